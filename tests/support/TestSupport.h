@@ -1,0 +1,37 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// A fresh directory under the system temp folder, removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs the main loop until done() holds or timeout seconds of real time pass.
+bool runMainUntil(const std::function<bool()>& done, double timeout = 5.0);
+
+// Runs a shell command and returns its exit status; its standard output goes
+// to *output when given.
+int runCommand(const std::string& command, std::string* output = nullptr);
+
+// Reads and writes a whole file as bytes.
+std::string readFile(const std::filesystem::path& file);
+void writeFile(const std::filesystem::path& file, const std::string& bytes);
+
+// Root of the source tree (for testdata/).
+std::filesystem::path sourceDir();
+
+}  // namespace testsupport
