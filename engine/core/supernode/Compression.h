@@ -1,0 +1,32 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace core::supernode {
+
+// zlib helpers for HTTP bodies: gzip or zlib deflate on the way out, gzip,
+// zlib or raw deflate on the way in. Results are 0 or a zlib error code.
+class Compression {
+public:
+    // Largest body the engine accepts (bytes); inflation stops past it.
+    static constexpr std::size_t kMaxBodySize = 67108864;
+    // zlib's Z_MEM_ERROR: returned when inflated output would pass the limit.
+    static constexpr int kOutputLimitExceeded = -4;
+
+    // Compresses len bytes into out. With gzip set the output is a gzip
+    // member (10-byte header, raw deflate, CRC-32 and length trailer);
+    // otherwise a zlib stream at the given level. Empty input gives 0 and an
+    // empty output, without any header.
+    static int GzipCompress(const char* data, std::size_t len, std::string& out,
+                            int level, bool gzip);
+
+    // Inflates a gzip or zlib body (autoDetect) or a zlib body; a raw deflate
+    // body is accepted either way. Succeeds only when the compressed stream is
+    // complete: a corrupt body returns Z_DATA_ERROR (-3), a truncated one
+    // Z_BUF_ERROR (-5), output beyond maxOutput bytes kOutputLimitExceeded.
+    // On failure out holds what was inflated so far (at most maxOutput bytes).
+    static int GzipDecompress(const char* data, std::size_t len, std::string& out,
+                              bool autoDetect, std::size_t maxOutput = kMaxBodySize);
+};
+
+}  // namespace core::supernode
