@@ -1,0 +1,125 @@
+#include "platform/foundation/DispatchQueue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <thread>
+
+#include "platform/foundation/Asio.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace foundation {
+namespace {
+
+// The pool every non-main queue runs on: small, like the platform's, since
+// the application's background work is light.
+boost::asio::thread_pool& workerPool() {
+    static boost::asio::thread_pool pool(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+    return pool;
+}
+
+thread_local const void* currentQueue = nullptr;
+
+std::atomic<int> tasksInFlight{0};
+std::mutex drainMutex;
+std::condition_variable drained;
+
+// Wraps a task so it marks its queue as current and counts as in flight.
+std::function<void()> tracked(const void* queue, DispatchQueue::Task task) {
+    tasksInFlight.fetch_add(1);
+    return [queue, task = std::move(task)] {
+        const void* outer = currentQueue;
+        currentQueue = queue;
+        // An escaping exception would end a pool thread; the task's own
+        // failure must not take the queue down with it.
+        try {
+            task();
+        } catch (...) {
+        }
+        currentQueue = outer;
+        if (tasksInFlight.fetch_sub(1) == 1) {
+            std::lock_guard lock(drainMutex);
+            drained.notify_all();
+        }
+    };
+}
+
+}  // namespace
+
+struct DispatchQueue::Impl {
+    explicit Impl(Kind kind) : kind(kind) {
+        if (kind == Kind::Serial) strand.emplace(boost::asio::make_strand(workerPool()));
+    }
+    static void enqueue(const std::shared_ptr<Impl>& impl, Task task);
+
+    Kind kind;
+    std::optional<boost::asio::strand<boost::asio::thread_pool::executor_type>> strand;
+};
+
+DispatchQueue::DispatchQueue(std::string label, Kind kind)
+    : label_(std::move(label)), kind_(kind), impl_(std::make_shared<Impl>(kind)) {}
+
+DispatchQueue::~DispatchQueue() = default;
+
+DispatchQueue& DispatchQueue::main() {
+    static DispatchQueue queue("com.apple.main-thread", Kind::Main);
+    return queue;
+}
+
+DispatchQueue& DispatchQueue::global() {
+    static DispatchQueue queue("com.apple.root.default-qos", Kind::Concurrent);
+    return queue;
+}
+
+void DispatchQueue::Impl::enqueue(const std::shared_ptr<Impl>& impl, Task task) {
+    switch (impl->kind) {
+        case Kind::Main:
+            RunLoop::main().post(std::move(task));
+            return;
+        case Kind::Serial:
+            boost::asio::post(*impl->strand, tracked(impl.get(), std::move(task)));
+            return;
+        case Kind::Concurrent:
+            boost::asio::post(workerPool(), tracked(impl.get(), std::move(task)));
+            return;
+    }
+}
+
+void DispatchQueue::async(Task task) { Impl::enqueue(impl_, std::move(task)); }
+
+void DispatchQueue::sync(const Task& task) {
+    bool inline_ = kind_ == Kind::Main ? RunLoop::main().isLoopThread() : isCurrent();
+    if (inline_) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    async([&] {
+        task();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void DispatchQueue::asyncAfter(TimeInterval delay, Task task) {
+    if (kind_ == Kind::Main) {
+        RunLoop::main().after(delay, std::move(task));
+        return;
+    }
+    // The queue's state outlives the queue object until the task is queued.
+    RunLoop::main().after(delay, [impl = impl_, task = std::move(task)]() mutable {
+        Impl::enqueue(impl, std::move(task));
+    });
+}
+
+bool DispatchQueue::isCurrent() const { return currentQueue == impl_.get(); }
+
+void DispatchQueue::drainForTesting() {
+    std::unique_lock lock(drainMutex);
+    drained.wait(lock, [] { return tasksInFlight.load() == 0; });
+}
+
+void dispatchOnce(OnceToken& token, const std::function<void()>& fn) { std::call_once(token, fn); }
+
+}  // namespace foundation

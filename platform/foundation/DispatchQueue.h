@@ -1,0 +1,58 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/foundation/Clock.h"
+
+namespace foundation {
+
+// A labelled queue of work. Serial queues run one task at a time, in order
+// (a strand on the shared worker pool); concurrent queues run tasks in
+// parallel on that pool. The main queue is the main run loop.
+class DispatchQueue {
+public:
+    using Task = std::function<void()>;
+    enum class Kind { Serial, Concurrent, Main };
+
+    DispatchQueue(std::string label, Kind kind = Kind::Serial);
+    ~DispatchQueue();
+    DispatchQueue(const DispatchQueue&) = delete;
+    DispatchQueue& operator=(const DispatchQueue&) = delete;
+
+    static DispatchQueue& main();
+    // The process-wide concurrent queue.
+    static DispatchQueue& global();
+
+    const std::string& label() const { return label_; }
+    Kind kind() const { return kind_; }
+
+    void async(Task task);
+    // Runs the task on the queue and waits for it. Called from a task of a
+    // serial queue on that same queue, it runs the task at once instead of
+    // dead-locking.
+    void sync(const Task& task);
+    // The task is queued after delay seconds of the process clock; the delay
+    // is kept by the main run loop, so it follows the virtual clock in tests.
+    void asyncAfter(TimeInterval delay, Task task);
+
+    // True inside a task that this queue is running.
+    bool isCurrent() const;
+
+    // Waits until every task queued so far on the worker pool has finished
+    // (tests only).
+    static void drainForTesting();
+
+private:
+    struct Impl;
+    std::string label_;
+    Kind kind_;
+    std::shared_ptr<Impl> impl_;
+};
+
+// Runs fn exactly once per token, even when several threads race.
+using OnceToken = std::once_flag;
+void dispatchOnce(OnceToken& token, const std::function<void()>& fn);
+
+}  // namespace foundation

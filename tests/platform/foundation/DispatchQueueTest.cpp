@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchSemaphore.h"
+#include "platform/foundation/RunLoop.h"
+
+using foundation::Clock;
+using foundation::DispatchQueue;
+using foundation::DispatchSemaphore;
+using foundation::RunLoop;
+
+TEST(DispatchQueue, SerialQueueRunsTasksOneAtATimeInOrder) {
+    DispatchQueue queue("com.korvanta.test.serial");
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    bool overlapped = false;
+    for (int i = 0; i < 200; ++i) {
+        queue.async([&, i] {
+            if (running.fetch_add(1) != 0) overlapped = true;
+            order.push_back(i);
+            running.fetch_sub(1);
+        });
+    }
+    queue.sync([] {});
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(order.size(), 200u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(DispatchQueue, SyncFromInsideItsOwnSerialQueueDoesNotDeadlock) {
+    DispatchQueue queue("com.korvanta.test.reentrant");
+    bool inner = false;
+    queue.sync([&] {
+        EXPECT_TRUE(queue.isCurrent());
+        queue.sync([&] { inner = true; });
+    });
+    EXPECT_TRUE(inner);
+    EXPECT_FALSE(queue.isCurrent());
+}
+
+TEST(DispatchQueue, ConcurrentQueueRunsTasksInParallel) {
+    // Two tasks that each wait for the other can only finish side by side.
+    DispatchSemaphore first, second, done;
+    DispatchQueue::global().async([&] {
+        first.signal();
+        EXPECT_TRUE(second.wait(5.0));
+        done.signal();
+    });
+    DispatchQueue::global().async([&] {
+        second.signal();
+        EXPECT_TRUE(first.wait(5.0));
+        done.signal();
+    });
+    EXPECT_TRUE(done.wait(5.0));
+    EXPECT_TRUE(done.wait(5.0));
+}
+
+TEST(DispatchQueue, MainQueueAndDelayedWorkFollowTheMainLoopAndVirtualClock) {
+    Clock::useVirtual();
+    RunLoop::main().resetForTesting();
+    DispatchQueue background("com.korvanta.test.after");
+    std::atomic<bool> ranInBackground{false};
+    bool ranOnMain = false;
+    background.asyncAfter(3.0, [&] { ranInBackground = background.isCurrent(); });
+    DispatchQueue::main().asyncAfter(1.0, [&] { ranOnMain = RunLoop::main().isLoopThread(); });
+    RunLoop::main().advance(2.0);
+    EXPECT_TRUE(ranOnMain);
+    DispatchQueue::drainForTesting();
+    EXPECT_FALSE(ranInBackground);
+    RunLoop::main().advance(1.0);
+    DispatchQueue::drainForTesting();
+    EXPECT_TRUE(ranInBackground);
+    RunLoop::main().resetForTesting();
+    Clock::useReal();
+}
+
+TEST(DispatchQueue, OnceRunsExactlyOnceAcrossThreadsAndSemaphoreTimesOut) {
+    foundation::OnceToken token;
+    std::atomic<int> calls{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] { foundation::dispatchOnce(token, [&] { ++calls; }); });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(calls.load(), 1);
+
+    DispatchSemaphore semaphore(1);
+    EXPECT_TRUE(semaphore.wait(0.0));
+    EXPECT_FALSE(semaphore.wait(0.02));
+}
