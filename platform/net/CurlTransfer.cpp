@@ -1,0 +1,170 @@
+#include "platform/net/CurlTransfer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace net {
+
+namespace {
+
+// Header values come from callers (device names, tokens); a line break in
+// one would start a new header line on the wire, so it is dropped.
+std::string headerLine(const std::string& name, const std::string& value) {
+    std::string clean = value;
+    clean.erase(std::remove_if(clean.begin(), clean.end(), [](char c) { return c == '\r' || c == '\n'; }), clean.end());
+    if (clean.empty()) return name + ";";  // libcurl's form for an empty value
+    return name + ": " + clean;
+}
+
+long millis(double seconds) {
+    if (!(seconds > 0)) return 0;  // no limit
+    return std::max(1L, static_cast<long>(std::llround(seconds * 1000.0)));
+}
+
+long urlErrorCode(CURLcode code) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return URLError::TimedOut;
+    // Refused, unreachable or unknown hosts all mean the service cannot be
+    // reached from here; callers treat them as being offline.
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return URLError::NotConnectedToInternet;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return URLError::UnsupportedURL;
+    case CURLE_URL_MALFORMAT:
+        return URLError::BadURL;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return URLError::NetworkConnectionLost;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return URLError::HTTPTooManyRedirects;
+    case CURLE_BAD_CONTENT_ENCODING:
+        return URLError::CannotDecodeContentData;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return URLError::SecureConnectionFailed;
+    default:
+        return URLError::Unknown;
+    }
+}
+
+}  // namespace
+
+void CurlTransfer::initializeGlobally() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Error CurlTransfer::urlError(CURLcode code, const std::string& url, const char* detail) {
+    std::string text = detail && *detail ? detail : curl_easy_strerror(code);
+    return Error::make(kURLErrorDomain, urlErrorCode(code), text, url);
+}
+
+CurlTransfer::CurlTransfer(const HttpRequest& request) : url_(request.url) {
+    initializeGlobally();
+    easy_ = curl_easy_init();
+    applyRequest(request);
+}
+
+CurlTransfer::~CurlTransfer() {
+    if (easy_) curl_easy_cleanup(easy_);
+    if (headerList_) curl_slist_free_all(headerList_);
+}
+
+void CurlTransfer::applyRequest(const HttpRequest& request) {
+    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
+    // Only web schemes, also after a redirect: a server must not be able to
+    // send the client to file:// or other protocols.
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 16L);
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+    // Loopback services are always reached directly, whatever proxy the
+    // environment names.
+    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, millis(request.timeoutInterval));
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, millis(request.timeoutInterval));
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+
+    if (request.method == "GET") {
+        curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    } else {
+        if (request.method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (request.method == "POST" || !request.body.empty()) {
+            requestBody_ = request.body;
+            curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, requestBody_.data());
+            curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size()));
+        }
+    }
+
+    HttpHeaders headers = request.headers;
+    if (request.cachePolicy == CachePolicy::ReloadIgnoringLocalAndRemoteCacheData) {
+        if (!headers.has("Cache-Control")) headers.set("Cache-Control", "no-cache");
+        if (!headers.has("Pragma")) headers.set("Pragma", "no-cache");
+    }
+    if (!headers.has("Expect")) headerList_ = curl_slist_append(headerList_, "Expect:");
+    for (const auto& [name, value] : headers.fields()) {
+        headerList_ = curl_slist_append(headerList_, net::headerLine(name, value).c_str());
+    }
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+}
+
+size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* self) {
+    static_cast<CurlTransfer*>(self)->response_.body.append(data, size * count);
+    return size * count;
+}
+
+size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* self) {
+    static_cast<CurlTransfer*>(self)->headerLine(std::string(data, size * count));
+    return size * count;
+}
+
+void CurlTransfer::headerLine(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new status line (after a redirect or a 100 Continue) starts a new answer.
+        response_.headers.clear();
+        response_.body.clear();
+        auto space = line.find(' ');
+        response_.statusCode = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
+        return;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) return;
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    response_.headers.add(line.substr(0, colon), value);
+}
+
+HttpResponse CurlTransfer::takeResponse() {
+    char* effective = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
+    response_.url = effective ? effective : url_;
+    return std::move(response_);
+}
+
+std::optional<Error> CurlTransfer::errorFor(CURLcode code) const {
+    if (code == CURLE_OK) return std::nullopt;
+    return urlError(code, url_, errorText_);
+}
+
+CURLcode CurlTransfer::perform() { return curl_easy_perform(easy_); }
+
+}  // namespace net

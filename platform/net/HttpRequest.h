@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+#include "platform/net/HttpHeaders.h"
+
+namespace net {
+
+// How a request may use cached answers. The client keeps no response cache
+// of its own, so every policy loads from the network; the one that also
+// ignores remote caches asks proxies and servers not to answer from theirs.
+enum class CachePolicy {
+    UseProtocolCachePolicy,
+    ReloadIgnoringLocalCacheData,
+    ReloadIgnoringLocalAndRemoteCacheData,
+};
+
+// One HTTP request, ready to send.
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;  // absolute http:// or https:// URL, query included
+    HttpHeaders headers;
+    std::string body;
+    double timeoutInterval = 60.0;  // seconds for the whole exchange
+    CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
+};
+
+}  // namespace net

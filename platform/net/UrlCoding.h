@@ -1,0 +1,40 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace net {
+
+// Request parameters: name and text value. Values of other kinds are the
+// caller's to write as text.
+using HttpParameters = std::vector<std::pair<std::string, std::string>>;
+
+// The pieces of an http(s) URL this client needs.
+struct UrlParts {
+    std::string scheme;     // lower case
+    std::string host;       // without brackets for IPv6
+    std::string port;       // "" when absent
+    std::string target;     // path and query, "/" at least
+};
+
+// Text helpers for URLs and form bodies.
+class UrlCoding {
+public:
+    // Percent-escapes every byte except the unreserved letters, digits and
+    // "-._~", so a value can never add parameters or change the path.
+    static std::string percentEscape(const std::string& text);
+    // "a=1&b=x%20y", in the order given.
+    static std::string queryString(const HttpParameters& parameters);
+    // Resolves a path against a base URL the way links resolve: an absolute
+    // URL stays as it is, "/x" replaces the base's path, "x" goes after the
+    // base's last "/".
+    static std::string resolve(const std::string& base, const std::string& relative);
+    // Appends a query to a URL that may already have one.
+    static std::string appendQuery(const std::string& url, const std::string& query);
+    // Splits an absolute URL of the given schemes; nullopt when it is not one
+    // (no host, spaces or control characters, a bad port).
+    static std::optional<UrlParts> split(const std::string& url, const std::vector<std::string>& schemes);
+};
+
+}  // namespace net
