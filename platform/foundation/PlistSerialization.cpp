@@ -105,7 +105,7 @@ private:
         return true;
     }
 
-    bool date(const PlistDate& value, int depth) {
+    bool date(const Date& value, int depth) {
         std::time_t seconds = static_cast<std::time_t>(std::floor(value.secondsSince1970));
         std::tm utc{};
         if (!gmtime_r(&seconds, &utc)) return failWith("date out of range");
@@ -161,7 +161,7 @@ std::string trimmed(const std::string& text) {
 
 // Parses "yyyy-MM-ddTHH:mm:ssZ" (trailing parts may be left out, as in
 // Apple's and Python's readers) as UTC.
-std::optional<PlistDate> parseDate(const std::string& text) {
+std::optional<Date> parseDate(const std::string& text) {
     int fields[6] = {0, 1, 1, 0, 0, 0};
     const char separators[6] = {0, '-', '-', 'T', ':', ':'};
     const int widths[6] = {4, 2, 2, 2, 2, 2};
@@ -185,7 +185,7 @@ std::optional<PlistDate> parseDate(const std::string& text) {
     utc.tm_hour = fields[3];
     utc.tm_min = fields[4];
     utc.tm_sec = fields[5];
-    return PlistDate{static_cast<double>(timegm(&utc))};
+    return Date{static_cast<double>(timegm(&utc))};
 }
 
 class XmlReader {

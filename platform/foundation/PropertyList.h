@@ -7,16 +7,12 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/Date.h"
+
 namespace foundation {
 
 // Raw bytes of a <data> element.
 using Bytes = std::vector<uint8_t>;
-
-// A point in time for property lists: seconds since 1970-01-01 00:00 UTC.
-struct PlistDate {
-    double secondsSince1970 = 0;
-    bool operator==(const PlistDate&) const = default;
-};
 
 // One value of a property list. Null exists for values taken over from JSON;
 // it cannot be written to a property-list file.
@@ -37,7 +33,7 @@ public:
     PropertyList(const char* value) : value_(std::string(value)) {}
     PropertyList(std::string value) : value_(std::move(value)) {}
     PropertyList(Bytes value) : value_(std::move(value)) {}
-    PropertyList(PlistDate value) : value_(value) {}
+    PropertyList(Date value) : value_(value) {}
     PropertyList(Array value) : value_(std::move(value)) {}
     PropertyList(Dictionary value) : value_(std::move(value)) {}
 
@@ -51,7 +47,7 @@ public:
     const double* realValue() const { return std::get_if<double>(&value_); }
     const std::string* stringValue() const { return std::get_if<std::string>(&value_); }
     const Bytes* dataValue() const { return std::get_if<Bytes>(&value_); }
-    const PlistDate* dateValue() const { return std::get_if<PlistDate>(&value_); }
+    const Date* dateValue() const { return std::get_if<Date>(&value_); }
     const Array* arrayValue() const { return std::get_if<Array>(&value_); }
     const Dictionary* dictionaryValue() const { return std::get_if<Dictionary>(&value_); }
     Array* arrayValue() { return std::get_if<Array>(&value_); }
@@ -72,7 +68,7 @@ public:
     bool operator==(const PropertyList& other) const { return value_ == other.value_; }
 
 private:
-    std::variant<std::monostate, bool, int64_t, double, std::string, Bytes, PlistDate, Array, Dictionary> value_;
+    std::variant<std::monostate, bool, int64_t, double, std::string, Bytes, Date, Array, Dictionary> value_;
 };
 
 }  // namespace foundation

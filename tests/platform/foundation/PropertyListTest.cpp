@@ -6,7 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 using foundation::Bytes;
-using foundation::PlistDate;
+using foundation::Date;
 using foundation::PlistSerialization;
 using foundation::PropertyList;
 
@@ -22,7 +22,7 @@ PropertyList sample() {
         {"yes", true},
         {"no", false},
         {"data", Bytes{0, 1, 2, 250, 255}},
-        {"date", PlistDate{1462060800}},
+        {"date", Date{1462060800}},
         {"list", PropertyList::Array{1, "two", 3.5, nested}},
     };
 }
@@ -69,7 +69,7 @@ TEST(PropertyList, FileWrittenByPlistlibIsReadByUs) {
     for (int i = 0; i < 40; ++i) blob.push_back(uint8_t(i));
     PropertyList want = PropertyList::Dictionary{
         {"name", "直播 & <live>"}, {"n", 42}, {"neg", -7}, {"x", 1e20}, {"ok", true}, {"blob", blob},
-        {"when", PlistDate{1462105805}},
+        {"when", Date{1462105805}},
         {"rows", PropertyList::Array{PropertyList::Dictionary{{"id", "1"}}, PropertyList::Array{},
                                      PropertyList::Dictionary{}}}};
     EXPECT_EQ(*value, want);

@@ -1,0 +1,28 @@
+#pragma once
+#include <mutex>
+#include <string>
+
+namespace foundation {
+
+// Facts about the device the application runs on, as the platform reports
+// them. Defaults describe an iPad with a 1024 x 768 point screen; tests may
+// replace them.
+class Device {
+public:
+    struct Facts {
+        std::string model = "iPad";
+        std::string localizedModel = "iPad";
+        std::string name = "Korvanta iPad";  // the user-given device name
+        std::string systemName = "iOS";
+        std::string systemVersion = "9.3";
+        double screenWidth = 1024;   // points, landscape
+        double screenHeight = 768;
+        double screenScale = 2;
+    };
+
+    static Facts current();
+    static void setCurrentForTesting(const Facts& facts);
+    static void resetForTesting();
+};
+
+}  // namespace foundation
