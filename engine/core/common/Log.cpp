@@ -1,0 +1,164 @@
+#include "engine/core/common/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/core/common/File.h"
+#include "engine/core/common/Process.h"
+#include "engine/core/common/ScopedLock.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/TimeFormat.h"
+
+namespace core::common {
+
+Log::Log()
+    : standardOutput_(LogOutput::kStandardOutput, stdout),
+      standardError_(LogOutput::kStandardError, stderr) {}
+
+Log::~Log() { Close(); }
+
+#define WN_LOG_AT(level)                                  \
+    va_list arguments;                                    \
+    va_start(arguments, format);                          \
+    int written = LogAt(level, format, arguments);        \
+    va_end(arguments);
+
+int Log::Trace(const char* format, ...) {
+    WN_LOG_AT(kLogTrace)
+    return written;
+}
+
+int Log::Info(const char* format, ...) {
+    WN_LOG_AT(kLogInfo)
+    return written;
+}
+
+int Log::Warning(const char* format, ...) {
+    WN_LOG_AT(kLogWarning)
+    return written;
+}
+
+int Log::Error(const char* format, ...) {
+    WN_LOG_AT(kLogError)
+    return written;
+}
+
+int Log::Fatal(const char* format, ...) {
+    if ((levelMask_ & kLogFatal) == 0) return 0;
+    WN_LOG_AT(kLogFatal)
+    // A fatal condition must not look like a clean exit to whoever started us.
+    ExitProcess(EXIT_FAILURE);
+    return written;
+}
+
+#undef WN_LOG_AT
+
+int Log::LogAt(uint32_t level, const char* format, va_list arguments) {
+    if ((levelMask_ & level) == 0) return 0;
+    va_list copy;
+    va_copy(copy, arguments);
+    int written = WriteV(logType_, level, format, copy);
+    va_end(copy);
+    CallHook(level, format, arguments);
+    return written;
+}
+
+void Log::CallHook(uint32_t level, const char* format, va_list arguments) {
+    std::shared_lock guard(hookLock_);
+    if (hook_ != nullptr) hook_(hookUserData_, level, format, arguments);
+}
+
+int Log::Write(uint32_t logType, uint32_t level, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int written = WriteV(logType, level, format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+int Log::WriteV(uint32_t logType, uint32_t level, const char* format, va_list arguments) {
+    if (level != kLogAlways && (level & levelMask_) == 0) return 0;
+    // A relock by this thread fails instead of blocking; the line still goes out.
+    ScopedLock guard(lock_);
+    std::string timeText = FormatPreciseTimeNow();
+    bool toErrorOutputs = level > kLogInfo && split_;
+    LogOutput& file = toErrorOutputs ? errorFile_ : mainFile_;
+    LogOutput& console = toErrorOutputs ? standardError_ : standardOutput_;
+    const char* levelName = GetLogLevelName(level);
+
+    int written = 0;
+    if (file.isOpen() && (logType & LogOutput::kFile) != 0) {
+        written += file.WriteLine(timeText.c_str(), levelName, format, arguments, rotation_);
+    }
+    if ((logType & console.kind()) != 0) {
+        written += console.WriteLine(timeText.c_str(), levelName, format, arguments, rotation_);
+    }
+    return written;
+}
+
+bool Log::Open(uint32_t logType, const std::string& path, bool append, bool split) {
+    Close();
+    ScopedLock guard(lock_);
+    logType_ = logType;
+    path_ = path;
+    split_ = split;
+    if (path.empty() || (logType & kFile) == 0) return true;
+    return OpenFiles(path, append, split);
+}
+
+bool Log::OpenFiles(const std::string& path, bool append, bool split) {
+    if (!split) return mainFile_.OpenFile(path, append);
+    std::string extension = File::GetExtension(path);
+    std::string outPath = path + "-out";
+    std::string errorPath = path + "-err";
+    if (!extension.empty() && extension.size() + 1 < path.size()) {
+        std::string base = path.substr(0, path.size() - extension.size() - 1);
+        outPath = FormatString("%s-out.%s", base.c_str(), extension.c_str());
+        errorPath = FormatString("%s-err.%s", base.c_str(), extension.c_str());
+    }
+    return mainFile_.OpenFile(outPath, append) && errorFile_.OpenFile(errorPath, append);
+}
+
+bool Log::Close() {
+    ScopedLock guard(lock_);
+    mainFile_.CloseFile();
+    errorFile_.CloseFile();
+    return true;
+}
+
+uint32_t Log::SetLogType(uint32_t bits) { return logType_.exchange(bits); }
+
+uint32_t Log::SetLevelMask(uint32_t mask) { return levelMask_.exchange(mask); }
+
+uint32_t Log::SetTimeCapacity(uint32_t seconds) {
+    uint32_t previous = rotation_.timeCapacity;
+    rotation_.timeCapacity = seconds;
+    return previous;
+}
+
+uint64_t Log::SetSizeCapacity(uint64_t bytes) {
+    uint64_t previous = rotation_.sizeCapacity;
+    rotation_.sizeCapacity = bytes;
+    return previous;
+}
+
+bool Log::SetBackupMode(bool on) {
+    bool previous = rotation_.backupMode;
+    rotation_.backupMode = on;
+    return previous;
+}
+
+std::string Log::SetTagName(const std::string& name) {
+    std::string previous = tagName_;
+    tagName_ = name;
+    return previous;
+}
+
+void Log::SetHook(LogHook hook, void* userData) {
+    std::unique_lock guard(hookLock_);
+    hook_ = hook;
+    hookUserData_ = hook != nullptr ? userData : nullptr;
+}
+
+}  // namespace core::common

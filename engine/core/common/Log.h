@@ -1,0 +1,88 @@
+#pragma once
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <shared_mutex>
+#include <string>
+
+#include "engine/core/common/LogLevel.h"
+#include "engine/core/common/LogOutput.h"
+#include "engine/core/common/Mutex.h"
+#include "engine/core/common/Singleton.h"
+
+namespace core::common {
+
+// Receives every message that passed the level mask, whatever the outputs
+// took; it formats the message itself from format and arguments.
+using LogHook = void (*)(void* userData, uint32_t level, const char* format, va_list arguments);
+
+// The engine's one logger. Filters by a level mask, writes each message as one
+// prefixed line to the console and to a rotating file chosen by the log type
+// (bit 1 standard output, 2 standard error, 4 file), and hands it to the hook.
+class Log : public Singleton<Log> {
+public:
+    enum Type : uint32_t { kStandardOutput = 1, kStandardError = 2, kFile = 4 };
+
+    Log();
+    virtual ~Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    // Each returns the characters written to all outputs, 0 when the level is
+    // disabled.
+    int Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int Info(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int Warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Ends the process with a failure status after the line and the hook, when
+    // the fatal level is enabled.
+    int Fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Writes one message at level to the outputs in logType, without the hook.
+    int Write(uint32_t logType, uint32_t level, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    int WriteV(uint32_t logType, uint32_t level, const char* format, va_list arguments);
+
+    // Opens the file output(s); with split, warnings and worse go to
+    // "<base>-err.<ext>" and standard error, the rest to "<base>-out.<ext>".
+    // True also when no file is wanted.
+    bool Open(uint32_t logType, const std::string& path, bool append, bool split);
+    bool Close();
+
+    uint32_t SetLogType(uint32_t bits);
+    uint32_t GetLogType() const { return logType_; }
+    uint32_t SetLevelMask(uint32_t mask);
+    uint32_t GetLevelMask() const { return levelMask_; }
+    uint32_t SetTimeCapacity(uint32_t seconds);
+    uint64_t SetSizeCapacity(uint64_t bytes);
+    bool SetBackupMode(bool on);
+    std::string SetTagName(const std::string& name);
+    const std::string& GetTagName() const { return tagName_; }
+    // A null function removes the hook.
+    void SetHook(LogHook hook, void* userData);
+
+private:
+    int LogAt(uint32_t level, const char* format, va_list arguments);
+    void CallHook(uint32_t level, const char* format, va_list arguments);
+    bool OpenFiles(const std::string& path, bool append, bool split);
+
+    bool split_ = true;
+    std::atomic<uint32_t> logType_{3};
+    std::atomic<uint32_t> levelMask_{254};
+    LogRotation rotation_;
+    Mutex lock_;
+    LogOutput standardOutput_;
+    LogOutput standardError_;
+    LogOutput mainFile_;
+    LogOutput errorFile_;
+    std::string path_;
+    std::string tagName_ = "tag";
+
+    // Guards the hook pair so that removing it waits for calls in progress;
+    // it is taken after the log's lock is released, never inside it.
+    std::shared_mutex hookLock_;
+    LogHook hook_ = nullptr;
+    void* hookUserData_ = nullptr;
+};
+
+}  // namespace core::common

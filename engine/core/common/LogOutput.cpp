@@ -1,0 +1,114 @@
+#include "engine/core/common/LogOutput.h"
+
+#include "engine/core/common/File.h"
+#include "engine/core/common/FileInfo.h"
+#include "engine/core/common/Process.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/TimeFormat.h"
+
+namespace core::common {
+namespace {
+
+constexpr const char* kBackupTimeTemplate = "{Y}-{m}-{d}T{H}.{i}.{s}";
+
+}  // namespace
+
+LogOutput::LogOutput() : kind_(kFile), stream_(nullptr) {}
+
+LogOutput::LogOutput(Kind kind, FILE* stream) : kind_(kind), stream_(stream) {}
+
+LogOutput::~LogOutput() { CloseFile(); }
+
+bool LogOutput::OpenFile(const std::string& path, bool append) {
+    CloseFile();
+    kind_ = kFile;
+    path_ = path;
+    stream_ = fopen(path.c_str(), append ? "ab" : "wb");
+    if (stream_ == nullptr) return false;
+    fseek(stream_, 0, SEEK_END);
+    // Appending keeps counting the file's age from its last change.
+    FileInfo info;
+    openedAt_ = File::GetInfo(path, info) ? static_cast<time_t>(info.changeTime) : 0;
+    position_ = ftell(stream_);
+    return true;
+}
+
+void LogOutput::CloseFile() {
+    if (kind_ != kFile || stream_ == nullptr) return;
+    fclose(stream_);
+    stream_ = nullptr;
+}
+
+int LogOutput::WriteLine(const char* timeText, const char* levelName, const char* format,
+                         va_list arguments, const LogRotation& rotation) {
+    if (stream_ == nullptr) return 0;
+    if (kind_ == kFile) {
+        position_ = ftell(stream_);
+        if (RotationDue(rotation) && !Rotate(timeText, rotation)) return 0;
+    }
+    int written = fprintf(stream_, "[%s - %s] [%u/%u] ", timeText, levelName, GetThreadId(),
+                          GetProcessId());
+    va_list copy;
+    va_copy(copy, arguments);
+    written += vfprintf(stream_, format, copy);
+    va_end(copy);
+    written += fprintf(stream_, "\r\n");
+    fflush(stream_);
+    return written;
+}
+
+bool LogOutput::RotationDue(const LogRotation& rotation) const {
+    if (static_cast<uint64_t>(position_) >= rotation.sizeCapacity) return true;
+    return rotation.backupMode && time(nullptr) >= openedAt_ + static_cast<time_t>(rotation.timeCapacity);
+}
+
+std::string LogOutput::BackupName(const LogRotation& rotation, time_t now) const {
+    std::string extension = File::GetExtension(path_);
+    std::string base = path_;
+    if (!extension.empty() && extension.size() + 1 < path_.size()) {
+        base = path_.substr(0, path_.size() - extension.size() - 1);
+    } else {
+        extension = "log";
+    }
+    if (!rotation.backupMode) return FormatString("%s-backup.%s", base.c_str(), extension.c_str());
+    return FormatString("%s-%s-%s.%s", base.c_str(),
+                        FormatTimeTemplate(kBackupTimeTemplate, openedAt_, true).c_str(),
+                        FormatTimeTemplate(kBackupTimeTemplate, now, true).c_str(),
+                        extension.c_str());
+}
+
+bool LogOutput::MoveToBackup(const std::string& backup) const {
+    return File::Rename(path_, backup, false) || File::Copy(path_, backup, true);
+}
+
+// Closes the file, keeps its lines under a backup name and starts a new file
+// at the same path. When no backup could be made the old lines stay in place
+// and writing goes on at their end.
+bool LogOutput::Rotate(const char* timeText, const LogRotation& rotation) {
+    fclose(stream_);
+    stream_ = nullptr;
+    time_t now = time(nullptr);
+    std::string backup = BackupName(rotation, now);
+    if (!rotation.backupMode) File::Remove(backup);
+    bool backedUp = MoveToBackup(backup);
+
+    stream_ = fopen(path_.c_str(), backedUp ? "wb" : "ab");
+    if (stream_ == nullptr) {
+        int code = GetLastErrorCode();
+        fprintf(stderr, "Fatal error - reopen log file(%s) failed (%u:%s)\n", path_.c_str(),
+                static_cast<unsigned>(code), GetErrorText(code).c_str());
+        fflush(stderr);
+        return false;
+    }
+    fseek(stream_, 0, SEEK_END);
+    if (backedUp) {
+        fprintf(stream_, "[%s - %s] Log::New file start, previous backup file is '%s'\r\n",
+                timeText, "INF", backup.c_str());
+        fflush(stream_);
+    }
+    openedAt_ = now;
+    position_ = ftell(stream_);
+    return true;
+}
+
+}  // namespace core::common

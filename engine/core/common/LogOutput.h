@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace core::common {
+
+// When a file output starts a new file: at sizeCapacity bytes, and in backup
+// mode also after timeCapacity seconds (backups then get time-stamped names).
+struct LogRotation {
+    uint64_t sizeCapacity = 1048576;
+    uint32_t timeCapacity = 86400;
+    bool backupMode = false;
+};
+
+// One destination of log lines: a console stream or a rotating file.
+class LogOutput {
+public:
+    enum Kind : uint32_t { kStandardOutput = 1, kStandardError = 2, kFile = 4 };
+
+    // A file output, closed until OpenFile.
+    LogOutput();
+    // A console output attached to a process stream for good.
+    LogOutput(Kind kind, FILE* stream);
+    ~LogOutput();
+    LogOutput(const LogOutput&) = delete;
+    LogOutput& operator=(const LogOutput&) = delete;
+
+    bool OpenFile(const std::string& path, bool append);
+    void CloseFile();
+
+    // Writes "[time - LVL] [thread/process] message\r\n" and flushes; a file
+    // is rotated first when due. Returns the characters written.
+    int WriteLine(const char* timeText, const char* levelName, const char* format,
+                  va_list arguments, const LogRotation& rotation);
+
+    Kind kind() const { return kind_; }
+    bool isOpen() const { return stream_ != nullptr; }
+    const std::string& path() const { return path_; }
+
+private:
+    bool RotationDue(const LogRotation& rotation) const;
+    bool Rotate(const char* timeText, const LogRotation& rotation);
+    std::string BackupName(const LogRotation& rotation, time_t now) const;
+    bool MoveToBackup(const std::string& backup) const;
+
+    Kind kind_;
+    FILE* stream_;
+    int64_t position_ = 0;  // bytes, taken before the last write
+    time_t openedAt_ = 0;   // seconds since 1970
+    std::string path_;
+};
+
+}  // namespace core::common

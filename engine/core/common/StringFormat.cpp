@@ -1,0 +1,53 @@
+#include "engine/core/common/StringFormat.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace core::common {
+
+std::string& AppendFormatV(std::string& text, const char* format, va_list arguments) {
+    char small[256];
+    va_list measure;
+    va_copy(measure, arguments);
+    int length = vsnprintf(small, sizeof(small), format, measure);
+    va_end(measure);
+    if (length <= 0) return text;
+    if (static_cast<size_t>(length) < sizeof(small)) {
+        text.append(small, static_cast<size_t>(length));
+        return text;
+    }
+    size_t oldSize = text.size();
+    text.resize(oldSize + static_cast<size_t>(length) + 1);
+    vsnprintf(text.data() + oldSize, static_cast<size_t>(length) + 1, format, arguments);
+    text.resize(oldSize + static_cast<size_t>(length));
+    return text;
+}
+
+std::string FormatStringV(const char* format, va_list arguments) {
+    std::string text;
+    AppendFormatV(text, format, arguments);
+    return text;
+}
+
+std::string FormatString(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = FormatStringV(format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::string& AppendFormat(std::string& text, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    AppendFormatV(text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::string IntToString(int32_t value) { return FormatString("%d", value); }
+std::string UIntToString(uint32_t value) { return FormatString("%u", value); }
+std::string Int64ToString(int64_t value) { return FormatString("%" PRId64, value); }
+std::string DoubleToString(double value) { return FormatString("%.10g", value); }
+
+}  // namespace core::common

@@ -1,0 +1,79 @@
+#include "engine/core/common/StringUtil.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace core::common {
+
+bool IsSpace(int ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
+
+bool IsAsciiLetter(int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+
+bool IsAsciiAlnum(int ch) { return IsAsciiLetter(ch) || IsDigit(ch); }
+
+int HexDigitValue(int ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    return -1;
+}
+
+std::string& MakeUpper(std::string& text) {
+    for (char& ch : text) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    return text;
+}
+
+std::string& MakeLower(std::string& text) {
+    for (char& ch : text) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string ToUpper(const std::string& text) {
+    std::string copy = text;
+    return MakeUpper(copy);
+}
+
+std::string ToLower(const std::string& text) {
+    std::string copy = text;
+    return MakeLower(copy);
+}
+
+std::string& Trim(std::string& text) {
+    size_t end = text.size();
+    while (end > 0 && IsSpace(static_cast<unsigned char>(text[end - 1]))) --end;
+    size_t begin = 0;
+    while (begin < end && IsSpace(static_cast<unsigned char>(text[begin]))) ++begin;
+    text.erase(end);
+    text.erase(0, begin);
+    return text;
+}
+
+int ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return 0;
+    int count = 0;
+    size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+        ++count;
+    }
+    return count;
+}
+
+int CompareCString(const char* a, const char* b, bool ignoreCase) {
+    return ignoreCase ? strcasecmp(a, b) : strcmp(a, b);
+}
+
+int CompareString(const std::string& a, const std::string& b, bool ignoreCase) {
+    return CompareCString(a.c_str(), b.c_str(), ignoreCase);
+}
+
+}  // namespace core::common

@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+namespace core::common {
+
+// Character classes of the C locale restricted to bytes 1..127: a byte of 128
+// or more is never white space or a digit, whatever the platform's locale says.
+bool IsSpace(int ch);
+bool IsDigit(int ch);
+bool IsAsciiLetter(int ch);
+bool IsAsciiAlnum(int ch);
+// The value of a hexadecimal digit, or -1.
+int HexDigitValue(int ch);
+
+// Only ASCII letters change case.
+std::string ToUpper(const std::string& text);
+std::string ToLower(const std::string& text);
+std::string& MakeUpper(std::string& text);
+std::string& MakeLower(std::string& text);
+
+// Removes leading and trailing white space in place.
+std::string& Trim(std::string& text);
+
+// Replaces every occurrence of from, left to right, never searching inside an
+// inserted replacement. Returns the number replaced (0 when from is empty).
+int ReplaceAll(std::string& text, const std::string& from, const std::string& to);
+
+// Byte comparison (C strcmp) or its ASCII case-insensitive form.
+int CompareString(const std::string& a, const std::string& b, bool ignoreCase);
+int CompareCString(const char* a, const char* b, bool ignoreCase);
+
+}  // namespace core::common

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace core::common {
+
+// Every byte but an ASCII letter or digit becomes "%XX" (upper-case hex).
+std::string UrlEncode(const std::string& text);
+// Only bytes 0..32, 127..255, "%", "&" and "=" are encoded.
+std::string UrlEncodeControlChars(const std::string& text);
+// "+" becomes a space and "%XX" its byte; decoding stops at a "%" that is not
+// followed by two hex digits, dropping the rest.
+std::string UrlDecode(const std::string& text);
+// Two hex digits per byte.
+std::string HexEncode(const void* bytes, size_t length, bool upperCase = false);
+
+}  // namespace core::common

@@ -1,0 +1,26 @@
+#pragma once
+#include <map>
+#include <string>
+
+namespace core::common {
+
+// Splits a URL (or a bare path such as "/play?id=1") into its parts. The
+// scheme is lower-cased, the host keeps its case, the port is 0 when absent;
+// directory and path are normalised. With pathWithQuery the path keeps its
+// query and fragment. Query members are stored URL-decoded into queryMap
+// (not cleared first). Always returns true.
+bool ParseUrlParts(const std::string& url, std::string& scheme, std::string& host,
+                   unsigned& port, std::string& directory, std::string& path,
+                   std::string& fragment, std::map<std::string, std::string>& queryMap,
+                   bool pathWithQuery = false);
+bool ParseUrl(const std::string& url, std::string& scheme, std::string& host, unsigned& port,
+              std::string& directory, std::string& path, bool pathWithQuery = false);
+
+// Removes "/./", "//" and "/segment/../" from the path part (before any "?" or
+// "#", after the host when the text has "://"). Returns the number of changes.
+int NormalizeUrlPath(std::string& text);
+
+// The absolute URL of a reference found in a document fetched from base.
+std::string ResolveUrl(const std::string& reference, const std::string& base);
+
+}  // namespace core::common

@@ -1,0 +1,40 @@
+#pragma once
+#include <string>
+
+#include "engine/core/json/Value.h"
+
+namespace json {
+
+// Walks the members of an object (key order) or the stored elements of an
+// array (index order). Every other value gives the null iterator.
+class ValueIteratorBase {
+public:
+    ValueIteratorBase() = default;
+
+    const Value& deref() const;
+    void increment();
+    bool isEqual(const ValueIteratorBase& other) const;
+    // The key, or the empty text for an array element.
+    std::string memberName() const;
+    // The element's index; 0 for an object member.
+    Value::UInt index() const;
+
+    const Value& operator*() const { return deref(); }
+    ValueIteratorBase& operator++() {
+        increment();
+        return *this;
+    }
+    bool operator==(const ValueIteratorBase& other) const { return isEqual(other); }
+    bool operator!=(const ValueIteratorBase& other) const { return !isEqual(other); }
+
+private:
+    friend class Value;
+    enum class Kind { Null, Array, Object };
+
+    Kind kind_ = Kind::Null;
+    Value::ObjectValues::const_iterator member_;
+    const Value::ArrayValues* elements_ = nullptr;
+    size_t position_ = 0;
+};
+
+}  // namespace json

@@ -1,0 +1,156 @@
+#include "engine/core/common/Log.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/core/common/StringFormat.h"
+#include "tests/support/TestSupport.h"
+
+namespace core::common {
+namespace {
+
+using testsupport::readFile;
+using testsupport::TempDir;
+
+struct HookCalls {
+    std::vector<std::pair<uint32_t, std::string>> messages;
+};
+
+void RecordHook(void* userData, uint32_t level, const char* format, va_list arguments) {
+    static_cast<HookCalls*>(userData)->messages.emplace_back(level, FormatStringV(format, arguments));
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+    TempDir dir_;
+    Log log_;
+};
+
+TEST_F(LogTest, FileLineHasTimeLevelThreadProcessAndCrLf) {
+    ASSERT_TRUE(log_.Open(Log::kFile, PathOf("engine.log"), true, false));
+    int written = log_.Info("core::common::Log(%d)::hello %s", 42, "world");
+    std::string text = readFile(dir_ / "engine.log");
+    EXPECT_EQ(written, static_cast<int>(text.size()));
+    std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} - INF\] \[\d+/\d+\] )"
+                    R"(core::common::Log\(42\)::hello world\r\n)");
+    EXPECT_TRUE(std::regex_match(text, line)) << text;
+}
+
+TEST_F(LogTest, LevelMaskFiltersBeforeOutputsAndHook) {
+    HookCalls calls;
+    log_.SetHook(RecordHook, &calls);
+    log_.SetLogType(0);
+    EXPECT_EQ(log_.Trace("hidden %d", 1), 0);
+    EXPECT_EQ(log_.Info("shown %d", 2), 0);  // no output took it, but the hook did
+    ASSERT_EQ(calls.messages.size(), 1u);
+    EXPECT_EQ(calls.messages[0], std::make_pair(uint32_t{kLogInfo}, std::string("shown 2")));
+
+    log_.SetHook(nullptr, nullptr);
+    log_.Info("after removal");
+    EXPECT_EQ(calls.messages.size(), 1u);
+}
+
+TEST_F(LogTest, WriteAtLevel255IgnoresMaskAndNamesAll) {
+    ASSERT_TRUE(log_.Open(Log::kFile, PathOf("a.log"), true, false));
+    log_.SetLevelMask(0);
+    EXPECT_EQ(log_.Error("dropped"), 0);
+    EXPECT_GT(log_.Write(Log::kFile, kLogAlways, "always"), 0);
+    EXPECT_NE(readFile(dir_ / "a.log").find(" - ALL] "), std::string::npos);
+    EXPECT_EQ(readFile(dir_ / "a.log").find("dropped"), std::string::npos);
+}
+
+TEST_F(LogTest, RotatesOnceThePositionReachesTheSizeCapacity) {
+    ASSERT_TRUE(log_.Open(Log::kFile, PathOf("a.log"), true, false));
+    int first = log_.Info("first");
+    log_.SetSizeCapacity(static_cast<uint64_t>(first));  // the position now equals it exactly
+    log_.Info("second");
+
+    std::string backup = readFile(dir_ / "a-backup.log");
+    std::string current = readFile(dir_ / "a.log");
+    EXPECT_NE(backup.find("first"), std::string::npos);
+    EXPECT_EQ(backup.find("second"), std::string::npos);
+    std::string header = "Log::New file start, previous backup file is '" + PathOf("a-backup.log") + "'\r\n";
+    EXPECT_NE(current.find(header), std::string::npos) << current;
+    EXPECT_NE(current.find("second"), std::string::npos);
+
+    // The next rotation replaces the previous backup.
+    log_.SetSizeCapacity(1);
+    log_.Info("third");
+    EXPECT_NE(readFile(dir_ / "a-backup.log").find("second"), std::string::npos);
+}
+
+TEST_F(LogTest, PathWithoutExtensionBacksUpWithLogExtension) {
+    ASSERT_TRUE(log_.Open(Log::kFile, PathOf("enginelog"), true, false));
+    log_.SetSizeCapacity(1);
+    log_.Info("one");
+    log_.Info("two");
+    EXPECT_NE(readFile(dir_ / "enginelog-backup.log").find("one"), std::string::npos);
+}
+
+TEST_F(LogTest, BackupModeNamesBackupsByOpenAndRotationTime) {
+    ASSERT_TRUE(log_.Open(Log::kFile, PathOf("engine.log"), true, false));
+    log_.SetBackupMode(true);
+    log_.SetTimeCapacity(0);  // every line is due
+    log_.Info("one");
+    std::regex name(R"(engine-\d{4}-\d\d-\d\dT\d\d\.\d\d\.\d\d-\d{4}-\d\d-\d\dT\d\d\.\d\d\.\d\d\.log)");
+    int backups = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        if (std::regex_match(entry.path().filename().string(), name)) ++backups;
+    }
+    EXPECT_EQ(backups, 1);
+}
+
+TEST_F(LogTest, FailedBackupKeepsTheOldLines) {
+    // A directory where the backup should go: neither rename nor copy can succeed.
+    ASSERT_EQ(mkdir(PathOf("a-backup.log").c_str(), 0755), 0);
+    ASSERT_TRUE(log_.Open(Log::kFile, PathOf("a.log"), true, false));
+    log_.SetSizeCapacity(1);
+    log_.Info("old line");
+    log_.Info("new line");
+    std::string text = readFile(dir_ / "a.log");
+    EXPECT_NE(text.find("old line"), std::string::npos);
+    EXPECT_NE(text.find("new line"), std::string::npos);
+}
+
+TEST_F(LogTest, SplitSendsWarningsToTheErrorFile) {
+    ASSERT_TRUE(log_.Open(Log::kFile, PathOf("x.log"), true, true));
+    log_.Info("information");
+    log_.Warning("warning");
+    std::string out = readFile(dir_ / "x-out.log");
+    std::string err = readFile(dir_ / "x-err.log");
+    EXPECT_NE(out.find("information"), std::string::npos);
+    EXPECT_EQ(out.find("warning"), std::string::npos);
+    EXPECT_NE(err.find("- WRN] "), std::string::npos);
+}
+
+TEST_F(LogTest, OpenFailureKeepsConsoleAndLogType) {
+    EXPECT_FALSE(log_.Open(Log::kFile | Log::kStandardOutput, PathOf("missing/dir/a.log"), true, false));
+    EXPECT_EQ(log_.GetLogType(), Log::kFile | Log::kStandardOutput);
+    EXPECT_TRUE(log_.Open(Log::kFile, "", true, false));  // no file wanted
+}
+
+TEST(LogFatalTest, EndsTheProcessWithFailureStatus) {
+    EXPECT_EXIT(
+        {
+            Log log;
+            log.SetLogType(0);
+            log.Fatal("giving up");
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "");
+}
+
+TEST(LogFatalTest, DisabledFatalReturnsAndGoesOn) {
+    Log log;
+    log.SetLogType(0);
+    log.SetLevelMask(254 & ~kLogFatal);
+    EXPECT_EQ(log.Fatal("ignored"), 0);
+}
+
+}  // namespace
+}  // namespace core::common
