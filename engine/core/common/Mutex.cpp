@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "engine/core/common/Log.h"
 #include "engine/core/common/Process.h"
 
 namespace core::common {
@@ -17,9 +18,10 @@ bool Succeeded(int result) {
 
 // The log owns a Mutex itself, so this must not assume the log exists yet.
 void LogMutexCreateFailure(int line, int code) {
-    // TODO(log): route through the engine log once it is available.
-    (void)line;
-    (void)code;
+    if (Log* log = Log::Instance()) {
+        log->Error("common::Mutex(%d)::Create object failed (%u:%s)", line,
+                   static_cast<unsigned>(code), GetErrorText(code).c_str());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+#include "engine/core/storage/MemoryBucket.h"
+
+#include <cstring>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/MemoryInfo.h"
+#include "engine/core/common/Process.h"
+#include "engine/core/common/System.h"
+#include "engine/core/common/TimeFormat.h"
+
+namespace core::storage {
+
+using common::GetTickMicroseconds;
+using common::Log;
+
+namespace {
+
+constexpr uint64_t kMemoryCeiling = 62914560;  // 60 MiB
+
+}  // namespace
+
+MemoryBucket::MemoryBucket() : Bucket("memory", 500) {}
+
+MemoryBucket::~MemoryBucket() = default;
+
+bool MemoryBucket::Open() {
+    blocks_.clear();
+    usedSize_ = 0;
+    common::MemoryInfo memory;
+    if (!common::System::GetMemoryInfo(memory)) {
+        const int code = common::GetLastErrorCode();
+        Log::Instance()->Error(
+            "core::storage::MemoryBucket(%d)::Query system physical memory info failed (%u:%s)",
+            __LINE__, static_cast<unsigned>(code), common::GetErrorText(code).c_str());
+        memory = common::MemoryInfo();
+    }
+    SizeFromAvailable(memory.availableBytes, kMemoryCeiling);
+    Log::Instance()->Info(
+        "core::storage::MemoryBucket(%d)::System physical memory total size(%lu Bytes), "
+        "available %lu Bytes, using %ld Bytes",
+        __LINE__, memory.totalBytes, memory.availableBytes, static_cast<int64_t>(capacity_));
+    Log::Instance()->Info("core::storage::MemoryBucket(%d)::Open successfully", __LINE__);
+    open_ = true;
+    return true;
+}
+
+bool MemoryBucket::Close() {
+    Log::Instance()->Info("core::storage::MemoryBucket(%d)::Closing....", __LINE__);
+    open_ = false;
+    blocks_.clear();
+    usedSize_ = 0;
+    Log::Instance()->Info("core::storage::MemoryBucket(%d)::Closed", __LINE__);
+    return true;
+}
+
+bool MemoryBucket::Exists(const std::string& key) { return blocks_.count(key) != 0; }
+
+bool MemoryBucket::IsUrgent(const std::string& key) {
+    const auto found = blocks_.find(key);
+    return found != blocks_.end() && found->second.urgent;
+}
+
+int64_t MemoryBucket::Read(const std::string& key, uint64_t offset, void* buffer,
+                           uint64_t length) {
+    const auto found = blocks_.find(key);
+    if (found == blocks_.end()) return -1;
+    MemoryBlock& block = found->second;
+    block.lastAccessTime = GetTickMicroseconds();
+    const uint64_t size = block.data.size();
+    const uint64_t available = offset < size ? size - offset : 0;
+    if (buffer == nullptr) return static_cast<int64_t>(available);
+    const uint64_t count = std::min(available, length);
+    if (count > 0) std::memcpy(buffer, block.data.data() + offset, count);
+    return static_cast<int64_t>(count);
+}
+
+bool MemoryBucket::Write(const std::string& key, uint64_t offset, const void* data,
+                         uint64_t length) {
+    if (offset + length < offset) return false;  // the range would wrap
+    while (capacity_ < usedSize_ + length) {
+        if (ClearExpireBlock(key) == 0) break;
+    }
+    MemoryBlock& block = FindOrCreate(key);
+    block.lastAccessTime = block.lastWriteTime = GetTickMicroseconds();
+    Grow(block, offset + length);
+    if (length > 0) std::memcpy(block.data.data() + offset, data, length);
+    return true;
+}
+
+bool MemoryBucket::Reserve(const std::string& key, uint64_t length) {
+    MemoryBlock& block = FindOrCreate(key);
+    block.lastAccessTime = block.lastWriteTime = GetTickMicroseconds();
+    Grow(block, length);
+    return true;
+}
+
+bool MemoryBucket::SetUrgent(const std::string& key, bool flag) {
+    const auto found = blocks_.find(key);
+    if (found == blocks_.end()) return false;
+    found->second.urgent = flag;
+    if (flag) found->second.urgentTime = GetTickMicroseconds();
+    return true;
+}
+
+bool MemoryBucket::Remove(const std::string& key) {
+    const auto found = blocks_.find(key);
+    if (found == blocks_.end()) return false;
+    usedSize_ -= found->second.data.size();
+    blocks_.erase(found);
+    return true;
+}
+
+int MemoryBucket::ClearExpireBlock(const std::string& keep) {
+    auto oldest = blocks_.end();
+    for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+        if (it->first == keep) continue;
+        if (oldest == blocks_.end() || it->second.lastWriteTime < oldest->second.lastWriteTime) {
+            oldest = it;
+        }
+    }
+    if (oldest == blocks_.end()) return 0;
+    const MemoryBlock& block = oldest->second;
+    Log::Instance()->Info("core::storage::MemoryBucket(%d)::Clear expire block(%s), size(%d), "
+                          "last write(%s)",
+                          __LINE__, oldest->first.c_str(), static_cast<int>(block.data.size()),
+                          common::FormatPreciseTime(block.lastWriteTime, false).c_str());
+    usedSize_ -= block.data.size();
+    blocks_.erase(oldest);
+    return 1;
+}
+
+MemoryBlock& MemoryBucket::FindOrCreate(const std::string& key) { return blocks_[key]; }
+
+void MemoryBucket::Grow(MemoryBlock& block, uint64_t size) {
+    if (block.data.size() >= size) return;
+    usedSize_ += size - block.data.size();
+    block.data.resize(static_cast<size_t>(size), '\0');
+}
+
+}  // namespace core::storage

@@ -1,0 +1,37 @@
+#pragma once
+#include <map>
+
+#include "engine/core/storage/Bucket.h"
+#include "engine/core/storage/MemoryBlock.h"
+
+namespace core::storage {
+
+// Blocks kept in memory, sized from the device's available memory.
+class MemoryBucket : public Bucket {
+public:
+    MemoryBucket();
+    ~MemoryBucket() override;
+
+    bool Open() override;
+    bool Close() override;
+    bool Exists(const std::string& key) override;
+    bool IsUrgent(const std::string& key) override;
+    int64_t Read(const std::string& key, uint64_t offset, void* buffer, uint64_t length) override;
+    bool Write(const std::string& key, uint64_t offset, const void* data,
+               uint64_t length) override;
+    bool Reserve(const std::string& key, uint64_t length) override;
+    bool SetUrgent(const std::string& key, bool flag) override;
+    bool Remove(const std::string& key) override;
+
+    // Evicts the block written longest ago, other than keep; returns 1, or 0
+    // when there is no other block.
+    int ClearExpireBlock(const std::string& keep);
+
+private:
+    MemoryBlock& FindOrCreate(const std::string& key);
+    void Grow(MemoryBlock& block, uint64_t size);
+
+    std::map<std::string, MemoryBlock> blocks_;
+};
+
+}  // namespace core::storage
