@@ -1,0 +1,27 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+
+namespace ui {
+
+// Runs view animations headless: the changes apply at once, and the
+// completion runs on the main loop once delay + duration seconds have passed
+// on the process clock (virtual in tests), as if the animation had played.
+class Animator {
+public:
+    using Animations = std::function<void()>;
+    using Completion = std::function<void(bool finished)>;
+
+    static void run(double duration, double delay, unsigned options, const Animations& animations,
+                    Completion completion);
+
+    static bool enabled();
+    static void setEnabled(bool enabled);
+    // True while an animation block with animations on is running; seconds.
+    static bool isInsideAnimationBlock();
+    static double currentDuration();
+    // Completions scheduled and not yet run.
+    static size_t pendingCompletions();
+};
+
+}  // namespace ui

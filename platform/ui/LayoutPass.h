@@ -1,0 +1,20 @@
+#pragma once
+
+namespace ui {
+
+class View;
+
+// Runs layout over a view tree: on request for one subtree, or once per turn
+// of the main loop for every window tree that asked for it.
+class LayoutPass {
+public:
+    // Lays out the tree of this root on the next turn of the main loop.
+    static void schedule(View* root);
+    // Lays out every view below start (itself included) that needs it, parents
+    // before children.
+    static void run(View* start);
+    // Sets the frames of parent's subviews from their constraints.
+    static void solveConstraintsOfSubviews(View* parent);
+};
+
+}  // namespace ui

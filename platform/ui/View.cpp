@@ -1,0 +1,500 @@
+#include "platform/ui/View.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/LayoutPass.h"
+
+namespace ui {
+
+namespace {
+
+std::weak_ptr<View> gFirstResponder;
+
+std::string formatNumber(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+}  // namespace
+
+View::View() = default;
+
+View::View(const Rect& frame) { setFrame(frame); }
+
+View::~View() {
+    for (auto& subview : subviews_) subview->superview_ = nullptr;
+    for (auto& recognizer : gestureRecognizers_) recognizer->setView(nullptr);
+}
+
+// ---- geometry
+
+Rect View::frame() const {
+    Rect local{-bounds_.size.width / 2, -bounds_.size.height / 2, bounds_.size.width, bounds_.size.height};
+    if (!transform_.isIdentity()) local = transform_.apply(local);
+    return local.offsetBy(center_.x, center_.y);
+}
+
+void View::setFrame(const Rect& frame) {
+    Rect r = frame.standardized();
+    center_ = r.center();
+    // Under a transform the frame is derived; only its position can be set.
+    if (transform_.isIdentity()) setBounds({bounds_.origin, r.size});
+}
+
+void View::setBounds(const Rect& bounds) {
+    if (bounds == bounds_) return;
+    Size oldSize = bounds_.size;
+    bounds_ = bounds;
+    if (oldSize != bounds_.size) boundsSizeDidChange(oldSize);
+    setNeedsLayout();
+}
+
+void View::setCenter(Point center) { center_ = center; }
+
+void View::setTransform(const AffineTransform& transform) { transform_ = transform; }
+
+void View::setSize(Size size) { setFrame({frame().origin, size}); }
+
+void View::setOrigin(Point origin) { setFrame({origin, frame().size}); }
+
+void View::boundsSizeDidChange(Size oldSize) {
+    if (autoresizesSubviews_) resizeSubviews(oldSize);
+}
+
+namespace {
+
+// Spreads delta over the flexible parts of one axis in proportion to their
+// current lengths (equally when they are all zero).
+void distribute(double delta, double lengths[3], const bool flexible[3]) {
+    double total = 0;
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!flexible[i]) continue;
+        total += lengths[i];
+        ++count;
+    }
+    if (count == 0) return;
+    for (int i = 0; i < 3; ++i) {
+        if (!flexible[i]) continue;
+        lengths[i] += total > 0 ? delta * lengths[i] / total : delta / count;
+    }
+}
+
+}  // namespace
+
+void View::resizeSubviews(Size oldSize) {
+    for (auto& subview : subviews_) {
+        unsigned mask = subview->autoresizingMask_;
+        if (mask == Autoresizing::None) continue;
+        Rect f = subview->frame();
+        double h[3] = {f.origin.x, f.size.width, oldSize.width - f.maxX()};
+        bool hFlex[3] = {bool(mask & Autoresizing::FlexibleLeftMargin), bool(mask & Autoresizing::FlexibleWidth),
+                         bool(mask & Autoresizing::FlexibleRightMargin)};
+        distribute(bounds_.size.width - oldSize.width, h, hFlex);
+        double v[3] = {f.origin.y, f.size.height, oldSize.height - f.maxY()};
+        bool vFlex[3] = {bool(mask & Autoresizing::FlexibleTopMargin), bool(mask & Autoresizing::FlexibleHeight),
+                         bool(mask & Autoresizing::FlexibleBottomMargin)};
+        distribute(bounds_.size.height - oldSize.height, v, vFlex);
+        subview->setFrame({h[0], v[0], h[1], v[1]});
+    }
+}
+
+// ---- appearance
+
+void View::setAlpha(double alpha) { alpha_ = std::clamp(alpha, 0.0, 1.0); }
+
+void View::setHidden(bool hidden) { hidden_ = hidden; }
+
+Color View::tintColor() const {
+    for (const View* v = this; v; v = v->superview_) {
+        if (v->tintColor_) return *v->tintColor_;
+    }
+    return Color::rgb(0, 122, 255);
+}
+
+void View::setTintColor(std::optional<Color> color) { tintColor_ = color; }
+
+bool View::isVisibleInTree() const {
+    for (const View* v = this; v; v = v->superview_) {
+        if (v->hidden_ || v->alpha_ <= 0.01) return false;
+    }
+    return true;
+}
+
+// ---- identity
+
+std::shared_ptr<View> View::viewWithTag(int tag) {
+    if (tag_ == tag) return shared_from_this();
+    for (auto& subview : subviews_) {
+        if (auto found = subview->viewWithTag(tag)) return found;
+    }
+    return nullptr;
+}
+
+std::string View::className() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    if (name.starts_with("ui::")) name.erase(0, 4);
+    return name;
+}
+
+// ---- hierarchy
+
+void View::addSubview(const std::shared_ptr<View>& view) { insertSubview(view, subviews_.size()); }
+
+void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
+    if (!view || view.get() == this || isDescendantOf(view.get())) return;
+    if (view->superview_ == this) {
+        auto it = std::find(subviews_.begin(), subviews_.end(), view);
+        size_t from = static_cast<size_t>(it - subviews_.begin());
+        subviews_.erase(it);
+        if (index > from) --index;
+        subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
+        return;
+    }
+    std::shared_ptr<View> keep = view;
+    view->removeFromSuperview();
+    attachSubview(view, std::min(index, subviews_.size()));
+}
+
+void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling) {
+    int index = sibling && sibling->superview_ == this ? sibling->indexInSuperview() : 0;
+    insertSubview(view, static_cast<size_t>(index));
+}
+
+void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling) {
+    size_t index = sibling && sibling->superview_ == this ? sibling->indexInSuperview() + 1 : subviews_.size();
+    insertSubview(view, index);
+}
+
+void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
+    Window* oldWindow = view->window();
+    Window* newWindow = window();
+    view->willMoveToSuperview(this);
+    if (oldWindow != newWindow) notifyWindowChange(view.get(), oldWindow, newWindow);
+    subviews_.insert(subviews_.begin() + index, view);
+    view->superview_ = this;
+    didAddSubview(view.get());
+    view->didMoveToSuperview();
+    if (oldWindow != newWindow) notifyWindowChange(view.get(), nullptr, nullptr);
+    view->setNeedsLayout();
+    setNeedsLayout();
+}
+
+// Called twice around a move: first with the windows (the "will" calls), then
+// with nulls (the "did" calls), each time over the whole subtree.
+void View::notifyWindowChange(View* view, Window* oldWindow, Window* newWindow) {
+    bool before = oldWindow || newWindow;
+    if (before) view->willMoveToWindow(newWindow);
+    else view->didMoveToWindow();
+    auto subviews = view->subviews_;
+    for (auto& subview : subviews) notifyWindowChange(subview.get(), oldWindow, newWindow);
+}
+
+void View::removeFromSuperview() {
+    if (!superview_) return;
+    std::shared_ptr<View> keep = weak_from_this().lock();
+    View* first = firstResponder();
+    if (first && (first == this || first->isDescendantOf(this))) first->resignFirstResponder();
+    Window* oldWindow = window();
+    superview_->willRemoveSubview(this);
+    willMoveToSuperview(nullptr);
+    if (oldWindow) notifyWindowChange(this, oldWindow, nullptr);
+    detachFromSuperview();
+    didMoveToSuperview();
+    if (oldWindow) notifyWindowChange(this, nullptr, nullptr);
+}
+
+void View::detachFromSuperview() {
+    View* parent = superview_;
+    auto& siblings = parent->subviews_;
+    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](auto& v) { return v.get() == this; }),
+                   siblings.end());
+    superview_ = nullptr;
+    parent->setNeedsLayout();
+}
+
+void View::bringSubviewToFront(const View* view) {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [view](auto& v) { return v.get() == view; });
+    if (it != subviews_.end()) std::rotate(it, it + 1, subviews_.end());
+}
+
+void View::sendSubviewToBack(const View* view) {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [view](auto& v) { return v.get() == view; });
+    if (it != subviews_.end()) std::rotate(subviews_.begin(), it, it + 1);
+}
+
+void View::exchangeSubviews(size_t first, size_t second) {
+    if (first < subviews_.size() && second < subviews_.size()) std::swap(subviews_[first], subviews_[second]);
+}
+
+bool View::isDescendantOf(const View* view) const {
+    for (const View* v = this; v; v = v->superview_) {
+        if (v == view) return true;
+    }
+    return false;
+}
+
+int View::indexInSuperview() const {
+    if (!superview_) return -1;
+    auto& siblings = superview_->subviews_;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [this](auto& v) { return v.get() == this; });
+    return it == siblings.end() ? -1 : static_cast<int>(it - siblings.begin());
+}
+
+View* View::rootView() {
+    View* v = this;
+    while (v->superview_) v = v->superview_;
+    return v;
+}
+
+Window* View::window() const { return const_cast<View*>(this)->rootView()->asWindow(); }
+
+ViewController* View::enclosingViewController() const {
+    for (const View* v = this; v; v = v->superview_) {
+        if (v->viewController_) return v->viewController_;
+    }
+    return nullptr;
+}
+
+// ---- coordinates
+
+Point View::convertToSuperview(Point p) const {
+    Point local{p.x - bounds_.midX(), p.y - bounds_.midY()};
+    Point moved = transform_.apply(local);
+    return {moved.x + center_.x, moved.y + center_.y};
+}
+
+Point View::convertFromSuperview(Point p) const {
+    Point local = transform_.inverted().apply(Point{p.x - center_.x, p.y - center_.y});
+    return {local.x + bounds_.midX(), local.y + bounds_.midY()};
+}
+
+// "Root" here is the space the root view's frame lives in (the screen), so
+// points move between separate trees (windows) as well.
+Point View::convertToRoot(Point p) const {
+    for (const View* v = this; v; v = v->superview_) p = v->convertToSuperview(p);
+    return p;
+}
+
+Point View::convertFromRoot(Point p) const {
+    std::vector<const View*> chain;
+    for (const View* v = this; v; v = v->superview_) chain.push_back(v);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->convertFromSuperview(p);
+    return p;
+}
+
+Point View::convertPointTo(Point point, const View* view) const {
+    const View* target = view ? view : const_cast<View*>(this)->rootView();
+    return target->convertFromRoot(convertToRoot(point));
+}
+
+Point View::convertPointFrom(Point point, const View* view) const {
+    const View* source = view ? view : const_cast<View*>(this)->rootView();
+    return convertFromRoot(source->convertToRoot(point));
+}
+
+namespace {
+
+template <typename Convert>
+Rect convertCorners(const Rect& r, Convert convert) {
+    Point corners[4] = {convert(Point{r.minX(), r.minY()}), convert(Point{r.maxX(), r.minY()}),
+                        convert(Point{r.minX(), r.maxY()}), convert(Point{r.maxX(), r.maxY()})};
+    double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const Point& p : corners) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+Rect View::convertRectTo(const Rect& rect, const View* view) const {
+    return convertCorners(rect, [&](Point p) { return convertPointTo(p, view); });
+}
+
+Rect View::convertRectFrom(const Rect& rect, const View* view) const {
+    return convertCorners(rect, [&](Point p) { return convertPointFrom(p, view); });
+}
+
+// ---- events
+
+View* View::hitTest(Point point) {
+    if (hidden_ || alpha_ <= 0.01 || !userInteractionEnabled_ || !pointInside(point)) return nullptr;
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        View* subview = it->get();
+        if (View* hit = subview->hitTest(subview->convertFromSuperview(point))) return hit;
+    }
+    return this;
+}
+
+bool View::pointInside(Point point) const { return bounds_.contains(point); }
+
+// Touches a view does not handle go up the tree, as with any responder.
+void View::touchesBegan(const TouchList& touches) {
+    if (superview_) superview_->touchesBegan(touches);
+}
+
+void View::touchesMoved(const TouchList& touches) {
+    if (superview_) superview_->touchesMoved(touches);
+}
+
+void View::touchesEnded(const TouchList& touches) {
+    if (superview_) superview_->touchesEnded(touches);
+}
+
+void View::touchesCancelled(const TouchList& touches) {
+    if (superview_) superview_->touchesCancelled(touches);
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    if (!recognizer || recognizer->view() == this) return;
+    if (View* old = recognizer->view()) old->removeGestureRecognizer(recognizer.get());
+    gestureRecognizers_.push_back(recognizer);
+    recognizer->setView(this);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+    auto it = std::find_if(gestureRecognizers_.begin(), gestureRecognizers_.end(),
+                           [recognizer](auto& r) { return r.get() == recognizer; });
+    if (it == gestureRecognizers_.end()) return;
+    auto keep = *it;
+    gestureRecognizers_.erase(it);
+    keep->setView(nullptr);
+}
+
+// ---- first responder
+
+bool View::becomeFirstResponder() {
+    if (!canBecomeFirstResponder()) return false;
+    View* current = firstResponder();
+    if (current == this) return true;
+    if (current && !current->resignFirstResponder()) return false;
+    gFirstResponder = weak_from_this();
+    return true;
+}
+
+bool View::resignFirstResponder() {
+    if (firstResponder() == this) gFirstResponder.reset();
+    return true;
+}
+
+bool View::isFirstResponder() const { return firstResponder() == this; }
+
+View* View::firstResponder() { return gFirstResponder.lock().get(); }
+
+bool View::endEditing(bool force) {
+    View* current = firstResponder();
+    if (!current || !current->isDescendantOf(this)) return false;
+    bool resigned = current->resignFirstResponder();
+    if (!resigned && force) gFirstResponder.reset();
+    return resigned || force;
+}
+
+// ---- layout
+
+void View::setNeedsLayout() {
+    needsLayout_ = true;
+    scheduleLayoutPass();
+}
+
+void View::scheduleLayoutPass() {
+    if (window()) LayoutPass::schedule(rootView());
+}
+
+void View::layoutIfNeeded() {
+    // Constraints of a view are solved by its superview, so start from the
+    // highest ancestor that is waiting for a pass.
+    View* start = this;
+    for (View* v = superview_; v; v = v->superview_) {
+        if (v->needsLayout_) start = v;
+    }
+    LayoutPass::run(start);
+}
+
+void View::layoutSubviews() { LayoutPass::solveConstraintsOfSubviews(this); }
+
+Size View::sizeThatFits(Size) const { return bounds_.size; }
+
+void View::sizeToFit() { setSize(sizeThatFits(bounds_.size)); }
+
+void View::invalidateIntrinsicContentSize() {
+    if (superview_) superview_->setNeedsLayout();
+}
+
+// ---- dump
+
+void View::describe(std::vector<std::string>& words) const {
+    if (hidden_) words.push_back("hidden");
+    if (alpha_ != 1) words.push_back("alpha=" + formatNumber(alpha_));
+    if (tag_ != 0) words.push_back("tag=" + std::to_string(tag_));
+    if (!backgroundColor_.isClear()) words.push_back("bg=" + backgroundColor_.hexString());
+    if (!userInteractionEnabled_) words.push_back("noninteractive");
+}
+
+}  // namespace ui
+
+// ---- constraints
+
+namespace ui {
+
+void View::makeConstraints(const std::function<void(ConstraintMaker&)>& block) {
+    ConstraintMaker maker(*this);
+    block(maker);
+    for (auto& constraint : maker.build()) addConstraint(constraint);
+}
+
+void View::remakeConstraints(const std::function<void(ConstraintMaker&)>& block) {
+    std::erase_if(constraints_, [](auto& c) { return c->madeByMaker(); });
+    makeConstraints(block);
+}
+
+void View::updateConstraints(const std::function<void(ConstraintMaker&)>& block) {
+    ConstraintMaker maker(*this);
+    block(maker);
+    for (auto& constraint : maker.build()) {
+        auto existing = std::find_if(constraints_.begin(), constraints_.end(),
+                                     [&](auto& c) { return c->isSimilarTo(*constraint); });
+        if (existing == constraints_.end()) addConstraint(constraint);
+        else (*existing)->setConstant(constraint->constant());
+    }
+    if (superview_) superview_->setNeedsLayout();
+}
+
+void View::removeConstraints() {
+    constraints_.clear();
+    if (superview_) superview_->setNeedsLayout();
+}
+
+void View::addConstraint(const std::shared_ptr<LayoutConstraint>& constraint) {
+    if (!constraint) return;
+    // A constraint added to a superview belongs to the view it constrains.
+    if (constraint->firstItem() != this) {
+        if (constraint->firstItem()) constraint->firstItem()->addConstraint(constraint);
+        return;
+    }
+    constraints_.push_back(constraint);
+    if (superview_) superview_->setNeedsLayout();
+}
+
+void View::removeConstraint(const LayoutConstraint* constraint) {
+    std::erase_if(constraints_, [constraint](auto& c) { return c.get() == constraint; });
+    if (superview_) superview_->setNeedsLayout();
+}
+
+}  // namespace ui
