@@ -4,6 +4,7 @@
 #include "engine/core/common/StringSplit.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/UrlEncoding.h"
+#include "engine/core/common/UrlParser.h"
 
 namespace core::supernode {
 
@@ -42,17 +43,6 @@ bool looksLikeHostAndPort(const std::string& text, size_t colon) {
     const std::string after =
         text.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
     return isAllDigits(after);
-}
-
-// Collapses "/./", "//" and "/../" (with the segment before it) in a path.
-void normalizePath(std::string& path) {
-    size_t at;
-    while ((at = path.find("/./")) != std::string::npos) path.erase(at, 2);
-    while ((at = path.find("//")) != std::string::npos) path.erase(at, 1);
-    while ((at = path.find("/../")) != std::string::npos) {
-        const size_t previous = at == 0 ? 0 : path.rfind('/', at - 1);
-        path.erase(previous, at + 3 - previous);
-    }
 }
 
 void parseQuery(const std::string& text, std::map<std::string, std::string>& query) {
@@ -121,8 +111,8 @@ bool Url::Parse(const std::string& text) {
 
     const size_t lastSlash = path.rfind('/');
     directory = lastSlash == std::string::npos || lastSlash == 0 ? "/" : path.substr(0, lastSlash + 1);
-    normalizePath(directory);
-    normalizePath(path);
+    common::NormalizeUrlPath(directory);
+    common::NormalizeUrlPath(path);
     return valid;
 }
 

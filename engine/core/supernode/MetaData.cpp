@@ -1,0 +1,704 @@
+#include "engine/core/supernode/MetaData.h"
+
+#include <algorithm>
+#include <climits>
+
+#define TIXML_USE_STL
+#include <tinyxml.h>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/MD5.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringSplit.h"
+#include "engine/core/common/StringUtil.h"
+#include "engine/core/common/TimeFormat.h"
+#include "engine/core/common/TypeNames.h"
+#include "engine/core/common/UrlParser.h"
+#include "engine/core/json/Value.h"
+#include "engine/core/supernode/Url.h"
+
+namespace core::supernode {
+
+namespace {
+
+using common::Log;
+
+// Appended to programId + m3u8Ver to name the P2P group of a content.
+constexpr const char* kP2pGroupSuffix = "1.3m3u8_12272000";
+constexpr int kFileSegmentPieces = 10;
+constexpr int64_t kFileSegmentDuration = 10000;  // ms
+// A file meta never holds more pieces than this; a larger count can only
+// come from a corrupt length or chunk size and would exhaust memory.
+constexpr int64_t kMaxFilePieces = 1 << 20;
+// Ten pieces make a segment whose size must fit its 32-bit field.
+constexpr int64_t kMaxChunkSize = INT32_MAX / kFileSegmentPieces;
+constexpr int64_t kWindowSpan = 60000;  // ms of segments the live playlist covers
+constexpr int64_t kBreakLookBack = 60000;
+constexpr int64_t kDefaultTarget = 5;  // seconds
+constexpr int64_t kMaxNegativeGap = -100000;
+constexpr size_t kMaxAdMonitorUrls = 10;
+
+// Reads the number after "NAME=" in an upper-cased CKS value: blanks are
+// skipped, digits accumulate, anything else ends it. found tells whether the
+// attribute occurs at all.
+int64_t readCksNumber(const std::string& value, const char* name, bool* found = nullptr) {
+    const size_t at = value.find(name);
+    if (found != nullptr) *found = at != std::string::npos;
+    if (at == std::string::npos) return 0;
+    uint64_t number = 0;
+    for (size_t i = at + std::char_traits<char>::length(name); i < value.size(); ++i) {
+        const unsigned char ch = static_cast<unsigned char>(value[i]);
+        if (common::IsSpace(ch)) continue;
+        if (!common::IsDigit(ch)) break;
+        number = number * 10 + (ch - '0');
+    }
+    return static_cast<int64_t>(number);
+}
+
+int32_t clampToInt32(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+MetaPiece parseCksPiece(const std::string& rawValue, MetaSegment& segment) {
+    const std::string value = common::ToUpper(rawValue);
+    MetaPiece piece;
+    bool isTn = false;
+    const int64_t tnId = readCksNumber(value, "TN=", &isTn);
+    if (isTn) {
+        piece.type = MetaPiece::kTypeTn;
+        piece.id = tnId;
+        piece.key = clampToInt32(readCksNumber(value, "KEY="));
+        ++segment.pieceTnCount;
+    } else {
+        piece.type = MetaPiece::kTypePn;
+        piece.id = readCksNumber(value, "PN=");
+        ++segment.piecePnCount;
+    }
+    piece.size = clampToInt32(readCksNumber(value, "SZ="));
+    piece.checksum = static_cast<uint32_t>(readCksNumber(value, "CKS="));
+    piece.offset = segment.size;
+    piece.index = static_cast<int64_t>(segment.pieces.size());
+    segment.size = clampToInt32(static_cast<int64_t>(segment.size) + piece.size);
+    return piece;
+}
+
+int64_t largestSegmentId(const std::vector<MetaSegment>& segments) {
+    int64_t largest = 0;
+    for (const MetaSegment& segment : segments) largest = std::max(largest, segment.id);
+    return largest;
+}
+
+}  // namespace
+
+MetaData::MetaData() { Reset(); }
+MetaData::~MetaData() = default;
+
+const char* MetaData::TypeName() const { return common::GetChannelTypeName(type); }
+
+void MetaData::Reset() {
+    targetDuration = 0;
+    updateTime = 0;
+    totalPieceCount = 0;
+    mediaSequence = 0;
+    metaDownloadSpeed = 0;
+    picWidth = 0;
+    picHeight = 0;
+    directCount = 0;
+    pathCount = 0;
+    totalDuration = 0;
+    directDuration = 0;
+    totalTsLength = 0;
+    totalEsLength = 0;
+    totalSize = 0;
+    totalGapDuration = 0;
+    createTime = common::GetTickMicroseconds();
+    urgentSegmentId = -1;
+    version.clear();
+    programId.clear();
+    m3u8Ver.clear();
+    p2pGroupId.clear();
+    playerM3u8.clear();
+    playerM3u8Summary.clear();
+    segments.clear();
+    tnIndex.clear();
+    pnIndex.clear();
+}
+
+MetaSegment MetaData::NewWorkingSegment(int64_t downloadTime) const {
+    MetaSegment segment;
+    segment.m3uDownloadTime = downloadTime;
+    if (directMetaMode || type == kTypeLive) segment.paths.resize(2);
+    return segment;
+}
+
+int MetaData::ParseM3u8(const std::string& text, int64_t downloadTime, bool updateIndexes) {
+    Reset();
+    pathCount = 0;
+    updateTime = common::GetTickMicroseconds();
+    int64_t maxPieceId = 0;
+    bool ordinarySeen = false;
+    MetaSegment working = NewWorkingSegment(downloadTime);
+
+    std::vector<std::string> lines;
+    common::SplitString(text, lines, '\n');
+    for (std::string& line : lines) {
+        common::Trim(line);
+        if (line.empty()) continue;
+        if (line[0] != '#') {
+            CompleteSegment(line, working, ordinarySeen);
+            working = NewWorkingSegment(downloadTime);
+            continue;
+        }
+        const size_t colon = line.find(':');
+        std::string name = line.substr(0, colon);
+        std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
+        common::Trim(name);
+        common::Trim(value);
+        ApplyTag(common::ToUpper(name), value, working, maxPieceId);
+    }
+
+    if (directMetaMode) FinishDirectMeta(maxPieceId);
+    if (updateIndexes) UpdateIndexes();
+    if (!programId.empty()) p2pGroupId = programId + m3u8Ver + kP2pGroupSuffix;
+    if (type == kTypeLive) {
+        std::string ids;
+        for (const MetaSegment& segment : segments) {
+            common::AppendFormat(ids, ids.empty() ? "%ld" : ",%ld", static_cast<long>(segment.id));
+        }
+        Log::Instance()->Info(
+            "core::supernode::MetaData(%d)::update segment count(%d), segments(%s) for channel(%s)",
+            __LINE__, static_cast<int>(segments.size()), ids.c_str(), channelId.c_str());
+    }
+    return 1;
+}
+
+void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaSegment& segment,
+                        int64_t& maxPieceId) {
+    if (name == "#EXT-X-VERSION") {
+        version = value;
+    } else if (name == "#EXT-X-ALLOW-CACHE") {
+        allowCache = value;
+    } else if (name == "#EXT-X-TARGETDURATION") {
+        targetDuration = common::ToInt64(value);
+    } else if (name == "#EXT-X-MEDIA-SEQUENCE") {
+        mediaSequence = common::ToInt64(value);
+    } else if (name == "#EXT-ZENTO-TOTAL-TS-LENGTH") {
+        totalTsLength = common::ToInt64(value);
+    } else if (name == "#EXT-ZENTO-TOTAL-ES-LENGTH") {
+        totalEsLength = common::ToInt64(value);
+    } else if (name == "#EXT-X-PROGRAM-DATE-TIME") {
+        programDateTime = value;
+    } else if (name == "#EXT-ZENTO-M3U8-TYPE") {
+        m3u8Type = value;
+    } else if (name == "#EXT-ZENTO-M3U8-VER") {
+        m3u8Ver = value;
+    } else if (name == "#EXT-ZENTO-PROGRAM-ID") {
+        programId = value;
+        segment.programId = value;
+        segment.beginOfMeta = true;
+    } else if (name == "#EXT-ZENTO-PIC-WIDTH") {
+        picWidth = common::ToDouble(value);
+    } else if (name == "#EXT-ZENTO-PIC-HEIGHT") {
+        picHeight = common::ToDouble(value);
+    } else if (name == "#EXT-ZENTO-DIRECT") {
+        segment.direct = common::ToInt(value) != 0;
+        if (keepEngineTags) common::AppendFormat(segment.directLine, "#EXT-ZENTO-DIRECT:%s\r\n", value.c_str());
+    } else if (name == "#EXT-ZENTO-TOTAL-DURATION") {
+        if (keepEngineTags) {
+            common::AppendFormat(segment.totalDurationLine, "#EXT-ZENTO-TOTAL-DURATION:%s\r\n",
+                                 value.c_str());
+        }
+    } else if (name == "#EXT-ZENTO-PATH1") {
+        if (!segment.paths.empty()) segment.paths[0] = common::ResolveUrl(value, baseUrl);
+    } else if (name == "#EXT-ZENTO-PATH2") {
+        if (segment.paths.size() >= 2) segment.paths[1] = common::ResolveUrl(value, baseUrl);
+    } else if (name == "#EXT-ZENTO-AD-MONITOR-URL") {
+        if (segment.adMonitorUrls.size() < kMaxAdMonitorUrls) segment.adMonitorUrls.push_back(value);
+    } else if (name == "#EXT-ZENTO-START-TIME") {
+        segment.startTime = static_cast<int64_t>(common::ToDouble(value)) * 1000;
+    } else if (name == "#EXT-ZENTO-SEGMENT-ID") {
+        segment.id = common::ToInt64(value);
+    } else if (name == "#EXT-ZENTO-CKS") {
+        if (keepEngineTags) common::AppendFormat(segment.cksLines, "#EXT-ZENTO-CKS:%s\r\n", value.c_str());
+        segment.pieces.push_back(parseCksPiece(value, segment));
+        maxPieceId = std::max(maxPieceId, segment.pieces.back().id);
+    } else if (name == "#EXT-X-DISCONTINUITY") {
+        segment.discontinuity = true;
+        Log::Instance()->Trace(
+            "core::supernode::MetaData(%d)::Segment is #EXT-X-DISCONTINUITY id(%ld), start "
+            "time(%ld) for channel(%s)",
+            __LINE__, static_cast<long>(segment.id), static_cast<long>(segment.startTime),
+            channelId.c_str());
+    } else if (name == "#EXTINF") {
+        segment.duration = static_cast<int64_t>(common::ToDouble(value) * 1000.0);
+    }
+}
+
+void MetaData::CompleteSegment(const std::string& uri, MetaSegment& segment, bool& ordinarySeen) {
+    const int64_t listed = static_cast<int64_t>(segments.size());
+    if (segment.id == -1 || (directMetaMode && type != kTypeLive)) segment.id = listed;
+    segment.cdnOnly = directMetaMode && segment.direct;
+    segment.uri = uri;
+    segment.url = common::ResolveUrl(uri, baseUrl);
+    segment.localUrl = segment.MakeLocalUrl(channelId);
+    if (type == kTypeVod) segment.SetContentIdFromUrl(segment.url);
+    segment.picWidth = picWidth;
+    segment.picHeight = picHeight;
+    if (segment.pieces.empty()) {
+        // Without checksums the segment is one piece of unknown size that
+        // only CDN nodes can deliver.
+        MetaPiece piece;
+        piece.type = MetaPiece::kTypePn;
+        piece.id = segment.id > 0 ? segment.id : listed;
+        segment.pieces.push_back(piece);
+        segment.piecePnCount = 1;
+        segment.cdnOnly = true;
+    }
+    if (segment.startTime < 1) segment.startTime = totalDuration;
+    const bool timelineFromDurations = type == kTypeVod || type == kTypeDownload;
+    segment.startTimeActual = timelineFromDurations ? totalDuration : segment.startTime;
+    if (directMetaMode || type == kTypeLive) {
+        if (!segment.paths[0].empty()) pathCount = 1;
+        if (!segment.paths[1].empty()) pathCount = 2;
+    }
+    if (segment.duration <= 0) return;
+
+    totalPieceCount += static_cast<uint32_t>(segment.pieces.size());
+    totalDuration += segment.duration;
+    totalSize += segment.size;
+    if (segment.direct && !ordinarySeen) {
+        ++directCount;
+        directDuration += segment.duration;
+    } else if (!segment.direct) {
+        ordinarySeen = true;
+    }
+    segments.push_back(segment);
+}
+
+void MetaData::FinishDirectMeta(int64_t maxPieceId) {
+    programId.clear();
+    const auto programmed = std::find_if(segments.begin(), segments.end(), [](const MetaSegment& s) {
+        return !s.cdnOnly && !s.programId.empty();
+    });
+    if (programmed != segments.end()) {
+        nodeUrl = programmed->url;
+        nodeUrls = programmed->paths;
+        programId = programmed->programId;
+    } else if (!segments.empty()) {
+        nodeUrl = segments.front().url;
+        nodeUrls = segments.front().paths;
+    }
+
+    // Segments that only CDN nodes deliver get piece ids after every id the
+    // checksum lines used, so they never collide with exchangeable pieces.
+    int64_t next = maxPieceId;
+    for (MetaSegment& segment : segments) {
+        if (!segment.cdnOnly) continue;
+        for (size_t k = 0; k < segment.pieces.size(); ++k) {
+            segment.pieces[k].id = next + 1 + static_cast<int64_t>(k);
+        }
+        next += std::max<int64_t>(static_cast<int64_t>(segment.pieces.size()), 1);
+    }
+
+    if (segments.empty()) return;
+    Log::Instance()->Info("core::supernode::MetaData(%d)::[%s]Meta cdn node(1), url(%s) for channel(%s)",
+                          __LINE__, TypeName(), nodeUrl.c_str(), channelId.c_str());
+    for (size_t i = 0; i < nodeUrls.size(); ++i) {
+        Log::Instance()->Info(
+            "core::supernode::MetaData(%d)::[%s]Meta cdn node(%d), url(%s) for channel(%s)", __LINE__,
+            TypeName(), static_cast<int>(i + 2), nodeUrls[i].c_str(), channelId.c_str());
+    }
+}
+
+void MetaData::UpdateIndexes() {
+    tnIndex.clear();
+    pnIndex.clear();
+    std::sort(segments.begin(), segments.end(), MetaSegment::LessById);
+    totalPieceCount = 0;
+    totalDuration = 0;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        MetaSegment& segment = segments[i];
+        segment.index = i;
+        totalDuration += segment.duration;
+        if (segment.cdnOnly) continue;
+        totalPieceCount += static_cast<uint32_t>(segment.pieces.size());
+        for (const MetaPiece& piece : segment.pieces) {
+            (piece.type == MetaPiece::kTypeTn ? tnIndex : pnIndex)[piece.id] = i;
+        }
+    }
+}
+
+int MetaData::ParseFileMeta(const std::string& fileUrl,
+                            const std::map<std::string, std::string>& headers,
+                            const std::string& checksumXml) {
+    Reset();
+    const auto length = headers.find("content-length");
+    if (length != headers.end()) totalSize = std::max<int64_t>(common::ToInt64(length->second), 0);
+
+    int32_t pieceSize = kDefaultFilePieceSize;
+    std::map<int64_t, uint32_t> checksums;
+    if (ParseChecksumXml(pieceSize, checksums, checksumXml)) {
+        Url meta;
+        meta.Parse(metaUrl);
+        const size_t video = meta.path.find("/video/");
+        const std::string idText =
+            video == std::string::npos ? meta.path : meta.path.substr(video + 7);
+        programId = common::MD5::HexString(idText, false);
+        m3u8Ver = common::FormatString("|%ld|", static_cast<long>(totalSize));
+        p2pGroupId = programId + m3u8Ver + kP2pGroupSuffix;
+    }
+
+    if ((totalSize + pieceSize - 1) / pieceSize > kMaxFilePieces) {
+        Log::Instance()->Error(
+            "core::supernode::MetaData(%d)::File too large for pieces, size(%ld), piece size(%d) "
+            "for channel(%s)",
+            __LINE__, static_cast<long>(totalSize), pieceSize, channelId.c_str());
+        return 1;
+    }
+
+    const int64_t segmentSize = static_cast<int64_t>(pieceSize) * kFileSegmentPieces;
+    int64_t pieceId = 0;
+    for (int64_t offset = 0, s = 0; offset < totalSize; offset += segmentSize, ++s) {
+        MetaSegment segment;
+        segment.id = s;
+        segment.index = static_cast<uint64_t>(s);
+        segment.fileOffset = offset;
+        segment.size = static_cast<int32_t>(std::min(segmentSize, totalSize - offset));
+        segment.duration = kFileSegmentDuration;
+        segment.startTime = kFileSegmentDuration * s;
+        segment.beginOfMeta = s == 0;
+        segment.uri = fileUrl;
+        segment.url = fileUrl;
+        segment.localUrl = segment.MakeLocalUrl(channelId);
+        for (int64_t at = 0; at < segment.size; at += pieceSize) {
+            MetaPiece piece;
+            piece.type = MetaPiece::kTypePn;
+            piece.id = pieceId++;
+            piece.offset = static_cast<int32_t>(at);
+            piece.index = static_cast<int64_t>(segment.pieces.size());
+            piece.size = static_cast<int32_t>(std::min<int64_t>(pieceSize, segment.size - at));
+            const auto known = checksums.find(piece.id);
+            piece.wild = known == checksums.end();
+            piece.checksum = piece.wild ? 0 : known->second;
+            segment.pieces.push_back(piece);
+            ++segment.piecePnCount;
+        }
+        segments.push_back(segment);
+    }
+    totalDuration = kFileSegmentDuration * static_cast<int64_t>(segments.size());
+    UpdateIndexes();
+    return 1;
+}
+
+bool MetaData::ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>& checksums,
+                                const std::string& xml) {
+    if (xml.empty()) return false;
+    TiXmlDocument document;
+    document.Parse(xml.c_str());
+    if (document.Error()) {
+        Log::Instance()->Error(
+            "core::supernode::MetaData(%d)::Parse xml document failed, size(%d), error(id:%d, "
+            "row:%d, col:%d, %s)",
+            __LINE__, static_cast<int>(xml.size()), document.ErrorId(), document.ErrorRow(),
+            document.ErrorCol(), document.ErrorDesc());
+        return false;
+    }
+    const TiXmlElement* root = document.RootElement();
+    if (root == nullptr) {
+        Log::Instance()->Error("core::supernode::MetaData(%d)::Parse xml document failed, no root element",
+                               __LINE__);
+        return false;
+    }
+    int chunkSize = 0;
+    if (root->QueryIntAttribute("chunkSize", &chunkSize) != TIXML_SUCCESS || chunkSize <= 0 ||
+        chunkSize > kMaxChunkSize) {
+        Log::Instance()->Error(
+            "core::supernode::MetaData(%d)::Parse xml document failed, invalid chunk size<chunkSize:%d>",
+            __LINE__, chunkSize);
+        return false;
+    }
+    pieceSize = chunkSize;
+    verifyMethod = kVerifyCrc32;
+    for (const TiXmlElement* clip = root->FirstChildElement("clip"); clip != nullptr;
+         clip = clip->NextSiblingElement("clip")) {
+        int id = 0;
+        const char* checksum = clip->Attribute("ck");
+        if (clip->QueryIntAttribute("id", &id) != TIXML_SUCCESS || checksum == nullptr) break;
+        checksums[id] = common::ToUInt(checksum, 0);
+    }
+    return true;
+}
+
+bool MetaData::VerifyPiece(const MetaPiece& piece, const char* data, size_t length) const {
+    return verifyMethod == kVerifyCrc32 ? piece.VerifyCrc32(data, length) : piece.Verify(data, length);
+}
+
+std::string MetaData::MakeSegmentKey(int64_t segmentId) const {
+    return common::FormatString("channel://%s/%ld", channelId.c_str(), static_cast<long>(segmentId));
+}
+
+int64_t MetaData::FindSegmentIndex(int64_t segmentId) const {
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (segments[i].id == segmentId) return static_cast<int64_t>(i);
+    }
+    return -1;
+}
+
+int64_t MetaData::FindSegmentIndexByPieceId(int32_t pieceType, int64_t pieceId) const {
+    const auto& index = pieceType == MetaPiece::kTypeTn ? tnIndex : pnIndex;
+    const auto found = index.find(pieceId);
+    return found == index.end() ? -1 : static_cast<int64_t>(found->second);
+}
+
+MetaSegment* MetaData::GetSegment(int64_t segmentId) {
+    const int64_t at = FindSegmentIndex(segmentId);
+    return at < 0 ? nullptr : &segments[static_cast<size_t>(at)];
+}
+
+MetaSegment* MetaData::FindSegment(int64_t segmentId) { return GetSegment(segmentId); }
+
+void MetaData::ResetPieceTransfers() {
+    for (MetaSegment& segment : segments) {
+        for (MetaPiece& piece : segment.pieces) {
+            piece.receiveByStable = false;
+            piece.receiveByOther = false;
+            piece.receivePeer = 0;
+            piece.receiveStartTime = 0;
+        }
+    }
+}
+
+void MetaData::ToJson(int64_t firstSegmentId, int64_t maxDuration, const json::Value& params,
+                      json::Value& out) const {
+    using json::Int64;
+    out["updateTime"] = json::Value(static_cast<Int64>(updateTime));
+    out["segmentCount"] = json::Value(static_cast<unsigned>(segments.size()));
+    out["directCount"] = json::Value(static_cast<unsigned>(directCount));
+    out["pieceCount"] = json::Value(static_cast<unsigned>(tnIndex.size() + pnIndex.size()));
+    out["tnPieceCount"] = json::Value(static_cast<unsigned>(tnIndex.size()));
+    out["pnPieceCount"] = json::Value(static_cast<unsigned>(pnIndex.size()));
+    out["p2pGroupId"] = json::Value(p2pGroupId);
+    out["directDuration"] = json::Value(static_cast<Int64>(directDuration));
+    out["targetDuration"] = json::Value(static_cast<Int64>(targetDuration));
+    out["totalGapDuration"] = json::Value(static_cast<Int64>(totalGapDuration));
+    out["segmentFirstId"] = json::Value(static_cast<Int64>(segments.empty() ? 0 : segments.front().id));
+    out["segmentLastId"] = json::Value(static_cast<Int64>(segments.empty() ? 0 : segments.back().id));
+    out["rangeParamsSupported"] = json::Value(rangeParamsSupported);
+    out["verifyMethod"] = json::Value(verifyMethod);
+
+    const bool incompleteOnly = params.find("incompleteOnly").asBool();
+    int displayCount = 0, completedCount = 0, completingCount = 0;
+    int64_t displayDuration = 0;
+    json::Value& list = out["segments"];
+    list = json::Value(json::arrayValue);
+    for (const MetaSegment& segment : segments) {
+        if (incompleteOnly && segment.completedTime > 0) continue;
+        if (firstSegmentId >= 0 && segment.id < firstSegmentId) continue;
+        json::Value item(json::objectValue);
+        segment.ToJson(item);
+        list.append(item);
+        ++displayCount;
+        displayDuration += segment.duration;
+        if (segment.completedTime >= 1) {
+            ++completedCount;
+        } else if (segment.completedPieceCount > 0) {
+            ++completingCount;
+        }
+        if (maxDuration >= 1 && displayDuration >= maxDuration) break;
+    }
+    out["segmentDisplayCount"] = json::Value(displayCount);
+    out["segmentDisplayDuration"] = json::Value(static_cast<Int64>(displayDuration));
+    out["segmentCompletedCount"] = json::Value(completedCount);
+    out["segmentCompletingCount"] = json::Value(completingCount);
+}
+
+void MetaData::BuildM3u8(int64_t playTime, bool endList) {
+    const int64_t headerTarget = targetDuration < 1 ? kDefaultTarget : targetDuration;
+    size_t first = 0;
+    size_t end = segments.size();
+    int64_t sequence = mediaSequence;
+    int64_t target = headerTarget;
+
+    if (playTime >= 1 && !segments.empty()) {
+        const int64_t playMs = playTime * 1000;
+        size_t anchor = segments.size() - 1;
+        for (size_t i = 0; i < segments.size(); ++i) {
+            const MetaSegment& s = segments[i];
+            const bool afterBreak = i > 0 && s.id != segments[i - 1].id + 1 && s.startTime >= 1 &&
+                                    s.startTime + kBreakLookBack >= playMs;
+            if (afterBreak || (s.startTime >= 1 && s.startTime >= playMs)) {
+                anchor = i;
+                break;
+            }
+        }
+        // Walk back from the anchor until the window spans a minute, then
+        // take one segment more.
+        int64_t span = 0;
+        for (size_t k = anchor; k >= 1; --k) {
+            span += segments[k].duration;
+            if (span > kWindowSpan - 1) {
+                first = k - 1;
+                break;
+            }
+        }
+        end = anchor + 1;
+        sequence = segments[first].id;
+        int64_t longest = 0;
+        for (size_t i = first; i < end; ++i) longest = std::max(longest, segments[i].duration);
+        target = longest < 1 ? headerTarget : (longest + 999) / 1000;
+    }
+
+    playerM3u8 = common::FormatString(
+        "#EXTM3U\r\n#EXT-X-VERSION:%s\r\n#EXT-X-ALLOW-CACHE:%s\r\n#EXT-X-TARGETDURATION:%ld\r\n"
+        "#EXT-X-MEDIA-SEQUENCE:%ld\r\n",
+        version.empty() ? "3" : version.c_str(), allowCache.empty() ? "YES" : allowCache.c_str(),
+        static_cast<long>(target), static_cast<long>(sequence));
+    playerM3u8Summary.clear();
+    for (size_t i = first; i < end; ++i) {
+        const MetaSegment& s = segments[i];
+        if (s.discontinuity) playerM3u8 += "#EXT-X-DISCONTINUITY\r\n";
+        if (keepEngineTags) {
+            playerM3u8 += s.totalDurationLine + s.cksLines + s.directLine;
+        }
+        common::AppendFormat(playerM3u8, "#EXTINF:%ld.%03d,\r\n%s\r\n", static_cast<long>(s.duration / 1000),
+                             static_cast<int>(s.duration % 1000), s.localUrl.c_str());
+        if (type == kTypeLive) {
+            if (i > first) playerM3u8Summary += ",";
+            if (s.discontinuity) playerM3u8Summary += "(dis)";
+            common::AppendFormat(playerM3u8Summary, "%ld", static_cast<long>(s.id));
+        }
+    }
+    if (endList) playerM3u8 += "#EXT-X-ENDLIST\r\n";
+    if (type == kTypeLive) {
+        common::AppendFormat(playerM3u8Summary, " end time:%s", common::FormatLocalTime(playTime).c_str());
+    } else {
+        playerM3u8Summary = common::FormatString("segment counts(%d)", static_cast<int>(end - first) - 1);
+    }
+}
+
+namespace {
+
+// A segment of the current list is the same as one of a newer playlist when
+// both name the same URI (segments without a start time) or the same id.
+int64_t findMatchingSegment(const std::vector<MetaSegment>& segments, const MetaSegment& other) {
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const MetaSegment& t = segments[i];
+        if ((t.startTime < 1 && t.uri == other.uri) || (t.startTime >= 1 && t.id == other.id)) {
+            return static_cast<int64_t>(i);
+        }
+    }
+    return -1;
+}
+
+// Takes the newer copy's pieces and figures but keeps what identifies the
+// segment to the player and the node list.
+void updateFromNewer(MetaSegment& target, const MetaSegment& newer) {
+    MetaSegment kept = target;
+    target = newer;
+    target.id = kept.id;
+    target.uri = std::move(kept.uri);
+    target.url = std::move(kept.url);
+    target.localUrl = std::move(kept.localUrl);
+    target.contentId = std::move(kept.contentId);
+    target.paths = std::move(kept.paths);
+    target.adMonitorUrls = std::move(kept.adMonitorUrls);
+    target.adMonitorReported = kept.adMonitorReported;
+}
+
+}  // namespace
+
+void MetaData::AppendMergedSegment(const MetaSegment& source, int64_t& maxId, std::string& log,
+                                   bool lastOfOther) {
+    MetaSegment added = source;
+    if (p2pGroupId.empty()) {
+        added.id = source.startTime < 1 ? ++maxId : source.startTime / 1000;
+        if (source.pieces.size() == 1) added.pieces[0].id = source.id;
+        // The player finds segments by the id in their local address.
+        added.localUrl = added.MakeLocalUrl(channelId);
+    }
+    totalPieceCount += static_cast<uint32_t>(source.pieces.size());
+    if (type == kTypeLive) {
+        if (added.discontinuity) log += "(dis)";
+        common::AppendFormat(log, "%ld/%ld/%ld.%03d", static_cast<long>(added.id),
+                             static_cast<long>(added.startTime / 1000),
+                             static_cast<long>(added.duration / 1000),
+                             static_cast<int>(added.duration % 1000));
+        if (!lastOfOther) log += ",";
+    }
+    segments.push_back(std::move(added));
+}
+
+int MetaData::CombineWith(const MetaData& other, bool updateExisting, bool copyHeader) {
+    if (copyHeader) {
+        version = other.version;
+        mediaSequence = other.mediaSequence;
+        picWidth = other.picWidth;
+        picHeight = other.picHeight;
+    }
+    int64_t maxId = largestSegmentId(segments);
+    int added = 0;
+    bool changed = false;
+    std::string log;
+    for (size_t i = 0; i < other.segments.size(); ++i) {
+        const MetaSegment& source = other.segments[i];
+        const int64_t match = findMatchingSegment(segments, source);
+        if (match >= 0) {
+            if (!updateExisting) continue;
+            updateFromNewer(segments[static_cast<size_t>(match)], source);
+            changed = true;
+            continue;
+        }
+        AppendMergedSegment(source, maxId, log, i + 1 == other.segments.size());
+        ++added;
+        changed = true;
+    }
+    Log::Instance()->Info(
+        "core::supernode::MetaData(%d)::new segment count(%d), segments(%s) combineWith for channel(%s)",
+        __LINE__, added, log.c_str(), channelId.c_str());
+    if (changed) UpdateIndexes();
+    return added;
+}
+
+int MetaData::CombineSameGroup(const MetaData& other) {
+    int64_t lastProgramStart = -1;
+    for (size_t i = 0; i < other.segments.size(); ++i) {
+        if (other.segments[i].beginOfMeta) lastProgramStart = static_cast<int64_t>(i);
+    }
+    if (lastProgramStart <= 0) return 0;
+
+    int64_t maxId = largestSegmentId(segments);
+    int added = 0;
+    std::string log;
+    for (size_t i = 0; i < static_cast<size_t>(lastProgramStart); ++i) {
+        const MetaSegment& source = other.segments[i];
+        if (findMatchingSegment(segments, source) >= 0) continue;
+        AppendMergedSegment(source, maxId, log, i + 1 == other.segments.size());
+        ++added;
+    }
+    Log::Instance()->Info(
+        "core::supernode::MetaData(%d)::new segment count(%d), segments(%s) combineSameGroup for "
+        "channel(%s)",
+        __LINE__, added, log.c_str(), channelId.c_str());
+    if (added > 0) UpdateIndexes();
+    return added;
+}
+
+void MetaData::MarkSegmentsFromMeta() {
+    for (MetaSegment& segment : segments) segment.cdnOnly = true;
+}
+
+void MetaData::AccumulateGaps() {
+    for (size_t i = 1; i < segments.size(); ++i) {
+        MetaSegment& segment = segments[i];
+        if (segment.gapCounted) continue;
+        segment.gapCounted = true;
+        const MetaSegment& previous = segments[i - 1];
+        if (previous.startTime < 1) continue;
+        const int64_t gap = segment.startTime - previous.startTime - previous.duration;
+        totalGapDuration += std::max(gap, kMaxNegativeGap);
+    }
+}
+
+}  // namespace core::supernode

@@ -1,0 +1,123 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/supernode/MetaSegment.h"
+
+namespace json {
+class Value;
+}
+
+namespace core::supernode {
+
+// A channel's model of what it plays: the engine playlist's header values,
+// its segments with their pieces, piece-id indexes and the playlist text the
+// local server gives the player. Filled from an engine playlist (tags with
+// the "#EXT-ZENTO-" prefix) or, for a whole file, from its length and a
+// checksum XML. Media times are milliseconds, engine times microseconds.
+class MetaData {
+public:
+    static constexpr int32_t kTypeVod = 0;
+    static constexpr int32_t kTypeLive = 1;
+    static constexpr int32_t kTypeDownload = 2;
+    static constexpr int32_t kTypeStream = 3;
+    static constexpr int32_t kVerifyFold = 0;
+    static constexpr int32_t kVerifyCrc32 = 1;
+    // Piece size of a file meta when no checksum XML gives one (bytes).
+    static constexpr int32_t kDefaultFilePieceSize = 192512;
+
+    MetaData();
+    virtual ~MetaData();
+
+    void Reset();
+    // Parses an engine playlist; downloadTime is what fetching it took (µs).
+    int ParseM3u8(const std::string& text, int64_t downloadTime, bool updateIndexes);
+    // Builds the meta of a whole media file from its response headers
+    // (lower-case names) and checksum XML.
+    int ParseFileMeta(const std::string& fileUrl,
+                      const std::map<std::string, std::string>& headers,
+                      const std::string& checksumXml);
+    // Reads the chunk size and the piece id -> CRC-32 map; sets the CRC-32
+    // verify method when accepted.
+    bool ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>& checksums,
+                          const std::string& xml);
+    void UpdateIndexes();
+    bool VerifyPiece(const MetaPiece& piece, const char* data, size_t length) const;
+    // Storage key of a segment's data: "channel://<channel id>/<segment id>".
+    std::string MakeSegmentKey(int64_t segmentId) const;
+    int64_t FindSegmentIndex(int64_t segmentId) const;
+    int64_t FindSegmentIndexByPieceId(int32_t pieceType, int64_t pieceId) const;
+    MetaSegment* GetSegment(int64_t segmentId);
+    MetaSegment* FindSegment(int64_t segmentId);
+    void ResetPieceTransfers();
+    // State JSON; firstSegmentId < 0 lists from the start, maxDuration < 1
+    // lists without a duration bound.
+    void ToJson(int64_t firstSegmentId, int64_t maxDuration, const json::Value& params,
+                json::Value& out) const;
+
+    // The player playlist: all segments when playTime (seconds) is below 1,
+    // else a window of at least 60 s of segments up to the playing time.
+    void BuildM3u8(int64_t playTime, bool endList);
+    // Merges the other meta's segments; returns how many were appended.
+    int CombineWith(const MetaData& other, bool updateExisting, bool copyHeader);
+    // Merges the segments before the other meta's last program start.
+    int CombineSameGroup(const MetaData& other);
+    void MarkSegmentsFromMeta();
+    void AccumulateGaps();
+
+    int32_t type = kTypeVod;
+    bool directMetaMode = false;  // the play URL is itself an engine playlist
+    bool rangeParamsSupported = true;
+    bool keepEngineTags = false;  // repeat the DIRECT, TOTAL-DURATION and CKS lines
+    std::string version;
+    std::string allowCache;
+    int64_t targetDuration = 0;  // seconds
+    std::string programId;
+    std::string m3u8Type;
+    std::string m3u8Ver;
+    std::string programDateTime;
+    std::string p2pGroupId;
+    std::string playerM3u8;
+    std::string playerM3u8Summary;
+    int64_t mediaSequence = 0;
+    int64_t metaDownloadSpeed = 0;  // bytes per second
+    double picWidth = 0;
+    double picHeight = 0;
+    uint32_t directCount = 0;  // DIRECT segments at the head of the list
+    int32_t pathCount = 0;
+    uint32_t totalPieceCount = 0;  // pieces of segments that are not cdnOnly
+    int32_t verifyMethod = kVerifyFold;
+    int64_t totalDuration = 0;
+    int64_t directDuration = 0;
+    int64_t totalTsLength = 0;
+    int64_t totalEsLength = 0;
+    int64_t createTime = 0;
+    int64_t updateTime = 0;
+    int64_t urgentSegmentId = -1;
+    int64_t totalSize = 0;  // bytes
+    int64_t totalGapDuration = 0;
+    std::string taskId;
+    std::string channelId;
+    std::string channelUrl;
+    std::string metaUrl;
+    std::string baseUrl;  // relative segment URIs resolve against it
+    std::string nodeUrl;
+    std::vector<std::string> nodeUrls;
+    std::vector<MetaSegment> segments;
+    std::map<int64_t, uint64_t> tnIndex;  // piece id -> segment index
+    std::map<int64_t, uint64_t> pnIndex;
+
+private:
+    void ApplyTag(const std::string& name, const std::string& value, MetaSegment& segment,
+                  int64_t& maxPieceId);
+    void CompleteSegment(const std::string& uri, MetaSegment& segment, bool& ordinarySeen);
+    MetaSegment NewWorkingSegment(int64_t downloadTime) const;
+    void FinishDirectMeta(int64_t maxPieceId);
+    void AppendMergedSegment(const MetaSegment& source, int64_t& maxId, std::string& log,
+                             bool lastOfOther);
+    const char* TypeName() const;
+};
+
+}  // namespace core::supernode

@@ -1,0 +1,129 @@
+#include "engine/core/supernode/MetaSegment.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/json/Value.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
+
+using core::supernode::MetaPiece;
+using core::supernode::MetaSegment;
+
+namespace {
+
+class MetaSegmentTest : public testing::Test {
+protected:
+    void SetUp() override { supernodetest::EnsureEngineLog(); }
+
+    static MetaSegment segmentOfSizes(std::initializer_list<int32_t> sizes) {
+        MetaSegment segment;
+        for (int32_t size : sizes) {
+            MetaPiece piece;
+            piece.id = static_cast<int64_t>(segment.pieces.size());
+            piece.size = size;
+            piece.offset = segment.size;
+            segment.size += size;
+            segment.pieces.push_back(piece);
+        }
+        return segment;
+    }
+};
+
+}  // namespace
+
+TEST_F(MetaSegmentTest, NewSegmentHasNoIdAndNoFileOffset) {
+    MetaSegment segment;
+    EXPECT_EQ(-1, segment.id);
+    EXPECT_EQ(-1, segment.fileOffset);
+    EXPECT_TRUE(segment.pieces.empty());
+    EXPECT_TRUE(segment.paths.empty());
+}
+
+TEST_F(MetaSegmentTest, CompletionCountsOnlyCompletedPieces) {
+    MetaSegment segment = segmentOfSizes({100, 200, 300});
+    segment.pieces[0].completedTime = 5;
+    segment.pieces[2].completedTime = 5;
+    segment.UpdateCompletion();
+    EXPECT_EQ(2, segment.completedPieceCount);
+    EXPECT_EQ(400, segment.completedSize);
+    EXPECT_EQ(0, segment.completedTime);
+
+    segment.pieces[1].completedTime = 9;
+    const int64_t now = segment.UpdateCompletion();
+    EXPECT_EQ(now, segment.completedTime);
+    EXPECT_EQ(now, segment.lastReceiveTime);
+    EXPECT_EQ(600, segment.completedSize);
+}
+
+TEST_F(MetaSegmentTest, PiecesOfUnknownSizeCompleteWithTheSegmentSize) {
+    MetaSegment segment = segmentOfSizes({0, 0});
+    segment.size = 4096;
+    for (MetaPiece& piece : segment.pieces) piece.completedTime = 1;
+    segment.UpdateCompletion();
+    EXPECT_EQ(4096, segment.completedSize);
+}
+
+TEST_F(MetaSegmentTest, ReceiveSpeedNeedsAStartInThePast) {
+    MetaSegment segment = segmentOfSizes({1000});
+    segment.pieces[0].completedTime = 1;
+    segment.receiveSpeed = 42;
+    segment.UpdateCompletion();  // no start time
+    EXPECT_EQ(42, segment.receiveSpeed);
+
+    segment.startReceiveTime = core::common::GetTickMicroseconds() + 60000000;
+    segment.UpdateCompletion();  // start in the future
+    EXPECT_EQ(42, segment.receiveSpeed);
+
+    segment.startReceiveTime = core::common::GetTickMicroseconds() - 2000000;
+    segment.UpdateCompletion();
+    EXPECT_GT(segment.receiveSpeed, 0);
+    EXPECT_LE(segment.receiveSpeed, 500);  // 1000 bytes over at least 2 s
+}
+
+TEST_F(MetaSegmentTest, ResetReceiveStateClearsSegmentAndPieces) {
+    MetaSegment segment = segmentOfSizes({10, 10});
+    for (MetaPiece& piece : segment.pieces) piece.completedTime = piece.playedTime = 3;
+    segment.UpdateCompletion();
+    segment.playedTime = 8;
+    segment.ResetReceiveState();
+    EXPECT_EQ(0, segment.completedTime);
+    EXPECT_EQ(0, segment.completedSize);
+    EXPECT_EQ(0, segment.completedPieceCount);
+    EXPECT_EQ(0, segment.playedTime);
+    for (const MetaPiece& piece : segment.pieces) {
+        EXPECT_EQ(0, piece.completedTime);
+        EXPECT_EQ(0, piece.playedTime);
+    }
+}
+
+TEST_F(MetaSegmentTest, FindPieceIndexTellsTnFromPn) {
+    MetaSegment segment = segmentOfSizes({1, 1});
+    segment.pieces[0].id = 7;
+    segment.pieces[1].id = 7;
+    segment.pieces[1].type = MetaPiece::kTypePn;
+    EXPECT_EQ(0, segment.FindPieceIndex(MetaPiece::kTypeTn, 7));
+    EXPECT_EQ(1, segment.FindPieceIndex(MetaPiece::kTypePn, 7));
+    EXPECT_EQ(-1, segment.FindPieceIndex(MetaPiece::kTypePn, 8));
+}
+
+TEST_F(MetaSegmentTest, LocalUrlAndContentId) {
+    MetaSegment segment;
+    segment.id = 7;
+    EXPECT_EQ("/play/slices/7.ts?id=ab12&segment=7", segment.MakeLocalUrl("ab12"));
+    // md5("/vod/seg0.ts"): query and fragment are not part of the content id.
+    segment.SetContentIdFromUrl("http://cdn.test:8080/vod/seg0.ts?key=1#x");
+    EXPECT_EQ("2f525d4cff8730392b42b67d1ebab69c", segment.contentId);
+}
+
+TEST_F(MetaSegmentTest, JsonCountsPendingPieces) {
+    MetaSegment segment = segmentOfSizes({10, 10, 10});
+    segment.pieces[0].receiveStartTime = 5;  // pending
+    segment.pieces[1].receiveStartTime = 5;
+    segment.pieces[1].completedTime = 6;  // done
+    json::Value out(json::objectValue);
+    segment.ToJson(out);
+    EXPECT_EQ(1, out.find("pendingPieceCount").asInt());
+    EXPECT_EQ(3u, out.find("pieceCount").asUInt());
+    EXPECT_EQ(3u, out.find("pieces").size());
+    EXPECT_EQ(-1, out.find("id").asInt64());
+}
