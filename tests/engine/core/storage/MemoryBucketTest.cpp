@@ -1,0 +1,157 @@
+#include "engine/core/storage/MemoryBucket.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tests/engine/core/common/FixedDeviceProbe.h"
+#include "tests/engine/core/storage/QuietLog.h"
+
+namespace core::storage {
+namespace {
+
+constexpr uint64_t kMiB = 1048576;
+
+class MemoryBucketTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseQuietLog();
+        probe_->memory.totalBytes = 2000 * kMiB;
+        probe_->memory.availableBytes = 500 * kMiB;
+        ASSERT_TRUE(bucket_.Open());
+    }
+
+    bool WriteText(const std::string& key, uint64_t offset, const std::string& text) {
+        probe_->Advance(1000);  // every write gets its own time
+        return bucket_.Write(key, offset, text.data(), text.size());
+    }
+
+    common::InstalledProbe probe_;
+    MemoryBucket bucket_;
+};
+
+struct CapacityCase {
+    uint64_t available;
+    uint64_t requested;
+    uint64_t capacity;
+    uint64_t maximum;
+    uint64_t afterRequest;
+};
+
+TEST_F(MemoryBucketTest, CapacityFollowsAvailableMemory) {
+    const CapacityCase cases[] = {
+        {500 * kMiB, 80 * kMiB, 60 * kMiB, 100 * kMiB, 80 * kMiB},
+        {500 * kMiB, 200 * kMiB, 60 * kMiB, 100 * kMiB, 100 * kMiB},
+        {100 * kMiB, 10 * kMiB, 30 * kMiB, 30 * kMiB, 30 * kMiB},
+        {250 * kMiB, 40 * kMiB, 50 * kMiB, 50 * kMiB, 40 * kMiB},
+    };
+    for (const CapacityCase& c : cases) {
+        probe_->memory.availableBytes = c.available;
+        MemoryBucket bucket;
+        ASSERT_TRUE(bucket.Open());
+        EXPECT_EQ(bucket.GetCapacity(), c.capacity) << c.available;
+        EXPECT_EQ(bucket.GetMaxCapacity(), c.maximum) << c.available;
+        EXPECT_EQ(bucket.SetCapacity(c.requested), c.capacity);
+        EXPECT_EQ(bucket.GetCapacity(), c.afterRequest) << c.available;
+    }
+}
+
+TEST_F(MemoryBucketTest, FailedMemoryQueryFallsBackToFloor) {
+    probe_->readable = false;
+    MemoryBucket bucket;
+    EXPECT_TRUE(bucket.Open());
+    EXPECT_EQ(bucket.GetCapacity(), Bucket::kMinimumCapacity);
+}
+
+TEST_F(MemoryBucketTest, RandomPiecesReadBackEqual) {
+    std::mt19937 random(7);
+    std::string expected(300000, '\0');
+    for (char& byte : expected) byte = static_cast<char>(random());
+    // Pieces arrive out of order and overlapping.
+    for (int i = 0; i < 200; ++i) {
+        const uint64_t offset = random() % expected.size();
+        const uint64_t length = std::min<uint64_t>(random() % 5000, expected.size() - offset);
+        ASSERT_TRUE(bucket_.Write("k", offset, expected.data() + offset, length));
+    }
+    ASSERT_TRUE(bucket_.Write("k", 0, expected.data(), expected.size()));
+    std::string read;
+    EXPECT_EQ(bucket_.ReadString("k", 0, read), static_cast<int64_t>(expected.size()));
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(bucket_.GetUsedSize(), expected.size());
+}
+
+TEST_F(MemoryBucketTest, ReadsReportAvailableBytes) {
+    ASSERT_TRUE(WriteText("k", 0, std::string(100, 'x')));
+    EXPECT_EQ(bucket_.Read("k", 10, nullptr, 0), 90);
+    EXPECT_EQ(bucket_.Read("k", 150, nullptr, 0), 0);
+    EXPECT_EQ(bucket_.Read("missing", 0, nullptr, 0), -1);
+    char buffer[50];
+    EXPECT_EQ(bucket_.Read("k", 80, buffer, sizeof(buffer)), 20);
+    std::string tail;
+    ASSERT_TRUE(WriteText("ten", 0, "0123456789"));
+    EXPECT_EQ(bucket_.ReadString("ten", 4, tail), 6);
+    EXPECT_EQ(tail, "456789");
+    EXPECT_EQ(bucket_.ReadString("missing", 0, tail), -1);
+}
+
+TEST_F(MemoryBucketTest, WriteAtOffsetZeroFillsAndCountsGrowth) {
+    ASSERT_TRUE(WriteText("k", 1000, "abcdefghij"));
+    std::string data;
+    ASSERT_EQ(bucket_.ReadString("k", 0, data), 1010);
+    EXPECT_EQ(data.substr(0, 1000), std::string(1000, '\0'));
+    EXPECT_EQ(data.substr(1000), "abcdefghij");
+    EXPECT_EQ(bucket_.GetUsedSize(), 1010u);
+}
+
+TEST_F(MemoryBucketTest, ReserveGrowsButNeverShrinks) {
+    ASSERT_TRUE(bucket_.Reserve("k", 200));
+    ASSERT_TRUE(bucket_.Reserve("k", 100));
+    EXPECT_EQ(bucket_.Read("k", 0, nullptr, 0), 200);
+    EXPECT_EQ(bucket_.GetUsedSize(), 200u);
+}
+
+TEST_F(MemoryBucketTest, EvictsOldestWrittenBlocksButNeverTheOneBeingWritten) {
+    bucket_.SetCapacity(0);  // the 30 MiB floor
+    const std::string piece(9 * kMiB, 'p');
+    ASSERT_TRUE(WriteText("a", 0, piece));
+    ASSERT_TRUE(WriteText("b", 0, piece));
+    ASSERT_TRUE(WriteText("c", 0, piece));
+    ASSERT_TRUE(WriteText("a", 0, "rewritten"));  // a is now the newest
+    ASSERT_TRUE(WriteText("d", 0, piece));
+    EXPECT_FALSE(bucket_.Exists("b"));
+    EXPECT_TRUE(bucket_.Exists("a"));
+    EXPECT_TRUE(bucket_.Exists("c"));
+    EXPECT_TRUE(bucket_.Exists("d"));
+    EXPECT_EQ(bucket_.GetUsedSize(), 27 * kMiB);
+
+    // A block larger than the capacity still goes in, alone.
+    ASSERT_TRUE(WriteText("huge", 0, std::string(40 * kMiB, 'h')));
+    EXPECT_FALSE(bucket_.Exists("a"));
+    EXPECT_FALSE(bucket_.Exists("c"));
+    EXPECT_FALSE(bucket_.Exists("d"));
+    EXPECT_EQ(bucket_.GetUsedSize(), 40 * kMiB);
+}
+
+TEST_F(MemoryBucketTest, UrgentFlagRemoveAndClose) {
+    ASSERT_TRUE(WriteText("k", 0, "data"));
+    EXPECT_FALSE(bucket_.SetUrgent("missing", true));
+    EXPECT_TRUE(bucket_.SetUrgent("k", true));
+    EXPECT_TRUE(bucket_.IsUrgent("k"));
+    EXPECT_FALSE(bucket_.Remove("missing"));
+    EXPECT_TRUE(bucket_.Remove("k"));
+    EXPECT_FALSE(bucket_.Exists("k"));
+    EXPECT_EQ(bucket_.GetUsedSize(), 0u);
+    ASSERT_TRUE(WriteText("k", 0, "data"));
+    EXPECT_TRUE(bucket_.Close());
+    EXPECT_FALSE(bucket_.IsOpen());
+    EXPECT_FALSE(bucket_.Exists("k"));
+}
+
+TEST_F(MemoryBucketTest, WrappingRangeIsRefused) {
+    EXPECT_FALSE(bucket_.Write("k", UINT64_MAX - 2, "abcd", 4));
+    EXPECT_FALSE(bucket_.Exists("k"));
+}
+
+}  // namespace
+}  // namespace core::storage
