@@ -199,8 +199,8 @@ public:
         if (name == "string") return PropertyList(textOf(node));
         if (name == "true") return PropertyList(true);
         if (name == "false") return PropertyList(false);
-        if (name == "integer") return integer(trimmed(textOf(node)));
-        if (name == "real") return real(trimmed(textOf(node)));
+        if (name == "integer") return number<long long>(trimmed(textOf(node)), "integer");
+        if (name == "real") return number<double>(trimmed(textOf(node)), "real");
         if (name == "date") return date(trimmed(textOf(node)));
         if (name == "data") return data(textOf(node));
         return failWith("unknown element <" + name + ">");
@@ -242,28 +242,18 @@ private:
         return PropertyList(std::move(items));
     }
 
-    std::optional<PropertyList> integer(const std::string& text) {
-        int64_t number = 0;
+    // The whole text must be the number (an optional leading "+" allowed).
+    template <typename Number>
+    std::optional<PropertyList> number(const std::string& text, const char* what) {
+        Number value{};
         const char* begin = text.data();
         const char* end = begin + text.size();
         if (begin != end && *begin == '+') ++begin;
-        auto result = std::from_chars(begin, end, number);
+        auto result = std::from_chars(begin, end, value);
         if (text.empty() || result.ec != std::errc() || result.ptr != end) {
-            return failWith("bad integer \"" + text + "\"");
+            return failWith(std::string("bad ") + what + " \"" + text + "\"");
         }
-        return PropertyList(number);
-    }
-
-    std::optional<PropertyList> real(const std::string& text) {
-        double number = 0;
-        const char* begin = text.data();
-        const char* end = begin + text.size();
-        if (begin != end && *begin == '+') ++begin;
-        auto result = std::from_chars(begin, end, number);
-        if (text.empty() || result.ec != std::errc() || result.ptr != end) {
-            return failWith("bad real \"" + text + "\"");
-        }
-        return PropertyList(number);
+        return PropertyList(value);
     }
 
     std::optional<PropertyList> date(const std::string& text) {
