@@ -46,6 +46,15 @@ struct Outcome {
     }
 };
 
+// A server whose answers come only after this many seconds.
+LoopbackHttpServer::Handler slowReplies(double delay) {
+    return [delay](const auto&) {
+        auto reply = jsonReply(R"({"code":200})");
+        reply.delay = delay;
+        return reply;
+    };
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -173,11 +182,7 @@ TEST(HttpSession, StatusOutsideTwoHundredsFailsButKeepsTheResponse) {
 }
 
 TEST(HttpSession, CancelledRequestReportsMinus999AndNeverItsReply) {
-    LoopbackHttpServer server([](const auto&) {
-        auto reply = jsonReply(R"({"code":200})");
-        reply.delay = 0.5;
-        return reply;
-    });
+    LoopbackHttpServer server(slowReplies(0.5));
     HttpSession session(server.url("/"));
     Outcome outcome;
     auto task = session.GET("slow", {}, outcome.completion());
@@ -219,11 +224,7 @@ TEST(HttpSession, CancelAfterTheAnswerArrivedButBeforeDeliveryStillWins) {
 }
 
 TEST(HttpSession, CancelAllTasksCancelsEveryRunningTask) {
-    LoopbackHttpServer server([](const auto&) {
-        auto reply = jsonReply("{}");
-        reply.delay = 2;
-        return reply;
-    });
+    LoopbackHttpServer server(slowReplies(2));
     HttpSession session(server.url("/"));
     Outcome first, second;
     session.GET("a", {}, first.completion());
@@ -247,11 +248,7 @@ TEST(HttpSession, UnreachablePortReportsNoNetworkWithinTheTimeOut) {
 }
 
 TEST(HttpSession, SlowServerPastTheTimeOutReportsMinus1001) {
-    LoopbackHttpServer server([](const auto&) {
-        auto reply = jsonReply("{}");
-        reply.delay = 3;
-        return reply;
-    });
+    LoopbackHttpServer server(slowReplies(3));
     HttpSession session(server.url("/"));
     session.requestSerializer().timeoutInterval = 0.4;
     Outcome outcome;
