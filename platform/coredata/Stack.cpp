@@ -1,0 +1,112 @@
+#include "platform/coredata/Stack.h"
+
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/coredata/ManagedObjectContext.h"
+#include "platform/coredata/PersistentStore.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace coredata {
+
+struct Stack::Impl {
+    std::unique_ptr<PersistentStore> store;
+    std::unique_ptr<foundation::RunLoop> writerLoop;
+    std::thread writer;
+    std::unique_ptr<ManagedObjectContext> root;
+    std::unique_ptr<ManagedObjectContext> main;
+
+    void startWriter() {
+        writerLoop = std::make_unique<foundation::RunLoop>();
+        std::promise<void> running;
+        writer = std::thread([this, &running] {
+            writerLoop->post([&running] { running.set_value(); });
+            writerLoop->run();
+        });
+        running.get_future().wait();
+    }
+
+    void stopWriter() {
+        if (!writer.joinable()) return;
+        // Queued writes run first; the root context then closes on its own thread.
+        std::promise<void> closed;
+        writerLoop->post([this, &closed] {
+            root.reset();
+            closed.set_value();
+        });
+        closed.get_future().wait();
+        writerLoop->stop();
+        writer.join();
+        writerLoop.reset();
+    }
+};
+
+Stack::Stack() : impl_(std::make_unique<Impl>()) {}
+
+Stack::~Stack() { cleanUp(); }
+
+Stack& Stack::shared() {
+    static Stack stack;
+    return stack;
+}
+
+std::filesystem::path Stack::defaultStoreDirectory() {
+    std::filesystem::path root;
+    if (const char* home = std::getenv("WN_HOME"); home && *home) {
+        root = home;
+    } else {
+        const char* user = std::getenv("HOME");
+        root = std::filesystem::path(user ? user : ".") / ".korvanta";
+    }
+    return root / "Library" / "Application Support";
+}
+
+std::optional<StoreError> Stack::setupAutoMigratingStack(std::shared_ptr<Model> model, const std::string& storeName) {
+    return setupWithStoreFile(defaultStoreDirectory() / storeName, std::move(model));
+}
+
+std::optional<StoreError> Stack::setupWithStoreFile(const std::filesystem::path& file, std::shared_ptr<Model> model) {
+    cleanUp();
+    if (!model->isFinished()) model->finish();
+    auto store = std::make_unique<PersistentStore>(file, std::shared_ptr<const Model>(model));
+    if (auto error = store->open()) return error;
+    impl_->store = std::move(store);
+    impl_->startWriter();
+    impl_->root = std::make_unique<ManagedObjectContext>(ManagedObjectContext::Queue::Private, *impl_->store,
+                                                         *impl_->writerLoop, nullptr);
+    impl_->main = std::make_unique<ManagedObjectContext>(ManagedObjectContext::Queue::Main, *impl_->store,
+                                                         foundation::RunLoop::main(), impl_->root.get());
+    impl_->root->mergeTarget_ = impl_->main.get();
+    return std::nullopt;
+}
+
+bool Stack::isSetUp() const { return impl_->main != nullptr; }
+
+ManagedObjectContext& Stack::defaultContext() {
+    if (!impl_->main) throw std::logic_error("the Core Data stack is not set up");
+    return *impl_->main;
+}
+
+ManagedObjectContext& Stack::rootSavingContext() {
+    if (!impl_->root) throw std::logic_error("the Core Data stack is not set up");
+    return *impl_->root;
+}
+
+PersistentStore& Stack::store() {
+    if (!impl_->store) throw std::logic_error("the Core Data stack is not set up");
+    return *impl_->store;
+}
+
+std::filesystem::path Stack::storeFile() const { return impl_->store ? impl_->store->file() : std::filesystem::path(); }
+
+void Stack::cleanUp() {
+    if (!impl_->store) return;
+    impl_->root->mergeTarget_ = nullptr;
+    impl_->stopWriter();
+    impl_->main.reset();
+    impl_->store.reset();
+}
+
+}  // namespace coredata
