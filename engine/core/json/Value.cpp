@@ -354,11 +354,6 @@ Value& Value::operator[](const char* key) {
     return members.emplace_hint(at, Key(key), Value())->second;
 }
 
-Value& Value::memberForInsert(const char* key, size_t length) {
-    (void)length;
-    return (*this)[key];
-}
-
 const Value& Value::find(const char* key) const {
     if (type_ != objectValue) return null;
     auto at = value_.map_->find(key);

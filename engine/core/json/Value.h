@@ -165,9 +165,9 @@ private:
 
     // A string value whose text is a copy of length bytes.
     static Value fromText(const char* text, size_t length);
-    // Reader's fast paths: append an element at the next index, add a member.
+    // The reader's fast path: a new null element after the last stored one of
+    // an array value.
     Value& appendUnchecked();
-    Value& memberForInsert(const char* key, size_t length);
 
     void copyPayload(const Value& other);
     void releasePayload();

@@ -28,6 +28,10 @@ std::string ValueIteratorBase::memberName() const {
     return kind_ == Kind::Object ? std::string(member_->first.c_str()) : std::string();
 }
 
+const char* ValueIteratorBase::memberKey() const {
+    return kind_ == Kind::Object ? member_->first.c_str() : "";
+}
+
 Value::UInt ValueIteratorBase::index() const {
     return kind_ == Kind::Array ? (*elements_)[position_].first : 0;
 }

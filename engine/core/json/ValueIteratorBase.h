@@ -16,6 +16,8 @@ public:
     bool isEqual(const ValueIteratorBase& other) const;
     // The key, or the empty text for an array element.
     std::string memberName() const;
+    // The same without a copy; valid while the object is unchanged.
+    const char* memberKey() const;
     // The element's index; 0 for an object member.
     Value::UInt index() const;
 
