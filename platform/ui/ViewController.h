@@ -143,6 +143,7 @@ public:
     TabBarController* tabBarController() const;
     NavigationItem& navigationItem();
     TabBarItem& tabBarItem();
+    const std::shared_ptr<TabBarItem>& tabBarItemPointer();
     const std::shared_ptr<NavigationItem>& navigationItemPointer();
     // Also becomes the title of the navigation and tab bar items.
     const std::string& title() const { return title_; }
