@@ -63,12 +63,12 @@ DispatchQueue::DispatchQueue(std::string label, Kind kind)
 DispatchQueue::~DispatchQueue() = default;
 
 DispatchQueue& DispatchQueue::main() {
-    static DispatchQueue queue("com.apple.main-thread", Kind::Main);
+    static DispatchQueue queue("main", Kind::Main);
     return queue;
 }
 
 DispatchQueue& DispatchQueue::global() {
-    static DispatchQueue queue("com.apple.root.default-qos", Kind::Concurrent);
+    static DispatchQueue queue("global", Kind::Concurrent);
     return queue;
 }
 
