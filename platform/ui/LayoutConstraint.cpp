@@ -45,7 +45,17 @@ LayoutConstraint::LayoutConstraint(View* first, LayoutAttribute firstAttribute, 
       second_(std::move(second)),
       secondAttribute_(secondAttribute),
       multiplier_(multiplier),
-      constant_(constant) {}
+      constant_(constant) {
+    if (first_) {
+        firstWatch_ = first_->weak_from_this();
+        firstWatched_ = !firstWatch_.expired();
+    }
+}
+
+View* LayoutConstraint::firstItem() const {
+    if (firstWatched_ && firstWatch_.expired()) return nullptr;
+    return first_;
+}
 
 void LayoutConstraint::setConstant(double constant) {
     constant_ = constant;
@@ -63,11 +73,12 @@ void LayoutConstraint::setActive(bool active) {
 }
 
 void LayoutConstraint::changed() {
-    if (first_ && first_->superview()) first_->superview()->setNeedsLayout();
+    View* first = firstItem();
+    if (first && first->superview()) first->superview()->setNeedsLayout();
 }
 
 bool LayoutConstraint::isSimilarTo(const LayoutConstraint& o) const {
-    return first_ == o.first_ && firstAttribute_ == o.firstAttribute_ && relation_ == o.relation_ &&
+    return firstItem() == o.firstItem() && firstAttribute_ == o.firstAttribute_ && relation_ == o.relation_ &&
            secondItem() == o.secondItem() && secondAttribute_ == o.secondAttribute_ &&
            multiplier_ == o.multiplier_ && priority_ == o.priority_;
 }

@@ -29,7 +29,8 @@ public:
     LayoutConstraint(View* first, LayoutAttribute firstAttribute, LayoutRelation relation,
                      std::weak_ptr<View> second, LayoutAttribute secondAttribute, double multiplier, double constant);
 
-    View* firstItem() const { return first_; }
+    // Null once the view has gone.
+    View* firstItem() const;
     LayoutAttribute firstAttribute() const { return firstAttribute_; }
     LayoutRelation relation() const { return relation_; }
     // The other view, or null when the right side is a constant (or the view
@@ -57,6 +58,9 @@ private:
     void changed();
 
     View* first_;
+    // Watches first_ when it is held by a shared_ptr.
+    std::weak_ptr<View> firstWatch_;
+    bool firstWatched_ = false;
     LayoutAttribute firstAttribute_;
     LayoutRelation relation_;
     std::weak_ptr<View> second_;

@@ -37,7 +37,25 @@ void LayoutPass::schedule(View* root) {
     if (gPassTimer == 0 || !loop.isScheduled(gPassTimer)) gPassTimer = loop.after(0, runPending);
 }
 
+void LayoutPass::updateConstraints(View* start) {
+    std::shared_ptr<View> keep = start->weak_from_this().lock();
+    auto subviews = start->subviews_;
+    for (auto& subview : subviews) {
+        if (subview->superview_ == start) updateConstraints(subview.get());
+    }
+    if (start->needsUpdateConstraints_) {
+        start->needsUpdateConstraints_ = false;
+        start->updateConstraints();
+    }
+}
+
 void LayoutPass::run(View* start) {
+    std::shared_ptr<View> keep = start->weak_from_this().lock();
+    updateConstraints(start);
+    layout(start);
+}
+
+void LayoutPass::layout(View* start) {
     std::shared_ptr<View> keep = start->weak_from_this().lock();
     if (start->needsLayout_) {
         start->needsLayout_ = false;
@@ -46,7 +64,7 @@ void LayoutPass::run(View* start) {
     }
     auto subviews = start->subviews_;
     for (auto& subview : subviews) {
-        if (subview->superview_ == start) run(subview.get());
+        if (subview->superview_ == start) layout(subview.get());
     }
 }
 

@@ -10,11 +10,16 @@ class LayoutPass {
 public:
     // Lays out the tree of this root on the next turn of the main loop.
     static void schedule(View* root);
-    // Lays out every view below start (itself included) that needs it, parents
-    // before children.
+    // Updates constraints below start, children first, then lays out every
+    // view below start (itself included) that needs it, parents first.
     static void run(View* start);
+    // The constraint half of run.
+    static void updateConstraints(View* start);
     // Sets the frames of parent's subviews from their constraints.
     static void solveConstraintsOfSubviews(View* parent);
+
+private:
+    static void layout(View* start);
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/DumpText.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/LayoutPass.h"
@@ -17,12 +18,6 @@ namespace ui {
 namespace {
 
 std::weak_ptr<View> gFirstResponder;
-
-std::string formatNumber(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
-}
 
 }  // namespace
 
@@ -346,20 +341,20 @@ View* View::hitTest(Point point) {
 bool View::pointInside(Point point) const { return bounds_.contains(point); }
 
 // Touches a view does not handle go up the tree, as with any responder.
-void View::touchesBegan(const TouchList& touches) {
-    if (superview_) superview_->touchesBegan(touches);
+void View::touchesBegan(const TouchList& touches, const Event& event) {
+    if (superview_) superview_->touchesBegan(touches, event);
 }
 
-void View::touchesMoved(const TouchList& touches) {
-    if (superview_) superview_->touchesMoved(touches);
+void View::touchesMoved(const TouchList& touches, const Event& event) {
+    if (superview_) superview_->touchesMoved(touches, event);
 }
 
-void View::touchesEnded(const TouchList& touches) {
-    if (superview_) superview_->touchesEnded(touches);
+void View::touchesEnded(const TouchList& touches, const Event& event) {
+    if (superview_) superview_->touchesEnded(touches, event);
 }
 
-void View::touchesCancelled(const TouchList& touches) {
-    if (superview_) superview_->touchesCancelled(touches);
+void View::touchesCancelled(const TouchList& touches, const Event& event) {
+    if (superview_) superview_->touchesCancelled(touches, event);
 }
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
@@ -441,7 +436,7 @@ void View::invalidateIntrinsicContentSize() {
 
 void View::describe(std::vector<std::string>& words) const {
     if (hidden_) words.push_back("hidden");
-    if (alpha_ != 1) words.push_back("alpha=" + formatNumber(alpha_));
+    if (alpha_ != 1) words.push_back("alpha=" + dumpNumber(alpha_));
     if (tag_ != 0) words.push_back("tag=" + std::to_string(tag_));
     if (!backgroundColor_.isClear()) words.push_back("bg=" + backgroundColor_.hexString());
     if (!userInteractionEnabled_) words.push_back("noninteractive");
@@ -464,7 +459,7 @@ void View::remakeConstraints(const std::function<void(ConstraintMaker&)>& block)
     makeConstraints(block);
 }
 
-void View::updateConstraints(const std::function<void(ConstraintMaker&)>& block) {
+void View::updateConstraintsWith(const std::function<void(ConstraintMaker&)>& block) {
     ConstraintMaker maker(*this);
     block(maker);
     for (auto& constraint : maker.build()) {
@@ -492,9 +487,29 @@ void View::addConstraint(const std::shared_ptr<LayoutConstraint>& constraint) {
     if (superview_) superview_->setNeedsLayout();
 }
 
+void View::addConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints) {
+    for (auto& constraint : constraints) addConstraint(constraint);
+}
+
 void View::removeConstraint(const LayoutConstraint* constraint) {
+    if (!constraint) return;
+    if (constraint->firstItem() && constraint->firstItem() != this) {
+        constraint->firstItem()->removeConstraint(constraint);
+        return;
+    }
     std::erase_if(constraints_, [constraint](auto& c) { return c.get() == constraint; });
     if (superview_) superview_->setNeedsLayout();
 }
+
+void View::removeConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints) {
+    for (auto& constraint : constraints) removeConstraint(constraint.get());
+}
+
+void View::setNeedsUpdateConstraints() {
+    needsUpdateConstraints_ = true;
+    setNeedsLayout();
+}
+
+void View::updateConstraintsIfNeeded() { LayoutPass::updateConstraints(this); }
 
 }  // namespace ui

@@ -12,6 +12,7 @@
 namespace ui {
 
 class ConstraintMaker;
+class Event;
 class GestureRecognizer;
 class LayoutConstraint;
 class Touch;
@@ -156,10 +157,10 @@ public:
     // this view's coordinates), front subviews first; null when outside.
     virtual View* hitTest(Point point);
     virtual bool pointInside(Point point) const;
-    virtual void touchesBegan(const TouchList& touches);
-    virtual void touchesMoved(const TouchList& touches);
-    virtual void touchesEnded(const TouchList& touches);
-    virtual void touchesCancelled(const TouchList& touches);
+    virtual void touchesBegan(const TouchList& touches, const Event& event);
+    virtual void touchesMoved(const TouchList& touches, const Event& event);
+    virtual void touchesEnded(const TouchList& touches, const Event& event);
+    virtual void touchesCancelled(const TouchList& touches, const Event& event);
 
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);
@@ -195,11 +196,21 @@ public:
     void remakeConstraints(const std::function<void(ConstraintMaker&)>& block);
     // Replaces the constant of constraints that match one already made on the
     // same attribute and relation; makes the others.
-    void updateConstraints(const std::function<void(ConstraintMaker&)>& block);
+    void updateConstraintsWith(const std::function<void(ConstraintMaker&)>& block);
     void removeConstraints();
     const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
+    // A constraint is kept by the view it constrains (its first item), so
+    // adding or removing one through any view reaches that view.
     void addConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
+    void addConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
     void removeConstraint(const LayoutConstraint* constraint);
+    void removeConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
+    // Runs before layout, children first, when the view asked for it (and
+    // once before its first layout): the place to add constraints.
+    virtual void updateConstraints() {}
+    void setNeedsUpdateConstraints();
+    bool needsUpdateConstraints() const { return needsUpdateConstraints_; }
+    void updateConstraintsIfNeeded();
 
     // ---- hooks
     virtual void willMoveToSuperview(View* newSuperview) {}
@@ -225,6 +236,8 @@ public:
 
     // ---- dump: extra "key=value" words this class adds after the frame.
     virtual void describe(std::vector<std::string>& words) const;
+    // False for private parts that describe() already tells about.
+    virtual bool dumpsSubview(const View& subview) const { return true; }
 
 protected:
     // Called after the bounds size changed (before layout).
@@ -264,6 +277,7 @@ private:
     bool multipleTouchEnabled_ = false;
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
     bool needsLayout_ = true;
+    bool needsUpdateConstraints_ = true;
     int layoutPasses_ = 0;
     std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
 };

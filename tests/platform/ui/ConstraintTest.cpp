@@ -72,7 +72,7 @@ TEST_F(ConstraintTest, RemakeReplacesAndUpdateChangesConstants) {
     root->layoutIfNeeded();
     EXPECT_EQ(header->frame(), (Rect{5, 5, 100, 100}));
 
-    header->updateConstraints([&](ConstraintMaker& make) { make.left().equalTo(root).offset(50); });
+    header->updateConstraintsWith([&](ConstraintMaker& make) { make.left().equalTo(root).offset(50); });
     root->layoutIfNeeded();
     EXPECT_EQ(header->frame(), (Rect{50, 5, 100, 100}));
     EXPECT_EQ(header->constraints().size(), 4u);

@@ -1,0 +1,77 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+enum class ImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
+
+// A picture as layouts see it: a name, a size in points and how it
+// stretches. Named images come from the resources folder (the WN_RESOURCES
+// setting, by default resources/images in the source tree); only the file's
+// header is read, for its size. A name with no file still gives an image, of
+// kMissingSize, so pages lay out the same when a picture is absent.
+class Image {
+public:
+    static constexpr Size kMissingSize{30, 30};
+
+    // The picture of this name ("tab_ic_live", "37x-Error.png"); an "@2x"
+    // file counts at half its pixel size. Null only for an empty name.
+    static std::shared_ptr<Image> named(const std::string& name);
+    // Null when the file cannot be read or is not a PNG, JPEG or GIF.
+    static std::shared_ptr<Image> fromFile(const std::filesystem::path& file);
+    static std::shared_ptr<Image> fromData(const std::string& bytes, double scale = 1);
+    // A plain picture of one colour.
+    static std::shared_ptr<Image> withColor(const Color& color, Size size);
+    // Frames shown in turn over duration seconds.
+    static std::shared_ptr<Image> animated(std::vector<std::shared_ptr<Image>> frames, double duration);
+
+    static std::filesystem::path resourceDirectory();
+    // Tests point this elsewhere; an empty path goes back to the setting.
+    static void setResourceDirectory(const std::filesystem::path& directory);
+    static void clearCache();
+
+    Image(std::string name, Size size, double scale = 1);
+
+    const std::string& name() const { return name_; }
+    Size size() const { return size_; }
+    double scale() const { return scale_; }
+    // The file it came from (empty when none was found).
+    const std::filesystem::path& file() const { return file_; }
+    bool hasFile() const { return !file_.empty(); }
+    const std::optional<Color>& fillColor() const { return fillColor_; }
+    const std::vector<std::shared_ptr<Image>>& frames() const { return frames_; }
+    double duration() const { return duration_; }
+
+    // Caps: the edges that keep their size when the picture stretches.
+    const EdgeInsets& capInsets() const { return capInsets_; }
+    bool isResizable() const { return resizable_; }
+    std::shared_ptr<Image> resizableImage(const EdgeInsets& capInsets) const;
+    // The old form: a left cap and a top cap, the stretch one point wide.
+    std::shared_ptr<Image> stretchableImage(int leftCapWidth, int topCapHeight) const;
+    ImageRenderingMode renderingMode() const { return renderingMode_; }
+    std::shared_ptr<Image> withRenderingMode(ImageRenderingMode mode) const;
+
+    // "name" or a short description for images without a name.
+    std::string description() const;
+
+private:
+    std::string name_;
+    Size size_;
+    double scale_;
+    std::filesystem::path file_;
+    std::optional<Color> fillColor_;
+    std::vector<std::shared_ptr<Image>> frames_;
+    double duration_ = 0;
+    EdgeInsets capInsets_;
+    bool resizable_ = false;
+    ImageRenderingMode renderingMode_ = ImageRenderingMode::Automatic;
+};
+
+}  // namespace ui
