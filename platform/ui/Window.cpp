@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -18,7 +19,7 @@ Window::~Window() {
     if (gKeyWindow == this) gKeyWindow = nullptr;
 }
 
-Rect Window::screenBounds() { return {0, 0, 1024, 768}; }
+Rect Window::screenBounds() { return Screen::main().bounds(); }
 
 Window* Window::keyWindow() { return gKeyWindow; }
 
