@@ -439,7 +439,6 @@ void View::describe(std::vector<std::string>& words) const {
     if (alpha_ != 1) words.push_back("alpha=" + dumpNumber(alpha_));
     if (tag_ != 0) words.push_back("tag=" + std::to_string(tag_));
     if (!backgroundColor_.isClear()) words.push_back("bg=" + backgroundColor_.hexString());
-    if (!userInteractionEnabled_) words.push_back("noninteractive");
 }
 
 }  // namespace ui
