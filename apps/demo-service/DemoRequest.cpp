@@ -1,0 +1,62 @@
+#include "apps/demo-service/DemoRequest.h"
+
+#include <strings.h>
+
+namespace demo {
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string DemoRequest::percentDecode(const std::string& text, bool plusIsSpace) {
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += (plusIsSpace && c == '+') ? ' ' : c;
+        }
+    }
+    return decoded;
+}
+
+void DemoRequest::parseTarget() {
+    size_t mark = target.find('?');
+    path = percentDecode(target.substr(0, mark), false);
+    query = mark == std::string::npos ? "" : target.substr(mark + 1);
+    queryItems.clear();
+    size_t start = 0;
+    while (start < query.size()) {
+        size_t amp = query.find('&', start);
+        std::string item = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        if (!item.empty()) {
+            size_t eq = item.find('=');
+            queryItems.emplace_back(percentDecode(item.substr(0, eq), true),
+                                    eq == std::string::npos ? "" : percentDecode(item.substr(eq + 1), true));
+        }
+        if (amp == std::string::npos) break;
+        start = amp + 1;
+    }
+}
+
+std::optional<std::string> DemoRequest::queryValue(const std::string& name) const {
+    for (const auto& [key, value] : queryItems)
+        if (key == name) return value;
+    return std::nullopt;
+}
+
+std::optional<std::string> DemoRequest::header(const std::string& name) const {
+    for (const auto& [key, value] : headers)
+        if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+    return std::nullopt;
+}
+
+}  // namespace demo

@@ -1,0 +1,35 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace demo {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// One HTTP request as the handlers see it, free of the server's HTTP library.
+struct DemoRequest {
+    std::string method;
+    std::string target;  // as sent: path and query
+    std::string path;    // decoded path without the query
+    std::string query;   // raw query text after '?'
+    Fields queryItems;   // decoded name/value pairs in order
+    Fields headers;
+    std::string body;
+
+    std::optional<std::string> queryValue(const std::string& name) const;
+    std::optional<std::string> header(const std::string& name) const;  // name without regard to case
+
+    // Splits target into path, query and decoded query items.
+    void parseTarget();
+    static std::string percentDecode(const std::string& text, bool plusIsSpace);
+};
+
+struct DemoResponse {
+    int status = 200;
+    std::string contentType = "application/json; charset=utf-8";
+    std::string body;
+};
+
+}  // namespace demo

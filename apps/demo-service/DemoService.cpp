@@ -1,0 +1,88 @@
+#include "apps/demo-service/DemoService.h"
+
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/demo-service/HttpConnection.h"
+#include "apps/demo-service/RequestLog.h"
+#include "platform/foundation/Asio.h"
+
+namespace demo {
+
+using boost::asio::ip::tcp;
+
+struct DemoService::Impl {
+    boost::asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    boost::asio::signal_set signals{io, SIGINT, SIGTERM};
+    bool stopping = false;
+};
+
+DemoService::DemoService(const std::string& address, uint16_t port, RequestLog& log)
+    : impl_(std::make_unique<Impl>()), log_(log) {
+    tcp::endpoint endpoint(boost::asio::ip::make_address(address), port);
+    impl_->acceptor.open(endpoint.protocol());
+    impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
+    impl_->acceptor.bind(endpoint);
+    impl_->acceptor.listen();
+}
+
+DemoService::~DemoService() = default;
+
+uint16_t DemoService::port() const { return impl_->acceptor.local_endpoint().port(); }
+
+boost::asio::io_context& DemoService::context() { return impl_->io; }
+
+void DemoService::addHandler(std::unique_ptr<HttpHandler> handler) { handlers_.push_back(std::move(handler)); }
+
+DemoResponse DemoService::errorEnvelope(int code, const std::string& message) {
+    nlohmann::json body = {{"code", code}, {"msg", message}};
+    return DemoResponse{200, "application/json; charset=utf-8",
+                        body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+}
+
+DemoResponse DemoService::dispatch(const DemoRequest& request) {
+    DemoResponse reply = errorEnvelope(404, "no such interface: " + request.path);
+    for (auto& handler : handlers_) {
+        if (auto answer = handler->handle(request)) {
+            reply = std::move(*answer);
+            break;
+        }
+    }
+    log_.record(request, reply.status);
+    return reply;
+}
+
+namespace {
+
+void acceptNext(tcp::acceptor& acceptor, DemoService& service) {
+    acceptor.async_accept([&acceptor, &service](const boost::system::error_code& error, tcp::socket socket) {
+        if (error == boost::asio::error::operation_aborted) return;
+        if (!error) {
+            auto connection = std::make_shared<HttpConnection>(
+                std::move(socket), [&service](const DemoRequest& request) { return service.dispatch(request); });
+            connection->start();
+        }
+        acceptNext(acceptor, service);
+    });
+}
+
+}  // namespace
+
+void DemoService::run() {
+    impl_->signals.async_wait([this](const boost::system::error_code& error, int) {
+        if (!error) stop();
+    });
+    acceptNext(impl_->acceptor, *this);
+    impl_->io.run();
+}
+
+void DemoService::stop() {
+    boost::system::error_code ignored;
+    impl_->acceptor.close(ignored);
+    impl_->signals.cancel(ignored);
+    impl_->io.stop();
+}
+
+}  // namespace demo

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/demo-service/HttpHandler.h"
+
+namespace boost::asio { class io_context; }
+
+namespace demo {
+
+class RequestLog;
+
+// Our stand-in for the whole service on loopback: one thread, one HTTP
+// listener whose requests go to the handlers in the order they were added.
+// A request no handler takes gets the service's error envelope. Servers of
+// other protocols can share context().
+class DemoService {
+public:
+    // Binds at once; port 0 picks a free port. Throws on a bind failure.
+    DemoService(const std::string& address, uint16_t port, RequestLog& log);
+    ~DemoService();
+
+    uint16_t port() const;
+    boost::asio::io_context& context();
+    void addHandler(std::unique_ptr<HttpHandler> handler);
+
+    DemoResponse dispatch(const DemoRequest& request);
+
+    // Serves until SIGINT or SIGTERM, or stop().
+    void run();
+    void stop();
+
+    // {"code": 404, "msg": ...}, answered with HTTP 200 as the service does.
+    static DemoResponse errorEnvelope(int code, const std::string& message);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::vector<std::unique_ptr<HttpHandler>> handlers_;
+    RequestLog& log_;
+};
+
+}  // namespace demo

@@ -1,0 +1,79 @@
+#include "apps/demo-service/HttpConnection.h"
+
+#include <iostream>
+
+#include "platform/foundation/Beast.h"
+
+namespace demo {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+struct HttpConnection::Impl {
+    explicit Impl(boost::asio::ip::tcp::socket socket) : stream(std::move(socket)) {}
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer;
+    http::request<http::string_body> request;
+    http::response<http::string_body> response;
+};
+
+HttpConnection::HttpConnection(boost::asio::ip::tcp::socket socket, Dispatch dispatch)
+    : impl_(std::make_unique<Impl>(std::move(socket))), dispatch_(std::move(dispatch)) {}
+
+HttpConnection::~HttpConnection() = default;
+
+void HttpConnection::start() { doRead(); }
+
+void HttpConnection::doRead() {
+    impl_->request = {};
+    impl_->stream.expires_after(std::chrono::seconds(30));
+    http::async_read(impl_->stream, impl_->buffer, impl_->request,
+                     [self = shared_from_this()](const beast::error_code& error, size_t) { self->onRead(error); });
+}
+
+void HttpConnection::onRead(const boost::system::error_code& error) {
+    if (error == http::error::end_of_stream || error == beast::error::timeout ||
+        error == boost::asio::error::connection_reset || error == boost::asio::error::operation_aborted) {
+        beast::error_code ignored;
+        impl_->stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+        return;
+    }
+    if (error) {
+        std::cerr << "demo-service: read failed: " << error.message() << std::endl;
+        return;
+    }
+    DemoRequest request;
+    request.method = std::string(impl_->request.method_string());
+    request.target = std::string(impl_->request.target());
+    request.parseTarget();
+    for (const auto& field : impl_->request)
+        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    request.body = impl_->request.body();
+
+    DemoResponse reply = dispatch_(request);
+    bool keepAlive = impl_->request.keep_alive();
+    auto& response = impl_->response;
+    response = {};
+    response.version(impl_->request.version());
+    response.result(static_cast<http::status>(reply.status));
+    response.set(http::field::server, "demo-service");
+    response.set(http::field::content_type, reply.contentType);
+    response.keep_alive(keepAlive);
+    response.body() = std::move(reply.body);
+    response.prepare_payload();
+    http::async_write(impl_->stream, response, [self = shared_from_this(), keepAlive](const beast::error_code& e, size_t) {
+        self->onWrite(e, keepAlive);
+    });
+}
+
+void HttpConnection::onWrite(const boost::system::error_code& error, bool keepAlive) {
+    if (error) return;
+    if (!keepAlive) {
+        beast::error_code ignored;
+        impl_->stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+        return;
+    }
+    doRead();
+}
+
+}  // namespace demo

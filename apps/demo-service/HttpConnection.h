@@ -1,0 +1,30 @@
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "apps/demo-service/DemoRequest.h"
+#include "platform/foundation/Asio.h"
+
+namespace demo {
+
+// One HTTP/1.1 client connection: reads requests, hands each to the service
+// and writes the reply, keeping the connection open while the client asks.
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+public:
+    using Dispatch = std::function<DemoResponse(const DemoRequest&)>;
+
+    HttpConnection(boost::asio::ip::tcp::socket socket, Dispatch dispatch);
+    ~HttpConnection();
+    void start();
+
+private:
+    struct Impl;
+    void doRead();
+    void onRead(const boost::system::error_code& error);
+    void onWrite(const boost::system::error_code& error, bool keepAlive);
+
+    std::unique_ptr<Impl> impl_;
+    Dispatch dispatch_;
+};
+
+}  // namespace demo

@@ -1,0 +1,34 @@
+#pragma once
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TestSupport.h"
+
+namespace appstest {
+
+// The demo service running as a child process on a free loopback port,
+// stopped (SIGTERM, then SIGKILL if it lingers) when the object goes.
+class DemoServiceProcess {
+public:
+    DemoServiceProcess();
+    ~DemoServiceProcess();
+
+    bool started() const { return port_ != 0; }
+    int port() const { return port_; }
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    const std::filesystem::path& requestLog() const { return log_; }
+    // Runs until the log holds this many lines or the time-out passes.
+    std::string logLine(size_t index, double timeout = 5.0) const;
+
+    static std::filesystem::path binary();
+
+private:
+    testsupport::TempDir dir_;
+    std::filesystem::path log_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace appstest

@@ -1,0 +1,117 @@
+#include <signal.h>
+
+#include <cerrno>
+#include <regex>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpSession.h"
+#include "tests/apps/DemoServiceProcess.h"
+#include "tests/support/TestSupport.h"
+
+using appstest::DemoServiceProcess;
+using json = nlohmann::json;
+
+namespace {
+
+struct Answer {
+    bool done = false;
+    bool onMainLoop = false;
+    net::HttpResult result;
+};
+
+net::HttpSession::Completion keepIn(Answer& answer) {
+    return [&answer](const net::HttpTaskPtr&, const net::HttpResult& result) {
+        answer.done = true;
+        answer.onMainLoop = foundation::RunLoop::main().isLoopThread();
+        answer.result = result;
+    };
+}
+
+}  // namespace
+
+TEST(DemoService, GetWithQueryAndHeaderArrivesAsSentAndTheReplyReachesTheMainLoop) {
+    DemoServiceProcess service;
+    ASSERT_TRUE(service.started());
+    const std::string deviceInfo = "buildModel=iPad5,3&deviceName=张三的 iPad&nowTime=20150601203000";
+    net::HttpSession session(service.baseUrl());
+    session.setRequestModifier([&](net::HttpRequest& request) { request.headers.set("DEVICE_INFO", deviceInfo); });
+
+    Answer answer;
+    session.GET("/sms/ipad/v1/menus/3018", {{"caller", "1014"}, {"page", "2"}, {"q", "a b&c='d'"}}, keepIn(answer));
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return answer.done; }, 10));
+    EXPECT_TRUE(answer.onMainLoop);
+    ASSERT_TRUE(answer.result.ok()) << answer.result.error->description();
+    ASSERT_TRUE(answer.result.json);
+    const json& reply = *answer.result.json;
+    EXPECT_EQ(reply["code"], 200);
+    ASSERT_EQ(reply["data"]["items"].size(), 3u);
+    EXPECT_EQ(reply["data"]["items"][0]["name"], "推荐");
+
+    json logged = json::parse(service.logLine(0));
+    EXPECT_EQ(logged["method"], "GET");
+    EXPECT_EQ(logged["path"], "/sms/ipad/v1/menus/3018");
+    EXPECT_EQ(logged["params"], (json{{"caller", "1014"}, {"page", "2"}, {"q", "a b&c='d'"}}));
+    EXPECT_EQ(logged["headers"]["DEVICE_INFO"], deviceInfo);
+}
+
+TEST(DemoService, RelativeInterfacePathAndUnknownPathsGetTheirEnvelopes) {
+    DemoServiceProcess service;
+    ASSERT_TRUE(service.started());
+    net::HttpSession session(service.baseUrl() + "/");
+
+    Answer config, unknown;
+    session.GET("sms/app/v1/configs", {{"caller", "1014"}, {"version", "1"}}, keepIn(config));
+    session.GET("/sms/ipad/v1/nothing/here", {{"caller", "1014"}}, keepIn(unknown));
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return config.done && unknown.done; }, 10));
+    ASSERT_TRUE(config.result.ok() && config.result.json);
+    EXPECT_EQ((*config.result.json)["data"]["data"]["korvanta_ipad_version"], "1.0.0");
+    ASSERT_TRUE(unknown.result.ok() && unknown.result.json);
+    EXPECT_EQ(*unknown.result.json, (json{{"code", 404}, {"msg", "no such interface: /sms/ipad/v1/nothing/here"}}));
+}
+
+TEST(DemoService, EveryFixtureRouteAnswersAValidEnvelopeToCurlAndPython) {
+    DemoServiceProcess service;
+    ASSERT_TRUE(service.started());
+    testsupport::TempDir replies;
+    auto routes = json::parse(testsupport::readFile(testsupport::sourceDir() / "testdata/demo-service/routes.json"));
+    ASSERT_GE(routes["routes"].size(), 5u);
+    std::string files;
+    for (size_t i = 0; i < routes["routes"].size(); ++i) {
+        std::string path = routes["routes"][i]["path"];
+        std::string file = (replies / std::to_string(i)).string();
+        ASSERT_EQ(testsupport::runCommand("curl -sS --max-time 5 -o '" + file + "' '" + service.baseUrl() + path +
+                                          "?caller=1014'"),
+                  0)
+            << path;
+        files += " '" + file + "'";
+    }
+    std::string output;
+    ASSERT_EQ(testsupport::runCommand("python3 -c 'import json,sys\n"
+                                      "for f in sys.argv[1:]:\n"
+                                      "  d = json.load(open(f))\n"
+                                      "  print(d[\"code\"], \"data\" in d, \"timestamp\" in d)'" + files,
+                                      &output),
+              0);
+    std::string expected;
+    for (size_t i = 0; i < routes["routes"].size(); ++i) expected += "200 True True\n";
+    EXPECT_EQ(output, expected);
+}
+
+TEST(DemoService, RunScriptStartsAndStopsTheServiceCleanly) {
+    const std::string build = WN_TEST_BUILD_DIR;
+    std::string output;
+    int status = testsupport::runCommand("SKIP_BUILD=1 BUILD_DIR='" + build + "' '" +
+                                             (testsupport::sourceDir() / "scripts/run").string() + "' 2>&1",
+                                         &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("\"korvanta_ipad_version\": \"1.0.0\""), std::string::npos) << output;
+    EXPECT_NE(output.find("the built road ends here: the application start-up comes next"), std::string::npos);
+    std::smatch stopped;
+    ASSERT_TRUE(std::regex_search(output, stopped, std::regex("demo service stopped \\(pid ([0-9]+)\\)"))) << output;
+    errno = 0;
+    EXPECT_EQ(kill(std::stoi(stopped[1]), 0), -1);  // the service is gone
+    EXPECT_EQ(errno, ESRCH);
+}
