@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+#include "tests/platform/ui/ViewControllerTrace.h"
+
+using namespace ui;
+using uitest::Trace;
+using uitest::ViewControllerTrace;
+
+namespace {
+
+class NavigationControllerTest : public ::testing::Test, public NavigationControllerDelegate, public TabBarControllerDelegate {
+protected:
+    void SetUp() override { foundation::Clock::useVirtual(); }
+    void TearDown() override { foundation::RunLoop::main().resetForTesting(); }
+
+    std::shared_ptr<ViewControllerTrace> controller(const std::string& name) {
+        return std::make_shared<ViewControllerTrace>(name, trace);
+    }
+    void show(const std::shared_ptr<ViewController>& root) {
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        trace->clear();
+    }
+
+    void didShowViewController(NavigationController&, ViewController& shown, bool animated) override {
+        trace->push_back(std::string("delegate.didShow") + (animated ? " animated" : ""));
+    }
+    bool shouldSelectViewController(TabBarController&, ViewController& c) override { return &c != vetoed; }
+    void didSelectViewController(TabBarController& tabs, ViewController&) override {
+        trace->push_back("delegate.didSelect " + std::to_string(tabs.selectedIndex()));
+    }
+
+    std::shared_ptr<Trace> trace = std::make_shared<Trace>();
+    std::shared_ptr<Window> window = make<Window>();
+    ViewController* vetoed = nullptr;
+};
+
+TEST_F(NavigationControllerTest, AnimatedPushAndPopGiveTheLifeCycleTrace) {
+    auto a = controller("a");
+    auto nav = std::make_shared<NavigationController>(a);
+    nav->setDelegate(this);
+    show(nav);
+    auto b = controller("b");
+    b->setTitle("详情");
+    nav->pushViewController(b, true);
+    EXPECT_EQ(*trace, (Trace{"b.willMove", "b.load", "a.willDisappear", "b.willAppear"}));
+    EXPECT_EQ(b->navigationController(), nav.get());
+    foundation::RunLoop::main().advance(ViewController::kTransitionDuration + 0.01);
+    EXPECT_EQ(*trace, (Trace{"b.willMove", "b.load", "a.willDisappear", "b.willAppear", "a.didDisappear",
+                             "b.didAppear", "b.didMove", "delegate.didShow animated"}));
+    EXPECT_EQ(a->view()->superview(), nullptr) << "only the top view is in the tree";
+    EXPECT_EQ(nav->navigationBar().topItem()->title(), "详情");
+
+    trace->clear();
+    EXPECT_EQ(nav->popViewController(false), b);
+    EXPECT_EQ(*trace, (Trace{"b.willMove(nil)", "b.willDisappear", "a.willAppear", "b.didDisappear", "a.didAppear",
+                             "b.didMove(nil)", "delegate.didShow"}));
+    EXPECT_EQ(b->navigationController(), nullptr);
+    EXPECT_EQ(nav->popViewController(false), nullptr) << "the root stays";
+}
+
+TEST_F(NavigationControllerTest, PopToRootSkipsHiddenControllersAndBarOffersBack) {
+    auto root = controller("root");
+    root->setTitle("返回");
+    auto nav = std::make_shared<NavigationController>(root);
+    show(nav);
+    auto middle = controller("middle");
+    auto top = controller("top");
+    nav->pushViewController(middle, false);
+    nav->pushViewController(top, false);
+    EXPECT_EQ(nav->navigationBar().backButtonTitle(), "");
+    middle->setTitle("中");
+    EXPECT_EQ(nav->navigationBar().backButtonTitle(), "中");
+
+    trace->clear();
+    auto popped = nav->popToRootViewController(false);
+    EXPECT_EQ(popped.size(), 2u);
+    EXPECT_EQ(*trace, (Trace{"middle.willMove(nil)", "top.willMove(nil)", "top.willDisappear", "root.willAppear",
+                             "top.didDisappear", "root.didAppear", "middle.didMove(nil)", "top.didMove(nil)"}));
+    EXPECT_EQ(nav->childViewControllers().size(), 1u);
+
+    nav->pushViewController(middle, false);
+    nav->navigationBar().tapBackButton();
+    foundation::RunLoop::main().advance(ViewController::kTransitionDuration + 0.01);
+    EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST_F(NavigationControllerTest, HiddenNavigationControllerChangesStackWithoutAppearance) {
+    auto nav = std::make_shared<NavigationController>(controller("root"));
+    nav->setNavigationBarHidden(true);
+    nav->pushViewController(controller("next"), true);
+    EXPECT_EQ(*trace, (Trace{"root.willMove", "root.didMove", "next.willMove", "next.didMove"}))
+        << "off screen a push is immediate and silent";
+    show(nav);
+    EXPECT_TRUE(nav->navigationBar().isHidden());
+    nav->setViewControllers({controller("only")});
+    EXPECT_EQ(*trace, (Trace{"root.willMove(nil)", "next.willMove(nil)", "only.willMove", "only.load",
+                             "next.willDisappear", "only.willAppear", "next.didDisappear", "only.didAppear",
+                             "root.didMove(nil)", "next.didMove(nil)", "only.didMove"}));
+}
+
+TEST_F(NavigationControllerTest, PresentedNavigationControllerDismissedFromItsPage) {
+    auto root = controller("root");
+    show(root);
+    auto page = controller("page");
+    auto nav = std::make_shared<NavigationController>(page);
+    root->presentViewController(nav, false);
+    EXPECT_TRUE(page->isOnScreen());
+    trace->clear();
+    page->navigationController()->dismissViewController(false);
+    EXPECT_EQ(*trace, (Trace{"page.willDisappear", "root.willAppear", "page.didDisappear", "root.didAppear"}));
+}
+
+TEST_F(NavigationControllerTest, TabsSwitchAppearanceAndAskTheDelegateOnTaps) {
+    auto tabs = std::make_shared<TabBarController>();
+    auto live = controller("live");
+    auto news = controller("news");
+    tabs->setViewControllers({std::make_shared<NavigationController>(live), std::make_shared<NavigationController>(news)});
+    tabs->setDelegate(this);
+    show(tabs);
+    EXPECT_TRUE(live->isOnScreen());
+    EXPECT_FALSE(news->isViewLoaded());
+    EXPECT_EQ(tabs->contentView(), tabs->view()->subviews().front());
+    EXPECT_EQ(live->tabBarController(), tabs.get());
+
+    tabs->tabBar().tapItem(1);
+    EXPECT_EQ(*trace, (Trace{"live.willDisappear", "news.load", "news.willAppear", "live.didDisappear",
+                             "news.didAppear", "delegate.didSelect 1"}));
+    EXPECT_EQ(tabs->tabBar().selectedIndex(), 1u);
+
+    trace->clear();
+    vetoed = tabs->viewControllers()[0].get();
+    tabs->tabBar().tapItem(0);
+    EXPECT_TRUE(trace->empty());
+    tabs->setSelectedIndex(0);
+    EXPECT_EQ(trace->back(), "live.didAppear") << "selection by code does not ask the delegate";
+
+    auto bar = make<TabBar>(Rect{0, 0, 90, 768});
+    tabs->setTabBar(bar);
+    EXPECT_EQ(tabs->view()->subviews()[1], bar);
+    EXPECT_EQ(bar->frame(), (Rect{0, 0, 90, 768}));
+    EXPECT_EQ(bar->items().size(), 2u);
+}
+
+}  // namespace
