@@ -1,0 +1,384 @@
+#include "engine/core/supernode/Enviroment.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <tuple>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/MD5.h"
+#include "engine/core/common/NetworkHelper.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/System.h"
+#include "engine/core/common/TimeFormat.h"
+#include "engine/core/common/UrlParser.h"
+#include "engine/core/supernode/Context.h"
+#include "engine/core/supernode/EngineVersion.h"
+
+namespace core::supernode {
+
+namespace {
+
+using common::Log;
+
+constexpr const char* kPackageNameKey = "core.envoriment.externalAppPackageName";
+constexpr const char* kLiveMemoryOnlyKey = "core.envoriment.liveStorageMemoryOnly";
+constexpr const char* kVodMemoryOnlyKey = "core.envoriment.vodStorageMemoryOnly";
+constexpr const char* kProxyKey = "core.envoriment.globalProxyUrl";
+constexpr const char* kHostSetsKey = "core.envoriment.hostSets";
+constexpr const char* kDataDirectoryKey = "core.data.directory";
+// The local server serves only this device unless a setting names another
+// address.
+constexpr const char* kDefaultListenAddress = "127.0.0.1";
+constexpr unsigned kRefusedProxyPort = 65535;
+
+bool isBuiltinId(int id) {
+    return id == 1 || id == 2 || id == 9 || id == 11 || id == 12 || id == 19 || id == 103300 ||
+           (id >= 2000 && id <= 2999);
+}
+
+template <typename T, typename Read>
+void readIfPresent(const json::Value& config, const char* key, T& field, Read read) {
+    if (config.isMember(key)) field = read(config.find(key));
+}
+
+// A proxy URL may carry "user:password@": never show the password.
+std::string withoutPassword(const std::string& url) {
+    const size_t scheme = url.find("://");
+    const size_t authorityStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t authorityEnd = url.find('/', authorityStart);
+    const size_t at = url.rfind('@', authorityEnd == std::string::npos ? url.size() : authorityEnd);
+    if (at == std::string::npos || at < authorityStart) return url;
+    const size_t colon = url.find(':', authorityStart);
+    if (colon == std::string::npos || colon > at) return url;
+    return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
+const std::string& valueOf(const std::map<std::string, std::string>& query, const char* key) {
+    static const std::string empty;
+    const auto found = query.find(key);
+    return found == query.end() ? empty : found->second;
+}
+
+void syncPair(std::string& ours, std::string& theirs) {
+    if (!theirs.empty()) {
+        ours = theirs;
+    } else if (!ours.empty()) {
+        theirs = ours;
+    }
+}
+
+}  // namespace
+
+Enviroment::Enviroment()
+    : moduleVersion(common::FormatString("RVN-%d.%d.%d", kEngineVersionMajor, kEngineVersionMinor,
+                                         kEngineVersionPatch)),
+      customContextParams(json::objectValue),
+      customMediaParams(json::objectValue) {
+    const unsigned first = static_cast<unsigned>(rand()) * static_cast<unsigned>(rand());
+    const unsigned second = static_cast<unsigned>(rand()) * static_cast<unsigned>(rand());
+    const unsigned third = static_cast<unsigned>(rand()) * static_cast<unsigned>(rand());
+    moduleId = common::FormatString("%08x%08x%08x%08x", first, second, third,
+                                    static_cast<unsigned>(time(nullptr)));
+    externalAppPackageName = common::System::GetCurrentProcessName();
+}
+
+Enviroment::~Enviroment() = default;
+
+void Enviroment::Load(const json::Value& config) {
+    externalAppPackageName = config.isMember(kPackageNameKey) ? config.find(kPackageNameKey).asString()
+                                                              : common::System::GetCurrentProcessName();
+    LoadFields(config);
+    if (externalAppId.empty() || externalAppId == "0") externalAppId = "1";
+    appIdNumber = common::ToInt(externalAppId, 1);
+    ApplyAppIdRules(config);
+    if (listenAddress.empty()) listenAddress = kDefaultListenAddress;
+    dataDirectory = config.find(kDataDirectoryKey).asString();
+    BuildHostSets(config);
+    std::lock_guard<std::mutex> guard(slotLock_);
+    for (ChannelStateSlot& slot : channelSlots_) slot.Clear();
+}
+
+void Enviroment::LoadFields(const json::Value& config) {
+    const auto asBool = [](const json::Value& v) { return v.asBool(); };
+    const auto asInt = [](const json::Value& v) { return v.asInt(); };
+    const auto asString = [](const json::Value& v) { return v.asString(); };
+    const std::pair<const char*, bool*> bools[] = {
+        {"core.envoriment.rtlStreamEnabled", &rtlStreamEnabled},
+        {kLiveMemoryOnlyKey, &liveStorageMemoryOnly},
+        {kVodMemoryOnlyKey, &vodStorageMemoryOnly},
+        {"core.envoriment.cdnKeepAlive", &cdnKeepAlive},
+        {"core.envoriment.autoDownload", &autoDownload},
+        {"core.envoriment.trafficReport", &trafficReport},
+        {"core.envoriment.playFrameStageReport", &playFrameStageReport},
+        {"core.envoriment.protocolRtmfpDisabled", &protocolRtmfpDisabled},
+        {"core.envoriment.protocolWebsocketDisabled", &protocolWebsocketDisabled},
+        {"core.envoriment.protocolWebrtcDisabled", &protocolWebrtcDisabled},
+        {"core.envoriment.showZentoCks", &showZentoCks},
+        {"core.envoriment.verifyPiece", &verifyPiece},
+    };
+    const std::pair<const char*, int32_t*> ints[] = {
+        {"core.envoriment.specialPlayerTimeOffset", &specialPlayerTimeOffset},
+        {"core.envoriment.specialPlayerTimeLimit", &specialPlayerTimeLimit},
+        {"core.envoriment.downloadParallelCount", &downloadParallelCount},
+        {"core.envoriment.downloadSaveMetaStateInterval", &downloadSaveMetaStateInterval},
+    };
+    const std::pair<const char*, std::string*> strings[] = {
+        {"core.envoriment.externalAppId", &externalAppId},
+        {"core.envoriment.externalAppVersion", &externalAppVersion},
+        {"core.envoriment.externalAppChannel", &externalAppChannel},
+        {"core.envoriment.listenAddress", &listenAddress},
+        {"core.envoriment.deviceType", &deviceType},
+        {"core.envoriment.osType", &osType},
+        {"core.envoriment.rootDomain", &rootDomain},
+        {"core.envoriment.defaultGslbTss", &defaultGslbTss},
+        {"core.envoriment.defaultGslbM3v", &defaultGslbM3v},
+        {"core.envoriment.defaultGslbExpect", &defaultGslbExpect},
+    };
+    for (const auto& [key, field] : bools) readIfPresent(config, key, *field, asBool);
+    for (const auto& [key, field] : ints) readIfPresent(config, key, *field, asInt);
+    for (const auto& [key, field] : strings) readIfPresent(config, key, *field, asString);
+    if (config.isMember(kProxyKey)) SetGlobalProxyUrl(config.find(kProxyKey).asString());
+}
+
+void Enviroment::ApplyAppIdRules(const json::Value& config) {
+    const int id = appIdNumber;
+    if (!config.isMember(kLiveMemoryOnlyKey)) liveStorageMemoryOnly = isBuiltinId(id) || id == 1000;
+    if (!config.isMember(kVodMemoryOnlyKey)) vodStorageMemoryOnly = isBuiltinId(id);
+}
+
+void Enviroment::BuildHostSets(const json::Value& config) {
+    hostSets.clear();
+    const char* const allKeys[] = {kLogHost,          kSelectorHost,   kStatisticsHost,
+                                   kTrackerHost,      kPlayLogHost,    kLegacyHost,
+                                   kPlatformApiHost,  kLiveSchedulerHost, kSchedulerHost,
+                                   kSchedulerHostSecondDomain, kCollectorHost, kAdHost};
+    // The partner networks' hosts, on loopback addresses of their own.
+    for (const char* key : allKeys) {
+        const std::string port = std::string(key).substr(std::string(key).find(':'));
+        hostSets["partner-a.test"][key] = "127.0.0.2" + port;
+        hostSets["partner-b.test"][key] = "127.0.0.3" + port;
+    }
+    hostSets["partner-c.test"][kCollectorHost] = "127.0.0.4:7111";
+    hostSets["partner-c.test"][kAdHost] = "127.0.0.4:7112";
+    hostSets["hk"][kCollectorHost] = "127.0.0.5:7111";
+
+    // Deployments name their own hosts: {"<root domain>": {"<key>": "<host>"}}.
+    const json::Value& configured = config.find(kHostSetsKey);
+    for (const std::string& domain : configured.getMemberNames()) {
+        const json::Value& set = configured.find(domain);
+        for (const std::string& key : set.getMemberNames()) {
+            hostSets[domain][key] = set.find(key).asString();
+        }
+    }
+}
+
+void Enviroment::SetGlobalProxyUrl(const std::string& url) {
+    std::string scheme, host, directory, path;
+    unsigned port = 0;
+    common::ParseUrl(url, scheme, host, port, directory, path);
+    const std::string shown = withoutPassword(url);
+    if (!host.empty() && host != "localhost" && port != kRefusedProxyPort) {
+        globalProxyUrl = url;
+        Log::Instance()->Info(
+            "core::supernode::Enviroment(%d)::Set global proxy to url(%s), host(%s), port(%u)", __LINE__,
+            shown.c_str(), host.c_str(), port);
+        return;
+    }
+    globalProxyUrl.clear();
+    Log::Instance()->Warning("core::supernode::Enviroment(%d)::Set global proxy url but invalid(%s), clean",
+                             __LINE__, shown.c_str());
+}
+
+bool Enviroment::IsBuiltinAppId() const { return isBuiltinId(appIdNumber); }
+
+bool Enviroment::IsNetworkNone() const { return networkType == 0; }
+
+bool Enviroment::IsMobileNetwork() const {
+    return networkType == 2 || networkType == 4 || networkType == 5 || networkType == 6;
+}
+
+void Enviroment::SetNetworkType(int type) {
+    if (type < 0 || type > 7) return;
+    networkType = type;
+    p2pEnabled = !IsMobileNetwork();
+}
+
+void Enviroment::ApplyAppParams(const std::map<std::string, std::string>& query) {
+    const std::pair<const char*, std::string*> replaced[] = {
+        {"app_id", &externalAppId}, {"app_version", &externalAppVersion}, {"app_channel", &externalAppChannel}};
+    for (const auto& [key, field] : replaced) {
+        if (!valueOf(query, key).empty()) *field = valueOf(query, key);
+    }
+    if (deviceType.empty()) deviceType = valueOf(query, "hwtype");
+    if (osType.empty()) osType = valueOf(query, "ostype");
+}
+
+void Enviroment::SyncClientGeo(Context& context) {
+    syncPair(clientGeo, context.geo);
+    syncPair(clientGeoName, context.geoName);
+    syncPair(clientIp, context.clientIp);
+}
+
+void Enviroment::ToJson(json::Value& out) const {
+    const std::pair<const char*, bool> bools[] = {
+        {"debug", debug},
+        {"p2pEnabled", p2pEnabled},
+        {"p2pUploadEnabled", p2pUploadEnabled},
+        {"rtlStreamEnabled", rtlStreamEnabled},
+        {"liveStorageMemoryOnly", liveStorageMemoryOnly},
+        {"vodStorageMemoryOnly", vodStorageMemoryOnly},
+        {"cdnKeepAlive", cdnKeepAlive},
+        {"protocolCdnDisabled", protocolCdnDisabled},
+        {"protocolRtmfpDisabled", protocolRtmfpDisabled},
+        {"protocolWebsocketDisabled", protocolWebsocketDisabled},
+        {"protocolWebrtcDisabled", protocolWebrtcDisabled},
+    };
+    const std::pair<const char*, std::string> strings[] = {
+        {"externalAppId", externalAppId},
+        {"externalAppVersion", externalAppVersion},
+        {"externalAppChannel", externalAppChannel},
+        {"externalAppPackageName", externalAppPackageName},
+        {"moduleVersion", moduleVersion},
+        {"moduleId", moduleId},
+        {"listenAddress", listenAddress},
+        {"clientGeo", clientGeo},
+        {"clientGeoName", clientGeoName},
+        {"clientIp", clientIp},
+        {"deviceType", deviceType},
+        {"osType", osType},
+        {"rootDomain", rootDomain},
+        {"globalProxyUrl", withoutPassword(globalProxyUrl)},
+        {"defaultGslbTss", defaultGslbTss},
+        {"defaultGslbM3v", defaultGslbM3v},
+        {"defaultGslbExpect", defaultGslbExpect},
+    };
+    for (const auto& [key, value] : bools) out[key] = json::Value(value);
+    for (const auto& [key, value] : strings) out[key] = json::Value(value);
+    out["networkType"] = json::Value(networkType);
+    out["hlsServerPort"] = json::Value(static_cast<unsigned>(hlsServerPort));
+    out["livePlayOffset"] = json::Value(livePlayOffset);
+    out["specialPlayerTimeOffset"] = json::Value(specialPlayerTimeOffset);
+    out["specialPlayerTimeLimit"] = json::Value(specialPlayerTimeLimit);
+    out["downloadSpeedRatio"] = json::Value(downloadSpeedRatio);
+    out["customContextParams"] = customContextParams;
+    out["customMediaParams"] = customMediaParams;
+    out["keyDataCacheCount"] = json::Value(static_cast<unsigned>(keyDataCache.size()));
+}
+
+std::string Enviroment::GetServiceHost(const std::string& key) const {
+    if (rootDomain.empty()) return key;
+    const auto set = hostSets.find(rootDomain);
+    if (set == hostSets.end()) return key;
+    const auto host = set->second.find(key);
+    return host == set->second.end() ? key : host->second;
+}
+
+void Enviroment::SetKeyData(const std::string& key, const std::string& data) {
+    // Room is made by dropping the entry stored longest ago.
+    while (keyDataCache.size() >= kKeyDataCapacity) {
+        const auto oldest = std::min_element(keyDataCache.begin(), keyDataCache.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.second.time, a.second.sequence) < std::tie(b.second.time, b.second.sequence);
+        });
+        keyDataCache.erase(oldest);
+    }
+    keyDataCache[key] = KeyData{common::GetTickMicroseconds(), ++keyDataSequence_, data};
+}
+
+bool Enviroment::GetKeyData(const std::string& key, std::string& data) const {
+    const auto found = keyDataCache.find(key);
+    if (found == keyDataCache.end()) return false;
+    data = found->second.data;
+    return true;
+}
+
+void Enviroment::RemoveKeyData(const std::string& key) { keyDataCache.erase(key); }
+
+int Enviroment::AcquireChannelSlot(const std::string& channelId) {
+    std::lock_guard<std::mutex> guard(slotLock_);
+    int index = 0;  // when every slot is taken, the first is shared
+    for (int i = 0; i < kChannelSlotCount; ++i) {
+        if (channelSlots_[i].inUse == 0) {
+            index = i;
+            break;
+        }
+    }
+    ChannelStateSlot& slot = channelSlots_[index];
+    slot.Clear();
+    std::memcpy(slot.channelId, channelId.data(),
+                std::min<size_t>(channelId.size(), ChannelStateSlot::kIdLength));
+    slot.inUse = 1;
+    return index;
+}
+
+ChannelStateSlot* Enviroment::FindSlotLocked(const std::string& channelId) {
+    for (ChannelStateSlot& slot : channelSlots_) {
+        if (slot.inUse != 0 && std::strncmp(slot.channelId, channelId.c_str(), ChannelStateSlot::kIdLength) == 0) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+bool Enviroment::ReleaseChannelSlot(const std::string& channelId) {
+    std::lock_guard<std::mutex> guard(slotLock_);
+    ChannelStateSlot* slot = FindSlotLocked(channelId);
+    if (slot == nullptr) return false;
+    slot->Clear();
+    return true;
+}
+
+ChannelStateSlot* Enviroment::GetChannelSlot(int index) {
+    if (index < 0 || index >= kChannelSlotCount) return nullptr;
+    return &channelSlots_[index];
+}
+
+ChannelStateSlot* Enviroment::FindChannelSlot(const std::string& channelId) {
+    if (channelId.size() < static_cast<size_t>(ChannelStateSlot::kIdLength)) return nullptr;
+    std::lock_guard<std::mutex> guard(slotLock_);
+    return FindSlotLocked(channelId);
+}
+
+ChannelStateSlot* Enviroment::FindChannelSlotByUrl(const std::string& playUrl) {
+    return FindChannelSlot(common::MD5::HexString(playUrl, false));
+}
+
+std::string Enviroment::GetLocalIps(const std::string& separator) const {
+    std::vector<common::NetworkInterface> interfaces;
+    common::NetworkHelper::GetNetworkInterfaces(interfaces);
+    std::string text;
+    for (const common::NetworkInterface& entry : interfaces) {
+        for (uint32_t address : entry.address) {
+            const std::string ip = common::FormatIpAddress(address);
+            if (ip.empty() || ip == "0.0.0.0") continue;
+            if (!text.empty()) text += separator;
+            text += ip;
+        }
+    }
+    return text;
+}
+
+std::string Enviroment::GetHardwareAddresses() const {
+    std::vector<common::NetworkInterface> interfaces;
+    common::NetworkHelper::GetNetworkInterfaces(interfaces);
+    std::set<uint32_t> seen;  // an interface with several addresses is listed once
+    std::string text;
+    for (const common::NetworkInterface& entry : interfaces) {
+        const std::string& mac = entry.physicalAddress;
+        if (mac.empty() || mac == "00-00-00-00-00-00" || !seen.insert(entry.index).second) continue;
+        if (!text.empty()) text += ",";
+        text += mac;
+    }
+    return text;
+}
+
+void Enviroment::Clear() {
+    hostSets.clear();
+    keyDataCache.clear();
+}
+
+}  // namespace core::supernode

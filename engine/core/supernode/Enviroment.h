@@ -1,0 +1,143 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "engine/core/common/Singleton.h"
+#include "engine/core/json/Value.h"
+#include "engine/core/supernode/ChannelStateSlot.h"
+
+namespace core::supernode {
+
+class Context;
+
+// The engine's process-wide settings: filled once from the start-up
+// configuration, changed by a few entry points (network type, proxy, the
+// control route, the P2P selector), read by channels, pools and tools. Runs
+// on the engine thread, except the channel slots, which application threads
+// read through the state entry points.
+class Enviroment : public common::Singleton<Enviroment> {
+public:
+    static constexpr int kChannelSlotCount = 20;
+    static constexpr size_t kKeyDataCapacity = 3;
+
+    // Service keys: the default host of each service endpoint, used as is
+    // unless the root domain's host set maps it. All point at loopback; a
+    // deployment names its hosts through "core.envoriment.hostSets".
+    static constexpr const char* kLogHost = "127.0.0.1:7101";
+    static constexpr const char* kSelectorHost = "127.0.0.1:7102";
+    static constexpr const char* kStatisticsHost = "127.0.0.1:7103";
+    static constexpr const char* kTrackerHost = "127.0.0.1:7104";
+    static constexpr const char* kPlayLogHost = "127.0.0.1:7105";
+    static constexpr const char* kLegacyHost = "127.0.0.1:7106";
+    static constexpr const char* kPlatformApiHost = "127.0.0.1:7107";
+    static constexpr const char* kLiveSchedulerHost = "127.0.0.1:7108";
+    static constexpr const char* kSchedulerHost = "127.0.0.1:7109";
+    static constexpr const char* kSchedulerHostSecondDomain = "127.0.0.1:7110";
+    static constexpr const char* kCollectorHost = "127.0.0.1:7111";
+    static constexpr const char* kAdHost = "127.0.0.1:7112";
+
+    Enviroment();
+    virtual ~Enviroment();
+    Enviroment(const Enviroment&) = delete;
+    Enviroment& operator=(const Enviroment&) = delete;
+
+    // Fills the fields from the start-up configuration ("core.envoriment.*").
+    void Load(const json::Value& config);
+    // Stores the proxy when its host is usable, else clears it.
+    void SetGlobalProxyUrl(const std::string& url);
+    bool IsBuiltinAppId() const;
+    bool IsNetworkNone() const;
+    bool IsMobileNetwork() const;
+    // 0 none, 1 ethernet, 2 mobile, 3 wifi, 4..6 mobile kinds, 7 other.
+    void SetNetworkType(int type);
+    // A play URL's app_id, app_version, app_channel, hwtype and ostype.
+    void ApplyAppParams(const std::map<std::string, std::string>& query);
+    // Exchanges the client geo and address with a channel's context.
+    void SyncClientGeo(Context& context);
+    void ToJson(json::Value& out) const;
+    std::string GetServiceHost(const std::string& key) const;
+
+    // The key-data cache: what the application handed in for a key.
+    void SetKeyData(const std::string& key, const std::string& data);
+    bool GetKeyData(const std::string& key, std::string& data) const;
+    void RemoveKeyData(const std::string& key);
+
+    int AcquireChannelSlot(const std::string& channelId);
+    bool ReleaseChannelSlot(const std::string& channelId);
+    ChannelStateSlot* GetChannelSlot(int index);
+    ChannelStateSlot* FindChannelSlot(const std::string& channelId);
+    // Thread-safe: application threads look a playing URL's figures up.
+    ChannelStateSlot* FindChannelSlotByUrl(const std::string& playUrl);
+
+    std::string GetLocalIps(const std::string& separator) const;
+    std::string GetHardwareAddresses() const;
+    void Clear();
+
+    bool debug = false;
+    bool p2pEnabled = true;
+    bool p2pUploadEnabled = true;
+    bool rtlStreamEnabled = false;
+    bool liveStorageMemoryOnly = false;
+    bool vodStorageMemoryOnly = false;
+    bool cdnKeepAlive = true;
+    int32_t networkType = 1;
+    int32_t appIdNumber = 1;
+    std::string dataDirectory;
+    std::string externalAppId = "1";
+    std::string externalAppVersion;
+    std::string externalAppChannel;
+    std::string externalAppPackageName;
+    std::string moduleVersion;
+    std::string moduleId;  // 32 lower-case hex digits
+    std::string listenAddress;
+    std::string clientGeo;  // country.province.city.isp from the scheduler
+    std::string clientGeoName;
+    std::string clientIp;
+    std::string deviceType;
+    std::string osType;
+    std::string rootDomain;
+    std::string globalProxyUrl;
+    std::string defaultGslbTss = "tvts";
+    std::string defaultGslbM3v = "1";
+    std::string defaultGslbExpect = "3";
+    uint16_t hlsServerPort = 0;
+    int32_t livePlayOffset = 120;
+    int32_t specialPlayerTimeOffset = 0;
+    int32_t specialPlayerTimeLimit = 0;
+    double downloadSpeedRatio = -1.0;
+    int32_t downloadParallelCount = 0;
+    bool autoDownload = true;
+    int32_t downloadSaveMetaStateInterval = 30;
+    bool trafficReport = true;
+    bool playFrameStageReport = false;
+    bool protocolCdnDisabled = false;
+    bool protocolRtmfpDisabled = false;
+    bool protocolWebsocketDisabled = false;
+    bool protocolWebrtcDisabled = false;
+    bool showZentoCks = false;
+    bool verifyPiece = true;
+    json::Value customContextParams;
+    json::Value customMediaParams;
+    // root domain -> service key -> host
+    std::map<std::string, std::map<std::string, std::string>> hostSets;
+    struct KeyData {
+        int64_t time = 0;      // engine microseconds when stored
+        uint64_t sequence = 0;  // orders entries stored within one microsecond
+        std::string data;
+    };
+    std::map<std::string, KeyData> keyDataCache;
+
+private:
+    void LoadFields(const json::Value& config);
+    void ApplyAppIdRules(const json::Value& config);
+    void BuildHostSets(const json::Value& config);
+    ChannelStateSlot* FindSlotLocked(const std::string& channelId);
+
+    uint64_t keyDataSequence_ = 0;
+    mutable std::mutex slotLock_;
+    ChannelStateSlot channelSlots_[kChannelSlotCount];
+};
+
+}  // namespace core::supernode
