@@ -152,19 +152,20 @@ std::string describe(const Node& node) {
     return text + "}";
 }
 
-std::shared_ptr<const Node> combine(Node::Kind kind, std::shared_ptr<const Node> left,
-                                    std::shared_ptr<const Node> right) {
-    auto node = std::make_shared<Node>();
-    node->kind = kind;
-    node->left = std::move(left);
-    node->right = std::move(right);
-    return node;
-}
-
 }  // namespace
 
 bool likeMatches(std::string_view pattern, std::string_view text, bool caseInsensitive) {
     return likeFrom(pattern, 0, text, 0, caseInsensitive);
+}
+
+std::shared_ptr<const Predicate::Node> junctionNode(Predicate::Node::Kind kind,
+                                                    std::shared_ptr<const Predicate::Node> left,
+                                                    std::shared_ptr<const Predicate::Node> right) {
+    auto node = std::make_shared<Predicate::Node>();
+    node->kind = kind;
+    node->left = std::move(left);
+    node->right = std::move(right);
+    return node;
 }
 
 std::string stripSelf(const std::string& key) {
@@ -198,14 +199,14 @@ Predicate Predicate::constant(bool result) {
 }
 
 Predicate Predicate::operator&&(const Predicate& other) const {
-    return Predicate(combine(Node::Kind::And, root_, other.root_));
+    return Predicate(junctionNode(Node::Kind::And, root_, other.root_));
 }
 
 Predicate Predicate::operator||(const Predicate& other) const {
-    return Predicate(combine(Node::Kind::Or, root_, other.root_));
+    return Predicate(junctionNode(Node::Kind::Or, root_, other.root_));
 }
 
-Predicate Predicate::operator!() const { return Predicate(combine(Node::Kind::Not, root_, nullptr)); }
+Predicate Predicate::operator!() const { return Predicate(junctionNode(Node::Kind::Not, root_, nullptr)); }
 
 bool Predicate::evaluate(const ManagedObject& object) const { return evaluateNode(*root_, object); }
 

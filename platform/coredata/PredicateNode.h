@@ -23,6 +23,10 @@ struct Predicate::Node {
 // aware), backslash escapes the next character.
 bool likeMatches(std::string_view pattern, std::string_view text, bool caseInsensitive);
 
+// An AND, OR (both sides) or NOT (left only) node.
+std::shared_ptr<const Predicate::Node> junctionNode(Predicate::Node::Kind kind, std::shared_ptr<const Predicate::Node> left,
+                                                    std::shared_ptr<const Predicate::Node> right);
+
 // Removes a leading "SELF." (any case) from a key path.
 std::string stripSelf(const std::string& key);
 

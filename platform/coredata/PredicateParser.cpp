@@ -142,20 +142,11 @@ private:
     }
     bool isOperator(const char* op) const { return current_.type == Token::Type::Operator && current_.text == op; }
 
-    std::shared_ptr<const Node> join(Node::Kind kind, std::shared_ptr<const Node> left,
-                                     std::shared_ptr<const Node> right) {
-        auto node = std::make_shared<Node>();
-        node->kind = kind;
-        node->left = std::move(left);
-        node->right = std::move(right);
-        return node;
-    }
-
     std::shared_ptr<const Node> orExpression() {
         auto left = andExpression();
         while (isKeyword("OR") || isOperator("||")) {
             advance();
-            left = join(Node::Kind::Or, left, andExpression());
+            left = junctionNode(Node::Kind::Or, left, andExpression());
         }
         return left;
     }
@@ -164,7 +155,7 @@ private:
         auto left = notExpression();
         while (isKeyword("AND") || isOperator("&&")) {
             advance();
-            left = join(Node::Kind::And, left, notExpression());
+            left = junctionNode(Node::Kind::And, left, notExpression());
         }
         return left;
     }
@@ -172,7 +163,7 @@ private:
     std::shared_ptr<const Node> notExpression() {
         if (isKeyword("NOT") || isOperator("!")) {
             advance();
-            return join(Node::Kind::Not, notExpression(), nullptr);
+            return junctionNode(Node::Kind::Not, notExpression(), nullptr);
         }
         return primary();
     }

@@ -166,3 +166,13 @@ TEST(Store, RelationshipsStayInStepOnBothEnds) {
     match->setObjects("teams", {});
     EXPECT_EQ(a->countOf("relationMatch"), 0u);
 }
+
+TEST(Store, NamedStoreLivesUnderTheSandboxLibrary) {
+    Stack stack;
+    ASSERT_FALSE(stack.setupAutoMigratingStack(coredatatest::makeModel()));
+    auto expected = std::filesystem::path(std::getenv("WN_HOME")) / "Library" / "Application Support" / "Database.sqlite";
+    EXPECT_EQ(stack.storeFile(), expected);
+    EXPECT_TRUE(std::filesystem::exists(expected));
+    stack.cleanUp();
+    std::filesystem::remove(expected);
+}
