@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #define TIXML_USE_STL
 #include <tinyxml.h>
@@ -39,6 +40,17 @@ constexpr int64_t kBreakLookBack = 60000;
 constexpr int64_t kDefaultTarget = 5;  // seconds
 constexpr int64_t kMaxNegativeGap = -100000;
 constexpr size_t kMaxAdMonitorUrls = 10;
+// Media times beyond this (about 31 years, in ms) can only come from a broken
+// playlist; larger values would overflow the millisecond arithmetic.
+constexpr double kMaxMediaMs = 1e12;
+
+// A playlist's seconds as whole milliseconds: not-a-number and negative
+// values give 0, absurd ones stop at the bound.
+int64_t secondsToMs(double seconds) {
+    const double ms = seconds * 1000.0;
+    if (!(ms > 0)) return 0;
+    return static_cast<int64_t>(std::min(ms, kMaxMediaMs));
+}
 
 // Reads the number after "NAME=" in an upper-cased CKS value: blanks are
 // skipped, digits accumulate, anything else ends it. found tells whether the
@@ -217,7 +229,7 @@ void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaS
     } else if (name == "#EXT-ZENTO-AD-MONITOR-URL") {
         if (segment.adMonitorUrls.size() < kMaxAdMonitorUrls) segment.adMonitorUrls.push_back(value);
     } else if (name == "#EXT-ZENTO-START-TIME") {
-        segment.startTime = static_cast<int64_t>(common::ToDouble(value)) * 1000;
+        segment.startTime = secondsToMs(std::trunc(common::ToDouble(value)));
     } else if (name == "#EXT-ZENTO-SEGMENT-ID") {
         segment.id = common::ToInt64(value);
     } else if (name == "#EXT-ZENTO-CKS") {
@@ -232,7 +244,7 @@ void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaS
             __LINE__, static_cast<long>(segment.id), static_cast<long>(segment.startTime),
             channelId.c_str());
     } else if (name == "#EXTINF") {
-        segment.duration = static_cast<int64_t>(common::ToDouble(value) * 1000.0);
+        segment.duration = secondsToMs(common::ToDouble(value));
     }
 }
 

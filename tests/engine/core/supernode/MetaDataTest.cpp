@@ -184,6 +184,14 @@ TEST_F(MetaDataTest, SegmentRules) {
     EXPECT_EQ(-1, meta.FindSegmentIndexByPieceId(MetaPiece::kTypePn, 9));
 }
 
+TEST_F(MetaDataTest, AbsurdTimesAreBoundedOrDropped) {
+    parse("#EXTINF:nan,\na.ts\n#EXTINF:-4,\nb.ts\n#EXT-ZENTO-START-TIME:1e300\n#EXTINF:1e300,\nc.ts\n");
+    ASSERT_EQ(1u, meta.segments.size());
+    EXPECT_EQ("c.ts", meta.segments[0].uri);
+    EXPECT_EQ(1000000000000, meta.segments[0].duration);
+    EXPECT_EQ(1000000000000, meta.segments[0].startTime);
+}
+
 TEST_F(MetaDataTest, DirectMetaNumbersSegmentsAndRenumbersCdnOnlyPieces) {
     meta.directMetaMode = true;
     parse(
