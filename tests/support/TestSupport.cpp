@@ -56,7 +56,12 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes) {
 
 std::filesystem::path sourceDir() {
     if (const char* dir = std::getenv("WN_SOURCE_DIR")) return dir;
-    return std::filesystem::current_path();
+    return WN_SOURCE_DIR_DEFAULT;
+}
+
+std::filesystem::path buildDir() {
+    if (const char* dir = std::getenv("WN_BUILD_DIR")) return dir;
+    return WN_BUILD_DIR_DEFAULT;
 }
 
 }  // namespace testsupport

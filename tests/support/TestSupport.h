@@ -33,5 +33,7 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
 // Root of the source tree (for testdata/).
 std::filesystem::path sourceDir();
+// Root of the build tree (for the programs the tests start).
+std::filesystem::path buildDir();
 
 }  // namespace testsupport
