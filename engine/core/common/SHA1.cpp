@@ -3,32 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/common/Sha1Blocks.h"
 #include "engine/core/common/UrlEncoding.h"
 
 namespace core::common {
 namespace {
 
-inline uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t LoadBig32(const uint8_t* p) {
-    uint32_t value;
-    memcpy(&value, p, 4);
-    return __builtin_bswap32(value);
-}
-
 inline void StoreBig32(uint8_t* p, uint32_t value) {
     value = __builtin_bswap32(value);
     memcpy(p, &value, 4);
 }
-
-// One round; the message schedule lives in a 16-word ring.
-#define SHA1_W(i) (w[(i) & 15] = RotateLeft(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
-#define SHA1_ROUND(v, wi, f, k, a, b, c, d, e) \
-    e += RotateLeft(a, 5) + (f) + (k) + (wi);  \
-    b = RotateLeft(b, 30);
-#define SHA1_F1(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
-#define SHA1_F2(b, c, d) ((b) ^ (c) ^ (d))
-#define SHA1_F3(b, c, d) (((b) & (c)) | ((d) & ((b) | (c))))
 
 }  // namespace
 
@@ -45,49 +29,7 @@ void SHA1::Reset() {
 }
 
 void SHA1::ProcessBlocks(const uint8_t* blocks, size_t count) {
-    for (; count > 0; --count, blocks += 64) {
-        uint32_t w[16];
-        for (int i = 0; i < 16; ++i) w[i] = LoadBig32(blocks + 4 * i);
-        uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4];
-
-        // Five rotating roles avoid moving the working variables each round.
-#define R5(first, f, k, wexpr)                                   \
-    SHA1_ROUND(0, wexpr(first), f(b, c, d), k, a, b, c, d, e)     \
-    SHA1_ROUND(0, wexpr(first + 1), f(a, b, c), k, e, a, b, c, d) \
-    SHA1_ROUND(0, wexpr(first + 2), f(e, a, b), k, d, e, a, b, c) \
-    SHA1_ROUND(0, wexpr(first + 3), f(d, e, a), k, c, d, e, a, b) \
-    SHA1_ROUND(0, wexpr(first + 4), f(c, d, e), k, b, c, d, e, a)
-#define SHA1_W0(i) w[i]
-
-        R5(0, SHA1_F1, 0x5A827999, SHA1_W0)
-        R5(5, SHA1_F1, 0x5A827999, SHA1_W0)
-        R5(10, SHA1_F1, 0x5A827999, SHA1_W0)
-        SHA1_ROUND(0, w[15], SHA1_F1(b, c, d), 0x5A827999, a, b, c, d, e)
-        SHA1_ROUND(0, SHA1_W(16), SHA1_F1(a, b, c), 0x5A827999, e, a, b, c, d)
-        SHA1_ROUND(0, SHA1_W(17), SHA1_F1(e, a, b), 0x5A827999, d, e, a, b, c)
-        SHA1_ROUND(0, SHA1_W(18), SHA1_F1(d, e, a), 0x5A827999, c, d, e, a, b)
-        SHA1_ROUND(0, SHA1_W(19), SHA1_F1(c, d, e), 0x5A827999, b, c, d, e, a)
-        R5(20, SHA1_F2, 0x6ED9EBA1, SHA1_W)
-        R5(25, SHA1_F2, 0x6ED9EBA1, SHA1_W)
-        R5(30, SHA1_F2, 0x6ED9EBA1, SHA1_W)
-        R5(35, SHA1_F2, 0x6ED9EBA1, SHA1_W)
-        R5(40, SHA1_F3, 0x8F1BBCDC, SHA1_W)
-        R5(45, SHA1_F3, 0x8F1BBCDC, SHA1_W)
-        R5(50, SHA1_F3, 0x8F1BBCDC, SHA1_W)
-        R5(55, SHA1_F3, 0x8F1BBCDC, SHA1_W)
-        R5(60, SHA1_F2, 0xCA62C1D6, SHA1_W)
-        R5(65, SHA1_F2, 0xCA62C1D6, SHA1_W)
-        R5(70, SHA1_F2, 0xCA62C1D6, SHA1_W)
-        R5(75, SHA1_F2, 0xCA62C1D6, SHA1_W)
-#undef R5
-#undef SHA1_W0
-
-        state_[0] += a;
-        state_[1] += b;
-        state_[2] += c;
-        state_[3] += d;
-        state_[4] += e;
-    }
+    if (count > 0) BestSha1Blocks()(state_, blocks, count);
 }
 
 void SHA1::Update(const void* buffer, size_t length) {

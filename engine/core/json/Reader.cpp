@@ -1,5 +1,7 @@
 #include "engine/core/json/Reader.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -287,58 +289,117 @@ bool Reader::readValueFrom(const Token& token, Value& target, int depth) {
 }
 
 bool Reader::readObject(Value& target, int depth) {
-    target = Value(objectValue);
-    std::string key;
+    size_t firstMember = memberStack_.size();
+    bool successful = false;
     for (bool first = true;; first = false) {
         Token token;
         readTokenSkippingComments(token);
-        if (token.type == tokenObjectEnd && first) return true;
-        if (token.type != tokenString) {
-            return addErrorAndRecover("Missing '}' or object member name", token, tokenObjectEnd);
+        if (token.type == tokenObjectEnd && first) {
+            successful = true;
+            break;
         }
-        if (!decodeString(token, key)) return recoverFromError(tokenObjectEnd);
+        if (token.type != tokenString) {
+            addError("Missing '}' or object member name", token);
+            break;
+        }
+        if (!decodeString(token, decodeBuffer_)) break;
+        Value::Key key(decodeBuffer_.c_str());
 
         Token colon;
         readTokenSkippingComments(colon);
         if (colon.type != tokenMemberSeparator) {
-            return addErrorAndRecover("Missing ':' after object member name", colon, tokenObjectEnd);
+            addError("Missing ':' after object member name", colon);
+            break;
         }
-        Value& member = target[key];
-        if (!readValue(member, depth)) return recoverFromError(tokenObjectEnd);
+        Value member;
+        bool memberRead = readValue(member, depth);
+        if (memberRead) {
+            // Comments on the member's line still attach to it here.
+            Token separator;
+            readTokenSkippingComments(separator);
+            keepMember(std::move(key), member);
+            if (separator.type == tokenObjectEnd) {
+                successful = true;
+                break;
+            }
+            if (separator.type == tokenArraySeparator) continue;
+            addError("Missing ',' or '}' in object declaration", separator);
+        } else {
+            keepMember(std::move(key), member);
+        }
+        break;
+    }
+    finishObject(target, firstMember);
+    return successful || recoverFromError(tokenObjectEnd);
+}
 
-        Token separator;
-        readTokenSkippingComments(separator);
-        if (separator.type == tokenObjectEnd) return true;
-        if (separator.type != tokenArraySeparator) {
-            return addErrorAndRecover("Missing ',' or '}' in object declaration", separator,
-                                      tokenObjectEnd);
+// Moves a member onto the stack. A comment after the separator may still
+// belong to it, so the last value read follows it there; the stack does not
+// move before that comment is read.
+void Reader::keepMember(Value::Key&& key, Value& member) {
+    memberStack_.emplace_back(std::move(key), Value());
+    memberStack_.back().value.take(member);
+    if (lastValue_ == &member) lastValue_ = &memberStack_.back().value;
+}
+
+void Reader::keepElement(Value::UInt index, Value& element) {
+    elementStack_.emplace_back(index, Value());
+    elementStack_.back().value.take(element);
+    if (lastValue_ == &element) lastValue_ = &elementStack_.back().value;
+}
+
+// Sorts the members by key; of equal keys the one read last wins.
+void Reader::finishObject(Value& target, size_t firstMember) {
+    auto first = memberStack_.begin() + static_cast<std::ptrdiff_t>(firstMember);
+    std::stable_sort(first, memberStack_.end(), [](const Value::Member& a, const Value::Member& b) {
+        return strcmp(a.key.c_str(), b.key.c_str()) < 0;
+    });
+    Value::ObjectValues members;
+    members.reserve(static_cast<size_t>(memberStack_.end() - first));
+    for (auto it = first; it != memberStack_.end(); ++it) {
+        if (!members.empty() && strcmp(members.back().key.c_str(), it->key.c_str()) == 0) {
+            members.back() = std::move(*it);
+        } else {
+            members.push_back(std::move(*it));
         }
     }
+    memberStack_.erase(first, memberStack_.end());
+    target.adoptMembers(std::move(members));
+    lastValue_ = nullptr;  // it pointed into the stack
 }
 
 bool Reader::readArray(Value& target, int depth) {
-    target = Value(arrayValue);
+    size_t firstElement = elementStack_.size();
+    bool successful = false;
     skipSpaces();
     if (current_ < end_ && *current_ == ']') {
         ++current_;
-        return true;
+        successful = true;
     }
-    for (;;) {
-        // Comments before the element may still attach to the previous one,
-        // so the new element is made only after they are read.
-        Token token;
-        readTokenSkippingComments(token);
-        Value& element = target.appendUnchecked();
-        if (!readValueFrom(token, element, depth)) return recoverFromError(tokenArrayEnd);
-
+    for (Value::UInt index = 0; !successful; ++index) {
+        Value element;
+        bool elementRead = readValue(element, depth);
         Token separator;
-        readTokenSkippingComments(separator);
-        if (separator.type == tokenArrayEnd) return true;
-        if (separator.type != tokenArraySeparator) {
-            return addErrorAndRecover("Missing ',' or ']' in array declaration", separator,
-                                      tokenArrayEnd);
+        if (elementRead) readTokenSkippingComments(separator);  // may comment on the element
+        keepElement(index, element);
+        if (!elementRead) break;
+        if (separator.type == tokenArrayEnd) {
+            successful = true;
+        } else if (separator.type != tokenArraySeparator) {
+            addError("Missing ',' or ']' in array declaration", separator);
+            break;
         }
     }
+    finishArray(target, firstElement);
+    return successful || recoverFromError(tokenArrayEnd);
+}
+
+void Reader::finishArray(Value& target, size_t firstElement) {
+    auto first = elementStack_.begin() + static_cast<std::ptrdiff_t>(firstElement);
+    Value::ArrayValues elements(std::make_move_iterator(first), std::make_move_iterator(elementStack_.end()));
+    elementStack_.erase(first, elementStack_.end());
+    target.adoptElements(std::move(elements));
+    lastValue_ = nullptr;  // it pointed into the stack
 }
 
 bool Reader::decodeNumber(const Token& token, Value& target) {
@@ -394,8 +455,15 @@ bool Reader::decodeReal(const Token& token, Value& target) {
         large.assign(token.start, length);
         text = large.c_str();
     }
+    // The longest valid prefix, as C sscanf "%lf" reads it.
     double value = 0;
-    if (sscanf(text, "%lf", &value) != 1) return addError(NotANumber(token.start, token.end), token);
+    auto result = std::from_chars(text, text + length, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        char* parsedEnd = nullptr;
+        value = strtod(text, &parsedEnd);
+    } else if (result.ec != std::errc()) {
+        return addError(NotANumber(token.start, token.end), token);
+    }
     target = Value(value);
     return true;
 }

@@ -72,6 +72,10 @@ private:
     bool readValueFrom(const Token& token, Value& target, int depth);
     bool readObject(Value& target, int depth);
     bool readArray(Value& target, int depth);
+    void keepMember(Value::Key&& key, Value& member);
+    void keepElement(Value::UInt index, Value& element);
+    void finishObject(Value& target, size_t firstMember);
+    void finishArray(Value& target, size_t firstElement);
     bool decodeNumber(const Token& token, Value& target);
     bool decodeReal(const Token& token, Value& target);
     bool decodeHex(const Token& token, Value& target);
@@ -94,6 +98,10 @@ private:
     const char* current_ = nullptr;
     std::vector<ErrorInfo> errors_;
     std::string decodeBuffer_;
+    // Members and elements of the containers being read, innermost last;
+    // each container moves its own into place in one allocation when done.
+    Value::ObjectValues memberStack_;
+    Value::ArrayValues elementStack_;
 
     bool collectComments_ = false;
     const char* lastValueEnd_ = nullptr;

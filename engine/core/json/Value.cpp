@@ -92,9 +92,26 @@ Value::Key::~Key() {
     if (text_ != nullptr) allocator().releaseKey(text_);
 }
 
-bool Value::KeyLess::operator()(const Key& a, const Key& b) const { return strcmp(a.c_str(), b.c_str()) < 0; }
-bool Value::KeyLess::operator()(const Key& a, const char* b) const { return strcmp(a.c_str(), b) < 0; }
-bool Value::KeyLess::operator()(const char* a, const Key& b) const { return strcmp(a, b.c_str()) < 0; }
+namespace {
+
+Value::ObjectValues::iterator LowerBound(Value::ObjectValues& members, const char* key) {
+    return std::lower_bound(members.begin(), members.end(), key,
+                            [](const Value::Member& member, const char* wanted) {
+                                return strcmp(member.key.c_str(), wanted) < 0;
+                            });
+}
+
+Value::ObjectValues::const_iterator FindMember(const Value::ObjectValues& members, const char* key) {
+    auto at = LowerBound(const_cast<Value::ObjectValues&>(members), key);
+    return (at != members.end() && strcmp(at->key.c_str(), key) == 0) ? at : members.end();
+}
+
+Value::ArrayValues::iterator LowerBound(Value::ArrayValues& elements, Value::UInt index) {
+    return std::lower_bound(elements.begin(), elements.end(), index,
+                            [](const Value::Element& element, Value::UInt wanted) { return element.index < wanted; });
+}
+
+}  // namespace
 
 Value::Value(ValueType type) : type_(type) {
     value_.uint_ = 0;
@@ -154,6 +171,26 @@ Value& Value::operator=(const Value& other) {
     value_ = copy.value_;
     copy.type_ = nullValue;
     return *this;
+}
+
+void Value::take(Value& other) noexcept {
+    if (this == &other) return;
+    releasePayload();
+    type_ = other.type_;
+    value_ = other.value_;
+    comments_ = std::move(other.comments_);
+    other.type_ = nullValue;
+    other.value_.uint_ = 0;
+}
+
+void Value::adoptMembers(ObjectValues&& members) {
+    *this = Value(objectValue);
+    *value_.map_ = std::move(members);
+}
+
+void Value::adoptElements(ArrayValues&& elements) {
+    *this = Value(arrayValue);
+    *value_.array_ = std::move(elements);
 }
 
 Value& Value::operator=(Value&& other) noexcept {
@@ -311,7 +348,7 @@ const char* Value::asCString() const {
 
 Value::UInt Value::size() const {
     if (type_ == objectValue) return static_cast<UInt>(value_.map_->size());
-    if (type_ == arrayValue) return value_.array_->empty() ? 0 : value_.array_->back().first + 1;
+    if (type_ == arrayValue) return value_.array_->empty() ? 0 : value_.array_->back().index + 1;
     return 0;
 }
 
@@ -323,41 +360,30 @@ void Value::clear() {
 Value& Value::operator[](UInt index) {
     if (type_ != arrayValue) *this = Value(arrayValue);
     ArrayValues& elements = *value_.array_;
-    if (elements.empty() || elements.back().first < index) {
-        return elements.emplace_back(index, Value()).second;
-    }
-    auto at = std::lower_bound(elements.begin(), elements.end(), index,
-                               [](const auto& element, UInt wanted) { return element.first < wanted; });
-    if (at->first == index) return at->second;
-    return elements.emplace(at, index, Value())->second;
-}
-
-Value& Value::appendUnchecked() {
-    ArrayValues& elements = *value_.array_;
-    UInt index = elements.empty() ? 0 : elements.back().first + 1;
-    return elements.emplace_back(index, Value()).second;
+    if (elements.empty() || elements.back().index < index) return elements.emplace_back(index, Value()).value;
+    auto at = LowerBound(elements, index);
+    if (at->index == index) return at->value;
+    return elements.emplace(at, index, Value())->value;
 }
 
 const Value& Value::get(UInt index) const {
     if (type_ != arrayValue) return null;
-    const ArrayValues& elements = *value_.array_;
-    auto at = std::lower_bound(elements.begin(), elements.end(), index,
-                               [](const auto& element, UInt wanted) { return element.first < wanted; });
-    return (at != elements.end() && at->first == index) ? at->second : null;
+    auto at = LowerBound(*value_.array_, index);
+    return (at != value_.array_->end() && at->index == index) ? at->value : null;
 }
 
 Value& Value::operator[](const char* key) {
     if (type_ != objectValue) *this = Value(objectValue);
     ObjectValues& members = *value_.map_;
-    auto at = members.lower_bound(key);
-    if (at != members.end() && strcmp(at->first.c_str(), key) == 0) return at->second;
-    return members.emplace_hint(at, Key(key), Value())->second;
+    auto at = LowerBound(members, key);
+    if (at != members.end() && strcmp(at->key.c_str(), key) == 0) return at->value;
+    return members.emplace(at, Key(key), Value())->value;
 }
 
 const Value& Value::find(const char* key) const {
     if (type_ != objectValue) return null;
-    auto at = value_.map_->find(key);
-    return at == value_.map_->end() ? null : at->second;
+    auto at = FindMember(*value_.map_, key);
+    return at == value_.map_->end() ? null : at->value;
 }
 
 Value Value::get(const char* key, const Value& defaultValue) const {
@@ -366,14 +392,14 @@ Value Value::get(const char* key, const Value& defaultValue) const {
 }
 
 bool Value::isMember(const char* key) const {
-    return type_ == objectValue && value_.map_->find(key) != value_.map_->end();
+    return type_ == objectValue && FindMember(*value_.map_, key) != value_.map_->end();
 }
 
 Value Value::removeMember(const char* key) {
     if (type_ != objectValue) return Value();
-    auto at = value_.map_->find(key);
+    auto at = FindMember(*value_.map_, key);
     if (at == value_.map_->end()) return Value();
-    Value removed = std::move(at->second);
+    Value removed = std::move(const_cast<Value&>(at->value));
     value_.map_->erase(at);
     return removed;
 }
@@ -388,32 +414,21 @@ Value::Members Value::getMemberNames() const {
     Members names;
     if (type_ != objectValue) return names;
     names.reserve(value_.map_->size());
-    for (const auto& member : *value_.map_) names.emplace_back(member.first.c_str());
+    for (const Member& member : *value_.map_) names.emplace_back(member.key.c_str());
     return names;
 }
 
 ValueIteratorBase Value::begin() const {
     ValueIteratorBase iterator;
-    if (type_ == objectValue) {
-        iterator.kind_ = ValueIteratorBase::Kind::Object;
-        iterator.member_ = value_.map_->begin();
-    } else if (type_ == arrayValue) {
-        iterator.kind_ = ValueIteratorBase::Kind::Array;
-        iterator.elements_ = value_.array_;
-    }
+    if (type_ == objectValue) iterator.members_ = value_.map_;
+    if (type_ == arrayValue) iterator.elements_ = value_.array_;
     return iterator;
 }
 
 ValueIteratorBase Value::end() const {
-    ValueIteratorBase iterator;
-    if (type_ == objectValue) {
-        iterator.kind_ = ValueIteratorBase::Kind::Object;
-        iterator.member_ = value_.map_->end();
-    } else if (type_ == arrayValue) {
-        iterator.kind_ = ValueIteratorBase::Kind::Array;
-        iterator.elements_ = value_.array_;
-        iterator.position_ = value_.array_->size();
-    }
+    ValueIteratorBase iterator = begin();
+    if (type_ == objectValue) iterator.position_ = value_.map_->size();
+    if (type_ == arrayValue) iterator.position_ = value_.array_->size();
     return iterator;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,20 +51,23 @@ public:
         Key(Key&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
         Key(const Key& other);
         ~Key();
+        Key& operator=(Key&& other) noexcept {
+            std::swap(text_, other.text_);
+            return *this;
+        }
         Key& operator=(const Key&) = delete;
         const char* c_str() const { return text_; }
 
     private:
         char* text_;
     };
-    struct KeyLess {
-        using is_transparent = void;
-        bool operator()(const Key& a, const Key& b) const;
-        bool operator()(const Key& a, const char* b) const;
-        bool operator()(const char* a, const Key& b) const;
-    };
-    using ObjectValues = std::map<Key, Value, KeyLess>;
-    using ArrayValues = std::vector<std::pair<UInt, Value>>;  // increasing index
+
+    // Container slots (defined below). Moving a slot moves the value's
+    // comments with it, unlike a plain value assignment.
+    struct Member;
+    struct Element;
+    using ObjectValues = std::vector<Member>;   // sorted by key bytes (strcmp)
+    using ArrayValues = std::vector<Element>;   // increasing index
 
     // The shared null value returned by read-only lookups that find nothing.
     static const Value null;
@@ -165,9 +167,11 @@ private:
 
     // A string value whose text is a copy of length bytes.
     static Value fromText(const char* text, size_t length);
-    // The reader's fast path: a new null element after the last stored one of
-    // an array value.
-    Value& appendUnchecked();
+    // Takes other's type, payload and comments; other becomes null.
+    void take(Value& other) noexcept;
+    // Installs already sorted, unique members or increasing elements.
+    void adoptMembers(ObjectValues&& members);
+    void adoptElements(ArrayValues&& elements);
 
     void copyPayload(const Value& other);
     void releasePayload();
@@ -176,6 +180,34 @@ private:
     ValueType type_;
     Holder value_;
     std::unique_ptr<Comments> comments_;
+};
+
+struct Value::Member {
+    Key key;
+    Value value;
+
+    Member(Key&& name, Value&& content) noexcept : key(std::move(name)), value(std::move(content)) {}
+    Member(const Member&) = default;
+    Member(Member&&) noexcept = default;
+    Member& operator=(Member&& other) noexcept {
+        key = std::move(other.key);
+        value.take(other.value);
+        return *this;
+    }
+};
+
+struct Value::Element {
+    UInt index;
+    Value value;
+
+    Element(UInt position, Value&& content) noexcept : index(position), value(std::move(content)) {}
+    Element(const Element&) = default;
+    Element(Element&&) noexcept = default;
+    Element& operator=(Element&& other) noexcept {
+        index = other.index;
+        value.take(other.value);
+        return *this;
+    }
 };
 
 }  // namespace json

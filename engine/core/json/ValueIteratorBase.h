@@ -31,10 +31,9 @@ public:
 
 private:
     friend class Value;
-    enum class Kind { Null, Array, Object };
 
-    Kind kind_ = Kind::Null;
-    Value::ObjectValues::const_iterator member_;
+    // At most one is set; neither for the null iterator.
+    const Value::ObjectValues* members_ = nullptr;
     const Value::ArrayValues* elements_ = nullptr;
     size_t position_ = 0;
 };

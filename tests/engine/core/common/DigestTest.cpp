@@ -12,6 +12,7 @@
 #include "engine/core/common/Crc32.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/SHA1.h"
+#include "engine/core/common/Sha1Blocks.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/UrlEncoding.h"
 #include "tests/support/TestSupport.h"
@@ -85,6 +86,21 @@ TEST(DigestTest, PiecewiseUpdatesMatchZlibAndOpenSsl) {
         sha1.Finish();
         ASSERT_EQ(md5.ToHexString(), OpenSslDigest(EVP_md5(), data)) << data.size();
         ASSERT_EQ(sha1.ToHexString(), OpenSslDigest(EVP_sha1(), data)) << data.size();
+    }
+}
+
+TEST(DigestTest, Sha1BlockFormsAgree) {
+    std::mt19937_64 random(17);
+    for (int round = 0; round < 100; ++round) {
+        size_t blocks = 1 + random() % 40;
+        std::string data = RandomBytes(random, 64 * blocks);
+        uint32_t portable[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+        uint32_t extensions[5];
+        memcpy(extensions, portable, sizeof(portable));
+        Sha1BlocksPortable(portable, reinterpret_cast<const uint8_t*>(data.data()), blocks);
+        if (!HasShaExtensions()) GTEST_SKIP() << "no SHA extensions on this processor";
+        Sha1BlocksShaExtensions(extensions, reinterpret_cast<const uint8_t*>(data.data()), blocks);
+        ASSERT_EQ(0, memcmp(portable, extensions, sizeof(portable))) << blocks;
     }
 }
 
