@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+#include "platform/ui/VisualFormat.h"
 
 namespace ui {
 namespace {
@@ -90,6 +92,55 @@ TEST_F(ConstraintTest, SolvesAgainWhenTheSuperviewResizes) {
     root->setFrame({0, 0, 768, 1024});
     root->layoutIfNeeded();
     EXPECT_EQ(body->frame(), (Rect{10, 10, 748, 1004}));
+}
+
+TEST_F(ConstraintTest, VisualFormatsPinWithMetricsAndTransforms) {
+    auto slider = make<View>();
+    body->setFrame({0, 0, 36, 165});
+    body->addSubview(slider);
+    VisualFormat::Views views{{"_slider", slider}};
+    body->addConstraints(VisualFormat::constraints("H:|-(sliderSpace)-[_slider]-(sliderSpace)-|", views,
+                                                   {{"sliderSpace", -50}}));
+    body->addConstraints(VisualFormat::constraints("V:|-0-[_slider]-5-|", views));
+    // Rotated upright: layout sets bounds and centre, the transform turns it.
+    slider->setTransform(AffineTransform::makeRotation(3 * 3.14159265358979323846 / 2));
+    body->layoutIfNeeded();
+    EXPECT_EQ(slider->bounds().size, (Size{136, 160}));
+    EXPECT_EQ(slider->center(), (Point{18, 80}));
+    EXPECT_EQ(slider->frame(), (Rect{-62, 12, 160, 136}));
+}
+
+TEST_F(ConstraintTest, VisualFormatChainsViewsAndSizes) {
+    VisualFormat::Views views{{"header", header}, {"body", body}};
+    root->addConstraints(VisualFormat::constraints("H:|[header(==100)]-[body(>=50,<=200@750)]", views));
+    root->addConstraints(VisualFormat::constraints("V:|-[header(40)][body(==header)]", views));
+    root->layoutIfNeeded();
+    EXPECT_EQ(header->frame(), (Rect{0, 20, 100, 40}));
+    EXPECT_EQ(body->frame().origin, (Point{108, 60}));
+    EXPECT_EQ(body->frame().size.height, 40);
+}
+
+TEST_F(ConstraintTest, VisualFormatRejectsBadInput) {
+    VisualFormat::Views views{{"v", header}};
+    auto orphan = make<View>();
+    const char* bad[] = {"H:|-[v", "H:[w]", "H:[v]-(gap)-|", "V:|-x-[v]", "H:[v]|[v]", "[v(==)]"};
+    for (const char* format : bad) {
+        EXPECT_THROW(VisualFormat::constraints(format, views), std::invalid_argument) << format;
+    }
+    EXPECT_THROW(VisualFormat::constraints("H:|[o]|", {{"o", orphan}}), std::invalid_argument);
+}
+
+TEST_F(ConstraintTest, DesignMeasuresFollowTheRotatedScreen) {
+    Screen::main().setSize({768, 1024});
+    root->setFrame(Screen::main().bounds());
+    header->makeConstraints([&](ConstraintMaker& make) {
+        make.left().top().equalTo(root);
+        make.width().equalTo(wScale(90));
+        make.height().equalTo(hScale(65));
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(header->frame(), (Rect{0, 0, 67.5, 1024 * 65 / 768.0}));
+    Screen::main().resetForTesting();
 }
 
 }  // namespace

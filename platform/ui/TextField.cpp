@@ -1,0 +1,154 @@
+#include "platform/ui/TextField.h"
+
+#include <cmath>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/DumpText.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/Utf8.h"
+
+namespace ui {
+
+namespace {
+
+void post(const char* name, const void* sender) { foundation::NotificationCenter::defaultCenter().post(name, sender); }
+
+bool shows(TextFieldViewMode mode, bool editing) {
+    return mode == TextFieldViewMode::Always || (mode == TextFieldViewMode::WhileEditing && editing) ||
+           (mode == TextFieldViewMode::UnlessEditing && !editing);
+}
+
+}  // namespace
+
+TextField::TextField() = default;
+
+TextField::TextField(const Rect& frame) : Control(frame) {}
+
+void TextField::setText(const std::string& text) {
+    buffer_.setText(text);
+    setNeedsDisplay();
+}
+
+void TextField::setLeftView(std::shared_ptr<View> view, TextFieldViewMode mode) {
+    if (leftView_) leftView_->removeFromSuperview();
+    leftView_ = std::move(view);
+    leftViewMode_ = mode;
+    if (leftView_) addSubview(leftView_);
+    setNeedsLayout();
+}
+
+void TextField::setRightView(std::shared_ptr<View> view, TextFieldViewMode mode) {
+    if (rightView_) rightView_->removeFromSuperview();
+    rightView_ = std::move(view);
+    rightViewMode_ = mode;
+    if (rightView_) addSubview(rightView_);
+    setNeedsLayout();
+}
+
+bool TextField::change(TextRange range, const std::string& replacement) {
+    if (!editing_) return false;
+    if (delegate_ && !delegate_->textFieldShouldChangeCharacters(*this, range, replacement)) return false;
+    buffer_.replace(range, replacement);
+    textChanged();
+    return true;
+}
+
+void TextField::textChanged() {
+    setNeedsDisplay();
+    sendActionsForControlEvents(ControlEvent::EditingChanged);
+    post(kUITextFieldTextDidChangeNotification, this);
+}
+
+bool TextField::insertText(const std::string& text) { return change(buffer_.replacementRange(), text); }
+
+bool TextField::deleteBackward() {
+    auto range = buffer_.deletionRange();
+    return range && change(*range, "");
+}
+
+void TextField::setMarkedText(const std::string& text, TextRange selectedWithin) {
+    if (!editing_) return;
+    buffer_.setMarkedText(text, selectedWithin);
+    textChanged();
+}
+
+void TextField::unmarkText() { buffer_.unmarkText(); }
+
+void TextField::pressReturn() {
+    if (!editing_) return;
+    buffer_.unmarkText();
+    if (delegate_ && !delegate_->textFieldShouldReturn(*this)) return;
+    sendActionsForControlEvents(ControlEvent::EditingDidEndOnExit);
+}
+
+bool TextField::clear() {
+    if (delegate_ && !delegate_->textFieldShouldClear(*this)) return false;
+    buffer_.setText("");
+    textChanged();
+    return true;
+}
+
+bool TextField::canBecomeFirstResponder() const { return isEnabled(); }
+
+bool TextField::becomeFirstResponder() {
+    if (editing_) return true;
+    if (!canBecomeFirstResponder()) return false;
+    if (delegate_ && !delegate_->textFieldShouldBeginEditing(*this)) return false;
+    if (!View::becomeFirstResponder()) return false;
+    editing_ = true;
+    Keyboard::shared().show();
+    if (delegate_) delegate_->textFieldDidBeginEditing(*this);
+    sendActionsForControlEvents(ControlEvent::EditingDidBegin);
+    post(kUITextFieldTextDidBeginEditingNotification, this);
+    return true;
+}
+
+bool TextField::resignFirstResponder() {
+    if (!editing_) return View::resignFirstResponder();
+    if (delegate_ && !delegate_->textFieldShouldEndEditing(*this)) return false;
+    buffer_.unmarkText();
+    View::resignFirstResponder();
+    editing_ = false;
+    // Another input taking over keeps the keyboard up.
+    if (!View::firstResponder()) Keyboard::shared().hide();
+    if (delegate_) delegate_->textFieldDidEndEditing(*this);
+    sendActionsForControlEvents(ControlEvent::EditingDidEnd);
+    post(kUITextFieldTextDidEndEditingNotification, this);
+    return true;
+}
+
+void TextField::endTracking(const Touch& touch) {
+    if (isInsideTrackingArea(touch.locationInView(this))) becomeFirstResponder();
+}
+
+Size TextField::sizeThatFits(Size) const {
+    const std::string& shown = text().empty() ? placeholder_ : text();
+    return {std::ceil(TextMeasurer::width(shown, font_)), std::ceil(font_.lineHeight())};
+}
+
+void TextField::layoutSubviews() {
+    Control::layoutSubviews();
+    const Rect& b = bounds();
+    if (leftView_) {
+        Size s = leftView_->frame().size;
+        leftView_->setFrame({b.minX(), b.midY() - s.height / 2, s.width, s.height});
+        leftView_->setHidden(!shows(leftViewMode_, editing_));
+    }
+    if (rightView_) {
+        Size s = rightView_->frame().size;
+        rightView_->setFrame({b.maxX() - s.width, b.midY() - s.height / 2, s.width, s.height});
+        rightView_->setHidden(!shows(rightViewMode_, editing_));
+    }
+}
+
+void TextField::describe(std::vector<std::string>& words) const {
+    Control::describe(words);
+    std::string shown = secure_ ? std::string(utf8::characterCount(text()), '*') : text();
+    words.push_back("text=" + dumpQuote(shown));
+    if (text().empty() && !placeholder_.empty()) words.push_back("placeholder=" + dumpQuote(placeholder_));
+    if (editing_) words.push_back("editing");
+}
+
+}  // namespace ui
