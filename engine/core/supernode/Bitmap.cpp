@@ -24,6 +24,16 @@ bool Bitmap::Set(int64_t pieceId) {
     return wasSet;
 }
 
+bool Bitmap::Clear(int64_t pieceId) {
+    const bool wasSet = Test(pieceId);
+    if (wasSet) {
+        const int64_t bit = pieceId % kBitCount;
+        const size_t byte = static_cast<size_t>(bit / 8);
+        bits[byte] = static_cast<char>(static_cast<unsigned char>(bits[byte]) & ~(1u << (bit % 8)));
+    }
+    return wasSet;
+}
+
 void Bitmap::Reset(bool keepSize) {
     if (keepSize) {
         bits.assign(bits.size(), '\0');

@@ -17,6 +17,8 @@ public:
     bool Test(int64_t pieceId) const;
     // Sets the id's bit; returns whether it was set before.
     bool Set(int64_t pieceId);
+    // Clears the id's bit; returns whether it was set before.
+    bool Clear(int64_t pieceId);
     // keepSize: clear every bit but keep the length; otherwise drop all bytes.
     void Reset(bool keepSize);
 

@@ -118,8 +118,8 @@ int Compression::GzipDecompress(const char* data, std::size_t len, std::string& 
                                 bool autoDetect, std::size_t maxOutput) {
     out.clear();
     if (len == 0) return Z_OK;
-    const int rc = inflateWithWindow(autoDetect ? kAutoDetectWindow : MAX_WBITS, data, len, out,
-                                     maxOutput);
+    const int rc =
+        inflateWithWindow(autoDetect ? kAutoDetectWindow : MAX_WBITS, data, len, out, maxOutput);
     if (rc != Z_DATA_ERROR) return rc;
     // Servers that answer "deflate" often send a bare deflate stream without
     // the zlib header; give the body one more try as such.

@@ -45,8 +45,10 @@ void Context::BuildRequestParams(const Url& url, const Enviroment& environment) 
     cdnKeepAlive = environment.cdnKeepAlive;
     if (!environment.deviceType.empty()) deviceType = environment.deviceType;
     if (!environment.osType.empty()) osType = environment.osType;
-    if (environment.specialPlayerTimeOffset != 0) specialPlayerTimeOffset = environment.specialPlayerTimeOffset;
-    if (environment.specialPlayerTimeLimit != 0) specialPlayerTimeLimit = environment.specialPlayerTimeLimit;
+    if (environment.specialPlayerTimeOffset != 0)
+        specialPlayerTimeOffset = environment.specialPlayerTimeOffset;
+    if (environment.specialPlayerTimeLimit != 0)
+        specialPlayerTimeLimit = environment.specialPlayerTimeLimit;
     if (environment.downloadSpeedRatio > 0) downloadSpeedRatio = environment.downloadSpeedRatio;
 
     addtionalParam1 = queryValue(url, "p1");
@@ -101,16 +103,19 @@ void Context::ParseGslbNodes(const json::Value& reply, bool keepNodeList) {
         geoCountryCode = geoCountryCode * 256 + static_cast<unsigned char>(geoCountry[i]);
     }
     int32_t* const numbers[] = {&geoProvince, &geoCity, &geoIsp};
-    for (size_t i = 1; i < parts.size() && i <= 3; ++i) *numbers[i - 1] = common::ToInt(parts[i], 0);
+    for (size_t i = 1; i < parts.size() && i <= 3; ++i)
+        *numbers[i - 1] = common::ToInt(parts[i], 0);
 }
 
 void Context::ResetStats() {
-    for (std::string* text : {&p2pPeerId, &p2pRtmfpPeerId, &p2pWebsocketPeerId, &p2pWebrtcPeerId,
-                              &selectorServerHost, &gatherServerHost, &rtmfpServerHost, &trackerServerHost}) {
+    for (std::string* text :
+         {&p2pPeerId, &p2pRtmfpPeerId, &p2pWebsocketPeerId, &p2pWebrtcPeerId, &selectorServerHost,
+          &gatherServerHost, &rtmfpServerHost, &trackerServerHost}) {
         text->clear();
     }
-    for (int64_t* time : {&selectorConnectedTime, &rtmfpServerConnectedTime, &gatherServerConnectedTime,
-                          &trackerServerConnectedTime, &webrtcServerConnectedTime}) {
+    for (int64_t* time :
+         {&selectorConnectedTime, &rtmfpServerConnectedTime, &gatherServerConnectedTime,
+          &trackerServerConnectedTime, &webrtcServerConnectedTime}) {
         *time = 0;
     }
 }

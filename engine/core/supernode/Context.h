@@ -42,6 +42,8 @@ public:
     }
 
     Url playUrl;
+    std::string channelId;      // the owning channel's id
+    int64_t reportSerial = 0;   // "sn" of the channel's reports; grows before each one
     json::Value gslbReply;      // the last scheduler reply
     json::Value selectorValue;  // the P2P selector reply's "value"
     bool debug = false;
@@ -88,16 +90,16 @@ public:
     bool p2pForce = false;
     bool p2pUploadEnabled = true;
     bool p2pUploadLimit = false;
-    int32_t p2pUploadThrottleInit = 50000;     // bytes per second
+    int32_t p2pUploadThrottleInit = 50000;      // bytes per second
     int32_t p2pUploadThrottleAverage = 120000;  // bytes per second
-    int32_t p2pUploadMaxReserved = 30000;      // bytes per second
+    int32_t p2pUploadMaxReserved = 30000;       // bytes per second
     bool p2pUrgentUploadEnabled = false;
     std::string p2pPeerId;
     std::string p2pRtmfpPeerId;
     std::string p2pWebsocketPeerId;
     std::string p2pWebrtcPeerId;
-    int32_t p2pHeartbeatInterval = 30;   // seconds
-    int32_t p2pShareRangeInterval = 5;   // seconds
+    int32_t p2pHeartbeatInterval = 30;  // seconds
+    int32_t p2pShareRangeInterval = 5;  // seconds
     int32_t p2pMaxParallelRequestPieces = 20;
     int32_t p2pMaxUrgentRequestPieces = 1;
     double cdnSlowThresholdRate = 1.0;

@@ -90,8 +90,9 @@ Enviroment::Enviroment()
 Enviroment::~Enviroment() = default;
 
 void Enviroment::Load(const json::Value& config) {
-    externalAppPackageName = config.isMember(kPackageNameKey) ? config.find(kPackageNameKey).asString()
-                                                              : common::System::GetCurrentProcessName();
+    externalAppPackageName = config.isMember(kPackageNameKey)
+                                 ? config.find(kPackageNameKey).asString()
+                                 : common::System::GetCurrentProcessName();
     LoadFields(config);
     if (externalAppId.empty() || externalAppId == "0") externalAppId = "1";
     appIdNumber = common::ToInt(externalAppId, 1);
@@ -153,10 +154,12 @@ void Enviroment::ApplyAppIdRules(const json::Value& config) {
 
 void Enviroment::BuildHostSets(const json::Value& config) {
     hostSets.clear();
-    const char* const allKeys[] = {kLogHost,          kSelectorHost,   kStatisticsHost,
-                                   kTrackerHost,      kPlayLogHost,    kLegacyHost,
-                                   kPlatformApiHost,  kLiveSchedulerHost, kSchedulerHost,
-                                   kSchedulerHostSecondDomain, kCollectorHost, kAdHost};
+    const char* const allKeys[] = {kLogHost,         kSelectorHost,
+                                   kStatisticsHost,  kTrackerHost,
+                                   kPlayLogHost,     kLegacyHost,
+                                   kPlatformApiHost, kLiveSchedulerHost,
+                                   kSchedulerHost,   kSchedulerHostSecondDomain,
+                                   kCollectorHost,   kAdHost};
     // The partner networks' hosts, on loopback addresses of their own.
     for (const char* key : allKeys) {
         const std::string port = std::string(key).substr(std::string(key).find(':'));
@@ -185,13 +188,14 @@ void Enviroment::SetGlobalProxyUrl(const std::string& url) {
     if (!host.empty() && host != "localhost" && port != kRefusedProxyPort) {
         globalProxyUrl = url;
         Log::Instance()->Info(
-            "core::supernode::Enviroment(%d)::Set global proxy to url(%s), host(%s), port(%u)", __LINE__,
-            shown.c_str(), host.c_str(), port);
+            "core::supernode::Enviroment(%d)::Set global proxy to url(%s), host(%s), port(%u)",
+            __LINE__, shown.c_str(), host.c_str(), port);
         return;
     }
     globalProxyUrl.clear();
-    Log::Instance()->Warning("core::supernode::Enviroment(%d)::Set global proxy url but invalid(%s), clean",
-                             __LINE__, shown.c_str());
+    Log::Instance()->Warning(
+        "core::supernode::Enviroment(%d)::Set global proxy url but invalid(%s), clean", __LINE__,
+        shown.c_str());
 }
 
 bool Enviroment::IsBuiltinAppId() const { return isBuiltinId(appIdNumber); }
@@ -209,8 +213,9 @@ void Enviroment::SetNetworkType(int type) {
 }
 
 void Enviroment::ApplyAppParams(const std::map<std::string, std::string>& query) {
-    const std::pair<const char*, std::string*> replaced[] = {
-        {"app_id", &externalAppId}, {"app_version", &externalAppVersion}, {"app_channel", &externalAppChannel}};
+    const std::pair<const char*, std::string*> replaced[] = {{"app_id", &externalAppId},
+                                                             {"app_version", &externalAppVersion},
+                                                             {"app_channel", &externalAppChannel}};
     for (const auto& [key, field] : replaced) {
         if (!valueOf(query, key).empty()) *field = valueOf(query, key);
     }
@@ -281,9 +286,11 @@ std::string Enviroment::GetServiceHost(const std::string& key) const {
 void Enviroment::SetKeyData(const std::string& key, const std::string& data) {
     // Room is made by dropping the entry stored longest ago.
     while (keyDataCache.size() >= kKeyDataCapacity) {
-        const auto oldest = std::min_element(keyDataCache.begin(), keyDataCache.end(), [](const auto& a, const auto& b) {
-            return std::tie(a.second.time, a.second.sequence) < std::tie(b.second.time, b.second.sequence);
-        });
+        const auto oldest = std::min_element(keyDataCache.begin(), keyDataCache.end(),
+                                             [](const auto& a, const auto& b) {
+                                                 return std::tie(a.second.time, a.second.sequence) <
+                                                        std::tie(b.second.time, b.second.sequence);
+                                             });
         keyDataCache.erase(oldest);
     }
     keyDataCache[key] = KeyData{common::GetTickMicroseconds(), ++keyDataSequence_, data};
@@ -300,24 +307,24 @@ void Enviroment::RemoveKeyData(const std::string& key) { keyDataCache.erase(key)
 
 int Enviroment::AcquireChannelSlot(const std::string& channelId) {
     std::lock_guard<std::mutex> guard(slotLock_);
-    int index = 0;  // when every slot is taken, the first is shared
     for (int i = 0; i < kChannelSlotCount; ++i) {
-        if (channelSlots_[i].inUse == 0) {
-            index = i;
-            break;
-        }
+        if (channelSlots_[i].inUse != 0) continue;
+        ChannelStateSlot& slot = channelSlots_[i];
+        slot.Clear();
+        std::memcpy(slot.channelId, channelId.data(),
+                    std::min<size_t>(channelId.size(), ChannelStateSlot::kIdLength));
+        slot.inUse = 1;
+        return i;
     }
-    ChannelStateSlot& slot = channelSlots_[index];
-    slot.Clear();
-    std::memcpy(slot.channelId, channelId.data(),
-                std::min<size_t>(channelId.size(), ChannelStateSlot::kIdLength));
-    slot.inUse = 1;
-    return index;
+    // Every slot is taken: the channel plays without one rather than taking
+    // over another channel's figures.
+    return -1;
 }
 
 ChannelStateSlot* Enviroment::FindSlotLocked(const std::string& channelId) {
     for (ChannelStateSlot& slot : channelSlots_) {
-        if (slot.inUse != 0 && std::strncmp(slot.channelId, channelId.c_str(), ChannelStateSlot::kIdLength) == 0) {
+        if (slot.inUse != 0 &&
+            std::strncmp(slot.channelId, channelId.c_str(), ChannelStateSlot::kIdLength) == 0) {
             return &slot;
         }
     }

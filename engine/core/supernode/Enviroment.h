@@ -64,6 +64,7 @@ public:
     bool GetKeyData(const std::string& key, std::string& data) const;
     void RemoveKeyData(const std::string& key);
 
+    // The slot index of the channel, or -1 when all slots are taken.
     int AcquireChannelSlot(const std::string& channelId);
     bool ReleaseChannelSlot(const std::string& channelId);
     ChannelStateSlot* GetChannelSlot(int index);
@@ -123,7 +124,7 @@ public:
     // root domain -> service key -> host
     std::map<std::string, std::map<std::string, std::string>> hostSets;
     struct KeyData {
-        int64_t time = 0;      // engine microseconds when stored
+        int64_t time = 0;       // engine microseconds when stored
         uint64_t sequence = 0;  // orders entries stored within one microsecond
         std::string data;
     };

@@ -216,7 +216,8 @@ void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaS
         picHeight = common::ToDouble(value);
     } else if (name == "#EXT-ZENTO-DIRECT") {
         segment.direct = common::ToInt(value) != 0;
-        if (keepEngineTags) common::AppendFormat(segment.directLine, "#EXT-ZENTO-DIRECT:%s\r\n", value.c_str());
+        if (keepEngineTags)
+            common::AppendFormat(segment.directLine, "#EXT-ZENTO-DIRECT:%s\r\n", value.c_str());
     } else if (name == "#EXT-ZENTO-TOTAL-DURATION") {
         if (keepEngineTags) {
             common::AppendFormat(segment.totalDurationLine, "#EXT-ZENTO-TOTAL-DURATION:%s\r\n",
@@ -227,13 +228,15 @@ void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaS
     } else if (name == "#EXT-ZENTO-PATH2") {
         if (segment.paths.size() >= 2) segment.paths[1] = common::ResolveUrl(value, baseUrl);
     } else if (name == "#EXT-ZENTO-AD-MONITOR-URL") {
-        if (segment.adMonitorUrls.size() < kMaxAdMonitorUrls) segment.adMonitorUrls.push_back(value);
+        if (segment.adMonitorUrls.size() < kMaxAdMonitorUrls)
+            segment.adMonitorUrls.push_back(value);
     } else if (name == "#EXT-ZENTO-START-TIME") {
         segment.startTime = secondsToMs(std::trunc(common::ToDouble(value)));
     } else if (name == "#EXT-ZENTO-SEGMENT-ID") {
         segment.id = common::ToInt64(value);
     } else if (name == "#EXT-ZENTO-CKS") {
-        if (keepEngineTags) common::AppendFormat(segment.cksLines, "#EXT-ZENTO-CKS:%s\r\n", value.c_str());
+        if (keepEngineTags)
+            common::AppendFormat(segment.cksLines, "#EXT-ZENTO-CKS:%s\r\n", value.c_str());
         segment.pieces.push_back(parseCksPiece(value, segment));
         maxPieceId = std::max(maxPieceId, segment.pieces.back().id);
     } else if (name == "#EXT-X-DISCONTINUITY") {
@@ -291,9 +294,9 @@ void MetaData::CompleteSegment(const std::string& uri, MetaSegment& segment, boo
 
 void MetaData::FinishDirectMeta(int64_t maxPieceId) {
     programId.clear();
-    const auto programmed = std::find_if(segments.begin(), segments.end(), [](const MetaSegment& s) {
-        return !s.cdnOnly && !s.programId.empty();
-    });
+    const auto programmed =
+        std::find_if(segments.begin(), segments.end(),
+                     [](const MetaSegment& s) { return !s.cdnOnly && !s.programId.empty(); });
     if (programmed != segments.end()) {
         nodeUrl = programmed->url;
         nodeUrls = programmed->paths;
@@ -315,12 +318,13 @@ void MetaData::FinishDirectMeta(int64_t maxPieceId) {
     }
 
     if (segments.empty()) return;
-    Log::Instance()->Info("core::supernode::MetaData(%d)::[%s]Meta cdn node(1), url(%s) for channel(%s)",
-                          __LINE__, TypeName(), nodeUrl.c_str(), channelId.c_str());
+    Log::Instance()->Info(
+        "core::supernode::MetaData(%d)::[%s]Meta cdn node(1), url(%s) for channel(%s)", __LINE__,
+        TypeName(), nodeUrl.c_str(), channelId.c_str());
     for (size_t i = 0; i < nodeUrls.size(); ++i) {
         Log::Instance()->Info(
-            "core::supernode::MetaData(%d)::[%s]Meta cdn node(%d), url(%s) for channel(%s)", __LINE__,
-            TypeName(), static_cast<int>(i + 2), nodeUrls[i].c_str(), channelId.c_str());
+            "core::supernode::MetaData(%d)::[%s]Meta cdn node(%d), url(%s) for channel(%s)",
+            __LINE__, TypeName(), static_cast<int>(i + 2), nodeUrls[i].c_str(), channelId.c_str());
     }
 }
 
@@ -419,15 +423,16 @@ bool MetaData::ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>&
     }
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr) {
-        Log::Instance()->Error("core::supernode::MetaData(%d)::Parse xml document failed, no root element",
-                               __LINE__);
+        Log::Instance()->Error(
+            "core::supernode::MetaData(%d)::Parse xml document failed, no root element", __LINE__);
         return false;
     }
     int chunkSize = 0;
     if (root->QueryIntAttribute("chunkSize", &chunkSize) != TIXML_SUCCESS || chunkSize <= 0 ||
         chunkSize > kMaxChunkSize) {
         Log::Instance()->Error(
-            "core::supernode::MetaData(%d)::Parse xml document failed, invalid chunk size<chunkSize:%d>",
+            "core::supernode::MetaData(%d)::Parse xml document failed, invalid chunk "
+            "size<chunkSize:%d>",
             __LINE__, chunkSize);
         return false;
     }
@@ -444,11 +449,13 @@ bool MetaData::ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>&
 }
 
 bool MetaData::VerifyPiece(const MetaPiece& piece, const char* data, size_t length) const {
-    return verifyMethod == kVerifyCrc32 ? piece.VerifyCrc32(data, length) : piece.Verify(data, length);
+    return verifyMethod == kVerifyCrc32 ? piece.VerifyCrc32(data, length)
+                                        : piece.Verify(data, length);
 }
 
 std::string MetaData::MakeSegmentKey(int64_t segmentId) const {
-    return common::FormatString("channel://%s/%ld", channelId.c_str(), static_cast<long>(segmentId));
+    return common::FormatString("channel://%s/%ld", channelId.c_str(),
+                                static_cast<long>(segmentId));
 }
 
 int64_t MetaData::FindSegmentIndex(int64_t segmentId) const {
@@ -495,8 +502,10 @@ void MetaData::ToJson(int64_t firstSegmentId, int64_t maxDuration, const json::V
     out["directDuration"] = json::Value(static_cast<Int64>(directDuration));
     out["targetDuration"] = json::Value(static_cast<Int64>(targetDuration));
     out["totalGapDuration"] = json::Value(static_cast<Int64>(totalGapDuration));
-    out["segmentFirstId"] = json::Value(static_cast<Int64>(segments.empty() ? 0 : segments.front().id));
-    out["segmentLastId"] = json::Value(static_cast<Int64>(segments.empty() ? 0 : segments.back().id));
+    out["segmentFirstId"] =
+        json::Value(static_cast<Int64>(segments.empty() ? 0 : segments.front().id));
+    out["segmentLastId"] =
+        json::Value(static_cast<Int64>(segments.empty() ? 0 : segments.back().id));
     out["rangeParamsSupported"] = json::Value(rangeParamsSupported);
     out["verifyMethod"] = json::Value(verifyMethod);
 
@@ -574,7 +583,8 @@ void MetaData::BuildM3u8(int64_t playTime, bool endList) {
         if (keepEngineTags) {
             playerM3u8 += s.totalDurationLine + s.cksLines + s.directLine;
         }
-        common::AppendFormat(playerM3u8, "#EXTINF:%ld.%03d,\r\n%s\r\n", static_cast<long>(s.duration / 1000),
+        common::AppendFormat(playerM3u8, "#EXTINF:%ld.%03d,\r\n%s\r\n",
+                             static_cast<long>(s.duration / 1000),
                              static_cast<int>(s.duration % 1000), s.localUrl.c_str());
         if (type == kTypeLive) {
             if (i > first) playerM3u8Summary += ",";
@@ -584,9 +594,11 @@ void MetaData::BuildM3u8(int64_t playTime, bool endList) {
     }
     if (endList) playerM3u8 += "#EXT-X-ENDLIST\r\n";
     if (type == kTypeLive) {
-        common::AppendFormat(playerM3u8Summary, " end time:%s", common::FormatLocalTime(playTime).c_str());
+        common::AppendFormat(playerM3u8Summary, " end time:%s",
+                             common::FormatLocalTime(playTime).c_str());
     } else {
-        playerM3u8Summary = common::FormatString("segment counts(%d)", static_cast<int>(end - first) - 1);
+        playerM3u8Summary =
+            common::FormatString("segment counts(%d)", static_cast<int>(end - first) - 1);
     }
 }
 
@@ -667,7 +679,8 @@ int MetaData::CombineWith(const MetaData& other, bool updateExisting, bool copyH
         changed = true;
     }
     Log::Instance()->Info(
-        "core::supernode::MetaData(%d)::new segment count(%d), segments(%s) combineWith for channel(%s)",
+        "core::supernode::MetaData(%d)::new segment count(%d), segments(%s) combineWith for "
+        "channel(%s)",
         __LINE__, added, log.c_str(), channelId.c_str());
     if (changed) UpdateIndexes();
     return added;

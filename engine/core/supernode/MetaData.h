@@ -36,8 +36,7 @@ public:
     int ParseM3u8(const std::string& text, int64_t downloadTime, bool updateIndexes);
     // Builds the meta of a whole media file from its response headers
     // (lower-case names) and checksum XML.
-    int ParseFileMeta(const std::string& fileUrl,
-                      const std::map<std::string, std::string>& headers,
+    int ParseFileMeta(const std::string& fileUrl, const std::map<std::string, std::string>& headers,
                       const std::string& checksumXml);
     // Reads the chunk size and the piece id -> CRC-32 map; sets the CRC-32
     // verify method when accepted.

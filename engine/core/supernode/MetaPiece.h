@@ -28,24 +28,24 @@ public:
     void ToJson(json::Value& out) const;
     static bool LessByOffset(const MetaPiece& a, const MetaPiece& b);
 
-    int64_t id = 0;       // TN and PN pieces count ids separately
+    int64_t id = 0;  // TN and PN pieces count ids separately
     int32_t type = kTypeTn;
-    int32_t key = 0;      // KEY= of a TN piece
-    int32_t offset = 0;   // bytes from the start of the segment
-    int32_t size = 0;     // bytes; 0 or less: unknown, never checked
-    bool wild = false;    // no checksum known: every check passes
+    int32_t key = 0;     // KEY= of a TN piece
+    int32_t offset = 0;  // bytes from the start of the segment
+    int32_t size = 0;    // bytes; 0 or less: unknown, never checked
+    bool wild = false;   // no checksum known: every check passes
     uint32_t checksum = 0;
-    int64_t index = 0;    // position in the segment's piece list
+    int64_t index = 0;       // position in the segment's piece list
     int32_t randomRank = 0;  // 0..99, spreads requests among peers
     int32_t transferDepth = 0;
-    int32_t receiveProtocol = 0;  // protocol type number of the delivering session
-    int32_t shareInRanges = 0;    // peers whose announced ranges hold this piece
+    int32_t receiveProtocol = 0;   // protocol type number of the delivering session
+    int32_t shareInRanges = 0;     // peers whose announced ranges hold this piece
     bool receiveByStable = false;  // pending at a CDN session
     bool receiveByOther = false;   // pending at a P2P peer
     int64_t receivePeer = 0;
     int64_t receiveStartTime = 0;  // 0: not requested
     int64_t playedTime = 0;
-    int64_t completedTime = 0;     // 0 or less: not complete
+    int64_t completedTime = 0;  // 0 or less: not complete
 };
 
 }  // namespace core::supernode

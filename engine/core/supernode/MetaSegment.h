@@ -37,26 +37,26 @@ public:
     uint64_t index = 0;           // position in the meta's segment list
     int32_t pieceTnCount = 0;
     int32_t piecePnCount = 0;
-    int32_t size = 0;             // bytes, the sum of the piece sizes
+    int32_t size = 0;  // bytes, the sum of the piece sizes
     double picWidth = 0;
     double picHeight = 0;
-    bool beginOfMeta = false;     // first segment of a program
+    bool beginOfMeta = false;  // first segment of a program
     bool direct = false;
     bool discontinuity = false;
-    bool cdnOnly = false;         // pieces are fetched from CDN nodes only
+    bool cdnOnly = false;  // pieces are fetched from CDN nodes only
     bool gapCounted = false;
     bool adMonitorReported = false;
-    std::string uri;        // as written in the playlist
-    std::string url;        // uri resolved against the playlist's address
+    std::string uri;  // as written in the playlist
+    std::string url;  // uri resolved against the playlist's address
     std::string localUrl;
     std::string programId;
     std::string contentId;
-    std::vector<MetaPiece> pieces;  // in offset order
+    std::vector<MetaPiece> pieces;   // in offset order
     std::vector<std::string> paths;  // alternative node URLs (PATH1, PATH2)
     std::list<std::string> adMonitorUrls;
     int64_t lastActiveTime = 0;
     int64_t completedPieceCount = 0;
-    int64_t completedTime = 0;    // 0: incomplete
+    int64_t completedTime = 0;  // 0: incomplete
     int64_t completedSize = 0;
     int64_t startReceiveTime = 0;
     int64_t lastReceiveTime = 0;

@@ -87,9 +87,8 @@ bool Url::Parse(const std::string& text) {
     host = authority.substr(0, portColon);
     if (portColon != std::string::npos) {
         const std::string portText = authority.substr(portColon + 1);
-        const unsigned long value = isAllDigits(portText) && portText.size() <= 5
-                                        ? std::stoul(portText)
-                                        : kMaxPort + 1ul;
+        const unsigned long value =
+            isAllDigits(portText) && portText.size() <= 5 ? std::stoul(portText) : kMaxPort + 1ul;
         if (value > kMaxPort) {
             valid = false;
         } else {
@@ -110,7 +109,8 @@ bool Url::Parse(const std::string& text) {
     }
 
     const size_t lastSlash = path.rfind('/');
-    directory = lastSlash == std::string::npos || lastSlash == 0 ? "/" : path.substr(0, lastSlash + 1);
+    directory =
+        lastSlash == std::string::npos || lastSlash == 0 ? "/" : path.substr(0, lastSlash + 1);
     common::NormalizeUrlPath(directory);
     common::NormalizeUrlPath(path);
     return valid;
@@ -120,11 +120,10 @@ std::string Url::ToString() const {
     const std::string shownScheme = scheme.empty() ? "http" : scheme;
     const bool defaultPort = port == 0 || (shownScheme == "http" && port == kHttpPort) ||
                              (shownScheme == "https" && port == kHttpsPort);
-    std::string text = defaultPort
-                           ? common::FormatString("%s://%s%s", shownScheme.c_str(), host.c_str(),
-                                                  path.c_str())
-                           : common::FormatString("%s://%s:%u%s", shownScheme.c_str(),
-                                                  host.c_str(), port, path.c_str());
+    std::string text = defaultPort ? common::FormatString("%s://%s%s", shownScheme.c_str(),
+                                                          host.c_str(), path.c_str())
+                                   : common::FormatString("%s://%s:%u%s", shownScheme.c_str(),
+                                                          host.c_str(), port, path.c_str());
     return text + QueryString();
 }
 

@@ -1,6 +1,6 @@
-#include "engine/core/supernode/Bitmap.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/core/supernode/Bitmap.h"
 
 using core::supernode::Bitmap;
 

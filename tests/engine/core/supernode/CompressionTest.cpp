@@ -1,10 +1,9 @@
-#include "engine/core/supernode/Compression.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <random>
 
+#include "engine/core/supernode/Compression.h"
 #include "tests/support/TestSupport.h"
 
 using core::supernode::Compression;
@@ -28,12 +27,11 @@ std::string pythonCompress(const std::string& body, const std::string& mode) {
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "in", body);
     const std::string wbits = mode == "gzip" ? "31" : mode == "zlib" ? "15" : "-15";
-    const std::string script =
-        "import sys, zlib; c = zlib.compressobj(6, zlib.DEFLATED, " + wbits +
-        "); d = open(sys.argv[1], 'rb').read(); "
-        "open(sys.argv[2], 'wb').write(c.compress(d) + c.flush())";
-    const std::string command = "python3 -c \"" + script + "\" " + (dir / "in").string() + " " +
-                                (dir / "out").string();
+    const std::string script = "import sys, zlib; c = zlib.compressobj(6, zlib.DEFLATED, " + wbits +
+                               "); d = open(sys.argv[1], 'rb').read(); "
+                               "open(sys.argv[2], 'wb').write(c.compress(d) + c.flush())";
+    const std::string command =
+        "python3 -c \"" + script + "\" " + (dir / "in").string() + " " + (dir / "out").string();
     EXPECT_EQ(0, testsupport::runCommand(command));
     return testsupport::readFile(dir / "out");
 }
@@ -90,7 +88,7 @@ TEST(CompressionTest, InflatesEveryFramingWithAndWithoutAutoDetect) {
         bool accepted;
     };
     const Case cases[] = {
-        {"gzip", true, true}, {"zlib", true, true},  {"raw", true, true},
+        {"gzip", true, true},  {"zlib", true, true}, {"raw", true, true},
         {"zlib", false, true}, {"raw", false, true}, {"gzip", false, false},
     };
     for (const Case& c : cases) {

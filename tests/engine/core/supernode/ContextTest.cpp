@@ -1,8 +1,7 @@
-#include "engine/core/supernode/Context.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/core/json/Json.h"
+#include "engine/core/supernode/Context.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/support/TestSupport.h"
@@ -36,8 +35,10 @@ protected:
 }  // namespace
 
 TEST_F(ContextTest, RequestParamsComeFromThePlayUrl) {
-    build("http://127.0.0.1:6991/play?hwtype=ipad&ostype=ios&termid=3&platid=10&splatid=1001&vtype=mp4"
-          "&stream_id=s1&uuid=u1&ch=c1&custid=k1");
+    build(
+        "http://127.0.0.1:6991/"
+        "play?hwtype=ipad&ostype=ios&termid=3&platid=10&splatid=1001&vtype=mp4"
+        "&stream_id=s1&uuid=u1&ch=c1&custid=k1");
     EXPECT_EQ("IPAD", context.deviceType);
     EXPECT_EQ("ios", context.osType);
     EXPECT_EQ(3, context.terminalType);
@@ -52,7 +53,8 @@ TEST_F(ContextTest, RequestParamsComeFromThePlayUrl) {
     EXPECT_EQ("/play", context.playUrl.path);
     EXPECT_TRUE(context.additionalParams.empty());
 
-    for (const auto& [query, expected] : {std::pair{"", 1}, std::pair{"?termid=x", 1}, std::pair{"?termid=7", 7}}) {
+    for (const auto& [query, expected] :
+         {std::pair{"", 1}, std::pair{"?termid=x", 1}, std::pair{"?termid=7", 7}}) {
         build(std::string("http://h/p") + query);
         EXPECT_EQ(expected, context.terminalType) << query;
     }
@@ -85,15 +87,17 @@ TEST_F(ContextTest, AdditionalParamsEncodeControlBytes) {
 }
 
 TEST_F(ContextTest, CustomParamsApplyInOrder) {
-    context.ApplyCustomParams(parsed(R"({"mcdn": "1", "ccdn": "5", "dsratio": "0.75", "debug": true})"),
-                              parsed(R"({"cdnMultiRequest": false})"), {{"user-agent", "Player/1"}});
+    context.ApplyCustomParams(
+        parsed(R"({"mcdn": "1", "ccdn": "5", "dsratio": "0.75", "debug": true})"),
+        parsed(R"({"cdnMultiRequest": false})"), {{"user-agent", "Player/1"}});
     EXPECT_TRUE(context.cdnMultiRequest);  // the play parameter comes last
     EXPECT_EQ(5, context.cdnMultiMaxHost);
     EXPECT_EQ(0.75, context.downloadSpeedRatio);
     EXPECT_TRUE(context.debug);
     EXPECT_EQ("Player/1", context.userAgent);
 
-    context.ApplyCustomParams(json::Value(), parsed(R"({"cdnMultiRequest": 0})"), {{"user-agent", "Other"}});
+    context.ApplyCustomParams(json::Value(), parsed(R"({"cdnMultiRequest": 0})"),
+                              {{"user-agent", "Other"}});
     EXPECT_FALSE(context.cdnMultiRequest);
     EXPECT_EQ("Player/1", context.userAgent);  // kept once set
 }
@@ -153,12 +157,13 @@ TEST_F(ContextTest, StateJsonIsReadByPython) {
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "context.json", json::toCompactString(out));
     std::string checked;
-    ASSERT_EQ(0, testsupport::runCommand(
-                     "python3 -c \"import json, sys; d = json.load(open(sys.argv[1])); "
-                     "print(len(d), d['upnpMapCompleteTime'], d['p2pFetchRate'], d['addtionalParam1'], "
-                     "d['terminalType'], d['cdnMultiRequest'])\" " +
-                         (dir / "context.json").string(),
-                     &checked));
+    ASSERT_EQ(
+        0, testsupport::runCommand(
+               "python3 -c \"import json, sys; d = json.load(open(sys.argv[1])); "
+               "print(len(d), d['upnpMapCompleteTime'], d['p2pFetchRate'], d['addtionalParam1'], "
+               "d['terminalType'], d['cdnMultiRequest'])\" " +
+                   (dir / "context.json").string(),
+               &checked));
     EXPECT_EQ("72 1099511627776 0.1 x 1 True\n", checked);
 }
 

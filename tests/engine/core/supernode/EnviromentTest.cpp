@@ -1,5 +1,3 @@
-#include "engine/core/supernode/Enviroment.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +5,7 @@
 #include "engine/core/common/Log.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/supernode/Context.h"
+#include "engine/core/supernode/Enviroment.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 
 using core::supernode::ChannelStateSlot;
@@ -18,7 +17,8 @@ class EnviromentTest : public testing::Test {
 protected:
     void SetUp() override { supernodetest::EnsureEngineLog(); }
 
-    static json::Value configWith(std::initializer_list<std::pair<const char*, json::Value>> members) {
+    static json::Value configWith(
+        std::initializer_list<std::pair<const char*, json::Value>> members) {
         json::Value config(json::objectValue);
         for (const auto& [key, value] : members) config[key] = value;
         return config;
@@ -58,9 +58,10 @@ TEST_F(EnviromentTest, AppIdDecidesMemoryOnlyStorage) {
         bool liveMemoryOnly;
         bool vodMemoryOnly;
     };
-    for (const Case c : {Case{"1000", 1000, true, false}, Case{"2500", 2500, true, true},
-                         Case{"3", 3, false, false}, Case{"0", 1, true, true}, Case{"", 1, true, true},
-                         Case{"103300", 103300, true, true}, Case{"3015", 3015, false, false}}) {
+    for (const Case c :
+         {Case{"1000", 1000, true, false}, Case{"2500", 2500, true, true},
+          Case{"3", 3, false, false}, Case{"0", 1, true, true}, Case{"", 1, true, true},
+          Case{"103300", 103300, true, true}, Case{"3015", 3015, false, false}}) {
         SCOPED_TRACE(c.appId);
         Enviroment fresh;
         fresh.Load(configWith({{"core.envoriment.externalAppId", json::Value(c.appId)}}));
@@ -95,9 +96,10 @@ TEST_F(EnviromentTest, ProxyNeedsAUsableHost) {
         const char* url;
         bool stored;
     };
-    for (const Case c : {Case{"http://127.0.0.1:3128", true}, Case{"http://127.0.0.1", true},
-                         Case{"http://localhost:3128", false}, Case{"http://proxy.test:65535", false},
-                         Case{"", false}, Case{"http://proxy.test:8080/", true}}) {
+    for (const Case c :
+         {Case{"http://127.0.0.1:3128", true}, Case{"http://127.0.0.1", true},
+          Case{"http://localhost:3128", false}, Case{"http://proxy.test:65535", false},
+          Case{"", false}, Case{"http://proxy.test:8080/", true}}) {
         SCOPED_TRACE(c.url);
         environment.SetGlobalProxyUrl("http://127.0.0.9:1");
         environment.SetGlobalProxyUrl(c.url);
@@ -182,11 +184,14 @@ TEST_F(EnviromentTest, NetworkTypeSwitchesPeerToPeer) {
     EXPECT_TRUE(environment.IsNetworkNone());
 }
 
-TEST_F(EnviromentTest, ChannelSlotsAreSharedWhenAllAreTaken) {
-    for (int i = 0; i < Enviroment::kChannelSlotCount; ++i) EXPECT_EQ(i, environment.AcquireChannelSlot(channelIdOf(i)));
-    EXPECT_EQ(0, environment.AcquireChannelSlot(channelIdOf(99)));
-    EXPECT_EQ(nullptr, environment.FindChannelSlot(channelIdOf(0)));  // slot 0 was taken over
-    EXPECT_EQ(environment.GetChannelSlot(0), environment.FindChannelSlot(channelIdOf(99)));
+TEST_F(EnviromentTest, ChannelSlotsRunOutWithoutTakingOverAnother) {
+    for (int i = 0; i < Enviroment::kChannelSlotCount; ++i)
+        EXPECT_EQ(i, environment.AcquireChannelSlot(channelIdOf(i)));
+    EXPECT_EQ(-1, environment.AcquireChannelSlot(channelIdOf(99)));
+    EXPECT_EQ(environment.GetChannelSlot(0), environment.FindChannelSlot(channelIdOf(0)));
+    EXPECT_EQ(nullptr, environment.FindChannelSlot(channelIdOf(99)));
+    EXPECT_FALSE(environment.ReleaseChannelSlot(channelIdOf(99)));  // frees nobody else's slot
+    EXPECT_EQ(environment.GetChannelSlot(0), environment.FindChannelSlot(channelIdOf(0)));
     EXPECT_TRUE(environment.ReleaseChannelSlot(channelIdOf(7)));
     EXPECT_FALSE(environment.ReleaseChannelSlot(channelIdOf(7)));
     EXPECT_EQ(7, environment.AcquireChannelSlot(channelIdOf(50)));
@@ -210,7 +215,8 @@ TEST_F(EnviromentTest, StateQueriesFindASlotByPlayUrl) {
 
 TEST_F(EnviromentTest, AppParamsAndClientGeo) {
     environment.osType = "ios";
-    environment.ApplyAppParams({{"app_id", "3015"}, {"app_version", ""}, {"hwtype", "ipad"}, {"ostype", "tv"}});
+    environment.ApplyAppParams(
+        {{"app_id", "3015"}, {"app_version", ""}, {"hwtype", "ipad"}, {"ostype", "tv"}});
     EXPECT_EQ("3015", environment.externalAppId);
     EXPECT_EQ(1, environment.appIdNumber);  // not recomputed
     EXPECT_EQ("ipad", environment.deviceType);

@@ -1,10 +1,9 @@
-#include "engine/core/supernode/MetaData.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/json/Value.h"
+#include "engine/core/supernode/MetaData.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/support/TestSupport.h"
 
@@ -185,7 +184,9 @@ TEST_F(MetaDataTest, SegmentRules) {
 }
 
 TEST_F(MetaDataTest, AbsurdTimesAreBoundedOrDropped) {
-    parse("#EXTINF:nan,\na.ts\n#EXTINF:-4,\nb.ts\n#EXT-ZENTO-START-TIME:1e300\n#EXTINF:1e300,\nc.ts\n");
+    parse(
+        "#EXTINF:nan,\na.ts\n#EXTINF:-4,\nb.ts\n#EXT-ZENTO-START-TIME:1e300\n#EXTINF:1e300,\nc."
+        "ts\n");
     ASSERT_EQ(1u, meta.segments.size());
     EXPECT_EQ("c.ts", meta.segments[0].uri);
     EXPECT_EQ(1000000000000, meta.segments[0].duration);
@@ -277,8 +278,8 @@ TEST_F(MetaDataTest, StateJsonListsSegmentsByTheFilters) {
 TEST_F(MetaDataTest, FileMetaWithChecksumXml) {
     const std::string whole = fixture("seg0.ts") + fixture("seg1.ts") + fixture("seg2.ts");
     meta.metaUrl = "http://cdn.test/files/video/abc/movie.ts?key=1";
-    meta.ParseFileMeta("http://cdn.test/movie.ts", {{"content-length", std::to_string(whole.size())}},
-                       fixture("checksum.xml"));
+    meta.ParseFileMeta("http://cdn.test/movie.ts",
+                       {{"content-length", std::to_string(whole.size())}}, fixture("checksum.xml"));
     EXPECT_EQ(MetaData::kVerifyCrc32, meta.verifyMethod);
     EXPECT_EQ(core::common::MD5::HexString("abc/movie.ts"), meta.programId);
     EXPECT_EQ("|37412|", meta.m3u8Ver);
@@ -338,7 +339,7 @@ TEST_F(MetaDataTest, ChecksumXmlAcceptsOnlyAUsableDocument) {
     const Case cases[] = {
         {"", false, 0},
         {"<a chunkSize=\"10\"><clip id=\"1\" ck=\"2\"></a>", false, 0},  // malformed
-        {"<?xml version=\"1.0\"?>", false, 0},                            // no root element
+        {"<?xml version=\"1.0\"?>", false, 0},                           // no root element
         {"<a><clip id=\"1\" ck=\"2\"/></a>", false, 0},                  // no chunk size
         {"<a chunkSize=\"0\"/>", false, 0},
         {"<a chunkSize=\"-4\"/>", false, 0},

@@ -1,10 +1,9 @@
-#include "engine/core/supernode/MetaPiece.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/core/json/Value.h"
+#include "engine/core/supernode/MetaPiece.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 
 using core::supernode::MetaPiece;

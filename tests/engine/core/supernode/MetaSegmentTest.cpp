@@ -1,9 +1,8 @@
-#include "engine/core/supernode/MetaSegment.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/json/Value.h"
+#include "engine/core/supernode/MetaSegment.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 
 using core::supernode::MetaPiece;
