@@ -1,0 +1,492 @@
+#include "engine/protocol/base/Pool.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringSplit.h"
+#include "engine/core/common/TypeNames.h"
+#include "engine/core/common/UrlEncoding.h"
+#include "engine/core/json/Json.h"
+#include "engine/core/json/Reader.h"
+#include "engine/core/json/Value.h"
+#include "engine/core/storage/MemoryBucket.h"
+#include "engine/core/storage/Pool.h"
+#include "engine/core/supernode/Context.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/core/supernode/HttpDownloader.h"
+#include "engine/core/supernode/MetaData.h"
+#include "engine/protocol/base/EventListener.h"
+#include "engine/protocol/base/Manager.h"
+#include "engine/protocol/base/ProtocolType.h"
+#include "engine/protocol/cdn/Manager.h"
+
+namespace protocol::base {
+
+using core::common::Log;
+using core::supernode::HttpDownloader;
+
+namespace {
+
+const char* YesNo(bool value) { return value ? "yes" : "no"; }
+const char* OnOff(bool value) { return value ? "on" : "off"; }
+
+bool Succeeded2xx(const HttpDownloader& download) {
+    return download.succeeded && download.responseCode >= 200 && download.responseCode <= 299;
+}
+
+}  // namespace
+
+Pool::Pool(core::supernode::Enviroment& environment, core::supernode::Context& context,
+           core::supernode::MetaData& meta, boost::asio::io_context& ioService,
+           EventListener* listener)
+    : environment(environment),
+      context(context),
+      meta(meta),
+      ioService(ioService),
+      timer(ioService),
+      listener(listener) {}
+
+Pool::~Pool() { CancelRequest(); }
+
+bool Pool::Initialize() {
+    Log::Instance()->Info(
+        "protocol::base::Pool(%d)::Intialize pool for type(%s), p2p group id(%s), channel(%s)",
+        __LINE__, core::common::GetChannelTypeName(meta.type), meta.p2pGroupId.c_str(),
+        meta.channelId.c_str());
+    CancelRequest();
+    initialized = true;
+    auto cdnManager = std::make_shared<cdn::Manager>(ioService, this, listener);
+    managers.push_back(cdnManager);
+    cdnManager->Open();
+    gslbTries = 0;
+    selectorTries = 0;
+    gslbServerAddress.clear();
+    if (!context.geo.empty()) {
+        QuerySelector();
+    } else {
+        RequestGslb();
+    }
+    return true;
+}
+
+bool Pool::CancelRequest() {
+    initialized = false;
+    timer.Cancel();
+    if (download) {
+        download->Stop();
+        download.reset();
+    }
+    p2pOpen = false;
+    selectorTime = 0;
+    // Closing may make a manager call back into the pool; work on a copy.
+    const auto closing = std::move(managers);
+    managers.clear();
+    for (const auto& manager : closing) manager->Close();
+    return true;
+}
+
+bool Pool::OpenP2pManagers() {
+    if (!p2pOpen) CreateP2pManagers();
+    return true;
+}
+
+bool Pool::CloseP2pManagers() {
+    if (!p2pOpen) return true;
+    std::vector<std::shared_ptr<Manager>> closing;
+    for (auto it = managers.begin(); it != managers.end();) {
+        if ((*it)->IsCdn()) {
+            ++it;
+        } else {
+            closing.push_back(*it);
+            it = managers.erase(it);
+        }
+    }
+    for (const auto& manager : closing) manager->Close();
+    context.rtmfpServerConnectedTime = 0;
+    context.trackerServerConnectedTime = 0;
+    p2pOpen = false;
+    return true;
+}
+
+bool Pool::Reselect() {
+    CloseP2pManagers();
+    selectorTime = 0;
+    QuerySelector();
+    return true;
+}
+
+bool Pool::RestartCdnManager() {
+    if (!managers.empty() && managers.front()->IsCdn()) {
+        const auto old = managers.front();
+        managers.erase(managers.begin());
+        old->Close();
+    }
+    auto cdnManager = std::make_shared<cdn::Manager>(ioService, this, listener);
+    cdnManager->Open();
+    managers.insert(managers.begin(), cdnManager);
+    return true;
+}
+
+std::shared_ptr<Manager> Pool::CreateP2pManager(int32_t protocolType) { return nullptr; }
+
+void Pool::ArmTimer(int64_t milliseconds, void (Pool::*handler)(int)) {
+    std::weak_ptr<Pool> weak = weak_from_this();
+    timer.Start(milliseconds, [weak, handler](int error) {
+        if (auto pool = weak.lock()) ((*pool).*handler)(error);
+    });
+}
+
+void Pool::DropDownload(const char* reason) {
+    if (!download) return;
+    download->LogResult(reason);
+    download->Stop();
+    download.reset();
+}
+
+void Pool::StartDownload(const std::string& url, const char* tag) {
+    // The settings are written before download is published, and Start may
+    // complete at once, so the member is set before Start.
+    download->tag = tag;
+    download->channel = meta.channelId;
+    const auto starting = download;
+    starting->Start(url, false);
+}
+
+void Pool::RequestGslb() {
+    if (!context.geo.empty()) {
+        QuerySelector();
+        return;
+    }
+    DropDownload("cancel");
+    download = std::make_shared<HttpDownloader>(ioService, this);
+    ArmTimer(kGslbTimeout, &Pool::OnGslbTimeout);
+    const std::string url = core::common::FormatString(
+        "http://%s/recommend?format=1",
+        environment.GetServiceHost(core::supernode::Enviroment::kSchedulerHost).c_str());
+    if (!gslbServerAddress.empty()) download->serverAddress = gslbServerAddress;
+    StartDownload(url, kGslbTag);
+}
+
+void Pool::OnGslbTimeout(int error) {
+    if (error != 0 || !initialized) return;
+    std::string server = context.gslbServerIp;
+    if (download) {
+        server = download->remoteAddress;
+        DropDownload("timeout");
+    }
+    gslbTries += 1;
+    Log::Instance()->Error(
+        "protocol::base::Pool(%d)::Gslb timeout, server(%s) for channel(%s), %d try times, %s",
+        __LINE__, server.c_str(), meta.channelId.c_str(), gslbTries,
+        gslbTries < 3 ? "retry again ..." : "gslb failed");
+    if (gslbTries < 2) {
+        PickGslbServerAddress();
+        RequestGslb();
+        return;
+    }
+    json::Value fallback(json::objectValue);
+    fallback["remote"] = "";
+    fallback["geo"] = "CN.1.1.1";
+    fallback["desc"] = "Default GEO";
+    fallback["errcode"] = 0;
+    fallback["errinfo"] = "Default by timeout";
+    fallback["forcegslb"] = 7200;
+    ParseGslbReply(json::toCompactString(fallback));
+    timer.Cancel();
+    QuerySelector();
+}
+
+void Pool::PickGslbServerAddress() {
+    const int phase = gslbTries % 4;
+    if (phase != 1 && phase != 2) {
+        gslbServerAddress.clear();
+        return;
+    }
+    std::vector<std::string> addresses;
+    core::common::SplitString(gslbServerAddresses, addresses, ',', 0);
+    if (addresses.empty()) {
+        gslbServerAddress.clear();
+        return;
+    }
+    gslbServerAddress = addresses[std::abs(rand()) % addresses.size()];
+}
+
+bool Pool::ParseGslbReply(const std::string& text) {
+    json::Value reply;
+    json::Reader reader;
+    if (!reader.parse(text, reply) || !reply.isObject()) {
+        Log::Instance()->Error(
+            "protocol::base::Pool(%d)::Gslb response failed, details(%s), channel(%s), size(%d)",
+            __LINE__, reader.getFormatedErrorMessages().c_str(), meta.channelId.c_str(),
+            static_cast<int>(text.size()));
+        return false;
+    }
+    reply["ercode"] = 0;
+    reply["errinfo"] = "Direct Meta";
+    context.ParseGslbNodes(reply, true);
+    environment.SyncClientGeo(context);
+    return true;
+}
+
+void Pool::QuerySelector() {
+    if (meta.p2pGroupId.empty()) return;
+    DropDownload("cancel");
+    download = std::make_shared<HttpDownloader>(ioService, this);
+    ArmTimer(selectorTries < kSelectorStepTries ? (selectorTries + 1) * kSelectorTimeoutStep
+                                                : kSelectorTimeoutMax,
+             &Pool::OnSelectorTimeout);
+    const std::string host =
+        redirectPending ? redirectHost
+                        : environment.GetServiceHost(core::supernode::Enviroment::kSelectorHost);
+    const std::string url = core::common::FormatString(
+        "http://%s/query?groupId=%s&type=%s&module=rvn&version=%s&geo=%s&isp=%d&country=%d"
+        "&province=%d&city=%d&area=%d&appid=%d&mac=%s&hwtype=%s",
+        host.c_str(), meta.p2pGroupId.c_str(), context.playType.c_str(),
+        context.moduleVersion.c_str(), context.geo.c_str(), context.geoIsp,
+        context.geoCountryCode, context.geoProvince, context.geoCity, context.geoArea,
+        environment.appIdNumber,
+        core::common::UrlEncodeControlChars(environment.GetHardwareAddresses()).c_str(),
+        core::common::UrlEncodeControlChars(environment.deviceType).c_str());
+    redirectPending = false;
+    StartDownload(url, kSelectorTag);
+}
+
+void Pool::OnSelectorTimeout(int error) {
+    if (error != 0 || !initialized) return;
+    DropDownload("timeout");
+    selectorTries += 1;
+    Log::Instance()->Error(
+        "protocol::base::Pool(%d)::Selector timeout for channel(%s), %d try times...", __LINE__,
+        meta.channelId.c_str(), selectorTries);
+    QuerySelector();
+}
+
+void Pool::OnHttpComplete(HttpDownloader* completed) {
+    if (completed != download.get()) {
+        Log::Instance()->Info(
+            "protocol::base::Pool(%d)::Expired http complete for tag(%s), channel(%s), ignore",
+            __LINE__, completed->tag.c_str(), completed->channel.c_str());
+        return;
+    }
+    // Keeps the download alive for this call only.
+    const std::shared_ptr<HttpDownloader> reply = std::move(download);
+    download.reset();
+    Log::Instance()->Info(
+        "protocol::base::Pool(%d)::Http complete for tag(%s), channel(%s), response code(%d), "
+        "details(%s), size(%d)",
+        __LINE__, reply->tag.c_str(), reply->channel.c_str(), reply->responseCode,
+        reply->responseDetails.c_str(), static_cast<int>(reply->responseBody.size()));
+    if (reply->tag == kGslbTag) {
+        context.gslbServerIp = reply->remoteAddress;
+        const bool parsed = Succeeded2xx(*reply) && ParseGslbReply(reply->responseBody);
+        timer.Cancel();
+        if (parsed) {
+            QuerySelector();
+        } else {
+            OnGslbTimeout(0);
+        }
+    } else if (reply->tag == kSelectorTag) {
+        if (Succeeded2xx(*reply) && ParseSelectorReply(*reply)) OnSelectorComplete(*reply);
+    }
+}
+
+void Pool::OnSelectorComplete(const HttpDownloader& reply) {
+    if (redirectPending) {
+        redirectCount += 1;
+        Log::Instance()->Info(
+            "protocol::base::Pool(%d)::Channel(%s) selector redirect to(%s), total %d redirect "
+            "times ...",
+            __LINE__, meta.channelId.c_str(), redirectHost.c_str(), redirectCount);
+        if (redirectCount <= kMaxSelectorRedirects) {
+            timer.Cancel();
+            QuerySelector();
+        } else {
+            // The armed time-out asks the configured host again.
+            redirectPending = false;
+            redirectCount = 0;
+        }
+        return;
+    }
+    Log::Instance()->Info(
+        "protocol::base::Pool(%d)::Query from selector successfully, gather(http://%s), "
+        "rtmfp(rtmfp://%s), tracker(http://%s), max peers(%d), urgent size(%d), channel(%s), "
+        "cdn(%s), rtmfp(%s), websocket(%s), webrtc(%s), upload(%s), urgent upload(%s), range "
+        "interval(%d s), upload limit(%s), init throttle(%d B/s), avg throttle(%d B/s), max "
+        "reserved(%d B/s), force(%s)",
+        __LINE__, context.gatherServerHost.c_str(), context.rtmfpServerHost.c_str(),
+        context.trackerServerHost.c_str(), context.p2pMaxPeers, context.p2pUrgentSize,
+        meta.channelId.c_str(), YesNo(!context.protocolCdnDisabled),
+        YesNo(!context.protocolRtmfpDisabled), YesNo(!context.protocolWebsocketDisabled),
+        YesNo(!context.protocolWebrtcDisabled), YesNo(context.p2pUploadEnabled),
+        YesNo(context.p2pUrgentUploadEnabled), context.p2pShareRangeInterval,
+        YesNo(context.p2pUploadLimit), context.p2pUploadThrottleInit,
+        context.p2pUploadThrottleAverage, context.p2pUploadMaxReserved, YesNo(context.p2pForce));
+    selectorTime = core::common::GetTickMicroseconds();
+    context.selectorServerHost = reply.remoteAddress;
+    context.selectorConnectedTime = reply.totalTime;
+    timer.Cancel();
+    if (listener) listener->onProtocolSelectorOpen(0);
+    CreateP2pManagers();
+}
+
+bool Pool::ParseSelectorReply(const HttpDownloader& reply) {
+    json::Value root;
+    json::Reader reader;
+    if (!reader.parse(reply.responseBody, root)) {
+        Log::Instance()->Error(
+            "protocol::base::Pool(%d)::Parse selector response data failed:%s, channel(%s)",
+            __LINE__, reader.getFormatedErrorMessages().c_str(), meta.channelId.c_str());
+        return false;
+    }
+    selectorResult = root.find("result").asString();
+    const json::Value& value = root.find("value");
+    if (selectorResult == "redirect") {
+        redirectPending = true;
+        redirectHost = value.find("mselectorId").asString();
+        return true;
+    }
+    if (selectorResult != "success") {
+        Log::Instance()->Error("protocol::base::Pool(%d)::Selector response error:%s, channel(%s)",
+                               __LINE__, selectorResult.c_str(), meta.channelId.c_str());
+        return false;
+    }
+    context.selectorValue = value;
+    ApplySelectorValue(value);
+    return true;
+}
+
+void Pool::ApplySelectorValue(const json::Value& value) {
+    auto has = [&value](const char* key) { return value.isMember(key); };
+    auto integer = [&value](const char* key) { return value.find(key).asInt(); };
+    auto flag = [&value](const char* key) { return value.find(key).asBool(); };
+
+    context.rtmfpServerHost = value.find("rtmfpId").asString();
+    context.gatherServerHost = value.find("proxyId").asString();
+    context.trackerServerHost =
+        has("trackerId") ? value.find("trackerId").asString() : context.gatherServerHost;
+    context.p2pMaxPeers = std::max(1, integer("maxPeers"));
+    context.p2pUrgentSize = std::max(1, integer("urgentSize"));
+    if (has("p2pUploadEnabled")) context.p2pUploadEnabled = flag("p2pUploadEnabled");
+    if (has("p2pUploadLimit")) context.p2pUploadLimit = flag("p2pUploadLimit");
+    if (has("p2pUploadThrottleInit")) context.p2pUploadThrottleInit = integer("p2pUploadThrottleInit");
+    if (has("p2pUploadThrottleAverage")) {
+        context.p2pUploadThrottleAverage = integer("p2pUploadThrottleAverage");
+    }
+    if (has("p2pUploadMaxReserved")) context.p2pUploadMaxReserved = integer("p2pUploadMaxReserved");
+    if (has("p2pUrgentUploadEnabled")) {
+        context.p2pUrgentUploadEnabled = flag("p2pUrgentUploadEnabled");
+    }
+    if (has("p2pShareRangeInterval")) {
+        context.p2pShareRangeInterval = std::max(2, integer("p2pShareRangeInterval"));
+    }
+    if (has("p2pMaxParallelRequestPieces")) {
+        context.p2pMaxParallelRequestPieces = integer("p2pMaxParallelRequestPieces");
+    }
+    if (has("p2pMaxUrgentRequestPieces")) {
+        context.p2pMaxUrgentRequestPieces = integer("p2pMaxUrgentRequestPieces");
+    }
+    if (has("fetchRate")) context.p2pFetchRate = value.find("fetchRate").asDouble();
+    if (has("cdnSlowThresholdRate")) {
+        context.cdnSlowThresholdRate = value.find("cdnSlowThresholdRate").asDouble();
+    }
+    if (has("hbInterval")) {
+        const int interval = integer("hbInterval");
+        context.p2pHeartbeatInterval = interval < 3 ? 2 : interval;
+    }
+    if (integer("statReportInterval") > 0) context.statReportInterval = integer("statReportInterval");
+    if (integer("livePlayOffset") > 0) environment.livePlayOffset = integer("livePlayOffset");
+    if (has("force")) context.p2pForce = flag("force");
+    if (has("specialPlayerTimeOffset")) {
+        environment.specialPlayerTimeOffset = integer("specialPlayerTimeOffset");
+        context.specialPlayerTimeOffset = environment.specialPlayerTimeOffset;
+    }
+    if (has("specialPlayerTimeLimit")) {
+        environment.specialPlayerTimeLimit = integer("specialPlayerTimeLimit");
+        context.specialPlayerTimeLimit = environment.specialPlayerTimeLimit;
+    }
+    if (has("downloadSpeedRatio") && environment.downloadSpeedRatio < 0 &&
+        context.downloadSpeedRatio < 0) {
+        context.downloadSpeedRatio = value.find("downloadSpeedRatio").asDouble();
+    }
+    ApplySelectorStorage(value);
+    const json::Value& protocols = value.find("protocols");
+    context.protocolCdnDisabled = protocols.find("cdn").find("disabled").asBool();
+    context.protocolRtmfpDisabled = protocols.find("rtmfp").find("disabled").asBool();
+    context.protocolWebsocketDisabled = protocols.find("websocket").find("disabled").asBool();
+    context.protocolWebrtcDisabled = protocols.find("webrtc").find("disabled").asBool();
+}
+
+void Pool::ApplySelectorStorage(const json::Value& value) {
+    const char* channel = meta.channelId.c_str();
+    auto* storage = core::storage::Pool::Instance();
+    if (value.isMember("storageMemoryCapacity") && storage && storage->GetMemoryBucket()) {
+        auto bucket = storage->GetMemoryBucket();
+        const uint64_t previous =
+            bucket->SetCapacity(static_cast<uint64_t>(value.find("storageMemoryCapacity").asInt64()));
+        Log::Instance()->Trace(
+            "protocol::base::Pool(%d)::Channel(%s) set memory storage bucket data capacity( "
+            "%ld/%ld bytes)...",
+            __LINE__, channel, static_cast<long>(bucket->GetCapacity()), static_cast<long>(previous));
+    }
+    if (value.isMember("storageLiveMemory")) {
+        const bool old = environment.liveStorageMemoryOnly;
+        environment.liveStorageMemoryOnly = value.find("storageLiveMemory").asBool();
+        Log::Instance()->Trace(
+            "protocol::base::Pool(%d)::Channel(%s) set live storage memory from %s to %s, take "
+            "effect next time...",
+            __LINE__, channel, OnOff(old), OnOff(environment.liveStorageMemoryOnly));
+    }
+    if (value.isMember("storageVodMemory")) {
+        const bool old = environment.vodStorageMemoryOnly;
+        environment.vodStorageMemoryOnly = value.find("storageVodMemory").asBool();
+        Log::Instance()->Trace(
+            "protocol::base::Pool(%d)::Channel(%s) set vod storage memory from %s to %s, take "
+            "effect next time...",
+            __LINE__, channel, OnOff(old), OnOff(environment.vodStorageMemoryOnly));
+    }
+    if (value.isMember("cdnKeepAlive")) {
+        const bool old = environment.cdnKeepAlive;
+        environment.cdnKeepAlive = value.find("cdnKeepAlive").asBool();
+        context.cdnKeepAlive = environment.cdnKeepAlive;
+        Log::Instance()->Trace(
+            "protocol::base::Pool(%d)::Channel(%s) set cdn keep alive from %s to %s, take effect "
+            "now...",
+            __LINE__, channel, OnOff(old), OnOff(environment.cdnKeepAlive));
+    }
+}
+
+bool Pool::P2pProtocolAllowed(bool contextDisabled, bool environmentDisabled) const {
+    return !contextDisabled && (!environmentDisabled || context.p2pForce);
+}
+
+void Pool::AddP2pManager(int32_t protocolType) {
+    auto manager = CreateP2pManager(protocolType);
+    if (!manager) return;
+    manager->Open();
+    manager->SetMaxPeers(context.p2pMaxPeers);
+    managers.push_back(manager);
+}
+
+void Pool::CreateP2pManagers() {
+    if (meta.p2pGroupId.empty() || p2pOpen || selectorTime == 0 || environment.IsMobileNetwork()) {
+        return;
+    }
+    if (P2pProtocolAllowed(context.protocolRtmfpDisabled, environment.protocolRtmfpDisabled)) {
+        AddP2pManager(kProtocolRtmfp);
+    }
+    if (P2pProtocolAllowed(context.protocolWebsocketDisabled,
+                           environment.protocolWebsocketDisabled)) {
+        AddP2pManager(kProtocolWebsocket);
+    }
+    if (context.protocolCdnDisabled) {
+        for (const auto& manager : managers) {
+            if (manager->IsCdn()) manager->Close();
+        }
+    }
+    p2pOpen = true;
+}
+
+}  // namespace protocol::base

@@ -1,0 +1,109 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/supernode/HttpDownloaderListener.h"
+#include "engine/protocol/base/Timer.h"
+#include "engine/protocol/base/fwd.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace json {
+class Value;
+}
+
+namespace core::supernode {
+class Context;
+class Enviroment;
+class HttpDownloader;
+class MetaData;
+}  // namespace core::supernode
+
+namespace protocol::base {
+
+// A channel's transports. Opens the CDN manager at once, finds the client's
+// geo through the scheduler's recommendation service unless the channel
+// knows it, asks the P2P selector for the channel's P2P settings and servers,
+// and on a positive answer opens the P2P managers that are allowed. Must be
+// held by a shared reference before Initialize. Engine thread only.
+class Pool : public core::supernode::HttpDownloaderListener,
+             public std::enable_shared_from_this<Pool> {
+public:
+    static constexpr int64_t kGslbTimeout = 5000;            // ms
+    static constexpr int64_t kSelectorTimeoutStep = 10000;   // ms, times the try
+    static constexpr int64_t kSelectorTimeoutMax = 120000;   // ms, after 12 tries
+    static constexpr int32_t kSelectorStepTries = 12;
+    static constexpr int32_t kMaxSelectorRedirects = 3;
+    static constexpr const char* kGslbTag = "pool::gslb";
+    static constexpr const char* kSelectorTag = "base::selector";
+
+    Pool(core::supernode::Enviroment& environment, core::supernode::Context& context,
+         core::supernode::MetaData& meta, boost::asio::io_context& ioService,
+         EventListener* listener);
+    virtual ~Pool();
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    bool Initialize();
+    // Back to the created state: no request, no timer, every manager closed.
+    bool CancelRequest();
+    bool OpenP2pManagers();
+    bool CloseP2pManagers();
+    // The P2P group changed: closes the P2P managers and asks the selector again.
+    bool Reselect();
+    bool RestartCdnManager();
+    void OnHttpComplete(core::supernode::HttpDownloader* completed) override;
+
+    // Timer handlers; error is non-zero when the wait was cancelled.
+    void OnGslbTimeout(int error);
+    void OnSelectorTimeout(int error);
+
+    bool initialized = false;
+    bool p2pOpen = false;
+    core::supernode::Enviroment& environment;
+    core::supernode::Context& context;
+    core::supernode::MetaData& meta;
+    std::shared_ptr<core::supernode::HttpDownloader> download;  // request in flight
+    boost::asio::io_context& ioService;
+    Timer timer;  // time-out of the request in flight
+    EventListener* listener;
+    std::vector<std::shared_ptr<Manager>> managers;  // the CDN manager first
+    int32_t redirectCount = 0;
+    int32_t gslbTries = 0;
+    int32_t selectorTries = 0;
+    int64_t selectorTime = 0;  // engine µs of the last selector success; 0 none
+    bool redirectPending = false;
+    std::string gslbServerAddress;  // connection override of the next scheduler request
+    std::string redirectHost;
+    std::string selectorResult;
+    // Scheduler servers tried after a failed recommendation request: three
+    // dotted IPv4 addresses, comma-separated.
+    std::string gslbServerAddresses = "127.0.0.1,127.0.0.2,127.0.0.3";
+
+protected:
+    // The transport of a P2P protocol type (2 RTMFP, 3 websocket), or null
+    // when this build has none.
+    virtual std::shared_ptr<Manager> CreateP2pManager(int32_t protocolType);
+
+private:
+    void RequestGslb();
+    void QuerySelector();
+    void ArmTimer(int64_t milliseconds, void (Pool::*handler)(int));
+    void StartDownload(const std::string& url, const char* tag);
+    void DropDownload(const char* reason);
+    void PickGslbServerAddress();
+    bool ParseGslbReply(const std::string& text);
+    bool ParseSelectorReply(const core::supernode::HttpDownloader& reply);
+    void ApplySelectorValue(const json::Value& value);
+    void ApplySelectorStorage(const json::Value& value);
+    void OnSelectorComplete(const core::supernode::HttpDownloader& reply);
+    void CreateP2pManagers();
+    void AddP2pManager(int32_t protocolType);
+    bool P2pProtocolAllowed(bool contextDisabled, bool environmentDisabled) const;
+};
+
+}  // namespace protocol::base

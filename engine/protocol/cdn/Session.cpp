@@ -1,0 +1,537 @@
+#include "engine/protocol/cdn/Session.h"
+
+#include <algorithm>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/TypeNames.h"
+#include "engine/core/common/UrlEncoding.h"
+#include "engine/core/supernode/Context.h"
+#include "engine/core/supernode/EngineVersion.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/core/supernode/HttpDownloader.h"
+#include "engine/protocol/base/EventListener.h"
+#include "engine/protocol/base/Pool.h"
+#include "engine/protocol/cdn/Manager.h"
+
+namespace protocol::cdn {
+
+using core::common::GetTickMicroseconds;
+using core::common::Log;
+using core::supernode::HttpDownloader;
+using core::supernode::MetaData;
+using core::supernode::MetaPiece;
+using core::supernode::MetaSegment;
+
+namespace {
+
+bool Succeeded2xx(const HttpDownloader& download) {
+    return download.succeeded && download.responseCode >= 200 && download.responseCode <= 299;
+}
+
+// 0 and 80 both mean the default HTTP port.
+bool SamePort(uint16_t a, uint16_t b) {
+    return (a == 0 ? 80 : a) == (b == 0 ? 80 : b);
+}
+
+void AppendQuery(std::string& url, const std::string& pair) {
+    url += url.find('?') == std::string::npos ? "?" : "&";
+    url += pair;
+}
+
+}  // namespace
+
+Session::Session(Manager* owner, const std::string& nodeUrl, int32_t index)
+    : base::Session(owner, nodeUrl), timer(owner->ioService), sessionIndex(index) {
+    const MetaData& channelMeta = ChannelMeta();
+    primary = nodeUrl.empty();
+    if (primary) {
+        ownMeta = channelMeta;
+        remoteId = ownMeta.metaUrl;
+        receiveSpeed = channelMeta.metaDownloadSpeed;
+        if (!ownMeta.segments.empty()) segmentHost.Parse(ownMeta.segments.front().url);
+    } else {
+        ownMeta.verifyMethod = channelMeta.verifyMethod;
+        ownMeta.rangeParamsSupported = channelMeta.rangeParamsSupported;
+        ownMeta.metaUrl = nodeUrl;
+    }
+    nodeLocation.Parse(ownMeta.nodeUrl.empty() ? ownMeta.metaUrl : ownMeta.nodeUrl);
+    addressText = core::common::FormatString("%s%s:%u", AddressPrefix(), nodeLocation.host.c_str(),
+                                             nodeLocation.port == 0 ? 80u : nodeLocation.port);
+}
+
+Session::~Session() {
+    // A running download would otherwise call a listener that is gone.
+    if (download) download->Stop();
+}
+
+MetaData& Session::ChannelMeta() const { return manager->pool->meta; }
+
+core::supernode::Context& Session::ChannelContext() const { return manager->pool->context; }
+
+const char* Session::KindName() const {
+    return core::common::GetChannelTypeName(ChannelMeta().type);
+}
+
+void Session::TakeRemoteAddress(const HttpDownloader& from) {
+    if (!from.remoteAddress.empty()) addressText = AddressPrefix() + from.remoteAddress;
+}
+
+void Session::DropDownload(const char* reason) {
+    if (!download) return;
+    download->LogResult(reason);
+    download->Stop();
+    download.reset();
+}
+
+bool Session::Open() {
+    if (ready) return true;
+    base::Session::Open();
+    metaRequestTime = 0;
+    failureReportCount = 0;
+    lastFailureReportTime = 0;
+    if (!ownMeta.baseUrl.empty()) {
+        ready = true;
+        if (receiveSpeed <= 0) receiveSpeed = kParsedMetaSpeed;
+        manager->listener->onProtocolSessionOpen(this);
+        return true;
+    }
+    const auto attach = nodeLocation.query.find(kAttachParam);
+    if (attach != nodeLocation.query.end()) {
+        AttachNodePath(core::common::ToInt(attach->second, 0));
+        ready = true;
+        receiveSpeed = kAttachedSpeed;
+        manager->listener->onProtocolSessionOpen(this);
+        return true;
+    }
+    metaTryCount = 0;
+    ScheduleTimer(kMetaTimerId, timer, kMetaStartDelay);
+    return true;
+}
+
+void Session::AttachNodePath(int32_t pathIndex) {
+    ownMeta = ChannelMeta();
+    for (MetaSegment& segment : ownMeta.segments) {
+        if (pathIndex >= 0 && static_cast<size_t>(pathIndex) < segment.paths.size()) {
+            segment.url = segment.paths[static_cast<size_t>(pathIndex)];
+        }
+        segment.paths.clear();
+    }
+}
+
+bool Session::Close() {
+    base::Session::Close();
+    timer.Cancel();
+    if (download) {
+        download->Stop();
+        download.reset();
+    }
+    return true;
+}
+
+void Session::OnTimer(int32_t timerId, base::Timer* fired, int error) {
+    if (fired != &timer || !opened || error != 0) return;
+    timer.Cancel();
+    if (timerId == kMetaTimerId) {
+        OnMetaTimeout();
+    } else if (timerId == kRangeTimerId) {
+        OnRangeTimeout();
+    }
+}
+
+void Session::TriggerActive() {
+    if (primary || ready || metaRequestTime != 0) return;
+    Log::Instance()->Info(
+        "protocol::cdn::Session(%d)::[%s]Trigger active, session(%s), channel(%s)....", __LINE__,
+        KindName(), addressText.c_str(), ChannelMeta().channelId.c_str());
+    RequestMeta();
+}
+
+void Session::RequestMeta() {
+    metaRequestTime = GetTickMicroseconds();
+    DropDownload("cancel");
+    download = std::make_shared<HttpDownloader>(manager->ioService, this);
+    ScheduleTimer(kMetaTimerId, timer, kMetaTimeout);
+    download->tag = kMetaTag;
+    download->channel = ChannelMeta().channelId;
+    const auto starting = download;
+    starting->Start(remoteId, false);
+}
+
+void Session::OnMetaTimeout() {
+    DropDownload("timeout");
+    const int32_t previous = metaTryCount++;
+    if (previous >= 1) {
+        Log::Instance()->Error(
+            "protocol::cdn::Session(%d)::[%s]Meta timeout for url(%s), channel(%s), %d try "
+            "times, %s",
+            __LINE__, KindName(), ownMeta.metaUrl.c_str(), ChannelMeta().channelId.c_str(),
+            metaTryCount, metaTryCount < 4 ? "retry again ..." : "meta failed");
+    }
+    if (metaTryCount <= kMaxMetaTries) RequestMeta();
+}
+
+void Session::OnMetaComplete(const HttpDownloader& reply) {
+    const bool ok = reply.succeeded && reply.responseCode == 200;
+    Log::Instance()->Info("protocol::cdn::Session(%d)::[%s]Meta complete %s, url(%s), channel(%s)",
+                          __LINE__, KindName(), ok ? "OK" : "FAILED", reply.url.c_str(),
+                          ChannelMeta().channelId.c_str());
+    if (reply.succeeded) TakeRemoteAddress(reply);
+    // Any other outcome waits for the armed time-out to ask again.
+    if (!Succeeded2xx(reply)) return;
+    receiveSpeed = reply.speed;
+    rangeReceivedBytes = reply.totalBytes;
+    timer.Cancel();
+    ownMeta.channelId = ChannelMeta().channelId;
+    ownMeta.baseUrl = reply.url;
+    if (ownMeta.ParseM3u8(reply.responseBody, reply.totalTime, true) <= 0) {
+        Log::Instance()->Error(
+            "protocol::cdn::Session(%d)::[%s]Parse meta response failed, url(%s), channel(%s), "
+            "size(%d)",
+            __LINE__, KindName(), ownMeta.metaUrl.c_str(), ChannelMeta().channelId.c_str(),
+            static_cast<int>(reply.responseBody.size()));
+        return;
+    }
+    if (!ownMeta.segments.empty()) segmentHost.Parse(ownMeta.segments.front().url);
+    ready = true;
+    StartRangeDownload();
+    manager->listener->onProtocolSessionOpen(this);
+}
+
+bool Session::SendMessage(const base::Message& message) {
+    if (!opened) return false;
+    MetaData& channelMeta = ChannelMeta();
+    MetaData& metaInUse = ownMeta.directMetaMode ? ownMeta : channelMeta;
+    size_t notTaken = 0;
+    // Ranges the player has already left behind are not worth finishing.
+    if (currentRange.active && currentRange.segmentId < metaInUse.urgentSegmentId) {
+        DropDownload("cancel");
+        timer.Cancel();
+        currentRange.active = false;
+    }
+    for (auto it = pendingRanges.begin(); it != pendingRanges.end();) {
+        if (it->first >= channelMeta.urgentSegmentId) break;
+        notTaken += it->second.pieces.size();
+        it = pendingRanges.erase(it);
+    }
+    for (const base::Message::Request& request : message.requests) {
+        if (request.pieceId == -1) {
+            receiveSpeed = -1;
+            rangeReceivedBytes = 0;
+            rangeStartTime = 0;
+            CleanPendingRequests();
+            return true;
+        }
+        notTaken += static_cast<size_t>(QueueRequest(request, metaInUse));
+    }
+    StartRangeDownload();
+    if (notTaken > 0) SendNotTaken(notTaken);
+    return true;
+}
+
+int32_t Session::QueueRequest(const base::Message::Request& request, MetaData& meta) {
+    MetaSegment* segment = nullptr;
+    if (request.segmentId >= 0) {
+        segment = meta.FindSegment(request.segmentId);
+    } else {
+        const int64_t at = meta.FindSegmentIndexByPieceId(request.pieceType, request.pieceId);
+        if (at >= 0 && static_cast<size_t>(at) < meta.segments.size()) {
+            segment = &meta.segments[static_cast<size_t>(at)];
+        }
+    }
+    if (segment == nullptr) {
+        Log::Instance()->Error(
+            "protocol::cdn::Session(%d)::[%s]Send piece from session(%s) not found, type(%s), "
+            "id(%ld), ignore it for channel(%s)",
+            __LINE__, KindName(), addressText.c_str(),
+            core::common::GetPieceTypeName(request.pieceType), static_cast<long>(request.pieceId),
+            ChannelMeta().channelId.c_str());
+        return 1;
+    }
+    const int64_t pieceAt = segment->FindPieceIndex(request.pieceType, request.pieceId);
+    if (pieceAt < 0) return 1;
+    const MetaPiece& piece = segment->pieces[static_cast<size_t>(pieceAt)];
+    if (currentRange.active && currentRange.segmentId == segment->id && currentRange.length <= 0) {
+        // The whole segment is on its way; the piece rides along.
+        return currentRange.AddPiece(piece) ? 0 : 1;
+    }
+    RangeRequest& entry = pendingRanges[segment->id];
+    entry.fileOffset = segment->fileOffset;
+    entry.segmentId = segment->id;
+    entry.segmentSize = segment->size;
+    if (entry.url.empty()) entry.url = ChooseSegmentUrl(*segment);
+    return entry.AddPiece(piece) ? 0 : 1;
+}
+
+std::string Session::ChooseSegmentUrl(const MetaSegment& segment) const {
+    if (primary || ownMeta.directMetaMode) return segment.url;
+    const MetaData& channelMeta = ChannelMeta();
+    if (channelMeta.type == MetaData::kTypeLive && !channelMeta.directMetaMode &&
+        sessionIndex >= 1 && static_cast<size_t>(sessionIndex) <= segment.paths.size() &&
+        !segment.paths[static_cast<size_t>(sessionIndex - 1)].empty()) {
+        const std::string& backup = segment.paths[static_cast<size_t>(sessionIndex - 1)];
+        Log::Instance()->Info(
+            "protocol::cdn::Session(%d)::[%s]Using backup url from meta, index(%d), url(%s), "
+            "channel(%s)",
+            __LINE__, KindName(), sessionIndex - 1, backup.c_str(), channelMeta.channelId.c_str());
+        return backup;
+    }
+    return RewriteToSegmentHost(segment.url);
+}
+
+std::string Session::RewriteToSegmentHost(const std::string& url) const {
+    core::supernode::Url parsed;
+    parsed.Parse(url);
+    if (parsed.host == segmentHost.host && SamePort(parsed.port, segmentHost.port)) return url;
+    parsed.host = segmentHost.host;
+    parsed.port = segmentHost.port;
+    for (const char* key : {"path", "proxy"}) {
+        const auto value = segmentHost.query.find(key);
+        if (value != segmentHost.query.end()) parsed.query[key] = value->second;
+    }
+    return parsed.ToString();
+}
+
+std::string Session::AddQueryParams(std::string url) const {
+    if (url.find("&appid=") == std::string::npos && url.find("?appid=") == std::string::npos) {
+        AppendQuery(url, core::common::FormatString(
+                             "appid=%s&rvn=%d",
+                             core::common::UrlEncode(manager->pool->environment.externalAppId).c_str(),
+                             core::supernode::kEngineVersionNumber));
+    }
+    const std::string& additional = ChannelContext().additionalParams;
+    if (!additional.empty() && url.find("&p1=") == std::string::npos &&
+        url.find("?p1=") == std::string::npos) {
+        AppendQuery(url, additional);
+    }
+    return url;
+}
+
+void Session::StartRangeDownload() {
+    while (!download && !pendingRanges.empty()) {
+        auto first = pendingRanges.begin();
+        currentRange = first->second;
+        first->second.pieces.clear();
+        currentRange.TakeRun(first->second);
+        if (first->second.pieces.empty()) pendingRanges.erase(first);
+        // Every piece already complete: nothing to fetch for this entry.
+        if (currentRange.pieces.empty()) continue;
+
+        download = std::make_shared<HttpDownloader>(manager->ioService, this);
+        currentRange.active = true;
+        currentRange.receivedSize = 0;
+        currentRange.nextPiece = 0;
+        currentRange.rangeStart = -1;
+        if (currentRange.length > 0) {
+            currentRange.rangeStart =
+                std::max<int64_t>(0, currentRange.fileOffset) + currentRange.offset;
+            download->requestHeaders["Range"] = core::common::FormatString(
+                "bytes=%ld-%ld", static_cast<long>(currentRange.rangeStart),
+                static_cast<long>(currentRange.rangeStart + currentRange.length - 1));
+        }
+        rangeReceivedBytes = 0;
+        rangeStartTime = GetTickMicroseconds();
+        // Uncompressed, so that the body is handed on as it arrives.
+        download->acceptCompressed = false;
+        download->tag = kRangeTag;
+        download->channel = ChannelMeta().channelId;
+        ScheduleTimer(kRangeTimerId, timer, rangeTimeout);
+        const auto starting = download;
+        starting->Start(AddQueryParams(currentRange.url), false);
+    }
+}
+
+base::Message::Response Session::MakeResponse(const MetaPiece& piece) const {
+    base::Message::Response response;
+    response.segmentId = currentRange.segmentId;
+    response.pieceId = piece.id;
+    response.pieceType = piece.type;
+    response.pieceKey = piece.key;
+    return response;
+}
+
+int32_t Session::OnHttpData(HttpDownloader* data) {
+    if (data != download.get()) {
+        Log::Instance()->Info(
+            "protocol::cdn::Session(%d)::[%s]Expired http data for tag(%s), url(%s), channel(%s), "
+            "response code(%d), details(%s), size(%d), ignore",
+            __LINE__, KindName(), data->tag.c_str(), data->url.c_str(),
+            ChannelMeta().channelId.c_str(), data->responseCode, data->responseDetails.c_str(),
+            static_cast<int>(data->responseBody.size()));
+        return 0;
+    }
+    if (data->tag != kRangeTag) return 0;
+    const auto keep = download;
+    metaRequestTime = 0;
+    if (currentRange.receivedSize <= 0) TakeRemoteAddress(*data);
+    if (data->responseCode < 200 || data->responseCode > 299) return 1;
+    if (data->totalBytes > 2000) receiveSpeed = data->speed;
+    rangeReceivedBytes = data->totalBytes;
+    base::Message message;
+    CutArrivedPieces(*data, message);
+    if (!message.responses.empty()) manager->listener->onProtocolSessionMessage(this, message);
+    return 1;
+}
+
+bool Session::CutArrivedPieces(const HttpDownloader& data, base::Message& message) {
+    RangeRequest& range = currentRange;
+    // A 200 answer carries the whole file; a 206 body starts at the range.
+    const int64_t base =
+        data.responseCode == 200 ? std::max<int64_t>(0, range.rangeStart) : 0;
+    const int64_t received = static_cast<int64_t>(data.responseBody.size());
+    int64_t pos = range.receivedSize;
+    const int64_t now = GetTickMicroseconds();
+    while (static_cast<size_t>(range.nextPiece) < range.pieces.size()) {
+        MetaPiece& piece = range.pieces[static_cast<size_t>(range.nextPiece)];
+        if (piece.size < 1) break;
+        if (piece.completedTime < 1) {
+            if (range.length <= 0) pos = piece.offset;
+            if (pos + base + piece.size > received) break;
+            base::Message::Response response = MakeResponse(piece);
+            response.data.assign(data.responseBody, static_cast<size_t>(pos + base),
+                                 static_cast<size_t>(piece.size));
+            message.responses.push_back(std::move(response));
+            piece.completedTime = now;
+        }
+        if (range.length >= 1) pos += piece.size;
+        range.receivedSize += piece.size;
+        range.nextPiece += 1;
+    }
+    return !message.responses.empty();
+}
+
+void Session::OnHttpComplete(HttpDownloader* completed) {
+    if (completed != download.get()) {
+        Log::Instance()->Info(
+            "protocol::cdn::Session(%d)::[%s]Expired http complete for tag(%s), url(%s), "
+            "channel(%s), response code(%d), details(%s), size(%d), ignore",
+            __LINE__, KindName(), completed->tag.c_str(), completed->url.c_str(),
+            ChannelMeta().channelId.c_str(), completed->responseCode,
+            completed->responseDetails.c_str(), static_cast<int>(completed->responseBody.size()));
+        return;
+    }
+    const std::shared_ptr<HttpDownloader> reply = std::move(download);
+    download.reset();
+    if (reply->tag == kMetaTag) {
+        OnMetaComplete(*reply);
+    } else if (reply->tag == kRangeTag) {
+        OnRangeComplete(*reply);
+    }
+}
+
+void Session::OnRangeComplete(const HttpDownloader& reply) {
+    Log::Instance()->Info(
+        "protocol::cdn::Session(%d)::[%s]Segment(%ld) %d range(s) data complete, piece used(%d), "
+        "code(%d), url(%s), channel(%s)",
+        __LINE__, KindName(), static_cast<long>(currentRange.segmentId),
+        static_cast<int>(currentRange.pieces.size()), currentRange.nextPiece, reply.responseCode,
+        reply.url.c_str(), ChannelMeta().channelId.c_str());
+    if (reply.succeeded) TakeRemoteAddress(reply);
+    timer.Cancel();
+    currentRange.active = false;
+    if (Succeeded2xx(reply)) {
+        receiveSpeed = reply.speed;
+        rangeReceivedBytes = reply.totalBytes;
+        base::Message message;
+        if (currentRange.nextPiece <= 0) CutWholeBody(reply, message);
+        // Pieces a short body did not hold come back as failed, so that the
+        // channel asks for them again instead of waiting for them.
+        AppendUndelivered(message);
+        manager->listener->onProtocolSessionMessage(this, message);
+    } else {
+        receiveSpeed = 0;
+        ReportFailedRange();
+    }
+    StartRangeDownload();
+}
+
+void Session::CutWholeBody(const HttpDownloader& reply, base::Message& message) {
+    const int64_t base = reply.responseCode == 200 ? std::max<int64_t>(0, currentRange.rangeStart) : 0;
+    const int64_t received = static_cast<int64_t>(reply.responseBody.size());
+    const int64_t now = GetTickMicroseconds();
+    int64_t pos = 0;
+    for (MetaPiece& piece : currentRange.pieces) {
+        if (piece.completedTime > 0) continue;
+        if (currentRange.length <= 0) pos = piece.offset;
+        base::Message::Response response = MakeResponse(piece);
+        if (piece.size < 1) {
+            response.data = reply.responseBody;
+        } else {
+            if (pos + base + piece.size > received) {
+                Log::Instance()->Info(
+                    "protocol::cdn::Session(%d)::[%s]Invalid response data from(%s), size(%d), "
+                    "offset(%d), piece size(%d), channel(%s)",
+                    __LINE__, KindName(), addressText.c_str(), static_cast<int>(received),
+                    static_cast<int>(pos + base), piece.size, ChannelMeta().channelId.c_str());
+                break;
+            }
+            response.data.assign(reply.responseBody, static_cast<size_t>(pos + base),
+                                 static_cast<size_t>(piece.size));
+        }
+        if (currentRange.length >= 1) pos += piece.size;
+        piece.completedTime = now;
+        message.responses.push_back(std::move(response));
+    }
+}
+
+void Session::AppendUndelivered(base::Message& message) const {
+    for (const MetaPiece& piece : currentRange.pieces) {
+        if (piece.completedTime <= 0) message.responses.push_back(MakeResponse(piece));
+    }
+}
+
+void Session::ReportFailedRange() {
+    const int64_t now = GetTickMicroseconds();
+    if (failureReportCount >= kFreeFailureReports &&
+        now - lastFailureReportTime < kFailureReportInterval) {
+        return;  // a node failing over and over is reported at most every 5 s
+    }
+    if (auto* cdnManager = dynamic_cast<Manager*>(manager)) cdnManager->TriggerIdleSessions();
+    base::Message message;
+    AppendUndelivered(message);
+    manager->listener->onProtocolSessionMessage(this, message);
+    failureReportCount += 1;
+    lastFailureReportTime = now;
+}
+
+void Session::OnRangeTimeout() {
+    DropDownload("timeout");
+    currentRange.active = false;
+    Log::Instance()->Info(
+        "protocol::cdn::Session(%d)::[%s]Range download timeout, ignore %d item(s), channel(%s)",
+        __LINE__, KindName(), static_cast<int>(currentRange.pieces.size()),
+        ChannelMeta().channelId.c_str());
+    if (!currentRange.pieces.empty()) SendNotTaken(currentRange.pieces.size());
+    StartRangeDownload();
+}
+
+void Session::SendNotTaken(size_t count) {
+    base::Message message;
+    message.responses.resize(count);
+    for (base::Message::Response& response : message.responses) response.pieceId = -1;
+    manager->listener->onProtocolSessionMessage(this, message);
+}
+
+int64_t Session::GetReceiveSpeed() { return receiveSpeed; }
+
+int64_t Session::UpdateReceiveSpeed(int64_t now, bool force) {
+    const bool busy = !pendingRanges.empty() || currentRange.active || force;
+    if (busy && rangeStartTime >= 1 && now - rangeStartTime > 1000000) {
+        receiveSpeed = rangeReceivedBytes * 1000000 / (now - rangeStartTime);
+    }
+    return receiveSpeed;
+}
+
+void Session::CleanPendingRequests() {
+    Log::Instance()->Trace(
+        "protocol::cdn::Session(%d)::[%s]Clean all pending requests, session(%s), channel(%s)",
+        __LINE__, KindName(), addressText.c_str(), ChannelMeta().channelId.c_str());
+    timer.Cancel();
+    DropDownload("clean");
+    pendingRanges.clear();
+    currentRange.active = false;
+}
+
+}  // namespace protocol::cdn
