@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/tools/mp4tool/Audio.h"
+#include "engine/tools/mp4tool/MediaInfo.h"
+#include "engine/tools/mp4tool/Video.h"
+
+namespace tools::mp4tool {
+
+class Mp4BoxWriter;
+
+// Lays out one MP4 file from the two tracks of a parsed segment: `ftyp`, a
+// `moov` with one H.264 and one AAC track (one chunk each, uniform sample
+// durations), a `free` box filling the header area, then `mdat` with every
+// video sample followed by every audio sample.
+class Mp4Handler : public std::enable_shared_from_this<Mp4Handler> {
+public:
+    Mp4Handler();
+    virtual ~Mp4Handler() = default;
+
+    // hint: width, height and duration (ms) from the playlist; values below 1
+    // leave what the stream gave. `output` is replaced by the whole file.
+    // False, leaving `output` alone, when a track has no sample or the file
+    // would outgrow 32-bit offsets; `error` then says why.
+    bool writeMp4(const MediaInfo& hint, const Audio& audioSource, const Video& videoSource, std::string& output);
+    // Copies the parsed tracks into the writer's stores, giving each sample
+    // its offset within its track's chunk.
+    void collectSamples(const Audio& audioSource, const Video& videoSource);
+
+    Audio audio;  // the writer's own track stores
+    Video video;
+    int64_t headerSize = 0;  // bytes before the first video sample
+    int64_t videoChunkOffset = 0;
+    int64_t videoBytes = 0;
+    int64_t audioChunkOffset = 0;
+    int64_t audioBytes = 0;
+    int64_t mdatPayloadSize = 0;
+    uint32_t creationTime = 0;  // seconds since 1904-01-01
+    uint32_t modificationTime = 0;
+    std::string error;
+
+private:
+    void applyHint(const MediaInfo& hint);
+    void spreadAudioOverVideo();
+    void placeChunks();
+    std::string writeHeaderBoxes();
+    void copySampleData(std::string& output);
+
+    void writeFtyp(Mp4BoxWriter& w);
+    void writeMoov(Mp4BoxWriter& w);
+    void writeMvhd(Mp4BoxWriter& w);
+    void writeMatrix(Mp4BoxWriter& w);
+    void writeTrak(Mp4BoxWriter& w, bool isVideo);
+    void writeTkhd(Mp4BoxWriter& w, bool isVideo);
+    void writeMdia(Mp4BoxWriter& w, bool isVideo);
+    void writeMdhd(Mp4BoxWriter& w, const MediaInfo& info);
+    void writeHdlr(Mp4BoxWriter& w, bool isVideo);
+    void writeMinf(Mp4BoxWriter& w, bool isVideo);
+    void writeDinf(Mp4BoxWriter& w);
+    void writeStbl(Mp4BoxWriter& w, bool isVideo);
+    void writeAvc1(Mp4BoxWriter& w);
+    void writeMp4a(Mp4BoxWriter& w);
+    void writeEsds(Mp4BoxWriter& w);
+    void writeStts(Mp4BoxWriter& w, std::size_t count, double duration);
+    void writeStss(Mp4BoxWriter& w);
+    void writeStsc(Mp4BoxWriter& w, std::size_t count);
+    void writeStsz(Mp4BoxWriter& w, const std::vector<MediaTag>& samples);
+    void writeStco(Mp4BoxWriter& w, int64_t chunkOffset);
+
+    uint32_t audioDurationInMovieUnits() const;
+    uint32_t audioBitRate() const;
+};
+
+}  // namespace tools::mp4tool

@@ -1,0 +1,229 @@
+#include "engine/tools/mp4tool/Video.h"
+
+#include <algorithm>
+
+#include "engine/core/common/Log.h"
+#include "engine/tools/mp4tool/PesHeader.h"
+
+namespace tools::mp4tool {
+namespace {
+
+using core::common::Log;
+
+constexpr uint64_t kUnitCapacity = 1024;
+constexpr uint32_t kVideoStartCode = 0x000001E0;
+
+enum NalType : int {
+    kSlice = 1,
+    kPartitionA = 2,
+    kPartitionC = 4,
+    kIdrSlice = 5,
+    kSei = 6,
+    kSps = 7,
+    kPps = 8,
+    kAccessUnitDelimiter = 9,
+};
+
+bool isSlice(int type) { return type >= kSlice && type <= kIdrSlice; }
+
+// Without access unit delimiters a new access unit is found the way the
+// H.264 byte stream defines its start: by an SEI or prefix unit (types 14-18)
+// after the picture, or by a slice that begins a new picture. A slice whose
+// first_mb_in_slice is 0 begins one; that field is the first ue(v) after the
+// header byte, and it is 0 exactly when the first bit is set. Slices of one
+// picture never restart at macroblock 0, so pictures of several slices stay
+// whole. (SPS and PPS also end the picture; they are handled by the caller
+// since they are not stored in samples.)
+bool beginsAccessUnit(const H264Nalu& nalu) {
+    int type = nalu.type();
+    if (type == kSei || (type >= 14 && type <= 18)) return true;
+    if (type == kSlice || type == kPartitionA || type == kIdrSlice) {
+        return nalu.data.size() >= 2 && (static_cast<uint8_t>(nalu.data[1]) & 0x80) != 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+Video::Video() { reset(); }
+
+void Video::reset() {
+    zeroState = 0;
+    currentTime = 0;
+    pendingTime = 0;
+    pending.reset(kUnitCapacity);
+    sampleData.clear();
+    avcConfig.clear();
+    samples.clear();
+    sample = MediaTag();
+    sampleHasPicture = false;
+    info = MediaInfo();
+    info.width = 480;
+    info.height = 272;
+    info.timescale = 1000;
+    error.clear();
+}
+
+bool Video::process(ByteArray& data, bool payloadUnitStart) {
+    if (payloadUnitStart && !readPesHeader(data)) return false;
+    std::vector<H264Nalu> batch;
+    scanStartCodes(data, batch);
+    applyBatch(batch);
+    return true;
+}
+
+bool Video::readPesHeader(ByteArray& data) {
+    PesHeader pes;
+    bool complete = pes.read(data);
+    if (pes.startCode != kVideoStartCode) {
+        Log::Instance()->Error("tools::mp4tool::Video(%d)::PES start code not found or not AAC/AVC, value: 0x%x",
+                               __LINE__, pes.startCode);
+        error = "video PES start code not found";
+        return false;
+    }
+    if (!complete) {
+        Log::Instance()->Error("tools::mp4tool::Video(%d)::%s", __LINE__, pes.problem.c_str());
+        error = "video " + pes.problem;
+        return false;
+    }
+    if (!pes.hasPts()) {
+        Log::Instance()->Error("tools::mp4tool::Video(%d)::PES packet without PTS cannot be decoded, flags: 0x%x",
+                               __LINE__, pes.flags >> 6);
+        error = "video PES packet without PTS";
+        return false;
+    }
+    currentTime = pes.hasDts() ? pes.dtsMs : pes.ptsMs;
+    return true;
+}
+
+// A NAL unit is everything between two start codes; the bytes after the last
+// start code of the payload stay in `pending` for the next packet.
+void Video::scanStartCodes(ByteArray& data, std::vector<H264Nalu>& batch) {
+    uint64_t copied = data.position;  // payload bytes before this are in `pending`
+    while (data.position < data.limit) {
+        uint8_t d = data.readU8();
+        if (zeroState == 0) {
+            if (d == 0) zeroState = 1;
+        } else if (zeroState == 1) {
+            zeroState = d == 0 ? 2 : 0;
+        } else if (d == 1) {
+            pending.putBytes(data, copied, data.position - copied);
+            copied = data.position;
+            completePending(batch);
+        } else if (d != 0) {
+            zeroState = 0;
+        }
+    }
+    if (copied < data.limit) pending.putBytes(data, copied, data.limit - copied);
+}
+
+// `pending` ends with the 3-byte start code just found; what precedes it is a
+// unit when at least 2 bytes long.
+void Video::completePending(std::vector<H264Nalu>& batch) {
+    if (pending.length >= 5) {
+        pending.truncate(pending.length - 3);
+        H264Nalu nalu;
+        nalu.data = pending.bytes();
+        nalu.timestamp = pendingTime;
+        if (nalu.type() != 0) batch.push_back(std::move(nalu));
+    }
+    pending.reset(kUnitCapacity);
+    pendingTime = currentTime;
+    zeroState = 0;
+}
+
+void Video::applyBatch(const std::vector<H264Nalu>& batch) {
+    const H264Nalu* sps = nullptr;
+    const H264Nalu* pps = nullptr;
+    for (const H264Nalu& nalu : batch) {
+        if (nalu.type() == kSps) sps = &nalu;
+        if (nalu.type() == kPps) pps = &nalu;
+    }
+    if (sps != nullptr && pps != nullptr) buildAvcConfig(sps->data, pps->data);
+    for (const H264Nalu& nalu : batch) addToAccessUnit(nalu);
+}
+
+void Video::buildAvcConfig(const std::string& sps, const std::string& pps) {
+    // The record stores each length in 16 bits and copies profile,
+    // compatibility and level from the SPS's first bytes.
+    if (sps.size() < 4 || sps.size() > 0xFFFF || pps.size() > 0xFFFF) {
+        Log::Instance()->Info("tools::mp4tool::Video(%d)::Parameter sets of %zu and %zu bytes not usable", __LINE__,
+                              sps.size(), pps.size());
+        return;
+    }
+    avcConfig.reset(kUnitCapacity);
+    avcConfig.putU8(0x01);
+    avcConfig.putBytes(sps.data() + 1, 3);
+    avcConfig.putU8(0xFF);  // 4-byte NAL unit lengths
+    avcConfig.putU8(0xE1);  // one SPS
+    avcConfig.putU8(static_cast<uint8_t>(sps.size() >> 8));
+    avcConfig.putU8(static_cast<uint8_t>(sps.size()));
+    avcConfig.putBytes(sps.data(), sps.size());
+    avcConfig.putU8(0x01);  // one PPS
+    avcConfig.putU8(static_cast<uint8_t>(pps.size() >> 8));
+    avcConfig.putU8(static_cast<uint8_t>(pps.size()));
+    avcConfig.putBytes(pps.data(), pps.size());
+}
+
+void Video::addToAccessUnit(const H264Nalu& nalu) {
+    int type = nalu.type();
+    if (type == kAccessUnitDelimiter) {
+        closeSample();
+        openSample(nalu.timestamp);
+        writeNalu(nalu);
+        return;
+    }
+    if (type == kSps || type == kPps) {
+        if (sampleHasPicture) closeSample();
+        return;
+    }
+    if (sampleHasPicture && beginsAccessUnit(nalu)) closeSample();
+    if (!sample.present) openSample(nalu.timestamp);
+    if (type == kIdrSlice) sample.key = true;
+    if (isSlice(type)) sampleHasPicture = true;
+    writeNalu(nalu);
+}
+
+void Video::openSample(int64_t timestamp) {
+    sample = MediaTag();
+    sample.present = true;
+    sample.timestamp = timestamp;
+    sampleData.reset(kUnitCapacity);
+    sampleHasPicture = false;
+}
+
+// Appends the open sample when it holds anything, and leaves none open.
+void Video::closeSample() {
+    if (sample.present && sampleData.length > 0) {
+        sample.data = sampleData.bytes();
+        samples.push_back(sample);
+        info.present = true;
+        // The span from the first sample to the latest sample boundary; the
+        // stream's clock does not start at 0 in a segment cut from a longer
+        // stream.
+        int64_t span = std::max<int64_t>(0, currentTime - samples.front().timestamp);
+        info.duration = static_cast<double>(info.timescale) * static_cast<double>(span) / 1000.0;
+    }
+    sample = MediaTag();
+    sampleData.clear();
+    sampleHasPicture = false;
+}
+
+void Video::writeNalu(const H264Nalu& nalu) {
+    sampleData.putU32(static_cast<uint32_t>(nalu.data.size()));
+    sampleData.putBytes(nalu.data.data(), nalu.data.size());
+}
+
+void Video::finish() {
+    std::vector<H264Nalu> batch;
+    H264Nalu last;
+    last.data = pending.bytes();
+    last.timestamp = pendingTime;
+    if (last.type() != 0) batch.push_back(std::move(last));
+    applyBatch(batch);
+    pending.reset(kUnitCapacity);
+    zeroState = 0;
+    closeSample();
+}
+
+}  // namespace tools::mp4tool
