@@ -22,7 +22,10 @@ void runPending() {
     auto roots = std::move(gPendingRoots);
     gPendingRoots.clear();
     for (auto& weak : roots) {
-        if (auto root = weak.lock()) LayoutPass::run(root.get());
+        if (auto root = weak.lock()) {
+            LayoutPass::run(root.get());
+            LayoutPass::display(root.get());
+        }
     }
 }
 
@@ -65,6 +68,18 @@ void LayoutPass::layout(View* start) {
     auto subviews = start->subviews_;
     for (auto& subview : subviews) {
         if (subview->superview_ == start) layout(subview.get());
+    }
+}
+
+void LayoutPass::display(View* start) {
+    std::shared_ptr<View> keep = start->weak_from_this().lock();
+    if (start->needsDisplay_) {
+        start->needsDisplay_ = false;
+        start->drawRect(start->bounds());
+    }
+    auto subviews = start->subviews_;
+    for (auto& subview : subviews) {
+        if (subview->superview_ == start) display(subview.get());
     }
 }
 

@@ -15,6 +15,8 @@ public:
     static void run(View* start);
     // The constraint half of run.
     static void updateConstraints(View* start);
+    // Calls drawRect on the views below start that asked for display.
+    static void display(View* start);
     // Sets the frames of parent's subviews from their constraints.
     static void solveConstraintsOfSubviews(View* parent);
 

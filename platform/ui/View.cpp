@@ -125,6 +125,14 @@ bool View::isVisibleInTree() const {
     return true;
 }
 
+void View::setNeedsDisplay() {
+    ++displayRequests_;
+    needsDisplay_ = true;
+    scheduleLayoutPass();
+}
+
+void View::displayIfNeeded() { LayoutPass::display(this); }
+
 // ---- identity
 
 std::shared_ptr<View> View::viewWithTag(int tag) {
@@ -439,6 +447,10 @@ void View::describe(std::vector<std::string>& words) const {
     if (alpha_ != 1) words.push_back("alpha=" + dumpNumber(alpha_));
     if (tag_ != 0) words.push_back("tag=" + std::to_string(tag_));
     if (!backgroundColor_.isClear()) words.push_back("bg=" + backgroundColor_.hexString());
+    if (layer_.cornerRadius > 0) words.push_back("corner=" + dumpNumber(layer_.cornerRadius));
+    if (layer_.borderWidth > 0) {
+        words.push_back("border=" + dumpNumber(layer_.borderWidth) + layer_.borderColor.hexString());
+    }
 }
 
 }  // namespace ui

@@ -101,9 +101,15 @@ public:
     void setContentMode(ContentMode mode) { contentMode_ = mode; }
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
-    // Counts redraw requests; a headless view has nothing to draw.
-    void setNeedsDisplay() { ++displayRequests_; }
+    // Asks for drawRect on the next display pass (after layout, for trees
+    // in a window, or through displayIfNeeded). Nothing is painted headless,
+    // but subclasses that style themselves while drawing still run.
+    void setNeedsDisplay();
+    bool needsDisplay() const { return needsDisplay_; }
     int displayRequests() const { return displayRequests_; }
+    virtual void drawRect(const Rect& rect) {}
+    // Runs drawRect on every view below this one (itself included) that asked.
+    void displayIfNeeded();
     // True when this view and every ancestor are shown with some opacity.
     bool isVisibleInTree() const;
 
@@ -269,6 +275,7 @@ private:
     Layer layer_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
     int displayRequests_ = 0;
+    bool needsDisplay_ = true;
     int tag_ = 0;
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;

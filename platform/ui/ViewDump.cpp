@@ -8,7 +8,10 @@
 namespace ui {
 
 std::string ViewDump::dump(View& root, const Options& options) {
-    if (options.layoutFirst) root.layoutIfNeeded();
+    if (options.layoutFirst) {
+        root.layoutIfNeeded();
+        root.displayIfNeeded();
+    }
     std::string out;
     write(root, 0, options, out);
     return out;

@@ -14,7 +14,7 @@ class ViewDump {
 public:
     struct Options {
         bool includeHidden = false;
-        // Lays the tree out first, as a screen would before drawing.
+        // Lays the tree out and draws it first, as a screen would.
         bool layoutFirst = true;
     };
 

@@ -4,6 +4,9 @@
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/ViewDump.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -60,6 +63,44 @@ TEST_F(DumpTest, RotatedScreenLaysOutAgain) {
     ViewDump::Options all;
     all.includeHidden = true;
     EXPECT_NE(ViewDump::dump(*screen, all).find("    Label (0,0,0,0) text=\"\""), std::string::npos);
+}
+
+struct Matches : TableViewDataSource {
+    int numberOfRowsInSection(TableView&, int) override { return 20; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& path) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("match");
+        if (!cell) cell = make<TableViewCell>(TableViewCellStyle::Default, "match");
+        cell->textLabel().setText("比赛 " + std::to_string(path.row + 1));
+        return cell;
+    }
+};
+
+TEST_F(DumpTest, SampleScreenWithATable) {
+    auto screen = sampleScreen();
+    Matches matches;
+    auto table = make<TableView>(Rect{0, 200, 400, 130});
+    table->setDataSource(&matches);
+    screen->addSubview(table);
+    table->reloadData();
+    std::string text = ViewDump::dump(*screen);
+    EXPECT_NE(text.find("text=\"比赛 1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("text=\"比赛 3\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("比赛 5"), std::string::npos) << text;  // not on screen
+}
+
+struct StyledOnDraw : Button {
+    void drawRect(const Rect&) override { setTitleColor(Color::hex("#f7f7f7")); }
+};
+
+TEST_F(DumpTest, DrawingRunsBeforeTheDumpAndOnTheLoopForWindows) {
+    auto screen = make<View>(Rect{0, 0, 100, 100});
+    auto button = make<StyledOnDraw>();
+    button->setTitle("返回");
+    screen->addSubview(button);
+    EXPECT_NE(button->currentTitleColor(), Color::hex("#f7f7f7"));
+    ViewDump::dump(*screen);
+    EXPECT_EQ(button->currentTitleColor(), Color::hex("#f7f7f7"));
+    EXPECT_FALSE(button->needsDisplay());
 }
 
 }  // namespace
