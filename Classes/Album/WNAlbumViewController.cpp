@@ -1,0 +1,3 @@
+#include "Classes/Album/WNAlbumViewController.h"
+
+WNAlbumViewController::WNAlbumViewController() { setTitle("图集"); }

@@ -1,0 +1,280 @@
+#include "Classes/AppDelegate/AppDelegate.h"
+
+#include <cstdlib>
+
+#include "Classes/Comment/WNReplyDataManager.h"
+#include "Classes/Helpers/WNAlertMethod.h"
+#include "Classes/Helpers/WNGlobleVariate.h"
+#include "Classes/Helpers/WNNotificationNames.h"
+#include "Classes/Helpers/WNServiceKeys.h"
+#include "Classes/Mine/UserManager.h"
+#include "Classes/Root/WNTabBarController.h"
+#include "Classes/Share/ShareAPIManager.h"
+#include "NetworkService/API/WNConfigAPI.h"
+#include "NetworkService/Model/UserInfo.h"
+#include "NetworkService/Model/WNDataModel.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerBigDataConfiguration.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerSDKAnalyticsReporter.h"
+#include "analytics/KJAnalytics.h"
+#include "analytics/KJAnalyticsConfiguration.h"
+#include "analytics/MetrionProvider.h"
+#include "analytics/WNAnalyticsService.h"
+#include "platform/coredata/Stack.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/log/ConsoleLogger.h"
+#include "platform/log/FileLogger.h"
+#include "platform/log/Log.h"
+#include "platform/net/Reachability.h"
+#include "platform/net/ServiceHosts.h"
+#include "platform/sdk/PushClient.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/UserNotifications.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+std::shared_ptr<AppDelegate>& sharedDelegate() {
+    static std::shared_ptr<AppDelegate> delegate;
+    return delegate;
+}
+
+// The application numbers Wi-Fi 1 and mobile data 2; the monitor the other way.
+long applicationStatus(net::NetworkStatus status) {
+    switch (status) {
+        case net::NetworkStatus::ReachableViaWiFi: return 1;
+        case net::NetworkStatus::ReachableViaWWAN: return 2;
+        default: return 0;
+    }
+}
+
+double systemVersion() { return std::atof(foundation::Device::current().systemVersion.c_str()); }
+
+}  // namespace
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() {
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+    if (currentReachability_) currentReachability_->stopNotifier();
+}
+
+std::shared_ptr<AppDelegate> AppDelegate::shared() { return sharedDelegate(); }
+
+void AppDelegate::setShared(std::shared_ptr<AppDelegate> delegate) { sharedDelegate() = std::move(delegate); }
+
+void AppDelegate::step(const std::string& name) {
+    steps_.push_back(name);
+    if (stepObserver_) stepObserver_(name);
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(const WNLaunchOptions& options) {
+    auto& stack = coredata::Stack::shared();
+    if (!stack.isSetUp()) {
+        if (auto failure = stack.setupAutoMigratingStack(WNDataModel::make(), "Database.sqlite"))
+            WN_LOG_ERROR_TEXT("store not opened: " + failure->message);
+    }
+    step("store Database.sqlite");
+    setupMediaPlayerModule();
+    registerBigDataConfiguration();
+    allocationAppCompose();
+    addNotification();
+    startLaunchType(options);
+    return true;
+}
+
+void AppDelegate::setupMediaPlayerModule() {
+    auto configuration = std::make_shared<QMMediaPlayerConfiguration>();
+    configuration->vrsBackendPlatID = "16";
+    configuration->vrsBackendSubplatID = "1606";
+    configuration->liveBackendPlatID = "10";
+    configuration->liveBackendSubplatID = "1051127002";
+    configuration->streamFormat = 0;
+    configuration->appIdentifier = "3015";
+    configuration->designatedLocalHLSServerPort = "6991";
+    configuration->useDistributionNetworkingApi = true;
+    auto user = UserManager::sharedInstance().userInfo();
+    configuration->token = user ? user->ossToken().value_or("") : "";
+    configuration->uid = user ? user->userId().value_or("") : "";
+    QMMediaPlayerInfrastructureContext::registerApplicationWithConfiguration(configuration);
+    step("player kit");
+}
+
+void AppDelegate::registerBigDataConfiguration() {
+    auto configuration = std::make_shared<QMMediaPlayerBigDataConfiguration>();
+    configuration->appName = "KorvantaHD";
+    configuration->version = foundation::Bundle::main().shortVersion();
+    QMMediaPlayerSDKAnalyticsReporter::sharedReporter().registerWithBigDataConfiguration(configuration);
+    step("playback report configuration");
+}
+
+void AppDelegate::allocationAppCompose() {
+    initRootController();
+    setImageCacheLimit();
+    startAnalytics();
+    setupLoggingModule();
+    startUpReachability();
+    clearAllLocalNotification();
+    configAPI()->start();
+    step("remote configuration");
+    ShareAPIManager::shareRegisterApp();
+    step("share platforms");
+    WNReplyDataManager::setLaunchTime();
+    WNReplyDataManager::startCommentService();
+    step("comment service");
+    startPushService();
+    registerUserNotification();
+}
+
+void AppDelegate::initRootController() {
+    window_ = std::make_shared<ui::Window>(ui::Window::screenBounds());
+    window_->makeKeyAndVisible();
+    tabbarController_ = std::make_shared<WNTabBarController>();
+    window_->setRootViewController(tabbarController_);
+    step("window and root tab bar");
+}
+
+void AppDelegate::setImageCacheLimit() {
+    ui::ImageCache::shared().setMaxCacheSize(kImageCacheLimit);
+    step("image cache limit");
+}
+
+void AppDelegate::startAnalytics() {
+    std::shared_ptr<MetrionProvider> provider;
+    try {
+        provider = std::make_shared<MetrionProvider>(WNServiceKeys::value(WNServiceKeys::kAnalyticsAppKey));
+    } catch (const std::invalid_argument&) {
+        // A settings file without the key must not stop the application.
+        WN_LOG_ERROR_TEXT("analytics provider not created: the analytics app key setting is empty");
+    }
+    bool inHouse = foundation::Bundle::main().name() == kInHouseBundleName;
+    KJAnalytics::setupWithConfiguration(inHouse ? KJAnalyticsConfiguration::debugConfiguration()
+                                                : KJAnalyticsConfiguration::standardConfiguration());
+    KJAnalytics::registerProvider(provider);
+    step("analytics");
+}
+
+void AppDelegate::setupLoggingModule() {
+    auto fileLogger = std::make_shared<logging::FileLogger>();
+    fileLogger->setMaximumFileSize(1048576);
+    fileLogger->setRollingFrequency(86400);
+    fileLogger->logFileManager().setMaximumNumberOfLogFiles(7);
+    logging::Log::addLogger(fileLogger);
+    auto consoleLogger = std::make_shared<logging::ConsoleLogger>();
+    consoleLogger->setColorsEnabled(true);
+    logging::Log::addLogger(consoleLogger);
+    step("logging");
+}
+
+void AppDelegate::startUpReachability() {
+    currentReachability_ =
+        net::Reachability::reachabilityWithHostName(net::ServiceHosts::shared().get(net::ServiceHost::Reachability));
+    WNGlobleVariate::sharedInstance().setNetworkStatus(
+        applicationStatus(currentReachability_->currentReachabilityStatus()));
+    currentReachability_->startNotifier();
+    step("reachability");
+}
+
+void AppDelegate::clearAllLocalNotification() {
+    auto& group = foundation::UserDefaults::appGroup();
+    if (!group.boolForKey(kLaunchedAppKey)) {
+        auto& notifications = ui::UserNotifications::shared();
+        if (!notifications.scheduledLocalNotifications().empty()) notifications.cancelAllLocalNotifications();
+        group.setBool(true, kLaunchedAppKey);
+        group.synchronize();
+    }
+    step("local notifications");
+}
+
+std::shared_ptr<WNConfigAPI> AppDelegate::configAPI() {
+    if (!configAPI_) configAPI_ = WNRequest::createRequestWithDelegate<WNConfigAPI>(shared_from_this());
+    return configAPI_;
+}
+
+void AppDelegate::startPushService() {
+    sdk::PushClient::shared().start(WNServiceKeys::value(WNServiceKeys::kPushAppId),
+                                    WNServiceKeys::value(WNServiceKeys::kPushAppKey),
+                                    WNServiceKeys::value(WNServiceKeys::kPushAppSecret), weak_from_this());
+    step("push service");
+}
+
+void AppDelegate::registerUserNotification() {
+    if (systemVersion() >= 8) {
+        auto& notifications = ui::UserNotifications::shared();
+        notifications.registerUserNotificationSettings(ui::UserNotificationType::Badge |
+                                                       ui::UserNotificationType::Sound |
+                                                       ui::UserNotificationType::Alert);
+        notifications.registerForRemoteNotifications();
+    }
+    step("notification permission");
+}
+
+void AppDelegate::addNotification() {
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, net::kReachabilityChangedNotification, nullptr,
+        [this](const foundation::Notification& notification) { reachabilityChange(notification); });
+    step("reachability observer");
+}
+
+void AppDelegate::startLaunchType(const WNLaunchOptions& options) {
+    if (options.localNotification) startupType_ = 1;
+    else if (options.remoteNotification) startupType_ = 2;
+    else if (options.url) startupType_ = 3;
+    else startupType_ = 0;
+    step("launch type " + std::to_string(startupType_));
+}
+
+void AppDelegate::reachabilityChange(const foundation::Notification& notification) {
+    if (!currentReachability_ || notification.object != currentReachability_.get()) return;
+    auto& state = WNGlobleVariate::sharedInstance();
+    state.setPreviousNetStatus(state.networkStatus());
+    long status = applicationStatus(currentReachability_->currentReachabilityStatus());
+    state.setNetworkStatus(status);
+    foundation::NotificationCenter::defaultCenter().post(kWNNetWorkChangedNotification, currentReachability_.get());
+    if (status == 0) WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
+}
+
+bool AppDelegate::isPushSettingsTurnOn() {
+    auto& notifications = ui::UserNotifications::shared();
+    if (systemVersion() <= 7.9) return notifications.isRegisteredForRemoteNotifications();
+    return notifications.currentSettingsTypes() != 0;
+}
+
+void AppDelegate::pushSettingsTurnOnAndOff() {
+    bool current = isPushSettingsTurnOn();
+    auto& users = UserManager::sharedInstance();
+    if (current != users.isPushSwitchOpened()) {
+        if (current) WNAnalyticsService::appSettingPushTurnOn();
+        else WNAnalyticsService::appSettingPushTurnDown();
+    }
+    users.setIsPushSwitchOpened(current);
+}
+
+bool AppDelegate::isNetworkReachable() const {
+    return currentReachability_ && currentReachability_->currentReachabilityStatus() != net::NetworkStatus::NotReachable;
+}
+
+std::shared_ptr<ui::ViewController> AppDelegate::firstViewController() const {
+    if (!tabbarController_) return nullptr;
+    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(tabbarController_->selectedViewController());
+    return navigation ? navigation->topViewController() : nullptr;
+}
+
+void AppDelegate::applicationWillResignActive() { bIsActive_ = false; }
+
+void AppDelegate::applicationWillEnterForeground() { pushSettingsTurnOnAndOff(); }
+
+void AppDelegate::applicationDidBecomeActive() {
+    ui::UserNotifications::shared().setApplicationIconBadgeNumber(0);
+    bIsActive_ = true;
+}
+
+void AppDelegate::applicationWillTerminate() {
+    UserManager::sharedInstance().clearOtherUserInfo();
+    coredata::Stack::shared().cleanUp();
+}

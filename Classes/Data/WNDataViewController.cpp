@@ -1,0 +1,3 @@
+#include "Classes/Data/WNDataViewController.h"
+
+WNDataViewController::WNDataViewController() { setTitle("数据"); }

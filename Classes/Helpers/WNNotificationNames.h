@@ -1,0 +1,21 @@
+#pragma once
+
+// Notifications the application shell posts on the default centre (main thread).
+
+// The network status changed; WNGlobleVariate already holds the new status.
+// Object: the reachability monitor.
+constexpr const char* kWNNetWorkChangedNotification = "kWNNetWorkChangedNotification";
+// A page is about to open for a push or reminder: open panels close.
+constexpr const char* kAPPDidReceiveNotification = "kAPPDidReceiveNotification";
+// Something now covers the player: visible players pause, to continue later.
+constexpr const char* kMediaPlayerViewControllerAddtionView = "kMediaPlayerViewControllerAddtionView";
+// A touch began anywhere; user info "data" holds the event.
+constexpr const char* kUINotificationForTouchEvent = "kUINotificationForTouchEvent";
+// The user's favourites or reservations changed.
+constexpr const char* kEditOrderAndCollect = "EditOrderAndCollect";
+
+// The platform's application life-cycle notifications.
+constexpr const char* kUIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+constexpr const char* kUIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+constexpr const char* kUIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+constexpr const char* kUIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";

@@ -1,0 +1,3 @@
+#include "Classes/Live/WNLiveViewController.h"
+
+WNLiveViewController::WNLiveViewController() { setTitle("直播"); }

@@ -1,0 +1,3 @@
+#include "Classes/Mine/WNMineViewController.h"
+
+WNMineViewController::WNMineViewController() { setTitle("我的"); }

@@ -1,0 +1,3 @@
+#include "Classes/News/WNNewsViewController.h"
+
+WNNewsViewController::WNNewsViewController() { setTitle("新闻"); }

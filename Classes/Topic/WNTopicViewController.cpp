@@ -1,0 +1,3 @@
+#include "Classes/Topic/WNTopicViewController.h"
+
+WNTopicViewController::WNTopicViewController() { setTitle("专题"); }

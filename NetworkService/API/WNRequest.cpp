@@ -1,0 +1,219 @@
+#include "NetworkService/API/WNRequest.h"
+
+#include <nlohmann/json.hpp>
+
+#include "NetworkService/API/WNDeviceInfoHeader.h"
+#include "platform/log/Log.h"
+#include "platform/net/HttpResult.h"
+#include "platform/net/HttpSession.h"
+#include "platform/net/ServiceHosts.h"
+
+namespace {
+
+// Escapes what may not stand in a URL path (blanks, controls, non-ASCII and
+// a few delimiters); "/" and the path's own punctuation stay.
+std::string escapePath(const std::string& path) {
+    static const std::string unsafe = "\"<>\\^`{|}#";
+    static const char* hex = "0123456789ABCDEF";
+    std::string escaped;
+    for (unsigned char c : path) {
+        if (c <= 0x20 || c >= 0x7F || unsafe.find(static_cast<char>(c)) != std::string::npos) {
+            escaped += '%';
+            escaped += hex[c >> 4];
+            escaped += hex[c & 15];
+        } else {
+            escaped += static_cast<char>(c);
+        }
+    }
+    return escaped;
+}
+
+net::HttpParameters toHttpParameters(const std::optional<WNRequest::Parameters>& arguments) {
+    net::HttpParameters parameters;
+    if (!arguments) return parameters;
+    for (const auto& [name, value] : *arguments) parameters.emplace_back(name, value.asString());
+    return parameters;
+}
+
+std::string withoutLineFeeds(std::string text) {
+    std::erase(text, '\n');
+    return text;
+}
+
+}  // namespace
+
+WNRequest::WNRequest() = default;
+
+WNRequest::~WNRequest() { stop(); }
+
+std::string WNRequest::baseUrl() const { return net::ServiceHosts::shared().get(net::ServiceHost::StaticData); }
+
+net::HttpSession& WNRequest::manager() {
+    if (!manager_) {
+        manager_ = std::make_unique<net::HttpSession>(baseUrl());
+        auto serializer = net::HttpResponseSerializer::json();
+        serializer.setAcceptableContentTypes({"application/json", "text/json", "text/plain", "text/html"});
+        manager_->setResponseSerializer(serializer);
+        WNDeviceInfoHeader::install(*manager_);
+    }
+    return *manager_;
+}
+
+void WNRequest::start() {
+    state = kStateStart;
+    send("GET");
+}
+
+void WNRequest::startPost() {
+    state = kStateStart;
+    send("POST");
+}
+
+void WNRequest::load() {
+    auto it = requestParam_.find("page");
+    long next = it == requestParam_.end() ? 2 : it->second.asInteger() + 1;
+    requestParam_["page"] = next;
+    start();
+    state = kStateLoad;
+}
+
+void WNRequest::refresh() {
+    Parameters fresh = requestParam_;
+    fresh["page"] = "1";
+    requestParam_ = std::move(fresh);
+    start();
+    state = kStateRefresh;
+}
+
+void WNRequest::stop() {
+    if (!task) return;
+    if (!task->isFinished()) task->cancel();
+    task.reset();
+}
+
+void WNRequest::send(const std::string& method) {
+    // A start while an earlier task still runs replaces it: the earlier one
+    // is cancelled and its outcome dropped, so a page only ever hears about
+    // the answer to what it asked last.
+    superseded_.insert(running_.begin(), running_.end());
+    running_.clear();
+    if (task) task->cancel();
+    std::weak_ptr<WNRequest> weak = weak_from_this();
+    auto completion = [weak](const net::HttpTaskPtr& sentTask, const net::HttpResult& result) {
+        if (auto self = weak.lock()) self->handleResult(sentTask, result);
+    };
+    task = manager().dataTask(method, escapePath(requestUrl()), toHttpParameters(requestArgument()), completion);
+    if (task) running_.insert(task->taskIdentifier());
+}
+
+void WNRequest::handleResult(const net::HttpTaskPtr& sentTask, const net::HttpResult& result) {
+    if (sentTask) {
+        running_.erase(sentTask->taskIdentifier());
+        if (superseded_.erase(sentTask->taskIdentifier())) return;
+    }
+    if (result.ok()) requestCallBackSuccessWithResponse(result.json.get(), sentTask);
+    else requestCallBackFailureWithResponse(nullptr, sentTask, result.error);
+}
+
+void WNRequest::requestCallBackSuccessWithResponse(const nlohmann::json* response, const net::HttpTaskPtr& sentTask) {
+    error.reset();
+    if (!response || !response->is_object()) {
+        // No body, or a body that is not an object: nothing a page can use,
+        // so it learns of a failure (with its stored rows) instead of nothing.
+        auto url = requestUrlText(sentTask);
+        requestCallBackFailureWithResponse(
+            nullptr, sentTask,
+            net::Error::make(net::kURLErrorDomain, net::URLError::BadServerResponse,
+                             response ? "The reply is not a JSON object." : "The reply has no body.", url));
+        return;
+    }
+    if (!validateData(*response)) {
+        requestCallBackFailureWithResponse(response, sentTask, std::nullopt);
+        return;
+    }
+    if (state == kStateRefresh) responseModel_.clear();
+    parseModel(*response);
+}
+
+void WNRequest::requestCallBackFailureWithResponse(const nlohmann::json* response, const net::HttpTaskPtr& sentTask,
+                                                   std::optional<net::Error> failure) {
+    if (isPaging) rollBackPage();
+    error = std::move(failure);
+    if (response && response->is_object()) {
+        parseError(*response, sentTask);
+        return;
+    }
+    long code = error ? error->code : 0;
+    std::string details = error ? withoutLineFeeds(error->userInfoDescription()) : std::string();
+    WN_LOG_ERROR_TEXT("request:" + requestUrlText(sentTask) + ", code:" + std::to_string(code) +
+                      ", results:" + details);
+    getLocalData();
+    notifyFailure();
+}
+
+std::vector<net::Error>& WNRequest::parseError(const nlohmann::json& answer, const net::HttpTaskPtr& sentTask) {
+    errorModel_.clear();
+    if (answer.is_object()) {
+        auto msg = answer.find("msg");
+        std::string domain = msg != answer.end() && msg->is_string() ? msg->get<std::string>() : "unknown error";
+        long code = 0;
+        auto value = answer.find("code");
+        if (value != answer.end()) {
+            if (value->is_number()) code = static_cast<long>(value->get<double>());
+            else if (value->is_string()) code = std::atol(value->get<std::string>().c_str());
+        }
+        errorModel_.push_back(net::Error{domain, code, {}});
+        WN_LOG_ERROR_TEXT("request:" + requestUrlText(sentTask) + ", code:" + std::to_string(code) +
+                          ", results:" + domain);
+    }
+    notifyFailure();
+    return errorModel_;
+}
+
+bool WNRequest::validateData(const nlohmann::json& answer) const {
+    if (!answer.is_object()) return false;
+    auto code = answer.find("code");
+    return code != answer.end() && code->is_number() && code->get<double>() == 200;
+}
+
+nlohmann::json WNRequest::parseModel(const nlohmann::json& answer) {
+    if (!answer.is_object()) return nullptr;
+    if (auto stamp = answer.find("timestamp"); stamp != answer.end())
+        timestamp = stamp->is_string() ? stamp->get<std::string>() : stamp->dump();
+    if (!validateData(answer)) return answer;
+    auto data = answer.find("data");
+    return data == answer.end() ? nlohmann::json() : *data;
+}
+
+std::vector<WNRequest::Row>& WNRequest::getLocalData() {
+    clearResponseData();
+    return responseModel_;
+}
+
+void WNRequest::clearResponseData() {
+    if (state == kStateStart || state == kStateRefresh) responseModel_.clear();
+}
+
+void WNRequest::rollBackPage() {
+    Parameters rolled = requestParam_;
+    long page = pageValue(rolled);
+    rolled["page"] = page > 1 ? page - 1 : 1L;
+    requestParam_ = std::move(rolled);
+}
+
+long WNRequest::pageValue(const Parameters& parameters) {
+    auto it = parameters.find("page");
+    return it == parameters.end() ? 0 : static_cast<long>(it->second.asInteger());
+}
+
+std::string WNRequest::requestUrlText(const net::HttpTaskPtr& sentTask) {
+    return sentTask ? sentTask->currentRequest().url : std::string();
+}
+
+void WNRequest::notifySuccess() {
+    if (auto target = delegate.lock()) target->requestCallbackSuccess(*this);
+}
+
+void WNRequest::notifyFailure() {
+    if (auto target = delegate.lock()) target->requestCallbackFailure(*this);
+}

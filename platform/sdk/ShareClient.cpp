@@ -1,0 +1,62 @@
+#include "platform/sdk/ShareClient.h"
+
+namespace sdk {
+
+ShareClient& ShareClient::shared() {
+    static ShareClient client;
+    return client;
+}
+
+void ShareClient::registerApp(const std::string& appKey, const std::vector<int>& platforms,
+                              const ImportStep& importStep, const ConfigurationStep& configurationStep) {
+    std::map<int, std::vector<std::string>> connectors;
+    std::map<int, Settings> settings;
+    for (int platform : platforms) {
+        if (importStep) connectors[platform] = importStep(platform);
+        if (configurationStep) configurationStep(platform, settings[platform]);
+    }
+    std::lock_guard lock(mutex_);
+    registered_ = !appKey.empty();
+    appKey_ = appKey;
+    platforms_ = platforms;
+    connectors_ = std::move(connectors);
+    settings_ = std::move(settings);
+}
+
+bool ShareClient::isRegistered() const {
+    std::lock_guard lock(mutex_);
+    return registered_;
+}
+
+bool ShareClient::registeredWithKey(const std::string& appKey) const {
+    std::lock_guard lock(mutex_);
+    return registered_ && appKey_ == appKey;
+}
+
+std::vector<int> ShareClient::activePlatforms() const {
+    std::lock_guard lock(mutex_);
+    return platforms_;
+}
+
+std::vector<std::string> ShareClient::connectors(int platform) const {
+    std::lock_guard lock(mutex_);
+    auto it = connectors_.find(platform);
+    return it == connectors_.end() ? std::vector<std::string>{} : it->second;
+}
+
+ShareClient::Settings ShareClient::settings(int platform) const {
+    std::lock_guard lock(mutex_);
+    auto it = settings_.find(platform);
+    return it == settings_.end() ? Settings{} : it->second;
+}
+
+void ShareClient::resetForTesting() {
+    std::lock_guard lock(mutex_);
+    registered_ = false;
+    appKey_.clear();
+    platforms_.clear();
+    connectors_.clear();
+    settings_.clear();
+}
+
+}  // namespace sdk

@@ -1,0 +1,10 @@
+#include "platform/ui/ImageCache.h"
+
+namespace ui {
+
+ImageCache& ImageCache::shared() {
+    static ImageCache cache;
+    return cache;
+}
+
+}  // namespace ui

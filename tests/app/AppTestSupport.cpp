@@ -1,0 +1,51 @@
+#include "tests/app/AppTestSupport.h"
+
+#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/Helpers/WNGlobleVariate.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerSDKAnalyticsReporter.h"
+#include "analytics/KJAnalytics.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/log/Log.h"
+#include "platform/net/Reachability.h"
+#include "platform/sdk/AnalyticsClient.h"
+#include "platform/sdk/CommentClient.h"
+#include "platform/sdk/PushClient.h"
+#include "platform/sdk/ShareClient.h"
+#include "platform/ui/UserNotifications.h"
+
+namespace apptest {
+
+bool CapturingLogger::contains(const std::string& text) const {
+    for (const auto& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+void CapturingLogger::writeLine(const std::string& line, const logging::LogMessage&) { lines.push_back(line); }
+
+void resetAppState() {
+    AppDelegate::setShared(nullptr);
+    logging::Log::removeAllLoggers();
+    net::Reachability::setSimulatedStatus(std::nullopt);
+    foundation::NotificationCenter::defaultCenter().resetForTesting();
+    foundation::RunLoop::main().resetForTesting();
+    foundation::Clock::useReal();
+    WNGlobleVariate::sharedInstance().resetForTesting();
+    QMMediaPlayerInfrastructureContext::resetForTesting();
+    QMMediaPlayerSDKAnalyticsReporter::sharedReporter().resetForTesting();
+    KJAnalytics::resetForTesting();
+    sdk::AnalyticsClient::shared().resetForTesting();
+    sdk::PushClient::shared().resetForTesting();
+    sdk::ShareClient::shared().resetForTesting();
+    sdk::CommentClient::shared().resetForTesting();
+    ui::UserNotifications::shared().resetForTesting();
+    for (auto* defaults : {&foundation::UserDefaults::standard(), &foundation::UserDefaults::appGroup()}) {
+        for (const auto& [key, value] : defaults->dictionaryRepresentation()) defaults->removeObjectForKey(key);
+    }
+}
+
+}  // namespace apptest

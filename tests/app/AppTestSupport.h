@@ -1,0 +1,25 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/log/Logger.h"
+
+namespace apptest {
+
+// Keeps every log line written while it is installed.
+class CapturingLogger : public logging::Logger {
+public:
+    std::vector<std::string> lines;
+    bool contains(const std::string& text) const;
+
+protected:
+    void writeLine(const std::string& line, const logging::LogMessage& message) override;
+};
+
+// Puts the process-wide state the application shell keeps back to its start:
+// singletons, user defaults, notification observers, loggers, the main loop
+// and the real clock.
+void resetAppState();
+
+}  // namespace apptest
