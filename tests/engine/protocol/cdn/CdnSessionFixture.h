@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/supernode/HttpDownloader.h"
 #include "engine/protocol/base/Message.h"
 #include "engine/protocol/cdn/Manager.h"
 #include "engine/protocol/cdn/Session.h"
@@ -43,6 +44,21 @@ protected:
             message.requests.push_back(request);
         }
         return message;
+    }
+
+    // Replaces the session's download in flight by one with this outcome
+    // (code 0: the connection failed) and completes it, without a network.
+    void Finish(protocol::cdn::Session& session, int code, const std::string& body = "") {
+        ASSERT_TRUE(session.download);
+        auto fake = std::make_shared<core::supernode::HttpDownloader>(io, &session);
+        fake->tag = session.download->tag;
+        fake->url = session.download->url;
+        fake->succeeded = code > 0;
+        fake->responseCode = code;
+        fake->responseBody = body;
+        session.download->Stop();
+        session.download = fake;
+        session.OnHttpComplete(fake.get());
     }
 
     std::shared_ptr<protocol::base::Pool> pool;

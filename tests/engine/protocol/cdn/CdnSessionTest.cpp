@@ -12,8 +12,7 @@ using core::supernode::HttpDownloader;
 using protocol::base::Message;
 using protocol::cdn::Session;
 
-// Drives a session's downloads by hand: each finish replaces the download in
-// flight by one with the given outcome and completes it, without a network.
+// Four segments of ten 100-byte pieces; downloads are finished by hand.
 class CdnSessionTest : public CdnSessionFixture {
 protected:
     void SetUp() override {
@@ -22,19 +21,6 @@ protected:
             meta.segments.push_back(MakeSegment(id, "http://127.0.0.1:9/s" + std::to_string(id) + ".ts",
                                                 10, 100, id * 10));
         }
-    }
-
-    void Finish(Session& session, int code, const std::string& body = "") {
-        ASSERT_TRUE(session.download);
-        auto fake = std::make_shared<HttpDownloader>(io, &session);
-        fake->tag = session.download->tag;
-        fake->url = session.download->url;
-        fake->succeeded = code > 0;
-        fake->responseCode = code;
-        fake->responseBody = body;
-        session.download->Stop();
-        session.download = fake;
-        session.OnHttpComplete(fake.get());
     }
 
     size_t NotTakenCount() const {
