@@ -1,0 +1,295 @@
+#include "engine/logic/base/BlockRequestSchedule.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/logic/base/Channel.h"
+#include "engine/logic/base/Peer.h"
+#include "engine/logic/base/RequestScheduleGlobal.h"
+#include "engine/protocol/base/Session.h"
+#include "engine/tools/collector/ClientTraffic.h"
+#include "platform/foundation/Asio.h"
+
+namespace logic::base {
+
+using core::common::Log;
+
+// One pending wait at a time: a deadline timer, or a post for targets that
+// are about due. Arming again makes the previous wait report cancelled.
+class BlockRequestSchedule::Waiter {
+public:
+    explicit Waiter(boost::asio::io_context& ioService) : ioService_(ioService), timer_(ioService) {}
+
+    void Arm(int64_t delay, std::function<void(int)> handler) {
+        Cancel();
+        const uint64_t generation = generation_;
+        auto guarded = [this, generation, handler = std::move(handler)](int error) {
+            handler(error != 0 || generation != generation_ ? 1 : 0);
+        };
+        if (delay < kPostThreshold) {
+            boost::asio::post(ioService_, [guarded] { guarded(0); });
+            return;
+        }
+        timer_.expires_after(std::chrono::microseconds(delay));
+        timer_.async_wait([guarded](const boost::system::error_code& error) { guarded(error ? 1 : 0); });
+    }
+
+    void Cancel() {
+        ++generation_;
+        timer_.cancel();
+    }
+
+private:
+    boost::asio::io_context& ioService_;
+    boost::asio::steady_timer timer_;
+    uint64_t generation_ = 0;
+};
+
+BlockRequestSchedule::BlockRequestSchedule(Channel& channel)
+    : channel_(channel), waiter_(std::make_unique<Waiter>(channel.GetIoService())) {
+    channel_.stats.restrictedSendSpeed = AllowedRate();
+    Log::Instance()->Info(
+        "logic::base::BlockRequestSchedule(%d)::Schedule module has start: initial speed %d[%d:<pending>](min:max), "
+        "reserved [%d/%d : <Pending>](low:high)",
+        __LINE__, static_cast<int>(RequestScheduleGlobal::Instance()->estimatedUplinkSpeed),
+        static_cast<int>(kMinimumSpeed), static_cast<int>(kReserveLow), static_cast<int>(kReserveHigh));
+}
+
+BlockRequestSchedule::~BlockRequestSchedule() = default;
+
+uint32_t BlockRequestSchedule::AllowedRate() const {
+    const int64_t estimate = RequestScheduleGlobal::Instance()->estimatedUplinkSpeed;
+    const int64_t speed = std::max<int64_t>(estimate, kMinimumSpeed);
+    const int64_t threshold = static_cast<int64_t>(kMinimumSpeed) * kReserveHigh / kReserveLow;
+    int64_t reserve = 0;
+    if (speed <= threshold) {
+        reserve = speed * kReserveLow / kReserveHigh;
+    } else {
+        const int64_t average = channel_.context.p2pUploadThrottleAverage;
+        const int64_t maxReserved = channel_.context.p2pUploadMaxReserved;
+        if (speed > average) {
+            reserve = maxReserved;
+        } else if (average != threshold) {
+            // Grows linearly from the minimum speed at the threshold to the
+            // largest reserve at the average.
+            reserve = (maxReserved - kMinimumSpeed) * (speed - threshold) / (average - threshold) + kMinimumSpeed;
+        }
+    }
+    return static_cast<uint32_t>(std::max<int64_t>(speed - reserve, 0));
+}
+
+int64_t BlockRequestSchedule::SlotLength(uint32_t size, uint32_t rate) {
+    return rate == 0 ? 0 : static_cast<int64_t>(size) * 1000000 / rate;
+}
+
+void BlockRequestSchedule::LaySlot(int64_t now) {
+    RequestScheduleGlobal& global = *RequestScheduleGlobal::Instance();
+    global.nextFreeTime = std::max(global.nextFreeTime, now) + SlotLength(inFlight_.front(), AllowedRate());
+    nextScheduleTime_ = global.nextFreeTime;
+}
+
+void BlockRequestSchedule::SendTask(Peer& peer, const protocol::base::Message& message, uint32_t size) {
+    protocol::base::Session* session = peer.session.get();
+    const int32_t protocolType = session ? session->GetProtocolType() : 0;
+    const int32_t terminalType = session ? session->GetTerminalType() : 0;
+    const int64_t responses = static_cast<int64_t>(message.responses.size());
+    channel_.stats.AddSent(protocolType, responses, size);
+    if (channel_.reportClient) {
+        channel_.traffic.addUploadBytes(*channel_.reportClient, protocolType, terminalType, size, 1);
+    }
+    peer.AddSent(responses, size);
+    peer.CountSentMessage(message);
+    if (session) session->SendMessage(message);
+}
+
+void BlockRequestSchedule::StartInFlight(uint32_t size) {
+    inFlight_.push_back(size);
+    inFlightBytes_ += size;
+}
+
+void BlockRequestSchedule::ResetTimeline() {
+    inFlight_.clear();
+    queue_.clear();
+    nextScheduleTime_ = 0;
+    detectionEndTime_ = 0;
+    inFlightBytes_ = 0;
+    queuedBytes_ = 0;
+}
+
+bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer,
+                                  protocol::base::Message& message, int64_t size) {
+    if (size < 0) {
+        size = 0;
+        for (const auto& response : message.responses) {
+            if (response.pieceId >= 0) size += static_cast<int64_t>(response.data.size());
+        }
+    }
+    const uint32_t taskSize = static_cast<uint32_t>(size);
+    if (!inFlight_.empty() && nextScheduleTime_ + channel_.peerReceiveTimeout < now) {
+        Log::Instance()->Error(
+            "logic::base::BlockRequestSchedule(%d)::Detect time out for scheduled task expected finish at %ld! "
+            "Async calling may ruin, clear all %d dispatched task",
+            __LINE__, static_cast<long>(nextScheduleTime_), static_cast<int>(inFlight_.size()));
+        ResetTimeline();
+    }
+    RequestScheduleGlobal& global = *RequestScheduleGlobal::Instance();
+    const bool queue = detectionEndTime_ != 0
+                           ? inFlightBytes_ >= 4 * static_cast<uint64_t>(global.estimatedUplinkSpeed)
+                           : !inFlight_.empty();
+    if (queue) {
+        queue_.push_back(Task{taskSize, now, peer, std::move(message)});
+        queuedBytes_ += taskSize;
+    } else {
+        global.RecordDirectTask(*peer, now);
+        SendTask(*peer, message, taskSize);
+        StartInFlight(taskSize);
+        if (nextScheduleTime_ == 0) {
+            LaySlot(now);
+            ArmTimer(now);
+        }
+    }
+    if (global.handledTaskCount >= RequestScheduleGlobal::kSampleSize) {
+        global.doStatisticsDetect(now, AllowedRate());
+        channel_.stats.restrictedSendSpeed = AllowedRate();
+    }
+    return true;
+}
+
+void BlockRequestSchedule::Close() {
+    Log::Instance()->Info("logic::base::BlockRequestSchedule(%d)::Schedule module is notified to close", __LINE__);
+    running_ = false;
+    waiter_->Cancel();
+    armedTarget_ = 0;
+    inFlight_.clear();
+    queue_.clear();
+}
+
+void BlockRequestSchedule::ArmTimer(int64_t now) {
+    int64_t target = 0;
+    for (const int64_t candidate : {detectionEndTime_, nextScheduleTime_}) {
+        if (candidate != 0 && (target == 0 || candidate < target)) target = candidate;
+    }
+    armedTarget_ = target;
+    if (target == 0) return;
+    std::weak_ptr<BlockRequestSchedule> unused;
+    std::shared_ptr<BlockRequestSchedule> self = shared_from_this();
+    const bool detection = target == detectionEndTime_;
+    waiter_->Arm(target - now, [self, detection](int error) {
+        if (detection) {
+            self->onSpeedDetect(error);
+        } else {
+            self->onNextSchedule(error);
+        }
+    });
+}
+
+bool BlockRequestSchedule::IsWaitOver(int error, bool atTrace) {
+    if (error == 0 && running_) return false;
+    if (atTrace) {
+        Log::Instance()->Trace("logic::base::BlockRequestSchedule(%d)::Exit for closed channel", __LINE__);
+    } else {
+        Log::Instance()->Info("logic::base::BlockRequestSchedule(%d)::Exit for closed channel", __LINE__);
+    }
+    return true;
+}
+
+void BlockRequestSchedule::DropStaleTasks(int64_t now) {
+    while (!queue_.empty() && queue_.front().queuedAt + channel_.peerReceiveTimeout < now) {
+        Log::Instance()->Trace(
+            "logic::base::BlockRequestSchedule(%d)::A task scheduled at %ld has been cancel because of timeout",
+            __LINE__, static_cast<long>(queue_.front().queuedAt));
+        queuedBytes_ -= queue_.front().size;
+        queue_.pop_front();
+    }
+}
+
+bool BlockRequestSchedule::MaySendMore() const {
+    if (queue_.empty()) return false;
+    if (detectionEndTime_ != 0) {
+        return inFlightBytes_ < 4 * static_cast<uint64_t>(RequestScheduleGlobal::Instance()->estimatedUplinkSpeed);
+    }
+    return inFlight_.empty();
+}
+
+void BlockRequestSchedule::SendQueuedTasks(int64_t now) {
+    RequestScheduleGlobal& global = *RequestScheduleGlobal::Instance();
+    while (MaySendMore()) {
+        Task task = std::move(queue_.front());
+        queue_.pop_front();
+        global.RecordQueuedTask(*task.peer, task.queuedAt, now);
+        // A session that went away gets nothing, but the task still takes its slot.
+        protocol::base::Session* session = task.peer->session.get();
+        if (session && session->IsConnected()) SendTask(*task.peer, task.message, task.size);
+        StartInFlight(task.size);
+        queuedBytes_ -= task.size;
+    }
+}
+
+void BlockRequestSchedule::onNextSchedule(int error) {
+    if (IsWaitOver(error, false)) return;
+    const int64_t now = core::common::GetTickMicroseconds();
+    armedTarget_ = 0;
+    if (inFlight_.empty()) {
+        Log::Instance()->Error("ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
+    } else {
+        inFlightBytes_ -= inFlight_.front();
+        inFlight_.pop_front();
+    }
+    DropStaleTasks(now);
+    RequestScheduleGlobal& global = *RequestScheduleGlobal::Instance();
+    if (detectionEndTime_ == 0 && inFlight_.empty() &&
+        queuedBytes_ >= 4 * static_cast<uint64_t>(global.estimatedUplinkSpeed) && global.RequestDetection(now)) {
+        detectionEndTime_ = now + kDetectionLength;
+    }
+    SendQueuedTasks(now);
+    if (queue_.empty() && queuedBytes_ != 0) {
+        Log::Instance()->Error("ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
+    }
+    if (!inFlight_.empty()) {
+        LaySlot(now);
+    } else {
+        if (inFlightBytes_ != 0) {
+            Log::Instance()->Error("ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
+        }
+        inFlightBytes_ = 0;
+        nextScheduleTime_ = 0;
+    }
+    ArmTimer(now);
+}
+
+void BlockRequestSchedule::onSpeedDetect(int error) {
+    if (IsWaitOver(error, true)) return;
+    const int64_t now = core::common::GetTickMicroseconds();
+    armedTarget_ = 0;
+    if (now > detectionEndTime_ + kDetectionTolerance || now < detectionEndTime_ - kDetectionTolerance) {
+        Log::Instance()->Warning(
+            "logic::base::BlockRequestSchedule(%d)::Unmatch time for speed detect: %ld (now) vs %ld", __LINE__,
+            static_cast<long>(now), static_cast<long>(detectionEndTime_));
+        detectionEndTime_ = 0;
+    } else {
+        const uint32_t before = AllowedRate();
+        RequestScheduleGlobal::Instance()->OnDetection(now);
+        detectionEndTime_ = 0;
+        const uint32_t after = AllowedRate();
+        channel_.stats.restrictedSendSpeed = after;
+        if (!inFlight_.empty()) {
+            // The oldest task's slot was laid at the old rate: stretch or
+            // shrink it to the new one.
+            const uint32_t size = inFlight_.front();
+            int64_t slotStart = nextScheduleTime_ - SlotLength(size, before);
+            if (slotStart <= 0) {
+                Log::Instance()->Error("ErrorDetect::Operation failed @%s:%d", "onSpeedDetect", __LINE__);
+            }
+            nextScheduleTime_ = slotStart + SlotLength(size, after);
+            Log::Instance()->Trace(
+                "logic::base::BlockRequestSchedule(%d)::Have ad-hoc adjustion for next task time to %ld ", __LINE__,
+                static_cast<long>(nextScheduleTime_));
+        }
+    }
+    ArmTimer(now);
+}
+
+}  // namespace logic::base

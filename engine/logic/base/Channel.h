@@ -1,0 +1,296 @@
+#pragma once
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/json/Value.h"
+#include "engine/core/supernode/Context.h"
+#include "engine/core/supernode/HttpDownloaderListener.h"
+#include "engine/core/supernode/MetaData.h"
+#include "engine/core/supernode/Url.h"
+#include "engine/logic/base/StatData.h"
+#include "engine/protocol/base/EventListener.h"
+#include "engine/protocol/base/Message.h"
+#include "engine/protocol/base/Timer.h"
+#include "engine/tools/collector/ClientTraffic.h"
+
+namespace boost::asio {
+class io_context;
+}
+namespace core::storage {
+class Bucket;
+}
+namespace core::supernode {
+class Enviroment;
+class HttpDownloader;
+}
+namespace tools::collector {
+class ReportClient;
+}
+
+namespace logic::base {
+
+class BlockRequestSchedule;
+class EventListener;
+class Manager;
+class Peer;
+
+// One channel per URL the player plays: runs the scheduler, checksum and
+// playlist requests, owns the protocol pool whose sessions fetch and share
+// pieces, stores verified pieces in a bucket and serves segment data back to
+// the local server. The kinds (vod, live, stream) derive from it. Engine
+// thread only; timer and posted callbacks hold a shared reference to it.
+class Channel : public core::supernode::HttpDownloaderListener,
+                public protocol::base::EventListener,
+                public std::enable_shared_from_this<Channel> {
+public:
+    using PeerList = std::list<std::shared_ptr<Peer>>;
+    using Headers = std::map<std::string, std::string>;
+
+    static constexpr int32_t kKindVod = 0;
+    static constexpr int32_t kKindLive = 1;
+    static constexpr int32_t kKindDownload = 2;
+    static constexpr int32_t kKindStream = 3;
+    static constexpr int64_t kMaxSleepTime = 7200000000;       // µs idle before closing
+    static constexpr int64_t kMaxSilentTime = 120000000;       // µs quiet before P2P goes
+    static constexpr int64_t kPeerReceiveTimeout = 30000000;   // µs
+
+    // Timer ids handed to OnTimer.
+    enum TimerId : int32_t { kRequestTimer = 0, kScheduleTimer = 1 };
+
+    Channel(int32_t kind, const std::string& playUrlKey, const core::supernode::Url& parsedPlayUrl,
+            Manager* manager, boost::asio::io_context& ioService, logic::base::EventListener* listener);
+    virtual ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    // Downloads of the open sequence.
+    void OnHttpComplete(core::supernode::HttpDownloader* downloader) override;
+
+    // Open sequence.
+    virtual bool RequestGslb();
+    virtual bool RequestChecksum();
+    virtual bool RequestMeta();
+    virtual bool BuildDirectNodeList();
+    virtual bool OnGslbResponse(core::supernode::HttpDownloader* downloader, const std::string& body);
+    virtual bool OnMetaResponse(core::supernode::HttpDownloader* downloader);
+    virtual void OnGslbTimeout(int error);
+    virtual void OnChecksumTimeout(int error);
+    virtual void OnMetaTimeout(int error);
+    virtual void OnScheduleTimeout(int error, protocol::base::Manager* manager);
+    virtual void ReplyToPlayer(int32_t code, const std::string& details, const std::string& body);
+    // Arms timer for milliseconds (1 when 0 or less); OnTimer follows.
+    virtual void StartTimer(int32_t argument, protocol::base::Timer& timer, int64_t milliseconds);
+
+    // Piece flow.
+    virtual void BuildRangesMessage(protocol::base::Message& message);
+    virtual void CheckPeerTimeouts(int64_t now);
+    virtual void ReleaseTimedOutPieces(int64_t now);
+    virtual void ShareRangesWithPeers(int64_t now);
+    virtual void ReleasePeerPieces(const std::shared_ptr<Peer>& peer);
+    virtual void ResetPeer(int64_t now, bool clearSpeed, const std::shared_ptr<Peer>& peer);
+    // With flag set the player's and the urgent segment become segmentId.
+    virtual void SetPlayerSegment(bool flag, int64_t segmentId);
+    virtual void CountPieceOwners(bool fromPlayer);
+    virtual void UpdatePeerSpeeds(int64_t now, PeerList& peers);
+    virtual std::string NextGslbAddress();
+    virtual void UpdateStateDurations();
+    virtual void UpdateStateRates();
+    virtual void DetectDirectMeta();
+    virtual bool LoadMetaFromCache();
+    virtual std::shared_ptr<Peer> FindIdleStablePeer();
+    virtual std::shared_ptr<Peer> FindOtherPeerForPiece(int32_t pieceType, int64_t pieceId);
+    virtual int32_t CountUrgentIncomplete();
+    virtual bool IsStableSlow();
+    virtual int32_t CountBusyOtherPeers();
+    // Milliseconds of media the urgent window covers; unit is ms per
+    // urgent-size step.
+    virtual int64_t GetUrgentDuration(int64_t unit);
+    // Media position (ms) where the completed run from the player's segment ends.
+    virtual int64_t GetDownloadedDuration();
+    virtual std::shared_ptr<core::storage::Bucket> GetBucket();
+    virtual int32_t OnPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer,
+                                 const protocol::base::Message& message);
+    virtual int32_t OnPeerRequests(int64_t now, const std::shared_ptr<Peer>& peer,
+                                   const protocol::base::Message& message);
+    virtual int32_t OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
+                                    const protocol::base::Message& message);
+    virtual bool StartSchedule() = 0;
+    virtual void RunSchedule(bool p2pTriggered) = 0;
+    virtual void OnTimer(int32_t argument, protocol::base::Timer* timer, int error);
+    virtual void OnChannelError(int32_t code, const std::string& details);
+
+    // protocol::base::EventListener
+    void onProtocolSelectorOpen(int32_t code) override;
+    void onProtocolManagerOpen(protocol::base::Manager* manager, int32_t code) override;
+    void onProtocolManagerUpnpMap(protocol::base::Manager* manager, int32_t code) override;
+    void onProtocolManagerClose(protocol::base::Manager* manager) override;
+    void onProtocolSessionOpen(protocol::base::Session* session) override;
+    void onProtocolSessionClose(protocol::base::Session* session) override;
+    void onProtocolSessionMessage(protocol::base::Session* session,
+                                  const protocol::base::Message& message) override;
+    void onProtocolSessionStreamStatus(protocol::base::Session* session,
+                                       const protocol::base::StreamStatusReport& report) override;
+
+    // Life cycle.
+    virtual bool Open();
+    virtual void AttachStreamOutput(void* output, bool detach);
+    virtual bool Close();
+    virtual bool Pause();
+    virtual bool Resume();
+    virtual std::string BuildOverloadErrorJson();
+    // params: the play request's parameters; contextParams: the
+    // environment's custom context parameters; headers: lower-case names.
+    virtual void SetParams(const json::Value& params, const json::Value& contextParams,
+                           const Headers& headers);
+    virtual bool Activate(bool playerActive);
+    virtual void OnPlayerFlush(int64_t now);
+    virtual void UpdateResponseType();
+    virtual void PostSchedule(bool p2pTriggered);
+    virtual bool ReadSegmentData(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity,
+                                 int64_t& pieceIndex, int64_t& segmentSize, std::string& data);
+    // First segment ending at or after mediaTime (ms), else null.
+    virtual core::supernode::MetaSegment* FindSegmentByTime(int64_t mediaTime);
+    virtual int64_t Seek(int64_t mediaTime);
+    virtual void UpdateParams(const json::Value& params);
+    virtual bool OpenP2p();
+    virtual bool CloseP2p();
+    virtual bool IsP2pOpen() const;
+    virtual bool IsP2pSelected() const;
+    virtual void StateToJson(const json::Value& request, json::Value& out);
+    virtual void TrafficToJson(const json::Value& request, json::Value& out);
+    virtual void PlayStateToJson(const json::Value& request, json::Value& out);
+    virtual void CurrentStateToJson(json::Value& out);
+    virtual void StartFarDownload(int64_t segmentId);
+
+    core::supernode::Enviroment& GetEnvironment() const;
+    boost::asio::io_context& GetIoService() const { return ioService_; }
+    Manager* GetManager() const { return manager_; }
+    logic::base::EventListener* GetListener() const { return listener_; }
+    const char* GetKindName() const;
+
+    // Identity and references.
+    const int32_t kind;
+    const std::string id;  // MD5 hex of the play URL key
+    const std::string playUrlKey;
+    core::supernode::Url playUrl;  // its query gets the request parameters
+    core::supernode::Context context;
+    core::supernode::MetaData meta;
+    tools::collector::ClientTraffic traffic;
+    std::shared_ptr<tools::collector::ReportClient> reportClient;
+    StatData stats;
+
+    // Parameters.
+    json::Value playParams;  // null until SetParams
+    std::string taskid;
+    int32_t icpCode = 0;
+    bool overloadProtectEnabled = false;
+    int32_t overloadProtectValue = 0;
+    std::string playerHistoryKey;
+    int32_t groupType = 0;
+    int64_t urlTagTime = 0;  // µs
+    bool openedBySlice = false;
+    bool redirectMode = false;
+    bool directMetaMode = false;
+    bool hlsMetaForm = true;  // false: a whole-file meta
+    int64_t playerInitialPosition = -1;  // ms
+    int64_t playerSkipPosition = -1;     // ms
+    int64_t playerSkipDuration = 0;      // ms
+
+    // Requests of the open sequence.
+    std::shared_ptr<core::supernode::HttpDownloader> download;
+    std::string gslbRequestUrl;
+    std::string gslbAddressOverride;
+    std::string proxyHost;
+    int32_t gslbTries = 0;
+    int32_t checksumTries = 0;
+    int32_t metaTries = 0;
+    int32_t proxyTries = 0;
+    int32_t metaLoadCount = 0;
+    int32_t segmentNotFoundCount = 0;
+    int32_t gslbServerResponseCode = 0;
+    int32_t gslbServerErrorCode = -1;
+    int32_t gslbServerErrorDetails = 0;
+    int32_t checksumServerResponseCode = 0;
+    int32_t metaServerResponseCode = 0;
+    int64_t createTime = 0;
+    int64_t openTime = 0;
+    int64_t activeTime = 0;
+    int64_t channelOpenedTime = 0;
+    int64_t closeTime = 0;
+    int64_t gslbLoadTime = 0;
+    int64_t gslbReloadInterval = 0;
+    int32_t gslbReloadTimes = 0;
+    int64_t checksumLoadTime = 0;
+    int64_t metaLoadTime = 0;
+    int64_t metaLastLoadTime = 0;
+    int64_t firstSegmentLoadTime = 0;
+    int64_t mediaStartTime = 0;
+    std::string checksumText;
+
+    // The reply to the waiting player request.
+    bool replied = false;
+    int32_t metaResponseCode = 0;
+    std::string metaResponseDetails;
+    std::string metaResponseType;
+    std::string metaResponseBody;
+    std::string overloadErrorText;
+
+    // Player and download figures.
+    int64_t playerSegmentId = -1;
+    int64_t urgentSegmentId = -1;
+    int64_t urgentSegmentEndId = -1;
+    int64_t completedSegmentId = -1;
+    int64_t playerSegmentIndex = -1;
+    int64_t playerSkipBeginSegmentId = -1;
+    int64_t playerSkipEndSegmentId = -1;
+    int64_t playerSkipInitSegmentId = -1;
+    bool skipNoticed = false;
+    int32_t urgentIncompleteCount = 0;
+    int32_t otherPeerRequestCount = 0;
+    int64_t playerFlushTime = 0;
+    int64_t playerFlushInterval = 0;
+    int64_t playerFlushMaxInterval = 0;
+    int64_t lastPlayerRequestTime = 0;
+    int64_t firstPlayerRequestTime = 0;
+    uint32_t stageFlags = 0;  // one bit per stage report already sent
+
+    // Peers and protocol state.
+    std::shared_ptr<protocol::base::Pool> pool;
+    std::shared_ptr<BlockRequestSchedule> schedule;
+    PeerList stablePeers;  // CDN sessions
+    PeerList otherPeers;   // P2P sessions
+    protocol::base::Message rangesMessage;
+    int64_t rangesBuildTime = 0;
+    int64_t rangesShareTime = 0;
+    int64_t peerReceiveTimeout = kPeerReceiveTimeout;
+    int64_t maxSleepTime = kMaxSleepTime;
+    int64_t maxSilentTime = kMaxSilentTime;
+    protocol::base::Timer requestTimer;
+    protocol::base::Timer scheduleTimer;
+    bool opened = false;
+    bool paused = false;
+    int32_t stateSlotIndex = -1;
+
+protected:
+    // Reads "playpos", "skippos", "skipduration" and "overLoadProtect".
+    void ReadPositionParams();
+    // Media start (ms) of a segment as this kind counts it.
+    int64_t SegmentStart(const core::supernode::MetaSegment& segment) const;
+    // The player's segment index, 0 when it lies outside the meta.
+    size_t PlayerIndex() const;
+
+private:
+    void ResetOpenFigures();
+    void ClearSegments();
+    int64_t BufferableLengthWithPeers(int64_t& start);
+    int64_t BufferableLengthAlone(int64_t unit, int64_t& start);
+
+    Manager* manager_;
+    boost::asio::io_context& ioService_;
+    logic::base::EventListener* listener_;  // the local server; null in tests
+};
+
+}  // namespace logic::base

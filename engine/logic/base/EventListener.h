@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+namespace logic::base {
+
+class Channel;
+
+// Whoever opened a channel (the local HTTP server) hears here when the
+// channel's reply (segmentId -1) or a piece of segment data is ready.
+// Engine thread only.
+class EventListener {
+public:
+    virtual ~EventListener() = default;
+    virtual void OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t pieceIndex) = 0;
+};
+
+}  // namespace logic::base

@@ -1,0 +1,170 @@
+#include "engine/logic/base/RequestScheduleGlobal.h"
+
+#include <algorithm>
+
+#include "engine/core/common/Log.h"
+#include "engine/core/common/NetworkHelper.h"
+#include "engine/logic/base/Peer.h"
+
+namespace logic::base {
+
+using core::common::Log;
+
+namespace {
+
+constexpr uint32_t kLoopbackAddress = 0x7F000001;  // 127.0.0.1, host order
+
+}  // namespace
+
+RequestScheduleGlobal::RequestScheduleGlobal() {
+    std::vector<core::common::NetworkInterface> all;
+    core::common::NetworkHelper::GetNetworkInterfaces(all);
+    for (core::common::NetworkInterface& entry : all) {
+        // Loopback traffic never leaves the device, so it says nothing of the uplink.
+        if (!entry.address.empty() && entry.address.front() == kLoopbackAddress) {
+            Log::Instance()->Info(
+                "logic::base::RequestScheduleGlobal(%d)::Remove loopback interface named \"%s\"",
+                __LINE__, entry.name.c_str());
+            continue;
+        }
+        interfaces.push_back(std::move(entry));
+    }
+    if (interfaces.empty()) {
+        Log::Instance()->Error("logic::base::RequestScheduleGlobal(%d)::net interface is not avaiable!",
+                               __LINE__);
+    }
+}
+
+RequestScheduleGlobal::~RequestScheduleGlobal() = default;
+
+uint64_t RequestScheduleGlobal::SumSentBytes() {
+    uint64_t sum = 0;
+    for (core::common::NetworkInterface& entry : interfaces) {
+        core::common::NetworkHelper::UpdateInterfaceTraffic(entry);
+        sum += entry.sentBytes;
+    }
+    return sum;
+}
+
+bool RequestScheduleGlobal::RequestDetection(int64_t now) {
+    if (!detectionWanted || now < lastDetectionTime + detectionPeriod || interfaces.empty()) {
+        return false;
+    }
+    detectionSentBytes = SumSentBytes();
+    lastDetectionTime = now;
+    Log::Instance()->Trace("logic::base::RequestScheduleGlobal(%d)::A speed detection is requested at %ld",
+                           __LINE__, static_cast<long>(now));
+    return true;
+}
+
+void RequestScheduleGlobal::OnDetection(int64_t now) {
+    if (lastDetectionTime >= now) return;
+    const uint64_t current = SumSentBytes();
+    if (current > detectionSentBytes) {
+        const int64_t sent = static_cast<int64_t>(current - detectionSentBytes);
+        const int64_t speed = sent * 1000000 / (now - lastDetectionTime);
+        interfaceErrorCount = 0;
+        lastDetectionTime = now;
+        detectionWanted = false;
+        RestartWindow(now);
+        const uint32_t speed32 = static_cast<uint32_t>(speed);
+        const uint32_t difference = speed32 > estimatedUplinkSpeed ? speed32 - estimatedUplinkSpeed
+                                                                   : estimatedUplinkSpeed - speed32;
+        // A measurement close to the estimate means the estimate is good: look less often.
+        if (4 * static_cast<uint64_t>(difference) <= estimatedUplinkSpeed) {
+            detectionPeriod = std::min(detectionPeriod + kBaseDetectionPeriod, kLongestDetectionPeriod);
+        } else {
+            detectionPeriod = kBaseDetectionPeriod;
+        }
+        estimatedUplinkSpeed = static_cast<uint32_t>((static_cast<uint64_t>(estimatedUplinkSpeed) + speed32) / 2);
+        Log::Instance()->Trace(
+            "logic::base::RequestScheduleGlobal(%d)::Detect speed is %d byte/s, the estimated uplink speed is "
+            "adjuested to %d byte/s, next detection should after %ld us",
+            __LINE__, static_cast<int>(speed), static_cast<int>(estimatedUplinkSpeed),
+            static_cast<long>(detectionPeriod));
+        return;
+    }
+    if (detectionSentBytes > current && detectionSentBytes - current > 2147483647u) {
+        Log::Instance()->Info(
+            "logic::base::RequestScheduleGlobal(%d)::We may detect a wrapping in net interface, previous uplink "
+            "%ld and current %ld",
+            __LINE__, static_cast<long>(detectionSentBytes), static_cast<long>(current));
+        return;
+    }
+    if (interfaceErrorCount >= errorLimit) {
+        Log::Instance()->Error(
+            "logic::base::RequestScheduleGlobal(%d)::Net interface is not work, disable schedule system at %ld",
+            __LINE__, static_cast<long>(now));
+        interfaces.clear();
+        return;
+    }
+    Log::Instance()->Warning(
+        "logic::base::RequestScheduleGlobal(%d)::We may detect a error in net interface status: previous uplink "
+        "%ld and current %ld",
+        __LINE__, static_cast<long>(detectionSentBytes), static_cast<long>(current));
+    ++interfaceErrorCount;
+}
+
+// Counts a task whose peer sent before within this window; the peer's last
+// send tells how long the previous task to it took.
+bool RequestScheduleGlobal::RecordTask(const Peer& peer, int64_t now) {
+    if (peer.lastSendTime == 0 || peer.lastSendTime < windowStartTime) return false;
+    ++handledTaskCount;
+    totalTimeSum += now - peer.lastSendTime;
+    byteSum += peer.LastSendSize();
+    return true;
+}
+
+void RequestScheduleGlobal::RecordQueuedTask(const Peer& peer, int64_t queuedAt, int64_t now) {
+    if (!RecordTask(peer, now)) return;
+    ++queuedTaskCount;
+    queueTimeSum += now - queuedAt;
+}
+
+void RequestScheduleGlobal::RecordDirectTask(const Peer& peer, int64_t now) { RecordTask(peer, now); }
+
+void RequestScheduleGlobal::RestartWindow(int64_t now) {
+    windowStartTime = now;
+    handledTaskCount = 0;
+    queuedTaskCount = 0;
+    queueTimeSum = 0;
+    byteSum = 0;
+    totalTimeSum = 0;
+}
+
+void RequestScheduleGlobal::doStatisticsDetect(int64_t now, uint32_t rate) {
+    if (windowStartTime >= now || totalTimeSum <= queueTimeSum) {
+        Log::Instance()->Error("ErrorDetect::Operation failed @%s:%d", "doStatisticsDetect", __LINE__);
+        RestartWindow(now);
+        return;
+    }
+    const int64_t sendTime = totalTimeSum - queueTimeSum;
+    // actual = total / (total - queue) against reference = estimate / rate,
+    // compared in integers.
+    const __int128 actualSide = static_cast<__int128>(totalTimeSum) * rate;
+    const __int128 referenceSide = static_cast<__int128>(estimatedUplinkSpeed) * sendTime;
+    const bool increased = actualSide > referenceSide;
+    const double actual = static_cast<double>(totalTimeSum) / static_cast<double>(sendTime);
+    const double reference = rate == 0 ? 0.0 : static_cast<double>(estimatedUplinkSpeed) / rate;
+    Log::Instance()->Trace(
+        "logic::base::RequestScheduleGlobal(%d)::Task statics: %d/%d (queued/handled), Time statics: %ld/%ld "
+        "(queue / total), Ratio compare: %f/%f (actual / ref), speed will be %s",
+        __LINE__, static_cast<int>(queuedTaskCount), static_cast<int>(handledTaskCount),
+        static_cast<long>(queueTimeSum), static_cast<long>(totalTimeSum), actual, reference,
+        increased ? "increased" : "decreased");
+    if (increased) {
+        // Uploads waited longer than the reserve allows: maybe the uplink is
+        // faster than believed.
+        const __int128 quarter = referenceSide / 4;
+        estimatedUplinkSpeed += kIncreaseStep;
+        if (actualSide > referenceSide + quarter) detectionWanted = true;
+    } else if (5 * queuedTaskCount < handledTaskCount) {
+        estimatedUplinkSpeed /= 2;
+    } else {
+        estimatedUplinkSpeed = static_cast<uint32_t>(static_cast<uint64_t>(estimatedUplinkSpeed) *
+                                                     kDecreaseNumerator / kDecreaseDenominator);
+    }
+    RestartWindow(now);
+}
+
+}  // namespace logic::base
