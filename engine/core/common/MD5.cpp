@@ -37,12 +37,12 @@ void MD5::Reset() {
     state_[1] = 0xefcdab89;
     state_[2] = 0x98badcfe;
     state_[3] = 0x10325476;
-    totalBytes_ = 0;
-    pendingBytes_ = 0;
+    buffer_.Reset();
 }
 
-void MD5::ProcessBlocks(const uint8_t* blocks, size_t count) {
-    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+void MD5::ProcessBlocks(void* self, const uint8_t* blocks, size_t count) {
+    uint32_t* state = static_cast<MD5*>(self)->state_;
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (; count > 0; --count, blocks += 64) {
         uint32_t x[16];
         for (int i = 0; i < 16; ++i) x[i] = LoadLittle32(blocks + 4 * i);
@@ -121,40 +121,17 @@ void MD5::ProcessBlocks(const uint8_t* blocks, size_t count) {
         c += cc;
         d += dd;
     }
-    state_[0] = a;
-    state_[1] = b;
-    state_[2] = c;
-    state_[3] = d;
+    state[0] = a;
+    state[1] = b;
+    state[2] = c;
+    state[3] = d;
 }
 
-void MD5::Update(const void* buffer, size_t length) {
-    const auto* data = static_cast<const uint8_t*>(buffer);
-    totalBytes_ += length;
-    if (pendingBytes_ > 0) {
-        size_t take = std::min(length, sizeof(pending_) - pendingBytes_);
-        memcpy(pending_ + pendingBytes_, data, take);
-        pendingBytes_ += take;
-        data += take;
-        length -= take;
-        if (pendingBytes_ < sizeof(pending_)) return;
-        ProcessBlocks(pending_, 1);
-        pendingBytes_ = 0;
-    }
-    ProcessBlocks(data, length / 64);
-    data += length / 64 * 64;
-    pendingBytes_ = length % 64;
-    memcpy(pending_, data, pendingBytes_);
-}
+void MD5::Update(const void* buffer, size_t length) { buffer_.Update(buffer, length); }
 
 const uint8_t* MD5::Finish() {
-    uint64_t bitCount = totalBytes_ * 8;
-    static const uint8_t kPadding[64] = {0x80};
-    size_t padLength = pendingBytes_ < 56 ? 56 - pendingBytes_ : 120 - pendingBytes_;
-    Update(kPadding, padLength);
-    uint8_t lengthBytes[8];
-    memcpy(lengthBytes, &bitCount, 8);  // little-endian host
-    Update(lengthBytes, 8);
-    memcpy(digest_, state_, sizeof(digest_));
+    buffer_.Finish(false);
+    memcpy(digest_, state_, sizeof(digest_));  // little-endian host
     return digest_;
 }
 

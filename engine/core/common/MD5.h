@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/common/DigestBlockBuffer.h"
+
 namespace core::common {
 
 // MD5 message digest (RFC 1321). Compute hashes one buffer; the digest stays
@@ -12,6 +14,9 @@ public:
     static constexpr size_t kDigestSize = 16;
 
     MD5();
+    // The block buffer refers back to this object.
+    MD5(const MD5&) = delete;
+    MD5& operator=(const MD5&) = delete;
 
     // A length of -1 hashes a NUL-terminated text.
     const uint8_t* Compute(const void* buffer, int64_t length);
@@ -28,12 +33,10 @@ public:
     static std::string HexString(const std::string& text, bool upperCase = false);
 
 private:
-    void ProcessBlocks(const uint8_t* blocks, size_t count);
+    static void ProcessBlocks(void* self, const uint8_t* blocks, size_t count);
 
     uint32_t state_[4];
-    uint64_t totalBytes_ = 0;
-    uint8_t pending_[64];
-    size_t pendingBytes_ = 0;
+    DigestBlockBuffer buffer_{&MD5::ProcessBlocks, this};
     uint8_t digest_[kDigestSize] = {};
 };
 

@@ -24,42 +24,17 @@ void SHA1::Reset() {
     state_[2] = 0x98BADCFE;
     state_[3] = 0x10325476;
     state_[4] = 0xC3D2E1F0;
-    totalBytes_ = 0;
-    pendingBytes_ = 0;
+    buffer_.Reset();
 }
 
-void SHA1::ProcessBlocks(const uint8_t* blocks, size_t count) {
-    if (count > 0) BestSha1Blocks()(state_, blocks, count);
+void SHA1::ProcessBlocks(void* self, const uint8_t* blocks, size_t count) {
+    BestSha1Blocks()(static_cast<SHA1*>(self)->state_, blocks, count);
 }
 
-void SHA1::Update(const void* buffer, size_t length) {
-    const auto* data = static_cast<const uint8_t*>(buffer);
-    totalBytes_ += length;
-    if (pendingBytes_ > 0) {
-        size_t take = std::min(length, sizeof(pending_) - pendingBytes_);
-        memcpy(pending_ + pendingBytes_, data, take);
-        pendingBytes_ += take;
-        data += take;
-        length -= take;
-        if (pendingBytes_ < sizeof(pending_)) return;
-        ProcessBlocks(pending_, 1);
-        pendingBytes_ = 0;
-    }
-    ProcessBlocks(data, length / 64);
-    data += length / 64 * 64;
-    pendingBytes_ = length % 64;
-    memcpy(pending_, data, pendingBytes_);
-}
+void SHA1::Update(const void* buffer, size_t length) { buffer_.Update(buffer, length); }
 
 const uint8_t* SHA1::Finish() {
-    uint64_t bitCount = totalBytes_ * 8;
-    static const uint8_t kPadding[64] = {0x80};
-    size_t padLength = pendingBytes_ < 56 ? 56 - pendingBytes_ : 120 - pendingBytes_;
-    Update(kPadding, padLength);
-    uint8_t lengthBytes[8];
-    StoreBig32(lengthBytes, static_cast<uint32_t>(bitCount >> 32));
-    StoreBig32(lengthBytes + 4, static_cast<uint32_t>(bitCount));
-    Update(lengthBytes, 8);
+    buffer_.Finish(true);
     for (int i = 0; i < 5; ++i) StoreBig32(digest_ + 4 * i, state_[i]);
     return digest_;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/common/DigestBlockBuffer.h"
+
 namespace core::common {
 
 // SHA-1 message digest (FIPS 180-1). The 20-byte digest of the last Compute
@@ -12,6 +14,9 @@ public:
     static constexpr size_t kDigestSize = 20;
 
     SHA1();
+    // The block buffer refers back to this object.
+    SHA1(const SHA1&) = delete;
+    SHA1& operator=(const SHA1&) = delete;
 
     const uint8_t* Compute(const std::string& text);
     const uint8_t* Compute(const void* buffer, size_t length);
@@ -25,12 +30,10 @@ public:
     std::string ToHexString(bool upperCase = false) const;
 
 private:
-    void ProcessBlocks(const uint8_t* blocks, size_t count);
+    static void ProcessBlocks(void* self, const uint8_t* blocks, size_t count);
 
     uint32_t state_[5];
-    uint64_t totalBytes_ = 0;
-    uint8_t pending_[64];
-    size_t pendingBytes_ = 0;
+    DigestBlockBuffer buffer_{&SHA1::ProcessBlocks, this};
     uint8_t digest_[kDigestSize] = {};
 };
 
