@@ -431,21 +431,21 @@ void Pool::ApplySelectorStorage(const json::Value& value) {
             "%ld/%ld bytes)...",
             __LINE__, channel, static_cast<long>(bucket->GetCapacity()), static_cast<long>(previous));
     }
-    if (value.isMember("storageLiveMemory")) {
-        const bool old = environment.liveStorageMemoryOnly;
-        environment.liveStorageMemoryOnly = value.find("storageLiveMemory").asBool();
+    // The storage switches take effect when the next channel opens.
+    const struct {
+        const char* key;
+        const char* label;
+        bool& field;
+    } storageSwitches[] = {{"storageLiveMemory", "live", environment.liveStorageMemoryOnly},
+                           {"storageVodMemory", "vod", environment.vodStorageMemoryOnly}};
+    for (const auto& entry : storageSwitches) {
+        if (!value.isMember(entry.key)) continue;
+        const bool old = entry.field;
+        entry.field = value.find(entry.key).asBool();
         Log::Instance()->Trace(
-            "protocol::base::Pool(%d)::Channel(%s) set live storage memory from %s to %s, take "
+            "protocol::base::Pool(%d)::Channel(%s) set %s storage memory from %s to %s, take "
             "effect next time...",
-            __LINE__, channel, OnOff(old), OnOff(environment.liveStorageMemoryOnly));
-    }
-    if (value.isMember("storageVodMemory")) {
-        const bool old = environment.vodStorageMemoryOnly;
-        environment.vodStorageMemoryOnly = value.find("storageVodMemory").asBool();
-        Log::Instance()->Trace(
-            "protocol::base::Pool(%d)::Channel(%s) set vod storage memory from %s to %s, take "
-            "effect next time...",
-            __LINE__, channel, OnOff(old), OnOff(environment.vodStorageMemoryOnly));
+            __LINE__, channel, entry.label, OnOff(old), OnOff(entry.field));
     }
     if (value.isMember("cdnKeepAlive")) {
         const bool old = environment.cdnKeepAlive;

@@ -352,14 +352,18 @@ base::Message::Response Session::MakeResponse(const MetaPiece& piece) const {
     return response;
 }
 
+void Session::LogExpired(const char* event, const HttpDownloader& stale) const {
+    Log::Instance()->Info(
+        "protocol::cdn::Session(%d)::[%s]Expired http %s for tag(%s), url(%s), channel(%s), "
+        "response code(%d), details(%s), size(%d), ignore",
+        __LINE__, KindName(), event, stale.tag.c_str(), stale.url.c_str(),
+        ChannelMeta().channelId.c_str(), stale.responseCode, stale.responseDetails.c_str(),
+        static_cast<int>(stale.responseBody.size()));
+}
+
 int32_t Session::OnHttpData(HttpDownloader* data) {
     if (data != download.get()) {
-        Log::Instance()->Info(
-            "protocol::cdn::Session(%d)::[%s]Expired http data for tag(%s), url(%s), channel(%s), "
-            "response code(%d), details(%s), size(%d), ignore",
-            __LINE__, KindName(), data->tag.c_str(), data->url.c_str(),
-            ChannelMeta().channelId.c_str(), data->responseCode, data->responseDetails.c_str(),
-            static_cast<int>(data->responseBody.size()));
+        LogExpired("data", *data);
         return 0;
     }
     if (data->tag != kRangeTag) return 0;
@@ -404,12 +408,7 @@ bool Session::CutArrivedPieces(const HttpDownloader& data, base::Message& messag
 
 void Session::OnHttpComplete(HttpDownloader* completed) {
     if (completed != download.get()) {
-        Log::Instance()->Info(
-            "protocol::cdn::Session(%d)::[%s]Expired http complete for tag(%s), url(%s), "
-            "channel(%s), response code(%d), details(%s), size(%d), ignore",
-            __LINE__, KindName(), completed->tag.c_str(), completed->url.c_str(),
-            ChannelMeta().channelId.c_str(), completed->responseCode,
-            completed->responseDetails.c_str(), static_cast<int>(completed->responseBody.size()));
+        LogExpired("complete", *completed);
         return;
     }
     const std::shared_ptr<HttpDownloader> reply = std::move(download);

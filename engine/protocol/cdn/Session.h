@@ -88,6 +88,8 @@ private:
     const char* AddressPrefix() const { return primary ? "* " : ""; }
     void TakeRemoteAddress(const core::supernode::HttpDownloader& from);
     void DropDownload(const char* reason);
+    // A download that was replaced reported data or its end.
+    void LogExpired(const char* event, const core::supernode::HttpDownloader& stale) const;
     void AttachNodePath(int32_t pathIndex);
     void RequestMeta();
     void OnMetaTimeout();

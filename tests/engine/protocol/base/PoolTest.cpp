@@ -154,6 +154,13 @@ TEST_F(PoolTest, SelectorValueRules) {
     pool->Initialize();
     Deliver(200, Success(R"(,"downloadSpeedRatio":1.5)"));
     EXPECT_DOUBLE_EQ(context.downloadSpeedRatio, -1.0);
+
+    pool->Initialize();
+    Deliver(200, Success(R"(,"storageLiveMemory":true,"storageVodMemory":"1","cdnKeepAlive":false)"));
+    EXPECT_TRUE(environment.liveStorageMemoryOnly);
+    EXPECT_TRUE(environment.vodStorageMemoryOnly);
+    EXPECT_FALSE(environment.cdnKeepAlive);
+    EXPECT_FALSE(context.cdnKeepAlive);
 }
 
 TEST_F(PoolTest, WhichManagersTheSwitchesOpen) {
