@@ -61,30 +61,26 @@ void AttributedString::splitAt(size_t index) {
     }
 }
 
-void AttributedString::addAttributes(const TextAttributes& attributes, size_t start, size_t length) {
+void AttributedString::updateRange(size_t start, size_t length,
+                                  const std::function<void(TextAttributes&)>& update) {
     size_t end = start + length < start ? SIZE_MAX : start + length;
     splitAt(start);
     splitAt(end);
     size_t at = 0;
     for (auto& run : runs_) {
         size_t count = utf8::characterCount(run.text);
-        if (at >= start && at + count <= end) run.attributes = run.attributes.mergedWith(attributes);
+        if (at >= start && at + count <= end) update(run.attributes);
         at += count;
     }
     mergeNeighbours();
 }
 
+void AttributedString::addAttributes(const TextAttributes& attributes, size_t start, size_t length) {
+    updateRange(start, length, [&](TextAttributes& a) { a = a.mergedWith(attributes); });
+}
+
 void AttributedString::setAttributes(const TextAttributes& attributes, size_t start, size_t length) {
-    size_t end = start + length < start ? SIZE_MAX : start + length;
-    splitAt(start);
-    splitAt(end);
-    size_t at = 0;
-    for (auto& run : runs_) {
-        size_t count = utf8::characterCount(run.text);
-        if (at >= start && at + count <= end) run.attributes = attributes;
-        at += count;
-    }
-    mergeNeighbours();
+    updateRange(start, length, [&](TextAttributes& a) { a = attributes; });
 }
 
 TextAttributes AttributedString::attributesAt(size_t index) const {

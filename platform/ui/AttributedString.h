@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ public:
     bool operator==(const AttributedString&) const = default;
 
 private:
+    // Runs update on the attributes of every character in the range.
+    void updateRange(size_t start, size_t length, const std::function<void(TextAttributes&)>& update);
     // Splits runs so that a run starts at the character index.
     void splitAt(size_t index);
     void mergeNeighbours();

@@ -112,6 +112,10 @@ void Control::touchesMoved(const TouchList& touches, const Event&) {
 
 void Control::touchesEnded(const TouchList& touches, const Event&) {
     if (!touchDown_ || touches.empty()) return;
+    if (!enabled_) {  // disabled while the finger was down: no action
+        stopTracking();
+        return;
+    }
     const Touch& touch = *touches.front();
     bool inside = isInsideTrackingArea(touch.locationInView(this));
     if (tracking_) endTracking(touch);

@@ -41,9 +41,7 @@ AffineTransform AffineTransform::inverted() const {
     return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
 }
 
-Rect AffineTransform::apply(const Rect& r) const {
-    Point corners[4] = {apply(Point{r.minX(), r.minY()}), apply(Point{r.maxX(), r.minY()}),
-                        apply(Point{r.minX(), r.maxY()}), apply(Point{r.maxX(), r.maxY()})};
+Rect boundingRect(const Point (&corners)[4]) {
     double x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
     for (const Point& p : corners) {
         x0 = std::min(x0, p.x);
@@ -52,6 +50,12 @@ Rect AffineTransform::apply(const Rect& r) const {
         y1 = std::max(y1, p.y);
     }
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect AffineTransform::apply(const Rect& r) const {
+    Point corners[4] = {apply(Point{r.minX(), r.minY()}), apply(Point{r.maxX(), r.minY()}),
+                        apply(Point{r.minX(), r.maxY()}), apply(Point{r.maxX(), r.maxY()})};
+    return boundingRect(corners);
 }
 
 }  // namespace ui

@@ -66,6 +66,9 @@ struct EdgeInsets {
     bool operator==(const EdgeInsets&) const = default;
 };
 
+// The smallest upright rect holding the four corners.
+Rect boundingRect(const Point (&corners)[4]);
+
 inline Rect insetRect(const Rect& r, const EdgeInsets& e) {
     return {r.origin.x + e.left, r.origin.y + e.top, r.size.width - e.left - e.right,
             r.size.height - e.top - e.bottom};

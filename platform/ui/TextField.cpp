@@ -31,20 +31,21 @@ void TextField::setText(const std::string& text) {
     setNeedsDisplay();
 }
 
-void TextField::setLeftView(std::shared_ptr<View> view, TextFieldViewMode mode) {
-    if (leftView_) leftView_->removeFromSuperview();
-    leftView_ = std::move(view);
-    leftViewMode_ = mode;
-    if (leftView_) addSubview(leftView_);
+void TextField::replaceSideView(std::shared_ptr<View>& slot, std::shared_ptr<View> view) {
+    if (slot) slot->removeFromSuperview();
+    slot = std::move(view);
+    if (slot) addSubview(slot);
     setNeedsLayout();
 }
 
+void TextField::setLeftView(std::shared_ptr<View> view, TextFieldViewMode mode) {
+    leftViewMode_ = mode;
+    replaceSideView(leftView_, std::move(view));
+}
+
 void TextField::setRightView(std::shared_ptr<View> view, TextFieldViewMode mode) {
-    if (rightView_) rightView_->removeFromSuperview();
-    rightView_ = std::move(view);
     rightViewMode_ = mode;
-    if (rightView_) addSubview(rightView_);
-    setNeedsLayout();
+    replaceSideView(rightView_, std::move(view));
 }
 
 bool TextField::change(TextRange range, const std::string& replacement) {

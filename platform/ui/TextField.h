@@ -87,6 +87,7 @@ protected:
 private:
     bool change(TextRange range, const std::string& replacement);
     void textChanged();
+    void replaceSideView(std::shared_ptr<View>& slot, std::shared_ptr<View> view);
 
     TextBuffer buffer_;
     std::string placeholder_;

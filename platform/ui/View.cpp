@@ -315,14 +315,7 @@ template <typename Convert>
 Rect convertCorners(const Rect& r, Convert convert) {
     Point corners[4] = {convert(Point{r.minX(), r.minY()}), convert(Point{r.maxX(), r.minY()}),
                         convert(Point{r.minX(), r.maxY()}), convert(Point{r.maxX(), r.maxY()})};
-    double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const Point& p : corners) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
+    return boundingRect(corners);
 }
 
 }  // namespace
