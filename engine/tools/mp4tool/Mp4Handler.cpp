@@ -42,6 +42,17 @@ std::string audioConfigOf(const Audio& audio) {
     return std::string(reinterpret_cast<const char*>(kDefaultAudioConfig), sizeof(kDefaultAudioConfig));
 }
 
+// Copies a track's samples into the writer's store, each with its offset in
+// the track's chunk; `bytes` is the chunk's running size.
+void appendSamples(const std::vector<MediaTag>& source, std::vector<MediaTag>& store, int64_t& bytes) {
+    for (const MediaTag& sample : source) {
+        MediaTag& copy = store.emplace_back(sample);
+        copy.offset = bytes;
+        copy.size = static_cast<int64_t>(copy.data.size());
+        bytes += copy.size;
+    }
+}
+
 }  // namespace
 
 Mp4Handler::Mp4Handler() = default;
@@ -103,21 +114,11 @@ void Mp4Handler::collectSamples(const Audio& audioSource, const Video& videoSour
     if (!audio.info.present && audioSource.info.present) audio.info = audioSource.info;
     if (audio.config.length == 0 && audioSource.config.length > 0) audio.config = audioSource.config;
     audio.info.duration = audioSource.info.duration;
-    for (const MediaTag& source : audioSource.samples) {
-        MediaTag& copy = audio.samples.emplace_back(source);
-        copy.offset = audioBytes;
-        copy.size = static_cast<int64_t>(copy.data.size());
-        audioBytes += copy.size;
-    }
+    appendSamples(audioSource.samples, audio.samples, audioBytes);
     if (!video.info.present && videoSource.info.present) video.info = videoSource.info;
     if (video.avcConfig.length == 0 && videoSource.avcConfig.length > 0) video.avcConfig = videoSource.avcConfig;
     video.info.duration = videoSource.info.duration;
-    for (const MediaTag& source : videoSource.samples) {
-        MediaTag& copy = video.samples.emplace_back(source);
-        copy.offset = videoBytes;
-        copy.size = static_cast<int64_t>(copy.data.size());
-        videoBytes += copy.size;
-    }
+    appendSamples(videoSource.samples, video.samples, videoBytes);
 }
 
 void Mp4Handler::applyHint(const MediaInfo& hint) {
