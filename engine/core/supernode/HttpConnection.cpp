@@ -1,0 +1,508 @@
+#include "engine/core/supernode/HttpConnection.h"
+
+#include <list>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringSplit.h"
+#include "engine/core/common/StringUtil.h"
+#include "engine/core/common/TimeFormat.h"
+#include "engine/core/common/UrlEncoding.h"
+#include "engine/core/common/UrlParser.h"
+#include "engine/core/supernode/Compression.h"
+#include "engine/core/supernode/EngineVersion.h"
+#include "engine/core/supernode/HttpConnectionIo.h"
+#include "engine/core/supernode/HttpServer.h"
+
+namespace core::supernode {
+
+using boost::asio::ip::tcp;
+using common::Log;
+
+namespace {
+
+// DataStep's result for a request refused with 400: read nothing more.
+constexpr int kRefused = -2;
+
+int64_t Now() { return common::GetTickMicroseconds(); }
+
+// Texts written into a response head lose their line breaks, so no handler
+// input can end a header line early or add one.
+std::string HeaderText(const std::string& text) {
+    if (text.find_first_of("\r\n") == std::string::npos) return text;
+    std::string clean;
+    clean.reserve(text.size());
+    for (char ch : text) {
+        if (ch != '\r' && ch != '\n') clean.push_back(ch);
+    }
+    return clean;
+}
+
+std::string HeaderLines(const HttpConnection::HeaderMap& headers) {
+    std::string lines;
+    for (const auto& [name, value] : headers) {
+        common::AppendFormat(lines, "%s: %s\r\n", HeaderText(name).c_str(),
+                             HeaderText(value).c_str());
+    }
+    return lines;
+}
+
+bool IsQuietPath(const std::string& path) {
+    return path.find("/state/") != std::string::npos ||
+           path.find("/report/") != std::string::npos || path.find("/speed/") != std::string::npos;
+}
+
+}  // namespace
+
+HttpConnection::HttpConnection(HttpServer& server, boost::asio::io_context& ioService)
+    : keepAlive(server.keepAlive),
+      maxRequests(server.maxRequests),
+      lastActivity(Now()),
+      server_(server),
+      io_(std::make_unique<HttpConnectionIo>(ioService)) {}
+
+HttpConnection::~HttpConnection() = default;
+
+void HttpConnection::Start() {
+    closed = readingBody_ = quiet = reading_ = refused_ = false;
+    keepAlive = server_.keepAlive;
+    maxRequests = server_.maxRequests;
+    pendingRequests = sentResponses = 0;
+    io_->offset = io_->count = 0;
+    contentLength = 0;
+    acceptTime = lastActivity = Now();
+    boost::system::error_code error;
+    const tcp::endpoint peer = io_->socket.remote_endpoint(error);
+    clientAddress = common::FormatString("%s:%u", peer.address().to_string().c_str(),
+                                         static_cast<unsigned>(peer.port()));
+    io_->socket.set_option(boost::asio::socket_base::keep_alive(true), error);
+    DoRead();
+    DoWrite();
+}
+
+void HttpConnection::Close() {
+    closed = true;
+    reading_ = false;
+    boost::system::error_code ignored;
+    if (!io_->socket.is_open()) return;
+    io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    io_->socket.close(ignored);
+}
+
+bool HttpConnection::IsOpen() const { return io_->socket.is_open(); }
+
+void HttpConnection::SetKeepAlive(bool on, int32_t requests) {
+    keepAlive = on;
+    if (on && requests > 0) maxRequests = requests;
+}
+
+void HttpConnection::CloseAndRemove() {
+    Close();
+    server_.RemoveConnection(shared_from_this());
+}
+
+void HttpConnection::DoRead() {
+    if (closed || reading_ || !io_->socket.is_open()) return;
+    reading_ = true;
+    auto self = shared_from_this();
+    io_->socket.async_read_some(
+        boost::asio::buffer(io_->buffer),
+        [self](const boost::system::error_code& error, size_t bytes) {
+            self->reading_ = false;
+            if (self->closed) return;
+            self->OnRead(error.value(), error == boost::asio::error::eof, error.message(), bytes);
+        });
+}
+
+void HttpConnection::OnRead(int errorCode, bool endOfStream, const std::string& errorText,
+                            size_t bytes) {
+    if (errorCode != 0) {
+        Log::Instance()->Trace(
+            "core::supernode::HttpConnection(%d)::[%s]Read failed from(%s), %d bytes inprogress "
+            "(%u:%s)",
+            __LINE__, server_.name.c_str(), clientAddress.c_str(),
+            static_cast<int>(input_.size() + io_->count), static_cast<unsigned>(errorCode),
+            errorText.c_str());
+        // The client finished sending; its pending answers still go out.
+        if (endOfStream && pendingRequests > 0) return;
+        CloseAndRemove();
+        return;
+    }
+    lastActivity = Now();
+    io_->offset = 0;
+    io_->count = bytes;
+    while (!closed && (io_->count > 0 || !input_.empty())) {
+        const int result = DataStep();
+        if (result == kRefused) return;
+        if (result < 0) {
+            CloseAndRemove();
+            return;
+        }
+        if (result == 0) break;
+    }
+    DoRead();
+}
+
+int HttpConnection::DataStep() {
+    const char* fresh = io_->buffer.data() + io_->offset;
+    const bool useInput = !input_.empty();
+    if (useInput && io_->count > 0) {
+        input_.append(fresh, io_->count);
+        io_->count = 0;
+    }
+    const char* data = useInput ? input_.data() : fresh;
+    const size_t size = useInput ? input_.size() : io_->count;
+    if (static_cast<int64_t>(size) > kMaxPendingSize) {
+        Log::Instance()->Info(
+            "core::supernode::HttpConnection(%d)::[%s]Read invalid data length(%d/%d) from(%s)",
+            __LINE__, server_.name.c_str(), static_cast<int>(size),
+            static_cast<int>(kMaxPendingSize), clientAddress.c_str());
+        return -1;
+    }
+    int result = 0;
+    if (!readingBody_) {
+        // A head needs at least its blank line; body bytes are taken one by
+        // one if that is how they come.
+        result = size < 2 ? 0 : HeadStep(data, size);
+        if (result > 0) readingBody_ = true;
+    } else {
+        const size_t missing = static_cast<size_t>(contentLength) - body.size();
+        const size_t take = std::min(size, missing);
+        body.append(data, take);
+        result = static_cast<int>(take);
+    }
+    if (result < 0) return -1;
+    if (result == 0) {
+        if (!useInput) {
+            input_.append(fresh, io_->count);
+            io_->count = 0;
+        }
+        return 0;
+    }
+    if (useInput) {
+        input_.erase(0, static_cast<size_t>(result));
+    } else {
+        io_->offset += static_cast<size_t>(result);
+        io_->count -= static_cast<size_t>(result);
+    }
+    if (readingBody_ && refused_) {
+        RefuseRequest();
+        return kRefused;
+    }
+    if (readingBody_ && static_cast<int64_t>(body.size()) >= contentLength) {
+        Dispatch();
+        readingBody_ = false;
+        contentLength = 0;
+        body.clear();
+    }
+    return result;
+}
+
+int HttpConnection::HeadStep(const char* data, size_t size) {
+    if (size < 4) return 0;
+    const std::string_view view(data, size);
+    const size_t end = view.find("\r\n\r\n");
+    const bool tooLong = end == std::string_view::npos
+                             ? static_cast<int64_t>(size) > kMaxHeaderSize
+                             : static_cast<int64_t>(end) > kMaxHeaderSize;
+    if (tooLong) {
+        Log::Instance()->Trace(
+            "core::supernode::HttpConnection(%d)::[%s]Read invalid shakehand header length(%d/%d) "
+            "from(%s)",
+            __LINE__, server_.name.c_str(), static_cast<int>(size),
+            static_cast<int>(kMaxHeaderSize), clientAddress.c_str());
+        return -1;
+    }
+    if (end == std::string_view::npos) return 0;
+    if (!ParseHead(std::string(data, end))) return -1;
+    return static_cast<int>(end + 4);
+}
+
+bool HttpConnection::ParseHead(const std::string& head) {
+    std::list<std::string> lines;
+    if (common::SplitStringToList(head, lines, '\n') == 0) {
+        Log::Instance()->Info("core::supernode::HttpConnection(%d)::[%s]Invalid query size(%d) from(%s)",
+                              __LINE__, server_.name.c_str(), static_cast<int>(head.size()),
+                              clientAddress.c_str());
+        return false;
+    }
+    std::vector<std::string> parts;
+    if (common::SplitString(lines.front(), parts, ' ', 3) != 3) {
+        Log::Instance()->Info(
+            "core::supernode::HttpConnection(%d)::[%s]Invalid query size(%d) from(%s), first line "
+            "error",
+            __LINE__, server_.name.c_str(), static_cast<int>(parts.size()), clientAddress.c_str());
+        return false;
+    }
+    method = common::Trim(parts[0]);
+    url = common::Trim(parts[1]);
+    protocol = common::Trim(parts[2]);
+    ParseTarget();
+
+    contentLength = 0;
+    refused_ = false;
+    headers.clear();
+    for (const std::string& line : lines) {
+        const size_t colon = line.find(':');
+        std::string name = line.substr(0, colon);
+        std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+        common::MakeLower(common::Trim(name));
+        common::Trim(value);
+        headers[name] = value;
+        if (name == "content-length") {
+            const int64_t length = common::ToInt64(value, 0);
+            // Refused rather than collected forever.
+            refused_ = length < 0 || length > kMaxBodySize;
+            contentLength = refused_ ? 0 : length;
+        } else if (name == "connection" && keepAlive) {
+            keepAlive = common::CompareString(value, "keep-alive", true) == 0;
+        }
+    }
+    quiet = IsQuietPath(path);
+    if (!quiet) {
+        Log::Instance()->Info(
+            "core::supernode::HttpConnection(%d)::[%s]Client(%s), query full url(%s), method(%s), "
+            "%d params, %d header(s), content-length %d bytes",
+            __LINE__, server_.name.c_str(), clientAddress.c_str(), url.c_str(), method.c_str(),
+            static_cast<int>(params.size()), static_cast<int>(headers.size()),
+            static_cast<int>(contentLength));
+    }
+    return true;
+}
+
+void HttpConnection::ParseTarget() {
+    if (url.compare(0, 2, "//") == 0) url.erase(0, 1);
+    common::NormalizeUrlPath(url);
+    const size_t end = url.find_first_of("?#");
+    path = url.substr(0, end);
+    params.clear();
+    const size_t question = url.find('?');
+    const size_t hash = url.find('#');
+    if (question == std::string::npos || (hash != std::string::npos && hash < question) ||
+        question + 1 >= url.size()) {
+        return;
+    }
+    const size_t queryEnd = hash == std::string::npos ? url.size() : hash;
+    HeaderMap raw;
+    common::ParseKeyValues(url.substr(question + 1, queryEnd - question - 1), raw, "&", "=");
+    for (const auto& [key, value] : raw) params[common::UrlDecode(key)] = common::UrlDecode(value);
+}
+
+void HttpConnection::Dispatch() {
+    ++pendingRequests;
+    HttpConnectionListener* handler = server_.listener;
+    if (handler == nullptr || !handler->HandleRequest(this)) {
+        SendResponseWithHeaders(404, "Not Found", "", "404 - Page Not Found", {});
+    }
+}
+
+void HttpConnection::RefuseRequest() {
+    Log::Instance()->Info(
+        "core::supernode::HttpConnection(%d)::[%s]Client(%s), refused content-length(%s) of url(%s)",
+        __LINE__, server_.name.c_str(), clientAddress.c_str(), headers["content-length"].c_str(),
+        url.c_str());
+    readingBody_ = false;
+    ++pendingRequests;
+    keepAlive = false;
+    SendResponse(400, "Bad Request", "", "400 - Bad Request");
+}
+
+bool HttpConnection::CanSend() const { return !closed && pendingRequests > 0; }
+
+void HttpConnection::BeginResponse() {
+    keepAlive = keepAlive && (sentResponses + 1 < maxRequests);
+}
+
+void HttpConnection::FinishResponse() {
+    --pendingRequests;
+    ++sentResponses;
+}
+
+std::string HttpConnection::BuildHead(int32_t code, const std::string& details,
+                                      const std::string& contentType, const char* lengthLines,
+                                      const std::string& extraLines, bool lastModified) const {
+    const std::string date = common::FormatHttpDate(common::GetSystemTimeMicroseconds() / 1000000, true);
+    std::string head = common::FormatString(
+        "%s %d %s\r\nServer: SuperNode %s/%d.%d.%d\r\nDate: %s\r\n", HeaderText(protocol).c_str(),
+        code, HeaderText(details).c_str(), HeaderText(server_.name).c_str(), kEngineVersionMajor,
+        kEngineVersionMinor, kEngineVersionPatch, date.c_str());
+    if (lastModified) common::AppendFormat(head, "Last-Modified: %s\r\n", date.c_str());
+    common::AppendFormat(head, "Connection: %s\r\n%sContent-Type: %s\r\n%s\r\n",
+                         keepAlive ? "keep-alive" : "close", lengthLines,
+                         contentType.empty() ? "text/plain" : HeaderText(contentType).c_str(),
+                         extraLines.c_str());
+    return head;
+}
+
+bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& details,
+                                             const std::string& contentType,
+                                             const std::string& data, const HeaderMap& extra) {
+    if (!CanSend()) return false;
+    lastActivity = Now();
+    BeginResponse();
+    if (!quiet) {
+        Log::Instance()->Trace(
+            "core::supernode::HttpConnection(%d)::[%s]Client(%s), send response, code(%d), "
+            "details(%s), type(%s), connection(%s), data(%d bytes)",
+            __LINE__, server_.name.c_str(), clientAddress.c_str(), code, details.c_str(),
+            contentType.c_str(), keepAlive ? "keep-alive" : "close", static_cast<int>(data.size()));
+    }
+    std::string compressed;
+    const char* encoding = nullptr;
+    auto accept = headers.find("accept-encoding");
+    if (compress && contentType != "application/octet-stream" && accept != headers.end() &&
+        data.size() > kCompressThreshold) {
+        const std::string accepted = common::ToLower(accept->second);
+        const bool deflate = accepted.find("deflate") != std::string::npos;
+        if (deflate || accepted.find("gzip") != std::string::npos) {
+            const int result =
+                Compression::GzipCompress(data.data(), data.size(), compressed, 9, !deflate);
+            if (result == 0) encoding = deflate ? "deflate" : "gzip";
+        }
+    }
+    const std::string& payload = encoding ? compressed : data;
+    std::string extraLines =
+        encoding ? common::FormatString("Content-Encoding: %s\r\n", encoding) : std::string();
+    extraLines += HeaderLines(extra);
+    const std::string length = common::FormatString(
+        "Content-Length: %lu\r\n", static_cast<unsigned long>(payload.size()));
+    const std::string head = BuildHead(code, details, contentType, length.c_str(), extraLines, false);
+    FinishResponse();
+    std::string& target = writing_ ? queued_ : output_;
+    target.reserve(target.size() + head.size() + payload.size());
+    target += head;
+    target += payload;
+    DoWrite();
+    return true;
+}
+
+bool HttpConnection::SendResponse(int32_t code, const std::string& details,
+                                  const std::string& contentType, const std::string& data) {
+    return SendResponseWithHeaders(code, details, contentType, data, {});
+}
+
+bool HttpConnection::SendRedirect(int32_t code, const std::string& details,
+                                  const std::string& contentType, const std::string& location) {
+    if (!CanSend()) return false;
+    lastActivity = Now();
+    BeginResponse();
+    Log::Instance()->Trace(
+        "core::supernode::HttpConnection(%d)::[%s]Client(%s), send redirect response, code(%d), "
+        "details(%s), type(%s), connection(%s), redirect to(%s)",
+        __LINE__, server_.name.c_str(), clientAddress.c_str(), code, details.c_str(),
+        contentType.c_str(), keepAlive ? "keep-alive" : "close", location.c_str());
+    const std::string locationLine =
+        common::FormatString("Location: %s\r\n", HeaderText(location).c_str());
+    FinishResponse();
+    Queue(BuildHead(code, details, contentType, "Content-Length: 0\r\n", locationLine, true));
+    return true;
+}
+
+bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
+                                       const std::string& contentType,
+                                       const std::string& firstData, uint64_t totalLength,
+                                       const HeaderMap& extra) {
+    if (!CanSend()) return false;
+    lastActivity = Now();
+    BeginResponse();
+    Log::Instance()->Trace(
+        "core::supernode::HttpConnection(%d)::[%s]Client(%s), send piece response, code(%d), "
+        "details(%s), type(%s), connection(%s), data(%d/%d bytes)",
+        __LINE__, server_.name.c_str(), clientAddress.c_str(), code, details.c_str(),
+        contentType.c_str(), keepAlive ? "keep-alive" : "close",
+        static_cast<int>(firstData.size()), static_cast<int>(totalLength));
+    const std::string length = common::FormatString("Content-Length: %lu\r\n",
+                                                    static_cast<unsigned long>(totalLength));
+    Queue(BuildHead(code, details, contentType, length.c_str(), HeaderLines(extra), true) +
+          firstData);
+    return true;
+}
+
+bool HttpConnection::SendData(const std::string& data) {
+    if (!CanSend()) return false;
+    lastActivity = Now();
+    if (data.empty()) {
+        FinishResponse();
+        DoWrite();  // closes a connection without keep-alive once all is out
+        return true;
+    }
+    Queue(data);
+    return true;
+}
+
+bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& details,
+                                         const std::string& contentType,
+                                         const std::string& firstChunk, const HeaderMap& extra) {
+    if (!CanSend()) return false;
+    lastActivity = Now();
+    BeginResponse();
+    Log::Instance()->Trace(
+        "core::supernode::HttpConnection(%d)::[%s]Client(%s), send chunk response, code(%d), "
+        "details(%s), type(%s), connection(%s), data(%d bytes)",
+        __LINE__, server_.name.c_str(), clientAddress.c_str(), code, details.c_str(),
+        contentType.c_str(), keepAlive ? "keep-alive" : "close",
+        static_cast<int>(firstChunk.size()));
+    Queue(BuildHead(code, details, contentType, "Transfer-Encoding: chunked\r\n", HeaderLines(extra),
+                    true));
+    return SendChunk(firstChunk);
+}
+
+bool HttpConnection::SendChunk(const std::string& data) {
+    if (!CanSend()) return false;
+    lastActivity = Now();
+    if (data.empty()) {
+        FinishResponse();
+        Queue("0\r\n\r\n");
+        return true;
+    }
+    Queue(common::FormatString("%X\r\n", static_cast<unsigned>(data.size())) + data + "\r\n");
+    return true;
+}
+
+void HttpConnection::Queue(const std::string& bytes) {
+    (writing_ ? queued_ : output_) += bytes;
+    DoWrite();
+}
+
+void HttpConnection::DoWrite() {
+    if (writing_ || closed || !io_->socket.is_open()) return;
+    if (output_.empty()) {
+        // Everything is out: a connection without keep-alive ends here.
+        if (pendingRequests <= 0 && !keepAlive && sentResponses > 0) CloseAndRemove();
+        return;
+    }
+    writing_ = true;
+    auto self = shared_from_this();
+    boost::asio::async_write(io_->socket, boost::asio::buffer(output_),
+                             [self](const boost::system::error_code& error, size_t) {
+                                 self->writing_ = false;
+                                 if (self->closed) return;
+                                 self->OnWritten(error.value(), error.message());
+                             });
+}
+
+void HttpConnection::OnWritten(int errorCode, const std::string& errorText) {
+    if (errorCode != 0) {
+        Log::Instance()->Trace("core::supernode::HttpConnection(%d)::[%s]Write failed to(%s) (%u:%s)",
+                               __LINE__, server_.name.c_str(), clientAddress.c_str(),
+                               static_cast<unsigned>(errorCode), errorText.c_str());
+        CloseAndRemove();
+        return;
+    }
+    lastActivity = Now();
+    output_.swap(queued_);
+    queued_.clear();
+    if (!output_.empty()) {
+        DoWrite();
+    } else if (pendingRequests > 0 || keepAlive) {
+        DoRead();
+    } else {
+        CloseAndRemove();
+    }
+}
+
+}  // namespace core::supernode

@@ -1,0 +1,124 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace core::supernode {
+
+class HttpServer;
+class HttpConnectionIo;
+
+// One accepted connection of the local HTTP server: parses requests (request
+// line, headers, Content-Length body), hands each to the server's handler and
+// writes the answers in the order the send operations are called. Pending
+// reads and writes keep it alive; the server's list owns it. Engine thread
+// only.
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+public:
+    using HeaderMap = std::map<std::string, std::string>;
+
+    static constexpr size_t kReceiveSize = 4096;
+    static constexpr int64_t kMaxHeaderSize = 102400;
+    static constexpr int64_t kMaxBodySize = 67108864;
+    static constexpr int64_t kMaxPendingSize = kMaxBodySize + kMaxHeaderSize;
+    // Bodies of complete responses up to this size (bytes) are never
+    // compressed.
+    static constexpr size_t kCompressThreshold = 100;
+
+    HttpConnection(HttpServer& server, boost::asio::io_context& ioService);
+    virtual ~HttpConnection();
+    HttpConnection(const HttpConnection&) = delete;
+    HttpConnection& operator=(const HttpConnection&) = delete;
+
+    // Called by the server right after the accept.
+    void Start();
+    // Closes the socket; the caller removes the connection from its server.
+    void Close();
+    bool IsOpen() const;
+    void SetKeepAlive(bool on, int32_t maxRequests);
+
+    // Each send returns false and sends nothing when the connection is closed
+    // or no request waits for an answer.
+    bool SendResponseWithHeaders(int32_t code, const std::string& details,
+                                 const std::string& contentType, const std::string& data,
+                                 const HeaderMap& headers);
+    bool SendResponse(int32_t code, const std::string& details, const std::string& contentType,
+                      const std::string& data);
+    bool SendRedirect(int32_t code, const std::string& details, const std::string& contentType,
+                      const std::string& location);
+    // The head of a totalLength-byte answer and its first bytes; the rest
+    // follows with SendData, and an empty SendData ends it.
+    bool SendPieceResponse(int32_t code, const std::string& details,
+                           const std::string& contentType, const std::string& firstData,
+                           uint64_t totalLength, const HeaderMap& headers);
+    bool SendData(const std::string& data);
+    // The head of a chunked answer and its first chunk; the rest follows with
+    // SendChunk, and an empty SendChunk ends it.
+    bool SendChunkedResponse(int32_t code, const std::string& details,
+                             const std::string& contentType, const std::string& firstChunk,
+                             const HeaderMap& headers);
+    bool SendChunk(const std::string& data);
+
+    HttpConnectionIo& Io() { return *io_; }
+
+    // The current request.
+    std::string method;
+    std::string url;   // one leading "/" of "//" dropped, path normalised
+    std::string path;  // url before "?" or "#"
+    std::string protocol;  // also the first word of every status line
+    HeaderMap params;      // decoded query parameters
+    HeaderMap headers;     // names lower-cased
+    int64_t contentLength = 0;
+    std::string body;
+    std::string clientAddress;  // "address:port" of the peer
+
+    bool closed = false;
+    bool keepAlive = false;
+    // Set by a handler around answers that may be deflated or gzipped.
+    bool compress = false;
+    // A polling path: request and response log lines are left out.
+    bool quiet = false;
+    int32_t pendingRequests = 0;
+    int32_t sentResponses = 0;
+    int32_t maxRequests = 0;
+    int64_t acceptTime = 0;    // engine microseconds
+    int64_t lastActivity = 0;  // engine microseconds
+
+private:
+    void DoRead();
+    void OnRead(int errorCode, bool endOfStream, const std::string& errorText, size_t bytes);
+    int DataStep();
+    int HeadStep(const char* data, size_t size);
+    bool ParseHead(const std::string& head);
+    void ParseTarget();
+    void Dispatch();
+    void RefuseRequest();
+    bool CanSend() const;
+    void BeginResponse();
+    void FinishResponse();
+    std::string BuildHead(int32_t code, const std::string& details, const std::string& contentType,
+                          const char* lengthLines, const std::string& extraLines,
+                          bool lastModified) const;
+    void Queue(const std::string& bytes);
+    void DoWrite();
+    void OnWritten(int errorCode, const std::string& errorText);
+    void CloseAndRemove();
+
+    HttpServer& server_;
+    std::unique_ptr<HttpConnectionIo> io_;
+    bool readingBody_ = false;
+    bool reading_ = false;
+    bool writing_ = false;
+    // The head announced a body length the connection will not take.
+    bool refused_ = false;
+    std::string input_;
+    std::string output_;
+    std::string queued_;
+};
+
+}  // namespace core::supernode

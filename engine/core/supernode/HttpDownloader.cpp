@@ -1,0 +1,652 @@
+#include "engine/core/supernode/HttpDownloader.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/InetAddress.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringSplit.h"
+#include "engine/core/common/StringUtil.h"
+#include "engine/core/common/UrlParser.h"
+#include "engine/core/supernode/Compression.h"
+#include "engine/core/supernode/EngineVersion.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/core/supernode/Url.h"
+#include "platform/foundation/Asio.h"
+
+namespace core::supernode {
+
+using boost::asio::ip::tcp;
+using common::Log;
+
+// The socket side of a download, kept out of the header.
+class HttpDownloader::Io {
+public:
+    explicit Io(boost::asio::io_context& context)
+        : context(context), resolver(context), socket(context) {}
+
+    boost::asio::io_context& context;
+    tcp::resolver resolver;
+    tcp::socket socket;
+    tcp::endpoint endpoint;
+    std::array<char, kReceiveSize> buffer{};
+    // Bumped by every Start: completions of an earlier exchange find a
+    // different value and do nothing.
+    uint32_t generation = 0;
+};
+
+namespace {
+
+int64_t Now() { return common::GetTickMicroseconds(); }
+
+// Times in log lines: milliseconds, but 0 and -1 as they are.
+long Millis(int64_t micros) { return static_cast<long>(micros >= 1 ? micros / 1000 : micros); }
+
+std::string EndpointText(const tcp::endpoint& endpoint) {
+    return common::FormatString("%s:%u", endpoint.address().to_string().c_str(),
+                                static_cast<unsigned>(endpoint.port()));
+}
+
+bool IsDottedIpv4(const std::string& host) {
+    boost::system::error_code error;
+    auto address = boost::asio::ip::make_address_v4(host, error);
+    if (error) return false;
+    return !address.is_unspecified() && address != boost::asio::ip::address_v4::broadcast();
+}
+
+// One hexadecimal digit of a chunk-size line; anything else counts as 0.
+int ChunkDigit(char ch) {
+    int value = common::HexDigitValue(static_cast<unsigned char>(ch));
+    return value < 0 ? 0 : value;
+}
+
+}  // namespace
+
+HttpDownloader::HttpDownloader(boost::asio::io_context& ioService, HttpDownloaderListener* listener)
+    : listener_(listener), io_(std::make_unique<Io>(ioService)) {
+    ResetResponse();
+}
+
+HttpDownloader::~HttpDownloader() { Stop(); }
+
+void HttpDownloader::ResetResponse() {
+    succeeded = false;
+    responseCode = -1;
+    responseVersion.clear();
+    responseDetails.clear();
+    serverName.clear();
+    contentLength = -1;
+    chunked = false;
+    contentEncoding.clear();
+    responseHeaders.clear();
+    responseBody.clear();
+    remoteAddress.clear();
+    headersComplete = false;
+    bodyComplete = false;
+    resolveTime = connectTime = responseTime = totalTime = transferTime = speed = -1;
+    totalBytes = 0;
+}
+
+void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
+    Stop();
+    io_->socket = tcp::socket(io_->context);
+    ++io_->generation;
+    pending_.clear();
+    outgoing_.clear();
+    receivedOffset_ = receivedCount_ = 0;
+    writing_ = false;
+    ResetResponse();
+    if (!isRedirect) redirectCount = 0;
+    closed = false;
+    proxyInUse = false;
+    url = newUrl;
+
+    std::string connectHost;
+    uint16_t connectPort = 0;
+    SplitUrl(isRedirect, connectHost, connectPort);
+    startTime_ = resolvedTime_ = connectedTime_ = headerTime_ = lastIoTime_ = Now();
+    EscapeRequestTarget();
+    connectHost_ = common::FormatString("%s:%u", connectHost.c_str(), connectPort);
+
+    auto range = requestHeaders.find("Range");
+    const Enviroment* environment = Enviroment::Instance();
+    Log::Instance()->Info(
+        "core::supernode::HttpDownloader(%d)::[%s]Start%s download url(%s), range(%s), method(%s), "
+        "server(%s:%s), channel(%s), proxy(%s), %d addtional header(s) ...",
+        __LINE__, tag.c_str(), isRedirect ? " redirect" : "", url.c_str(),
+        range == requestHeaders.end() ? "" : range->second.c_str(),
+        method.empty() ? "GET" : method.c_str(), connectHost.c_str(),
+        std::to_string(connectPort).c_str(), channel.c_str(),
+        !useGlobalProxy ? "disabled" : environment ? environment->globalProxyUrl.c_str() : "",
+        static_cast<int>(requestHeaders.size()));
+
+    auto self = shared_from_this();
+    const uint32_t generation = io_->generation;
+    if (IsDottedIpv4(connectHost)) {
+        io_->endpoint = tcp::endpoint(boost::asio::ip::make_address_v4(connectHost), connectPort);
+        resolveTime = 0;
+        // Posted so that a failure never reaches the listener inside Start.
+        boost::asio::post(io_->context, [self, generation] {
+            if (self->closed || generation != self->io_->generation) return;
+            self->Connect(true);
+        });
+        return;
+    }
+    io_->resolver.async_resolve(
+        tcp::v4(), connectHost, std::to_string(connectPort), tcp::resolver::address_configured,
+        [self, generation](const boost::system::error_code& error,
+                           const tcp::resolver::results_type& results) {
+            if (self->closed || generation != self->io_->generation) {
+                if (self->verbose) {
+                    Log::Instance()->Info(
+                        "core::supernode::HttpDownloader(%d)::[%s]Resolved but task closed, "
+                        "channel(%s), url(%s)",
+                        __LINE__, self->tag.c_str(), self->channel.c_str(), self->url.c_str());
+                }
+                return;
+            }
+            if (!error && !results.empty()) self->io_->endpoint = *results.begin();
+            self->OnResolved(error ? error.value() : (results.empty() ? ENOENT : 0),
+                             error ? error.message() : "no address");
+        });
+}
+
+void HttpDownloader::SplitUrl(bool isRedirect, std::string& connectHost, uint16_t& connectPort) {
+    std::string directory;
+    std::string path;
+    unsigned urlPort = 0;
+    common::ParseUrl(url, scheme, host, urlPort, directory, path, true);
+    requestTarget = path.empty() ? "/" : path;
+    if (urlPort != 0) {
+        port = static_cast<uint16_t>(urlPort);
+        hostHeader = common::FormatString("%s:%u", host.c_str(), urlPort);
+    } else {
+        port = scheme == "https" ? 443 : 80;
+        hostHeader = host;
+    }
+    connectHost = host;
+    connectPort = port;
+
+    const Enviroment* environment = Enviroment::Instance();
+    const std::string proxyUrl = environment ? environment->globalProxyUrl : std::string();
+    if (useGlobalProxy && !proxyUrl.empty()) {
+        std::string proxyScheme;
+        unsigned proxyPort = 0;
+        common::ParseUrl(proxyUrl, proxyScheme, connectHost, proxyPort, directory, path, false);
+        connectPort = static_cast<uint16_t>(proxyPort == 0 ? 80 : proxyPort);
+        requestTarget = url;
+        proxyInUse = true;
+        if (!isRedirect && !serverAddress.empty()) {
+            const bool hadPort = hostHeader.find(':') != std::string::npos;
+            hostHeader = hadPort ? common::FormatString("%s:%u", serverAddress.c_str(), port)
+                                 : serverAddress;
+            Url target;
+            target.Parse(url);
+            auto address = common::InetAddress::FromText(hostHeader);
+            target.host = address.IsNone() ? serverAddress : address.GetIpText();
+            target.port = address.IsNone() ? port : address.GetPort();
+            requestTarget = target.ToString();
+        }
+        return;
+    }
+    if (!isRedirect && !serverAddress.empty()) {
+        connectHost = serverAddress;
+        hostHeader = port == 80 ? serverAddress
+                                : common::FormatString("%s:%u", serverAddress.c_str(), port);
+    }
+}
+
+void HttpDownloader::EscapeRequestTarget() {
+    // The decimal character codes, as peers of this engine expect them.
+    common::ReplaceAll(requestTarget, " ", "%20");
+    common::ReplaceAll(requestTarget, "\r", "%13");
+    common::ReplaceAll(requestTarget, "\n", "%10");
+}
+
+void HttpDownloader::OnResolved(int errorCode, const std::string& errorText) {
+    resolveTime = Now() - startTime_;
+    if (errorCode != 0) {
+        Log::Instance()->Error(
+            "core::supernode::HttpDownloader(%d)::[%s]Resolve domain failed, host(%s), channel(%s), "
+            "url(%s) (%u:%s)",
+            __LINE__, tag.c_str(), connectHost_.c_str(), channel.c_str(), url.c_str(),
+            static_cast<unsigned>(errorCode), errorText.c_str());
+        Finish();
+        return;
+    }
+    Connect(false);
+}
+
+void HttpDownloader::Connect(bool direct) {
+    resolvedTime_ = direct ? startTime_ : Now();
+    remoteAddress = EndpointText(io_->endpoint);
+    boost::system::error_code error;
+    io_->socket.open(io_->endpoint.protocol(), error);
+    if (error) {
+        Log::Instance()->Error(
+            "core::supernode::HttpDownloader(%d)::[%s]Open socket failed, host(%s), url(%s), "
+            "channel(%s) (%u:%s)",
+            __LINE__, tag.c_str(), hostHeader.c_str(), url.c_str(), channel.c_str(),
+            static_cast<unsigned>(error.value()), error.message().c_str());
+        Finish();
+        return;
+    }
+    if (verbose) {
+        Log::Instance()->Info(
+            "core::supernode::HttpDownloader(%d)::[%s]Resolved %s to address(%s) %s, url(%s), "
+            "channel(%s), start connect ...",
+            __LINE__, tag.c_str(), hostHeader.c_str(), remoteAddress.c_str(),
+            direct ? "direct" : "remote", url.c_str(), channel.c_str());
+    }
+    auto self = shared_from_this();
+    const uint32_t generation = io_->generation;
+    io_->socket.async_connect(io_->endpoint,
+                              [self, generation](const boost::system::error_code& connectError) {
+                                  if (self->closed || generation != self->io_->generation) return;
+                                  self->OnConnected(connectError.value(), connectError.message());
+                              });
+}
+
+void HttpDownloader::OnConnected(int errorCode, const std::string& errorText) {
+    connectTime = Now() - resolvedTime_;
+    if (errorCode != 0) {
+        Log::Instance()->Error(
+            "core::supernode::HttpDownloader(%d)::[%s]Connect to server failed, host(%s), url(%s) "
+            "(%u:%s)",
+            __LINE__, tag.c_str(), hostHeader.c_str(), url.c_str(),
+            static_cast<unsigned>(errorCode), errorText.c_str());
+        Finish();
+        return;
+    }
+    connectedTime_ = Now();
+    outgoing_ = BuildRequest();
+    if (verbose) {
+        Log::Instance()->Info(
+            "core::supernode::HttpDownloader(%d)::[%s]Connected to ip(%s), channel(%s), url(%s)",
+            __LINE__, tag.c_str(), remoteAddress.c_str(), channel.c_str(), url.c_str());
+        Log::Instance()->Info("core::supernode::HttpDownloader(%d)::[%s]Channel(%s) send request: %s",
+                              __LINE__, tag.c_str(), channel.c_str(), outgoing_.c_str());
+    }
+    DoWrite();
+    DoRead();
+}
+
+std::string HttpDownloader::BuildRequest() const {
+    std::string request = common::FormatString(
+        "%s %s %s\r\nHost: %s\r\nAccept: */*\r\nUser-Agent: SuperNode Downloader/%d.%d.%d\r\n"
+        "Accept-Encoding: %s\r\n%s: close\r\n",
+        method.empty() ? "GET" : method.c_str(), requestTarget.c_str(),
+        requestVersion.empty() ? "HTTP/1.1" : requestVersion.c_str(), hostHeader.c_str(),
+        kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch,
+        acceptCompressed ? "gzip,deflate" : "none",
+        proxyInUse ? "Proxy-Connection" : "Connection");
+    for (const auto& [name, value] : requestHeaders) {
+        common::AppendFormat(request, "%s: %s\r\n", name.c_str(), value.c_str());
+    }
+    if (requestBody.empty()) return request + "\r\n";
+    common::AppendFormat(request, "Content-Length: %d\r\n\r\n", static_cast<int>(requestBody.size()));
+    return request + requestBody;
+}
+
+void HttpDownloader::DoWrite() {
+    if (writing_ || outgoing_.empty() || !io_->socket.is_open()) return;
+    writing_ = true;
+    auto self = shared_from_this();
+    const uint32_t generation = io_->generation;
+    io_->socket.async_write_some(
+        boost::asio::buffer(outgoing_),
+        [self, generation](const boost::system::error_code& error, size_t written) {
+            if (generation != self->io_->generation) return;
+            self->writing_ = false;
+            if (self->closed) return;
+            self->OnWritten(error.value(), error.message(), written);
+        });
+}
+
+void HttpDownloader::OnWritten(int errorCode, const std::string& errorText, size_t written) {
+    lastIoTime_ = Now();
+    if (errorCode != 0) {
+        Log::Instance()->Error(
+            "core::supernode::HttpDownloader(%d)::Write failed to(%s), channel(%s), url(%s) (%u:%s)",
+            __LINE__, remoteAddress.c_str(), channel.c_str(), url.c_str(),
+            static_cast<unsigned>(errorCode), errorText.c_str());
+        Finish();
+        return;
+    }
+    outgoing_.erase(0, written);
+    DoWrite();
+}
+
+void HttpDownloader::DoRead() {
+    if (closed || reading || !io_->socket.is_open()) return;
+    reading = true;
+    auto self = shared_from_this();
+    const uint32_t generation = io_->generation;
+    io_->socket.async_read_some(
+        boost::asio::buffer(io_->buffer),
+        [self, generation](const boost::system::error_code& error, size_t bytes) {
+            if (generation != self->io_->generation) return;
+            self->reading = false;
+            if (self->closed) return;
+            self->OnRead(error.value(), error == boost::asio::error::eof, error.message(), bytes);
+        });
+}
+
+void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& errorText,
+                            size_t bytes) {
+    const int64_t now = Now();
+    lastIoTime_ = now;
+    if (responseTime == -1) {
+        responseTime = now - connectedTime_;
+        if (verbose) {
+            Log::Instance()->Info(
+                "core::supernode::HttpDownloader(%d)::[%s]Received first bytes response(%d bytes) "
+                "from server, channel(%s), url(%s)",
+                __LINE__, tag.c_str(), static_cast<int>(bytes), channel.c_str(), url.c_str());
+        }
+    }
+    if (errorCode == 0) {
+        totalBytes += static_cast<int64_t>(bytes);
+        UpdateTransferFigures();
+        receivedOffset_ = 0;
+        receivedCount_ = bytes;
+        if (ConsumeReceived()) Finish();
+        return;
+    }
+    if (endOfStream && headersComplete && contentLength < 0 && !chunked) {
+        bodyComplete = true;
+        succeeded = true;
+    } else {
+        Log::Instance()->Error(
+            "core::supernode::HttpDownloader(%d)::[%s]Read failed from(%s), content length(%d), "
+            "chunked(%s), channel(%s), url(%s) (%u:%s)",
+            __LINE__, tag.c_str(), remoteAddress.c_str(), contentLength, chunked ? "yes" : "no",
+            channel.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+    }
+    Finish();
+}
+
+// Consumes what arrived, unit by unit. True when the exchange is over
+// (complete or failed); otherwise the next receive has been started.
+bool HttpDownloader::ConsumeReceived() {
+    while (true) {
+        if (receivedCount_ == 0 && pending_.empty()) {
+            DoRead();
+            return false;
+        }
+        const int result = DataStep();
+        if (closed) return false;  // the listener stopped the download
+        if (result < 0) return true;
+        if (result == 0) {
+            DoRead();
+            return false;
+        }
+        if (bodyComplete) {
+            succeeded = true;
+            return true;
+        }
+    }
+}
+
+int HttpDownloader::DataStep() {
+    const char* received = io_->buffer.data() + receivedOffset_;
+    const bool usePending = !pending_.empty();
+    if (usePending) {
+        pending_.append(received, receivedCount_);
+        receivedCount_ = 0;
+    }
+    const char* data = usePending ? pending_.data() : received;
+    const size_t size = usePending ? pending_.size() : receivedCount_;
+    if (static_cast<int64_t>(size) > kMaxPendingSize) {
+        Log::Instance()->Error(
+            "core::supernode::HttpDownloader(%d)::[%s]Read invalid data length(%d/%d) from(%s) "
+            "channel(%s)",
+            __LINE__, tag.c_str(), static_cast<int>(size), static_cast<int>(kMaxPendingSize),
+            remoteAddress.c_str(), channel.c_str());
+        return -1;
+    }
+    int result = 0;
+    if (!headersComplete) {
+        result = size < 2 ? 0 : HeaderStep(data, size);
+    } else {
+        result = BodyStep(data, size);
+        if (result >= 1 && contentEncoding.empty() && listener_) listener_->OnHttpData(this);
+    }
+    if (result == 0 && !usePending) {
+        pending_.append(received, receivedCount_);
+        receivedCount_ = 0;
+    } else if (result > 0 && usePending) {
+        pending_.erase(0, static_cast<size_t>(result));
+    } else if (result > 0) {
+        receivedOffset_ += static_cast<size_t>(result);
+        receivedCount_ -= static_cast<size_t>(result);
+    }
+    return result;
+}
+
+int HttpDownloader::HeaderStep(const char* data, size_t size) {
+    if (size < 4) return 0;
+    const std::string_view view(data, size);
+    const size_t end = view.find("\r\n\r\n");
+    // A block whose end lies within the limit is fine even when body bytes
+    // behind it make the buffer longer.
+    const bool tooLong = end == std::string_view::npos
+                             ? static_cast<int64_t>(size) > kMaxHeaderSize
+                             : static_cast<int64_t>(end) > kMaxHeaderSize;
+    if (tooLong) {
+        Log::Instance()->Error(
+            "core::supernode::HttpDownloader(%d)::[%s]Read invalid shakehand header length(%d/%d) "
+            "from(%s) channel(%s)",
+            __LINE__, tag.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize),
+            remoteAddress.c_str(), channel.c_str());
+        return -1;
+    }
+    if (end == std::string_view::npos) return 0;
+    headersComplete = true;
+    headerTime_ = Now();
+    if (!ParseHeaderBlock(std::string(data, end))) return -1;
+    if (!chunked && contentLength == 0) bodyComplete = true;
+    // One allocation for an announced body instead of repeated growth.
+    if (!chunked && contentLength > 0) {
+        responseBody.reserve(static_cast<size_t>(std::min<int64_t>(contentLength, kMaxBodySize)));
+    }
+    return static_cast<int>(end + 4);
+}
+
+bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
+    std::vector<std::string> lines;
+    if (common::SplitString(block, lines, '\n') == 0) {
+        Log::Instance()->Info(
+            "core::supernode::HttpDownloader(%d)::[%s]Invalid query size(%d) from(%s) channel(%s)",
+            __LINE__, tag.c_str(), static_cast<int>(block.size()), remoteAddress.c_str(),
+            channel.c_str());
+        return false;
+    }
+    std::vector<std::string> parts;
+    if (common::SplitString(lines[0], parts, ' ', 3) < 2) {
+        Log::Instance()->Info(
+            "core::supernode::HttpDownloader(%d)::[%s]Invalid query size(%d) from(%s), first line "
+            "error for channel(%s)",
+            __LINE__, tag.c_str(), static_cast<int>(parts.size()), remoteAddress.c_str(),
+            channel.c_str());
+        return false;
+    }
+    responseVersion = common::Trim(parts[0]);
+    responseCode = common::ToInt(common::Trim(parts[1]));
+    responseDetails = parts.size() > 2 ? common::Trim(parts[2]) : std::string();
+    contentLength = -1;
+    for (const std::string& line : lines) {
+        const size_t colon = line.find(':');
+        std::string name = line.substr(0, colon);
+        std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+        common::MakeLower(common::Trim(name));
+        common::Trim(value);
+        responseHeaders[name] = value;
+        if (name == "content-length") {
+            contentLength = common::ToInt(value);
+        } else if (name == "transfer-encoding") {
+            chunked = common::CompareString(value, "chunked", true) == 0;
+        } else if (name == "content-encoding") {
+            contentEncoding = common::ToLower(value);
+            if (contentEncoding != "gzip" && contentEncoding != "deflate") contentEncoding.clear();
+        } else if (name == "server") {
+            serverName = value;
+        }
+    }
+    if (method == "HEAD") {
+        // A HEAD answer has no body, whatever its headers announce.
+        contentLength = 0;
+        chunked = false;
+    }
+    if (verbose) {
+        Log::Instance()->Info(
+            "core::supernode::HttpDownloader(%d)::[%s]Server(%s) channel(%s) response headers: %s",
+            __LINE__, tag.c_str(), remoteAddress.c_str(), channel.c_str(), block.c_str());
+    }
+    return true;
+}
+
+int HttpDownloader::BodyStep(const char* data, size_t size) {
+    if (chunked) return ChunkStep(data, size);
+    const int64_t bodySize = static_cast<int64_t>(responseBody.size());
+    if (contentLength < 0) {
+        if (bodySize + static_cast<int64_t>(size) > kMaxBodySize) {
+            Log::Instance()->Error(
+                "core::supernode::HttpDownloader(%d)::[%s]Too large eof content data length(%d/%d) "
+                "from(%s) channel(%s)",
+                __LINE__, tag.c_str(), static_cast<int>(bodySize + size),
+                static_cast<int>(kMaxBodySize), remoteAddress.c_str(), channel.c_str());
+            return -1;
+        }
+        responseBody.append(data, size);
+        return static_cast<int>(size);
+    }
+    const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), contentLength - bodySize);
+    if (bodySize + take > kMaxBodySize) {
+        Log::Instance()->Error(
+            "core::supernode::HttpDownloader(%d)::[%s]Too large content data length(%d/%d) from(%s) "
+            "channel(%s)",
+            __LINE__, tag.c_str(), contentLength, static_cast<int>(kMaxBodySize),
+            remoteAddress.c_str(), channel.c_str());
+        return -1;
+    }
+    responseBody.append(data, static_cast<size_t>(take));
+    if (static_cast<int64_t>(responseBody.size()) >= contentLength) bodyComplete = true;
+    return static_cast<int>(take);
+}
+
+int HttpDownloader::ChunkStep(const char* data, size_t size) {
+    const std::string_view view(data, size);
+    const size_t lineEnd = view.find('\r');
+    if (lineEnd == std::string_view::npos) return 0;
+    int64_t chunkSize = 0;
+    for (size_t i = 0; i < lineEnd && chunkSize <= kMaxBodySize; ++i) {
+        chunkSize = chunkSize * 16 + ChunkDigit(view[i]);
+    }
+    if (chunkSize == 0) {
+        bodyComplete = true;
+        return static_cast<int>(std::min(lineEnd + 2, size));
+    }
+    const int64_t bodySize = static_cast<int64_t>(responseBody.size());
+    // Checked before waiting for the data, so an absurd size fails at once.
+    if (bodySize + chunkSize > kMaxBodySize) {
+        Log::Instance()->Error(
+            "core::supernode::HttpDownloader(%d)::[%s]Too large chunked content data length(%d/%d) "
+            "from(%s) channel(%s)",
+            __LINE__, tag.c_str(), static_cast<int>(std::min<int64_t>(bodySize + chunkSize, INT32_MAX)),
+            static_cast<int>(kMaxBodySize), remoteAddress.c_str(), channel.c_str());
+        return -1;
+    }
+    const size_t needed = lineEnd + 2 + static_cast<size_t>(chunkSize) + 2;
+    if (size < needed) return 0;
+    responseBody.append(data + lineEnd + 2, static_cast<size_t>(chunkSize));
+    return static_cast<int>(needed);
+}
+
+void HttpDownloader::Finish() {
+    totalTime = Now() - startTime_;
+    auto location = responseHeaders.find("location");
+    if (succeeded && autoRedirect && (responseCode == 302 || responseCode == 303) &&
+        redirectCount < kMaxRedirects && location != responseHeaders.end() &&
+        !location->second.empty()) {
+        ++redirectCount;
+        const std::string target = common::ResolveUrl(location->second, url);
+        Log::Instance()->Info(
+            "core::supernode::HttpDownloader(%d)::[%s]Download auto redirect, url(%s) to(%s), "
+            "redirect %d times",
+            __LINE__, tag.c_str(), url.c_str(), target.c_str(), redirectCount);
+        Start(target, true);
+        return;
+    }
+    if (!contentEncoding.empty() && !responseBody.empty()) Decompress();
+    LogResult("");
+    Stop();
+    if (listener_) listener_->OnHttpComplete(this);
+}
+
+void HttpDownloader::Decompress() {
+    std::string inflated;
+    const int result = Compression::GzipDecompress(responseBody.data(), responseBody.size(), inflated,
+                                                   contentEncoding == "gzip",
+                                                   static_cast<size_t>(kMaxBodySize));
+    if (result == 0) {
+        responseBody.swap(inflated);
+        return;
+    }
+    Log::Instance()->Error(
+        "core::supernode::HttpDownloader(%d)::[%s]Decompress response data failed, channel(%s), "
+        "result(%d), method(%s), data size(%lu)",
+        __LINE__, tag.c_str(), channel.c_str(), result, contentEncoding.c_str(),
+        static_cast<unsigned long>(responseBody.size()));
+    // A body that does not inflate, or inflates past the limit, is no usable
+    // answer: the owner must not take the compressed bytes for the content.
+    succeeded = false;
+}
+
+void HttpDownloader::UpdateTransferFigures() {
+    transferTime = std::max<int64_t>(0, lastIoTime_ - startTime_);
+    if (transferTime >= 1) speed = totalBytes * 1000000 / transferTime;
+}
+
+void HttpDownloader::LogResult(const std::string& reason) {
+    if (totalTime == -1) UpdateTransferFigures();
+    const char* verdict = !reason.empty() ? reason.c_str() : succeeded ? "OK" : "FAILED";
+    const std::string figures = common::FormatString(
+        "server(%s), name(%s), response code(%d), version(%s), details(%s), data(%d/%d Bytes), "
+        "transfer(%s), encoding(%s), resolved time(%ld ms), connected time(%ld ms), responsed "
+        "time(%ld ms), total used time(%ld ms), transfered time(%ld ms), speed(%ld Byte/s), "
+        "bytes(%ld)",
+        remoteAddress.c_str(), serverName.c_str(), responseCode, responseVersion.c_str(),
+        responseDetails.c_str(), static_cast<int>(responseBody.size()), contentLength,
+        chunked ? "chunked" : "normal", contentEncoding.c_str(), Millis(resolveTime),
+        Millis(connectTime), Millis(responseTime), Millis(totalTime), Millis(transferTime),
+        static_cast<long>(speed), static_cast<long>(totalBytes));
+    if (url.size() <= 600) {
+        Log::Instance()->Info(
+            "core::supernode::HttpDownloader(%d)::[%s]Download %s, channel(%s), url(%s), %s",
+            __LINE__, tag.c_str(), verdict, channel.c_str(), url.c_str(), figures.c_str());
+        return;
+    }
+    Log::Instance()->Info("core::supernode::HttpDownloader(%d)::[%s]Download %s, channel(%s), url(%s)",
+                          __LINE__, tag.c_str(), verdict, channel.c_str(), url.c_str());
+    Log::Instance()->Info("core::supernode::HttpDownloader(%d)::[%s]Response channel(%s), %s",
+                          __LINE__, tag.c_str(), channel.c_str(), figures.c_str());
+}
+
+void HttpDownloader::Stop() {
+    if (totalTime == -1) UpdateTransferFigures();
+    closed = true;
+    reading = false;
+    io_->resolver.cancel();
+    if (io_->socket.is_open()) {
+        boost::system::error_code ignored;
+        io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+        io_->socket.close(ignored);
+    }
+}
+
+}  // namespace core::supernode

@@ -1,0 +1,138 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/supernode/HttpDownloaderListener.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace core::supernode {
+
+// One HTTP/1.1 request on a fresh connection, closed by the server after the
+// response. Follows 302/303 by itself, reads sized, chunked and
+// until-close bodies, inflates gzip and deflate. It has no time-out: the owner
+// runs a timer and calls LogResult("timeout") and Stop() when it expires.
+// Must be owned through a shared pointer before Start; pending operations
+// keep it alive. Engine thread only.
+class HttpDownloader : public std::enable_shared_from_this<HttpDownloader> {
+public:
+    // Largest body kept in memory (bytes).
+    static constexpr int64_t kMaxBodySize = 67108864;
+    // Largest header block (bytes).
+    static constexpr int64_t kMaxHeaderSize = 102400;
+    // Largest amount of received bytes waiting to be consumed.
+    static constexpr int64_t kMaxPendingSize = kMaxBodySize + kMaxHeaderSize;
+    static constexpr int kMaxRedirects = 20;
+    static constexpr size_t kReceiveSize = 10240;
+
+    HttpDownloader(boost::asio::io_context& ioService, HttpDownloaderListener* listener);
+    virtual ~HttpDownloader();
+    HttpDownloader(const HttpDownloader&) = delete;
+    HttpDownloader& operator=(const HttpDownloader&) = delete;
+
+    // Owners call it once with isRedirect false; the download calls it again
+    // with true to follow a redirect. Every failure ends in OnHttpComplete.
+    void Start(const std::string& url, bool isRedirect);
+    // Ends at once without telling the listener. Idempotent.
+    void Stop();
+    // Writes the result line(s); reason is a short word ("timeout",
+    // "cancel"), or empty for the download's own verdict.
+    void LogResult(const std::string& reason);
+
+    // Settings, written by the owner before Start; kept across redirects.
+    std::string tag;      // kind of request, in every log line
+    std::string channel;  // owning channel, for log lines
+    std::string method;   // empty means GET
+    std::string requestVersion;  // empty means HTTP/1.1
+    std::map<std::string, std::string> requestHeaders;
+    std::string requestBody;
+    // Connect the first request to this host instead of the URL's.
+    std::string serverAddress;
+    bool verbose = false;
+    bool autoRedirect = true;
+    bool acceptCompressed = true;
+    bool useGlobalProxy = true;
+
+    // Request state, written by Start.
+    std::string url;
+    std::string scheme;
+    std::string host;
+    uint16_t port = 0;
+    std::string hostHeader;
+    std::string requestTarget;
+    int32_t redirectCount = 0;
+    bool proxyInUse = false;
+    bool closed = false;
+    bool reading = false;
+
+    // Response, reset by Start.
+    bool succeeded = false;
+    int32_t responseCode = -1;
+    std::string responseVersion;
+    std::string responseDetails;
+    std::string serverName;
+    int32_t contentLength = -1;
+    bool chunked = false;
+    std::string contentEncoding;  // "gzip", "deflate" or empty
+    std::map<std::string, std::string> responseHeaders;  // names lower-cased
+    std::string responseBody;
+    std::string remoteAddress;  // "address:port" of the server or proxy
+    bool headersComplete = false;
+    bool bodyComplete = false;
+
+    // Figures in microseconds of the engine clock; -1 when the stage did not
+    // happen.
+    int64_t resolveTime = -1;
+    int64_t connectTime = -1;
+    int64_t responseTime = -1;
+    int64_t totalTime = -1;
+    int64_t transferTime = -1;
+    int64_t speed = -1;  // bytes per second
+    int64_t totalBytes = 0;  // every byte received, headers included
+
+private:
+    class Io;
+
+    void ResetResponse();
+    void SplitUrl(bool isRedirect, std::string& connectHost, uint16_t& connectPort);
+    void EscapeRequestTarget();
+    void OnResolved(int errorCode, const std::string& errorText);
+    void Connect(bool direct);
+    void OnConnected(int errorCode, const std::string& errorText);
+    std::string BuildRequest() const;
+    void DoWrite();
+    void OnWritten(int errorCode, const std::string& errorText, size_t written);
+    void DoRead();
+    void OnRead(int errorCode, bool endOfStream, const std::string& errorText, size_t bytes);
+    bool ConsumeReceived();
+    int DataStep();
+    int HeaderStep(const char* data, size_t size);
+    bool ParseHeaderBlock(const std::string& block);
+    int BodyStep(const char* data, size_t size);
+    int ChunkStep(const char* data, size_t size);
+    void Finish();
+    void Decompress();
+    void UpdateTransferFigures();
+
+    HttpDownloaderListener* listener_;
+    std::unique_ptr<Io> io_;
+    std::string connectHost_;  // host and port text being resolved, for logs
+    std::string outgoing_;
+    std::string pending_;
+    // Unconsumed part of the receive buffer.
+    size_t receivedOffset_ = 0;
+    size_t receivedCount_ = 0;
+    // Internal time points, engine microseconds.
+    int64_t startTime_ = 0;
+    int64_t resolvedTime_ = 0;
+    int64_t connectedTime_ = 0;
+    int64_t headerTime_ = 0;
+    int64_t lastIoTime_ = 0;
+    bool writing_ = false;
+};
+
+}  // namespace core::supernode

@@ -1,0 +1,297 @@
+#include "engine/core/supernode/HttpServer.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/TimeFormat.h"
+#include "engine/core/supernode/HttpConnectionIo.h"
+#include "platform/foundation/Asio.h"
+
+namespace core::supernode {
+
+using boost::asio::ip::tcp;
+using common::Log;
+
+// The listening socket and the timers, kept out of the header.
+class HttpServer::Io {
+public:
+    explicit Io(boost::asio::io_context& context)
+        : acceptor(context), watchdog(context), acceptRetry(context) {}
+
+    tcp::acceptor acceptor;
+    boost::asio::steady_timer watchdog;
+    boost::asio::steady_timer acceptRetry;
+    // Completions hold a weak reference to it, so one that is still queued
+    // when the server is gone does nothing.
+    std::shared_ptr<HttpServer*> alive;
+};
+
+namespace {
+
+// IPv6 first (with an optional "%scope"), then IPv4; false for anything else.
+bool ParseListenAddress(const std::string& text, boost::asio::ip::address& address) {
+    boost::system::error_code error;
+    address = boost::asio::ip::make_address_v6(text, error);
+    if (!error) return true;
+    address = boost::asio::ip::make_address_v4(text, error);
+    return !error;
+}
+
+bool IsOutOfHandles(const boost::system::error_code& error) {
+    return error.category() == boost::system::system_category() &&
+           (error.value() == EMFILE || error.value() == ENFILE);
+}
+
+}  // namespace
+
+HttpServer::HttpServer(const std::string& name, boost::asio::io_context& ioService,
+                       HttpConnectionListener* listener)
+    : name(name), listener(listener), ioService_(ioService), io_(std::make_unique<Io>(ioService)) {
+    io_->alive = std::make_shared<HttpServer*>(this);
+}
+
+HttpServer::~HttpServer() {
+    io_->alive.reset();
+    HttpServer::Stop();
+}
+
+bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, bool allowFallback,
+                       bool reuseAddress) {
+    const std::string text = requestedAddress.empty() ? kDefaultListenAddress : requestedAddress;
+    boost::asio::ip::address ip;
+    if (!ParseListenAddress(text, ip)) {
+        // Never a silent fall-back to every interface.
+        Log::Instance()->Error("core::supernode::HttpServer(%d)::[%s]Invalid listen address(%s)",
+                               __LINE__, name.c_str(), text.c_str());
+        return false;
+    }
+    boost::system::error_code error;
+    io_->acceptor.open(ip.is_v6() ? tcp::v6() : tcp::v4(), error);
+    if (!error) io_->acceptor.set_option(tcp::acceptor::reuse_address(reuseAddress), error);
+    if (error) {
+        Log::Instance()->Error(
+            "core::supernode::HttpServer(%d)::[%s]Open tcp port at address %s:%u failed (%u:%s)",
+            __LINE__, name.c_str(), text.c_str(), bindPort, static_cast<unsigned>(error.value()),
+            error.message().c_str());
+        return false;
+    }
+    if (!Bind(text, bindPort, allowFallback)) return false;
+    io_->acceptor.listen(kListenBacklog, error);
+    if (error) {
+        Log::Instance()->Error(
+            "core::supernode::HttpServer(%d)::[%s]Open tcp port at address %s:%u failed (%u:%s)",
+            __LINE__, name.c_str(), text.c_str(), bindPort, static_cast<unsigned>(error.value()),
+            error.message().c_str());
+        return false;
+    }
+    if (bindPort == 0) bindPort = io_->acceptor.local_endpoint(error).port();
+    Log::Instance()->Info("core::supernode::HttpServer(%d)::[%s]Listen at address %s:%u successfully",
+                          __LINE__, name.c_str(), text.c_str(), bindPort);
+    stopped = false;
+    port = bindPort;
+    address = text;
+    DoAccept();
+    lastTickTime = common::GetUptimeMicroseconds();
+    ArmWatchdog();
+    return true;
+}
+
+// Every attempt uses the same socket: the wanted port, the backup port, then
+// one chosen by the system.
+bool HttpServer::Bind(const std::string& text, uint32_t& bindPort, bool allowFallback) {
+    boost::asio::ip::address ip;
+    ParseListenAddress(text, ip);
+    boost::system::error_code error;
+    auto bindTo = [&](uint32_t candidate) {
+        io_->acceptor.bind(tcp::endpoint(ip, static_cast<uint16_t>(candidate)), error);
+        return !error;
+    };
+    auto logFailure = [&](const char* what) {
+        Log::Instance()->Error(
+            "core::supernode::HttpServer(%d)::[%s]Bind %stcp %sport at address %s:%u failed (%u:%s)",
+            __LINE__, name.c_str(), what, *what ? "random " : "", text.c_str(), bindPort,
+            static_cast<unsigned>(error.value()), error.message().c_str());
+    };
+    if (bindTo(bindPort)) return true;
+    logFailure("");
+    if (bindPort == 0 || !allowFallback) return false;
+    bindPort = backupPort;
+    if (bindTo(bindPort)) return true;
+    if (backupPort == 0) {
+        logFailure("backup ");
+        return false;
+    }
+    bindPort = 0;
+    if (bindTo(bindPort)) return true;
+    logFailure("final ");
+    return false;
+}
+
+void HttpServer::DoAccept() {
+    pendingConnection = std::make_shared<HttpConnection>(*this, ioService_);
+    std::weak_ptr<HttpServer*> alive = io_->alive;
+    auto connection = pendingConnection;
+    io_->acceptor.async_accept(connection->Io().socket,
+                               [alive, connection](const boost::system::error_code& error) {
+                                   auto server = alive.lock();
+                                   if (!server || error == boost::asio::error::operation_aborted) return;
+                                   (*server)->OnAccepted(error.value(), error.message());
+                               });
+}
+
+void HttpServer::OnAccepted(int errorCode, const std::string& errorText) {
+    if (!io_->acceptor.is_open() || stopped) return;
+    if (errorCode != 0) {
+        Log::Instance()->Error(
+            "core::supernode::HttpServer(%d)::[%s]Accepted new connection failed (%u:%s)", __LINE__,
+            name.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        const boost::system::error_code error(errorCode, boost::system::system_category());
+        if (IsOutOfHandles(error)) {
+            // The client stays in the backlog; idle connections may give
+            // handles back before the next try.
+            ExpireConnections();
+            RetryAcceptLater();
+            return;
+        }
+        if (autoActive || errorCode == EBADF) {
+            Restart();
+            lastTickTime = common::GetUptimeMicroseconds();
+            return;
+        }
+    } else {
+        HttpConnection& connection = *pendingConnection;
+        boost::system::error_code ignored;
+        const tcp::endpoint peer = connection.Io().socket.remote_endpoint(ignored);
+        Log::Instance()->Trace(
+            "core::supernode::HttpServer(%d)::[%s]Accepted new connection(%s:%u), type(%s)",
+            __LINE__, name.c_str(), peer.address().to_string().c_str(),
+            static_cast<unsigned>(peer.port()), peer.address().is_v6() ? "ipv6" : "ipv4");
+        connections.push_back(pendingConnection);
+        pendingConnection->Start();
+        pendingConnection.reset();
+    }
+    DoAccept();
+    ExpireConnections();
+}
+
+void HttpServer::RetryAcceptLater() {
+    Log::Instance()->Error("core::supernode::HttpServer(%d)::[%s]Out of file handles, accept again in %d ms",
+                           __LINE__, name.c_str(), kAcceptRetryMilliseconds);
+    io_->acceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMilliseconds));
+    std::weak_ptr<HttpServer*> alive = io_->alive;
+    io_->acceptRetry.async_wait([alive](const boost::system::error_code& error) {
+        auto server = alive.lock();
+        if (!server || error || (*server)->stopped) return;
+        (*server)->DoAccept();
+    });
+}
+
+void HttpServer::ExpireConnections() {
+    const int64_t now = common::GetTickMicroseconds();
+    for (auto it = connections.begin(); it != connections.end();) {
+        HttpConnection& connection = **it;
+        const bool open = connection.IsOpen();
+        if (connection.lastActivity + expireTime >= now && open) {
+            ++it;
+            continue;
+        }
+        Log::Instance()->Info(
+            "core::supernode::HttpServer(%d)::[%s]Close expired or inactived connection(%s), "
+            "active(%s), time(%s/%s), %d connections(s) now",
+            __LINE__, name.c_str(), connection.clientAddress.c_str(), open ? "yes" : "no",
+            common::FormatPreciseTime(connection.lastActivity, true).c_str(),
+            common::FormatPreciseTime(now, true).c_str(), static_cast<int>(connections.size() - 1));
+        connection.Close();
+        it = connections.erase(it);
+    }
+}
+
+void HttpServer::ArmWatchdog() {
+    io_->watchdog.expires_after(std::chrono::microseconds(kWatchdogPeriod));
+    std::weak_ptr<HttpServer*> alive = io_->alive;
+    io_->watchdog.async_wait([alive](const boost::system::error_code& error) {
+        auto server = alive.lock();
+        if (!server || error || (*server)->stopped) return;
+        (*server)->OnWatchdog();
+    });
+}
+
+void HttpServer::OnWatchdog() {
+    const int64_t now = common::GetUptimeMicroseconds();
+    if (lastTickTime + kSleepGap < now) {
+        lastSleepTime = now;
+        if (autoActive && !CheckAcceptor()) {
+            Log::Instance()->Info(
+                "core::supernode::HttpServer(%d)::[%s]Keep service alive timeout, time diff(%ld us) "
+                "restart service again ...",
+                __LINE__, name.c_str(), static_cast<long>(now - lastTickTime));
+            Restart();
+        }
+    }
+    lastTickTime = now;
+    if (!stopped) ArmWatchdog();
+}
+
+bool HttpServer::CheckAcceptor() {
+    const int64_t now = common::GetUptimeMicroseconds();
+    if (lastTickTime + kSleepGap < now || now < lastSleepTime + kSleepGap) {
+        Log::Instance()->Info(
+            "core::supernode::HttpServer(%d)::[%s]Acceptor detect sleep time too long(%ld > 3s or < "
+            "%ld 3s)",
+            __LINE__, name.c_str(), static_cast<long>((now - lastTickTime) / 1000000),
+            static_cast<long>((now - lastSleepTime) / 1000000));
+        return false;
+    }
+    boost::asio::socket_base::receive_buffer_size option;
+    boost::system::error_code error;
+    io_->acceptor.get_option(option, error);
+    if (error) {
+        Log::Instance()->Info(
+            "core::supernode::HttpServer(%d)::[%s]Acceptor detect get option(receive buffer) "
+            "failed, result(%d, %s) (%u:%s)",
+            __LINE__, name.c_str(), -1, "get", static_cast<unsigned>(error.value()),
+            error.message().c_str());
+        return false;
+    }
+    io_->acceptor.set_option(option, error);
+    if (error) {
+        Log::Instance()->Info(
+            "core::supernode::HttpServer(%d)::[%s]Acceptor detect set option(receive buffer) "
+            "failed, result(%d, %s) (%u:%s)",
+            __LINE__, name.c_str(), option.value(), "set", static_cast<unsigned>(error.value()),
+            error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool HttpServer::Stop() {
+    stopped = true;
+    boost::system::error_code ignored;
+    io_->acceptor.close(ignored);
+    io_->watchdog.cancel();
+    io_->acceptRetry.cancel();
+    if (pendingConnection) {
+        pendingConnection->Close();
+        pendingConnection.reset();
+    }
+    for (auto& connection : connections) connection->Close();
+    connections.clear();
+    return true;
+}
+
+void HttpServer::RemoveConnection(const std::shared_ptr<HttpConnection>& connection) {
+    connections.remove(connection);
+}
+
+bool HttpServer::Restart() {
+    Log::Instance()->Info("core::supernode::HttpServer(%d)::[%s]Restarting at address %s:%u ...",
+                          __LINE__, name.c_str(), address.c_str(), port);
+    Stop();
+    uint32_t restartPort = port;
+    return Start(address, restartPort, true, true);
+}
+
+}  // namespace core::supernode

@@ -1,0 +1,80 @@
+#pragma once
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "engine/core/supernode/HttpConnection.h"
+#include "engine/core/supernode/HttpConnectionListener.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace core::supernode {
+
+// The TCP listener of the engine's local HTTP interface: binds (with a backup
+// port and then a system-chosen one), accepts, keeps one HttpConnection per
+// client and closes idle ones. A 500 ms watchdog restarts the listener after
+// the device slept or the engine thread stalled. It must be stopped before it
+// is destroyed. Engine thread only.
+class HttpServer {
+public:
+    // Where the server listens when no address is configured.
+    static constexpr const char* kDefaultListenAddress = "127.0.0.1";
+    static constexpr int kListenBacklog = 64;
+    // Watchdog period and the tick gap that counts as a sleep (microseconds).
+    static constexpr int64_t kWatchdogPeriod = 500000;
+    static constexpr int64_t kSleepGap = 3000000;
+    // Pause before accepting again when the process ran out of file handles.
+    static constexpr int kAcceptRetryMilliseconds = 200;
+
+    HttpServer(const std::string& name, boost::asio::io_context& ioService,
+               HttpConnectionListener* listener);
+    virtual ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // address: IPv4 or IPv6 text (IPv6 may carry "%scope"); empty means the
+    // default listen address. port: in, the wanted port (0 = any); out, the
+    // port bound. allowFallback permits the backup and a system-chosen port.
+    virtual bool Start(const std::string& address, uint32_t& port, bool allowFallback,
+                       bool reuseAddress);
+    virtual bool Stop();
+    virtual void RemoveConnection(const std::shared_ptr<HttpConnection>& connection);
+    virtual bool Restart();
+    // Whether the listening socket is healthy: false within 3 s of a detected
+    // sleep, or when its receive-buffer option cannot be read and written.
+    bool CheckAcceptor();
+
+    const std::string name;  // in log lines and the "Server:" header
+    HttpConnectionListener* const listener;
+    bool keepAlive = false;  // default of new connections
+    bool autoActive = true;  // restart after a sleep or an accept failure
+    int32_t maxRequests = 10;  // most requests per keep-alive connection
+    uint32_t backupPort = 0;   // second port tried; 0 = system-chosen
+    int64_t expireTime = 300000000;  // idle connection limit, microseconds
+    bool stopped = false;
+    uint32_t port = 0;     // port actually listened on
+    std::string address;   // address of the last successful Start
+    int64_t lastTickTime = 0;   // uptime microseconds of the last tick
+    int64_t lastSleepTime = 0;  // uptime microseconds of the last gap seen
+    std::list<std::shared_ptr<HttpConnection>> connections;
+    std::shared_ptr<HttpConnection> pendingConnection;
+
+private:
+    class Io;
+
+    bool Bind(const std::string& addressText, uint32_t& bindPort, bool allowFallback);
+    void DoAccept();
+    void OnAccepted(int errorCode, const std::string& errorText);
+    void RetryAcceptLater();
+    void ExpireConnections();
+    void ArmWatchdog();
+    void OnWatchdog();
+
+    boost::asio::io_context& ioService_;
+    std::unique_ptr<Io> io_;
+};
+
+}  // namespace core::supernode

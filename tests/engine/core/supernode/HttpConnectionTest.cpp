@@ -1,0 +1,219 @@
+#include "engine/core/supernode/HttpConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/engine/core/supernode/HttpServerTestHarness.h"
+#include "tests/support/TestSupport.h"
+
+using core::supernode::HttpConnection;
+using supernodetest::HttpServerTestHarness;
+using supernodetest::RawExchange;
+
+namespace {
+
+std::string Curl(const std::string& arguments) {
+    std::string output;
+    EXPECT_EQ(0, testsupport::runCommand("curl -s " + arguments, &output)) << arguments;
+    return output;
+}
+
+std::string WithoutDate(const std::string& reply) {
+    return std::regex_replace(reply, std::regex("(Date|Last-Modified): [^\r]*\r\n"), "");
+}
+
+TEST(HttpConnectionTest, AnswersCurlWithTheServerHead) {
+    HttpServerTestHarness harness([](HttpConnection* c) {
+        return c->SendResponse(200, "OK", "", "hello");
+    });
+    ASSERT_TRUE(harness.Start());
+    const std::string reply = Curl("-i " + harness.Url("/play"));
+    EXPECT_EQ("HTTP/1.1 200 OK\r\nServer: SuperNode HLS/0.9.86\r\nConnection: close\r\n"
+              "Content-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello",
+              WithoutDate(reply));
+    EXPECT_TRUE(std::regex_search(reply, std::regex("\r\nDate: \\w{3}, \\d\\d \\w{3} \\d{4} "
+                                                    "\\d\\d:\\d\\d:\\d\\d GMT\r\n")));
+    EXPECT_EQ(std::string::npos, reply.find("Access-Control-Allow-Origin"));
+}
+
+TEST(HttpConnectionTest, KeepsAliveUpToTheRequestLimitWithPython) {
+    HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->path); });
+    ASSERT_TRUE(harness.Start([](auto& server) { server.keepAlive = true; }));
+    const std::string script =
+        "import http.client\n"
+        "c = http.client.HTTPConnection('127.0.0.1', " + std::to_string(harness.port()) + ")\n"
+        "for i in range(11):\n"
+        "    c.request('GET', '/k%d' % i)\n"
+        "    r = c.getresponse()\n"
+        "    print(r.getheader('Connection'), r.read().decode())\n";
+    std::string output;
+    ASSERT_EQ(0, testsupport::runCommand("python3 -c \"" + script + "\"", &output));
+    std::string expected;
+    for (int i = 0; i < 11; ++i) {
+        expected += std::string(i == 9 ? "close" : "keep-alive") + " /k" + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(expected, output);
+    std::vector<std::string> clients;
+    harness.Run([&] { clients = harness.clients; });
+    ASSERT_EQ(11u, clients.size());
+    for (int i = 1; i < 10; ++i) EXPECT_EQ(clients[0], clients[i]);
+    EXPECT_NE(clients[0], clients[10]);
+}
+
+TEST(HttpConnectionTest, SendsRangedPieceReplies) {
+    std::string media;
+    for (int i = 0; media.size() < 5000; ++i) media += std::to_string(i) + ",";
+    HttpServerTestHarness harness([&](HttpConnection* c) {
+        // "bytes=first-last" as curl -r writes it.
+        const std::string range = c->headers["range"];
+        const size_t first = std::stoul(range.substr(6));
+        const size_t last = std::stoul(range.substr(range.find('-') + 1));
+        const std::string slice = media.substr(first, last - first + 1);
+        const std::string contentRange =
+            "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(media.size());
+        c->SendPieceResponse(206, "Partial Content", "video/mp2t", slice.substr(0, 7), slice.size(),
+                             {{"Content-Range", contentRange}});
+        c->SendData(slice.substr(7));
+        return c->SendData("");
+    });
+    ASSERT_TRUE(harness.Start());
+    EXPECT_EQ(media.substr(100, 200), Curl("-f -r 100-299 " + harness.Url("/play/slices/1.ts")));
+    const std::string head = Curl("-D - -o /dev/null -r 0-9 " + harness.Url("/play/slices/1.ts"));
+    EXPECT_NE(std::string::npos, head.find("HTTP/1.1 206 Partial Content\r\n"));
+    EXPECT_NE(std::string::npos,
+              head.find("Content-Length: 10\r\nContent-Type: video/mp2t\r\nContent-Range: bytes 0-9/"));
+}
+
+TEST(HttpConnectionTest, WritesChunkedRepliesWithUpperCaseSizes) {
+    const std::string ten(10, 't');
+    const std::string threeHundred(300, 'h');
+    HttpServerTestHarness harness([&](HttpConnection* c) {
+        c->SendChunkedResponse(200, "OK", "video/x-flv", ten, {});
+        c->SendChunk(threeHundred);
+        return c->SendChunk("");
+    });
+    ASSERT_TRUE(harness.Start());
+    EXPECT_EQ("A\r\n" + ten + "\r\n12C\r\n" + threeHundred + "\r\n0\r\n\r\n",
+              Curl("--raw " + harness.Url("/stream.flv")));
+    EXPECT_EQ(ten + threeHundred, Curl(harness.Url("/stream.flv")));
+}
+
+TEST(HttpConnectionTest, DeflatesLargeBodiesWhenAllowed) {
+    struct Case {
+        size_t size;
+        std::string type;
+        std::string encoding;
+    };
+    for (const Case& c : {Case{101, "application/json", "deflate"}, Case{100, "application/json", ""},
+                          Case{5000, "application/octet-stream", ""}}) {
+        const std::string body = "{\"state\":\"" + std::string(c.size - 12, 'x') + "\"}";
+        HttpServerTestHarness harness([&](HttpConnection* connection) {
+            connection->compress = true;
+            connection->SendResponse(200, "OK", c.type, body);
+            connection->compress = false;
+            return true;
+        });
+        ASSERT_TRUE(harness.Start());
+        testsupport::TempDir dir;
+        const std::string decoded =
+            Curl("--compressed -H 'Accept-Encoding: gzip, deflate' -D " + (dir / "head").string() +
+                 " " + harness.Url("/state/json"));
+        EXPECT_EQ(body, decoded) << c.size;
+        const std::string head = testsupport::readFile(dir / "head");
+        EXPECT_EQ(!c.encoding.empty(), head.find("Content-Encoding: deflate\r\n") != std::string::npos)
+            << c.size << " " << c.type;
+    }
+}
+
+TEST(HttpConnectionTest, ParsesTheRequestTarget) {
+    std::string url, path, protocol;
+    HttpConnection::HeaderMap params;
+    HttpServerTestHarness harness([&](HttpConnection* c) {
+        url = c->url;
+        path = c->path;
+        protocol = c->protocol;
+        params = c->params;
+        return c->SendResponse(200, "OK", "", "");
+    });
+    ASSERT_TRUE(harness.Start());
+    const std::string reply = RawExchange(harness.port(), "GET //play?url=a%20b&x=1#frag HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(0u, reply.rfind("HTTP/1.1 200 OK\r\n", 0));
+    harness.Run([] {});
+    EXPECT_EQ("/play?url=a%20b&x=1#frag", url);
+    EXPECT_EQ("/play", path);
+    EXPECT_EQ("HTTP/1.1", protocol);
+    EXPECT_EQ((HttpConnection::HeaderMap{{"url", "a b"}, {"x", "1"}}), params);
+}
+
+TEST(HttpConnectionTest, AnswersPipelinedRequestsInOrder) {
+    HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->path); });
+    ASSERT_TRUE(harness.Start());
+    const std::string reply =
+        RawExchange(harness.port(), "GET /first HTTP/1.1\r\n\r\nGET /second HTTP/1.1\r\n\r\n");
+    const size_t first = reply.find("\r\n\r\n/first");
+    const size_t second = reply.find("\r\n\r\n/second");
+    ASSERT_NE(std::string::npos, first);
+    ASSERT_NE(std::string::npos, second);
+    EXPECT_LT(first, second);
+}
+
+TEST(HttpConnectionTest, RefusesNegativeOrOversizedContentLength) {
+    int handled = 0;
+    HttpServerTestHarness harness([&](HttpConnection* c) {
+        ++handled;
+        return c->SendResponse(200, "OK", "", "");
+    });
+    ASSERT_TRUE(harness.Start());
+    for (const char* length : {"-5", "67108865", "99999999999"}) {
+        const std::string reply = RawExchange(
+            harness.port(), std::string("POST /x HTTP/1.1\r\nContent-Length: ") + length + "\r\n\r\nabc");
+        EXPECT_EQ(0u, reply.rfind("HTTP/1.1 400 Bad Request\r\n", 0)) << length;
+        EXPECT_NE(std::string::npos, reply.find("Connection: close\r\n")) << length;
+    }
+    harness.Run([] {});
+    EXPECT_EQ(0, handled);
+}
+
+TEST(HttpConnectionTest, HeaderTextsCannotAddLines) {
+    HttpServerTestHarness harness([](HttpConnection* c) {
+        return c->SendResponseWithHeaders(200, "OK\r\nEvil: 1", "text/plain\nX-Type: 2", "body",
+                                          {{"X-Note", "a\r\nSet-Cookie: x=1"}});
+    });
+    ASSERT_TRUE(harness.Start());
+    const std::string reply = RawExchange(harness.port(), "GET / HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(0u, reply.rfind("HTTP/1.1 200 OKEvil: 1\r\n", 0));
+    EXPECT_EQ(std::string::npos, reply.find("\nSet-Cookie"));
+    EXPECT_EQ(std::string::npos, reply.find("\nX-Type"));
+    EXPECT_NE(std::string::npos, reply.find("X-Note: aSet-Cookie: x=1\r\n"));
+}
+
+TEST(HttpConnectionTest, AnswersRefusedRequestOnlyAfterItsBody) {
+    HttpServerTestHarness harness([](HttpConnection*) { return false; });
+    ASSERT_TRUE(harness.Start());
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket socket(context);
+    socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(harness.port())});
+    boost::asio::write(socket, boost::asio::buffer(std::string("POST /x HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcd")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(0u, socket.available());
+    // The last body byte arrives alone.
+    boost::asio::write(socket, boost::asio::buffer(std::string("e")));
+    std::string reply;
+    boost::system::error_code error;
+    std::array<char, 4096> buffer;
+    while (!error) reply.append(buffer.data(), socket.read_some(boost::asio::buffer(buffer), error));
+    EXPECT_EQ(0u, reply.rfind("HTTP/1.1 404 Not Found\r\n", 0));
+    EXPECT_NE(std::string::npos, reply.find("\r\n\r\n404 - Page Not Found"));
+}
+
+TEST(HttpConnectionTest, ClosesOnARequestLineOfTwoWords) {
+    int handled = 0;
+    HttpServerTestHarness harness([&](HttpConnection*) { return ++handled > 0; });
+    ASSERT_TRUE(harness.Start());
+    EXPECT_EQ("", RawExchange(harness.port(), "GET /only-two\r\n\r\n"));
+    harness.Run([] {});
+    EXPECT_EQ(0, handled);
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#include "engine/core/supernode/HttpDownloader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/core/supernode/Compression.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/HttpTestPeer.h"
+#include "tests/engine/core/supernode/NginxTestServer.h"
+
+using core::supernode::Compression;
+using core::supernode::HttpDownloader;
+using core::supernode::HttpDownloaderListener;
+using supernodetest::HttpTestPeer;
+using supernodetest::RunUntil;
+
+namespace {
+
+std::string Reply(const std::string& head, const std::string& body) {
+    return head + "\r\n\r\n" + body;
+}
+
+class HttpDownloaderTest : public ::testing::Test, public HttpDownloaderListener {
+protected:
+    void SetUp() override { supernodetest::EnsureEngineLog(); }
+
+    int32_t OnHttpData(HttpDownloader*) override { return ++dataCalls; }
+    void OnHttpComplete(HttpDownloader*) override { ++completions; }
+
+    std::shared_ptr<HttpDownloader> Download(
+        const std::string& url, const std::function<void(HttpDownloader&)>& setup = {}) {
+        auto downloader = std::make_shared<HttpDownloader>(context, this);
+        if (setup) setup(*downloader);
+        downloader->Start(url, false);
+        EXPECT_TRUE(RunUntil(context, [this] { return completions > 0; }, 20));
+        return downloader;
+    }
+
+    std::string Local(const HttpTestPeer& peer, const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(peer.port()) + path;
+    }
+
+    boost::asio::io_context context;
+    int dataCalls = 0;
+    int completions = 0;
+};
+
+TEST_F(HttpDownloaderTest, SendsRequestBytesExactly) {
+    HttpTestPeer peer(context, [](const std::string&) {
+        return std::vector<std::string>{Reply("HTTP/1.1 200 OK\r\nContent-Length: 2", "ok")};
+    });
+    const std::string hostPort = "127.0.0.1:" + std::to_string(peer.port());
+    struct Case {
+        std::string url;
+        std::function<void(HttpDownloader&)> setup;
+        std::string expected;
+    };
+    const std::string agent = "Accept: */*\r\nUser-Agent: SuperNode Downloader/0.9.86\r\n";
+    const std::vector<Case> cases = {
+        {"http://" + hostPort + "/a b/c\rd?x=1",
+         [](HttpDownloader& d) {
+             d.requestHeaders["Range"] = "bytes=0-9";
+             d.requestHeaders["X-Extra"] = "1";
+         },
+         "GET /a%20b/c%13d?x=1 HTTP/1.1\r\nHost: " + hostPort + "\r\n" + agent +
+             "Accept-Encoding: gzip,deflate\r\nConnection: close\r\nRange: bytes=0-9\r\n"
+             "X-Extra: 1\r\n\r\n"},
+        {"http://" + hostPort + "/report",
+         [](HttpDownloader& d) {
+             d.method = "POST";
+             d.requestBody = "hello";
+             d.acceptCompressed = false;
+         },
+         "POST /report HTTP/1.1\r\nHost: " + hostPort + "\r\n" + agent +
+             "Accept-Encoding: none\r\nConnection: close\r\nContent-Length: 5\r\n\r\nhello"},
+        // The override connects to the address and names it in Host; the
+        // URL's own host is never looked up.
+        {"http://scheduler.invalid:" + std::to_string(peer.port()),
+         [](HttpDownloader& d) { d.serverAddress = "127.0.0.1"; },
+         "GET / HTTP/1.1\r\nHost: " + hostPort + "\r\n" + agent +
+             "Accept-Encoding: gzip,deflate\r\nConnection: close\r\n\r\n"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        completions = 0;
+        auto downloader = Download(cases[i].url, cases[i].setup);
+        EXPECT_TRUE(downloader->succeeded) << cases[i].url;
+        ASSERT_EQ(i + 1, peer.requests().size());
+        EXPECT_EQ(cases[i].expected, peer.requests()[i]);
+        EXPECT_EQ(hostPort, downloader->remoteAddress);
+    }
+}
+
+TEST_F(HttpDownloaderTest, ReadsBodiesFromNginxLikeCurl) {
+    supernodetest::NginxTestServer nginx;
+    std::mt19937 random(7);
+    std::string text;
+    while (text.size() < 300000) text += "line " + std::to_string(random()) + "\n";
+    nginx.AddFile("body.txt", text);
+    if (!nginx.Start()) GTEST_SKIP() << "nginx is not installed or did not start";
+
+    struct Case {
+        std::string path;
+        std::string curlFlags;
+        bool chunked;
+        std::string encoding;
+    };
+    for (const Case& c : {Case{"/body.txt", "", false, ""}, Case{"/chunked/body.txt", "", true, ""},
+                          Case{"/gzip/body.txt", "--compressed", true, "gzip"}}) {
+        completions = dataCalls = 0;
+        auto downloader = Download(nginx.Url(c.path));
+        std::string curlBody;
+        ASSERT_EQ(0, testsupport::runCommand("curl -s " + c.curlFlags + " " + nginx.Url(c.path),
+                                             &curlBody));
+        EXPECT_TRUE(downloader->succeeded) << c.path;
+        EXPECT_EQ(200, downloader->responseCode);
+        EXPECT_EQ(c.chunked, downloader->chunked) << c.path;
+        EXPECT_EQ(c.encoding, downloader->contentEncoding) << c.path;
+        EXPECT_EQ(text, curlBody) << c.path;
+        EXPECT_TRUE(downloader->responseBody == curlBody) << c.path;
+        EXPECT_EQ(c.encoding.empty(), dataCalls > 0) << c.path;
+        EXPECT_GT(downloader->totalBytes, 0);
+        EXPECT_GE(downloader->speed, 0);
+    }
+}
+
+TEST_F(HttpDownloaderTest, ReadsChunkedBodyArrivingOneBytePerWrite) {
+    const std::string body = "5\r\nhello\r\n0\r\n\r\n";
+    HttpTestPeer peer(
+        context,
+        [&](const std::string&) {
+            std::vector<std::string> pieces{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"};
+            for (char ch : body) pieces.emplace_back(1, ch);
+            return pieces;
+        },
+        3);
+    auto downloader = Download(Local(peer, "/"));
+    EXPECT_TRUE(downloader->succeeded);
+    EXPECT_EQ("hello", downloader->responseBody);
+    // One call for the data chunk, one for the closing chunk.
+    EXPECT_EQ(2, dataCalls);
+}
+
+TEST_F(HttpDownloaderTest, FollowsRelativeRedirectsUpToTheLimit) {
+    HttpTestPeer peer(context, [](const std::string& request) {
+        if (request.find("/final ") != std::string::npos) {
+            return std::vector<std::string>{Reply("HTTP/1.1 200 OK\r\nContent-Length: 4", "done")};
+        }
+        if (request.find("/once ") != std::string::npos) {
+            return std::vector<std::string>{Reply("HTTP/1.1 303 See Other\r\nLocation: final", "")};
+        }
+        if (request.rfind("GET /moved", 0) == 0) {
+            return std::vector<std::string>{Reply("HTTP/1.1 301 Moved\r\nLocation: /final", "")};
+        }
+        return std::vector<std::string>{Reply("HTTP/1.1 302 Found\r\nLocation: /loop", "")};
+    });
+
+    auto once = Download(Local(peer, "/dir/once"), [](HttpDownloader& d) {
+        d.requestHeaders["Range"] = "bytes=1-2";
+    });
+    EXPECT_TRUE(once->succeeded);
+    EXPECT_EQ("done", once->responseBody);
+    EXPECT_EQ(1, once->redirectCount);
+    EXPECT_EQ(Local(peer, "/dir/final"), once->url);
+    ASSERT_EQ(2u, peer.requests().size());
+    EXPECT_NE(std::string::npos, peer.requests()[1].find("GET /dir/final HTTP/1.1\r\n"));
+    EXPECT_NE(std::string::npos, peer.requests()[1].find("Range: bytes=1-2\r\n"));
+
+    completions = 0;
+    auto loop = Download(Local(peer, "/loop"));
+    EXPECT_EQ(302, loop->responseCode);
+    EXPECT_EQ(HttpDownloader::kMaxRedirects, loop->redirectCount);
+    EXPECT_EQ(2u + 1 + HttpDownloader::kMaxRedirects, peer.requests().size());
+
+    completions = 0;
+    auto moved = Download(Local(peer, "/moved"));
+    EXPECT_EQ(301, moved->responseCode);
+    EXPECT_EQ(0, moved->redirectCount);
+}
+
+TEST_F(HttpDownloaderTest, RefusesBodiesOverTheLimit) {
+    const int64_t limit = HttpDownloader::kMaxBodySize;
+    for (int64_t size : {limit, limit + 1}) {
+        completions = 0;
+        HttpTestPeer peer(context, [&](const std::string&) {
+            std::vector<std::string> pieces(1);
+            pieces[0] = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
+            pieces[0].append(static_cast<size_t>(size), 'b');
+            return pieces;
+        });
+        auto downloader = Download(Local(peer, "/big"));
+        EXPECT_EQ(size == limit, downloader->succeeded) << size;
+        if (size == limit) EXPECT_EQ(static_cast<size_t>(limit), downloader->responseBody.size());
+    }
+    // A chunk announced past the limit fails before its data is awaited.
+    completions = 0;
+    HttpTestPeer peer(context, [](const std::string&) {
+        return std::vector<std::string>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                        "4000001\r\nbbbb"};
+    });
+    auto downloader = Download(Local(peer, "/chunked"));
+    EXPECT_FALSE(downloader->succeeded);
+    EXPECT_TRUE(downloader->responseBody.empty());
+}
+
+TEST_F(HttpDownloaderTest, InflatesGzipAndFailsOnCorruptCompressedBody) {
+    const std::string text(5000, 'z');
+    std::string gzip;
+    ASSERT_EQ(0, Compression::GzipCompress(text.data(), text.size(), gzip, 6, true));
+    std::string corrupt = gzip;
+    corrupt[corrupt.size() / 2] ^= 0x5A;
+    corrupt.resize(corrupt.size() - 6);
+    for (const auto& [body, good] : {std::pair{gzip, true}, std::pair{corrupt, false}}) {
+        completions = dataCalls = 0;
+        HttpTestPeer peer(context, [&, body = body](const std::string&) {
+            return std::vector<std::string>{Reply(
+                "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                    std::to_string(body.size()),
+                body)};
+        });
+        auto downloader = Download(Local(peer, "/"));
+        EXPECT_EQ(good, downloader->succeeded);
+        EXPECT_EQ(good ? text : body, downloader->responseBody);
+        EXPECT_EQ(0, dataCalls);
+    }
+}
+
+TEST_F(HttpDownloaderTest, JudgesStatusLinesAndBodyEnds) {
+    struct Case {
+        std::string reply;
+        std::string method;
+        bool succeeded;
+        std::string details;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP/1.1 200\r\n\r\nuntil close", "", true, "", "until close"},
+        {"HTTP/1.1 404 Not Found Here\r\nContent-Length: 3\r\n\r\nabc", "", true,
+         "Not Found Here", "abc"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", "", false, "OK", "abc"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", "HEAD", true, "OK", ""},
+        {"HTTP/1.1\r\n\r\n", "", false, "", ""},
+        {"HTTP/1.1 200 OK\r\nX: " + std::string(102400, 'h') + "\r\n\r\n", "", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        completions = 0;
+        HttpTestPeer peer(context, [&](const std::string&) { return std::vector<std::string>{c.reply}; });
+        auto downloader = Download(Local(peer, "/"), [&](HttpDownloader& d) { d.method = c.method; });
+        const std::string label = c.reply.substr(0, 40);
+        EXPECT_EQ(c.succeeded, downloader->succeeded) << label;
+        EXPECT_EQ(c.details, downloader->responseDetails) << label;
+        EXPECT_EQ(c.body, downloader->responseBody) << label;
+        EXPECT_EQ(1, completions);
+    }
+}
+
+TEST_F(HttpDownloaderTest, StopDuringResolutionTellsNobody) {
+    auto downloader = std::make_shared<HttpDownloader>(context, this);
+    downloader->Start("http://localhost:9/", false);
+    downloader->Stop();
+    downloader->LogResult("cancel");
+    RunUntil(context, [] { return false; }, 0.3);
+    EXPECT_EQ(0, completions);
+    EXPECT_TRUE(downloader->closed);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "engine/core/supernode/HttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <mutex>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/HttpServerTestHarness.h"
+#include "tests/engine/core/supernode/HttpTestPeer.h"
+#include "tests/support/TestSupport.h"
+
+using core::supernode::HttpConnection;
+using core::supernode::HttpServer;
+using supernodetest::HttpServerTestHarness;
+using supernodetest::RawExchange;
+
+namespace {
+
+// Collects the engine log's lines for the test's lifetime.
+class LogLines {
+public:
+    LogLines() {
+        supernodetest::EnsureEngineLog();
+        core::common::Log::Instance()->SetHook(&LogLines::Collect, this);
+    }
+    ~LogLines() { core::common::Log::Instance()->SetHook(nullptr, nullptr); }
+
+    bool Contains(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& line : lines_) {
+            if (line.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+private:
+    static void Collect(void* self, uint32_t, const char* format, va_list arguments) {
+        char line[2048];
+        vsnprintf(line, sizeof(line), format, arguments);
+        auto* lines = static_cast<LogLines*>(self);
+        std::lock_guard<std::mutex> lock(lines->mutex_);
+        lines->lines_.push_back(line);
+    }
+
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+bool Hello(HttpConnection* c) { return c->SendResponse(200, "OK", "", "hello"); }
+
+std::string Get(uint32_t port) { return RawExchange(port, "GET / HTTP/1.1\r\n\r\n"); }
+
+bool Eventually(const std::function<bool()>& condition, double seconds = 3.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(HttpServerTest, ListensOnLoopbackByDefaultAndRefusesBadAddresses) {
+    HttpServerTestHarness harness(Hello);
+    uint32_t port = 0;
+    ASSERT_TRUE(harness.server.Start("", port, false, true));
+    EXPECT_EQ("127.0.0.1", harness.server.address);
+    EXPECT_NE(0u, port);
+    harness.server.Stop();
+    for (const char* address : {"not-an-address", "300.1.1.1", "127.0.0.1:80"}) {
+        uint32_t other = 0;
+        EXPECT_FALSE(harness.server.Start(address, other, true, true)) << address;
+        harness.server.Stop();
+    }
+}
+
+TEST(HttpServerTest, BusyPortFallsBackToTheBackupPort) {
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::acceptor busy(
+        context, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+    const uint32_t busyPort = busy.local_endpoint().port();
+    const uint32_t backup = supernodetest::FreeLoopbackPort();
+
+    HttpServerTestHarness harness(Hello);
+    uint32_t port = busyPort;
+    harness.server.backupPort = backup;
+    ASSERT_TRUE(harness.server.Start("127.0.0.1", port, true, true));
+    EXPECT_EQ(backup, port);
+    EXPECT_EQ(backup, harness.server.port);
+    harness.Start();  // runs the engine thread; the first Start already listens
+    EXPECT_NE(std::string::npos, Get(backup).find("\r\n\r\nhello"));
+    harness.Run([&] {
+        harness.server.Stop();
+        // Backup port 0: the second attempt takes any free port.
+        harness.server.backupPort = 0;
+        port = busyPort;
+        EXPECT_TRUE(harness.server.Start("127.0.0.1", port, true, true));
+        EXPECT_NE(busyPort, port);
+        EXPECT_NE(0u, port);
+        harness.server.Stop();
+        // No fallback: one attempt only.
+        port = busyPort;
+        EXPECT_FALSE(harness.server.Start("127.0.0.1", port, false, true));
+        harness.server.Stop();
+    });
+}
+
+TEST(HttpServerTest, ClosesIdleConnectionsWhenTheNextClientArrives) {
+    HttpServerTestHarness harness(Hello);
+    ASSERT_TRUE(harness.Start([](HttpServer& server) { server.expireTime = 100000; }));
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket idle(context);
+    idle.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(harness.port())});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    size_t count = 0;
+    harness.Run([&] { count = harness.server.connections.size(); });
+    EXPECT_EQ(1u, count);  // nothing expires without a new client
+    EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
+    std::array<char, 16> buffer;
+    boost::system::error_code error;
+    idle.read_some(boost::asio::buffer(buffer), error);
+    EXPECT_EQ(boost::asio::error::eof, error);
+}
+
+TEST(HttpServerTest, WatchdogRestartsAfterASleepGap) {
+    for (bool autoActive : {true, false}) {
+        LogLines log;
+        HttpServerTestHarness harness(Hello);
+        ASSERT_TRUE(harness.Start([&](HttpServer& server) { server.autoActive = autoActive; }));
+        harness.Run([&] { harness.server.lastTickTime -= 4000000; });
+        EXPECT_EQ(autoActive, Eventually([&] { return log.Contains("Keep service alive timeout"); }, 1.5));
+        int64_t lastSleep = 0;
+        harness.Run([&] { lastSleep = harness.server.lastSleepTime; });
+        EXPECT_NE(0, lastSleep);
+        EXPECT_EQ(harness.port(), harness.server.port);
+        EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
+    }
+}
+
+TEST(HttpServerTest, CheckAcceptorWaitsOutASleep) {
+    HttpServerTestHarness harness(Hello);
+    ASSERT_TRUE(harness.Start());
+    harness.Run([&] {
+        const int64_t now = core::common::GetUptimeMicroseconds();
+        harness.server.lastTickTime = now;
+        harness.server.lastSleepTime = now - 1000000;
+        EXPECT_FALSE(harness.server.CheckAcceptor());
+        harness.server.lastSleepTime = now - 4000000;
+        EXPECT_TRUE(harness.server.CheckAcceptor());
+    });
+}
+
+TEST(HttpServerTest, RetriesAcceptWhenOutOfFileHandles) {
+    LogLines log;
+    HttpServerTestHarness harness(Hello);
+    ASSERT_TRUE(harness.Start());
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket client(context);
+    client.open(boost::asio::ip::tcp::v4());
+
+    rlimit original{};
+    getrlimit(RLIMIT_NOFILE, &original);
+    rlimit low = original;
+    low.rlim_cur = 256;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+    std::vector<int> fillers;
+    for (int fd; (fd = dup(0)) >= 0;) fillers.push_back(fd);
+
+    client.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(harness.port())});
+    const bool logged = Eventually([&] { return log.Contains("Out of file handles"); });
+    for (int fd : fillers) close(fd);
+    setrlimit(RLIMIT_NOFILE, &original);
+    ASSERT_TRUE(logged);
+
+    boost::asio::write(client, boost::asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")));
+    std::string reply;
+    boost::system::error_code error;
+    std::array<char, 4096> buffer;
+    while (!error) reply.append(buffer.data(), client.read_some(boost::asio::buffer(buffer), error));
+    EXPECT_NE(std::string::npos, reply.find("\r\n\r\nhello"));
+    EXPECT_FALSE(harness.server.stopped);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "tests/engine/core/supernode/HttpServerTestHarness.h"
+
+#include <future>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include "tests/engine/core/supernode/EngineTestLog.h"
+
+namespace supernodetest {
+
+HttpServerTestHarness::HttpServerTestHarness(Handler handler)
+    : server("HLS", context, this), handler_(std::move(handler)), work_(context.get_executor()) {
+    EnsureEngineLog();
+}
+
+HttpServerTestHarness::~HttpServerTestHarness() {
+    if (thread_.joinable()) {
+        Run([this] { server.Stop(); });
+        work_.reset();
+        context.stop();
+        thread_.join();
+    }
+}
+
+bool HttpServerTestHarness::HandleRequest(core::supernode::HttpConnection* connection) {
+    clients.push_back(connection->clientAddress);
+    urls.push_back(connection->url);
+    return handler_(connection);
+}
+
+void HttpServerTestHarness::Run(const std::function<void()>& work) {
+    std::promise<void> done;
+    boost::asio::post(context, [&] {
+        work();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+bool HttpServerTestHarness::Start(const std::function<void(core::supernode::HttpServer&)>& setup) {
+    if (setup) setup(server);
+    port_ = 0;
+    const bool started = server.Start("127.0.0.1", port_, false, true);
+    thread_ = std::thread([this] { context.run(); });
+    return started;
+}
+
+std::string HttpServerTestHarness::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::string RawExchange(uint32_t port, const std::string& bytes, double seconds) {
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket socket(context);
+    socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(port)});
+    timeval timeout{static_cast<time_t>(seconds), 0};
+    setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    boost::asio::write(socket, boost::asio::buffer(bytes));
+    std::string reply;
+    std::array<char, 65536> buffer;
+    boost::system::error_code error;
+    while (!error) {
+        const size_t count = socket.read_some(boost::asio::buffer(buffer), error);
+        reply.append(buffer.data(), count);
+    }
+    return reply;
+}
+
+}  // namespace supernodetest

@@ -1,0 +1,73 @@
+#include "tests/engine/core/supernode/NginxTestServer.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+#include <sys/wait.h>
+
+#include "tests/engine/core/supernode/HttpTestPeer.h"
+
+namespace supernodetest {
+
+namespace {
+
+std::string Config(const std::filesystem::path& dir, uint16_t port) {
+    const std::string d = dir.string();
+    return "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d + "/nginx.pid;\n"
+           "error_log " + d + "/error.log;\nevents { worker_connections 64; }\n"
+           "http {\n  access_log off;\n  default_type text/plain;\n"
+           "  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d + "/proxy;\n"
+           "  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d + "/uwsgi;\n"
+           "  scgi_temp_path " + d + "/scgi;\n"
+           "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n    root " + d + "/www;\n"
+           // Rewriting the body drops the length, so nginx sends it chunked.
+           "    location /chunked/ { alias " + d + "/www/; sub_filter_types *; "
+           "sub_filter 'no-such-text' 'x'; }\n"
+           "    location /gzip/ { alias " + d + "/www/; gzip on; gzip_types *; "
+           "gzip_min_length 1; }\n"
+           "  }\n}\n";
+}
+
+}  // namespace
+
+NginxTestServer::NginxTestServer() { std::filesystem::create_directory(dir_ / "www"); }
+
+NginxTestServer::~NginxTestServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
+
+bool NginxTestServer::Start() {
+    if (testsupport::runCommand("command -v nginx >/dev/null 2>&1") != 0) return false;
+    port_ = FreeLoopbackPort();
+    testsupport::writeFile(dir_ / "nginx.conf", Config(dir_.path(), port_));
+    pid_ = fork();
+    if (pid_ == 0) {
+        const std::string conf = (dir_ / "nginx.conf").string();
+        const std::string prefix = dir_.path().string() + "/";
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execlp("nginx", "nginx", "-p", prefix.c_str(), "-e", (prefix + "error.log").c_str(), "-c",
+               conf.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string probe = "curl -s -o /dev/null http://127.0.0.1:" + std::to_string(port_) + "/";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (testsupport::runCommand(probe) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void NginxTestServer::AddFile(const std::string& name, const std::string& bytes) {
+    testsupport::writeFile(dir_ / "www" / name, bytes);
+}
+
+std::string NginxTestServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+}  // namespace supernodetest
