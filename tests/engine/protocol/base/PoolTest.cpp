@@ -272,11 +272,17 @@ TEST_F(PoolTest, RedirectsAreFollowedThreeTimesInARow) {
 
 TEST_F(PoolTest, RefusedAnswersWaitForTheTimeoutAndStaleOnesAreIgnored) {
     pool->Initialize();
-    Deliver(200, R"({"result":"failed"})");
-    EXPECT_FALSE(pool->download);
+    for (const char* refused : {R"({"result":"failed"})", "[1,2]", R"("success")", "{"}) {
+        ASSERT_TRUE(pool->download) << refused;
+        Deliver(200, refused);
+        EXPECT_FALSE(pool->download);
+        pool->OnSelectorTimeout(0);
+    }
     EXPECT_TRUE(listener.selectorOpens.empty());
+    EXPECT_EQ(pool->selectorTries, 4);
+    Deliver(200, R"({"result":"failed"})");
     pool->OnSelectorTimeout(0);
-    EXPECT_EQ(pool->selectorTries, 1);
+    EXPECT_EQ(pool->selectorTries, 5);
     ASSERT_TRUE(pool->download);
 
     auto stale = std::make_shared<HttpDownloader>(io, pool.get());

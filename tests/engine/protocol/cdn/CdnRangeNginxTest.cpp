@@ -51,7 +51,7 @@ TEST_F(CdnRangeNginxTest, FetchesRunsOfNeighbouringPiecesWithTheEngineQuery) {
         EXPECT_EQ(response.pieceKey, 100 + (response.pieceId - 50));
         EXPECT_EQ(response.data, file.substr(offset, 1000)) << response.pieceId;
     }
-    const auto log = nginx.AccessLog();
+    const auto log = nginx.AccessLog(2);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].target, "/seg5.ts?appid=app%201&rvn=986&p1=a&p2=b");
     EXPECT_EQ(log[0].range, "bytes=3000-5999");
@@ -86,7 +86,7 @@ TEST_F(CdnRangeNginxTest, WholeSegmentsAndSegmentsOfAWholeFile) {
                 << response.pieceId;
         }
     }
-    const auto log = nginx.AccessLog();
+    const auto log = nginx.AccessLog(3);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].range, "-");  // the whole segment file, no Range header
     EXPECT_EQ(log[0].status, 200);

@@ -72,7 +72,17 @@ std::string RangeNginx::Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::vector<RangeNginx::Entry> RangeNginx::AccessLog() const {
+std::vector<RangeNginx::Entry> RangeNginx::AccessLog(size_t expected) const {
+    std::vector<Entry> entries;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        entries = ReadAccessLog();
+        if (entries.size() >= expected) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return entries;
+}
+
+std::vector<RangeNginx::Entry> RangeNginx::ReadAccessLog() const {
     std::vector<Entry> entries;
     std::istringstream lines(testsupport::readFile(dir_ / "access.log"));
     std::string line;

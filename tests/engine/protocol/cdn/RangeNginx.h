@@ -29,9 +29,13 @@ public:
     bool Start();
     void AddFile(const std::string& name, const std::string& bytes);
     std::string Url(const std::string& path) const;
-    std::vector<Entry> AccessLog() const;
+    // nginx writes a line after its answer went out: waits up to 5 s for
+    // at least `expected` lines.
+    std::vector<Entry> AccessLog(size_t expected) const;
 
 private:
+    std::vector<Entry> ReadAccessLog() const;
+
     testsupport::TempDir dir_;
     uint16_t port_ = 0;
     int pid_ = 0;
