@@ -1,3 +1,4 @@
+#include <chrono>
 #include <memory>
 
 #include "engine/core/common/DeviceProbe.h"
@@ -85,6 +86,17 @@ TEST_F(CdnSessionTest, RangesBehindTheUrgentSegmentAreDropped) {
     ASSERT_TRUE(session->download);
     EXPECT_EQ(session->currentRange.segmentId, 3);
     EXPECT_EQ(session->pendingRanges.count(4), 1u);
+}
+
+TEST_F(CdnSessionTest, CancelledRangeLeavesNoTimeoutBehind) {
+    auto session = OpenPrimary();
+    session->rangeTimeout = 1;
+    ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
+    meta.urgentSegmentId = 2;
+    ASSERT_TRUE(session->SendMessage(Message()));
+    EXPECT_FALSE(session->download);
+    io.run_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(listener.messages.empty());
 }
 
 TEST_F(CdnSessionTest, FailedRangesAreReportedAsFailedPiecesAtMostEveryFiveSecondsAfterTen) {
