@@ -92,7 +92,7 @@ struct StyledOnDraw : Button {
     void drawRect(const Rect&) override { setTitleColor(Color::hex("#f7f7f7")); }
 };
 
-TEST_F(DumpTest, DrawingRunsBeforeTheDumpAndOnTheLoopForWindows) {
+TEST_F(DumpTest, DrawingRunsBeforeTheDump) {
     auto screen = make<View>(Rect{0, 0, 100, 100});
     auto button = make<StyledOnDraw>();
     button->setTitle("返回");
