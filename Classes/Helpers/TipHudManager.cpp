@@ -10,17 +10,19 @@ TipHudManager::~TipHudManager() {
 }
 
 void TipHudManager::createHUD() {
-    if (hud_) return;
-    auto base = baseView_.lock();
-    auto hud = std::make_shared<ui::ProgressHud>(base);
-    hud->setMode(Mode::Text);
-    adopt(hud);
-    if (base) base->addSubview(hud);
+    if (!hud_) install(newTextHUD());
 }
 
-void TipHudManager::adopt(std::shared_ptr<ui::ProgressHud> hud) {
+std::shared_ptr<ui::ProgressHud> TipHudManager::newTextHUD() const {
+    auto hud = std::make_shared<ui::ProgressHud>(baseView_.lock());
+    hud->setMode(Mode::Text);
+    return hud;
+}
+
+void TipHudManager::install(std::shared_ptr<ui::ProgressHud> hud) {
     hud_ = std::move(hud);
     hud_->setHiddenHandler([this](ui::ProgressHud& hidden) { hudWasHidden(hidden); });
+    if (auto base = baseView_.lock()) base->addSubview(hud_);
 }
 
 void TipHudManager::hudWasHidden(ui::ProgressHud& hud) {

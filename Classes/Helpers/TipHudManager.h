@@ -50,8 +50,10 @@ public:
 protected:
     // Makes the HUD when there is none. Subclasses give it their look.
     virtual void createHUD();
-    // Hooks the hidden callback of a freshly made HUD to this manager.
-    void adopt(std::shared_ptr<ui::ProgressHud> hud);
+    // A text-mode HUD the size of the base view, not yet shown or added.
+    std::shared_ptr<ui::ProgressHud> newTextHUD() const;
+    // Makes the HUD this manager's own and adds it to the base view.
+    void install(std::shared_ptr<ui::ProgressHud> hud);
     std::weak_ptr<ui::View> baseView_;
     std::shared_ptr<ui::ProgressHud> hud_;
 

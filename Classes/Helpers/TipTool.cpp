@@ -11,14 +11,11 @@ std::shared_ptr<ui::View> superviewOf(const std::shared_ptr<ui::View>& view) {
 
 void TipTool::createHUD() {
     if (hud_) return;
-    auto base = baseView_.lock();
-    auto hud = std::make_shared<ui::ProgressHud>(base);
-    hud->setMode(Mode::Text);
+    auto hud = newTextHUD();
     hud->setMargin(10);
     hud->setYOffset(0);
     hud->setRemoveFromSuperViewOnHide(true);
-    adopt(hud);
-    if (base) base->addSubview(hud);
+    install(hud);
 }
 
 void TipTool::showTipText(const std::string& text, const std::shared_ptr<ui::View>& view) {

@@ -29,9 +29,7 @@ std::shared_ptr<ui::ImageView> loadingAnimationView(const ui::Rect& frame) {
 
 void WNLoadingManager::createHUD() {
     if (hud_) return;
-    auto base = baseView_.lock();
-    auto hud = std::make_shared<ui::ProgressHud>(base);
-    hud->setMode(Mode::Text);
+    auto hud = newTextHUD();
     hud->setMargin(0);
     // The HUD's own panel is drawn out of sight; only the panel below shows.
     hud->setYOffset(ui::Screen::main().size().height);
@@ -43,8 +41,7 @@ void WNLoadingManager::createHUD() {
     panel->addSubview(loadingAnimationView({{0, 0}, {120, 120}}));
     hud->addSubview(panel);
     hud->setRemoveFromSuperViewOnHide(true);
-    adopt(hud);
-    if (base) base->addSubview(hud);
+    install(hud);
 }
 
 void WNLoadingManager::addWaitingViewInCurrentView(const std::shared_ptr<ui::View>& view, const std::string& text) {

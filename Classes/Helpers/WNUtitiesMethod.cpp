@@ -10,6 +10,8 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/TextMeasurer.h"
 
 namespace {
@@ -166,3 +168,58 @@ std::string WNUtitiesMethod::getCtime(const std::string& pattern) {
 }
 
 std::string WNUtitiesMethod::getUnixStamp() { return getCtime("%s"); }
+
+namespace {
+
+constexpr int kAnimationTag = 6949;
+constexpr int kLoadingTag = 1357896;
+
+std::shared_ptr<ui::ImageView> loadingView(const ui::Rect& frame, double duration) {
+    std::vector<std::shared_ptr<ui::Image>> frames;
+    for (int i = 1; i <= 16; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Loading%03d", i);
+        frames.push_back(ui::Image::named(name));
+    }
+    auto view = std::make_shared<ui::ImageView>(frame);
+    view->setAnimationImages(std::move(frames));
+    view->setAnimationDuration(duration);
+    view->setAnimationRepeatCount(0);
+    view->startAnimating();
+    return view;
+}
+
+void removeTagged(int tag) {
+    ui::Window* window = ui::Window::keyWindow();
+    if (!window) return;
+    if (auto view = window->viewWithTag(tag); view && view.get() != window) {
+        if (auto image = std::dynamic_pointer_cast<ui::ImageView>(view)) image->stopAnimating();
+        view->removeFromSuperview();
+    }
+}
+
+}  // namespace
+
+void WNUtitiesMethod::loadingAnimation(bool show) {
+    ui::Window* window = ui::Window::keyWindow();
+    if (!window) return;
+    if (!show) {
+        removeTagged(kAnimationTag);
+        return;
+    }
+    if (window->viewWithTag(kAnimationTag)) return;
+    auto view = loadingView({{0, 0}, {200, 100}}, 1.2);
+    view->setCenter(window->center());
+    view->setTag(kAnimationTag);
+    window->addSubview(view);
+}
+
+void WNUtitiesMethod::showLoading() {
+    ui::Window* window = ui::Window::keyWindow();
+    if (!window) return;
+    auto view = loadingView({{0, 0}, {200, 100}}, 1.2);
+    view->setTag(kLoadingTag);
+    window->addSubview(view);
+}
+
+void WNUtitiesMethod::hiddenLoading() { removeTagged(kLoadingTag); }

@@ -52,4 +52,11 @@ public:
     // strftime with the pattern on the local time; "" when it fails.
     static std::string getCtime(const std::string& pattern);
     static std::string getUnixStamp();
+
+    // Loading pictures on the key window: YES adds an animating view tagged
+    // 6949 when there is none, NO removes it.
+    static void loadingAnimation(bool show);
+    // A 200 x 100 view cycling "Loading001" ... "Loading016" over 1.2 s, tagged 1357896.
+    static void showLoading();
+    static void hiddenLoading();
 };
