@@ -494,8 +494,10 @@ void HttpConnection::OnWritten(int errorCode, const std::string& errorText) {
         return;
     }
     lastActivity = Now();
+    // Buffers keep their capacity: a connection serving large bodies reuses
+    // its memory instead of allocating each response anew.
+    output_.clear();
     output_.swap(queued_);
-    queued_.clear();
     if (!output_.empty()) {
         DoWrite();
     } else if (pendingRequests > 0 || keepAlive) {
