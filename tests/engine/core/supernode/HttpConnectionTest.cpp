@@ -199,10 +199,7 @@ TEST(HttpConnectionTest, AnswersRefusedRequestOnlyAfterItsBody) {
     EXPECT_EQ(0u, socket.available());
     // The last body byte arrives alone.
     boost::asio::write(socket, boost::asio::buffer(std::string("e")));
-    std::string reply;
-    boost::system::error_code error;
-    std::array<char, 4096> buffer;
-    while (!error) reply.append(buffer.data(), socket.read_some(boost::asio::buffer(buffer), error));
+    const std::string reply = supernodetest::ReadUntilClosed(socket);
     EXPECT_EQ(0u, reply.rfind("HTTP/1.1 404 Not Found\r\n", 0));
     EXPECT_NE(std::string::npos, reply.find("\r\n\r\n404 - Page Not Found"));
 }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/core/supernode/Compression.h"
+#include "engine/core/supernode/Enviroment.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/core/supernode/NginxTestServer.h"
@@ -89,6 +90,29 @@ TEST_F(HttpDownloaderTest, SendsRequestBytesExactly) {
         EXPECT_EQ(cases[i].expected, peer.requests()[i]);
         EXPECT_EQ(hostPort, downloader->remoteAddress);
     }
+}
+
+TEST_F(HttpDownloaderTest, SendsAbsoluteTargetThroughTheGlobalProxy) {
+    using core::supernode::Enviroment;
+    HttpTestPeer proxy(context, [](const std::string&) {
+        return std::vector<std::string>{Reply("HTTP/1.1 200 OK\r\nContent-Length: 2", "ok")};
+    });
+    Enviroment::Create();
+    Enviroment::Instance()->SetGlobalProxyUrl("http://127.0.0.1:" + std::to_string(proxy.port()));
+    auto viaProxy = Download("http://media.invalid/seg 1.ts?x=1");
+    completions = 0;
+    auto direct = Download(Local(proxy, "/direct"), [](HttpDownloader& d) { d.useGlobalProxy = false; });
+    Enviroment::Destroy();
+
+    EXPECT_TRUE(viaProxy->succeeded);
+    EXPECT_TRUE(viaProxy->proxyInUse);
+    ASSERT_EQ(2u, proxy.requests().size());
+    EXPECT_EQ("GET http://media.invalid/seg%201.ts?x=1 HTTP/1.1\r\nHost: media.invalid\r\n"
+              "Accept: */*\r\nUser-Agent: SuperNode Downloader/0.9.86\r\n"
+              "Accept-Encoding: gzip,deflate\r\nProxy-Connection: close\r\n\r\n",
+              proxy.requests()[0]);
+    EXPECT_FALSE(direct->proxyInUse);
+    EXPECT_EQ(0u, proxy.requests()[1].rfind("GET /direct HTTP/1.1\r\n", 0));
 }
 
 TEST_F(HttpDownloaderTest, ReadsBodiesFromNginxLikeCurl) {

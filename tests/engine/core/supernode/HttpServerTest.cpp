@@ -177,10 +177,7 @@ TEST(HttpServerTest, RetriesAcceptWhenOutOfFileHandles) {
     ASSERT_TRUE(logged);
 
     boost::asio::write(client, boost::asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")));
-    std::string reply;
-    boost::system::error_code error;
-    std::array<char, 4096> buffer;
-    while (!error) reply.append(buffer.data(), client.read_some(boost::asio::buffer(buffer), error));
+    const std::string reply = supernodetest::ReadUntilClosed(client);
     EXPECT_NE(std::string::npos, reply.find("\r\n\r\nhello"));
     EXPECT_FALSE(harness.server.stopped);
 }

@@ -56,6 +56,10 @@ std::string RawExchange(uint32_t port, const std::string& bytes, double seconds)
     timeval timeout{static_cast<time_t>(seconds), 0};
     setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     boost::asio::write(socket, boost::asio::buffer(bytes));
+    return ReadUntilClosed(socket);
+}
+
+std::string ReadUntilClosed(boost::asio::ip::tcp::socket& socket) {
     std::string reply;
     std::array<char, 65536> buffer;
     boost::system::error_code error;

@@ -45,6 +45,9 @@ private:
     std::thread thread_;
 };
 
+// Reads from the socket until the peer closes it (or its receive time-out).
+std::string ReadUntilClosed(boost::asio::ip::tcp::socket& socket);
+
 // Writes bytes to 127.0.0.1:port and returns everything read until the
 // server closes, or until seconds pass.
 std::string RawExchange(uint32_t port, const std::string& bytes, double seconds = 5.0);
