@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace protocol::base {
+class Session;
+}
+
+namespace tools::collector {
+
+// One stage of a channel's life (init, playlist loaded, first piece, ...)
+// as the report collector receives it; the session, when there is one, is
+// the transport the stage happened on.
+class ClientStage {
+public:
+    explicit ClientStage(protocol::base::Session* session) : session(session) {}
+
+    protocol::base::Session* session;  // not owned; may be null
+    int32_t type = 0;                  // 0 "init"
+    int32_t error = 0;
+    std::string endpoint;  // "host:port" the stage concerns
+    int64_t value = 0;     // µs the stage took, when it has a duration
+};
+
+}  // namespace tools::collector

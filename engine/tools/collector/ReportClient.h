@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "engine/tools/collector/ClientStage.h"
+
+namespace boost::asio {
+class io_context;
+}
+namespace core::supernode {
+class Context;
+class Enviroment;
+class MetaData;
+}
+
+namespace tools::collector {
+
+// A channel's line to the report collector: stage reports wait in a queue
+// until they are sent. Engine thread only; held by a shared reference.
+class ReportClient {
+public:
+    ReportClient(boost::asio::io_context& ioService, core::supernode::Enviroment& environment,
+                 core::supernode::Context& context, core::supernode::MetaData& meta);
+    virtual ~ReportClient();
+    ReportClient(const ReportClient&) = delete;
+    ReportClient& operator=(const ReportClient&) = delete;
+
+    bool start();
+    // Drops everything queued.
+    void stop();
+    void sendStage(const ClientStage& stage);
+
+    const std::deque<ClientStage>& queuedStages() const { return stages_; }
+
+private:
+    boost::asio::io_context& ioService_;
+    core::supernode::Enviroment& environment_;
+    core::supernode::Context& context_;
+    core::supernode::MetaData& meta_;
+    std::deque<ClientStage> stages_;
+};
+
+}  // namespace tools::collector
