@@ -174,7 +174,6 @@ void BlockRequestSchedule::ArmTimer(int64_t now) {
     }
     armedTarget_ = target;
     if (target == 0) return;
-    std::weak_ptr<BlockRequestSchedule> unused;
     std::shared_ptr<BlockRequestSchedule> self = shared_from_this();
     const bool detection = target == detectionEndTime_;
     waiter_->Arm(target - now, [self, detection](int error) {

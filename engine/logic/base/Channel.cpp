@@ -5,6 +5,7 @@
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/TypeNames.h"
 #include "engine/core/storage/Bucket.h"
+#include "engine/core/storage/MemoryBucket.h"
 #include "engine/core/storage/Pool.h"
 #include "engine/core/supernode/EngineVersion.h"
 #include "engine/core/supernode/Enviroment.h"
@@ -253,9 +254,24 @@ int64_t Channel::GetDownloadedDuration() {
     return position;
 }
 
-std::shared_ptr<core::storage::Bucket> Channel::GetBucket() {
+std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(false); }
+
+std::shared_ptr<core::storage::Bucket> Channel::ChooseBucket(bool memoryOnly) {
     core::storage::Pool* storage = core::storage::Pool::Instance();
-    return storage ? storage->GetDefaultBucket() : nullptr;
+    if (storage == nullptr) return nullptr;
+    if (memoryOnly) return storage->GetMemoryBucket();
+    return storage->GetDefaultBucket();
+}
+
+bool Channel::StartTransports() {
+    stablePeers.clear();
+    otherPeers.clear();
+    return pool && pool->Initialize();
+}
+
+void Channel::RequestGslbForPlayUrl() {
+    gslbRequestUrl = playUrl.ToString();
+    RequestGslb();
 }
 
 int32_t Channel::OnPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer,

@@ -281,6 +281,14 @@ protected:
     int64_t SegmentStart(const core::supernode::MetaSegment& segment) const;
     // The player's segment index, 0 when it lies outside the meta.
     size_t PlayerIndex() const;
+    // The memory bucket when the kind keeps its media in memory only, else
+    // the default bucket.
+    std::shared_ptr<core::storage::Bucket> ChooseBucket(bool memoryOnly);
+    // What every kind does once its meta is known: forget the peers and let
+    // the pool pick the transports.
+    bool StartTransports();
+    // Sends the scheduler request for the play URL as it now stands.
+    void RequestGslbForPlayUrl();
 
 private:
     void ResetOpenFigures();

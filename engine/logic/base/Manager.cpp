@@ -184,21 +184,17 @@ bool Manager::Close(const std::string& playUrl) {
     return true;
 }
 
-bool Manager::Pause(const std::string& playUrl) {
-    const std::shared_ptr<Channel> channel = FindChannelByUrl(playUrl);
-    if (!channel) return false;
-    channel->Pause();
-    Log::Instance()->Info("logic::base::Manager(%d)::Pause channel id(%s), url(%s), total %d channel(s) now",
-                          __LINE__, channel->id.c_str(), playUrl.c_str(), static_cast<int>(channels_.size()));
-    return true;
-}
+bool Manager::Pause(const std::string& playUrl) { return ApplyToChannel(playUrl, &Channel::Pause, "Pause"); }
 
-bool Manager::Resume(const std::string& playUrl) {
+bool Manager::Resume(const std::string& playUrl) { return ApplyToChannel(playUrl, &Channel::Resume, "Resume"); }
+
+// Runs a channel operation that keeps the channel in the table.
+bool Manager::ApplyToChannel(const std::string& playUrl, bool (Channel::*operation)(), const char* verb) {
     const std::shared_ptr<Channel> channel = FindChannelByUrl(playUrl);
     if (!channel) return false;
-    channel->Resume();
-    Log::Instance()->Info("logic::base::Manager(%d)::Resume channel id(%s), url(%s), total %d channel(s) now",
-                          __LINE__, channel->id.c_str(), playUrl.c_str(), static_cast<int>(channels_.size()));
+    ((*channel).*operation)();
+    Log::Instance()->Info("logic::base::Manager(%d)::%s channel id(%s), url(%s), total %d channel(s) now", __LINE__,
+                          verb, channel->id.c_str(), playUrl.c_str(), static_cast<int>(channels_.size()));
     return true;
 }
 
@@ -278,9 +274,11 @@ void Manager::GlobalToJson(json::Value& state) {
     global["latest_stop_delay_time"] = 0;
     global["latest_dispatch_delay_time"] = 0;
 
+    state["history_tasks"]["stats"];
+    state["resources"] = json::Value(json::arrayValue);
+    // Both members exist now, so no later insertion moves them.
     json::Value& stats = state["history_tasks"]["stats"];
     json::Value& resources = state["resources"];
-    resources = json::Value(json::arrayValue);
     for (auto& [url, channel] : channels_) {
         json::Value& element = resources.append(json::Value());
         channel->CurrentStateToJson(element);

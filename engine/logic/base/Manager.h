@@ -78,6 +78,7 @@ protected:
 private:
     void CloseGroupMates(const std::shared_ptr<Channel>& keep, int32_t group);
     void CloseOverflowChannel(int32_t group);
+    bool ApplyToChannel(const std::string& playUrl, bool (Channel::*operation)(), const char* verb);
     static int64_t ReadTagTime(const json::Value& params);
 
     boost::asio::io_context& ioService_;

@@ -1,8 +1,5 @@
 #include "engine/logic/live/Channel.h"
 
-#include "engine/core/storage/MemoryBucket.h"
-#include "engine/core/storage/Pool.h"
-#include "engine/protocol/base/Pool.h"
 
 namespace logic::live {
 
@@ -14,24 +11,15 @@ Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedU
 
 Channel::~Channel() = default;
 
-std::shared_ptr<core::storage::Bucket> Channel::GetBucket() {
-    core::storage::Pool* storage = core::storage::Pool::Instance();
-    if (storage != nullptr && context.liveStorageMemoryOnly) return storage->GetMemoryBucket();
-    return base::Channel::GetBucket();
-}
+std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context.liveStorageMemoryOnly); }
 
-bool Channel::StartSchedule() {
-    stablePeers.clear();
-    otherPeers.clear();
-    return pool && pool->Initialize();
-}
+bool Channel::StartSchedule() { return StartTransports(); }
 
 void Channel::RunSchedule(bool p2pTriggered) {}
 
 bool Channel::Open() {
     if (!base::Channel::Open()) return false;
-    gslbRequestUrl = playUrl.ToString();
-    RequestGslb();
+    RequestGslbForPlayUrl();
     return true;
 }
 

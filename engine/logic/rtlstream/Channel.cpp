@@ -1,7 +1,5 @@
 #include "engine/logic/rtlstream/Channel.h"
 
-#include "engine/protocol/base/Pool.h"
-
 namespace logic::rtlstream {
 
 Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedUrl, base::Manager* manager,
@@ -12,18 +10,13 @@ Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedU
 
 Channel::~Channel() = default;
 
-bool Channel::StartSchedule() {
-    stablePeers.clear();
-    otherPeers.clear();
-    return pool && pool->Initialize();
-}
+bool Channel::StartSchedule() { return StartTransports(); }
 
 void Channel::RunSchedule(bool p2pTriggered) {}
 
 bool Channel::Open() {
     if (!base::Channel::Open()) return false;
-    gslbRequestUrl = playUrl.ToString();
-    RequestGslb();
+    RequestGslbForPlayUrl();
     return true;
 }
 

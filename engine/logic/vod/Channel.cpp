@@ -1,9 +1,6 @@
 #include "engine/logic/vod/Channel.h"
 
-#include "engine/core/storage/MemoryBucket.h"
-#include "engine/core/storage/Pool.h"
 #include "engine/core/supernode/Enviroment.h"
-#include "engine/protocol/base/Pool.h"
 
 namespace logic::vod {
 
@@ -13,17 +10,9 @@ Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedU
 
 Channel::~Channel() = default;
 
-std::shared_ptr<core::storage::Bucket> Channel::GetBucket() {
-    core::storage::Pool* storage = core::storage::Pool::Instance();
-    if (storage != nullptr && context.vodStorageMemoryOnly) return storage->GetMemoryBucket();
-    return base::Channel::GetBucket();
-}
+std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context.vodStorageMemoryOnly); }
 
-bool Channel::StartSchedule() {
-    stablePeers.clear();
-    otherPeers.clear();
-    return pool && pool->Initialize();
-}
+bool Channel::StartSchedule() { return StartTransports(); }
 
 void Channel::RunSchedule(bool p2pTriggered) {}
 
@@ -40,8 +29,7 @@ bool Channel::Open() {
         const std::string m3v = playUrl.query["m3v"];
         if (m3v.empty() || m3v == "0") playUrl.query["m3v"] = environment.defaultGslbM3v;
     }
-    gslbRequestUrl = playUrl.ToString();
-    RequestGslb();
+    RequestGslbForPlayUrl();
     return true;
 }
 
