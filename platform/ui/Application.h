@@ -3,6 +3,11 @@
 
 namespace ui {
 
+// Posted on the default centre (no object) when the process runs short of
+// memory: caches let go of what they can rebuild.
+constexpr const char* kUIApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
+
 class Event;
 class TouchDispatcher;
 

@@ -18,6 +18,11 @@ bool hidesPresenter(ModalPresentationStyle style) {
     return style == ModalPresentationStyle::FullScreen || style == ModalPresentationStyle::CurrentContext;
 }
 
+ViewController::AppearanceHook& installedAppearanceHook() {
+    static ViewController::AppearanceHook hook;
+    return hook;
+}
+
 }  // namespace
 
 ViewController::ViewController() = default;
@@ -64,9 +69,11 @@ void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) 
         loadViewIfNeeded();
         appearanceState_ = AppearanceState::Appearing;
         viewWillAppear(animated);
+        runAppearanceHook(AppearanceMethod::WillAppear, animated);
     } else {
         appearanceState_ = AppearanceState::Disappearing;
         viewWillDisappear(animated);
+        runAppearanceHook(AppearanceMethod::WillDisappear, animated);
     }
     forwarded_.clear();
     if (!shouldAutomaticallyForwardAppearanceMethods()) return;
@@ -82,9 +89,11 @@ void ViewController::endAppearanceTransition() {
     if (appearanceState_ == AppearanceState::Appearing) {
         appearanceState_ = AppearanceState::Appeared;
         viewDidAppear(transitionAnimated_);
+        runAppearanceHook(AppearanceMethod::DidAppear, transitionAnimated_);
     } else if (appearanceState_ == AppearanceState::Disappearing) {
         appearanceState_ = AppearanceState::Disappeared;
         viewDidDisappear(transitionAnimated_);
+        runAppearanceHook(AppearanceMethod::DidDisappear, transitionAnimated_);
     } else {
         return;
     }
@@ -94,6 +103,23 @@ void ViewController::endAppearanceTransition() {
         auto child = weak.lock();
         if (child && child->parent_ == this) child->endAppearanceTransition();
     }
+}
+
+void ViewController::setAppearanceHook(AppearanceHook hook) { installedAppearanceHook() = std::move(hook); }
+
+void ViewController::runAppearanceHook(AppearanceMethod method, bool animated) {
+    // A copy, so a hook that replaces itself finishes its own run.
+    if (auto hook = installedAppearanceHook()) hook(*this, method, animated);
+}
+
+const std::any* ViewController::associatedValue(const void* key) const {
+    auto it = associated_.find(key);
+    return it == associated_.end() ? nullptr : &it->second;
+}
+
+void ViewController::setAssociatedValue(const void* key, std::any value) {
+    if (value.has_value()) associated_[key] = std::move(value);
+    else associated_.erase(key);
 }
 
 std::vector<ViewController*> ViewController::childrenShownInView() const {

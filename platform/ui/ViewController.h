@@ -1,5 +1,7 @@
 #pragma once
+#include <any>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,9 @@ constexpr unsigned All = Top | Left | Bottom | Right;
 // Where a controller's view stands in its appearance cycle.
 enum class AppearanceState { Disappeared, Appearing, Appeared, Disappearing };
 
+// The four appearance methods, as the process-wide appearance hook sees them.
+enum class AppearanceMethod { WillAppear, DidAppear, WillDisappear, DidDisappear };
+
 // Owns one screenful of views (loaded on first use) and follows its life
 // cycle: load, will/did appear and disappear, layout. Controllers are held by
 // shared_ptr; parents own their children, presenters their presented
@@ -96,6 +101,19 @@ public:
     // endAppearanceTransition then sends the matching did-call.
     void beginAppearanceTransition(bool isAppearing, bool animated);
     void endAppearanceTransition();
+
+    // Runs right after each appearance method of every controller (its own
+    // override first), so that one module can extend the appearance handling
+    // of all controllers at once. One hook per process; null removes it.
+    using AppearanceHook = std::function<void(ViewController&, AppearanceMethod, bool animated)>;
+    static void setAppearanceHook(AppearanceHook hook);
+
+    // ---- associated values
+    // Values another module attaches to any controller under a key address it
+    // owns; they live as long as the controller. Null when none is set.
+    const std::any* associatedValue(const void* key) const;
+    // An empty value removes the entry.
+    void setAssociatedValue(const void* key, std::any value);
 
     // ---- containment
     ViewController* parentViewController() const { return parent_; }
@@ -184,6 +202,7 @@ protected:
     bool needsAppearanceTransition(bool appearing) const;
 
 private:
+    void runAppearanceHook(AppearanceMethod method, bool animated);
     bool showsChild(const ViewController* child) const;
     ViewController* topAncestor();
     ViewController* presentationHolder() const;
@@ -218,6 +237,7 @@ private:
     int statusBarUpdates_ = 0;
     unsigned extendedEdges_ = RectEdge::All;
     bool adjustsScrollInsets_ = true;
+    std::map<const void*, std::any> associated_;
 };
 
 }  // namespace ui

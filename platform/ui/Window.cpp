@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 
@@ -64,6 +66,7 @@ void Window::showRoot(bool appearing) {
 
 void Window::sendMemoryWarning() {
     if (auto root = root_) root->sendMemoryWarning();
+    foundation::NotificationCenter::defaultCenter().post(kUIApplicationDidReceiveMemoryWarningNotification);
 }
 
 }  // namespace ui

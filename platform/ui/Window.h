@@ -32,7 +32,8 @@ public:
     static Window* keyWindow();
 
     // Tells every controller of this window (children and presented ones
-    // too) of a memory warning.
+    // too) of a memory warning, then posts the application's memory-warning
+    // notification.
     void sendMemoryWarning();
 
     // The screen's bounds in points, for windows and default root views.
