@@ -1,0 +1,87 @@
+// rvnd: the media engine as a daemon, serving its local HTTP API until
+// SIGINT or SIGTERM.
+//   rvnd [START-UP-TEXT] [-f START-UP-FILE]
+// START-UP-TEXT is the engine's "name=value&name=value" text, for example
+// "port=6990&data_dir=/tmp/rvn&log_level=254"; missing names get the engine
+// defaults. The first line of START-UP-FILE, when it exists, overrides the
+// text. Exit status 0 after a clean stop, 1 when start-up failed, 2 on bad
+// arguments.
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "apps/rvnd/StartupText.h"
+#include "engine/core/entrance/MainService.h"
+
+namespace {
+
+struct Options {
+    std::string startupText;
+    std::string startupFile = core::entrance::MainService::kDefaultStartupFile;
+};
+
+bool Parse(int argc, char** argv, Options& options) {
+    bool haveText = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "-f" && i + 1 < argc) {
+            options.startupFile = argv[++i];
+        } else if (!haveText && argument.rfind('-', 0) != 0) {
+            options.startupText = argument;
+            haveText = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Blocked in every thread (the engine thread inherits the mask), so that
+// only the main thread's sigwait receives them.
+sigset_t StopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+void StopEngine() {
+    using core::entrance::MainService;
+    MainService::Instance()->Exit();
+    MainService::Destroy();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: rvnd [START-UP-TEXT] [-f START-UP-FILE]\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const sigset_t signals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    using core::entrance::MainService;
+    const std::string text = rvnd::AppendStartupDefaults(options.startupText);
+    std::printf("RVN: Start service with config params: %s, identify: %s\r\n", text.c_str(), "rvnd");
+    MainService::Create();
+    MainService* service = MainService::Instance();
+    service->startupFile = options.startupFile;
+    service->SetParam("core.envoriment.externalAppPackageName", "rvnd");
+    service->SetParam("logic.channel.playedHistoryKey", "*");
+    if (!service->Initialize(text)) {
+        std::fprintf(stderr, "rvnd: start-up failed, see the engine log\n");
+        StopEngine();
+        return 1;
+    }
+    std::printf("rvnd: serving on port %d\n", service->GetPort());
+
+    int received = 0;
+    sigwait(&signals, &received);
+    std::printf("rvnd: stopping on signal %d\n", received);
+    StopEngine();
+    return 0;
+}

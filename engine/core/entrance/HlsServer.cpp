@@ -1,0 +1,149 @@
+#include "engine/core/entrance/HlsServer.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/core/common/Log.h"
+#include "engine/core/entrance/LogPipe.h"
+#include "engine/core/json/Value.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/logic/base/Manager.h"
+#include "engine/tools/collector/SupportSession.h"
+#include "engine/tools/speedtest/SpeedTest.h"
+#include "platform/foundation/Asio.h"
+
+namespace core::entrance {
+
+using common::Log;
+
+class HlsServer::Timer {
+public:
+    explicit Timer(boost::asio::io_context& context) : timer(context) {}
+    boost::asio::steady_timer timer;
+};
+
+HlsServer::HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService,
+                     std::shared_ptr<LogPipe> logPipe)
+    : supernode::HttpServer(kServerName, ioService, this),
+      moduleStartTime(moduleStartTime),
+      ioService_(ioService),
+      environment_(*supernode::Enviroment::Instance()),
+      logPipe_(std::move(logPipe)),
+      housekeeping_(std::make_unique<Timer>(ioService)) {
+    backupPort = kBackupPort;
+    supportSession_ =
+        std::make_shared<tools::collector::SupportSession>(ioService, environment_, *this);
+    manager_ = std::make_shared<logic::base::Manager>(ioService, environment_);
+    speedTest_ = std::make_shared<tools::speedtest::SpeedTest>(ioService);
+}
+
+HlsServer::~HlsServer() { Shutdown(); }
+
+void HlsServer::Shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    closing_ = true;
+    boost::system::error_code ignored;
+    housekeeping_->timer.cancel(ignored);
+    Stop();
+    supportSession_->stop(true);
+    manager_->Exit();
+    speedTest_->stop();
+}
+
+void HlsServer::Configure(const json::Value& config) {
+    if (config.isMember("logic.channel.channelCapacity")) {
+        const int64_t wanted = config.find("logic.channel.channelCapacity").asInt64();
+        manager_->channelCapacity = static_cast<uint32_t>(std::clamp<int64_t>(
+            wanted, kMinChannelCapacity, kMaxChannelCapacity));
+    }
+    if (config.isMember("logic.channel.defaultMultiMode")) {
+        manager_->defaultMultiMode = config.find("logic.channel.defaultMultiMode").asBool();
+    }
+    if (config.isMember("logic.channel.playedHistoryKey")) {
+        manager_->AddPlayedHistoryKey(config.find("logic.channel.playedHistoryKey").asString());
+    }
+    if (config.isMember("core.entrance.hlsServer.autoActive")) {
+        autoActive = config.find("core.entrance.hlsServer.autoActive").asBool();
+    }
+}
+
+bool HlsServer::StartService(const std::string& address, uint32_t& bindPort, bool allowFallback) {
+    // Reusing the address lets a restarted engine bind its port again while
+    // old connections linger in TIME_WAIT; a live listener still refuses.
+    if (!Start(address, bindPort, allowFallback, true)) return false;
+    if (!manager_->Initialize()) return false;
+    ArmHousekeeping();
+    return true;
+}
+
+bool HlsServer::Start(const std::string& address, uint32_t& bindPort, bool allowFallback,
+                      bool reuseAddress) {
+    if (!supernode::HttpServer::Start(address, bindPort, allowFallback, reuseAddress)) return false;
+    environment_.hlsServerPort = static_cast<uint16_t>(bindPort);
+    return true;
+}
+
+bool HlsServer::Stop() { return supernode::HttpServer::Stop(); }
+
+bool HlsServer::Restart() {
+    if (closing_) return false;
+    return supernode::HttpServer::Restart();
+}
+
+int HlsServer::Activate() {
+    if (closing_) return -1;
+    if (CheckAcceptor()) {
+        Log::Instance()->Info(
+            "core::entrance::HlsServer(%d)::Sync restart, but acceptor still active, ignore",
+            __LINE__);
+        return 0;
+    }
+    std::weak_ptr<HlsServer> weak = weak_from_this();
+    boost::asio::post(ioService_, [weak] {
+        if (auto server = weak.lock()) server->Restart();
+    });
+    return 1;
+}
+
+void HlsServer::OnNetworkTypeChanged(int32_t type) {
+    const int32_t oldType = environment_.networkType;
+    Log::Instance()->Info("core::entrance::HlsServer(%d)::Set network type to(%d), old type(%d).",
+                          __LINE__, type, oldType);
+    const bool wasMobile = environment_.IsMobileNetwork();
+    environment_.SetNetworkType(type);
+    if (!wasMobile && environment_.IsMobileNetwork()) {
+        Log::Instance()->Info(
+            "core::entrance::HlsServer(%d)::Stop support log report while network switch to mobile",
+            __LINE__);
+        supportSession_->stop(true);
+    }
+    manager_->CheckChannels();
+}
+
+void HlsServer::ArmHousekeeping() {
+    housekeeping_->timer.expires_after(std::chrono::seconds(kHousekeepingSeconds));
+    std::weak_ptr<HlsServer> weak = weak_from_this();
+    housekeeping_->timer.async_wait([weak](const boost::system::error_code& error) {
+        if (error) return;
+        if (auto server = weak.lock()) server->OnHousekeepingTimer();
+    });
+}
+
+void HlsServer::OnHousekeepingTimer() {
+    if (closing_) return;
+    manager_->CheckChannels();
+    ArmHousekeeping();
+}
+
+void HlsServer::OnPieceDataComplete(logic::base::Channel* channel, int64_t segmentId,
+                                    int64_t pieceIndex) {
+    // No player request waits on a channel in this build: nothing to answer.
+}
+
+void HlsServer::collectSupportInfo(const json::Value& params, json::Value& out,
+                                   int64_t& newestTime) {
+    // The support session of this build never asks.
+}
+
+}  // namespace core::entrance

@@ -1,0 +1,158 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/supernode/HttpConnectionListener.h"
+#include "engine/core/supernode/HttpServer.h"
+#include "engine/logic/base/EventListener.h"
+#include "engine/tools/collector/SupportCallback.h"
+
+namespace boost::asio {
+class io_context;
+}
+namespace json {
+class Value;
+}
+namespace core::supernode {
+class Enviroment;
+}
+namespace logic::base {
+class Manager;
+}
+namespace tools::collector {
+class SupportSession;
+}
+namespace tools::speedtest {
+class SpeedTest;
+}
+
+namespace core::entrance {
+
+class LogPipe;
+
+// The engine's local HTTP API: matches each request's path against a fixed
+// route table and hands it to one handler per route. Owns the channel
+// manager, the support session and the speed test. Engine thread only,
+// except Activate. Always held by a shared pointer.
+class HlsServer : public supernode::HttpServer,
+                  public supernode::HttpConnectionListener,
+                  public logic::base::EventListener,
+                  public tools::collector::SupportCallback,
+                  public std::enable_shared_from_this<HlsServer> {
+public:
+    static constexpr const char* kServerName = "HLS";
+    static constexpr uint32_t kBackupPort = 6188;
+    static constexpr int64_t kDefaultNotifyTimeout = 300000000;  // microseconds
+    static constexpr int kHousekeepingSeconds = 5;
+    static constexpr uint32_t kMinChannelCapacity = 1;
+    static constexpr uint32_t kMaxChannelCapacity = 10;
+
+    HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService,
+              std::shared_ptr<LogPipe> logPipe);
+    ~HlsServer() override;
+
+    // Reads the channel and server settings of the start-up configuration.
+    void Configure(const json::Value& config);
+    // Listens (falling back to the backup port, then any free port, when
+    // allowFallback), then initialises the channel manager and starts the
+    // housekeeping timer. port: in, the wanted port; out, the bound one.
+    bool StartService(const std::string& address, uint32_t& port, bool allowFallback);
+    // Everything the server runs stops: listener, connections, support
+    // session, channels, speed test. Idempotent; the destructor calls it.
+    void Shutdown();
+    // From an application thread when the application becomes active:
+    // -1 while closing, 0 when the listener is healthy, 1 when a restart
+    // was posted to the engine thread.
+    int Activate();
+    void OnNetworkTypeChanged(int32_t type);
+
+    bool Start(const std::string& address, uint32_t& port, bool allowFallback,
+               bool reuseAddress) override;
+    bool Stop() override;
+    bool Restart() override;
+
+    // The router: true when a route took the request; false lets the
+    // connection answer 404.
+    bool HandleRequest(supernode::HttpConnection* connection) override;
+
+    // One handler per route; each answers through the connection and returns
+    // true.
+    virtual bool ServePlay(supernode::HttpConnection* connection);
+    virtual bool ServePlayStop(supernode::HttpConnection* connection);
+    virtual bool ServePlayPause(supernode::HttpConnection* connection);
+    virtual bool ServePlayResume(supernode::HttpConnection* connection);
+    virtual bool ServePlaySlice(supernode::HttpConnection* connection);
+    virtual bool ServePlayFile(supernode::HttpConnection* connection);
+    virtual bool ServePlayCache(supernode::HttpConnection* connection);
+    virtual bool ServePlayLocal(supernode::HttpConnection* connection);
+    virtual bool ServeControlParams(supernode::HttpConnection* connection);
+    virtual bool ServeShowPlayer(supernode::HttpConnection* connection);
+    virtual bool ServeShowConsole(supernode::HttpConnection* connection);
+    virtual bool ServeCrossDomain(supernode::HttpConnection* connection);
+    virtual bool ServeLogPipe(supernode::HttpConnection* connection);
+    virtual bool ServeLogText(supernode::HttpConnection* connection);
+    virtual bool ServeStateAll(supernode::HttpConnection* connection);
+    virtual bool ServeStateCurrent(supernode::HttpConnection* connection);
+    virtual bool ServeReportTraffic(supernode::HttpConnection* connection);
+    virtual bool ServeReportCommon(supernode::HttpConnection* connection);
+    virtual bool ServeStateDownloads(supernode::HttpConnection* connection);
+    virtual bool ServeStateOk(supernode::HttpConnection* connection);
+    virtual bool ServeStatePlay(supernode::HttpConnection* connection);
+    virtual bool ServeStateList(supernode::HttpConnection* connection);
+    virtual bool ServeStateResource(supernode::HttpConnection* connection);
+    virtual bool ServeStateConfig(supernode::HttpConnection* connection);
+    virtual bool ServeDownloadAdd(supernode::HttpConnection* connection);
+    virtual bool ServeDownloadAction(const std::string& action,
+                                     supernode::HttpConnection* connection);
+    virtual bool ServeDownloadOffline(supernode::HttpConnection* connection);
+    virtual bool ServeDownloadOnline(supernode::HttpConnection* connection);
+    virtual bool ServeSupportOpen(supernode::HttpConnection* connection);
+    virtual bool ServeSupportStop(supernode::HttpConnection* connection);
+    virtual bool ServeSupportState(supernode::HttpConnection* connection);
+    virtual bool ServeSpeedStart(supernode::HttpConnection* connection);
+    virtual bool ServeSpeedResult(supernode::HttpConnection* connection);
+    virtual bool ServeSpeedStop(supernode::HttpConnection* connection);
+
+    void OnPieceDataComplete(logic::base::Channel* channel, int64_t segmentId,
+                             int64_t pieceIndex) override;
+    void collectSupportInfo(const json::Value& params, json::Value& out,
+                            int64_t& newestTime) override;
+
+    // Every query parameter as a string member of out.
+    static void QueryToJson(const supernode::HttpConnection& connection, json::Value& out);
+    // The URL to play from the "url" and "enc" parameters, decoded and with
+    // one level of local play URL unwrapped; empty when there is none.
+    static std::string GetPlayUrlParam(const std::map<std::string, std::string>& params);
+    // When url is a local play URL carrying another URL, replaces url and enc
+    // with the inner ones (Base64-decoded when their enc asks for it).
+    static void UnwrapLocalUrl(std::string& url, std::string& enc);
+
+    logic::base::Manager& GetManager() const { return *manager_; }
+    supernode::Enviroment& GetEnvironment() const { return environment_; }
+
+    const int64_t moduleStartTime;  // seconds since 1970
+    bool autoActive = false;
+    int64_t notifyTimeout = kDefaultNotifyTimeout;  // microseconds
+
+private:
+    class Timer;
+
+    // The answer of a route whose handler this build does not have yet.
+    bool AnswerNotBuilt(supernode::HttpConnection* connection);
+    void ArmHousekeeping();
+    void OnHousekeepingTimer();
+
+    boost::asio::io_context& ioService_;
+    supernode::Enviroment& environment_;
+    std::shared_ptr<LogPipe> logPipe_;
+    std::shared_ptr<tools::collector::SupportSession> supportSession_;
+    std::shared_ptr<logic::base::Manager> manager_;
+    std::shared_ptr<tools::speedtest::SpeedTest> speedTest_;
+    std::unique_ptr<Timer> housekeeping_;
+    bool closing_ = false;
+    bool shutDown_ = false;
+};
+
+}  // namespace core::entrance

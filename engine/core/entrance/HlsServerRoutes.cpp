@@ -1,0 +1,148 @@
+// The route table of the local HTTP API and the handlers this build does not
+// serve yet.
+#include <cstring>
+
+#include "engine/core/common/Log.h"
+#include "engine/core/entrance/HlsServer.h"
+#include "engine/core/supernode/HttpConnection.h"
+
+namespace core::entrance {
+
+using supernode::HttpConnection;
+
+namespace {
+
+enum class Match { kExact, kPrefix };
+
+struct Route {
+    const char* path;
+    Match match;
+    bool (*serve)(HlsServer& server, HttpConnection* connection);
+};
+
+template <bool (HlsServer::*Handler)(HttpConnection*)>
+bool Call(HlsServer& server, HttpConnection* connection) {
+    return (server.*Handler)(connection);
+}
+
+// Paths are compared case-sensitively; the first matching row wins.
+const Route kRoutes[] = {
+    {"/play", Match::kExact, Call<&HlsServer::ServePlay>},
+    {"/play/stop", Match::kExact, Call<&HlsServer::ServePlayStop>},
+    {"/play/pause", Match::kExact, Call<&HlsServer::ServePlayPause>},
+    {"/play/resume", Match::kExact, Call<&HlsServer::ServePlayResume>},
+    {"/play/slice", Match::kExact, Call<&HlsServer::ServePlaySlice>},
+    {"/play/slices/", Match::kPrefix, Call<&HlsServer::ServePlaySlice>},
+    {"/play/file", Match::kExact, Call<&HlsServer::ServePlayFile>},
+    {"/play/cache", Match::kExact, Call<&HlsServer::ServePlayCache>},
+    {"/play/caches/", Match::kPrefix, Call<&HlsServer::ServePlayCache>},
+    {"/play/local", Match::kExact, Call<&HlsServer::ServePlayLocal>},
+    {"/play/locals/", Match::kPrefix, Call<&HlsServer::ServePlayLocal>},
+    {"/control/params", Match::kExact, Call<&HlsServer::ServeControlParams>},
+    {"/show-player", Match::kExact, Call<&HlsServer::ServeShowPlayer>},
+    {"/show-console", Match::kExact, Call<&HlsServer::ServeShowConsole>},
+    {"/rvn", Match::kExact, Call<&HlsServer::ServeShowConsole>},
+    {"/crossdomain.xml", Match::kExact, Call<&HlsServer::ServeCrossDomain>},
+    {"/log/pipe", Match::kExact, Call<&HlsServer::ServeLogPipe>},
+    {"/log/text", Match::kExact, Call<&HlsServer::ServeLogText>},
+    {"/state/ok", Match::kExact, Call<&HlsServer::ServeStateOk>},
+    {"/state/all", Match::kExact, Call<&HlsServer::ServeStateAll>},
+    {"/state/current", Match::kExact, Call<&HlsServer::ServeStateCurrent>},
+    {"/state/downloads", Match::kExact, Call<&HlsServer::ServeStateDownloads>},
+    {"/state/play", Match::kExact, Call<&HlsServer::ServeStatePlay>},
+    {"/state/list", Match::kExact, Call<&HlsServer::ServeStateList>},
+    {"/state/resource", Match::kExact, Call<&HlsServer::ServeStateResource>},
+    {"/state/config", Match::kExact, Call<&HlsServer::ServeStateConfig>},
+    {"/report/traffic", Match::kExact, Call<&HlsServer::ServeReportTraffic>},
+    {"/report/common", Match::kExact, Call<&HlsServer::ServeReportCommon>},
+    {"/download/add", Match::kExact, Call<&HlsServer::ServeDownloadAdd>},
+    {"/download/readd", Match::kExact, Call<&HlsServer::ServeDownloadAdd>},
+    {"/download/pause", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("pause", c); }},
+    {"/download/resume", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("resume", c); }},
+    {"/download/prefer", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("prefer", c); }},
+    {"/download/up", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("up", c); }},
+    {"/download/down", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("down", c); }},
+    {"/download/remove", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("remove", c); }},
+    {"/download/delete", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("delete", c); }},
+    {"/download/deleteall", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("deleteall", c); }},
+    {"/download/offline", Match::kExact, Call<&HlsServer::ServeDownloadOffline>},
+    {"/download/online", Match::kExact, Call<&HlsServer::ServeDownloadOnline>},
+    {"/support/open", Match::kExact, Call<&HlsServer::ServeSupportOpen>},
+    {"/support/stop", Match::kExact, Call<&HlsServer::ServeSupportStop>},
+    {"/support/state", Match::kExact, Call<&HlsServer::ServeSupportState>},
+    {"/speed/start", Match::kExact, Call<&HlsServer::ServeSpeedStart>},
+    {"/speed/result", Match::kExact, Call<&HlsServer::ServeSpeedResult>},
+    {"/speed/stop", Match::kExact, Call<&HlsServer::ServeSpeedStop>},
+};
+
+bool Matches(const Route& route, const std::string& path) {
+    if (route.match == Match::kExact) return path == route.path;
+    return path.compare(0, std::strlen(route.path), route.path) == 0;
+}
+
+}  // namespace
+
+bool HlsServer::HandleRequest(HttpConnection* connection) {
+    // RTSP requests and "/stream" bodies belong to the real-time stream front
+    // end, which this build does not have: they get the 404 answer.
+    if (connection->protocol.find("RTSP") != std::string::npos) return false;
+    if (connection->path.compare(0, 7, "/stream") == 0) return false;
+    for (const Route& route : kRoutes) {
+        if (Matches(route, connection->path)) return route.serve(*this, connection);
+    }
+    common::Log::Instance()->Info("core::entrance::HlsServer(%d)::Request uri(%s) not support now",
+                                  __LINE__, connection->path.c_str());
+    return false;
+}
+
+bool HlsServer::AnswerNotBuilt(HttpConnection* connection) {
+    connection->SendResponse(501, "Not Implemented", "text/plain", "501 - Not Implemented");
+    return true;
+}
+
+bool HlsServer::ServePlay(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServePlayStop(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServePlayPause(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServePlayResume(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServePlaySlice(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServePlayFile(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServePlayCache(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServePlayLocal(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeControlParams(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeShowPlayer(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeShowConsole(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeCrossDomain(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeLogPipe(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeLogText(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeStateAll(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeStateCurrent(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeReportTraffic(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeReportCommon(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeStateDownloads(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeStateOk(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeStatePlay(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeStateList(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeStateResource(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeStateConfig(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeDownloadAdd(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeDownloadAction(const std::string& action, HttpConnection* c) {
+    return AnswerNotBuilt(c);
+}
+bool HlsServer::ServeDownloadOffline(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeDownloadOnline(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeSupportOpen(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeSupportStop(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeSupportState(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeSpeedStart(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeSpeedResult(HttpConnection* c) { return AnswerNotBuilt(c); }
+bool HlsServer::ServeSpeedStop(HttpConnection* c) { return AnswerNotBuilt(c); }
+
+}  // namespace core::entrance

@@ -1,0 +1,228 @@
+#include "engine/core/entrance/MainService.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <vector>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/GlobalConfigure.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/NetworkHelper.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/entrance/HlsServer.h"
+#include "engine/core/entrance/LogPipeDefault.h"
+#include "engine/core/storage/Pool.h"
+#include "engine/core/supernode/EngineVersion.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/logic/base/RequestScheduleGlobal.h"
+#include "platform/foundation/Asio.h"
+
+namespace core::entrance {
+
+using common::Log;
+using supernode::kEngineVersionMajor;
+using supernode::kEngineVersionMinor;
+using supernode::kEngineVersionPatch;
+
+namespace {
+
+// The log may not exist yet (a refused start) or any more (after Exit).
+template <typename... Args>
+void LogInfo(const char* format, Args... args) {
+    if (Log* log = Log::Instance()) log->Info(format, args...);
+}
+template <typename... Args>
+void LogError(const char* format, Args... args) {
+    if (Log* log = Log::Instance()) log->Error(format, args...);
+}
+
+std::string EnvironmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// Dotted quad of a host-order IPv4 address.
+std::string Ipv4Text(uint32_t address) {
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xff) + "." +
+           std::to_string((address >> 8) & 0xff) + "." + std::to_string(address & 0xff);
+}
+
+void SeedRandom() { std::srand(static_cast<unsigned>(common::GetTickMicroseconds())); }
+
+}  // namespace
+
+MainService::MainService() : params_(json::objectValue) {}
+
+MainService::~MainService() {
+    // A service dropped without Exit must not leave a joinable thread behind.
+    if (thread_) Exit();
+}
+
+bool MainService::Initialize(const std::string& startupText) {
+    if (ioService_ || thread_ || server_) {
+        LogError(
+            "core::entrance::MainService(%d)::[%d]Initialize failed, already initialized, "
+            "service_(%p), thread_(%p), server_(%p)",
+            __LINE__, port_, static_cast<void*>(ioService_.get()), static_cast<void*>(thread_.get()),
+            static_cast<void*>(server_.get()));
+        return false;
+    }
+    ParseParams(startupText);
+    if (moduleStartTime_ == 0) moduleStartTime_ = static_cast<int64_t>(std::time(nullptr));
+    ioService_ = std::make_shared<boost::asio::io_context>();
+    if (!singletonsCreated_) CreateSingletons(startupText);
+    LogNetworkInterfaces();
+    port_ = common::GlobalConfigure::Instance()->find("core.entrance.hlsServer.port").asInt();
+    return StartServer();
+}
+
+void MainService::CreateSingletons(const std::string& startupText) {
+    SeedRandom();
+    OpenLog();
+    CreateLogPipe();
+    LogInfo("core::entrance::MainService(%d)::Startup with params(%s), local params(%s)", __LINE__,
+            startupText.c_str(), localParams_.c_str());
+    LogInfo("core::entrance::MainService(%d)::Initializing, version(%d.%d.%d), build(%s) ...",
+            __LINE__, kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch, kBuildStamp);
+    common::GlobalConfigure::Create();
+    common::GlobalConfigure::Instance()->Assign(params_);
+    supernode::Enviroment::Create();
+    storage::Pool::Create();
+    logic::base::RequestScheduleGlobal::Create();
+    supernode::Enviroment::Instance()->Load(params_);
+    storage::Pool::Instance()->Initialize(params_);
+    singletonsCreated_ = true;
+}
+
+// The start-up text wins over the environment variables.
+void MainService::OpenLog() {
+    std::string type = EnvironmentText("RVN_LOG_TYPE");
+    std::string level = EnvironmentText("RVN_LOG_LEVEL");
+    std::string file = EnvironmentText("RVN_LOG_FILE");
+    std::string tag = EnvironmentText("RVN_LOG_TAG_NAME");
+    if (params_.isMember("log.type")) type = params_.find("log.type").asString();
+    if (params_.isMember("log.level")) level = params_.find("log.level").asString();
+    if (params_.isMember("log.file")) file = params_.find("log.file").asString();
+    if (params_.isMember("log.tag")) tag = params_.find("log.tag").asString();
+    const uint32_t logType = static_cast<uint32_t>(common::ToInt(type, 4));
+    const uint32_t levelMask = static_cast<uint32_t>(common::ToInt(level, 254));
+    if (tag.empty()) tag = "rvnlog";
+    const uint32_t timeCapacity = params_.find("log.timeCapacity").asUInt();
+    const uint64_t sizeCapacity = params_.find("log.sizeCapacity").asUInt64();
+
+    Log::Create();
+    Log* log = Log::Instance();
+    log->SetTagName(tag);
+    log->SetLevelMask(levelMask);
+    if (timeCapacity != 0) log->SetTimeCapacity(timeCapacity);
+    if (sizeCapacity != 0) log->SetSizeCapacity(sizeCapacity);
+    if (params_.isMember("log.backupMode")) {
+        log->SetBackupMode(params_.find("log.backupMode").asBool());
+    }
+    log->Open(logType, file, true, false);
+}
+
+void MainService::CreateLogPipe() {
+    logPipe_ = std::make_shared<LogPipeDefault>();
+    logPipe_->Open();
+}
+
+// Diagnostic only: which interfaces the engine may serve peers on.
+void MainService::LogNetworkInterfaces() {
+    std::vector<common::NetworkInterface> interfaces;
+    common::NetworkHelper::GetNetworkInterfaces(interfaces);
+    for (const common::NetworkInterface& entry : interfaces) {
+        LogInfo(
+            "core::entrance::MainService(%d)::Detect enabled network interface(%s), index(%d), "
+            "mac(%s)",
+            __LINE__, entry.name.c_str(), static_cast<int>(entry.index),
+            entry.physicalAddress.c_str());
+        for (uint32_t address : entry.address) {
+            LogInfo("core::entrance::MainService(%d)::Detect network interface(%s), ip address(%s)",
+                    __LINE__, entry.name.c_str(), Ipv4Text(address).c_str());
+        }
+    }
+}
+
+bool MainService::StartServer() {
+    try {
+        server_ = std::make_shared<HlsServer>(moduleStartTime_, *ioService_, logPipe_);
+        server_->Configure(params_);
+        std::string address = supernode::Enviroment::Instance()->listenAddress;
+        if (address.empty()) address = kDefaultListenAddress;
+        uint32_t bindPort = static_cast<uint32_t>(port_);
+        const bool started = server_->StartService(address, bindPort, true);
+        port_ = static_cast<int32_t>(bindPort);
+        if (!started) {
+            LogError(
+                "core::entrance::MainService(%d)::[%d]Initialize failed, server start error, "
+                "address(%s)",
+                __LINE__, port_, address.c_str());
+            return false;
+        }
+        boundPort_ = port_;
+        thread_ = std::make_shared<std::thread>(&MainService::ThreadProc, this);
+        LogInfo(
+            "core::entrance::MainService(%d)::[%d]Initialize successfully, external app id(%s), "
+            "version(%d.%d.%d), build(%s)",
+            __LINE__, port_, supernode::Enviroment::Instance()->externalAppId.c_str(),
+            kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch, kBuildStamp);
+        return true;
+    } catch (const std::exception& error) {
+        LogError("core::entrance::MainService(%d)::[%d]Initialize stl exception(%s) break",
+                 __LINE__, port_, error.what());
+    } catch (...) {
+        LogError("core::entrance::MainService(%d)::[%d]Initialize unknown exception break",
+                 __LINE__, port_);
+    }
+    return false;
+}
+
+void MainService::ThreadProc() {
+    LogInfo("core::entrance::MainService(%d)::[%d]Thread start", __LINE__, port_);
+    SeedRandom();
+    // The guard keeps run() from returning while no handler is queued; only
+    // Exit's stop ends it.
+    auto work = boost::asio::make_work_guard(*ioService_);
+    ioService_->run();
+    LogInfo("core::entrance::MainService(%d)::[%d]Thread exit", __LINE__, port_);
+}
+
+bool MainService::Exit() {
+    LogInfo("core::entrance::MainService(%d)::[%d]Exiting....", __LINE__, port_);
+    if (ioService_) ioService_->stop();
+    if (thread_ && thread_->joinable()) {
+        if (thread_->get_id() == std::this_thread::get_id()) {
+            LogError("core::entrance::MainService(%d)::[%d]Exit failed, trying joining itself",
+                     __LINE__, port_);
+            thread_->detach();
+        } else {
+            thread_->join();
+        }
+    }
+    if (server_) server_->Shutdown();
+    if (logPipe_) logPipe_->Close();
+    if (ioService_) ioService_->restart();
+    LogInfo("core::entrance::MainService(%d)::[%d]Before exited", __LINE__, port_);
+    server_.reset();
+    thread_.reset();
+    ioService_.reset();
+    logPipe_.reset();
+    boundPort_ = 0;
+    if (singletonsCreated_) {
+        storage::Pool::Instance()->Exit();
+        logic::base::RequestScheduleGlobal::Destroy();
+        storage::Pool::Destroy();
+        common::GlobalConfigure::Destroy();
+        LogInfo("core::entrance::MainService(%d)::[%d]Exited", __LINE__, port_);
+        Log::Instance()->Close();
+        supernode::Enviroment::Instance()->Clear();
+        Log::Destroy();
+        supernode::Enviroment::Destroy();
+        singletonsCreated_ = false;
+    }
+    return true;
+}
+
+}  // namespace core::entrance

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "engine/core/supernode/HttpConnection.h"
+#include "tests/engine/entrance/EntranceTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using core::entrance::HlsServer;
+using core::supernode::HttpConnection;
+using entrancetest::CurlStatusAndBody;
+using entrancetest::RunningServer;
+
+// Answers every route with the name of the handler that took it.
+class NamingServer : public HlsServer {
+public:
+    using HlsServer::HlsServer;
+
+#define NAME_ROUTE(Handler) \
+    bool Handler(HttpConnection* c) override { return Answer(c, #Handler); }
+    NAME_ROUTE(ServePlay)
+    NAME_ROUTE(ServePlayStop)
+    NAME_ROUTE(ServePlayPause)
+    NAME_ROUTE(ServePlayResume)
+    NAME_ROUTE(ServePlaySlice)
+    NAME_ROUTE(ServePlayFile)
+    NAME_ROUTE(ServePlayCache)
+    NAME_ROUTE(ServePlayLocal)
+    NAME_ROUTE(ServeControlParams)
+    NAME_ROUTE(ServeShowPlayer)
+    NAME_ROUTE(ServeShowConsole)
+    NAME_ROUTE(ServeCrossDomain)
+    NAME_ROUTE(ServeLogPipe)
+    NAME_ROUTE(ServeLogText)
+    NAME_ROUTE(ServeStateAll)
+    NAME_ROUTE(ServeStateCurrent)
+    NAME_ROUTE(ServeReportTraffic)
+    NAME_ROUTE(ServeReportCommon)
+    NAME_ROUTE(ServeStateDownloads)
+    NAME_ROUTE(ServeStateOk)
+    NAME_ROUTE(ServeStatePlay)
+    NAME_ROUTE(ServeStateList)
+    NAME_ROUTE(ServeStateResource)
+    NAME_ROUTE(ServeStateConfig)
+    NAME_ROUTE(ServeDownloadAdd)
+    NAME_ROUTE(ServeDownloadOffline)
+    NAME_ROUTE(ServeDownloadOnline)
+    NAME_ROUTE(ServeSupportOpen)
+    NAME_ROUTE(ServeSupportStop)
+    NAME_ROUTE(ServeSupportState)
+    NAME_ROUTE(ServeSpeedStart)
+    NAME_ROUTE(ServeSpeedResult)
+    NAME_ROUTE(ServeSpeedStop)
+#undef NAME_ROUTE
+    bool ServeDownloadAction(const std::string& action, HttpConnection* c) override {
+        return Answer(c, "ServeDownloadAction(" + action + ")");
+    }
+
+private:
+    bool Answer(HttpConnection* connection, const std::string& name) {
+        connection->SendResponse(200, "OK", "text/plain", name);
+        return true;
+    }
+};
+
+class HlsServerRouterTest : public ::testing::Test {
+protected:
+    std::string Fetch(const std::vector<std::string>& paths) {
+        std::string urls;
+        for (const std::string& path : paths) urls += " '" + running_.url(path) + "'";
+        return CurlStatusAndBody(urls);
+    }
+
+    entrancetest::EngineSingletons singletons_;
+    RunningServer running_{[](boost::asio::io_context& io) {
+        return std::make_shared<NamingServer>(0, io, nullptr);
+    }};
+};
+
+TEST_F(HlsServerRouterTest, EveryRouteReachesItsHandlerWhateverTheQuery) {
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"/play?url=x", "ServePlay"},
+        {"/play/stop", "ServePlayStop"},
+        {"/play/pause", "ServePlayPause"},
+        {"/play/resume", "ServePlayResume"},
+        {"/play/slice?id=ab&segment=12", "ServePlaySlice"},
+        {"/play/slices/12.ts?id=ab&segment=12", "ServePlaySlice"},
+        {"/play/file", "ServePlayFile"},
+        {"/play/cache", "ServePlayCache"},
+        {"/play/caches/1.m3u8?key=1", "ServePlayCache"},
+        {"/play/local", "ServePlayLocal"},
+        {"/play/locals/index.m3u8?file=a", "ServePlayLocal"},
+        {"/control/params", "ServeControlParams"},
+        {"/show-player", "ServeShowPlayer"},
+        {"/show-console", "ServeShowConsole"},
+        {"/rvn", "ServeShowConsole"},
+        {"/crossdomain.xml", "ServeCrossDomain"},
+        {"/log/pipe", "ServeLogPipe"},
+        {"/log/text", "ServeLogText"},
+        {"/state/ok", "ServeStateOk"},
+        {"/state/all", "ServeStateAll"},
+        {"/state/current", "ServeStateCurrent"},
+        {"/state/downloads", "ServeStateDownloads"},
+        {"/state/play?rvn=1", "ServeStatePlay"},
+        {"/state/list", "ServeStateList"},
+        {"/state/resource", "ServeStateResource"},
+        {"/state/config", "ServeStateConfig"},
+        {"/report/traffic", "ServeReportTraffic"},
+        {"/report/common", "ServeReportCommon"},
+        {"/download/add", "ServeDownloadAdd"},
+        {"/download/readd", "ServeDownloadAdd"},
+        {"/download/pause", "ServeDownloadAction(pause)"},
+        {"/download/resume", "ServeDownloadAction(resume)"},
+        {"/download/prefer", "ServeDownloadAction(prefer)"},
+        {"/download/up", "ServeDownloadAction(up)"},
+        {"/download/down", "ServeDownloadAction(down)"},
+        {"/download/remove", "ServeDownloadAction(remove)"},
+        {"/download/delete", "ServeDownloadAction(delete)"},
+        {"/download/deleteall", "ServeDownloadAction(deleteall)"},
+        {"/download/offline", "ServeDownloadOffline"},
+        {"/download/online", "ServeDownloadOnline"},
+        {"/support/open", "ServeSupportOpen"},
+        {"/support/stop", "ServeSupportStop"},
+        {"/support/state", "ServeSupportState"},
+        {"/speed/start", "ServeSpeedStart"},
+        {"/speed/result", "ServeSpeedResult"},
+        {"/speed/stop", "ServeSpeedStop"},
+    };
+    std::vector<std::string> paths;
+    std::string expected;
+    for (const auto& [path, handler] : table) {
+        paths.push_back(path);
+        expected += handler + " 200\n";
+    }
+    EXPECT_EQ(Fetch(paths), expected);
+}
+
+TEST_F(HlsServerRouterTest, UnknownAndCaseChangedPathsGetTheNotFoundPage) {
+    const std::vector<std::string> paths = {
+        "/", "/PLAY", "/Play/stop", "/play/slicesX", "/play/", "/play/stop/x", "/state",
+        "/state/OK", "/download/Add", "/rvn/", "/stream/x",
+    };
+    std::string expected;
+    for (size_t i = 0; i < paths.size(); ++i) expected += "404 - Page Not Found 404\n";
+    EXPECT_EQ(Fetch(paths), expected);
+}
+
+TEST_F(HlsServerRouterTest, NotFoundAnswerCarriesItsStatusTextAndPlainType) {
+    std::string head;
+    testsupport::runCommand("curl -s -i --max-time 5 '" + running_.url("/nothing") + "'", &head);
+    EXPECT_NE(head.find("HTTP/1.1 404 Not Found\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("Content-Type: text/plain\r\n"), std::string::npos) << head;
+}
+
+TEST_F(HlsServerRouterTest, MethodDoesNotMatter) {
+    std::string output;
+    testsupport::runCommand(
+        "curl -s --max-time 5 -X POST -d 'ignored=1' '" + running_.url("/state/ok") + "'", &output);
+    EXPECT_EQ(output, "ServeStateOk");
+}
+
+TEST_F(HlsServerRouterTest, RtspRequestLineIsNotRoutedAsHttp) {
+    // Even on a path that HTTP would route, an RTSP request is not served by
+    // the HTTP routes.
+    std::string output;
+    const std::string script =
+        "import socket; s = socket.create_connection(('127.0.0.1', " +
+        std::to_string(running_.port()) +
+        ")); s.sendall(b'OPTIONS /play RTSP/1.0\\r\\nCSeq: 1\\r\\n\\r\\n'); "
+        "print(s.recv(4096).decode().split(chr(13))[0])";
+    testsupport::runCommand("python3 -c \"" + script + "\"", &output);
+    EXPECT_EQ(output, "RTSP/1.0 404 Not Found\n");
+}
+
+// The stand-in handlers of routes this build does not serve answer 501, so
+// a client tells "route exists" from "no such route".
+TEST(HlsServerStandInTest, UnbuiltRoutesAnswerNotImplemented) {
+    entrancetest::EngineSingletons singletons;
+    RunningServer running([](boost::asio::io_context& io) {
+        return std::make_shared<HlsServer>(0, io, nullptr);
+    });
+    EXPECT_EQ(CurlStatusAndBody("'" + running.url("/state/ok") + "' '" + running.url("/nope") + "'"),
+              "501 - Not Implemented 501\n404 - Page Not Found 404\n");
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/entrance/MainService.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using core::entrance::MainService;
+
+// Parses without starting anything.
+class ParsingService : public MainService {
+public:
+    explicit ParsingService(const std::string& file) { startupFile = file; }
+    const json::Value& Parse(const std::string& text) {
+        ParseParams(text);
+        return GetParams();
+    }
+};
+
+class MainServiceParamsTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir_;
+    ParsingService service_{(dir_ / "rvn.config").string()};
+};
+
+TEST_F(MainServiceParamsTest, PortComesFromPortElseHttpPortElseZero) {
+    const std::pair<const char*, int> cases[] = {
+        {"port=7000&http_port=8000", 7000},
+        {"http_port=8000", 8000},
+        {"app_id=3", 0},
+        {"port=abc", 0},
+        {"  PORT =  7000 ", 7000},
+    };
+    for (const auto& [text, port] : cases) {
+        ParsingService service((dir_ / "none").string());
+        EXPECT_EQ(service.Parse(text).find("core.entrance.hlsServer.port").asInt(), port) << text;
+        EXPECT_EQ(service.Parse(text).find("core.entrance.hlsServer.port").type(), json::intValue);
+    }
+}
+
+TEST_F(MainServiceParamsTest, NamesMapToKeysAndValuesAreDecodedText) {
+    const json::Value& params = service_.Parse(
+        "DATA_DIR=%2Ftmp%2Frvn&log_tag=a+b&uuid&app_id=4000&Channel_Max_Count=5&unknown=1&"
+        "=empty&log_level=6&log_level=7");
+    EXPECT_EQ(params.find("core.data.directory").asString(), "/tmp/rvn");
+    EXPECT_EQ(params.find("log.tag").asString(), "a b");
+    EXPECT_TRUE(params.isMember("core.uuid"));
+    EXPECT_EQ(params.find("core.uuid").asString(), "");
+    EXPECT_EQ(params.find("core.envoriment.externalAppId").type(), json::stringValue);
+    EXPECT_EQ(params.find("logic.channel.channelCapacity").asString(), "5");
+    EXPECT_EQ(params.find("log.level").asString(), "7") << "later pairs win";
+    EXPECT_FALSE(params.isMember("unknown"));
+    EXPECT_FALSE(params.isMember(""));
+}
+
+TEST_F(MainServiceParamsTest, FirstLineOfTheStartupFileWins) {
+    testsupport::writeFile(dir_ / "rvn.config", "  port=7100&log_level=8  \nport=7200\n");
+    const json::Value& params = service_.Parse("port=7000&log_level=6&app_id=9");
+    EXPECT_EQ(params.find("core.entrance.hlsServer.port").asInt(), 7100);
+    EXPECT_EQ(params.find("log.level").asString(), "8");
+    EXPECT_EQ(params.find("core.envoriment.externalAppId").asString(), "9");
+    EXPECT_EQ(service_.GetLocalParams(), "port=7100&log_level=8");
+}
+
+TEST_F(MainServiceParamsTest, EmptyOrMissingStartupFileIsIgnored) {
+    testsupport::writeFile(dir_ / "rvn.config", "\n");
+    EXPECT_EQ(service_.Parse("port=7000").find("core.entrance.hlsServer.port").asInt(), 7000);
+    EXPECT_EQ(service_.GetLocalParams(), "");
+}
+
+TEST_F(MainServiceParamsTest, PartnerOptionsChooseARootDomainThatRootDomainOverrides) {
+    struct Case {
+        const char* text;
+        const char* domain;  // null: no root domain set
+    };
+    const Case cases[] = {
+        {"partner_a=1", MainService::kPartnerDomainA},
+        {"partner_b=1", MainService::kPartnerDomainB},
+        {"partner_a=1&partner_b=1", MainService::kPartnerDomainB},
+        {"partner_a=1&partner_b=0", nullptr},
+        {"partner_a=true", nullptr},
+        {"partner_a=1&root_domain=hk", "hk"},
+    };
+    for (const Case& c : cases) {
+        ParsingService service((dir_ / "none").string());
+        const json::Value& params = service.Parse(c.text);
+        if (c.domain == nullptr) {
+            EXPECT_FALSE(params.isMember("core.envoriment.rootDomain")) << c.text;
+        } else {
+            EXPECT_EQ(params.find("core.envoriment.rootDomain").asString(), c.domain) << c.text;
+        }
+    }
+}
+
+TEST_F(MainServiceParamsTest, SetParamSurvivesParsing) {
+    service_.SetParam("core.envoriment.externalAppPackageName", "pkg");
+    const json::Value& params = service_.Parse("port=1");
+    EXPECT_EQ(params.find("core.envoriment.externalAppPackageName").asString(), "pkg");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "apps/rvnd/StartupText.h"
+#include "tests/engine/entrance/EntranceTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// The daemon as a child process with its output in a file.
+class Daemon {
+public:
+    Daemon(const std::string& text, const std::filesystem::path& outputFile,
+           const std::string& startupFile) : output_(outputFile) {
+        const std::string binary = (testsupport::buildDir() / "apps/rvnd/rvnd").string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            freopen(outputFile.c_str(), "w", stdout);
+            freopen(outputFile.c_str(), "a", stderr);
+            execl(binary.c_str(), "rvnd", text.c_str(), "-f", startupFile.c_str(), nullptr);
+            _exit(127);
+        }
+    }
+    ~Daemon() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The port from "rvnd: serving on port N", or -1 after 5 s or an early exit.
+    int WaitForPort() {
+        const std::regex serving("serving on port ([0-9]+)");
+        for (int i = 0; i < 500; ++i) {
+            std::smatch match;
+            const std::string text = testsupport::readFile(output_);
+            if (std::regex_search(text, match, serving)) return std::stoi(match[1]);
+            if (Exited()) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    // The exit status after the signal, or -1 when it did not stop in 5 s.
+    int StopWith(int signal) {
+        kill(pid_, signal);
+        for (int i = 0; i < 500; ++i) {
+            if (Exited()) return status_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    bool Exited() {
+        if (exited_) return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        exited_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
+    std::string Output() const { return testsupport::readFile(output_); }
+    int status() const { return status_; }
+
+private:
+    std::filesystem::path output_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = -1;
+};
+
+class RvndTest : public ::testing::Test {
+protected:
+    std::string noFile() const { return (dir_ / "no-rvn.config").string(); }
+    testsupport::TempDir dir_;
+};
+
+std::string Url(int port, const std::string& path) {
+    return "'http://127.0.0.1:" + std::to_string(port) + path + "'";
+}
+
+TEST_F(RvndTest, ServesRoutesAnswers404AndStopsOnSigterm) {
+    Daemon daemon("port=0", dir_ / "out.txt", noFile());
+    const int port = daemon.WaitForPort();
+    ASSERT_GT(port, 0) << daemon.Output();
+    EXPECT_EQ(entrancetest::CurlStatusAndBody(Url(port, "/state/ok") + " " + Url(port, "/rvn") +
+                                              " " + Url(port, "/STATE/ok") + " " +
+                                              Url(port, "/favicon.ico")),
+              "501 - Not Implemented 501\n501 - Not Implemented 501\n"
+              "404 - Page Not Found 404\n404 - Page Not Found 404\n");
+    EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
+    const std::string output = daemon.Output();
+    // Engine format: "[time - LVL] [thread/process] origin(line)::text".
+    EXPECT_TRUE(std::regex_search(
+        output, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} - INF\] \[\d+/\d+\] )"
+                           R"(core::entrance::MainService\(\d+\)::\[\d+\]Thread start\r\n)")))
+        << output;
+    EXPECT_NE(output.find("Request uri(/STATE/ok) not support now"), std::string::npos);
+    EXPECT_NE(output.find("]Exited\r\n"), std::string::npos) << output;
+}
+
+TEST_F(RvndTest, StopsCleanlyOnSigint) {
+    Daemon daemon("port=0&log_type=0", dir_ / "out.txt", noFile());
+    ASSERT_GT(daemon.WaitForPort(), 0) << daemon.Output();
+    EXPECT_EQ(daemon.StopWith(SIGINT), 0);
+}
+
+TEST_F(RvndTest, BusyPortFallsBackAndTheStartupFileOverridesTheText) {
+    entrancetest::BusyPort busy;
+    const auto file = dir_ / "rvn.config";
+    testsupport::writeFile(file, "port=" + std::to_string(busy.port()) + "\n");
+    Daemon daemon("port=1&log_type=0", dir_ / "out.txt", file.string());
+    const int port = daemon.WaitForPort();
+    ASSERT_GT(port, 0) << daemon.Output();
+    EXPECT_NE(port, busy.port());
+    EXPECT_NE(port, 1);
+    EXPECT_EQ(entrancetest::CurlStatusAndBody(Url(port, "/state/ok")),
+              "501 - Not Implemented 501\n");
+    EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
+}
+
+TEST_F(RvndTest, FailedStartExitsWithFailure) {
+    Daemon daemon("port=0&address=bad", dir_ / "out.txt", noFile());
+    EXPECT_EQ(daemon.WaitForPort(), -1);
+    EXPECT_TRUE(daemon.Exited());
+    EXPECT_EQ(daemon.status(), 1) << daemon.Output();
+    EXPECT_NE(daemon.Output().find("Initialize failed, server start error"), std::string::npos);
+}
+
+TEST(RvndStartupTextTest, AppendsTheMissingDefaultsInOrder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"port=7000&app_id=3", "port=7000&app_id=3&ostype=ios&hwtype=iPhone&log_type=3"},
+        {"http_port=8000", "http_port=8000&app_id=4000&ostype=ios&hwtype=iPhone&log_type=3"},
+        {"log_type=1&ostype=linux&hwtype=pc&app_id=1&port=1",
+         "log_type=1&ostype=linux&hwtype=pc&app_id=1&port=1"},
+        {"", "&app_id=4000&port=6990&ostype=ios&hwtype=iPhone&log_type=3"},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(rvnd::AppendStartupDefaults(text), expected) << text;
+    }
+}
+
+}  // namespace
