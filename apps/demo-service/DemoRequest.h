@@ -30,6 +30,7 @@ struct DemoResponse {
     int status = 200;
     std::string contentType = "application/json; charset=utf-8";
     std::string body;
+    Fields headers = {};  // further reply headers, such as Content-Range
 };
 
 }  // namespace demo

@@ -58,9 +58,12 @@ void HttpConnection::onRead(const boost::system::error_code& error) {
     response.result(static_cast<http::status>(reply.status));
     response.set(http::field::server, "demo-service");
     response.set(http::field::content_type, reply.contentType);
+    for (const auto& [name, value] : reply.headers) response.set(name, value);
     response.keep_alive(keepAlive);
     response.body() = std::move(reply.body);
     response.prepare_payload();
+    // A HEAD reply states the length of what a GET would bring, without it.
+    if (impl_->request.method() == http::verb::head) response.body().clear();
     http::async_write(impl_->stream, response, [self = shared_from_this(), keepAlive](const beast::error_code& e, size_t) {
         self->onWrite(e, keepAlive);
     });

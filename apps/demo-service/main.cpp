@@ -1,12 +1,19 @@
 // demo-service: the stand-in for the service's hosts on loopback.
-//   demo-service [--port N] [--data DIR] [--log FILE]
+//   demo-service [--port N] [--data DIR] [--log FILE] [--media DIR] [--fail WHAT]...
 // The first line of output is "listening on 127.0.0.1:PORT"; --port 0 (the
 // default) picks a free port. It binds loopback only. Each request is then
 // logged as one JSON line.
+// --media names the CDN media folder (made by testdata/engine/make_media.py;
+// by default the one the build generates, <build>/media). Without it the CDN
+// paths are left out. --fail scheduler|checksum|playlist|segments makes that
+// part of the CDN answer 503 from the start (also "/demo/control?WHAT=fail").
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "apps/demo-service/CdnHandler.h"
 #include "apps/demo-service/DemoService.h"
 #include "apps/demo-service/FixtureHandler.h"
 #include "apps/demo-service/RequestLog.h"
@@ -18,6 +25,9 @@ struct Options {
     int port = 0;
     std::string dataDir = WN_DEFAULT_DATA_DIR;
     std::string logFile;
+    std::string mediaDir = WN_DEFAULT_MEDIA_DIR;
+    bool mediaGiven = false;
+    std::vector<demo::CdnFailures::Target> failing;
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -28,9 +38,28 @@ bool parse(int argc, char** argv, Options& options) {
         if (name == "--port") options.port = std::atoi(value.c_str());
         else if (name == "--data") options.dataDir = value;
         else if (name == "--log") options.logFile = value;
+        else if (name == "--media") {
+            options.mediaDir = value;
+            options.mediaGiven = true;
+        } else if (name == "--fail" && demo::CdnFailures::targetNamed(value))
+            options.failing.push_back(*demo::CdnFailures::targetNamed(value));
         else return false;
     }
     return options.port >= 0 && options.port <= 65535;
+}
+
+// The CDN side needs generated media; a default folder that was never made
+// only leaves the CDN out, a folder named on the command line must be there.
+void addCdn(demo::DemoService& service, const Options& options) {
+    if (!options.mediaGiven && !std::filesystem::exists(std::filesystem::path(options.mediaDir) / "media.json")) {
+        std::cerr << "demo-service: no CDN media in " << options.mediaDir << ", CDN paths left out" << std::endl;
+        return;
+    }
+    auto media = std::make_shared<const demo::CdnMedia>(options.mediaDir);
+    auto cdn = std::make_unique<demo::CdnHandler>(media, service.port());
+    for (auto target : options.failing) cdn->failures().set(target, demo::CdnFailures::Mode::Fail);
+    std::cerr << "demo-service: CDN media from " << options.mediaDir << std::endl;
+    service.addHandler(std::move(cdn));
 }
 
 }  // namespace
@@ -38,7 +67,9 @@ bool parse(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::cerr << "usage: demo-service [--port N] [--data DIR] [--log FILE]" << std::endl;
+        std::cerr << "usage: demo-service [--port N] [--data DIR] [--log FILE] [--media DIR]"
+                     " [--fail scheduler|checksum|playlist|segments]..."
+                  << std::endl;
         return 2;
     }
     try {
@@ -47,6 +78,7 @@ int main(int argc, char** argv) {
         auto fixtures = std::make_unique<demo::FixtureHandler>(options.dataDir);
         size_t routes = fixtures->routeCount();
         service.addHandler(std::move(fixtures));
+        addCdn(service, options);
         std::cout << "listening on " << options.address << ":" << service.port() << std::endl;
         std::cerr << "demo-service: " << routes << " fixture routes from " << options.dataDir << std::endl;
         service.run();

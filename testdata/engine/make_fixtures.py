@@ -44,26 +44,33 @@ def write(name, lines):
         f.write("".join(line + "\r\n" for line in lines).encode())
 
 
-def vod_playlist():
-    datas = [read(name) for name in SEGMENTS]
-    lines = ["#EXTM3U", "#EXT-X-VERSION:3", "#EXT-X-ALLOW-CACHE:YES", "#EXT-X-TARGETDURATION:1",
+def vod_playlist_lines(names, datas, durations_ms, program_id, width, height):
+    """An on-demand engine playlist: TN pieces numbered across the whole video,
+    each with its segment as KEY and its 16-bit fold checksum."""
+    lines = ["#EXTM3U", "#EXT-X-VERSION:3", "#EXT-X-ALLOW-CACHE:YES",
+             "#EXT-X-TARGETDURATION:%d" % ((max(durations_ms) + 999) // 1000),
              "#EXT-X-MEDIA-SEQUENCE:0", "#EXT-ZENTO-M3U8-TYPE:vod", "#EXT-ZENTO-M3U8-VER:2",
-             "#EXT-ZENTO-PIC-WIDTH:96", "#EXT-ZENTO-PIC-HEIGHT:64",
+             "#EXT-ZENTO-PIC-WIDTH:%d" % width, "#EXT-ZENTO-PIC-HEIGHT:%d" % height,
              "#EXT-ZENTO-TOTAL-TS-LENGTH:%d" % sum(len(d) for d in datas)]
     piece_id = 0
-    for index, (name, data) in enumerate(zip(SEGMENTS, datas)):
+    for index, (name, data) in enumerate(zip(names, datas)):
         if index == 0:
-            lines.append("#EXT-ZENTO-PROGRAM-ID:fixture-program")
+            lines.append("#EXT-ZENTO-PROGRAM-ID:%s" % program_id)
         lines.append("#EXT-ZENTO-SEGMENT-ID:%d" % index)
-        lines.append("#EXT-ZENTO-TOTAL-DURATION:%d" % sum(DURATIONS_MS))
+        lines.append("#EXT-ZENTO-TOTAL-DURATION:%d" % sum(durations_ms))
         for piece in pieces_of(data):
             lines.append("#EXT-ZENTO-CKS:TN=%d,KEY=%d,SZ=%d,CKS=%d"
                          % (piece_id, index, len(piece), fold_checksum(piece)))
             piece_id += 1
-        lines.append("#EXTINF:%d.%03d," % divmod(DURATIONS_MS[index], 1000))
+        lines.append("#EXTINF:%d.%03d," % divmod(durations_ms[index], 1000))
         lines.append(name)
     lines.append("#EXT-X-ENDLIST")
-    write("vod.m3u8", lines)
+    return lines
+
+
+def vod_playlist():
+    datas = [read(name) for name in SEGMENTS]
+    write("vod.m3u8", vod_playlist_lines(SEGMENTS, datas, DURATIONS_MS, "fixture-program", 96, 64))
 
 
 def live_playlist():
@@ -88,12 +95,16 @@ def live_playlist():
     write("live.m3u8", lines)
 
 
-def checksum_xml():
-    """CRC-32 per piece of the whole file seg0.ts + seg1.ts + seg2.ts."""
-    whole = b"".join(read(name) for name in SEGMENTS)
+def checksum_xml_lines(whole):
+    """CRC-32 of each piece of one whole file, as a file meta's checksum list."""
     clips = ['  <clip id="%d" ck="%d"/>' % (i, zlib.crc32(p)) for i, p in enumerate(pieces_of(whole))]
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<checksums chunkSize="%d">' % PIECE_SIZE]
-    write("checksum.xml", lines + clips + ["</checksums>"])
+    return lines + clips + ["</checksums>"]
+
+
+def checksum_xml():
+    """CRC-32 per piece of the whole file seg0.ts + seg1.ts + seg2.ts."""
+    write("checksum.xml", checksum_xml_lines(b"".join(read(name) for name in SEGMENTS)))
 
 
 if __name__ == "__main__":

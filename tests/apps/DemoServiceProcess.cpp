@@ -31,12 +31,13 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
 
 std::filesystem::path DemoServiceProcess::binary() { return WN_DEMO_SERVICE_BINARY; }
 
-DemoServiceProcess::DemoServiceProcess() : log_(dir_ / "requests.log") {
+DemoServiceProcess::DemoServiceProcess(const std::vector<std::string>& extraArgs) : log_(dir_ / "requests.log") {
     std::string program = binary().string();
     std::string data = (testsupport::sourceDir() / "testdata" / "demo-service").string();
     std::string out = (dir_ / "out.txt").string();
     std::string logPath = log_.string();
     std::vector<std::string> args{program, "--port", "0", "--data", data, "--log", logPath};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

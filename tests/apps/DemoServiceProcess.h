@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -12,7 +13,8 @@ namespace appstest {
 // stopped (SIGTERM, then SIGKILL if it lingers) when the object goes.
 class DemoServiceProcess {
 public:
-    DemoServiceProcess();
+    // extraArgs follow the port, data and log options on the command line.
+    explicit DemoServiceProcess(const std::vector<std::string>& extraArgs = {});
     ~DemoServiceProcess();
 
     bool started() const { return port_ != 0; }

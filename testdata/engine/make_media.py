@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Makes the demo service's CDN media: real MPEG-TS segments cut by ffmpeg from
+its test sources (testsrc or testsrc2 video, a sine tone; H.264 + AAC), the
+recorded video's engine playlist and checksum XML, and media.json, the index
+the demo service reads.
+
+  make_media.py OUT_DIR
+
+OUT_DIR/
+  vod/seg0.ts .. seg9.ts   the recorded video: 10 segments of 2 s, 320x240
+  vod/video.m3u8           its engine playlist (TN pieces, 16-bit fold checksums)
+  vod/video.xml            CRC-32 of each piece of the segments joined in order
+  live/seg0.ts .. seg7.ts  the live stream's material: 8 segments of 2 s that
+                           the service cycles through as the clock moves on
+  media.json               segment files, durations, sizes, live piece checksums
+
+Checksums come from make_fixtures.py, apart from the engine's code, so tests
+compare two independent implementations.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_fixtures  # noqa: E402
+
+WIDTH, HEIGHT = 320, 240
+SEGMENT_SECONDS = 2
+VOD = {"name": "demo", "program": "demo-video", "source": "testsrc", "tone": 440, "count": 10}
+LIVE = {"name": "demo-live", "program": "demo-live", "source": "testsrc2", "tone": 880, "count": 8}
+
+
+def cut_segments(folder, spec):
+    """Encodes count × 2 s and lets ffmpeg's HLS muxer cut it at the key frames
+    (one every 2 s); returns the segment names and their durations in ms."""
+    os.makedirs(folder, exist_ok=True)
+    seconds = spec["count"] * SEGMENT_SECONDS
+    command = [
+        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+        "-f", "lavfi", "-i", "%s=size=%dx%d:rate=25" % (spec["source"], WIDTH, HEIGHT),
+        "-f", "lavfi", "-i", "sine=frequency=%d:sample_rate=44100" % spec["tone"],
+        "-t", str(seconds), "-map", "0:v", "-map", "1:a",
+        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-b:v", "300k",
+        "-g", str(25 * SEGMENT_SECONDS), "-keyint_min", str(25 * SEGMENT_SECONDS), "-sc_threshold", "0",
+        "-c:a", "aac", "-b:a", "64k", "-ac", "2",
+        "-f", "hls", "-hls_time", str(SEGMENT_SECONDS), "-hls_list_size", "0",
+        "-hls_segment_filename", os.path.join(folder, "seg%d.ts"),
+        os.path.join(folder, "ffmpeg.m3u8"),
+    ]
+    subprocess.run(command, check=True)
+    with open(os.path.join(folder, "ffmpeg.m3u8")) as f:
+        listing = f.read()
+    os.remove(os.path.join(folder, "ffmpeg.m3u8"))
+    durations = [round(float(v) * 1000) for v in re.findall(r"#EXTINF:([0-9.]+),", listing)]
+    names = re.findall(r"^(seg\d+\.ts)$", listing, re.M)
+    if len(names) != spec["count"] or len(durations) != spec["count"]:
+        raise SystemExit("ffmpeg cut %d segments, expected %d" % (len(names), spec["count"]))
+    return names, durations
+
+
+def write_lines(path, lines):
+    with open(path, "wb") as f:
+        f.write("".join(line + "\r\n" for line in lines).encode())
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def make_vod(out):
+    folder = os.path.join(out, "vod")
+    names, durations = cut_segments(folder, VOD)
+    datas = [read_bytes(os.path.join(folder, name)) for name in names]
+    write_lines(os.path.join(folder, "video.m3u8"),
+                make_fixtures.vod_playlist_lines(names, datas, durations, VOD["program"], WIDTH, HEIGHT))
+    write_lines(os.path.join(folder, "video.xml"), make_fixtures.checksum_xml_lines(b"".join(datas)))
+    return {
+        "name": VOD["name"], "programId": VOD["program"], "playlist": "vod/video.m3u8",
+        "checksums": "vod/video.xml",
+        "segments": [{"file": "vod/" + n, "durationMs": d, "size": len(data)}
+                     for n, d, data in zip(names, durations, datas)],
+    }
+
+
+def make_live(out):
+    folder = os.path.join(out, "live")
+    names, durations = cut_segments(folder, LIVE)
+    # Live ids come from the clock divided by one fixed duration, so every
+    # segment of the cycle must last exactly that long.
+    if any(d != SEGMENT_SECONDS * 1000 for d in durations):
+        raise SystemExit("live segments must last %d s each, got %s ms" % (SEGMENT_SECONDS, durations))
+    segments = []
+    for name, duration in zip(names, durations):
+        data = read_bytes(os.path.join(folder, name))
+        pieces = [[len(p), make_fixtures.fold_checksum(p)] for p in make_fixtures.pieces_of(data)]
+        segments.append({"file": "live/" + name, "durationMs": duration, "size": len(data), "pieces": pieces})
+    return {"name": LIVE["name"], "programId": LIVE["program"], "segments": segments}
+
+
+def main():
+    if len(sys.argv) != 2:
+        raise SystemExit("usage: make_media.py OUT_DIR")
+    out = os.path.abspath(sys.argv[1])
+    started = time.monotonic()
+    # Build beside the target and swap in whole, so a failed run leaves no
+    # half-made folder behind and a reader never sees one.
+    parent = os.path.dirname(out)
+    os.makedirs(parent, exist_ok=True)
+    work = tempfile.mkdtemp(prefix=".media-", dir=parent)
+    try:
+        manifest = {"pieceSize": make_fixtures.PIECE_SIZE, "width": WIDTH, "height": HEIGHT,
+                    "vod": make_vod(work), "live": make_live(work)}
+        with open(os.path.join(work, "media.json"), "w") as f:
+            json.dump(manifest, f, indent=1)
+        shutil.rmtree(out, ignore_errors=True)
+        os.rename(work, out)
+    except BaseException:
+        shutil.rmtree(work, ignore_errors=True)
+        raise
+    total = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(out) for f in fs)
+    print("make_media: %d bytes in %s, made in %.1f s" % (total, out, time.monotonic() - started))
+
+
+if __name__ == "__main__":
+    main()
