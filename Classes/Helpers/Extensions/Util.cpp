@@ -1,0 +1,25 @@
+#include "Classes/Helpers/Extensions/Util.h"
+
+#include <openssl/evp.h>
+
+namespace {
+
+std::string hexDigest(const std::string& bytes, const EVP_MD* method) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, method, nullptr) != 1) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        text.push_back(kHex[digest[i] >> 4]);
+        text.push_back(kHex[digest[i] & 0x0F]);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string Util::md5Hash(const std::string& bytes) { return hexDigest(bytes, EVP_md5()); }
+
+std::string Util::sha1(const std::string& bytes) { return hexDigest(bytes, EVP_sha1()); }
