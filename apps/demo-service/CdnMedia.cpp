@@ -1,30 +1,18 @@
 #include "apps/demo-service/CdnMedia.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "apps/demo-service/DataFiles.h"
 
 namespace demo {
 namespace {
 
 using json = nlohmann::json;
 
-std::string readWhole(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Names from the index stay inside the media folder.
-std::filesystem::path inside(const std::filesystem::path& folder, const std::string& name) {
-    std::filesystem::path relative(name);
-    if (name.empty() || relative.is_absolute() || name.find("..") != std::string::npos)
-        throw std::runtime_error("media.json: file outside the media folder: " + name);
-    return folder / relative;
+std::string readMediaFile(const std::filesystem::path& folder, const std::string& name) {
+    return DataFiles::readWhole(DataFiles::inside(folder, name, "media file"));
 }
 
 CdnMedia::Segment readSegment(const std::filesystem::path& folder, const json& entry) {
@@ -32,7 +20,7 @@ CdnMedia::Segment readSegment(const std::filesystem::path& folder, const json& e
     const std::string file = entry.at("file").get<std::string>();
     segment.name = std::filesystem::path(file).filename().string();
     segment.durationMs = entry.at("durationMs").get<int64_t>();
-    segment.bytes = readWhole(inside(folder, file));
+    segment.bytes = readMediaFile(folder, file);
     if (segment.durationMs <= 0) throw std::runtime_error("media.json: " + file + " has no duration");
     if (static_cast<int64_t>(segment.bytes.size()) != entry.at("size").get<int64_t>())
         throw std::runtime_error("media.json: " + file + " does not have the size the index gives");
@@ -56,7 +44,7 @@ std::vector<CdnMedia::Segment> readSegments(const std::filesystem::path& folder,
 }  // namespace
 
 CdnMedia::CdnMedia(const std::filesystem::path& folder) {
-    json index = json::parse(readWhole(folder / "media.json"), nullptr, false);
+    json index = json::parse(DataFiles::readWhole(folder / "media.json"), nullptr, false);
     if (index.is_discarded() || !index.is_object()) throw std::runtime_error("media.json is not a JSON object");
     try {
         width_ = index.at("width").get<int>();
@@ -66,8 +54,8 @@ CdnMedia::CdnMedia(const std::filesystem::path& folder) {
         video_.name = vod.at("name").get<std::string>();
         video_.programId = vod.at("programId").get<std::string>();
         video_.segments = readSegments(folder, vod.at("segments"));
-        video_.playlist = readWhole(inside(folder, vod.at("playlist").get<std::string>()));
-        video_.checksums = readWhole(inside(folder, vod.at("checksums").get<std::string>()));
+        video_.playlist = readMediaFile(folder, vod.at("playlist").get<std::string>());
+        video_.checksums = readMediaFile(folder, vod.at("checksums").get<std::string>());
         for (const Segment& segment : video_.segments) video_.wholeFile += segment.bytes;
 
         const json& live = index.at("live");

@@ -1,34 +1,15 @@
 #include "apps/demo-service/FixtureHandler.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "apps/demo-service/DataFiles.h"
+
 namespace demo {
-namespace {
-
-std::string readWhole(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Fixture names stay inside the data folder.
-std::filesystem::path fixtureFile(const std::filesystem::path& dataDir, const std::string& name) {
-    std::filesystem::path relative(name);
-    if (relative.is_absolute() || name.find("..") != std::string::npos)
-        throw std::runtime_error("fixture outside the data folder: " + name);
-    return dataDir / relative;
-}
-
-}  // namespace
 
 FixtureHandler::FixtureHandler(const std::filesystem::path& dataDir) {
-    auto index = nlohmann::json::parse(readWhole(dataDir / "routes.json"), nullptr, false);
+    auto index = nlohmann::json::parse(DataFiles::readWhole(dataDir / "routes.json"), nullptr, false);
     if (index.is_discarded() || !index.contains("routes") || !index["routes"].is_array())
         throw std::runtime_error("routes.json: expected an object with a \"routes\" array");
     for (const auto& entry : index["routes"]) {
@@ -40,9 +21,10 @@ FixtureHandler::FixtureHandler(const std::filesystem::path& dataDir) {
         const nlohmann::json query = entry.value("query", nlohmann::json::object());
         for (const auto& [name, value] : query.items())
             route.query[name] = value.is_string() ? value.get<std::string>() : value.dump();
-        route.body = readWhole(fixtureFile(dataDir, entry["file"].get<std::string>()));
+        const std::string file = entry["file"].get<std::string>();
+        route.body = DataFiles::readWhole(DataFiles::inside(dataDir, file, "fixture"));
         if (nlohmann::json::parse(route.body, nullptr, false).is_discarded())
-            throw std::runtime_error("fixture is not JSON: " + entry["file"].get<std::string>());
+            throw std::runtime_error("fixture is not JSON: " + file);
         routes_.push_back(std::move(route));
     }
 }
