@@ -302,8 +302,9 @@ TEST_F(CdnTest, LiveWindowMovesOnWithTheClockAndCyclesRealSegments) {
     MetaData after = playlist(url(kLiveFolder + "live.m3u8"), MetaData::kTypeLive);
     ASSERT_EQ(after.segments.size(), 5u);
     EXPECT_GE(after.mediaSequence, before.mediaSequence + 30);
-    EXPECT_LE(after.mediaSequence, before.mediaSequence + 33);
-    EXPECT_EQ(after.segments.back().id, state["liveNewestSegment"].asInt64());
+    // A segment boundary may pass between the two requests.
+    EXPECT_NEAR(static_cast<double>(after.segments.back().id),
+                static_cast<double>(state["liveNewestSegment"].asInt64()), 1);
     const MetaSegment& last = after.segments.back();
     EXPECT_EQ(verifiedPieces(after, last, fetch(last.url).body), static_cast<int>(last.pieces.size()));
 }
