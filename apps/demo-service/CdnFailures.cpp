@@ -4,7 +4,7 @@ namespace demo {
 namespace {
 
 constexpr std::array<const char*, 4> kTargetNames{"scheduler", "checksum", "playlist", "segments"};
-constexpr std::array<const char*, 4> kModeNames{"ok", "fail", "missing", "invalid"};
+constexpr std::array<const char*, 5> kModeNames{"ok", "fail", "missing", "invalid", "hang"};
 
 template <typename Enum, size_t N>
 std::optional<Enum> lookUp(const std::array<const char*, N>& names, const std::string& name) {

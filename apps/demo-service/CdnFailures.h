@@ -16,6 +16,7 @@ public:
         Fail,     // 503 Service Unavailable
         Missing,  // 404 Not Found
         Invalid,  // 200 with a body that is not what was asked for
+        Hang,     // no answer; the connection stays open for up to 30 s
     };
     static constexpr std::array<Target, 4> kTargets{Target::Scheduler, Target::Checksum, Target::Playlist,
                                                     Target::Segments};

@@ -175,6 +175,11 @@ std::optional<DemoResponse> CdnHandler::failure(Target target) {
     case Mode::Fail: return text(503, CdnFailures::nameOf(target) + " failing on command\n");
     case Mode::Missing: return text(404, CdnFailures::nameOf(target) + " missing on command\n");
     case Mode::Invalid: return invalidBody(target);
+    case Mode::Hang: {
+        DemoResponse none;
+        none.withheld = true;
+        return none;
+    }
     }
     return std::nullopt;
 }
@@ -204,7 +209,7 @@ DemoResponse CdnHandler::control(const DemoRequest& request) {
         auto mode = CdnFailures::modeNamed(value);
         if (!target || !mode)
             return jsonReply(400, {{"error", "unknown switch " + name + "=" + value},
-                                   {"switches", "scheduler, checksum, playlist, segments = ok, fail, missing, invalid"}});
+                                   {"switches", "scheduler, checksum, playlist, segments = ok, fail, missing, invalid, hang"}});
         changes.emplace_back(*target, *mode);
     }
     for (const auto& [target, mode] : changes) failures_.set(target, mode, count);

@@ -22,6 +22,10 @@ namespace demo {
 //   /cdn/<node>/vod/<video>/video.ts, segN.ts         media (Range supported)
 //   /cdn/<node>/live/<stream>/live.m3u8, <id>.ts      live playlist and media
 //   /demo/control?scheduler=fail&count=3&advance=10   failures, live clock
+// Control switches: scheduler, checksum, playlist, segments = ok, fail (503),
+// missing (404), invalid (200 with a wrong body) or hang (no answer), for the
+// next count requests or until switched again; advance moves the live clock
+// by that many seconds.
 // <node> is "n1" or "n2": two CDN nodes that both point back at this service.
 // A live play URL must also carry "stream_id=<stream>" so that the engine
 // treats it as live.

@@ -31,6 +31,9 @@ struct DemoResponse {
     std::string contentType = "application/json; charset=utf-8";
     std::string body;
     Fields headers = {};  // further reply headers, such as Content-Range
+    // No reply at all: the client waits until it gives up or the connection's
+    // read time-out closes it (to try clients' own time-outs).
+    bool withheld = false;
 };
 
 }  // namespace demo

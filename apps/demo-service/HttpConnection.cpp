@@ -51,6 +51,10 @@ void HttpConnection::onRead(const boost::system::error_code& error) {
     request.body = impl_->request.body();
 
     DemoResponse reply = dispatch_(request);
+    if (reply.withheld) {
+        doRead();  // keeps the connection open with no answer
+        return;
+    }
     bool keepAlive = impl_->request.keep_alive();
     auto& response = impl_->response;
     response = {};

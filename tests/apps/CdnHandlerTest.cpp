@@ -351,6 +351,15 @@ TEST_F(CdnTest, PartsFailOnCommandAndRecover) {
         EXPECT_EQ(fetch(url(c.path)).status, 200);
     }
 
+    // A hanging part answers nothing; the client's own time-out ends the wait.
+    control("playlist=hang&count=1");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_NE(testsupport::runCommand("curl -sS --max-time 1 -o /dev/null '" + url(kVideoFolder + "video.m3u8") +
+                                      "' 2>/dev/null"),
+              0);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+    EXPECT_EQ(fetch(url(kVideoFolder + "video.m3u8")).status, 200);
+
     // A request naming an unknown switch changes nothing.
     Fetched refused = fetch(url("/demo/control?scheduler=fail&playlist=explode"));
     EXPECT_EQ(refused.status, 400);
