@@ -150,7 +150,8 @@ bool MainService::StartServer() {
         server_ = std::make_shared<HlsServer>(moduleStartTime_, *ioService_, logPipe_);
         server_->Configure(params_);
         std::string address = supernode::Enviroment::Instance()->listenAddress;
-        if (address.empty()) address = kDefaultListenAddress;
+        // Nothing configured: this device only, never every interface.
+        if (address.empty()) address = supernode::HttpServer::kDefaultListenAddress;
         uint32_t bindPort = static_cast<uint32_t>(port_);
         const bool started = server_->StartService(address, bindPort, true);
         port_ = static_cast<int32_t>(bindPort);

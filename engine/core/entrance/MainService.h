@@ -28,8 +28,6 @@ public:
     // The optional start-up file: its first line overrides the start-up text.
     static constexpr const char* kDefaultStartupFile = "/sdcard/zento/rvn.config";
     static constexpr size_t kStartupFileBufferSize = 102400;
-    // Where the server listens when nothing is configured: this device only.
-    static constexpr const char* kDefaultListenAddress = "127.0.0.1";
     // The two legacy partner options and the root domains they select.
     static constexpr const char* kPartnerOptionA = "partner_a";
     static constexpr const char* kPartnerDomainA = "partner-a.test";
