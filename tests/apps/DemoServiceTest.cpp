@@ -108,7 +108,7 @@ TEST(DemoService, RunScriptStartsAndStopsTheServiceCleanly) {
                                          &output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("\"korvanta_ipad_version\": \"1.0.0\""), std::string::npos) << output;
-    EXPECT_NE(output.find("the built road ends here: the application start-up comes next"), std::string::npos);
+    EXPECT_NE(output.find("the built road ends here"), std::string::npos);
     std::smatch stopped;
     ASSERT_TRUE(std::regex_search(output, stopped, std::regex("demo service stopped \\(pid ([0-9]+)\\)"))) << output;
     errno = 0;

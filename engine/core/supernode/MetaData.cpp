@@ -40,9 +40,11 @@ constexpr int64_t kBreakLookBack = 60000;
 constexpr int64_t kDefaultTarget = 5;  // seconds
 constexpr int64_t kMaxNegativeGap = -100000;
 constexpr size_t kMaxAdMonitorUrls = 10;
-// Media times beyond this (about 31 years, in ms) can only come from a broken
-// playlist; larger values would overflow the millisecond arithmetic.
-constexpr double kMaxMediaMs = 1e12;
+// Media times beyond this (about 31,700 years, in ms) can only come from a
+// broken playlist; larger values would overflow the millisecond arithmetic.
+// Live start times are wall-clock seconds since 1970, so the bound must sit
+// well above today's date.
+constexpr double kMaxMediaMs = 1e15;
 
 // A playlist's seconds as whole milliseconds: not-a-number and negative
 // values give 0, absurd ones stop at the bound.

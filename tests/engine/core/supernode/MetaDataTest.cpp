@@ -189,8 +189,14 @@ TEST_F(MetaDataTest, AbsurdTimesAreBoundedOrDropped) {
         "ts\n");
     ASSERT_EQ(1u, meta.segments.size());
     EXPECT_EQ("c.ts", meta.segments[0].uri);
-    EXPECT_EQ(1000000000000, meta.segments[0].duration);
-    EXPECT_EQ(1000000000000, meta.segments[0].startTime);
+    EXPECT_EQ(1000000000000000, meta.segments[0].duration);
+    EXPECT_EQ(1000000000000000, meta.segments[0].startTime);
+}
+
+TEST_F(MetaDataTest, LiveStartTimesOfTodayKeepTheirValue) {
+    parse("#EXT-ZENTO-START-TIME:1797206400\n#EXTINF:2,\nlive.ts\n");
+    ASSERT_EQ(1u, meta.segments.size());
+    EXPECT_EQ(1797206400000, meta.segments[0].startTime);
 }
 
 TEST_F(MetaDataTest, DirectMetaNumbersSegmentsAndRenumbersCdnOnlyPieces) {
