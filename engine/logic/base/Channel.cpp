@@ -51,30 +51,7 @@ core::supernode::Enviroment& Channel::GetEnvironment() const { return manager_->
 
 const char* Channel::GetKindName() const { return core::common::GetChannelTypeName(kind); }
 
-void Channel::OnHttpComplete(core::supernode::HttpDownloader* downloader) {}
 
-// The open sequence's requests, replies and time-outs are the kinds' and
-// the open sequence's work; the base answers as a channel without them.
-bool Channel::RequestGslb() { return false; }
-bool Channel::RequestChecksum() { return false; }
-bool Channel::RequestMeta() { return false; }
-bool Channel::BuildDirectNodeList() { return false; }
-bool Channel::OnGslbResponse(core::supernode::HttpDownloader* downloader, const std::string& body) {
-    return false;
-}
-bool Channel::OnMetaResponse(core::supernode::HttpDownloader* downloader) { return false; }
-void Channel::OnGslbTimeout(int error) {}
-void Channel::OnChecksumTimeout(int error) {}
-void Channel::OnMetaTimeout(int error) {}
-void Channel::OnScheduleTimeout(int error, protocol::base::Manager* manager) {}
-
-void Channel::ReplyToPlayer(int32_t code, const std::string& details, const std::string& body) {
-    replied = true;
-    metaResponseCode = code;
-    metaResponseDetails = details;
-    metaResponseBody = body;
-    if (listener_ != nullptr) listener_->OnPieceDataComplete(this, -1, -1);
-}
 
 void Channel::StartTimer(int32_t argument, protocol::base::Timer& timer, int64_t milliseconds) {
     std::shared_ptr<Channel> self = shared_from_this();
@@ -83,53 +60,11 @@ void Channel::StartTimer(int32_t argument, protocol::base::Timer& timer, int64_t
                 [self, argument, timerPointer](int error) { self->OnTimer(argument, timerPointer, error); });
 }
 
-void Channel::BuildRangesMessage(protocol::base::Message& message) {}
-void Channel::CheckPeerTimeouts(int64_t now) {}
-void Channel::ReleaseTimedOutPieces(int64_t now) {}
-void Channel::ShareRangesWithPeers(int64_t now) {}
 
-void Channel::ReleasePeerPieces(const std::shared_ptr<Peer>& peer) {
-    for (core::supernode::MetaSegment& segment : meta.segments) {
-        if (segment.completedTime != 0) continue;
-        for (core::supernode::MetaPiece& piece : segment.pieces) {
-            if (piece.receivePeer != peer->serialNumber) continue;
-            piece.receiveByStable = false;
-            piece.receivePeer = 0;
-            piece.receiveStartTime = 0;
-        }
-    }
-}
-
-void Channel::ResetPeer(int64_t now, bool clearSpeed, const std::shared_ptr<Peer>& peer) {
-    if (peer->session) {
-        // The clean request: the session drops everything pending.
-        protocol::base::Message clean;
-        protocol::base::Message::Request request;
-        request.pieceId = -1;
-        clean.requests.push_back(request);
-        peer->session->SendMessage(clean);
-    }
-    peer->highestReceivedSegmentId = -1;
-    peer->pendingRequestCount = 0;
-    if (clearSpeed) peer->lastReceiveSpeed = 0;
-    peer->totalSendRequests = peer->totalReceiveResponses;
-    peer->lastActiveTime = now;
-    peer->lastTimeoutTime = now;
-}
-
-void Channel::SetPlayerSegment(bool flag, int64_t segmentId) {
-    if (!flag) return;
-    playerSegmentId = urgentSegmentId = segmentId;
-    playerSegmentIndex = meta.FindSegmentIndex(segmentId);
-}
-
-void Channel::CountPieceOwners(bool fromPlayer) {}
 
 void Channel::UpdatePeerSpeeds(int64_t now, PeerList& peers) {
     for (const std::shared_ptr<Peer>& peer : peers) peer->RefreshReceiveSpeed(now);
 }
-
-std::string Channel::NextGslbAddress() { return std::string(); }
 
 int64_t Channel::SegmentStart(const core::supernode::MetaSegment& segment) const {
     return kind == kKindLive ? segment.startTime : segment.startTimeActual;
@@ -209,8 +144,6 @@ void Channel::UpdateStateRates() {
     slot->lastReceiveSpeed = stats.lastReceiveSpeed;
 }
 
-void Channel::DetectDirectMeta() {}
-bool Channel::LoadMetaFromCache() { return false; }
 
 std::shared_ptr<Peer> Channel::FindIdleStablePeer() {
     for (const std::shared_ptr<Peer>& peer : stablePeers) {
@@ -219,9 +152,6 @@ std::shared_ptr<Peer> Channel::FindIdleStablePeer() {
     return nullptr;
 }
 
-std::shared_ptr<Peer> Channel::FindOtherPeerForPiece(int32_t pieceType, int64_t pieceId) { return nullptr; }
-int32_t Channel::CountUrgentIncomplete() { return urgentIncompleteCount; }
-bool Channel::IsStableSlow() { return false; }
 
 int32_t Channel::CountBusyOtherPeers() {
     int32_t busy = 0;
@@ -274,31 +204,6 @@ void Channel::RequestGslbForPlayUrl() {
     RequestGslb();
 }
 
-int32_t Channel::OnPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer,
-                              const protocol::base::Message& message) {
-    return 0;
-}
-int32_t Channel::OnPeerRequests(int64_t now, const std::shared_ptr<Peer>& peer,
-                                const protocol::base::Message& message) {
-    return 0;
-}
-int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
-                                 const protocol::base::Message& message) {
-    return 0;
-}
-
-void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error) {}
-void Channel::OnChannelError(int32_t code, const std::string& details) {}
-
-void Channel::onProtocolSelectorOpen(int32_t code) {}
-void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t code) {}
-void Channel::onProtocolManagerUpnpMap(protocol::base::Manager* manager, int32_t code) {}
-void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {}
-void Channel::onProtocolSessionOpen(protocol::base::Session* session) {}
-void Channel::onProtocolSessionClose(protocol::base::Session* session) {}
-void Channel::onProtocolSessionMessage(protocol::base::Session* session, const protocol::base::Message& message) {}
-void Channel::onProtocolSessionStreamStatus(protocol::base::Session* session,
-                                            const protocol::base::StreamStatusReport& report) {}
 
 bool Channel::Open() {
     core::supernode::Enviroment& environment = GetEnvironment();
@@ -422,8 +327,6 @@ bool Channel::Resume() {
     return true;
 }
 
-std::string Channel::BuildOverloadErrorJson() { return overloadErrorText; }
-
 void Channel::SetParams(const json::Value& params, const json::Value& contextParams, const Headers& headers) {
     playParams = params;
     taskid = playParams.find("taskid").asString();
@@ -454,17 +357,11 @@ void Channel::OnPlayerFlush(int64_t now) {
     playerFlushTime = now;
 }
 
-void Channel::UpdateResponseType() {}
-
 void Channel::PostSchedule(bool p2pTriggered) {
     std::shared_ptr<Channel> self = shared_from_this();
     boost::asio::post(ioService_, [self, p2pTriggered] { self->RunSchedule(p2pTriggered); });
 }
 
-bool Channel::ReadSegmentData(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity,
-                              int64_t& pieceIndex, int64_t& segmentSize, std::string& data) {
-    return false;
-}
 
 core::supernode::MetaSegment* Channel::FindSegmentByTime(int64_t mediaTime) {
     for (core::supernode::MetaSegment& segment : meta.segments) {
@@ -474,6 +371,9 @@ core::supernode::MetaSegment* Channel::FindSegmentByTime(int64_t mediaTime) {
 }
 
 int64_t Channel::Seek(int64_t mediaTime) { return -1; }
+void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error) {}
+void Channel::OnChannelError(int32_t code, const std::string& details) {}
+void Channel::PrepareDirectMeta() {}
 void Channel::UpdateParams(const json::Value& params) {}
 
 bool Channel::OpenP2p() { return pool ? pool->OpenP2pManagers() : false; }
@@ -486,10 +386,6 @@ bool Channel::CloseP2p() {
 bool Channel::IsP2pOpen() const { return pool && pool->p2pOpen; }
 bool Channel::IsP2pSelected() const { return pool && pool->selectorTime > 0; }
 
-void Channel::StateToJson(const json::Value& request, json::Value& out) {}
-void Channel::TrafficToJson(const json::Value& request, json::Value& out) {}
-void Channel::PlayStateToJson(const json::Value& request, json::Value& out) {}
-void Channel::CurrentStateToJson(json::Value& out) {}
 void Channel::StartFarDownload(int64_t segmentId) {}
 
 }  // namespace logic::base

@@ -56,6 +56,27 @@ public:
     static constexpr int64_t kMaxSleepTime = 7200000000;       // µs idle before closing
     static constexpr int64_t kMaxSilentTime = 120000000;       // µs quiet before P2P goes
     static constexpr int64_t kPeerReceiveTimeout = 30000000;   // µs
+    static constexpr int32_t kMaxRequestTries = 100;
+    static constexpr int32_t kMaxChecksumTries = 3;
+    static constexpr int64_t kGslbTimeout = 5000;       // ms
+    static constexpr int64_t kChecksumTimeout = 10000;  // ms
+    static constexpr int64_t kMetaTimeout = 8000;       // ms
+    static constexpr int64_t kManagerReopenDelay = 10000;  // ms
+    static constexpr int64_t kMinGslbReloadInterval = 120000000;  // µs
+    static constexpr int32_t kGslbParseFailed = 52001;
+    static constexpr int32_t kGslbNoMetaUrl = 52002;
+    static constexpr int32_t kOverloadErrorCode = 444;
+    static constexpr const char* kGslbTag = "base::gslb";
+    static constexpr const char* kChecksumTag = "base::checksum";
+    static constexpr const char* kMetaTag = "base::meta";
+    static constexpr const char* kGslbFixedAddresses = "127.0.0.2,127.0.0.3,127.0.0.4";
+    static constexpr const char* kGslbFallbackProxyHost = "127.0.0.5";
+    // Stage report types the channel sends.
+    enum Stage : int32_t {
+        kStageInit = 0, kStageMeta = 1, kStageSelector = 2, kStageRtmfpServer = 3, kStageGather = 4,
+        kStageFirstP2pPiece = 5, kStageTracker = 8, kStageGslb = 11, kStageFirstPiece = 12,
+        kStageCacheLoad = 13, kStageUpnp = 19,
+    };
 
     // Timer ids handed to OnTimer.
     enum TimerId : int32_t { kRequestTimer = 0, kScheduleTimer = 1 };
@@ -68,6 +89,9 @@ public:
 
     // Downloads of the open sequence.
     void OnHttpComplete(core::supernode::HttpDownloader* downloader) override;
+    // True when the download was the current one and carried a known tag;
+    // kinds take their own tags first and hand the rest to the base.
+    virtual bool HandleHttpComplete(core::supernode::HttpDownloader* downloader);
 
     // Open sequence.
     virtual bool RequestGslb();
@@ -121,6 +145,15 @@ public:
     virtual void RunSchedule(bool p2pTriggered) = 0;
     virtual void OnTimer(int32_t argument, protocol::base::Timer* timer, int error);
     virtual void OnChannelError(int32_t code, const std::string& details);
+    // Kinds adjust a direct meta before scheduling; nothing in the base.
+    virtual void PrepareDirectMeta();
+    // Drops every request pending at the peer (clean request) and forgets
+    // its pending figures; flag clears its receive speed too.
+    virtual void CancelPeerRequests(int64_t now, bool flag, const std::shared_ptr<Peer>& peer);
+    // The playlist text the player gets on success (playlistReply).
+    virtual void PreparePlaylistReply();
+    // Arms the request timer for the playlist time-out.
+    void StartMetaTimer(int64_t milliseconds);
 
     // protocol::base::EventListener
     void onProtocolSelectorOpen(int32_t code) override;
@@ -212,7 +245,7 @@ public:
     int32_t segmentNotFoundCount = 0;
     int32_t gslbServerResponseCode = 0;
     int32_t gslbServerErrorCode = -1;
-    int32_t gslbServerErrorDetails = 0;
+    std::string gslbServerErrorDetails;
     int32_t checksumServerResponseCode = 0;
     int32_t metaServerResponseCode = 0;
     int64_t createTime = 0;
@@ -229,6 +262,11 @@ public:
     int64_t firstSegmentLoadTime = 0;
     int64_t mediaStartTime = 0;
     std::string checksumText;
+    // Scheduler addresses tried in turn after the URL's own host, and the
+    // host an on-demand channel tries once when its scheduler never connects.
+    std::string gslbFixedAddresses = kGslbFixedAddresses;
+    std::string gslbFallbackProxyHost = kGslbFallbackProxyHost;
+    std::string gslbEncryptUrl;
 
     // The reply to the waiting player request.
     bool replied = false;
@@ -237,6 +275,9 @@ public:
     std::string metaResponseType;
     std::string metaResponseBody;
     std::string overloadErrorText;
+    std::string replyPlayList;         // the meta's play list text at reply time
+    std::string playlistReply;         // the playlist text a successful reply carries
+    std::string playlistReplySummary;  // one line naming its segments, for logs
 
     // Player and download figures.
     int64_t playerSegmentId = -1;
@@ -256,6 +297,13 @@ public:
     int64_t lastPlayerRequestTime = 0;
     int64_t firstPlayerRequestTime = 0;
     uint32_t stageFlags = 0;  // one bit per stage report already sent
+    int64_t urgentIndex = -1;
+    bool skipDone = false;
+    bool playerBufferSkipped = false;
+    int64_t scheduleTime = 0;      // µs of the last scheduling pass
+    int64_t fullScheduleTime = 0;  // µs of the last full pass
+    int64_t pieceOwnersCountTime = 0;  // µs of the last recount of piece owners
+    int64_t rangesTriggerTime = 0;     // µs a peer's new ranges last woke the schedule
 
     // Peers and protocol state.
     std::shared_ptr<protocol::base::Pool> pool;
@@ -292,6 +340,46 @@ protected:
 
 private:
     void ResetOpenFigures();
+    // Open sequence steps.
+    void StartRequest(const char* tag, int64_t timeoutMs, void (Channel::*onTimeout)(int));
+    void OnGslbComplete(core::supernode::HttpDownloader& downloader);
+    void OnChecksumComplete(core::supernode::HttpDownloader& downloader);
+    void OnMetaComplete(core::supernode::HttpDownloader& downloader);
+    void OnMetaParsed(core::supernode::HttpDownloader& downloader);
+    void FinishDirectGslbFallback();
+    void SwitchMetaNode();
+    void FindSkipWindow();
+    void AppendSlaveNodes();
+    void PreloadCachedSegments();
+    bool SendStageOnce(int32_t stage, const std::string& endpoint, int64_t value);
+    // Piece flow steps.
+    core::supernode::MetaSegment* FindResponseSegment(int64_t segmentId, int32_t pieceType, int64_t pieceId);
+    bool StorePiece(int64_t now, Peer& peer, core::supernode::MetaSegment& segment,
+                    core::supernode::MetaPiece& piece, const std::string& data, int32_t& result);
+    void OnPieceStored(int64_t now, Peer& peer, core::supernode::MetaSegment& segment,
+                       core::supernode::MetaPiece& piece, size_t length);
+    void OnSegmentCompleted(int64_t now, core::supernode::MetaSegment& segment);
+    bool VerifyResponse(Peer& peer, const core::supernode::MetaSegment& segment,
+                        const core::supernode::MetaPiece& piece, const std::string& data);
+    bool ResetIfEvicted(core::supernode::MetaSegment& segment, core::storage::Bucket* bucket);
+    void SendMonitorReports(core::supernode::MetaSegment& segment);
+    bool ReadWholeSegment(core::supernode::MetaSegment& segment, core::storage::Bucket& bucket,
+                          std::string& data);
+    bool ReadOnePiece(core::supernode::MetaSegment& segment, size_t pieceIndex,
+                      core::storage::Bucket& bucket, std::string& data);
+    void ReadCompletedPrefix(core::supernode::MetaSegment& segment, core::storage::Bucket& bucket,
+                             int64_t& pieceIndex, std::string& data);
+    // Protocol events.
+    PeerList& ListFor(bool cdn) { return cdn ? stablePeers : otherPeers; }
+    std::shared_ptr<Peer> FindPeer(PeerList& list, const protocol::base::Session* session);
+    int32_t RemovePeersOf(PeerList& list, int32_t protocolType, const protocol::base::Session* only);
+    int32_t CountPeersOf(const PeerList& list, int32_t protocolType) const;
+    void ArmManagerReopen(protocol::base::Manager* manager);
+    void StoreServerAddresses();
+    // Parts of CurrentStateToJson.
+    void CurrentInfoToJson(json::Value& info);
+    void CurrentStatsToJson(json::Value& out);
+    void CurrentConnectionsToJson(json::Value& out);
     void ClearSegments();
     int64_t BufferableLengthWithPeers(int64_t& start);
     int64_t BufferableLengthAlone(int64_t unit, int64_t& start);

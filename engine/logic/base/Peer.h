@@ -80,6 +80,8 @@ public:
     int64_t windowStartTime = 0;  // 0: no window open
     int64_t serialNumber = 0;
     int64_t highestReceivedSegmentId = -1;
+    int64_t firstPendingSegmentId = -1;  // oldest segment with a request pending here
+    int64_t lastRequestTime = 0;         // µs the last request went out
     int32_t failureCount = 0;
     int32_t consecutiveBadCount = 0;
     int32_t pendingRequestCount = 0;

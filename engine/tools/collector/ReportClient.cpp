@@ -14,4 +14,6 @@ void ReportClient::stop() { stages_.clear(); }
 
 void ReportClient::sendStage(const ClientStage& stage) { stages_.push_back(stage); }
 
+void ReportClient::sendAdMonitorReport(const AdMonitorReport& report) { monitorReports_.push_back(report); }
+
 }  // namespace tools::collector

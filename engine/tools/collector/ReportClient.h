@@ -3,6 +3,7 @@
 #include <deque>
 #include <string>
 
+#include "engine/tools/collector/AdMonitorReport.h"
 #include "engine/tools/collector/ClientStage.h"
 
 namespace boost::asio {
@@ -30,8 +31,10 @@ public:
     // Drops everything queued.
     void stop();
     void sendStage(const ClientStage& stage);
+    void sendAdMonitorReport(const AdMonitorReport& report);
 
     const std::deque<ClientStage>& queuedStages() const { return stages_; }
+    const std::deque<AdMonitorReport>& queuedMonitorReports() const { return monitorReports_; }
 
 private:
     boost::asio::io_context& ioService_;
@@ -39,6 +42,7 @@ private:
     core::supernode::Context& context_;
     core::supernode::MetaData& meta_;
     std::deque<ClientStage> stages_;
+    std::deque<AdMonitorReport> monitorReports_;
 };
 
 }  // namespace tools::collector

@@ -1,0 +1,589 @@
+// The channel's open sequence: scheduler answer, optional checksum XML and
+// the playlist, each with its own time-out and retry rule, ending in the
+// one reply to the player request that waits for the playlist.
+#include <vector>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringSplit.h"
+#include "engine/core/common/StringUtil.h"
+#include "engine/core/json/FastWriter.h"
+#include "engine/core/json/Reader.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/core/supernode/HttpDownloader.h"
+#include "engine/logic/base/Channel.h"
+#include "engine/logic/base/EventListener.h"
+#include "engine/tools/collector/ClientStage.h"
+#include "engine/tools/collector/ReportClient.h"
+#include "platform/foundation/Asio.h"
+
+namespace logic::base {
+
+using core::common::GetTickMicroseconds;
+using core::common::Log;
+using core::supernode::HttpDownloader;
+
+namespace {
+
+bool Responded(const HttpDownloader& downloader) { return downloader.responseCode > 0; }
+
+// The playlist parser takes any text; only a text that is a playlist at all
+// may be answered to the player as one.
+bool LooksLikeM3u8(const std::string& body) {
+    const size_t start = body.find_first_not_of(" \t\r\n");
+    return start != std::string::npos && body.compare(start, 7, "#EXTM3U") == 0;
+}
+
+bool StatusIn(const HttpDownloader& downloader, int32_t low, int32_t high) {
+    return Responded(downloader) && downloader.responseCode >= low && downloader.responseCode <= high;
+}
+
+// The checksum XML sits beside the playlist: same path, ".xml" extension.
+std::string ChecksumUrlOf(const std::string& metaUrl) {
+    core::supernode::Url url;
+    url.Parse(metaUrl);
+    const size_t dot = url.path.rfind('.');
+    const size_t slash = url.path.rfind('/');
+    const bool hasExtension = dot != std::string::npos && dot != 0 && (slash == std::string::npos || dot > slash);
+    url.path = hasExtension ? url.path.substr(0, dot) + ".xml" : url.path + ".xml";
+    return url.ToString();
+}
+
+}  // namespace
+
+void Channel::OnHttpComplete(HttpDownloader* downloader) { HandleHttpComplete(downloader); }
+
+// Every request of the sequence starts the same way: at most one download
+// is current, and the request timer guards it.
+void Channel::StartRequest(const char* tag, int64_t timeoutMs, void (Channel::*onTimeout)(int)) {
+    activeTime = GetTickMicroseconds();
+    if (download) {
+        download->LogResult("cancel");
+        download->Stop();
+    }
+    download = std::make_shared<HttpDownloader>(ioService_, this);
+    std::weak_ptr<Channel> weak = weak_from_this();
+    requestTimer.Start(timeoutMs, [weak, onTimeout](int error) {
+        if (std::shared_ptr<Channel> self = weak.lock()) ((*self).*onTimeout)(error);
+    });
+    download->tag = tag;
+    download->channel = id;
+}
+
+bool Channel::RequestGslb() {
+    StartRequest(kGslbTag, kGslbTimeout, &Channel::OnGslbTimeout);
+    // A proxy host serves exactly one attempt in place of the override.
+    if (!proxyHost.empty()) {
+        download->serverAddress = proxyHost;
+        proxyHost.clear();
+    } else {
+        download->serverAddress = gslbAddressOverride;
+    }
+    download->verbose = true;
+    download->Start(gslbRequestUrl, false);
+    return true;
+}
+
+bool Channel::RequestChecksum() {
+    checksumLoadTime = GetTickMicroseconds();
+    checksumText.clear();
+    StartRequest(kChecksumTag, kChecksumTimeout, &Channel::OnChecksumTimeout);
+    download->verbose = true;
+    download->Start(ChecksumUrlOf(meta.metaUrl), false);
+    return true;
+}
+
+bool Channel::RequestMeta() {
+    if (meta.metaUrl.rfind("http://127.0.0.1", 0) == 0) {
+        std::shared_ptr<Channel> self = shared_from_this();
+        boost::asio::post(ioService_, [self] { self->LoadMetaFromCache(); });
+        return true;
+    }
+    StartRequest(kMetaTag, kMetaTimeout, &Channel::OnMetaTimeout);
+    if (!hlsMetaForm) download->method = "HEAD";
+    download->verbose = true;
+    download->Start(meta.metaUrl, false);
+    return true;
+}
+
+void Channel::StartMetaTimer(int64_t milliseconds) {
+    std::weak_ptr<Channel> weak = weak_from_this();
+    requestTimer.Start(milliseconds > 0 ? milliseconds : 1, [weak](int error) {
+        if (std::shared_ptr<Channel> self = weak.lock()) self->OnMetaTimeout(error);
+    });
+}
+
+// A playlist the application handed in under a key, answered as if it had
+// come from the network.
+bool Channel::LoadMetaFromCache() {
+    if (!opened) return false;
+    core::supernode::Url url;
+    url.Parse(meta.metaUrl);
+    std::string cached;
+    if (!GetEnvironment().GetKeyData(url.query["key"], cached)) {
+        ReplyToPlayer(500, "Meta Cache Not Found", std::string());
+        return false;
+    }
+    if (download) download->Stop();
+    download = std::make_shared<HttpDownloader>(ioService_, this);
+    download->tag = kMetaTag;
+    download->channel = id;
+    download->responseCode = 200;
+    download->responseDetails = "OK";
+    download->remoteAddress = url.host + ":" + std::to_string(url.EffectivePort());
+    download->host = url.host;
+    download->url = meta.metaUrl;
+    download->responseBody = cached;
+    return HandleHttpComplete(download.get());
+}
+
+bool Channel::HandleHttpComplete(HttpDownloader* downloader) {
+    if (!opened || downloader == nullptr || downloader != download.get()) {
+        Log::Instance()->Info("logic::base::Channel(%d)::[%s]Expired http complete for tag(%s), channel(%s), ignore",
+                              __LINE__, GetKindName(), downloader ? downloader->tag.c_str() : "", id.c_str());
+        return false;
+    }
+    // Keep the download alive through the handling; it is no longer current.
+    std::shared_ptr<HttpDownloader> held = std::move(download);
+    Log::Instance()->Info(
+        "logic::base::Channel(%d)::[%s]Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
+        __LINE__, GetKindName(), held->tag.c_str(), id.c_str(), held->responseCode, held->responseDetails.c_str(),
+        static_cast<int>(held->responseBody.size()));
+    if (held->tag == kGslbTag) {
+        OnGslbComplete(*held);
+    } else if (held->tag == kChecksumTag) {
+        OnChecksumComplete(*held);
+    } else if (held->tag == kMetaTag) {
+        OnMetaComplete(*held);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Channel::OnGslbComplete(HttpDownloader& downloader) {
+    activeTime = GetTickMicroseconds();
+    gslbServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
+    context.gslbServerIp = downloader.remoteAddress;
+    requestTimer.Cancel();
+    if (!StatusIn(downloader, 200, 299)) {
+        OnGslbTimeout(0);
+        return;
+    }
+    if (!OnGslbResponse(&downloader, std::string())) {
+        if (gslbServerErrorCode == kGslbParseFailed) {
+            OnGslbTimeout(0);
+        } else {
+            ReplyToPlayer(500, core::common::FormatString("GSLB Response Failed %d", gslbServerErrorCode),
+                          std::string());
+        }
+        return;
+    }
+    SendStageOnce(kStageGslb, downloader.remoteAddress, activeTime - openTime);
+    if (overloadProtectEnabled && gslbServerErrorCode == kOverloadErrorCode) {
+        ReplyToPlayer(500, core::common::FormatString("overLoad protect %d", kOverloadErrorCode), std::string());
+    } else if (redirectMode) {
+        ReplyToPlayer(302, "Moved", meta.metaUrl);
+    } else if (!meta.metaUrl.empty()) {
+        if (hlsMetaForm) {
+            RequestMeta();
+        } else {
+            RequestChecksum();
+        }
+    }
+}
+
+void Channel::OnChecksumComplete(HttpDownloader& downloader) {
+    activeTime = GetTickMicroseconds();
+    checksumServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
+    requestTimer.Cancel();
+    if (StatusIn(downloader, 200, 299)) {
+        checksumText = downloader.responseBody;
+        core::common::Trim(checksumText);
+        RequestMeta();
+    } else if (StatusIn(downloader, 400, 499)) {
+        RequestMeta();  // no checksums for this meta
+    } else {
+        OnChecksumTimeout(0);
+    }
+}
+
+void Channel::OnMetaComplete(HttpDownloader& downloader) {
+    activeTime = GetTickMicroseconds();
+    metaServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
+    context.metaServerIp = downloader.remoteAddress;
+    requestTimer.Cancel();
+    if (!StatusIn(downloader, 200, 299)) {
+        OnMetaTimeout(0);
+        return;
+    }
+    // Segment addresses resolve against where the playlist really came from.
+    meta.baseUrl = downloader.url;
+    meta.metaDownloadSpeed = downloader.speed;
+    meta.keepEngineTags = GetEnvironment().showZentoCks;
+    if (!OnMetaResponse(&downloader)) {
+        ReplyToPlayer(500, "Meta Response Failed", std::string());
+        return;
+    }
+    OnMetaParsed(downloader);
+}
+
+void Channel::OnMetaParsed(HttpDownloader& downloader) {
+    if (core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(stateSlotIndex)) {
+        slot->totalDuration = meta.totalDuration;
+    }
+    ++metaLoadCount;
+    context.videoFormat = meta.p2pGroupId.empty() ? "m3u8" : "lm3u8";
+    if (kind == kKindLive && meta.p2pGroupId.empty()) {
+        ReplyToPlayer(302, "Moved", meta.metaUrl);
+        return;
+    }
+    if (!StartSchedule()) {
+        ReplyToPlayer(500, "Internal Protocol Failed", std::string());
+        return;
+    }
+    SendStageOnce(kStageMeta, downloader.host, activeTime - (gslbLoadTime > 0 ? gslbLoadTime : openTime));
+    if (channelOpenedTime == 0) channelOpenedTime = GetTickMicroseconds();
+    PreparePlaylistReply();
+    ReplyToPlayer(200, "OK", playlistReply);
+}
+
+void Channel::PreparePlaylistReply() {
+    if (meta.playerM3u8.empty()) meta.BuildM3u8(0, kind != kKindLive);
+    playlistReply = meta.playerM3u8;
+    playlistReplySummary = meta.playerM3u8Summary;
+}
+
+bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body) {
+    const std::string& text = body.empty() ? downloader->responseBody : body;
+    json::Value reply;
+    json::Reader reader;
+    int32_t failure = 0;
+    if (!reader.parse(text, reply, false) || reply.type() != json::objectValue) {
+        Log::Instance()->Error(
+            "logic::base::Channel(%d)::[%s]Gslb response failed, details(%s), url(%s), channel(%s), size(%d)",
+            __LINE__, GetKindName(), reader.getFormatedErrorMessages().c_str(), downloader->url.c_str(), id.c_str(),
+            static_cast<int>(text.size()));
+        failure = kGslbParseFailed;
+    } else {
+        if (directMetaMode) {
+            reply["ercode"] = 0;
+            reply["errinfo"] = "Direct Meta";
+        }
+        gslbServerErrorCode = reply.find("ercode").asInt();
+        gslbServerErrorDetails = reply.find("errinfo").asString();
+        gslbLoadTime = GetTickMicroseconds();
+        gslbReloadInterval = std::max<int64_t>(reply.find("forcegslb").asInt64() * 1000000, kMinGslbReloadInterval);
+        context.ParseGslbNodes(reply, false);
+        GetEnvironment().SyncClientGeo(context);
+        if (directMetaMode) {
+            BuildDirectNodeList();
+        } else {
+            meta.metaUrl = context.gslbReply.find("location").asString();
+            const json::Value& nodes = context.gslbReply.find("nodelist");
+            if (meta.metaUrl.empty() && nodes.type() == json::arrayValue && nodes.size() > 0) {
+                meta.metaUrl = nodes[0].find("location").asString();
+            }
+        }
+        Log::Instance()->Info(
+            "logic::base::Channel(%d)::[%s]Gslb responsed, error code(%d), details(%s), url(%s), channel(%s)", __LINE__,
+            GetKindName(), gslbServerErrorCode, gslbServerErrorDetails.c_str(), downloader->url.c_str(), id.c_str());
+        const json::Value& nodes = reply.find("nodelist");
+        for (json::Value::UInt i = 0; !directMetaMode && nodes.type() == json::arrayValue && i < nodes.size(); ++i) {
+            Log::Instance()->Info("logic::base::Channel(%d)::[%s]Gslb cdn node(%d), url(%s), channel(%s)", __LINE__,
+                                  GetKindName(), static_cast<int>(i + 1), nodes[i].find("location").asString().c_str(),
+                                  id.c_str());
+        }
+        if (!meta.metaUrl.empty()) return true;
+        Log::Instance()->Error(
+            "logic::base::Channel(%d)::[%s]Gslb response failed, no g3 meta url location, url(%s), channel(%s), size(%d)",
+            __LINE__, GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(text.size()));
+        failure = kGslbNoMetaUrl;
+    }
+    if (gslbServerErrorCode < 1) gslbServerErrorCode = failure;
+    return false;
+}
+
+void Channel::OnGslbTimeout(int error) {
+    if (error != 0 || !opened) return;
+    std::string server;
+    if (download) {
+        // A name that resolved but never connected: try the fallback host once.
+        if (kind == kKindVod && download->resolveTime >= 0 && download->connectTime < 0 &&
+            download->serverAddress.empty()) {
+            proxyHost = gslbFallbackProxyHost;
+            ++proxyTries;
+        }
+        server = download->remoteAddress;
+        if (!server.empty()) context.gslbServerIp = server;
+        download->LogResult("timeout");
+        download->Stop();
+        download.reset();
+    } else {
+        server = context.gslbServerIp;
+    }
+    if (proxyHost.empty()) ++gslbTries;
+    const int32_t tries = gslbTries + proxyTries;
+    Log::Instance()->Error("logic::base::Channel(%d)::[%s]Gslb timeout, server(%s) for channel(%s), %d try times, %s",
+                           __LINE__, GetKindName(), server.c_str(), id.c_str(), tries,
+                           tries <= kMaxRequestTries ? "retry again ..." : "gslb failed");
+    if (directMetaMode && gslbTries > 1) {
+        FinishDirectGslbFallback();
+    } else if (tries > kMaxRequestTries) {
+        ReplyToPlayer(500, "GSLB Request Failed", std::string());
+    } else {
+        if (proxyHost.empty()) gslbAddressOverride = NextGslbAddress();
+        RequestGslb();
+    }
+}
+
+// A direct playlist needs no scheduler: after two silent attempts the channel
+// goes on with a default answer.
+void Channel::FinishDirectGslbFallback() {
+    json::Value reply(json::objectValue);
+    reply["remote"] = "";
+    reply["geo"] = "CN.1.1.1";
+    reply["desc"] = "Default GEO";
+    reply["ercode"] = 0;
+    reply["errinfo"] = "Default by timeout";
+    reply["forcegslb"] = 7200;
+    const std::string text = json::FastWriter().write(reply);
+    if (!download) {
+        download = std::make_shared<HttpDownloader>(ioService_, this);
+        download->tag = kGslbTag;
+        download->channel = id;
+    }
+    OnGslbResponse(download.get(), text);
+    requestTimer.Cancel();
+    if (redirectMode) {
+        ReplyToPlayer(302, "Moved", meta.metaUrl);
+    } else if (!meta.metaUrl.empty()) {
+        RequestMeta();
+    }
+}
+
+std::string Channel::NextGslbAddress() {
+    std::vector<std::string> addresses;
+    core::common::SplitString(gslbFixedAddresses, addresses, ',');
+    const int32_t turn = gslbTries % static_cast<int32_t>(addresses.size() + 1);
+    return turn == 0 ? std::string() : addresses[static_cast<size_t>(turn - 1)];
+}
+
+void Channel::OnChecksumTimeout(int error) {
+    if (error != 0 || !opened) return;
+    std::string server;
+    if (download) {
+        server = download->remoteAddress;
+        download->LogResult("timeout");
+        download->Stop();
+        download.reset();
+    }
+    ++checksumTries;
+    Log::Instance()->Error(
+        "logic::base::Channel(%d)::[%s]Checksum timeout for server(%s), url(%s), channel(%s), %d try times, %s",
+        __LINE__, GetKindName(), server.c_str(), meta.metaUrl.c_str(), id.c_str(), checksumTries,
+        checksumTries <= kMaxChecksumTries ? "retry again ..." : "skip checksum");
+    if (checksumTries > kMaxChecksumTries) {
+        RequestMeta();
+    } else {
+        RequestChecksum();
+    }
+}
+
+void Channel::OnMetaTimeout(int error) {
+    if (error != 0 || !opened) return;
+    std::string server;
+    if (download) {
+        server = download->remoteAddress;
+        if (!server.empty()) context.metaServerIp = server;
+        download->LogResult("timeout");
+        download->Stop();
+        download.reset();
+    }
+    ++metaTries;
+    Log::Instance()->Error("logic::base::Channel(%d)::[%s]Meta timeout for server(%s), url(%s), channel(%s), %d try times, %s",
+                           __LINE__, GetKindName(), server.c_str(), meta.metaUrl.c_str(), id.c_str(), metaTries,
+                           metaTries > kMaxRequestTries ? "meta failed" : "retry again ...");
+    if (metaTries > kMaxRequestTries) {
+        ReplyToPlayer(500, "Meta Request Failed", std::string());
+        return;
+    }
+    if (!directMetaMode) SwitchMetaNode();
+    RequestMeta();
+}
+
+// The next node of the scheduler's list that is not the one just tried.
+void Channel::SwitchMetaNode() {
+    const json::Value& nodes = context.gslbReply.find("nodelist");
+    if (nodes.type() != json::arrayValue || nodes.size() == 0) return;
+    const json::Value::UInt count = nodes.size();
+    for (json::Value::UInt i = 0; i < count; ++i) {
+        const std::string location = nodes[(i + static_cast<json::Value::UInt>(metaTries)) % count].find("location").asString();
+        if (!location.empty() && location != meta.metaUrl) {
+            meta.metaUrl = location;
+            return;
+        }
+    }
+}
+
+bool Channel::OnMetaResponse(HttpDownloader* downloader) {
+    const std::string& body = downloader->responseBody;
+    const bool parsed = hlsMetaForm ? LooksLikeM3u8(body) && meta.ParseM3u8(body, downloader->totalTime, true) > 0
+                                    : meta.ParseFileMeta(downloader->url, downloader->responseHeaders, checksumText) > 0;
+    if (!parsed) {
+        Log::Instance()->Error(hlsMetaForm
+                                   ? "logic::base::Channel(%d)::[%s]Parse hls meta response failed, url(%s), channel(%s), size(%d)"
+                                   : "logic::base::Channel(%d)::[%s]Parse file meta response failed, url(%s), channel(%s), size(%d)",
+                               __LINE__, GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
+        return false;
+    }
+    if (kind == kKindLive) {
+        std::string segments;
+        for (const core::supernode::MetaSegment& segment : meta.segments) {
+            core::common::AppendFormat(segments, "%s%ld/%ld/%ld.%03d", segments.empty() ? "" : ",",
+                                       static_cast<long>(segment.id), static_cast<long>(segment.startTime / 1000),
+                                       static_cast<long>(segment.duration / 1000), static_cast<int>(segment.duration % 1000));
+        }
+        Log::Instance()->Info("logic::base::Channel(%d)::start segment count(%d), segments(%s) for channel(%s)", __LINE__,
+                              static_cast<int>(meta.segments.size()), segments.c_str(), id.c_str());
+    }
+    Log::Instance()->Info(
+        "logic::base::Channel(%d)::[%s]Parsed file meta response OK, %d segment(s), duration %ld msec, data size %ld "
+        "byte(s), url(%s), channel(%s), size(%d)",
+        __LINE__, GetKindName(), static_cast<int>(meta.segments.size()), static_cast<long>(meta.totalDuration),
+        static_cast<long>(meta.totalSize), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
+    metaLoadTime = metaLastLoadTime = GetTickMicroseconds();
+    if (directMetaMode) AppendSlaveNodes();
+    if (playerSkipPosition > 0) FindSkipWindow();
+    return true;
+}
+
+// A direct playlist names its slave copies; they become further nodes.
+void Channel::AppendSlaveNodes() {
+    json::Value& nodes = context.gslbReply["nodelist"];
+    int32_t index = 0;
+    for (const std::string& slave : meta.nodeUrls) {
+        if (slave.empty()) continue;
+        core::supernode::Url url;
+        url.Parse(slave);
+        url.path = "/slave.m3u8";
+        url.query.clear();
+        url.query["__rvn_attach__"] = std::to_string(index);
+        json::Value node(json::objectValue);
+        node["name"] = "SLAVE-" + std::to_string(index + 1);
+        node["location"] = url.ToString();
+        nodes.append(node);
+        ++index;
+    }
+}
+
+// The segments strictly between the two ids are skipped for the player.
+void Channel::FindSkipWindow() {
+    playerSkipBeginSegmentId = playerSkipEndSegmentId = -1;
+    const int64_t skipStart = playerSkipDuration > 0 ? playerSkipDuration : 0;
+    for (const core::supernode::MetaSegment& segment : meta.segments) {
+        const int64_t end = segment.startTimeActual + segment.duration;
+        if (playerSkipBeginSegmentId < 0 && end >= skipStart) playerSkipBeginSegmentId = segment.id + 1;
+        if (end >= playerSkipPosition + skipStart) {
+            playerSkipEndSegmentId = segment.id;
+            break;
+        }
+    }
+}
+
+void Channel::DetectDirectMeta() {
+    if (playParams.isMember("direct")) {
+        directMetaMode = playParams.find("direct").asBool();
+    } else if (kind != kKindLive && playUrl.path.size() > 5) {
+        const std::string& path = playUrl.path;
+        directMetaMode = path.compare(path.size() - 5, 5, ".m3u8") == 0;
+    } else {
+        directMetaMode = false;
+    }
+    meta.directMetaMode = directMetaMode;
+}
+
+bool Channel::BuildDirectNodeList() {
+    const std::string channelUrl = meta.channelUrl;
+    if (redirectMode) {
+        meta.metaUrl = channelUrl;
+    } else {
+        core::supernode::Url url;
+        url.Parse(channelUrl);
+        const auto m3v = url.query.find("m3v");
+        if (m3v != url.query.end() && m3v->second != "0") {
+            meta.metaUrl = channelUrl;
+        } else {
+            url.query["m3v"] = GetEnvironment().defaultGslbM3v;
+            meta.metaUrl = url.ToString();
+        }
+    }
+    json::Value node(json::objectValue);
+    node["name"] = "PRIMARY";
+    node["location"] = meta.metaUrl;
+    json::Value nodes(json::arrayValue);
+    nodes.append(node);
+    context.gslbReply["nodelist"] = nodes;
+    return true;
+}
+
+void Channel::ReplyToPlayer(int32_t code, const std::string& details, const std::string& body) {
+    const int64_t now = GetTickMicroseconds();
+    const long used = static_cast<long>((now - createTime) / 1000);
+    if (code == 200 || code == 302) {
+        const bool playlist = code == 200;
+        Log::Instance()->Info(
+            "logic::base::Channel(%d)::[%s]Channel(%s) open successfully, response %d, %s, %d bytes meta to player, used %ld ms",
+            __LINE__, GetKindName(), id.c_str(), code, playlist ? "m3u8" : body.c_str(), static_cast<int>(body.size()), used);
+    } else {
+        Log::Instance()->Error("logic::base::Channel(%d)::[%s]Channel(%s) open failed, response %d,%s to player, used %ld ms",
+                               __LINE__, GetKindName(), id.c_str(), code, details.c_str(), used);
+    }
+    activeTime = now;
+    replied = true;
+    metaResponseCode = code;
+    metaResponseDetails = details;
+    if (kind == kKindStream) {
+        metaResponseType = code == 200 ? "application/sdp" : "text/plain";
+    } else if (hlsMetaForm) {
+        metaResponseType = code == 200 && !context.debug ? "application/x-mpegURL" : "text/plain";
+    } else {
+        metaResponseType = code == 200 ? "video/mp4" : "text/plain";
+    }
+    metaResponseBody = body.empty() ? details : body;
+    replyPlayList = meta.playerM3u8Summary;
+    BuildOverloadErrorJson();
+    if (listener_ != nullptr) listener_->OnPieceDataComplete(this, -1, -1);
+    if (code == 302 || code == 200) return;
+    std::shared_ptr<Channel> self = shared_from_this();
+    boost::asio::post(ioService_, [self, code, details] { self->OnChannelError(code, details); });
+}
+
+std::string Channel::BuildOverloadErrorJson() {
+    if (!overloadProtectEnabled) return overloadErrorText;
+    if (gslbServerErrorCode < 0) gslbServerErrorCode = -gslbServerErrorCode;
+    json::Value error(json::objectValue);
+    error["errCode"] = gslbServerErrorCode;
+    overloadErrorText = json::FastWriter().write(error);
+    return overloadErrorText;
+}
+
+void Channel::UpdateResponseType() {
+    if (metaResponseCode == 200) metaResponseType = context.debug ? "text/plain" : "application/x-mpegURL";
+}
+
+bool Channel::SendStageOnce(int32_t stage, const std::string& endpoint, int64_t value) {
+    const uint32_t bit = 1u << stage;
+    if ((stageFlags & bit) != 0) return false;
+    stageFlags |= bit;
+    if (stage != kStageGather) ++context.reportSerial;
+    tools::collector::ClientStage record(nullptr);
+    record.type = stage;
+    record.endpoint = endpoint;
+    record.value = value;
+    reportClient->sendStage(record);
+    return true;
+}
+
+}  // namespace logic::base

@@ -1,0 +1,596 @@
+// How pieces move through a channel: the ranges it announces, the peers'
+// ranges and requests, pieces arriving and being verified and stored,
+// requests that time out, and segment data read for the local server.
+#include <algorithm>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/StringUtil.h"
+#include "engine/core/common/TypeNames.h"
+#include "engine/core/storage/Bucket.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/logic/base/BlockRequestSchedule.h"
+#include "engine/logic/base/Channel.h"
+#include "engine/logic/base/EventListener.h"
+#include "engine/logic/base/Peer.h"
+#include "engine/protocol/base/Session.h"
+#include "engine/tools/collector/AdMonitorReport.h"
+#include "engine/tools/collector/ReportClient.h"
+#include "platform/foundation/Asio.h"
+
+namespace logic::base {
+
+using core::common::GetPieceTypeName;
+using core::common::GetTickMicroseconds;
+using core::common::Log;
+using core::supernode::MetaPiece;
+using core::supernode::MetaSegment;
+using protocol::base::Message;
+
+namespace {
+
+constexpr int64_t kMaxRangeIds = 80001;
+constexpr int64_t kOwnerRecountInterval = 1000000;  // µs
+constexpr int32_t kMaxPeerFailures = 5;
+
+const char* ProtocolName(const Peer& peer) { return peer.session ? peer.session->GetProtocolName() : "unknown"; }
+const char* AddressOf(const Peer& peer) { return peer.session ? peer.session->addressText.c_str() : ""; }
+const char* RemoteIdOf(const Peer& peer) { return peer.session ? peer.session->remoteId.c_str() : ""; }
+int32_t ProtocolOf(const Peer& peer) { return peer.session ? peer.session->GetProtocolType() : 0; }
+bool IsCdnPeer(const Peer& peer) { return peer.session && peer.session->IsCdn(); }
+int32_t TerminalOf(Peer& peer) { return peer.session ? peer.session->GetTerminalType() : 0; }
+
+void ReleasePiece(MetaPiece& piece) {
+    piece.receiveByStable = false;
+    piece.receiveByOther = false;
+    piece.receivePeer = 0;
+    piece.receiveStartTime = 0;
+}
+
+}  // namespace
+
+// Runs of completed pieces per type; they continue across segments.
+void Channel::BuildRangesMessage(Message& message) {
+    message.ranges.clear();
+    if (!context.p2pUploadEnabled || !GetEnvironment().p2pUploadEnabled) {
+        message.ranges.push_back(Message::Range{MetaPiece::kTypeTn, 1, 0});
+        return;
+    }
+    Message::Range open[2] = {{MetaPiece::kTypeTn, 0, -1}, {MetaPiece::kTypePn, 0, -1}};
+    for (const MetaSegment& segment : meta.segments) {
+        if (segment.direct) continue;
+        for (const MetaPiece& piece : segment.pieces) {
+            Message::Range& run = open[piece.type == MetaPiece::kTypePn ? 1 : 0];
+            if (piece.completedTime > 0) {
+                if (run.start < 0) run.start = piece.id;
+                run.count = static_cast<int32_t>(std::max<int64_t>(piece.id - run.start + 1, 1));
+            } else {
+                if (run.start >= 0) message.ranges.push_back(run);
+                run.start = -1;
+                run.count = 0;
+            }
+        }
+    }
+    for (const Message::Range& run : open) {
+        if (run.start >= 0) message.ranges.push_back(run);
+    }
+}
+
+void Channel::ShareRangesWithPeers(int64_t now) {
+    if (rangesMessage.ranges.empty()) return;
+    const int64_t interval = static_cast<int64_t>(context.p2pShareRangeInterval) * 1000000;
+    for (const std::shared_ptr<Peer>& peer : otherPeers) {
+        if (peer->lastRangeSendTime + interval > now || !peer->session) continue;
+        peer->lastRangeSendTime = now;
+        peer->CountSentMessage(rangesMessage);
+        peer->session->SendMessage(rangesMessage);
+    }
+}
+
+int32_t Channel::OnPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer, const Message& message) {
+    peer->hasTn.Reset(true);
+    peer->hasPn.Reset(true);
+    int32_t learned = 0;
+    for (const Message::Range& range : message.ranges) {
+        const int64_t count = std::min<int64_t>(std::max<int32_t>(range.count, 0), kMaxRangeIds);
+        core::supernode::Bitmap& bits = range.pieceType == MetaPiece::kTypeTn ? peer->hasTn : peer->hasPn;
+        for (int64_t k = 0; k < count; ++k) {
+            if (!bits.Set(range.start + k)) ++learned;
+        }
+    }
+    const int64_t interval = static_cast<int64_t>(context.p2pShareRangeInterval) * 1000000;
+    if (GetEnvironment().p2pEnabled && !message.ranges.empty() && peer->lastRangeSendTime + interval < now &&
+        !rangesMessage.ranges.empty() && peer->session) {
+        peer->lastRangeSendTime = now;
+        peer->CountSentMessage(rangesMessage);
+        peer->session->SendMessage(rangesMessage);
+    }
+    if (learned > 0 && now - pieceOwnersCountTime > kOwnerRecountInterval) {
+        pieceOwnersCountTime = now;
+        CountPieceOwners(true);
+    }
+    return learned;
+}
+
+void Channel::CountPieceOwners(bool fromPlayer) {
+    const size_t first = fromPlayer && playerSegmentIndex >= 0 ? PlayerIndex() : 0;
+    for (size_t i = first; i < meta.segments.size(); ++i) {
+        MetaSegment& segment = meta.segments[i];
+        if (segment.direct) continue;
+        for (MetaPiece& piece : segment.pieces) {
+            piece.shareInRanges = static_cast<int32_t>(std::count_if(
+                otherPeers.begin(), otherPeers.end(),
+                [&piece](const std::shared_ptr<Peer>& peer) { return peer->HasPiece(piece.type, piece.id); }));
+        }
+    }
+}
+
+MetaSegment* Channel::FindResponseSegment(int64_t segmentId, int32_t pieceType, int64_t pieceId) {
+    if (segmentId >= 0) return meta.GetSegment(segmentId);
+    const int64_t index = meta.FindSegmentIndexByPieceId(pieceType, pieceId);
+    return index < 0 ? nullptr : &meta.segments[static_cast<size_t>(index)];
+}
+
+// A block that left the bucket (evicted) takes its segment's completion with it.
+bool Channel::ResetIfEvicted(MetaSegment& segment, core::storage::Bucket* bucket) {
+    if (segment.completedPieceCount <= 0) return false;
+    if (bucket != nullptr && bucket->Exists(meta.MakeSegmentKey(segment.id))) return false;
+    segment.ResetReceiveState();
+    return true;
+}
+
+int32_t Channel::OnPeerRequests(int64_t now, const std::shared_ptr<Peer>& peer, const Message& message) {
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    Message answer;
+    int64_t served = 0;
+    for (const Message::Request& request : message.requests) {
+        Message::Response& response = answer.responses.emplace_back();
+        response.pieceId = request.pieceId;
+        response.pieceType = request.pieceType;
+        MetaSegment* segment = FindResponseSegment(request.segmentId, request.pieceType, request.pieceId);
+        if (segment == nullptr || segment->direct) continue;
+        const std::string key = meta.MakeSegmentKey(segment->id);
+        if (!bucket || !bucket->Exists(key)) {
+            if (ResetIfEvicted(*segment, bucket.get())) BuildRangesMessage(rangesMessage);
+            continue;
+        }
+        const int64_t index = segment->FindPieceIndex(request.pieceType, request.pieceId);
+        if (index < 0) continue;
+        const MetaPiece& piece = segment->pieces[static_cast<size_t>(index)];
+        if (piece.completedTime <= 0) continue;
+        response.segmentId = segment->id;
+        response.pieceKey = piece.key;
+        if (piece.size <= 0) {
+            bucket->ReadString(key, 0, response.data);
+        } else {
+            response.data.resize(static_cast<size_t>(piece.size));
+            const int64_t read = bucket->Read(key, static_cast<uint64_t>(piece.offset), response.data.data(),
+                                              static_cast<uint64_t>(piece.size));
+            response.data.resize(static_cast<size_t>(std::max<int64_t>(read, 0)));
+        }
+        served += static_cast<int64_t>(response.data.size());
+    }
+    if (context.p2pUploadLimit && schedule && schedule->Submit(now, peer, answer, served)) return 0;
+    const int32_t protocol = ProtocolOf(*peer);
+    const int64_t count = static_cast<int64_t>(answer.responses.size());
+    stats.AddSent(protocol, count, served);
+    traffic.addUploadBytes(*reportClient, protocol, TerminalOf(*peer), served, static_cast<int32_t>(count));
+    peer->AddSent(count, served);
+    peer->CountSentMessage(answer);
+    if (peer->session) peer->session->SendMessage(answer);
+    return 0;
+}
+
+bool Channel::VerifyResponse(Peer& peer, const MetaSegment& segment, const MetaPiece& piece, const std::string& data) {
+    const bool sizeMatches = piece.size <= 0 || static_cast<size_t>(piece.size) == data.size();
+    const bool verified =
+        sizeMatches && (!GetEnvironment().verifyPiece || meta.VerifyPiece(piece, data.data(), data.size()));
+    traffic.addChecksumResult(*reportClient, ProtocolOf(peer), verified);
+    if (verified) {
+        peer.consecutiveBadCount = 0;
+        return true;
+    }
+    const char* format =
+        "logic::base::Channel(%d)::[%s]Verify piece size/checksum failed from session(%s://%s), peer id(%s), "
+        "segment(%ld), piece type(%s), id(%ld), size(%d/%d) for channel(%s)";
+    if (IsCdnPeer(peer)) {
+        Log::Instance()->Error(format, __LINE__, GetKindName(), ProtocolName(peer), AddressOf(peer), RemoteIdOf(peer),
+                               static_cast<long>(segment.id), GetPieceTypeName(piece.type), static_cast<long>(piece.id),
+                               static_cast<int>(data.size()), piece.size, id.c_str());
+    } else {
+        Log::Instance()->Trace(format, __LINE__, GetKindName(), ProtocolName(peer), AddressOf(peer), RemoteIdOf(peer),
+                               static_cast<long>(segment.id), GetPieceTypeName(piece.type), static_cast<long>(piece.id),
+                               static_cast<int>(data.size()), piece.size, id.c_str());
+    }
+    peer.lastReceiveSpeed = 0;
+    ++peer.consecutiveBadCount;
+    ++peer.totalInvalidErrors;
+    peer.SetBad(piece.type, piece.id, true);
+    if (sizeMatches) ++peer.totalChecksumErrors;
+    return false;
+}
+
+int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer, const Message& message) {
+    int32_t result = 0;
+    for (const Message::Response& response : message.responses) {
+        if (response.pieceId < 0) break;
+        MetaSegment* segment = FindResponseSegment(response.segmentId, response.pieceType, response.pieceId);
+        if (segment == nullptr) {
+            Log::Instance()->Error(
+                "logic::base::Channel(%d)::[%s]Response piece from session(%s://%s) segment not found for channel(%s), "
+                "segment idx(%d), piece type(%s), id(%ld), drop it!",
+                __LINE__, GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(),
+                static_cast<int>(response.segmentId), GetPieceTypeName(response.pieceType),
+                static_cast<long>(response.pieceId));
+            ++peer->totalInvalidErrors;
+            continue;
+        }
+        const int64_t index = segment->FindPieceIndex(response.pieceType, response.pieceId);
+        if (index < 0) {
+            Log::Instance()->Error(
+                "logic::base::Channel(%d)::[%s]Response piece from session(%s://%s) piece not found for channel(%s), "
+                "segment idx(%d), piece type(%s), id(%ld), idx(%d), drop it!",
+                __LINE__, GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(),
+                static_cast<int>(segment->index), GetPieceTypeName(response.pieceType),
+                static_cast<long>(response.pieceId), static_cast<int>(index));
+            ++peer->totalInvalidErrors;
+            continue;
+        }
+        MetaPiece& piece = segment->pieces[static_cast<size_t>(index)];
+        piece.receiveByStable = false;
+        piece.receiveStartTime = 0;
+        if (response.data.empty()) {
+            // The peer does not hold it after all.
+            ++peer->consecutiveBadCount;
+            ++peer->totalInvalidErrors;
+            peer->SetHas(piece.type, piece.id, false);
+            if (IsCdnPeer(*peer)) peer->lastReceiveSpeed = 0;
+            continue;
+        }
+        if (!VerifyResponse(*peer, *segment, piece, response.data)) continue;
+        Log::Instance()->Trace(
+            "logic::base::Channel(%d)::[%s]Received piece from %s://%s, %s/%ld/%s/%ld, %d/%d, peer id(%s) for channel(%s)",
+            __LINE__, GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(), static_cast<long>(segment->id),
+            GetPieceTypeName(piece.type), static_cast<long>(piece.id), static_cast<int>(index + 1),
+            static_cast<int>(segment->pieces.size()), RemoteIdOf(*peer), id.c_str());
+        StorePiece(now, *peer, *segment, piece, response.data, result);
+    }
+    if (!message.responses.empty()) {
+        peer->failureCount = 0;
+        peer->pendingRequestCount =
+            std::max<int32_t>(peer->pendingRequestCount - static_cast<int32_t>(message.responses.size()), 0);
+        peer->inFlightPiece.receiveStartTime = 0;
+        if (peer->consecutiveBadCount <= 0) peer->RefreshReceiveSpeed(now);
+    }
+    return result;
+}
+
+// Writes the piece into its segment's block; a failed write drops the block
+// so the segment is fetched again.
+bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiece& piece, const std::string& data,
+                         int32_t& result) {
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    if (ResetIfEvicted(segment, bucket.get())) ++result;
+    const std::string key = meta.MakeSegmentKey(segment.id);
+    bool written = bucket != nullptr;
+    if (written && segment.size > 0) written = bucket->Reserve(key, static_cast<uint64_t>(segment.size));
+    if (written) written = bucket->Write(key, static_cast<uint64_t>(piece.offset), data.data(), data.size());
+    if (!written) {
+        Log::Instance()->Error(
+            "logic::base::Channel(%d)::[%s]Write piece to storage(%s) failed from session(%s://%s), peer id(%s), "
+            "segment(%ld), piece type(%s), id(%ld), size(%d/%d) for channel(%s)",
+            __LINE__, GetKindName(), bucket ? bucket->GetName().c_str() : "", ProtocolName(peer), AddressOf(peer),
+            RemoteIdOf(peer), static_cast<long>(segment.id), GetPieceTypeName(piece.type), static_cast<long>(piece.id),
+            static_cast<int>(data.size()), piece.size, id.c_str());
+        if (bucket) bucket->Remove(key);
+        segment.ResetReceiveState();
+        std::shared_ptr<Channel> self = shared_from_this();
+        boost::asio::post(ioService_, [self] { self->OnChannelError(3, "Write data to storage failed"); });
+        return false;
+    }
+    peer.highestReceivedSegmentId = std::max(peer.highestReceivedSegmentId, segment.id);
+    if (mediaStartTime == 0) mediaStartTime = now;
+    piece.receivePeer = 0;
+    if (piece.completedTime <= 0) {
+        OnPieceStored(now, peer, segment, piece, data.size());
+        ++result;
+    } else {
+        traffic.addDiscardedBytes(*reportClient, ProtocolOf(peer), static_cast<int64_t>(data.size()));
+    }
+    segment.lastActiveTime = now;
+    if (segment.size <= 0) segment.size = static_cast<int32_t>(data.size());
+    const bool wasComplete = segment.completedTime > 0;
+    segment.UpdateCompletion();
+    if (!wasComplete && segment.completedTime > 0) OnSegmentCompleted(now, segment);
+    return true;
+}
+
+void Channel::OnPieceStored(int64_t now, Peer& peer, MetaSegment& segment, MetaPiece& piece, size_t length) {
+    const bool urgent = urgentSegmentId < 0 || urgentSegmentEndId < 0 ||
+                        (segment.id >= urgentSegmentId && segment.id <= urgentSegmentEndId);
+    const int32_t protocol = ProtocolOf(peer);
+    const int64_t bytes = static_cast<int64_t>(length);
+    piece.completedTime = now;
+    piece.receiveProtocol = protocol;
+    peer.AddReceived(1, bytes);
+    stats.AddReceived(urgent, protocol, 1, bytes);
+    traffic.addReceivedBytes(*reportClient, protocol, TerminalOf(peer), bytes, 1);
+    if (stats.firstPieceDelay == 0) stats.firstPieceDelay = now - (metaLoadTime > 0 ? metaLoadTime : openTime);
+    UpdateStateRates();
+    const std::string address = AddressOf(peer);
+    SendStageOnce(kStageFirstPiece, address, stats.firstPieceDelay);
+    if (!IsCdnPeer(peer)) SendStageOnce(kStageFirstP2pPiece, address, stats.firstPieceDelay);
+    if (listener_ != nullptr) listener_->OnPieceDataComplete(this, segment.id, piece.index);
+}
+
+void Channel::OnSegmentCompleted(int64_t now, MetaSegment& segment) {
+    if (firstSegmentLoadTime == 0) firstSegmentLoadTime = now;
+    completedSegmentId = std::max(completedSegmentId, segment.id);
+    stats.totalReceiveDuration += segment.duration;
+    Log::Instance()->Info("logic::base::Channel(%d)::[%s]segment(%ld/%d) download finish for channel(%s)", __LINE__,
+                          GetKindName(), static_cast<long>(segment.id), static_cast<int>(segment.pieces.size()),
+                          id.c_str());
+}
+
+void Channel::CheckPeerTimeouts(int64_t now) {
+    const int64_t stableLimit = meta.p2pGroupId.empty() ? peerReceiveTimeout / 2 : peerReceiveTimeout;
+    for (const std::shared_ptr<Peer>& peer : PeerList(stablePeers)) {
+        if (peer->pendingRequestCount <= 0) continue;
+        const bool silent = peer->lastActiveTime < now - stableLimit;
+        const bool behind = peer->highestReceivedSegmentId >= 0 && peer->highestReceivedSegmentId < urgentSegmentId;
+        if (!silent && !behind) continue;
+        ++peer->failureCount;
+        Log::Instance()->Info(
+            "logic::base::Channel(%d)::[%s]Peer stable blocked %d times, peer id(%s), address(%s) for channel(%s)",
+            __LINE__, GetKindName(), peer->failureCount, RemoteIdOf(*peer), AddressOf(*peer), id.c_str());
+        ReleasePeerPieces(peer);
+        ResetPeer(now, false, peer);
+    }
+    for (const std::shared_ptr<Peer>& peer : otherPeers) {
+        if (!peer->HasRequestInFlight() || now - peer->inFlightPiece.receiveStartTime <= peerReceiveTimeout) continue;
+        peer->lastReceiveSpeed = 0;
+        ++peer->failureCount;
+        peer->lastTimeoutTime = now;
+        const MetaPiece asked = peer->inFlightPiece;
+        peer->inFlightPiece.receiveStartTime = 0;
+        peer->inFlightPiece.receiveByOther = false;
+        int64_t segmentId = -1;
+        int64_t pieceNumber = 0;
+        int64_t pieceCount = 0;
+        if (MetaSegment* segment = FindResponseSegment(-1, asked.type, asked.id)) {
+            segmentId = segment->id;
+            pieceCount = static_cast<int64_t>(segment->pieces.size());
+            const int64_t index = segment->FindPieceIndex(asked.type, asked.id);
+            if (index >= 0) {
+                ReleasePiece(segment->pieces[static_cast<size_t>(index)]);
+                pieceNumber = index + 1;
+            }
+        }
+        Log::Instance()->Info(
+            "logic::base::Channel(%d)::[%s]Peer timeout %d times, peer(%s://%s), address(%s), segment id(%ld), piece "
+            "type(%s), id(%ld), %d/%d for channel(%s)",
+            __LINE__, GetKindName(), peer->failureCount, ProtocolName(*peer), RemoteIdOf(*peer), AddressOf(*peer),
+            static_cast<long>(segmentId), GetPieceTypeName(asked.type), static_cast<long>(asked.id),
+            static_cast<int>(pieceNumber), static_cast<int>(pieceCount), id.c_str());
+    }
+}
+
+void Channel::ReleaseTimedOutPieces(int64_t now) {
+    for (MetaSegment& segment : meta.segments) {
+        if (segment.direct || segment.completedTime > 0 || segment.id < urgentSegmentId) continue;
+        for (MetaPiece& piece : segment.pieces) {
+            if (piece.completedTime > 0 || !piece.receiveByStable || piece.receiveStartTime <= 0 ||
+                now - piece.receiveStartTime < peerReceiveTimeout) {
+                continue;
+            }
+            ReleasePiece(piece);
+            Log::Instance()->Info(
+                "logic::base::Channel(%d)::[%s]Piece stable timeout, channel://%s/%ld/%s/%ld, %d/%d, release for "
+                "channel(%s)",
+                __LINE__, GetKindName(), id.c_str(), static_cast<long>(segment.id), GetPieceTypeName(piece.type),
+                static_cast<long>(piece.id), static_cast<int>(piece.index + 1), static_cast<int>(segment.pieces.size()),
+                id.c_str());
+        }
+    }
+}
+
+void Channel::ReleasePeerPieces(const std::shared_ptr<Peer>& peer) {
+    for (MetaSegment& segment : meta.segments) {
+        if (segment.completedTime > 0) continue;
+        for (MetaPiece& piece : segment.pieces) {
+            if (piece.receivePeer != peer->serialNumber) continue;
+            piece.receiveByStable = false;
+            piece.receivePeer = 0;
+            piece.receiveStartTime = 0;
+        }
+    }
+}
+
+void Channel::ResetPeer(int64_t now, bool clearSpeed, const std::shared_ptr<Peer>& peer) {
+    if (peer->session) {
+        // The clean request: the session drops everything pending.
+        Message clean;
+        clean.requests.emplace_back().pieceId = -1;
+        peer->session->SendMessage(clean);
+    }
+    peer->highestReceivedSegmentId = -1;
+    peer->pendingRequestCount = 0;
+    if (clearSpeed) peer->lastReceiveSpeed = 0;
+    peer->totalSendRequests = peer->totalReceiveResponses;
+    peer->lastActiveTime = now;
+    peer->lastTimeoutTime = now;
+}
+
+void Channel::CancelPeerRequests(int64_t now, bool flag, const std::shared_ptr<Peer>& peer) {
+    ResetPeer(now, flag, peer);
+    peer->firstPendingSegmentId = -1;
+}
+
+void Channel::SetPlayerSegment(bool flag, int64_t segmentId) {
+    if (!flag) return;
+    playerSegmentId = urgentSegmentId = segmentId;
+    playerSegmentIndex = meta.FindSegmentIndex(segmentId);
+}
+
+std::shared_ptr<Peer> Channel::FindOtherPeerForPiece(int32_t pieceType, int64_t pieceId) {
+    for (const std::shared_ptr<Peer>& peer : otherPeers) {
+        if (peer->failureCount <= kMaxPeerFailures && !peer->HasRequestInFlight() &&
+            peer->HasPiece(pieceType, pieceId)) {
+            return peer;
+        }
+    }
+    return nullptr;
+}
+
+int32_t Channel::CountUrgentIncomplete() {
+    const int64_t window = static_cast<int64_t>(context.p2pUrgentSize) * 1000;
+    int32_t counted = 0;
+    int32_t incomplete = 0;
+    int64_t summed = 0;
+    for (size_t i = PlayerIndex(); i < meta.segments.size(); ++i) {
+        const MetaSegment& segment = meta.segments[i];
+        ++counted;
+        summed += segment.duration;
+        if (segment.completedTime <= 0) ++incomplete;
+        if (counted >= 2 && summed >= window) break;
+    }
+    urgentIncompleteCount = incomplete;
+    return urgentIncompleteCount;
+}
+
+bool Channel::IsStableSlow() {
+    if (meta.segments.empty()) return false;
+    const MetaSegment& player = meta.segments[PlayerIndex()];
+    if (player.size <= 0 || player.duration <= 0) return false;
+    const double mediaRate = static_cast<double>(player.size) * 1000 / static_cast<double>(player.duration);
+    int64_t speed = 0;
+    for (const std::shared_ptr<Peer>& peer : stablePeers) {
+        if (peer->pendingRequestCount > 0) {
+            speed = peer->lastReceiveSpeed;
+            break;
+        }
+    }
+    return speed >= 0 && static_cast<double>(speed) < context.cdnSlowThresholdRate * mediaRate;
+}
+
+void Channel::SendMonitorReports(MetaSegment& segment) {
+    if (segment.adMonitorUrls.empty() || segment.adMonitorReported) return;
+    for (std::string url : segment.adMonitorUrls) {
+        core::common::Trim(url);
+        if (url.empty()) continue;
+        tools::collector::AdMonitorReport report;
+        report.url = url;
+        report.cuid = playParams.find("cuid").asString();
+        report.uuid = playParams.find("uuid").asString();
+        report.segmentId = std::to_string(segment.id);
+        reportClient->sendAdMonitorReport(report);
+    }
+    segment.adMonitorReported = true;
+}
+
+bool Channel::ReadWholeSegment(MetaSegment& segment, core::storage::Bucket& bucket, std::string& data) {
+    bucket.ReadString(meta.MakeSegmentKey(segment.id), 0, data);
+    segment.playedTime = activeTime;
+    stats.totalPlayedDuration += segment.duration;
+    for (MetaPiece& piece : segment.pieces) {
+        piece.playedTime = activeTime;
+        stats.totalPlayedBytes += std::max<int32_t>(piece.size, 0);
+    }
+    stats.totalPlayedPieces += std::max<int64_t>(static_cast<int64_t>(segment.pieces.size()), 1);
+    PostSchedule(false);
+    return true;
+}
+
+bool Channel::ReadOnePiece(MetaSegment& segment, size_t pieceIndex, core::storage::Bucket& bucket, std::string& data) {
+    MetaPiece& piece = segment.pieces[pieceIndex];
+    data.clear();
+    if (piece.completedTime <= 0) return true;
+    const std::string key = meta.MakeSegmentKey(segment.id);
+    if (piece.size <= 0) {
+        bucket.ReadString(key, 0, data);
+    } else {
+        data.resize(static_cast<size_t>(piece.size));
+        const int64_t read =
+            bucket.Read(key, static_cast<uint64_t>(piece.offset), data.data(), static_cast<uint64_t>(piece.size));
+        data.resize(static_cast<size_t>(std::max<int64_t>(read, 0)));
+    }
+    piece.playedTime = activeTime;
+    ++stats.totalPlayedPieces;
+    stats.totalPlayedBytes += std::max<int32_t>(piece.size, 0);
+    if (pieceIndex + 1 == segment.pieces.size()) {
+        segment.playedTime = activeTime;
+        stats.totalPlayedDuration += segment.duration;
+        PostSchedule(false);
+    }
+    return true;
+}
+
+// The completed pieces at the head of a segment that is still arriving.
+void Channel::ReadCompletedPrefix(MetaSegment& segment, core::storage::Bucket& bucket, int64_t& pieceIndex,
+                                  std::string& data) {
+    const std::string key = meta.MakeSegmentKey(segment.id);
+    for (size_t k = 0; k < segment.pieces.size(); ++k) {
+        MetaPiece& piece = segment.pieces[k];
+        if (piece.completedTime <= 0 || piece.size <= 0) break;
+        const size_t at = data.size();
+        data.resize(at + static_cast<size_t>(piece.size));
+        const int64_t read =
+            bucket.Read(key, static_cast<uint64_t>(piece.offset), data.data() + at, static_cast<uint64_t>(piece.size));
+        data.resize(at + static_cast<size_t>(std::max<int64_t>(read, 0)));
+        piece.playedTime = activeTime;
+        pieceIndex = static_cast<int64_t>(k);
+    }
+}
+
+bool Channel::ReadSegmentData(int64_t segmentId, int64_t playerSegment, bool& discontinuity, int64_t& pieceIndex,
+                              int64_t& segmentSize, std::string& data) {
+    const bool player = playerSegment >= 0;
+    Activate(player);
+    const int64_t now = GetTickMicroseconds();
+    lastPlayerRequestTime = now;
+    if (firstPlayerRequestTime == 0) firstPlayerRequestTime = now;
+    if (player) {
+        if (playerSkipInitSegmentId < 0) playerSkipInitSegmentId = segmentId;
+        if (kind == kKindVod && playerSkipPosition > 0 && !skipNoticed) {
+            if (const MetaSegment* skipped = meta.GetSegment(segmentId)) {
+                discontinuity = skipped->discontinuity;
+                segmentSize = skipped->size;
+                if (segmentId > playerSkipBeginSegmentId && segmentId < playerSkipEndSegmentId) {
+                    Log::Instance()->Info(
+                        "logic::base::Channel(%d)::Require segment data, but player buffer skipped for channel(%s)",
+                        __LINE__, id.c_str());
+                    skipNoticed = true;
+                    data.clear();
+                    return true;
+                }
+            }
+        }
+        SetPlayerSegment(true, playerSegment);
+    }
+    if (meta.segments.empty()) return true;
+    MetaSegment* segment = meta.GetSegment(segmentId);
+    if (segment == nullptr) {
+        ++segmentNotFoundCount;
+        return false;
+    }
+    discontinuity = segment->discontinuity;
+    if (player) SendMonitorReports(*segment);
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    const bool held = bucket && bucket->Exists(meta.MakeSegmentKey(segment->id));
+    segmentSize = segment->size;
+    const int64_t pieceCount = static_cast<int64_t>(segment->pieces.size());
+    if (held && ((pieceIndex < 0 && segment->completedTime > 0) || pieceIndex >= pieceCount)) {
+        return ReadWholeSegment(*segment, *bucket, data);
+    }
+    if (held && pieceIndex >= 0) return ReadOnePiece(*segment, static_cast<size_t>(pieceIndex), *bucket, data);
+    data.clear();
+    if (ResetIfEvicted(*segment, bucket.get())) {
+        BuildRangesMessage(rangesMessage);
+    } else if (pieceIndex < 0 && held) {
+        ReadCompletedPrefix(*segment, *bucket, pieceIndex, data);
+    }
+    PostSchedule(false);
+    return true;
+}
+
+}  // namespace logic::base

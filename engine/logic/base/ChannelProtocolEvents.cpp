@@ -1,0 +1,250 @@
+// The channel as the listener of its protocol pool: peers follow the
+// sessions, failed managers are reopened, messages reach the piece flow and
+// each stage of the channel's progress is reported once.
+#include <arpa/inet.h>
+
+#include <algorithm>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/logic/base/Channel.h"
+#include "engine/logic/base/Peer.h"
+#include "engine/protocol/base/Manager.h"
+#include "engine/protocol/base/Pool.h"
+#include "engine/protocol/base/Session.h"
+#include "engine/tools/collector/ClientStage.h"
+#include "engine/tools/collector/ReportClient.h"
+
+namespace logic::base {
+
+using core::common::GetTickMicroseconds;
+using core::common::Log;
+
+namespace {
+
+constexpr int32_t kProtocolRtmfp = 2;
+constexpr int32_t kProtocolWebsocket = 3;
+constexpr int64_t kRangesTriggerInterval = 300000;  // µs between schedules woken by new ranges
+
+// "host:port" with a dotted IPv4 host; names and malformed texts give false.
+bool SplitIpv4Endpoint(const std::string& endpoint, std::string& address, uint16_t& port) {
+    const size_t colon = endpoint.rfind(':');
+    const std::string host = endpoint.substr(0, colon);
+    in_addr parsed{};
+    if (host.empty() || inet_pton(AF_INET, host.c_str(), &parsed) != 1) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&parsed.s_addr);
+    char text[16];
+    snprintf(text, sizeof(text), "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+    address = text;
+    port = 0;
+    if (colon != std::string::npos) {
+        const unsigned long value = strtoul(endpoint.c_str() + colon + 1, nullptr, 10);
+        port = value <= 65535 ? static_cast<uint16_t>(value) : 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Peer> Channel::FindPeer(PeerList& list, const protocol::base::Session* session) {
+    for (const std::shared_ptr<Peer>& peer : list) {
+        if (peer->session.get() == session) return peer;
+    }
+    return nullptr;
+}
+
+int32_t Channel::CountPeersOf(const PeerList& list, int32_t protocolType) const {
+    return static_cast<int32_t>(std::count_if(list.begin(), list.end(), [protocolType](const std::shared_ptr<Peer>& peer) {
+        return peer->session && peer->session->GetProtocolType() == protocolType;
+    }));
+}
+
+// Removes the peers of one protocol (or only the one wrapping a session),
+// releasing what was asked of them; returns how many went.
+int32_t Channel::RemovePeersOf(PeerList& list, int32_t protocolType, const protocol::base::Session* only) {
+    int32_t removed = 0;
+    for (auto it = list.begin(); it != list.end();) {
+        const std::shared_ptr<Peer> peer = *it;
+        const bool match = only != nullptr ? peer->session.get() == only
+                                           : peer->session && peer->session->GetProtocolType() == protocolType;
+        if (!match) {
+            ++it;
+            continue;
+        }
+        ReleasePeerPieces(peer);
+        it = list.erase(it);
+        ++removed;
+    }
+    return removed;
+}
+
+void Channel::StoreServerAddresses() {
+    std::string address;
+    uint16_t port = 0;
+    if (SplitIpv4Endpoint(context.trackerServerHost, address, port)) {
+        traffic.trackerServerIp = address;
+        traffic.trackerServerPort = port;
+    }
+    if (SplitIpv4Endpoint(context.rtmfpServerHost, address, port)) {
+        traffic.rtmfpServerIp = address;
+        traffic.rtmfpServerPort = port;
+    }
+}
+
+void Channel::onProtocolSelectorOpen(int32_t code) {
+    if (!pool || !pool->initialized) return;
+    Log::Instance()->Info("logic::base::Channel(%d)::[%s]Protocol selector(%s) open, channel(%s), code(%d), %s",
+                          __LINE__, GetKindName(), context.selectorServerHost.c_str(), id.c_str(), code,
+                          opened && code != 0 ? "FAILED" : "OK");
+    if (code != 0) return;
+    if (context.selectorConnectedTime > 0) {
+        SendStageOnce(kStageSelector, context.selectorServerHost, context.selectorConnectedTime);
+    }
+    StoreServerAddresses();
+}
+
+// One pending reopen at a time: arming again replaces the earlier manager.
+void Channel::ArmManagerReopen(protocol::base::Manager* manager) {
+    std::weak_ptr<Channel> weakChannel = weak_from_this();
+    std::weak_ptr<protocol::base::Manager> weakManager = manager->weak_from_this();
+    scheduleTimer.Start(kManagerReopenDelay, [weakChannel, weakManager](int error) {
+        std::shared_ptr<Channel> self = weakChannel.lock();
+        std::shared_ptr<protocol::base::Manager> target = weakManager.lock();
+        if (self && target) self->OnScheduleTimeout(error, target.get());
+    });
+}
+
+void Channel::OnScheduleTimeout(int error, protocol::base::Manager* manager) {
+    if (error != 0 || !opened || manager == nullptr) return;
+    Log::Instance()->Error("logic::base::Channel(%d)::[%s]Protocol(%s) schedule timeout, channel(%s), reopen again ...",
+                           __LINE__, GetKindName(), manager->GetProtocolName(), id.c_str());
+    manager->Open();
+}
+
+void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t code) {
+    if (!pool || !pool->initialized || manager == nullptr) return;
+    Log::Instance()->Info("logic::base::Channel(%d)::[%s]Protocol manager(%s://%s) open, channel(%s), code(%d), %s",
+                          __LINE__, GetKindName(), manager->GetProtocolName(), manager->idText.c_str(), id.c_str(),
+                          code, opened && code != 0 ? "try open after 10 seconds..." : "OK");
+    if (code != 0) {
+        if (opened) ArmManagerReopen(manager);
+        return;
+    }
+    if (manager->protocolType == kProtocolRtmfp) {
+        if (!manager->idText.empty()) context.p2pPeerId = context.p2pRtmfpPeerId = manager->idText;
+        if (context.rtmfpServerConnectedTime > 0) {
+            SendStageOnce(kStageRtmfpServer, context.rtmfpServerHost, context.rtmfpServerConnectedTime);
+        }
+    } else if (manager->protocolType == kProtocolWebsocket && context.trackerServerConnectedTime > 0) {
+        SendStageOnce(kStageTracker, context.trackerServerHost, context.trackerServerConnectedTime);
+    }
+}
+
+void Channel::onProtocolManagerUpnpMap(protocol::base::Manager* manager, int32_t code) {
+    if (!pool || !pool->initialized || !GetEnvironment().playFrameStageReport) return;
+    const uint32_t bit = 1u << kStageUpnp;
+    if ((stageFlags & bit) != 0) return;
+    stageFlags |= bit;
+    ++context.reportSerial;
+    tools::collector::ClientStage record(nullptr);
+    record.type = kStageUpnp;
+    record.error = code != 0 ? -1 : 0;
+    record.endpoint = context.upnpMappedAddress;
+    record.value = context.upnpMappedOutPort;
+    reportClient->sendStage(record);
+}
+
+void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {
+    if (!pool || !pool->initialized || manager == nullptr) return;
+    const bool cdn = manager->IsCdn();
+    PeerList& list = ListFor(cdn);
+    const int32_t removed = RemovePeersOf(list, manager->protocolType, nullptr);
+    if (removed > 0) {
+        CountPieceOwners(true);
+        if (!cdn) {
+            traffic.updateSessionCount(*reportClient, manager->protocolType, CountPeersOf(list, manager->protocolType), 1);
+        }
+    }
+    Log::Instance()->Info(
+        "logic::base::Channel(%d)::[%s]Protocol manager(%s://%s) close, remove %d session(s), channel(%s), %s",
+        __LINE__, GetKindName(), manager->GetProtocolName(), manager->idText.c_str(), removed, id.c_str(),
+        opened ? "try open after 10 seconds..." : "exit");
+    if (opened) ArmManagerReopen(manager);
+}
+
+void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
+    if (!pool || !pool->initialized || session == nullptr) return;
+    const int32_t protocol = session->GetProtocolType();
+    if (protocol == kProtocolRtmfp && context.gatherServerConnectedTime > 0 &&
+        (stageFlags & (1u << kStageGather)) == 0) {
+        if (GetEnvironment().playFrameStageReport) {
+            stageFlags |= 1u << kStageGather;
+        } else {
+            SendStageOnce(kStageGather, context.gatherServerHost, context.gatherServerConnectedTime);
+        }
+    }
+    session->GetTerminalType();
+    const bool cdn = session->IsCdn();
+    PeerList& list = ListFor(cdn);
+    std::shared_ptr<Peer> peer = FindPeer(list, session);
+    if (peer) {
+        peer->failureCount = 0;
+    } else {
+        peer = std::make_shared<Peer>();
+        peer->session = session->shared_from_this();
+        list.push_back(peer);
+    }
+    peer->lastActiveTime = GetTickMicroseconds();
+    if (!cdn) traffic.updateSessionCount(*reportClient, protocol, CountPeersOf(list, protocol), 1);
+    if (GetEnvironment().p2pEnabled && !rangesMessage.ranges.empty()) {
+        peer->CountSentMessage(rangesMessage);
+        session->SendMessage(rangesMessage);
+    }
+    PostSchedule(!cdn);
+}
+
+void Channel::onProtocolSessionClose(protocol::base::Session* session) {
+    if (!pool || !pool->initialized || session == nullptr) return;
+    const bool cdn = session->IsCdn();
+    PeerList& list = ListFor(cdn);
+    const int32_t protocol = session->GetProtocolType();
+    if (RemovePeersOf(list, protocol, session) == 0) return;
+    CountPieceOwners(true);
+    if (!cdn) traffic.updateSessionCount(*reportClient, protocol, CountPeersOf(list, protocol), 1);
+}
+
+void Channel::onProtocolSessionMessage(protocol::base::Session* session, const protocol::base::Message& message) {
+    if (!pool || !pool->initialized || session == nullptr) return;
+    Log::Instance()->Trace(
+        "logic::base::Channel(%d)::[%s]onProtocolSessionMessage for from(%s://%s/%s) channel(%s), %d range(s), %d "
+        "request(s), %d response(s)",
+        __LINE__, GetKindName(), session->GetProtocolName(), session->addressText.c_str(), session->remoteId.c_str(),
+        id.c_str(), static_cast<int>(message.ranges.size()), static_cast<int>(message.requests.size()),
+        static_cast<int>(message.responses.size()));
+    session->GetTerminalType();
+    const bool cdn = session->IsCdn();
+    const std::shared_ptr<Peer> peer = FindPeer(ListFor(cdn), session);
+    if (!peer) return;
+    const int64_t now = GetTickMicroseconds();
+    peer->lastActiveTime = now;
+    peer->CountReceivedMessage(message);
+    const int32_t newPieces = message.ranges.empty() ? 0 : OnPeerRanges(now, peer, message);
+    if (GetEnvironment().p2pEnabled && !message.requests.empty() &&
+        !(urgentIncompleteCount >= 1 && !context.p2pUrgentUploadEnabled)) {
+        OnPeerRequests(now, peer, message);
+    }
+    if (!message.responses.empty() && OnPieceResponse(now, peer, message) > 0) BuildRangesMessage(rangesMessage);
+    bool wake = !message.responses.empty();
+    if (!wake && newPieces > 0 && now - rangesTriggerTime > kRangesTriggerInterval) wake = true;
+    if (!wake) return;
+    rangesTriggerTime = now;
+    PostSchedule(!cdn);
+}
+
+void Channel::onProtocolSessionStreamStatus(protocol::base::Session* session,
+                                            const protocol::base::StreamStatusReport& report) {
+    Log::Instance()->Error("logic::base::Channel(%d)::Unimplied onProtocolSessionStreamStatus is called", __LINE__);
+}
+
+}  // namespace logic::base
