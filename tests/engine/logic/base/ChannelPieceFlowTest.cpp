@@ -1,0 +1,352 @@
+#include <memory>
+#include <string>
+
+#include "engine/logic/base/Peer.h"
+#include "engine/protocol/base/Message.h"
+#include "engine/tools/collector/ReportClient.h"
+#include "tests/engine/logic/base/ChannelFlowSupport.h"
+
+namespace logic::base::testing {
+namespace {
+
+using core::supernode::MetaPiece;
+using core::supernode::MetaSegment;
+using protocol::base::Message;
+
+constexpr int32_t kPieceSize = 4;
+constexpr int kPiecesPerSegment = 3;
+
+// A bucket whose writes can be made to fail.
+class FailingBucket : public core::storage::MemoryBucket {
+public:
+    bool Write(const std::string& key, uint64_t offset, const void* data, uint64_t length) override {
+        return failWrites ? false : MemoryBucket::Write(key, offset, data, length);
+    }
+    bool failWrites = false;
+};
+
+class PieceFlowTest : public ChannelFlowTest {
+protected:
+    void SetUp() override {
+        ChannelFlowTest::SetUp();
+        channel = OpenChannel();
+        channel->bucket = bucket;
+        ASSERT_TRUE(bucket->Open());
+        // Segments 10, 11, 12 of 10 s; tn piece ids 3 per segment from 5 on.
+        for (int s = 0; s < 3; ++s) {
+            MetaSegment segment;
+            segment.id = 10 + s;
+            segment.startTime = segment.startTimeActual = s * 10000;
+            segment.duration = 10000;
+            segment.size = kPieceSize * kPiecesPerSegment;
+            for (int p = 0; p < kPiecesPerSegment; ++p) {
+                MetaPiece piece;
+                piece.id = 5 + s * kPiecesPerSegment + p;
+                piece.offset = p * kPieceSize;
+                piece.size = kPieceSize;
+                piece.index = p;
+                piece.wild = true;
+                segment.pieces.push_back(piece);
+            }
+            channel->meta.segments.push_back(segment);
+        }
+        channel->meta.UpdateIndexes();
+        cdn = std::make_shared<FakeTransport>(io, 1);
+        p2p = std::make_shared<FakeTransport>(io, 3);
+    }
+
+    std::shared_ptr<Peer> PeerOn(const std::shared_ptr<FakeTransport>& transport) {
+        auto peer = std::make_shared<Peer>();
+        peer->session = std::make_shared<FakeSession>(transport.get());
+        return peer;
+    }
+    static FakeSession& SessionOf(const std::shared_ptr<Peer>& peer) {
+        return static_cast<FakeSession&>(*peer->session);
+    }
+    static Message Responses(std::initializer_list<std::pair<int64_t, std::string>> pieces) {
+        Message message;
+        for (const auto& [pieceId, data] : pieces) {
+            Message::Response& response = message.responses.emplace_back();
+            response.pieceId = pieceId;
+            response.data = data;
+        }
+        return message;
+    }
+    MetaSegment& Segment(int index) { return channel->meta.segments[static_cast<size_t>(index)]; }
+    void Complete(int segment, int piece) { Segment(segment).pieces[static_cast<size_t>(piece)].completedTime = 1; }
+
+    std::shared_ptr<FailingBucket> bucket = std::make_shared<FailingBucket>();
+    std::shared_ptr<FlowChannel> channel;
+    std::shared_ptr<FakeTransport> cdn;
+    std::shared_ptr<FakeTransport> p2p;
+};
+
+TEST_F(PieceFlowTest, RangesDescribeRunsOfCompletedPieces) {
+    // Pieces 5, 6, 7 (all of segment 10) and 9 done; 8 missing.
+    Complete(0, 0);
+    Complete(0, 1);
+    Complete(0, 2);
+    Complete(1, 1);
+    channel->BuildRangesMessage(channel->rangesMessage);
+    ASSERT_EQ(2u, channel->rangesMessage.ranges.size());
+    EXPECT_EQ(5, channel->rangesMessage.ranges[0].start);
+    EXPECT_EQ(3, channel->rangesMessage.ranges[0].count);
+    EXPECT_EQ(9, channel->rangesMessage.ranges[1].start);
+    EXPECT_EQ(1, channel->rangesMessage.ranges[1].count);
+
+    channel->context.p2pUploadEnabled = false;
+    channel->BuildRangesMessage(channel->rangesMessage);
+    ASSERT_EQ(1u, channel->rangesMessage.ranges.size());
+    EXPECT_EQ(0, channel->rangesMessage.ranges[0].pieceType);
+    EXPECT_EQ(0, channel->rangesMessage.ranges[0].start);
+    EXPECT_EQ(1, channel->rangesMessage.ranges[0].count);
+}
+
+TEST_F(PieceFlowTest, StoredPiecesNotifyOnceAndCompleteTheSegment) {
+    auto peer = PeerOn(cdn);
+    peer->pendingRequestCount = 3;
+    const int64_t now = Now();
+    EXPECT_EQ(3, channel->OnPieceResponse(now, peer, Responses({{5, "aaaa"}, {6, "bbbb"}, {7, "cccc"}})));
+    std::string block;
+    bucket->ReadString(channel->meta.MakeSegmentKey(10), 0, block);
+    EXPECT_EQ("aaaabbbbcccc", block);
+    EXPECT_GT(Segment(0).completedTime, 0);
+    EXPECT_EQ(10, channel->completedSegmentId);
+    EXPECT_EQ(10000, channel->stats.totalReceiveDuration);
+    EXPECT_EQ(0, peer->pendingRequestCount);
+    EXPECT_EQ(10, peer->highestReceivedSegmentId);
+    EXPECT_EQ(3u, listener.events.size());
+    EXPECT_EQ(1, Segment(0).pieces[0].receiveProtocol);
+
+    // A second copy is discarded and heard of by nobody.
+    EXPECT_EQ(0, channel->OnPieceResponse(now, peer, Responses({{5, "aaaa"}})));
+    EXPECT_EQ(3u, listener.events.size());
+    EXPECT_EQ(kPieceSize, channel->traffic.discardedBytes[1]);
+    int firstPieceStages = 0;
+    for (const auto& stage : channel->reportClient->queuedStages()) firstPieceStages += stage.type == 12 ? 1 : 0;
+    EXPECT_EQ(1, firstPieceStages);
+}
+
+TEST_F(PieceFlowTest, BadResponsesAreDroppedAndCounted) {
+    environment.verifyPiece = false;
+    auto peer = PeerOn(p2p);
+    peer->SetHas(0, 6, true);
+    const int64_t now = Now();
+    // Wrong size, empty data (peer lacks it), unknown piece.
+    EXPECT_EQ(0, channel->OnPieceResponse(now, peer, Responses({{5, "toolong"}, {6, ""}, {999, "aaaa"}})));
+    EXPECT_EQ(0, Segment(0).pieces[0].completedTime);
+    EXPECT_TRUE(peer->badTn.Test(5));
+    EXPECT_FALSE(peer->HasPiece(0, 6));
+    EXPECT_EQ(3, peer->totalInvalidErrors);
+    EXPECT_EQ(0, peer->totalChecksumErrors);  // the size did not match: not a checksum error
+    EXPECT_EQ(2, peer->consecutiveBadCount);
+    EXPECT_EQ(1, channel->traffic.checksumFailed[3]);
+    EXPECT_TRUE(listener.events.empty());
+}
+
+TEST_F(PieceFlowTest, FailedWriteDropsTheSegmentAndReportsAnError) {
+    auto peer = PeerOn(cdn);
+    EXPECT_EQ(1, channel->OnPieceResponse(Now(), peer, Responses({{5, "aaaa"}})));
+    bucket->failWrites = true;
+    EXPECT_EQ(0, channel->OnPieceResponse(Now(), peer, Responses({{6, "bbbb"}})));
+    EXPECT_FALSE(bucket->Exists(channel->meta.MakeSegmentKey(10)));
+    EXPECT_EQ(0, Segment(0).completedPieceCount);
+    EXPECT_EQ(0, Segment(0).pieces[0].completedTime);
+    io.poll();
+    ASSERT_EQ(1u, channel->errors.size());
+    EXPECT_EQ(3, channel->errors[0].first);
+    EXPECT_EQ("Write data to storage failed", channel->errors[0].second);
+}
+
+TEST_F(PieceFlowTest, PeerRequestsAreServedFromTheBucket) {
+    auto source = PeerOn(cdn);
+    channel->OnPieceResponse(Now(), source, Responses({{5, "aaaa"}, {6, "bbbb"}}));
+    auto asker = PeerOn(p2p);
+    Message request;
+    for (int64_t id : {6, 7, 42}) request.requests.emplace_back().pieceId = id;
+    EXPECT_EQ(0, channel->OnPeerRequests(Now(), asker, request));
+    FakeSession& session = SessionOf(asker);
+    ASSERT_EQ(1u, session.sent.size());
+    const auto& responses = session.sent[0].responses;
+    ASSERT_EQ(3u, responses.size());
+    EXPECT_EQ(10, responses[0].segmentId);
+    EXPECT_EQ("bbbb", responses[0].data);
+    EXPECT_EQ(-1, responses[1].segmentId);  // not held yet
+    EXPECT_EQ("", responses[1].data);
+    EXPECT_EQ(42, responses[2].pieceId);
+    EXPECT_EQ(kPieceSize, asker->totalSendBytes);
+    EXPECT_EQ(kPieceSize, channel->traffic.uploadBytes[3]);
+
+    // An evicted block resets the segment instead of serving stale marks.
+    bucket->Remove(channel->meta.MakeSegmentKey(10));
+    channel->OnPeerRequests(Now(), asker, request);
+    EXPECT_EQ(0, Segment(0).completedPieceCount);
+}
+
+TEST_F(PieceFlowTest, PeerRangesAreLearnedAndAnswered) {
+    Complete(0, 0);
+    channel->BuildRangesMessage(channel->rangesMessage);
+    auto peer = PeerOn(p2p);
+    channel->otherPeers.push_back(peer);
+    Message ranges;
+    ranges.ranges.push_back(Message::Range{0, 3, 8});
+    ranges.ranges.push_back(Message::Range{1, 2, 0});
+    const int64_t now = Now();
+    EXPECT_EQ(5, channel->OnPeerRanges(now, peer, ranges));
+    EXPECT_TRUE(peer->HasPiece(1, 1));
+    EXPECT_TRUE(peer->HasPiece(0, 9));
+    EXPECT_EQ(1, Segment(1).pieces[1].shareInRanges);
+    ASSERT_EQ(1u, SessionOf(peer).sent.size());  // our ranges go back
+    EXPECT_EQ(now, peer->lastRangeSendTime);
+    // Ranges replace what was known; a second answer waits for the interval.
+    EXPECT_EQ(0, channel->OnPeerRanges(now, peer, Message{}));
+    EXPECT_FALSE(peer->HasPiece(0, 9));
+    EXPECT_EQ(1u, SessionOf(peer).sent.size());
+}
+
+TEST_F(PieceFlowTest, StablePeersAreBlockedAfterHalfTheTimeoutWithoutAGroup) {
+    for (bool grouped : {false, true}) {
+        channel->meta.p2pGroupId = grouped ? "group" : "";
+        auto peer = PeerOn(cdn);
+        channel->stablePeers = {peer};
+        const int64_t start = Now();
+        peer->lastActiveTime = start;
+        peer->pendingRequestCount = 2;
+        Segment(2).pieces[0].receivePeer = peer->serialNumber;
+        Segment(2).pieces[0].receiveByStable = true;
+        channel->CheckPeerTimeouts(start + 16000000);
+        EXPECT_EQ(grouped ? 2 : 0, peer->pendingRequestCount) << grouped;
+        channel->CheckPeerTimeouts(start + 31000000);
+        EXPECT_EQ(0, peer->pendingRequestCount) << grouped;
+        EXPECT_EQ(1, peer->failureCount) << grouped;
+        EXPECT_FALSE(Segment(2).pieces[0].receiveByStable);
+        ASSERT_FALSE(SessionOf(peer).sent.empty());
+        EXPECT_EQ(-1, SessionOf(peer).sent.back().requests.at(0).pieceId);  // the clean request
+    }
+}
+
+TEST_F(PieceFlowTest, TimedOutRequestsAreReleased) {
+    auto other = PeerOn(p2p);
+    channel->otherPeers = {other};
+    const int64_t start = Now();
+    other->inFlightPiece = Segment(1).pieces[2];
+    other->inFlightPiece.receiveStartTime = start;
+    Segment(1).pieces[2].receiveByOther = true;
+    Segment(1).pieces[2].receiveStartTime = start;
+    MetaPiece& stable = Segment(2).pieces[1];
+    stable.receiveByStable = true;
+    stable.receiveStartTime = start;
+
+    channel->CheckPeerTimeouts(start + 29000000);
+    channel->ReleaseTimedOutPieces(start + 29000000);
+    EXPECT_TRUE(other->HasRequestInFlight());
+    EXPECT_TRUE(stable.receiveByStable);
+    channel->CheckPeerTimeouts(start + 31000000);
+    channel->ReleaseTimedOutPieces(start + 31000000);
+    EXPECT_FALSE(other->HasRequestInFlight());
+    EXPECT_EQ(1, other->failureCount);
+    EXPECT_EQ(0, other->lastReceiveSpeed);
+    EXPECT_FALSE(Segment(1).pieces[2].receiveByOther);
+    EXPECT_FALSE(stable.receiveByStable);
+    EXPECT_EQ(0, stable.receiveStartTime);
+}
+
+TEST_F(PieceFlowTest, OtherPeerChoiceSkipsBusyAndFailingPeers) {
+    auto busy = PeerOn(p2p);
+    auto failing = PeerOn(p2p);
+    auto good = PeerOn(p2p);
+    for (const auto& peer : {busy, failing, good}) {
+        peer->SetHas(0, 7, true);
+        channel->otherPeers.push_back(peer);
+    }
+    busy->inFlightPiece.receiveStartTime = 1;
+    failing->failureCount = 6;
+    EXPECT_EQ(good, channel->FindOtherPeerForPiece(0, 7));
+    EXPECT_EQ(nullptr, channel->FindOtherPeerForPiece(0, 8));
+}
+
+TEST_F(PieceFlowTest, PlayerReadsWholeSegmentsPiecesAndCompletedPrefixes) {
+    auto peer = PeerOn(cdn);
+    channel->OnPieceResponse(Now(), peer, Responses({{5, "aaaa"}, {6, "bbbb"}, {7, "cccc"}, {8, "dddd"}, {9, "eeee"}}));
+    bool discontinuity = true;
+    int64_t pieceIndex = -1;
+    int64_t size = 0;
+    std::string data;
+    ASSERT_TRUE(channel->ReadSegmentData(10, 10, discontinuity, pieceIndex, size, data));
+    EXPECT_EQ("aaaabbbbcccc", data);
+    EXPECT_FALSE(discontinuity);
+    EXPECT_EQ(12, size);
+    EXPECT_EQ(10, channel->playerSegmentId);
+    EXPECT_EQ(12, channel->stats.totalPlayedBytes);
+
+    pieceIndex = -1;
+    ASSERT_TRUE(channel->ReadSegmentData(11, 11, discontinuity, pieceIndex, size, data));
+    EXPECT_EQ("ddddeeee", data);
+    EXPECT_EQ(1, pieceIndex);
+
+    pieceIndex = 2;  // not arrived yet
+    ASSERT_TRUE(channel->ReadSegmentData(11, -1, discontinuity, pieceIndex, size, data));
+    EXPECT_EQ("", data);
+    pieceIndex = 0;
+    ASSERT_TRUE(channel->ReadSegmentData(11, -1, discontinuity, pieceIndex, size, data));
+    EXPECT_EQ("dddd", data);
+    EXPECT_EQ(11, channel->playerSegmentId);  // reads for others leave the player's segment alone
+
+    EXPECT_FALSE(channel->ReadSegmentData(99, 99, discontinuity, pieceIndex, size, data));
+    EXPECT_EQ(1, channel->segmentNotFoundCount);
+}
+
+TEST_F(PieceFlowTest, SkippedSegmentIsAnsweredEmptyOnce) {
+    Segment(1).adMonitorUrls = {" http://127.0.0.1:9/ad ", "  "};
+    channel->playParams["cuid"] = "u1";
+    auto peer = PeerOn(cdn);
+    channel->OnPieceResponse(Now(), peer, Responses({{8, "dddd"}, {9, "eeee"}, {10, "ffff"}}));
+    channel->playerSkipPosition = 10000;
+    channel->playerSkipBeginSegmentId = 10;
+    channel->playerSkipEndSegmentId = 12;
+    bool discontinuity = false;
+    int64_t pieceIndex = -1;
+    int64_t size = 0;
+    std::string data = "old";
+    ASSERT_TRUE(channel->ReadSegmentData(11, 11, discontinuity, pieceIndex, size, data));
+    EXPECT_EQ("", data);
+    EXPECT_TRUE(channel->reportClient->queuedMonitorReports().empty());
+    ASSERT_TRUE(channel->ReadSegmentData(11, 11, discontinuity, pieceIndex, size, data));
+    EXPECT_EQ("ddddeeeeffff", data);
+    ASSERT_EQ(1u, channel->reportClient->queuedMonitorReports().size());
+    const auto& report = channel->reportClient->queuedMonitorReports().front();
+    EXPECT_EQ("http://127.0.0.1:9/ad", report.url);
+    EXPECT_EQ("u1", report.cuid);
+    EXPECT_EQ("11", report.segmentId);
+    ASSERT_TRUE(channel->ReadSegmentData(11, 11, discontinuity, pieceIndex, size, data));
+    EXPECT_EQ(1u, channel->reportClient->queuedMonitorReports().size());  // once per segment
+}
+
+TEST_F(PieceFlowTest, StableSlownessComparesWithTheMediaRate) {
+    channel->SetPlayerSegment(true, 10);  // 12 bytes over 10 s: 1.2 bytes per second
+    EXPECT_TRUE(channel->IsStableSlow());  // no busy CDN peer counts as speed 0
+    auto peer = PeerOn(cdn);
+    peer->pendingRequestCount = 1;
+    channel->stablePeers = {peer};
+    peer->lastReceiveSpeed = 1;
+    EXPECT_TRUE(channel->IsStableSlow());
+    peer->lastReceiveSpeed = 2;
+    EXPECT_FALSE(channel->IsStableSlow());
+    peer->lastReceiveSpeed = -1;  // no figure yet
+    EXPECT_FALSE(channel->IsStableSlow());
+}
+
+TEST_F(PieceFlowTest, UrgentWindowCountsIncompleteSegments) {
+    channel->context.p2pUrgentSize = 15;  // 15 s: two segments
+    channel->SetPlayerSegment(true, 10);
+    Complete(0, 0);
+    Complete(0, 1);
+    Complete(0, 2);
+    Segment(0).UpdateCompletion();
+    EXPECT_EQ(1, channel->CountUrgentIncomplete());
+    channel->context.p2pUrgentSize = 25;
+    EXPECT_EQ(2, channel->CountUrgentIncomplete());
+}
+
+}  // namespace
+}  // namespace logic::base::testing
