@@ -1,0 +1,7 @@
+#include "Classes/Share/WNShareViewController.h"
+
+void WNShareViewController::finishSharing() {
+    auto target = delegate.lock();
+    dismissViewController(true);
+    if (target) target->sharePlatformComplete();
+}
