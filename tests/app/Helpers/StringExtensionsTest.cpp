@@ -23,27 +23,32 @@ const std::vector<std::string> kEscapeSamples = {
     "http://host/path?a=1&b=x y#frag",
 };
 
-// urllib.parse.quote of each sample with the given safe characters.
-std::vector<std::string> pythonQuote(const std::string& safe) {
+// urllib.parse.quote of each sample with each set of safe characters, in
+// one python run: result[set][sample].
+std::vector<std::vector<std::string>> pythonQuote(const std::vector<std::string>& safeSets) {
     testsupport::TempDir dir;
-    std::string samples;
+    std::string samples, safes;
     for (const auto& s : kEscapeSamples) samples += s + '\x1e';
+    for (const auto& s : safeSets) safes += s + '\x1e';
     testsupport::writeFile(dir / "samples", samples);
-    testsupport::writeFile(dir / "safe", safe);
+    testsupport::writeFile(dir / "safe", safes);
     testsupport::writeFile(dir / "quote.py",
                            "import sys, urllib.parse\n"
-                           "safe = open(sys.argv[2], encoding='utf-8').read()\n"
-                           "for s in open(sys.argv[1], encoding='utf-8', newline='').read().split('\\x1e')[:-1]:\n"
-                           "    print(urllib.parse.quote(s, safe=safe))\n");
+                           "split = lambda name: open(name, encoding='utf-8', newline='').read().split('\\x1e')[:-1]\n"
+                           "for safe in split(sys.argv[2]):\n"
+                           "    for s in split(sys.argv[1]):\n"
+                           "        print(urllib.parse.quote(s, safe=safe))\n");
     std::string output;
     EXPECT_EQ(testsupport::runCommand("python3 " + (dir / "quote.py").string() + " " + (dir / "samples").string() +
                                           " " + (dir / "safe").string(),
                                       &output),
               0);
-    std::vector<std::string> lines;
+    std::vector<std::vector<std::string>> results(safeSets.size());
     std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    std::string line;
+    for (auto& result : results)
+        for (size_t i = 0; i < kEscapeSamples.size() && std::getline(in, line); ++i) result.push_back(line);
+    return results;
 }
 
 TEST(StringExtensions, EscapingAgreesWithUrllib) {
@@ -59,11 +64,13 @@ TEST(StringExtensions, EscapingAgreesWithUrllib) {
         {"form", [](const std::string& s) { return *Http::prp_URLEncodedFormStringUsingEncoding(s, Http::StringEncoding::UTF8); },
          ":/?#[]@!$'()*,;"},
     };
-    for (const auto& c : cases) {
-        auto expected = pythonQuote(c.safe);
-        ASSERT_EQ(expected.size(), kEscapeSamples.size());
+    std::vector<std::string> safeSets;
+    for (const auto& c : cases) safeSets.push_back(c.safe);
+    auto expected = pythonQuote(safeSets);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        ASSERT_EQ(expected[k].size(), kEscapeSamples.size());
         for (size_t i = 0; i < kEscapeSamples.size(); ++i)
-            EXPECT_EQ(c.escape(kEscapeSamples[i]), expected[i]) << c.name << " " << i;
+            EXPECT_EQ(cases[k].escape(kEscapeSamples[i]), expected[k][i]) << cases[k].name << " " << i;
     }
 }
 

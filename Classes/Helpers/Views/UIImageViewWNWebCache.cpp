@@ -1,0 +1,45 @@
+#include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
+
+#include "platform/ui/ImageView.h"
+
+void UIImageViewWNWebCache::wn_setImageWithURL(const std::shared_ptr<ui::ImageView>& imageView,
+                                               const std::string& url, const std::shared_ptr<ui::Image>& placeholder,
+                                               ImageLoader::Completion completed) {
+    load(imageView, url, placeholder, 0, std::move(completed));
+}
+
+void UIImageViewWNWebCache::wn_setImageWithURL(const std::shared_ptr<ui::ImageView>& imageView,
+                                               const std::string& url, const std::shared_ptr<ui::Image>& placeholder) {
+    load(imageView, url, placeholder, 0, nullptr);
+}
+
+void UIImageViewWNWebCache::wn_setImageWithURL(const std::shared_ptr<ui::ImageView>& imageView,
+                                               const std::string& url, const std::shared_ptr<ui::Image>& placeholder,
+                                               unsigned options) {
+    load(imageView, url, placeholder, options, nullptr);
+}
+
+void UIImageViewWNWebCache::load(const std::shared_ptr<ui::ImageView>& imageView, const std::string& url,
+                                 const std::shared_ptr<ui::Image>& placeholder, unsigned options,
+                                 ImageLoader::Completion completed) {
+    imageView->setImage(placeholder);
+    std::weak_ptr<ui::ImageView> weak = imageView;
+    ImageLoader::shared().loadImage(
+        url, options,
+        [weak, completed](const std::shared_ptr<ui::Image>& image, const std::string& error,
+                          ImageLoader::CacheType cacheType, const std::string& loadedUrl) {
+            if (auto view = weak.lock()) {
+                if (image) view->setImage(image);
+                if (cacheType == ImageLoader::CacheType::None) {
+                    view->setAlpha(0);
+                    ui::View::animate(kFadeDuration, [view] { view->setAlpha(1); },
+                                      [weak](bool) {
+                                          if (auto faded = weak.lock()) faded->setAlpha(1);
+                                      });
+                } else {
+                    view->setAlpha(1);
+                }
+            }
+            if (completed) completed(image, error, cacheType, loadedUrl);
+        });
+}
