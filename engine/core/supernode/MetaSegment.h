@@ -46,6 +46,8 @@ public:
     bool cdnOnly = false;  // pieces are fetched from CDN nodes only
     bool gapCounted = false;
     bool adMonitorReported = false;
+    bool cacheable = false;  // kept in the cache bucket under cacheKey once complete
+    std::string cacheKey;
     std::string uri;  // as written in the playlist
     std::string url;  // uri resolved against the playlist's address
     std::string localUrl;

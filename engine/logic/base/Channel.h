@@ -351,6 +351,7 @@ private:
     void FindSkipWindow();
     void AppendSlaveNodes();
     void PreloadCachedSegments();
+    void MarkLoadedFromCache(core::supernode::MetaSegment& segment, int64_t bytes);
     bool SendStageOnce(int32_t stage, const std::string& endpoint, int64_t value);
     // Piece flow steps.
     core::supernode::MetaSegment* FindResponseSegment(int64_t segmentId, int32_t pieceType, int64_t pieceId);

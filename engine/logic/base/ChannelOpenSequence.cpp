@@ -10,6 +10,9 @@
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/json/FastWriter.h"
 #include "engine/core/json/Reader.h"
+#include "engine/core/storage/Bucket.h"
+#include "engine/core/storage/CacheBucket.h"
+#include "engine/core/storage/Pool.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/logic/base/Channel.h"
@@ -555,6 +558,7 @@ void Channel::ReplyToPlayer(int32_t code, const std::string& details, const std:
     replyPlayList = meta.playerM3u8Summary;
     BuildOverloadErrorJson();
     if (listener_ != nullptr) listener_->OnPieceDataComplete(this, -1, -1);
+    if (code == 200 && kind == kKindVod) PreloadCachedSegments();
     if (code == 302 || code == 200) return;
     std::shared_ptr<Channel> self = shared_from_this();
     boost::asio::post(ioService_, [self, code, details] { self->OnChannelError(code, details); });
@@ -571,6 +575,58 @@ std::string Channel::BuildOverloadErrorJson() {
 
 void Channel::UpdateResponseType() {
     if (metaResponseCode == 200) metaResponseType = context.debug ? "text/plain" : "application/x-mpegURL";
+}
+
+// Segments finished in an earlier play of this video start out complete.
+void Channel::PreloadCachedSegments() {
+    core::storage::Pool* storage = core::storage::Pool::Instance();
+    const std::shared_ptr<core::storage::CacheBucket> cache = storage ? storage->GetCacheBucket() : nullptr;
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    if (!cache || !bucket) return;
+    int32_t tried = 0;
+    int32_t loaded = 0;
+    for (core::supernode::MetaSegment& segment : meta.segments) {
+        if (!segment.cacheable || segment.cacheKey.empty()) continue;
+        ++tried;
+        std::string data;
+        if (cache->ReadString(segment.cacheKey, data) <= 0) continue;
+        if (!bucket->Write(meta.MakeSegmentKey(segment.id), 0, data.data(), data.size())) {
+            Log::Instance()->Error(
+                "logic::base::Channel(%d)::[%s]Write cache to storage(%s) failedsegment(%ld), size(%d) for channel(%s)",
+                __LINE__, GetKindName(), bucket->GetName().c_str(), static_cast<long>(segment.id),
+                static_cast<int>(data.size()), id.c_str());
+            continue;
+        }
+        MarkLoadedFromCache(segment, static_cast<int64_t>(data.size()));
+        ++loaded;
+    }
+    if (tried == 0) return;
+    ++context.reportSerial;
+    tools::collector::ClientStage record(nullptr);
+    record.type = kStageCacheLoad;
+    record.triedCount = tried;
+    record.loadedCount = loaded;
+    reportClient->sendStage(record);
+    if (loaded > 0) traffic.reportIfDue(*reportClient, false);
+}
+
+void Channel::MarkLoadedFromCache(core::supernode::MetaSegment& segment, int64_t bytes) {
+    constexpr int32_t kLocalCache = 5;
+    const int64_t now = GetTickMicroseconds();
+    for (core::supernode::MetaPiece& piece : segment.pieces) {
+        piece.completedTime = now;
+        piece.receiveProtocol = kLocalCache;
+    }
+    const int64_t pieces = static_cast<int64_t>(segment.pieces.size());
+    stats.AddReceived(false, kLocalCache, pieces, bytes);
+    traffic.addReceivedBytes(*reportClient, kLocalCache, 0, bytes, static_cast<int32_t>(pieces));
+    if (stats.firstPieceDelay == 0) stats.firstPieceDelay = now - createTime;
+    segment.lastActiveTime = now;
+    if (segment.size <= 0) segment.size = static_cast<int32_t>(bytes);
+    segment.UpdateCompletion();
+    if (firstSegmentLoadTime == 0) firstSegmentLoadTime = now;
+    completedSegmentId = std::max(completedSegmentId, segment.id);
+    stats.totalReceiveDuration += segment.duration;
 }
 
 bool Channel::SendStageOnce(int32_t stage, const std::string& endpoint, int64_t value) {

@@ -8,6 +8,8 @@
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/TypeNames.h"
 #include "engine/core/storage/Bucket.h"
+#include "engine/core/storage/CacheBucket.h"
+#include "engine/core/storage/Pool.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/BlockRequestSchedule.h"
 #include "engine/logic/base/Channel.h"
@@ -327,6 +329,15 @@ void Channel::OnSegmentCompleted(int64_t now, MetaSegment& segment) {
     if (firstSegmentLoadTime == 0) firstSegmentLoadTime = now;
     completedSegmentId = std::max(completedSegmentId, segment.id);
     stats.totalReceiveDuration += segment.duration;
+    core::storage::Pool* storage = core::storage::Pool::Instance();
+    const std::shared_ptr<core::storage::CacheBucket> cache = storage ? storage->GetCacheBucket() : nullptr;
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    if (cache && bucket && segment.cacheable && !segment.cacheKey.empty()) {
+        std::string data;
+        if (bucket->ReadString(meta.MakeSegmentKey(segment.id), 0, data) > 0) {
+            cache->Write(segment.cacheKey, data.data(), static_cast<int64_t>(data.size()));
+        }
+    }
     Log::Instance()->Info("logic::base::Channel(%d)::[%s]segment(%ld/%d) download finish for channel(%s)", __LINE__,
                           GetKindName(), static_cast<long>(segment.id), static_cast<int>(segment.pieces.size()),
                           id.c_str());

@@ -20,6 +20,8 @@ public:
     int32_t error = 0;
     std::string endpoint;  // "host:port" the stage concerns
     int64_t value = 0;     // µs the stage took, when it has a duration
+    int32_t triedCount = 0;   // cached segments looked for (cache-load stage)
+    int32_t loadedCount = 0;  // of those, segments found and stored
 };
 
 }  // namespace tools::collector

@@ -1,10 +1,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/storage/CacheBucket.h"
+#include "engine/core/storage/Pool.h"
 #include "engine/logic/base/Peer.h"
 #include "engine/protocol/base/Message.h"
 #include "engine/tools/collector/ReportClient.h"
 #include "tests/engine/logic/base/ChannelFlowSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace logic::base::testing {
 namespace {
@@ -346,6 +349,44 @@ TEST_F(PieceFlowTest, UrgentWindowCountsIncompleteSegments) {
     EXPECT_EQ(1, channel->CountUrgentIncomplete());
     channel->context.p2pUrgentSize = 25;
     EXPECT_EQ(2, channel->CountUrgentIncomplete());
+}
+
+// Finished cacheable segments go to the cache bucket; the next play of the
+// same video starts with them complete.
+TEST_F(PieceFlowTest, CacheableSegmentsSurviveIntoTheNextPlay) {
+    testsupport::TempDir cacheDir;
+    core::storage::Pool::Create();
+    json::Value config(json::objectValue);
+    config["core.data.cacheEnabled"] = true;
+    config["core.data.cacheDirectory"] = cacheDir.path().string();
+    config["core.data.cacheDataCapacity"] = 10;
+    config["core.data.cacheMaxItemCount"] = 10;
+    config["core.data.cacheMaxReserveTime"] = 1;
+    ASSERT_TRUE(core::storage::Pool::Instance()->Initialize(config));
+    ASSERT_TRUE(core::storage::Pool::Instance()->GetCacheBucket());
+    Segment(0).cacheable = true;
+    Segment(0).cacheKey = "video/seg10";
+    channel->OnPieceResponse(Now(), PeerOn(cdn), Responses({{5, "aaaa"}, {6, "bbbb"}, {7, "cccc"}}));
+    EXPECT_EQ("aaaabbbbcccc", testsupport::readFile(cacheDir / "video" / "seg10"));
+
+    auto replay = OpenChannel(Channel::kKindVod, "http://cdn.test/replay");
+    replay->bucket = NewBucket();
+    replay->meta.segments = channel->meta.segments;
+    replay->meta.segments[0].ResetReceiveState();
+    replay->meta.segments[1].cacheable = true;
+    replay->meta.segments[1].cacheKey = "video/absent";
+    replay->ReplyToPlayer(200, "OK", "#EXTM3U");
+    EXPECT_GT(replay->meta.segments[0].completedTime, 0);
+    EXPECT_EQ(5, replay->meta.segments[0].pieces[0].receiveProtocol);
+    EXPECT_EQ(10, replay->completedSegmentId);
+    std::string block;
+    replay->bucket->ReadString(replay->meta.MakeSegmentKey(10), 0, block);
+    EXPECT_EQ("aaaabbbbcccc", block);
+    const auto& stage = replay->reportClient->queuedStages().back();
+    EXPECT_EQ(Channel::kStageCacheLoad, stage.type);
+    EXPECT_EQ(2, stage.triedCount);
+    EXPECT_EQ(1, stage.loadedCount);
+    core::storage::Pool::Destroy();
 }
 
 }  // namespace
