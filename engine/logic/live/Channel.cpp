@@ -1,26 +1,402 @@
 #include "engine/logic/live/Channel.h"
 
+#include <algorithm>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/TimeFormat.h"
+#include "engine/core/storage/Bucket.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/core/supernode/HttpDownloader.h"
+#include "engine/logic/vod/Channel.h"
+#include "engine/protocol/base/Pool.h"
 
 namespace logic::live {
 
+using core::common::GetTickMicroseconds;
+using core::common::Log;
+using core::supernode::MetaData;
+using core::supernode::MetaSegment;
+
+namespace {
+
+vod::SchedulePasses::Rules LiveRules() {
+    vod::SchedulePasses::Rules rules;
+    rules.stablePeerPerSegment = true;
+    rules.backFromLastSegment = true;
+    return rules;
+}
+
+bool IsPlaylist(const std::string& body) {
+    const size_t start = body.find_first_not_of(" \t\r\n");
+    return start != std::string::npos && body.compare(start, 7, "#EXTM3U") == 0;
+}
+
+}  // namespace
+
 Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedUrl, base::Manager* manager,
                  boost::asio::io_context& ioService, base::EventListener* listener)
-    : base::Channel(kKindLive, playUrl, parsedUrl, manager, ioService, listener) {
+    : base::Channel(kKindLive, playUrl, parsedUrl, manager, ioService, listener),
+      liveTimer(ioService),
+      passes_(*this, LiveRules()) {
+    context.playType = "liv";
     maxSleepTime = kLiveMaxSleepTime;
 }
 
-Channel::~Channel() = default;
+Channel::~Channel() { liveTimer.Cancel(); }
 
 std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context.liveStorageMemoryOnly); }
 
-bool Channel::StartSchedule() { return StartTransports(); }
-
-void Channel::RunSchedule(bool p2pTriggered) {}
+void Channel::SetGslbParams() {
+    vod::Channel::SetCommonGslbParams(playUrl.query, GetEnvironment(), false);
+    playUrl.query["mslice"] = "5";
+    playUrl.query["utp"] = "701";
+}
 
 bool Channel::Open() {
     if (!base::Channel::Open()) return false;
+    const core::supernode::Enviroment& environment = GetEnvironment();
+    if (environment.livePlayOffset >= 1) livePlayOffset = environment.livePlayOffset;
+    liveStreamId = playUrl.query["stream_id"];
+    playerHistoryKey = "live:" + liveStreamId;
+    SetGslbParams();
+    const auto shift = playUrl.query.find("timeshift");
+    if (shift != playUrl.query.end()) {
+        livePlayerShift = core::common::ToInt64(shift->second);
+        if (livePlayerShift == 0) playUrl.query.erase(shift);
+    }
     RequestGslbForPlayUrl();
     return true;
+}
+
+bool Channel::Close() {
+    liveTimer.Cancel();
+    return base::Channel::Close();
+}
+
+// The live clock comes from the first scheduler answer: its current time,
+// how far behind the edge the player stays, and how much the meta keeps.
+void Channel::SetLiveClock(int64_t now) {
+    const json::Value& reply = context.gslbReply;
+    latestSegmentStartTime = 0;
+    gslbTimeShift = reply.find("livesftime").asInt();
+    if (gslbTimeShift >= 0) {
+        livePlayOffset = static_cast<int32_t>(std::min<int64_t>(livePlayMaxTimeLength - 20, gslbTimeShift));
+    }
+    livePlayMaxTimeLength = livePlayOffset < 30 ? 120 : livePlayOffset + 90;
+    liveCurrentTime = reply.find("curtime").asInt64();
+    liveStartTime = reply.find("starttime").asInt64();
+    liveNowPlayOffset = livePlayOffset;
+    if (livePlayerShift != 0) liveCurrentTime += livePlayOffset + livePlayerShift;
+    Log::Instance()->Info(
+        "logic::live::Channel(%d)::Detect channel(%s), time shift(%d sec), gslb reload(%d sec), current time(%s), "
+        "start time(%s)",
+        __LINE__, id.c_str(), gslbTimeShift, static_cast<int>(gslbReloadInterval / 1000000),
+        core::common::FormatLocalTime(liveCurrentTime).c_str(), core::common::FormatLocalTime(liveStartTime).c_str());
+    liveAbTimeShift = liveCurrentTime - liveNowPlayOffset;
+    liveCurrentTime += 10;
+    liveCurrentTimeSetAt = now;
+}
+
+void Channel::StartPlaylistDownload(const char* tag, const std::string& url) {
+    if (download) {
+        download->LogResult("cancel");
+        download->Stop();
+    }
+    download = std::make_shared<core::supernode::HttpDownloader>(GetIoService(), this);
+    download->tag = tag;
+    download->channel = id;
+    download->Start(url, false);
+}
+
+bool Channel::RequestMeta() {
+    const int64_t now = GetTickMicroseconds();
+    if (gslbReloadTimes <= 0) SetLiveClock(now);
+    activeTime = now;
+    StartMetaTimer(kFirstMetaTimeout);
+    StartPlaylistDownload(kMetaTag, BuildMetaRequestUrl(now));
+    return true;
+}
+
+// rvnrnd (engine milliseconds) keeps caches from answering an old playlist.
+std::string Channel::BuildMetaRequestUrl(int64_t now) const {
+    std::string url = liveSourceUrl.empty() ? meta.metaUrl : liveSourceUrl;
+    url += url.find('?') == std::string::npos ? "?" : "&";
+    const long random = static_cast<long>(now / 1000);
+    if (livePlayerShift == 0) {
+        return core::common::AppendFormat(url, "abtimeshift=%ld&rvnrnd=%ld", static_cast<long>(liveAbTimeShift), random);
+    }
+    if (url.find("&timeshift=") != std::string::npos || url.find("?timeshift=") != std::string::npos) {
+        return core::common::AppendFormat(url, "rvnrnd=%ld", random);
+    }
+    return core::common::AppendFormat(url, "timeshift=%ld&rvnrnd=%ld", static_cast<long>(livePlayerShift), random);
+}
+
+int64_t Channel::LatestStartTime() const {
+    int64_t latest = 0;
+    for (const MetaSegment& segment : meta.segments) latest = std::max(latest, segment.startTime);
+    return latest;
+}
+
+bool Channel::StartSchedule() {
+    const int64_t now = GetTickMicroseconds();
+    int64_t first = meta.segments.empty() ? 0 : meta.segments.front().startTime;
+    for (const MetaSegment& segment : meta.segments) {
+        latestSegmentStartTime = std::max(latestSegmentStartTime, segment.startTime);
+        first = std::min(first, segment.startTime);
+    }
+    first /= 1000;
+    if (gslbReloadTimes <= 0) {
+        if (first > liveAbTimeShift) liveCurrentTime += first - liveAbTimeShift;
+    } else {
+        const int added = backupMeta.p2pGroupId == meta.p2pGroupId ? meta.CombineWith(backupMeta, true, false) : 0;
+        backupMeta.Reset();
+        latestSegmentStartTime = LatestStartTime();
+        Log::Instance()->Trace(
+            "logic::live::Channel(%d)::Add %d backup meta segment(s) to reloaded channel(%s), total %d segment(s) now",
+            __LINE__, added, id.c_str(), static_cast<int>(meta.segments.size()));
+    }
+    backupMeta.ResetPieceTransfers();
+    meta.ResetPieceTransfers();
+    // Without a pool the channel still plays what the CDN session of the
+    // base serves; a pool that cannot start fails the open.
+    if (!StartTransports() && pool) return false;
+    StartTimer(kLiveTimerId, liveTimer, liveMetaRefreshInterval);
+    meta.BuildM3u8(PseudoPlayTime(now), false);
+    liveSourceUrl = meta.metaUrl;
+    return true;
+}
+
+void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error) {
+    if (timer != &liveTimer || !opened || error != 0) return;
+    liveTimer.Cancel();
+    if (argument != kLiveTimerId) return;
+    if (download) {
+        // The refresh due now found the last one still running: a time-out.
+        metaServerResponseCode = 0;
+        download->LogResult("timeout");
+        download->Stop();
+        download.reset();
+        SwitchSource();
+    }
+    RefreshMeta();
+}
+
+void Channel::RefreshMeta() {
+    const int64_t now = GetTickMicroseconds();
+    if (now >= gslbLoadTime + gslbReloadInterval) {
+        Log::Instance()->Info(
+            "logic::live::Channel(%d)::Channel(%s), gslb reload(%d sec) expired, last(%s), reload gslb again ...",
+            __LINE__, id.c_str(), static_cast<int>(gslbReloadInterval / 1000000),
+            core::common::FormatPreciseTime(gslbLoadTime, true).c_str());
+        ++gslbReloadTimes;
+        backupMeta = meta;
+        SetGslbParams();
+        RequestGslbForPlayUrl();
+        return;
+    }
+    if (liveNowPlayOffset >= 1) liveNowPlayOffset = std::max<int64_t>(liveNowPlayOffset - gslbTimeShift, 0);
+    liveAbTimeShift = latestSegmentStartTime <= 999 ? liveCurrentTime - gslbTimeShift : latestSegmentStartTime / 1000;
+    StartTimer(kLiveTimerId, liveTimer, liveMetaRefreshInterval);
+    liveMetaUrl = BuildMetaRequestUrl(now);
+    StartPlaylistDownload(kLiveMetaTag, liveMetaUrl);
+}
+
+bool Channel::HandleHttpComplete(core::supernode::HttpDownloader* downloader) {
+    if (downloader == nullptr || downloader->tag != kLiveMetaTag) return base::Channel::HandleHttpComplete(downloader);
+    if (!opened || (download && downloader != download.get())) return false;
+    // Keep the download alive through the handling; it is no longer current.
+    const std::shared_ptr<core::supernode::HttpDownloader> held = std::move(download);
+    const bool responded = downloader->succeeded;
+    metaServerResponseCode = responded ? downloader->responseCode : -1;
+    context.metaServerIp = downloader->remoteAddress;
+    if (!responded || downloader->responseCode < 200 || downloader->responseCode > 299) {
+        RunSchedule(false);
+        SwitchSource();
+        return true;
+    }
+    if (OnLiveMetaResponse(*downloader)) {
+        ++metaLoadCount;
+        metaLastLoadTime = activeTime;
+    } else {
+        SwitchSource();
+    }
+    return true;
+}
+
+// A new P2P group waits (up to kGroupChangeWait) while the player still
+// misses pieces of the old one. True while it waits.
+bool Channel::WaitForGroupChange(int64_t now, const MetaData& fresh) {
+    if (groupChangeTime <= 0) {
+        groupChangeTime = now;
+        meta.CombineSameGroup(fresh);
+    }
+    if (now >= groupChangeTime + kGroupChangeWait) return false;
+    for (const MetaSegment& segment : meta.segments) {
+        if (segment.id >= urgentSegmentId && segment.completedTime < 1) return true;
+    }
+    return false;
+}
+
+void Channel::RewritePlayerPlaylist(int64_t now) {
+    meta.BuildM3u8(PseudoPlayTime(now), false);
+    playlistReply = meta.playerM3u8;
+    playlistReplySummary = meta.playerM3u8Summary;
+}
+
+bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
+    const int64_t now = GetTickMicroseconds();
+    MetaData fresh;
+    fresh.type = meta.type;
+    fresh.rangeParamsSupported = meta.rangeParamsSupported;
+    fresh.verifyMethod = meta.verifyMethod;
+    fresh.channelUrl = meta.channelUrl;
+    fresh.channelId = meta.channelId;
+    fresh.metaUrl = liveMetaUrl;
+    fresh.baseUrl = downloader.url;
+    fresh.keepEngineTags = GetEnvironment().showZentoCks;
+    // The parser takes any text; a reply that is no playlist at all (an error
+    // page behind a 200) must count as a failed refresh, not as an empty one.
+    if (!IsPlaylist(downloader.responseBody) ||
+        fresh.ParseM3u8(downloader.responseBody, downloader.totalTime, true) <= 0) {
+        Log::Instance()->Error("logic::live::Channel(%d)::Parse meta response failed, url(%s), channel(%s), size(%d)",
+                               __LINE__, downloader.url.c_str(), id.c_str(),
+                               static_cast<int>(downloader.responseBody.size()));
+        gslbServerResponseCode = 701;
+        RunSchedule(false);
+        return false;
+    }
+    bool groupChanged = false;
+    bool merged = true;
+    if (fresh.p2pGroupId == meta.p2pGroupId) {
+        const int added = meta.CombineWith(fresh, false, false);
+        merged = added > 0;
+        if (merged) {
+            Log::Instance()->Trace(
+                "logic::live::Channel(%d)::Channel(%s) Add %d new meta segment(s) to channel(%s), total %d segment(s) now",
+                __LINE__, id.c_str(), added, id.c_str(), static_cast<int>(meta.segments.size()));
+        }
+    } else {
+        Log::Instance()->Info(
+            "logic::live::Channel(%d)::Meta p2p group id change from(%s) to(%s), channal(%s) reopen p2p protocols...",
+            __LINE__, meta.p2pGroupId.c_str(), fresh.p2pGroupId.c_str(), id.c_str());
+        if (WaitForGroupChange(now, fresh)) {
+            RunSchedule(false);
+            return true;
+        }
+        meta.p2pGroupId = fresh.p2pGroupId;
+        meta.MarkSegmentsFromMeta();
+        if (meta.CombineWith(fresh, false, true) <= 0) meta.UpdateIndexes();
+        BuildRangesMessage(rangesMessage);
+        groupChanged = true;
+    }
+    meta.updateTime = now;
+    if (merged) {
+        RemoveExpiredSegments();
+        CountPieceOwners(true);
+        meta.AccumulateGaps();
+        RewritePlayerPlaylist(now);
+    }
+    groupChangeTime = 0;
+    latestSegmentStartTime = LatestStartTime();
+    if (groupChanged) {
+        otherPeers.clear();
+        context.ResetStats();
+        if (pool) pool->Reselect();
+    }
+    RunSchedule(false);
+    return true;
+}
+
+// Keeps the newest livePlayMaxTimeLength seconds; their stored data goes too.
+void Channel::RemoveExpiredSegments() {
+    const int64_t keep = livePlayMaxTimeLength * 1000;
+    int64_t summed = 0;
+    size_t cut = 0;
+    for (size_t i = meta.segments.size(); i-- > 0;) {
+        summed += meta.segments[i].duration;
+        if (summed >= keep) {
+            cut = i;
+            break;
+        }
+    }
+    if (cut == 0) return;
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    for (size_t i = 0; i < cut && bucket; ++i) bucket->Remove(meta.MakeSegmentKey(meta.segments[i].id));
+    meta.segments.erase(meta.segments.begin(), meta.segments.begin() + static_cast<std::ptrdiff_t>(cut));
+    Log::Instance()->Trace(
+        "logic::live::Channel(%d)::Remove %d expired meta segment(s) from channel(%s), total %d segment(s) now",
+        __LINE__, static_cast<int>(cut), id.c_str(), static_cast<int>(meta.segments.size()));
+    BuildRangesMessage(rangesMessage);
+    meta.UpdateIndexes();
+}
+
+// Rotates through the scheduler's nodes; the next refresh goes to the new one.
+void Channel::SwitchSource() {
+    ++sourceSwitchCount;
+    const std::string old = liveSourceUrl;
+    const json::Value& nodes = context.gslbReply.find("nodelist");
+    const uint32_t count = nodes.type() == json::arrayValue ? nodes.size() : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string location =
+            nodes[static_cast<json::UInt>((i + static_cast<uint32_t>(sourceSwitchCount)) % count)]
+                .find("location")
+                .asString();
+        if (location.empty() || location == liveSourceUrl) continue;
+        liveSourceUrl = location;
+        break;
+    }
+    core::supernode::Url source;
+    source.Parse(liveSourceUrl);
+    context.metaServerIp = core::common::FormatString("%s:%u", source.host.c_str(),
+                                                      static_cast<unsigned>(source.port == 0 ? 80 : source.port));
+    Log::Instance()->Info(
+        "logic::live::Channel(%d)::[%s]Meta timeout/error for url(%s), channel(%s), %d try times, switch next "
+        "source(%s)...",
+        __LINE__, GetKindName(), old.c_str(), id.c_str(), sourceSwitchCount, liveSourceUrl.c_str());
+}
+
+void Channel::SetPlayerSegment(bool fromPlayer, int64_t segmentId) {
+    base::Channel::SetPlayerSegment(fromPlayer, segmentId);
+    if (segmentId < 0 || !fromPlayer || liveSkipComputed) return;
+    liveSkipComputed = true;
+    int64_t skipped = 0;
+    for (const MetaSegment& segment : meta.segments) {
+        if (segment.id >= segmentId) break;
+        if (segment.duration > 0) skipped += segment.duration;
+    }
+    liveSkipSegmentTime = static_cast<int32_t>(skipped);
+}
+
+// The player's first request may land behind the playlist's head; up to a
+// minute of that is added so the window stays where the player plays.
+int64_t Channel::PseudoPlayTime(int64_t now) const {
+    const int64_t skipped = std::clamp<int64_t>(liveSkipSegmentTime / 1000, 0, 60);
+    return liveCurrentTime + (now - liveCurrentTimeSetAt) / 1000000 - livePlayOffset + skipped +
+           context.specialPlayerTimeOffset;
+}
+
+void Channel::PreparePlaylistReply() {
+    base::Channel::PreparePlaylistReply();
+    RewritePlayerPlaylist(GetTickMicroseconds());
+}
+
+void Channel::StateToJson(const json::Value& request, json::Value& out) {
+    base::Channel::StateToJson(request, out);
+    const auto wide = [](int64_t value) { return json::Value(static_cast<json::Int64>(value)); };
+    out["liveStreamId"] = json::Value(liveStreamId);
+    out["liveStartTime"] = wide(liveStartTime);
+    out["liveCurrentTime"] = wide(liveCurrentTime);
+    out["livePlayerShift"] = wide(livePlayerShift);
+    out["liveAbTimeShift"] = wide(liveAbTimeShift);
+    out["livePseudoPlayTime"] = wide(PseudoPlayTime(GetTickMicroseconds()));
+    out["liveNowPlayOffset"] = wide(liveNowPlayOffset);
+    out["livePlayOffset"] = wide(livePlayOffset);
+    out["livePlayMaxTimeLength"] = wide(livePlayMaxTimeLength);
+    out["liveMetaRefreshInterval"] = liveMetaRefreshInterval;
+    out["liveSkipSegmentTime"] = liveSkipSegmentTime;
 }
 
 }  // namespace logic::live

@@ -1,36 +1,284 @@
 #include "engine/logic/vod/Channel.h"
 
+#include <algorithm>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/NumberParse.h"
 #include "engine/core/supernode/Enviroment.h"
+#include "engine/logic/base/Peer.h"
+#include "engine/protocol/base/Session.h"
 
 namespace logic::vod {
 
+using core::common::GetTickMicroseconds;
+using core::common::Log;
+using core::supernode::MetaSegment;
+
+namespace {
+
+SchedulePasses::Rules OnDemandRules() {
+    SchedulePasses::Rules rules;
+    rules.othersWithoutUrgent = true;
+    rules.backSkipsCdnOnly = true;
+    return rules;
+}
+
+// File video types that the player fetches as one whole file.
+bool IsWholeFileVideoType(int64_t vtype) {
+    static constexpr int64_t kListed[] = {23, 24, 25, 26, 29, 30, 31, 32, 33, 34, 59};
+    if (vtype >= 92 && vtype <= 123) return true;
+    return std::find(std::begin(kListed), std::end(kListed), vtype) != std::end(kListed);
+}
+
+}  // namespace
+
 Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedUrl, base::Manager* manager,
                  boost::asio::io_context& ioService, base::EventListener* listener)
-    : base::Channel(kKindVod, playUrl, parsedUrl, manager, ioService, listener) {}
+    : base::Channel(kKindVod, playUrl, parsedUrl, manager, ioService, listener), passes_(*this, OnDemandRules()) {
+    context.playType = "vod";
+}
 
 Channel::~Channel() = default;
 
 std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context.vodStorageMemoryOnly); }
 
-bool Channel::StartSchedule() { return StartTransports(); }
+void Channel::AnalyseMediaType() {
+    const auto param = [this](const char* key) {
+        return playParams.isMember(key) ? playParams.find(key).asString() : std::string();
+    };
+    if (param("mediatype") == "mp4") {
+        playUrl.query["tss"] = "no";
+        redirectMode = true;
+        return;
+    }
+    const auto found = playUrl.query.find("vtype");
+    const int64_t vtype = found == playUrl.query.end() ? 0 : core::common::ToInt64(found->second);
+    redirectMode = false;
+    if (param("ext") == "m3u8") return;
+    redirectMode = IsWholeFileVideoType(vtype);
+}
 
-void Channel::RunSchedule(bool p2pTriggered) {}
+void Channel::SetCommonGslbParams(std::map<std::string, std::string>& query,
+                                  const core::supernode::Enviroment& environment, bool wholeFile) {
+    query["format"] = "1";
+    query["expect"] = environment.defaultGslbExpect;
+    if (wholeFile) {
+        query["tss"] = "no";
+        return;
+    }
+    if (query["tss"] != "ios") query["tss"] = environment.defaultGslbTss;
+    const std::string m3v = query["m3v"];
+    if (m3v.empty() || m3v == "0") query["m3v"] = environment.defaultGslbM3v;
+}
 
-// Prepares the scheduler request of the play URL and starts the open sequence.
+// Prepares the scheduler request of the play URL and starts the open
+// sequence; a play URL that is itself an engine playlist skips the scheduler.
 bool Channel::Open() {
     if (!base::Channel::Open()) return false;
+    AnalyseMediaType();
     core::supernode::Enviroment& environment = GetEnvironment();
-    playUrl.query["format"] = "1";
-    playUrl.query["expect"] = environment.defaultGslbExpect;
-    if (redirectMode) {
-        playUrl.query["tss"] = "no";
-    } else {
-        if (playUrl.query["tss"] != "ios") playUrl.query["tss"] = environment.defaultGslbTss;
-        const std::string m3v = playUrl.query["m3v"];
-        if (m3v.empty() || m3v == "0") playUrl.query["m3v"] = environment.defaultGslbM3v;
+    SetCommonGslbParams(playUrl.query, environment, redirectMode);
+    gslbRequestUrl = playUrl.ToString();
+    if (!directMetaMode) {
+        RequestGslb();
+        return true;
     }
-    RequestGslbForPlayUrl();
+    gslbEncryptUrl = "http://" + environment.GetServiceHost(core::supernode::Enviroment::kSchedulerHost) +
+                     "/recommend?format=1";
+    gslbServerResponseCode = 200;
+    gslbServerErrorCode = 0;
+    PrepareDirectMeta();
+    RequestMeta();
     return true;
+}
+
+bool Channel::StartSchedule() {
+    // Without a pool the channel still plays from what it has; a pool that
+    // cannot start fails the open.
+    if (!StartTransports() && pool) return false;
+    meta.BuildM3u8(-1, true);
+    StartTimer(kScheduleTimer, scheduleTimer, kScheduleInterval);
+    if (openedBySlice || playerInitialPosition < 0) return true;
+    int64_t summed = 0;
+    for (const MetaSegment& segment : meta.segments) {
+        summed += segment.duration;
+        if (summed < playerInitialPosition) continue;
+        urgentSegmentId = segment.id;
+        urgentIndex = static_cast<int64_t>(segment.index);
+        urgentSetTime = GetTickMicroseconds();
+        urgentSegmentTime = segment.startTimeActual;
+        break;
+    }
+    return true;
+}
+
+void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error) {
+    if (argument != kScheduleTimer || !opened || error != 0) return;
+    RunSchedule(false);
+    StartTimer(kScheduleTimer, scheduleTimer, kScheduleInterval);
+}
+
+void Channel::Rebase(int64_t now, const MetaSegment& segment, int64_t segmentId) {
+    urgentSegmentId = segmentId;
+    urgentSetTime = now;
+    urgentSegmentTime = segment.startTimeActual;
+}
+
+// The urgent segment follows real time from the last re-base, at most a
+// minute (plus the player's own limit) ahead, never past the player.
+void Channel::AdvanceUrgent(int64_t now, bool& rebase) {
+    const int64_t index = meta.FindSegmentIndex(urgentSegmentId);
+    if (index < 0) {
+        rebase = true;
+        return;
+    }
+    if (urgentSetTime <= 0) urgentSetTime = now;
+    const int64_t limit =
+        (now - urgentSetTime) / 1000 + static_cast<int64_t>(context.specialPlayerTimeLimit) * 1000 + kUrgentLead;
+    for (size_t i = static_cast<size_t>(index); i < meta.segments.size(); ++i) {
+        const MetaSegment& segment = meta.segments[i];
+        if (segment.startTimeActual - urgentSegmentTime > limit || segment.id > playerSegmentId) break;
+        urgentSegmentId = segment.id;
+    }
+}
+
+void Channel::SetPlayerSegment(bool fromPlayer, int64_t segmentId) {
+    if (meta.segments.empty()) {
+        base::Channel::SetPlayerSegment(fromPlayer, segmentId);
+        return;
+    }
+    if (fromPlayer && GetEnvironment().IsBuiltinAppId()) {
+        urgentSegmentId = playerSegmentId = lastPlayerSegmentId = segmentId;
+        return;
+    }
+    const MetaSegment* segment = meta.FindSegment(segmentId);
+    if (segment == nullptr) return;
+    // The player still reads the skipped part's segments; they must not pull
+    // the urgent segment back.
+    if (playerSkipPosition >= 1 && skipDone && segment->id < playerSkipEndSegmentId && !playerBufferSkipped) return;
+    const int64_t now = GetTickMicroseconds();
+    bool rebase = urgentSegmentId < 0 || urgentSegmentId > segmentId;
+    if (!rebase && fromPlayer && lastPlayerSegmentId + 1 < segmentId) {
+        playerSegmentId = lastPlayerSegmentId = segmentId;
+        rebase = true;
+    } else if (!rebase) {
+        AdvanceUrgent(now, rebase);
+    }
+    if (fromPlayer) playerSegmentId = lastPlayerSegmentId = segmentId;
+    if (rebase) Rebase(now, *segment, segmentId);
+    Log::Instance()->Trace(
+        "logic::vod::Channel(%d)::update urgent segment(%ld/%ld msec), urgent segment id(%ld) for channel(%s)",
+        __LINE__, urgentSetTime, urgentSegmentTime, urgentSegmentId, id.c_str());
+}
+
+int64_t Channel::Seek(int64_t mediaTime) {
+    const MetaSegment* segment = FindSegmentByTime(mediaTime);
+    if (segment == nullptr) return -1;
+    Rebase(GetTickMicroseconds(), *segment, segment->id);
+    Log::Instance()->Info(
+        "logic::vod::Channel(%d)::Update player urgent time(%ld msec), segment id(%ld/%ld), segment time(%ld/%ld), "
+        "duration(%ld/%ld) for channel(%s)",
+        __LINE__, mediaTime, urgentSegmentId, static_cast<int64_t>(segment->index), segment->startTimeActual,
+        segment->startTime, segment->duration, meta.totalDuration, id.c_str());
+    RunSchedule(false);
+    return urgentSegmentId;
+}
+
+// The skip is applied once everything from the player's first segment up
+// to the skip's begin is complete.
+void Channel::ApplySkip() {
+    if (playerSkipPosition < 1 || playerSkipBeginSegmentId < 0 || skipDone) return;
+    for (const MetaSegment& segment : meta.segments) {
+        if (segment.id >= playerSkipBeginSegmentId) {
+            Log::Instance()->Info("logic::vod::Channel(%d)::Schedule to skip segment(%ld) for channel(%s)", __LINE__,
+                                  playerSkipEndSegmentId, id.c_str());
+            skipDone = true;
+            urgentSegmentId = std::max(urgentSegmentId, playerSkipEndSegmentId);
+            return;
+        }
+        if (segment.completedTime == 0 && (playerSkipInitSegmentId < 0 || segment.id >= playerSkipInitSegmentId)) {
+            return;
+        }
+    }
+}
+
+void Channel::RunSchedule(bool p2pTriggered) {
+    const int64_t now = GetTickMicroseconds();
+    if (paused) return;
+    Log::Instance()->Trace("logic::vod::Channel(%d)::Schedule %s for channel(%s) ...", __LINE__, "multi mode",
+                           id.c_str());
+    scheduleTime = now;
+    UpdatePeerSpeeds(now, stablePeers);
+    ApplySkip();
+    SetPlayerSegment(false, urgentSegmentId);
+    urgentIndex = passes_.UpdateUrgentWindow(true);
+    passes_.RefreshPeers(now);
+    meta.urgentSegmentId = urgentSegmentId;
+    urgentIncompleteCount = CountUrgentIncomplete();
+    const int32_t stableCount = urgentIndex != -1 && !stablePeers.empty() ? ScheduleStablePeers(urgentIndex) : 0;
+    otherPeerRequestCount = ScheduleOtherPeers(urgentIndex == -1 ? 0 : urgentIndex);
+    UpdateStateDurations();
+    const int64_t urgentPieces =
+        urgentIndex >= 0 ? static_cast<int64_t>(meta.segments[static_cast<size_t>(urgentIndex)].pieces.size()) : 0;
+    Log::Instance()->Trace(
+        "logic::vod::Channel(%d)::Schedule %d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
+        "channel(%s), urgent(%d/%d)",
+        __LINE__, stableCount, static_cast<int>(stablePeers.size()), otherPeerRequestCount,
+        static_cast<int>(otherPeers.size()), id.c_str(), static_cast<int>(urgentIndex), static_cast<int>(urgentPieces));
+}
+
+// Stable peers still busy with segments away from an incomplete urgent one
+// are called back so that the urgent segment gets the CDN first.
+void Channel::CancelFarStablePeers(int64_t now) {
+    const MetaSegment* urgent = meta.FindSegment(urgentSegmentId);
+    if (urgent == nullptr || urgent->completedTime > 0) return;
+    for (const std::shared_ptr<base::Peer>& peer : PeerList(stablePeers)) {
+        const int64_t pendingSegment = peer->firstPendingSegmentId;
+        if (peer->pendingRequestCount < 1 || pendingSegment == urgentSegmentId) continue;
+        protocol::base::Session* session = peer->session.get();
+        Log::Instance()->Info(
+            "logic::vod::Channel(%d)::[%s]Cancel far downloading stable peer, segment(%ld), pending(%d), id(%s), "
+            "address(%s) for channel(%s)",
+            __LINE__, session ? session->name.c_str() : "", pendingSegment, peer->pendingRequestCount,
+            session ? session->remoteId.c_str() : "", session ? session->addressText.c_str() : "", id.c_str());
+        ReleasePeerPieces(peer);
+        CancelPeerRequests(now, false, peer);
+    }
+}
+
+int32_t Channel::ScheduleStablePeers(int64_t startIndex) {
+    const int64_t now = GetTickMicroseconds();
+    const int64_t budget = GetUrgentDuration(GetEnvironment().IsMobileNetwork() ? 1000 : 1500);
+    CancelFarStablePeers(now);
+    return passes_.ScheduleStable(startIndex, budget, now, nullptr);
+}
+
+int32_t Channel::ScheduleOtherPeers(int64_t startIndex) {
+    return passes_.ScheduleOthers(startIndex, urgentIndex != -1, GetTickMicroseconds());
+}
+
+void Channel::StartFarDownload(int64_t segmentId) {
+    if (stablePeers.empty() || meta.segments.empty()) return;
+    const int64_t index = meta.FindSegmentIndex(segmentId);
+    if (index < 0) return;
+    if (urgentIndex < 0 || index < urgentIndex) {
+        Log::Instance()->Info(
+            "logic::vod::Channel(%d)::do not need to schedule far download for channel(%s), start segment(%d), "
+            "urgent(%d)",
+            __LINE__, id.c_str(), static_cast<int>(segmentId), static_cast<int>(urgentSegmentId));
+        return;
+    }
+    Log::Instance()->Info("logic::vod::Channel(%d)::schedule far download for channel(%s),start segment(%d), urgent(%d)",
+                          __LINE__, id.c_str(), static_cast<int>(segmentId), static_cast<int>(urgentSegmentId));
+    const std::shared_ptr<base::Peer> peer = FindIdleStablePeer();
+    MetaSegment& segment = meta.segments[static_cast<size_t>(index)];
+    if (!peer || segment.completedTime > 0) return;
+    bool inFlight = false;
+    bool peerUsed = false;
+    const int32_t count = passes_.RequestSegmentFromStable(peer, segment, GetTickMicroseconds(), 0, inFlight, peerUsed);
+    Log::Instance()->Info("logic::vod::Channel(%d)::far download for channel(%s), total %d pieces, segment(%d)",
+                          __LINE__, id.c_str(), count, static_cast<int>(segmentId));
 }
 
 }  // namespace logic::vod

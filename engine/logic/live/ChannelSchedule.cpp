@@ -1,0 +1,134 @@
+// The live channel's schedule cycle: urgent pieces from one idle CDN
+// session, the rest of the window from P2P peers, and a random share of each
+// new segment from the CDN so that the swarm gets pieces nobody holds yet.
+#include <algorithm>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/storage/Bucket.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/logic/base/Peer.h"
+#include "engine/logic/live/Channel.h"
+
+namespace logic::live {
+
+using core::common::GetTickMicroseconds;
+using core::common::Log;
+using core::supernode::MetaPiece;
+using core::supernode::MetaSegment;
+
+void Channel::RunSchedule(bool shareOnly) {
+    const int64_t now = GetTickMicroseconds();
+    if (paused) return;
+    Log::Instance()->Trace("logic::live::Channel(%d)::Schedule %s for channel(%s) ...", __LINE__,
+                           shareOnly ? "share only" : "multi mode", id.c_str());
+    scheduleTime = now;
+    UpdatePeerSpeeds(now, stablePeers);
+    // Without a known urgent segment the passes start at the first one.
+    urgentIndex = passes_.UpdateUrgentWindow(false);
+    if (urgentIndex < 0 && !meta.segments.empty()) urgentIndex = 0;
+    urgentIncompleteCount = CountUrgentIncomplete();
+    if (!shareOnly) passes_.RefreshPeers(now);
+    meta.urgentSegmentId = urgentSegmentId;
+    if (urgentIndex == -1) return;
+    int32_t stableCount = 0;
+    int32_t randomCount = 0;
+    if (!shareOnly && !stablePeers.empty()) stableCount = ScheduleStablePeers(urgentIndex);
+    otherPeerRequestCount = ScheduleOtherPeers(urgentIndex);
+    if (!shareOnly && GetEnvironment().p2pEnabled && urgentIncompleteCount <= 0 && !otherPeers.empty()) {
+        randomCount = RandomFetch(urgentIndex);
+    }
+    UpdateStateDurations();
+    Log::Instance()->Trace(
+        "logic::live::Channel(%d)::Schedule %d/%d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
+        "channel(%s), urgent(%d/%d), fetch rate(%0.2lf%%)",
+        __LINE__, stableCount, randomCount, static_cast<int>(stablePeers.size()), otherPeerRequestCount,
+        static_cast<int>(otherPeers.size()), id.c_str(), static_cast<int>(urgentIndex),
+        static_cast<int>(meta.segments[static_cast<size_t>(urgentIndex)].pieces.size()), context.p2pFetchRate * 100);
+}
+
+int32_t Channel::ScheduleStablePeers(int64_t startIndex) {
+    if (stablePeers.empty() || meta.segments.empty()) return 0;
+    const int64_t budget = GetUrgentDuration(GetEnvironment().IsMobileNetwork() ? 1000 : 1500);
+    return passes_.ScheduleStable(startIndex, budget, GetTickMicroseconds(), [this](const MetaSegment& segment) {
+        randomFetchCursor = std::max(randomFetchCursor, segment.id);
+    });
+}
+
+int32_t Channel::ScheduleOtherPeers(int64_t startIndex) {
+    return passes_.ScheduleOthers(startIndex, true, GetTickMicroseconds());
+}
+
+namespace {
+
+bool IsFree(const MetaPiece& piece) {
+    return piece.completedTime <= 0 && piece.receiveStartTime <= 0 && piece.shareInRanges <= 0;
+}
+
+}  // namespace
+
+// A piece below the fetch rate by rank is fetched; so is the TN piece in
+// front of one (they travel together) and a PN piece right after a fetched
+// TN piece.
+int32_t Channel::RandomFetchSegment(MetaSegment& segment, int32_t rate, const std::shared_ptr<base::Peer>& peer,
+                                    int64_t now) {
+    protocol::base::Message message;
+    bool lastWasTn = false;
+    for (size_t j = 0; j < segment.pieces.size(); ++j) {
+        MetaPiece& piece = segment.pieces[j];
+        if (!IsFree(piece) || piece.size < 1) {
+            lastWasTn = false;
+            continue;
+        }
+        const bool nextRanked = j + 1 < segment.pieces.size() && IsFree(segment.pieces[j + 1]) &&
+                                segment.pieces[j + 1].randomRank < rate;
+        const bool request = piece.randomRank < rate || (piece.type == MetaPiece::kTypeTn && nextRanked) ||
+                             (piece.type == MetaPiece::kTypePn && lastWasTn);
+        if (!request) continue;
+        message.requests.push_back(vod::SchedulePasses::MakeRequest(false, segment.id, piece));
+        piece.receiveByStable = true;
+        piece.receiveStartTime = now;
+        piece.receivePeer = peer->serialNumber;
+        if (segment.startReceiveTime == 0) segment.startReceiveTime = now;
+        lastWasTn = piece.type == MetaPiece::kTypeTn;
+    }
+    if (message.requests.empty()) return 0;
+    passes_.SendToPeer(peer, message, segment.id, now);
+    return static_cast<int32_t>(message.requests.size());
+}
+
+int32_t Channel::RandomFetch(int64_t startIndex) {
+    if (stablePeers.empty() || meta.segments.empty() || startIndex < 0) return 0;
+    const int64_t now = GetTickMicroseconds();
+    const int32_t rate = static_cast<int32_t>(context.p2pFetchRate * 100);
+    const int64_t start = randomFetchCursor;
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    const uint64_t capacity = bucket ? bucket->GetCapacity() * 2 / 3 : 0;
+    std::shared_ptr<base::Peer> peer = FindIdleStablePeer();
+    int32_t count = 0;
+    uint64_t size = 0;
+    size_t k = 1;
+    for (size_t i = static_cast<size_t>(startIndex); i < meta.segments.size() && peer; ++i, ++k) {
+        MetaSegment& segment = meta.segments[i];
+        if (urgentIncompleteCount >= 1 && urgentSegmentEndId >= 0 && segment.id >= urgentSegmentEndId) break;
+        if (segment.size >= 1) {
+            size += static_cast<uint64_t>(segment.size);
+            if (size > capacity) break;
+        } else if (k > 10) {
+            break;
+        }
+        randomFetchCursor = segment.id;
+        if (segment.id <= start || segment.completedTime > 0) continue;
+        const int32_t fetched = RandomFetchSegment(segment, rate, peer, now);
+        if (fetched == 0) continue;
+        count += fetched;
+        peer = FindIdleStablePeer();
+    }
+    Log::Instance()->Trace(
+        "logic::live::Channel(%d)::Channel(%s) random fetch, start index (%ld), total %d idle pieces, fetched %d fetch "
+        "rate(%0.2lf%%)",
+        __LINE__, id.c_str(), static_cast<long>(start), 0, count, context.p2pFetchRate * 100);
+    return count;
+}
+
+}  // namespace logic::live

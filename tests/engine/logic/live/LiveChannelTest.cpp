@@ -1,0 +1,144 @@
+#include "engine/logic/live/Channel.h"
+
+#include "engine/core/json/Reader.h"
+#include "engine/core/json/Value.h"
+#include "engine/core/supernode/HttpDownloader.h"
+#include "tests/engine/logic/vod/VodTestSupport.h"
+
+namespace logic::testing {
+namespace {
+
+class LiveChannelTest : public KindTest<live::Channel> {
+protected:
+    std::shared_ptr<WithBucket<live::Channel>> Make(const std::string& url = kUrl) { return KindTest::Make(url); }
+
+    static constexpr const char* kUrl = "http://127.0.0.1:9/live/a.m3u8?stream_id=cctv5";
+};
+
+TEST_F(LiveChannelTest, OpenWritesTheSchedulerParameters) {
+    auto channel = Make(std::string(kUrl) + "&tss=ios&m3v=0&timeshift=0");
+    ASSERT_TRUE(channel->Open());
+    auto& query = channel->playUrl.query;
+    EXPECT_EQ("ios", query["tss"]);
+    EXPECT_EQ(environment.defaultGslbM3v, query["m3v"]);
+    EXPECT_EQ("5", query["mslice"]);
+    EXPECT_EQ("701", query["utp"]);
+    EXPECT_EQ("1", query["format"]);
+    EXPECT_EQ(0u, query.count("timeshift"));
+    EXPECT_EQ(0, channel->livePlayerShift);
+    EXPECT_EQ("cctv5", channel->liveStreamId);
+    EXPECT_EQ("live:cctv5", channel->playerHistoryKey);
+    EXPECT_EQ("liv", channel->context.playType);
+    EXPECT_EQ(live::Channel::kLiveMaxSleepTime, channel->maxSleepTime);
+
+    auto shifted = Make(std::string(kUrl) + "&tss=no&timeshift=3600");
+    ASSERT_TRUE(shifted->Open());
+    EXPECT_EQ(environment.defaultGslbTss, shifted->playUrl.query["tss"]);
+    EXPECT_EQ(3600, shifted->livePlayerShift);
+    EXPECT_EQ("3600", shifted->playUrl.query["timeshift"]);
+}
+
+TEST_F(LiveChannelTest, SchedulerReplySetsTheLiveClock) {
+    struct Case {
+        const char* reply;
+        int32_t offset;
+        int64_t keep;
+    };
+    for (const Case c : {Case{R"({"curtime":1000000,"starttime":900000})", 0, 120},
+                         Case{R"({"curtime":1000000,"livesftime":300})", 180, 270},
+                         Case{R"({"curtime":1000000,"livesftime":"120"})", 120, 210}}) {
+        auto channel = Make();
+        ASSERT_TRUE(channel->Open());
+        channel->livePlayMaxTimeLength = 200;
+        channel->meta.metaUrl = "http://127.0.0.1:9/live/a.m3u8";
+        json::Reader().parse(c.reply, channel->context.gslbReply, false);
+        channel->RequestMeta();
+        EXPECT_EQ(c.offset, channel->livePlayOffset) << c.reply;
+        EXPECT_EQ(c.keep, channel->livePlayMaxTimeLength) << c.reply;
+        EXPECT_EQ(1000000 - c.offset, channel->liveAbTimeShift) << c.reply;
+        EXPECT_EQ(1000010, channel->liveCurrentTime) << c.reply;
+        ASSERT_TRUE(channel->download);
+        EXPECT_EQ(std::string(live::Channel::kMetaTag), channel->download->tag);
+        EXPECT_NE(std::string::npos, channel->download->url.find("abtimeshift=" + std::to_string(1000000 - c.offset)));
+    }
+}
+
+TEST_F(LiveChannelTest, RefreshUrlCarriesTheShift) {
+    auto channel = Make();
+    channel->meta.metaUrl = "http://127.0.0.1:9/live/a.m3u8";
+    channel->liveAbTimeShift = 1700000000;
+    const int64_t now = 5000000;
+    EXPECT_EQ("http://127.0.0.1:9/live/a.m3u8?abtimeshift=1700000000&rvnrnd=5000", channel->BuildMetaRequestUrl(now));
+    channel->livePlayerShift = 3600;
+    EXPECT_EQ("http://127.0.0.1:9/live/a.m3u8?timeshift=3600&rvnrnd=5000", channel->BuildMetaRequestUrl(now));
+    channel->liveSourceUrl = "http://127.0.0.1:9/b.m3u8?x=1&timeshift=60";
+    EXPECT_EQ("http://127.0.0.1:9/b.m3u8?x=1&timeshift=60&rvnrnd=5000", channel->BuildMetaRequestUrl(now));
+}
+
+TEST_F(LiveChannelTest, ExpiredSegmentsLeaveMetaAndBucket) {
+    for (const int count : {12, 11}) {
+        auto channel = Make();
+        channel->livePlayMaxTimeLength = 210;
+        AddSegments(*channel, count, 1, 1000, 20000);
+        const std::string key = channel->meta.MakeSegmentKey(100);
+        ASSERT_TRUE(bucket->Write(key, 0, "data", 4));
+        channel->RemoveExpiredSegments();
+        EXPECT_EQ(11u, channel->meta.segments.size()) << count;
+        EXPECT_EQ(count == 12 ? 101 : 100, channel->meta.segments.front().id);
+        EXPECT_EQ(count == 11, bucket->Exists(key));
+        EXPECT_EQ(0, channel->meta.FindSegmentIndex(channel->meta.segments.front().id));
+        bucket->Remove(key);
+    }
+}
+
+TEST_F(LiveChannelTest, SourceSwitchRotatesThroughTheNodes) {
+    auto channel = Make();
+    json::Reader().parse(
+        R"({"nodelist":[{"location":"http://127.0.0.1:81/a"},{"location":"http://127.0.0.2/b"},
+            {"location":""},{"location":"http://127.0.0.3:83/c"}]})",
+        channel->context.gslbReply, false);
+    channel->liveSourceUrl = "http://127.0.0.1:81/a";
+    for (const char* expected : {"http://127.0.0.2/b", "http://127.0.0.3:83/c", "http://127.0.0.1:81/a",
+                                 "http://127.0.0.2/b"}) {
+        channel->SwitchSource();
+        EXPECT_EQ(expected, channel->liveSourceUrl) << channel->sourceSwitchCount;
+    }
+    EXPECT_EQ("127.0.0.2:80", channel->context.metaServerIp);
+    channel->context.gslbReply = json::Value();
+    channel->SwitchSource();  // no nodes: the source stays
+    EXPECT_EQ("http://127.0.0.2/b", channel->liveSourceUrl);
+}
+
+TEST_F(LiveChannelTest, PseudoPlayTimeAddsAtMostAMinuteOfSkip) {
+    auto channel = Make();
+    AddSegments(*channel, 10, 1, 1000, 10000);
+    channel->liveCurrentTime = 1000000;
+    channel->liveCurrentTimeSetAt = Now();
+    channel->livePlayOffset = 120;
+    channel->SetPlayerSegment(true, 109);
+    EXPECT_EQ(90000, channel->liveSkipSegmentTime);
+    channel->SetPlayerSegment(true, 101);  // computed once only
+    EXPECT_EQ(90000, channel->liveSkipSegmentTime);
+    probe->Advance(5000000);
+    EXPECT_EQ(1000000 + 5 - 120 + 60, channel->PseudoPlayTime(Now()));
+    json::Value state(json::objectValue);
+    channel->StateToJson(json::Value(), state);
+    EXPECT_EQ(1000000 + 5 - 120 + 60, state["livePseudoPlayTime"].asInt64());
+    EXPECT_EQ(90000, state["liveSkipSegmentTime"].asInt());
+}
+
+TEST_F(LiveChannelTest, FirstPlaylistMovesTheClockToItsStart) {
+    auto channel = Make();
+    channel->pool.reset();
+    AddSegments(*channel, 3, 1, 1000, 10000);
+    for (auto& segment : channel->meta.segments) segment.startTime += 1000050000;  // the first starts at 1000050 s
+    channel->liveAbTimeShift = 1000000;
+    channel->liveCurrentTime = 1000130;
+    ASSERT_TRUE(channel->StartSchedule());
+    EXPECT_EQ(1000180, channel->liveCurrentTime);
+    EXPECT_EQ(1000070000, channel->latestSegmentStartTime);
+    EXPECT_EQ(channel->meta.metaUrl, channel->liveSourceUrl);
+}
+
+}  // namespace
+}  // namespace logic::testing

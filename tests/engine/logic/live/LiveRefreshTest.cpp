@@ -1,0 +1,116 @@
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/supernode/HttpDownloader.h"
+#include "engine/logic/live/Channel.h"
+#include "tests/engine/logic/vod/VodTestSupport.h"
+
+namespace logic::testing {
+namespace {
+
+
+// An opened live channel holding segments 100 and 101 of program "p1"; the
+// refresh replies are handed in as finished downloads.
+class LiveRefreshTest : public KindTest<live::Channel> {
+protected:
+    void SetUp() override {
+        KindTest::SetUp();
+        channel = Make("http://127.0.0.1:9/live.m3u8?stream_id=s");
+        ASSERT_TRUE(channel->Open());
+        channel->meta.ParseM3u8(Playlist("p1", 100, 2), 0, true);
+        channel->gslbLoadTime = Now();
+        channel->gslbReloadInterval = 120000000;
+    }
+
+    // count 10-s segments from id first, one 1000-byte piece each.
+    static std::string Playlist(const char* program, int first, int count) {
+        std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-ZENTO-M3U8-TYPE:live\n";
+        core::common::AppendFormat(text, "#EXT-ZENTO-PROGRAM-ID:%s\n", program);
+        for (int id = first; id < first + count; ++id) {
+            core::common::AppendFormat(text,
+                                       "#EXT-ZENTO-SEGMENT-ID:%d\n#EXT-ZENTO-START-TIME:%d.0\n"
+                                       "#ext-zento-cks:pn=%d,sz=1000,cks=1\n#EXTINF:10.000,\nseg%d.ts\n",
+                                       id, 1000 + (id - 100) * 10, id, id);
+        }
+        return text;
+    }
+    // Hands the channel a finished refresh with this code and body.
+    bool Reply(int32_t code, const std::string& body) {
+        auto download = std::make_shared<core::supernode::HttpDownloader>(io, channel.get());
+        download->tag = live::Channel::kLiveMetaTag;
+        download->url = "http://127.0.0.1:9/live.m3u8";
+        download->succeeded = code > 0;
+        download->responseCode = code;
+        download->responseBody = body;
+        download->remoteAddress = "127.0.0.1:9";
+        channel->download = download;
+        return channel->HandleHttpComplete(download.get());
+    }
+
+    std::shared_ptr<WithBucket<live::Channel>> channel;
+};
+
+TEST_F(LiveRefreshTest, ReplyMergesNewSegmentsAndRewritesThePlaylist) {
+    ASSERT_EQ(2u, channel->meta.segments.size());
+    ASSERT_TRUE(Reply(200, Playlist("p1", 101, 3)));
+    EXPECT_EQ(4u, channel->meta.segments.size());
+    EXPECT_EQ(200, channel->metaServerResponseCode);
+    EXPECT_EQ(1, channel->metaLoadCount);
+    EXPECT_EQ("127.0.0.1:9", channel->context.metaServerIp);
+    EXPECT_EQ(1030000, channel->latestSegmentStartTime);
+    EXPECT_EQ(channel->meta.playerM3u8, channel->playlistReply);
+    EXPECT_FALSE(channel->download);
+    EXPECT_EQ(0, channel->sourceSwitchCount);
+}
+
+TEST_F(LiveRefreshTest, FailedRefreshesSwitchTheSource) {
+    struct Case {
+        int32_t code;
+        const char* body;
+        int32_t metaCode;
+    };
+    int switches = 0;
+    for (const Case c : {Case{404, "", 404}, Case{0, "", -1}, Case{200, "<html>busy</html>", 200}}) {
+        ASSERT_TRUE(Reply(c.code, c.body));
+        EXPECT_EQ(c.metaCode, channel->metaServerResponseCode) << c.code;
+        EXPECT_EQ(++switches, channel->sourceSwitchCount) << c.code;
+        EXPECT_EQ(0, channel->metaLoadCount) << c.code;
+    }
+    EXPECT_EQ(701, channel->gslbServerResponseCode);  // the page that is no playlist
+    EXPECT_EQ(2u, channel->meta.segments.size());
+}
+
+TEST_F(LiveRefreshTest, GroupChangeWaitsForThePlayerUpToTwoMinutes) {
+    channel->SetPlayerSegment(true, 101);
+    ASSERT_TRUE(Reply(200, Playlist("p2", 102, 2)));
+    const std::string oldGroup = channel->meta.p2pGroupId;
+    EXPECT_GT(channel->groupChangeTime, 0);
+    probe->Advance(119000000);
+    ASSERT_TRUE(Reply(200, Playlist("p2", 102, 2)));
+    EXPECT_EQ(oldGroup, channel->meta.p2pGroupId);
+    probe->Advance(2000000);
+    ASSERT_TRUE(Reply(200, Playlist("p2", 102, 3)));
+    EXPECT_NE(oldGroup, channel->meta.p2pGroupId);
+    EXPECT_EQ(0, channel->groupChangeTime);
+    EXPECT_TRUE(channel->meta.segments.front().cdnOnly);  // the old program's segments
+    EXPECT_EQ(3, channel->metaLoadCount);
+}
+
+TEST_F(LiveRefreshTest, LateRefreshCountsAsTimeoutAndAStaleSchedulerIsAskedAgain) {
+    channel->opened = true;
+    channel->meta.metaUrl = "http://127.0.0.1:9/live.m3u8";
+    channel->RefreshMeta();
+    ASSERT_TRUE(channel->download);
+    EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), channel->download->tag);
+    EXPECT_EQ(channel->liveMetaUrl, channel->download->url);
+    channel->OnTimer(live::Channel::kLiveTimerId, &channel->liveTimer, 0);  // the refresh never came back
+    EXPECT_EQ(0, channel->metaServerResponseCode);
+    EXPECT_EQ(1, channel->sourceSwitchCount);
+    ASSERT_TRUE(channel->download);
+
+    probe->Advance(121000000);
+    channel->RefreshMeta();
+    EXPECT_EQ(1, channel->gslbReloadTimes);
+    EXPECT_EQ(2u, channel->backupMeta.segments.size());
+}
+
+}  // namespace
+}  // namespace logic::testing

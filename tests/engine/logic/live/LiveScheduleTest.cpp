@@ -1,0 +1,112 @@
+#include "engine/logic/live/Channel.h"
+
+#include "tests/engine/logic/vod/VodTestSupport.h"
+
+namespace logic::testing {
+namespace {
+
+
+// One live channel with ten 10-s segments of three 1000-byte pieces.
+class LiveScheduleTest : public KindTest<live::Channel> {
+protected:
+    void SetUp() override {
+        KindTest::SetUp();
+        channel = Make("http://127.0.0.1:9/live.m3u8?stream_id=s");
+        AddSegments(*channel, 10);
+    }
+    void CompleteBefore(int64_t segmentId) {
+        for (auto& segment : channel->meta.segments) {
+            if (segment.id >= segmentId) continue;
+            segment.completedTime = 1;
+            for (auto& piece : segment.pieces) piece.completedTime = 1;
+        }
+    }
+
+    std::shared_ptr<WithBucket<live::Channel>> channel;
+};
+
+TEST_F(LiveScheduleTest, PausedCycleChangesNothing) {
+    auto peer = AddPeer(*channel, true);
+    channel->paused = true;
+    channel->RunSchedule(false);
+    EXPECT_EQ(0, channel->scheduleTime);
+    EXPECT_EQ(-1, channel->urgentIndex);
+    EXPECT_TRUE(SessionOf(peer).sent.empty());
+}
+
+TEST_F(LiveScheduleTest, WithoutUrgentSegmentThePassesStartAtTheFirst) {
+    auto peer = AddPeer(*channel, true);
+    channel->RunSchedule(false);
+    EXPECT_EQ(0, channel->urgentIndex);
+    ASSERT_EQ(1u, SessionOf(peer).sent.size());  // one segment per cycle for the stable peer
+    EXPECT_EQ(100, SessionOf(peer).sent[0].requests[0].segmentId);
+    EXPECT_TRUE(SessionOf(peer).sent[0].requests[0].urgent);
+    EXPECT_EQ(101, channel->randomFetchCursor);  // the pass visited the 15-s budget
+    EXPECT_EQ(channel->scheduleTime, channel->fullScheduleTime);
+    EXPECT_EQ(-1, channel->meta.urgentSegmentId);
+}
+
+TEST_F(LiveScheduleTest, ShareOnlyCycleLeavesTheCdnAlone) {
+    auto stable = AddPeer(*channel, true);
+    auto other = AddPeer(*channel, false);
+    for (int64_t id = 0; id < 30; ++id) other->SetHas(0, id, true);
+    channel->SetPlayerSegment(true, 100);
+    probe->Advance(1000);
+    channel->RunSchedule(true);
+    EXPECT_TRUE(SessionOf(stable).sent.empty());
+    EXPECT_EQ(0, channel->fullScheduleTime);
+    EXPECT_GT(channel->scheduleTime, 0);
+    EXPECT_EQ(1, channel->otherPeerRequestCount);  // the urgent window is incomplete: one at a time
+    EXPECT_FALSE(SessionOf(other).sent.at(0).requests.at(0).urgent);
+}
+
+TEST_F(LiveScheduleTest, RandomFetchTakesTheLowRanksOfNewSegments) {
+    CompleteBefore(102);
+    auto first = AddPeer(*channel, true);
+    auto second = AddPeer(*channel, true);
+    AddPeer(*channel, false);  // holds nothing
+    channel->SetPlayerSegment(true, 100);
+    // Segment 104: rank 5 on its middle piece; the TN piece in front travels with it.
+    channel->meta.segments[4].pieces[1].randomRank = 5;
+    // Segment 105: a PN piece right after a fetched TN piece comes too.
+    channel->meta.segments[5].pieces[0].randomRank = 3;
+    channel->meta.segments[5].pieces[1].type = core::supernode::MetaPiece::kTypePn;
+    channel->urgentIncompleteCount = 0;
+    channel->randomFetchCursor = 103;
+    EXPECT_EQ(4, channel->RandomFetch(2));
+    // One message per segment, each to the next idle stable peer.
+    ASSERT_EQ(1u, SessionOf(first).sent.size());
+    ASSERT_EQ(2u, SessionOf(first).sent[0].requests.size());
+    EXPECT_EQ(104, SessionOf(first).sent[0].requests[0].segmentId);
+    EXPECT_FALSE(SessionOf(first).sent[0].requests[0].urgent);
+    EXPECT_TRUE(channel->meta.segments[4].pieces[0].receiveByStable);
+    ASSERT_EQ(1u, SessionOf(second).sent.size());
+    ASSERT_EQ(2u, SessionOf(second).sent[0].requests.size());
+    EXPECT_EQ(core::supernode::MetaPiece::kTypePn, SessionOf(second).sent[0].requests[1].pieceType);
+    EXPECT_EQ(105, channel->randomFetchCursor);
+
+    // Segments already passed are not looked at again, whatever they miss.
+    first->pendingRequestCount = second->pendingRequestCount = 0;
+    channel->meta.segments[4].pieces[2].randomRank = 0;
+    channel->meta.segments[6].pieces[2].randomRank = 0;
+    EXPECT_EQ(2, channel->RandomFetch(2));  // piece 2 and the TN piece in front of it
+    EXPECT_EQ(106, SessionOf(first).sent.back().requests.at(0).segmentId);
+
+    first->pendingRequestCount = 0;
+    channel->context.p2pFetchRate = 0;
+    channel->randomFetchCursor = 0;
+    EXPECT_EQ(0, channel->RandomFetch(2));
+}
+
+TEST_F(LiveScheduleTest, NoOtherPeersNoRandomFetch) {
+    CompleteBefore(103);
+    auto stable = AddPeer(*channel, true);
+    for (auto& segment : channel->meta.segments) segment.pieces[0].randomRank = 0;
+    channel->SetPlayerSegment(true, 100);
+    channel->RunSchedule(false);
+    EXPECT_TRUE(SessionOf(stable).sent.empty());
+    EXPECT_EQ(0, channel->otherPeerRequestCount);
+}
+
+}  // namespace
+}  // namespace logic::testing

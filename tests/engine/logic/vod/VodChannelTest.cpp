@@ -1,0 +1,246 @@
+#include "engine/logic/vod/Channel.h"
+
+#include "engine/core/json/Value.h"
+#include "tests/engine/logic/vod/VodTestSupport.h"
+
+namespace logic::testing {
+namespace {
+
+using TestVod = WithBucket<vod::Channel>;
+
+class VodChannelTest : public KindTest<vod::Channel> {
+protected:
+    std::shared_ptr<TestVod> Make(const std::string& url = kUrl) { return KindTest::Make(url); }
+    std::shared_ptr<TestVod> WithSegments(int count, int pieces = 3, int32_t pieceSize = 1000) {
+        auto channel = Make();
+        AddSegments(*channel, count, pieces, pieceSize);
+        return channel;
+    }
+    // Ten segments; the play parameters skip from segment 102 to 106.
+    std::shared_ptr<TestVod> WithSkip() {
+        auto channel = WithSegments(10);
+        channel->playerSkipPosition = 20000;
+        channel->playerSkipBeginSegmentId = 102;
+        channel->playerSkipEndSegmentId = 106;
+        channel->playerSkipInitSegmentId = 100;
+        return channel;
+    }
+
+    static constexpr const char* kUrl = "http://127.0.0.1:9/vod/a.m3u8";
+};
+
+TEST_F(VodChannelTest, MediaTypeChoosesRedirectMode) {
+    struct Case {
+        const char* mediatype;
+        const char* ext;
+        const char* vtype;
+        bool redirect;
+    };
+    for (const Case c : {Case{"mp4", "m3u8", "27", true}, Case{"", "", "27", false}, Case{"", "", "28", false},
+                         Case{"", "", "59", true}, Case{"", "m3u8", "59", false}, Case{"", "", "92", true},
+                         Case{"", "", "123", true}, Case{"", "", "124", false}, Case{"", "", "", false}}) {
+        auto channel = Make();
+        json::Value params(json::objectValue);
+        if (*c.mediatype) params["mediatype"] = c.mediatype;
+        if (*c.ext) params["ext"] = c.ext;
+        channel->playParams = params;
+        if (*c.vtype) channel->playUrl.query["vtype"] = c.vtype;
+        channel->AnalyseMediaType();
+        EXPECT_EQ(c.redirect, channel->redirectMode) << c.mediatype << "/" << c.ext << "/" << c.vtype;
+        if (*c.mediatype) EXPECT_EQ("no", channel->playUrl.query["tss"]);
+    }
+}
+
+TEST_F(VodChannelTest, OpenWritesTheSchedulerParameters) {
+    struct Case {
+        const char* query;
+        const char* tss;
+        const char* m3v;
+    };
+    for (const Case c : {Case{"?tss=ios&m3v=0", "ios", "1"}, Case{"?tss=no&m3v=2", "tvts", "2"},
+                         Case{"?vtype=59", "no", ""}}) {
+        auto channel = Make(std::string(kUrl) + c.query);
+        ASSERT_TRUE(channel->Open());
+        EXPECT_EQ("1", channel->playUrl.query["format"]);
+        EXPECT_EQ(environment.defaultGslbExpect, channel->playUrl.query["expect"]);
+        EXPECT_EQ(c.tss, channel->playUrl.query["tss"]) << c.query;
+        EXPECT_EQ(c.m3v, channel->playUrl.query["m3v"]) << c.query;
+        EXPECT_NE(std::string::npos, channel->gslbRequestUrl.find(std::string("tss=") + c.tss));
+    }
+}
+
+TEST_F(VodChannelTest, PlayerJumpsRebaseAndNextSegmentsFollowTime) {
+    auto channel = WithSegments(10);
+    channel->SetPlayerSegment(true, 100);
+    EXPECT_EQ(100, channel->urgentSegmentId);
+    channel->SetPlayerSegment(true, 101);  // the next one: no re-base
+    EXPECT_EQ(100, channel->urgentSegmentId);
+    channel->SetPlayerSegment(false, channel->urgentSegmentId);  // a cycle lets it follow the player
+    EXPECT_EQ(101, channel->urgentSegmentId);
+    channel->SetPlayerSegment(true, 104);  // three ahead
+    EXPECT_EQ(104, channel->urgentSegmentId);
+    EXPECT_EQ(104, channel->lastPlayerSegmentId);
+    EXPECT_EQ(40000, channel->urgentSegmentTime);
+    probe->Advance(3600000000);  // an hour later it still stays with the player
+    channel->SetPlayerSegment(false, channel->urgentSegmentId);
+    EXPECT_EQ(104, channel->urgentSegmentId);
+    channel->SetPlayerSegment(true, 102);  // back: re-base
+    EXPECT_EQ(102, channel->urgentSegmentId);
+    channel->SetPlayerSegment(true, 999);  // unknown: ignored
+    EXPECT_EQ(102, channel->urgentSegmentId);
+}
+
+TEST_F(VodChannelTest, UrgentSegmentAdvancesAtMostAMinuteAhead) {
+    auto channel = WithSegments(20);
+    channel->SetPlayerSegment(true, 100);
+    channel->playerSegmentId = channel->lastPlayerSegmentId = 119;
+    channel->SetPlayerSegment(false, 100);
+    EXPECT_EQ(106, channel->urgentSegmentId);  // 60 s of 10-s segments past the re-base
+    probe->Advance(30000000);
+    channel->SetPlayerSegment(false, channel->urgentSegmentId);
+    EXPECT_EQ(109, channel->urgentSegmentId);
+}
+
+TEST_F(VodChannelTest, AppliedSkipIgnoresTheSkippedSegments) {
+    auto channel = WithSkip();
+    for (auto& segment : channel->meta.segments) {
+        if (segment.id < 102) segment.completedTime = 1;
+    }
+    channel->RunSchedule(false);
+    EXPECT_TRUE(channel->skipDone);
+    EXPECT_EQ(106, channel->urgentSegmentId);
+    channel->SetPlayerSegment(true, 103);
+    EXPECT_EQ(106, channel->urgentSegmentId);
+    channel->playerBufferSkipped = true;
+    channel->SetPlayerSegment(true, 103);
+    EXPECT_EQ(103, channel->urgentSegmentId);
+}
+
+TEST_F(VodChannelTest, SkipWaitsForTheSegmentsBeforeIt) {
+    auto channel = WithSkip();
+    channel->RunSchedule(false);
+    EXPECT_FALSE(channel->skipDone);
+}
+
+TEST_F(VodChannelTest, SeekFindsTheSegmentOrLeavesAllAlone) {
+    auto channel = WithSegments(5);
+    channel->SetPlayerSegment(true, 101);
+    EXPECT_EQ(-1, channel->Seek(50001));
+    EXPECT_EQ(101, channel->urgentSegmentId);
+    EXPECT_EQ(103, channel->Seek(35000));
+    EXPECT_EQ(103, channel->urgentSegmentId);
+    EXPECT_EQ(3, channel->urgentIndex);
+    EXPECT_EQ(30, channel->context.playingPosition);
+}
+
+TEST_F(VodChannelTest, InitialPositionPicksTheUrgentSegment) {
+    auto channel = WithSegments(5);
+    channel->pool.reset();
+    channel->playerInitialPosition = 25000;
+    ASSERT_TRUE(channel->StartSchedule());
+    EXPECT_EQ(102, channel->urgentSegmentId);
+    EXPECT_NE(std::string::npos, channel->meta.playerM3u8.find("#EXT-X-ENDLIST"));
+}
+
+TEST_F(VodChannelTest, OneStablePeerGetsAtMostFiftyRequests) {
+    auto channel = WithSegments(2, 60, 0);  // pieces of unknown size
+    auto first = AddPeer(*channel, true);
+    auto second = AddPeer(*channel, true);
+    channel->SetPlayerSegment(true, 100);
+    channel->RunSchedule(false);
+    ASSERT_EQ(1u, SessionOf(first).sent.size());
+    EXPECT_EQ(50u, SessionOf(first).sent[0].requests.size());
+    for (const auto& request : SessionOf(first).sent[0].requests) {
+        EXPECT_TRUE(request.urgent);
+        EXPECT_EQ(100, request.segmentId);
+    }
+    EXPECT_EQ(50, first->pendingRequestCount);
+    EXPECT_EQ(100, first->firstPendingSegmentId);
+    EXPECT_TRUE(SessionOf(second).sent.empty());
+
+    // The next cycle meets a piece still in flight: the idle peer gets nothing.
+    channel->RunSchedule(false);
+    EXPECT_TRUE(SessionOf(second).sent.empty());
+    EXPECT_EQ(1u, SessionOf(first).sent.size());
+}
+
+TEST_F(VodChannelTest, LaterPiecesStartLaterByTheirMediaTime) {
+    auto channel = WithSegments(1, 3, 100000);
+    channel->meta.segments[0].duration = 6000;
+    AddPeer(*channel, true);
+    channel->SetPlayerSegment(true, 100);
+    const int64_t now = Now();
+    channel->RunSchedule(false);
+    const auto& pieces = channel->meta.segments[0].pieces;
+    EXPECT_EQ(now + 2000000, pieces[0].receiveStartTime);
+    EXPECT_EQ(now + 4000000, pieces[1].receiveStartTime);
+    EXPECT_EQ(now + 6000000, pieces[2].receiveStartTime);
+    EXPECT_TRUE(pieces[2].receiveByStable);
+}
+
+TEST_F(VodChannelTest, StablePeerBusyAwayFromTheUrgentSegmentIsCalledBack) {
+    auto channel = WithSegments(10);
+    auto peer = AddPeer(*channel, true);
+    channel->SetPlayerSegment(true, 105);
+    channel->RunSchedule(false);
+    ASSERT_EQ(105, peer->firstPendingSegmentId);
+    const size_t before = SessionOf(peer).sent.size();  // one message per segment of the window
+    channel->SetPlayerSegment(true, 100);
+    channel->RunSchedule(false);
+    // A clean request, then the urgent segment's pieces.
+    ASSERT_LT(before + 1, SessionOf(peer).sent.size());
+    EXPECT_EQ(-1, SessionOf(peer).sent[before].requests.at(0).pieceId);
+    EXPECT_EQ(100, SessionOf(peer).sent[before + 1].requests.at(0).segmentId);
+    EXPECT_EQ(100, peer->firstPendingSegmentId);
+    EXPECT_EQ(0, channel->meta.segments[5].pieces[0].receivePeer);
+}
+
+TEST_F(VodChannelTest, OtherPeersNeverHoldMoreThanTheLimit) {
+    auto channel = WithSegments(10);
+    std::vector<std::shared_ptr<base::Peer>> others;
+    for (int i = 0; i < 6; ++i) {
+        auto peer = AddPeer(*channel, false);
+        for (int64_t id = 0; id < 30; ++id) peer->SetHas(0, id, true);
+        others.push_back(peer);
+    }
+    channel->context.p2pMaxParallelRequestPieces = 4;
+    channel->SetPlayerSegment(true, 100);
+    channel->RunSchedule(false);  // the urgent window is incomplete: one at a time
+    EXPECT_EQ(1, channel->otherPeerRequestCount);
+    for (auto& segment : channel->meta.segments) segment.completedTime = segment.id < 104 ? 1 : 0;
+    channel->RunSchedule(false);
+    EXPECT_LE(channel->otherPeerRequestCount, 4);
+    EXPECT_EQ(channel->otherPeerRequestCount, channel->CountBusyOtherPeers());
+    size_t sent = 0;
+    for (auto& peer : others) {
+        EXPECT_LE(RequestsSent(peer), 1u);
+        sent += RequestsSent(peer);
+    }
+    EXPECT_EQ(4u, sent);
+}
+
+TEST_F(VodChannelTest, FarDownloadBeforeTheUrgentSegmentDoesNothing) {
+    auto channel = WithSegments(10);
+    auto peer = AddPeer(*channel, true);
+    channel->SetPlayerSegment(true, 105);
+    channel->urgentIndex = 5;
+    channel->StartFarDownload(103);
+    EXPECT_TRUE(SessionOf(peer).sent.empty());
+    channel->StartFarDownload(108);
+    ASSERT_EQ(1u, SessionOf(peer).sent.size());
+    EXPECT_EQ(3u, SessionOf(peer).sent[0].requests.size());
+    EXPECT_EQ(108, SessionOf(peer).sent[0].requests[0].segmentId);
+}
+
+TEST_F(VodChannelTest, PausedCycleChangesNothing) {
+    auto channel = WithSegments(3);
+    auto peer = AddPeer(*channel, true);
+    channel->SetPlayerSegment(true, 100);
+    channel->paused = true;
+    channel->RunSchedule(false);
+    EXPECT_EQ(0, channel->scheduleTime);
+    EXPECT_TRUE(SessionOf(peer).sent.empty());
+}
+
+}  // namespace
+}  // namespace logic::testing
