@@ -27,6 +27,13 @@ public:
         return false;
     }
 
+    // The copyable text view's and field's rule: only paste while empty.
+    template <typename Text>
+    static bool canPerformPastingWhenEmpty(const Text& view, EditAction action, bool editable) {
+        if (view.text().empty()) return action == EditAction::Paste;
+        return canPerform(view, action, editable);
+    }
+
     template <typename Text>
     static void perform(Text& view, EditAction action, bool editable) {
         TextRange selection = view.selectedRange();

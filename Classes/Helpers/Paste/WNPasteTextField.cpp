@@ -20,8 +20,7 @@ std::optional<std::string> WNPasteTextField::getPasteboardString() {
 }
 
 bool WNPasteTextField::canPerformAction(EditAction action) const {
-    if (text().empty()) return action == EditAction::Paste;
-    return TextEditActions::canPerform(*this, action, isEnabled());
+    return TextEditActions::canPerformPastingWhenEmpty(*this, action, isEnabled());
 }
 
 void WNPasteTextField::performAction(EditAction action) { TextEditActions::perform(*this, action, isEnabled()); }

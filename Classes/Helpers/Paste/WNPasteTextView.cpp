@@ -18,8 +18,7 @@ void WNPasteTextView::handleTap() { WNPasteMenu::handleTap(*this); }
 std::optional<std::string> WNPasteTextView::getPasteboardString() { return Pasteboard::generalPasteboard().string(); }
 
 bool WNPasteTextView::canPerformAction(EditAction action) const {
-    if (text().empty()) return action == EditAction::Paste;
-    return TextEditActions::canPerform(*this, action, isEditable());
+    return TextEditActions::canPerformPastingWhenEmpty(*this, action, isEditable());
 }
 
 void WNPasteTextView::performAction(EditAction action) { TextEditActions::perform(*this, action, isEditable()); }

@@ -21,7 +21,7 @@ void RefreshAutoGifFooter::stateDidChange(RefreshState oldState) {
 void RefreshAutoGifFooter::setFooterHidden(bool hidden) {
     if (hidden == isHidden()) return;
     setHidden(hidden);
-    setInsetAdded(!hidden && scrollView());
+    setInsetGrown(!hidden && scrollView(), InsetEdge::Bottom);
     if (!hidden) placeInScrollView();
 }
 
@@ -30,9 +30,9 @@ void RefreshAutoGifFooter::placeInScrollView() {
     if (owner) setFrame({{0, owner->contentSize().height}, {owner->bounds().size.width, kHeight}});
 }
 
-void RefreshAutoGifFooter::didAttach() { setInsetAdded(!isHidden()); }
+void RefreshAutoGifFooter::didAttach() { setInsetGrown(!isHidden(), InsetEdge::Bottom); }
 
-void RefreshAutoGifFooter::willDetach() { setInsetAdded(false); }
+void RefreshAutoGifFooter::willDetach() { setInsetGrown(false, InsetEdge::Bottom); }
 
 void RefreshAutoGifFooter::scrollViewContentOffsetDidChange() {
     ui::ScrollView* owner = scrollView();
@@ -47,13 +47,4 @@ void RefreshAutoGifFooter::scrollViewContentOffsetDidChange() {
         // A short list loads more when it springs back from being pushed up.
         beginRefreshing();
     }
-}
-
-void RefreshAutoGifFooter::setInsetAdded(bool added) {
-    ui::ScrollView* owner = scrollView();
-    if (!owner || added == insetAdded_) return;
-    insetAdded_ = added;
-    ui::EdgeInsets inset = owner->contentInset();
-    inset.bottom += added ? kHeight : -kHeight;
-    owner->setContentInset(inset);
 }

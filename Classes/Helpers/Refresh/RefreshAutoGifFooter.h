@@ -29,9 +29,6 @@ protected:
     void willDetach() override;
 
 private:
-    void setInsetAdded(bool added);
-
     bool automaticallyRefresh_ = true;
     bool refreshingTitleHidden_ = false;
-    bool insetAdded_ = false;
 };

@@ -97,6 +97,14 @@ void RefreshComponent::layoutSubviews() {
     stateLabel_->setFrame(bounds());
 }
 
+void RefreshComponent::setInsetGrown(bool grown, InsetEdge edge) {
+    if (!scrollView_ || grown == insetGrown_) return;
+    insetGrown_ = grown;
+    ui::EdgeInsets inset = scrollView_->contentInset();
+    (edge == InsetEdge::Top ? inset.top : inset.bottom) += grown ? height_ : -height_;
+    scrollView_->setContentInset(inset);
+}
+
 void RefreshComponent::describe(std::vector<std::string>& words) const {
     View::describe(words);
     words.push_back("refreshState=" + std::to_string(static_cast<int>(state_)));

@@ -62,6 +62,10 @@ protected:
     void setState(RefreshState state);
     virtual void didAttach() {}
     virtual void willDetach() {}
+    // Grows (or gives back) the scroll view's top or bottom inset by this
+    // control's height, once.
+    enum class InsetEdge { Top, Bottom };
+    void setInsetGrown(bool grown, InsetEdge edge);
 
 private:
     void showState();
@@ -74,4 +78,5 @@ private:
     std::shared_ptr<ui::Label> stateLabel_;
     std::shared_ptr<ui::ImageView> gifView_;
     ui::ScrollView* scrollView_ = nullptr;
+    bool insetGrown_ = false;
 };

@@ -20,7 +20,7 @@ void RefreshGifHeader::didAttach() {
     scrollView()->setAlwaysBounceVertical(true);
 }
 
-void RefreshGifHeader::willDetach() { setInsetAdded(false); }
+void RefreshGifHeader::willDetach() { setInsetGrown(false, InsetEdge::Top); }
 
 // Idle -> Pulling once the content is pulled a header's height below its
 // resting place; Pulling -> Idle when pushed back; letting go while
@@ -44,20 +44,11 @@ void RefreshGifHeader::stateDidChange(RefreshState oldState) {
     ui::ScrollView* owner = scrollView();
     if (!owner) return;
     if (state() == RefreshState::Refreshing) {
-        setInsetAdded(true);
+        setInsetGrown(true, InsetEdge::Top);
         owner->setContentOffset({owner->contentOffset().x, -owner->contentInset().top});
     } else if (oldState == RefreshState::Refreshing) {
-        setInsetAdded(false);
+        setInsetGrown(false, InsetEdge::Top);
         if (owner->contentOffset().y < -owner->contentInset().top)
             owner->setContentOffset({owner->contentOffset().x, -owner->contentInset().top});
     }
-}
-
-void RefreshGifHeader::setInsetAdded(bool added) {
-    ui::ScrollView* owner = scrollView();
-    if (!owner || added == insetAdded_) return;
-    insetAdded_ = added;
-    ui::EdgeInsets inset = owner->contentInset();
-    inset.top += added ? kHeight : -kHeight;
-    owner->setContentInset(inset);
 }

@@ -22,8 +22,5 @@ protected:
     void willDetach() override;
 
 private:
-    void setInsetAdded(bool added);
-
     std::shared_ptr<ui::Label> lastUpdatedTimeLabel_;
-    bool insetAdded_ = false;
 };
