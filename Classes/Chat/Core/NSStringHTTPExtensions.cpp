@@ -149,7 +149,7 @@ bool NSStringHTTPExtensions::isHTTPContentType(const std::string& text, const st
     return std::string_view("()<>@,;:\\<>/[]?={}").find(static_cast<char>(next)) != std::string_view::npos;
 }
 
-std::optional<std::string> NSStringHTTPExtensions::URLEncodedStringWithEncoding(const std::string& text,
+std::optional<std::string> NSStringHTTPExtensions::URLEncodedStringWithCFStringEncoding(const std::string& text,
                                                                                StringEncoding encoding) {
     return percentEscape(text, encoding, kURLEncodedExtras, {});
 }

@@ -23,7 +23,7 @@ public:
     // Characters outside RFC 3986's unreserved and reserved sets are always
     // escaped; these add sub-delimiters and other URL characters.
     // Nullopt when a character has no form in the encoding.
-    static std::optional<std::string> URLEncodedStringWithEncoding(const std::string& text, StringEncoding encoding);
+    static std::optional<std::string> URLEncodedStringWithCFStringEncoding(const std::string& text, StringEncoding encoding);
     static std::string URLEncodedString(const std::string& text);
     static std::string encodedURLString(const std::string& text);
     static std::string encodedURLParameterString(const std::string& text);

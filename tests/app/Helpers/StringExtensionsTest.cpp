@@ -76,8 +76,8 @@ TEST(StringExtensions, EscapingAgreesWithUrllib) {
 
 TEST(StringExtensions, EscapingOptions) {
     EXPECT_EQ(Http::prp_percentEscapedStringWithEncoding("a b/c", Http::StringEncoding::UTF8, "/", " "), "a b%2Fc");
-    EXPECT_EQ(Http::URLEncodedStringWithEncoding("caf\xC3\xA9 1", Http::StringEncoding::ISOLatin1), "caf%E9%201");
-    EXPECT_EQ(Http::URLEncodedStringWithEncoding("\xE4\xB8\xAD", Http::StringEncoding::ISOLatin1), std::nullopt);
+    EXPECT_EQ(Http::URLEncodedStringWithCFStringEncoding("caf\xC3\xA9 1", Http::StringEncoding::ISOLatin1), "caf%E9%201");
+    EXPECT_EQ(Http::URLEncodedStringWithCFStringEncoding("\xE4\xB8\xAD", Http::StringEncoding::ISOLatin1), std::nullopt);
 }
 
 TEST(StringExtensions, BlankAndNumberTexts) {
