@@ -352,7 +352,9 @@ private:
     void AppendSlaveNodes();
     void PreloadCachedSegments();
     void MarkLoadedFromCache(core::supernode::MetaSegment& segment, int64_t bytes);
+    // Stages marked in stageFlags go out once per channel object.
     bool SendStageOnce(int32_t stage, const std::string& endpoint, int64_t value);
+    void SendStage(int32_t stage, const std::string& endpoint, int64_t value, int32_t error);
     // Piece flow steps.
     core::supernode::MetaSegment* FindResponseSegment(int64_t segmentId, int32_t pieceType, int64_t pieceId);
     bool StorePiece(int64_t now, Peer& peer, core::supernode::MetaSegment& segment,

@@ -633,13 +633,18 @@ bool Channel::SendStageOnce(int32_t stage, const std::string& endpoint, int64_t 
     const uint32_t bit = 1u << stage;
     if ((stageFlags & bit) != 0) return false;
     stageFlags |= bit;
+    SendStage(stage, endpoint, value, 0);
+    return true;
+}
+
+void Channel::SendStage(int32_t stage, const std::string& endpoint, int64_t value, int32_t error) {
     if (stage != kStageGather) ++context.reportSerial;
     tools::collector::ClientStage record(nullptr);
     record.type = stage;
+    record.error = error;
     record.endpoint = endpoint;
     record.value = value;
     reportClient->sendStage(record);
-    return true;
 }
 
 }  // namespace logic::base

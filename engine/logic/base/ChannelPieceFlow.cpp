@@ -42,6 +42,22 @@ int32_t ProtocolOf(const Peer& peer) { return peer.session ? peer.session->GetPr
 bool IsCdnPeer(const Peer& peer) { return peer.session && peer.session->IsCdn(); }
 int32_t TerminalOf(Peer& peer) { return peer.session ? peer.session->GetTerminalType() : 0; }
 
+// Appends a piece's bytes from its segment block; a piece of unknown size
+// is the whole block.
+void AppendPieceData(core::storage::Bucket& bucket, const std::string& key, const MetaPiece& piece, std::string& out) {
+    if (piece.size <= 0) {
+        std::string block;
+        bucket.ReadString(key, 0, block);
+        out += block;
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(piece.size));
+    const int64_t read =
+        bucket.Read(key, static_cast<uint64_t>(piece.offset), out.data() + at, static_cast<uint64_t>(piece.size));
+    out.resize(at + static_cast<size_t>(std::max<int64_t>(read, 0)));
+}
+
 void ReleasePiece(MetaPiece& piece) {
     piece.receiveByStable = false;
     piece.receiveByOther = false;
@@ -162,14 +178,7 @@ int32_t Channel::OnPeerRequests(int64_t now, const std::shared_ptr<Peer>& peer, 
         if (piece.completedTime <= 0) continue;
         response.segmentId = segment->id;
         response.pieceKey = piece.key;
-        if (piece.size <= 0) {
-            bucket->ReadString(key, 0, response.data);
-        } else {
-            response.data.resize(static_cast<size_t>(piece.size));
-            const int64_t read = bucket->Read(key, static_cast<uint64_t>(piece.offset), response.data.data(),
-                                              static_cast<uint64_t>(piece.size));
-            response.data.resize(static_cast<size_t>(std::max<int64_t>(read, 0)));
-        }
+        AppendPieceData(*bucket, key, piece, response.data);
         served += static_cast<int64_t>(response.data.size());
     }
     if (context.p2pUploadLimit && schedule && schedule->Submit(now, peer, answer, served)) return 0;
@@ -516,15 +525,7 @@ bool Channel::ReadOnePiece(MetaSegment& segment, size_t pieceIndex, core::storag
     MetaPiece& piece = segment.pieces[pieceIndex];
     data.clear();
     if (piece.completedTime <= 0) return true;
-    const std::string key = meta.MakeSegmentKey(segment.id);
-    if (piece.size <= 0) {
-        bucket.ReadString(key, 0, data);
-    } else {
-        data.resize(static_cast<size_t>(piece.size));
-        const int64_t read =
-            bucket.Read(key, static_cast<uint64_t>(piece.offset), data.data(), static_cast<uint64_t>(piece.size));
-        data.resize(static_cast<size_t>(std::max<int64_t>(read, 0)));
-    }
+    AppendPieceData(bucket, meta.MakeSegmentKey(segment.id), piece, data);
     piece.playedTime = activeTime;
     ++stats.totalPlayedPieces;
     stats.totalPlayedBytes += std::max<int32_t>(piece.size, 0);
@@ -543,11 +544,7 @@ void Channel::ReadCompletedPrefix(MetaSegment& segment, core::storage::Bucket& b
     for (size_t k = 0; k < segment.pieces.size(); ++k) {
         MetaPiece& piece = segment.pieces[k];
         if (piece.completedTime <= 0 || piece.size <= 0) break;
-        const size_t at = data.size();
-        data.resize(at + static_cast<size_t>(piece.size));
-        const int64_t read =
-            bucket.Read(key, static_cast<uint64_t>(piece.offset), data.data() + at, static_cast<uint64_t>(piece.size));
-        data.resize(at + static_cast<size_t>(std::max<int64_t>(read, 0)));
+        AppendPieceData(bucket, key, piece, data);
         piece.playedTime = activeTime;
         pieceIndex = static_cast<int64_t>(k);
     }

@@ -13,8 +13,6 @@
 #include "engine/protocol/base/Manager.h"
 #include "engine/protocol/base/Pool.h"
 #include "engine/protocol/base/Session.h"
-#include "engine/tools/collector/ClientStage.h"
-#include "engine/tools/collector/ReportClient.h"
 
 namespace logic::base {
 
@@ -143,16 +141,7 @@ void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t co
 
 void Channel::onProtocolManagerUpnpMap(protocol::base::Manager* manager, int32_t code) {
     if (!pool || !pool->initialized || !GetEnvironment().playFrameStageReport) return;
-    const uint32_t bit = 1u << kStageUpnp;
-    if ((stageFlags & bit) != 0) return;
-    stageFlags |= bit;
-    ++context.reportSerial;
-    tools::collector::ClientStage record(nullptr);
-    record.type = kStageUpnp;
-    record.error = code != 0 ? -1 : 0;
-    record.endpoint = context.upnpMappedAddress;
-    record.value = context.upnpMappedOutPort;
-    reportClient->sendStage(record);
+    SendStage(kStageUpnp, context.upnpMappedAddress, context.upnpMappedOutPort, code != 0 ? -1 : 0);
 }
 
 void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {

@@ -162,6 +162,7 @@ TEST_F(ProtocolEventsTest, GatherAndPortMappingStagesFollowTheSetting) {
         auto session = NewSession(rtmfp);
         fresh->onProtocolSessionOpen(session.get());
         fresh->onProtocolManagerUpnpMap(rtmfp.get(), 1);
+        fresh->onProtocolManagerUpnpMap(rtmfp.get(), 1);  // every mapping is reported
         int gather = 0;
         int upnp = 0;
         for (const auto& stage : fresh->reportClient->queuedStages()) {
@@ -172,7 +173,7 @@ TEST_F(ProtocolEventsTest, GatherAndPortMappingStagesFollowTheSetting) {
             }
         }
         EXPECT_EQ(playFrame ? 0 : 1, gather);
-        EXPECT_EQ(playFrame ? 1 : 0, upnp);
+        EXPECT_EQ(playFrame ? 2 : 0, upnp);
     }
 }
 
