@@ -88,7 +88,7 @@ bool Channel::Open() {
                      "/recommend?format=1";
     gslbServerResponseCode = 200;
     gslbServerErrorCode = 0;
-    PrepareDirectMeta();
+    BuildDirectNodeList();  // the play URL itself as the one node
     RequestMeta();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "engine/core/json/Reader.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/HttpDownloader.h"
+#include "tests/support/TestSupport.h"
 #include "tests/engine/logic/vod/VodTestSupport.h"
 
 namespace logic::testing {
@@ -61,6 +62,36 @@ TEST_F(LiveChannelTest, SchedulerReplySetsTheLiveClock) {
         EXPECT_EQ(std::string(live::Channel::kMetaTag), channel->download->tag);
         EXPECT_NE(std::string::npos, channel->download->url.find("abtimeshift=" + std::to_string(1000000 - c.offset)));
     }
+}
+
+TEST_F(LiveChannelTest, FirstPlaylistStartsTheRefreshesAndAnswersThePlayer) {
+    auto channel = Make();
+    ASSERT_TRUE(channel->Open());
+    channel->meta.metaUrl = "http://localhost:9/live/a.m3u8";
+    json::Reader().parse(R"({"curtime":1000,"livesftime":0})", channel->context.gslbReply, false);
+    channel->gslbLoadTime = Now();
+    channel->gslbReloadInterval = 120000000;
+    channel->RequestMeta();
+    auto download = channel->download;
+    ASSERT_TRUE(download);
+    download->succeeded = true;
+    download->responseCode = 200;
+    download->responseBody = testsupport::readFile(testsupport::sourceDir() / "testdata/engine/live.m3u8");
+    channel->HandleHttpComplete(download.get());
+    ASSERT_TRUE(channel->replied);
+    EXPECT_EQ(200, channel->metaResponseCode);
+    EXPECT_NE(std::string::npos, channel->metaResponseBody.find("#EXTINF"));
+    EXPECT_EQ(std::string::npos, channel->metaResponseBody.find("#EXT-X-ENDLIST"));
+    EXPECT_EQ(channel->meta.metaUrl, channel->liveSourceUrl);
+    ASSERT_EQ(3u, channel->meta.segments.size());
+    EXPECT_EQ(channel->meta.segments.back().startTime, channel->latestSegmentStartTime);
+
+    // The refresh timer fires: the next request is a refresh of the same source.
+    channel->OnTimer(live::Channel::kLiveTimerId, &channel->liveTimer, 0);
+    ASSERT_TRUE(channel->download);
+    EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), channel->download->tag);
+    const std::string shift = std::to_string(channel->latestSegmentStartTime / 1000);
+    EXPECT_EQ(0u, channel->liveMetaUrl.rfind(channel->meta.metaUrl + "?abtimeshift=" + shift + "&rvnrnd=", 0));
 }
 
 TEST_F(LiveChannelTest, RefreshUrlCarriesTheShift) {

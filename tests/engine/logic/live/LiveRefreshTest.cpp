@@ -112,5 +112,19 @@ TEST_F(LiveRefreshTest, LateRefreshCountsAsTimeoutAndAStaleSchedulerIsAskedAgain
     EXPECT_EQ(2u, channel->backupMeta.segments.size());
 }
 
+TEST_F(LiveRefreshTest, SchedulerReloadKeepsTheSegmentsOfTheSameProgram) {
+    for (const char* program : {"p1", "p2"}) {
+        channel->meta.ParseM3u8(Playlist("p1", 100, 2), 0, true);
+        channel->backupMeta = channel->meta;
+        channel->gslbReloadTimes = 1;
+        channel->meta.ParseM3u8(Playlist(program, 101, 3), 0, true);
+        channel->pool.reset();
+        ASSERT_TRUE(channel->StartSchedule());
+        EXPECT_EQ(program == std::string("p1") ? 4u : 3u, channel->meta.segments.size()) << program;
+        EXPECT_TRUE(channel->backupMeta.segments.empty());
+        EXPECT_EQ(channel->meta.segments.back().startTime, channel->latestSegmentStartTime);
+    }
+}
+
 }  // namespace
 }  // namespace logic::testing

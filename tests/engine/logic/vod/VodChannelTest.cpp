@@ -1,6 +1,9 @@
 #include "engine/logic/vod/Channel.h"
 
 #include "engine/core/json/Value.h"
+#include "engine/core/supernode/HttpDownloader.h"
+#include "engine/protocol/base/Pool.h"
+#include "tests/support/TestSupport.h"
 #include "tests/engine/logic/vod/VodTestSupport.h"
 
 namespace logic::testing {
@@ -27,6 +30,7 @@ protected:
     }
 
     static constexpr const char* kUrl = "http://127.0.0.1:9/vod/a.m3u8";
+    static constexpr const char* kPlayUrl = "http://127.0.0.1:9/vod/play";
 };
 
 TEST_F(VodChannelTest, MediaTypeChoosesRedirectMode) {
@@ -59,14 +63,50 @@ TEST_F(VodChannelTest, OpenWritesTheSchedulerParameters) {
     };
     for (const Case c : {Case{"?tss=ios&m3v=0", "ios", "1"}, Case{"?tss=no&m3v=2", "tvts", "2"},
                          Case{"?vtype=59", "no", ""}}) {
-        auto channel = Make(std::string(kUrl) + c.query);
+        auto channel = Make(std::string(kPlayUrl) + c.query);
         ASSERT_TRUE(channel->Open());
+        ASSERT_FALSE(channel->directMetaMode);
         EXPECT_EQ("1", channel->playUrl.query["format"]);
         EXPECT_EQ(environment.defaultGslbExpect, channel->playUrl.query["expect"]);
         EXPECT_EQ(c.tss, channel->playUrl.query["tss"]) << c.query;
         EXPECT_EQ(c.m3v, channel->playUrl.query["m3v"]) << c.query;
         EXPECT_NE(std::string::npos, channel->gslbRequestUrl.find(std::string("tss=") + c.tss));
     }
+}
+
+TEST_F(VodChannelTest, DirectPlaylistSkipsTheScheduler) {
+    auto channel = Make(std::string(kUrl) + "?m3v=0");
+    ASSERT_TRUE(channel->Open());
+    ASSERT_TRUE(channel->directMetaMode);
+    EXPECT_EQ(200, channel->gslbServerResponseCode);
+    EXPECT_EQ(0, channel->gslbServerErrorCode);
+    EXPECT_EQ("http://127.0.0.1:7109/recommend?format=1", channel->gslbEncryptUrl);
+    EXPECT_EQ("http://127.0.0.1:9/vod/a.m3u8?m3v=1", channel->meta.metaUrl);
+    ASSERT_EQ(1u, channel->context.gslbReply["nodelist"].size());
+    EXPECT_TRUE(!channel->download || channel->download->tag != base::Channel::kGslbTag);
+    json::Value request(json::objectValue);
+    request["gslb"] = true;
+    json::Value state(json::objectValue);
+    channel->StateToJson(request, state);
+    EXPECT_EQ(200, state["gslbServerResponseCode"].asInt());
+}
+
+TEST_F(VodChannelTest, PlaylistReplyStartsTheCycleAndAnswersThePlayer) {
+    auto channel = Make(kPlayUrl);
+    ASSERT_TRUE(channel->Open());
+    auto download = std::make_shared<core::supernode::HttpDownloader>(io, channel.get());
+    download->tag = base::Channel::kMetaTag;
+    download->url = "http://localhost:9/vod/a.m3u8";
+    download->succeeded = true;
+    download->responseCode = 200;
+    download->responseBody = testsupport::readFile(testsupport::sourceDir() / "testdata/engine/vod.m3u8");
+    channel->download = download;
+    channel->HandleHttpComplete(download.get());
+    ASSERT_TRUE(channel->replied);
+    EXPECT_EQ(200, channel->metaResponseCode);
+    EXPECT_NE(std::string::npos, channel->metaResponseBody.find("#EXT-X-ENDLIST"));
+    EXPECT_FALSE(channel->meta.segments.empty());
+    EXPECT_TRUE(channel->pool && channel->pool->initialized);
 }
 
 TEST_F(VodChannelTest, PlayerJumpsRebaseAndNextSegmentsFollowTime) {
