@@ -1,6 +1,17 @@
 #include "platform/ui/NavigationBar.h"
 
+#include "platform/ui/Image.h"
+
 namespace ui {
+
+namespace {
+
+std::shared_ptr<Image>& sharedBackgroundImage() {
+    static std::shared_ptr<Image> image;
+    return image;
+}
+
+}  // namespace
 
 void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items) { items_ = std::move(items); }
 
@@ -28,8 +39,19 @@ void NavigationBar::tapBackButton() {
     action();
 }
 
+std::shared_ptr<Image> NavigationBar::backgroundImage() const {
+    return backgroundImage_ ? backgroundImage_ : sharedBackgroundImage();
+}
+
+std::shared_ptr<Image> NavigationBar::appearanceBackgroundImage() { return sharedBackgroundImage(); }
+
+void NavigationBar::setAppearanceBackgroundImage(std::shared_ptr<Image> image) {
+    sharedBackgroundImage() = std::move(image);
+}
+
 void NavigationBar::describe(std::vector<std::string>& words) const {
     View::describe(words);
+    if (auto background = backgroundImage()) words.push_back("background=" + background->description());
     auto top = topItem();
     if (top && !top->title().empty()) words.push_back("title=\"" + top->title() + "\"");
     if (showsBackButton()) words.push_back("back=\"" + backButtonTitle() + "\"");

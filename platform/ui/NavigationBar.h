@@ -8,6 +8,8 @@
 
 namespace ui {
 
+class Image;
+
 // The bar across the top of a navigation controller. It shows the top item
 // (title or title view, left and right bar button items) and, unless that
 // item hides it or has its own left items, a back button to the item below.
@@ -34,12 +36,23 @@ public:
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool on) { translucent_ = on; }
 
+    // The picture behind the bar (default bar metrics): the bar's own when
+    // set, else the one set for every bar of the application; null when
+    // neither is set.
+    std::shared_ptr<Image> backgroundImage() const;
+    // Null goes back to the application-wide picture.
+    void setBackgroundImage(std::shared_ptr<Image> image) { backgroundImage_ = std::move(image); }
+    // The picture of every bar without its own, including bars made later.
+    static std::shared_ptr<Image> appearanceBackgroundImage();
+    static void setAppearanceBackgroundImage(std::shared_ptr<Image> image);
+
     void describe(std::vector<std::string>& words) const override;
 
 private:
     std::vector<std::shared_ptr<NavigationItem>> items_;
     std::function<void()> backAction_;
     bool translucent_ = true;
+    std::shared_ptr<Image> backgroundImage_;
 };
 
 }  // namespace ui
