@@ -331,6 +331,8 @@ void Channel::RemoveExpiredSegments() {
         __LINE__, static_cast<int>(cut), id.c_str(), static_cast<int>(meta.segments.size()));
     BuildRangesMessage(rangesMessage);
     meta.UpdateIndexes();
+    // Indexes moved down with the removal.
+    playerSegmentIndex = meta.FindSegmentIndex(playerSegmentId);
 }
 
 // Rotates through the scheduler's nodes; the next refresh goes to the new one.

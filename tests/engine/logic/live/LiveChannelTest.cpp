@@ -113,7 +113,9 @@ TEST_F(LiveChannelTest, ExpiredSegmentsLeaveMetaAndBucket) {
         AddSegments(*channel, count, 1, 1000, 20000);
         const std::string key = channel->meta.MakeSegmentKey(100);
         ASSERT_TRUE(bucket->Write(key, 0, "data", 4));
+        channel->SetPlayerSegment(true, 105);
         channel->RemoveExpiredSegments();
+        EXPECT_EQ(count == 12 ? 4 : 5, channel->playerSegmentIndex);
         EXPECT_EQ(11u, channel->meta.segments.size()) << count;
         EXPECT_EQ(count == 12 ? 101 : 100, channel->meta.segments.front().id);
         EXPECT_EQ(count == 11, bucket->Exists(key));
