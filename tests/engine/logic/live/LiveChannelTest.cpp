@@ -86,6 +86,11 @@ TEST_F(LiveChannelTest, FirstPlaylistStartsTheRefreshesAndAnswersThePlayer) {
     ASSERT_EQ(3u, channel->meta.segments.size());
     EXPECT_EQ(channel->meta.segments.back().startTime, channel->latestSegmentStartTime);
 
+    // Every playlist the player fetches later is written for the current live time.
+    channel->PreparePlaylistReply();
+    EXPECT_EQ(channel->meta.playerM3u8, channel->playlistReply);
+    EXPECT_FALSE(channel->playlistReply.empty());
+
     // The refresh timer fires: the next request is a refresh of the same source.
     channel->OnTimer(live::Channel::kLiveTimerId, &channel->liveTimer, 0);
     ASSERT_TRUE(channel->download);
