@@ -84,7 +84,10 @@ bool HlsServer::Start(const std::string& address, uint32_t& bindPort, bool allow
     return true;
 }
 
-bool HlsServer::Stop() { return supernode::HttpServer::Stop(); }
+bool HlsServer::Stop() {
+    CloseWaitingConnections();
+    return supernode::HttpServer::Stop();
+}
 
 bool HlsServer::Restart() {
     if (closing_) return false;
@@ -133,12 +136,9 @@ void HlsServer::ArmHousekeeping() {
 void HlsServer::OnHousekeepingTimer() {
     if (closing_) return;
     manager_->CheckChannels();
+    SweepWaitingList();
+    CheckWaitingTimeouts();
     ArmHousekeeping();
-}
-
-void HlsServer::OnPieceDataComplete(logic::base::Channel* channel, int64_t segmentId,
-                                    int64_t pieceIndex) {
-    // No player request waits on a channel in this build: nothing to answer.
 }
 
 void HlsServer::collectSupportInfo(const json::Value& params, json::Value& out,

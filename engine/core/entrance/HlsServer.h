@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,7 +31,9 @@ class SpeedTest;
 
 namespace core::entrance {
 
+class ChannelNotify;
 class LogPipe;
+struct ChannelSegmentRequest;
 
 // The engine's local HTTP API: matches each request's path against a fixed
 // route table and hands it to one handler per route. Owns the channel
@@ -117,6 +120,22 @@ public:
 
     void OnPieceDataComplete(logic::base::Channel* channel, int64_t segmentId,
                              int64_t pieceIndex) override;
+    // Waiting player requests (see ChannelNotify). AddWaitingRecord sweeps
+    // first and parses the request's range.
+    std::shared_ptr<ChannelNotify> AddWaitingRecord(
+        const std::string& channelId, int64_t segmentId, int32_t nextPiece, int32_t sentBytes,
+        const std::shared_ptr<supernode::HttpConnection>& connection);
+    void SweepWaitingList();
+    void CheckWaitingTimeouts();
+    // The smallest segment a player of the channel still waits for, or
+    // startId when that is smaller or nobody waits.
+    int64_t GetUrgentSegment(int64_t startId, const std::string& channelId) const;
+    const std::list<std::shared_ptr<ChannelNotify>>& GetWaitingRecords() const { return waiting_; }
+    // Moves a channel's play position; false when no channel plays url.
+    bool SeekChannel(const std::string& url, double seconds);
+    // Fills request with the stored segment at its media time; sets done.
+    void ReadChannelSegment(ChannelSegmentRequest& request);
+
     void collectSupportInfo(const json::Value& params, json::Value& out,
                             int64_t& newestTime) override;
 
@@ -136,12 +155,25 @@ public:
     bool autoActive = false;
     int64_t notifyTimeout = kDefaultNotifyTimeout;  // microseconds
 
+protected:
+    // Lets an embedder bring its own channel kinds; before StartService.
+    void UseManager(std::shared_ptr<logic::base::Manager> manager) { manager_ = std::move(manager); }
+
 private:
     class Timer;
 
     // The answer of a route whose handler this build does not have yet.
     bool AnswerNotBuilt(supernode::HttpConnection* connection);
     void ArmHousekeeping();
+    // The answer of "/play" from a channel that has replied; asks the
+    // channel for its content type again when refreshType.
+    void AnswerPlay(supernode::HttpConnection* connection, logic::base::Channel& channel,
+                    bool refreshType, bool first);
+    void AnswerSliceNow(supernode::HttpConnection* connection, logic::base::Channel& channel,
+                        int64_t segmentId);
+    bool ContinueRecord(ChannelNotify& record, logic::base::Channel& channel);
+    void TriggerLiveUrgent(logic::base::Channel& channel, int64_t segmentId);
+    void CloseWaitingConnections();
     void OnHousekeepingTimer();
 
     boost::asio::io_context& ioService_;
@@ -151,6 +183,10 @@ private:
     std::shared_ptr<logic::base::Manager> manager_;
     std::shared_ptr<tools::speedtest::SpeedTest> speedTest_;
     std::unique_ptr<Timer> housekeeping_;
+    std::list<std::shared_ptr<ChannelNotify>> waiting_;
+    // Per on-demand channel, the waiting record whose connection was active
+    // last; rebuilt by every time-out check.
+    std::map<std::string, std::shared_ptr<ChannelNotify>> latestWaiting_;
     bool closing_ = false;
     bool shutDown_ = false;
 };

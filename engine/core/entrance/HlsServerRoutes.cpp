@@ -108,14 +108,6 @@ bool HlsServer::AnswerNotBuilt(HttpConnection* connection) {
     return true;
 }
 
-bool HlsServer::ServePlay(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServePlayStop(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServePlayPause(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServePlayResume(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServePlaySlice(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServePlayFile(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServePlayCache(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServePlayLocal(HttpConnection* c) { return AnswerNotBuilt(c); }
 bool HlsServer::ServeControlParams(HttpConnection* c) { return AnswerNotBuilt(c); }
 bool HlsServer::ServeShowPlayer(HttpConnection* c) { return AnswerNotBuilt(c); }
 bool HlsServer::ServeShowConsole(HttpConnection* c) { return AnswerNotBuilt(c); }

@@ -1,0 +1,388 @@
+// Segment delivery to the player: slice requests answered at once or kept
+// waiting, channel data events that continue them, and the waiting list's
+// housekeeping.
+#include <algorithm>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/MD5.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/entrance/ChannelNotify.h"
+#include "engine/core/entrance/ChannelSegmentRequest.h"
+#include "engine/core/entrance/HlsServer.h"
+#include "engine/core/json/Value.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/core/supernode/HttpConnection.h"
+#include "engine/logic/base/Channel.h"
+#include "engine/logic/base/Manager.h"
+
+namespace core::entrance {
+
+using common::Log;
+using logic::base::Channel;
+using supernode::HttpConnection;
+
+namespace {
+
+std::string ParamOr(const HttpConnection& connection, const char* name) {
+    const auto found = connection.params.find(name);
+    return found == connection.params.end() ? "" : found->second;
+}
+
+bool IsLiveKind(const Channel& channel) {
+    return channel.kind == Channel::kKindLive || channel.kind == Channel::kKindStream;
+}
+
+bool ConnectionOpen(const ChannelNotify& record) {
+    return record.connection && !record.connection->closed && record.connection->IsOpen();
+}
+
+// Offset (bytes) of piece index within its segment.
+int32_t PieceOffset(const supernode::MetaSegment& segment, int32_t index) {
+    int32_t offset = 0;
+    for (int32_t i = 0; i < index && i < static_cast<int32_t>(segment.pieces.size()); ++i) {
+        offset += std::max(segment.pieces[i].size, 0);
+    }
+    return offset;
+}
+
+}  // namespace
+
+bool HlsServer::ServePlaySlice(HttpConnection* connection) {
+    const std::string id = ParamOr(*connection, "id");
+    const int64_t segmentId = common::ToInt64(ParamOr(*connection, "segment"), -1);
+    Log::Instance()->Info("core::entrance::HlsServer(%d)::Receive player request segment(%ld), channel(%s)",
+                          __LINE__, static_cast<long>(segmentId), id.c_str());
+    std::shared_ptr<Channel> channel = manager_->FindChannelById(id);
+    const std::string url = GetPlayUrlParam(connection->params);
+    if (!channel && !url.empty()) {
+        json::Value params;
+        QueryToJson(*connection, params);
+        channel = manager_->Open(url, params, connection->headers, this, true);
+    }
+    if (!channel) {
+        connection->SendResponse(404, "Channel Not Found", "text/plain", "");
+        Log::Instance()->Info("core::entrance::HlsServer(%d)::Player request segment(%ld) of channel(%s), response(404, Channel Not Found)",
+                              __LINE__, static_cast<long>(segmentId), id.c_str());
+        return true;
+    }
+    AnswerSliceNow(connection, *channel, segmentId);
+    return true;
+}
+
+void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int64_t segmentId) {
+    SweepWaitingList();
+    const int64_t urgent =
+        IsLiveKind(channel) ? GetUrgentSegment(segmentId, channel.id) : segmentId;
+    bool discontinuity = false;
+    int64_t pieceIndex = -1;
+    int64_t segmentSize = 0;
+    std::string data;
+    const auto header = connection->headers.find("range");
+    const std::string rangeHeader = header == connection->headers.end() ? "" : header->second;
+    int32_t code = -1;
+    std::string details;
+    int32_t sent = 0;
+    if (!channel.ReadSegmentData(segmentId, urgent, discontinuity, pieceIndex, segmentSize, data)) {
+        code = 404;
+        details = "Segment Not Found";
+        connection->SendResponse(code, details, "text/plain", "");
+    } else if (pieceIndex < 0 && !data.empty()) {
+        if (rangeHeader.empty()) {
+            code = 200;
+            details = "OK";
+            connection->SendResponse(code, details, "application/octet-stream", data);
+            sent = static_cast<int32_t>(data.size());
+        } else {
+            ChannelNotify record;
+            record.channelId = channel.id;
+            record.segmentId = segmentId;
+            record.connection = connection->shared_from_this();
+            record.ParseRange(true);
+            sent = record.SendRange(data);
+            details = "OK(206)";
+            Log::Instance()->Info(
+                "core::entrance::HlsServer(%d)::Send response range data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), result(%s), to(%s)",
+                __LINE__, "stream", channel.id.c_str(), static_cast<long>(segmentId),
+                static_cast<int>(pieceIndex + 1), sent > 0 ? "OK" : "FAILED",
+                connection->clientAddress.c_str());
+        }
+    } else {
+        int32_t nextPiece = 0;
+        if (pieceIndex >= 0 && !data.empty()) {
+            ChannelNotify record;
+            record.channelId = channel.id;
+            record.segmentId = segmentId;
+            record.connection = connection->shared_from_this();
+            record.ParseRange(true);
+            const int32_t total =
+                segmentSize > 0 ? static_cast<int32_t>(segmentSize) : static_cast<int32_t>(data.size());
+            sent = record.SendPiece(data, 0, total);
+            nextPiece = static_cast<int32_t>(pieceIndex + 1);
+            Log::Instance()->Trace(
+                "core::entrance::HlsServer(%d)::Send piece data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), result(%s), to(%s)",
+                __LINE__, "stream", channel.id.c_str(), static_cast<long>(segmentId),
+                static_cast<int>(pieceIndex), sent > 0 ? "OK" : "FAILED",
+                connection->clientAddress.c_str());
+        }
+        AddWaitingRecord(channel.id, segmentId, nextPiece, sent, connection->shared_from_this());
+        details = "Pending(" + std::to_string(rangeHeader.empty() ? 200 : 206) + ")";
+    }
+    Log::Instance()->Info(
+        "core::entrance::HlsServer(%d)::Player request segment(%ld), urgent(%ld), dis(%s), range(%s) of channel(%s), response(%d, %s, %s, data %d/%d/%d byte(s)",
+        __LINE__, static_cast<long>(segmentId), static_cast<long>(urgent), discontinuity ? "yes" : "no",
+        rangeHeader.c_str(), channel.id.c_str(), code, details.c_str(),
+        code == 404 ? "text/plain" : "application/octet-stream", sent, static_cast<int>(data.size()),
+        static_cast<int>(segmentSize));
+}
+
+std::shared_ptr<ChannelNotify> HlsServer::AddWaitingRecord(
+    const std::string& channelId, int64_t segmentId, int32_t nextPiece, int32_t sentBytes,
+    const std::shared_ptr<HttpConnection>& connection) {
+    SweepWaitingList();
+    auto record = std::make_shared<ChannelNotify>();
+    record->channelId = channelId;
+    record->segmentId = segmentId;
+    record->nextPiece = nextPiece;
+    record->sentBytes = sentBytes;
+    record->connection = connection;
+    record->ParseRange(false);
+    waiting_.push_back(record);
+    return record;
+}
+
+void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t pieceIndex) {
+    // The real-time stream front end is not part of this build, so every
+    // event belongs to the waiting list.
+    bool droppedClosed = false;
+    int matched = 0;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        ChannelNotify& record = **it;
+        if (!ConnectionOpen(record)) {
+            droppedClosed = true;
+            it = waiting_.erase(it);
+            continue;
+        }
+        if (record.channelId != channel->id || record.segmentId != segmentId) {
+            ++it;
+            continue;
+        }
+        ++matched;
+        bool drop = true;
+        if (segmentId < 0) {
+            channel->Activate(false);
+            AnswerPlay(record.connection.get(), *channel, false, true);
+        } else if (pieceIndex < 0) {
+            bool discontinuity = false;
+            int64_t index = -1;
+            int64_t size = 0;
+            std::string data;
+            channel->ReadSegmentData(record.segmentId, -1, discontinuity, index, size, data);
+            if (index < 0 && !data.empty()) {
+                record.SendRange(data);
+            } else {
+                record.connection->Close();
+            }
+        } else {
+            supernode::MetaSegment* segment = channel->meta.FindSegment(segmentId);
+            if (segment == nullptr) {
+                Log::Instance()->Error(
+                    "core::entrance::HlsServer(%d)::Segment piece data complete, but segment not found, channel(%s), segment id(%ld)",
+                    __LINE__, channel->id.c_str(), static_cast<long>(segmentId));
+            } else if (pieceIndex >= static_cast<int64_t>(segment->pieces.size())) {
+                Log::Instance()->Error(
+                    "core::entrance::HlsServer(%d)::Segment piece data complete, but piece not found, channel(%s), segment id(%ld), piece index(%d)",
+                    __LINE__, channel->id.c_str(), static_cast<long>(segmentId),
+                    static_cast<int>(pieceIndex));
+            } else {
+                drop = ContinueRecord(record, *channel);
+            }
+        }
+        it = drop ? waiting_.erase(it) : std::next(it);
+    }
+    if (channel->kind == Channel::kKindLive && segmentId >= 0 &&
+        (matched == 0 || droppedClosed)) {
+        TriggerLiveUrgent(*channel, segmentId);
+    }
+}
+
+// Sends the record's pieces from nextPiece on while they are complete; a
+// finished answer leaves nextPiece and sentBytes at 0. True when the record
+// is done with: answered in full, or its connection closed on a read failure.
+bool HlsServer::ContinueRecord(ChannelNotify& record, Channel& channel) {
+    supernode::MetaSegment* segment = channel.meta.FindSegment(record.segmentId);
+    const int32_t pieceCount = static_cast<int32_t>(segment->pieces.size());
+    int32_t offset = PieceOffset(*segment, record.nextPiece);
+    while (record.nextPiece < pieceCount && segment->pieces[record.nextPiece].completedTime > 0) {
+        bool discontinuity = false;
+        int64_t index = record.nextPiece;
+        int64_t size = 0;
+        std::string piece;
+        channel.ReadSegmentData(record.segmentId, -1, discontinuity, index, size, piece);
+        if (piece.empty()) {
+            Log::Instance()->Error(
+                "core::entrance::HlsServer(%d)::Require need piece data failed for channel(%s), segment id(%ld), piece index(%d/%d)",
+                __LINE__, channel.id.c_str(), static_cast<long>(record.segmentId), record.nextPiece,
+                pieceCount);
+            record.connection->Close();
+            return true;
+        }
+        const int32_t total = segment->size > 0 ? segment->size : static_cast<int32_t>(piece.size());
+        const int32_t sent = record.SendPiece(piece, offset, total);
+        Log::Instance()->Trace(
+            "core::entrance::HlsServer(%d)::Send piece data to player for channel(%s), segment id(%ld), piece index(%d/%d), size(%d/%d), result(%s), to(%s)",
+            __LINE__, channel.id.c_str(), static_cast<long>(record.segmentId), record.nextPiece,
+            pieceCount, static_cast<int>(piece.size()), total, sent > 0 ? "OK" : "FAILED",
+            record.connection->clientAddress.c_str());
+        ++record.nextPiece;
+        offset += static_cast<int32_t>(piece.size());
+    }
+    if (record.nextPiece < pieceCount) return false;
+    // An empty block ends the streamed answer so a keep-alive connection can
+    // take its next request.
+    record.connection->SendData("");
+    Log::Instance()->Info(
+        "core::entrance::HlsServer(%d)::Send end of piece(s) to player %s for channel(%s), segment id(%ld), size(%d) piece index(%d/%d)",
+        __LINE__, record.connection->clientAddress.c_str(), channel.id.c_str(),
+        static_cast<long>(record.segmentId), record.sentBytes, record.nextPiece, pieceCount);
+    record.nextPiece = 0;
+    record.sentBytes = 0;
+    return true;
+}
+
+// A live player that still waits for a later segment keeps the channel's
+// urgent point there when the event's own segment has nobody waiting.
+void HlsServer::TriggerLiveUrgent(Channel& channel, int64_t segmentId) {
+    int64_t latest = -1;
+    for (const auto& record : waiting_) {
+        if (record->channelId == channel.id) latest = std::max(latest, record->segmentId);
+    }
+    if (latest < 0 || latest <= segmentId) return;
+    Log::Instance()->Info(
+        "core::entrance::HlsServer(%d)::Trigger channel(%s) to update urgent(%ld to %ld) while connection broken or notify empty.",
+        __LINE__, channel.id.c_str(), static_cast<long>(segmentId), static_cast<long>(latest));
+    bool discontinuity = false;
+    int64_t pieceIndex = -1;
+    int64_t size = 0;
+    std::string ignored;
+    channel.ReadSegmentData(latest, latest, discontinuity, pieceIndex, size, ignored);
+}
+
+void HlsServer::SweepWaitingList() {
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        ChannelNotify& record = **it;
+        std::shared_ptr<Channel> channel = manager_->FindChannelById(record.channelId);
+        bool close = false;
+        if (!channel) {
+            Log::Instance()->Info(
+                "core::entrance::HlsServer(%d)::Force close inactive notifier connection(%s), channel(%s), request(%s)",
+                __LINE__, record.connection->clientAddress.c_str(), record.channelId.c_str(),
+                record.connection->path.c_str());
+            close = true;
+        } else if (channel->kind == Channel::kKindLive && record.segmentId >= 0 &&
+                   !channel->meta.segments.empty() &&
+                   record.segmentId < channel->meta.segments.front().id) {
+            close = true;  // the segment has left the live window
+        }
+        if (close) record.connection->Close();
+        if (close || !ConnectionOpen(record)) {
+            it = waiting_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void HlsServer::CheckWaitingTimeouts() {
+    latestWaiting_.clear();
+    const int64_t now = common::GetTickMicroseconds();
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        const std::shared_ptr<ChannelNotify>& record = *it;
+        if (record->connection->lastActivity + notifyTimeout < now) {
+            Log::Instance()->Error(
+                "core::entrance::HlsServer(%d)::Notify from(%s) item timeout, channel(%s), segment id(%ld)",
+                __LINE__, record->connection->clientAddress.c_str(), record->channelId.c_str(),
+                static_cast<long>(record->segmentId));
+            record->connection->Close();
+            it = waiting_.erase(it);
+            continue;
+        }
+        std::shared_ptr<Channel> channel = manager_->FindChannelById(record->channelId);
+        if (record->segmentId >= 0 && channel && channel->kind == Channel::kKindVod &&
+            !channel->meta.segments.empty()) {
+            auto& entry = latestWaiting_[record->channelId];
+            if (!entry || entry->connection->lastActivity < record->connection->lastActivity) {
+                entry = record;
+            }
+        }
+        ++it;
+    }
+    // A paused on-demand player keeps its connection idle; the channel uses
+    // that time to download further ahead.
+    const int64_t farAfter = notifyTimeout - notifyTimeout / 5;
+    for (const auto& [channelId, record] : latestWaiting_) {
+        std::shared_ptr<Channel> channel = manager_->FindChannelById(channelId);
+        if (!channel || now - record->connection->lastActivity <= farAfter) continue;
+        Log::Instance()->Info(
+            "core::entrance::HlsServer(%d)::start far dowmload for channel(%s), segmentId(%ld), active time(%s)",
+            __LINE__, channelId.c_str(), static_cast<long>(record->segmentId),
+            std::to_string(record->connection->lastActivity).c_str());
+        channel->StartFarDownload(record->segmentId);
+    }
+}
+
+int64_t HlsServer::GetUrgentSegment(int64_t startId, const std::string& channelId) const {
+    int64_t urgent = startId;
+    for (const auto& record : waiting_) {
+        if (record->channelId == channelId && record->segmentId >= 0 && record->segmentId < urgent) {
+            urgent = record->segmentId;
+        }
+    }
+    return urgent;
+}
+
+void HlsServer::CloseWaitingConnections() {
+    for (const auto& record : waiting_) {
+        if (record->connection) record->connection->Close();
+    }
+    waiting_.clear();
+    latestWaiting_.clear();
+}
+
+void HlsServer::ReadChannelSegment(ChannelSegmentRequest& request) {
+    std::string url = request.url;
+    std::string enc;
+    UnwrapLocalUrl(url, enc);
+    std::shared_ptr<Channel> channel = manager_->FindChannelById(common::MD5::HexString(url));
+    supernode::MetaSegment* segment = channel ? channel->FindSegmentByTime(request.mediaTime) : nullptr;
+    if (!channel) {
+        request.code = ChannelSegmentRequest::kChannelNotFound;
+        request.message = "Channel not found";
+    } else if (segment == nullptr) {
+        request.code = ChannelSegmentRequest::kSegmentNotFound;
+        request.message = "Segment Not Found";
+    } else {
+        request.segmentId = segment->id;
+        request.startTime = segment->startTime;
+        request.duration = segment->duration;
+        request.width = segment->picWidth;
+        request.height = segment->picHeight;
+        bool discontinuity = false;
+        int64_t pieceIndex = -1;
+        int64_t size = 0;
+        if (!channel->ReadSegmentData(segment->id, -1, discontinuity, pieceIndex, size, request.data)) {
+            request.code = ChannelSegmentRequest::kSegmentNotFound;
+            request.message = "Segment Data Not Found";
+        } else if (!request.data.empty() &&
+                   request.data.size() == static_cast<size_t>(segment->size)) {
+            request.code = ChannelSegmentRequest::kOk;
+            request.message = "OK";
+        } else {
+            request.code = ChannelSegmentRequest::kSegmentNotReady;
+            request.message = "Segment Data Not Ready";
+        }
+    }
+    request.done = true;
+}
+
+}  // namespace core::entrance

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/common/UrlEncoding.h"
+#include "engine/core/entrance/HlsServer.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "tests/engine/entrance/PlayTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using entrancetest::BodyOf;
+using entrancetest::FakeChannel;
+using entrancetest::PlayFixture;
+
+const std::string kPlayUrl = "http://cdn.test/vod/a.m3u8";
+const std::string kPlayPath = "/play?enc=raw&url=" + kPlayUrl;
+
+class PlayRoutesTest : public ::testing::Test, public PlayFixture {};
+
+TEST_F(PlayRoutesTest, WaitingPlayersAllGetThePlaylistWhenTheChannelReplies) {
+    auto first = CurlAsync("'" + url(kPlayPath) + "'");
+    auto second = CurlAsync("'" + url(kPlayPath) + "'");
+    ASSERT_TRUE(WaitForWaiting(2));
+    EXPECT_EQ(OnEngine([&] { return server().GetManager().GetChannelCount(); }), 1u);
+    std::shared_ptr<FakeChannel> channel = Channel(kPlayUrl);
+    ASSERT_TRUE(channel);
+    OnEngine([&] { channel->ReplyToPlayer(200, "OK", "#EXTM3U\n/play/slices/0.ts?id=x&segment=0\n"); });
+    for (auto* reply : {&first, &second}) {
+        const std::string response = reply->get();
+        EXPECT_NE(response.find("HTTP/1.1 200 OK"), std::string::npos) << response;
+        EXPECT_NE(response.find("application/x-mpegURL"), std::string::npos) << response;
+        EXPECT_EQ(BodyOf(response), "#EXTM3U\n/play/slices/0.ts?id=x&segment=0\n");
+    }
+    // A player that reloads gets the stored reply at once.
+    EXPECT_EQ(BodyOf(Curl("'" + url(kPlayPath) + "'")),
+              "#EXTM3U\n/play/slices/0.ts?id=x&segment=0\n");
+}
+
+TEST_F(PlayRoutesTest, AChannelThatCannotOpenAnswersWithItsFailure) {
+    auto reply = CurlAsync("'" + url(kPlayPath) + "'");
+    ASSERT_TRUE(WaitForWaiting(1));
+    std::shared_ptr<FakeChannel> channel = Channel(kPlayUrl);
+    OnEngine([&] { channel->ReplyToPlayer(500, "Meta Request Failed", ""); });
+    const std::string response = reply.get();
+    EXPECT_NE(response.find("HTTP/1.1 500 Meta Request Failed"), std::string::npos) << response;
+    EXPECT_EQ(BodyOf(response), "Meta Request Failed");
+}
+
+TEST_F(PlayRoutesTest, RedirectAndOverloadAnswers) {
+    OnEngine([&] {
+        server().GetManager().Open(kPlayUrl, json::Value(json::objectValue), {}, &server(), false);
+        return 0;
+    });
+    std::shared_ptr<FakeChannel> channel = Channel(kPlayUrl);
+    OnEngine([&] { channel->ReplyToPlayer(302, "Found", "http://127.0.0.1:9/elsewhere.m3u8"); });
+    std::string response = Curl("'" + url(kPlayPath) + "'");
+    EXPECT_NE(response.find("HTTP/1.1 302"), std::string::npos) << response;
+    EXPECT_NE(response.find("http://127.0.0.1:9/elsewhere.m3u8"), std::string::npos) << response;
+
+    OnEngine([&] {
+        channel->overloadProtectEnabled = true;
+        channel->overloadProtectValue = 1;
+        channel->overloadErrorText = "{\"overload\":1}";
+        return 0;
+    });
+    response = Curl("'" + url("/play?enc=raw&overLoadProtect=1&url=" + kPlayUrl) + "'");
+    EXPECT_NE(response.find("application/json"), std::string::npos) << response;
+    EXPECT_EQ(BodyOf(response), "{\"overload\":1}");
+}
+
+TEST_F(PlayRoutesTest, RefusedChannelAnswersWithOverflowText) {
+    OnEngine([&] {
+        server().GetManager().defaultMultiMode = true;
+        dynamic_cast<entrancetest::FakeManager&>(server().GetManager()).refuseOpen = true;
+        return 0;
+    });
+    std::string response = Curl("'" + url(kPlayPath) + "'");
+    EXPECT_NE(response.find("HTTP/1.1 403 Forbidden"), std::string::npos) << response;
+    const uint32_t capacity = OnEngine([&] { return server().GetManager().channelCapacity; });
+    EXPECT_EQ(BodyOf(response), "403 - Channels overflow, multi(yes), now 0, max count " +
+                                    std::to_string(capacity));
+    // A slice of an unknown channel that cannot open is not found.
+    response = Curl("'" + url("/play/slices/1.ts?id=none&segment=1&enc=raw&url=" + kPlayUrl) + "'");
+    EXPECT_NE(response.find("HTTP/1.1 404 Channel Not Found"), std::string::npos) << response;
+}
+
+TEST_F(PlayRoutesTest, StopPauseResumeAnswerByChannelPresence) {
+    OnEngine([&] {
+        server().GetManager().Open(kPlayUrl, json::Value(json::objectValue), {}, &server(), false);
+        return 0;
+    });
+    const std::string query = "?enc=raw&url=" + kPlayUrl;
+    EXPECT_EQ(BodyOf(Curl("'" + url("/play/pause" + query) + "'")), "Pause OK");
+    EXPECT_EQ(BodyOf(Curl("'" + url("/play/resume" + query) + "'")), "Resume OK");
+    EXPECT_EQ(BodyOf(Curl("'" + url("/play/stop" + query) + "'")), "Stop OK");
+    const std::string again = Curl("'" + url("/play/stop" + query) + "'");
+    EXPECT_NE(again.find("HTTP/1.1 404 Not Found"), std::string::npos);
+    EXPECT_EQ(BodyOf(again), "404 - Channel Close Failed");
+    EXPECT_EQ(BodyOf(Curl("'" + url("/play/pause" + query) + "'")), "404 - Channel Pause Failed");
+    EXPECT_EQ(BodyOf(Curl("'" + url("/play/resume" + query) + "'")), "404 - Channel Resume Failed");
+}
+
+TEST_F(PlayRoutesTest, StoppingAChannelDropsItsWaitingPlayers) {
+    auto waiting = CurlAsync("'" + url(kPlayPath) + "'");
+    ASSERT_TRUE(WaitForWaiting(1));
+    EXPECT_EQ(BodyOf(Curl("'" + url("/play/stop?enc=raw&url=" + kPlayUrl) + "'")), "Stop OK");
+    EXPECT_TRUE(WaitForWaiting(0));
+    EXPECT_EQ(waiting.get().find("HTTP/1.1 200"), std::string::npos);
+}
+
+TEST_F(PlayRoutesTest, CacheServesKnownKeysWithTheirMime) {
+    OnEngine([&] {
+        server().GetEnvironment().SetKeyData("k1", "{\"a\":1}");
+        return 0;
+    });
+    std::string response = Curl("'" + url("/play/caches/x.json?key=k1&mime=application/json") + "'");
+    EXPECT_NE(response.find("Content-Type: application/json"), std::string::npos) << response;
+    EXPECT_EQ(BodyOf(response), "{\"a\":1}");
+    response = Curl("'" + url("/play/cache?key=missing") + "'");
+    EXPECT_NE(response.find("HTTP/1.1 404 Not Found"), std::string::npos);
+    EXPECT_NE(response.find("text/plain"), std::string::npos);
+    EXPECT_EQ(BodyOf(response), "Cache Not Found");
+}
+
+TEST_F(PlayRoutesTest, LocalFilesAndRewrittenPlaylists) {
+    testsupport::TempDir dir;
+    const std::string folder = dir.path().string();
+    testsupport::writeFile(dir / "list.m3u8", "#EXTM3U\n  seg1.ts \n\nhttp://cdn.test/x.ts\n/abs/seg2.ts\n");
+    testsupport::writeFile(dir / "b.mkv", "x");
+    const std::string list = core::common::UrlEncode(folder + "/list.m3u8");
+
+    std::string response = Curl("'" + url("/play/local?file=" + list) + "'");
+    EXPECT_NE(response.find("application/octet-stream"), std::string::npos) << response;
+    EXPECT_EQ(BodyOf(response), "#EXTM3U\n  seg1.ts \n\nhttp://cdn.test/x.ts\n/abs/seg2.ts\n");
+
+    response = Curl("'" + url("/play/locals/list.m3u8?file=" + list) + "'");
+    EXPECT_NE(response.find("application/x-mpegURL"), std::string::npos) << response;
+    EXPECT_EQ(BodyOf(response), "#EXTM3U\r\n/play/locals/1.ts?file=" +
+                                    core::common::UrlEncode(folder + "/seg1.ts") +
+                                    "\r\n\r\nhttp://cdn.test/x.ts\r\n/play/locals/2.ts?file=" +
+                                    core::common::UrlEncode("/abs/seg2.ts") + "\r\n");
+
+    const struct {
+        std::string query;
+        const char* status;
+    } refusals[] = {
+        {"", "HTTP/1.1 404 File Path Empty"},
+        {"?file=" + core::common::UrlEncode(folder + "/b.mkv"), "HTTP/1.1 403 File Extension Not Allow"},
+        {"?file=" + core::common::UrlEncode(folder + "/none.ts"), "HTTP/1.1 404 File Not Found"},
+    };
+    for (const auto& refusal : refusals) {
+        response = Curl("'" + url("/play/local" + refusal.query) + "'");
+        EXPECT_NE(response.find(refusal.status), std::string::npos) << refusal.query << response;
+    }
+}
+
+TEST_F(PlayRoutesTest, SeekFindsTheChannelThroughALocalPlayUrl) {
+    OnEngine([&] {
+        server().GetManager().Open(kPlayUrl, json::Value(json::objectValue), {}, &server(), false);
+        return 0;
+    });
+    EXPECT_TRUE(OnEngine([&] { return server().SeekChannel(url(kPlayPath), 12.3456); }));
+    EXPECT_TRUE(OnEngine([&] { return server().SeekChannel(kPlayUrl, 1); }));
+    EXPECT_EQ(Channel(kPlayUrl)->seeks, (std::vector<int64_t>{12345, 1000}));
+    EXPECT_FALSE(OnEngine([&] { return server().SeekChannel("http://cdn.test/none.m3u8", 1); }));
+}
+
+}  // namespace
