@@ -1,5 +1,6 @@
 // The play routes: "/play" and its stop, pause and resume, the in-memory
 // text cache, local files and the seek of the application's entry point.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -34,6 +35,17 @@ std::string ParamOr(const HttpConnection& connection, const char* name, const ch
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Reads in small steps so a short file never costs the whole limit.
+std::string ReadAtMost(std::istream& input, size_t limit) {
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() < limit && input) {
+        input.read(buffer, static_cast<std::streamsize>(std::min(sizeof(buffer), limit - bytes.size())));
+        bytes.append(buffer, static_cast<size_t>(input.gcount()));
+    }
+    return bytes;
 }
 
 bool IsPlaylistOrMedia(const std::string& extension) {
@@ -204,9 +216,7 @@ bool HlsServer::ServePlayLocal(HttpConnection* connection) {
             code = 500;
             details = text;
         } else {
-            body.resize(kMaxLocalFileBytes);
-            input.read(body.data(), static_cast<std::streamsize>(body.size()));
-            body.resize(static_cast<size_t>(input.gcount()));
+            body = ReadAtMost(input, kMaxLocalFileBytes);
             if (pathExtension == "m3u8") {
                 type = "application/x-mpegURL";
                 body = RewriteLocalPlaylist(body, common::File::GetDirectory(file));

@@ -120,7 +120,7 @@ bool PlayFixture::WaitForWaiting(size_t count) {
 std::future<std::string> PlayFixture::CurlAsync(const std::string& arguments) {
     return std::async(std::launch::async, [arguments] {
         std::string output;
-        testsupport::runCommand("curl -s -i --noproxy '*' --max-time 10 " + arguments, &output);
+        testsupport::runCommand("curl -sS -i --noproxy '*' --max-time 10 " + arguments + " 2>&1", &output);
         return output;
     });
 }

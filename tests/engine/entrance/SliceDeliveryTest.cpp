@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/entrance/ChannelNotify.h"
+#include "engine/core/entrance/ChannelSegmentRequest.h"
+#include "engine/core/entrance/HlsServer.h"
+#include "engine/core/supernode/HttpConnection.h"
+#include "tests/engine/entrance/PlayTestSupport.h"
+
+namespace {
+
+using entrancetest::BodyOf;
+using entrancetest::FakeChannel;
+using entrancetest::PlayFixture;
+
+const std::string kVodUrl = "http://cdn.test/vod/a.m3u8";
+const std::string kLiveUrl = "http://cdn.test/live/a.m3u8?stream_id=a";
+
+class SliceDeliveryTest : public ::testing::Test, public PlayFixture {
+protected:
+    std::shared_ptr<FakeChannel> Open(const std::string& playUrl) {
+        OnEngine([&] {
+            server().GetManager().Open(playUrl, json::Value(json::objectValue), {}, &server(), false);
+            return 0;
+        });
+        return Channel(playUrl);
+    }
+    std::string SliceUrl(const FakeChannel& channel, int64_t segment) {
+        const std::string number = std::to_string(segment);
+        return "'" + url("/play/slices/" + number + ".ts?id=" + channel.id + "&segment=" + number) + "'";
+    }
+    void Complete(const std::shared_ptr<FakeChannel>& channel, int64_t segment, int32_t piece) {
+        OnEngine([&] {
+            channel->CompletePiece(segment, piece);
+            return 0;
+        });
+    }
+};
+
+TEST_F(SliceDeliveryTest, StoredSegmentIsAnsweredWholeOrByRange) {
+    std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
+    OnEngine([&] {
+        channel->AddSegment(7, {400, 600});
+        channel->CompleteSegment(7);
+        return 0;
+    });
+    const std::string bytes = channel->Bytes(7);
+    std::string response = Curl(SliceUrl(*channel, 7));
+    EXPECT_NE(response.find("HTTP/1.1 200 OK"), std::string::npos);
+    EXPECT_EQ(BodyOf(response), bytes);
+
+    const struct {
+        const char* range;
+        const char* contentRange;
+        size_t start;
+        size_t length;
+    } ranges[] = {
+        {"0-1", "bytes 0-1/1000", 0, 2},
+        {"500-", "bytes 500-999/1000", 500, 500},
+        {"-100", "bytes 900-999/1000", 900, 100},
+        {"0-5000", "bytes 0-999/1000", 0, 1000},
+    };
+    for (const auto& range : ranges) {
+        response = Curl("-r " + std::string(range.range) + " " + SliceUrl(*channel, 7));
+        EXPECT_NE(response.find("HTTP/1.1 206 Partial Content"), std::string::npos) << range.range;
+        EXPECT_NE(response.find(std::string("Content-Range: ") + range.contentRange), std::string::npos)
+            << range.range << response.substr(0, 300);
+        EXPECT_EQ(BodyOf(response), bytes.substr(range.start, range.length)) << range.range;
+    }
+}
+
+TEST_F(SliceDeliveryTest, RangePastTheEndIsNotSatisfiable) {
+    std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
+    OnEngine([&] {
+        channel->AddSegment(7, {1000});
+        channel->AddSegment(8, {100, 100});
+        channel->CompleteSegment(7);
+        return 0;
+    });
+    std::string response = Curl("-r 2000-2100 " + SliceUrl(*channel, 7));
+    EXPECT_NE(response.find("HTTP/1.1 416"), std::string::npos) << response;
+    EXPECT_NE(response.find("Content-Range: bytes */1000"), std::string::npos) << response;
+    EXPECT_EQ(BodyOf(response), "");
+
+    // The same for a segment that is still arriving: refused once its size is known.
+    auto waiting = CurlAsync("-r 300-400 " + SliceUrl(*channel, 8));
+    ASSERT_TRUE(WaitForWaiting(1));
+    Complete(channel, 8, 0);
+    response = waiting.get();
+    EXPECT_NE(response.find("HTTP/1.1 416"), std::string::npos) << response;
+    EXPECT_NE(response.find("Content-Range: bytes */200"), std::string::npos) << response;
+}
+
+TEST_F(SliceDeliveryTest, GrowingSegmentStreamsPiecesInOrder) {
+    std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
+    OnEngine([&] {
+        channel->AddSegment(3, {100, 100, 100, 100, 100});
+        channel->meta.segments.back().pieces[0].completedTime = 1;
+        channel->meta.segments.back().pieces[1].completedTime = 1;
+        return 0;
+    });
+    auto reply = CurlAsync(SliceUrl(*channel, 3));
+    ASSERT_TRUE(WaitForWaiting(1));
+    const auto next = [&] {
+        return OnEngine([&] { return server().GetWaitingRecords().front()->nextPiece; });
+    };
+    EXPECT_EQ(next(), 2);
+    Complete(channel, 3, 3);  // out of order: held back until piece 2 is there
+    EXPECT_EQ(next(), 2);
+    Complete(channel, 3, 2);
+    EXPECT_EQ(next(), 4);
+    Complete(channel, 3, 4);
+    const std::string response = reply.get();
+    EXPECT_NE(response.find("HTTP/1.1 200 OK"), std::string::npos);
+    EXPECT_NE(response.find("Content-Length: 500"), std::string::npos);
+    EXPECT_EQ(BodyOf(response), channel->Bytes(3));
+    EXPECT_TRUE(WaitForWaiting(0));
+}
+
+TEST_F(SliceDeliveryTest, RangeInsideAGrowingSegmentStartsWithItsPiece) {
+    std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
+    OnEngine([&] {
+        channel->AddSegment(3, {100, 100, 100, 100, 100});
+        return 0;
+    });
+    auto reply = CurlAsync("-r 350-360 " + SliceUrl(*channel, 3));
+    ASSERT_TRUE(WaitForWaiting(1));
+    for (int piece = 0; piece < 3; ++piece) Complete(channel, 3, piece);
+    EXPECT_LE(OnEngine([&] { return server().GetWaitingRecords().front()->sentBytes; }), 0);
+    Complete(channel, 3, 3);
+    Complete(channel, 3, 4);
+    const std::string response = reply.get();
+    EXPECT_NE(response.find("HTTP/1.1 206 Partial Content"), std::string::npos) << response;
+    EXPECT_NE(response.find("Content-Range: bytes 350-360/500"), std::string::npos) << response;
+    EXPECT_EQ(BodyOf(response), channel->Bytes(3).substr(350, 11));
+}
+
+TEST_F(SliceDeliveryTest, WholeSegmentEventAnswersAWaitingRange) {
+    std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
+    OnEngine([&] {
+        channel->AddSegment(5, {300});
+        return 0;
+    });
+    auto reply = CurlAsync("-r 10-19 " + SliceUrl(*channel, 5));
+    ASSERT_TRUE(WaitForWaiting(1));
+    OnEngine([&] {
+        channel->CompleteSegment(5);
+        return 0;
+    });
+    const std::string response = reply.get();
+    EXPECT_NE(response.find("Content-Range: bytes 10-19/300"), std::string::npos) << response;
+    EXPECT_EQ(BodyOf(response), channel->Bytes(5).substr(10, 10));
+}
+
+TEST_F(SliceDeliveryTest, UnknownChannelOrSegmentIsNotFound) {
+    std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
+    EXPECT_NE(Curl("'" + url("/play/slices/1.ts?id=nobody&segment=1") + "'")
+                  .find("HTTP/1.1 404 Channel Not Found"),
+              std::string::npos);
+    OnEngine([&] {
+        channel->AddSegment(1, {10});
+        return 0;
+    });
+    EXPECT_NE(Curl(SliceUrl(*channel, 99)).find("HTTP/1.1 404 Segment Not Found"), std::string::npos);
+}
+
+TEST_F(SliceDeliveryTest, LivePlayerBehindTheWindowIsClosedAndKeepsTheUrgentPoint) {
+    std::shared_ptr<FakeChannel> channel = Open(kLiveUrl);
+    ASSERT_EQ(channel->kind, logic::base::Channel::kKindLive);
+    OnEngine([&] {
+        for (int64_t id = 41; id <= 46; ++id) channel->AddSegment(id, {100});
+        return 0;
+    });
+    auto behind = CurlAsync(SliceUrl(*channel, 41));
+    ASSERT_TRUE(WaitForWaiting(1));
+    auto later = CurlAsync(SliceUrl(*channel, 44));
+    ASSERT_TRUE(WaitForWaiting(2));
+    // A live player still waiting for 41 keeps the urgent point there.
+    EXPECT_EQ(OnEngine([&] { return channel->urgentReads; }), (std::vector<int64_t>{41, 41}));
+
+    OnEngine([&] {
+        channel->meta.segments.erase(channel->meta.segments.begin(), channel->meta.segments.begin() + 3);
+        server().SweepWaitingList();
+        return 0;
+    });
+    EXPECT_EQ(behind.get().find("HTTP/1.1 200"), std::string::npos);
+    EXPECT_TRUE(WaitForWaiting(1));
+    OnEngine([&] {
+        channel->AddSegment(47, {100});
+        return 0;
+    });
+    Complete(channel, 44, 0);
+    EXPECT_EQ(BodyOf(later.get()), channel->Bytes(44));
+}
+
+TEST_F(SliceDeliveryTest, IdleOnDemandPlayerStartsFarDownloadThenTimesOut) {
+    std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
+    OnEngine([&] {
+        channel->AddSegment(2, {100});
+        return 0;
+    });
+    auto reply = CurlAsync(SliceUrl(*channel, 2));
+    ASSERT_TRUE(WaitForWaiting(1));
+    const auto idleFor = [&](int64_t seconds) {
+        OnEngine([&] {
+            auto& connection = server().GetWaitingRecords().front()->connection;
+            connection->lastActivity = core::common::GetTickMicroseconds() - seconds * 1000000;
+            server().CheckWaitingTimeouts();
+            return 0;
+        });
+    };
+    idleFor(200);
+    EXPECT_TRUE(channel->farDownloads.empty());
+    idleFor(250);
+    EXPECT_EQ(OnEngine([&] { return channel->farDownloads; }), (std::vector<int64_t>{2}));
+    idleFor(301);
+    EXPECT_TRUE(WaitForWaiting(0));
+    EXPECT_EQ(reply.get().find("HTTP/1.1 200"), std::string::npos);
+}
+
+TEST_F(SliceDeliveryTest, SegmentReadForExportReportsEachOutcome) {
+    using core::entrance::ChannelSegmentRequest;
+    std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
+    OnEngine([&] {
+        channel->AddSegment(0, {100});
+        channel->AddSegment(1, {50, 50});
+        channel->meta.segments[0].duration = 4000;
+        channel->meta.segments[1].startTimeActual = 4000;
+        channel->meta.segments[1].duration = 4000;
+        channel->CompleteSegment(0);
+        return 0;
+    });
+    const auto read = [&](const std::string& playUrl, int64_t mediaTime) {
+        return OnEngine([&] {
+            ChannelSegmentRequest request;
+            request.url = playUrl;
+            request.mediaTime = mediaTime;
+            server().ReadChannelSegment(request);
+            return request;
+        });
+    };
+    ChannelSegmentRequest done = read(url("/play?enc=raw&url=" + kVodUrl), 1000);
+    EXPECT_TRUE(done.done);
+    EXPECT_EQ(done.code, ChannelSegmentRequest::kOk);
+    EXPECT_EQ(done.data, channel->Bytes(0));
+    EXPECT_EQ(read(kVodUrl, 5000).code, ChannelSegmentRequest::kSegmentNotReady);
+    EXPECT_EQ(read(kVodUrl, 5000).segmentId, 1);
+    EXPECT_EQ(read(kVodUrl, 99000).code, ChannelSegmentRequest::kSegmentNotFound);
+    EXPECT_EQ(read("http://cdn.test/none.m3u8", 0).code, ChannelSegmentRequest::kChannelNotFound);
+}
+
+}  // namespace
