@@ -1,5 +1,6 @@
 #include "tests/app/PXMagicView/MagicTestSupport.h"
 
+#include "Classes/Helpers/PXMagicView/PXMagicReuseProtocal.h"
 #include "Classes/Helpers/PXMagicView/ViewControllerMagic.h"
 
 namespace magictest {
@@ -199,6 +200,47 @@ TEST(MagicControllerTest, ControllersOutsideAHostKeepThePlatformsCalls) {
     parent->beginAppearanceTransition(true, false);
     parent->endAppearanceTransition();
     EXPECT_EQ(*trace, (Trace{"p0.willAppear", "p0.didAppear"}));
+}
+
+}  // namespace
+}  // namespace magictest
+
+namespace magictest {
+namespace {
+
+class ReusablePage : public ui::ViewController, public PXMagicReuseProtocal {
+public:
+    int prepared = 0;
+    void magicPrepareForReuse() override { ++prepared; }
+};
+
+// Titles "a" and "b"; every page is a ReusablePage taken from the cache when one is idle.
+class ReusableSource : public PXMagicViewDataSource {
+public:
+    std::vector<std::string> categoryNamesForMagicView(PXMagicView&) override { return {"a", "b"}; }
+    std::shared_ptr<ui::Button> magicViewCategoryItemForIndex(PXMagicView&, size_t) override {
+        return ui::make<ui::Button>();
+    }
+    std::shared_ptr<ui::ViewController> magicViewViewControllerForIndex(PXMagicView& view, size_t) override {
+        auto page = view.dequeueReusableViewControllerWithIdentifier("page");
+        return page ? page : std::make_shared<ReusablePage>();
+    }
+};
+
+TEST_F(MagicTest, PageTakenFromTheCacheIsPreparedForReuseFirst) {
+    ReusableSource source;
+    auto magic = ui::make<PXMagicView>(ui::Rect{0, 0, 400, 300});
+    magic->setDataSource(&source);
+    magic->reloadData();
+    auto first = std::dynamic_pointer_cast<ReusablePage>(magic->viewControllerWithIndex(0));
+    ASSERT_TRUE(first);
+    magic->switchToPage(1, false);
+    magic->contentView()->layoutIfNeeded();  // page 0 leaves the screen for the cache
+    EXPECT_EQ(first->prepared, 0);
+    magic->switchToPage(0, false);
+    EXPECT_EQ(magic->viewControllerWithIndex(0), first);
+    EXPECT_EQ(first->prepared, 1);
+    magic->setDataSource(nullptr);
 }
 
 }  // namespace
