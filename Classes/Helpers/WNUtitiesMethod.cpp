@@ -2,15 +2,27 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <random>
 
+#include "NetworkService/Model/Menu.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Calendar.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/PlistSerialization.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/security/Keychain.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/TextMeasurer.h"
 
@@ -223,3 +235,155 @@ void WNUtitiesMethod::showLoading() {
 }
 
 void WNUtitiesMethod::hiddenLoading() { removeTagged(kLoadingTag); }
+
+namespace {
+
+struct RunningHeartbeat {
+    std::weak_ptr<ui::View> view;
+    WNUtitiesMethod::KeyframeAnimation animation;
+    double endsAt;  // process-clock seconds; infinity for an endless beat
+};
+
+// The headless layer keeps no animations of its own, so running heartbeats
+// are held here, one per view as under one layer key.
+std::vector<RunningHeartbeat>& runningHeartbeats() {
+    static std::vector<RunningHeartbeat> running;
+    return running;
+}
+
+void dropFinishedHeartbeats(double now) {
+    auto& running = runningHeartbeats();
+    std::erase_if(running, [now](const RunningHeartbeat& beat) { return beat.view.expired() || now >= beat.endsAt; });
+}
+
+}  // namespace
+
+void WNUtitiesMethod::heartbeatView(const std::shared_ptr<ui::View>& view, double repeatCount, double maxSize,
+                                    double durationPerBeat) {
+    if (!view || durationPerBeat <= 0.1) return;
+    KeyframeAnimation animation{"transform", {0.8, maxSize, maxSize - 0.3, 1.0}, {0.05, 0.2, 0.6, 1.0},
+                                durationPerBeat, repeatCount, true};
+    double now = foundation::Clock::nowSeconds();
+    dropFinishedHeartbeats(now);
+    double beats = repeatCount > 0 ? repeatCount : 1;
+    double endsAt = std::isinf(beats) ? std::numeric_limits<double>::infinity() : now + durationPerBeat * beats;
+    auto& running = runningHeartbeats();
+    std::erase_if(running, [&](const RunningHeartbeat& beat) { return beat.view.lock() == view; });
+    running.push_back({view, std::move(animation), endsAt});
+}
+
+std::optional<WNUtitiesMethod::KeyframeAnimation> WNUtitiesMethod::heartbeatAnimation(const ui::View& view) {
+    dropFinishedHeartbeats(foundation::Clock::nowSeconds());
+    for (const auto& beat : runningHeartbeats())
+        if (beat.view.lock().get() == &view) return beat.animation;
+    return std::nullopt;
+}
+
+void WNUtitiesMethod::buttonSetTitleAndImageEges(ui::Button& button) {
+    // Measure from the plain layout so that a second call moves nothing further.
+    button.setImageEdgeInsets({});
+    button.setTitleEdgeInsets({});
+    button.layoutIfNeeded();
+    const ui::Rect bounds = button.bounds();
+    const ui::View& image = *button.imageView();
+    const ui::View& title = *button.titleLabel();
+    const double middleX = bounds.size.width / 2;
+    const double imageDx = middleX - image.center().x;
+    const double imageDy = image.bounds().size.height / 2 - image.center().y;
+    const double titleDx = middleX - title.center().x;
+    const double titleDy = bounds.size.height - title.bounds().size.height / 2 - title.center().y;
+    // Opposite insets on either side move a centred part by the full amount.
+    button.setImageEdgeInsets({imageDy, imageDx, -imageDy, -imageDx});
+    button.setTitleEdgeInsets({titleDy, titleDx, -titleDy, -titleDx});
+}
+
+void WNUtitiesMethod::addRightBarButtonItemForSearchInController(ui::ViewController& controller,
+                                                                 std::function<void()> action) {
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom);
+    button->setImage(ui::Image::named("discover_ic_search_nor"), ui::ControlState::Normal);
+    button->setImage(ui::Image::named("discover_ic_search_press"), ui::ControlState::Highlighted);
+    button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+    button->sizeToFit();
+    button->addTarget(
+        &controller, [action = std::move(action)](ui::Control&) { if (action) action(); },
+        ui::ControlEvent::TouchUpInside);
+    controller.navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(button));
+}
+
+namespace {
+
+bool isEqualityTo(const ui::LayoutConstraint& constraint, ui::LayoutAttribute first, const ui::View* second,
+                  ui::LayoutAttribute secondAttribute) {
+    return constraint.isActive() && constraint.relation() == ui::LayoutRelation::Equal &&
+           constraint.firstAttribute() == first && constraint.secondItem().get() == second &&
+           constraint.secondAttribute() == secondAttribute && constraint.multiplier() == 1;
+}
+
+// The constant of the view's own "height = n", if it has one.
+std::optional<double> fixedHeight(const ui::View& view) {
+    for (const auto& c : view.constraints())
+        if (isEqualityTo(*c, ui::LayoutAttribute::Height, nullptr, ui::LayoutAttribute::NotAnAttribute))
+            return c->constant();
+    return std::nullopt;
+}
+
+// How far the subview's bottom sits above its superview's when pinned to it.
+std::optional<double> bottomInset(const ui::View& subview, const ui::View& superview) {
+    for (const auto& c : subview.constraints())
+        if (isEqualityTo(*c, ui::LayoutAttribute::Bottom, &superview, ui::LayoutAttribute::Bottom))
+            return -c->constant();
+    for (const auto& c : superview.constraints())
+        if (isEqualityTo(*c, ui::LayoutAttribute::Bottom, &subview, ui::LayoutAttribute::Bottom))
+            return c->constant();
+    return std::nullopt;
+}
+
+std::optional<double> topOffset(const ui::View& subview, const ui::View& superview) {
+    for (const auto& c : subview.constraints())
+        if (isEqualityTo(*c, ui::LayoutAttribute::Top, &superview, ui::LayoutAttribute::Top)) return c->constant();
+    return std::nullopt;
+}
+
+}  // namespace
+
+// The height the view's content asks for: its intrinsic height, else its own
+// height constraint, else the lowest subview pinned to its bottom (at that
+// subview's own fitting height) plus the pin's inset; a view nothing sizes
+// keeps its height.
+double WNUtitiesMethod::fittingHeight(const ui::View& view) {
+    if (double intrinsic = view.intrinsicContentSize().height; intrinsic >= 0) return intrinsic;
+    if (auto fixed = fixedHeight(view)) return *fixed;
+    std::optional<double> lowest;
+    for (const auto& subview : view.subviews()) {
+        auto inset = bottomInset(*subview, view);
+        if (!inset) continue;
+        double top = topOffset(*subview, view).value_or(subview->frame().origin.y);
+        lowest = std::max(lowest.value_or(0), top + fittingHeight(*subview) + *inset);
+    }
+    return lowest.value_or(view.bounds().size.height);
+}
+
+void WNUtitiesMethod::setFittingFrameWithView(ui::View& view) {
+    view.layoutIfNeeded();
+    ui::Rect frame = view.frame();
+    frame.size.height = fittingHeight(view);
+    view.setFrame(frame);
+}
+
+bool WNUtitiesMethod::writeMenuLog(const std::vector<Menu>& menus) {
+    foundation::PropertyList::Array names;
+    for (const auto& menu : menus) names.emplace_back(menu.name);
+    char seconds[64];
+    auto written = std::to_chars(seconds, seconds + sizeof seconds, foundation::Date::now().secondsSince1970);
+    static std::mt19937 random{std::random_device{}()};
+    int digit = std::uniform_int_distribution<int>(0, 9)(random);
+    std::string key = std::string(seconds, written.ptr) + "-" + std::to_string(digit);
+    foundation::PropertyList::Dictionary log{{key, foundation::PropertyList(std::move(names))}};
+    return foundation::PlistSerialization::writeFile(log, foundation::Sandbox::documentsDirectory() / "menuLog.plist");
+}
+
+void WNUtitiesMethod::version() {
+    const auto& bundle = foundation::Bundle::main();
+    (void)bundle.shortVersion();
+    (void)bundle.buildVersion();
+}

@@ -1,14 +1,17 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Date.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 
-namespace ui { class Image; }
+namespace ui { class Button; class Image; class View; class ViewController; }
+struct Menu;
 
 // Class-level helpers every feature uses: colours from hexadecimal texts,
 // solid images, dates with the application's fixed patterns, durations, the
@@ -59,4 +62,41 @@ public:
     // A 200 x 100 view cycling "Loading001" ... "Loading016" over 1.2 s, tagged 1357896.
     static void showLoading();
     static void hiddenLoading();
+
+    // A key-frame animation as it sits on a view's layer.
+    struct KeyframeAnimation {
+        std::string keyPath;
+        std::vector<double> values;    // here scales of the transform
+        std::vector<double> keyTimes;  // fractions of one beat, 0 to 1
+        double duration = 0;           // seconds per beat
+        double repeatCount = 0;        // beats played (0 plays one); infinity for ever
+        bool fillsForwards = false;
+    };
+    static constexpr const char* kHeartbeatKey = "heartbeatView";
+    // Beats the view: scales 0.8, maxSize, maxSize - 0.3, 1 at 0.05, 0.2, 0.6
+    // and 1 of each beat. Nothing for a null view or a beat of 0.1 s or less.
+    static void heartbeatView(const std::shared_ptr<ui::View>& view, double repeatCount, double maxSize,
+                              double durationPerBeat);
+    // The heartbeat on the view's layer until its beats have played out on
+    // the process clock.
+    static std::optional<KeyframeAnimation> heartbeatAnimation(const ui::View& view);
+
+    // Puts the image above the title, both centred across the button, by
+    // their edge insets. Calling it again gives the same insets.
+    static void buttonSetTitleAndImageEges(ui::Button& button);
+    // A search button as the right item of the controller's navigation item;
+    // a tap runs the action.
+    static void addRightBarButtonItemForSearchInController(ui::ViewController& controller,
+                                                           std::function<void()> action);
+    // Keeps the view's origin and width; the height becomes what its
+    // constraints and contents ask for.
+    static void setFittingFrameWithView(ui::View& view);
+    // Replaces "Documents/menuLog.plist" with {"<seconds since 1970>-<digit>":
+    // [menu names]}; false when the file cannot be written.
+    static bool writeMenuLog(const std::vector<Menu>& menus);
+    // Reads the bundle's short version and build number (nothing is returned).
+    static void version();
+
+private:
+    static double fittingHeight(const ui::View& view);
 };

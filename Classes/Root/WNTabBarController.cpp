@@ -15,6 +15,7 @@
 #include "Classes/Topic/WNTopicViewController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -91,6 +92,10 @@ void WNTabBarController::viewDidLoad() {
 
     leftTabBarView_ = leftBar;
     bar->addSubview(leftBar);
+
+    // Every navigation bar of the application, pushed pages' included, in the chrome colour.
+    ui::NavigationBar::setAppearanceBackgroundImage(
+        WNUtitiesMethod::imageFromColor(WNUtitiesMethod::colorWithHexColorString("#222e36"), 10, 10));
 }
 
 void WNTabBarController::tabbarItemClicked(ui::Button& button) {
