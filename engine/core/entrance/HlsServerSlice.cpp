@@ -46,6 +46,16 @@ int32_t PieceOffset(const supernode::MetaSegment& segment, int32_t index) {
     return offset;
 }
 
+// A record for an answer that starts at once, with the request's range.
+ChannelNotify SliceRecord(HttpConnection* connection, const std::string& channelId, int64_t segmentId) {
+    ChannelNotify record;
+    record.channelId = channelId;
+    record.segmentId = segmentId;
+    record.connection = connection->shared_from_this();
+    record.ParseRange(true);
+    return record;
+}
+
 }  // namespace
 
 bool HlsServer::ServePlaySlice(HttpConnection* connection) {
@@ -94,11 +104,7 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
             connection->SendResponse(code, details, "application/octet-stream", data);
             sent = static_cast<int32_t>(data.size());
         } else {
-            ChannelNotify record;
-            record.channelId = channel.id;
-            record.segmentId = segmentId;
-            record.connection = connection->shared_from_this();
-            record.ParseRange(true);
+            ChannelNotify record = SliceRecord(connection, channel.id, segmentId);
             sent = record.SendRange(data);
             details = "OK(206)";
             Log::Instance()->Info(
@@ -110,11 +116,7 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
     } else {
         int32_t nextPiece = 0;
         if (pieceIndex >= 0 && !data.empty()) {
-            ChannelNotify record;
-            record.channelId = channel.id;
-            record.segmentId = segmentId;
-            record.connection = connection->shared_from_this();
-            record.ParseRange(true);
+            ChannelNotify record = SliceRecord(connection, channel.id, segmentId);
             const int32_t total =
                 segmentSize > 0 ? static_cast<int32_t>(segmentSize) : static_cast<int32_t>(data.size());
             sent = record.SendPiece(data, 0, total);
