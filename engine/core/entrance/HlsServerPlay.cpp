@@ -77,6 +77,16 @@ std::string RewriteLocalPlaylist(const std::string& text, const std::string& dir
     return out;
 }
 
+// A live playlist moves with the broadcast: a player that reloads it gets
+// the window around the current live time, not the one of the first reply.
+const std::string& ReplyBody(logic::base::Channel& channel, bool reload) {
+    if (!reload || channel.kind != logic::base::Channel::kKindLive || channel.metaResponseCode != 200) {
+        return channel.metaResponseBody;
+    }
+    channel.PreparePlaylistReply();
+    return channel.playlistReply.empty() ? channel.metaResponseBody : channel.playlistReply;
+}
+
 }  // namespace
 
 bool HlsServer::ServePlay(HttpConnection* connection) {
@@ -119,8 +129,9 @@ void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& cha
         return;
     }
     if (refreshType) channel.UpdateResponseType();
+    const std::string& body = ReplyBody(channel, refreshType);
     connection->SendResponse(channel.metaResponseCode, channel.metaResponseDetails,
-                             channel.metaResponseType, channel.metaResponseBody);
+                             channel.metaResponseType, body);
     if (channel.kind != logic::base::Channel::kKindVod &&
         channel.kind != logic::base::Channel::kKindLive) {
         return;
@@ -128,7 +139,7 @@ void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& cha
     const char* format = first ? "core::entrance::HlsServer(%d)::channel(%s), first play list(%s)"
                                : "core::entrance::HlsServer(%d)::channel(%s), play list(%s)";
     Log::Instance()->Info(format, __LINE__, channel.id.c_str(), channel.playUrlKey.c_str());
-    Log::Instance()->Trace(format, __LINE__, channel.id.c_str(), channel.metaResponseBody.c_str());
+    Log::Instance()->Trace(format, __LINE__, channel.id.c_str(), body.c_str());
 }
 
 namespace {

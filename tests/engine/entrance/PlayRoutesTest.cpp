@@ -36,6 +36,26 @@ TEST_F(PlayRoutesTest, WaitingPlayersAllGetThePlaylistWhenTheChannelReplies) {
               "#EXTM3U\n/play/slices/0.ts?id=x&segment=0\n");
 }
 
+TEST_F(PlayRoutesTest, ReloadedLivePlaylistFollowsTheBroadcast) {
+    const std::string live = "http://cdn.test/live/a.m3u8?stream_id=a";
+    const std::string path = "/play?enc=raw&url=" + core::common::UrlEncode(live);
+    auto first = CurlAsync("'" + url(path) + "'");
+    ASSERT_TRUE(WaitForWaiting(1));
+    std::shared_ptr<FakeChannel> channel = Channel(live);
+    ASSERT_EQ(channel->kind, logic::base::Channel::kKindLive);
+    OnEngine([&] {
+        channel->meta.playerM3u8 = "#EXTM3U\nold\n";
+        channel->ReplyToPlayer(200, "OK", "#EXTM3U\nold\n");
+        return 0;
+    });
+    EXPECT_EQ(BodyOf(first.get()), "#EXTM3U\nold\n");
+    OnEngine([&] {
+        channel->meta.playerM3u8 = "#EXTM3U\nnew\n";
+        return 0;
+    });
+    EXPECT_EQ(BodyOf(Curl("'" + url(path) + "'")), "#EXTM3U\nnew\n");
+}
+
 TEST_F(PlayRoutesTest, AChannelThatCannotOpenAnswersWithItsFailure) {
     auto reply = CurlAsync("'" + url(kPlayPath) + "'");
     ASSERT_TRUE(WaitForWaiting(1));
