@@ -74,7 +74,9 @@ int64_t CdnHandler::systemClockMs() {
 }
 
 CdnHandler::CdnHandler(std::shared_ptr<const CdnMedia> media, uint16_t port, WallClockMs clock)
-    : media_(std::move(media)), origin_("http://127.0.0.1:" + std::to_string(port)), clock_(std::move(clock)),
+    // "localhost", not "127.0.0.1": the engine reads node URLs that begin with
+    // "http://127.0.0.1" from its own key-data cache instead of fetching them.
+    : media_(std::move(media)), origin_("http://localhost:" + std::to_string(port)), clock_(std::move(clock)),
       startedMs_(clock_()) {}
 
 int64_t CdnHandler::liveNowMs() const { return clock_() + liveClockOffsetMs_; }

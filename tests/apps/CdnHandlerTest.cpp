@@ -67,6 +67,10 @@ protected:
     }
 
     std::string url(const std::string& path) const { return service.baseUrl() + path; }
+    // Node URLs name the service by "localhost" (the same loopback address).
+    std::string nodeUrl(const std::string& path) const {
+        return "http://localhost:" + std::to_string(service.port()) + path;
+    }
 
     json::Value control(const std::string& query) {
         Fetched reply = fetch(url("/demo/control?" + query));
@@ -124,11 +128,12 @@ TEST_F(CdnTest, SchedulerAnswersSendTheEngineContextToNodesOfThisService) {
         EXPECT_EQ(context.clientIp, "127.0.0.1");
         EXPECT_EQ(context.qos, -1);
         const std::string location = context.gslbReply["location"].asString();
-        EXPECT_EQ(location, url("/cdn/n1/" + kind + "/" + name + (kind == "vod" ? "/video.m3u8" : "/live.m3u8")));
+        const std::string file = kind == "vod" ? "/video.m3u8" : "/live.m3u8";
+        EXPECT_EQ(location, nodeUrl("/cdn/n1/" + kind + "/" + name + file));
         const json::Value& nodes = context.gslbReply["nodelist"];
         ASSERT_EQ(nodes.size(), 2u);
         EXPECT_EQ(nodes[0]["location"].asString(), location);
-        EXPECT_EQ(nodes[1]["location"].asString().rfind(url("/cdn/n2/" + kind + "/"), 0), 0u);
+        EXPECT_EQ(nodes[1]["location"].asString().rfind(nodeUrl("/cdn/n2/" + kind + "/"), 0), 0u);
         EXPECT_EQ(fetch(nodes[1]["location"].asString()).status, 200);
         if (kind == "live") {
             const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
@@ -278,7 +283,7 @@ TEST_F(CdnTest, LiveWindowMovesOnWithTheClockAndCyclesRealSegments) {
         EXPECT_EQ(segment.duration, 2000);
         EXPECT_EQ(segment.discontinuity, segment.id % 8 == 0);
         ASSERT_FALSE(segment.paths.empty());
-        EXPECT_EQ(segment.paths[0], url("/cdn/n2/live/demo-live/" + std::to_string(segment.id) + ".ts"));
+        EXPECT_EQ(segment.paths[0], nodeUrl("/cdn/n2/live/demo-live/" + std::to_string(segment.id) + ".ts"));
         // Segment n is the real file n mod 8, from either node.
         const std::string file = testsupport::readFile(kMedia / "live" / ("seg" + std::to_string(segment.id % 8) + ".ts"));
         Fetched fromNode2 = fetch(segment.paths[0]);
