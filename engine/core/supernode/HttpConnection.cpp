@@ -1,5 +1,7 @@
 #include "engine/core/supernode/HttpConnection.h"
 
+#include "engine/core/supernode/HttpHeaderBlock.h"
+
 #include <list>
 #include <string_view>
 #include <vector>
@@ -205,11 +207,7 @@ int HttpConnection::DataStep() {
 int HttpConnection::HeadStep(const char* data, size_t size) {
     if (size < 4) return 0;
     const std::string_view view(data, size);
-    const size_t end = view.find("\r\n\r\n");
-    const bool tooLong = end == std::string_view::npos
-                             ? static_cast<int64_t>(size) > kMaxHeaderSize
-                             : static_cast<int64_t>(end) > kMaxHeaderSize;
-    if (tooLong) {
+    if (HeaderBlockTooLong(view, kMaxHeaderSize)) {
         Log::Instance()->Trace(
             "core::supernode::HttpConnection(%d)::[%s]Read invalid shakehand header length(%d/%d) "
             "from(%s)",
@@ -217,6 +215,7 @@ int HttpConnection::HeadStep(const char* data, size_t size) {
             static_cast<int>(kMaxHeaderSize), clientAddress.c_str());
         return -1;
     }
+    const size_t end = view.find("\r\n\r\n");
     if (end == std::string_view::npos) return 0;
     if (!ParseHead(std::string(data, end))) return -1;
     return static_cast<int>(end + 4);

@@ -1,5 +1,7 @@
 #include "engine/core/supernode/HttpDownloader.h"
 
+#include "engine/core/supernode/HttpHeaderBlock.h"
+
 #include <array>
 #include <string_view>
 #include <vector>
@@ -431,13 +433,7 @@ int HttpDownloader::DataStep() {
 int HttpDownloader::HeaderStep(const char* data, size_t size) {
     if (size < 4) return 0;
     const std::string_view view(data, size);
-    const size_t end = view.find("\r\n\r\n");
-    // A block whose end lies within the limit is fine even when body bytes
-    // behind it make the buffer longer.
-    const bool tooLong = end == std::string_view::npos
-                             ? static_cast<int64_t>(size) > kMaxHeaderSize
-                             : static_cast<int64_t>(end) > kMaxHeaderSize;
-    if (tooLong) {
+    if (HeaderBlockTooLong(view, kMaxHeaderSize)) {
         Log::Instance()->Error(
             "core::supernode::HttpDownloader(%d)::[%s]Read invalid shakehand header length(%d/%d) "
             "from(%s) channel(%s)",
@@ -445,6 +441,7 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
             remoteAddress.c_str(), channel.c_str());
         return -1;
     }
+    const size_t end = view.find("\r\n\r\n");
     if (end == std::string_view::npos) return 0;
     headersComplete = true;
     headerTime_ = Now();
