@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
+#include <iostream>
+#include <memory>
 #include <regex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -51,59 +55,60 @@ private:
     pid_t pid_ = -1;
 };
 
-// The demo scheduler names its nodes "http://127.0.0.1", which the engine
-// takes for its own key-data cache; this stand-in forwards every request to
-// the demo service and names the same nodes "http://localhost".
-const char* const kSchedulerScript = R"(
-import http.server, sys, urllib.request
-origin = sys.argv[1]
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = urllib.request.urlopen(origin + self.path, timeout=10).read()
-        body = body.replace(b'http://127.0.0.1', b'http://localhost')
-        self.send_response(200)
-        self.send_header('Content-Type', 'application/json')
-        self.send_header('Content-Length', str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *args):
-        pass
-server = http.server.HTTPServer(('127.0.0.1', 0), Handler)
-print('scheduler on port', server.server_address[1], flush=True)
-server.serve_forever()
-)";
-
 std::string Fetch(const std::string& arguments) {
     std::string output;
     testsupport::runCommand("curl -s --noproxy '*' --max-time 30 " + arguments, &output);
     return output;
 }
 
-TEST(PlayRoadTest, RecordedVideoPlaysThroughTheEngineByteForByte) {
+// The demo service as scheduler and CDN, and the engine daemon beside it.
+class PlayRoadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::filesystem::path build = testsupport::buildDir();
+        demo = std::make_unique<Child>(
+            std::vector<std::string>{(build / "apps/demo-service/demo-service").string(), "--port", "0"},
+            dir / "demo.out");
+        const int demoPort = demo->WaitForPort("127\\.0\\.0\\.1:([0-9]+)");
+        ASSERT_GT(demoPort, 0) << testsupport::readFile(dir / "demo.out");
+        origin = "http://127.0.0.1:" + std::to_string(demoPort);
+        engine = std::make_unique<Child>(
+            std::vector<std::string>{(build / "apps/rvnd/rvnd").string(),
+                                     "port=0&data_dir=" + (dir / "rvn").string(), "-f", (dir / "none").string()},
+            dir / "rvnd.out");
+        const int enginePort = engine->WaitForPort("serving on port ([0-9]+)");
+        ASSERT_GT(enginePort, 0) << testsupport::readFile(dir / "rvnd.out");
+        local = "http://127.0.0.1:" + std::to_string(enginePort);
+    }
+
+    // The quoted play URL of a scheduler path of the demo service.
+    std::string PlayUrl(const std::string& schedulerPath) const {
+        return "'" + local + "/play?enc=raw&url=" + origin + schedulerPath + "'";
+    }
+
+    // How many requests for this path (query left out) the demo service logged.
+    size_t DemoRequests(const std::string& path) const {
+        const std::string text = testsupport::readFile(dir / "demo.out");
+        const std::string needle = "\"path\":\"" + path + "\"";
+        size_t count = 0;
+        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+        return count;
+    }
+
     testsupport::TempDir dir;
-    const std::filesystem::path build = testsupport::buildDir();
-    Child demo({(build / "apps/demo-service/demo-service").string(), "--port", "0"}, dir / "demo.out");
-    const int demoPort = demo.WaitForPort("127\\.0\\.0\\.1:([0-9]+)");
-    ASSERT_GT(demoPort, 0) << testsupport::readFile(dir / "demo.out");
-    const std::string origin = "http://127.0.0.1:" + std::to_string(demoPort);
-    testsupport::writeFile(dir / "scheduler.py", kSchedulerScript);
-    Child scheduler({"/usr/bin/python3", (dir / "scheduler.py").string(), origin}, dir / "scheduler.out");
-    const int schedulerPort = scheduler.WaitForPort("scheduler on port ([0-9]+)");
-    ASSERT_GT(schedulerPort, 0);
-    Child engine({(build / "apps/rvnd/rvnd").string(), "port=0&data_dir=" + (dir / "rvn").string(), "-f",
-                  (dir / "none").string()},
-                 dir / "rvnd.out");
-    const int enginePort = engine.WaitForPort("serving on port ([0-9]+)");
-    ASSERT_GT(enginePort, 0) << testsupport::readFile(dir / "rvnd.out");
-    const std::string local = "http://127.0.0.1:" + std::to_string(enginePort);
-    const std::string play = "'" + local + "/play?enc=raw&url=http://127.0.0.1:" +
-                             std::to_string(schedulerPort) + "/cdn/gslb/vod/demo'";
+    std::unique_ptr<Child> demo, engine;
+    std::string origin, local;
+};
+
+const std::regex kSlice("(/play/slices/([0-9]+)\\.ts\\?id=([0-9a-f]{32})&segment=([0-9]+))");
+
+TEST_F(PlayRoadTest, RecordedVideoPlaysThroughTheEngineByteForByte) {
+    const std::string play = PlayUrl("/cdn/gslb/vod/demo");
 
     const std::string playlist = Fetch(play);
-    const std::regex slice("(/play/slices/([0-9]+)\\.ts\\?id=[0-9a-f]{32}&segment=([0-9]+))");
     std::vector<std::string> slices;
-    for (std::sregex_iterator it(playlist.begin(), playlist.end(), slice), end; it != end; ++it) {
-        EXPECT_EQ((*it)[2], (*it)[3]);
+    for (std::sregex_iterator it(playlist.begin(), playlist.end(), kSlice), end; it != end; ++it) {
+        EXPECT_EQ((*it)[2], (*it)[4]);
         slices.push_back((*it)[1]);
     }
     ASSERT_GE(slices.size(), 3u) << playlist;
@@ -136,7 +141,63 @@ TEST(PlayRoadTest, RecordedVideoPlaysThroughTheEngineByteForByte) {
               0);
     const std::string copiedBytes = testsupport::readFile(copied);
     EXPECT_GT(copiedBytes.size(), 100000u);
-    EXPECT_TRUE(copiedBytes == testsupport::readFile(direct));
+    std::string sums;
+    testsupport::runCommand("md5sum " + copied + " " + direct + " | cut -c1-32", &sums);
+    EXPECT_EQ(sums.substr(0, 33), sums.substr(33, 33)) << sums;
+    std::cout << "recorded: md5 through the engine and direct " << sums.substr(0, 32) << ", "
+              << copiedBytes.size() << " bytes" << std::endl;
+}
+
+TEST_F(PlayRoadTest, TwoConcurrentPlaysOfOneUrlAreAnsweredFromOneChannel) {
+    const std::string play = PlayUrl("/cdn/gslb/vod/demo");
+    // One curl starts both transfers at once.
+    ASSERT_EQ(testsupport::runCommand("curl -s --no-progress-meter --noproxy '*' --max-time 30 --parallel "
+                                      "--parallel-immediate -o " + (dir / "a.m3u8").string() + " " + play + " -o " +
+                                      (dir / "b.m3u8").string() + " " + play),
+              0);
+    const std::string first = testsupport::readFile(dir / "a.m3u8");
+    const std::string second = testsupport::readFile(dir / "b.m3u8");
+    std::smatch firstSlice, secondSlice;
+    ASSERT_TRUE(std::regex_search(first, firstSlice, kSlice)) << first;
+    ASSERT_TRUE(std::regex_search(second, secondSlice, kSlice)) << second;
+    EXPECT_EQ(firstSlice[3], secondSlice[3]) << "both playlists name one channel id";
+    // A second channel would have asked the scheduler again.
+    EXPECT_EQ(DemoRequests("/cdn/gslb/vod/demo"), 1u) << testsupport::readFile(dir / "demo.out");
+}
+
+TEST_F(PlayRoadTest, LiveStreamReadsThroughTheEngineAcrossPlaylistRefreshes) {
+    const std::string play = PlayUrl("/cdn/gslb/live/demo-live?stream_id=demo-live");
+    const std::string copied = (dir / "live.ts").string();
+    // Eight seconds of 2 s segments outlast the first window the player
+    // takes, so it has to reload the playlist to go on.
+    std::string errors;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(testsupport::runCommand("timeout 40 ffmpeg -nostdin -v verbose -y -i " + play +
+                                          " -t 8 -c copy -f mpegts " + copied + " 2>&1",
+                                      &errors),
+              0)
+        << errors;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::string duration;
+    ASSERT_EQ(testsupport::runCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 " + copied,
+                                      &duration),
+              0);
+    EXPECT_GE(std::stod(duration), 7.0) << errors;
+    // ffmpeg's verbose log notes each playlist it parses (the version tag it
+    // skips) and each slice it opens: the first reply and at least two
+    // reloads, and slices past the first window.
+    size_t playlists = 0;
+    for (size_t at = errors.find("Skip ('#EXT-X-VERSION"); at != std::string::npos;
+         at = errors.find("Skip ('#EXT-X-VERSION", at + 1))
+        ++playlists;
+    EXPECT_GE(playlists, 3u) << errors;
+    std::set<std::string> segments;
+    for (std::sregex_iterator it(errors.begin(), errors.end(), kSlice), end; it != end; ++it)
+        segments.insert((*it)[4]);
+    EXPECT_GT(segments.size(), 3u) << errors;
+    std::cout << "live: " << std::stod(duration) << " s of stream, " << segments.size() << " slices, "
+              << playlists << " playlists read in " << seconds << " s" << std::endl;
 }
 
 }  // namespace
