@@ -30,13 +30,13 @@ std::string trimmed(const std::string& text) {
 ByteRangeReply::Decision ByteRangeReply::decide(const std::optional<std::string>& rangeHeader, uint64_t size) {
     Decision whole;
     if (!rangeHeader) return whole;
-    std::string spec = trimmed(*rangeHeader);
-    if (spec.rfind(kUnit, 0) != 0) return whole;
-    spec = trimmed(spec.substr(std::string(kUnit).size()));
-    size_t dash = spec.find('-');
-    if (spec.find(',') != std::string::npos || dash == std::string::npos) return whole;
-    auto first = digits(trimmed(spec.substr(0, dash)));
-    auto last = digits(trimmed(spec.substr(dash + 1)));
+    std::string rangeText = trimmed(*rangeHeader);
+    if (rangeText.rfind(kUnit, 0) != 0) return whole;
+    rangeText = trimmed(rangeText.substr(std::string(kUnit).size()));
+    size_t dash = rangeText.find('-');
+    if (rangeText.find(',') != std::string::npos || dash == std::string::npos) return whole;
+    auto first = digits(trimmed(rangeText.substr(0, dash)));
+    auto last = digits(trimmed(rangeText.substr(dash + 1)));
 
     if (!first) {  // "-n": the last n bytes
         if (!last) return whole;

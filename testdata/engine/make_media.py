@@ -35,15 +35,15 @@ VOD = {"name": "demo", "program": "demo-video", "source": "testsrc", "tone": 440
 LIVE = {"name": "demo-live", "program": "demo-live", "source": "testsrc2", "tone": 880, "count": 8}
 
 
-def cut_segments(folder, spec):
+def cut_segments(folder, stream):
     """Encodes count × 2 s and lets ffmpeg's HLS muxer cut it at the key frames
     (one every 2 s); returns the segment names and their durations in ms."""
     os.makedirs(folder, exist_ok=True)
-    seconds = spec["count"] * SEGMENT_SECONDS
+    seconds = stream["count"] * SEGMENT_SECONDS
     command = [
         "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-        "-f", "lavfi", "-i", "%s=size=%dx%d:rate=25" % (spec["source"], WIDTH, HEIGHT),
-        "-f", "lavfi", "-i", "sine=frequency=%d:sample_rate=44100" % spec["tone"],
+        "-f", "lavfi", "-i", "%s=size=%dx%d:rate=25" % (stream["source"], WIDTH, HEIGHT),
+        "-f", "lavfi", "-i", "sine=frequency=%d:sample_rate=44100" % stream["tone"],
         "-t", str(seconds), "-map", "0:v", "-map", "1:a",
         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-b:v", "300k",
         "-g", str(25 * SEGMENT_SECONDS), "-keyint_min", str(25 * SEGMENT_SECONDS), "-sc_threshold", "0",
@@ -58,8 +58,8 @@ def cut_segments(folder, spec):
     os.remove(os.path.join(folder, "ffmpeg.m3u8"))
     durations = [round(float(v) * 1000) for v in re.findall(r"#EXTINF:([0-9.]+),", listing)]
     names = re.findall(r"^(seg\d+\.ts)$", listing, re.M)
-    if len(names) != spec["count"] or len(durations) != spec["count"]:
-        raise SystemExit("ffmpeg cut %d segments, expected %d" % (len(names), spec["count"]))
+    if len(names) != stream["count"] or len(durations) != stream["count"]:
+        raise SystemExit("ffmpeg cut %d segments, expected %d" % (len(names), stream["count"]))
     return names, durations
 
 
