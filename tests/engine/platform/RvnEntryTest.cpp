@@ -1,0 +1,131 @@
+#include "engine/platform/RvnEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "engine/core/entrance/MainService.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const char* const kQuiet = "log_type=0&port=0&app_id=4000";
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Every test calls the entries from a thread of its own, as the application
+// does, and leaves no engine behind.
+class RvnEntryTest : public ::testing::Test {
+protected:
+    ~RvnEntryTest() override { rvn_stop_service(); }
+
+    template <typename Function>
+    static void OnAppThread(Function function) {
+        std::thread thread(function);
+        thread.join();
+    }
+
+    testsupport::TempDir dir_;
+};
+
+TEST_F(RvnEntryTest, WithoutEngineEveryEntryAnswersItsMissingCode) {
+    OnAppThread([] {
+        EXPECT_EQ(rvn_stop_service(), -1);
+        EXPECT_EQ(rvn_activate(), -3);
+        EXPECT_EQ(rvn_set_network_type(3), -1);
+        EXPECT_EQ(rvn_set_channel_seek_position("http://x/a.m3u8", 1.0), -1);
+        EXPECT_EQ(rvn_set_system_proxy(nullptr), -1);
+        EXPECT_EQ(rvn_cache_url("k", nullptr), -1);
+        EXPECT_EQ(rvn_get_port(), -1);
+        EXPECT_EQ(rvn_write_log(2, "x"), -1);
+        EXPECT_EQ(rvn_get_channel_segment_data("u", "p", 0, nullptr, nullptr, nullptr, nullptr,
+                                               nullptr, 0, nullptr),
+                  -1);
+        EXPECT_EQ(rvn_state_total_duration(nullptr, "u"), -1);
+        EXPECT_EQ(rvn_state_downloaded_percent(nullptr, "u"), -1.0);
+        EXPECT_EQ(rvn_version_number(), 986);
+        EXPECT_STREQ(rvn_version_string(), "0.9.86");
+    });
+}
+
+TEST_F(RvnEntryTest, StartListensAndASecondStartKeepsTheFirstPort) {
+    OnAppThread([] {
+        ASSERT_EQ(rvn_start_service(kQuiet, "com.example.app"), 2);
+        int32_t port = rvn_get_port();
+        EXPECT_GT(port, 0);
+        EXPECT_EQ(core::entrance::MainService::Instance()
+                      ->GetParams()
+                      .find("core.envoriment.externalAppPackageName")
+                      .asString(),
+                  "com.example.app");
+        EXPECT_EQ(rvn_start_service("log_type=0&port=1", nullptr), 2);
+        EXPECT_EQ(rvn_get_port(), port);
+        EXPECT_EQ(rvn_activate(), 0);
+        EXPECT_EQ(rvn_stop_service(), 0);
+        EXPECT_EQ(rvn_stop_service(), -1);
+    });
+}
+
+TEST_F(RvnEntryTest, FailedStartReportsZeroAndLeavesNoEngine) {
+    OnAppThread([] {
+        EXPECT_EQ(rvn_start_service("log_type=0&port=0&address=not-an-address", ""), 0);
+        EXPECT_EQ(rvn_get_port(), -1);
+        EXPECT_EQ(rvn_stop_service(), -1);
+        // A later start is not mistaken for the running engine.
+        EXPECT_EQ(rvn_start_service(kQuiet, ""), 2);
+        EXPECT_GT(rvn_get_port(), 0);
+    });
+}
+
+TEST_F(RvnEntryTest, NetworkTypeEntryAnswersThePreviousType) {
+    OnAppThread([] {
+        ASSERT_EQ(rvn_start_service(kQuiet, ""), 2);
+        int32_t initial = rvn_set_network_type(3);
+        EXPECT_GE(initial, 0);
+        EXPECT_EQ(rvn_set_network_type(1), 3);
+        EXPECT_EQ(rvn_set_network_type(2), 1);
+        EXPECT_EQ(rvn_set_system_proxy("http://127.0.0.1:3128"), 0);
+        EXPECT_EQ(rvn_cache_url("key", "data"), 0);
+    });
+}
+
+TEST_F(RvnEntryTest, UnknownChannelAnswersQuicklyAndWritesNoFile) {
+    std::string path = (dir_.path() / "out.ts").string();
+    OnAppThread([&] {
+        ASSERT_EQ(rvn_start_service(kQuiet, ""), 2);
+        auto start = Clock::now();
+        EXPECT_EQ(rvn_set_channel_seek_position("http://127.0.0.1:1/none.m3u8", 5.0), 0);
+        EXPECT_LT(SecondsSince(start), 0.9);
+
+        int32_t width = 0, height = 0, code = -1, size = -1;
+        double offset = -1, duration = -1;
+        EXPECT_EQ(rvn_get_channel_segment_data("http://127.0.0.1:1/none.m3u8", path.c_str(), 1,
+                                               &width, &height, &code, &offset, &duration, 3.5,
+                                               &size),
+                  0);
+        EXPECT_EQ(code, 11);
+        EXPECT_EQ(size, 0);
+        EXPECT_EQ(rvn_state_total_duration(nullptr, "http://127.0.0.1:1/none.m3u8"), -1);
+        EXPECT_EQ(rvn_state_last_receive_speed(nullptr, "http://127.0.0.1:1/none.m3u8"), -1);
+    });
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(RvnEntryTest, WriteLogTakesTheTextLiterally) {
+    OnAppThread([] {
+        ASSERT_EQ(rvn_start_service("log_type=1&port=0&app_id=4000", ""), 2);
+        testing::internal::CaptureStdout();
+        int32_t written = rvn_write_log(16, "100%s done %d");
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_GT(written, 0);
+        EXPECT_NE(out.find("100%s done %d"), std::string::npos) << out;
+    });
+}
+
+}  // namespace
