@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "engine/core/entrance/MainService.h"
+#include "platform/foundation/Asio.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -125,6 +127,40 @@ TEST_F(RvnEntryTest, WriteLogTakesTheTextLiterally) {
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_GT(written, 0);
         EXPECT_NE(out.find("100%s done %d"), std::string::npos) << out;
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The engine thread busy with something else: the waiting entries give up
+// after their limits and say so, and the late handlers still run safely.
+TEST_F(RvnEntryTest, WaitingEntriesTimeOutWhenTheEngineThreadIsBusy) {
+    OnAppThread([] {
+        ASSERT_EQ(rvn_start_service(kQuiet, ""), 2);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        boost::asio::post(*core::entrance::MainService::Instance()->GetIoService(),
+                          [released] { released.wait(); });
+
+        auto start = Clock::now();
+        EXPECT_EQ(rvn_set_channel_seek_position("http://127.0.0.1:1/a.m3u8", 1.0), -2);
+        EXPECT_NEAR(SecondsSince(start), 1.0, 0.5);
+
+        int32_t code = -1, size = -1;
+        double offset = -1, duration = -1;
+        start = Clock::now();
+        EXPECT_EQ(rvn_get_channel_segment_data("http://127.0.0.1:1/a.m3u8", "/nonexistent/x", 0,
+                                               nullptr, nullptr, &code, &offset, &duration, 0,
+                                               &size),
+                  0);
+        EXPECT_NEAR(SecondsSince(start), 5.0, 1.0);
+        EXPECT_EQ(code, 13);
+        EXPECT_EQ(size, 0);
+        EXPECT_EQ(offset, 0);
+        EXPECT_EQ(duration, 0);
+        release.set_value();
     });
 }
 
