@@ -1,0 +1,152 @@
+// The engine wrapper against the engine's local server, with the demo
+// service as scheduler and CDN on loopback.
+#include "engine/platform/RvnService.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "engine/platform/RvnEntry.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const char* const kQuiet = "log_type=0&port=0&app_id=4000";
+
+// The demo service as a child process on a free loopback port.
+class DemoProcess {
+public:
+    explicit DemoProcess(const std::filesystem::path& output) {
+        const std::string program = (testsupport::buildDir() / "apps/demo-service/demo-service").string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            freopen(output.c_str(), "w", stdout);
+            execl(program.c_str(), program.c_str(), "--port", "0", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const std::regex address("127\\.0\\.0\\.1:([0-9]+)");
+        for (int i = 0; i < 1000 && port_ <= 0; ++i) {
+            std::smatch match;
+            const std::string text = testsupport::readFile(output);
+            if (std::regex_search(text, match, address)) port_ = std::stoi(match[1]);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~DemoProcess() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+class RvnServiceTest : public ::testing::Test {
+protected:
+    ~RvnServiceTest() override { rvn_stop_service(); }
+    std::string startup() const { return std::string(kQuiet) + "&data_dir=" + (dir_ / "rvn").string(); }
+    testsupport::TempDir dir_;
+};
+
+nlohmann::json parse(const std::string& text) { return nlohmann::json::parse(text); }
+
+TEST_F(RvnServiceTest, GoodUrlOpensTheChannelAndAnswersTheLocalPlayUrl) {
+    DemoProcess demo(dir_ / "demo.out");
+    ASSERT_GT(demo.port(), 0);
+    RvnService service(startup());
+    ASSERT_TRUE(service.ready());
+    EXPECT_EQ(service.versionNumber(), 986);
+    const std::string source = demo.origin() + "/cdn/gslb/vod/demo";
+    const nlohmann::json reply = parse(service.playUrlSync(source));
+    EXPECT_EQ(reply["errCode"], 0) << reply.dump();
+    const std::string local = reply["playUrl"];
+    EXPECT_EQ(local, "http://127.0.0.1:" + std::to_string(service.port()) + "/play?enc=raw&url=http%3A%2F%2F127.0.0.1%3A" +
+                         std::to_string(demo.port()) + "%2Fcdn%2Fgslb%2Fvod%2Fdemo");
+    EXPECT_TRUE(service.stateUrlExists(source));
+    EXPECT_TRUE(service.stopPlay(source));
+}
+
+TEST_F(RvnServiceTest, FailingSchedulerGivesItsErrorCode) {
+    DemoProcess demo(dir_ / "demo.out");
+    ASSERT_GT(demo.port(), 0);
+    std::string ignored;
+    ASSERT_EQ(testsupport::runCommand("curl -s --noproxy '*' '" + demo.origin() + "/demo/control?scheduler=fail'",
+                                      &ignored),
+              0);
+    RvnService service(startup());
+    const nlohmann::json reply = parse(service.playUrlSync(demo.origin() + "/cdn/gslb/vod/demo"));
+    // The engine's code for a scheduler that did not answer, passed through as a number.
+    EXPECT_EQ(reply["errCode"], 1) << reply.dump();
+    EXPECT_NE(std::string(reply["playUrl"]).find("/play?enc=raw&url="), std::string::npos);
+}
+
+TEST_F(RvnServiceTest, WithoutStartedEngineEverythingAnswersItsNotStartedValue) {
+    RvnService service("log_type=0&port=0&address=not-an-address");
+    EXPECT_FALSE(service.ready());
+    EXPECT_EQ(service.port(), 0);
+    EXPECT_EQ(service.versionString(), "null");
+    EXPECT_EQ(service.versionNumber(), 0);
+    EXPECT_EQ(RvnService::sdkVersion(), "0.9.79");
+    EXPECT_EQ(service.stateTotalDuration("http://127.0.0.1:1/a.m3u8"), -2);
+    EXPECT_FALSE(service.stateUrlExists("http://127.0.0.1:1/a.m3u8"));
+    const nlohmann::json reply = parse(service.playUrlSync("http://127.0.0.1:1/a.m3u8"));
+    EXPECT_EQ(reply["errCode"], "-5");
+    EXPECT_EQ(reply["playUrl"], "http://127.0.0.1:0/play?enc=raw&url=http%3A%2F%2F127.0.0.1%3A1%2Fa.m3u8");
+}
+
+TEST_F(RvnServiceTest, ReleasingOneWrapperKeepsTheEngineForTheOther) {
+    auto first = std::make_unique<RvnService>(startup());
+    RvnService second(startup());
+    ASSERT_TRUE(second.ready());
+    first.reset();
+    EXPECT_TRUE(second.ready());
+    EXPECT_EQ(second.stateTotalDuration("http://127.0.0.1:1/none.m3u8"), -1);
+    second.stop();
+    EXPECT_EQ(rvn_get_port(), -1);
+}
+
+TEST_F(RvnServiceTest, LocalUrlsCarryTheEscapedPlayUrlAndTheOtherText) {
+    RvnService service("log_type=0&port=0&address=not-an-address");
+    const std::string escaped = "url=http%3A%2F%2Fh%2Fa%3Fb%3D1%26c%3D2";
+    EXPECT_EQ(service.playUrl2("http://h/a?b=1&c=2", "x=1"), "http://127.0.0.1:0/play?enc=raw&" + escaped + "&x=1");
+    EXPECT_EQ(service.stopUrl("http://h/a?b=1&c=2"), "http://127.0.0.1:0/play/stop?enc=raw&" + escaped);
+    EXPECT_EQ(service.statePlayUrl("http://h/a?b=1&c=2"),
+              "http://127.0.0.1:0/state/play?enc=raw&" + escaped + "&rvn=1&simple=1&maxDuration=1000");
+    EXPECT_EQ(service.localPlayUrlWithFile(std::string("/d/a b.ts")),
+              "http://127.0.0.1:0/play/locals/index.m3u8?file=%2Fd%2Fa%20b.ts");
+    EXPECT_EQ(service.localPlayUrlWithFile(std::nullopt), std::nullopt);
+
+    const std::regex cache(
+        "http://127\\.0\\.0\\.1:0/play/caches/([0-9]+)\\.m3u8\\?key=\\1&key=1&oldkey=2&oldstream_id=3&o=1");
+    EXPECT_TRUE(std::regex_match(
+        service.cacheUrlWithData("d", std::nullopt, "http://h/p?key=1&key=2&stream_id=3", "o=1"), cache));
+    const std::regex bare("http://127\\.0\\.0\\.1:0/play/caches/([0-9]+)\\.ts\\?key=\\1&");
+    EXPECT_TRUE(std::regex_match(service.cacheUrlWithData("d", std::string("ts"), "", ""), bare));
+}
+
+TEST(RvnServiceProxyTest, CredentialsGoToTheEngineInBase64AndNeverToTheLog) {
+    for (const char* name : {"HTTP_PROXY", "https_proxy", "HTTPS_PROXY"}) unsetenv(name);
+    setenv("http_proxy", "http://alice:s3cret@127.0.0.1:3128/", 1);
+    EXPECT_EQ(RvnService::systemProxyUrl(),
+              "http://127.0.0.1:3128/proxy?enc=base64&username=YWxpY2U=&password=czNjcmV0");
+    const std::string masked = RvnService::maskedSystemProxyUrl();
+    EXPECT_EQ(masked, "http://127.0.0.1:3128/proxy?enc=base64&username=***&password=***");
+    setenv("http_proxy", "socks5://127.0.0.1:1080", 1);
+    EXPECT_EQ(RvnService::systemProxyUrl(), "");
+    unsetenv("http_proxy");
+    EXPECT_EQ(RvnService::systemProxyUrl(), "");
+}
+
+}  // namespace
