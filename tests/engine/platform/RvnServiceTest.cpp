@@ -16,42 +16,12 @@
 #include <thread>
 
 #include "engine/platform/RvnEntry.h"
+#include "tests/engine/platform/DemoServiceProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 const char* const kQuiet = "log_type=0&port=0&app_id=4000";
-
-// The demo service as a child process on a free loopback port.
-class DemoProcess {
-public:
-    explicit DemoProcess(const std::filesystem::path& output) {
-        const std::string program = (testsupport::buildDir() / "apps/demo-service/demo-service").string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            freopen(output.c_str(), "w", stdout);
-            execl(program.c_str(), program.c_str(), "--port", "0", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const std::regex address("127\\.0\\.0\\.1:([0-9]+)");
-        for (int i = 0; i < 1000 && port_ <= 0; ++i) {
-            std::smatch match;
-            const std::string text = testsupport::readFile(output);
-            if (std::regex_search(text, match, address)) port_ = std::stoi(match[1]);
-            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~DemoProcess() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    int port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 class RvnServiceTest : public ::testing::Test {
 protected:
@@ -63,12 +33,12 @@ protected:
 nlohmann::json parse(const std::string& text) { return nlohmann::json::parse(text); }
 
 TEST_F(RvnServiceTest, GoodUrlOpensTheChannelAndAnswersTheLocalPlayUrl) {
-    DemoProcess demo(dir_ / "demo.out");
+    DemoServiceProcess demo(dir_ / "demo.out");
     ASSERT_GT(demo.port(), 0);
     RvnService service(startup());
     ASSERT_TRUE(service.ready());
     EXPECT_EQ(service.versionNumber(), 986);
-    const std::string source = demo.origin() + "/cdn/gslb/vod/demo";
+    const std::string source = demo.Origin() + "/cdn/gslb/vod/demo";
     const nlohmann::json reply = parse(service.playUrlSync(source));
     EXPECT_EQ(reply["errCode"], 0) << reply.dump();
     const std::string local = reply["playUrl"];
@@ -79,14 +49,14 @@ TEST_F(RvnServiceTest, GoodUrlOpensTheChannelAndAnswersTheLocalPlayUrl) {
 }
 
 TEST_F(RvnServiceTest, FailingSchedulerGivesItsErrorCode) {
-    DemoProcess demo(dir_ / "demo.out");
+    DemoServiceProcess demo(dir_ / "demo.out");
     ASSERT_GT(demo.port(), 0);
     std::string ignored;
-    ASSERT_EQ(testsupport::runCommand("curl -s --noproxy '*' '" + demo.origin() + "/demo/control?scheduler=fail'",
+    ASSERT_EQ(testsupport::runCommand("curl -s --noproxy '*' '" + demo.Origin() + "/demo/control?scheduler=fail'",
                                       &ignored),
               0);
     RvnService service(startup());
-    const nlohmann::json reply = parse(service.playUrlSync(demo.origin() + "/cdn/gslb/vod/demo"));
+    const nlohmann::json reply = parse(service.playUrlSync(demo.Origin() + "/cdn/gslb/vod/demo"));
     // The engine's code for a scheduler that did not answer, passed through as a number.
     EXPECT_EQ(reply["errCode"], 1) << reply.dump();
     EXPECT_NE(std::string(reply["playUrl"]).find("/play?enc=raw&url="), std::string::npos);

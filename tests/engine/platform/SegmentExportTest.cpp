@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/platform/RvnEntry.h"
+#include "tests/engine/platform/DemoServiceProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -23,37 +24,6 @@ std::string Fetch(const std::string& url) {
     testsupport::runCommand("curl -s --noproxy '*' --max-time 30 '" + url + "'", &output);
     return output;
 }
-
-// The demo service as scheduler and CDN on a free loopback port.
-class DemoService {
-public:
-    explicit DemoService(const std::filesystem::path& output) {
-        const std::string program = (testsupport::buildDir() / "apps/demo-service/demo-service").string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            freopen(output.c_str(), "w", stdout);
-            execl(program.c_str(), program.c_str(), "--port", "0", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const std::regex address("127\\.0\\.0\\.1:([0-9]+)");
-        for (int i = 0; i < 1000 && port_ <= 0; ++i) {
-            std::smatch match;
-            const std::string text = testsupport::readFile(output);
-            if (std::regex_search(text, match, address)) port_ = std::stoi(match[1]);
-            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~DemoService() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    int port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 struct Export {
     int32_t status = -9, code = -9, size = -9, width = 0, height = 0;
@@ -74,7 +44,7 @@ Export ExportSegment(const std::string& url, const std::string& path, bool mp4, 
 
 TEST(SegmentExportTest, PlayingSegmentIsWrittenAsTsAndAsMp4) {
     testsupport::TempDir dir;
-    DemoService demo(dir / "demo.out");
+    DemoServiceProcess demo(dir / "demo.out");
     ASSERT_GT(demo.port(), 0) << testsupport::readFile(dir / "demo.out");
     const std::string startup = "log_type=0&port=0&data_dir=" + (dir / "rvn").string();
     ASSERT_EQ(rvn_start_service(startup.c_str(), "com.example.app"), 2);
