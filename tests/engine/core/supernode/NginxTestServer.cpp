@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 
@@ -12,26 +13,26 @@ namespace supernodetest {
 
 namespace {
 
-std::string Config(const std::filesystem::path& dir, uint16_t port) {
-    const std::string d = dir.string();
-    return "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d + "/nginx.pid;\n"
-           "error_log " + d + "/error.log;\nevents { worker_connections 64; }\n"
-           "http {\n  access_log off;\n  default_type text/plain;\n"
-           "  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d + "/proxy;\n"
-           "  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d + "/uwsgi;\n"
-           "  scgi_temp_path " + d + "/scgi;\n"
-           "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n    root " + d + "/www;\n"
-           // Rewriting the body drops the length, so nginx sends it chunked.
-           "    location /chunked/ { alias " + d + "/www/; sub_filter_types *; "
-           "sub_filter 'no-such-text' 'x'; }\n"
-           "    location /gzip/ { alias " + d + "/www/; gzip on; gzip_types *; "
-           "gzip_min_length 1; }\n"
-           "  }\n}\n";
+NginxTestServer::Site ChunkedAndGzipSite() {
+    NginxTestServer::Site site;
+    site.httpDirectives = [](const std::string&) { return std::string("  access_log off;\n"); };
+    site.locations = [](const std::string& d) {
+        // Rewriting the body drops the length, so nginx sends it chunked.
+        return "    location /chunked/ { alias " + d + "/www/; sub_filter_types *; "
+               "sub_filter 'no-such-text' 'x'; }\n"
+               "    location /gzip/ { alias " + d + "/www/; gzip on; gzip_types *; "
+               "gzip_min_length 1; }\n";
+    };
+    return site;
 }
 
 }  // namespace
 
-NginxTestServer::NginxTestServer() { std::filesystem::create_directory(dir_ / "www"); }
+NginxTestServer::NginxTestServer() : NginxTestServer(ChunkedAndGzipSite()) {}
+
+NginxTestServer::NginxTestServer(Site site) : site_(std::move(site)) {
+    std::filesystem::create_directory(dir_ / "www");
+}
 
 NginxTestServer::~NginxTestServer() {
     if (pid_ <= 0) return;
@@ -40,10 +41,24 @@ NginxTestServer::~NginxTestServer() {
     waitpid(pid_, &status, 0);
 }
 
+std::string NginxTestServer::Config() const {
+    const std::string d = dir_.path().string();
+    const std::string http = site_.httpDirectives ? site_.httpDirectives(d) : "";
+    const std::string locations = site_.locations ? site_.locations(d) : "";
+    return "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d + "/nginx.pid;\n"
+           "error_log " + d + "/error.log;\nevents { worker_connections 64; }\n"
+           "http {\n  default_type " + site_.defaultType + ";\n" + http +
+           "  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d + "/proxy;\n"
+           "  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d + "/uwsgi;\n"
+           "  scgi_temp_path " + d + "/scgi;\n"
+           "  server {\n    listen 127.0.0.1:" + std::to_string(port_) + ";\n    root " + d +
+           "/www;\n" + locations + "  }\n}\n";
+}
+
 bool NginxTestServer::Start() {
     if (testsupport::runCommand("command -v nginx >/dev/null 2>&1") != 0) return false;
     port_ = FreeLoopbackPort();
-    testsupport::writeFile(dir_ / "nginx.conf", Config(dir_.path(), port_));
+    testsupport::writeFile(dir_ / "nginx.conf", Config());
     pid_ = fork();
     if (pid_ == 0) {
         const std::string conf = (dir_ / "nginx.conf").string();
@@ -54,7 +69,7 @@ bool NginxTestServer::Start() {
                conf.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    const std::string probe = "curl -s -o /dev/null http://127.0.0.1:" + std::to_string(port_) + "/";
+    const std::string probe = "curl -s -o /dev/null " + Url("/");
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (testsupport::runCommand(probe) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
