@@ -132,7 +132,7 @@ void RvnService::stop() { rvn_stop_service(); }
 
 bool RvnService::started() { return startHandle.load() > 0; }
 
-int RvnService::port() const { return started() ? rvn_get_port() : 0; }
+int RvnService::currentPort() { return started() ? rvn_get_port() : 0; }
 
 bool RvnService::ready() const { return started() && rvn_get_port() > 0; }
 

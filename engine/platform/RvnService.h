@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/platform/RvnPortSource.h"
+
 // The application's face of the media engine. It starts the engine through
 // the C entry points, forwards the system proxy and network changes, builds
 // the local HTTP API's URLs and asks the local server synchronously. Every
@@ -21,7 +23,10 @@ public:
     RvnService& operator=(const RvnService&) = delete;
 
     void stop();
-    int port() const;
+    int port() const { return currentPort(); }
+    // The engine's local port as every wrapper sees it: 0 before a start.
+    static int currentPort();
+    static RvnPortSource portSource() { return &RvnService::currentPort; }
     bool ready() const;
     int activate();
     // status: 0 not reachable, 1 mobile network, 2 Wi-Fi.
