@@ -4,10 +4,12 @@ its test sources (testsrc or testsrc2 video, a sine tone; H.264 + AAC), the
 recorded video's engine playlist and checksum XML, and media.json, the index
 the demo service reads.
 
-  make_media.py OUT_DIR
+  make_media.py OUT_DIR [--vod-segment FILE]...
 
 OUT_DIR/
-  vod/seg0.ts .. seg9.ts   the recorded video: 10 segments of 2 s, 320x240
+  vod/seg0.ts .. seg9.ts   the recorded video: 10 segments of 2 s, 320x240;
+                           with --vod-segment, copies of the files given, in
+                           order, each lasting what ffprobe reads of its video
   vod/video.m3u8           its engine playlist (TN pieces, 16-bit fold checksums)
   vod/video.xml            CRC-32 of each piece of the segments joined in order
   live/seg0.ts .. seg7.ts  the live stream's material: 8 segments of 2 s that
@@ -17,6 +19,7 @@ OUT_DIR/
 Checksums come from make_fixtures.py, apart from the engine's code, so tests
 compare two independent implementations.
 """
+import argparse
 import json
 import os
 import re
@@ -73,9 +76,36 @@ def read_bytes(path):
         return f.read()
 
 
-def make_vod(out):
+def probe_duration_ms(path):
+    """The video stream's duration, as ffmpeg's HLS muxer counts a segment;
+    the container's when the stream has none."""
+    command = ["ffprobe", "-v", "error", "-select_streams", "v:0",
+               "-show_entries", "stream=duration:format=duration", "-of", "json", path]
+    probe = json.loads(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
+    for value in [s.get("duration") for s in probe.get("streams", [])] + [probe.get("format", {}).get("duration")]:
+        try:
+            return round(float(value) * 1000)
+        except (TypeError, ValueError):
+            continue
+    raise SystemExit("ffprobe finds no duration in %s" % path)
+
+
+def copy_segments(folder, files):
+    """Takes the given segments as they are; returns their names and their
+    durations in ms."""
+    os.makedirs(folder, exist_ok=True)
+    names = ["seg%d.ts" % i for i in range(len(files))]
+    for name, source in zip(names, files):
+        shutil.copyfile(source, os.path.join(folder, name))
+    return names, [probe_duration_ms(os.path.join(folder, name)) for name in names]
+
+
+def make_vod(out, segment_files):
     folder = os.path.join(out, "vod")
-    names, durations = cut_segments(folder, VOD)
+    if segment_files:
+        names, durations = copy_segments(folder, segment_files)
+    else:
+        names, durations = cut_segments(folder, VOD)
     datas = [read_bytes(os.path.join(folder, name)) for name in names]
     write_lines(os.path.join(folder, "video.m3u8"),
                 make_fixtures.vod_playlist_lines(names, datas, durations, VOD["program"], WIDTH, HEIGHT))
@@ -103,10 +133,22 @@ def make_live(out):
     return {"name": LIVE["name"], "programId": LIVE["program"], "segments": segments}
 
 
+def parse_arguments():
+    parser = argparse.ArgumentParser(description="Makes the demo service's CDN media.")
+    parser.add_argument("out_dir", metavar="OUT_DIR")
+    parser.add_argument("--vod-segment", metavar="FILE", action="append", default=[],
+                        help="an MPEG-TS segment for the recorded video in place of the made ones; repeat in order")
+    arguments = parser.parse_args()
+    for name in arguments.vod_segment:
+        if not os.path.isfile(name):
+            parser.error("no segment file %s" % name)
+    return arguments
+
+
 def main():
-    if len(sys.argv) != 2:
-        raise SystemExit("usage: make_media.py OUT_DIR")
-    out = os.path.abspath(sys.argv[1])
+    arguments = parse_arguments()
+    out = os.path.abspath(arguments.out_dir)
+    segment_files = arguments.vod_segment
     started = time.monotonic()
     # Build beside the target and swap in whole, so a failed run leaves no
     # half-made folder behind and a reader never sees one.
@@ -115,7 +157,7 @@ def main():
     work = tempfile.mkdtemp(prefix=".media-", dir=parent)
     try:
         manifest = {"pieceSize": make_fixtures.PIECE_SIZE, "width": WIDTH, "height": HEIGHT,
-                    "vod": make_vod(work), "live": make_live(work)}
+                    "vod": make_vod(work, segment_files), "live": make_live(work)}
         with open(os.path.join(work, "media.json"), "w") as f:
             json.dump(manifest, f, indent=1)
         shutil.rmtree(out, ignore_errors=True)

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "engine/platform/RvnEntry.h"
-#include "tests/engine/platform/DemoServiceProcess.h"
+#include "tests/apps/DemoServiceProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -33,12 +33,12 @@ protected:
 nlohmann::json parse(const std::string& text) { return nlohmann::json::parse(text); }
 
 TEST_F(RvnServiceTest, GoodUrlOpensTheChannelAndAnswersTheLocalPlayUrl) {
-    DemoServiceProcess demo(dir_ / "demo.out");
-    ASSERT_GT(demo.port(), 0);
+    appstest::DemoServiceProcess demo;
+    ASSERT_TRUE(demo.started());
     RvnService service(startup());
     ASSERT_TRUE(service.ready());
     EXPECT_EQ(service.versionNumber(), 986);
-    const std::string source = demo.Origin() + "/cdn/gslb/vod/demo";
+    const std::string source = demo.baseUrl() + "/cdn/gslb/vod/demo";
     const nlohmann::json reply = parse(service.playUrlSync(source));
     EXPECT_EQ(reply["errCode"], 0) << reply.dump();
     const std::string local = reply["playUrl"];
@@ -49,14 +49,14 @@ TEST_F(RvnServiceTest, GoodUrlOpensTheChannelAndAnswersTheLocalPlayUrl) {
 }
 
 TEST_F(RvnServiceTest, FailingSchedulerGivesItsErrorCode) {
-    DemoServiceProcess demo(dir_ / "demo.out");
-    ASSERT_GT(demo.port(), 0);
+    appstest::DemoServiceProcess demo;
+    ASSERT_TRUE(demo.started());
     std::string ignored;
-    ASSERT_EQ(testsupport::runCommand("curl -s --noproxy '*' '" + demo.Origin() + "/demo/control?scheduler=fail'",
+    ASSERT_EQ(testsupport::runCommand("curl -s --noproxy '*' '" + demo.baseUrl() + "/demo/control?scheduler=fail'",
                                       &ignored),
               0);
     RvnService service(startup());
-    const nlohmann::json reply = parse(service.playUrlSync(demo.Origin() + "/cdn/gslb/vod/demo"));
+    const nlohmann::json reply = parse(service.playUrlSync(demo.baseUrl() + "/cdn/gslb/vod/demo"));
     // The engine's code for a scheduler that did not answer, passed through as a number.
     EXPECT_EQ(reply["errCode"], 1) << reply.dump();
     EXPECT_NE(std::string(reply["playUrl"]).find("/play?enc=raw&url="), std::string::npos);
