@@ -5,10 +5,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/RvnEntry.h"
+#include "engine/platform/RvnNetBroadcastReceiver.h"
+#include "engine/platform/RvnPlatformLog.h"
 #include "engine/platform/RvnUrl.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
@@ -23,10 +27,15 @@ std::atomic<int32_t> startHandle{0};
 // Wrappers alive whose start succeeded: the last one released stops the engine.
 std::atomic<int> startedWrappers{0};
 
-void platformLog(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+// The one network receiver of the process, present while a start holds.
+std::mutex receiverMutex;
+std::unique_ptr<RvnNetBroadcastReceiver> networkReceiver;
 
-std::string base64(const std::string& text) {
-    return foundation::Base64::encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+// Start and stop come from the main thread, where the receiver also gets its
+// notifications, so a receiver is never released while it handles one.
+void replaceNetworkReceiver(std::unique_ptr<RvnNetBroadcastReceiver> receiver) {
+    std::lock_guard lock(receiverMutex);
+    networkReceiver = std::move(receiver);
 }
 
 struct ProxySetting {
@@ -100,14 +109,11 @@ std::string carriedQuery(const std::string& g3url) {
     return query;
 }
 
-std::string statusError(const std::string& url, int status) {
-    return "RVN: Error getting " + url + ", HTTP status code " + std::to_string(status);
-}
-
 }  // namespace
 
 RvnService::RvnService(const std::string& params) {
     startHandle = 0;
+    replaceNetworkReceiver(nullptr);
     const foundation::Device::Facts device = foundation::Device::current();
     const std::string startup =
         "hwtype=" + device.model + "&ostype=ios&osversion=" + device.systemVersion + "&" + params;
@@ -115,20 +121,24 @@ RvnService::RvnService(const std::string& params) {
     if (identity.empty()) identity = "unknown";
     const int32_t handle = rvn_start_service(startup.c_str(), identity.c_str());
     startHandle = handle;
-    platformLog("RVN: Start service, handle: " + std::to_string(handle) + ", port: " + std::to_string(rvn_get_port()));
+    rvn::platformLog("RVN: Start service, handle: " + std::to_string(handle) + ", port: " + std::to_string(rvn_get_port()));
     if (handle > 0) {
         ownsStart_ = true;
         ++startedWrappers;
         setSystemProxySettings();
+        replaceNetworkReceiver(std::make_unique<RvnNetBroadcastReceiver>(portSource()));
     }
 }
 
 RvnService::~RvnService() {
     // Another wrapper may still play through the engine.
-    if (ownsStart_ && --startedWrappers == 0) rvn_stop_service();
+    if (ownsStart_ && --startedWrappers == 0) stop();
 }
 
-void RvnService::stop() { rvn_stop_service(); }
+void RvnService::stop() {
+    rvn_stop_service();
+    replaceNetworkReceiver(nullptr);
+}
 
 bool RvnService::started() { return startHandle.load() > 0; }
 
@@ -142,16 +152,15 @@ int RvnService::activate() {
 }
 
 void RvnService::setNetworkType(int status) {
-    // The engine numbers 0 none, 1 ethernet, 2 mobile, 3 Wi-Fi.
-    const int type = status == 1 ? 2 : status == 2 ? 3 : 0;
-    platformLog("RVN: setNetworkType(0:no network; 1:ethernet; 2:mobile; 3:wifi) : " + std::to_string(type));
+    const int type = RvnNetBroadcastReceiver::engineNetworkType(status);
+    rvn::platformLog("RVN: setNetworkType(0:no network; 1:ethernet; 2:mobile; 3:wifi) : " + std::to_string(type));
     rvn_set_network_type(type);
     setSystemProxySettings();
 }
 
 std::string RvnService::systemProxyUrl() {
     auto proxy = environmentProxy();
-    return proxy ? proxyUrl(*proxy, base64(proxy->user), base64(proxy->password)) : std::string();
+    return proxy ? proxyUrl(*proxy, foundation::Base64::encodeText(proxy->user), foundation::Base64::encodeText(proxy->password)) : std::string();
 }
 
 std::string RvnService::maskedSystemProxyUrl() {
@@ -161,14 +170,14 @@ std::string RvnService::maskedSystemProxyUrl() {
 }
 
 void RvnService::setSystemProxySettings() {
-    platformLog("RVN: Detect system proxy url=" + maskedSystemProxyUrl());
+    rvn::platformLog("RVN: Detect system proxy url=" + maskedSystemProxyUrl());
     rvn_set_system_proxy(systemProxyUrl().c_str());
 }
 
 bool RvnService::syncHttpRequest(const std::string& url) {
     const net::HttpResult result = net::HttpSession::syncGET(url, kRequestTimeoutSeconds);
     if (result.response.statusCode == 200) return true;
-    platformLog(statusError(url, result.response.statusCode));
+    rvn::platformLog(rvn::statusError(url, result.response.statusCode));
     return false;
 }
 
@@ -240,7 +249,7 @@ std::optional<std::string> RvnService::supportNumber(const std::string& contact)
     const std::string url = supportUrl(contact);
     const net::HttpResult result = net::HttpSession::syncGET(url, kRequestTimeoutSeconds);
     if (result.response.statusCode == 200) return result.response.body;
-    platformLog(statusError(url, result.response.statusCode));
+    rvn::platformLog(rvn::statusError(url, result.response.statusCode));
     return std::nullopt;
 }
 

@@ -14,6 +14,11 @@ public:
     std::string resume() const { return createUrl("play/resume"); }
     std::string statePlay() const { return createUrl("state/play"); }
 
+    // Base64 of "product=<system name>&platform=<model>&version=<system version>".
+    static std::string getDeviceParams();
+    // Base64 of "model=<model>&version=<system version>&mac=<MAC address text>".
+    static std::string getDeviceParams1();
+
 private:
     std::string enc_ = "raw";
     std::string url_;

@@ -15,6 +15,9 @@ public:
         std::string name = "Korvanta iPad";  // the user-given device name
         std::string systemName = "iOS";
         std::string systemVersion = "9.3";
+        // What the platform hands out for the Wi-Fi MAC address: a fixed
+        // text, so the address cannot serve to track the device.
+        std::string macAddress = "02:00:00:00:00:00";
         double screenWidth = 1024;   // points, landscape
         double screenHeight = 768;
         double screenScale = 2;

@@ -3,5 +3,5 @@
 #include "platform/foundation/Base64.h"
 
 std::string NSDataWNUtility::base64EncodedString(const std::string& data) {
-    return foundation::Base64::encode(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    return foundation::Base64::encodeText(data);
 }
