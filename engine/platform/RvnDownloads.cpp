@@ -1,7 +1,6 @@
 #include "engine/platform/RvnDownloads.h"
 
 #include <chrono>
-#include <cstring>
 
 #include "engine/platform/RvnDownloadListParser.h"
 #include "engine/platform/RvnPlatformLog.h"
@@ -12,32 +11,9 @@
 
 namespace {
 
-// Escapes only the bytes a URL may not hold (controls, space, non-ASCII,
-// quotes, "<>\^`{|}"), so an already formed URL, its "%XX" escapes
-// included, passes unchanged.
-std::string escapeIllegalUrlBytes(const std::string& url) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    escaped.reserve(url.size());
-    for (const unsigned char byte : url) {
-        if (byte > ' ' && byte < 0x7F && !std::strchr("\"<>\\^`{|}", byte)) {
-            escaped += static_cast<char>(byte);
-        } else {
-            escaped += '%';
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 0xF];
-        }
-    }
-    return escaped;
-}
-
 // A query value the engine reads back byte for byte: it turns "%XX" and "+"
 // back, so a Base64 "+" or a "&" in a path must travel escaped.
 std::string queryValue(const std::string& text) { return net::UrlCoding::percentEscape(text); }
-
-std::string base64(const std::string& text) {
-    return foundation::Base64::encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
 
 // No answer at all; an answer with an error status does not count.
 bool transportFailed(const net::HttpResult& result) { return result.error && result.response.statusCode == 0; }
@@ -80,7 +56,7 @@ void RvnDownloads::listen() {
 std::string RvnDownloads::origin() const { return "http://127.0.0.1:" + std::to_string(port_ ? port_() : 0); }
 
 void RvnDownloads::readXml() {
-    const std::string url = escapeIllegalUrlBytes(origin() + "/state/downloads?format=xml");
+    const std::string url = net::UrlCoding::escapeIllegalBytes(origin() + "/state/downloads?format=xml");
     const net::HttpResult result = net::HttpSession::syncGET(url, RvnService::kRequestTimeoutSeconds);
     if (transportFailed(result)) return;
     parseList(result.response.body);
@@ -95,7 +71,7 @@ void RvnDownloads::parseList(const std::string& xml) {
 
 bool RvnDownloads::httpGet(const std::string& url) {
     const net::HttpResult result =
-        net::HttpSession::syncGET(escapeIllegalUrlBytes(url), RvnService::kRequestTimeoutSeconds);
+        net::HttpSession::syncGET(net::UrlCoding::escapeIllegalBytes(url), RvnService::kRequestTimeoutSeconds);
     if (!transportFailed(result)) return true;
     rvn::platformLog("RVN: Http request failed:" + result.error->description());
     return false;
@@ -109,8 +85,8 @@ bool RvnDownloads::add(const std::string& downloadUrl, const std::string& filePa
                        const std::string& /*other*/) {
     // "enc=base64" makes the engine decode both the URL and the name.
     return httpGet(origin() + "/download/add?file_hold=1&enc=base64&filepath=" + queryValue(filePath) +
-                   "&apptag=" + queryValue(apptag_) + "&name=" + queryValue(base64(fileDesc)) +
-                   "&url=" + queryValue(base64(downloadUrl)));
+                   "&apptag=" + queryValue(apptag_) + "&name=" + queryValue(foundation::Base64::encodeText(fileDesc)) +
+                   "&url=" + queryValue(foundation::Base64::encodeText(downloadUrl)));
 }
 
 bool RvnDownloads::doAction(const std::string& action, const RvnDownloadItem& item) {

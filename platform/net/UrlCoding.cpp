@@ -2,12 +2,30 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace net {
 
 namespace {
 
 bool isUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+
+template <typename Keep>
+std::string escapeExcept(const std::string& text, Keep keep) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (keep(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -37,20 +55,10 @@ bool validPort(const std::string& port) {
 
 }  // namespace
 
-std::string UrlCoding::percentEscape(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (isUnreserved(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+std::string UrlCoding::percentEscape(const std::string& text) { return escapeExcept(text, isUnreserved); }
+
+std::string UrlCoding::escapeIllegalBytes(const std::string& url) {
+    return escapeExcept(url, [](unsigned char c) { return c > ' ' && c < 0x7F && !std::strchr("\"<>\\^`{|}", c); });
 }
 
 std::string UrlCoding::queryString(const HttpParameters& parameters) {

@@ -24,6 +24,9 @@ public:
     // Percent-escapes every byte except the unreserved letters, digits and
     // "-._~", so a value can never add parameters or change the path.
     static std::string percentEscape(const std::string& text);
+    // Escapes only the bytes a URL may not hold (controls, blanks, non-ASCII,
+    // quotes, "<>\\^`{|}"), so a formed URL and its "%XX" escapes pass as they are.
+    static std::string escapeIllegalBytes(const std::string& url);
     // "a=1&b=x%20y", in the order given.
     static std::string queryString(const HttpParameters& parameters);
     // Resolves a path against a base URL the way links resolve: an absolute

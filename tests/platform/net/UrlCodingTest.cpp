@@ -37,3 +37,10 @@ TEST(UrlCoding, AppendsQueriesAndSplitsOnlyWellFormedUrls) {
         EXPECT_FALSE(UrlCoding::split(bad, {"http"})) << bad;
     }
 }
+
+TEST(UrlCoding, EscapesValuesWhollyAndFormedUrlsOnlyWhereIllegal) {
+    EXPECT_EQ(UrlCoding::percentEscape("a b&c=d/é~"), "a%20b%26c%3Dd%2F%C3%A9~");
+    const std::string formed = "http://127.0.0.1:9/d?x=a%2Bb&y=1#f";
+    EXPECT_EQ(UrlCoding::escapeIllegalBytes(formed), formed);
+    EXPECT_EQ(UrlCoding::escapeIllegalBytes("http://h/a b\"<é>|\x7f"), "http://h/a%20b%22%3C%C3%A9%3E%7C%7F");
+}
