@@ -23,8 +23,9 @@ void RvnNetBroadcastReceiver::startNetBroadcastReceiver() {
     monitor_->startNotifier();
 }
 
-void RvnNetBroadcastReceiver::reachabilityChanged(const foundation::Notification& notification) {
-    if (monitor_ && notification.object == monitor_.get()) applyNetworkStatus(*monitor_);
+void RvnNetBroadcastReceiver::reachabilityChanged(const foundation::Notification&) {
+    // The observer is registered for this monitor's notifications only.
+    if (monitor_) applyNetworkStatus(*monitor_);
 }
 
 int RvnNetBroadcastReceiver::engineNetworkType(int reachabilityStatus) {

@@ -160,7 +160,8 @@ void RvnService::setNetworkType(int status) {
 
 std::string RvnService::systemProxyUrl() {
     auto proxy = environmentProxy();
-    return proxy ? proxyUrl(*proxy, foundation::Base64::encodeText(proxy->user), foundation::Base64::encodeText(proxy->password)) : std::string();
+    if (!proxy) return {};
+    return proxyUrl(*proxy, foundation::Base64::encodeText(proxy->user), foundation::Base64::encodeText(proxy->password));
 }
 
 std::string RvnService::maskedSystemProxyUrl() {
