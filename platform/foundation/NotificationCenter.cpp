@@ -53,7 +53,8 @@ void NotificationCenter::post(const Notification& notification) {
             matching.emplace_back(e.token, e.handler);
         }
     }
-    for (auto& [token, handler] : matching) {
+    for (const auto& [matchedToken, handler] : matching) {
+        const Token token = matchedToken;  // a structured binding cannot be captured portably
         {
             std::lock_guard lock(mutex_);
             bool alive = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.token == token; });

@@ -4,6 +4,7 @@
 #include <utility>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -126,7 +127,16 @@ __attribute__((target("sha,sse4.1"))) void Sha1BlocksShaExtensions(uint32_t stat
     state[4] = static_cast<uint32_t>(_mm_extract_epi32(e0, 3));
 }
 
-bool HasShaExtensions() { return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1"); }
+// Asks the processor directly: not every compiler knows "sha" as a feature
+// name for __builtin_cpu_supports.
+bool HasShaExtensions() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    const bool sse41 = (ecx & bit_SSE4_1) != 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    const bool sha = (ebx & (1u << 29)) != 0;
+    return sse41 && sha;
+}
 
 #else
 
