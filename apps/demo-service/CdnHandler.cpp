@@ -89,6 +89,7 @@ std::optional<DemoResponse> CdnHandler::handle(const DemoRequest& request) {
     std::vector<std::string> parts = pathParts(request.path);
     if (parts.empty()) return std::nullopt;
     if (parts[0] == "demo" && parts.size() == 2 && parts[1] == "control") return control(request);
+    if (request.path == CdnPacing::kControlPath) return pacing_.control(request);
     if (parts[0] != "cdn") return std::nullopt;
     if (request.method != "GET" && request.method != "HEAD") return text(405, "GET or HEAD only\n");
     if (auto reply = route(request, parts)) return reply;
@@ -151,7 +152,12 @@ std::optional<DemoResponse> CdnHandler::videoFile(const DemoRequest& request, co
     if (const CdnMedia::Segment* segment = media_->videoSegment(file)) bytes = &segment->bytes;
     if (!bytes) return std::nullopt;
     if (auto failed = failure(Target::Segments)) return failed;
-    return ByteRangeReply::make(request, *bytes, kTsType);
+    return paced(ByteRangeReply::make(request, *bytes, kTsType));
+}
+
+DemoResponse CdnHandler::paced(DemoResponse reply) {
+    pacing_.apply(reply);
+    return reply;
 }
 
 std::optional<DemoResponse> CdnHandler::liveFile(const DemoRequest& request, const std::string& node,
@@ -168,7 +174,7 @@ std::optional<DemoResponse> CdnHandler::liveFile(const DemoRequest& request, con
     // Segments that have not been recorded yet do not exist.
     if (id < 0 || id > LivePlaylist::newestId(live, now)) return std::nullopt;
     if (auto failed = failure(Target::Segments)) return failed;
-    return ByteRangeReply::make(request, LivePlaylist::segmentFor(live, id).bytes, kTsType);
+    return paced(ByteRangeReply::make(request, LivePlaylist::segmentFor(live, id).bytes, kTsType));
 }
 
 std::optional<DemoResponse> CdnHandler::failure(Target target) {

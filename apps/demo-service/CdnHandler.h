@@ -7,6 +7,7 @@
 
 #include "apps/demo-service/CdnFailures.h"
 #include "apps/demo-service/CdnMedia.h"
+#include "apps/demo-service/CdnPacing.h"
 #include "apps/demo-service/HttpHandler.h"
 
 namespace demo {
@@ -22,6 +23,7 @@ namespace demo {
 //   /cdn/<node>/vod/<video>/video.ts, segN.ts         media (Range supported)
 //   /cdn/<node>/live/<stream>/live.m3u8, <id>.ts      live playlist and media
 //   /demo/control?scheduler=fail&count=3&advance=10   failures, live clock
+//   /demo/slow?rate=20000&count=5                     paced media (CdnPacing)
 // Control switches: scheduler, checksum, playlist, segments = ok, fail (503),
 // missing (404), invalid (200 with a wrong body) or hang (no answer), for the
 // next count requests or until switched again; advance moves the live clock
@@ -50,6 +52,8 @@ private:
                                          const std::string& file);
     DemoResponse control(const DemoRequest& request);
     std::optional<DemoResponse> failure(CdnFailures::Target target);
+    // A media reply as the pace set on command sends it.
+    DemoResponse paced(DemoResponse reply);
 
     std::string nodeFolder(const std::string& node, const std::string& kind, const std::string& name) const;
     int64_t liveNowMs() const;
@@ -60,6 +64,7 @@ private:
     int64_t liveClockOffsetMs_ = 0;
     int64_t startedMs_ = 0;
     CdnFailures failures_;
+    CdnPacing pacing_;
 };
 
 }  // namespace demo

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,6 +35,8 @@ struct DemoResponse {
     // No reply at all: the client waits until it gives up or the connection's
     // read time-out closes it (to try clients' own time-outs).
     bool withheld = false;
+    // Sends the body at this many bytes per second; 0: at once.
+    int64_t bytesPerSecond = 0;
 };
 
 }  // namespace demo

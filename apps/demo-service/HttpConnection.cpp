@@ -1,6 +1,8 @@
 #include "apps/demo-service/HttpConnection.h"
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
 
 #include "platform/foundation/Beast.h"
 
@@ -15,7 +17,19 @@ struct HttpConnection::Impl {
     beast::flat_buffer buffer;
     http::request<http::string_body> request;
     http::response<http::string_body> response;
+    // A paced reply: its serializer (header only), its body and how much of
+    // it went out.
+    std::optional<http::response_serializer<http::string_body>> header;
+    std::string pacedBody;
+    size_t pacedSent = 0;
+    std::optional<boost::asio::steady_timer> pause;
 };
+
+namespace {
+
+constexpr int kSlicesPerSecond = 20;
+
+}  // namespace
 
 HttpConnection::HttpConnection(boost::asio::ip::tcp::socket socket, Dispatch dispatch)
     : impl_(std::make_unique<Impl>(std::move(socket))), dispatch_(std::move(dispatch)) {}
@@ -68,6 +82,10 @@ void HttpConnection::onRead(const boost::system::error_code& error) {
     response.prepare_payload();
     // A HEAD reply states the length of what a GET would bring, without it.
     if (impl_->request.method() == http::verb::head) response.body().clear();
+    if (reply.bytesPerSecond > 0 && !response.body().empty()) {
+        writePaced(keepAlive, reply.bytesPerSecond);
+        return;
+    }
     http::async_write(impl_->stream, response, [self = shared_from_this(), keepAlive](const beast::error_code& e, size_t) {
         self->onWrite(e, keepAlive);
     });
@@ -81,6 +99,42 @@ void HttpConnection::onWrite(const boost::system::error_code& error, bool keepAl
         return;
     }
     doRead();
+}
+
+void HttpConnection::writePaced(bool keepAlive, int64_t bytesPerSecond) {
+    impl_->pacedBody = std::move(impl_->response.body());
+    impl_->pacedSent = 0;
+    impl_->response.body().clear();
+    impl_->response.content_length(impl_->pacedBody.size());
+    impl_->header.emplace(impl_->response);
+    const size_t sliceBytes = std::max<size_t>(1, static_cast<size_t>(bytesPerSecond / kSlicesPerSecond));
+    http::async_write_header(impl_->stream, *impl_->header,
+                             [self = shared_from_this(), keepAlive, sliceBytes](const beast::error_code& e, size_t) {
+                                 if (e) return;
+                                 self->writeNextSlice(keepAlive, sliceBytes);
+                             });
+}
+
+void HttpConnection::writeNextSlice(bool keepAlive, size_t sliceBytes) {
+    const std::string& body = impl_->pacedBody;
+    if (impl_->pacedSent >= body.size()) {
+        onWrite({}, keepAlive);
+        return;
+    }
+    const size_t length = std::min(sliceBytes, body.size() - impl_->pacedSent);
+    impl_->stream.expires_after(std::chrono::seconds(30));
+    boost::asio::async_write(
+        impl_->stream, boost::asio::buffer(body.data() + impl_->pacedSent, length),
+        [self = shared_from_this(), keepAlive, sliceBytes](const beast::error_code& error, size_t written) {
+            if (error) return;
+            self->impl_->pacedSent += written;
+            auto& pause = self->impl_->pause;
+            if (!pause) pause.emplace(self->impl_->stream.get_executor());
+            pause->expires_after(std::chrono::milliseconds(1000 / kSlicesPerSecond));
+            pause->async_wait([self, keepAlive, sliceBytes](const boost::system::error_code& waited) {
+                if (!waited) self->writeNextSlice(keepAlive, sliceBytes);
+            });
+        });
 }
 
 }  // namespace demo

@@ -22,6 +22,10 @@ private:
     void doRead();
     void onRead(const boost::system::error_code& error);
     void onWrite(const boost::system::error_code& error, bool keepAlive);
+    // Sends the prepared response's header, then its body a slice at a
+    // time at bytesPerSecond.
+    void writePaced(bool keepAlive, int64_t bytesPerSecond);
+    void writeNextSlice(bool keepAlive, size_t sliceBytes);
 
     std::unique_ptr<Impl> impl_;
     Dispatch dispatch_;

@@ -56,6 +56,9 @@ public:
     static constexpr int64_t kMaxSleepTime = 7200000000;       // µs idle before closing
     static constexpr int64_t kMaxSilentTime = 120000000;       // µs quiet before P2P goes
     static constexpr int64_t kPeerReceiveTimeout = 30000000;   // µs
+    // How long a player request for a segment still arriving counts as
+    // waiting: as long as the local server keeps such a request open.
+    static constexpr int64_t kAwaitedSegmentHold = 300000000;  // µs
     static constexpr int32_t kMaxRequestTries = 100;
     static constexpr int32_t kMaxChecksumTries = 3;
     static constexpr int64_t kGslbTimeout = 5000;       // ms
@@ -129,6 +132,10 @@ public:
     virtual int32_t CountUrgentIncomplete();
     virtual bool IsStableSlow();
     virtual int32_t CountBusyOtherPeers();
+    // The first segment the schedule must serve: the urgent one, or an
+    // earlier one a player request still waits for. Forgets waits that
+    // ended (segment complete or gone, hold passed); -1 when neither exists.
+    int64_t FrontSegmentId(int64_t now);
     // Milliseconds of media the urgent window covers; unit is ms per
     // urgent-size step.
     virtual int64_t GetUrgentDuration(int64_t unit);
@@ -296,6 +303,10 @@ public:
     int64_t playerFlushMaxInterval = 0;
     int64_t lastPlayerRequestTime = 0;
     int64_t firstPlayerRequestTime = 0;
+    // Segments a player request waits for while their pieces arrive, with
+    // the µs of the latest such request. A download of one of them is never
+    // dropped for being behind the urgent segment.
+    std::map<int64_t, int64_t> awaitedSegments;
     uint32_t stageFlags = 0;  // one bit per stage report already sent
     int64_t urgentIndex = -1;
     bool skipDone = false;

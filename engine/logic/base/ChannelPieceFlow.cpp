@@ -352,12 +352,28 @@ void Channel::OnSegmentCompleted(int64_t now, MetaSegment& segment) {
                           id.c_str());
 }
 
+int64_t Channel::FrontSegmentId(int64_t now) {
+    int64_t front = urgentSegmentId;
+    for (auto it = awaitedSegments.begin(); it != awaitedSegments.end();) {
+        const MetaSegment* segment = meta.GetSegment(it->first);
+        if (segment == nullptr || segment->completedTime > 0 || now - it->second > kAwaitedSegmentHold) {
+            it = awaitedSegments.erase(it);
+            continue;
+        }
+        if (front >= 0 && it->first < front) front = it->first;
+        ++it;
+    }
+    return front;
+}
+
 void Channel::CheckPeerTimeouts(int64_t now) {
     const int64_t stableLimit = meta.p2pGroupId.empty() ? peerReceiveTimeout / 2 : peerReceiveTimeout;
+    // A peer still delivering a segment the player waits for is not behind.
+    const int64_t front = FrontSegmentId(now);
     for (const std::shared_ptr<Peer>& peer : PeerList(stablePeers)) {
         if (peer->pendingRequestCount <= 0) continue;
         const bool silent = peer->lastActiveTime < now - stableLimit;
-        const bool behind = peer->highestReceivedSegmentId >= 0 && peer->highestReceivedSegmentId < urgentSegmentId;
+        const bool behind = peer->highestReceivedSegmentId >= 0 && peer->highestReceivedSegmentId < front;
         if (!silent && !behind) continue;
         ++peer->failureCount;
         Log::Instance()->Info(
@@ -396,8 +412,9 @@ void Channel::CheckPeerTimeouts(int64_t now) {
 }
 
 void Channel::ReleaseTimedOutPieces(int64_t now) {
+    const int64_t front = FrontSegmentId(now);
     for (MetaSegment& segment : meta.segments) {
-        if (segment.direct || segment.completedTime > 0 || segment.id < urgentSegmentId) continue;
+        if (segment.direct || segment.completedTime > 0 || segment.id < front) continue;
         for (MetaPiece& piece : segment.pieces) {
             if (piece.completedTime > 0 || !piece.receiveByStable || piece.receiveStartTime <= 0 ||
                 now - piece.receiveStartTime < peerReceiveTimeout) {
@@ -592,6 +609,8 @@ bool Channel::ReadSegmentData(int64_t segmentId, int64_t playerSegment, bool& di
     }
     if (held && pieceIndex >= 0) return ReadOnePiece(*segment, static_cast<size_t>(pieceIndex), *bucket, data);
     data.clear();
+    // The local server keeps this request waiting for the rest.
+    if (player) awaitedSegments[segment->id] = now;
     if (ResetIfEvicted(*segment, bucket.get())) {
         BuildRangesMessage(rangesMessage);
     } else if (pieceIndex < 0 && held) {

@@ -229,13 +229,17 @@ void Channel::RunSchedule(bool p2pTriggered) {
 }
 
 // Stable peers still busy with segments away from an incomplete urgent one
-// are called back so that the urgent segment gets the CDN first.
+// are called back so that the urgent segment gets the CDN first. A download
+// that a waiting player request needs is not far, wherever urgent moved.
 void Channel::CancelFarStablePeers(int64_t now) {
     const MetaSegment* urgent = meta.FindSegment(urgentSegmentId);
     if (urgent == nullptr || urgent->completedTime > 0) return;
     for (const std::shared_ptr<base::Peer>& peer : PeerList(stablePeers)) {
         const int64_t pendingSegment = peer->firstPendingSegmentId;
-        if (peer->pendingRequestCount < 1 || pendingSegment == urgentSegmentId) continue;
+        if (peer->pendingRequestCount < 1 || pendingSegment == urgentSegmentId ||
+            awaitedSegments.count(pendingSegment) > 0) {
+            continue;
+        }
         protocol::base::Session* session = peer->session.get();
         Log::Instance()->Info(
             "logic::vod::Channel(%d)::[%s]Cancel far downloading stable peer, segment(%ld), pending(%d), id(%s), "
@@ -247,11 +251,19 @@ void Channel::CancelFarStablePeers(int64_t now) {
     }
 }
 
+// Index of the first segment to serve: a segment a player request waits for
+// comes before the urgent one, so a download that was dropped (cancelled,
+// timed out, its session gone) is asked again first.
+int64_t Channel::FrontIndex(int64_t now, int64_t urgentAt) {
+    const int64_t front = meta.FindSegmentIndex(FrontSegmentId(now));
+    return front >= 0 && (urgentAt < 0 || front < urgentAt) ? front : urgentAt;
+}
+
 int32_t Channel::ScheduleStablePeers(int64_t startIndex) {
     const int64_t now = GetTickMicroseconds();
     const int64_t budget = GetUrgentDuration(GetEnvironment().IsMobileNetwork() ? 1000 : 1500);
     CancelFarStablePeers(now);
-    return passes_.ScheduleStable(startIndex, budget, now, nullptr);
+    return passes_.ScheduleStable(FrontIndex(now, startIndex), budget, now, nullptr);
 }
 
 int32_t Channel::ScheduleOtherPeers(int64_t startIndex) {
@@ -262,7 +274,8 @@ void Channel::StartFarDownload(int64_t segmentId) {
     if (stablePeers.empty() || meta.segments.empty()) return;
     const int64_t index = meta.FindSegmentIndex(segmentId);
     if (index < 0) return;
-    if (urgentIndex < 0 || index < urgentIndex) {
+    const int64_t frontIndex = urgentIndex < 0 ? -1 : FrontIndex(GetTickMicroseconds(), urgentIndex);
+    if (frontIndex < 0 || index < frontIndex) {
         Log::Instance()->Info(
             "logic::vod::Channel(%d)::do not need to schedule far download for channel(%s), start segment(%d), "
             "urgent(%d)",

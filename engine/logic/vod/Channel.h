@@ -51,6 +51,7 @@ public:
 private:
     void ApplySkip();
     void CancelFarStablePeers(int64_t now);
+    int64_t FrontIndex(int64_t now, int64_t urgentAt);
     void AdvanceUrgent(int64_t now, bool& rebase);
     void Rebase(int64_t now, const core::supernode::MetaSegment& segment, int64_t segmentId);
 

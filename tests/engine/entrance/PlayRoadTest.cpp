@@ -148,6 +148,48 @@ TEST_F(PlayRoadTest, RecordedVideoPlaysThroughTheEngineByteForByte) {
               << copiedBytes.size() << " bytes" << std::endl;
 }
 
+// A player that asks for the next slice while the one before it is still
+// arriving from a slow CDN gets both whole: the slice it waits for keeps its
+// download when the urgent segment moves on.
+TEST_F(PlayRoadTest, SliceStillArrivingFinishesWhenThePlayerAsksForTheNext) {
+    const std::string playlist = Fetch(PlayUrl("/cdn/gslb/vod/demo"));
+    std::vector<std::string> slices;
+    for (std::sregex_iterator it(playlist.begin(), playlist.end(), kSlice), end; it != end; ++it)
+        slices.push_back((*it)[1]);
+    ASSERT_GE(slices.size(), 4u) << playlist;
+    const std::string second = Fetch("'" + origin + "/cdn/n1/vod/demo/seg2.ts'");
+    const std::string third = Fetch("'" + origin + "/cdn/n1/vod/demo/seg3.ts'");
+    ASSERT_GT(second.size(), 50000u);
+    // About four seconds a segment.
+    ASSERT_NE(Fetch("'" + origin + "/demo/slow?rate=25000'").find("25000"), std::string::npos);
+
+    const auto fetchTo = [this](const std::string& slice, const std::string& file) {
+        return std::async(std::launch::async, [this, slice, file] {
+            return testsupport::runCommand("curl -s --noproxy '*' --max-time 40 -o " + (dir / file).string() +
+                                           " '" + local + slice + "'");
+        });
+    };
+    auto secondDone = fetchTo(slices[2], "second.ts");
+    // Wait for the first pieces of slice 2; the rest is still on its way.
+    size_t arrived = 0;
+    for (int i = 0; i < 2000 && arrived == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::error_code ignored;
+        const auto size = std::filesystem::file_size(dir / "second.ts", ignored);
+        arrived = ignored ? 0 : static_cast<size_t>(size);
+    }
+    ASSERT_GT(arrived, 0u) << testsupport::readFile(dir / "rvnd.out");
+    ASSERT_LT(arrived, second.size());
+    auto thirdDone = fetchTo(slices[3], "third.ts");
+
+    EXPECT_EQ(secondDone.get(), 0);
+    EXPECT_EQ(thirdDone.get(), 0);
+    EXPECT_TRUE(testsupport::readFile(dir / "second.ts") == second)
+        << testsupport::readFile(dir / "second.ts").size() << " of " << second.size() << " bytes";
+    EXPECT_TRUE(testsupport::readFile(dir / "third.ts") == third)
+        << testsupport::readFile(dir / "third.ts").size() << " of " << third.size() << " bytes";
+}
+
 TEST_F(PlayRoadTest, TwoConcurrentPlaysOfOneUrlAreAnsweredFromOneChannel) {
     const std::string play = PlayUrl("/cdn/gslb/vod/demo");
     // One curl starts both transfers at once.

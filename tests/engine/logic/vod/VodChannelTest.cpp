@@ -1,5 +1,8 @@
 #include "engine/logic/vod/Channel.h"
 
+#include <functional>
+#include <set>
+
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/protocol/base/Pool.h"
@@ -235,6 +238,73 @@ TEST_F(VodChannelTest, StablePeerBusyAwayFromTheUrgentSegmentIsCalledBack) {
     EXPECT_EQ(0, channel->meta.segments[5].pieces[0].receivePeer);
 }
 
+// The player reads slice 101 while it arrives and then asks for 102: the
+// download of 101 must go on, and whatever drops it puts 101 first again.
+TEST_F(VodChannelTest, SegmentThePlayerWaitsForIsNeverLeftWithoutADownload) {
+    const auto playerReads = [](base::Channel& channel, int64_t segmentId) {
+        bool discontinuity = false;
+        int64_t pieceIndex = -1;
+        int64_t size = 0;
+        std::string data;
+        channel.ReadSegmentData(segmentId, segmentId, discontinuity, pieceIndex, size, data);
+    };
+    struct Drop {
+        const char* name;
+        std::function<void(TestVod&, const std::shared_ptr<base::Peer>&)> drop;
+    };
+    const std::vector<Drop> drops = {
+        {"the urgent segment moves on", [](TestVod&, const std::shared_ptr<base::Peer>&) {}},
+        {"the peer goes silent",
+         [](TestVod&, const std::shared_ptr<base::Peer>& peer) { peer->lastActiveTime = 1; }},
+        {"the pieces time out",
+         [](TestVod& channel, const std::shared_ptr<base::Peer>&) {
+             for (auto& piece : channel.meta.segments[1].pieces) piece.receiveStartTime = 1;
+         }},
+        {"its session closes",
+         [](TestVod& channel, const std::shared_ptr<base::Peer>& peer) {
+             channel.ReleasePeerPieces(peer);
+             channel.stablePeers.clear();
+         }},
+        {"the player seeks further on", [](TestVod& channel, const std::shared_ptr<base::Peer>&) { channel.Seek(45000); }},
+    };
+    for (const Drop& drop : drops) {
+        SCOPED_TRACE(drop.name);
+        auto channel = WithSegments(10);
+        channel->context.p2pUrgentSize = 1;  // a window of one segment
+        auto first = AddPeer(*channel, true);
+        playerReads(*channel, 101);
+        channel->RunSchedule(false);
+        ASSERT_EQ(101, first->firstPendingSegmentId);
+        // One piece of 101 has arrived; the player asks for the next slice.
+        channel->meta.segments[1].pieces[0].completedTime = Now();
+        first->highestReceivedSegmentId = 101;
+        playerReads(*channel, 102);
+        drop.drop(*channel, first);
+        auto second = AddPeer(*channel, true);
+        channel->RunSchedule(false);
+        ASSERT_GE(channel->urgentSegmentId, 102);
+
+        std::set<int64_t> holders;
+        for (const auto& piece : channel->meta.segments[1].pieces) {
+            if (piece.completedTime == 0) holders.insert(piece.receivePeer);
+        }
+        EXPECT_EQ(1u, holders.size());
+        EXPECT_EQ(0u, holders.count(0)) << "a piece of 101 is asked of nobody";
+        const auto& asked = holders.count(second->serialNumber) ? SessionOf(second) : SessionOf(first);
+        ASSERT_FALSE(asked.sent.empty());
+        bool sawClean = false;
+        for (const auto& message : asked.sent) sawClean = sawClean || message.requests.at(0).pieceId == -1;
+        if (holders.count(first->serialNumber)) EXPECT_FALSE(sawClean) << "the download of 101 was cancelled";
+        if (holders.count(second->serialNumber)) EXPECT_EQ(101, asked.sent.front().requests.at(0).segmentId);
+
+        // Once 101 is complete the wait for it is over.
+        for (auto& piece : channel->meta.segments[1].pieces) piece.completedTime = Now();
+        channel->meta.segments[1].completedTime = Now();
+        EXPECT_EQ(102, channel->FrontSegmentId(Now()));
+        EXPECT_EQ(0u, channel->awaitedSegments.count(101));
+    }
+}
+
 TEST_F(VodChannelTest, OtherPeersNeverHoldMoreThanTheLimit) {
     auto channel = WithSegments(10);
     std::vector<std::shared_ptr<base::Peer>> others;
@@ -270,6 +340,17 @@ TEST_F(VodChannelTest, FarDownloadBeforeTheUrgentSegmentDoesNothing) {
     ASSERT_EQ(1u, SessionOf(peer).sent.size());
     EXPECT_EQ(3u, SessionOf(peer).sent[0].requests.size());
     EXPECT_EQ(108, SessionOf(peer).sent[0].requests[0].segmentId);
+
+    // Unless a player request still waits for that earlier segment.
+    bool discontinuity = false;
+    int64_t pieceIndex = -1;
+    int64_t size = 0;
+    std::string data;
+    channel->ReadSegmentData(103, 103, discontinuity, pieceIndex, size, data);
+    channel->SetPlayerSegment(true, 105);
+    channel->CancelPeerRequests(Now(), false, peer);
+    channel->StartFarDownload(103);
+    EXPECT_EQ(103, SessionOf(peer).sent.back().requests.at(0).segmentId);
 }
 
 TEST_F(VodChannelTest, PausedCycleChangesNothing) {
