@@ -140,6 +140,11 @@ bool File::Flush() {
     return std::fflush(stream_) == 0;
 }
 
+bool File::Sync() {
+    if (!IsOpen()) return FailNotOpen();
+    return std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+}
+
 bool File::Truncate(int64_t length) {
     if (!IsOpen()) return FailNotOpen();
     if (std::fflush(stream_) != 0) return false;

@@ -45,6 +45,8 @@ public:
     // Writes in pieces of at most chunkSize until done or a write stalls.
     int64_t WriteData(const void* buffer, int64_t length, int64_t chunkSize);
     bool Flush();
+    // Flushes and waits until the bytes are on the storage device (fsync).
+    bool Sync();
     bool Truncate(int64_t length);
     // origin: 0 begin, 1 current, 2 end (anything else counts as 0).
     bool Seek(int64_t offset, int origin);

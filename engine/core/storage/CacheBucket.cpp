@@ -58,6 +58,7 @@ bool CacheBucket::IsSafeKey(const std::string& key) {
     // File paths turn "\" into "/", so a backslash separates components too.
     const std::string path = File::NormalizePath(key);
     if (path.empty() || path[0] == '/' || path.find('\0') != std::string::npos) return false;
+    if (path.compare(0, path.find('/'), kWritingFolder) == 0) return false;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
@@ -80,6 +81,8 @@ bool CacheBucket::Open(int64_t capacity, int32_t maxCount, int32_t maxSeconds) {
     if (capacity > 0) capacity_ = capacity;
     if (maxCount > 0) maxCount_ = maxCount;
     if (maxSeconds > 0) maxSeconds_ = maxSeconds;
+    // Files a crash left half written never got a key's name; they go.
+    File::RemoveDirectory(WritingFolder(), true);
     ClearExpireFiles("");
     open_ = true;
     Log::Instance()->Info("core::storage::CacheBucket(%d)::Open block path(%s) successfully, data "
@@ -122,23 +125,30 @@ int64_t CacheBucket::ReadString(const std::string& key, std::string& out) {
     return size;
 }
 
+int64_t CacheBucket::ReadComplete(const std::string& key, int64_t expectedSize, std::string& out) {
+    if (expectedSize >= 1 && IsSafeKey(key)) {
+        FileInfo info;
+        if (File::GetInfo(PathOf(key), info) && !info.isDirectory && info.size != expectedSize) {
+            Log::Instance()->Error("core::storage::CacheBucket(%d)::Drop file(%s) of %ld bytes, expected %ld",
+                                   __LINE__, key.c_str(), static_cast<long>(info.size),
+                                   static_cast<long>(expectedSize));
+            Remove(key);
+            return -1;
+        }
+    }
+    return ReadString(key, out);
+}
+
 bool CacheBucket::Write(const std::string& key, const void* data, int64_t size) {
     if (!IsSafeKey(key) || size < 0) return false;
     const std::string path = PathOf(key);
-    RemoveExisting(path);
+    CreateParent(path);
     const bool written = WriteFile(path, data, size);
     ClearExpireFiles(key);
     return written;
 }
 
-void CacheBucket::RemoveExisting(const std::string& path) {
-    if (File::Exists(path)) {
-        if (!File::Remove(path)) {
-            LogFailure("core::storage::CacheBucket(%d)::Remove exists file(%s) failed (%u:%s)",
-                       __LINE__, path);
-        }
-        return;
-    }
+void CacheBucket::CreateParent(const std::string& path) {
     const std::string parent = File::GetDirectory(path);
     if (!File::Exists(parent) && !File::CreateDirectory(parent, 0755, true)) {
         LogFailure("core::storage::CacheBucket(%d)::Create directory(%s) to write failed (%u:%s)",
@@ -146,20 +156,31 @@ void CacheBucket::RemoveExisting(const std::string& path) {
     }
 }
 
+// The bytes are written and synced under a name of their own, then renamed
+// over the key's file: readers see the old file or the whole new one.
 bool CacheBucket::WriteFile(const std::string& path, const void* data, int64_t size) {
+    const std::string folder = WritingFolder();
+    if (!File::Exists(folder)) File::CreateDirectory(folder, 0755, true);
+    const std::string temporary = folder + "/" + std::to_string(common::GetProcessId()) + "-" +
+                                  std::to_string(++writeSerial_);
     File file;
-    if (!file.Open(path, kWriteFlags)) {
+    if (!file.Open(temporary, kWriteFlags)) {
         const int code = common::GetLastErrorCode();
         Log::Instance()->Error("core::storage::CacheBucket(%d)::Open file(%s) to write failed, "
                                "mode(0x%x) (%u:%s)",
-                               __LINE__, path.c_str(), kWriteFlags, static_cast<unsigned>(code),
+                               __LINE__, temporary.c_str(), kWriteFlags, static_cast<unsigned>(code),
                                common::GetErrorText(code).c_str());
         return false;
     }
     bool written = size == 0 || file.Write(data, static_cast<size_t>(size), 1) == 1;
-    // Buffered bytes that cannot be flushed (a full disk) are lost as well.
+    // Bytes that cannot reach the disk (a full disk) fail the write as well.
+    written = file.Sync() && written;
     written = file.Close() && written;
-    if (!written) File::Remove(path);
+    if (written && !File::Rename(temporary, path, false)) {
+        LogFailure("core::storage::CacheBucket(%d)::Name written file(%s) failed (%u:%s)", __LINE__, path);
+        written = false;
+    }
+    if (!written) File::Remove(temporary);
     return written;
 }
 

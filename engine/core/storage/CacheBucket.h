@@ -9,7 +9,10 @@ namespace core::storage {
 // files' own times are the index, so the cache outlives the process. It
 // bounds itself by total size, file count and age, oldest files first.
 // Keys are relative file names (a "/" names a subdirectory); a key that is
-// empty, absolute or climbs out with ".." is refused by every operation.
+// empty, absolute or climbs out with ".." is refused by every operation, and
+// so is one inside the folder where files are written before they are named.
+// A file only ever takes its key's name whole, so a crash or a full disk
+// never leaves a short file under a key.
 class CacheBucket {
 public:
     static constexpr int64_t kDefaultCapacity = 52428800;  // 50 MiB
@@ -17,6 +20,8 @@ public:
     static constexpr int32_t kDefaultMaxSeconds = 2678400;  // 31 days
     // ReadString refuses larger files so one read never allocates more.
     static constexpr int64_t kMaxReadSize = 67108864;  // 64 MiB
+    // Subdirectory that holds files while they are written; emptied at Open.
+    static constexpr const char* kWritingFolder = ".writing";
 
     explicit CacheBucket(const std::string& directory);
     virtual ~CacheBucket();
@@ -33,6 +38,10 @@ public:
     virtual int64_t Read(const std::string& key, void* buffer, int64_t size);
     // The whole file; -1, out untouched, when it cannot be read or is too big.
     virtual int64_t ReadString(const std::string& key, std::string& out);
+    // The whole file when it holds exactly expectedSize bytes (any size when
+    // expectedSize < 1). A file of another size is not what was stored for
+    // the key and is deleted; -1, out untouched, then and when ReadString fails.
+    int64_t ReadComplete(const std::string& key, int64_t expectedSize, std::string& out);
     // Stores data as the key's file, replacing an older one, then trims the
     // cache; the file just written is never the one trimmed.
     virtual bool Write(const std::string& key, const void* data, int64_t size);
@@ -55,7 +64,8 @@ public:
 
 private:
     std::string PathOf(const std::string& key) const;
-    void RemoveExisting(const std::string& path);
+    std::string WritingFolder() const { return directory_ + "/" + kWritingFolder; }
+    void CreateParent(const std::string& path);
     bool WriteFile(const std::string& path, const void* data, int64_t size);
 
     std::string directory_;
@@ -66,6 +76,7 @@ private:
     int64_t capacity_ = kDefaultCapacity;
     int32_t maxCount_ = kDefaultMaxCount;
     int32_t maxSeconds_ = kDefaultMaxSeconds;
+    uint64_t writeSerial_ = 0;  // names the files being written
 };
 
 }  // namespace core::storage

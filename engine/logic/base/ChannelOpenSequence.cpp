@@ -589,7 +589,8 @@ void Channel::PreloadCachedSegments() {
         if (!segment.cacheable || segment.cacheKey.empty()) continue;
         ++tried;
         std::string data;
-        if (cache->ReadString(segment.cacheKey, data) <= 0) continue;
+        // A file of another size than the segment is not the segment.
+        if (cache->ReadComplete(segment.cacheKey, segment.size, data) <= 0) continue;
         if (!bucket->Write(meta.MakeSegmentKey(segment.id), 0, data.data(), data.size())) {
             Log::Instance()->Error(
                 "logic::base::Channel(%d)::[%s]Write cache to storage(%s) failedsegment(%ld), size(%d) for channel(%s)",

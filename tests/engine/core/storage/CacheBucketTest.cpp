@@ -1,7 +1,11 @@
 #include "engine/core/storage/CacheBucket.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -63,6 +67,65 @@ TEST_F(CacheBucketTest, WriteReadRoundTripAndReplace) {
     EXPECT_FALSE(cache_.Exists("seg-1.ts"));
     EXPECT_FALSE(cache_.Remove("seg-1.ts"));
     EXPECT_EQ(cache_.Read("seg-1.ts", buffer, sizeof(buffer)), -1);
+}
+
+// A process that dies while it writes (here: stopped by the file size
+// limit) leaves no file under the key, and the next Open clears what it left.
+TEST_F(CacheBucketTest, WriteCutShortLeavesNoFileUnderTheKey) {
+    ASSERT_TRUE(cache_.Open(0, 0, 0));
+    ASSERT_TRUE(cache_.Write("seg-2.ts", "older", 5));
+    const std::string segment(100000, 'x');
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        const rlimit small{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &small);
+        cache_.Write("seg-1.ts", segment.data(), static_cast<int64_t>(segment.size()));
+        cache_.Write("seg-2.ts", segment.data(), static_cast<int64_t>(segment.size()));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_FALSE(cache_.Exists("seg-1.ts"));
+    std::string out;
+    EXPECT_EQ(cache_.ReadString("seg-2.ts", out), 5);
+    EXPECT_EQ(out, "older");
+
+    const fs::path writing = directory_ / CacheBucket::kWritingFolder;
+    EXPECT_FALSE(fs::is_empty(writing));
+    CacheBucket reopened{directory_.string()};
+    ASSERT_TRUE(reopened.Open(0, 0, 0));
+    EXPECT_FALSE(fs::exists(writing));
+    EXPECT_EQ(reopened.GetItemCount(), 1);
+}
+
+TEST_F(CacheBucketTest, ReadCompleteDropsFilesOfAnotherSize) {
+    ASSERT_TRUE(cache_.Open(0, 0, 0));
+    struct Case {
+        const char* name;
+        const char* bytes;
+        int64_t expected;
+        int64_t result;
+    };
+    const Case cases[] = {
+        {"whole", "abcdef", 6, 6},
+        {"short", "abc", 6, -1},
+        {"oversize", "abcdefgh", 6, -1},
+        {"size unknown", "abc", 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("seg", c.bytes);
+        std::string out = "untouched";
+        EXPECT_EQ(cache_.ReadComplete("seg", c.expected, out), c.result);
+        EXPECT_EQ(out, c.result < 0 ? "untouched" : c.bytes);
+        EXPECT_EQ(cache_.Exists("seg"), c.result >= 0);
+    }
+    std::string out;
+    EXPECT_EQ(cache_.ReadComplete("absent", 6, out), -1);
 }
 
 TEST_F(CacheBucketTest, CountLimitRemovesTheOldestOtherFile) {
@@ -146,7 +209,8 @@ TEST_F(CacheBucketTest, KeysThatLeaveTheDirectoryAreRefused) {
     ASSERT_TRUE(cache_.Open(0, 0, 0));
     testsupport::writeFile(dir_ / "outside", "must survive");
     const char* const keys[] = {"",         "../outside",   "/etc/passwd", "..",
-                                "a/../../outside", "..\\outside", "sub/..",  "a\\..\\..\\outside"};
+                                "a/../../outside", "..\\outside", "sub/..",  "a\\..\\..\\outside",
+                                ".writing", ".writing/1-1"};
     for (const std::string key : keys) {
         std::string out = "untouched";
         EXPECT_FALSE(cache_.Write(key, "evil", 4)) << key;

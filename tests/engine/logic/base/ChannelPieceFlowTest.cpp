@@ -2,6 +2,8 @@
 #include <string>
 
 #include "engine/core/storage/CacheBucket.h"
+
+#include <filesystem>
 #include "engine/core/storage/Pool.h"
 #include "engine/logic/base/Peer.h"
 #include "engine/protocol/base/Message.h"
@@ -375,7 +377,14 @@ TEST_F(PieceFlowTest, CacheableSegmentsSurviveIntoTheNextPlay) {
     replay->meta.segments[0].ResetReceiveState();
     replay->meta.segments[1].cacheable = true;
     replay->meta.segments[1].cacheKey = "video/absent";
+    // A file shorter than its segment is dropped, not taken as the segment.
+    replay->meta.segments[2].cacheable = true;
+    replay->meta.segments[2].cacheKey = "video/short";
+    testsupport::writeFile(cacheDir / "video" / "short", "aaaabbbb");
     replay->ReplyToPlayer(200, "OK", "#EXTM3U");
+    EXPECT_EQ(0, replay->meta.segments[2].completedTime);
+    EXPECT_EQ(0, replay->meta.segments[2].pieces[0].completedTime);
+    EXPECT_FALSE(std::filesystem::exists(cacheDir / "video" / "short"));
     EXPECT_GT(replay->meta.segments[0].completedTime, 0);
     EXPECT_EQ(5, replay->meta.segments[0].pieces[0].receiveProtocol);
     EXPECT_EQ(10, replay->completedSegmentId);
@@ -384,7 +393,7 @@ TEST_F(PieceFlowTest, CacheableSegmentsSurviveIntoTheNextPlay) {
     EXPECT_EQ("aaaabbbbcccc", block);
     const auto& stage = replay->reportClient->queuedStages().back();
     EXPECT_EQ(Channel::kStageCacheLoad, stage.type);
-    EXPECT_EQ(2, stage.triedCount);
+    EXPECT_EQ(3, stage.triedCount);
     EXPECT_EQ(1, stage.loadedCount);
     core::storage::Pool::Destroy();
 }
