@@ -10,10 +10,23 @@ ReportClient::~ReportClient() = default;
 
 bool ReportClient::start() { return true; }
 
-void ReportClient::stop() { stages_.clear(); }
+namespace {
 
-void ReportClient::sendStage(const ClientStage& stage) { stages_.push_back(stage); }
+template <typename Report>
+void Enqueue(std::deque<Report>& queue, const Report& report) {
+    if (queue.size() >= ReportClient::kMaxQueuedReports) queue.pop_front();
+    queue.push_back(report);
+}
 
-void ReportClient::sendAdMonitorReport(const AdMonitorReport& report) { monitorReports_.push_back(report); }
+}  // namespace
+
+void ReportClient::stop() {
+    stages_.clear();
+    monitorReports_.clear();
+}
+
+void ReportClient::sendStage(const ClientStage& stage) { Enqueue(stages_, stage); }
+
+void ReportClient::sendAdMonitorReport(const AdMonitorReport& report) { Enqueue(monitorReports_, report); }
 
 }  // namespace tools::collector

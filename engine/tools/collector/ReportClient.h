@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -18,9 +19,14 @@ class MetaData;
 namespace tools::collector {
 
 // A channel's line to the report collector: stage reports wait in a queue
-// until they are sent. Engine thread only; held by a shared reference.
+// until they are sent. Nothing sends them yet, so each queue keeps only the
+// newest kMaxQueuedReports and drops the oldest; a long live channel with ad
+// tags would otherwise grow for ever. Engine thread only; held by a shared
+// reference.
 class ReportClient {
 public:
+    static constexpr size_t kMaxQueuedReports = 256;  // per queue
+
     ReportClient(boost::asio::io_context& ioService, core::supernode::Enviroment& environment,
                  core::supernode::Context& context, core::supernode::MetaData& meta);
     virtual ~ReportClient();
