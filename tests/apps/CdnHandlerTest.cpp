@@ -372,6 +372,27 @@ TEST_F(CdnTest, PartsFailOnCommandAndRecover) {
     EXPECT_EQ(fetch(url("/demo/control?advance=soon")).status, 400);
 }
 
+// Paced media comes whole, only slower; the pace can be counted and refused.
+TEST_F(CdnTest, MediaIsPacedOnCommand) {
+    const std::string source = testsupport::readFile(kMedia / "vod" / "seg2.ts");
+    ASSERT_GT(source.size(), 80000u);
+    Fetched set = fetch(url("/demo/slow?rate=80000&count=2"));
+    ASSERT_EQ(set.status, 200) << set.body;
+    const auto started = std::chrono::steady_clock::now();
+    Fetched whole = fetch(url(kVideoFolder + "seg2.ts"));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(800));
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_TRUE(whole.body == source);
+    Fetched part = fetch(url(kVideoFolder + "seg2.ts"), "-r 1000-60999");
+    EXPECT_EQ(part.status, 206);
+    EXPECT_TRUE(part.body == source.substr(1000, 60000));
+
+    for (const char* refused : {"", "?rate=fast", "?rate=-1", "?rate=10&count=x", "?rate=99999999999"}) {
+        EXPECT_EQ(fetch(url(std::string("/demo/slow") + refused)).status, 400) << refused;
+    }
+    EXPECT_EQ(fetch(url("/demo/slow?rate=0")).body, R"({"rate":0,"remaining":-1})");
+}
+
 TEST(CdnCommandLine, FailSwitchMakesTheSchedulerFailFromTheStart) {
     DemoServiceProcess service({"--fail", "scheduler"});
     ASSERT_TRUE(service.started());
