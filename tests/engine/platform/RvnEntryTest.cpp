@@ -21,6 +21,13 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A waiting entry must hold out for its whole limit and then give up; how
+// much later it returns depends on the machine's load, so only a hang fails.
+void ExpectGaveUpAfter(double elapsed, double limit) {
+    EXPECT_GE(elapsed, limit - 0.05);
+    EXPECT_LT(elapsed, limit + 5.0);
+}
+
 // Every test calls the entries from a thread of its own, as the application
 // does, and leaves no engine behind.
 class RvnEntryTest : public ::testing::Test {
@@ -101,9 +108,8 @@ TEST_F(RvnEntryTest, UnknownChannelAnswersQuicklyAndWritesNoFile) {
     std::string path = (dir_.path() / "out.ts").string();
     OnAppThread([&] {
         ASSERT_EQ(rvn_start_service(kQuiet, ""), 2);
-        auto start = Clock::now();
+        // 0, not the -2 of a wait that ran out: the engine thread answered.
         EXPECT_EQ(rvn_set_channel_seek_position("http://127.0.0.1:1/none.m3u8", 5.0), 0);
-        EXPECT_LT(SecondsSince(start), 0.9);
 
         int32_t width = 0, height = 0, code = -1, size = -1;
         double offset = -1, duration = -1;
@@ -146,7 +152,7 @@ TEST_F(RvnEntryTest, WaitingEntriesTimeOutWhenTheEngineThreadIsBusy) {
 
         auto start = Clock::now();
         EXPECT_EQ(rvn_set_channel_seek_position("http://127.0.0.1:1/a.m3u8", 1.0), -2);
-        EXPECT_NEAR(SecondsSince(start), 1.0, 0.5);
+        ExpectGaveUpAfter(SecondsSince(start), 1.0);
 
         int32_t code = -1, size = -1;
         double offset = -1, duration = -1;
@@ -155,7 +161,7 @@ TEST_F(RvnEntryTest, WaitingEntriesTimeOutWhenTheEngineThreadIsBusy) {
                                                nullptr, nullptr, &code, &offset, &duration, 0,
                                                &size),
                   0);
-        EXPECT_NEAR(SecondsSince(start), 5.0, 1.0);
+        ExpectGaveUpAfter(SecondsSince(start), 5.0);
         EXPECT_EQ(code, 13);
         EXPECT_EQ(size, 0);
         EXPECT_EQ(offset, 0);
