@@ -7,6 +7,7 @@
 // by default the one the build generates, <build>/media). Without it the CDN
 // paths are left out. --fail scheduler|checksum|playlist|segments makes that
 // part of the CDN answer 503 from the start (also "/demo/control?WHAT=fail").
+// Any request with "demo_fail=NAME" gets that failed answer (FailOnCommand.h).
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -15,6 +16,7 @@
 
 #include "apps/demo-service/CdnHandler.h"
 #include "apps/demo-service/DemoService.h"
+#include "apps/demo-service/FailOnCommand.h"
 #include "apps/demo-service/FixtureHandler.h"
 #include "apps/demo-service/RequestLog.h"
 
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
     try {
         demo::RequestLog log(options.logFile);
         demo::DemoService service(options.address, static_cast<uint16_t>(options.port), log);
+        service.addHandler(std::make_unique<demo::FailOnCommand>());
         auto fixtures = std::make_unique<demo::FixtureHandler>(options.dataDir);
         size_t routes = fixtures->routeCount();
         service.addHandler(std::move(fixtures));

@@ -1,21 +1,17 @@
 // rvnd: the media engine as a daemon, serving its local HTTP API until
-// SIGINT or SIGTERM.
-//   rvnd [START-UP-TEXT] [-f START-UP-FILE]
-// START-UP-TEXT is the engine's "name=value&name=value" text, for example
-// "port=6990&data_dir=/tmp/rvn&log_level=254"; missing names get the engine
-// defaults. The first line of START-UP-FILE, when it exists, overrides the
-// text. Exit status 0 after a clean stop, 1 when start-up failed, 2 on bad
-// arguments.
+// SIGINT or SIGTERM. `rvnd --help` describes the arguments.
 #include <csignal>
 #include <cstdio>
 #include <string>
 
-#include "apps/rvnd/StartupText.h"
+#include "apps/rvnd/HelpText.h"
 #include "engine/core/entrance/MainService.h"
+#include "engine/platform/StartupDefaults.h"
 
 namespace {
 
 struct Options {
+    bool help = false;
     std::string startupText;
     std::string startupFile = core::entrance::MainService::kDefaultStartupFile;
 };
@@ -24,7 +20,9 @@ bool Parse(int argc, char** argv, Options& options) {
     bool haveText = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "-f" && i + 1 < argc) {
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "-f" && i + 1 < argc) {
             options.startupFile = argv[++i];
         } else if (!haveText && argument.rfind('-', 0) != 0) {
             options.startupText = argument;
@@ -57,15 +55,19 @@ void StopEngine() {
 int main(int argc, char** argv) {
     Options options;
     if (!Parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: rvnd [START-UP-TEXT] [-f START-UP-FILE]\n");
+        std::fputs(rvnd::UsageLine().c_str(), stderr);
         return 2;
+    }
+    if (options.help) {
+        std::fputs(rvnd::HelpText().c_str(), stdout);
+        return 0;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     using core::entrance::MainService;
-    const std::string text = rvnd::AppendStartupDefaults(options.startupText);
+    const std::string text = core::entrance::StartupDefaults::Apply(options.startupText);
     std::printf("RVN: Start service with config params: %s, identify: %s\r\n", text.c_str(), "rvnd");
     MainService::Create();
     MainService* service = MainService::Instance();

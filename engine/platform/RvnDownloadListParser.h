@@ -19,11 +19,9 @@
 class RvnDownloadListParser {
 public:
     // The list after the document, or nullopt when the text is not a
-    // well-formed document (then nothing of it applies).
+    // well-formed document (then nothing of it applies). Documents nested
+    // deeper than the XML reader's limit (100 elements) count as not
+    // well-formed. Bytes that are not UTF-8 are carried over unchanged.
     static std::optional<std::vector<RvnDownloadItem>> apply(const std::string& document,
                                                              std::vector<RvnDownloadItem> items);
-
-    // Deeper documents are refused before parsing, since the XML reader
-    // recurses once per level.
-    static constexpr int kMaxDepth = 256;
 };

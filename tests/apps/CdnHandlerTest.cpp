@@ -47,8 +47,10 @@ struct Fetched {
 
 class CdnTest : public testing::Test {
 protected:
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
+
     void SetUp() override {
-        supernodetest::EnsureEngineLog();
         ASSERT_TRUE(service.started());
     }
 

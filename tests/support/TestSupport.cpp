@@ -64,4 +64,10 @@ std::filesystem::path buildDir() {
     return WN_BUILD_DIR_DEFAULT;
 }
 
+std::string withStaleTail(const std::string& text, const std::string& tail) {
+    std::string buffer = text + '\0' + tail;
+    buffer.resize(text.size());  // shortening keeps the bytes beyond the end
+    return buffer;
+}
+
 }  // namespace testsupport

@@ -31,6 +31,10 @@ int runCommand(const std::string& command, std::string* output = nullptr);
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
+// The text, with the rest of its buffer past the string's end holding NUL and
+// then tail: a reader that runs over the end of the text takes the tail.
+std::string withStaleTail(const std::string& text, const std::string& tail);
+
 // Root of the source tree (for testdata/).
 std::filesystem::path sourceDir();
 // Root of the build tree (for the programs the tests start).

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
-#define TIXML_USE_STL
-#include <tinyxml.h>
+#include <tinyxml2.h>
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/Log.h"
@@ -28,6 +30,7 @@ using common::Log;
 
 // Appended to programId + m3u8Ver to name the P2P group of a content.
 constexpr const char* kP2pGroupSuffix = "1.3m3u8_12272000";
+
 constexpr int kFileSegmentPieces = 10;
 constexpr int64_t kFileSegmentDuration = 10000;  // ms
 // A file meta never holds more pieces than this; a larger count can only
@@ -102,6 +105,19 @@ int64_t largestSegmentId(const std::vector<MetaSegment>& segments) {
     int64_t largest = 0;
     for (const MetaSegment& segment : segments) largest = std::max(largest, segment.id);
     return largest;
+}
+
+// The attribute read as a decimal integer the way "%d" reads it (leading
+// blanks and a sign allowed, anything after the digits ignored); nothing when
+// it is missing, has no digits or does not fit.
+std::optional<int> IntAttribute(const tinyxml2::XMLElement& element, const char* name) {
+    const char* text = element.Attribute(name);
+    if (text == nullptr) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return std::nullopt;
+    return static_cast<int>(value);
 }
 
 }  // namespace
@@ -413,39 +429,40 @@ int MetaData::ParseFileMeta(const std::string& fileUrl,
 bool MetaData::ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>& checksums,
                                 const std::string& xml) {
     if (xml.empty()) return false;
-    TiXmlDocument document;
-    document.Parse(xml.c_str());
-    if (document.Error()) {
+    tinyxml2::XMLDocument document;
+    // The length is given, so the reader never looks past the text, whatever
+    // its last bytes are.
+    if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
+        // The reader counts lines but not columns.
         Log::Instance()->Error(
             "core::supernode::MetaData(%d)::Parse xml document failed, size(%d), error(id:%d, "
             "row:%d, col:%d, %s)",
-            __LINE__, static_cast<int>(xml.size()), document.ErrorId(), document.ErrorRow(),
-            document.ErrorCol(), document.ErrorDesc());
+            __LINE__, static_cast<int>(xml.size()), static_cast<int>(document.ErrorID()),
+            document.ErrorLineNum(), 0, document.ErrorStr());
         return false;
     }
-    const TiXmlElement* root = document.RootElement();
+    const tinyxml2::XMLElement* root = document.RootElement();
     if (root == nullptr) {
         Log::Instance()->Error(
             "core::supernode::MetaData(%d)::Parse xml document failed, no root element", __LINE__);
         return false;
     }
-    int chunkSize = 0;
-    if (root->QueryIntAttribute("chunkSize", &chunkSize) != TIXML_SUCCESS || chunkSize <= 0 ||
-        chunkSize > kMaxChunkSize) {
+    const std::optional<int> chunkSize = IntAttribute(*root, "chunkSize");
+    if (!chunkSize || *chunkSize <= 0 || *chunkSize > kMaxChunkSize) {
         Log::Instance()->Error(
             "core::supernode::MetaData(%d)::Parse xml document failed, invalid chunk "
             "size<chunkSize:%d>",
-            __LINE__, chunkSize);
+            __LINE__, chunkSize.value_or(0));
         return false;
     }
-    pieceSize = chunkSize;
+    pieceSize = *chunkSize;
     verifyMethod = kVerifyCrc32;
-    for (const TiXmlElement* clip = root->FirstChildElement("clip"); clip != nullptr;
+    for (const tinyxml2::XMLElement* clip = root->FirstChildElement("clip"); clip != nullptr;
          clip = clip->NextSiblingElement("clip")) {
-        int id = 0;
+        const std::optional<int> id = IntAttribute(*clip, "id");
         const char* checksum = clip->Attribute("ck");
-        if (clip->QueryIntAttribute("id", &id) != TIXML_SUCCESS || checksum == nullptr) break;
-        checksums[id] = common::ToUInt(checksum, 0);
+        if (!id || checksum == nullptr) break;
+        checksums[*id] = common::ToUInt(checksum, 0);
     }
     return true;
 }

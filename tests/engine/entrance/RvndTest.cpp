@@ -9,7 +9,6 @@
 #include <regex>
 #include <thread>
 
-#include "apps/rvnd/StartupText.h"
 #include "tests/engine/entrance/EntranceTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -136,17 +135,22 @@ TEST_F(RvndTest, FailedStartExitsWithFailure) {
     EXPECT_NE(daemon.Output().find("Initialize failed, server start error"), std::string::npos);
 }
 
-TEST(RvndStartupTextTest, AppendsTheMissingDefaultsInOrder) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"port=7000&app_id=3", "port=7000&app_id=3&ostype=ios&hwtype=iPhone&log_type=3"},
-        {"http_port=8000", "http_port=8000&app_id=4000&ostype=ios&hwtype=iPhone&log_type=3"},
-        {"log_type=1&ostype=linux&hwtype=pc&app_id=1&port=1",
-         "log_type=1&ostype=linux&hwtype=pc&app_id=1&port=1"},
-        {"", "&app_id=4000&port=6990&ostype=ios&hwtype=iPhone&log_type=3"},
-    };
-    for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(rvnd::AppendStartupDefaults(text), expected) << text;
+TEST_F(RvndTest, HelpListsTheStartupNamesWithTheirDefaults) {
+    const std::string binary = (testsupport::buildDir() / "apps/rvnd/rvnd").string();
+    std::string help;
+    ASSERT_EQ(testsupport::runCommand(binary + " --help", &help), 0);
+    EXPECT_EQ(help.rfind("usage: rvnd ", 0), 0u) << help;
+    // The defaults the daemon appends and those the engine applies itself.
+    for (const char* line : {"  port=6990 ", "  address=127.0.0.1 ", "  data_dir= ", "  log_type=3 ",
+                             "  log_file= ", "  log_level=254 ", "  proxy= ", "  app_id=4000 ",
+                             "  ostype=ios ", "  hwtype=iPhone ", "Example:\n  rvnd \"port=",
+                             "/sdcard/zento/rvn.config", "standard output"}) {
+        EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
     }
+
+    std::string usage;
+    EXPECT_EQ(testsupport::runCommand(binary + " a b 2>&1", &usage), 2);
+    EXPECT_EQ(usage, "usage: rvnd [START-UP-TEXT] [-f START-UP-FILE] | rvnd --help\n");
 }
 
 }  // namespace

@@ -234,6 +234,20 @@ TEST(RvnDownloadsTest, ListDocumentsApplyInDocumentOrder) {
         {"cut-off document", {"old"}, "<resources><resource><taskid_>a</taskid_></resource>", {"old"}},
         {"mismatched end", {"old"}, "<resources></resource>", {"old"}},
         {"too deep", {"old"}, std::string(100000, '<') + "resources>", {"old"}},
+        {"wrong root", {"old"}, "<html><body><taskid_>a</taskid_></body></html>", {"old"}},
+        {"cut inside a value", {"old"}, "<resources><resource><taskid_>a", {"old"}},
+        {"cut inside a tag", {"old"}, "<resources><resource><taskid_>a</task", {"old"}},
+        {"cut after a UTF-8 lead byte", {"old"}, "<resources><resource><taskid_>a\xE6", {"old"}},
+        {"bytes that are not UTF-8 are kept and swallow no markup",
+         {},
+         "<resources><resource><taskid_>a\xE6</taskid_></resource><resource><taskid_>\xFF\xC3(</taskid_>"
+         "</resource></resources>",
+         {"a\xE6", "\xFF\xC3("}},
+        {"huge value",
+         {},
+         "<resources><resource><taskid_ note='" + std::string(1 << 20, 'n') + "'>" + std::string(1 << 20, 'a') +
+             "</taskid_></resource></resources>",
+         {std::string(1 << 20, 'a')}},
     };
     for (const auto& c : cases) {
         RvnDownloads downloads([] { return 0; }, "tablet", "");
@@ -242,6 +256,17 @@ TEST(RvnDownloadsTest, ListDocumentsApplyInDocumentOrder) {
         downloads.setItems(before);
         downloads.parseList(c.document);
         EXPECT_EQ(taskIds(downloads.items()), c.after) << c.name;
+    }
+}
+
+TEST(RvnDownloadsTest, ListReaderStopsAtTheEndOfTheDocument) {
+    for (const char* lead : {"\xC3", "\xE6", "\xF0"}) {
+        RvnDownloads downloads([] { return 0; }, "tablet", "");
+        downloads.setItems({itemWithTask("old")});
+        // A reader that ran over the end would find a whole list there.
+        const std::string cut = std::string("<resources><resource><taskid_>a") + lead;
+        downloads.parseList(testsupport::withStaleTail(cut, "xxx</taskid_></resource></resources>"));
+        EXPECT_EQ(taskIds(downloads.items()), std::vector<std::string>{"old"}) << lead;
     }
 }
 

@@ -62,6 +62,28 @@ TEST_F(RvnServiceTest, FailingSchedulerGivesItsErrorCode) {
     EXPECT_NE(std::string(reply["playUrl"]).find("/play?enc=raw&url="), std::string::npos);
 }
 
+// The engine listens on 127.0.0.2 at the demo service's port, so the
+// wrapper's local URLs (always 127.0.0.1) reach the demo service, which
+// answers "/play" with the failure that the request's other text names.
+TEST_F(RvnServiceTest, BrokenLocalServerAnswersGiveTheirCodes) {
+    appstest::DemoServiceProcess demo;
+    ASSERT_TRUE(demo.started());
+    RvnService service(startup() + "&address=127.0.0.2&port=" + std::to_string(demo.port()));
+    ASSERT_EQ(service.port(), demo.port());
+    const std::pair<const char*, const char*> cases[] = {
+        {"forbidden", "-3"},   // a status other than 200
+        {"playlist", "-5"},    // a body that is not JSON
+        {"no-errcode", "-4"},  // JSON without "errCode"
+        {"empty", "-6"},       // no body at all
+    };
+    for (const auto& [failure, code] : cases) {
+        const std::string other = std::string("demo_fail=") + failure;
+        const nlohmann::json reply = parse(service.playUrlSync2("http://127.0.0.1:1/a.m3u8", other));
+        EXPECT_EQ(reply["errCode"], code) << failure;
+        EXPECT_EQ(reply["playUrl"], service.playUrl2("http://127.0.0.1:1/a.m3u8", other)) << failure;
+    }
+}
+
 TEST_F(RvnServiceTest, WithoutStartedEngineEverythingAnswersItsNotStartedValue) {
     RvnService service("log_type=0&port=0&address=not-an-address");
     EXPECT_FALSE(service.ready());

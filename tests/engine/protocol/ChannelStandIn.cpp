@@ -1,11 +1,8 @@
 #include "tests/engine/protocol/ChannelStandIn.h"
 
-#include "tests/engine/core/supernode/EngineTestLog.h"
-
 namespace protocoltest {
 
 ChannelStandIn::ChannelStandIn() {
-    supernodetest::EnsureEngineLog();
     meta.channelId = "channel-1";
 }
 

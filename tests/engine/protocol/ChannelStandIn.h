@@ -8,6 +8,7 @@
 #include "engine/core/supernode/MetaData.h"
 #include "engine/protocol/base/Pool.h"
 #include "platform/foundation/Asio.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/protocol/RecordingListener.h"
 
 namespace protocoltest {
@@ -28,6 +29,7 @@ struct ChannelStandIn {
 
     std::shared_ptr<protocol::base::Pool> MakePool();
 
+    supernodetest::QuietEngineLog log;  // first, so that it goes last
     boost::asio::io_context io;
     core::supernode::Enviroment environment;
     core::supernode::Context context;

@@ -7,6 +7,7 @@
 
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "engine/core/common/Base64.h"
 #include "engine/core/common/Crc32.h"
@@ -49,6 +50,28 @@ TEST(DigestTest, KnownVectors) {
     // The websocket handshake's accept key is the Base64 of this digest.
     sha1.Compute(std::string("dGhlIHNhbXBsZSBub25jZQ==258EAFA5-E914-47DA-95CA-C5AB0DC85B11"));
     EXPECT_EQ(Base64Encode(sha1.GetDigestBytes()), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+}
+
+// Whole pieces are checked with the CRC, so sizes up to and past a megabyte
+// matter; python's zlib.crc32 gives the expected values.
+TEST(DigestTest, Crc32AgreesWithPythonFromEmptyToSeveralMegabytes) {
+    std::mt19937_64 random(23);
+    const std::vector<std::string> inputs{
+        "", "123456789", std::string(1, '\0'), RandomBytes(random, 192512),
+        RandomBytes(random, (1 << 20) + 7), std::string(3 << 20, '\xFF'),
+    };
+    testsupport::TempDir dir;
+    std::string command = "python3 -c 'import sys, zlib\n"
+                          "for name in sys.argv[1:]: print(zlib.crc32(open(name, \"rb\").read()))'";
+    std::string ours;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        testsupport::writeFile(dir / std::to_string(i), inputs[i]);
+        command += " " + (dir / std::to_string(i)).string();
+        ours += FormatString("%u\n", Crc32(inputs[i].data(), static_cast<int32_t>(inputs[i].size())));
+    }
+    std::string theirs;
+    ASSERT_EQ(testsupport::runCommand(command, &theirs), 0);
+    EXPECT_EQ(ours, theirs);
 }
 
 TEST(DigestTest, Base64DecodingRules) {

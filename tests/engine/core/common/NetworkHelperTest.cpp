@@ -6,16 +6,15 @@
 
 #include "engine/core/common/Log.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 
 namespace core::common {
 namespace {
 
 class NetworkHelperTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::Create();
-        Log::Instance()->SetLogType(0);
-    }
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
 };
 
 InterfaceAddress Entry(const char* name, bool up, bool ipv4, uint32_t address) {

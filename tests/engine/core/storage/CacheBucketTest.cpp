@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/engine/core/common/FixedDeviceProbe.h"
-#include "tests/engine/core/storage/QuietLog.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::storage {
@@ -22,7 +22,8 @@ constexpr int64_t kDay = 86400;
 
 class CacheBucketTest : public ::testing::Test {
 protected:
-    void SetUp() override { UseQuietLog(); }
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
 
     fs::path PathOf(const std::string& key) const { return directory_ / key; }
 

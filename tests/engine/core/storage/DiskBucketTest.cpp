@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/engine/core/common/FixedDeviceProbe.h"
-#include "tests/engine/core/storage/QuietLog.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::storage {
@@ -17,8 +17,10 @@ constexpr uint64_t kMiB = 1048576;
 
 class DiskBucketTest : public ::testing::Test {
 protected:
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
+
     void SetUp() override {
-        UseQuietLog();
         probe_->disk.total = probe_->disk.free = probe_->disk.available = 10000 * kMiB;
         ASSERT_TRUE(bucket_.Open());
     }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/engine/core/common/FixedDeviceProbe.h"
-#include "tests/engine/core/storage/QuietLog.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 
 namespace core::storage {
 namespace {
@@ -15,8 +15,10 @@ constexpr uint64_t kMiB = 1048576;
 
 class MemoryBucketTest : public ::testing::Test {
 protected:
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
+
     void SetUp() override {
-        UseQuietLog();
         probe_->memory.totalBytes = 2000 * kMiB;
         probe_->memory.availableBytes = 500 * kMiB;
         ASSERT_TRUE(bucket_.Open());

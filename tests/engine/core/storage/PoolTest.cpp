@@ -10,7 +10,7 @@
 #include "engine/core/storage/DiskBucket.h"
 #include "engine/core/storage/MemoryBucket.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
-#include "tests/engine/core/storage/QuietLog.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::storage {
@@ -21,8 +21,10 @@ namespace fs = std::filesystem;
 
 class PoolTest : public ::testing::Test {
 protected:
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
+
     void SetUp() override {
-        UseQuietLog();
         probe_->memory.totalBytes = 4000 * kMiB;
         probe_->memory.availableBytes = 500 * kMiB;
         probe_->disk.total = probe_->disk.free = probe_->disk.available = 5000 * kMiB;

@@ -14,7 +14,8 @@ namespace {
 
 class ContextTest : public testing::Test {
 protected:
-    void SetUp() override { supernodetest::EnsureEngineLog(); }
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
 
     void build(const std::string& playUrl) {
         Url url;

@@ -3,10 +3,23 @@
 
 namespace supernodetest {
 
-// Engine code logs through the log singleton without a null test; tests of
-// such code create it once, writing to no output.
-inline void EnsureEngineLog() {
-    if (core::common::Log::Create()) core::common::Log::Instance()->SetLogType(0);
-}
+// Engine code logs through the log singleton without a null test. A test
+// holds one of these (before anything that logs) for its lifetime: it
+// creates the log, writing to no output, when there is none, and destroys
+// again what it created, so no test leaves the log to the next one.
+class QuietEngineLog {
+public:
+    QuietEngineLog() : created_(core::common::Log::Create()) {
+        if (created_) core::common::Log::Instance()->SetLogType(0);
+    }
+    ~QuietEngineLog() {
+        if (created_) core::common::Log::Destroy();
+    }
+    QuietEngineLog(const QuietEngineLog&) = delete;
+    QuietEngineLog& operator=(const QuietEngineLog&) = delete;
+
+private:
+    bool created_;
+};
 
 }  // namespace supernodetest

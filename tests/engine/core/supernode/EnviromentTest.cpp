@@ -15,7 +15,8 @@ namespace {
 
 class EnviromentTest : public testing::Test {
 protected:
-    void SetUp() override { supernodetest::EnsureEngineLog(); }
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
 
     static json::Value configWith(
         std::initializer_list<std::pair<const char*, json::Value>> members) {

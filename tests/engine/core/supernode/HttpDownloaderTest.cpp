@@ -24,7 +24,8 @@ std::string Reply(const std::string& head, const std::string& body) {
 
 class HttpDownloaderTest : public ::testing::Test, public HttpDownloaderListener {
 protected:
-    void SetUp() override { supernodetest::EnsureEngineLog(); }
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
 
     int32_t OnHttpData(HttpDownloader*) override { return ++dataCalls; }
     void OnHttpComplete(HttpDownloader*) override { ++completions; }

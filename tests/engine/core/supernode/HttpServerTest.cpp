@@ -25,7 +25,6 @@ namespace {
 class LogLines {
 public:
     LogLines() {
-        supernodetest::EnsureEngineLog();
         core::common::Log::Instance()->SetHook(&LogLines::Collect, this);
     }
     ~LogLines() { core::common::Log::Instance()->SetHook(nullptr, nullptr); }
@@ -39,6 +38,8 @@ public:
     }
 
 private:
+    supernodetest::QuietEngineLog log_;  // made before the hook is set, and gone after it is removed
+
     static void Collect(void* self, uint32_t, const char* format, va_list arguments) {
         char line[2048];
         vsnprintf(line, sizeof(line), format, arguments);

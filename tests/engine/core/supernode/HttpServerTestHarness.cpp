@@ -4,14 +4,10 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include "tests/engine/core/supernode/EngineTestLog.h"
-
 namespace supernodetest {
 
 HttpServerTestHarness::HttpServerTestHarness(Handler handler)
-    : server("HLS", context, this), handler_(std::move(handler)), work_(context.get_executor()) {
-    EnsureEngineLog();
-}
+    : server("HLS", context, this), handler_(std::move(handler)), work_(context.get_executor()) {}
 
 HttpServerTestHarness::~HttpServerTestHarness() {
     if (thread_.joinable()) {

@@ -8,6 +8,7 @@
 #include "engine/core/supernode/HttpConnection.h"
 #include "engine/core/supernode/HttpServer.h"
 #include "platform/foundation/Asio.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 
 namespace supernodetest {
 
@@ -30,6 +31,8 @@ public:
     bool Start(const std::function<void(core::supernode::HttpServer&)>& setup = {});
     uint32_t port() const { return port_; }
     std::string Url(const std::string& path) const;
+
+    QuietEngineLog log;  // first, so that it goes after the server
 
     // What the handler saw, in order: client address and url per request.
     std::vector<std::string> clients;

@@ -30,8 +30,10 @@ MetaSegment makeSegment(int64_t id, int64_t startMs, int64_t durationMs, int pie
 
 class MetaDataPlaylistTest : public testing::Test {
 protected:
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
+
     void SetUp() override {
-        supernodetest::EnsureEngineLog();
         meta.channelId = kChannel;
     }
 

@@ -19,8 +19,10 @@ std::string fixture(const std::string& name) {
 
 class MetaDataTest : public testing::Test {
 protected:
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
+
     void SetUp() override {
-        supernodetest::EnsureEngineLog();
         meta.channelId = "ab12";
         meta.baseUrl = "http://cdn.test:8080/vod/list.m3u8";
     }
@@ -354,6 +356,13 @@ TEST_F(MetaDataTest, ChecksumXmlAcceptsOnlyAUsableDocument) {
         {"<any chunkSize=\"10\"><clip id=\"1\" ck=\"4294967295\"/><other/><clip id=\"2\" ck=\"7\"/>"
          "<clip ck=\"9\"/><clip id=\"4\" ck=\"1\"/></any>",
          true, 2},  // the clip without an id ends the list
+        {"<a chunkSize=\"10\"><clip id=\"1\" ck=\"2\"/><clip id=\"2\" ck=", false, 0},  // cut off
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a chunkSize=\"10\">\xF0", false, 0},
+        {"<a chunkSize=\" 10xyz\"><clip id=\"+1\" ck=\"2\"/></a>", true, 1},  // read as "%d" reads
+        {"<a chunkSize=\"0x10\"/>", false, 0},                                  // no hexadecimal
+        {"<a chunkSize=\"99999999999999999999\"/>", false, 0},
+        {"<a chunkSize=\"10\"><clip id=\"99999999999\" ck=\"2\"/></a>", true, 0},
+        {"<\xC3\xA9 chunkSize=\"10\">\xFF\xFE<clip id=\"1\" ck=\"2\xFF\"/></\xC3\xA9>", true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -364,6 +373,34 @@ TEST_F(MetaDataTest, ChecksumXmlAcceptsOnlyAUsableDocument) {
         EXPECT_EQ(c.clips, checksums.size());
         EXPECT_EQ(c.accepted ? 10 : 77, pieceSize);
         EXPECT_EQ(c.accepted ? MetaData::kVerifyCrc32 : MetaData::kVerifyFold, fresh.verifyMethod);
-        if (c.clips == 2) EXPECT_EQ(4294967295u, checksums[1]);
+        if (c.clips == 2) {
+            EXPECT_EQ(4294967295u, checksums[1]);
+        }
     }
+}
+
+TEST_F(MetaDataTest, ChecksumXmlReaderStopsAtTheEndOfTheText) {
+    for (const char* lead : {"\xC3", "\xE6", "\xF0"}) {
+        MetaData fresh;
+        int32_t pieceSize = 77;
+        std::map<int64_t, uint32_t> checksums;
+        // A reader that ran over the end would find a clip there.
+        const std::string cut =
+            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a chunkSize=\"10\">") + lead;
+        EXPECT_FALSE(fresh.ParseChecksumXml(
+            pieceSize, checksums, testsupport::withStaleTail(cut, "xxx<clip id=\"1\" ck=\"5\"/></a>")))
+            << lead;
+        EXPECT_TRUE(checksums.empty());
+    }
+}
+
+TEST_F(MetaDataTest, ChecksumXmlWithAHugeAttributeIsReadWhole) {
+    std::string xml = "<a chunkSize=\"10\" pad=\"" + std::string(4 << 20, 'p') + "\">";
+    for (int id = 0; id < 1000; ++id) xml += "<clip id=\"" + std::to_string(id) + "\" ck=\"" + std::to_string(id * 7) + "\"/>";
+    xml += "</a>";
+    int32_t pieceSize = 0;
+    std::map<int64_t, uint32_t> checksums;
+    ASSERT_TRUE(meta.ParseChecksumXml(pieceSize, checksums, xml));
+    ASSERT_EQ(checksums.size(), 1000u);
+    EXPECT_EQ(checksums[999], 6993u);
 }

@@ -12,7 +12,8 @@ namespace {
 
 class MetaPieceTest : public testing::Test {
 protected:
-    void SetUp() override { supernodetest::EnsureEngineLog(); }
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
 
     static MetaPiece pieceWithChecksum(uint32_t checksum) {
         MetaPiece piece;

@@ -12,7 +12,8 @@ namespace {
 
 class MetaSegmentTest : public testing::Test {
 protected:
-    void SetUp() override { supernodetest::EnsureEngineLog(); }
+    // First, so that it goes after everything that logs.
+    supernodetest::QuietEngineLog log_;
 
     static MetaSegment segmentOfSizes(std::initializer_list<int32_t> sizes) {
         MetaSegment segment;

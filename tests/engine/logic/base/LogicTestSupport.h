@@ -15,6 +15,7 @@
 #include "engine/protocol/base/Session.h"
 #include "platform/foundation/Asio.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 
 namespace logic::base::testing {
 
@@ -72,8 +73,6 @@ public:
 class LogicTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (core::common::Log::Instance() == nullptr) core::common::Log::Create();
-        core::common::Log::Instance()->SetLogType(0);
         core::common::InterfaceAddress ethernet;
         ethernet.name = "eth0";
         ethernet.up = true;
@@ -95,6 +94,7 @@ protected:
     int64_t Now() { return core::common::GetTickMicroseconds(); }
     RequestScheduleGlobal& Global() { return *RequestScheduleGlobal::Instance(); }
 
+    supernodetest::QuietEngineLog log;  // first, so that it goes last
     core::common::InstalledProbe probe;
     boost::asio::io_context io;
     core::supernode::Enviroment environment;
