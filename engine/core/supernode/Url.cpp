@@ -1,5 +1,6 @@
 #include "engine/core/supernode/Url.h"
 
+#include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringSplit.h"
 #include "engine/core/common/StringUtil.h"
@@ -76,9 +77,8 @@ bool Url::Parse(const std::string& text) {
     host = authority.substr(0, portColon);
     if (portColon != std::string::npos) {
         const std::string portText = authority.substr(portColon + 1);
-        const unsigned long value =
-            isAllDigits(portText) && portText.size() <= 5 ? std::stoul(portText) : kMaxPort + 1ul;
-        if (value > kMaxPort) {
+        int64_t value = 0;
+        if (!common::ParseDecimal64(portText, value) || value > kMaxPort) {
             valid = false;
         } else {
             port = static_cast<uint16_t>(value);
