@@ -1,5 +1,6 @@
 #include "engine/core/common/NumberParse.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/core/common/StringUtil.h"
@@ -68,6 +69,19 @@ uint32_t ToUInt(const std::string& text, uint32_t defaultValue) {
         case Form::Default: break;
     }
     return defaultValue;
+}
+
+bool ParseDecimal64(std::string_view text, int64_t& value) {
+    if (text.empty()) return false;
+    uint64_t result = 0;
+    for (char ch : text) {
+        if (!IsDigit(static_cast<unsigned char>(ch))) return false;
+        const uint64_t digit = static_cast<uint64_t>(ch - '0');
+        if (result > (static_cast<uint64_t>(INT64_MAX) - digit) / 10) return false;
+        result = result * 10 + digit;
+    }
+    value = static_cast<int64_t>(result);
+    return true;
 }
 
 double ToDouble(const std::string& text, double defaultValue) {

@@ -22,12 +22,6 @@ size_t ParseScheme(const std::string& url, std::string& scheme) {
     return start;
 }
 
-void ParseQuery(const std::string& query, std::map<std::string, std::string>& queryMap) {
-    std::map<std::string, std::string> raw;
-    ParseKeyValues(query, raw, "&", "=");
-    for (const auto& [key, value] : raw) queryMap[UrlDecode(key)] = UrlDecode(value);
-}
-
 // End of the part of text that normalising may touch.
 size_t PathLimit(const std::string& text) {
     size_t limit = text.find_first_of("?#");
@@ -69,6 +63,20 @@ int ResolveParentSegments(std::string& text, size_t start) {
 }
 
 }  // namespace
+
+bool ParseQuery(const std::string& query, std::map<std::string, std::string>& queryMap) {
+    std::map<std::string, std::string> raw;
+    ParseKeyValues(query, raw, "&", "=");
+    bool clean = true;
+    for (const auto& [key, value] : raw) {
+        std::string decodedKey = UrlDecode(key);
+        std::string decodedValue = UrlDecode(value);
+        clean = clean && decodedKey.find('\0') == std::string::npos &&
+                decodedValue.find('\0') == std::string::npos;
+        queryMap[std::move(decodedKey)] = std::move(decodedValue);
+    }
+    return clean;
+}
 
 bool ParseUrlParts(const std::string& url, std::string& scheme, std::string& host,
                    unsigned& port, std::string& directory, std::string& path,

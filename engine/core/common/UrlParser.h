@@ -16,6 +16,12 @@ bool ParseUrlParts(const std::string& url, std::string& scheme, std::string& hos
 bool ParseUrl(const std::string& url, std::string& scheme, std::string& host, unsigned& port,
               std::string& directory, std::string& path, bool pathWithQuery = false);
 
+// Splits a query ("a=1&b=2") at "&" and "=" and stores each key and value
+// URL-decoded into queryMap (not cleared; a later key replaces an earlier
+// one). False when a decoded key or value holds a NUL byte, which would cut
+// a file name or URL short wherever it is used as a C string.
+bool ParseQuery(const std::string& query, std::map<std::string, std::string>& queryMap);
+
 // Removes "/./", "//" and "/segment/../" from the path part (before any "?" or
 // "#", after the host when the text has "://"). Returns the number of changes.
 int NormalizeUrlPath(std::string& text);

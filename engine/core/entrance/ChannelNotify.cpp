@@ -4,8 +4,6 @@
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/Log.h"
-#include "engine/core/common/NumberParse.h"
-#include "engine/core/common/StringUtil.h"
 #include "engine/core/supernode/HttpConnection.h"
 
 namespace core::entrance {
@@ -21,13 +19,12 @@ HttpConnection::HeaderMap RangeHeaders(const std::string& contentRange) {
     return {{"Accept-Ranges", "bytes"}, {"Content-Range", contentRange}};
 }
 
-std::string FormatContentRange(int32_t start, int32_t end, int32_t size) {
+std::string FormatContentRange(const common::ByteRange::Span& span, int64_t size) {
     char text[96];
-    snprintf(text, sizeof(text), "bytes %d-%d/%d", start, end, size);
+    snprintf(text, sizeof(text), "bytes %ld-%ld/%ld", static_cast<long>(span.first),
+             static_cast<long>(span.last), static_cast<long>(size));
     return text;
 }
-
-std::string TrimmedCopy(std::string text) { return common::Trim(text); }
 
 }  // namespace
 
@@ -38,55 +35,14 @@ void ChannelNotify::ParseRange(bool mark) {
     if (!connection) return;
     const auto header = connection->headers.find("range");
     if (header == connection->headers.end()) return;
-    std::string value = TrimmedCopy(header->second);
-    const size_t equals = value.find('=');
-    if (equals != std::string::npos) value = value.substr(equals + 1);
-    std::string first;
-    std::string second;
-    const size_t dash = value.find('-');
-    if (dash != std::string::npos) {
-        first = TrimmedCopy(value.substr(0, dash));
-        // Only the first range of a list is served.
-        second = TrimmedCopy(value.substr(dash + 1, value.find(',', dash) - dash - 1));
-    }
-    hasRange = true;
-    rangeStart = first.empty() ? -1 : common::ToInt(first, -1);
-    rangeEnd = second.empty() ? -1 : common::ToInt(second, -1);
+    hasRange = common::ByteRange::Parse(header->second, range);
     Log::Instance()->Trace(
-        "core::entrance::ChannelNotify(%d)::Detect %s range request, Range: %s, Parsed: bytes=%d - %d",
-        __LINE__, mark ? "MARK" : "-", header->second.c_str(), rangeStart, rangeEnd);
+        "core::entrance::ChannelNotify(%d)::Detect %s range request, Range: %s, Parsed: bytes=%ld - %ld",
+        __LINE__, mark ? "MARK" : "-", header->second.c_str(), static_cast<long>(range.first),
+        static_cast<long>(range.suffixLength >= 0 ? range.suffixLength : range.last));
 }
 
-ChannelNotify::Range ChannelNotify::ComputeRange(int32_t size) const {
-    Range range;
-    if (size <= 0) return range;
-    range.end = rangeEnd >= 0 ? rangeEnd : size - 1;
-    if (rangeStart >= 0) {
-        range.start = rangeStart;
-        range.end = std::min(range.end, size - 1);
-        range.length = range.end < range.start ? 0 : range.end - range.start + 1;
-    } else {
-        // A suffix range: the last N bytes.
-        range.length = range.end;
-        range.end = size - 1;
-        range.start = range.length < size ? size - range.length : 0;
-    }
-    if (range.start >= size) {
-        range.start = range.end = size - 1;
-        range.length = 0;
-    }
-    if (range.end < range.start) {
-        range.end = range.start;
-        range.length = 0;
-    }
-    return range;
-}
-
-bool ChannelNotify::RangeUnsatisfiable(int32_t size) const {
-    return hasRange && size > 0 && rangeStart >= size;
-}
-
-void ChannelNotify::SendUnsatisfiable(int32_t size) {
+void ChannelNotify::SendUnsatisfiable(int64_t size) {
     refused_ = true;
     connection->SendResponseWithHeaders(416, "Range Not Satisfiable", "text/plain", "",
                                         {{"Content-Range", "bytes */" + std::to_string(size)}});
@@ -95,22 +51,23 @@ void ChannelNotify::SendUnsatisfiable(int32_t size) {
 
 int32_t ChannelNotify::SendRange(const std::string& data) {
     if (!connection) return 0;
-    const int32_t size = static_cast<int32_t>(data.size());
-    int32_t bodySize = size;
-    if (RangeUnsatisfiable(size)) {
-        SendUnsatisfiable(size);
-        return 0;
-    }
-    if (hasRange && size > 0) {
-        const Range range = ComputeRange(size);
-        const std::string body = data.substr(range.start, range.length);
+    const int64_t size = static_cast<int64_t>(data.size());
+    int32_t bodySize = static_cast<int32_t>(size);
+    if (hasRange) {
+        common::ByteRange::Span span;
+        if (!range.Resolve(size, span)) {
+            SendUnsatisfiable(size);
+            return 0;
+        }
+        const std::string body =
+            data.substr(static_cast<size_t>(span.first), static_cast<size_t>(span.Length()));
         bodySize = static_cast<int32_t>(body.size());
-        connection->SendResponseWithHeaders(
-            206, "Partial Content", kOctetStream, body,
-            RangeHeaders(FormatContentRange(range.start, range.end, size)));
+        connection->SendResponseWithHeaders(206, "Partial Content", kOctetStream, body,
+                                            RangeHeaders(FormatContentRange(span, size)));
         Log::Instance()->Trace(
-            "core::entrance::ChannelNotify(%d)::Send data range data, segment(%ld), bytes=%d - %d/%d, sent %d/%d bytes to %s",
-            __LINE__, static_cast<long>(segmentId), range.start, range.end, size, bodySize, size,
+            "core::entrance::ChannelNotify(%d)::Send data range data, segment(%ld), bytes=%ld - %ld/%ld, sent %d/%ld bytes to %s",
+            __LINE__, static_cast<long>(segmentId), static_cast<long>(span.first),
+            static_cast<long>(span.last), static_cast<long>(size), bodySize, static_cast<long>(size),
             connection->clientAddress.c_str());
     } else {
         connection->SendResponse(200, "OK", kOctetStream, data);
@@ -136,33 +93,34 @@ int32_t ChannelNotify::SendPiece(const std::string& data, int32_t offset, int32_
 
 int32_t ChannelNotify::SendPieceInRange(const std::string& data, int32_t offset,
                                         int32_t totalSize) {
-    if (RangeUnsatisfiable(totalSize)) {
+    common::ByteRange::Span span;
+    if (!range.Resolve(totalSize, span)) {
         if (sentBytes <= 0) SendUnsatisfiable(totalSize);
         return 0;
     }
-    const Range range = ComputeRange(totalSize);
-    const int32_t size = static_cast<int32_t>(data.size());
-    const int32_t runEnd = offset + size - 1;
-    if (runEnd < range.start || offset > range.end) return 0;
-    const int32_t from = std::max(range.start - offset, 0);
-    const int32_t to = std::min(range.end - offset, size - 1);
-    const std::string part = data.substr(from, to - from + 1);
+    const int64_t size = static_cast<int64_t>(data.size());
+    const int64_t runEnd = offset + size - 1;
+    if (runEnd < span.first || offset > span.last) return 0;
+    const int64_t from = std::max<int64_t>(span.first - offset, 0);
+    const int64_t to = std::min<int64_t>(span.last - offset, size - 1);
+    const std::string part =
+        data.substr(static_cast<size_t>(from), static_cast<size_t>(to - from + 1));
     const bool header = sentBytes <= 0;
     if (header) {
-        connection->SendPieceResponse(
-            206, "Partial Content", kOctetStream, part,
-            static_cast<uint64_t>(range.end - range.start + 1),
-            RangeHeaders(FormatContentRange(range.start, range.end, totalSize)));
+        connection->SendPieceResponse(206, "Partial Content", kOctetStream, part,
+                                      static_cast<uint64_t>(span.Length()),
+                                      RangeHeaders(FormatContentRange(span, totalSize)));
     } else {
         connection->SendData(part);
     }
     const int32_t sent = static_cast<int32_t>(part.size());
     sentBytes += sent;
     Log::Instance()->Trace(
-        "core::entrance::ChannelNotify(%d)::Send piece range data %s, segment(%ld), offset(%d), size(%d/%d), bytes=%d - %d/%d, from(%d - %d), header(%s), sent %d/%d bytes to %s",
-        __LINE__, sent > 0 ? "OK" : "FAILED", static_cast<long>(segmentId), offset, size, totalSize,
-        range.start, range.end, totalSize, from, to, header ? "yes" : "no", sent, totalSize,
-        connection->clientAddress.c_str());
+        "core::entrance::ChannelNotify(%d)::Send piece range data %s, segment(%ld), offset(%d), size(%d/%d), bytes=%ld - %ld/%d, from(%ld - %ld), header(%s), sent %d/%d bytes to %s",
+        __LINE__, sent > 0 ? "OK" : "FAILED", static_cast<long>(segmentId), offset,
+        static_cast<int>(size), totalSize, static_cast<long>(span.first), static_cast<long>(span.last),
+        totalSize, static_cast<long>(from), static_cast<long>(to), header ? "yes" : "no", sent,
+        totalSize, connection->clientAddress.c_str());
     return sent;
 }
 

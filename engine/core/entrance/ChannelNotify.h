@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/common/ByteRange.h"
+
 namespace core::supernode {
 class HttpConnection;
 }
@@ -14,20 +16,14 @@ namespace core::entrance {
 // its connection alive and formats the byte-range answers.
 class ChannelNotify {
 public:
-    struct Range {
-        int32_t start = 0;
-        int32_t end = 0;
-        int32_t length = 0;
-    };
-
     ChannelNotify();
 
-    // Reads the connection's "range" header; mark tags the trace line of a
-    // slice request ("MARK") apart from a waiting record ("-").
+    // Reads the connection's "range" header; one that does not parse is
+    // ignored (hasRange stays false). mark tags the trace line of a slice
+    // request ("MARK") apart from a waiting record ("-").
     void ParseRange(bool mark);
-    Range ComputeRange(int32_t size) const;
-    // A whole segment: 206 with the asked bytes, 416 when the range starts
-    // past its end, else 200. Returns the body bytes handed on.
+    // A whole segment: 206 with the asked bytes, 416 when the range selects
+    // none of them, else 200. Returns the body bytes handed on.
     int32_t SendRange(const std::string& data);
     // A run of a growing segment that begins at offset; totalSize is the
     // segment's full size. Returns the bytes handed on.
@@ -37,15 +33,13 @@ public:
     int64_t segmentId = -1;
     int64_t createTime = 0;  // engine microseconds
     bool hasRange = false;
-    int32_t rangeStart = -1;
-    int32_t rangeEnd = -1;
+    common::ByteRange range;
     int32_t nextPiece = 0;
     int32_t sentBytes = 0;  // 0 or less: no response header sent yet
     std::shared_ptr<supernode::HttpConnection> connection;
 
 private:
-    bool RangeUnsatisfiable(int32_t size) const;
-    void SendUnsatisfiable(int32_t size);
+    void SendUnsatisfiable(int64_t size);
     int32_t SendPieceInRange(const std::string& data, int32_t offset, int32_t totalSize);
     bool refused_ = false;  // a 416 went out; later runs are dropped
 };

@@ -1,8 +1,13 @@
 // The route table of the local HTTP API and the handlers this build does not
 // serve yet.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cstring>
 
 #include "engine/core/common/Log.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/common/StringUtil.h"
 #include "engine/core/entrance/HlsServer.h"
 #include "engine/core/supernode/HttpConnection.h"
 
@@ -88,15 +93,60 @@ bool Matches(const Route& route, const std::string& path) {
     return path.compare(0, std::strlen(route.path), route.path) == 0;
 }
 
+// ":<port>" after a host name, or nothing.
+bool IsPortSuffix(const std::string& text) {
+    int64_t port = 0;
+    return text.empty() ||
+           (text[0] == ':' && common::ParseDecimal64(text.substr(1), port) && port <= 65535);
+}
+
+// The Host header of a request that a local program made: "localhost", an
+// address of 127.0.0.0/8 or [::1], each with or without a port. A web page
+// that reaches this server through a name of its own (DNS rebinding) sends
+// that name instead.
+bool IsLoopbackHost(const std::string& host) {
+    if (!host.empty() && host[0] == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string::npos || !IsPortSuffix(host.substr(close + 1))) return false;
+        in6_addr address{};
+        return inet_pton(AF_INET6, host.substr(1, close - 1).c_str(), &address) == 1 &&
+               IN6_IS_ADDR_LOOPBACK(&address);
+    }
+    const size_t colon = host.find(':');
+    const std::string name = host.substr(0, colon);
+    if (colon != std::string::npos && !IsPortSuffix(host.substr(colon))) return false;
+    if (common::CompareString(name, "localhost", true) == 0) return true;
+    in_addr address{};
+    return inet_pton(AF_INET, name.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
+// Every route only reads its query, so GET and HEAD are all it takes.
+bool IsAllowedMethod(const std::string& method) { return method == "GET" || method == "HEAD"; }
+
 }  // namespace
 
 bool HlsServer::HandleRequest(HttpConnection* connection) {
     // RTSP requests and "/stream" bodies belong to the real-time stream front
     // end, which this build does not have: they get the 404 answer.
     if (connection->protocol.find("RTSP") != std::string::npos) return false;
+    const auto host = connection->headers.find("host");
+    if (host == connection->headers.end() || !IsLoopbackHost(host->second)) {
+        common::Log::Instance()->Error(
+            "core::entrance::HlsServer(%d)::Refuse request uri(%s) from(%s) for host(%s)", __LINE__,
+            connection->path.c_str(), connection->clientAddress.c_str(),
+            host == connection->headers.end() ? "" : host->second.c_str());
+        connection->SendResponse(403, "Forbidden", "text/plain", "403 - Forbidden");
+        return true;
+    }
     if (connection->path.compare(0, 7, "/stream") == 0) return false;
     for (const Route& route : kRoutes) {
-        if (Matches(route, connection->path)) return route.serve(*this, connection);
+        if (!Matches(route, connection->path)) continue;
+        if (!IsAllowedMethod(connection->method)) {
+            connection->SendResponseWithHeaders(405, "Method Not Allowed", "text/plain",
+                                                "405 - Method Not Allowed", {{"Allow", "GET, HEAD"}});
+            return true;
+        }
+        return route.serve(*this, connection);
     }
     common::Log::Instance()->Info("core::entrance::HlsServer(%d)::Request uri(%s) not support now",
                                   __LINE__, connection->path.c_str());

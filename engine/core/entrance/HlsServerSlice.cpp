@@ -106,7 +106,7 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
         } else {
             ChannelNotify record = SliceRecord(connection, channel.id, segmentId);
             sent = record.SendRange(data);
-            details = "OK(206)";
+            details = record.hasRange ? "OK(206)" : "OK";
             Log::Instance()->Info(
                 "core::entrance::HlsServer(%d)::Send response range data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), result(%s), to(%s)",
                 __LINE__, "stream", channel.id.c_str(), static_cast<long>(segmentId),

@@ -240,10 +240,12 @@ bool HttpConnection::ParseHead(const std::string& head) {
     method = common::Trim(parts[0]);
     url = common::Trim(parts[1]);
     protocol = common::Trim(parts[2]);
-    ParseTarget();
+    // A NUL byte in the path or a query value could cut a file name or URL
+    // short further on: such a request is refused whatever its route.
+    const bool cleanTarget = ParseTarget();
 
     contentLength = 0;
-    refused_ = false;
+    refused_ = !cleanTarget;
     headers.clear();
     for (const std::string& line : lines) {
         const size_t colon = line.find(':');
@@ -253,10 +255,11 @@ bool HttpConnection::ParseHead(const std::string& head) {
         common::Trim(value);
         headers[name] = value;
         if (name == "content-length") {
-            const int64_t length = common::ToInt64(value, 0);
-            // Refused rather than collected forever.
-            refused_ = length < 0 || length > kMaxBodySize;
-            contentLength = refused_ ? 0 : length;
+            int64_t length = 0;
+            // Refused rather than collected forever or read as another length.
+            const bool usable = common::ParseDecimal64(value, length) && length <= kMaxBodySize;
+            refused_ = refused_ || !usable;
+            contentLength = usable ? length : 0;
         } else if (name == "connection" && keepAlive) {
             keepAlive = common::CompareString(value, "keep-alive", true) == 0;
         }
@@ -273,22 +276,21 @@ bool HttpConnection::ParseHead(const std::string& head) {
     return true;
 }
 
-void HttpConnection::ParseTarget() {
+bool HttpConnection::ParseTarget() {
     if (url.compare(0, 2, "//") == 0) url.erase(0, 1);
     common::NormalizeUrlPath(url);
     const size_t end = url.find_first_of("?#");
     path = url.substr(0, end);
     params.clear();
+    if (path.find('\0') != std::string::npos) return false;
     const size_t question = url.find('?');
     const size_t hash = url.find('#');
     if (question == std::string::npos || (hash != std::string::npos && hash < question) ||
         question + 1 >= url.size()) {
-        return;
+        return true;
     }
     const size_t queryEnd = hash == std::string::npos ? url.size() : hash;
-    HeaderMap raw;
-    common::ParseKeyValues(url.substr(question + 1, queryEnd - question - 1), raw, "&", "=");
-    for (const auto& [key, value] : raw) params[common::UrlDecode(key)] = common::UrlDecode(value);
+    return common::ParseQuery(url.substr(question + 1, queryEnd - question - 1), params);
 }
 
 void HttpConnection::Dispatch() {
@@ -301,7 +303,7 @@ void HttpConnection::Dispatch() {
 
 void HttpConnection::RefuseRequest() {
     Log::Instance()->Info(
-        "core::supernode::HttpConnection(%d)::[%s]Client(%s), refused content-length(%s) of url(%s)",
+        "core::supernode::HttpConnection(%d)::[%s]Client(%s), refused request, content-length(%s), url(%s)",
         __LINE__, server_.name.c_str(), clientAddress.c_str(), headers["content-length"].c_str(),
         url.c_str());
     readingBody_ = false;
@@ -311,6 +313,9 @@ void HttpConnection::RefuseRequest() {
 }
 
 bool HttpConnection::CanSend() const { return !closed && pendingRequests > 0; }
+
+// A HEAD answer is the head a GET would get, without its body.
+bool HttpConnection::IsHeadRequest() const { return method == "HEAD"; }
 
 void HttpConnection::BeginResponse() {
     keepAlive = keepAlive && (sentResponses + 1 < maxRequests);
@@ -326,8 +331,7 @@ std::string HttpConnection::BuildHead(int32_t code, const std::string& details,
                                       const std::string& extraLines, bool lastModified) const {
     const std::string date = common::FormatHttpDate(common::GetSystemTimeMicroseconds() / 1000000, true);
     std::string head = common::FormatString(
-        "%s %d %s\r\nServer: SuperNode %s/%d.%d.%d\r\nDate: %s\r\n", HeaderText(protocol).c_str(),
-        code, HeaderText(details).c_str(), HeaderText(server_.name).c_str(), kEngineVersionMajor,
+        "HTTP/1.1 %d %s\r\nServer: SuperNode %s/%d.%d.%d\r\nDate: %s\r\n", code, HeaderText(details).c_str(), HeaderText(server_.name).c_str(), kEngineVersionMajor,
         kEngineVersionMinor, kEngineVersionPatch, date.c_str());
     if (lastModified) common::AppendFormat(head, "Last-Modified: %s\r\n", date.c_str());
     common::AppendFormat(head, "Connection: %s\r\n%sContent-Type: %s\r\n%s\r\n",
@@ -374,7 +378,7 @@ bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& de
     std::string& target = writing_ ? queued_ : output_;
     target.reserve(target.size() + head.size() + payload.size());
     target += head;
-    target += payload;
+    if (!IsHeadRequest()) target += payload;
     DoWrite();
     return true;
 }
@@ -417,7 +421,7 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
     const std::string length = common::FormatString("Content-Length: %lu\r\n",
                                                     static_cast<unsigned long>(totalLength));
     Queue(BuildHead(code, details, contentType, length.c_str(), HeaderLines(extra), true) +
-          firstData);
+          (IsHeadRequest() ? std::string() : firstData));
     return true;
 }
 
@@ -429,7 +433,7 @@ bool HttpConnection::SendData(const std::string& data) {
         DoWrite();  // closes a connection without keep-alive once all is out
         return true;
     }
-    Queue(data);
+    if (!IsHeadRequest()) Queue(data);
     return true;
 }
 
@@ -455,10 +459,12 @@ bool HttpConnection::SendChunk(const std::string& data) {
     lastActivity = Now();
     if (data.empty()) {
         FinishResponse();
-        Queue("0\r\n\r\n");
+        Queue(IsHeadRequest() ? std::string() : std::string("0\r\n\r\n"));
         return true;
     }
-    Queue(common::FormatString("%X\r\n", static_cast<unsigned>(data.size())) + data + "\r\n");
+    if (!IsHeadRequest()) {
+        Queue(common::FormatString("%X\r\n", static_cast<unsigned>(data.size())) + data + "\r\n");
+    }
     return true;
 }
 

@@ -70,7 +70,7 @@ public:
     std::string method;
     std::string url;   // one leading "/" of "//" dropped, path normalised
     std::string path;  // url before "?" or "#"
-    std::string protocol;  // also the first word of every status line
+    std::string protocol;  // of the request line; answers always say "HTTP/1.1"
     HeaderMap params;      // decoded query parameters
     HeaderMap headers;     // names lower-cased
     int64_t contentLength = 0;
@@ -95,10 +95,12 @@ private:
     int DataStep();
     int HeadStep(const char* data, size_t size);
     bool ParseHead(const std::string& head);
-    void ParseTarget();
+    // False when the path or a decoded query key or value holds a NUL byte.
+    bool ParseTarget();
     void Dispatch();
     void RefuseRequest();
     bool CanSend() const;
+    bool IsHeadRequest() const;
     void BeginResponse();
     void FinishResponse();
     std::string BuildHead(int32_t code, const std::string& details, const std::string& contentType,
@@ -114,7 +116,8 @@ private:
     bool readingBody_ = false;
     bool reading_ = false;
     bool writing_ = false;
-    // The head announced a body length the connection will not take.
+    // The head announced a body length the connection will not take, or a
+    // target it will not serve: answered 400.
     bool refused_ = false;
     std::string input_;
     std::string output_;

@@ -364,9 +364,9 @@ void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& 
         succeeded = true;
     } else {
         Log::Instance()->Error(
-            "core::supernode::HttpDownloader(%d)::[%s]Read failed from(%s), content length(%d), "
+            "core::supernode::HttpDownloader(%d)::[%s]Read failed from(%s), content length(%ld), "
             "chunked(%s), channel(%s), url(%s) (%u:%s)",
-            __LINE__, tag.c_str(), remoteAddress.c_str(), contentLength, chunked ? "yes" : "no",
+            __LINE__, tag.c_str(), remoteAddress.c_str(), static_cast<long>(contentLength), chunked ? "yes" : "no",
             channel.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
     }
     Finish();
@@ -473,7 +473,14 @@ bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
         return false;
     }
     responseVersion = common::Trim(parts[0]);
-    responseCode = common::ToInt(common::Trim(parts[1]));
+    int64_t code = 0;
+    if (!common::ParseDecimal64(common::Trim(parts[1]), code) || code > 999) {
+        Log::Instance()->Info(
+            "core::supernode::HttpDownloader(%d)::[%s]Invalid status code(%s) from(%s) channel(%s)",
+            __LINE__, tag.c_str(), parts[1].c_str(), remoteAddress.c_str(), channel.c_str());
+        return false;
+    }
+    responseCode = static_cast<int32_t>(code);
     responseDetails = parts.size() > 2 ? common::Trim(parts[2]) : std::string();
     contentLength = -1;
     for (const std::string& line : lines) {
@@ -484,7 +491,13 @@ bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
         common::Trim(value);
         responseHeaders[name] = value;
         if (name == "content-length") {
-            contentLength = common::ToInt(value);
+            // A length that is no plain number could cut or stretch the body.
+            if (!common::ParseDecimal64(value, contentLength)) {
+                Log::Instance()->Error(
+                    "core::supernode::HttpDownloader(%d)::[%s]Invalid content length(%s) from(%s) channel(%s)",
+                    __LINE__, tag.c_str(), value.c_str(), remoteAddress.c_str(), channel.c_str());
+                return false;
+            }
         } else if (name == "transfer-encoding") {
             chunked = common::CompareString(value, "chunked", true) == 0;
         } else if (name == "content-encoding") {
@@ -525,9 +538,9 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
     const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), contentLength - bodySize);
     if (bodySize + take > kMaxBodySize) {
         Log::Instance()->Error(
-            "core::supernode::HttpDownloader(%d)::[%s]Too large content data length(%d/%d) from(%s) "
+            "core::supernode::HttpDownloader(%d)::[%s]Too large content data length(%ld/%d) from(%s) "
             "channel(%s)",
-            __LINE__, tag.c_str(), contentLength, static_cast<int>(kMaxBodySize),
+            __LINE__, tag.c_str(), static_cast<long>(contentLength), static_cast<int>(kMaxBodySize),
             remoteAddress.c_str(), channel.c_str());
         return -1;
     }
@@ -613,12 +626,12 @@ void HttpDownloader::LogResult(const std::string& reason) {
     if (totalTime == -1) UpdateTransferFigures();
     const char* verdict = !reason.empty() ? reason.c_str() : succeeded ? "OK" : "FAILED";
     const std::string figures = common::FormatString(
-        "server(%s), name(%s), response code(%d), version(%s), details(%s), data(%d/%d Bytes), "
+        "server(%s), name(%s), response code(%d), version(%s), details(%s), data(%d/%ld Bytes), "
         "transfer(%s), encoding(%s), resolved time(%ld ms), connected time(%ld ms), responsed "
         "time(%ld ms), total used time(%ld ms), transfered time(%ld ms), speed(%ld Byte/s), "
         "bytes(%ld)",
         remoteAddress.c_str(), serverName.c_str(), responseCode, responseVersion.c_str(),
-        responseDetails.c_str(), static_cast<int>(responseBody.size()), contentLength,
+        responseDetails.c_str(), static_cast<int>(responseBody.size()), static_cast<long>(contentLength),
         chunked ? "chunked" : "normal", contentEncoding.c_str(), Millis(resolveTime),
         Millis(connectTime), Millis(responseTime), Millis(totalTime), Millis(transferTime),
         static_cast<long>(speed), static_cast<long>(totalBytes));

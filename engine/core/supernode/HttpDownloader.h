@@ -75,7 +75,7 @@ public:
     std::string responseVersion;
     std::string responseDetails;
     std::string serverName;
-    int32_t contentLength = -1;
+    int64_t contentLength = -1;  // -1 when the response names none
     bool chunked = false;
     std::string contentEncoding;  // "gzip", "deflate" or empty
     std::map<std::string, std::string> responseHeaders;  // names lower-cased

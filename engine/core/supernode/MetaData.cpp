@@ -149,6 +149,7 @@ void MetaData::Reset() {
     programId.clear();
     m3u8Ver.clear();
     p2pGroupId.clear();
+    unsupportedForm.clear();
     playerM3u8.clear();
     playerM3u8Summary.clear();
     segments.clear();
@@ -266,6 +267,12 @@ void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaS
             channelId.c_str());
     } else if (name == "#EXTINF") {
         segment.duration = secondsToMs(common::ToDouble(value));
+    } else if (name == "#EXT-X-STREAM-INF" || name == "#EXT-X-I-FRAME-STREAM-INF") {
+        // Its URI lines name further playlists, not media.
+        unsupportedForm = "Master Playlist";
+    } else if (name == "#EXT-X-BYTERANGE") {
+        // Slices are whole files; a part of one would be served as all of it.
+        unsupportedForm = "Byte Range Segments";
     }
 }
 

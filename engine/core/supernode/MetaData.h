@@ -78,6 +78,11 @@ public:
     std::string m3u8Ver;
     std::string programDateTime;
     std::string p2pGroupId;
+    // What the last parsed playlist holds that the engine cannot play, as a
+    // short title ("Master Playlist", "Byte Range Segments"); empty when
+    // nothing. A channel refuses such a playlist rather than serve wrong
+    // bytes or an empty list.
+    std::string unsupportedForm;
     std::string playerM3u8;
     std::string playerM3u8Summary;
     int64_t mediaSequence = 0;

@@ -1,5 +1,6 @@
 #include "engine/core/supernode/Url.h"
 
+#include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringSplit.h"
 #include "engine/core/common/StringUtil.h"
@@ -45,17 +46,6 @@ bool looksLikeHostAndPort(const std::string& text, size_t colon) {
     return isAllDigits(after);
 }
 
-void parseQuery(const std::string& text, std::map<std::string, std::string>& query) {
-    std::vector<std::string> pairs;
-    common::SplitString(text, pairs, '&', 0, true);
-    for (const std::string& pair : pairs) {
-        const size_t equals = pair.find('=');
-        const std::string key = pair.substr(0, equals);
-        const std::string value = equals == std::string::npos ? "" : pair.substr(equals + 1);
-        query[common::UrlDecode(key)] = common::UrlDecode(value);
-    }
-}
-
 }  // namespace
 
 Url::Url() = default;
@@ -87,9 +77,8 @@ bool Url::Parse(const std::string& text) {
     host = authority.substr(0, portColon);
     if (portColon != std::string::npos) {
         const std::string portText = authority.substr(portColon + 1);
-        const unsigned long value =
-            isAllDigits(portText) && portText.size() <= 5 ? std::stoul(portText) : kMaxPort + 1ul;
-        if (value > kMaxPort) {
+        int64_t value = 0;
+        if (!common::ParseDecimal64(portText, value) || value > kMaxPort) {
             valid = false;
         } else {
             port = static_cast<uint16_t>(value);
@@ -105,7 +94,7 @@ bool Url::Parse(const std::string& text) {
     if (hash != std::string::npos) fragment = rest.substr(hash + 1);
     if (pathEnd != std::string::npos && rest[pathEnd] == '?') {
         const size_t queryEnd = hash == std::string::npos ? rest.size() : hash;
-        parseQuery(rest.substr(pathEnd + 1, queryEnd - pathEnd - 1), query);
+        common::ParseQuery(rest.substr(pathEnd + 1, queryEnd - pathEnd - 1), query);
     }
 
     const size_t lastSlash = path.rfind('/');

@@ -226,7 +226,10 @@ void Channel::OnMetaComplete(HttpDownloader& downloader) {
     meta.metaDownloadSpeed = downloader.speed;
     meta.keepEngineTags = GetEnvironment().showZentoCks;
     if (!OnMetaResponse(&downloader)) {
-        ReplyToPlayer(500, "Meta Response Failed", std::string());
+        const std::string details = meta.unsupportedForm.empty()
+                                        ? std::string("Meta Response Failed")
+                                        : meta.unsupportedForm + " Not Supported";
+        ReplyToPlayer(500, details, std::string());
         return;
     }
     OnMetaParsed(downloader);
@@ -434,6 +437,12 @@ bool Channel::OnMetaResponse(HttpDownloader* downloader) {
     const std::string& body = downloader->responseBody;
     const bool parsed = hlsMetaForm ? LooksLikeM3u8(body) && meta.ParseM3u8(body, downloader->totalTime, true) > 0
                                     : meta.ParseFileMeta(downloader->url, downloader->responseHeaders, checksumText) > 0;
+    if (parsed && !meta.unsupportedForm.empty()) {
+        Log::Instance()->Error(
+            "logic::base::Channel(%d)::[%s]Meta response is a playlist the engine cannot play (%s), url(%s), channel(%s)",
+            __LINE__, GetKindName(), meta.unsupportedForm.c_str(), downloader->url.c_str(), id.c_str());
+        return false;
+    }
     if (!parsed) {
         Log::Instance()->Error(hlsMetaForm
                                    ? "logic::base::Channel(%d)::[%s]Parse hls meta response failed, url(%s), channel(%s), size(%d)"

@@ -155,11 +155,82 @@ TEST_F(HlsServerRouterTest, NotFoundAnswerCarriesItsStatusTextAndPlainType) {
     EXPECT_NE(head.find("Content-Type: text/plain\r\n"), std::string::npos) << head;
 }
 
-TEST_F(HlsServerRouterTest, MethodDoesNotMatter) {
-    std::string output;
-    testsupport::runCommand(
-        "curl -s --max-time 5 -X POST -d 'ignored=1' '" + running_.url("/state/ok") + "'", &output);
-    EXPECT_EQ(output, "ServeStateOk");
+// Every route reads only its query: GET and HEAD reach it, any other method
+// gets 405 with the methods it takes, and HEAD gets no body.
+TEST_F(HlsServerRouterTest, RoutesTakeGetAndHeadOnly) {
+    const struct {
+        const char* method;
+        const char* status;
+        const char* body;
+    } cases[] = {
+        {"GET", "200 OK", "ServeStateOk"},
+        {"HEAD", "200 OK", ""},
+        {"POST", "405 Method Not Allowed", "405 - Method Not Allowed"},
+        {"OPTIONS", "405 Method Not Allowed", "405 - Method Not Allowed"},
+        {"PUT", "405 Method Not Allowed", "405 - Method Not Allowed"},
+        {"DELETE", "405 Method Not Allowed", "405 - Method Not Allowed"},
+        {"BREW", "405 Method Not Allowed", "405 - Method Not Allowed"},
+    };
+    for (const auto& c : cases) {
+        std::string reply;
+        const std::string request = std::string(c.method) == "HEAD" ? "-I" : std::string("-X ") + c.method;
+        testsupport::runCommand("curl -s -i --max-time 5 " + request + " '" + running_.url("/state/ok") + "'",
+                                &reply);
+        EXPECT_EQ(0u, reply.rfind("HTTP/1.1 " + std::string(c.status) + "\r\n", 0)) << c.method << reply;
+        const size_t blank = reply.find("\r\n\r\n");
+        EXPECT_EQ(c.body, blank == std::string::npos ? reply : reply.substr(blank + 4)) << c.method;
+        const bool refused = std::string(c.status).rfind("405", 0) == 0;
+        EXPECT_EQ(refused, reply.find("Allow: GET, HEAD\r\n") != std::string::npos) << c.method;
+    }
+    std::string head;
+    testsupport::runCommand("curl -s -I --max-time 5 '" + running_.url("/state/ok") + "'", &head);
+    EXPECT_NE(head.find("Content-Length: 12\r\n"), std::string::npos) << head;
+    // A path no route has stays a 404 whatever the method.
+    EXPECT_EQ(CurlStatusAndBody("-X POST '" + running_.url("/nothing") + "'"), "404 - Page Not Found 404\n");
+}
+
+// Only local programs may use the API: a web page that reaches it through a
+// name of its own (DNS rebinding) sends that name as its Host and is refused.
+TEST_F(HlsServerRouterTest, AnswersOnlyLoopbackHostNames) {
+    const std::string port = std::to_string(running_.port());
+    const struct {
+        std::string host;  // empty: no Host header at all
+        bool served;
+    } cases[] = {
+        {"127.0.0.1:" + port, true},
+        {"127.0.0.1", true},
+        {"127.8.9.10:6991", true},
+        {"localhost", true},
+        {"LocalHost:" + port, true},
+        {"[::1]:" + port, true},
+        {"[::1]", true},
+        {"[0:0:0:0:0:0:0:1]", true},
+        {"", false},
+        {"attacker.example", false},
+        {"attacker.example:" + port, false},
+        {"localhost.attacker.example", false},
+        {"127.0.0.1.attacker.example", false},
+        {"192.168.1.5:" + port, false},
+        {"128.0.0.1", false},
+        {"0.0.0.0:" + port, false},
+        {"[::2]:" + port, false},
+        {"[::1]x", false},
+        {"127.0.0.1:abc", false},
+        {"localhost:99999", false},
+        {"127.1", false},
+    };
+    for (const auto& c : cases) {
+        std::string reply;
+        testsupport::runCommand("curl -s -i --max-time 5 -H 'Host:" + (c.host.empty() ? "" : " " + c.host) + "' '" +
+                                    running_.url("/state/ok") + "'",
+                                &reply);
+        if (c.served) {
+            EXPECT_EQ(0u, reply.rfind("HTTP/1.1 200 OK\r\n", 0)) << c.host << reply;
+        } else {
+            EXPECT_EQ(0u, reply.rfind("HTTP/1.1 403 Forbidden\r\n", 0)) << c.host << reply;
+            EXPECT_EQ(std::string::npos, reply.find("ServeStateOk")) << c.host;
+        }
+    }
 }
 
 TEST_F(HlsServerRouterTest, RtspRequestLineIsNotRoutedAsHttp) {
@@ -172,7 +243,7 @@ TEST_F(HlsServerRouterTest, RtspRequestLineIsNotRoutedAsHttp) {
         ")); s.sendall(b'OPTIONS /play RTSP/1.0\\r\\nCSeq: 1\\r\\n\\r\\n'); "
         "print(s.recv(4096).decode().split(chr(13))[0])";
     testsupport::runCommand("python3 -c \"" + script + "\"", &output);
-    EXPECT_EQ(output, "RTSP/1.0 404 Not Found\n");
+    EXPECT_EQ(output, "HTTP/1.1 404 Not Found\n");
 }
 
 // The stand-in handlers of routes this build does not serve answer 501, so

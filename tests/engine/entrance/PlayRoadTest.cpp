@@ -242,4 +242,46 @@ TEST_F(PlayRoadTest, LiveStreamReadsThroughTheEngineAcrossPlaylistRefreshes) {
               << playlists << " playlists read in " << seconds << " s" << std::endl;
 }
 
+// Playlists the engine cannot play, made by ffmpeg (one file with byte-range
+// segments) and by hand (a master playlist), served by a small loopback
+// server: the play request fails with a reply that names what is not
+// supported, instead of whole-file slices or an empty list.
+TEST_F(PlayRoadTest, UnsupportedPlaylistsGetAFailureNamingTheForm) {
+    const std::filesystem::path site = dir / "site";
+    std::filesystem::create_directories(site / "single");
+    ASSERT_EQ(testsupport::runCommand("timeout 60 ffmpeg -nostdin -loglevel error -f lavfi -i "
+                                      "testsrc=duration=6:size=160x120:rate=10 -c:v mpeg2video -f hls -hls_time 2 "
+                                      "-hls_playlist_type vod -hls_flags single_file " +
+                                      (site / "single" / "all.m3u8").string()),
+              0);
+    ASSERT_NE(testsupport::readFile(site / "single" / "all.m3u8").find("#EXT-X-BYTERANGE"), std::string::npos);
+    testsupport::writeFile(site / "master.m3u8",
+                           "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000,RESOLUTION=160x120\nsingle/all.m3u8\n");
+    Child files({"/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
+                 site.string()},
+                dir / "files.out");
+    const int filesPort = files.WaitForPort("port ([0-9]+)");
+    ASSERT_GT(filesPort, 0) << testsupport::readFile(dir / "files.out");
+    // Named "localhost": the engine reads URLs on 127.0.0.1 from its own cache.
+    const std::string source = "http://localhost:" + std::to_string(filesPort);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"/single/all.m3u8", "Byte Range Segments Not Supported"},
+        {"/master.m3u8", "Master Playlist Not Supported"},
+    };
+    for (const auto& [path, failure] : cases) {
+        const std::string play = "'" + local + "/play?enc=raw&url=" + source + path + "'";
+        const std::string reply = Fetch("-i " + play);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 500 " + failure + "\r\n", 0), 0u) << path << reply;
+        EXPECT_NE(reply.find("\r\n\r\n" + failure), std::string::npos) << path << reply;
+        EXPECT_EQ(reply.find("#EXT"), std::string::npos) << path << reply;
+        std::string errors;
+        EXPECT_NE(testsupport::runCommand("timeout 60 ffmpeg -nostdin -loglevel error -i " + play + " -f null - 2>&1",
+                                          &errors),
+                  0)
+            << path;
+        EXPECT_NE(errors.find("Server Error"), std::string::npos) << path << errors;
+    }
+}
+
 }  // namespace

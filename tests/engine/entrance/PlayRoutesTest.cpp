@@ -174,6 +174,25 @@ TEST_F(PlayRoutesTest, LocalFilesAndRewrittenPlaylists) {
     }
 }
 
+// A "%00" once let "/secret%00.ts" pass the extension check and then read
+// "/secret": every route refuses a NUL byte before it looks at the query.
+TEST_F(PlayRoutesTest, NulByteInAQueryValueIsRefused) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "secret", "do not serve");
+    const std::string secret = core::common::UrlEncode((dir / "secret").string());
+    const std::string requests[] = {
+        "/play/local?file=" + secret + "%00.ts",
+        "/play/locals/1.ts?file=" + secret + "%00.ts",
+        "/play?enc=raw&url=http%3A%2F%2Fcdn.test%2Fa.m3u8%00x",
+    };
+    for (const std::string& request : requests) {
+        const std::string response = Curl("'" + url(request) + "'");
+        EXPECT_EQ(response.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << request << response;
+        EXPECT_EQ(response.find("do not serve"), std::string::npos) << request;
+    }
+    EXPECT_EQ(OnEngine([&] { return server().GetManager().GetChannelCount(); }), 0u);
+}
+
 TEST_F(PlayRoutesTest, SeekFindsTheChannelThroughALocalPlayUrl) {
     OnEngine([&] {
         server().GetManager().Open(kPlayUrl, json::Value(json::objectValue), {}, &server(), false);

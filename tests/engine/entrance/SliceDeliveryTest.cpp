@@ -91,6 +91,47 @@ TEST_F(SliceDeliveryTest, RangePastTheEndIsNotSatisfiable) {
     EXPECT_NE(response.find("Content-Range: bytes */200"), std::string::npos) << response;
 }
 
+// Offsets beyond 32 bits are refused as past the end, never wrapped onto the
+// first bytes; a header that does not parse is ignored.
+TEST_F(SliceDeliveryTest, HugeAndMalformedRangesOfAStoredSegment) {
+    std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
+    OnEngine([&] {
+        channel->AddSegment(7, {1000});
+        channel->CompleteSegment(7);
+        return 0;
+    });
+    const std::string bytes = channel->Bytes(7);
+    const struct {
+        const char* range;
+        const char* status;
+        const char* contentRange;  // empty: none sent
+        std::string body;
+    } cases[] = {
+        {"bytes=4294967296-4294967300", "416", "bytes */1000", ""},
+        {"bytes=4294967296-", "416", "bytes */1000", ""},
+        {"bytes=-0", "416", "bytes */1000", ""},
+        {"bytes=-4294967297", "206", "bytes 0-999/1000", bytes},
+        {"bytes=-4294967295", "206", "bytes 0-999/1000", bytes},
+        {"bytes=abc-def", "200", "", bytes},
+        {"bytes=18446744073709551615-", "200", "", bytes},
+        {"bytes=100-50", "200", "", bytes},
+        {"bytes=4294967297-4294967298,0-1", "416", "bytes */1000", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string response = Curl("-H 'Range: " + std::string(c.range) + "' " + SliceUrl(*channel, 7));
+        EXPECT_EQ(response.rfind("HTTP/1.1 " + std::string(c.status) + " ", 0), 0u) << c.range << response;
+        const size_t contentRange = response.find("Content-Range: ");
+        if (*c.contentRange == '\0') {
+            EXPECT_EQ(contentRange, std::string::npos) << c.range;
+        } else {
+            EXPECT_NE(response.find("Content-Range: " + std::string(c.contentRange) + "\r\n"),
+                      std::string::npos)
+                << c.range << response.substr(0, 300);
+        }
+        EXPECT_TRUE(BodyOf(response) == c.body) << c.range;
+    }
+}
+
 TEST_F(SliceDeliveryTest, GrowingSegmentStreamsPiecesInOrder) {
     std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
     OnEngine([&] {

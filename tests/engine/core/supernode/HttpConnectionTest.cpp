@@ -165,7 +165,7 @@ TEST(HttpConnectionTest, RefusesNegativeOrOversizedContentLength) {
         return c->SendResponse(200, "OK", "", "");
     });
     ASSERT_TRUE(harness.Start());
-    for (const char* length : {"-5", "67108865", "99999999999"}) {
+    for (const char* length : {"-5", "67108865", "99999999999", "3abc", "+3", "18446744073709551619"}) {
         const std::string reply = RawExchange(
             harness.port(), std::string("POST /x HTTP/1.1\r\nContent-Length: ") + length + "\r\n\r\nabc");
         EXPECT_EQ(0u, reply.rfind("HTTP/1.1 400 Bad Request\r\n", 0)) << length;
@@ -211,6 +211,83 @@ TEST(HttpConnectionTest, ClosesOnARequestLineOfTwoWords) {
     EXPECT_EQ("", RawExchange(harness.port(), "GET /only-two\r\n\r\n"));
     harness.Run([] {});
     EXPECT_EQ(0, handled);
+}
+
+// A NUL byte would cut a file name or URL short once it is used as a C
+// string: the request is refused before any handler sees it.
+TEST(HttpConnectionTest, RefusesNulBytesInPathOrQuery) {
+    std::vector<std::string> handled;
+    HttpServerTestHarness harness([&](HttpConnection* c) {
+        handled.push_back(c->params["file"]);
+        return c->SendResponse(200, "OK", "", "");
+    });
+    ASSERT_TRUE(harness.Start());
+    const std::string refused[] = {
+        "/play/local?file=/etc/shadow%00.ts",
+        "/play?enc=raw&url=http%3A%2F%2F127.0.0.1%2Fa.m3u8%00.ts",
+        "/play?a%00=1",
+        std::string("/play/local?file=/etc/shadow\0.ts", 33),
+        std::string("/play/lo\0cal?file=a.ts", 23),
+    };
+    for (const std::string& target : refused) {
+        const std::string reply = RawExchange(harness.port(), "GET " + target + " HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(0u, reply.rfind("HTTP/1.1 400 Bad Request\r\n", 0)) << target;
+    }
+    const std::string reply = RawExchange(harness.port(), "GET /play/local?file=/tmp/a%01%20b.ts HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(0u, reply.rfind("HTTP/1.1 200 OK\r\n", 0));
+    harness.Run([] {});
+    EXPECT_EQ(std::vector<std::string>{"/tmp/a\x01 b.ts"}, handled);
+}
+
+// A HEAD answer is the head a GET would get: its Content-Length, no body,
+// whether the handler answers at once, in pieces or in chunks.
+TEST(HttpConnectionTest, HeadAnswersCarryOnlyTheHead) {
+    HttpServerTestHarness harness([](HttpConnection* c) {
+        if (c->path == "/whole") return c->SendResponse(200, "OK", "", "hello");
+        if (c->path == "/pieces") {
+            c->SendPieceResponse(200, "OK", "video/mp2t", "abc", 10, {});
+            c->SendData("defghij");
+            return c->SendData("");
+        }
+        c->SendChunkedResponse(200, "OK", "video/x-flv", "abc", {});
+        return c->SendChunk("");
+    });
+    ASSERT_TRUE(harness.Start([](auto& server) { server.keepAlive = true; }));
+    const struct {
+        const char* path;
+        const char* framing;
+        const char* getBody;
+    } cases[] = {
+        {"/whole", "Content-Length: 5\r\n", "hello"},
+        {"/pieces", "Content-Length: 10\r\n", "abcdefghij"},
+        {"/chunked", "Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        // The HEAD and a GET on one connection: the GET's head must follow
+        // the HEAD's blank line at once.
+        const std::string reply = WithoutDate(RawExchange(
+            harness.port(), std::string("HEAD ") + c.path + " HTTP/1.1\r\n\r\nGET " + c.path +
+                                " HTTP/1.1\r\nConnection: close\r\n\r\n"));
+        const size_t headEnd = reply.find("\r\n\r\n");
+        ASSERT_NE(std::string::npos, headEnd) << c.path;
+        EXPECT_NE(std::string::npos, reply.substr(0, headEnd + 2).find(c.framing)) << c.path;
+        EXPECT_EQ(headEnd + 4, reply.find("HTTP/1.1 200 OK\r\n", 1)) << c.path << reply;
+        const std::string getEnd = std::string("\r\n\r\n") + c.getBody;
+        EXPECT_TRUE(reply.size() > getEnd.size() &&
+                    reply.compare(reply.size() - getEnd.size(), getEnd.size(), getEnd) == 0)
+            << c.path << reply;
+    }
+}
+
+// The status line names the protocol this server speaks, not the text a
+// client put in its request line.
+TEST(HttpConnectionTest, StatusLineIsTheServersOwn) {
+    HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", "x"); });
+    ASSERT_TRUE(harness.Start());
+    for (const char* protocol : {"HTTP/1.0", "HTTP/1.1", "FOO/9.9", "HTTP/1.1\tEvil:1"}) {
+        const std::string reply = RawExchange(harness.port(), std::string("GET / ") + protocol + "\r\n\r\n");
+        EXPECT_EQ(0u, reply.rfind("HTTP/1.1 200 OK\r\nServer: ", 0)) << protocol << reply;
+    }
 }
 
 }  // namespace

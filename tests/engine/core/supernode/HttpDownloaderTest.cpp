@@ -265,6 +265,11 @@ TEST_F(HttpDownloaderTest, JudgesStatusLinesAndBodyEnds) {
         {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", "", false, "OK", "abc"},
         {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", "HEAD", true, "OK", ""},
         {"HTTP/1.1\r\n\r\n", "", false, "", ""},
+        // Lengths are 64-bit: 2^32 + 3 is not 3.
+        {"HTTP/1.1 200 OK\r\nContent-Length: 4294967299\r\n\r\nabc", "", false, "OK", "abc"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3abc\r\n\r\nabc", "", false, "OK", ""},
+        {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nabc", "", false, "OK", ""},
+        {"HTTP/1.1 2OO OK\r\nContent-Length: 3\r\n\r\nabc", "", false, "", ""},
         {"HTTP/1.1 200 OK\r\nX: " + std::string(102400, 'h') + "\r\n\r\n", "", false, "", ""},
     };
     for (const Case& c : cases) {

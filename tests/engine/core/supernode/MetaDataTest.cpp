@@ -226,6 +226,27 @@ TEST_F(MetaDataTest, DirectMetaNumbersSegmentsAndRenumbersCdnOnlyPieces) {
     EXPECT_EQ(3u, meta.totalPieceCount);  // pieces of a.ts and c.ts only
 }
 
+// Playlists the engine cannot play are named, not turned into slices.
+TEST_F(MetaDataTest, NamesPlaylistFormsItCannotPlay) {
+    const struct {
+        const char* text;
+        const char* form;
+    } cases[] = {
+        {"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000\nlow/index.m3u8\n", "Master Playlist"},
+        {"#EXTM3U\n#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=9,URI=\"i.m3u8\"\n", "Master Playlist"},
+        {"#EXTM3U\n#EXTINF:2,\n#EXT-X-BYTERANGE:1000@0\nall.ts\n#EXTINF:2,\n#ext-x-byterange:800@1000\nall.ts\n",
+         "Byte Range Segments"},
+        {"#EXTM3U\n#EXTINF:2,\na.ts\n#EXT-X-ENDLIST\n", ""},
+    };
+    for (const auto& c : cases) {
+        parse(c.text);
+        EXPECT_EQ(c.form, meta.unsupportedForm) << c.text;
+    }
+    parse(cases[0].text);
+    meta.Reset();
+    EXPECT_EQ("", meta.unsupportedForm);
+}
+
 TEST_F(MetaDataTest, ResetKeepsAllowCacheAndTypeFields) {
     parse("#EXT-X-ALLOW-CACHE:NO\n#EXT-ZENTO-M3U8-TYPE:live\n#EXT-X-VERSION:4\n#EXTINF:1,\na.ts\n");
     meta.Reset();
