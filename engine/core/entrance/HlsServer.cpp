@@ -83,10 +83,8 @@ bool HlsServer::StartService(const std::string& address, uint32_t& bindPort, boo
 
 bool HlsServer::Start(const std::string& address, uint32_t& bindPort, bool allowFallback,
                       bool reuseAddress) {
-    if (!supernode::HttpServer::Start(address, bindPort, allowFallback, reuseAddress)) {
-        listeningPort_ = 0;
-        return false;
-    }
+    // A failed restart keeps the port it retries.
+    if (!supernode::HttpServer::Start(address, bindPort, allowFallback, reuseAddress)) return false;
     environment_.hlsServerPort = static_cast<uint16_t>(bindPort);
     listeningPort_ = static_cast<int32_t>(bindPort);
     return true;

@@ -71,8 +71,8 @@ public:
     // main service hands it): -1 while closing, 0 when the listener is
     // healthy, 1 when a restart was posted (one at a time).
     int Activate();
-    // The port the listener is bound to; 0 before it listens or after a
-    // failed restart. Any thread.
+    // The port the listener is bound to (or, during a restart, is bound to
+    // again); 0 before it first listens. Any thread.
     int32_t ListeningPort() const { return listeningPort_.load(); }
     void OnNetworkTypeChanged(int32_t type);
 

@@ -389,7 +389,16 @@ bool HttpServer::Restart() {
                           __LINE__, name.c_str(), address.c_str(), port);
     Stop();
     uint32_t restartPort = port;
-    return Start(address, restartPort, true, true);
+    // Clients know this port: a restart never moves to another one. While
+    // the port cannot be bound yet, it is tried again shortly.
+    if (Start(address, restartPort, false, true)) return true;
+    io_->acceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMilliseconds));
+    std::weak_ptr<HttpServer*> alive = io_->alive;
+    io_->acceptRetry.async_wait([alive](const boost::system::error_code& error) {
+        auto server = alive.lock();
+        if (server && !error) (*server)->Restart();
+    });
+    return false;
 }
 
 }  // namespace core::supernode

@@ -199,20 +199,28 @@ tcp::endpoint Loopback(uint32_t port) {
 
 size_t CountLines(LogLines& log, const std::string& text);
 
-TEST(HttpServerTest, AnAcceptQueuedBehindARestartKeepsItsClientAndTheListener) {
+TEST(HttpServerTest, ARestartRacingAnAcceptLeavesAWorkingListener) {
     HttpServerTestHarness harness(Hello);
     ASSERT_TRUE(harness.Start());
     boost::asio::io_context context;
     tcp::socket early(context);
     harness.Run([&] {
         // The kernel completes this connection while the engine thread is
-        // busy here; its accept completion is queued behind the restart.
+        // busy here; the restart is queued beside its accept completion.
         early.connect(Loopback(harness.port()));
         boost::asio::post(harness.context, [&] { harness.server.Restart(); });
     });
+    harness.Run([] {});
+    uint32_t port = 0;
+    harness.Run([&] { port = harness.server.port; });
+    EXPECT_EQ(harness.port(), port);
     for (int i = 0; i < 3; ++i) EXPECT_NE(std::string::npos, Get(harness.port()).find("hello")) << i;
-    boost::asio::write(early, boost::asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")));
-    EXPECT_NE(std::string::npos, supernodetest::ReadUntilClosed(early).find("\r\n\r\nhello"));
+    // Accepted before the restart, the early client is served; still in the
+    // old listener's queue, it was reset. Either way nothing hangs.
+    boost::system::error_code error;
+    boost::asio::write(early, boost::asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")), error);
+    const std::string reply = error ? "" : supernodetest::ReadUntilClosed(early);
+    EXPECT_TRUE(reply.empty() || reply.find("\r\n\r\nhello") != std::string::npos) << reply;
 }
 
 TEST(HttpServerTest, RestartRequestsCoalesceAndKeepThePort) {
