@@ -48,6 +48,11 @@ struct DispatchEventContext {
     std::atomic<bool> done{false};
 };
 
+struct ActivateContext {
+    std::atomic<int32_t> result{0};
+    std::atomic<bool> done{false};
+};
+
 struct ChannelDataContext {
     ChannelSegmentRequest request;
     std::atomic<bool> done{false};  // set last; request is read only after it
@@ -204,9 +209,22 @@ void MainServiceOperations::WriteFile(const std::string& path, const std::string
 }
 
 int32_t MainServiceOperations::Activate() {
+    auto ioService = service_.GetIoService();
     auto server = service_.GetServer();
     if (!server) return -2;
-    return server->Activate();
+    // Without an engine thread (a failed start) nothing else touches it.
+    if (!ioService || !service_.IsRunning()) return server->Activate();
+    // The listener is the engine thread's: its check and restart run there.
+    auto context = std::make_shared<ActivateContext>();
+    boost::asio::dispatch(*ioService, [server, context] {
+        context->result.store(server->Activate());
+        context->done.store(true, std::memory_order_release);
+    });
+    if (WaitDone(context->done, kActivatePolls)) return context->result.load();
+    LogInfo("core::entrance::MainService(%d)::Waiting for activate dispatch result timeout", __LINE__);
+    // The check still runs when the engine thread gets to it and restarts the
+    // listener then if it must.
+    return 1;
 }
 
 }  // namespace core::entrance

@@ -17,6 +17,7 @@ public:
     static constexpr int kPollMilliseconds = 10;
     static constexpr int kSeekPolls = 100;         // about 1 s
     static constexpr int kSegmentPolls = 500;      // about 5 s
+    static constexpr int kActivatePolls = 100;     // about 1 s
     static constexpr size_t kWriteChunk = 10240;   // bytes per file write
     static constexpr int32_t kDefaultWidth = 480;
     static constexpr int32_t kDefaultHeight = 272;
@@ -38,6 +39,8 @@ public:
     int32_t GetChannelSegmentData(const std::string& playUrl, const std::string& path,
                                   bool convertToMp4, double requiredSeconds,
                                   SegmentDataResult& result);
+    // -2 without a server, else the server's answer (or 1 when the engine
+    // thread did not answer in time: the check then runs later).
     int32_t Activate();
 
 private:

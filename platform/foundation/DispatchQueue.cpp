@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <exception>
 #include <future>
 #include <thread>
 
@@ -26,16 +28,24 @@ std::mutex drainMutex;
 std::condition_variable drained;
 
 // Wraps a task so it marks its queue as current and counts as in flight.
-std::function<void()> tracked(const void* queue, DispatchQueue::Task task) {
+// The logging framework sits above this layer, so failures go to stderr.
+void reportFailure(const std::string& label, const char* what) {
+    std::fprintf(stderr, "DispatchQueue(%s): task failed with exception: %s\n", label.c_str(), what);
+}
+
+std::function<void()> tracked(const void* queue, const std::string& label, DispatchQueue::Task task) {
     tasksInFlight.fetch_add(1);
-    return [queue, task = std::move(task)] {
+    return [queue, label, task = std::move(task)] {
         const void* outer = currentQueue;
         currentQueue = queue;
         // An escaping exception would end a pool thread; the task's own
-        // failure must not take the queue down with it.
+        // failure must not take the queue down with it, but it is reported.
         try {
             task();
+        } catch (const std::exception& error) {
+            reportFailure(label, error.what());
         } catch (...) {
+            reportFailure(label, "unknown");
         }
         currentQueue = outer;
         if (tasksInFlight.fetch_sub(1) == 1) {
@@ -51,7 +61,7 @@ struct DispatchQueue::Impl {
     explicit Impl(Kind kind) : kind(kind) {
         if (kind == Kind::Serial) strand.emplace(boost::asio::make_strand(workerPool()));
     }
-    static void enqueue(const std::shared_ptr<Impl>& impl, Task task);
+    static void enqueue(const std::shared_ptr<Impl>& impl, const std::string& label, Task task);
 
     Kind kind;
     std::optional<boost::asio::strand<boost::asio::thread_pool::executor_type>> strand;
@@ -72,21 +82,22 @@ DispatchQueue& DispatchQueue::global() {
     return queue;
 }
 
-void DispatchQueue::Impl::enqueue(const std::shared_ptr<Impl>& impl, Task task) {
+void DispatchQueue::Impl::enqueue(const std::shared_ptr<Impl>& impl, const std::string& label,
+                                  Task task) {
     switch (impl->kind) {
         case Kind::Main:
             RunLoop::main().post(std::move(task));
             return;
         case Kind::Serial:
-            boost::asio::post(*impl->strand, tracked(impl.get(), std::move(task)));
+            boost::asio::post(*impl->strand, tracked(impl.get(), label, std::move(task)));
             return;
         case Kind::Concurrent:
-            boost::asio::post(workerPool(), tracked(impl.get(), std::move(task)));
+            boost::asio::post(workerPool(), tracked(impl.get(), label, std::move(task)));
             return;
     }
 }
 
-void DispatchQueue::async(Task task) { Impl::enqueue(impl_, std::move(task)); }
+void DispatchQueue::async(Task task) { Impl::enqueue(impl_, label_, std::move(task)); }
 
 void DispatchQueue::sync(const Task& task) {
     bool inline_ = kind_ == Kind::Main ? RunLoop::main().isLoopThread() : isCurrent();
@@ -94,12 +105,18 @@ void DispatchQueue::sync(const Task& task) {
         task();
         return;
     }
+    // A task that throws hands its exception to the waiting caller instead
+    // of leaving it waiting for ever.
     std::promise<void> done;
     async([&] {
-        task();
-        done.set_value();
+        try {
+            task();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
     });
-    done.get_future().wait();
+    done.get_future().get();
 }
 
 void DispatchQueue::asyncAfter(TimeInterval delay, Task task) {
@@ -108,8 +125,8 @@ void DispatchQueue::asyncAfter(TimeInterval delay, Task task) {
         return;
     }
     // The queue's state outlives the queue object until the task is queued.
-    RunLoop::main().after(delay, [impl = impl_, task = std::move(task)]() mutable {
-        Impl::enqueue(impl, std::move(task));
+    RunLoop::main().after(delay, [impl = impl_, label = label_, task = std::move(task)]() mutable {
+        Impl::enqueue(impl, label, std::move(task));
     });
 }
 

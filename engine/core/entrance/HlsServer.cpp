@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/core/common/EngineThread.h"
 #include "engine/core/common/Log.h"
 #include "engine/core/entrance/LogPipe.h"
 #include "engine/core/json/Value.h"
@@ -63,6 +64,9 @@ void HlsServer::Configure(const json::Value& config) {
     if (config.isMember("logic.channel.playedHistoryKey")) {
         manager_->AddPlayedHistoryKey(config.find("logic.channel.playedHistoryKey").asString());
     }
+    for (const char* key : {"core.data.directory", "core.data.cacheDirectory", "core.data.mediaDirectory"}) {
+        if (config.isMember(key)) localFileFolders.push_back(config.find(key).asString());
+    }
     if (config.isMember("core.entrance.hlsServer.autoActive")) {
         autoActive = config.find("core.entrance.hlsServer.autoActive").asBool();
     }
@@ -79,8 +83,10 @@ bool HlsServer::StartService(const std::string& address, uint32_t& bindPort, boo
 
 bool HlsServer::Start(const std::string& address, uint32_t& bindPort, bool allowFallback,
                       bool reuseAddress) {
+    // A failed restart keeps the port it retries.
     if (!supernode::HttpServer::Start(address, bindPort, allowFallback, reuseAddress)) return false;
     environment_.hlsServerPort = static_cast<uint16_t>(bindPort);
+    listeningPort_ = static_cast<int32_t>(bindPort);
     return true;
 }
 
@@ -95,6 +101,7 @@ bool HlsServer::Restart() {
 }
 
 int HlsServer::Activate() {
+    ENGINE_ASSERT_THREAD();
     if (closing_) return -1;
     if (CheckAcceptor()) {
         Log::Instance()->Info(
@@ -102,10 +109,7 @@ int HlsServer::Activate() {
             __LINE__);
         return 0;
     }
-    std::weak_ptr<HlsServer> weak = weak_from_this();
-    boost::asio::post(ioService_, [weak] {
-        if (auto server = weak.lock()) server->Restart();
-    });
+    RequestRestart();
     return 1;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/supernode/HttpConnectionListener.h"
 #include "engine/core/supernode/HttpServer.h"
@@ -65,10 +67,13 @@ public:
     // Everything the server runs stops: listener, connections, support
     // session, channels, speed test. Idempotent; the destructor calls it.
     void Shutdown();
-    // From an application thread when the application becomes active:
-    // -1 while closing, 0 when the listener is healthy, 1 when a restart
-    // was posted to the engine thread.
+    // When the application becomes active (on the engine thread, where the
+    // main service hands it): -1 while closing, 0 when the listener is
+    // healthy, 1 when a restart was posted (one at a time).
     int Activate();
+    // The port the listener is bound to (or, during a restart, is bound to
+    // again); 0 before it first listens. Any thread.
+    int32_t ListeningPort() const { return listeningPort_.load(); }
     void OnNetworkTypeChanged(int32_t type);
 
     bool Start(const std::string& address, uint32_t& port, bool allowFallback,
@@ -152,6 +157,9 @@ public:
     supernode::Enviroment& GetEnvironment() const { return environment_; }
 
     const int64_t moduleStartTime;  // seconds since 1970
+    // The only folders "/play/local" serves files from: the engine's data,
+    // cache and media folders.
+    std::vector<std::string> localFileFolders;
     bool autoActive = false;
     int64_t notifyTimeout = kDefaultNotifyTimeout;  // microseconds
 
@@ -171,7 +179,9 @@ private:
                     bool refreshType, bool first);
     void AnswerSliceNow(supernode::HttpConnection* connection, logic::base::Channel& channel,
                         int64_t segmentId);
-    bool ContinueRecord(ChannelNotify& record, logic::base::Channel& channel);
+    bool ContinueRecord(const std::shared_ptr<ChannelNotify>& record, logic::base::Channel& channel);
+    // Sends more of a waiting answer once its connection has drained.
+    void ResumeRecord(const std::shared_ptr<ChannelNotify>& record);
     void TriggerLiveUrgent(logic::base::Channel& channel, int64_t segmentId);
     void CloseWaitingConnections();
     void OnHousekeepingTimer();
@@ -189,6 +199,7 @@ private:
     std::map<std::string, std::shared_ptr<ChannelNotify>> latestWaiting_;
     bool closing_ = false;
     bool shutDown_ = false;
+    std::atomic<int32_t> listeningPort_{0};
 };
 
 }  // namespace core::entrance

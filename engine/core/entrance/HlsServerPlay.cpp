@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "engine/core/common/Base64.h"
 #include "engine/core/common/Clock.h"
@@ -13,6 +12,7 @@
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/entrance/ChannelNotify.h"
 #include "engine/core/entrance/HlsServer.h"
+#include "engine/core/entrance/LocalFileResponse.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/HttpConnection.h"
@@ -26,55 +26,9 @@ using supernode::HttpConnection;
 
 namespace {
 
-constexpr size_t kMaxLocalFileBytes = 52428800;  // 50 MiB
-
 std::string ParamOr(const HttpConnection& connection, const char* name, const char* fallback) {
     const auto found = connection.params.find(name);
     return found == connection.params.end() ? fallback : found->second;
-}
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// Reads in small steps so a short file never costs the whole limit.
-std::string ReadAtMost(std::istream& input, size_t limit) {
-    std::string bytes;
-    char buffer[65536];
-    while (bytes.size() < limit && input) {
-        input.read(buffer, static_cast<std::streamsize>(std::min(sizeof(buffer), limit - bytes.size())));
-        bytes.append(buffer, static_cast<size_t>(input.gcount()));
-    }
-    return bytes;
-}
-
-bool IsPlaylistOrMedia(const std::string& extension) {
-    return extension == "m3u8" || extension == "ts" || extension == "mp4";
-}
-
-// Every segment line of a local playlist points back to "/play/locals/" so
-// the player fetches the segments through this server.
-std::string RewriteLocalPlaylist(const std::string& text, const std::string& directory) {
-    std::string out;
-    int counter = 0;
-    size_t begin = 0;
-    while (begin <= text.size()) {
-        size_t end = text.find('\n', begin);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(begin, end - begin);
-        common::Trim(line);
-        begin = end + 1;
-        if (end == text.size() && line.empty()) break;
-        if (!line.empty() && line[0] != '#' && !StartsWith(line, "http://") &&
-            !StartsWith(line, "https://")) {
-            const bool absolute = line[0] == '/' || line[0] == '\\';
-            const std::string path = absolute ? line : directory + "/" + line;
-            line = "/play/locals/" + std::to_string(++counter) +
-                   ".ts?file=" + common::UrlEncode(path);
-        }
-        out += line + "\r\n";
-    }
-    return out;
 }
 
 // A live playlist moves with the broadcast: a player that reloads it gets
@@ -199,49 +153,7 @@ bool HlsServer::ServePlayCache(HttpConnection* connection) {
 }
 
 bool HlsServer::ServePlayLocal(HttpConnection* connection) {
-    const std::string& path = connection->path;
-    const size_t dot = path.rfind('.');
-    const std::string pathExtension = dot == std::string::npos ? "" : path.substr(dot + 1);
-    const std::string file = ParamOr(*connection, "file", "");
-    const std::string mime = ParamOr(*connection, "mime", "");
-    const std::string extension = common::File::GetExtension(file);
-    int32_t code = 200;
-    std::string details = "OK";
-    std::string type = "text/plain";
-    std::string body;
-    if (file.empty()) {
-        code = 404;
-        details = "File Path Empty";
-    } else if (!IsPlaylistOrMedia(extension)) {
-        code = 403;
-        details = "File Extension Not Allow";
-    } else if (!common::File::Exists(file)) {
-        code = 404;
-        details = "File Not Found";
-    } else {
-        std::ifstream input(file, std::ios::binary);
-        if (!input) {
-            const int error = errno;
-            char text[256];
-            snprintf(text, sizeof(text), "Open File Failed(%d,%s)", error, std::strerror(error));
-            code = 500;
-            details = text;
-        } else {
-            body = ReadAtMost(input, kMaxLocalFileBytes);
-            if (pathExtension == "m3u8") {
-                type = "application/x-mpegURL";
-                body = RewriteLocalPlaylist(body, common::File::GetDirectory(file));
-            } else {
-                type = "application/octet-stream";
-            }
-            if (!mime.empty()) type = mime;
-        }
-    }
-    connection->SendResponse(code, details, type, body);
-    Log::Instance()->Info(
-        "core::entrance::HlsServer(%d)::Local request url(%s), file(%s), ext(%s), response(%d, %s, %s, data %d byte(s)",
-        __LINE__, path.c_str(), file.c_str(), extension.c_str(), code, details.c_str(), type.c_str(),
-        static_cast<int>(body.size()));
+    LocalFileResponse::Serve(*connection, ioService_, localFileFolders);
     return true;
 }
 

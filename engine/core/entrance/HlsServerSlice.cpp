@@ -197,7 +197,7 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
                     __LINE__, channel->id.c_str(), static_cast<long>(segmentId),
                     static_cast<int>(pieceIndex));
             } else {
-                drop = ContinueRecord(record, *channel);
+                drop = ContinueRecord(*it, *channel);
             }
         }
         it = drop ? waiting_.erase(it) : std::next(it);
@@ -211,11 +211,22 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
 // Sends the record's pieces from nextPiece on while they are complete; a
 // finished answer leaves nextPiece and sentBytes at 0. True when the record
 // is done with: answered in full, or its connection closed on a read failure.
-bool HlsServer::ContinueRecord(ChannelNotify& record, Channel& channel) {
+bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Channel& channel) {
+    ChannelNotify& record = *waiting;
     supernode::MetaSegment* segment = channel.meta.FindSegment(record.segmentId);
     const int32_t pieceCount = static_cast<int32_t>(segment->pieces.size());
     int32_t offset = PieceOffset(*segment, record.nextPiece);
     while (record.nextPiece < pieceCount && segment->pieces[record.nextPiece].completedTime > 0) {
+        if (!record.connection->WantsMore()) {
+            // A slow player: the next pieces are read once it has taken
+            // these.
+            std::weak_ptr<HlsServer> weak = weak_from_this();
+            record.connection->SetProducer([weak, waiting](HttpConnection& connection) {
+                connection.ClearProducer();
+                if (auto server = weak.lock()) server->ResumeRecord(waiting);
+            });
+            return false;
+        }
         bool discontinuity = false;
         int64_t index = record.nextPiece;
         int64_t size = 0;
@@ -250,6 +261,13 @@ bool HlsServer::ContinueRecord(ChannelNotify& record, Channel& channel) {
     record.nextPiece = 0;
     record.sentBytes = 0;
     return true;
+}
+
+void HlsServer::ResumeRecord(const std::shared_ptr<ChannelNotify>& record) {
+    if (std::find(waiting_.begin(), waiting_.end(), record) == waiting_.end()) return;
+    std::shared_ptr<Channel> channel = manager_->FindChannelById(record->channelId);
+    if (!channel || !ConnectionOpen(*record) || !channel->meta.FindSegment(record->segmentId)) return;
+    if (ContinueRecord(record, *channel)) waiting_.remove(record);
 }
 
 // A live player that still waits for a later segment keeps the channel's

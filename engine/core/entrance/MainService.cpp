@@ -1,11 +1,15 @@
 #include "engine/core/entrance/MainService.h"
 
+#include <cxxabi.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/common/Clock.h"
+#include "engine/core/common/EngineThread.h"
 #include "engine/core/common/GlobalConfigure.h"
 #include "engine/core/common/Log.h"
 #include "engine/core/common/NetworkHelper.h"
@@ -46,6 +50,15 @@ std::string EnvironmentText(const char* name) {
 std::string Ipv4Text(uint32_t address) {
     return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xff) + "." +
            std::to_string((address >> 8) & 0xff) + "." + std::to_string(address & 0xff);
+}
+
+// The readable class name of an exception, for the log.
+std::string ExceptionName(const std::exception& error) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
+    std::string text = status == 0 && name != nullptr ? name : typeid(error).name();
+    std::free(name);
+    return text;
 }
 
 void SeedRandom() { std::srand(static_cast<unsigned>(common::GetTickMicroseconds())); }
@@ -180,14 +193,40 @@ bool MainService::StartServer() {
     return false;
 }
 
+int32_t MainService::GetPort() const {
+    if (boundPort_.load() == 0 || !server_) return 0;
+    return server_->ListeningPort();
+}
+
 void MainService::ThreadProc() {
     LogInfo("core::entrance::MainService(%d)::[%d]Thread start", __LINE__, port_);
     SeedRandom();
+    common::EngineThread::Scope engineThread;
     // The guard keeps run() from returning while no handler is queued; only
     // Exit's stop ends it.
     auto work = boost::asio::make_work_guard(*ioService_);
-    ioService_->run();
+    while (!RunHandlers()) {
+    }
     LogInfo("core::entrance::MainService(%d)::[%d]Thread exit", __LINE__, port_);
+}
+
+// One handler that throws must not end the thread that serves every route
+// and channel: it is logged and the others keep running. True when the I/O
+// service was stopped.
+bool MainService::RunHandlers() {
+    try {
+        ioService_->run();
+        return true;
+    } catch (const std::exception& error) {
+        LogError("core::entrance::MainService(%d)::[%d]Engine task failed with exception(%s: %s), "
+                 "continue",
+                 __LINE__, port_, ExceptionName(error).c_str(), error.what());
+    } catch (...) {
+        LogError("core::entrance::MainService(%d)::[%d]Engine task failed with unknown exception, "
+                 "continue",
+                 __LINE__, port_);
+    }
+    return false;
 }
 
 bool MainService::Exit() {

@@ -48,8 +48,11 @@ public:
 
     // Stores value under a dotted configuration key before Initialize.
     void SetParam(const std::string& key, const json::Value& value);
-    // The port the server listens on; 0 when it never bound. Any thread.
-    int32_t GetPort() const { return boundPort_.load(); }
+    // The port the server listens on now (a restart may have moved it); 0
+    // when it never bound. Any thread.
+    int32_t GetPort() const;
+    // Whether the engine thread runs the I/O service.
+    bool IsRunning() const { return thread_ != nullptr; }
 
     const json::Value& GetParams() const { return params_; }
     const std::string& GetLocalParams() const { return localParams_; }
@@ -78,6 +81,7 @@ private:
     void OpenLog();
     void LogNetworkInterfaces();
     bool StartServer();
+    bool RunHandlers();
 
     std::shared_ptr<boost::asio::io_context> ioService_;
     std::shared_ptr<std::thread> thread_;

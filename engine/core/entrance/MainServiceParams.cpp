@@ -27,6 +27,7 @@ const StartupName kStartupNames[] = {
     {"log_time_capacity", "log.timeCapacity"},
     {"log_size_capacity", "log.sizeCapacity"},
     {"data_dir", "core.data.directory"},
+    {"media_dir", "core.data.mediaDirectory"},
     {"mmdsize", "core.storage.maxMemoryDataSize"},
     {"address", "core.envoriment.listenAddress"},
     {"hwtype", "core.envoriment.deviceType"},

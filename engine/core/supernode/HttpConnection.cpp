@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/common/Clock.h"
+#include "engine/core/common/EngineThread.h"
 #include "engine/core/common/Log.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
@@ -27,8 +28,11 @@ using common::Log;
 
 namespace {
 
-// DataStep's result for a request refused with 400: read nothing more.
+// DataStep's result for a refused request: read nothing more.
 constexpr int kRefused = -2;
+
+// Most bytes of a refused request read and dropped before closing.
+constexpr size_t kMaxDiscardSize = 16 * 1048576;
 
 int64_t Now() { return common::GetTickMicroseconds(); }
 
@@ -70,7 +74,10 @@ HttpConnection::HttpConnection(HttpServer& server, boost::asio::io_context& ioSe
 HttpConnection::~HttpConnection() = default;
 
 void HttpConnection::Start() {
-    closed = readingBody_ = quiet = reading_ = refused_ = false;
+    ENGINE_ASSERT_THREAD();
+    closed = readingBody_ = quiet = reading_ = false;
+    refused_ = 0;
+    requestStartTime_ = 0;
     keepAlive = server_.keepAlive;
     maxRequests = server_.maxRequests;
     pendingRequests = sentResponses = 0;
@@ -89,6 +96,8 @@ void HttpConnection::Start() {
 void HttpConnection::Close() {
     closed = true;
     reading_ = false;
+    // The producer may hold this connection; letting go ends the cycle.
+    producer_ = nullptr;
     boost::system::error_code ignored;
     if (!io_->socket.is_open()) return;
     io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
@@ -96,6 +105,48 @@ void HttpConnection::Close() {
 }
 
 bool HttpConnection::IsOpen() const { return io_->socket.is_open(); }
+
+bool HttpConnection::IsIdle() const {
+    return pendingRequests <= 0 && !writing_ && PendingOutput() == 0 && requestStartTime_ == 0;
+}
+
+const char* HttpConnection::Overdue(int64_t now) const {
+    // A request waiting behind an answer is not the client's delay.
+    const bool reading = requestStartTime_ != 0 && pendingRequests <= 0 && !producer_;
+    if (reading && now - requestStartTime_ > server_.requestTimeout) return "request";
+    if (writing_ && now - writeTime_ > server_.writeTimeout) return "write";
+    return nullptr;
+}
+
+size_t HttpConnection::PendingOutput() const {
+    return output_.size() - outputOffset_ + queued_.size();
+}
+
+void HttpConnection::SetProducer(Producer more) {
+    ENGINE_ASSERT_THREAD();
+    if (closed) return;
+    producer_ = std::move(more);
+    auto self = shared_from_this();
+    boost::asio::post(io_->socket.get_executor(), [self] { self->OfferRoom(); });
+}
+
+void HttpConnection::ClearProducer() {
+    if (!producer_) return;
+    producer_ = nullptr;
+    // Requests that arrived behind the streamed answer are parsed now.
+    auto self = shared_from_this();
+    boost::asio::post(io_->socket.get_executor(), [self] {
+        if (self->closed || self->producer_) return;
+        if (self->ProcessReceived()) self->DoRead();
+    });
+}
+
+// Asks the producer for more while the peer keeps up.
+void HttpConnection::OfferRoom() {
+    if (!producer_ || !WantsMore()) return;
+    Producer more = producer_;
+    more(*this);
+}
 
 void HttpConnection::SetKeepAlive(bool on, int32_t requests) {
     keepAlive = on;
@@ -108,7 +159,9 @@ void HttpConnection::CloseAndRemove() {
 }
 
 void HttpConnection::DoRead() {
-    if (closed || reading_ || !io_->socket.is_open()) return;
+    // Nothing more is read while an answer streams or the peer does not take
+    // what is written: requests behind it would only pile up answers.
+    if (closed || reading_ || !io_->socket.is_open() || producer_ || !WantsMore()) return;
     reading_ = true;
     auto self = shared_from_this();
     io_->socket.async_read_some(
@@ -135,18 +188,36 @@ void HttpConnection::OnRead(int errorCode, bool endOfStream, const std::string& 
         return;
     }
     lastActivity = Now();
+    if (requestStartTime_ == 0) requestStartTime_ = lastActivity;
     io_->offset = 0;
     io_->count = bytes;
+    if (ProcessReceived()) DoRead();
+}
+
+// Runs the data steps over what was received; false when the connection
+// must read nothing more.
+bool HttpConnection::ProcessReceived() {
     while (!closed && (io_->count > 0 || !input_.empty())) {
+        if (producer_) {
+            StashReceived();
+            return true;
+        }
         const int result = DataStep();
-        if (result == kRefused) return;
+        if (result == kRefused) return false;
         if (result < 0) {
             CloseAndRemove();
-            return;
+            return false;
         }
         if (result == 0) break;
     }
-    DoRead();
+    if (input_.empty() && !readingBody_) requestStartTime_ = 0;
+    return !closed;
+}
+
+void HttpConnection::StashReceived() {
+    input_.append(io_->buffer.data() + io_->offset, io_->count);
+    io_->offset = 0;
+    io_->count = 0;
 }
 
 int HttpConnection::DataStep() {
@@ -170,6 +241,10 @@ int HttpConnection::DataStep() {
         // A head needs at least its blank line; body bytes are taken one by
         // one if that is how they come.
         result = size < 2 ? 0 : HeadStep(data, size);
+        if (result == kRefused) {
+            RefuseRequest(431, "Request Header Fields Too Large");
+            return kRefused;
+        }
         if (result > 0) readingBody_ = true;
     } else {
         const size_t missing = static_cast<size_t>(contentLength) - body.size();
@@ -191,8 +266,8 @@ int HttpConnection::DataStep() {
         io_->offset += static_cast<size_t>(result);
         io_->count -= static_cast<size_t>(result);
     }
-    if (readingBody_ && refused_) {
-        RefuseRequest();
+    if (readingBody_ && refused_ != 0) {
+        RefuseRequest(refused_, refused_ == 413 ? "Payload Too Large" : "Bad Request");
         return kRefused;
     }
     if (readingBody_ && static_cast<int64_t>(body.size()) >= contentLength) {
@@ -200,6 +275,9 @@ int HttpConnection::DataStep() {
         readingBody_ = false;
         contentLength = 0;
         body.clear();
+        // The next request's clock starts with its first byte.
+        requestStartTime_ = 0;
+        if (io_->count > 0 || !input_.empty()) requestStartTime_ = Now();
     }
     return result;
 }
@@ -213,7 +291,7 @@ int HttpConnection::HeadStep(const char* data, size_t size) {
             "from(%s)",
             __LINE__, server_.name.c_str(), static_cast<int>(size),
             static_cast<int>(kMaxHeaderSize), clientAddress.c_str());
-        return -1;
+        return kRefused;
     }
     const size_t end = view.find("\r\n\r\n");
     if (end == std::string_view::npos) return 0;
@@ -245,7 +323,7 @@ bool HttpConnection::ParseHead(const std::string& head) {
     const bool cleanTarget = ParseTarget();
 
     contentLength = 0;
-    refused_ = !cleanTarget;
+    refused_ = cleanTarget ? 0 : 400;
     headers.clear();
     for (const std::string& line : lines) {
         const size_t colon = line.find(':');
@@ -257,9 +335,12 @@ bool HttpConnection::ParseHead(const std::string& head) {
         if (name == "content-length") {
             int64_t length = 0;
             // Refused rather than collected forever or read as another length.
-            const bool usable = common::ParseDecimal64(value, length) && length <= kMaxBodySize;
-            refused_ = refused_ || !usable;
-            contentLength = usable ? length : 0;
+            if (!common::ParseDecimal64(value, length)) {
+                refused_ = 400;
+            } else if (length > kMaxBodySize && refused_ == 0) {
+                refused_ = 413;
+            }
+            contentLength = refused_ != 0 ? 0 : length;
         } else if (name == "connection" && keepAlive) {
             keepAlive = common::CompareString(value, "keep-alive", true) == 0;
         }
@@ -301,18 +382,27 @@ void HttpConnection::Dispatch() {
     }
 }
 
-void HttpConnection::RefuseRequest() {
+// Answers and then closes: the rest of what the client sends is not read.
+void HttpConnection::RefuseRequest(int32_t code, const char* details) {
     Log::Instance()->Info(
-        "core::supernode::HttpConnection(%d)::[%s]Client(%s), refused request, content-length(%s), url(%s)",
-        __LINE__, server_.name.c_str(), clientAddress.c_str(), headers["content-length"].c_str(),
-        url.c_str());
+        "core::supernode::HttpConnection(%d)::[%s]Client(%s), refused request(%d %s), "
+        "content-length(%s) of url(%s)",
+        __LINE__, server_.name.c_str(), clientAddress.c_str(), code, details,
+        headers["content-length"].c_str(), url.c_str());
+    // A head too large to parse has no protocol word of its own.
+    if (protocol.empty()) protocol = "HTTP/1.1";
+    refused_ = code;
     readingBody_ = false;
+    requestStartTime_ = 0;
     ++pendingRequests;
     keepAlive = false;
-    SendResponse(400, "Bad Request", "", "400 - Bad Request");
+    SendResponse(code, details, "", common::FormatString("%d - %s", code, details));
 }
 
-bool HttpConnection::CanSend() const { return !closed && pendingRequests > 0; }
+bool HttpConnection::CanSend() const {
+    ENGINE_ASSERT_THREAD();
+    return !closed && pendingRequests > 0;
+}
 
 // A HEAD answer is the head a GET would get, without its body.
 bool HttpConnection::IsHeadRequest() const { return method == "HEAD"; }
@@ -375,10 +465,9 @@ bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& de
         "Content-Length: %lu\r\n", static_cast<unsigned long>(payload.size()));
     const std::string head = BuildHead(code, details, contentType, length.c_str(), extraLines, false);
     FinishResponse();
-    std::string& target = writing_ ? queued_ : output_;
-    target.reserve(target.size() + head.size() + payload.size());
-    target += head;
-    if (!IsHeadRequest()) target += payload;
+    queued_.reserve(queued_.size() + head.size() + payload.size());
+    queued_ += head;
+    if (!IsHeadRequest()) queued_ += payload;
     DoWrite();
     return true;
 }
@@ -469,25 +558,35 @@ bool HttpConnection::SendChunk(const std::string& data) {
 }
 
 void HttpConnection::Queue(const std::string& bytes) {
-    (writing_ ? queued_ : output_) += bytes;
+    queued_ += bytes;
     DoWrite();
 }
 
 void HttpConnection::DoWrite() {
     if (writing_ || closed || !io_->socket.is_open()) return;
+    if (output_.size() == outputOffset_) {
+        output_.clear();
+        outputOffset_ = 0;
+        output_.swap(queued_);
+    }
     if (output_.empty()) {
         // Everything is out: a connection without keep-alive ends here.
-        if (pendingRequests <= 0 && !keepAlive && sentResponses > 0) CloseAndRemove();
+        if (pendingRequests <= 0 && !keepAlive && sentResponses > 0) FinishConnection();
         return;
     }
     writing_ = true;
+    writeTime_ = Now();
     auto self = shared_from_this();
-    boost::asio::async_write(io_->socket, boost::asio::buffer(output_),
-                             [self](const boost::system::error_code& error, size_t) {
-                                 self->writing_ = false;
-                                 if (self->closed) return;
-                                 self->OnWritten(error.value(), error.message());
-                             });
+    // One write at a time, each as much as the socket takes: a slow reader
+    // shows as writes that complete slowly, which paces the producer.
+    io_->socket.async_write_some(
+        boost::asio::buffer(output_.data() + outputOffset_, output_.size() - outputOffset_),
+        [self](const boost::system::error_code& error, size_t bytes) {
+            self->writing_ = false;
+            if (self->closed) return;
+            if (!error) self->outputOffset_ += bytes;
+            self->OnWritten(error.value(), error.message());
+        });
 }
 
 void HttpConnection::OnWritten(int errorCode, const std::string& errorText) {
@@ -498,18 +597,55 @@ void HttpConnection::OnWritten(int errorCode, const std::string& errorText) {
         CloseAndRemove();
         return;
     }
-    lastActivity = Now();
-    // Buffers keep their capacity: a connection serving large bodies reuses
-    // its memory instead of allocating each response anew.
-    output_.clear();
-    output_.swap(queued_);
-    if (!output_.empty()) {
+    lastActivity = writeTime_ = Now();
+    if (output_.size() == outputOffset_) {
+        // Buffers keep their capacity: a connection serving large bodies
+        // reuses its memory instead of allocating each response anew.
+        output_.clear();
+        outputOffset_ = 0;
+        output_.swap(queued_);
+    }
+    OfferRoom();
+    if (closed || writing_) return;
+    if (PendingOutput() > 0) {
         DoWrite();
     } else if (pendingRequests > 0 || keepAlive) {
         DoRead();
     } else {
-        CloseAndRemove();
+        FinishConnection();
     }
+}
+
+void HttpConnection::FinishConnection() {
+    if (refused_ == 0) {
+        CloseAndRemove();
+        return;
+    }
+    // The client may still be sending what was refused: closing with unread
+    // bytes would reset the connection and could lose the answer on its way.
+    // Stop sending, read and drop the rest for a while, then close.
+    boost::system::error_code ignored;
+    io_->socket.shutdown(tcp::socket::shutdown_send, ignored);
+    requestStartTime_ = Now();
+    DiscardInput(0);
+}
+
+void HttpConnection::DiscardInput(size_t discarded) {
+    // Bounded in bytes here and in time by the server's request time-out.
+    if (closed || discarded > kMaxDiscardSize) {
+        CloseAndRemove();
+        return;
+    }
+    auto self = shared_from_this();
+    io_->socket.async_read_some(boost::asio::buffer(io_->buffer),
+                                [self, discarded](const boost::system::error_code& error, size_t bytes) {
+                                    if (self->closed) return;
+                                    if (error) {
+                                        self->CloseAndRemove();
+                                        return;
+                                    }
+                                    self->DiscardInput(discarded + bytes);
+                                });
 }
 
 }  // namespace core::supernode

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,10 +23,18 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
     using HeaderMap = std::map<std::string, std::string>;
 
+    // Asked of a streamed answer for its next bytes.
+    using Producer = std::function<void(HttpConnection&)>;
+
     static constexpr size_t kReceiveSize = 4096;
-    static constexpr int64_t kMaxHeaderSize = 102400;
-    static constexpr int64_t kMaxBodySize = 67108864;
+    // Larger request heads are answered 431, larger bodies 413: no route
+    // reads a body, and every byte held here is held per client.
+    static constexpr int64_t kMaxHeaderSize = 32768;
+    static constexpr int64_t kMaxBodySize = 1048576;
     static constexpr int64_t kMaxPendingSize = kMaxBodySize + kMaxHeaderSize;
+    // Most answer bytes a connection holds before it stops asking its
+    // producer and stops reading further requests (the peer reads slowly).
+    static constexpr size_t kSendWindow = 262144;
     // Bodies of complete responses up to this size (bytes) are never
     // compressed.
     static constexpr size_t kCompressThreshold = 100;
@@ -40,6 +49,13 @@ public:
     // Closes the socket; the caller removes the connection from its server.
     void Close();
     bool IsOpen() const;
+    // No request in progress or waiting for its answer, nothing to write.
+    bool IsIdle() const;
+    // What is too slow at now (engine microseconds): "request" (head and
+    // body not in within the server's request time-out) or "write" (the
+    // peer takes nothing); null when nothing is. Idle connections are the
+    // server's expiry's.
+    const char* Overdue(int64_t now) const;
     void SetKeepAlive(bool on, int32_t maxRequests);
 
     // Each send returns false and sends nothing when the connection is closed
@@ -63,6 +79,17 @@ public:
                              const std::string& contentType, const std::string& firstChunk,
                              const HeaderMap& headers);
     bool SendChunk(const std::string& data);
+
+    // Answer bytes queued or being written.
+    size_t PendingOutput() const;
+    // Whether a streamed answer should hand on more now.
+    bool WantsMore() const { return !closed && PendingOutput() < kSendWindow; }
+    // Streams an answer with back-pressure: more is called on the engine
+    // thread (never inside this call) each time the bytes waiting fall below
+    // kSendWindow, until ClearProducer or Close. Later requests on the
+    // connection wait until then.
+    void SetProducer(Producer more);
+    void ClearProducer();
 
     HttpConnectionIo& Io() { return *io_; }
 
@@ -92,13 +119,16 @@ public:
 private:
     void DoRead();
     void OnRead(int errorCode, bool endOfStream, const std::string& errorText, size_t bytes);
+    bool ProcessReceived();
+    void StashReceived();
+    void OfferRoom();
     int DataStep();
     int HeadStep(const char* data, size_t size);
     bool ParseHead(const std::string& head);
     // False when the path or a decoded query key or value holds a NUL byte.
     bool ParseTarget();
     void Dispatch();
-    void RefuseRequest();
+    void RefuseRequest(int32_t code, const char* details);
     bool CanSend() const;
     bool IsHeadRequest() const;
     void BeginResponse();
@@ -110,17 +140,26 @@ private:
     void DoWrite();
     void OnWritten(int errorCode, const std::string& errorText);
     void CloseAndRemove();
+    void FinishConnection();
+    void DiscardInput(size_t discarded);
 
     HttpServer& server_;
     std::unique_ptr<HttpConnectionIo> io_;
     bool readingBody_ = false;
     bool reading_ = false;
     bool writing_ = false;
-    // The head announced a body length the connection will not take, or a
-    // target it will not serve: answered 400.
-    bool refused_ = false;
+    // Non-zero: the status that refuses the current request (a body length
+    // the connection will not take, or a target it will not serve).
+    int32_t refused_ = 0;
+    // When the first byte of the request still being read arrived; 0 when
+    // none is being read.
+    int64_t requestStartTime_ = 0;
+    // When the last write started or completed.
+    int64_t writeTime_ = 0;
+    Producer producer_;
     std::string input_;
     std::string output_;
+    size_t outputOffset_ = 0;  // bytes of output_ already written
     std::string queued_;
 };
 

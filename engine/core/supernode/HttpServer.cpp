@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <sys/resource.h>
 
 #include "engine/core/common/Clock.h"
+#include "engine/core/common/EngineThread.h"
 #include "engine/core/common/Log.h"
 #include "engine/core/common/TimeFormat.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
@@ -39,6 +41,14 @@ bool ParseListenAddress(const std::string& text, boost::asio::ip::address& addre
     return !error;
 }
 
+// Three quarters of the file limit: the rest stays for channels, storage
+// and the log.
+size_t DefaultMaxConnections() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 768;
+    return std::max<size_t>(8, static_cast<size_t>(limit.rlim_cur) / 4 * 3);
+}
+
 bool IsOutOfHandles(const boost::system::error_code& error) {
     return error.category() == boost::system::system_category() &&
            (error.value() == EMFILE || error.value() == ENFILE);
@@ -48,7 +58,10 @@ bool IsOutOfHandles(const boost::system::error_code& error) {
 
 HttpServer::HttpServer(const std::string& name, boost::asio::io_context& ioService,
                        HttpConnectionListener* listener)
-    : name(name), listener(listener), ioService_(ioService), io_(std::make_unique<Io>(ioService)) {
+    : name(name),
+      listener(listener),
+      maxConnections(DefaultMaxConnections()),
+      ioService_(ioService), io_(std::make_unique<Io>(ioService)) {
     io_->alive = std::make_shared<HttpServer*>(this);
 }
 
@@ -59,6 +72,7 @@ HttpServer::~HttpServer() {
 
 bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, bool allowFallback,
                        bool reuseAddress) {
+    ENGINE_ASSERT_THREAD();
     const std::string text = requestedAddress.empty() ? kDefaultListenAddress : requestedAddress;
     boost::asio::ip::address ip;
     if (!ParseListenAddress(text, ip)) {
@@ -130,19 +144,33 @@ bool HttpServer::Bind(const std::string& text, uint32_t& bindPort, bool allowFal
 }
 
 void HttpServer::DoAccept() {
-    pendingConnection = std::make_shared<HttpConnection>(*this, ioService_);
+    auto connection = std::make_shared<HttpConnection>(*this, ioService_);
+    pendingConnection = connection;
     std::weak_ptr<HttpServer*> alive = io_->alive;
-    auto connection = pendingConnection;
-    io_->acceptor.async_accept(connection->Io().socket,
-                               [alive, connection](const boost::system::error_code& error) {
-                                   auto server = alive.lock();
-                                   if (!server || error == boost::asio::error::operation_aborted) return;
-                                   (*server)->OnAccepted(error.value(), error.message());
-                               });
+    const uint64_t generation = acceptGeneration_;
+    io_->acceptor.async_accept(
+        connection->Io().socket, [alive, connection, generation](const boost::system::error_code& error) {
+            auto server = alive.lock();
+            if (!server) return;
+            (*server)->OnAccepted(connection, generation, error.value(), error.message());
+        });
 }
 
-void HttpServer::OnAccepted(int errorCode, const std::string& errorText) {
-    if (!io_->acceptor.is_open() || stopped) return;
+// The completion names its own connection: a restart may have replaced
+// pendingConnection while this completion was queued.
+void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, uint64_t generation,
+                            int errorCode, const std::string& errorText) {
+    ENGINE_ASSERT_THREAD();
+    if (pendingConnection == connection) pendingConnection.reset();
+    if (generation != acceptGeneration_) {
+        // Accepted just before a restart closed its listener: the client is
+        // real, and the new listener already has its own accept running.
+        if (errorCode == 0 && !stopped && connection->IsOpen()) Adopt(connection);
+        return;
+    }
+    if (errorCode == boost::asio::error::operation_aborted || !io_->acceptor.is_open() || stopped) {
+        return;
+    }
     if (errorCode != 0) {
         Log::Instance()->Error(
             "core::supernode::HttpServer(%d)::[%s]Accepted new connection failed (%u:%s)", __LINE__,
@@ -161,19 +189,52 @@ void HttpServer::OnAccepted(int errorCode, const std::string& errorText) {
             return;
         }
     } else {
-        HttpConnection& connection = *pendingConnection;
-        boost::system::error_code ignored;
-        const tcp::endpoint peer = connection.Io().socket.remote_endpoint(ignored);
-        Log::Instance()->Trace(
-            "core::supernode::HttpServer(%d)::[%s]Accepted new connection(%s:%u), type(%s)",
-            __LINE__, name.c_str(), peer.address().to_string().c_str(),
-            static_cast<unsigned>(peer.port()), peer.address().is_v6() ? "ipv6" : "ipv4");
-        connections.push_back(pendingConnection);
-        pendingConnection->Start();
-        pendingConnection.reset();
+        Adopt(connection);
     }
     DoAccept();
     ExpireConnections();
+}
+
+void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection) {
+    boost::system::error_code ignored;
+    const tcp::endpoint peer = connection->Io().socket.remote_endpoint(ignored);
+    Log::Instance()->Trace(
+        "core::supernode::HttpServer(%d)::[%s]Accepted new connection(%s:%u), type(%s)", __LINE__,
+        name.c_str(), peer.address().to_string().c_str(), static_cast<unsigned>(peer.port()),
+        peer.address().is_v6() ? "ipv6" : "ipv4");
+    if (!MakeRoomForConnection()) {
+        Log::Instance()->Info(
+            "core::supernode::HttpServer(%d)::[%s]Refused connection(%s:%u), %d connection(s) all busy",
+            __LINE__, name.c_str(), peer.address().to_string().c_str(),
+            static_cast<unsigned>(peer.port()), static_cast<int>(connections.size()));
+        connection->Close();
+        return;
+    }
+    connections.push_back(connection);
+    connection->Start();
+}
+
+// Keeps the connection count below maxConnections (so the process never runs
+// out of file handles) by closing the idle connection that was active
+// longest ago. False when every connection is busy.
+bool HttpServer::MakeRoomForConnection() {
+    while (connections.size() >= maxConnections) {
+        auto oldest = connections.end();
+        for (auto it = connections.begin(); it != connections.end(); ++it) {
+            if ((*it)->IsIdle() && (oldest == connections.end() ||
+                                    (*it)->lastActivity < (*oldest)->lastActivity)) {
+                oldest = it;
+            }
+        }
+        if (oldest == connections.end()) return false;
+        Log::Instance()->Info(
+            "core::supernode::HttpServer(%d)::[%s]Close idle connection(%s) for a new client, %d "
+            "connection(s) at most",
+            __LINE__, name.c_str(), (*oldest)->clientAddress.c_str(), static_cast<int>(maxConnections));
+        (*oldest)->Close();
+        connections.erase(oldest);
+    }
+    return true;
 }
 
 void HttpServer::RetryAcceptLater() {
@@ -219,6 +280,7 @@ void HttpServer::ArmWatchdog() {
 }
 
 void HttpServer::OnWatchdog() {
+    ENGINE_ASSERT_THREAD();
     const int64_t now = common::GetUptimeMicroseconds();
     if (lastTickTime + kSleepGap < now) {
         lastSleepTime = now;
@@ -231,10 +293,44 @@ void HttpServer::OnWatchdog() {
         }
     }
     lastTickTime = now;
+    CloseSlowConnections();
     if (!stopped) ArmWatchdog();
 }
 
+void HttpServer::CloseSlowConnections() {
+    const int64_t now = common::GetTickMicroseconds();
+    for (auto it = connections.begin(); it != connections.end();) {
+        HttpConnection& connection = **it;
+        const char* late = connection.Overdue(now);
+        if (late == nullptr) {
+            ++it;
+            continue;
+        }
+        Log::Instance()->Info(
+            "core::supernode::HttpServer(%d)::[%s]Close slow connection(%s), %s too slow, %d "
+            "connections(s) now",
+            __LINE__, name.c_str(), connection.clientAddress.c_str(), late,
+            static_cast<int>(connections.size() - 1));
+        connection.Close();
+        it = connections.erase(it);
+    }
+}
+
+void HttpServer::RequestRestart() {
+    ENGINE_ASSERT_THREAD();
+    if (restartPending_) return;
+    restartPending_ = true;
+    std::weak_ptr<HttpServer*> alive = io_->alive;
+    boost::asio::post(ioService_, [alive] {
+        auto server = alive.lock();
+        if (!server) return;
+        (*server)->restartPending_ = false;
+        (*server)->Restart();
+    });
+}
+
 bool HttpServer::CheckAcceptor() {
+    ENGINE_ASSERT_THREAD();
     const int64_t now = common::GetUptimeMicroseconds();
     if (lastTickTime + kSleepGap < now || now < lastSleepTime + kSleepGap) {
         Log::Instance()->Info(
@@ -268,7 +364,9 @@ bool HttpServer::CheckAcceptor() {
 }
 
 bool HttpServer::Stop() {
+    ENGINE_ASSERT_THREAD();
     stopped = true;
+    ++acceptGeneration_;
     boost::system::error_code ignored;
     io_->acceptor.close(ignored);
     io_->watchdog.cancel();
@@ -291,7 +389,16 @@ bool HttpServer::Restart() {
                           __LINE__, name.c_str(), address.c_str(), port);
     Stop();
     uint32_t restartPort = port;
-    return Start(address, restartPort, true, true);
+    // Clients know this port: a restart never moves to another one. While
+    // the port cannot be bound yet, it is tried again shortly.
+    if (Start(address, restartPort, false, true)) return true;
+    io_->acceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMilliseconds));
+    std::weak_ptr<HttpServer*> alive = io_->alive;
+    io_->acceptRetry.async_wait([alive](const boost::system::error_code& error) {
+        auto server = alive.lock();
+        if (server && !error) (*server)->Restart();
+    });
+    return false;
 }
 
 }  // namespace core::supernode

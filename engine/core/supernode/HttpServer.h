@@ -28,6 +28,11 @@ public:
     static constexpr int64_t kSleepGap = 3000000;
     // Pause before accepting again when the process ran out of file handles.
     static constexpr int kAcceptRetryMilliseconds = 200;
+    // A request's head and body must arrive within this time of its first
+    // byte (microseconds); slower clients are closed.
+    static constexpr int64_t kRequestTimeout = 10000000;
+    // A write that makes no progress for this long ends the connection.
+    static constexpr int64_t kWriteTimeout = 60000000;
 
     HttpServer(const std::string& name, boost::asio::io_context& ioService,
                HttpConnectionListener* listener);
@@ -46,6 +51,9 @@ public:
     // Whether the listening socket is healthy: false within 3 s of a detected
     // sleep, or when its receive-buffer option cannot be read and written.
     bool CheckAcceptor();
+    // Restart from a handler that must not restart inside itself: posts one
+    // restart; further requests before it ran join that one.
+    void RequestRestart();
 
     const std::string name;  // in log lines and the "Server:" header
     HttpConnectionListener* const listener;
@@ -54,6 +62,11 @@ public:
     int32_t maxRequests = 10;  // most requests per keep-alive connection
     uint32_t backupPort = 0;   // second port tried; 0 = system-chosen
     int64_t expireTime = 300000000;  // idle connection limit, microseconds
+    int64_t requestTimeout = kRequestTimeout;  // microseconds
+    int64_t writeTimeout = kWriteTimeout;      // microseconds
+    // Most connections kept at once, below the process's file limit; a new
+    // client past it closes the oldest idle one.
+    size_t maxConnections;
     bool stopped = false;
     uint32_t port = 0;     // port actually listened on
     std::string address;   // address of the last successful Start
@@ -67,14 +80,22 @@ private:
 
     bool Bind(const std::string& addressText, uint32_t& bindPort, bool allowFallback);
     void DoAccept();
-    void OnAccepted(int errorCode, const std::string& errorText);
+    void OnAccepted(const std::shared_ptr<HttpConnection>& connection, uint64_t generation,
+                    int errorCode, const std::string& errorText);
+    void Adopt(const std::shared_ptr<HttpConnection>& connection);
+    bool MakeRoomForConnection();
     void RetryAcceptLater();
     void ExpireConnections();
+    void CloseSlowConnections();
     void ArmWatchdog();
     void OnWatchdog();
 
     boost::asio::io_context& ioService_;
     std::unique_ptr<Io> io_;
+    // Counts listening sockets: an accept started on an earlier one (before
+    // a restart) no longer owns the accepting.
+    uint64_t acceptGeneration_ = 0;
+    bool restartPending_ = false;
 };
 
 }  // namespace core::supernode

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/entrance/HlsServer.h"
 #include "engine/core/supernode/Enviroment.h"
@@ -145,6 +149,10 @@ TEST_F(PlayRoutesTest, CacheServesKnownKeysWithTheirMime) {
 TEST_F(PlayRoutesTest, LocalFilesAndRewrittenPlaylists) {
     testsupport::TempDir dir;
     const std::string folder = dir.path().string();
+    OnEngine([&] {
+        server().localFileFolders = {folder};
+        return 0;
+    });
     testsupport::writeFile(dir / "list.m3u8", "#EXTM3U\n  seg1.ts \n\nhttp://cdn.test/x.ts\n/abs/seg2.ts\n");
     testsupport::writeFile(dir / "b.mkv", "x");
     const std::string list = core::common::UrlEncode(folder + "/list.m3u8");
@@ -159,18 +167,43 @@ TEST_F(PlayRoutesTest, LocalFilesAndRewrittenPlaylists) {
                                     core::common::UrlEncode(folder + "/seg1.ts") +
                                     "\r\n\r\nhttp://cdn.test/x.ts\r\n/play/locals/2.ts?file=" +
                                     core::common::UrlEncode("/abs/seg2.ts") + "\r\n");
+}
 
+TEST_F(PlayRoutesTest, LocalFilesComeOnlyAsRegularFilesFromTheAllowedFolders) {
+    testsupport::TempDir dir;
+    testsupport::TempDir outside;
+    const std::string folder = dir.path().string();
+    OnEngine([&] {
+        server().localFileFolders = {folder};
+        return 0;
+    });
+    testsupport::writeFile(dir / "b.mkv", "x");
+    testsupport::writeFile(outside / "o.ts", "outside");
+    ASSERT_EQ(0, mkfifo((dir / "pipe.ts").c_str(), 0600));
+    std::filesystem::create_symlink("/etc/passwd", dir / "passwd.ts");
+    std::filesystem::create_symlink(outside / "o.ts", dir / "link.ts");
+    auto file = [&](const std::string& path) { return "?file=" + core::common::UrlEncode(path); };
     const struct {
         std::string query;
         const char* status;
     } refusals[] = {
         {"", "HTTP/1.1 404 File Path Empty"},
-        {"?file=" + core::common::UrlEncode(folder + "/b.mkv"), "HTTP/1.1 403 File Extension Not Allow"},
-        {"?file=" + core::common::UrlEncode(folder + "/none.ts"), "HTTP/1.1 404 File Not Found"},
+        {file(folder + "/b.mkv"), "HTTP/1.1 403 File Extension Not Allow"},
+        {file(folder + "/none.ts"), "HTTP/1.1 404 File Not Found"},
+        {file(folder + "/pipe.ts"), "HTTP/1.1 403 File Type Not Allow"},
+        {file(folder + "/passwd.ts"), "HTTP/1.1 403 File Path Not Allow"},
+        {file(folder + "/link.ts"), "HTTP/1.1 403 File Path Not Allow"},
+        {file((outside / "o.ts").string()), "HTTP/1.1 403 File Path Not Allow"},
+        {file(folder + "/../" + outside.path().filename().string() + "/o.ts"),
+         "HTTP/1.1 403 File Path Not Allow"},
     };
     for (const auto& refusal : refusals) {
-        response = Curl("'" + url("/play/local" + refusal.query) + "'");
+        // A second request is answered while the first is refused.
+        auto first = CurlAsync("'" + url("/play/local" + refusal.query) + "'");
+        auto second = CurlAsync("'" + url("/play/cache?key=none") + "'");
+        const std::string response = first.get();
         EXPECT_NE(response.find(refusal.status), std::string::npos) << refusal.query << response;
+        EXPECT_NE(second.get().find("Cache Not Found"), std::string::npos) << refusal.query;
     }
 }
 
@@ -191,6 +224,21 @@ TEST_F(PlayRoutesTest, NulByteInAQueryValueIsRefused) {
         EXPECT_EQ(response.find("do not serve"), std::string::npos) << request;
     }
     EXPECT_EQ(OnEngine([&] { return server().GetManager().GetChannelCount(); }), 0u);
+}
+
+TEST_F(PlayRoutesTest, LargeLocalMediaStreamsWhole) {
+    testsupport::TempDir dir;
+    OnEngine([&] {
+        server().localFileFolders = {dir.path().string()};
+        return 0;
+    });
+    std::string media(3 * 1048576 + 17, 'a');
+    for (size_t i = 0; i < media.size(); ++i) media[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    testsupport::writeFile(dir / "big.ts", media);
+    const std::string response =
+        Curl("'" + url("/play/locals/1.ts?file=" + core::common::UrlEncode((dir / "big.ts").string())) + "'");
+    EXPECT_NE(response.find("Content-Length: " + std::to_string(media.size())), std::string::npos);
+    EXPECT_TRUE(BodyOf(response) == media);
 }
 
 TEST_F(PlayRoutesTest, SeekFindsTheChannelThroughALocalPlayUrl) {

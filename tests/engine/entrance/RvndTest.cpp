@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
+#include <vector>
 #include <regex>
 #include <thread>
 
@@ -69,6 +71,7 @@ public:
 
     std::string Output() const { return testsupport::readFile(output_); }
     int status() const { return status_; }
+    void Signal(int signal) const { kill(pid_, signal); }
 
 private:
     std::filesystem::path output_;
@@ -133,6 +136,35 @@ TEST_F(RvndTest, FailedStartExitsWithFailure) {
     EXPECT_TRUE(daemon.Exited());
     EXPECT_EQ(daemon.status(), 1) << daemon.Output();
     EXPECT_NE(daemon.Output().find("Initialize failed, server start error"), std::string::npos);
+}
+
+// Status code of one request, "000" when the connection failed or was reset.
+std::string StatusOf(const std::string& url, int seconds = 10) {
+    std::string output;
+    testsupport::runCommand("curl -s --noproxy '*' --max-time " + std::to_string(seconds) +
+                                " -o /dev/null -w '%{http_code}' " + url,
+                            &output);
+    return output;
+}
+
+// The daemon stopped for longer than the watchdog's sleep gap while clients
+// connect: the listener restarts, and every later request is served.
+TEST_F(RvndTest, KeepsServingAfterBeingStoppedWhileClientsConnect) {
+    Daemon daemon("port=0&log_type=0", dir_ / "out.txt", noFile());
+    const int port = daemon.WaitForPort();
+    ASSERT_GT(port, 0) << daemon.Output();
+    ASSERT_EQ(StatusOf(Url(port, "/favicon.ico")), "404");
+    daemon.Signal(SIGSTOP);
+    std::vector<std::future<std::string>> during;
+    for (int i = 0; i < 3; ++i) {
+        during.push_back(std::async(std::launch::async, [port] { return StatusOf(Url(port, "/favicon.ico"), 20); }));
+    }
+    // The stall itself: longer than the 3 s gap the watchdog looks for.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    daemon.Signal(SIGCONT);
+    for (auto& request : during) request.get();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(StatusOf(Url(port, "/favicon.ico")), "404") << i;
+    EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
 }
 
 TEST_F(RvndTest, HelpListsTheStartupNamesWithTheirDefaults) {

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <stdexcept>
+#include <vector>
 #include <future>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "engine/core/common/Clock.h"
+#include "engine/core/entrance/HlsServer.h"
 #include "engine/core/entrance/MainService.h"
 #include "platform/foundation/Asio.h"
 #include "tests/support/TestSupport.h"
@@ -168,6 +173,73 @@ TEST_F(RvnEntryTest, WaitingEntriesTimeOutWhenTheEngineThreadIsBusy) {
         EXPECT_EQ(duration, 0);
         release.set_value();
     });
+}
+
+}  // namespace
+
+namespace {
+
+std::string FetchStatus(int32_t port, const std::string& path) {
+    std::string output;
+    testsupport::runCommand("curl -s --noproxy '*' --max-time 10 -o /dev/null -w '%{http_code}' "
+                            "'http://127.0.0.1:" + std::to_string(port) + path + "'",
+                            &output);
+    return output;
+}
+
+// Activations from several application threads while players fetch: the
+// checks run on the engine thread, restarts keep the port, and the port
+// entry reports the port that really listens.
+TEST_F(RvnEntryTest, ActivationsFromManyThreadsKeepOneListenerOnOnePort) {
+    ASSERT_EQ(rvn_start_service(kQuiet, ""), 2);
+    const int32_t port = rvn_get_port();
+    ASSERT_GT(port, 0);
+    auto server = core::entrance::MainService::Instance()->GetServer();
+    // A sleep seen by the watchdog: activations now ask for restarts.
+    boost::asio::post(*core::entrance::MainService::Instance()->GetIoService(),
+                      [server] { server->lastSleepTime = core::common::GetUptimeMicroseconds(); });
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> activators;
+    std::atomic<int> restartsAsked{0};
+    for (int i = 0; i < 4; ++i) {
+        activators.emplace_back([&] {
+            for (int n = 0; n < 200 && !stop; ++n) {
+                const int32_t result = rvn_activate();
+                EXPECT_GE(result, 0);
+                restartsAsked += result == 1;
+                EXPECT_EQ(rvn_get_port(), port);
+            }
+        });
+    }
+    std::vector<std::future<std::string>> players;
+    for (int i = 0; i < 8; ++i) {
+        players.push_back(std::async(std::launch::async, [port] {
+            std::string statuses;
+            for (int n = 0; n < 5; ++n) statuses += FetchStatus(port, "/play/cache?key=x") + " ";
+            return statuses;
+        }));
+    }
+    for (auto& player : players) player.get();
+    stop = true;
+    for (auto& thread : activators) thread.join();
+    EXPECT_GT(restartsAsked.load(), 0);
+    EXPECT_EQ(rvn_get_port(), port);
+    // After the restarts the one listener still answers.
+    EXPECT_EQ(FetchStatus(port, "/play/cache?key=x"), "404");
+}
+
+// A handler that throws on the engine thread is logged and the engine keeps
+// serving.
+TEST_F(RvnEntryTest, AThrowingEngineTaskLeavesTheEngineServing) {
+    const std::string log = (dir_ / "engine.log").string();
+    ASSERT_EQ(rvn_start_service(("port=0&app_id=4000&log_type=4&log_file=" + log).c_str(), ""), 2);
+    const int32_t port = rvn_get_port();
+    boost::asio::post(*core::entrance::MainService::Instance()->GetIoService(),
+                      [] { throw std::runtime_error("broken task"); });
+    EXPECT_EQ(FetchStatus(port, "/play/cache?key=x"), "404");
+    EXPECT_EQ(rvn_stop_service(), 0);
+    EXPECT_NE(testsupport::readFile(log).find("Engine task failed with exception(std::runtime_error: broken task)"),
+              std::string::npos);
 }
 
 }  // namespace

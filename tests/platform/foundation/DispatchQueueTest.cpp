@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -92,4 +93,19 @@ TEST(DispatchQueue, OnceRunsExactlyOnceAcrossThreadsAndSemaphoreTimesOut) {
     DispatchSemaphore semaphore(1);
     EXPECT_TRUE(semaphore.wait(0.0));
     EXPECT_FALSE(semaphore.wait(0.02));
+}
+
+TEST(DispatchQueue, AFailingTaskIsReportedWithItsQueueAndTheQueueGoesOn) {
+    DispatchQueue queue("com.korvanta.test.failing");
+    testing::internal::CaptureStderr();
+    queue.async([] { throw std::runtime_error("task broke"); });
+    bool ranAfter = false;
+    queue.sync([&] { ranAfter = true; });
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ranAfter);
+    EXPECT_NE(report.find("DispatchQueue(com.korvanta.test.failing): task failed with exception: task broke"),
+              std::string::npos)
+        << report;
+    // A waiting caller gets the exception instead of waiting for ever.
+    EXPECT_THROW(queue.sync([] { throw std::logic_error("sync broke"); }), std::logic_error);
 }

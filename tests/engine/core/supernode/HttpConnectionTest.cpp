@@ -158,21 +158,91 @@ TEST(HttpConnectionTest, AnswersPipelinedRequestsInOrder) {
     EXPECT_LT(first, second);
 }
 
-TEST(HttpConnectionTest, RefusesNegativeOrOversizedContentLength) {
+TEST(HttpConnectionTest, RefusesOversizedHeadsAndBodiesWithTheirStatus) {
     int handled = 0;
     HttpServerTestHarness harness([&](HttpConnection* c) {
         ++handled;
         return c->SendResponse(200, "OK", "", "");
     });
     ASSERT_TRUE(harness.Start());
-    for (const char* length : {"-5", "67108865", "99999999999", "3abc", "+3", "18446744073709551619"}) {
-        const std::string reply = RawExchange(
-            harness.port(), std::string("POST /x HTTP/1.1\r\nContent-Length: ") + length + "\r\n\r\nabc");
-        EXPECT_EQ(0u, reply.rfind("HTTP/1.1 400 Bad Request\r\n", 0)) << length;
-        EXPECT_NE(std::string::npos, reply.find("Connection: close\r\n")) << length;
+    const std::string bigBody(2 * HttpConnection::kMaxBodySize, 'b');
+    const struct {
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"POST /x HTTP/1.1\r\nContent-Length: -5\r\n\r\nabc", "HTTP/1.1 400 Bad Request\r\n"},
+        // Lengths that are not plain decimal numbers are not guessed at.
+        {"POST /x HTTP/1.1\r\nContent-Length: 3abc\r\n\r\nabc", "HTTP/1.1 400 Bad Request\r\n"},
+        {"POST /x HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc", "HTTP/1.1 400 Bad Request\r\n"},
+        {"POST /x HTTP/1.1\r\nContent-Length: 18446744073709551619\r\n\r\nabc",
+         "HTTP/1.1 400 Bad Request\r\n"},
+        {"POST /x HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\nabc",
+         "HTTP/1.1 413 Payload Too Large\r\n"},
+        // The whole body is sent: the answer must still reach the client.
+        {"POST /x HTTP/1.1\r\nContent-Length: " + std::to_string(bigBody.size()) + "\r\n\r\n" + bigBody,
+         "HTTP/1.1 413 Payload Too Large\r\n"},
+        {"GET /x HTTP/1.1\r\nX-Big: " + std::string(HttpConnection::kMaxHeaderSize, 'h') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+    };
+    for (const auto& [request, status] : cases) {
+        const std::string reply = RawExchange(harness.port(), request);
+        EXPECT_EQ(0u, reply.rfind(status, 0)) << status << reply.substr(0, 80);
+        EXPECT_NE(std::string::npos, reply.find("Connection: close\r\n")) << status;
     }
     harness.Run([] {});
     EXPECT_EQ(0, handled);
+}
+
+TEST(HttpConnectionTest, StreamsToASlowReaderWithinTheSendWindow) {
+    constexpr size_t kTotal = 64 * 1048576;
+    constexpr size_t kStep = 65536;
+    size_t produced = 0;
+    size_t mostPending = 0;
+    HttpServerTestHarness harness([&](HttpConnection* c) {
+        c->SendPieceResponse(200, "OK", "", "", kTotal, {});
+        c->SetProducer([&](HttpConnection& connection) {
+            while (produced < kTotal && connection.WantsMore()) {
+                connection.SendData(std::string(kStep, 'z'));
+                produced += kStep;
+                mostPending = std::max(mostPending, connection.PendingOutput());
+            }
+            if (produced < kTotal) return;
+            connection.ClearProducer();
+            connection.SendData("");
+        });
+        return true;
+    });
+    ASSERT_TRUE(harness.Start());
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket socket(context);
+    socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(harness.port())});
+    boost::asio::write(socket, boost::asio::buffer(std::string("GET /big HTTP/1.1\r\n\r\n")));
+    // Nothing is read until the producer has stopped: only the socket
+    // buffers and the window are filled.
+    size_t before = 0;
+    size_t now = 1;
+    while (before != now) {
+        before = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        harness.Run([&] { now = produced; });
+    }
+    EXPECT_LT(now, kTotal / 2);
+    harness.Run([&] { EXPECT_LE(mostPending, HttpConnection::kSendWindow + kStep); });
+    size_t body = 0;
+    std::string head;
+    std::array<char, 65536> buffer;
+    boost::system::error_code error;
+    while (!error) {
+        const size_t count = socket.read_some(boost::asio::buffer(buffer), error);
+        if (head.find("\r\n\r\n") == std::string::npos) {
+            head.append(buffer.data(), count);
+            const size_t end = head.find("\r\n\r\n");
+            if (end != std::string::npos) body += head.size() - end - 4;
+        } else {
+            body += count;
+        }
+    }
+    EXPECT_EQ(kTotal, body);
 }
 
 TEST(HttpConnectionTest, HeaderTextsCannotAddLines) {

@@ -37,6 +37,11 @@ public:
         return false;
     }
 
+    void ForEach(const std::function<void(const std::string&)>& visit) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& line : lines_) visit(line);
+    }
+
 private:
     supernodetest::QuietEngineLog log_;  // made before the hook is set, and gone after it is removed
 
@@ -181,6 +186,132 @@ TEST(HttpServerTest, RetriesAcceptWhenOutOfFileHandles) {
     const std::string reply = supernodetest::ReadUntilClosed(client);
     EXPECT_NE(std::string::npos, reply.find("\r\n\r\nhello"));
     EXPECT_FALSE(harness.server.stopped);
+}
+
+}  // namespace
+
+namespace {
+
+using boost::asio::ip::tcp;
+
+tcp::endpoint Loopback(uint32_t port) {
+    return {boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(port)};
+}
+
+size_t CountLines(LogLines& log, const std::string& text);
+
+TEST(HttpServerTest, ARestartRacingAnAcceptLeavesAWorkingListener) {
+    HttpServerTestHarness harness(Hello);
+    ASSERT_TRUE(harness.Start());
+    boost::asio::io_context context;
+    tcp::socket early(context);
+    harness.Run([&] {
+        // The kernel completes this connection while the engine thread is
+        // busy here; the restart is queued beside its accept completion.
+        early.connect(Loopback(harness.port()));
+        boost::asio::post(harness.context, [&] { harness.server.Restart(); });
+    });
+    harness.Run([] {});
+    uint32_t port = 0;
+    harness.Run([&] { port = harness.server.port; });
+    EXPECT_EQ(harness.port(), port);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(std::string::npos, Get(harness.port()).find("hello")) << i;
+    // Accepted before the restart, the early client is served; still in the
+    // old listener's queue, it was reset. Either way nothing hangs.
+    boost::system::error_code error;
+    boost::asio::write(early, boost::asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")), error);
+    const std::string reply = error ? "" : supernodetest::ReadUntilClosed(early);
+    EXPECT_TRUE(reply.empty() || reply.find("\r\n\r\nhello") != std::string::npos) << reply;
+}
+
+TEST(HttpServerTest, RestartRequestsCoalesceAndKeepThePort) {
+    LogLines log;
+    HttpServerTestHarness harness(Hello);
+    ASSERT_TRUE(harness.Start());
+    harness.Run([&] {
+        for (int i = 0; i < 1000; ++i) harness.server.RequestRestart();
+    });
+    harness.Run([] {});
+    uint32_t port = 0;
+    harness.Run([&] { port = harness.server.port; });
+    EXPECT_EQ(harness.port(), port);
+    EXPECT_EQ(1u, CountLines(log, "]Restarting at address"));
+    EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
+}
+
+TEST(HttpServerTest, SlowRequestsTimeOutWhileIdleClientsStay) {
+    HttpServerTestHarness harness(Hello);
+    ASSERT_TRUE(harness.Start([](HttpServer& server) { server.requestTimeout = 300000; }));
+    boost::asio::io_context context;
+    tcp::socket slow(context);
+    tcp::socket idle(context);
+    slow.connect(Loopback(harness.port()));
+    idle.connect(Loopback(harness.port()));
+    boost::asio::write(slow, boost::asio::buffer(std::string("GET / HTTP/1.1\r\nX-Slow: ")));
+    EXPECT_EQ("", supernodetest::ReadUntilClosed(slow));
+    size_t count = 0;
+    harness.Run([&] { count = harness.server.connections.size(); });
+    EXPECT_EQ(1u, count);
+    boost::asio::write(idle, boost::asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")));
+    EXPECT_NE(std::string::npos, supernodetest::ReadUntilClosed(idle).find("hello"));
+}
+
+TEST(HttpServerTest, ConnectionCapClosesTheOldestIdleConnectionFirst) {
+    // "/hold" is taken and never answered: such a connection is busy.
+    HttpServerTestHarness harness([](HttpConnection* c) {
+        return c->path == "/hold" ? true : c->SendResponse(200, "OK", "", "hello");
+    });
+    ASSERT_TRUE(harness.Start([](HttpServer& server) { server.maxConnections = 3; }));
+    boost::asio::io_context context;
+    std::vector<std::unique_ptr<tcp::socket>> sockets;
+    size_t holds = 0;
+    // Waits until the server holds min(clients, 3) connections and has seen
+    // every "/hold" request.
+    auto open = [&](bool hold) {
+        sockets.push_back(std::make_unique<tcp::socket>(context));
+        sockets.back()->connect(Loopback(harness.port()));
+        if (hold) {
+            ++holds;
+            boost::asio::write(*sockets.back(), boost::asio::buffer(std::string("GET /hold HTTP/1.1\r\n\r\n")));
+        }
+        const size_t expected = std::min<size_t>(sockets.size(), 3);
+        return Eventually([&] {
+            size_t count = 0;
+            size_t seen = 0;
+            harness.Run([&] {
+                count = harness.server.connections.size();
+                seen = std::count(harness.urls.begin(), harness.urls.end(), "/hold");
+            });
+            return count == expected && seen == holds;
+        });
+    };
+    auto closedByServer = [](tcp::socket& socket) {
+        std::array<char, 16> buffer;
+        boost::system::error_code error;
+        socket.read_some(boost::asio::buffer(buffer), error);
+        return error == boost::asio::error::eof || error == boost::asio::error::connection_reset;
+    };
+    ASSERT_TRUE(open(true));
+    ASSERT_TRUE(open(false));  // idle, the oldest one
+    ASSERT_TRUE(open(false));  // idle
+    EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
+    EXPECT_TRUE(closedByServer(*sockets[1]));
+
+    // Busy connections stay; the last idle one goes, then newcomers are
+    // turned away.
+    ASSERT_TRUE(open(true));
+    ASSERT_TRUE(open(true));
+    EXPECT_TRUE(closedByServer(*sockets[2]));
+    EXPECT_EQ("", Get(harness.port()));
+    size_t count = 0;
+    harness.Run([&] { count = harness.server.connections.size(); });
+    EXPECT_EQ(3u, count);
+}
+
+size_t CountLines(LogLines& log, const std::string& text) {
+    size_t count = 0;
+    log.ForEach([&](const std::string& line) { count += line.find(text) != std::string::npos; });
+    return count;
 }
 
 }  // namespace

@@ -1,0 +1,241 @@
+#include "engine/core/entrance/LocalFileResponse.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/common/File.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringUtil.h"
+#include "engine/core/common/UrlEncoding.h"
+#include "engine/core/supernode/HttpConnection.h"
+#include "platform/foundation/Asio.h"
+
+namespace core::entrance {
+
+using common::Log;
+using supernode::HttpConnection;
+
+namespace {
+
+std::string ParamOr(const HttpConnection& connection, const char* name) {
+    const auto found = connection.params.find(name);
+    return found == connection.params.end() ? std::string() : found->second;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool IsPlaylistOrMedia(const std::string& extension) {
+    return extension == "m3u8" || extension == "ts" || extension == "mp4";
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) == nullptr ? std::string() : std::string(resolved);
+}
+
+// resolved has no links left; each folder is resolved the same way, so a
+// link inside a folder that leads out of it does not count as inside.
+bool InsideFolders(const std::string& resolved, const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        const std::string base = RealPath(folder);
+        if (base.empty()) continue;
+        if (resolved == base) return true;
+        const std::string prefix = base == "/" ? base : base + "/";
+        if (resolved.compare(0, prefix.size(), prefix) == 0) return true;
+    }
+    return false;
+}
+
+struct Opened {
+    int fd = -1;
+    int64_t size = 0;
+    int32_t code = 200;
+    std::string details = "OK";
+};
+
+// Never blocks: a FIFO or device opens at once with O_NONBLOCK and is then
+// refused by its type.
+Opened OpenAllowed(const std::string& file, const std::vector<std::string>& folders) {
+    Opened opened;
+    const std::string resolved = RealPath(file);
+    if (resolved.empty()) {
+        opened.code = 404;
+        opened.details = "File Not Found";
+        return opened;
+    }
+    if (!InsideFolders(resolved, folders)) {
+        opened.code = 403;
+        opened.details = "File Path Not Allow";
+        return opened;
+    }
+    const int fd = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        const int error = errno;
+        opened.code = 500;
+        opened.details = common::FormatString("Open File Failed(%d,%s)", error, std::strerror(error));
+        return opened;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        opened.code = 403;
+        opened.details = "File Type Not Allow";
+        return opened;
+    }
+    opened.fd = fd;
+    opened.size = std::min<int64_t>(status.st_size, LocalFileResponse::kMaxFileBytes);
+    return opened;
+}
+
+void LogAnswer(const HttpConnection& connection, const std::string& file, int32_t code,
+               const std::string& details, const std::string& type, int64_t bytes) {
+    Log::Instance()->Info(
+        "core::entrance::HlsServer(%d)::Local request url(%s), file(%s), ext(%s), response(%d, %s, "
+        "%s, data %d byte(s)",
+        __LINE__, connection.path.c_str(), file.c_str(), common::File::GetExtension(file).c_str(),
+        code, details.c_str(), type.c_str(), static_cast<int>(bytes));
+}
+
+}  // namespace
+
+void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_context& ioService,
+                              const std::vector<std::string>& folders) {
+    const std::string& path = connection.path;
+    const size_t dot = path.rfind('.');
+    const std::string pathExtension = dot == std::string::npos ? "" : path.substr(dot + 1);
+    const std::string file = ParamOr(connection, "file");
+    const std::string mime = ParamOr(connection, "mime");
+    Opened opened;
+    if (file.empty()) {
+        opened.code = 404;
+        opened.details = "File Path Empty";
+    } else if (!IsPlaylistOrMedia(common::File::GetExtension(file))) {
+        opened.code = 403;
+        opened.details = "File Extension Not Allow";
+    } else {
+        opened = OpenAllowed(file, folders);
+    }
+    if (opened.fd < 0) {
+        connection.SendResponse(opened.code, opened.details, "text/plain", "");
+        LogAnswer(connection, file, opened.code, opened.details, "text/plain", 0);
+        return;
+    }
+    const bool playlist = pathExtension == "m3u8";
+    std::string type = playlist ? "application/x-mpegURL" : "application/octet-stream";
+    if (!mime.empty()) type = mime;
+    auto response = std::make_shared<LocalFileResponse>(connection.shared_from_this(), ioService,
+                                                        opened.fd, opened.size);
+    response->file_ = file;
+    response->contentType_ = type;
+    if (playlist) {
+        boost::asio::post(ioService, [response] { response->ReadPlaylistStep(); });
+    } else {
+        response->StreamMedia(type);
+    }
+}
+
+LocalFileResponse::LocalFileResponse(std::shared_ptr<HttpConnection> connection,
+                                     boost::asio::io_context& ioService, int fd, int64_t size)
+    : connection_(std::move(connection)), ioService_(ioService), fd_(fd), size_(size) {}
+
+LocalFileResponse::~LocalFileResponse() { close(fd_); }
+
+void LocalFileResponse::StreamMedia(const std::string& contentType) {
+    connection_->SendPieceResponse(200, "OK", contentType, "", static_cast<uint64_t>(size_), {});
+    LogAnswer(*connection_, file_, 200, "OK", contentType, size_);
+    if (size_ == 0) {
+        connection_->SendData("");
+        return;
+    }
+    auto self = shared_from_this();
+    connection_->SetProducer([self](HttpConnection&) { self->ProduceMedia(); });
+}
+
+// Called as the socket drains: reads only what fits in the send window.
+void LocalFileResponse::ProduceMedia() {
+    while (offset_ < size_ && connection_->WantsMore()) {
+        std::string chunk;
+        if (!ReadStep(chunk, static_cast<size_t>(std::min<int64_t>(kReadStep, size_ - offset_)))) {
+            connection_->Close();
+            return;
+        }
+        connection_->SendData(chunk);
+    }
+    if (offset_ < size_) return;
+    connection_->ClearProducer();
+    connection_->SendData("");
+}
+
+// One step per handler, so other requests are answered between the steps of
+// a large playlist.
+void LocalFileResponse::ReadPlaylistStep() {
+    if (connection_->closed) return;
+    if (offset_ < size_) {
+        if (!ReadStep(text_, static_cast<size_t>(std::min<int64_t>(kReadStep, size_ - offset_)))) {
+            connection_->Close();
+            return;
+        }
+        auto self = shared_from_this();
+        boost::asio::post(ioService_, [self] { self->ReadPlaylistStep(); });
+        return;
+    }
+    const std::string body = RewritePlaylist(text_, common::File::GetDirectory(file_));
+    connection_->SendResponse(200, "OK", contentType_, body);
+    LogAnswer(*connection_, file_, 200, "OK", contentType_, static_cast<int64_t>(body.size()));
+}
+
+bool LocalFileResponse::ReadStep(std::string& into, size_t count) {
+    const size_t start = into.size();
+    into.resize(start + count);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(fd_, into.data() + start + done, count - done, offset_ + done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            Log::Instance()->Error(
+                "core::entrance::HlsServer(%d)::Local file(%s) read failed at %ld of %ld byte(s) (%d:%s)",
+                __LINE__, file_.c_str(), static_cast<long>(offset_ + done), static_cast<long>(size_),
+                got < 0 ? errno : 0, got < 0 ? std::strerror(errno) : "file ended early");
+            into.resize(start + done);
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    offset_ += static_cast<int64_t>(count);
+    return true;
+}
+
+std::string LocalFileResponse::RewritePlaylist(const std::string& text, const std::string& directory) {
+    std::string out;
+    int counter = 0;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(begin, end - begin);
+        common::Trim(line);
+        begin = end + 1;
+        if (end == text.size() && line.empty()) break;
+        if (!line.empty() && line[0] != '#' && !StartsWith(line, "http://") &&
+            !StartsWith(line, "https://")) {
+            const bool absolute = line[0] == '/' || line[0] == '\\';
+            const std::string path = absolute ? line : directory + "/" + line;
+            line = "/play/locals/" + std::to_string(++counter) + ".ts?file=" + common::UrlEncode(path);
+        }
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+}  // namespace core::entrance
