@@ -2,7 +2,6 @@
 
 #include <numbers>
 
-#include "Classes/Helpers/Extensions/NSDataExtension.h"
 #include "Classes/Helpers/Views/ImageLoader.h"
 #include "Classes/Helpers/Views/NSTimerIDPExtension.h"
 #include "Classes/Helpers/Views/ScreenTool.h"
@@ -29,13 +28,9 @@ namespace {
 using ui::make;
 using S = UIViewWNUISetting;
 
-// The start of a PNG file: signature and header chunk, enough to give a size.
-std::string pngHeader(uint32_t width, uint32_t height) {
-    auto be32 = [](uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
-    std::string chunk = "IHDR" + be32(width) + be32(height) + std::string{8, 6, 0, 0, 0};
-    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + chunk + be32(NSDataExtension::crc32(chunk));
+// A PNG file of one colour.
+std::string pngFile(double width, double height) {
+    return ui::Image::withColor(ui::Color::redColor(), {width, height})->pngData();
 }
 
 TEST(ViewHelpers, FrameAccessorsKeepTheRestOfTheFrame) {
@@ -113,7 +108,7 @@ TEST(ViewHelpers, RoundedCornerRadiusIsKeptWithinTheImage) {
 
 TEST(ViewHelpers, DownloadedPicturesFadeInCachedOnesShowAtOnce) {
     nettest::LoopbackHttpServer server([](const nettest::LoopbackHttpServer::Request& request) {
-        if (request.target == "/logo.png") return nettest::LoopbackHttpServer::Reply{200, "image/png", pngHeader(64, 32)};
+        if (request.target == "/logo.png") return nettest::LoopbackHttpServer::Reply{200, "image/png", pngFile(64, 32)};
         return nettest::LoopbackHttpServer::Reply{404, "text/plain", "missing"};
     });
     ImageLoader::shared().clearMemory();
