@@ -163,6 +163,33 @@ TEST(ViewHelpers, DownloadedPicturesFadeInCachedOnesShowAtOnce) {
     testsupport::runMainUntil([&] { return ui::Animator::pendingCompletions() == before; });
 }
 
+// A reused cell asks for row B's picture while row A's is still on its way;
+// A answers last and must not replace B.
+TEST(ViewHelpers, AnImageViewShowsTheLatestAddressWhateverAnswersLast) {
+    nettest::LoopbackHttpServer server([](const nettest::LoopbackHttpServer::Request& request) {
+        nettest::LoopbackHttpServer::Reply reply{200, "image/png", pngFile(request.target == "/a.png" ? 10 : 20, 5)};
+        if (request.target == "/a.png") reply.delay = 1.0;
+        return reply;
+    });
+    ImageLoader::shared().clearMemory();
+    ImageLoader::shared().clearDisk();
+    auto cell = make<ui::ImageView>(ui::Rect{0, 0, 20, 20});
+    int completions = 0;
+    auto count = [&](const std::shared_ptr<ui::Image>&, const std::string&, ImageLoader::CacheType,
+                     const std::string&) { ++completions; };
+    UIImageViewWNWebCache::wn_setImageWithURL(cell, server.url("/a.png"), nullptr, count);
+    UIImageViewWNWebCache::wn_setImageWithURL(cell, server.url("/b.png"), nullptr, count);
+    // Wait for both answers: A's is stored in the loader's cache, in the same
+    // step that would have shown it, even when no view wants it any more.
+    ASSERT_TRUE(testsupport::runMainUntil(
+        [&] { return ImageLoader::shared().imageFromMemoryCache(server.url("/a.png")) && completions > 0; }, 10));
+    ASSERT_TRUE(cell->image());
+    EXPECT_EQ(cell->image()->size(), (ui::Size{20, 5})) << "row B's picture";
+    EXPECT_EQ(completions, 1) << "the stale answer is not reported either";
+    ImageLoader::shared().clearMemory();
+    ImageLoader::shared().clearDisk();
+}
+
 TEST(ViewHelpers, BlockTimers) {
     foundation::Clock::useVirtual();
     auto& loop = foundation::RunLoop::main();
