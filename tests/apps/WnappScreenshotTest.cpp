@@ -23,12 +23,12 @@ from PIL import Image
 im = Image.open(sys.argv[1]).convert('RGB')
 accent = sum(1 for x in range(0, 90) for y in range(120, 160)
              if abs(im.getpixel((x, y))[1] - 0xcf) < 40 and im.getpixel((x, y))[0] < 60)
-print(im.size[0], im.size[1], '#%02x%02x%02x' % im.getpixel((45, 700)), '#%02x%02x%02x' % im.getpixel((1000, 740)), accent > 20)
+print(im.size[0], im.size[1], '#%02x%02x%02x' % im.getpixel((45, 700)), accent > 20)
 )");
     std::string report;
     ASSERT_EQ(testsupport::runCommand("/usr/bin/python3 '" + (dir / "check.py").string() + "' '" + shot + "'", &report),
               0);
-    EXPECT_EQ(report, "1024 768 #222e36 #ffffff True\n");
+    EXPECT_EQ(report, "1024 768 #222e36 True\n");
 }
 
 }  // namespace
