@@ -25,6 +25,23 @@ public:
     static ui::Color colorWithHexColorString(const std::string& text, double alpha = 1.0);
     static std::shared_ptr<ui::Image> imageFromColor(const ui::Color& color, int width, int height);
 
+    // A box-blurred copy: the box is (level x 100, made odd, less one) pixels
+    // square, 49 for the level 0.5 the pages use; a level outside 0..1 counts
+    // as 0.5. Edge pixels extend past the borders. Null without pixels.
+    static std::shared_ptr<ui::Image> blurryImage(const std::shared_ptr<ui::Image>& image, double level);
+    // The image drawn into exactly size (aspect not kept, one pixel a point)
+    // as a JPEG of quality 0.8; empty without pixels.
+    static std::string dataWithImage(const std::shared_ptr<ui::Image>& image, ui::Size size);
+    // The image redrawn targetWidth pixels wide, its height in proportion.
+    static std::shared_ptr<ui::Image> imageCompressForWidth(const std::shared_ptr<ui::Image>& image,
+                                                            double targetWidth);
+    // The view's tree drawn into a picture of its bounds' size at the
+    // screen's scale, opaque when the view is.
+    static std::shared_ptr<ui::Image> imageFromView(ui::View& view);
+    // The key window drawn into a picture of its frame's size (one pixel a
+    // point); null without a key window.
+    static std::shared_ptr<ui::Image> getScreenShot();
+
     // Device time zone.
     static std::optional<foundation::Date> dateFromString(const std::string& text, const std::string& pattern);
     static std::string dateStringFromDate(foundation::Date date, const std::string& pattern);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/DumpText.h"
+#include "platform/ui/GraphicsContext.h"
 
 namespace ui {
 
@@ -178,6 +179,10 @@ Size Button::sizeThatFits(Size) const {
 }
 
 Size Button::intrinsicContentSize() const { return sizeThatFits({}); }
+
+void Button::drawContent(GraphicsContext& context) const {
+    if (auto background = currentBackgroundImage()) context.drawImage(*background, bounds(), tintColor());
+}
 
 void Button::describe(std::vector<std::string>& words) const {
     Control::describe(words);

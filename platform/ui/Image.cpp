@@ -1,13 +1,16 @@
 #include "platform/ui/Image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/DumpText.h"
+#include "platform/ui/ImageCodec.h"
 #include "platform/ui/ImageHeader.h"
 
 #ifndef WN_DEFAULT_SOURCE_DIR
@@ -34,6 +37,14 @@ std::optional<std::string> readHead(const std::filesystem::path& file) {
     return bytes;
 }
 
+std::optional<std::string> readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 // "@2x" / "@3x" before the extension gives the file's scale.
 double scaleOfFile(const std::filesystem::path& file) {
     std::string stem = file.stem().string();
@@ -56,6 +67,14 @@ std::vector<std::string> candidateFiles(const std::string& name) {
 }
 
 }  // namespace
+
+// The decoded pixels, or where to decode them from on first use.
+struct Image::Pixels {
+    std::mutex mutex;
+    std::shared_ptr<const Bitmap> bitmap;
+    std::filesystem::path file;  // decoded from when bitmap is still null
+    bool decodeTried = false;
+};
 
 Image::Image(std::string name, Size size, double scale) : name_(std::move(name)), size_(size), scale_(scale) {}
 
@@ -101,25 +120,82 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     return gNamed.emplace(name, image).first->second;
 }
 
+// Only the header is read here: most named pictures are laid out long
+// before (or without ever) being drawn.
 std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& file) {
     auto bytes = readHead(file);
     if (!bytes) return nullptr;
-    auto image = fromData(*bytes, scaleOfFile(file));
-    if (!image) return nullptr;
+    auto pixels = ImageHeader::readSize(*bytes);
+    if (!pixels) return nullptr;
+    double scale = scaleOfFile(file);
+    auto image = std::make_shared<Image>(file.stem().string(), Size{pixels->width / scale, pixels->height / scale},
+                                         scale);
     image->file_ = file;
-    image->name_ = file.stem().string();
+    image->pixels_ = std::make_shared<Pixels>();
+    image->pixels_->file = file;
     return image;
 }
 
 std::shared_ptr<Image> Image::fromData(const std::string& bytes, double scale) {
-    auto pixels = ImageHeader::readSize(bytes);
-    if (!pixels || scale <= 0) return nullptr;
-    return std::make_shared<Image>(std::string(), Size{pixels->width / scale, pixels->height / scale}, scale);
+    auto bitmap = ImageCodec::decode(bytes);
+    if (!bitmap) return nullptr;
+    return fromBitmap(std::move(*bitmap), scale);
+}
+
+std::shared_ptr<Image> Image::fromPixels(int width, int height, std::vector<uint8_t> rgba, double scale) {
+    return fromBitmap(Bitmap(width, height, std::move(rgba)), scale);
+}
+
+std::shared_ptr<Image> Image::fromBitmap(Bitmap bitmap, double scale) {
+    if (bitmap.empty() || scale <= 0) return nullptr;
+    Size size{bitmap.width() / scale, bitmap.height() / scale};
+    auto image = std::make_shared<Image>(std::string(), size, scale);
+    image->pixels_ = std::make_shared<Pixels>();
+    image->pixels_->bitmap = std::make_shared<const Bitmap>(std::move(bitmap));
+    return image;
+}
+
+std::shared_ptr<const Bitmap> Image::bitmap() const {
+    if (!frames_.empty()) return frames_.front() ? frames_.front()->bitmap() : nullptr;
+    if (!pixels_) return nullptr;
+    std::lock_guard lock(pixels_->mutex);
+    if (!pixels_->bitmap && !pixels_->decodeTried) {
+        pixels_->decodeTried = true;
+        auto bytes = readAll(pixels_->file);
+        auto decoded = bytes ? ImageCodec::decode(*bytes) : std::nullopt;
+        if (decoded) pixels_->bitmap = std::make_shared<const Bitmap>(std::move(*decoded));
+    }
+    return pixels_->bitmap;
+}
+
+size_t Image::cost() const {
+    if (!pixels_) return 0;
+    std::lock_guard lock(pixels_->mutex);
+    return pixels_->bitmap ? pixels_->bitmap->byteCount() : 0;
+}
+
+std::string Image::pngData() const {
+    auto pixels = bitmap();
+    return pixels ? ImageCodec::encodePng(*pixels) : std::string();
+}
+
+std::string Image::jpegData(double quality) const {
+    auto pixels = bitmap();
+    return pixels ? ImageCodec::encodeJpeg(*pixels, quality) : std::string();
 }
 
 std::shared_ptr<Image> Image::withColor(const Color& color, Size size) {
     auto image = std::make_shared<Image>(std::string(), size);
     image->fillColor_ = color;
+    Bitmap filled(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)));
+    Rgba pixel = Rgba::of(color);
+    for (int y = 0; y < filled.height(); ++y) {
+        for (int x = 0; x < filled.width(); ++x) filled.setPixel(x, y, pixel);
+    }
+    if (!filled.empty()) {
+        image->pixels_ = std::make_shared<Pixels>();
+        image->pixels_->bitmap = std::make_shared<const Bitmap>(std::move(filled));
+    }
     return image;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,11 +13,14 @@ namespace ui {
 
 enum class ImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
 
-// A picture as layouts see it: a name, a size in points and how it
-// stretches. Named images come from the resources folder (the WN_RESOURCES
-// setting, by default resources/images in the source tree); only the file's
-// header is read, for its size. A name with no file still gives an image, of
-// kMissingSize, so pages lay out the same when a picture is absent.
+class Bitmap;
+
+// A picture: a name, a size in points, how it stretches, and its pixels.
+// Named images come from the resources folder (the WN_RESOURCES setting, by
+// default resources/images in the source tree); their header is read for the
+// size at once and the pixels are decoded when first drawn. A name with no
+// file still gives an image, of kMissingSize and without pixels, so pages lay
+// out the same when a picture is absent.
 class Image {
 public:
     static constexpr Size kMissingSize{30, 30};
@@ -27,6 +31,11 @@ public:
     // Null when the file cannot be read or is not a PNG, JPEG or GIF.
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& file);
     static std::shared_ptr<Image> fromData(const std::string& bytes, double scale = 1);
+    // Decoded pixels (red, green, blue, alpha bytes, rows packed, alpha not
+    // premultiplied), such as a video frame; scale is pixels per point. Null
+    // when the bytes do not match the size.
+    static std::shared_ptr<Image> fromPixels(int width, int height, std::vector<uint8_t> rgba, double scale = 1);
+    static std::shared_ptr<Image> fromBitmap(Bitmap bitmap, double scale = 1);
     // A plain picture of one colour.
     static std::shared_ptr<Image> withColor(const Color& color, Size size);
     // Frames shown in turn over duration seconds.
@@ -49,6 +58,16 @@ public:
     const std::vector<std::shared_ptr<Image>>& frames() const { return frames_; }
     double duration() const { return duration_; }
 
+    // The pixels; decoded from the file on first use. Null for a picture
+    // that has none (a name with no file, a file that does not decode).
+    std::shared_ptr<const Bitmap> bitmap() const;
+    // Bytes the decoded pixels take now (0 before they are decoded).
+    size_t cost() const;
+    // The pixels as a PNG file, or as a JPEG of quality 0..1 (laid over
+    // black); empty when the picture has no pixels.
+    std::string pngData() const;
+    std::string jpegData(double quality) const;
+
     // Caps: the edges that keep their size when the picture stretches.
     const EdgeInsets& capInsets() const { return capInsets_; }
     bool isResizable() const { return resizable_; }
@@ -62,10 +81,14 @@ public:
     std::string description() const;
 
 private:
+    struct Pixels;
+
     std::string name_;
     Size size_;
     double scale_;
     std::filesystem::path file_;
+    // Shared by the copies (resizable, rendering mode) so one decode serves all.
+    std::shared_ptr<Pixels> pixels_;
     std::optional<Color> fillColor_;
     std::vector<std::shared_ptr<Image>> frames_;
     double duration_ = 0;

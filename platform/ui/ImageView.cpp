@@ -3,8 +3,43 @@
 #include <cmath>
 
 #include "platform/foundation/Clock.h"
+#include "platform/ui/GraphicsContext.h"
 
 namespace ui {
+
+namespace {
+
+// Where a picture of this size goes in the bounds for the content mode.
+Rect placeImage(ContentMode mode, Size image, const Rect& b) {
+    double w = image.width, h = image.height;
+    switch (mode) {
+    case ContentMode::ScaleToFill:
+    case ContentMode::Redraw:
+        return b;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+        if (w <= 0 || h <= 0) return b;
+        double fit = std::min(b.size.width / w, b.size.height / h);
+        double fill = std::max(b.size.width / w, b.size.height / h);
+        double factor = mode == ContentMode::ScaleAspectFit ? fit : fill;
+        w *= factor;
+        h *= factor;
+        return {b.midX() - w / 2, b.midY() - h / 2, w, h};
+    }
+    default:
+        break;
+    }
+    // The rest keep the picture's size and pin it to an edge, a corner or the centre.
+    bool left = mode == ContentMode::Left || mode == ContentMode::TopLeft || mode == ContentMode::BottomLeft;
+    bool right = mode == ContentMode::Right || mode == ContentMode::TopRight || mode == ContentMode::BottomRight;
+    bool top = mode == ContentMode::Top || mode == ContentMode::TopLeft || mode == ContentMode::TopRight;
+    bool bottom = mode == ContentMode::Bottom || mode == ContentMode::BottomLeft || mode == ContentMode::BottomRight;
+    double x = left ? b.minX() : right ? b.maxX() - w : b.midX() - w / 2;
+    double y = top ? b.minY() : bottom ? b.maxY() - h : b.midY() - h / 2;
+    return {x, y, w, h};
+}
+
+}  // namespace
 
 ImageView::ImageView() { setUserInteractionEnabled(false); }
 
@@ -64,6 +99,10 @@ Size ImageView::sizeThatFits(Size) const { return image_ ? image_->size() : Size
 
 Size ImageView::intrinsicContentSize() const {
     return image_ ? image_->size() : Size{kNoIntrinsicMetric, kNoIntrinsicMetric};
+}
+
+void ImageView::drawContent(GraphicsContext& context) const {
+    if (auto shown = displayedImage()) context.drawImage(*shown, placeImage(contentMode(), shown->size(), bounds()), tintColor());
 }
 
 void ImageView::describe(std::vector<std::string>& words) const {

@@ -42,6 +42,12 @@ public:
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
     void describe(std::vector<std::string>& words) const override;
+    void drawContent(GraphicsContext& context) const override;
+
+    // The address an image loader is filling this view from; an answer for
+    // any other address comes too late and is dropped.
+    const std::string& imageURL() const { return imageURL_; }
+    void setImageURL(std::string url) { imageURL_ = std::move(url); }
 
 private:
     double cycleSeconds() const;
@@ -54,6 +60,7 @@ private:
     int animationRepeatCount_ = 0;
     bool animating_ = false;
     double animationStart_ = 0;  // process clock, seconds
+    std::string imageURL_;
 };
 
 }  // namespace ui

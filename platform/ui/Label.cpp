@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/ui/DumpText.h"
+#include "platform/ui/GraphicsContext.h"
 
 namespace ui {
 
@@ -102,6 +103,15 @@ Size Label::intrinsicContentSize() const {
     }
     Size s = layoutIn(width, font_).size;
     return {std::ceil(s.width), std::ceil(s.height)};
+}
+
+void Label::drawContent(GraphicsContext& context) const {
+    Color color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
+    // Attributed text is drawn in the colour of its first run.
+    if (attributedText_ && !text_.empty()) {
+        if (auto runColor = attributedText_->attributesAt(0).color) color = *runColor;
+    }
+    context.drawText(displayedLayout(), displayedFont(), color, textRect(), alignment_, content().lineSpacing());
 }
 
 void Label::describe(std::vector<std::string>& words) const {

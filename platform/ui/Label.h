@@ -59,6 +59,7 @@ public:
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
     void describe(std::vector<std::string>& words) const override;
+    void drawContent(GraphicsContext& context) const override;
 
 private:
     AttributedString content() const;

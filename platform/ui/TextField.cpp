@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DumpText.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Touch.h"
@@ -142,6 +143,31 @@ void TextField::layoutSubviews() {
         rightView_->setFrame({b.maxX() - s.width, b.midY() - s.height / 2, s.width, s.height});
         rightView_->setHidden(!shows(rightViewMode_, editing_));
     }
+}
+
+void TextField::drawContent(GraphicsContext& context) const {
+    const Rect& b = bounds();
+    if (borderStyle_ == TextBorderStyle::RoundedRect) {
+        context.fillRoundedRect(b, 5, Color::whiteColor());
+        context.strokeRoundedRect(b, 5, 1, Color::rgb(0xcc, 0xcc, 0xcc));
+    } else if (borderStyle_ == TextBorderStyle::Line || borderStyle_ == TextBorderStyle::Bezel) {
+        context.strokeRoundedRect(b, 0, 1, Color::darkGrayColor());
+    }
+    // Between the side views, the one line centred vertically.
+    double left = leftView_ && !leftView_->isHidden() ? leftView_->frame().maxX() : b.minX();
+    double right = rightView_ && !rightView_->isHidden() ? rightView_->frame().minX() : b.maxX();
+    if (borderStyle_ != TextBorderStyle::None) left += 7, right -= 7;
+    bool showsPlaceholder = text().empty();
+    std::string shown = showsPlaceholder ? placeholder_
+                        : secure_        ? std::string(utf8::characterCount(text()), '*')
+                                         : text();
+    TextLayout layout = TextMeasurer::layout(shown, font_, TextMeasurer::kUnlimited, 1);
+    Rect area{left, b.midY() - layout.size.height / 2, std::max(right - left, 0.0), layout.size.height};
+    Color color = showsPlaceholder ? Color::withWhite(0.7) : textColor_;
+    context.save();
+    context.clipToRoundedRect(area, 0);
+    context.drawText(layout, font_, color, area, alignment_);
+    context.restore();
 }
 
 void TextField::describe(std::vector<std::string>& words) const {

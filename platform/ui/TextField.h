@@ -80,6 +80,7 @@ public:
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
     void describe(std::vector<std::string>& words) const override;
+    void drawContent(GraphicsContext& context) const override;
 
 protected:
     void endTracking(const Touch& touch) override;

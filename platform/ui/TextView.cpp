@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DumpText.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Touch.h"
@@ -110,6 +111,14 @@ void TextView::describe(std::vector<std::string>& words) const {
     words.push_back("text=" + dumpQuote(buffer_.text()));
     if (editing_) words.push_back("editing");
     if (!editable_) words.push_back("readonly");
+}
+
+void TextView::drawContent(GraphicsContext& context) const {
+    const Rect& b = bounds();
+    double left = b.minX() + inset_.left + kLineFragmentPadding;
+    double width = std::max(b.size.width - inset_.left - inset_.right - 2 * kLineFragmentPadding, 0.0);
+    TextLayout layout = TextMeasurer::layout(buffer_.text(), font_, width);
+    context.drawText(layout, font_, textColor_, {left, b.minY() + inset_.top, width, layout.size.height}, alignment_);
 }
 
 }  // namespace ui

@@ -62,6 +62,7 @@ public:
     void touchesEnded(const TouchList& touches, const Event& event) override;
     Size sizeThatFits(Size size) const override;
     void describe(std::vector<std::string>& words) const override;
+    void drawContent(GraphicsContext& context) const override;
 
 private:
     bool change(TextRange range, const std::string& replacement);

@@ -13,6 +13,7 @@ namespace ui {
 
 class ConstraintMaker;
 class Event;
+class GraphicsContext;
 class GestureRecognizer;
 class LayoutConstraint;
 class Touch;
@@ -108,6 +109,9 @@ public:
     bool needsDisplay() const { return needsDisplay_; }
     int displayRequests() const { return displayRequests_; }
     virtual void drawRect(const Rect& rect) {}
+    // Paints what this view shows (text, a picture) in its bounds, over its
+    // background and under its subviews, when a tree is drawn into a picture.
+    virtual void drawContent(GraphicsContext& context) const {}
     // Runs drawRect on every view below this one (itself included) that asked.
     void displayIfNeeded();
     // True when this view and every ancestor are shown with some opacity.

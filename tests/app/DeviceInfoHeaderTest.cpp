@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "Classes/Helpers/WNUtitiesMethod.h"
@@ -63,6 +65,7 @@ TEST_F(DeviceInfoHeaderTest, EveryGetCarriesCallerAndTheNineFieldsEscaped) {
 
     auto recorder = std::make_shared<Recorder>();
     auto api = WNRequest::createRequestWithDelegate<WNConfigAPI>(recorder);
+    double before = foundation::Date::now().secondsSince1970;
     api->start();
     ASSERT_TRUE(testsupport::runMainUntil([&] { return recorder->calls > 0; }, 10));
     auto line = nlohmann::json::parse(service.logLine(0));
@@ -86,7 +89,10 @@ TEST_F(DeviceInfoHeaderTest, EveryGetCarriesCallerAndTheNineFieldsEscaped) {
     EXPECT_EQ(field("clientBuild"), "1");
     auto sentAt = foundation::DateFormatter("yyyyMMddHHmmss").date(field("nowTime"));
     ASSERT_TRUE(sentAt.has_value());
-    EXPECT_NEAR(sentAt->secondsSince1970, foundation::Date::now().secondsSince1970, 10);
+    // Sent between the start and now, to the second the text keeps, however
+    // slow a loaded machine makes the rest of the test.
+    EXPECT_GE(sentAt->secondsSince1970, std::floor(before) - 1);
+    EXPECT_LE(sentAt->secondsSince1970, foundation::Date::now().secondsSince1970 + 1);
 }
 
 TEST_F(DeviceInfoHeaderTest, NowTimeChangesOtherFieldsStay) {

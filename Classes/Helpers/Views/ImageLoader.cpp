@@ -7,6 +7,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/HttpSession.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageCache.h"
 
 namespace {
 
@@ -26,7 +27,10 @@ ImageLoader& ImageLoader::shared() {
 }
 
 ImageLoader::ImageLoader(std::filesystem::path diskCacheDirectory)
-    : directory_(std::move(diskCacheDirectory)), session_(std::make_unique<net::HttpSession>()) {
+    : ImageLoader(std::move(diskCacheDirectory), ui::ImageCache::shared()) {}
+
+ImageLoader::ImageLoader(std::filesystem::path diskCacheDirectory, ui::ImageCache& memoryCache)
+    : directory_(std::move(diskCacheDirectory)), memory_(memoryCache), session_(std::make_unique<net::HttpSession>()) {
     session_->setResponseSerializer(net::HttpResponseSerializer::data());
 }
 
@@ -69,7 +73,7 @@ void ImageLoader::download(const std::string& url, Completion completion) {
 }
 
 void ImageLoader::store(const std::string& url, const std::shared_ptr<ui::Image>& image, const std::string* bytes) {
-    memory_[url] = image;
+    memory_.storeImage(url, image);
     if (!bytes) return;
     std::error_code ignored;
     std::filesystem::create_directories(directory_, ignored);
@@ -78,8 +82,7 @@ void ImageLoader::store(const std::string& url, const std::shared_ptr<ui::Image>
 }
 
 std::shared_ptr<ui::Image> ImageLoader::imageFromMemoryCache(const std::string& url) const {
-    auto it = memory_.find(url);
-    return it == memory_.end() ? nullptr : it->second;
+    return memory_.imageForKey(url);
 }
 
 void ImageLoader::clearMemory() { memory_.clear(); }

@@ -1,17 +1,17 @@
 #pragma once
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
-namespace ui { class Image; }
+namespace ui { class Image; class ImageCache; }
 namespace net { class HttpSession; }
 
-// Loads pictures by URL through a memory cache, then a disk cache (a folder
-// in Caches), then the network. Main loop only.
+// Loads pictures by URL through a memory cache of decoded pictures (the
+// shared ui::ImageCache, whose byte limit the start-up sets), then a disk
+// cache of the files (a folder in Caches), then the network. Main loop only.
 class ImageLoader {
 public:
     enum class CacheType { None, Disk, Memory };
@@ -22,6 +22,7 @@ public:
 
     static ImageLoader& shared();
     explicit ImageLoader(std::filesystem::path diskCacheDirectory);
+    ImageLoader(std::filesystem::path diskCacheDirectory, ui::ImageCache& memoryCache);
     ~ImageLoader();
 
     // A cached image completes at once; a download completes later on the
@@ -39,6 +40,6 @@ private:
     void store(const std::string& url, const std::shared_ptr<ui::Image>& image, const std::string* bytes);
 
     std::filesystem::path directory_;
-    std::map<std::string, std::shared_ptr<ui::Image>> memory_;
+    ui::ImageCache& memory_;
     std::unique_ptr<net::HttpSession> session_;
 };

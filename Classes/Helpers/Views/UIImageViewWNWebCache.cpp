@@ -23,12 +23,17 @@ void UIImageViewWNWebCache::load(const std::shared_ptr<ui::ImageView>& imageView
                                  const std::shared_ptr<ui::Image>& placeholder, unsigned options,
                                  ImageLoader::Completion completed) {
     imageView->setImage(placeholder);
+    // A reused cell asks again for another row's picture before the first
+    // answer comes; only the answer for the latest address may show.
+    imageView->setImageURL(url);
     std::weak_ptr<ui::ImageView> weak = imageView;
     ImageLoader::shared().loadImage(
         url, options,
         [weak, completed](const std::shared_ptr<ui::Image>& image, const std::string& error,
                           ImageLoader::CacheType cacheType, const std::string& loadedUrl) {
-            if (auto view = weak.lock()) {
+            auto view = weak.lock();
+            if (view && view->imageURL() != loadedUrl) return;
+            if (view) {
                 if (image) view->setImage(image);
                 if (cacheType == ImageLoader::CacheType::None) {
                     view->setAlpha(0);

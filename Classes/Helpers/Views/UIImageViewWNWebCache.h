@@ -17,6 +17,8 @@ public:
 
     // Shows the placeholder, then the loaded picture; the completion (may be
     // empty) hears the loader's outcome after the fade rule has been applied.
+    // A view given another address before the answer comes ignores the
+    // answer for the old one: no picture, no fade, no completion.
     static void wn_setImageWithURL(const std::shared_ptr<ui::ImageView>& imageView, const std::string& url,
                                    const std::shared_ptr<ui::Image>& placeholder, ImageLoader::Completion completed);
     static void wn_setImageWithURL(const std::shared_ptr<ui::ImageView>& imageView, const std::string& url,

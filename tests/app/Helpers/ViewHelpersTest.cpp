@@ -2,7 +2,6 @@
 
 #include <numbers>
 
-#include "Classes/Helpers/Extensions/NSDataExtension.h"
 #include "Classes/Helpers/Views/ImageLoader.h"
 #include "Classes/Helpers/Views/NSTimerIDPExtension.h"
 #include "Classes/Helpers/Views/ScreenTool.h"
@@ -29,13 +28,9 @@ namespace {
 using ui::make;
 using S = UIViewWNUISetting;
 
-// The start of a PNG file: signature and header chunk, enough to give a size.
-std::string pngHeader(uint32_t width, uint32_t height) {
-    auto be32 = [](uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
-    std::string chunk = "IHDR" + be32(width) + be32(height) + std::string{8, 6, 0, 0, 0};
-    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + chunk + be32(NSDataExtension::crc32(chunk));
+// A PNG file of one colour.
+std::string pngFile(double width, double height) {
+    return ui::Image::withColor(ui::Color::redColor(), {width, height})->pngData();
 }
 
 TEST(ViewHelpers, FrameAccessorsKeepTheRestOfTheFrame) {
@@ -113,7 +108,7 @@ TEST(ViewHelpers, RoundedCornerRadiusIsKeptWithinTheImage) {
 
 TEST(ViewHelpers, DownloadedPicturesFadeInCachedOnesShowAtOnce) {
     nettest::LoopbackHttpServer server([](const nettest::LoopbackHttpServer::Request& request) {
-        if (request.target == "/logo.png") return nettest::LoopbackHttpServer::Reply{200, "image/png", pngHeader(64, 32)};
+        if (request.target == "/logo.png") return nettest::LoopbackHttpServer::Reply{200, "image/png", pngFile(64, 32)};
         return nettest::LoopbackHttpServer::Reply{404, "text/plain", "missing"};
     });
     ImageLoader::shared().clearMemory();
@@ -166,6 +161,33 @@ TEST(ViewHelpers, DownloadedPicturesFadeInCachedOnesShowAtOnce) {
     EXPECT_GT(outcome->runningAnimations, before);  // failures fade in too
     EXPECT_EQ(server.requests().size(), 3u);  // the cache answered the rest
     testsupport::runMainUntil([&] { return ui::Animator::pendingCompletions() == before; });
+}
+
+// A reused cell asks for row B's picture while row A's is still on its way;
+// A answers last and must not replace B.
+TEST(ViewHelpers, AnImageViewShowsTheLatestAddressWhateverAnswersLast) {
+    nettest::LoopbackHttpServer server([](const nettest::LoopbackHttpServer::Request& request) {
+        nettest::LoopbackHttpServer::Reply reply{200, "image/png", pngFile(request.target == "/a.png" ? 10 : 20, 5)};
+        if (request.target == "/a.png") reply.delay = 1.0;
+        return reply;
+    });
+    ImageLoader::shared().clearMemory();
+    ImageLoader::shared().clearDisk();
+    auto cell = make<ui::ImageView>(ui::Rect{0, 0, 20, 20});
+    int completions = 0;
+    auto count = [&](const std::shared_ptr<ui::Image>&, const std::string&, ImageLoader::CacheType,
+                     const std::string&) { ++completions; };
+    UIImageViewWNWebCache::wn_setImageWithURL(cell, server.url("/a.png"), nullptr, count);
+    UIImageViewWNWebCache::wn_setImageWithURL(cell, server.url("/b.png"), nullptr, count);
+    // Wait for both answers: A's is stored in the loader's cache, in the same
+    // step that would have shown it, even when no view wants it any more.
+    ASSERT_TRUE(testsupport::runMainUntil(
+        [&] { return ImageLoader::shared().imageFromMemoryCache(server.url("/a.png")) && completions > 0; }, 10));
+    ASSERT_TRUE(cell->image());
+    EXPECT_EQ(cell->image()->size(), (ui::Size{20, 5})) << "row B's picture";
+    EXPECT_EQ(completions, 1) << "the stale answer is not reported either";
+    ImageLoader::shared().clearMemory();
+    ImageLoader::shared().clearDisk();
 }
 
 TEST(ViewHelpers, BlockTimers) {
