@@ -30,6 +30,10 @@ DecodedPicture::DecodedPicture(std::unique_ptr<Frame> frame, double time) : fram
 
 DecodedPicture::~DecodedPicture() = default;
 
+int DecodedPicture::width() const { return frame_->frame->width; }
+
+int DecodedPicture::height() const { return frame_->frame->height; }
+
 const VideoFrame& DecodedPicture::rgba() const {
     std::call_once(converted_, [this] { rgba_ = convertToRgba(frame_->frame, time_); });
     return rgba_;

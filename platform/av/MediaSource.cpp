@@ -206,7 +206,7 @@ void Pipeline::run() {
             packets_.pop_front();
             continue;
         }
-        if (needPictures && packets_.empty() && (endOfInput_ || failed_) && !drained_) {
+        if ((needPictures || !video_) && packets_.empty() && (endOfInput_ || failed_) && !drained_) {
             drain();
             continue;
         }
@@ -223,7 +223,7 @@ void Pipeline::run() {
 
 bool Pipeline::wantsPictures(double playhead) const {
     if (seeking_) return true;
-    if (!video_) return true;  // audio alone is decoded as it arrives
+    if (!video_) return !packets_.empty();  // audio alone is decoded as it arrives
     std::lock_guard lock(reader_.mutex);
     if (reader_.pictures.size() >= kMaxPictures) return false;
     return reader_.pictures.empty() || reader_.pictures.back()->time() < playhead + kDecodeAhead;

@@ -85,6 +85,8 @@ public:
     explicit DecodedPicture(std::unique_ptr<Frame> frame, double time);
     ~DecodedPicture();
     double time() const { return time_; }
+    int width() const;
+    int height() const;
     const VideoFrame& rgba() const;
 
 private:

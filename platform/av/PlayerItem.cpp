@@ -129,6 +129,10 @@ void PlayerItem::update() {
     updateBuffering(position());
     source_->setPlayhead(position());
     if (auto picture = source_->pictureAt(position())) picture_ = std::move(picture);
+    // Some streams tell their size only with their first picture.
+    if (picture_ && presentationSize_.width == 0)
+        setIfChanged(presentationSize_, ui::Size{double(picture_->width()), double(picture_->height())},
+                     "presentationSize");
 }
 
 void PlayerItem::updatePlayback(double now) {

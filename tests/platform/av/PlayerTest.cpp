@@ -137,6 +137,26 @@ TEST_F(PlayerTest, HlsStreamPlaysToItsEndOnTheClock) {
     EXPECT_GT(item->decodedAudioSamples(), 44100 * 3);
 }
 
+TEST_F(PlayerTest, SoundAloneIsDecodedAndCountedToItsEnd) {
+    load((media.dir / "tone.ts").string());
+    ASSERT_TRUE(waitForStatus());
+    ASSERT_EQ(item->status(), av::ItemStatusReadyToPlay) << item->error()->description;
+    EXPECT_EQ(item->tracks(), (std::vector<std::string>{"audio"}));
+    EXPECT_EQ(item->presentationSize(), (ui::Size{0, 0}));
+    ASSERT_TRUE(waitUntilFullyRead());
+    player = Player::create(item);
+    auto layer = PlayerLayer::layerWithPlayer(player);
+    int ends = 0;
+    count(PlayerItem::kDidPlayToEndTimeNotification, ends);
+    player->play();
+    for (int step = 0; step < 10; ++step) RunLoop::main().advance(0.5);
+    EXPECT_EQ(ends, 1);
+    EXPECT_NEAR(player->currentTime().seconds(), 4.0, 0.1);
+    EXPECT_TRUE(layer->currentFrame().empty());
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return item->decodedAudioSamples() >= 44100 * 4; }, 10));
+    EXPECT_LT(item->decodedAudioSamples(), 44100 * 4 + 2048);
+}
+
 // The frame ffmpeg itself decodes at a time, as RGBA.
 std::string ffmpegFrameAt(const std::filesystem::path& file, double seconds) {
     std::string rgba;
