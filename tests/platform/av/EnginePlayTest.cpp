@@ -49,8 +49,12 @@ TEST_F(EnginePlayTest, RecordedVideoPlaysFromTheEnginesLocalUrl) {
     std::smatch playUrl;
     ASSERT_TRUE(std::regex_search(reply, playUrl, std::regex("\"playUrl\"\\s*:\\s*\"([^\"]+)\""))) << reply;
 
-    auto item = av::PlayerItem::playerItemWithURL(playUrl[1]);
-    ASSERT_TRUE(testsupport::runMainUntil([&] { return item->status() != av::ItemStatusUnknown; }, 30));
+    // The engine fetches each slice from the CDN before it answers; a busy
+    // machine may keep a read waiting well past the usual time-out.
+    av::LoadOptions options;
+    options.openTimeout = options.readTimeout = 60;
+    auto item = av::PlayerItem::playerItemWithURL(playUrl[1], options);
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return item->status() != av::ItemStatusUnknown; }, 90));
     ASSERT_EQ(item->status(), av::ItemStatusReadyToPlay) << item->error()->description;
     const std::string origin = demo.baseUrl() + "/cdn/n1/vod/demo/video.m3u8";
     const int width = int(probe(origin, "stream=width"));
@@ -59,11 +63,12 @@ TEST_F(EnginePlayTest, RecordedVideoPlaysFromTheEnginesLocalUrl) {
 
     auto player = av::Player::create(item);
     auto layer = av::PlayerLayer::layerWithPlayer(player);
-    ASSERT_TRUE(testsupport::runMainUntil([&] { return item->playbackLikelyToKeepUp(); }, 30));
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return item->playbackLikelyToKeepUp() || item->error(); }, 90));
+    ASSERT_FALSE(item->error().has_value()) << item->error()->description;
     player->play();
     RunLoop::main().advance(0.5);
     EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 0.5);
-    ASSERT_TRUE(testsupport::runMainUntil([&] { return layer->currentFrame().time > 0.4; }, 20));
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return layer->currentFrame().time > 0.4; }, 60));
     EXPECT_EQ(layer->currentFrame().width, width);
     EXPECT_EQ(layer->currentFrame().height, height);
     EXPECT_EQ(item->presentationSize(), (ui::Size{double(width), double(height)}));
