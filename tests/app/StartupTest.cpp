@@ -31,7 +31,6 @@
 #include "platform/sdk/ShareClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ImageCache.h"
 #include "platform/ui/UserNotifications.h"
 #include "platform/ui/Window.h"
 #include <nlohmann/json.hpp>

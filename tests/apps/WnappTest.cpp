@@ -102,11 +102,16 @@ TEST(Wnapp, HelpListsEveryOptionAndSettingAndExitsZero) {
 
 // Without a service the configuration is not presented as if it had been read.
 TEST(Wnapp, DumpWithoutAServiceSaysTheConfigurationWasNotReadAndNamesThePages) {
-    Wnapp app({"--dump-after", "0.5"});
+    Wnapp app({"--dump-after", "2"});
     ASSERT_GT(app.pid, 0);
     EXPECT_EQ(app.waitForExit(), 0) << app.text();
     std::string text = app.text();
-    EXPECT_NE(text.find("remote configuration: could not be read"), std::string::npos) << text;
+    // A refused connection fails at once; a machine slowed past the two
+    // seconds may still be waiting for it, which the dump says just as plainly.
+    bool notRead = text.find("remote configuration: could not be read (") != std::string::npos ||
+                   text.find("remote configuration: not answered yet") != std::string::npos;
+    EXPECT_TRUE(notRead) << text;
+    EXPECT_NE(text.find("production kept"), std::string::npos) << text;
     EXPECT_EQ(text.find("kIsReleaseKey="), std::string::npos) << text;
     EXPECT_NE(text.find("controller=WNTabBarController"), std::string::npos) << text;
     EXPECT_NE(text.find("controller=WNLiveViewController"), std::string::npos) << text;
