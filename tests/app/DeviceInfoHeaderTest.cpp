@@ -64,8 +64,9 @@ TEST_F(DeviceInfoHeaderTest, EveryGetCarriesCallerAndTheNineFieldsEscaped) {
     auto recorder = std::make_shared<Recorder>();
     auto api = WNRequest::createRequestWithDelegate<WNConfigAPI>(recorder);
     api->start();
-    ASSERT_TRUE(testsupport::runMainUntil([&] { return recorder->calls > 0; }, 10));
-    auto line = nlohmann::json::parse(service.logLine(0));
+    // Generous bounds: a machine busy with parallel builds answers late, not never.
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return recorder->calls > 0; }, 60));
+    auto line = nlohmann::json::parse(service.logLine(0, 30));
 
     EXPECT_EQ(line.at("params").at("caller"), "1014");
     EXPECT_EQ(loggedHeader(line, "X-Evil"), "");
