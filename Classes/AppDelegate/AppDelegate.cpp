@@ -25,6 +25,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UncaughtExceptionHandler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/log/ConsoleLogger.h"
 #include "platform/log/FileLogger.h"
@@ -32,6 +33,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/net/ServiceHosts.h"
 #include "platform/sdk/PushClient.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/UserNotifications.h"
@@ -74,18 +76,36 @@ void AppDelegate::step(const std::string& name) {
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(const WNLaunchOptions& options) {
-    auto& stack = coredata::Stack::shared();
-    if (!stack.isSetUp()) {
-        if (auto failure = stack.setupAutoMigratingStack(WNDataModel::make(), "Database.sqlite"))
-            WN_LOG_ERROR_TEXT("store not opened: " + failure->message);
-    }
-    step("store Database.sqlite");
+    setupCoreDataStack();
     setupMediaPlayerModule();
     registerBigDataConfiguration();
     allocationAppCompose();
     addNotification();
     startLaunchType(options);
     return true;
+}
+
+void AppDelegate::setupCoreDataStack() {
+    const std::string label = std::string("store ") + kStoreName;
+    auto& stack = coredata::Stack::shared();
+    if (stack.isSetUp()) {
+        step(label);
+        return;
+    }
+    // No logger exists yet: what went wrong is kept and logged once the
+    // loggers are in place, and the step's label says it at once.
+    if (auto failure = stack.setupAutoMigratingStack(WNDataModel::make(), kStoreName)) {
+        storeProblem_ = label + " could not be opened: " + failure->message;
+        step(label + " failed: " + failure->message);
+        return;
+    }
+    if (const auto& recovery = stack.lastRecovery()) {
+        storeProblem_ = label + " could not be read (" + recovery->error.message + "); it was kept as " +
+                        recovery->keptAs.string() + " and a new, empty store was made";
+        step(label + " unreadable: kept as " + recovery->keptAs.filename().string() + ", new store made");
+        return;
+    }
+    step(label);
 }
 
 void AppDelegate::setupMediaPlayerModule() {
@@ -168,6 +188,7 @@ void AppDelegate::setupLoggingModule() {
     auto consoleLogger = std::make_shared<logging::ConsoleLogger>();
     consoleLogger->setColorsEnabled(true);
     logging::Log::addLogger(consoleLogger);
+    if (!storeProblem_.empty()) WN_LOG_ERROR_TEXT(storeProblem_);
     step("logging");
 }
 
@@ -221,11 +242,17 @@ void AppDelegate::addNotification() {
     step("reachability observer");
 }
 
+int AppDelegate::checkStartUpType(const WNLaunchOptions& options) {
+    if (options.url) return 3;
+    if (options.localNotification) return 1;
+    if (options.remoteNotification) return 2;
+    return 0;
+}
+
 void AppDelegate::startLaunchType(const WNLaunchOptions& options) {
-    if (options.localNotification) startupType_ = 1;
-    else if (options.remoteNotification) startupType_ = 2;
-    else if (options.url) startupType_ = 3;
-    else startupType_ = 0;
+    startupType_ = checkStartUpType(options);
+    // Nothing of its own to do: an uncaught exception still ends the process.
+    foundation::setUncaughtExceptionHandler([](std::exception_ptr) {});
     step("launch type " + std::to_string(startupType_));
 }
 
@@ -275,6 +302,7 @@ void AppDelegate::applicationDidBecomeActive() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    ui::Application::shared().endReceivingRemoteControlEvents();
     UserManager::sharedInstance().clearOtherUserInfo();
     coredata::Stack::shared().cleanUp();
 }

@@ -8,6 +8,7 @@
 #include "NetworkService/API/RequestCallBackDelegate.h"
 #include "platform/foundation/Notification.h"
 #include "platform/sdk/PushClientDelegate.h"
+#include "platform/ui/ApplicationDelegate.h"
 
 namespace net { class Reachability; }
 namespace ui { class ViewController; class Window; }
@@ -17,7 +18,8 @@ class WNTabBarController;
 // The application delegate: the ordered start-up, the life cycle, the
 // reachability monitor behind the network state, and the app-wide flags
 // pages reach through it. Everything runs on the main thread.
-class AppDelegate : public RequestCallBackDelegate,
+class AppDelegate : public ui::ApplicationDelegate,
+                    public RequestCallBackDelegate,
                     public sdk::PushClientDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
 public:
@@ -25,6 +27,7 @@ public:
     static constexpr const char* kLaunchedAppKey = "launchedApp";
     static constexpr uint64_t kImageCacheLimit = 100000000;  // bytes
     static constexpr const char* kInHouseBundleName = "KorvantaHD_inHouse";
+    static constexpr const char* kStoreName = "Database.sqlite";
 
     AppDelegate();
     ~AppDelegate() override;
@@ -34,11 +37,12 @@ public:
     static void setShared(std::shared_ptr<AppDelegate> delegate);
 
     bool didFinishLaunchingWithOptions(const WNLaunchOptions& options);
-    void applicationWillResignActive();
-    void applicationDidEnterBackground() {}
-    void applicationWillEnterForeground();
-    void applicationDidBecomeActive();
-    void applicationWillTerminate();
+    // Life cycle, driven by the application object (ui::Application).
+    void applicationWillResignActive() override;
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override;
+    void applicationDidBecomeActive() override;
+    void applicationWillTerminate() override;
 
     bool isNetworkReachable() const;
     // The top page of the selected tab's navigation controller.
@@ -54,6 +58,9 @@ public:
     void setIsAutoPlay(bool autoPlay) { isAutoPlay_ = autoPlay; }
     // 0 plain, 1 local notification, 2 remote notification, 3 URL.
     int startupType() const { return startupType_; }
+    // How options launch the process: a URL counts first, then a local
+    // notification, then a remote one.
+    static int checkStartUpType(const WNLaunchOptions& options);
     bool bIsActive() const { return bIsActive_; }
 
     // The start-up steps in the order they ran, and a hook told of each.
@@ -70,6 +77,7 @@ public:
 
 private:
     void step(const std::string& name);
+    void setupCoreDataStack();
     void setupMediaPlayerModule();
     void registerBigDataConfiguration();
     void allocationAppCompose();
@@ -93,5 +101,7 @@ private:
     int startupType_ = 0;
     bool bIsActive_ = false;
     std::vector<std::string> steps_;
+    // Why the store could not be used as it was; logged once loggers exist.
+    std::string storeProblem_;
     std::function<void(const std::string&)> stepObserver_;
 };

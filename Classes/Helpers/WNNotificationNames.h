@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui/Application.h"
 
 // Notifications the application shell posts on the default centre (main thread).
 
@@ -15,7 +16,7 @@ constexpr const char* kUINotificationForTouchEvent = "kUINotificationForTouchEve
 constexpr const char* kEditOrderAndCollect = "EditOrderAndCollect";
 
 // The platform's application life-cycle notifications.
-constexpr const char* kUIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
-constexpr const char* kUIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-constexpr const char* kUIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-constexpr const char* kUIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+constexpr const char* kUIApplicationWillEnterForegroundNotification = ui::kUIApplicationWillEnterForegroundNotification;
+constexpr const char* kUIApplicationDidEnterBackgroundNotification = ui::kUIApplicationDidEnterBackgroundNotification;
+constexpr const char* kUIApplicationWillResignActiveNotification = ui::kUIApplicationWillResignActiveNotification;
+constexpr const char* kUIApplicationDidBecomeActiveNotification = ui::kUIApplicationDidBecomeActiveNotification;

@@ -1,11 +1,10 @@
 // wnapp: the application, headless. It runs the start-up against the
 // configured service hosts, keeps the main loop running and can print the
-// current screen as a view-tree dump.
-//   wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png]
-// --base points every HTTP host at one server (the demo service);
-// --dump-after prints the screen after that many seconds and exits;
-// --screenshot writes the screen as a PNG then (or, alone, once start-up is
-// done) and exits.
+// current screen as a view-tree dump. `wnapp --help` lists the options and
+// settings; signals drive the life cycle (see usage()).
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -18,7 +17,9 @@
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "NetworkService/API/WNConfigAPI.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SignalWatcher.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ServiceHosts.h"
 #include "platform/ui/Image.h"
@@ -31,11 +32,45 @@ struct Options {
     std::string base;
     double dumpAfter = -1;
     std::string screenshot;
+    bool help = false;
 };
+
+const char* usage() {
+    return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--help]\n"
+           "\n"
+           "Runs the application headless: the start-up, then the main loop.\n"
+           "\n"
+           "options:\n"
+           "  --base URL             send every service host's requests to this one server\n"
+           "                         (such as the demo service, http://127.0.0.1:PORT)\n"
+           "  --dump-after SECONDS   print the remote configuration, the network status and\n"
+           "                         the screen as a view tree after SECONDS, then quit\n"
+           "  --screenshot FILE.png  write the screen as a PNG after start-up\n"
+           "  --help                 print this text and quit\n"
+           "\n"
+           "settings (environment):\n"
+           "  WN_HOME                the data folder (Documents, Library, tmp; the store\n"
+           "                         Library/Application Support/Database.sqlite);\n"
+           "                         default ~/.korvanta\n"
+           "  WN_HOSTS_FILE          a property list of service host addresses\n"
+           "  WN_HOST_<NAME>         one service host's address (overrides the file);\n"
+           "                         every host defaults to loopback\n"
+           "  WN_SERVICE_KEYS_FILE   a property list of the service clients' keys\n"
+           "\n"
+           "signals:\n"
+           "  SIGUSR1                move to the background\n"
+           "  SIGUSR2                come back to the foreground and become active\n"
+           "  SIGINT, SIGTERM        quit: the application's termination step runs and the\n"
+           "                         store is closed cleanly\n";
+}
 
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
         if (i + 1 >= argc) return false;
         std::string value = argv[++i];
         if (name == "--base") options.base = value;
@@ -46,9 +81,19 @@ bool parse(int argc, char** argv, Options& options) {
     return true;
 }
 
+// What the remote configuration decided, or why nothing was decided.
+std::string remoteConfiguration(AppDelegate& delegate) {
+    auto request = delegate.configAPI();
+    if (request->error) return "could not be read (" + request->error->description() + "); production kept";
+    if (!request->errorModel().empty())
+        return "could not be read (the service answered: " + request->errorModel().front().domain +
+               "); production kept";
+    if (request->timestamp.empty()) return "not answered yet; production kept";
+    return std::string(kIsReleaseKey) + "=" + foundation::UserDefaults::standard().stringForKey(kIsReleaseKey);
+}
+
 void printScreen(AppDelegate& delegate) {
-    std::cout << "remote configuration: kIsReleaseKey="
-              << foundation::UserDefaults::standard().stringForKey(kIsReleaseKey) << std::endl;
+    std::cout << "remote configuration: " << remoteConfiguration(delegate) << std::endl;
     std::cout << "network status: " << WNGlobleVariate::sharedInstance().networkStatus() << std::endl;
     std::cout << "screen:" << std::endl << ui::ViewDump::dump(*delegate.window()) << std::flush;
 }
@@ -66,29 +111,58 @@ bool writeScreenshot(const std::string& file) {
     return true;
 }
 
+// Prints each life-cycle notification as the pages would receive it.
+void printLifeCycle() {
+    for (const char* name : {ui::kUIApplicationWillResignActiveNotification,
+                             ui::kUIApplicationDidEnterBackgroundNotification,
+                             ui::kUIApplicationWillEnterForegroundNotification,
+                             ui::kUIApplicationDidBecomeActiveNotification,
+                             ui::kUIApplicationWillTerminateNotification}) {
+        foundation::NotificationCenter::defaultCenter().addObserver(
+            name, nullptr, [](const foundation::Notification& n) { std::cout << "life cycle: " << n.name << std::endl; });
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::cerr << "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png]" << std::endl;
+        std::cerr << usage();
         return 2;
+    }
+    if (options.help) {
+        std::cout << usage();
+        return 0;
     }
     if (!options.base.empty()) net::ServiceHosts::shared().setBase(options.base);
     std::cout << "static data host: " << net::ServiceHosts::shared().get(net::ServiceHost::StaticData) << std::endl;
 
-    ui::Application::setShared(std::make_shared<WNApplication>());
+    auto application = std::make_shared<WNApplication>();
+    ui::Application::setShared(application);
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setShared(delegate);
+    application->setDelegate(delegate);
+    printLifeCycle();
     int count = 0;
     std::cout << "start-up:" << std::endl;
     delegate->setStepObserver([&count](const std::string& step) {
         std::cout << "  " << ++count << ". " << step << std::endl;
     });
     delegate->didFinishLaunchingWithOptions({});
-    delegate->applicationDidBecomeActive();
+    application->becomeActive();
 
     auto& loop = foundation::RunLoop::main();
+    foundation::SignalWatcher signals(loop, {SIGUSR1, SIGUSR2, SIGINT, SIGTERM}, [&](int number) {
+        if (number == SIGUSR1) {
+            application->enterBackground();
+        } else if (number == SIGUSR2) {
+            application->becomeActive();
+        } else {
+            std::cout << "quitting on signal " << number << std::endl;
+            loop.stop();
+        }
+    });
     bool screenshotWritten = true;
     if (options.dumpAfter >= 0 || !options.screenshot.empty()) {
         loop.after(std::max(options.dumpAfter, 0.0), [&] {
@@ -97,8 +171,10 @@ int main(int argc, char** argv) {
             loop.stop();
         });
     }
+    std::cout << "running (pid " << getpid() << ")" << std::endl;
     loop.run();
-    delegate->applicationWillTerminate();
+    application->terminate();
+    std::cout << "store closed" << std::endl;
     // Let go of the delegate (and its requests) while the transfer thread still runs.
     AppDelegate::setShared(nullptr);
     delegate.reset();

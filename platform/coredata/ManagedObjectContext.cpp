@@ -414,7 +414,12 @@ void ManagedObjectContext::saveToPersistentStore(SaveCompletion completion) {
 }
 
 std::optional<StoreError> ManagedObjectContext::saveToPersistentStoreAndWait() {
-    if (!hasChanges()) return std::nullopt;
+    if (!hasChanges()) {
+        // Saves queued earlier are still on their way to the writer; the
+        // writer runs its queue in order, so an empty job waits them out.
+        if (parent_) parent_->performAndWait([] {});
+        return std::nullopt;
+    }
     auto changes = std::make_shared<ChangeSet>(collectChanges());
     uint64_t generation = ++pushGeneration_;
     commitChanges(generation);

@@ -91,7 +91,8 @@ public:
     // context, which writes them on its thread. The completion runs on the
     // main loop with (saved, error).
     void saveToPersistentStore(SaveCompletion completion = {});
-    // The same, waiting for the write; returns the error, if any.
+    // The same, waiting for the write and for every save queued before it
+    // (also when this context has nothing new); returns the write's error.
     std::optional<StoreError> saveToPersistentStoreAndWait();
 
     // Forgets every object (rows with unsaved changes lose them).

@@ -1,18 +1,62 @@
 #include "platform/coredata/Stack.h"
 
+#include <sqlite3.h>
+
 #include <cstdlib>
+#include <ctime>
 #include <future>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/PersistentStore.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace coredata {
 
+namespace {
+
+// SQLite's primary codes for a file that is damaged or not a database at all.
+bool isDamagedStore(const StoreError& error) {
+    int primary = error.code & 0xff;
+    return error.domain == "coredata.sqlite" && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+}
+
+// "Database.sqlite" → "Database-corrupt-20261214-134512.sqlite" (UTC), with a
+// counter when that name is taken.
+std::filesystem::path asideName(const std::filesystem::path& file) {
+    std::time_t now = static_cast<std::time_t>(foundation::Date::now().secondsSince1970);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    std::string base = file.stem().string() + "-corrupt-" + stamp;
+    std::filesystem::path candidate = file.parent_path() / (base + file.extension().string());
+    for (int n = 2; std::filesystem::exists(candidate); ++n)
+        candidate = file.parent_path() / (base + "-" + std::to_string(n) + file.extension().string());
+    return candidate;
+}
+
+// Moves the store and its journal files aside, keeping them together under
+// the new name so the set can still be opened for a look.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file) {
+    std::filesystem::path target = asideName(file);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::path from = file.string() + suffix;
+        std::error_code error;
+        if (!std::filesystem::exists(from, error)) continue;
+        std::filesystem::rename(from, target.string() + suffix, error);
+        if (error) return std::nullopt;
+    }
+    return target;
+}
+
+}  // namespace
+
 struct Stack::Impl {
     std::unique_ptr<PersistentStore> store;
+    std::optional<Recovery> recovery;
     std::unique_ptr<foundation::RunLoop> writerLoop;
     std::thread writer;
     std::unique_ptr<ManagedObjectContext> root;
@@ -69,9 +113,17 @@ std::optional<StoreError> Stack::setupAutoMigratingStack(std::shared_ptr<Model> 
 
 std::optional<StoreError> Stack::setupWithStoreFile(const std::filesystem::path& file, std::shared_ptr<Model> model) {
     cleanUp();
+    impl_->recovery.reset();
     if (!model->isFinished()) model->finish();
     auto store = std::make_unique<PersistentStore>(file, std::shared_ptr<const Model>(model));
-    if (auto error = store->open()) return error;
+    if (auto error = store->open()) {
+        if (!isDamagedStore(*error)) return error;
+        auto keptAs = moveAside(file);
+        if (!keptAs) return error;
+        impl_->recovery = Recovery{*error, *keptAs};
+        store = std::make_unique<PersistentStore>(file, std::shared_ptr<const Model>(model));
+        if (auto again = store->open()) return again;
+    }
     impl_->store = std::move(store);
     impl_->startWriter();
     impl_->root = std::make_unique<ManagedObjectContext>(ManagedObjectContext::Queue::Private, *impl_->store,
@@ -83,6 +135,8 @@ std::optional<StoreError> Stack::setupWithStoreFile(const std::filesystem::path&
 }
 
 bool Stack::isSetUp() const { return impl_->main != nullptr; }
+
+const std::optional<Stack::Recovery>& Stack::lastRecovery() const { return impl_->recovery; }
 
 ManagedObjectContext& Stack::defaultContext() {
     if (!impl_->main) throw std::logic_error("the Core Data stack is not set up");

@@ -30,10 +30,21 @@ public:
     static std::filesystem::path defaultStoreDirectory();
 
     // Opens the named store in the default folder, migrating an older one.
+    // A file that is not a readable store (with its -wal and -shm files) is
+    // moved aside under a dated name and a new store is made in its place;
+    // lastRecovery() then tells what happened.
     std::optional<StoreError> setupAutoMigratingStack(std::shared_ptr<Model> model,
                                                       const std::string& storeName = "Database.sqlite");
     std::optional<StoreError> setupWithStoreFile(const std::filesystem::path& file, std::shared_ptr<Model> model);
     bool isSetUp() const;
+
+    // A damaged store found by the last set-up: why it could not be read and
+    // where it was kept.
+    struct Recovery {
+        StoreError error;
+        std::filesystem::path keptAs;
+    };
+    const std::optional<Recovery>& lastRecovery() const;
 
     ManagedObjectContext& defaultContext();
     ManagedObjectContext& rootSavingContext();

@@ -1,8 +1,11 @@
 #include "platform/net/CurlTransfer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
+
+#include "platform/net/Reachability.h"
 
 namespace net {
 
@@ -22,16 +25,43 @@ long millis(double seconds) {
     return std::max(1L, static_cast<long>(std::llround(seconds * 1000.0)));
 }
 
-long urlErrorCode(CURLcode code) {
+// The host part of a URL, or "" when it has none.
+std::string hostOf(const std::string& url) {
+    std::string host;
+    CURLU* parsed = curl_url();
+    char* part = nullptr;
+    if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+        host = part;
+        curl_free(part);
+    }
+    curl_url_cleanup(parsed);
+    return host;
+}
+
+// A failure to reach another machine says "offline" only when this device has
+// no usable network at all; this machine itself can always be reached.
+bool deviceOfflineFor(const std::string& url) {
+    std::string host = hostOf(url);
+    if (Reachability::isLoopbackHost(host)) return false;
+    return Reachability::reachabilityForInternetConnection()->currentReachabilityStatus() ==
+           NetworkStatus::NotReachable;
+}
+
+}  // namespace
+
+long CurlTransfer::urlErrorCode(CURLcode code, long osErrno, bool deviceOffline) {
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         return URLError::TimedOut;
-    // Refused, unreachable or unknown hosts all mean the service cannot be
-    // reached from here; callers treat them as being offline.
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
+        return deviceOffline ? URLError::NotConnectedToInternet : URLError::CannotFindHost;
     case CURLE_COULDNT_CONNECT:
-        return URLError::NotConnectedToInternet;
+        // No route to any network is the kernel's way of saying "offline";
+        // a refused or unreachable host is that host's problem.
+        if (deviceOffline || osErrno == ENETUNREACH || osErrno == ENETDOWN) return URLError::NotConnectedToInternet;
+        return URLError::CannotConnectToHost;
     case CURLE_UNSUPPORTED_PROTOCOL:
         return URLError::UnsupportedURL;
     case CURLE_URL_MALFORMAT:
@@ -56,16 +86,17 @@ long urlErrorCode(CURLcode code) {
     }
 }
 
-}  // namespace
-
 void CurlTransfer::initializeGlobally() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-Error CurlTransfer::urlError(CURLcode code, const std::string& url, const char* detail) {
+Error CurlTransfer::urlError(CURLcode code, long osErrno, const std::string& url, const char* detail) {
     std::string text = detail && *detail ? detail : curl_easy_strerror(code);
-    return Error::make(kURLErrorDomain, urlErrorCode(code), text, url);
+    bool offline = (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+                    code == CURLE_COULDNT_RESOLVE_PROXY) &&
+                   deviceOfflineFor(url);
+    return Error::make(kURLErrorDomain, urlErrorCode(code, osErrno, offline), text, url);
 }
 
 CurlTransfer::CurlTransfer(const HttpRequest& request) : url_(request.url) {
@@ -162,7 +193,9 @@ HttpResponse CurlTransfer::takeResponse() {
 
 std::optional<Error> CurlTransfer::errorFor(CURLcode code) const {
     if (code == CURLE_OK) return std::nullopt;
-    return urlError(code, url_, errorText_);
+    long osErrno = 0;
+    curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
+    return urlError(code, osErrno, url_, errorText_);
 }
 
 CURLcode CurlTransfer::perform() { return curl_easy_perform(easy_); }

@@ -29,8 +29,12 @@ public:
 
     // Makes libcurl ready for use from several threads; safe to call often.
     static void initializeGlobally();
-    // The platform's URL error for a libcurl failure.
-    static Error urlError(CURLcode code, const std::string& url, const char* detail);
+    // The platform's URL error for a libcurl failure; osErrno is the system
+    // error behind it (CURLINFO_OS_ERRNO), 0 when there is none.
+    static Error urlError(CURLcode code, long osErrno, const std::string& url, const char* detail);
+    // Its code: -1009 only when the device has no network, -1004 for a host
+    // that refused or could not be reached, -1003 for a name not found.
+    static long urlErrorCode(CURLcode code, long osErrno, bool deviceOffline);
 
 private:
     static size_t onBody(char* data, size_t size, size_t count, void* self);

@@ -6,7 +6,8 @@ namespace net {
 
 // Error domains. The URL domain and its codes follow the platform's URL
 // loading numbers, since callers compare against them (-999 cancelled,
-// -1001 timed out, -1009 offline).
+// -1001 timed out, -1004 host refused or unreachable, -1009 the device is
+// offline).
 inline constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
 // JSON that could not be parsed (code 3840, as the platform's parser reports it).
 inline constexpr const char* kJSONErrorDomain = "NSCocoaErrorDomain";

@@ -1,5 +1,7 @@
 #include "platform/ui/Application.h"
 
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/TouchDispatcher.h"
@@ -38,6 +40,41 @@ void Application::sendEvent(const Event& event) {
 
 void Application::endIgnoringInteractionEvents() {
     if (ignoring_ > 0) --ignoring_;
+}
+
+void Application::announce(void (ApplicationDelegate::*method)(), const char* notification) {
+    if (auto delegate = delegate_.lock()) ((*delegate).*method)();
+    foundation::NotificationCenter::defaultCenter().post(notification);
+}
+
+void Application::becomeActive() {
+    if (state_ == ApplicationState::Active) return;
+    enterForeground();
+    state_ = ApplicationState::Active;
+    announce(&ApplicationDelegate::applicationDidBecomeActive, kUIApplicationDidBecomeActiveNotification);
+}
+
+void Application::resignActive() {
+    if (state_ != ApplicationState::Active) return;
+    state_ = ApplicationState::Inactive;
+    announce(&ApplicationDelegate::applicationWillResignActive, kUIApplicationWillResignActiveNotification);
+}
+
+void Application::enterBackground() {
+    if (state_ == ApplicationState::Background) return;
+    resignActive();
+    state_ = ApplicationState::Background;
+    announce(&ApplicationDelegate::applicationDidEnterBackground, kUIApplicationDidEnterBackgroundNotification);
+}
+
+void Application::enterForeground() {
+    if (state_ != ApplicationState::Background) return;
+    state_ = ApplicationState::Inactive;
+    announce(&ApplicationDelegate::applicationWillEnterForeground, kUIApplicationWillEnterForegroundNotification);
+}
+
+void Application::terminate() {
+    announce(&ApplicationDelegate::applicationWillTerminate, kUIApplicationWillTerminateNotification);
 }
 
 }  // namespace ui

@@ -8,8 +8,20 @@ namespace ui {
 constexpr const char* kUIApplicationDidReceiveMemoryWarningNotification =
     "UIApplicationDidReceiveMemoryWarningNotification";
 
+// Life-cycle notifications, posted on the default centre (no object) after
+// the delegate heard of the change.
+constexpr const char* kUIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+constexpr const char* kUIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+constexpr const char* kUIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+constexpr const char* kUIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+constexpr const char* kUIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
+class ApplicationDelegate;
 class Event;
 class TouchDispatcher;
+
+// Launching counts as inactive: the application is not yet in front.
+enum class ApplicationState { Active, Inactive, Background };
 
 // The application object: every touch event passes through sendEvent, so a
 // subclass installed with setShared sees them all before views do.
@@ -32,9 +44,34 @@ public:
     void endIgnoringInteractionEvents();
     bool isIgnoringInteractionEvents() const { return ignoring_ > 0; }
 
+    void setDelegate(std::weak_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+    ApplicationState applicationState() const { return state_; }
+
+    // State changes, as the system drives them. Each passes through the
+    // states in between (a background application that becomes active first
+    // enters the foreground) and does nothing when already there.
+    void becomeActive();
+    void resignActive();
+    void enterBackground();
+    void enterForeground();
+    // The process is about to end: the delegate's last chance to save.
+    void terminate();
+
+    // Remote-control events (the media keys) reach the application only
+    // between these calls.
+    void beginReceivingRemoteControlEvents() { receivingRemoteControl_ = true; }
+    void endReceivingRemoteControlEvents() { receivingRemoteControl_ = false; }
+    bool isReceivingRemoteControlEvents() const { return receivingRemoteControl_; }
+
 private:
+    // Tells the delegate (by member) and then posts the notification.
+    void announce(void (ApplicationDelegate::*method)(), const char* notification);
+
     std::unique_ptr<TouchDispatcher> dispatcher_;
     int ignoring_ = 0;
+    std::weak_ptr<ApplicationDelegate> delegate_;
+    ApplicationState state_ = ApplicationState::Inactive;
+    bool receivingRemoteControl_ = false;
 };
 
 }  // namespace ui

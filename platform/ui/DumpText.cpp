@@ -1,7 +1,10 @@
 #include "platform/ui/DumpText.h"
 
+#include <cxxabi.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace ui {
 
@@ -32,6 +35,16 @@ std::string dumpNumber(double value) {
 std::string dumpRect(const Rect& r) {
     return "(" + dumpNumber(r.origin.x) + "," + dumpNumber(r.origin.y) + "," + dumpNumber(r.size.width) + "," +
            dumpNumber(r.size.height) + ")";
+}
+
+std::string dumpClassName(const std::type_info& type) {
+    const char* mangled = type.name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    if (name.starts_with("ui::")) name.erase(0, 4);
+    return name;
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "platform/ui/Geometry.h"
 
@@ -14,5 +15,7 @@ std::string dumpQuote(std::string_view text);
 std::string dumpNumber(double value);
 // "(x,y,w,h)".
 std::string dumpRect(const Rect& rect);
+// The readable name of a dynamic type, without the platform's "ui::".
+std::string dumpClassName(const std::type_info& type);
 
 }  // namespace ui

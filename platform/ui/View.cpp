@@ -1,7 +1,5 @@
 #include "platform/ui/View.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -143,15 +141,7 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
     return nullptr;
 }
 
-std::string View::className() const {
-    const char* mangled = typeid(*this).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : mangled;
-    std::free(demangled);
-    if (name.starts_with("ui::")) name.erase(0, 4);
-    return name;
-}
+std::string View::className() const { return dumpClassName(typeid(*this)); }
 
 // ---- hierarchy
 

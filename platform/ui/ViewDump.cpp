@@ -4,6 +4,7 @@
 
 #include "platform/ui/DumpText.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 namespace ui {
 
@@ -23,6 +24,9 @@ void ViewDump::write(const View& view, int depth, const Options& options, std::s
     out += ' ';
     out += dumpRect(view.frame());
     std::vector<std::string> words;
+    // A page's root view names its page, so a dump shows which page is where.
+    if (const ViewController* controller = view.viewController())
+        words.push_back("controller=" + dumpClassName(typeid(*controller)));
     view.describe(words);
     for (auto& word : words) {
         out += ' ';

@@ -8,7 +8,8 @@ class View;
 // Writes a view tree as indented text, one view a line:
 //   Label (20,10,200,21) text="直播" font=System/13 color=#ffffff
 // with the class, the frame in the superview's coordinates and what the
-// class shows (text, image, state). Hidden subtrees are written as one line
+// class shows (text, image, state); a page's root view also names its
+// controller (controller=WNLiveViewController). Hidden subtrees are written as one line
 // marked "hidden" unless includeHidden is set.
 class ViewDump {
 public:

@@ -65,10 +65,12 @@ TEST_F(DeviceInfoHeaderTest, EveryGetCarriesCallerAndTheNineFieldsEscaped) {
 
     auto recorder = std::make_shared<Recorder>();
     auto api = WNRequest::createRequestWithDelegate<WNConfigAPI>(recorder);
-    double before = foundation::Date::now().secondsSince1970;
+    double sentAfter = foundation::Date::now().secondsSince1970;
     api->start();
-    ASSERT_TRUE(testsupport::runMainUntil([&] { return recorder->calls > 0; }, 10));
-    auto line = nlohmann::json::parse(service.logLine(0));
+    // Generous bounds: a machine busy with parallel builds answers late, not never.
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return recorder->calls > 0; }, 60));
+    double answeredBy = foundation::Date::now().secondsSince1970;
+    auto line = nlohmann::json::parse(service.logLine(0, 30));
 
     EXPECT_EQ(line.at("params").at("caller"), "1014");
     EXPECT_EQ(loggedHeader(line, "X-Evil"), "");
@@ -89,10 +91,10 @@ TEST_F(DeviceInfoHeaderTest, EveryGetCarriesCallerAndTheNineFieldsEscaped) {
     EXPECT_EQ(field("clientBuild"), "1");
     auto sentAt = foundation::DateFormatter("yyyyMMddHHmmss").date(field("nowTime"));
     ASSERT_TRUE(sentAt.has_value());
-    // Sent between the start and now, to the second the text keeps, however
-    // slow a loaded machine makes the rest of the test.
-    EXPECT_GE(sentAt->secondsSince1970, std::floor(before) - 1);
-    EXPECT_LE(sentAt->secondsSince1970, foundation::Date::now().secondsSince1970 + 1);
+    // The header's time (whole seconds) lies between the start and the answer,
+    // however slowly a busy machine got there.
+    EXPECT_GE(sentAt->secondsSince1970, std::floor(sentAfter));
+    EXPECT_LE(sentAt->secondsSince1970, answeredBy);
 }
 
 TEST_F(DeviceInfoHeaderTest, NowTimeChangesOtherFieldsStay) {

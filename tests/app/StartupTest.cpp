@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
 #include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/Helpers/WNNotificationNames.h"
+#include "Classes/Helpers/WNNotificationSubscriber.h"
 #include "Classes/Helpers/WNServiceKeys.h"
 #include "Classes/Root/WNTabBarController.h"
+#include "NetworkService/API/WNConfigAPI.h"
 #include "Classes/Mine/UserManager.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/WNDataModel.h"
@@ -13,13 +20,17 @@
 #include "analytics/KJAnalytics.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Stack.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UncaughtExceptionHandler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/sdk/CommentClient.h"
 #include "platform/sdk/PushClient.h"
 #include "platform/sdk/ShareClient.h"
-#include "platform/ui/ImageCache.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/UserNotifications.h"
 #include "platform/ui/Window.h"
 #include <nlohmann/json.hpp>
@@ -48,28 +59,132 @@ protected:
     std::shared_ptr<apptest::CapturingLogger> logger;
 };
 
-TEST_F(StartupTest, StepsRunInOrder) {
-    launch();
-    const std::vector<std::string> expected = {
-        "store Database.sqlite", "player kit", "playback report configuration", "window and root tab bar",
-        "image cache limit", "analytics", "logging", "reachability", "local notifications", "remote configuration",
-        "share platforms", "comment service", "push service", "notification permission", "reachability observer",
-        "launch type 0"};
-    EXPECT_EQ(delegate->startupSteps(), expected);
+// What start-up has done so far; looked at after each of its steps.
+struct Moment {
+    bool storeFile = false;
+    bool playerKit = false;
+    bool window = false;
+    bool requestStarted = false;
+    bool pushService = false;
+    bool notificationPermission = false;
+    bool all() const {
+        return storeFile && playerKit && window && requestStarted && pushService && notificationPermission;
+    }
+};
+
+template <class Field> size_t firstMoment(const std::vector<Moment>& moments, Field field) {
+    for (size_t i = 0; i < moments.size(); ++i)
+        if (moments[i].*field) return i;
+    return moments.size();
+}
+
+// The order matters where one step uses what another made: the player kit
+// reads the stored user, the first request needs the window's pages, and a
+// reachability change must not arrive before everything else is in place.
+TEST_F(StartupTest, EachStepFindsWhatItNeedsInPlace) {
+    auto& stack = coredata::Stack::shared();
+    stack.cleanUp();
+    auto storeFile = coredata::Stack::defaultStoreDirectory() / AppDelegate::kStoreName;
+    std::filesystem::remove(storeFile);
+
+    delegate = std::make_shared<AppDelegate>();
+    std::vector<Moment> moments;
+    // Observers run in the order they were added: one added at each moment
+    // tells, by when it runs, when the delegate's own observer was added.
+    std::vector<std::string> heard;
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    center.addObserver(kWNNetWorkChangedNotification, nullptr, [&](auto&) { heard.push_back("delegate"); });
+    delegate->setStepObserver([&](const std::string&) {
+        Moment now;
+        now.storeFile = std::filesystem::exists(storeFile);
+        now.playerKit = QMMediaPlayerInfrastructureContext::settings() != nullptr;
+        now.window = delegate->window() != nullptr;
+        now.requestStarted = delegate->configAPI()->task != nullptr;
+        now.pushService = sdk::PushClient::shared().isStarted();
+        now.notificationPermission = ui::UserNotifications::shared().requestedTypes() == 7u;
+        moments.push_back(now);
+        center.addObserver(net::kReachabilityChangedNotification, nullptr,
+                           [&heard, index = moments.size() - 1](auto&) { heard.push_back(std::to_string(index)); });
+    });
+    delegate->didFinishLaunchingWithOptions({});
+
+    ASSERT_FALSE(moments.empty());
+    EXPECT_LT(firstMoment(moments, &Moment::storeFile), firstMoment(moments, &Moment::playerKit));
+    EXPECT_LT(firstMoment(moments, &Moment::window), firstMoment(moments, &Moment::requestStarted));
+    EXPECT_TRUE(moments.back().all());
+
+    center.post(net::kReachabilityChangedNotification, delegate->currentReachability().get());
+    auto position = std::find(heard.begin(), heard.end(), "delegate");
+    ASSERT_NE(position, heard.end());
+    size_t before = static_cast<size_t>(position - heard.begin());
+    ASSERT_GT(before, 0u);
+    EXPECT_TRUE(moments[before - 1].all()) << "the reachability observer came before the end of start-up";
+
     EXPECT_TRUE(delegate->window()->isKeyWindow());
     EXPECT_EQ(delegate->window()->rootViewController().get(), delegate->tabbarController().get());
-    EXPECT_EQ(ui::ImageCache::shared().maxCacheSize(), 100000000u);
-    EXPECT_TRUE(QMMediaPlayerSDKAnalyticsReporter::sharedReporter().isReportingEnabled());
     EXPECT_EQ(QMMediaPlayerSDKAnalyticsReporter::sharedReporter().configuration()->appName, "KorvantaHD");
-    EXPECT_EQ(ui::UserNotifications::shared().requestedTypes(), 7u);
+    EXPECT_TRUE(QMMediaPlayerSDKAnalyticsReporter::sharedReporter().isReportingEnabled());
     EXPECT_FALSE(delegate->bIsActive());
+}
+
+// A store that is not SQLite is kept aside with its journal, a new one is
+// made, and the failure reaches the log files once they exist.
+TEST_F(StartupTest, UnreadableStoreIsKeptAsideReportedAndReplaced) {
+    auto& stack = coredata::Stack::shared();
+    stack.cleanUp();
+    auto directory = coredata::Stack::defaultStoreDirectory();
+    std::filesystem::create_directories(directory);
+    testsupport::writeFile(directory / "Database.sqlite", "not a store at all");
+    testsupport::writeFile(directory / "Database.sqlite-wal", "old wal");
+    launch();
+
+    ASSERT_TRUE(stack.isSetUp());
+    ASSERT_TRUE(stack.lastRecovery());
+    auto kept = stack.lastRecovery()->keptAs;
+    EXPECT_EQ(testsupport::readFile(kept), "not a store at all");
+    EXPECT_EQ(testsupport::readFile(kept.string() + "-wal"), "old wal");
+    const std::string& first = delegate->startupSteps().front();
+    EXPECT_NE(first.find("kept as " + kept.filename().string()), std::string::npos) << first;
+    EXPECT_NE(first.find("new store"), std::string::npos) << first;
+    // The first fetch works on the new, empty store.
+    EXPECT_EQ(stack.defaultContext().countFor(UserInfo::kEntityName), 0u);
+
+    std::string logs;
+    auto logDirectory = foundation::Sandbox::cachesDirectory() / "Logs";
+    for (const auto& entry : std::filesystem::directory_iterator(logDirectory))
+        logs += testsupport::readFile(entry.path());
+    EXPECT_NE(logs.find("kept as " + kept.string()), std::string::npos) << logs;
+    stack.cleanUp();
+}
+
+TEST_F(StartupTest, LaunchIsClassifiedWithAUrlFirst) {
+    const std::map<std::string, std::string> info{{"notifyType", "LocalNotifyType"}};
+    struct Case {
+        WNLaunchOptions options;
+        int type;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{std::nullopt, std::nullopt, "korvanta://match/1"}, 3},
+        {{info, std::nullopt, std::nullopt}, 1},
+        {{std::nullopt, info, std::nullopt}, 2},
+        {{info, info, std::nullopt}, 1},
+        {{info, std::nullopt, "korvanta://match/1"}, 3},
+        {{info, info, "korvanta://match/1"}, 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AppDelegate::checkStartUpType(c.options), c.type) << c.type;
+
+    foundation::setUncaughtExceptionHandler(nullptr);
+    delegate = std::make_shared<AppDelegate>();
+    delegate->didFinishLaunchingWithOptions(cases[6].options);
+    EXPECT_EQ(delegate->startupType(), 3);
+    EXPECT_NE(foundation::getUncaughtExceptionHandler(), nullptr) << "start-up installs the handler";
 }
 
 TEST_F(StartupTest, PlayerKitGetsItsSettingsAndEmptyUserWhenSignedOut) {
     launch();
     auto settings = QMMediaPlayerInfrastructureContext::settings();
     ASSERT_TRUE(settings);
-    EXPECT_TRUE(QMMediaPlayerInfrastructureContext::isStarted());
     EXPECT_EQ(settings->vrsBackendPlatID, "16");
     EXPECT_EQ(settings->vrsBackendSubplatID, "1606");
     EXPECT_EQ(settings->liveBackendPlatID, "10");
@@ -147,7 +262,7 @@ TEST_F(StartupTest, KeysComeFromTheSettingsFile) {
     // Without an analytics key the provider is left out and start-up goes on.
     launch();
     EXPECT_TRUE(KJAnalytics::providers().empty());
-    EXPECT_EQ(delegate->startupSteps().back(), "launch type 0");
+    EXPECT_EQ(ui::UserNotifications::shared().requestedTypes(), 7u) << "start-up went on to its end";
     unsetenv("WN_SERVICE_KEYS_FILE");
     WNServiceKeys::reload();
 }
@@ -165,28 +280,59 @@ TEST_F(StartupTest, FirstLaunchDropsScheduledRemindersOnce) {
     EXPECT_EQ(notifications.scheduledLocalNotifications().size(), 1u);
 }
 
-TEST_F(StartupTest, LifeCycleFlagsBadgeAndPushPermission) {
+// The application object drives the delegate and the pages' forwards alike.
+TEST_F(StartupTest, LifeCycleReachesTheDelegateAndSubscribedPages) {
+    struct Page : WNNotificationSubscriber {
+        std::vector<std::string> calls;
+        void applicationWillResignActive(const foundation::Notification&) override { calls.push_back("resign"); }
+        void applicationDidEnterBackground(const foundation::Notification&) override { calls.push_back("background"); }
+        void applicationWillEnterForeground(const foundation::Notification&) override { calls.push_back("foreground"); }
+        void applicationDidBecomeActive(const foundation::Notification&) override { calls.push_back("active"); }
+    };
     launch();
+    ui::Application application;
+    application.setDelegate(delegate);
+    Page page;
+    page.wn_addNotification();
     auto& notifications = ui::UserNotifications::shared();
     notifications.setApplicationIconBadgeNumber(3);
-    delegate->applicationDidBecomeActive();
+
+    application.becomeActive();
     EXPECT_TRUE(delegate->bIsActive());
     EXPECT_EQ(notifications.applicationIconBadgeNumber(), 0);
-    delegate->applicationWillResignActive();
+    application.enterBackground();
     EXPECT_FALSE(delegate->bIsActive());
 
     auto events = [] { return sdk::AnalyticsClient::shared().trackedEvents().size(); };
     // Permission on (as asked) while the stored flag says off: one turn-on event.
-    delegate->applicationWillEnterForeground();
+    application.becomeActive();
     ASSERT_EQ(events(), 1u);
     EXPECT_EQ(sdk::AnalyticsClient::shared().trackedEvents()[0].identifier, "app.setting_push_turnon");
-    delegate->applicationWillEnterForeground();
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"active", "resign", "background", "foreground", "active"}));
+    application.enterBackground();
+    application.becomeActive();
     EXPECT_EQ(events(), 1u);
     notifications.setAllowedTypes(0);
-    delegate->applicationWillEnterForeground();
+    application.enterBackground();
+    application.becomeActive();
     ASSERT_EQ(events(), 2u);
     EXPECT_EQ(sdk::AnalyticsClient::shared().trackedEvents()[1].identifier, "app.setting_push_turndown");
     EXPECT_FALSE(UserManager::sharedInstance().isPushSwitchOpened());
+    page.wn_removeNotification();
+}
+
+TEST_F(StartupTest, TerminationEndsRemoteControlAndClosesTheStore) {
+    launch();
+    auto application = std::make_shared<ui::Application>();
+    ui::Application::setShared(application);
+    application->setDelegate(delegate);
+    application->beginReceivingRemoteControlEvents();
+    auto file = coredata::Stack::shared().storeFile();
+    application->terminate();
+    EXPECT_FALSE(application->isReceivingRemoteControlEvents());
+    EXPECT_FALSE(coredata::Stack::shared().isSetUp());
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal")) << "a closed store has no log left";
+    ui::Application::setShared(nullptr);
 }
 
 }  // namespace

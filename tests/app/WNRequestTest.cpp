@@ -9,6 +9,7 @@
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Stack.h"
 #include "platform/log/Log.h"
+#include "platform/net/NetError.h"
 #include "platform/net/ServiceHosts.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/net/LoopbackHttpServer.h"
@@ -66,7 +67,11 @@ class WNRequestTest : public testing::Test {
 protected:
     void SetUp() override {
         apptest::resetAppState();
-        if (!coredata::Stack::shared().isSetUp()) coredata::Stack::shared().setupAutoMigratingStack(WNDataModel::make());
+        auto& stack = coredata::Stack::shared();
+        if (!stack.isSetUp()) ASSERT_EQ(stack.setupAutoMigratingStack(WNDataModel::make()), std::nullopt);
+        // Users stored by an earlier test of this process are not ours to offer.
+        stack.defaultContext().deleteAllMatching(UserInfo::kEntityName, coredata::Predicate::constant(true));
+        ASSERT_EQ(stack.defaultContext().saveToPersistentStoreAndWait(), std::nullopt);
         logger = std::make_shared<apptest::CapturingLogger>();
         logging::Log::addLogger(logger);
         server = std::make_unique<LoopbackHttpServer>([this](const LoopbackHttpServer::Request& request) {
@@ -143,6 +148,8 @@ TEST_F(WNRequestTest, EnvelopeTable) {
         *recorder = Recorder{};
         answer({{c.status, "application/json", c.body}});
         served = 0;
+        // What the page shows now: only a failure that offers stored rows replaces it.
+        request->setResponseModel({WNRequest::Row(std::string("shown"))});
         request->start();
         ASSERT_TRUE(runUntilCalls(1));
         testsupport::runMainUntil([] { return false; }, 0.05);
@@ -153,6 +160,8 @@ TEST_F(WNRequestTest, EnvelopeTable) {
             ASSERT_EQ(request->errorModel().size(), 1u);
             EXPECT_EQ(request->errorModel()[0].code, c.recordCode);
             EXPECT_EQ(request->errorModel()[0].domain, c.recordDomain);
+            ASSERT_EQ(request->responseModel().size(), 1u) << "an error envelope offers no stored rows";
+            EXPECT_EQ(std::any_cast<std::string>(request->responseModel()[0]), "shown");
         } else {
             ASSERT_TRUE(request->error.has_value());
             EXPECT_EQ(userIds(*request), (std::vector<std::string>{"u1", "u2"}));
@@ -173,6 +182,21 @@ TEST_F(WNRequestTest, FailuresLogOnePlainLine) {
     ASSERT_TRUE(runUntilCalls(2));
     EXPECT_TRUE(logger->contains("request:" + url + ", code:-1011, results:")) << logger->lines.back();
     EXPECT_EQ(logger->lines.back().find('\n'), std::string::npos);
+}
+
+// A service that is down is not a device without network: the failure says
+// "cannot connect to host" and the page still gets the stored rows.
+TEST_F(WNRequestTest, RefusedConnectionFailsAsCannotConnectToHostWithStoredRows) {
+    storeTwoUsers();
+    std::string url = server->url("/sms/ipad/v1/users?caller=1014");
+    server.reset();  // nothing listens on its port any more
+    request->start();
+    ASSERT_TRUE(runUntilCalls(1));
+    EXPECT_EQ(recorder->failures, 1);
+    ASSERT_TRUE(request->error.has_value());
+    EXPECT_EQ(request->error->code, net::URLError::CannotConnectToHost);
+    EXPECT_TRUE(logger->contains("request:" + url + ", code:-1004, results:")) << logger->lines.back();
+    EXPECT_EQ(userIds(*request), (std::vector<std::string>{"u1", "u2"}));
 }
 
 TEST_F(WNRequestTest, PagingRollsBackOnFailure) {

@@ -56,7 +56,7 @@ DemoServiceProcess::DemoServiceProcess(const std::vector<std::string>& extraArgs
         if (end == std::string::npos || first.rfind(prefix, 0) != 0) return false;
         port_ = std::atoi(first.substr(prefix.size(), end - prefix.size()).c_str());
         return true;
-    }, 10.0);
+    }, 60.0);  // ends as soon as the port is known; a busy machine may start it late
 }
 
 DemoServiceProcess::~DemoServiceProcess() {

@@ -100,12 +100,20 @@ TEST(DemoService, EveryFixtureRouteAnswersAValidEnvelopeToCurlAndPython) {
     EXPECT_EQ(output, expected);
 }
 
+namespace {
+
+// Runs the main job on the existing build; environment assignments go first.
+int runScript(const std::string& environment, std::string& output) {
+    return testsupport::runCommand(environment + " SKIP_BUILD=1 BUILD_DIR='" + std::string(WN_TEST_BUILD_DIR) + "' '" +
+                                       (testsupport::sourceDir() / "scripts/run").string() + "' 2>&1",
+                                   &output);
+}
+
+}  // namespace
+
 TEST(DemoService, RunScriptStartsAndStopsTheServiceCleanly) {
-    const std::string build = WN_TEST_BUILD_DIR;
     std::string output;
-    int status = testsupport::runCommand("SKIP_BUILD=1 BUILD_DIR='" + build + "' '" +
-                                             (testsupport::sourceDir() / "scripts/run").string() + "' 2>&1",
-                                         &output);
+    int status = runScript("", output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("\"korvanta_ipad_version\": \"1.0.0\""), std::string::npos) << output;
     EXPECT_NE(output.find("the built road ends here"), std::string::npos);
@@ -114,4 +122,28 @@ TEST(DemoService, RunScriptStartsAndStopsTheServiceCleanly) {
     errno = 0;
     EXPECT_EQ(kill(std::stoi(stopped[1]), 0), -1);  // the service is gone
     EXPECT_EQ(errno, ESRCH);
+}
+
+// A service that is slow to start writes its first line in pieces: the
+// script must wait for the whole line, not take the digits written so far.
+TEST(DemoService, RunScriptWaitsForTheWholeFirstLineOfASlowService) {
+    testsupport::TempDir dir;
+    auto slow = dir / "slow-service";
+    testsupport::writeFile(slow,
+                           "#!/usr/bin/env bash\n"
+                           "out=$(mktemp)\n"
+                           "'" WN_DEMO_SERVICE_BINARY "' \"$@\" >\"$out\" &\n"
+                           "pid=$!\n"
+                           "trap 'kill -TERM $pid; wait $pid; rm -f \"$out\"; exit 0' TERM\n"
+                           "until IFS= read -r line <\"$out\"; do sleep 0.05; done\n"
+                           "sleep 0.5\n"
+                           "printf '%s' \"${line:0:24}\"\n"
+                           "sleep 0.5\n"
+                           "printf '%s\\n' \"${line:24}\"\n"
+                           "wait $pid\n");
+    std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+    std::string output;
+    EXPECT_EQ(runScript("DEMO_SERVICE='" + slow.string() + "'", output), 0) << output;
+    EXPECT_NE(output.find("\"korvanta_ipad_version\": \"1.0.0\""), std::string::npos) << output;
+    EXPECT_NE(output.find("demo service stopped"), std::string::npos) << output;
 }

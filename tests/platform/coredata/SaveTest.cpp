@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -116,4 +117,29 @@ TEST(Save, RootContextWritesOnItsOwnThreadAndTheMainContextCatchesUp) {
     EXPECT_TRUE(outcome.saved);
     ASSERT_TRUE(runMainUntil([&] { return menu->stringValue("name") == "after"; }));
     EXPECT_EQ(main.countFor("MenuItem"), 2u);
+}
+
+// A reader of the file (another process, in WAL mode) sees a save only once
+// it is written, so "…AndWait" must also wait for the saves queued before it,
+// even when it has nothing new of its own.
+TEST(Save, SaveAndWaitWaitsForEverySaveQueuedBeforeIt) {
+    StoreFixture fixture;
+    auto& main = fixture.stack.defaultContext();
+    // Keeps the writer busy, so the saves below stay queued behind it for a while.
+    fixture.stack.rootSavingContext().perform([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    addMenu(main, 1, "queued");
+    main.saveToPersistentStore();
+    ASSERT_FALSE(main.hasChanges());
+
+    EXPECT_EQ(main.saveToPersistentStoreAndWait(), std::nullopt);
+    EXPECT_EQ(sqliteQuery(fixture.file, "SELECT name FROM MenuItem"), "queued\n");
+
+    auto& root = fixture.stack.rootSavingContext();
+    root.perform([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    root.perform([&root] {
+        root.importObject("MenuItem", nlohmann::json{{"resourceId", 2}, {"name", "root"}});
+        root.saveToPersistentStore();
+    });
+    EXPECT_EQ(main.saveToPersistentStoreAndWait(), std::nullopt);
+    EXPECT_EQ(sqliteQuery(fixture.file, "SELECT name FROM MenuItem ORDER BY resourceId"), "queued\nroot\n");
 }

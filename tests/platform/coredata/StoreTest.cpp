@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <regex>
+
 using namespace coredata;
 using coredatatest::sqliteQuery;
 using coredatatest::StoreFixture;
@@ -175,4 +177,50 @@ TEST(Store, NamedStoreLivesUnderTheSandboxLibrary) {
     EXPECT_TRUE(std::filesystem::exists(expected));
     stack.cleanUp();
     std::filesystem::remove(expected);
+}
+
+// A store file that cannot be read is kept aside with its journal files and
+// a new store takes its place, so the application starts with empty tables
+// instead of failing at its first fetch.
+TEST(Store, DamagedFileIsKeptAsideAndANewStoreIsMade) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool damaged;
+    };
+    std::string header("SQLite format 3\0", 16);
+    const Case cases[] = {
+        {"text", "this is not a database\n", true},
+        {"a header and then noise", header + std::string(4080, '\x5a'), true},
+        {"an empty file", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        auto file = dir / "Database.sqlite";
+        testsupport::writeFile(file, c.bytes);
+        testsupport::writeFile(dir / "Database.sqlite-wal", "old wal");
+        testsupport::writeFile(dir / "Database.sqlite-shm", "old shm");
+        Stack stack;
+        auto error = stack.setupWithStoreFile(file, coredatatest::makeModel());
+        ASSERT_FALSE(error) << error->message;
+        addMenu(stack.defaultContext(), 1, "new", 1);
+        ASSERT_FALSE(stack.defaultContext().saveToPersistentStoreAndWait());
+        EXPECT_EQ(sqliteQuery(file, "SELECT name FROM MenuItem"), "new\n");
+        if (!c.damaged) {
+            EXPECT_FALSE(stack.lastRecovery());
+            continue;
+        }
+        ASSERT_TRUE(stack.lastRecovery());
+        auto kept = stack.lastRecovery()->keptAs;
+        EXPECT_EQ(kept.parent_path(), dir.path());
+        EXPECT_TRUE(std::regex_match(kept.filename().string(),
+                                     std::regex(R"(Database-corrupt-[0-9]{8}-[0-9]{6}\.sqlite)")))
+            << kept;
+        EXPECT_FALSE(stack.lastRecovery()->error.message.empty());
+        EXPECT_TRUE(testsupport::readFile(kept) == c.bytes) << "the damaged file is kept as it was";
+        EXPECT_EQ(testsupport::readFile(kept.string() + "-wal"), "old wal");
+        // SQLite rewrites the shared-memory index on opening; it holds no rows.
+        EXPECT_TRUE(std::filesystem::exists(kept.string() + "-shm"));
+    }
 }

@@ -149,3 +149,47 @@ TEST(PropertyList, LenientReadingsFollowTheFoundationRules) {
         EXPECT_EQ(c.value.asString(), c.text);
     }
 }
+
+// Early years need their leading zeros: without them neither our reader nor
+// plistlib takes the file back.
+TEST(PropertyList, DatesOfEveryFourDigitYearRoundTrip) {
+    struct Case {
+        double seconds;
+        const char* text;
+        const char* python;
+    };
+    const Case cases[] = {
+        {-62135596800, "0001-01-01T00:00:00Z", "datetime.datetime(1, 1, 1)"},
+        {-62130454195, "0001-03-01T12:30:05Z", "datetime.datetime(1, 3, 1, 12, 30, 5)"},
+        {-30610224001, "0999-12-31T23:59:59Z", "datetime.datetime(999, 12, 31, 23, 59, 59)"},
+        {-30610224000, "1000-01-01T00:00:00Z", "datetime.datetime(1000, 1, 1)"},
+        {0, "1970-01-01T00:00:00Z", "datetime.datetime(1970, 1, 1)"},
+        {253402300799, "9999-12-31T23:59:59Z", "datetime.datetime(9999, 12, 31, 23, 59, 59)"},
+    };
+    testsupport::TempDir dir;
+    std::string expected = "[";
+    int index = 0;
+    for (const Case& c : cases) {
+        std::string error;
+        auto xml = PlistSerialization::toXml(PropertyList(Date{c.seconds}), &error);
+        ASSERT_TRUE(xml) << c.text << ": " << error;
+        EXPECT_NE(xml->find(std::string("<date>") + c.text + "</date>"), std::string::npos) << *xml;
+        auto back = PlistSerialization::fromXml(*xml, &error);
+        ASSERT_TRUE(back) << c.text << ": " << error;
+        EXPECT_EQ(*back, PropertyList(Date{c.seconds})) << c.text;
+        ASSERT_TRUE(PlistSerialization::writeFile(PropertyList(Date{c.seconds}), dir / (std::to_string(index++) + ".plist")));
+        expected += std::string(c.python) + ", ";
+    }
+    std::string script = "import plistlib, datetime, glob, sys\n"
+                         "got = [plistlib.load(open(f, \"rb\")) for f in sorted(glob.glob(\"" + dir.path().string() +
+                         "/*.plist\"))]\n"
+                         "sys.exit(0 if got == " + expected + "] else print(got) or 1)\n";
+    EXPECT_EQ(python(script), 0);
+
+    // Past the four digits there is no text form: refused, never written wrongly.
+    for (double seconds : {-62135596801.0, 253402300800.0}) {
+        std::string error;
+        EXPECT_FALSE(PlistSerialization::toXml(PropertyList(Date{seconds}), &error)) << seconds;
+        EXPECT_NE(error.find("date out of range"), std::string::npos);
+    }
+}

@@ -235,7 +235,7 @@ TEST(HttpSession, CancelAllTasksCancelsEveryRunningTask) {
     EXPECT_TRUE(second.result.cancelled());
 }
 
-TEST(HttpSession, UnreachablePortReportsNoNetworkWithinTheTimeOut) {
+TEST(HttpSession, RefusedPortReportsCannotConnectToHostWithinTheTimeOut) {
     HttpSession session("http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/");
     session.requestSerializer().timeoutInterval = 2;
     Outcome outcome;
@@ -244,7 +244,7 @@ TEST(HttpSession, UnreachablePortReportsNoNetworkWithinTheTimeOut) {
     ASSERT_TRUE(outcome.wait(3));
     EXPECT_LT(secondsSince(start), 2.5);
     ASSERT_FALSE(outcome.result.ok());
-    EXPECT_EQ(outcome.result.error->code, URLError::NotConnectedToInternet);
+    EXPECT_EQ(outcome.result.error->code, URLError::CannotConnectToHost);
 }
 
 TEST(HttpSession, SlowServerPastTheTimeOutReportsMinus1001) {
@@ -332,5 +332,5 @@ TEST(HttpSession, SynchronousGetReturnsTheAnswerOrTimesOut) {
 
     HttpResult refused = HttpSession::syncGET("http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/", 2);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error->code, URLError::NotConnectedToInternet);
+    EXPECT_EQ(refused.error->code, URLError::CannotConnectToHost);
 }

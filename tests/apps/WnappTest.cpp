@@ -1,0 +1,154 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/net/FreePort.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+// wnapp as a child process with its own data folder, its output in a file,
+// pointed at a loopback port where no service listens.
+class Wnapp {
+public:
+    explicit Wnapp(std::vector<std::string> extraArgs = {}) {
+        std::string program = WN_WNAPP_BINARY;
+        std::vector<std::string> args{program, "--base", "http://127.0.0.1:" + std::to_string(nettest::closedPort())};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment{"WN_HOME=" + (dir / "home").string()};
+        for (char** entry = environ; *entry; ++entry)
+            if (std::string(*entry).rfind("WN_HOME=", 0) != 0) environment.push_back(*entry);
+        std::vector<char*> envp;
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Wnapp() {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    std::filesystem::path output() const { return dir / "out.txt"; }
+    std::string text() const { return testsupport::readFile(output()); }
+    size_t count(const std::string& line) const {
+        std::string all = text();
+        size_t found = 0;
+        for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++found;
+        return found;
+    }
+    // Waits (bounded) until the line has been printed `times` times.
+    bool waitForLine(const std::string& line, size_t times = 1, double seconds = 30) const {
+        return waitUntil([&] { return count(line) >= times; }, seconds);
+    }
+    // Waits (bounded) for the process to end; its exit status, or -1.
+    int waitForExit(double seconds = 30) {
+        int status = 0;
+        exited = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+        return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::filesystem::path store() const { return dir / "home" / "Library" / "Application Support" / "Database.sqlite"; }
+
+    testsupport::TempDir dir;
+    pid_t pid = -1;
+    bool exited = false;
+
+private:
+    static bool waitUntil(const std::function<bool()>& done, double seconds) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(Wnapp, HelpListsEveryOptionAndSettingAndExitsZero) {
+    std::string output;
+    int status = testsupport::runCommand(std::string("'") + WN_WNAPP_BINARY + "' --help", &output);
+    EXPECT_EQ(status, 0) << output;
+    for (const char* item : {"--base URL", "--dump-after SECONDS", "--screenshot FILE.png", "--help", "WN_HOME",
+                             "~/.korvanta", "WN_HOSTS_FILE", "WN_HOST_", "WN_SERVICE_KEYS_FILE", "SIGUSR1", "SIGUSR2",
+                             "SIGTERM"}) {
+        EXPECT_NE(output.find(item), std::string::npos) << item;
+    }
+    EXPECT_NE(testsupport::runCommand(std::string("'") + WN_WNAPP_BINARY + "' --no-such-option 2>&1", &output), 0);
+    EXPECT_NE(output.find("usage: wnapp"), std::string::npos);
+}
+
+// Without a service the configuration is not presented as if it had been read.
+TEST(Wnapp, DumpWithoutAServiceSaysTheConfigurationWasNotReadAndNamesThePages) {
+    Wnapp app({"--dump-after", "2"});
+    ASSERT_GT(app.pid, 0);
+    EXPECT_EQ(app.waitForExit(), 0) << app.text();
+    std::string text = app.text();
+    // A refused connection fails at once; a machine slowed past the two
+    // seconds may still be waiting for it, which the dump says just as plainly.
+    bool notRead = text.find("remote configuration: could not be read (") != std::string::npos ||
+                   text.find("remote configuration: not answered yet") != std::string::npos;
+    EXPECT_TRUE(notRead) << text;
+    EXPECT_NE(text.find("production kept"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kIsReleaseKey="), std::string::npos) << text;
+    EXPECT_NE(text.find("controller=WNTabBarController"), std::string::npos) << text;
+    EXPECT_NE(text.find("controller=WNLiveViewController"), std::string::npos) << text;
+}
+
+// SIGUSR1 and SIGUSR2 move the application to the background and back, and
+// SIGTERM ends it through its termination step with the store closed.
+TEST(Wnapp, SignalsDriveTheLifeCycleAndTerminationClosesTheStore) {
+    Wnapp app;
+    ASSERT_GT(app.pid, 0);
+    ASSERT_TRUE(app.waitForLine("running (pid")) << app.text();
+    ASSERT_EQ(app.count("life cycle: UIApplicationDidBecomeActiveNotification"), 1u) << app.text();
+
+    kill(app.pid, SIGUSR1);
+    ASSERT_TRUE(app.waitForLine("life cycle: UIApplicationDidEnterBackgroundNotification")) << app.text();
+    kill(app.pid, SIGUSR2);
+    ASSERT_TRUE(app.waitForLine("life cycle: UIApplicationDidBecomeActiveNotification", 2)) << app.text();
+    kill(app.pid, SIGTERM);
+    EXPECT_EQ(app.waitForExit(), 0) << app.text();
+
+    std::string text = app.text();
+    std::vector<std::string> order{"life cycle: UIApplicationDidBecomeActiveNotification",
+                                   "life cycle: UIApplicationWillResignActiveNotification",
+                                   "life cycle: UIApplicationDidEnterBackgroundNotification",
+                                   "life cycle: UIApplicationWillEnterForegroundNotification",
+                                   "life cycle: UIApplicationDidBecomeActiveNotification",
+                                   "quitting on signal " + std::to_string(SIGTERM),
+                                   "life cycle: UIApplicationWillTerminateNotification", "store closed"};
+    size_t at = 0;
+    for (const auto& line : order) {
+        at = text.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+        ++at;
+    }
+    // A cleanly closed store has folded its write-ahead log back in.
+    EXPECT_FALSE(std::filesystem::exists(app.store().string() + "-wal"));
+    std::string check;
+    ASSERT_EQ(testsupport::runCommand("sqlite3 '" + app.store().string() + "' 'PRAGMA integrity_check;'", &check), 0);
+    EXPECT_EQ(check, "ok\n");
+}
