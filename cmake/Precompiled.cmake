@@ -18,8 +18,6 @@ if(KORVANTA_PCH)
   target_link_libraries(korvanta_pch PRIVATE nlohmann_json::nlohmann_json)
   target_precompile_headers(korvanta_pch PRIVATE
     ${CMAKE_SOURCE_DIR}/platform/foundation/Beast.h <nlohmann/json.hpp>)
-  # A header that no longer matches the flags is ignored silently otherwise.
-  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
 endif()
 
 # Sets <out> to TRUE when <file> includes a heavy header, directly or through
