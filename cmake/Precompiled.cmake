@@ -5,14 +5,26 @@
 #
 # Only the files that include a heavy header (themselves or through the
 # project's own headers) use it: the others neither pay for loading it nor
-# see names they did not include. -DKORVANTA_PCH=OFF builds without it.
-option(KORVANTA_PCH "Precompile Asio, Beast and nlohmann-json for the files that include them" ON)
+# see names they did not include.
+#
+# Off by default: with g++ 12 at -O2 the header is 260 MB, and loading it
+# cost more CPU than parsing saved (RunLoop.cpp 25.7 s against 20.0 s,
+# JsonModel.cpp 24.2 s against 15.5 s, user+sys on a loaded machine); these
+# files spend their time instantiating and optimising, not parsing. Measure
+# again before turning it on (-DKORVANTA_PCH=ON) for another compiler.
+option(KORVANTA_PCH "Precompile Asio, Beast and nlohmann-json for the files that include them" OFF)
 
 # What the shared header holds; a file including any of these uses it.
 set(KORVANTA_HEAVY_INCLUDES
   platform/foundation/Asio.h platform/foundation/Beast.h nlohmann/json.hpp)
 
 if(KORVANTA_PCH)
+  if(CCACHE_PROGRAM)
+    # ccache keeps the files that load a precompiled header only when told
+    # that the header's own macros and time stamps may be trusted.
+    set(CMAKE_CXX_COMPILER_LAUNCHER
+        ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  endif()
   find_package(nlohmann_json 3 REQUIRED)
   add_library(korvanta_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/Precompiled.cpp)
   target_link_libraries(korvanta_pch PRIVATE nlohmann_json::nlohmann_json)
