@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -108,9 +109,14 @@ private:
     bool date(const Date& value, int depth) {
         std::time_t seconds = static_cast<std::time_t>(std::floor(value.secondsSince1970));
         std::tm utc{};
-        if (!gmtime_r(&seconds, &utc)) return failWith("date out of range");
+        // The reader takes exactly four year digits; a date it could not read
+        // back is refused here rather than written into a file that then fails.
+        if (!gmtime_r(&seconds, &utc) || utc.tm_year < -1900 || utc.tm_year > 9999 - 1900) {
+            return failWith("date out of range");
+        }
         char buffer[32];
-        std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                      utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
         line(depth, std::string("<date>") + buffer + "</date>");
         return true;
     }

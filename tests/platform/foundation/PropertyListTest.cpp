@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
+
 #include "platform/foundation/PlistSerialization.h"
 #include "tests/support/TestSupport.h"
 
@@ -90,6 +92,28 @@ TEST(PropertyList, ValuesAPropertyListCannotHoldLeaveTheOldFileInPlace) {
     EXPECT_EQ(testsupport::readFile(file), before);
     // Only the target remains: no temporary siblings left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// Whatever is written must read back: a year before 1000 was written with
+// fewer than four digits, which the reader refused, losing the whole file.
+TEST(PropertyList, DatesOfEveryWritableYearReadBackAndOthersAreRefused) {
+    const struct {
+        int year;
+        bool writable;
+    } cases[] = {{1, true}, {461, true}, {999, true}, {1970, true}, {9999, true}, {10000, false}, {-1, false}};
+    for (const auto& c : cases) {
+        std::tm utc{};
+        utc.tm_year = c.year - 1900;
+        utc.tm_mday = 14;
+        utc.tm_hour = 13;
+        const PropertyList value = PropertyList::Dictionary{{"when", Date{static_cast<double>(timegm(&utc))}}};
+        auto xml = PlistSerialization::toXml(value);
+        ASSERT_EQ(xml.has_value(), c.writable) << c.year;
+        if (!xml) continue;
+        auto reread = PlistSerialization::fromXml(*xml);
+        ASSERT_TRUE(reread) << *xml;
+        EXPECT_EQ(*reread, value) << *xml;
+    }
 }
 
 TEST(PropertyList, MalformedInputGivesAnErrorNotACrash) {
