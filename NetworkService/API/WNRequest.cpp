@@ -7,26 +7,9 @@
 #include "platform/net/HttpResult.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/ServiceHosts.h"
+#include "platform/net/UrlCoding.h"
 
 namespace {
-
-// Escapes what may not stand in a URL path (blanks, controls, non-ASCII and
-// a few delimiters); "/" and the path's own punctuation stay.
-std::string escapePath(const std::string& path) {
-    static const std::string unsafe = "\"<>\\^`{|}#";
-    static const char* hex = "0123456789ABCDEF";
-    std::string escaped;
-    for (unsigned char c : path) {
-        if (c <= 0x20 || c >= 0x7F || unsafe.find(static_cast<char>(c)) != std::string::npos) {
-            escaped += '%';
-            escaped += hex[c >> 4];
-            escaped += hex[c & 15];
-        } else {
-            escaped += static_cast<char>(c);
-        }
-    }
-    return escaped;
-}
 
 net::HttpParameters toHttpParameters(const std::optional<WNRequest::Parameters>& arguments) {
     net::HttpParameters parameters;
@@ -102,7 +85,9 @@ void WNRequest::send(const std::string& method) {
     auto completion = [weak](const net::HttpTaskPtr& sentTask, const net::HttpResult& result) {
         if (auto self = weak.lock()) self->handleResult(sentTask, result);
     };
-    task = manager().dataTask(method, escapePath(requestUrl()), toHttpParameters(requestArgument()), completion);
+    // "#" is escaped too: the whole address is path and query, never a fragment.
+    std::string url = net::UrlCoding::escape(requestUrl(), net::UrlCoding::Keep::UrlBytesExceptHash);
+    task = manager().dataTask(method, url, toHttpParameters(requestArgument()), completion);
     if (task) running_.insert(task->taskIdentifier());
 }
 

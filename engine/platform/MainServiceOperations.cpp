@@ -14,7 +14,7 @@
 #include "engine/core/entrance/MainService.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/tools/mp4tool/SegmentRemuxer.h"
-#include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace core::entrance {
 
@@ -64,7 +64,7 @@ void MainServiceOperations::SetNetworkType(int32_t type) {
     auto ioService = service_.GetIoService();
     auto server = service_.GetServer();
     if (!ioService || !server) return;
-    boost::asio::post(*ioService, [server, type] { server->OnNetworkTypeChanged(type); });
+    foundation::post(*ioService, [server, type] { server->OnNetworkTypeChanged(type); });
 }
 
 bool MainServiceOperations::SetChannelSeekPosition(const std::string& playUrl, double seconds) {
@@ -72,7 +72,7 @@ bool MainServiceOperations::SetChannelSeekPosition(const std::string& playUrl, d
     auto server = service_.GetServer();
     if (!ioService || !server) return true;
     auto context = std::make_shared<DispatchEventContext>();
-    boost::asio::dispatch(*ioService, [server, context, playUrl, seconds] {
+    foundation::dispatch(*ioService, [server, context, playUrl, seconds] {
         server->SeekChannel(playUrl, seconds);
         context->done.store(true, std::memory_order_release);
     });
@@ -88,16 +88,16 @@ void MainServiceOperations::SetSystemProxy(const std::string& proxyUrl) {
     auto ioService = service_.GetIoService();
     Enviroment* environment = Enviroment::Instance();
     if (!ioService || environment == nullptr) return;
-    boost::asio::post(*ioService,
-                      [environment, proxyUrl] { environment->SetGlobalProxyUrl(proxyUrl); });
+    foundation::post(*ioService,
+                     [environment, proxyUrl] { environment->SetGlobalProxyUrl(proxyUrl); });
 }
 
 void MainServiceOperations::UpdateCacheUrl(const std::string& key, const std::string& data) {
     auto ioService = service_.GetIoService();
     Enviroment* environment = Enviroment::Instance();
     if (!ioService || environment == nullptr) return;
-    boost::asio::post(*ioService,
-                      [environment, key, data] { environment->SetKeyData(key, data); });
+    foundation::post(*ioService,
+                     [environment, key, data] { environment->SetKeyData(key, data); });
 }
 
 int32_t MainServiceOperations::GetChannelSegmentData(const std::string& playUrl,
@@ -117,7 +117,7 @@ int32_t MainServiceOperations::GetChannelSegmentData(const std::string& playUrl,
     auto context = std::make_shared<ChannelDataContext>();
     context->request.url = playUrl;
     context->request.mediaTime = static_cast<int64_t>(requiredSeconds * 1000);
-    boost::asio::dispatch(*ioService, [server, context] {
+    foundation::dispatch(*ioService, [server, context] {
         server->ReadChannelSegment(context->request);
         context->done.store(true, std::memory_order_release);
     });

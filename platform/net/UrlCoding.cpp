@@ -10,21 +10,15 @@ namespace {
 
 bool isUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
-template <typename Keep>
-std::string escapeExcept(const std::string& text, Keep keep) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (keep(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
+bool isUrlByte(unsigned char c) { return c > ' ' && c < 0x7F && !std::strchr("\"<>\\^`{|}", c); }
+
+bool keeps(UrlCoding::Keep keep, unsigned char c) {
+    switch (keep) {
+        case UrlCoding::Keep::Unreserved: return isUnreserved(c);
+        case UrlCoding::Keep::UrlBytes: return isUrlByte(c);
+        case UrlCoding::Keep::UrlBytesExceptHash: return c != '#' && isUrlByte(c);
     }
-    return out;
+    return false;
 }
 
 std::string lower(std::string text) {
@@ -55,11 +49,25 @@ bool validPort(const std::string& port) {
 
 }  // namespace
 
-std::string UrlCoding::percentEscape(const std::string& text) { return escapeExcept(text, isUnreserved); }
-
-std::string UrlCoding::escapeIllegalBytes(const std::string& url) {
-    return escapeExcept(url, [](unsigned char c) { return c > ' ' && c < 0x7F && !std::strchr("\"<>\\^`{|}", c); });
+std::string UrlCoding::escape(const std::string& text, Keep keep) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (keeps(keep, c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }
+
+std::string UrlCoding::percentEscape(const std::string& text) { return escape(text, Keep::Unreserved); }
+
+std::string UrlCoding::escapeIllegalBytes(const std::string& url) { return escape(url, Keep::UrlBytes); }
 
 std::string UrlCoding::queryString(const HttpParameters& parameters) {
     std::string query;

@@ -21,11 +21,21 @@ struct UrlParts {
 // Text helpers for URLs and form bodies.
 class UrlCoding {
 public:
-    // Percent-escapes every byte except the unreserved letters, digits and
-    // "-._~", so a value can never add parameters or change the path.
+    // The bytes an escape leaves as they are; every other byte becomes "%XX".
+    enum class Keep {
+        // Letters, digits and "-._~": a value can never add parameters or
+        // change the path.
+        Unreserved,
+        // Every printable ASCII byte but quotes and "<>\\^`{|}": a formed URL
+        // and its "%XX" escapes pass as they are.
+        UrlBytes,
+        // UrlBytes without "#": the whole text goes out as path and query,
+        // none of it is cut off as a fragment.
+        UrlBytesExceptHash,
+    };
+    static std::string escape(const std::string& text, Keep keep);
+    // Shorthands: escape(text, Keep::Unreserved) and escape(url, Keep::UrlBytes).
     static std::string percentEscape(const std::string& text);
-    // Escapes only the bytes a URL may not hold (controls, blanks, non-ASCII,
-    // quotes, "<>\\^`{|}"), so a formed URL and its "%XX" escapes pass as they are.
     static std::string escapeIllegalBytes(const std::string& url);
     // "a=1&b=x%20y", in the order given.
     static std::string queryString(const HttpParameters& parameters);

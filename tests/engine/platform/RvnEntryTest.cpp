@@ -14,7 +14,7 @@
 #include "engine/core/common/Clock.h"
 #include "engine/core/entrance/HlsServer.h"
 #include "engine/core/entrance/MainService.h"
-#include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -152,8 +152,8 @@ TEST_F(RvnEntryTest, WaitingEntriesTimeOutWhenTheEngineThreadIsBusy) {
         ASSERT_EQ(rvn_start_service(kQuiet, ""), 2);
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
-        boost::asio::post(*core::entrance::MainService::Instance()->GetIoService(),
-                          [released] { released.wait(); });
+        foundation::post(*core::entrance::MainService::Instance()->GetIoService(),
+                         [released] { released.wait(); });
 
         auto start = Clock::now();
         EXPECT_EQ(rvn_set_channel_seek_position("http://127.0.0.1:1/a.m3u8", 1.0), -2);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/net/UrlCoding.h"
 
 using net::UrlCoding;
@@ -43,4 +46,33 @@ TEST(UrlCoding, EscapesValuesWhollyAndFormedUrlsOnlyWhereIllegal) {
     const std::string formed = "http://127.0.0.1:9/d?x=a%2Bb&y=1#f";
     EXPECT_EQ(UrlCoding::escapeIllegalBytes(formed), formed);
     EXPECT_EQ(UrlCoding::escapeIllegalBytes("http://h/a b\"<é>|\x7f"), "http://h/a%20b%22%3C%C3%A9%3E%7C%7F");
+}
+
+// Every byte against each set, written out here rather than derived from the
+// code: a byte that slips from one set to another changes what a server sees.
+TEST(UrlCoding, EachSetKeepsExactlyItsBytes) {
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string urlBytes = letters + "!#$%&'()*+,-./:;=?@[]_~";
+    std::string urlBytesExceptHash = urlBytes;
+    urlBytesExceptHash.erase(urlBytesExceptHash.find('#'), 1);
+    const struct {
+        UrlCoding::Keep keep;
+        std::string kept;
+    } sets[] = {
+        {UrlCoding::Keep::Unreserved, letters + "-._~"},
+        {UrlCoding::Keep::UrlBytes, urlBytes},
+        {UrlCoding::Keep::UrlBytesExceptHash, urlBytesExceptHash},
+    };
+    for (const auto& set : sets) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const std::string text(1, static_cast<char>(byte));
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+            const bool kept = byte != 0 && set.kept.find(static_cast<char>(byte)) != std::string::npos;
+            EXPECT_EQ(UrlCoding::escape(text, set.keep), kept ? text : std::string(escaped))
+                << "byte " << byte << " in set " << static_cast<int>(set.keep);
+        }
+    }
+    EXPECT_EQ(UrlCoding::percentEscape("a b"), UrlCoding::escape("a b", UrlCoding::Keep::Unreserved));
+    EXPECT_EQ(UrlCoding::escapeIllegalBytes("a b#"), UrlCoding::escape("a b#", UrlCoding::Keep::UrlBytes));
 }
