@@ -216,7 +216,7 @@ int32_t MainServiceOperations::Activate() {
     if (!ioService || !service_.IsRunning()) return server->Activate();
     // The listener is the engine thread's: its check and restart run there.
     auto context = std::make_shared<ActivateContext>();
-    boost::asio::dispatch(*ioService, [server, context] {
+    foundation::dispatch(*ioService, [server, context] {
         context->result.store(server->Activate());
         context->done.store(true, std::memory_order_release);
     });

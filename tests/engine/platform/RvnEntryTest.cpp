@@ -196,7 +196,7 @@ TEST_F(RvnEntryTest, ActivationsFromManyThreadsKeepOneListenerOnOnePort) {
     ASSERT_GT(port, 0);
     auto server = core::entrance::MainService::Instance()->GetServer();
     // A sleep seen by the watchdog: activations now ask for restarts.
-    boost::asio::post(*core::entrance::MainService::Instance()->GetIoService(),
+    foundation::post(*core::entrance::MainService::Instance()->GetIoService(),
                       [server] { server->lastSleepTime = core::common::GetUptimeMicroseconds(); });
     std::atomic<bool> stop{false};
     std::vector<std::thread> activators;
@@ -234,7 +234,7 @@ TEST_F(RvnEntryTest, AThrowingEngineTaskLeavesTheEngineServing) {
     const std::string log = (dir_ / "engine.log").string();
     ASSERT_EQ(rvn_start_service(("port=0&app_id=4000&log_type=4&log_file=" + log).c_str(), ""), 2);
     const int32_t port = rvn_get_port();
-    boost::asio::post(*core::entrance::MainService::Instance()->GetIoService(),
+    foundation::post(*core::entrance::MainService::Instance()->GetIoService(),
                       [] { throw std::runtime_error("broken task"); });
     EXPECT_EQ(FetchStatus(port, "/play/cache?key=x"), "404");
     EXPECT_EQ(rvn_stop_service(), 0);
