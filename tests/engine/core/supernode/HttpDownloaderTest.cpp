@@ -35,7 +35,9 @@ protected:
         auto downloader = std::make_shared<HttpDownloader>(context, this);
         if (setup) setup(*downloader);
         downloader->Start(url, false);
-        EXPECT_TRUE(RunUntil(context, [this] { return completions > 0; }, 20));
+        // 64 MiB bodies take a second alone and far longer on a machine a
+        // parallel build keeps busy: the bound only catches a download that hangs.
+        EXPECT_TRUE(RunUntil(context, [this] { return completions > 0; }, 90));
         return downloader;
     }
 
