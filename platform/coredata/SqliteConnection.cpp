@@ -36,9 +36,20 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) {
     sqlite3_busy_timeout(db_, 10000);
     sqlite3_create_function_v2(db_, "wn_like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
                                nullptr, nullptr, nullptr);
-    // Write-ahead logging lets the main context read while the writer commits.
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
+    try {
+        // Write-ahead logging lets the main context read while the writer commits.
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=NORMAL");
+    } catch (...) {
+        // A file that is not a database opens and then fails here; the
+        // destructor will not run, so the handle is closed now, without the
+        // checkpoint that would fold away or delete the journal files a
+        // caller may want to keep with the damaged file.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
 }
 
 SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
