@@ -22,12 +22,12 @@ bool ByteRange::Parse(const std::string& header, ByteRange& range) {
     }
     // Only the first range of a list is served.
     const size_t comma = value.find(',', equals);
-    const std::string spec = Trimmed(value.substr(
+    const std::string firstRange = Trimmed(value.substr(
         equals + 1, comma == std::string::npos ? std::string::npos : comma - equals - 1));
-    const size_t dash = spec.find('-');
+    const size_t dash = firstRange.find('-');
     if (dash == std::string::npos) return false;
-    const std::string firstText = Trimmed(spec.substr(0, dash));
-    const std::string lastText = Trimmed(spec.substr(dash + 1));
+    const std::string firstText = Trimmed(firstRange.substr(0, dash));
+    const std::string lastText = Trimmed(firstRange.substr(dash + 1));
     if (firstText.empty()) {
         return ParseDecimal64(lastText, range.suffixLength);
     }
