@@ -389,8 +389,6 @@ void HttpConnection::RefuseRequest(int32_t code, const char* details) {
         "content-length(%s) of url(%s)",
         __LINE__, server_.name.c_str(), clientAddress.c_str(), code, details,
         headers["content-length"].c_str(), url.c_str());
-    // A head too large to parse has no protocol word of its own.
-    if (protocol.empty()) protocol = "HTTP/1.1";
     refused_ = code;
     readingBody_ = false;
     requestStartTime_ = 0;
@@ -421,7 +419,8 @@ std::string HttpConnection::BuildHead(int32_t code, const std::string& details,
                                       const std::string& extraLines, bool lastModified) const {
     const std::string date = common::FormatHttpDate(common::GetSystemTimeMicroseconds() / 1000000, true);
     std::string head = common::FormatString(
-        "HTTP/1.1 %d %s\r\nServer: SuperNode %s/%d.%d.%d\r\nDate: %s\r\n", code, HeaderText(details).c_str(), HeaderText(server_.name).c_str(), kEngineVersionMajor,
+        "HTTP/1.1 %d %s\r\nServer: SuperNode %s/%d.%d.%d\r\nDate: %s\r\n", code,
+        HeaderText(details).c_str(), HeaderText(server_.name).c_str(), kEngineVersionMajor,
         kEngineVersionMinor, kEngineVersionPatch, date.c_str());
     if (lastModified) common::AppendFormat(head, "Last-Modified: %s\r\n", date.c_str());
     common::AppendFormat(head, "Connection: %s\r\n%sContent-Type: %s\r\n%s\r\n",
@@ -564,11 +563,7 @@ void HttpConnection::Queue(const std::string& bytes) {
 
 void HttpConnection::DoWrite() {
     if (writing_ || closed || !io_->socket.is_open()) return;
-    if (output_.size() == outputOffset_) {
-        output_.clear();
-        outputOffset_ = 0;
-        output_.swap(queued_);
-    }
+    RecycleOutput();
     if (output_.empty()) {
         // Everything is out: a connection without keep-alive ends here.
         if (pendingRequests <= 0 && !keepAlive && sentResponses > 0) FinishConnection();
@@ -589,6 +584,16 @@ void HttpConnection::DoWrite() {
         });
 }
 
+// Once the buffer being written is all out, the queued bytes take its place.
+// Buffers keep their capacity: a connection serving large bodies reuses its
+// memory instead of allocating each response anew.
+void HttpConnection::RecycleOutput() {
+    if (output_.size() != outputOffset_) return;
+    output_.clear();
+    outputOffset_ = 0;
+    output_.swap(queued_);
+}
+
 void HttpConnection::OnWritten(int errorCode, const std::string& errorText) {
     if (errorCode != 0) {
         Log::Instance()->Trace("core::supernode::HttpConnection(%d)::[%s]Write failed to(%s) (%u:%s)",
@@ -598,13 +603,7 @@ void HttpConnection::OnWritten(int errorCode, const std::string& errorText) {
         return;
     }
     lastActivity = writeTime_ = Now();
-    if (output_.size() == outputOffset_) {
-        // Buffers keep their capacity: a connection serving large bodies
-        // reuses its memory instead of allocating each response anew.
-        output_.clear();
-        outputOffset_ = 0;
-        output_.swap(queued_);
-    }
+    RecycleOutput();
     OfferRoom();
     if (closed || writing_) return;
     if (PendingOutput() > 0) {

@@ -138,6 +138,7 @@ private:
                           bool lastModified) const;
     void Queue(const std::string& bytes);
     void DoWrite();
+    void RecycleOutput();
     void OnWritten(int errorCode, const std::string& errorText);
     void CloseAndRemove();
     void FinishConnection();
