@@ -94,7 +94,7 @@ Opened OpenAllowed(const std::string& file, const std::vector<std::string>& fold
         return opened;
     }
     opened.fd = fd;
-    opened.size = std::min<int64_t>(status.st_size, LocalFileResponse::kMaxFileBytes);
+    opened.size = status.st_size;
     return opened;
 }
 
@@ -132,6 +132,8 @@ void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_contex
         return;
     }
     const bool playlist = pathExtension == "m3u8";
+    // Only a playlist is held in memory; media streams however large it is.
+    if (playlist) opened.size = std::min(opened.size, kMaxPlaylistBytes);
     std::string type = playlist ? "application/x-mpegURL" : "application/octet-stream";
     if (!mime.empty()) type = mime;
     auto response = std::make_shared<LocalFileResponse>(connection.shared_from_this(), ioService,

@@ -15,12 +15,12 @@ namespace core::entrance {
 
 // The answer of "/play/local": a regular file inside one of the allowed
 // folders (links resolved first), opened without blocking and read in steps
-// between other handlers. Media goes out as the socket drains; a playlist
-// is read whole (to the limit), its segment lines rewritten to
-// "/play/locals/" URLs.
+// between other handlers. Media goes out whole as the socket drains; a
+// playlist is read into memory (up to kMaxPlaylistBytes), its segment lines
+// rewritten to "/play/locals/" URLs.
 class LocalFileResponse : public std::enable_shared_from_this<LocalFileResponse> {
 public:
-    static constexpr int64_t kMaxFileBytes = 52428800;  // 50 MiB
+    static constexpr int64_t kMaxPlaylistBytes = 52428800;  // 50 MiB
     static constexpr size_t kReadStep = 65536;
 
     // Answers the connection's request; refusals at once.

@@ -6,6 +6,7 @@
 
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/entrance/HlsServer.h"
+#include "engine/core/entrance/LocalFileResponse.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -239,6 +240,15 @@ TEST_F(PlayRoutesTest, LargeLocalMediaStreamsWhole) {
         Curl("'" + url("/play/locals/1.ts?file=" + core::common::UrlEncode((dir / "big.ts").string())) + "'");
     EXPECT_NE(response.find("Content-Length: " + std::to_string(media.size())), std::string::npos);
     EXPECT_TRUE(BodyOf(response) == media);
+
+    // Past the playlist limit media still goes out whole (a sparse file).
+    const int64_t huge = core::entrance::LocalFileResponse::kMaxPlaylistBytes + 4099;
+    testsupport::writeFile(dir / "huge.ts", "");
+    std::filesystem::resize_file(dir / "huge.ts", huge);
+    const std::string sizes = Curl("-o /dev/null -w '%{size_download}' '" +
+                                   url("/play/locals/1.ts?file=" + core::common::UrlEncode((dir / "huge.ts").string())) +
+                                   "'");
+    EXPECT_EQ(sizes, std::to_string(huge));
 }
 
 TEST_F(PlayRoutesTest, SeekFindsTheChannelThroughALocalPlayUrl) {
