@@ -27,12 +27,12 @@ std::atomic<int> tasksInFlight{0};
 std::mutex drainMutex;
 std::condition_variable drained;
 
-// Wraps a task so it marks its queue as current and counts as in flight.
 // The logging framework sits above this layer, so failures go to stderr.
 void reportFailure(const std::string& label, const char* what) {
     std::fprintf(stderr, "DispatchQueue(%s): task failed with exception: %s\n", label.c_str(), what);
 }
 
+// Wraps a task so it marks its queue as current and counts as in flight.
 std::function<void()> tracked(const void* queue, const std::string& label, DispatchQueue::Task task) {
     tasksInFlight.fetch_add(1);
     return [queue, label, task = std::move(task)] {
