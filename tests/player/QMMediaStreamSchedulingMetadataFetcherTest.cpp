@@ -105,8 +105,10 @@ TEST_F(FetcherTest, ReleaseModeSendsNoEnvironmentAndNoEmptyToken) {
     EXPECT_EQ(vod["vtype"], "58,21,13,22,51,52");
     EXPECT_EQ(vod["splatid"], "1606");
     EXPECT_FALSE(vod.contains("env"));
+    configuration->liveStreamFlag = "flag-from-settings";
     fetch("live-1", QMMediaStreamTypeLive);
     EXPECT_FALSE(seen(1)["params"].contains("token"));
+    EXPECT_EQ(seen(1)["params"]["flag"], "flag-from-settings");
     fetch("ch-1", QMMediaStreamTypeStation);
     const json station = seen(2)["params"];
     EXPECT_EQ(station["clientId"], "1051127002");
