@@ -46,12 +46,13 @@ void addObservers() {
         });
 }
 
+// The device has no battery to report: state unknown (0), level -1.
 std::string deviceInfo() {
     const auto device = foundation::Device::current();
     auto reachability = net::Reachability::reachabilityForInternetConnection();
     const auto status = reachability->currentReachabilityStatus();
     return "{\"system name\": \"" + device.systemName + "\", \"system version\": \"" + device.systemVersion +
-           "\", \"model\": \"" + device.localizedModel + "\", \"battery status\": 0, \"battery level\": \"100%\"" +
+           "\", \"model\": \"" + device.localizedModel + "\", \"battery status\": 0, \"battery level\": \"-100%\"" +
            ", \"networking status\": \"" + (status == net::NetworkStatus::NotReachable ? "disabled" : "enabled") +
            "\", \"networking type\": \"" + (status == net::NetworkStatus::ReachableViaWiFi ? "Wifi" : "3G") + "\"}";
 }
