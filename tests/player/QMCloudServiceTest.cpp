@@ -14,6 +14,7 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerLog.h"
 #include "engine/platform/RvnService.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
@@ -134,22 +135,36 @@ TEST_F(CloudServiceTest, StopOfAnEngineThatNeverAnswersGivesUpSoon) {
 
 TEST_F(CloudServiceTest, ActivationPrunesOnlyOldDailyLogsOfTheKitsFolder) {
     const fs::path folder = configuration->logMessageFileDirectoryPath;
-    const std::string today = "player-daily-" + QMMediaPlayerLogFileDate(foundation::Date::now());
+    foundation::Clock::useVirtual();
+    auto day = [](double offset) {
+        return "player-daily-" + QMMediaPlayerLogFileDate(foundation::Date::now().addingTimeInterval(offset * 86400));
+    };
+    const std::string yesterday = day(-1), today = day(0);
     for (const std::string& name :
-         std::vector<std::string>{"player-daily-2000-01-01.log", "player-daily-2000-01-02 3.log", today + ".log",
+         std::vector<std::string>{day(-2) + ".log", day(-30) + " 3.log", yesterday + " 1.log", today + ".log",
                                   "rvn-service.log.1", "rvn-service.log.bak", "notes.txt"})
         testsupport::writeFile(folder / name, "x");
     fs::create_directory(folder / "backups");
-    foundation::NotificationCenter::defaultCenter().post(ui::kUIApplicationDidBecomeActiveNotification);
-    foundation::DispatchQueue::drainForTesting();
-
-    for (const std::string& name : std::vector<std::string>{today + ".log", "rvn-service.log.1", "rvn-service.log.bak",
-                                                            "notes.txt", "backups", "rvn-service.log"})
+    auto activate = [] {
+        foundation::NotificationCenter::defaultCenter().post(ui::kUIApplicationDidBecomeActiveNotification);
+        foundation::DispatchQueue::drainForTesting();
+    };
+    activate();
+    for (const std::string& name : std::vector<std::string>{yesterday + " 1.log", today + ".log", "rvn-service.log.1",
+                                                            "rvn-service.log.bak", "notes.txt", "backups",
+                                                            "rvn-service.log"})
         EXPECT_TRUE(fs::exists(folder / name)) << name;
-    EXPECT_FALSE(fs::exists(folder / "player-daily-2000-01-01.log"));
-    EXPECT_FALSE(fs::exists(folder / "player-daily-2000-01-02 3.log"));
-    EXPECT_NE(testsupport::readFile(folder / (today + ".log")).find("Application did become active"),
-              std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / (day(-2) + ".log")));
+    EXPECT_FALSE(fs::exists(folder / (day(-30) + " 3.log")));
+    EXPECT_NE(playertest::dailyLogText(folder.string()).find("Application did become active"), std::string::npos);
+
+    // A day later yesterday's file has aged out; today's is now yesterday's.
+    foundation::Clock::advanceVirtual(std::chrono::hours(24));
+    activate();
+    EXPECT_FALSE(fs::exists(folder / (yesterday + " 1.log")));
+    EXPECT_TRUE(fs::exists(folder / (today + ".log")));
+    EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+    foundation::Clock::useReal();
 }
 
 }  // namespace
