@@ -150,9 +150,9 @@ TEST_F(CloudServiceTest, ActivationPrunesOnlyOldDailyLogsOfTheKitsFolder) {
         foundation::DispatchQueue::drainForTesting();
     };
     activate();
-    for (const std::string& name : std::vector<std::string>{yesterday + " 1.log", today + ".log", "rvn-service.log.1",
-                                                            "rvn-service.log.bak", "notes.txt", "backups",
-                                                            "rvn-service.log"})
+    for (const std::string& name :
+         std::vector<std::string>{yesterday + " 1.log", today + ".log", "rvn-service.log.1", "rvn-service.log.bak",
+                                  "notes.txt", "backups", "rvn-service.log"})
         EXPECT_TRUE(fs::exists(folder / name)) << name;
     EXPECT_FALSE(fs::exists(folder / (day(-2) + ".log")));
     EXPECT_FALSE(fs::exists(folder / (day(-30) + " 3.log")));
