@@ -67,7 +67,10 @@ int64_t sizeOf(const std::string& path) {
 }  // namespace
 
 QMMediaPlayerDailyLog::QMMediaPlayerDailyLog(std::string directory, int64_t options)
-    : directory_(std::move(directory)), options_(options) {}
+    : directory_(std::move(directory)), options_(options) {
+    // File names are joined to the folder by plain concatenation.
+    if (!directory_.empty() && directory_.back() != '/') directory_ += '/';
+}
 
 std::string QMMediaPlayerDailyLog::levelName(int level) {
     switch (level) {

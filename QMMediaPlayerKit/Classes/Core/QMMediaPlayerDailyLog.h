@@ -16,7 +16,7 @@ public:
     static constexpr int kConsole = 1;
     static constexpr int kFile = 2;
 
-    // directory ends with "/"; options is the loggingOption bit set.
+    // options is the loggingOption bit set.
     QMMediaPlayerDailyLog(std::string directory, int64_t options);
 
     void write(int level, const std::string& file, int line, const std::string& message, foundation::Date now) const;
