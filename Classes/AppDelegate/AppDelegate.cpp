@@ -122,7 +122,9 @@ void AppDelegate::setupMediaPlayerModule() {
     configuration->token = user ? user->ossToken().value_or("") : "";
     configuration->uid = user ? user->userId().value_or("") : "";
     QMMediaPlayerInfrastructureContext::registerApplicationWithConfiguration(configuration);
-    step("player kit");
+    const int port = QMMediaPlayerInfrastructureContext::cloudServicePort();
+    if (port > 0) step("player kit: media engine on 127.0.0.1:" + std::to_string(port));
+    else step("player kit: media engine did not start");
 }
 
 void AppDelegate::registerBigDataConfiguration() {
@@ -305,4 +307,5 @@ void AppDelegate::applicationWillTerminate() {
     ui::Application::shared().endReceivingRemoteControlEvents();
     UserManager::sharedInstance().clearOtherUserInfo();
     coredata::Stack::shared().cleanUp();
+    QMMediaPlayerInfrastructureContext::shutdown();
 }

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "NetworkService/Model/Menu.h"
+#include "platform/foundation/Uuid.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
@@ -36,21 +37,6 @@ int leadingHexValue(const std::string& pair) {
         value = value * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
     }
     return value;
-}
-
-std::string makeUuid() {
-    std::random_device device;
-    std::mt19937_64 random(device());
-    const char* digits = "0123456789ABCDEF";
-    std::string uuid;
-    for (int i = 0; i < 32; ++i) {
-        if (i == 8 || i == 12 || i == 16 || i == 20) uuid += '-';
-        int nibble = static_cast<int>(random() & 15);
-        if (i == 12) nibble = 4;                  // version 4
-        if (i == 16) nibble = 8 | (nibble & 3);   // variant 10xx
-        uuid += digits[nibble];
-    }
-    return uuid;
 }
 
 std::string pad2(long value) {
@@ -123,7 +109,7 @@ std::string WNUtitiesMethod::keyChainValue() {
     auto& keychain = security::Keychain::shared();
     auto stored = keychain.passwordForService(kKeychainService, kKeychainAccount);
     if (stored && !stored->empty()) return *stored;
-    std::string uuid = makeUuid();
+    std::string uuid = foundation::makeUuidString();
     keychain.setPassword(uuid, kKeychainService, kKeychainAccount);
     return uuid;
 }

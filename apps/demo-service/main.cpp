@@ -19,6 +19,7 @@
 #include "apps/demo-service/FailOnCommand.h"
 #include "apps/demo-service/FixtureHandler.h"
 #include "apps/demo-service/RequestLog.h"
+#include "apps/demo-service/StreamInfoHandler.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
         auto fixtures = std::make_unique<demo::FixtureHandler>(options.dataDir);
         size_t routes = fixtures->routeCount();
         service.addHandler(std::move(fixtures));
+        service.addHandler(std::make_unique<demo::StreamInfoHandler>(options.dataDir));
         addCdn(service, options);
         std::cout << "listening on " << options.address << ":" << service.port() << std::endl;
         std::cerr << "demo-service: " << routes << " fixture routes from " << options.dataDir << std::endl;

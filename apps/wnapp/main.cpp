@@ -17,6 +17,7 @@
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "NetworkService/API/WNConfigAPI.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SignalWatcher.h"
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
     loop.run();
     application->terminate();
     std::cout << "store closed" << std::endl;
+    if (!QMMediaPlayerInfrastructureContext::isCloudServiceReady()) std::cout << "media engine stopped" << std::endl;
     // Let go of the delegate (and its requests) while the transfer thread still runs.
     AppDelegate::setShared(nullptr);
     delegate.reset();

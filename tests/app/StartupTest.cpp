@@ -13,6 +13,7 @@
 #include "Classes/Mine/UserManager.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/WNDataModel.h"
+#include "QMMediaPlayerKit/Classes/Core/QMCloudService.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerBigDataConfiguration.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
@@ -196,6 +197,24 @@ TEST_F(StartupTest, PlayerKitGetsItsSettingsAndEmptyUserWhenSignedOut) {
     EXPECT_TRUE(settings->isRelease);
     EXPECT_EQ(settings->token, "");
     EXPECT_EQ(settings->uid, "");
+}
+
+TEST_F(StartupTest, PlayerKitStartsTheMediaEngineWhichTerminationStops) {
+    launch();
+    auto settings = QMMediaPlayerInfrastructureContext::settings();
+    const std::string start = QMCloudService::startParameters(*settings);
+    EXPECT_EQ(start.rfind("port=6991&app_id=3015&auto_active=1&data_dir=", 0), 0u) << start;
+    EXPECT_NE(
+        start.find("&log_type=4&log_file=" + settings->logMessageFileDirectoryPath + "rvn-service.log&app_version="),
+        std::string::npos)
+        << start;
+    ASSERT_TRUE(QMMediaPlayerInfrastructureContext::isCloudServiceReady());
+    const int port = QMMediaPlayerInfrastructureContext::cloudServicePort();
+    const auto& steps = delegate->startupSteps();
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "player kit: media engine on 127.0.0.1:" + std::to_string(port)),
+              steps.end());
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(QMMediaPlayerInfrastructureContext::isCloudServiceReady());
 }
 
 TEST_F(StartupTest, PlayerKitGetsTheStoredUserAndANullTokenAsEmptyText) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -151,4 +152,30 @@ TEST(Wnapp, SignalsDriveTheLifeCycleAndTerminationClosesTheStore) {
     std::string check;
     ASSERT_EQ(testsupport::runCommand("sqlite3 '" + app.store().string() + "' 'PRAGMA integrity_check;'", &check), 0);
     EXPECT_EQ(check, "ok\n");
+}
+
+// The start-up starts the media engine in the process: its local server
+// answers while the application runs, and termination stops it.
+TEST(Wnapp, StartUpRunsTheMediaEngineUntilTermination) {
+    Wnapp app;
+    ASSERT_GT(app.pid, 0);
+    const std::string marker = "player kit: media engine on 127.0.0.1:";
+    ASSERT_TRUE(app.waitForLine("running (pid")) << app.text();
+    const std::string text = app.text();
+    const size_t at = text.find(marker);
+    ASSERT_NE(at, std::string::npos) << text;
+    const int port = std::atoi(text.c_str() + at + marker.size());
+    ASSERT_GT(port, 0);
+    auto status = [port] {
+        std::string code;
+        testsupport::runCommand("curl -s -o /dev/null -w '%{http_code}' --max-time 5 http://127.0.0.1:" +
+                                    std::to_string(port) + "/state/ok",
+                                &code);
+        return code;
+    };
+    EXPECT_NE(status(), "000") << "the engine's local server answers while the application runs";
+    kill(app.pid, SIGTERM);
+    EXPECT_EQ(app.waitForExit(), 0) << app.text();
+    // The port itself may be taken again at once by another engine on this machine.
+    EXPECT_NE(app.text().find("media engine stopped"), std::string::npos) << app.text();
 }

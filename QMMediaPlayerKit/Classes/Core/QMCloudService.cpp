@@ -1,0 +1,154 @@
+#include "QMMediaPlayerKit/Classes/Core/QMCloudService.h"
+
+#include <condition_variable>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerLog.h"
+#include "engine/platform/RvnDownloads.h"
+#include "engine/platform/RvnService.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/net/HttpSession.h"
+
+namespace {
+
+// The engine's errCode as a number, whether it came as a number or a text.
+long errorCode(const nlohmann::json& answer) {
+    auto found = answer.find("errCode");
+    if (found == answer.end()) return 0;
+    if (found->is_number()) return found->get<long>();
+    if (found->is_string()) return std::strtol(found->get_ref<const std::string&>().c_str(), nullptr, 10);
+    return 0;
+}
+
+}  // namespace
+
+QMCloudService::QMCloudService(const std::shared_ptr<QMMediaPlayerConfiguration>& configuration) {
+    const QMMediaPlayerConfiguration& settings = configuration ? *configuration : QMMediaPlayerConfiguration();
+    std::error_code ignored;
+    std::filesystem::create_directories(settings.logMessageFileDirectoryPath, ignored);
+    internalService_ = std::make_unique<RvnService>(startParameters(settings));
+    internalService_->setSystemProxySettings();
+    downloadService_ = std::make_unique<RvnDownloads>(*internalService_, "___", "@@");
+}
+
+QMCloudService::~QMCloudService() {
+    downloadService_.reset();
+    internalService_.reset();
+}
+
+std::string QMCloudService::startParameters(const QMMediaPlayerConfiguration& configuration) {
+    const std::string dataDir = foundation::Sandbox::cachesDirectory().string();
+    const std::string logFile =
+        (std::filesystem::path(configuration.logMessageFileDirectoryPath) / kEngineLogName).string();
+    return "port=" + configuration.designatedLocalHLSServerPort + "&app_id=" + configuration.appIdentifier +
+           "&auto_active=1&data_dir=" + dataDir + "&log_type=4&log_file=" + logFile +
+           "&app_version=" + foundation::Bundle::main().shortVersion();
+}
+
+void QMCloudService::activate() { internalService_->activate(); }
+
+void QMCloudService::invalidate() { internalService_->stop(); }
+
+std::optional<std::string> QMCloudService::currentSchedulingURL() const {
+    std::lock_guard lock(mutex_);
+    return currentSchedulingURL_;
+}
+
+std::optional<std::string> QMCloudService::stopUrl() const {
+    std::lock_guard lock(mutex_);
+    return stopUrl_;
+}
+
+std::optional<std::string> QMCloudService::currentPlayURL() const {
+    std::lock_guard lock(mutex_);
+    return currentPlayURL_;
+}
+
+void QMCloudService::syncStreamURLWithSchedulingURL(const std::string& schedulingURL, const Completion& completion) {
+    const std::string stop = internalService_->stopUrl(schedulingURL);
+    {
+        std::lock_guard lock(mutex_);
+        currentSchedulingURL_ = schedulingURL;
+        stopUrl_ = stop;
+    }
+    const std::string answer = internalService_->playUrlSync(schedulingURL);
+    const nlohmann::json parsed = nlohmann::json::parse(answer, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        std::lock_guard lock(mutex_);
+        currentPlayURL_ = answer;
+        return;
+    }
+    auto playUrl = parsed.find("playUrl");
+    const std::string url = playUrl != parsed.end() && playUrl->is_string() ? playUrl->get<std::string>() : "";
+    {
+        std::lock_guard lock(mutex_);
+        currentPlayURL_ = url;
+    }
+    if (completion) completion(net::Error{kErrorDomain, errorCode(parsed), {}}, url);
+}
+
+std::string QMCloudService::streamURLWithSchedulingURL(const std::string& schedulingURL) {
+    const std::string url = internalService_->playUrl(schedulingURL);
+    std::lock_guard lock(mutex_);
+    currentSchedulingURL_ = schedulingURL;
+    stopUrl_ = internalService_->stopUrl(schedulingURL);
+    currentPlayURL_ = url;
+    return url;
+}
+
+std::string QMCloudService::directStreamURLWithSchedulingURL(const std::string& schedulingURL) {
+    std::lock_guard lock(mutex_);
+    currentSchedulingURL_ = schedulingURL;
+    return schedulingURL;
+}
+
+bool QMCloudService::stopSchedulingURL() {
+    const auto url = stopUrl();
+    if (!url) return true;
+    // The request's own time-out bounds the wait, and it answers on the
+    // transfer thread, so a caller on the main loop never waits on itself.
+    net::HttpRequest request;
+    request.url = *url;
+    request.timeoutInterval = stopTimeoutSeconds_;
+    net::HttpSession session;
+    auto serializer = net::HttpResponseSerializer::data();
+    serializer.setAcceptableStatusCodes(100, 599);
+    session.setResponseSerializer(serializer);
+    session.setCompletionQueue([](std::function<void()> work) { work(); });
+
+    struct Outcome {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<net::HttpResult> result;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto task = session.dataTask(request, [outcome](const net::HttpTaskPtr&, const net::HttpResult& result) {
+        std::lock_guard lock(outcome->mutex);
+        outcome->result = result;
+        outcome->done.notify_all();
+    });
+    std::unique_lock lock(outcome->mutex);
+    // A little past the request's own limit, for a transfer thread busy elsewhere.
+    const auto limit = std::chrono::duration<double>(stopTimeoutSeconds_ + 1);
+    if (!outcome->done.wait_for(lock, limit, [&outcome] { return outcome->result.has_value(); })) {
+        lock.unlock();
+        if (task) task->cancel();
+        QM_LOG_ERROR("RVN service stop url timed out after " + std::to_string(stopTimeoutSeconds_) + " s");
+        return false;
+    }
+    const net::HttpResult result = *outcome->result;
+    lock.unlock();
+    const int status = result.response.statusCode;
+    if (result.error || status != 200) {
+        QM_LOG_ERROR("RVN service stop url with error " + (result.error ? result.error->description() : "(null)") +
+                     ", HTTP status code " + std::to_string(status));
+        return false;
+    }
+    std::lock_guard fieldsLock(mutex_);
+    if (stopUrl_ == url) stopUrl_.reset();
+    return true;
+}

@@ -1,0 +1,55 @@
+#include "apps/demo-service/StreamInfoHandler.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace demo {
+
+namespace {
+
+std::string readFixture(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("missing stream fixture " + file.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+DemoResponse json(int status, std::string body) {
+    return DemoResponse{status, "application/json; charset=utf-8", std::move(body)};
+}
+
+}  // namespace
+
+StreamInfoHandler::StreamInfoHandler(const std::filesystem::path& dataDir) {
+    const auto folder = dataDir / "stream";
+    routes_[std::string(kBasePath) + "/play2/vod"] = {"vid", readFixture(folder / "vod.json")};
+    routes_[std::string(kBasePath) + "/play2/live"] = {"liveid", readFixture(folder / "live.json")};
+    routes_[std::string(kBasePath) + "/carousels/stream"] = {"channelId", readFixture(folder / "station.json")};
+}
+
+std::optional<DemoResponse> StreamInfoHandler::handle(const DemoRequest& request) {
+    auto route = routes_.find(request.path);
+    if (route == routes_.end()) return std::nullopt;
+    const std::string identifier = request.queryValue(route->second.first).value_or("");
+    if (identifier == "missing") return json(404, R"({"code": 404, "msg": "no such resource"})");
+    if (identifier == "empty-data") return json(200, R"({"code": 200, "data": {}})");
+    if (identifier == "array") return json(200, "[]");
+    if (identifier == "not-json") return DemoResponse{200, "text/html", "<html>busy</html>"};
+    if (identifier == "late") {
+        DemoResponse reply;
+        reply.withheld = true;
+        return reply;
+    }
+    std::string body = route->second.second;
+    replaceAll(body, "{host}", request.header("Host").value_or("127.0.0.1"));
+    return json(200, std::move(body));
+}
+
+}  // namespace demo

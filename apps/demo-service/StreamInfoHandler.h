@@ -1,0 +1,35 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "apps/demo-service/HttpHandler.h"
+
+namespace demo {
+
+// The stream-scheduling host: which qualities an on-demand video
+// (/sms/app/v1/play2/vod?vid=), a live broadcast (/play2/live?liveid=) or a
+// station (/carousels/stream?channelId=) has, from the fixtures in
+// <data>/stream/{vod,live,station}.json. "{host}" in a fixture becomes the
+// request's Host, so the scheduling URLs lead back to this service's CDN.
+// Some identifiers ask for a failed answer instead:
+//   missing     404
+//   empty-data  {"data": {}}
+//   array       []
+//   not-json    a text that is not JSON
+//   late        no answer at all (the client's time-out)
+class StreamInfoHandler : public HttpHandler {
+public:
+    static constexpr const char* kBasePath = "/sms/app/v1";
+
+    // Throws std::runtime_error when a fixture is missing.
+    explicit StreamInfoHandler(const std::filesystem::path& dataDir);
+
+    std::optional<DemoResponse> handle(const DemoRequest& request) override;
+
+private:
+    // path -> (identifier parameter, fixture body)
+    std::map<std::string, std::pair<std::string, std::string>> routes_;
+};
+
+}  // namespace demo
