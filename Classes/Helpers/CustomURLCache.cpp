@@ -25,17 +25,6 @@ std::string textEncodingName(const net::HttpResponse& response) {
     return name;
 }
 
-std::string readWhole(const std::filesystem::path& path) {
-    std::string bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 std::string stringIn(const foundation::PropertyList* info, const char* key) {
     const auto* value = info ? info->find(key) : nullptr;
     const auto* text = value ? value->stringValue() : nullptr;
@@ -142,7 +131,7 @@ std::optional<net::CachedURLResponse> CustomURLCache::dataFromRequest(const net:
         if (valid) {
             net::CachedURLResponse cached;
             cached.url = url;
-            cached.data = readWhole(bodyPath);
+            cached.data = foundation::AtomicFile::read(bodyPath).value_or("");
             cached.mimeType = stringIn(info ? &*info : nullptr, "MIMEType");
             cached.textEncodingName = stringIn(info ? &*info : nullptr, "textEncodingName");
             cached.expectedContentLength = static_cast<int64_t>(cached.data.size());

@@ -4,6 +4,7 @@
 
 #include "Classes/Helpers/Log/WNCustomLogFileManager.h"
 #include "Classes/Helpers/Log/WNCustomLogFormatter.h"
+#include "Classes/Helpers/Log/WNLogSecrets.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/log/ConsoleLogger.h"
 #include "platform/log/LogMessage.h"
@@ -77,6 +78,20 @@ TEST_F(LogFormattingTest, LogFileNamesAreDailyAndRecognised) {
     };
     for (const auto& c : cases) EXPECT_EQ(manager.isLogFile(c.name), c.isLogFile) << c.name;
     EXPECT_TRUE(manager.isLogFile(manager.newLogFileName())) << manager.newLogFileName();
+}
+
+TEST_F(LogFormattingTest, CredentialsInLoggedTextsAreMasked) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"GET /a?uid=42&x=1", "GET /a?uid=***&x=1"},
+        {"/a?accessToken=abc#top", "/a?accessToken=***#top"},
+        {"/a?appKey=K&Token=T", "/a?appKey=***&Token=***"},
+        {"form: key=v; uid=u", "form: key=***; uid=***"},
+        {"/a?keyword=goal&tokens=3&uid=", "/a?keyword=goal&tokens=3&uid="},
+        {"path/token=x", "path/token=x"},
+        {"a==b token", "a==b token"},
+        {"", ""},
+    };
+    for (const auto& [text, masked] : cases) EXPECT_EQ(WNLogSecrets::maskedText(text), masked) << text;
 }
 
 }  // namespace
