@@ -63,12 +63,13 @@ CustomURLCache::CustomURLCache(uint64_t memoryCapacity, uint64_t diskCapacity,
         return delegate && delegate->isNetworkReachable();
     };
     fetch_ = [this](const net::HttpRequest& request, std::function<void(const net::HttpResult&)> done) {
-        if (!session_) {
+        // Several loading threads may ask at once.
+        std::call_once(sessionMade_, [this] {
             session_ = std::make_unique<net::HttpSession>();
             session_->setResponseSerializer(net::HttpResponseSerializer::data());
             // Completions stay on the transfer thread, off the loading thread.
             session_->setCompletionQueue([](std::function<void()> work) { work(); });
-        }
+        });
         session_->dataTask(request, [done](const net::HttpTaskPtr&, const net::HttpResult& result) { done(result); });
     };
 }

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -63,5 +64,6 @@ private:
     std::shared_ptr<FetchState> state_;
     Fetch fetch_;
     std::function<bool()> reachable_;
+    std::once_flag sessionMade_;
     std::unique_ptr<net::HttpSession> session_;
 };

@@ -118,8 +118,11 @@ const std::shared_ptr<ui::View>& WNLogViewController::backgroundView() {
 }
 
 void WNLogViewController::readCurrentLogFile() {
-    auto loggers = logging::Log::allLoggers();
-    auto fileLogger = loggers.empty() ? nullptr : std::dynamic_pointer_cast<logging::FileLogger>(loggers.front());
+    // The application's file logger is the first registered; the first file
+    // logger is taken so that a logger added before it is passed over.
+    std::shared_ptr<logging::FileLogger> fileLogger;
+    for (const auto& logger : logging::Log::allLoggers())
+        if (!fileLogger) fileLogger = std::dynamic_pointer_cast<logging::FileLogger>(logger);
     auto info = fileLogger ? fileLogger->currentLogFileInfo() : std::nullopt;
     if (!info) return;
     logName_ = info->fileName;
