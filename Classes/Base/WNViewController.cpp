@@ -165,7 +165,9 @@ void WNViewController::backBtnAction() {
     }
 }
 
-void WNViewController::fontBtnClick(ui::Button& button) {
+void WNViewController::fontBtnClick(ui::Button& button) { toggleDetailFont(button); }
+
+void WNViewController::toggleDetailFont(ui::Button& button) {
     button.setSelected(!button.isSelected());
     auto& defaults = foundation::UserDefaults::standard();
     defaults.setString(button.isSelected() ? kLargeFont : kSmallFont, kDetailTextFontKey);

@@ -41,6 +41,8 @@ public:
     virtual void shareBtnClick(ui::Button& button) {}
     virtual void favouriteBtnClick(ui::Button& button) {}
     static std::optional<std::string> readDetailFont();
+    // Flips the size button, stores the size it now shows and announces it.
+    static void toggleDetailFont(ui::Button& button);
 
     // The bar's views belong to the page's view tree.
     std::weak_ptr<ui::View> naviBar;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Classes/Helpers/Log/WNLogSecrets.h"
 #include "NetworkService/API/WNDeviceInfoHeader.h"
 #include "platform/log/Log.h"
 #include "platform/net/HttpResult.h"
@@ -24,6 +25,12 @@ std::string withoutLineFeeds(std::string text) {
 }
 
 }  // namespace
+
+void WNRequest::logFailure(const net::HttpTaskPtr& sentTask, long code, const std::string& results) const {
+    // The log can be mailed to support: credentials in the URL stay out of it.
+    WN_LOG_ERROR_TEXT(WNLogSecrets::maskedText("request:" + requestUrlText(sentTask) + ", code:" + std::to_string(code) +
+                                               ", results:" + results));
+}
 
 WNRequest::WNRequest() = default;
 
@@ -130,8 +137,7 @@ void WNRequest::requestCallBackFailureWithResponse(const nlohmann::json* respons
     }
     long code = error ? error->code : 0;
     std::string details = error ? withoutLineFeeds(error->userInfoDescription()) : std::string();
-    WN_LOG_ERROR_TEXT("request:" + requestUrlText(sentTask) + ", code:" + std::to_string(code) +
-                      ", results:" + details);
+    logFailure(sentTask, code, details);
     getLocalData();
     notifyFailure();
 }
@@ -148,8 +154,7 @@ std::vector<net::Error>& WNRequest::parseError(const nlohmann::json& answer, con
             else if (value->is_string()) code = std::atol(value->get<std::string>().c_str());
         }
         errorModel_.push_back(net::Error{domain, code, {}});
-        WN_LOG_ERROR_TEXT("request:" + requestUrlText(sentTask) + ", code:" + std::to_string(code) +
-                          ", results:" + domain);
+        logFailure(sentTask, code, domain);
     }
     notifyFailure();
     return errorModel_;

@@ -105,6 +105,7 @@ private:
     void rollBackPage();
     static long pageValue(const Parameters& parameters);
     static std::string requestUrlText(const net::HttpTaskPtr& sentTask);
+    void logFailure(const net::HttpTaskPtr& sentTask, long code, const std::string& results) const;
 
     Parameters requestParam_;
     std::vector<Row> responseModel_;

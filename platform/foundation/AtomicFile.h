@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -13,6 +14,8 @@ public:
     // mode is applied exactly (the umask does not widen or narrow it).
     static bool write(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0644,
                       std::string* error = nullptr);
+    // The whole file; none when it cannot be opened.
+    static std::optional<std::string> read(const std::filesystem::path& path);
 };
 
 }  // namespace foundation

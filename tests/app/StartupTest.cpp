@@ -19,6 +19,7 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerSDKAnalyticsReporter.h"
 #include "analytics/KJAnalytics.h"
+#include "platform/log/FileLogger.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Stack.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -126,6 +127,16 @@ TEST_F(StartupTest, EachStepFindsWhatItNeedsInPlace) {
     EXPECT_EQ(QMMediaPlayerSDKAnalyticsReporter::sharedReporter().configuration()->appName, "KorvantaHD");
     EXPECT_TRUE(QMMediaPlayerSDKAnalyticsReporter::sharedReporter().isReportingEnabled());
     EXPECT_FALSE(delegate->bIsActive());
+
+    // The log files roll at 1 MiB or a day, seven are kept, in the framework's own line format.
+    std::shared_ptr<logging::FileLogger> fileLogger;
+    for (const auto& logger : logging::Log::allLoggers())
+        if (!fileLogger) fileLogger = std::dynamic_pointer_cast<logging::FileLogger>(logger);
+    ASSERT_TRUE(fileLogger);
+    EXPECT_EQ(fileLogger->maximumFileSize(), 1048576u);
+    EXPECT_EQ(fileLogger->rollingFrequency(), 86400);
+    EXPECT_EQ(fileLogger->logFileManager().maximumNumberOfLogFiles(), 7u);
+    EXPECT_FALSE(fileLogger->logFormatter());
 }
 
 // A store that is not SQLite is kept aside with its journal, a new one is

@@ -184,6 +184,20 @@ TEST_F(WNRequestTest, FailuresLogOnePlainLine) {
     EXPECT_EQ(logger->lines.back().find('\n'), std::string::npos);
 }
 
+TEST_F(WNRequestTest, LoggedFailuresMaskCredentialsInTheUrl) {
+    answer({{200, "application/json", R"({"code":500,"msg":"busy"})"}});
+    request->requestParam()["token"] = "tok-123";
+    request->requestParam()["uid"] = "u-456";
+    request->requestParam()["key"] = "k-789";
+    request->start();
+    ASSERT_TRUE(runUntilCalls(1));
+    ASSERT_FALSE(logger->lines.empty());
+    const auto& line = logger->lines.back();
+    for (const char* secret : {"tok-123", "u-456", "k-789"}) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    for (const char* masked : {"token=***", "uid=***", "key=***", "caller=1014"})
+        EXPECT_NE(line.find(masked), std::string::npos) << line;
+}
+
 // A service that is down is not a device without network: the failure says
 // "cannot connect to host" and the page still gets the stored rows.
 TEST_F(WNRequestTest, RefusedConnectionFailsAsCannotConnectToHostWithStoredRows) {

@@ -1,23 +1,17 @@
 #include "Classes/Helpers/Views/ImageLoader.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "Classes/Helpers/Extensions/Util.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/HttpSession.h"
 #include "platform/ui/Image.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/ui/ImageCache.h"
 
 namespace {
 
-std::optional<std::string> readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+std::optional<std::string> readBytes(const std::filesystem::path& file) { return foundation::AtomicFile::read(file); }
 
 }  // namespace
 

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/net/HttpRequest.h"
+
+namespace net {
+
+// What a cache hands back for a request: the answer's description and its body.
+struct CachedURLResponse {
+    std::string url;
+    std::string mimeType;
+    int64_t expectedContentLength = -1;
+    std::string textEncodingName;
+    std::string data;
+};
+
+// The plain answer cache: keeps answers in memory by URL until removed.
+// Safe to use from several threads.
+class URLCache {
+public:
+    URLCache(uint64_t memoryCapacity, uint64_t diskCapacity, std::filesystem::path diskPath = {});
+    virtual ~URLCache();
+
+    uint64_t memoryCapacity() const { return memoryCapacity_; }
+    uint64_t diskCapacity() const { return diskCapacity_; }
+
+    virtual std::optional<CachedURLResponse> cachedResponseForRequest(const HttpRequest& request);
+    virtual void storeCachedResponse(const CachedURLResponse& response, const HttpRequest& request);
+    virtual void removeCachedResponseForRequest(const HttpRequest& request);
+    virtual void removeAllCachedResponses();
+
+private:
+    uint64_t memoryCapacity_;
+    uint64_t diskCapacity_;
+    std::mutex mutex_;
+    std::map<std::string, CachedURLResponse> responses_;
+};
+
+}  // namespace net
