@@ -108,10 +108,11 @@ TEST_F(QueueTest, RejectedReportIsRetriedUntilAcceptedOrRejectedThreeTimes) {
         EXPECT_EQ(proc->retryCount(), 0u);
         // The pass that putInQueue starts may retry once before the reply changes.
         size_t attempts = collector.frames().size() - before;
-        if (acceptLater)
+        if (acceptLater) {
             EXPECT_TRUE(attempts == 2 || attempts == 3) << attempts;
-        else
+        } else {
             EXPECT_EQ(attempts, 3u);
+        }
         EXPECT_EQ(log.count("procRcvErr:delete msg"), acceptLater ? 0u : 1u);
         EXPECT_EQ(log.count("[MsgProc2] -[MsgProc procRcvErr]:send fail msg success"), acceptLater ? 1u : 0u);
     }
