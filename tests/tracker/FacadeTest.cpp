@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <set>
+#include <thread>
 
 #include "AppRequest.pb.h"
 #include "EnvironmentRequest.pb.h"
@@ -193,4 +195,28 @@ TEST_F(FacadeFixture, ApplicationReportsUserStepsAndNothingTwice) {
         EXPECT_FALSE(report.has_app_version());
         EXPECT_FALSE(report.start_id().empty());
     }
+}
+
+// Threads that share one run by name, each recording and reporting steps:
+// every step is reported exactly once.
+TEST_F(FacadeFixture, OneRunSharedByThreadsReportsEveryStepOnce) {
+    auto tracker = startTracker();
+    constexpr int threadCount = 4, stepsEach = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back([&tracker, t] {
+            for (int i = 0; i < stepsEach; ++i) {
+                auto app = tracker->getAppwithStr("Shared");
+                app->exit(std::to_string(t) + ":" + std::to_string(i));
+                tracker->reportApp(*app);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::set<std::string> reported;
+    for (const auto& report : cached<msg::AppRequest>("AppRequest", 1, 2))
+        for (const auto& step : report.actions())
+            EXPECT_TRUE(reported.insert(step.action_des()).second) << "twice: " << step.action_des();
+    EXPECT_EQ(reported.size(), size_t(threadCount * stepsEach));
 }

@@ -138,3 +138,17 @@ TEST(RecordEnvironment, NetworkTypeText) {
         EXPECT_EQ(network.typeText(), text);
     }
 }
+
+// A keychain that cannot keep the id hands out a new one every time; one
+// start-up still uses a single id for its start id, SIM card and queries.
+TEST_F(EnvironmentFixture, OneDeviceIdPerStartWhenTheKeychainCannotKeepIt) {
+    testsupport::writeFile(dir / "blocked", "a file where the keychain's folder should be");
+    security::Keychain unwritable(dir / "blocked" / "keychain.plist");
+    ASSERT_NE(deviceId(unwritable), deviceId(unwritable));
+
+    Environment env;
+    std::string used = initEnvironment(env, {[] { return std::optional<int64_t>(1765700000000); }, &unwritable, &defaults});
+    EXPECT_EQ(used.size(), 32u);
+    EXPECT_EQ(env.bootup.startId, used + "_1765700000000");
+    EXPECT_EQ(env.phone.simCards.at(0).imei, used);
+}

@@ -54,8 +54,7 @@ Veltra::~Veltra() { veltra::Config::stopThread(); }
 // status before the environment report takes it.
 void Veltra::start(const veltra::EnvironmentSources& device) {
     veltra::Environment env;
-    veltra::initEnvironment(env, device);
-    veltra::Config::setImei(veltra::deviceId(*device.keychain));
+    veltra::Config::setImei(veltra::initEnvironment(env, device));
     if (pcnUtl)
         pcnUtl->setNotify();
     else

@@ -71,7 +71,7 @@ std::string deviceId(security::Keychain& keychain) {
     return replaceAll(id, '-', "");
 }
 
-void initEnvironment(Environment& env, const EnvironmentSources& sources) {
+std::string initEnvironment(Environment& env, const EnvironmentSources& sources) {
     trackerLog(logName, "Start to initialize env");
     env.timestamp = currentTimeMs();
 
@@ -91,6 +91,7 @@ void initEnvironment(Environment& env, const EnvironmentSources& sources) {
     SimCard card;
     card.imei = device;
     env.phone.simCards.push_back(card);
+    return device;
 }
 
 }  // namespace veltra

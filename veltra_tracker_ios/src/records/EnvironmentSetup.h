@@ -36,7 +36,8 @@ std::string deviceId(security::Keychain& keychain);
 // The start-up filling: boot time and start id (a boot within 3000 ms of the
 // stored one is the same boot, and needs no new environment report), device
 // model, system and the SIM card entry; sets the process-wide start id and
-// device model.
-void initEnvironment(Environment& env, const EnvironmentSources& sources);
+// device model. Returns the device id it used, so that one start-up uses one
+// id even where the keychain cannot keep a new one.
+std::string initEnvironment(Environment& env, const EnvironmentSources& sources);
 
 }  // namespace veltra
