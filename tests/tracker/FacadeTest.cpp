@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tracker/MsgTestSupport.h"
 #include "veltra_tracker_ios/src/Config.h"
 #include "veltra_tracker_ios/src/MsgProc.h"
 #include "veltra_tracker_ios/src/TrackerSettings.h"
@@ -36,21 +37,9 @@ std::vector<std::string> propValues(const Request& request, const std::string& k
 }
 
 // A tracker without a network: every report lands in the offline cache of
-// a temporary folder, where the test reads it back.
-class FacadeFixture : public ::testing::Test {
+// the fixture's temporary folder, where the test reads it back.
+class FacadeFixture : public msgtest::MsgFixture {
 protected:
-    void SetUp() override {
-        veltra::TrackerSettings settings;
-        settings.cacheRoot = cache.path().string();
-        settings.queuePauseMs = 0;
-        veltra::TrackerSettings::set(settings);
-        veltra::Config::resetForTesting();
-    }
-    void TearDown() override {
-        veltra::Config::resetForTesting();
-        veltra::TrackerSettings::reset();
-    }
-
     std::unique_ptr<Veltra> startTracker(int64_t bootMs = 1765700000000) {
         veltra::EnvironmentSources device{[bootMs] { return std::optional(bootMs); }, &keychain, &defaults};
         return std::make_unique<Veltra>(queue, device, nullptr);
@@ -60,7 +49,7 @@ protected:
     template <class Request>
     std::vector<Request> cached(const std::string& folder, int priority, int ext) {
         EXPECT_TRUE(queue.waitIdleForTesting(5000ms));
-        fs::path dir = cache.path() / "Unsent" / folder / std::to_string(priority) / std::to_string(ext);
+        fs::path dir = cacheRoot() / "Unsent" / folder / std::to_string(priority) / std::to_string(ext);
         std::vector<fs::path> files;
         if (fs::is_directory(dir))
             for (const auto& entry : fs::directory_iterator(dir))
@@ -75,7 +64,6 @@ protected:
         return requests;
     }
 
-    testsupport::TempDir cache;
     testsupport::TempDir device;
     security::Keychain keychain{device / "keychain.plist"};
     foundation::UserDefaults defaults{"tracker", device.path()};
@@ -156,7 +144,9 @@ TEST_F(FacadeFixture, ReportsTakeTheConfiguredExt) {
     ASSERT_EQ(veltra::Config::getExt(), 1);
     auto play = tracker->getAppwithStr("MyPlayer")->createVideoPlay();
     play->launch();
+    msgtest::LogCapture log;
     tracker->reportVplay(*play);
+    EXPECT_TRUE(msgtest::waitFor([&] { return log.count("[Veltra] reportVplay:ext:1,pri:1") == 1; }));
     EXPECT_EQ(cached<msg::PlayRequest>("VideoPlayRequest", 1, 1).size(), 1u);
     EXPECT_EQ(cached<msg::EnvironmentRequest>("EnvironmentRequest", 0, 2).size(), 1u) << "the environment keeps ext 2";
 }
