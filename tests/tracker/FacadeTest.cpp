@@ -8,7 +8,10 @@
 
 #include "AppRequest.pb.h"
 #include "EnvironmentRequest.pb.h"
+#include "EventRequest.pb.h"
+#include "MusicPlayRequest.pb.h"
 #include "PlayRequest.pb.h"
+#include "WidgetRequest.pb.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
 #include "tests/support/TestSupport.h"
@@ -17,7 +20,10 @@
 #include "veltra_tracker_ios/src/MsgProc.h"
 #include "veltra_tracker_ios/src/TrackerSettings.h"
 #include "veltra_tracker_ios/src/VLT_App.h"
+#include "veltra_tracker_ios/src/VLT_Event.h"
+#include "veltra_tracker_ios/src/VLT_MusicPlay.h"
 #include "veltra_tracker_ios/src/VLT_VideoPlay.h"
+#include "veltra_tracker_ios/src/VLT_Widget.h"
 #include "veltra_tracker_ios/src/Veltra.h"
 #include "veltra_tracker_ios/src/records/ValueTables.h"
 
@@ -209,4 +215,51 @@ TEST_F(FacadeFixture, OneRunSharedByThreadsReportsEveryStepOnce) {
         for (const auto& step : report.actions())
             EXPECT_TRUE(reported.insert(step.action_des()).second) << "twice: " << step.action_des();
     EXPECT_EQ(reported.size(), size_t(threadCount * stepsEach));
+}
+
+// A music play sends its song once and a length only when above 0; events
+// and widgets are sent on every report and stay as they were.
+TEST_F(FacadeFixture, MusicEventAndWidgetReports) {
+    auto tracker = startTracker();
+    auto app = tracker->getAppwithStr("MyPlayer");
+    auto first = app->createMusicPlay();
+    auto music = app->createMusicPlay();
+    music->setSongId("song-1");
+    music->setMusicLength(200);
+    music->setPreMusic(*first);
+    music->startPlay();
+    tracker->reportMplay(*music);
+    music->pause(30);
+    tracker->reportMplay(*music);
+    tracker->reportMplay(*music);  // nothing new
+    first->setMusicLength(0);
+    tracker->reportMplay(*first);  // a length of 0 is no news
+
+    auto plays = cached<msg::MusicPlayRequest>("MusicPlayRequest", 1, 2);
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].song_id(), "song-1");
+    EXPECT_EQ(plays[0].length(), 200u);
+    EXPECT_EQ(plays[0].pre_play_id(), first->getId());
+    EXPECT_FALSE(plays[1].has_song_id());
+    EXPECT_FALSE(plays[1].has_length());
+    EXPECT_EQ(plays[1].actions(0).action_name(), "pause");
+    EXPECT_TRUE(music->getSongIdReported());
+    EXPECT_EQ(music->getMusicLength(), -1);
+
+    auto widget = app->createWidget("weather");
+    widget->addPropwithStr("city", "Oslo");
+    auto event = widget->createEventwithEnum(24);
+    event->setResult(0);
+    for (int i = 0; i < 2; ++i) {
+        tracker->reportWgt(*widget);
+        tracker->reportEvt(*event);
+    }
+    auto widgets = cached<msg::WidgetRequest>("WidgetRequest", 1, 2);
+    auto events = cached<msg::EventRequest>("EventRequest", 1, 2);
+    ASSERT_EQ(widgets.size(), 2u);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(propValues(widgets[1], "city"), std::vector<std::string>{"Oslo"});
+    EXPECT_EQ(events[1].event_id(), "share");
+    EXPECT_EQ(events[1].widget_id(), "weather");
+    EXPECT_EQ(events[1].result(), "Success");
 }
