@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "PlayRequest.pb.h"
 #include "platform/net/Reachability.h"
@@ -120,4 +123,27 @@ TEST_F(ConfigTest, NetworkStatusFollowsTheMonitor) {
         EXPECT_EQ(log.count(c.line), 1u);
     }
     net::Reachability::setSimulatedStatus(std::nullopt);
+}
+
+TEST_F(ConfigTest, OverlappingRepliesAreTakenOneAtATime) {
+    std::vector<std::thread> threads;
+    std::atomic<bool> done{false};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) {
+                bool first = (i + t) % 2 == 0;
+                Config::applyReply(R"({"n":)" + std::to_string(t * 1000 + i) + R"(,"res":{"value":{"sync":{"interval":)" +
+                                   (first ? "5" : "7") + R"(},"ext":)" + (first ? "1" : "0") + "}}}");
+            }
+        });
+    }
+    std::thread reader([&] {
+        while (!done) EXPECT_GT(Config::getInterval(), 0);
+    });
+    for (auto& thread : threads) thread.join();
+    done = true;
+    reader.join();
+    // The last reply taken is one reply's pair, never half of each.
+    EXPECT_TRUE((Config::getInterval() == 5 && Config::getExt() == 1) ||
+                (Config::getInterval() == 7 && Config::getExt() == 0));
 }

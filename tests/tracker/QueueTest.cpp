@@ -256,3 +256,20 @@ TEST_F(QueueTest, ReportSavedBeforeAKillIsSentByTheNextStart) {
     EXPECT_EQ(playIdsOf(collector), std::vector<std::string>{"K1"});
     EXPECT_TRUE(filesIn(playFolder(1)).empty());
 }
+
+TEST_F(QueueTest, ReportsFromSeveralThreadsEachArriveOnce) {
+    std::vector<std::thread> threads;
+    std::set<std::string> expected;
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 5; ++i) expected.insert("T" + std::to_string(t) + "-" + std::to_string(i));
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < 5; ++i) proc->putInQueue(playReport("T" + std::to_string(t) + "-" + std::to_string(i)));
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    settle();
+    ASSERT_TRUE(collector.waitForFrames(expected.size()));
+    auto ids = playIdsOf(collector);
+    EXPECT_EQ(ids.size(), expected.size());
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), expected);
+}
