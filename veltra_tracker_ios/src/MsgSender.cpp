@@ -161,10 +161,12 @@ bool MsgSender::sendAll(const uint8_t* data, size_t size) {
 
 int MsgSender::ReadReply() {
     int8_t reply[20] = {1};
-    ssize_t received;
-    do {
-        received = socket_ >= 0 ? recv(socket_, reply, sizeof reply, 0) : -1;
-    } while (received < 0 && errno == EINTR);
+    ssize_t received = -1;
+    if (socket_ >= 0) {
+        do {
+            received = recv(socket_, reply, sizeof reply, 0);
+        } while (received < 0 && errno == EINTR);
+    }
     closeSocket();
     if (received < 0) {
         trackerLog(kName, "%s:sock read error", "ReadReply");
