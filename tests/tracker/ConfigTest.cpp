@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PlayRequest.pb.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/net/Reachability.h"
 #include "tests/tracker/MsgTestSupport.h"
 #include "veltra_tracker_ios/src/ConUtil.h"
@@ -123,6 +124,9 @@ TEST_F(ConfigTest, NetworkStatusFollowsTheMonitor) {
         EXPECT_EQ(log.count(c.line), 1u);
     }
     net::Reachability::setSimulatedStatus(std::nullopt);
+    // A reachable network started configuration queries; let them end
+    // before the process does.
+    foundation::DispatchQueue::drainForTesting();
 }
 
 TEST_F(ConfigTest, OverlappingRepliesAreTakenOneAtATime) {

@@ -22,17 +22,25 @@ namespace {
 std::atomic<int32_t> configExt{Config::kStartExt};
 std::atomic<int32_t> configInterval{Config::kStartInterval};
 
-// Guards the imei and the comparison and update of the last reply, so
-// that overlapping queries take their values one after the other.
-std::mutex replyMutex;
-std::string configImei;
-std::string lastConfigReply;
+// Never destroyed: the configuration thread and the queries may still run
+// while the process ends.
+struct State {
+    // Guards the imei and the comparison and update of the last reply, so
+    // that overlapping queries take their values one after the other.
+    std::mutex replyMutex;
+    std::string imei;
+    std::string lastConfigReply;
+    // The scheduling thread and what wakes it to stop.
+    std::mutex threadMutex;
+    std::condition_variable stopSignal;
+    bool stopRequested = false;
+    std::thread thread;
+};
 
-// The scheduling thread and what wakes it to stop.
-std::mutex threadMutex;
-std::condition_variable stopSignal;
-bool stopRequested = false;
-std::thread configThread;
+State& state() {
+    static State* const shared = new State();
+    return *shared;
+}
 
 int32_t clampToInt32(double value) {
     if (!(value > INT32_MIN)) return value != value ? 0 : INT32_MIN;
@@ -70,10 +78,10 @@ bool isUtf8(const std::string& text) {
 }
 
 void runSchedule() {
-    std::unique_lock lock(threadMutex);
-    while (!stopRequested) {
+    std::unique_lock lock(state().threadMutex);
+    while (!state().stopRequested) {
         auto sleep = std::chrono::minutes(Config::getInterval());
-        if (stopSignal.wait_for(lock, sleep, [] { return stopRequested; })) break;
+        if (state().stopSignal.wait_for(lock, sleep, [] { return state().stopRequested; })) break;
         lock.unlock();
         Config::getInfo();
         lock.lock();
@@ -87,15 +95,15 @@ int32_t Config::getExt() { return configExt.load(); }
 int32_t Config::getInterval() { return configInterval.load(); }
 
 void Config::setImei(const std::string& imei) {
-    std::lock_guard lock(replyMutex);
-    configImei = imei;
+    std::lock_guard lock(state().replyMutex);
+    state().imei = imei;
 }
 
 void Config::getInfo() {
     std::string imei;
     {
-        std::lock_guard lock(replyMutex);
-        imei = configImei;
+        std::lock_guard lock(state().replyMutex);
+        imei = state().imei;
     }
     std::string url = TrackerSettings::current().configBaseUrl + kQueryPath;
     std::optional<std::string> data = ConUtil::URLReq(url, "imei=" + imei);
@@ -104,9 +112,9 @@ void Config::getInfo() {
 }
 
 void Config::applyReply(const std::string& text) {
-    std::lock_guard lock(replyMutex);
-    if (text == lastConfigReply) return;
-    lastConfigReply = text;
+    std::lock_guard lock(state().replyMutex);
+    if (text == state().lastConfigReply) return;
+    state().lastConfigReply = text;
     nlohmann::json reply = nlohmann::json::parse(text, nullptr, false);
     if (reply.is_discarded() || reply.is_null()) {
         WN_LOG_INFO("parse cofig info error!");
@@ -128,11 +136,11 @@ void Config::applyReply(const std::string& text) {
 }
 
 void Config::startThread() {
-    std::lock_guard lock(threadMutex);
-    if (configThread.joinable()) return;
-    stopRequested = false;
+    std::lock_guard lock(state().threadMutex);
+    if (state().thread.joinable()) return;
+    state().stopRequested = false;
     try {
-        configThread = std::thread(runSchedule);
+        state().thread = std::thread(runSchedule);
     } catch (const std::system_error& error) {
         WN_LOG_ERROR("config thread not started: %s", error.what());
     }
@@ -141,28 +149,28 @@ void Config::startThread() {
 void Config::stopThread() {
     std::thread stopping;
     {
-        std::lock_guard lock(threadMutex);
-        if (!configThread.joinable()) return;
+        std::lock_guard lock(state().threadMutex);
+        if (!state().thread.joinable()) return;
         WN_LOG_INFO("config deinit");
-        stopRequested = true;
-        stopping = std::move(configThread);
+        state().stopRequested = true;
+        stopping = std::move(state().thread);
     }
-    stopSignal.notify_all();
+    state().stopSignal.notify_all();
     stopping.join();
 }
 
 bool Config::isThreadRunning() {
-    std::lock_guard lock(threadMutex);
-    return configThread.joinable();
+    std::lock_guard lock(state().threadMutex);
+    return state().thread.joinable();
 }
 
 void Config::resetForTesting() {
     stopThread();
-    std::lock_guard lock(replyMutex);
+    std::lock_guard lock(state().replyMutex);
     configExt = kStartExt;
     configInterval = kStartInterval;
-    configImei.clear();
-    lastConfigReply.clear();
+    state().imei.clear();
+    state().lastConfigReply.clear();
 }
 
 }  // namespace veltra

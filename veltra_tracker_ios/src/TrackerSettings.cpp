@@ -5,23 +5,27 @@
 namespace veltra {
 namespace {
 
-std::mutex settingsMutex;
+// Never destroyed: the send queues read the settings until the process ends.
+struct Stored {
+    std::mutex mutex;
+    TrackerSettings settings;
+};
 
-TrackerSettings& stored() {
-    static TrackerSettings settings;
-    return settings;
+Stored& stored() {
+    static Stored* const state = new Stored();
+    return *state;
 }
 
 }  // namespace
 
 TrackerSettings TrackerSettings::current() {
-    std::lock_guard lock(settingsMutex);
-    return stored();
+    std::lock_guard lock(stored().mutex);
+    return stored().settings;
 }
 
 void TrackerSettings::set(const TrackerSettings& settings) {
-    std::lock_guard lock(settingsMutex);
-    stored() = settings;
+    std::lock_guard lock(stored().mutex);
+    stored().settings = settings;
 }
 
 void TrackerSettings::reset() { set(TrackerSettings{}); }
