@@ -36,11 +36,12 @@ PythonServer::PythonServer(const std::string& script) {
     std::string folder = folder_.path().string();
     pid_ = fork();
     if (pid_ == 0) {
-        execlp("python3", "python3", path.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+        // Debian's interpreter: a version-manager shim on PATH can take seconds to start.
+        execl("/usr/bin/python3", "python3", path.c_str(), folder.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     fs::path portFile = folder_ / "port";
-    if (!waitFor([&] { return fs::exists(portFile); }, milliseconds(10000)))
+    if (!waitFor([&] { return fs::exists(portFile); }, milliseconds(30000)))
         throw std::runtime_error("server " + script + " did not start");
     port_ = std::stoi(testsupport::readFile(portFile));
 }
