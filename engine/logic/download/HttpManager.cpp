@@ -75,6 +75,10 @@ bool HttpManager::Initialize(const std::string& dataDirectory, std::vector<std::
     File::ToUnixPath(statePath_);
     backupPath_ = statePath_ + ".bak";
     tempPath_ = statePath_ + ".tmp";
+    if (!File::Exists(dataDirectory) && !File::CreateDirectory(dataDirectory, 0, true)) {
+        Log::Instance()->Error("logic::download::HttpManager(%d)::Create data directory(%s) failed (%u:%s)", __LINE__,
+                               dataDirectory.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+    }
     Log::Instance()->Info("logic::download::HttpManager(%d)::Initialize from state file(%s)", __LINE__,
                           statePath_.c_str());
     Load();
