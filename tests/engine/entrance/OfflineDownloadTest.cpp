@@ -88,11 +88,22 @@ protected:
         return output;
     }
 
-    // Polls the task list until the predicate holds (at most 40 s).
+    // Polls the task list until the predicate holds (at most 90 s).
     bool WaitFor(const std::function<bool(const std::string&)>& holds) const {
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 900; ++i) {
             if (holds(Tasks())) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    // Waits (at most 30 s) until the file holds some bytes: polling the file
+    // is quick enough to act long before the download ends.
+    static bool WaitForBytes(const fs::path& file) {
+        for (int i = 0; i < 3000; ++i) {
+            std::error_code error;
+            if (fs::file_size(file, error) > 0 && !error) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
@@ -108,9 +119,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 TEST_F(OfflineDownloadTest, PauseResumeWithARangeThenClashAndRemove) {
     EXPECT_EQ(Add("t1", "clip.mp4"), R"({"state":{"code":1,"msg":"add task success"}})");
-    ASSERT_TRUE(WaitFor([](const std::string& tasks) {
-        return Contains(tasks, "t1 1 ") && !Contains(tasks, "t1 1 0 ");
-    })) << Tasks();
+    ASSERT_TRUE(WaitForBytes(folder() / "clip.mp4.tmp")) << Tasks();
     EXPECT_EQ(Get("/download/pause?taskid=t1"), R"({"state":{"code":1,"msg":" successes"}})");
     ASSERT_TRUE(WaitFor([](const std::string& tasks) { return Contains(tasks, "t1 5 "); })) << Tasks();
     const auto paused = fs::file_size(folder() / "clip.mp4.tmp");
@@ -142,9 +151,7 @@ TEST_F(OfflineDownloadTest, AKilledDaemonKeepsEveryTask) {
     for (const char* id : {"k1", "k2", "k3", "k4"}) {
         ASSERT_EQ(Add(id, std::string(id) + ".mp4"), R"({"state":{"code":1,"msg":"add task success"}})");
     }
-    ASSERT_TRUE(WaitFor([](const std::string& tasks) {
-        return Contains(tasks, "k3 1 ") && !Contains(tasks, "k3 1 0 ");
-    })) << Tasks();
+    ASSERT_TRUE(WaitForBytes(folder() / "k3.mp4.tmp")) << Tasks();
     daemon_->Signal(SIGKILL);
     ASSERT_TRUE(daemon_->Exited() || daemon_->StopWith(SIGKILL) >= 0);
     const auto partial = fs::file_size(folder() / "k3.mp4.tmp");

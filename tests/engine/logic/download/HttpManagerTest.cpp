@@ -12,7 +12,9 @@
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Manager.h"
 #include "platform/foundation/Asio.h"
+#include "engine/core/common/MD5.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/tools/collector/CollectorProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace logic::download {
@@ -212,6 +214,32 @@ TEST_F(HttpManagerTest, AStalledDownloadBacksOffAndThenFails) {
     EXPECT_EQ(item->errorDetails, "Data Download Failed");
     // Six stalls of 0.1 s and pauses of 0.05, 0.1, 0.2, 0.4 and 0.8 s.
     EXPECT_GE(seconds, 2.0);
+}
+
+// A task URL naming a video and a stream first asks for its play URL, signed
+// with the configured secret; a reply without one fails the task at once.
+TEST_F(HttpManagerTest, MetaRequestsAreSignedWithTheConfiguredSecret) {
+    collectortest::CollectorProcess meta("answer");
+    ASSERT_GT(meta.port(), 0);
+    environment.downloadMetaSecret = "a-secret-of-our-own";
+    auto downloads = NewManager();
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(meta.port()) + "/meta?vrsVideoInfoId=v7&stream=mp4_800";
+    ASSERT_EQ(Add(*downloads, "m", "m.mp4", nullptr, url), 1);
+    const std::shared_ptr<HttpItem> item = downloads->Items().front();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (item->state == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
+        io.run_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(item->state, HttpItem::kFailed);
+    EXPECT_EQ(item->errorCode, HttpItem::kNoDataUrl);
+    const auto requests = meta.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const json::Value& query = requests[0]["query"];
+    const std::string timestamp = query["timestamp"].asString();
+    EXPECT_EQ(query["sig"].asString(),
+              core::common::MD5::HexString("stream=mp4_800&timestamp=" + timestamp + "&vrsVideoInfoId=v7" +
+                                           "a-secret-of-our-own"));
 }
 
 }  // namespace
