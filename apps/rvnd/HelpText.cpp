@@ -41,6 +41,7 @@ std::string HelpText() {
         {"channel_max_count=3", "channels open at once"},
         {"dcache_enabled=0", "keep finished segments in a cache folder (dcache_dir, dcache_capacity)"},
         {"media_dir=", "folder whose media /play/local may serve, besides data_dir and dcache_dir"},
+        {"download_dir=", "folder offline downloads are written to (also media_dir); empty: data_dir/rvn-downloads"},
     };
     std::string text = UsageLine();
     text += "\nRuns the media engine alone, serving its local HTTP API until SIGINT or SIGTERM.\n";

@@ -4,11 +4,14 @@
 #include <chrono>
 
 #include "engine/core/common/EngineThread.h"
+#include "engine/core/common/File.h"
 #include "engine/core/common/Log.h"
 #include "engine/core/entrance/LogPipe.h"
+#include "engine/core/entrance/SystemSnapshot.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Manager.h"
+#include "engine/logic/download/HttpManager.h"
 #include "engine/tools/collector/SupportSession.h"
 #include "engine/tools/speedtest/SpeedTest.h"
 #include "platform/foundation/Asio.h"
@@ -30,12 +33,14 @@ HlsServer::HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService
       ioService_(ioService),
       environment_(*supernode::Enviroment::Instance()),
       logPipe_(std::move(logPipe)),
-      housekeeping_(std::make_unique<Timer>(ioService)) {
+      housekeeping_(std::make_unique<Timer>(ioService)),
+      system_(std::make_unique<SystemSnapshot>()) {
     backupPort = kBackupPort;
     supportSession_ =
         std::make_shared<tools::collector::SupportSession>(ioService, environment_, *this);
     manager_ = std::make_shared<logic::base::Manager>(ioService, environment_);
     speedTest_ = std::make_shared<tools::speedtest::SpeedTest>(ioService);
+    downloads_ = std::make_shared<logic::download::HttpManager>(*manager_, environment_, this);
 }
 
 HlsServer::~HlsServer() { Shutdown(); }
@@ -48,6 +53,7 @@ void HlsServer::Shutdown() {
     housekeeping_->timer.cancel(ignored);
     Stop();
     supportSession_->stop(true);
+    downloads_->Stop();
     manager_->Exit();
     speedTest_->stop();
 }
@@ -67,6 +73,15 @@ void HlsServer::Configure(const json::Value& config) {
     for (const char* key : {"core.data.directory", "core.data.cacheDirectory", "core.data.mediaDirectory"}) {
         if (config.isMember(key)) localFileFolders.push_back(config.find(key).asString());
     }
+    dataDirectory = config.find("core.data.directory").asString();
+    std::string downloadDirectory = config.find("core.data.downloadDirectory").asString();
+    if (downloadDirectory.empty() && !dataDirectory.empty()) downloadDirectory = dataDirectory + "/" + kDownloadFolderName;
+    downloadFolders.clear();
+    if (!downloadDirectory.empty()) {
+        downloadFolders.push_back(downloadDirectory);
+        localFileFolders.push_back(downloadDirectory);
+    }
+    if (config.isMember("core.data.mediaDirectory")) downloadFolders.push_back(config.find("core.data.mediaDirectory").asString());
     if (config.isMember("core.entrance.hlsServer.autoActive")) {
         autoActive = config.find("core.entrance.hlsServer.autoActive").asBool();
     }
@@ -77,6 +92,12 @@ bool HlsServer::StartService(const std::string& address, uint32_t& bindPort, boo
     // old connections linger in TIME_WAIT; a live listener still refuses.
     if (!Start(address, bindPort, allowFallback, true)) return false;
     if (!manager_->Initialize()) return false;
+    // The download folder must exist for its path to resolve.
+    if (!downloadFolders.empty() && !downloadFolders.front().empty() &&
+        !common::File::Exists(downloadFolders.front())) {
+        common::File::CreateDirectory(downloadFolders.front(), 0, true);
+    }
+    downloads_->Initialize(dataDirectory, downloadFolders);
     ArmHousekeeping();
     return true;
 }
@@ -143,11 +164,6 @@ void HlsServer::OnHousekeepingTimer() {
     SweepWaitingList();
     CheckWaitingTimeouts();
     ArmHousekeeping();
-}
-
-void HlsServer::collectSupportInfo(const json::Value& params, json::Value& out,
-                                   int64_t& newestTime) {
-    // The support session of this build never asks.
 }
 
 }  // namespace core::entrance

@@ -24,6 +24,9 @@ class Enviroment;
 namespace logic::base {
 class Manager;
 }
+namespace logic::download {
+class HttpManager;
+}
 namespace tools::collector {
 class SupportSession;
 }
@@ -35,6 +38,7 @@ namespace core::entrance {
 
 class ChannelNotify;
 class LogPipe;
+class SystemSnapshot;
 struct ChannelSegmentRequest;
 
 // The engine's local HTTP API: matches each request's path against a fixed
@@ -53,6 +57,8 @@ public:
     static constexpr int kHousekeepingSeconds = 5;
     static constexpr uint32_t kMinChannelCapacity = 1;
     static constexpr uint32_t kMaxChannelCapacity = 10;
+    // Below the data folder when no download folder is configured.
+    static constexpr const char* kDownloadFolderName = "rvn-downloads";
 
     HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService,
               std::shared_ptr<LogPipe> logPipe);
@@ -154,12 +160,17 @@ public:
     static void UnwrapLocalUrl(std::string& url, std::string& enc);
 
     logic::base::Manager& GetManager() const { return *manager_; }
+    logic::download::HttpManager& GetDownloads() const { return *downloads_; }
     supernode::Enviroment& GetEnvironment() const { return environment_; }
 
     const int64_t moduleStartTime;  // seconds since 1970
     // The only folders "/play/local" serves files from: the engine's data,
-    // cache and media folders.
+    // cache, media and download folders.
     std::vector<std::string> localFileFolders;
+    // Where offline downloads may write: the download folder (it also takes
+    // relative paths) and the media folder.
+    std::vector<std::string> downloadFolders;
+    std::string dataDirectory;
     bool autoActive = false;
     int64_t notifyTimeout = kDefaultNotifyTimeout;  // microseconds
 
@@ -172,6 +183,9 @@ private:
 
     // The answer of a route whose handler this build does not have yet.
     bool AnswerNotBuilt(supernode::HttpConnection* connection);
+    void SendJson(supernode::HttpConnection* connection, const json::Value& reply, const char* contentType,
+                  bool styled = false);
+    void AnswerDownloadState(supernode::HttpConnection* connection, int code, const std::string& message);
     void ArmHousekeeping();
     // The answer of "/play" from a channel that has replied; asks the
     // channel for its content type again when refreshType.
@@ -192,6 +206,8 @@ private:
     std::shared_ptr<tools::collector::SupportSession> supportSession_;
     std::shared_ptr<logic::base::Manager> manager_;
     std::shared_ptr<tools::speedtest::SpeedTest> speedTest_;
+    std::shared_ptr<logic::download::HttpManager> downloads_;
+    std::unique_ptr<SystemSnapshot> system_;
     std::unique_ptr<Timer> housekeeping_;
     std::list<std::shared_ptr<ChannelNotify>> waiting_;
     // Per on-demand channel, the waiting record whose connection was active

@@ -13,6 +13,7 @@
 #include "engine/core/entrance/ChannelNotify.h"
 #include "engine/core/entrance/HlsServer.h"
 #include "engine/core/entrance/LocalFileResponse.h"
+#include "engine/logic/download/HttpManager.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/HttpConnection.h"
@@ -59,6 +60,8 @@ bool HlsServer::ServePlay(HttpConnection* connection) {
         connection->SendResponse(403, "Forbidden", "text/plain", body);
         return true;
     }
+    // Playback comes first: running downloads wait for the channel to close.
+    downloads_->PauseRunning();
     if (channel->replied) {
         AnswerPlay(connection, *channel, true, false);
     } else {

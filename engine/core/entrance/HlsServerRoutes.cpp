@@ -158,33 +158,9 @@ bool HlsServer::AnswerNotBuilt(HttpConnection* connection) {
     return true;
 }
 
-bool HlsServer::ServeControlParams(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeShowPlayer(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeShowConsole(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeCrossDomain(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeLogPipe(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeLogText(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeStateAll(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeStateCurrent(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeReportTraffic(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeReportCommon(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeStateDownloads(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeStateOk(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeStatePlay(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeStateList(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeStateResource(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeStateConfig(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeDownloadAdd(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeDownloadAction(const std::string& action, HttpConnection* c) {
-    return AnswerNotBuilt(c);
-}
-bool HlsServer::ServeDownloadOffline(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeDownloadOnline(HttpConnection* c) { return AnswerNotBuilt(c); }
+// The remote-support session and the speed test cannot start yet.
 bool HlsServer::ServeSupportOpen(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeSupportStop(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeSupportState(HttpConnection* c) { return AnswerNotBuilt(c); }
 bool HlsServer::ServeSpeedStart(HttpConnection* c) { return AnswerNotBuilt(c); }
 bool HlsServer::ServeSpeedResult(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeSpeedStop(HttpConnection* c) { return AnswerNotBuilt(c); }
 
 }  // namespace core::entrance

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/core/common/File.h"
+#include "engine/core/common/FolderGuard.h"
 #include "engine/core/common/Log.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringUtil.h"
@@ -43,20 +44,6 @@ std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), resolved) == nullptr ? std::string() : std::string(resolved);
 }
 
-// resolved has no links left; each folder is resolved the same way, so a
-// link inside a folder that leads out of it does not count as inside.
-bool InsideFolders(const std::string& resolved, const std::vector<std::string>& folders) {
-    for (const std::string& folder : folders) {
-        if (folder.empty()) continue;
-        const std::string base = RealPath(folder);
-        if (base.empty()) continue;
-        if (resolved == base) return true;
-        const std::string prefix = base == "/" ? base : base + "/";
-        if (resolved.compare(0, prefix.size(), prefix) == 0) return true;
-    }
-    return false;
-}
-
 struct Opened {
     int fd = -1;
     int64_t size = 0;
@@ -74,7 +61,7 @@ Opened OpenAllowed(const std::string& file, const std::vector<std::string>& fold
         opened.details = "File Not Found";
         return opened;
     }
-    if (!InsideFolders(resolved, folders)) {
+    if (common::FolderGuard(folders).Resolve(resolved).empty()) {
         opened.code = 403;
         opened.details = "File Path Not Allow";
         return opened;

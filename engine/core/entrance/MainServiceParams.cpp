@@ -28,6 +28,8 @@ const StartupName kStartupNames[] = {
     {"log_size_capacity", "log.sizeCapacity"},
     {"data_dir", "core.data.directory"},
     {"media_dir", "core.data.mediaDirectory"},
+    {"download_dir", "core.data.downloadDirectory"},
+    {"download_meta_secret", "core.envoriment.downloadMetaSecret"},
     {"mmdsize", "core.storage.maxMemoryDataSize"},
     {"address", "core.envoriment.listenAddress"},
     {"hwtype", "core.envoriment.deviceType"},

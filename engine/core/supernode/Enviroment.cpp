@@ -139,6 +139,7 @@ void Enviroment::LoadFields(const json::Value& config) {
         {"core.envoriment.defaultGslbTss", &defaultGslbTss},
         {"core.envoriment.defaultGslbM3v", &defaultGslbM3v},
         {"core.envoriment.defaultGslbExpect", &defaultGslbExpect},
+        {"core.envoriment.downloadMetaSecret", &downloadMetaSecret},
     };
     for (const auto& [key, field] : bools) readIfPresent(config, key, *field, asBool);
     for (const auto& [key, field] : ints) readIfPresent(config, key, *field, asInt);

@@ -38,6 +38,9 @@ public:
     static constexpr const char* kCollectorHost = "127.0.0.1:7111";
     static constexpr const char* kAdHost = "127.0.0.1:7112";
 
+    // 19 characters, the same for every request.
+    static constexpr const char* kDefaultDownloadMetaSecret = "zt-rvn-offline-2015";
+
     Enviroment();
     virtual ~Enviroment();
     Enviroment(const Enviroment&) = delete;
@@ -111,6 +114,8 @@ public:
     int32_t downloadParallelCount = 0;
     bool autoDownload = true;
     int32_t downloadSaveMetaStateInterval = 30;
+    // Signs the offline downloads' meta requests; the service checks it.
+    std::string downloadMetaSecret = kDefaultDownloadMetaSecret;
     bool trafficReport = true;
     bool playFrameStageReport = false;
     bool protocolCdnDisabled = false;

@@ -86,6 +86,7 @@ void HttpDownloader::ResetResponse() {
     contentEncoding.clear();
     responseHeaders.clear();
     responseBody.clear();
+    bodyBytes = 0;
     remoteAddress.clear();
     headersComplete = false;
     bodyComplete = false;
@@ -128,6 +129,18 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
 
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
+    if (scheme == "https") {
+        Log::Instance()->Error(
+            "core::supernode::HttpDownloader(%d)::[%s]Secure url not supported, no TLS client, channel(%s), "
+            "url(%s)",
+            __LINE__, tag.c_str(), channel.c_str(), url.c_str());
+        responseDetails = "https not supported";
+        boost::asio::post(io_->context, [self, generation] {
+            if (self->closed || generation != self->io_->generation) return;
+            self->Finish();
+        });
+        return;
+    }
     if (IsDottedIpv4(connectHost)) {
         io_->endpoint = tcp::endpoint(boost::asio::ip::make_address_v4(connectHost), connectPort);
         resolveTime = 0;
@@ -533,9 +546,10 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
             return -1;
         }
         responseBody.append(data, size);
+        bodyBytes += static_cast<int64_t>(size);
         return static_cast<int>(size);
     }
-    const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), contentLength - bodySize);
+    const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), contentLength - bodyBytes);
     if (bodySize + take > kMaxBodySize) {
         Log::Instance()->Error(
             "core::supernode::HttpDownloader(%d)::[%s]Too large content data length(%ld/%d) from(%s) "
@@ -545,7 +559,8 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
         return -1;
     }
     responseBody.append(data, static_cast<size_t>(take));
-    if (static_cast<int64_t>(responseBody.size()) >= contentLength) bodyComplete = true;
+    bodyBytes += take;
+    if (bodyBytes >= contentLength) bodyComplete = true;
     return static_cast<int>(take);
 }
 
@@ -574,6 +589,7 @@ int HttpDownloader::ChunkStep(const char* data, size_t size) {
     const size_t needed = lineEnd + 2 + static_cast<size_t>(chunkSize) + 2;
     if (size < needed) return 0;
     responseBody.append(data + lineEnd + 2, static_cast<size_t>(chunkSize));
+    bodyBytes += chunkSize;
     return static_cast<int>(needed);
 }
 

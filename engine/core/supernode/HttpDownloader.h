@@ -14,7 +14,8 @@ namespace core::supernode {
 
 // One HTTP/1.1 request on a fresh connection, closed by the server after the
 // response. Follows 302/303 by itself, reads sized, chunked and
-// until-close bodies, inflates gzip and deflate. It has no time-out: the owner
+// until-close bodies, inflates gzip and deflate. There is no TLS: an https
+// URL fails at once rather than go out as plain HTTP. It has no time-out: the owner
 // runs a timer and calls LogResult("timeout") and Stop() when it expires.
 // Must be owned through a shared pointer before Start; pending operations
 // keep it alive. Engine thread only.
@@ -79,7 +80,10 @@ public:
     bool chunked = false;
     std::string contentEncoding;  // "gzip", "deflate" or empty
     std::map<std::string, std::string> responseHeaders;  // names lower-cased
+    // The body as it arrived, or what is left of it after the owner took
+    // the bytes OnHttpData offered; the size limit bounds what is held.
     std::string responseBody;
+    int64_t bodyBytes = 0;  // body bytes received, taken ones included
     std::string remoteAddress;  // "address:port" of the server or proxy
     bool headersComplete = false;
     bool bodyComplete = false;

@@ -629,7 +629,7 @@ void Channel::MarkLoadedFromCache(core::supernode::MetaSegment& segment, int64_t
     }
     const int64_t pieces = static_cast<int64_t>(segment.pieces.size());
     stats.AddReceived(false, kLocalCache, pieces, bytes);
-    traffic.addReceivedBytes(*reportClient, kLocalCache, 0, bytes, static_cast<int32_t>(pieces));
+    traffic.addReceivedBytes(*reportClient, kLocalCache, 0, bytes, false);
     if (stats.firstPieceDelay == 0) stats.firstPieceDelay = now - createTime;
     segment.lastActiveTime = now;
     if (segment.size <= 0) segment.size = static_cast<int32_t>(bytes);

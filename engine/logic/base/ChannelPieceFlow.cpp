@@ -196,7 +196,7 @@ bool Channel::VerifyResponse(Peer& peer, const MetaSegment& segment, const MetaP
     const bool sizeMatches = piece.size <= 0 || static_cast<size_t>(piece.size) == data.size();
     const bool verified =
         sizeMatches && (!GetEnvironment().verifyPiece || meta.VerifyPiece(piece, data.data(), data.size()));
-    traffic.addChecksumResult(*reportClient, ProtocolOf(peer), verified);
+    traffic.addChecksumResult(*reportClient, ProtocolOf(peer), verified ? 1 : 0, verified ? 0 : 1, true);
     if (verified) {
         peer.consecutiveBadCount = 0;
         return true;

@@ -3,6 +3,9 @@
 namespace boost::asio {
 class io_context;
 }
+namespace json {
+class Value;
+}
 namespace core::supernode {
 class Enviroment;
 }
@@ -26,6 +29,9 @@ public:
     // True when something was open.
     bool stop(bool withReport);
     bool isOpen() const { return open_; }
+    // The session's state object; a session that never opened has no
+    // service number and zero times.
+    void getState(json::Value& target) const;
 
 private:
     boost::asio::io_context& ioService_;

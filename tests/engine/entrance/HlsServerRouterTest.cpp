@@ -253,7 +253,7 @@ TEST(HlsServerStandInTest, UnbuiltRoutesAnswerNotImplemented) {
     RunningServer running([](boost::asio::io_context& io) {
         return std::make_shared<HlsServer>(0, io, nullptr);
     });
-    EXPECT_EQ(CurlStatusAndBody("'" + running.url("/state/ok") + "' '" + running.url("/nope") + "'"),
+    EXPECT_EQ(CurlStatusAndBody("'" + running.url("/speed/start") + "' '" + running.url("/nope") + "'"),
               "501 - Not Implemented 501\n404 - Page Not Found 404\n");
 }
 

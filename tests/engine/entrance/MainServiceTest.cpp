@@ -45,7 +45,7 @@ TEST_F(MainServiceTest, StartsTheServerAndTheEngineThreadThenExitsCleanly) {
     EXPECT_NE(logic::base::RequestScheduleGlobal::Instance(), nullptr);
     EXPECT_EQ(core::supernode::Enviroment::Instance()->externalAppId, "4000");
     EXPECT_EQ(core::supernode::Enviroment::Instance()->hlsServerPort, service_->GetPort());
-    EXPECT_EQ(Get("/state/ok"), "501 - Not Implemented 501\n");
+    EXPECT_EQ(Get("/state/ok"), "OK 200\n");
     EXPECT_EQ(Get("/Play"), "404 - Page Not Found 404\n");
 
     const int port = service_->GetPort();
@@ -68,7 +68,7 @@ TEST_F(MainServiceTest, SecondInitializeIsRefused) {
     const int port = service_->GetPort();
     EXPECT_FALSE(service_->Initialize(kQuiet));
     EXPECT_EQ(service_->GetPort(), port);
-    EXPECT_EQ(Get("/state/ok"), "501 - Not Implemented 501\n");
+    EXPECT_EQ(Get("/state/ok"), "OK 200\n");
 }
 
 TEST_F(MainServiceTest, FailedStartReportsFailureAndStaysRefused) {
@@ -84,7 +84,7 @@ TEST_F(MainServiceTest, BusyPortFallsBackToAnotherPort) {
     ASSERT_TRUE(service_->Initialize("log_type=0&port=" + std::to_string(busy.port())));
     EXPECT_GT(service_->GetPort(), 0);
     EXPECT_NE(service_->GetPort(), busy.port());
-    EXPECT_EQ(Get("/state/ok"), "501 - Not Implemented 501\n");
+    EXPECT_EQ(Get("/state/ok"), "OK 200\n");
 }
 
 TEST_F(MainServiceTest, RestartAfterExitMakesTheServicesAgainAndKeepsTheModuleStartTime) {
@@ -98,7 +98,7 @@ TEST_F(MainServiceTest, RestartAfterExitMakesTheServicesAgainAndKeepsTheModuleSt
     EXPECT_TRUE(MainService::SingletonsCreated());
     EXPECT_NE(Log::Instance(), nullptr);
     EXPECT_EQ(MainService::ModuleStartTime(), started);
-    EXPECT_EQ(Get("/state/ok"), "501 - Not Implemented 501\n");
+    EXPECT_EQ(Get("/state/ok"), "OK 200\n");
 }
 
 TEST_F(MainServiceTest, LogSettingsFromStartupTextWinOverEnvironment) {

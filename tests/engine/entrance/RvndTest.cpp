@@ -12,73 +12,12 @@
 #include <thread>
 
 #include "tests/engine/entrance/EntranceTestSupport.h"
+#include "tests/engine/entrance/RvndProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// The daemon as a child process with its output in a file.
-class Daemon {
-public:
-    Daemon(const std::string& text, const std::filesystem::path& outputFile,
-           const std::string& startupFile) : output_(outputFile) {
-        const std::string binary = (testsupport::buildDir() / "apps/rvnd/rvnd").string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            freopen(outputFile.c_str(), "w", stdout);
-            freopen(outputFile.c_str(), "a", stderr);
-            execl(binary.c_str(), "rvnd", text.c_str(), "-f", startupFile.c_str(), nullptr);
-            _exit(127);
-        }
-    }
-    ~Daemon() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    // The port from "rvnd: serving on port N", or -1 after 5 s or an early exit.
-    int WaitForPort() {
-        const std::regex serving("serving on port ([0-9]+)");
-        for (int i = 0; i < 500; ++i) {
-            std::smatch match;
-            const std::string text = testsupport::readFile(output_);
-            if (std::regex_search(text, match, serving)) return std::stoi(match[1]);
-            if (Exited()) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
-    // The exit status after the signal, or -1 when it did not stop in 5 s.
-    int StopWith(int signal) {
-        kill(pid_, signal);
-        for (int i = 0; i < 500; ++i) {
-            if (Exited()) return status_;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
-    bool Exited() {
-        if (exited_) return true;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-        exited_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    }
-
-    std::string Output() const { return testsupport::readFile(output_); }
-    int status() const { return status_; }
-    void Signal(int signal) const { kill(pid_, signal); }
-
-private:
-    std::filesystem::path output_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    int status_ = -1;
-};
+using entrancetest::Daemon;
 
 class RvndTest : public ::testing::Test {
 protected:
@@ -94,10 +33,10 @@ TEST_F(RvndTest, ServesRoutesAnswers404AndStopsOnSigterm) {
     Daemon daemon("port=0", dir_ / "out.txt", noFile());
     const int port = daemon.WaitForPort();
     ASSERT_GT(port, 0) << daemon.Output();
-    EXPECT_EQ(entrancetest::CurlStatusAndBody(Url(port, "/state/ok") + " " + Url(port, "/rvn") +
+    EXPECT_EQ(entrancetest::CurlStatusAndBody(Url(port, "/state/ok") + " " + Url(port, "/state/all") +
                                               " " + Url(port, "/STATE/ok") + " " +
                                               Url(port, "/favicon.ico")),
-              "501 - Not Implemented 501\n501 - Not Implemented 501\n"
+              "OK 200\nNOT FOUND 404\n"
               "404 - Page Not Found 404\n404 - Page Not Found 404\n");
     EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
     const std::string output = daemon.Output();
@@ -125,8 +64,7 @@ TEST_F(RvndTest, BusyPortFallsBackAndTheStartupFileOverridesTheText) {
     ASSERT_GT(port, 0) << daemon.Output();
     EXPECT_NE(port, busy.port());
     EXPECT_NE(port, 1);
-    EXPECT_EQ(entrancetest::CurlStatusAndBody(Url(port, "/state/ok")),
-              "501 - Not Implemented 501\n");
+    EXPECT_EQ(entrancetest::CurlStatusAndBody(Url(port, "/state/ok")), "OK 200\n");
     EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
 }
 

@@ -76,7 +76,7 @@ TEST_F(BlockRequestScheduleTest, OneResponseInFlightPerSlot) {
     EXPECT_EQ(start + 1000000, schedule.ArmedTarget());
     EXPECT_EQ(28750, channel->stats.totalSendBytes);
     EXPECT_EQ(28750, peer->totalSendBytes);
-    EXPECT_EQ(28750, channel->traffic.uploadBytes[3]);
+    EXPECT_EQ(28750, channel->traffic.uploadSizeByWebsocket);
 
     probe->Advance(1000000);
     schedule.onNextSchedule(0);

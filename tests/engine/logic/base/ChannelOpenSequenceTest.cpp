@@ -17,7 +17,7 @@ using OpenSequenceTest = ChannelFlowTest;
 
 int CountStages(const FlowChannel& channel, int32_t type) {
     int count = 0;
-    for (const auto& stage : channel.reportClient->queuedStages()) count += stage.type == type ? 1 : 0;
+    for (const auto& stage : channel.reportClient->recentStages()) count += stage.type == type ? 1 : 0;
     return count;
 }
 

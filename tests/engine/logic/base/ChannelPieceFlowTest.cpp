@@ -126,9 +126,9 @@ TEST_F(PieceFlowTest, StoredPiecesNotifyOnceAndCompleteTheSegment) {
     // A second copy is discarded and heard of by nobody.
     EXPECT_EQ(0, channel->OnPieceResponse(now, peer, Responses({{5, "aaaa"}})));
     EXPECT_EQ(3u, listener.events.size());
-    EXPECT_EQ(kPieceSize, channel->traffic.discardedBytes[1]);
+    EXPECT_EQ(kPieceSize, channel->traffic.discardedFromCdn);
     int firstPieceStages = 0;
-    for (const auto& stage : channel->reportClient->queuedStages()) firstPieceStages += stage.type == 12 ? 1 : 0;
+    for (const auto& stage : channel->reportClient->recentStages()) firstPieceStages += stage.type == 12 ? 1 : 0;
     EXPECT_EQ(1, firstPieceStages);
 }
 
@@ -145,7 +145,7 @@ TEST_F(PieceFlowTest, BadResponsesAreDroppedAndCounted) {
     EXPECT_EQ(3, peer->totalInvalidErrors);
     EXPECT_EQ(0, peer->totalChecksumErrors);  // the size did not match: not a checksum error
     EXPECT_EQ(2, peer->consecutiveBadCount);
-    EXPECT_EQ(1, channel->traffic.checksumFailed[3]);
+    EXPECT_EQ(1, channel->traffic.checksumErrorsByWebsocket);
     EXPECT_TRUE(listener.events.empty());
 }
 
@@ -180,7 +180,7 @@ TEST_F(PieceFlowTest, PeerRequestsAreServedFromTheBucket) {
     EXPECT_EQ("", responses[1].data);
     EXPECT_EQ(42, responses[2].pieceId);
     EXPECT_EQ(kPieceSize, asker->totalSendBytes);
-    EXPECT_EQ(kPieceSize, channel->traffic.uploadBytes[3]);
+    EXPECT_EQ(kPieceSize, channel->traffic.uploadSizeByWebsocket);
 
     // An evicted block resets the segment instead of serving stale marks.
     bucket->Remove(channel->meta.MakeSegmentKey(10));
@@ -315,16 +315,16 @@ TEST_F(PieceFlowTest, SkippedSegmentIsAnsweredEmptyOnce) {
     std::string data = "old";
     ASSERT_TRUE(channel->ReadSegmentData(11, 11, discontinuity, pieceIndex, size, data));
     EXPECT_EQ("", data);
-    EXPECT_TRUE(channel->reportClient->queuedMonitorReports().empty());
+    EXPECT_TRUE(channel->reportClient->recentMonitorReports().empty());
     ASSERT_TRUE(channel->ReadSegmentData(11, 11, discontinuity, pieceIndex, size, data));
     EXPECT_EQ("ddddeeeeffff", data);
-    ASSERT_EQ(1u, channel->reportClient->queuedMonitorReports().size());
-    const auto& report = channel->reportClient->queuedMonitorReports().front();
+    ASSERT_EQ(1u, channel->reportClient->recentMonitorReports().size());
+    const auto& report = channel->reportClient->recentMonitorReports().front();
     EXPECT_EQ("http://127.0.0.1:9/ad", report.url);
     EXPECT_EQ("u1", report.cuid);
     EXPECT_EQ("11", report.segmentId);
     ASSERT_TRUE(channel->ReadSegmentData(11, 11, discontinuity, pieceIndex, size, data));
-    EXPECT_EQ(1u, channel->reportClient->queuedMonitorReports().size());  // once per segment
+    EXPECT_EQ(1u, channel->reportClient->recentMonitorReports().size());  // once per segment
 }
 
 TEST_F(PieceFlowTest, StableSlownessComparesWithTheMediaRate) {
@@ -391,7 +391,7 @@ TEST_F(PieceFlowTest, CacheableSegmentsSurviveIntoTheNextPlay) {
     std::string block;
     replay->bucket->ReadString(replay->meta.MakeSegmentKey(10), 0, block);
     EXPECT_EQ("aaaabbbbcccc", block);
-    const auto& stage = replay->reportClient->queuedStages().back();
+    const auto& stage = replay->reportClient->recentStages().back();
     EXPECT_EQ(Channel::kStageCacheLoad, stage.type);
     EXPECT_EQ(3, stage.triedCount);
     EXPECT_EQ(1, stage.loadedCount);

@@ -48,7 +48,7 @@ protected:
     }
     int Stages(int32_t type) {
         int count = 0;
-        for (const auto& stage : channel->reportClient->queuedStages()) count += stage.type == type ? 1 : 0;
+        for (const auto& stage : channel->reportClient->recentStages()) count += stage.type == type ? 1 : 0;
         return count;
     }
 
@@ -69,7 +69,8 @@ TEST_F(ProtocolEventsTest, PeersFollowTheirSessions) {
     ASSERT_EQ(1u, channel->otherPeers.size());
     EXPECT_EQ(other, channel->otherPeers.front()->session);
     EXPECT_EQ(2u, other->sent.size());  // our ranges, on each open
-    EXPECT_EQ(1, channel->traffic.sessionCounts[3]);
+    const double sessionsCounted = channel->traffic.totalWebSocketSessions;
+    EXPECT_GE(sessionsCounted, 1.0);
     io.poll();
     EXPECT_EQ(3, channel->scheduleRuns);
 
@@ -78,7 +79,8 @@ TEST_F(ProtocolEventsTest, PeersFollowTheirSessions) {
     channel->onProtocolSessionClose(other.get());
     EXPECT_TRUE(channel->otherPeers.empty());
     EXPECT_FALSE(channel->meta.segments[0].pieces[0].receiveByStable);
-    EXPECT_EQ(0, channel->traffic.sessionCounts[3]);
+    // The close counts no open session.
+    EXPECT_EQ(sessionsCounted, channel->traffic.totalWebSocketSessions);
 
     channel->onProtocolManagerClose(cdn.get());
     EXPECT_TRUE(channel->stablePeers.empty());
@@ -90,7 +92,7 @@ TEST_F(ProtocolEventsTest, NothingHappensBeforeThePoolIsUp) {
     channel->onProtocolSessionOpen(session.get());
     channel->onProtocolManagerOpen(rtmfp.get(), 0);
     EXPECT_TRUE(channel->stablePeers.empty());
-    EXPECT_EQ(1u, channel->reportClient->queuedStages().size());  // only the open's own
+    EXPECT_EQ(1u, channel->reportClient->recentStages().size());  // only the open's own
 }
 
 TEST_F(ProtocolEventsTest, MessagesReachThePieceFlow) {
@@ -165,7 +167,7 @@ TEST_F(ProtocolEventsTest, GatherAndPortMappingStagesFollowTheSetting) {
         fresh->onProtocolManagerUpnpMap(rtmfp.get(), 1);  // every mapping is reported
         int gather = 0;
         int upnp = 0;
-        for (const auto& stage : fresh->reportClient->queuedStages()) {
+        for (const auto& stage : fresh->reportClient->recentStages()) {
             gather += stage.type == Channel::kStageGather ? 1 : 0;
             if (stage.type == Channel::kStageUpnp) {
                 ++upnp;

@@ -72,16 +72,18 @@ TEST_F(ChannelTest, OpenTakesASlotAndPreparesTheRequest) {
     EXPECT_EQ("1", channel->playUrl.query["x"]);
     EXPECT_EQ(channel->id, channel->context.channelId);
     EXPECT_EQ(1, channel->context.reportSerial);
-    ASSERT_EQ(1u, channel->reportClient->queuedStages().size());
-    EXPECT_EQ(0, channel->reportClient->queuedStages().front().type);
+    ASSERT_EQ(1u, channel->reportClient->recentStages().size());
+    EXPECT_EQ(0, channel->reportClient->recentStages().front().type);
     ASSERT_TRUE(channel->pool);
     ASSERT_TRUE(channel->schedule);
 
+    channel->traffic.addReceivedBytes(*channel->reportClient, 1, 0, 100, false);
     channel->Close();
     EXPECT_EQ(-1, channel->stateSlotIndex);
     EXPECT_EQ(nullptr, environment.FindChannelSlotByUrl(kUrl));
     EXPECT_FALSE(channel->pool);
-    EXPECT_EQ(1, channel->traffic.forcedReports);
+    // The close sent what was counted: a new period starts from zero.
+    EXPECT_EQ(0, channel->traffic.downloadSizeFromCdn);
 }
 
 TEST_F(ChannelTest, ChannelsBeyondTheSlotsPlayWithoutOne) {

@@ -1,0 +1,61 @@
+#include "engine/core/common/FolderGuard.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace core::common {
+
+namespace {
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) == nullptr ? std::string() : std::string(resolved);
+}
+
+bool Inside(const std::string& resolved, const std::string& base) {
+    if (resolved == base) return true;
+    const std::string prefix = base == "/" ? base : base + "/";
+    return resolved.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::string FolderGuard::ResolvePartly(const std::string& path) {
+    if (path.empty() || path[0] != '/') return "";
+    std::string existing = path;
+    std::string rest;
+    while (true) {
+        const std::string real = RealPath(existing);
+        if (!real.empty()) {
+            // What does not exist yet is taken part by part and must not
+            // climb back out.
+            std::string clean;
+            for (size_t start = 0; start < rest.size();) {
+                size_t end = rest.find('/', start + 1);
+                if (end == std::string::npos) end = rest.size();
+                const std::string part = rest.substr(start + 1, end - start - 1);
+                if (part == "..") return "";
+                if (!part.empty() && part != ".") clean += "/" + part;
+                start = end;
+            }
+            return real == "/" && !clean.empty() ? clean : real + clean;
+        }
+        const size_t slash = existing.find_last_of('/');
+        if (slash == std::string::npos || existing == "/") return "";
+        rest = existing.substr(slash) + rest;
+        existing = slash == 0 ? "/" : existing.substr(0, slash);
+    }
+}
+
+std::string FolderGuard::Resolve(const std::string& path) const {
+    const std::string resolved = ResolvePartly(path);
+    if (resolved.empty()) return "";
+    for (const std::string& folder : folders_) {
+        if (folder.empty()) continue;
+        const std::string base = RealPath(folder);
+        if (!base.empty() && Inside(resolved, base)) return resolved;
+    }
+    return "";
+}
+
+}  // namespace core::common

@@ -1,0 +1,175 @@
+// The download routes and the small side routes: support stop, speed stop,
+// the log pipe, the cross-domain policy and the two test pages.
+#include "engine/core/common/File.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/MD5.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/UrlEncoding.h"
+#include "engine/core/entrance/HlsServer.h"
+#include "engine/core/entrance/LogPipe.h"
+#include "engine/core/json/FastWriter.h"
+#include "engine/core/json/Value.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/core/supernode/HttpConnection.h"
+#include "engine/logic/download/HttpManager.h"
+#include "engine/tools/collector/SupportSession.h"
+#include "engine/tools/speedtest/SpeedTest.h"
+
+namespace core::entrance {
+
+using common::Log;
+using supernode::HttpConnection;
+
+namespace {
+
+constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
+
+std::string ParamOr(const HttpConnection& connection, const char* key, const std::string& fallback) {
+    const auto found = connection.params.find(key);
+    return found == connection.params.end() ? fallback : found->second;
+}
+
+int64_t NumberParam(const HttpConnection& connection, const char* key, int64_t fallback) {
+    int64_t value = fallback;
+    const auto found = connection.params.find(key);
+    if (found != connection.params.end() && !common::ParseDecimal64(found->second, value)) value = fallback;
+    return value;
+}
+
+constexpr const char* kCrossDomainPolicy =
+    "<?xml version=\"1.0\"?>\r\n<cross-domain-policy><allow-access-from domain=\"*\" /></cross-domain-policy>";
+
+}  // namespace
+
+void HlsServer::AnswerDownloadState(HttpConnection* connection, int code, const std::string& message) {
+    json::Value reply(json::objectValue);
+    reply["state"]["code"] = code;
+    reply["state"]["msg"] = message;
+    SendJson(connection, reply, kJsonUtf8);
+}
+
+bool HlsServer::ServeDownloadAdd(HttpConnection* connection) {
+    json::Value params;
+    QueryToJson(*connection, params);
+    const std::string url = GetPlayUrlParam(connection->params);
+    Log::Instance()->Info("core::supernode::HlsServer(%d)::Add download task  %s", __LINE__, connection->url.c_str());
+    if (params.find("taskid").asString().empty()) {
+        std::string path = params.find("filepath").asString();
+        common::File::ToUnixPath(path);
+        params["taskid"] = common::MD5::HexString(path);
+    }
+    std::string message;
+    const int code = downloads_->AddTask(url, params, connection->path == "/download/readd", message);
+    AnswerDownloadState(connection, code, message);
+    return true;
+}
+
+bool HlsServer::ServeDownloadAction(const std::string& action, HttpConnection* connection) {
+    json::Value params;
+    QueryToJson(*connection, params);
+    Log::Instance()->Info("core::supernode::HlsServer(%d)::Do download action, params: %s", __LINE__,
+                          connection->url.c_str());
+    const std::string taskid = params.find("taskid").asString();
+    if (downloads_->DoAction(action, taskid, params)) {
+        AnswerDownloadState(connection, 1, " successes");
+    } else if (taskid.empty() && action != "deleteall") {
+        AnswerDownloadState(connection, 0, " failed: no task id");
+    } else {
+        AnswerDownloadState(connection, 0, " failed");
+    }
+    return true;
+}
+
+bool HlsServer::ServeDownloadOffline(HttpConnection* connection) {
+    connection->SendResponse(200, "OK", kJsonUtf8, "{}");
+    return true;
+}
+
+bool HlsServer::ServeDownloadOnline(HttpConnection* connection) { return ServeDownloadOffline(connection); }
+
+bool HlsServer::ServeSupportStop(HttpConnection* connection) {
+    supportSession_->stop(true);
+    json::Value reply(json::objectValue);
+    reply["errorCode"] = 0;
+    SendJson(connection, reply, kJsonUtf8);
+    return true;
+}
+
+bool HlsServer::ServeSpeedStop(HttpConnection* connection) {
+    json::Value reply(json::objectValue);
+    reply["result"] = speedTest_->stop() ? "success" : "failed";
+    SendJson(connection, reply, "application/json");
+    return true;
+}
+
+bool HlsServer::ServeLogPipe(HttpConnection* connection) {
+    json::Value reply(json::objectValue);
+    reply["errorCode"] = 0;
+    json::Value& results = reply["results"];
+    results = json::Value(json::arrayValue);
+    if (logPipe_) {
+        int64_t newestTime = NumberParam(*connection, "time", 0);
+        logPipe_->QueryRecords(NumberParam(*connection, "id", 0), NumberParam(*connection, "time", 0),
+                               static_cast<uint32_t>(NumberParam(*connection, "level", 254)),
+                               ParamOr(*connection, "tags", ""), ParamOr(*connection, "filter", ""),
+                               static_cast<int>(NumberParam(*connection, "limit", 1)), newestTime, results);
+    }
+    SendJson(connection, reply, "application/json");
+    return true;
+}
+
+bool HlsServer::ServeLogText(HttpConnection* connection) {
+    std::string text;
+    if (logPipe_) {
+        logPipe_->QueryText(NumberParam(*connection, "time", 0),
+                            static_cast<uint32_t>(NumberParam(*connection, "level", 254)),
+                            ParamOr(*connection, "tags", ""), ParamOr(*connection, "filter", ""),
+                            static_cast<int>(NumberParam(*connection, "limit", 1)), text);
+    }
+    connection->compress = NumberParam(*connection, "compress", 1) != 0;
+    connection->SendResponse(200, "OK", "text/plain; charset=utf-8", text);
+    return true;
+}
+
+bool HlsServer::ServeCrossDomain(HttpConnection* connection) {
+    connection->SendResponse(200, "OK", "text/xml", kCrossDomainPolicy);
+    return true;
+}
+
+bool HlsServer::ServeShowPlayer(HttpConnection* connection) {
+    std::string enc = ParamOr(*connection, "enc", "");
+    std::string url = ParamOr(*connection, "url", "");
+    if (url.empty()) {
+        enc = "raw";
+        url = "http://" + environment_.GetServiceHost(supernode::Enviroment::kLiveSchedulerHost) + "/live/sample";
+    }
+    connection->SendResponse(
+        200, "OK", "text/html",
+        common::FormatString("<html><head></head><body width='100%%' height='100%%' style='margin:0;border:0;'>\t<video "
+                             "controls autoplay='autoplay' width='100%%' height='100%%' src='/play?enc=%s&url=%s' "
+                             "autoplay='autoplay'></video></body></html>",
+                             common::UrlEncode(enc).c_str(), common::UrlEncode(url).c_str()));
+    return true;
+}
+
+bool HlsServer::ServeShowConsole(HttpConnection* connection) {
+    // Only this engine's own read-only pages: a console framed from another
+    // site could drive the local API with the browser's help.
+    static const char* const kPage =
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />"
+        "<title>RVN Console</title></head><body style=\"margin:0;\">"
+        "<ul>"
+        "<li><a href=\"/state/current\">/state/current</a></li>"
+        "<li><a href=\"/state/downloads\">/state/downloads</a></li>"
+        "<li><a href=\"/state/config\">/state/config</a></li>"
+        "<li><a href=\"/log/text?limit=1000\">/log/text</a></li>"
+        "</ul></body></html>";
+    connection->SendResponse(200, "OK", "text/html", kPage);
+    return true;
+}
+
+}  // namespace core::entrance

@@ -1,0 +1,158 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/supernode/HttpDownloaderListener.h"
+
+namespace json {
+class Value;
+}
+namespace core::common {
+class File;
+}
+namespace core::supernode {
+class HttpDownloader;
+}
+
+namespace logic::download {
+
+class HttpManager;
+
+// One offline download: fetches a media file over HTTP into "<target>.tmp",
+// resumes with a byte range after any interruption and moves the file to its
+// target once the last byte is written. A task URL carrying
+// "vrsVideoInfoId" and "stream" names a service that answers a signed meta
+// request with the real play URL; the task then fetches that URL in 2 MiB
+// ranges and asks for a new one once it is older than 300 s. A transfer
+// that stalls is restarted after a growing pause and fails after
+// kMaxStalls stalls in a row. Engine thread only; held by a shared pointer.
+class HttpItem : public core::supernode::HttpDownloaderListener,
+                 public std::enable_shared_from_this<HttpItem> {
+public:
+    enum State : int32_t {
+        kInit = 0,
+        kStarted = 1,
+        kFinished = 2,
+        kPending = 3,
+        kFailed = 4,
+        kPaused = 5,
+        kRemoved = 6,
+        kConverting = 7,
+    };
+    // errorCode values.
+    static constexpr int32_t kOk = 0;
+    static constexpr int32_t kWriteFailed = 1;
+    static constexpr int32_t kMoveFailed = 3;
+    static constexpr int32_t kNoDataUrl = 4;
+    static constexpr int32_t kServerFailed = 5;
+    static constexpr int32_t kMetaFailed = 13;
+    static constexpr int32_t kDataFailed = 13;
+    static constexpr int32_t kTempFileLost = 14;
+    static constexpr int32_t kOpenFailed = 17;
+    static constexpr int32_t kNotSupported = 18;
+
+    static constexpr int64_t kChunkSize = 2097152;       // bytes per ranged request in meta mode
+    static constexpr int64_t kPlayUrlLifetime = 300000000;  // microseconds
+    static constexpr int kMaxMetaTries = 6;
+    static constexpr int kMaxStalls = 6;
+    static constexpr int kMaxFailedChecks = 3;
+
+    // Time limits, microseconds; tests shorten them.
+    struct Timing {
+        int64_t requestTimeout = 10000000;  // meta time-out and watchdog period
+        int64_t dataTimeout = 30000000;     // no data for this long is a stall
+        int64_t firstRetryDelay = 5000000;  // pause before the first restart; doubles
+        int64_t maxRetryDelay = 600000000;
+    };
+
+    explicit HttpItem(HttpManager& manager);
+    virtual ~HttpItem();
+    HttpItem(const HttpItem&) = delete;
+    HttpItem& operator=(const HttpItem&) = delete;
+
+    static const char* StateName(int32_t state);
+
+    void FromJson(const json::Value& record);
+    // The record of the state file; extended adds the list's extra keys.
+    void ToJson(json::Value& target, bool extended) const;
+
+    bool Start();
+    // Stops every transfer and timer; the state stays.
+    void Close();
+    void Pause();
+    void Requeue();
+    void DeleteFiles();
+    void CheckFailed();
+
+    void OnHttpComplete(core::supernode::HttpDownloader* downloader) override;
+    int32_t OnHttpData(core::supernode::HttpDownloader* downloader) override;
+
+    // Record fields, persisted.
+    int32_t state = kInit;
+    int32_t priority = 0;
+    int32_t errorCode = 0;
+    int32_t removeState = 5;
+    double progress = 0;      // percent
+    int64_t size = -1;        // bytes; -1 until known
+    int64_t finishedSize = 0;  // bytes in the temporary file
+    int64_t downloadRate = 0;  // bytes per second
+    int64_t downloadRateLastest = 0;
+    int64_t createTime = 0;  // engine microseconds, stored in seconds
+    int64_t updateTime = 0;
+    int64_t finishedTime = 0;
+    int64_t transferCompletedTime = 0;
+    std::string id;
+    std::string url;
+    std::string appTag;
+    std::string name;
+    std::string protocol;  // "http" or "ftp"
+    std::string tempPath;
+    std::string filePath;
+    std::string fileName;
+    std::string fileExt;
+    std::string errorDetails;
+
+    // Transfer state, not persisted.
+    bool rangeEnabled = true;
+    bool metaMode = false;
+    int metaTries = 0;
+    int stalls = 0;  // watchdog restarts since data last arrived
+    int chunkCount = 0;
+    int failedChecks = 0;
+    int64_t playUrlTime = 0;
+    int64_t lastDataTime = 0;
+    int64_t requestBytes = 0;  // bytes written by the current request
+    bool firstDataSeen = false;
+    std::string dataUrl;
+    std::string rangeHeader;
+    Timing timing;
+
+private:
+    class Timer;
+
+    void RequestPlayUrl();
+    void StartMetaRequest(const std::string& videoInfoId, const std::string& stream,
+                          const std::string& taskUrl);
+    void OnMetaReply(core::supernode::HttpDownloader& downloader);
+    std::string ParsePlayUrl(const std::string& body) const;
+    void StartData();
+    void OnDataComplete(core::supernode::HttpDownloader& downloader);
+    bool WriteBody(core::supernode::HttpDownloader& downloader);
+    void LearnSize(const core::supernode::HttpDownloader& downloader);
+    void ArmTimer(int64_t micros);
+    void OnTimer();
+    void OnStall();
+    void Finish(int32_t code, const std::string& text);
+    void StopMeta(const char* reason);
+    void StopData(const char* reason);
+
+    HttpManager& manager_;
+    std::unique_ptr<Timer> timer_;
+    std::unique_ptr<core::common::File> file_;
+    std::shared_ptr<core::supernode::HttpDownloader> meta_;
+    std::shared_ptr<core::supernode::HttpDownloader> data_;
+    bool restartPending_ = false;  // the timer waits to restart a stalled transfer
+};
+
+}  // namespace logic::download

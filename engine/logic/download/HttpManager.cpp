@@ -1,0 +1,473 @@
+#include "engine/logic/download/HttpManager.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "engine/core/common/Base64.h"
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/File.h"
+#include "engine/core/common/FolderGuard.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/MD5.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringUtil.h"
+#include "engine/core/json/FastWriter.h"
+#include "engine/core/json/Reader.h"
+#include "engine/core/json/Value.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/logic/base/Manager.h"
+#include "platform/foundation/Asio.h"
+
+namespace logic::download {
+
+using core::common::File;
+using core::common::Log;
+
+class HttpManager::Timer {
+public:
+    explicit Timer(boost::asio::io_context& context) : timer(context) {}
+    boost::asio::steady_timer timer;
+};
+
+namespace {
+
+std::string Param(const json::Value& params, const char* key) { return params.find(key).asString(); }
+
+bool IsActive(const HttpItem& item) { return item.state == HttpItem::kStarted || item.state == HttpItem::kConverting; }
+
+std::string XmlEscape(const std::string& text) {
+    std::string escaped;
+    for (char ch : text) {
+        switch (ch) {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            default: escaped += ch;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+HttpManager::HttpManager(base::Manager& channelManager, core::supernode::Enviroment& environment,
+                         base::EventListener* listener)
+    : channelManager_(channelManager),
+      environment_(environment),
+      listener_(listener),
+      timer_(std::make_unique<Timer>(channelManager.GetIoService())) {}
+
+HttpManager::~HttpManager() = default;
+
+boost::asio::io_context& HttpManager::GetIoService() const { return channelManager_.GetIoService(); }
+
+const std::string& HttpManager::MetaSecret() const { return environment_.downloadMetaSecret; }
+
+bool HttpManager::HasOpenChannel() const { return channelManager_.GetChannelCount() > 0; }
+
+bool HttpManager::Initialize(const std::string& dataDirectory, std::vector<std::string> folders) {
+    folders_ = std::move(folders);
+    if (dataDirectory.empty()) return true;
+    enabled_ = true;
+    statePath_ = core::common::FormatString("%s/%s", dataDirectory.c_str(), kStateFileName);
+    File::ToUnixPath(statePath_);
+    backupPath_ = statePath_ + ".bak";
+    tempPath_ = statePath_ + ".tmp";
+    if (!File::Exists(dataDirectory) && !File::CreateDirectory(dataDirectory, 0, true)) {
+        Log::Instance()->Error("logic::download::HttpManager(%d)::Create data directory(%s) failed (%u:%s)", __LINE__,
+                               dataDirectory.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+    }
+    Log::Instance()->Info("logic::download::HttpManager(%d)::Initialize from state file(%s)", __LINE__,
+                          statePath_.c_str());
+    Load();
+    if (HasOpenChannel()) {
+        PauseRunning();
+    } else {
+        Schedule(true);
+    }
+    ArmTimer();
+    return true;
+}
+
+void HttpManager::Stop() {
+    boost::system::error_code ignored;
+    timer_->timer.cancel(ignored);
+    for (const auto& item : items_) item->Close();
+    Save();
+    items_.clear();
+    enabled_ = false;
+}
+
+void HttpManager::ArmTimer() {
+    timer_->timer.expires_after(std::chrono::microseconds(schedulePeriod));
+    std::shared_ptr<HttpManager> self = shared_from_this();
+    timer_->timer.async_wait([self](const boost::system::error_code& error) {
+        if (error) return;
+        self->OnTimer();
+    });
+}
+
+void HttpManager::OnTimer() {
+    if (HasOpenChannel()) {
+        PauseRunning();
+    } else {
+        Schedule(true);
+    }
+    ArmTimer();
+}
+
+std::shared_ptr<HttpItem> HttpManager::NewItem() {
+    auto item = std::make_shared<HttpItem>(*this);
+    item->timing = itemTiming;
+    return item;
+}
+
+std::string HttpManager::PlaceTarget(const std::string& requested, const std::string& fileName,
+                                     std::string& message) const {
+    std::string path = requested;
+    File::ToUnixPath(path);
+    if (!path.empty() && path.back() == '/') path += fileName.empty() ? "file" : fileName;
+    if (!path.empty() && path[0] != '/' && !folders_.empty()) path = folders_.front() + "/" + path;
+    const std::string placed = core::common::FolderGuard(folders_).Resolve(path);
+    if (placed.empty()) message = "file path is not allowed";
+    return placed;
+}
+
+int HttpManager::AddTask(const std::string& url, const json::Value& params, bool readd, std::string& message) {
+    if (url.empty()) {
+        Log::Instance()->Info("logic::download::HttpManager(%d)::Invalid channel url", __LINE__);
+        message = "Exception";
+        return -3;
+    }
+    if (core::common::ToLower(url.substr(0, 8)) == "https://") {
+        Log::Instance()->Error("logic::download::HttpManager(%d)::Refuse https url(%s): the engine has no TLS client",
+                               __LINE__, url.c_str());
+        message = "https download not supported";
+        return -3;
+    }
+    const std::string protocol = url.rfind("http://", 0) == 0 ? "http" : "ftp";
+    std::string taskId = Param(params, "taskid");
+    if (taskId.empty()) taskId = core::common::MD5::HexString(url);
+    const std::string requestedPath = Param(params, "filepath");
+    if (requestedPath.empty()) {
+        Log::Instance()->Info("logic::download::HttpManager(%d)::Invalid file path, task id(%s), url(%s) failed",
+                              __LINE__, taskId.c_str(), url.c_str());
+        message = "file path is empty";
+        return -4;
+    }
+    std::string fileName = Param(params, "filename");
+    std::string filePath = PlaceTarget(requestedPath, fileName, message);
+    if (filePath.empty()) {
+        Log::Instance()->Error("logic::download::HttpManager(%d)::File path(%s) outside the download folders, task id(%s)",
+                               __LINE__, requestedPath.c_str(), taskId.c_str());
+        return -4;
+    }
+    const std::string duplicateKey = filePath + ".tmp";
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        HttpItem& item = **it;
+        if (item.id != taskId && (item.state == HttpItem::kFinished || item.tempPath != duplicateKey)) continue;
+        if (!readd) {
+            if (item.state == HttpItem::kFinished) {
+                message = "file download completed";
+                return 0;
+            }
+            Log::Instance()->Info("logic::download::HttpManager(%d)::Already exists task, task id(%s), url(%s), ignore",
+                                  __LINE__, taskId.c_str(), url.c_str());
+            message = "task already exist";
+            return -1;
+        }
+        item.Close();
+        items_.erase(it);
+        break;
+    }
+    if (items_.size() >= kCapacity) {
+        Log::Instance()->Info(
+            "logic::download::HttpManager(%d)::Capacity overflow %d item(s), add task id(%s), url(%s) failed", __LINE__,
+            static_cast<int>(kCapacity), taskId.c_str(), url.c_str());
+        message = "Exception";
+        return -3;
+    }
+    auto item = NewItem();
+    item->state = HttpItem::kPending;
+    item->id = taskId;
+    item->url = url;
+    item->protocol = protocol;
+    item->name = Param(params, "name");
+    if (Param(params, "enc") == "base64") item->name = core::common::Base64Decode(item->name);
+    item->appTag = Param(params, "apptag");
+    item->size = params.isMember("filesize") ? params.find("filesize").asInt64() : -1;
+    item->createTime = core::common::GetTickMicroseconds();
+    if (fileName.empty()) fileName = File::GetFileName(filePath);
+    item->fileName = fileName;
+    item->fileExt = Param(params, "fileext");
+    if (item->fileExt.empty()) item->fileExt = File::GetExtension(fileName);
+    if (item->name.empty()) item->name = fileName;
+    if (File::Exists(filePath)) {
+        const std::string free = FreeFileName(filePath);
+        if (free.empty()) {
+            Log::Instance()->Error(
+                "logic::download::HttpManager(%d)::Invalid file path(%s) and try failed, task id(%s), url(%s) failed",
+                __LINE__, filePath.c_str(), taskId.c_str(), url.c_str());
+            message = "file path is invalid";
+            return -4;
+        }
+        filePath = free;
+    }
+    item->filePath = filePath;
+    item->tempPath = filePath + ".tmp";
+    items_.push_front(item);
+    Log::Instance()->Info("logic::download::HttpManager(%d)::Add new task id(%s), url(%s) OK, total %d download(s) now",
+                          __LINE__, taskId.c_str(), url.c_str(), static_cast<int>(items_.size()));
+    RenumberPriorities();
+    Schedule(false);
+    Save();
+    message = "add task success";
+    return 1;
+}
+
+std::string HttpManager::FreeFileName(const std::string& path) {
+    const std::string directory = File::GetDirectory(path);
+    const std::string fileName = File::GetFileName(path);
+    const std::string extension = File::GetExtension(path);
+    std::string base = !extension.empty() && extension.size() < fileName.size()
+                           ? fileName.substr(0, fileName.size() - extension.size() - 1)
+                           : fileName;
+    if (!base.empty() && base.back() == ')') {
+        size_t cut = std::string::npos;
+        for (size_t i = base.size() - 1; i-- > 0;) {
+            if (base[i] >= '0' && base[i] <= '9') continue;
+            if (base[i] != '(') break;
+            cut = i;
+        }
+        if (cut != std::string::npos) base.resize(cut);
+    }
+    for (int n = 1; n <= 100001; ++n) {
+        const std::string candidate = core::common::FormatString(
+            "%s/%s(%d)%s%s", directory.c_str(), base.c_str(), n, extension.empty() ? "" : ".", extension.c_str());
+        if (!File::Exists(candidate)) return candidate;
+    }
+    return "";
+}
+
+bool HttpManager::DoAction(const std::string& action, const std::string& taskid, const json::Value& params) {
+    const bool everyTask = action == "deleteall" || (taskid.empty() && (action == "pause" || action == "resume"));
+    if (taskid.empty() && !everyTask) {
+        Log::Instance()->Error("logic::download::HttpManager(%d)::Download action(%s) needs a task id, nothing done",
+                               __LINE__, action.c_str());
+        return false;
+    }
+    int matched = 0;
+    for (auto it = items_.begin(); it != items_.end();) {
+        const std::shared_ptr<HttpItem> item = *it;
+        if (!everyTask && item->id != taskid) {
+            ++it;
+            continue;
+        }
+        ++matched;
+        if (action == "remove" || action == "delete" || action == "deleteall") {
+            const bool deleteFiles = action == "deleteall" || params.find("del_file").asInt() == 1;
+            item->Close();
+            if (deleteFiles) {
+                Log::Instance()->Info("logic::download::HttpManager(%d)::Delete %stask(%s), file(%s), tmp(%s)",
+                                      __LINE__, action == "deleteall" ? "all " : "", item->id.c_str(),
+                                      item->filePath.c_str(), item->tempPath.c_str());
+                item->DeleteFiles();
+            }
+            it = items_.erase(it);
+            if (action == "deleteall") continue;
+            break;
+        }
+        if (action == "prefer") {
+            items_.splice(items_.begin(), items_, it);
+            break;
+        }
+        if (action == "up") {
+            if (it != items_.begin()) items_.splice(std::prev(it), items_, it);
+            break;
+        }
+        if (action == "down") {
+            auto next = std::next(it);
+            if (next != items_.end()) items_.splice(it, items_, next);
+            break;
+        }
+        if (action == "pause") {
+            item->Pause();
+        } else if (action == "resume" && item->state != HttpItem::kStarted) {
+            item->state = HttpItem::kPending;
+        }
+        ++it;
+    }
+    if (matched == 0) return false;
+    Schedule(false);
+    Save();
+    return true;
+}
+
+void HttpManager::PauseRunning() {
+    int requeued = 0;
+    for (const auto& item : items_) {
+        if (item->state != HttpItem::kStarted) continue;
+        item->Requeue();
+        ++requeued;
+    }
+    if (requeued > 0) Save();
+}
+
+void HttpManager::Schedule(bool save) {
+    if (items_.empty() || HasOpenChannel()) return;
+    int active = 0;
+    for (const auto& item : items_) active += IsActive(*item) ? 1 : 0;
+    if (active >= kParallelLimit) return;
+    int started = 0;
+    for (auto it = items_.begin(); it != items_.end() && active < kParallelLimit; ++it) {
+        // Held here: a task that fails at once may change the list.
+        const std::shared_ptr<HttpItem> item = *it;
+        if (item->state == HttpItem::kFailed) {
+            item->CheckFailed();
+        } else if (item->state == HttpItem::kPending) {
+            item->Start();
+            ++active;
+            ++started;
+        }
+    }
+    if (started == 0) return;
+    if (save) Save();
+    Log::Instance()->Info(
+        "logic::download::HttpManager(%d)::Schedule %d new download(s), %d downloading item(s), total %d download(s) now",
+        __LINE__, started, active, static_cast<int>(items_.size()));
+}
+
+void HttpManager::RenumberPriorities() {
+    int32_t priority = 0;
+    for (const auto& item : items_) item->priority = ++priority;
+}
+
+void HttpManager::ToJson(json::Value& target) const {
+    target = json::Value(json::arrayValue);
+    for (const auto& item : items_) item->ToJson(target.append(json::Value()), true);
+}
+
+std::string HttpManager::ToXml() const {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><resources>";
+    for (const auto& item : items_) {
+        const std::pair<const char*, std::string> members[] = {
+            {"apptag_", item->appTag},
+            {"taskid_", item->id},
+            {"state_", std::to_string(item->state)},
+            {"stateName_", HttpItem::StateName(item->state)},
+            {"removedState_", std::to_string(item->removeState)},
+            {"priority_", std::to_string(item->priority)},
+            {"errorCode_", std::to_string(item->errorCode)},
+            {"url_", item->url},
+            {"filename_", item->fileName},
+            {"filepathTmp_", item->tempPath},
+            {"filepath_", item->filePath},
+            {"createTime_", std::to_string(item->createTime / 1000000)},
+            {"progress_", core::common::DoubleToString(item->progress)},
+            {"finishedSize_", std::to_string(item->finishedSize)},
+            {"size_", std::to_string(item->size)},
+            {"fileext_", item->fileExt},
+            {"downloadRate_", std::to_string(item->downloadRate)},
+            {"base64Url_", core::common::Base64Encode(item->url)},
+        };
+        xml += "<resource>";
+        for (const auto& [name, value] : members) {
+            xml += core::common::FormatString("<%s>%s</%s>", name, XmlEscape(value).c_str(), name);
+        }
+        xml += "</resource>";
+    }
+    return xml + "</resources>";
+}
+
+bool HttpManager::Save() {
+    if (statePath_.empty() || !enabled_) return false;
+    json::Value root(json::objectValue);
+    json::Value& list = root["items"];
+    list = json::Value(json::arrayValue);
+    for (const auto& item : items_) item->ToJson(list.append(json::Value()), false);
+    lastSaveTime = core::common::GetSystemTimeMicroseconds();
+    root["lastSaveTime"] = json::Value(static_cast<json::Int64>(lastSaveTime));
+    const std::string text = json::FastWriter().write(root);
+    File file;
+    if (!file.Open(tempPath_, File::kWrite | File::kBinary)) {
+        Log::Instance()->Error("logic::download::HttpManager(%d)::Open file(%s) to write failed (%u:%s)", __LINE__,
+                               tempPath_.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+        return false;
+    }
+    const int64_t written = file.WriteData(text.data(), static_cast<int64_t>(text.size()), 10240);
+    const bool synced = file.Sync();
+    file.Close();
+    if (written != static_cast<int64_t>(text.size()) || !synced) {
+        Log::Instance()->Error("logic::download::HttpManager(%d)::Write to file(%s) failed (%u:%s)", __LINE__,
+                               tempPath_.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+        File::Remove(tempPath_);
+        return false;
+    }
+    // The file written last stays as the backup until the new one is in place.
+    if (File::Exists(statePath_) && !File::Rename(statePath_, backupPath_, true)) {
+        Log::Instance()->Error("logic::download::HttpManager(%d)::Keep backup(%s) failed (%u:%s)", __LINE__,
+                               backupPath_.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+    }
+    if (!File::Rename(tempPath_, statePath_, true)) {
+        Log::Instance()->Error("logic::download::HttpManager(%d)::Move file(%s) to(%s) failed (%u:%s)", __LINE__,
+                               tempPath_.c_str(), statePath_.c_str(), static_cast<unsigned>(errno),
+                               std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void HttpManager::Load() {
+    for (const std::string* path : {&statePath_, &backupPath_}) {
+        if (!File::Exists(*path)) continue;
+        if (LoadFrom(*path)) return;
+        SetAside(*path);
+    }
+}
+
+void HttpManager::SetAside(const std::string& path) {
+    const std::string aside = core::common::FormatString(
+        "%s.unreadable-%ld", path.c_str(), static_cast<long>(core::common::GetSystemTimeMicroseconds() / 1000000));
+    const bool moved = File::Rename(path, aside, false);
+    Log::Instance()->Error("logic::download::HttpManager(%d)::Unreadable state file(%s) moved to(%s) %s", __LINE__,
+                           path.c_str(), aside.c_str(), moved ? "OK" : "FAILED");
+}
+
+bool HttpManager::LoadFrom(const std::string& path) {
+    File file;
+    if (!file.Open(path, File::kRead | File::kBinary)) {
+        Log::Instance()->Error("logic::download::HttpManager(%d)::Open file(%s) to read failed (%u:%s)", __LINE__,
+                               path.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+        return false;
+    }
+    std::string text;
+    if (file.ReadString(text, kMaxStateFileSize) < 0) {
+        Log::Instance()->Error("logic::download::HttpManager(%d)::Read from file(%s) failed (%u:%s)", __LINE__,
+                               path.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+        return false;
+    }
+    json::Value root;
+    json::Reader reader;
+    if (!reader.parse(text, root) || !root.isObject() || !root.find("items").isArray()) {
+        Log::Instance()->Error("logic::download::HttpManager(%d)::Parse json from(%s), data(size: %d) failed",
+                               __LINE__, path.c_str(), static_cast<int>(text.size()));
+        return false;
+    }
+    lastSaveTime = root.find("lastSaveTime").asInt64();
+    const json::Value& list = root.find("items");
+    Log::Instance()->Info("logic::download::HttpManager(%d)::Loaded %d tasks from state file", __LINE__,
+                          static_cast<int>(list.size()));
+    for (json::Value::UInt i = 0; i < list.size(); ++i) {
+        auto item = NewItem();
+        item->FromJson(list[i]);
+        if (item->state == HttpItem::kStarted || item->state == HttpItem::kPending) {
+            item->state = File::Exists(File::GetDirectory(item->tempPath)) ? HttpItem::kPending : HttpItem::kPaused;
+        }
+        items_.push_back(item);
+    }
+    return true;
+}
+
+}  // namespace logic::download

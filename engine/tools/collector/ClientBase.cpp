@@ -1,0 +1,98 @@
+#include "engine/tools/collector/ClientBase.h"
+
+#include <random>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/supernode/Context.h"
+#include "engine/core/supernode/EngineVersion.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/core/supernode/MetaData.h"
+#include "engine/core/supernode/Url.h"
+#include "engine/tools/collector/ReportClient.h"
+
+namespace tools::collector {
+
+namespace {
+
+using Query = std::map<std::string, std::string>;
+using core::supernode::MetaData;
+
+void SetIfNotEmpty(Query& query, const char* key, const std::string& value) {
+    if (!value.empty()) query[key] = value;
+}
+
+std::string Flag(bool on) { return on ? "1" : "0"; }
+
+std::string Number(int64_t value) { return std::to_string(value); }
+
+void AddNamedKeys(const ReportClient& client, Query& query) {
+    const auto& environment = client.environment();
+    const auto& context = client.context();
+    const auto& meta = client.meta();
+    static std::mt19937 random{std::random_device{}()};
+    query["time"] = Number(core::common::GetTickMicroseconds() / 1000000);
+    query["nt"] = Number(environment.networkType);
+    query["iipl"] = environment.GetLocalIps("*");
+    query["dt"] = environment.deviceType;
+    query["dos"] = environment.osType;
+    query["gid"] = meta.p2pGroupId;
+    query["vf"] = context.videoFormat;
+    query["vt"] = context.videoType;
+    query["qos"] = Number(context.qos);
+    query["rvnv"] = ReportClient::VersionText();
+    query["dur"] = Number(meta.type == MetaData::kTypeVod ? meta.totalDuration / 1000 : 0);
+    query["sid"] = context.streamId;
+    query["p-rtc"] = Flag(!context.protocolWebrtcDisabled);
+    query["cmfid"] = environment.moduleId;
+    query["r"] = core::common::FormatString("0.%d", static_cast<int>(random() & 0x7fffffff));
+    // The customer id of the play request; the channel name goes in "ch" only.
+    SetIfNotEmpty(query, "custid", context.custid);
+    query["cid"] = context.channelId;
+    if (meta.type == MetaData::kTypeVod) query["vs"] = Number(meta.totalTsLength + meta.totalEsLength);
+}
+
+void AddNumberedKeys(const ReportClient& client, Query& query) {
+    const auto& environment = client.environment();
+    const auto& context = client.context();
+    const auto& meta = client.meta();
+    query["gID"] = meta.p2pGroupId;
+    query["vformat"] = context.videoFormat;
+    query["vtype"] = context.videoType;
+    query["package"] = environment.externalAppPackageName;
+    query["ver"] = ReportClient::VersionText();
+    if (meta.type != MetaData::kTypeLive) query["gdur"] = Number(meta.totalDuration / 1000);
+    query["streamid"] = context.streamId;
+    query["rvnid"] = environment.moduleId;
+    SetIfNotEmpty(query, "ch", context.t3partyAppChannel);
+    SetIfNotEmpty(query, "custid", context.custid);
+}
+
+}  // namespace
+
+void ClientBase::buildParams(ReportClient& client, core::supernode::Url& url) const {
+    const auto& environment = client.environment();
+    const auto& context = client.context();
+    Query& query = url.query;
+    query["p2p"] = Flag(environment.p2pEnabled);
+    query["type"] = context.playType;
+    query["termid"] = Number(context.terminalType);
+    query["platid"] = context.platformId;
+    query["splatid"] = context.subPlatformId;
+    query["geo"] = context.geo;
+    query["appid"] = environment.externalAppId;
+    query["p-rtmfp"] = Flag(!context.protocolRtmfpDisabled);
+    query["p-rvn"] = Flag(!context.protocolWebsocketDisabled);
+    query["rvnport"] = Number(environment.hlsServerPort);
+    SetIfNotEmpty(query, "p1", context.addtionalParam1);
+    SetIfNotEmpty(query, "p2", context.addtionalParam2);
+    SetIfNotEmpty(query, "p3", context.addtionalParam3);
+    SetIfNotEmpty(query, "uuid", context.appUuid);
+    if (client.namedReports()) {
+        AddNamedKeys(client, query);
+    } else {
+        AddNumberedKeys(client, query);
+    }
+}
+
+}  // namespace tools::collector

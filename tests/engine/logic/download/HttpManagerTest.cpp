@@ -1,0 +1,246 @@
+#include "engine/logic/download/HttpManager.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "engine/core/json/Value.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/logic/base/Manager.h"
+#include "platform/foundation/Asio.h"
+#include "engine/core/common/MD5.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/tools/collector/CollectorProcess.h"
+#include "tests/support/TestSupport.h"
+
+namespace logic::download {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HttpManagerTest : public ::testing::Test {
+protected:
+    HttpManagerTest() { fs::create_directories(folder()); }
+    ~HttpManagerTest() override {
+        for (auto& downloads : managers_) downloads->Stop();
+        io.restart();
+        io.poll();
+    }
+
+    fs::path folder() const { return data_ / "dl"; }
+
+    std::shared_ptr<HttpManager> NewManager() {
+        auto downloads = std::make_shared<HttpManager>(channels, environment, nullptr);
+        downloads->itemTiming = timing;
+        downloads->Initialize(data_.path().string(), {folder().string()});
+        managers_.push_back(downloads);
+        return downloads;
+    }
+
+    static json::Value Params(const std::string& taskid, const std::string& filepath) {
+        json::Value params(json::objectValue);
+        params["taskid"] = taskid;
+        params["filepath"] = filepath;
+        return params;
+    }
+
+    int Add(HttpManager& downloads, const std::string& taskid, const std::string& filepath,
+            std::string* message = nullptr, const std::string& url = "http://127.0.0.1:9/x.mp4") {
+        std::string text;
+        const int code = downloads.AddTask(url, Params(taskid, filepath), false, text);
+        if (message) *message = text;
+        return code;
+    }
+
+    static std::vector<std::string> Ids(const HttpManager& downloads) {
+        std::vector<std::string> ids;
+        for (const auto& item : downloads.Items()) ids.push_back(item->id);
+        return ids;
+    }
+
+    supernodetest::QuietEngineLog log_;
+    testsupport::TempDir data_;
+    boost::asio::io_context io;
+    core::supernode::Enviroment environment;
+    base::Manager channels{io, environment};
+    HttpItem::Timing timing;
+    std::vector<std::shared_ptr<HttpManager>> managers_;
+};
+
+// Targets stay inside the download folder: relative paths land in it, and
+// no path, link or ".." leads out of it.
+TEST_F(HttpManagerTest, TargetsOutsideTheDownloadFolderAreRefused) {
+    fs::create_directory_symlink(data_.path(), folder() / "out");
+    auto downloads = NewManager();
+    struct Case {
+        std::string path;
+        int code;
+        std::string message;
+    };
+    const std::string inside = folder().string();
+    const Case cases[] = {
+        {inside + "/a/x.mp4", 1, "add task success"},
+        {"b/y.mp4", 1, "add task success"},
+        {"/etc/passwd", -4, "file path is not allowed"},
+        {inside + "/../escape.mp4", -4, "file path is not allowed"},
+        {"../escape.mp4", -4, "file path is not allowed"},
+        {inside + "/out/rvn-download-states.json", -4, "file path is not allowed"},
+        {"", -4, "file path is empty"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string message;
+        EXPECT_EQ(Add(*downloads, "t" + std::to_string(++n), c.path, &message), c.code) << c.path;
+        EXPECT_EQ(message, c.message) << c.path;
+    }
+    ASSERT_EQ(downloads->Items().size(), 2u);
+    EXPECT_EQ(downloads->Items().front()->filePath, inside + "/b/y.mp4");
+    EXPECT_FALSE(fs::exists(data_ / "escape.mp4.tmp"));
+}
+
+TEST_F(HttpManagerTest, HttpsUrlsFailClearlyInsteadOfGoingOutAsPlainHttp) {
+    auto downloads = NewManager();
+    std::string message;
+    EXPECT_EQ(Add(*downloads, "s", "s.mp4", &message, "https://127.0.0.1/s.mp4"), -3);
+    EXPECT_EQ(message, "https download not supported");
+    EXPECT_TRUE(downloads->Items().empty());
+}
+
+TEST_F(HttpManagerTest, AnExistingTargetGetsTheFirstFreeNumberedName) {
+    const std::string base = folder().string();
+    for (const char* name : {"x.mp4", "v(3).mp4", "v(1).mp4", "plain"}) testsupport::writeFile(folder() / name, "");
+    const std::pair<std::string, std::string> cases[] = {
+        {base + "/x.mp4", base + "/x(1).mp4"},
+        {base + "/v(3).mp4", base + "/v(2).mp4"},
+        {base + "/plain", base + "/plain(1)"},
+    };
+    for (const auto& [taken, free] : cases) EXPECT_EQ(HttpManager::FreeFileName(taken), free);
+    auto downloads = NewManager();
+    ASSERT_EQ(Add(*downloads, "x", "x.mp4"), 1);
+    EXPECT_EQ(downloads->Items().front()->filePath, base + "/x(1).mp4");
+}
+
+TEST_F(HttpManagerTest, AnEmptyTaskIdActsOnNoTaskAndDeleteAllOnEvery) {
+    auto downloads = NewManager();
+    for (const char* id : {"a", "b", "c"}) ASSERT_EQ(Add(*downloads, id, std::string(id) + ".mp4"), 1);
+    const json::Value none(json::objectValue);
+    for (const char* action : {"delete", "remove", "prefer", "up", "down"}) {
+        EXPECT_FALSE(downloads->DoAction(action, "", none)) << action;
+    }
+    EXPECT_EQ(Ids(*downloads), (std::vector<std::string>{"c", "b", "a"}));
+
+    EXPECT_TRUE(downloads->DoAction("pause", "", none));
+    for (const auto& item : downloads->Items()) EXPECT_EQ(item->state, HttpItem::kPaused);
+    EXPECT_TRUE(downloads->DoAction("down", "c", none));
+    EXPECT_EQ(Ids(*downloads), (std::vector<std::string>{"b", "c", "a"}));
+
+    testsupport::writeFile(folder() / "a.mp4.tmp", "part");
+    EXPECT_TRUE(downloads->DoAction("deleteall", "b", none));
+    EXPECT_TRUE(downloads->Items().empty());
+    EXPECT_FALSE(fs::exists(folder() / "a.mp4.tmp"));
+}
+
+// A save goes through ".tmp" and keeps the last file as ".bak"; a state file
+// that cannot be read is set aside and the backup's tasks come back.
+TEST_F(HttpManagerTest, AnUnreadableStateFileFallsBackToTheBackupAndIsKept) {
+    {
+        auto downloads = NewManager();
+        ASSERT_EQ(Add(*downloads, "a", "a.mp4"), 1);
+        ASSERT_EQ(Add(*downloads, "b", "b.mp4"), 1);
+    }
+    const fs::path state = data_ / HttpManager::kStateFileName;
+    ASSERT_TRUE(fs::exists(state));
+    ASSERT_TRUE(fs::exists(state.string() + ".bak"));
+    EXPECT_FALSE(fs::exists(state.string() + ".tmp"));
+    // Cut short as by a crash in the middle of writing it.
+    const std::string broken = testsupport::readFile(state).substr(0, 40);
+    testsupport::writeFile(state, broken);
+
+    auto reloaded = NewManager();
+    EXPECT_FALSE(reloaded->Items().empty());
+    std::string aside;
+    for (const auto& entry : fs::directory_iterator(data_.path())) {
+        if (entry.path().filename().string().find(".unreadable-") != std::string::npos) aside = entry.path();
+    }
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(testsupport::readFile(aside), broken);
+}
+
+// A listening socket that never accepts: connections open, no byte comes.
+class SilentServer {
+public:
+    SilentServer() {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(socket_, 16);
+        socklen_t length = sizeof(address);
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(socket_); }
+    int port() const { return port_; }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
+// A stalled transfer is restarted after a growing pause and, after the
+// last allowed stall, fails instead of restarting for ever.
+TEST_F(HttpManagerTest, AStalledDownloadBacksOffAndThenFails) {
+    timing.requestTimeout = 20000;
+    timing.dataTimeout = 100000;
+    timing.firstRetryDelay = 50000;
+    SilentServer silent;
+    auto downloads = NewManager();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Add(*downloads, "s", "s.mp4", nullptr, "http://127.0.0.1:" + std::to_string(silent.port()) + "/s.mp4"),
+              1);
+    const std::shared_ptr<HttpItem> item = downloads->Items().front();
+    const auto deadline = start + std::chrono::seconds(30);
+    while (item->state == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
+        io.run_for(std::chrono::milliseconds(20));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(item->state, HttpItem::kFailed);
+    EXPECT_EQ(item->errorCode, HttpItem::kDataFailed);
+    EXPECT_EQ(item->errorDetails, "Data Download Failed");
+    // Six stalls of 0.1 s and pauses of 0.05, 0.1, 0.2, 0.4 and 0.8 s.
+    EXPECT_GE(seconds, 2.0);
+}
+
+// A task URL naming a video and a stream first asks for its play URL, signed
+// with the configured secret; a reply without one fails the task at once.
+TEST_F(HttpManagerTest, MetaRequestsAreSignedWithTheConfiguredSecret) {
+    collectortest::CollectorProcess meta("answer");
+    ASSERT_GT(meta.port(), 0);
+    environment.downloadMetaSecret = "a-secret-of-our-own";
+    auto downloads = NewManager();
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(meta.port()) + "/meta?vrsVideoInfoId=v7&stream=mp4_800";
+    ASSERT_EQ(Add(*downloads, "m", "m.mp4", nullptr, url), 1);
+    const std::shared_ptr<HttpItem> item = downloads->Items().front();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (item->state == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
+        io.run_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(item->state, HttpItem::kFailed);
+    EXPECT_EQ(item->errorCode, HttpItem::kNoDataUrl);
+    const auto requests = meta.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const json::Value& query = requests[0]["query"];
+    const std::string timestamp = query["timestamp"].asString();
+    EXPECT_EQ(query["sig"].asString(),
+              core::common::MD5::HexString("stream=mp4_800&timestamp=" + timestamp + "&vrsVideoInfoId=v7" +
+                                           "a-secret-of-our-own"));
+}
+
+}  // namespace
+}  // namespace logic::download

@@ -1,0 +1,32 @@
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/json/Value.h"
+#include "tests/support/TestSupport.h"
+
+namespace collectortest {
+
+// collector.py on a free loopback port: records every report it receives.
+class CollectorProcess {
+public:
+    // mode: "answer" or "hang" (reads each request, never replies).
+    explicit CollectorProcess(const std::string& mode);
+    ~CollectorProcess();
+    CollectorProcess(const CollectorProcess&) = delete;
+    CollectorProcess& operator=(const CollectorProcess&) = delete;
+
+    int port() const { return port_; }
+    // One object per request received so far: "time", "method", "path",
+    // "query" and "body".
+    std::vector<json::Value> Requests() const;
+
+private:
+    testsupport::TempDir dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace collectortest
