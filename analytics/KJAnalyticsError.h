@@ -1,9 +1,17 @@
 #pragma once
+#include <memory>
 #include <string>
 
-// Why a registry operation was refused.
-struct KJAnalyticsError {
-    // -1: a provider of that class is already registered; -2: no provider.
-    long code = 0;
-    std::string description;
+#include "platform/net/NetError.h"
+
+// An error the application reports to analytics, under its own identifier.
+class KJAnalyticsError {
+public:
+    static std::shared_ptr<KJAnalyticsError> analyticsErrorWithIdentifier(std::string identifier,
+                                                                          net::Error originalError) {
+        return std::make_shared<KJAnalyticsError>(KJAnalyticsError{std::move(identifier), std::move(originalError)});
+    }
+
+    std::string identifier;
+    net::Error originalError;
 };

@@ -7,6 +7,7 @@
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Helpers/WNServiceKeys.h"
+#include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Mine/UserManager.h"
 #include "Classes/Root/WNTabBarController.h"
 #include "Classes/Share/ShareAPIManager.h"
@@ -21,6 +22,7 @@
 #include "analytics/KJAnalyticsConfiguration.h"
 #include "analytics/MetrionProvider.h"
 #include "analytics/WNAnalyticsService.h"
+#include "analytics/WNProtobuf.h"
 #include "platform/coredata/Stack.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -178,6 +180,8 @@ void AppDelegate::startAnalytics() {
     KJAnalytics::setupWithConfiguration(inHouse ? KJAnalyticsConfiguration::debugConfiguration()
                                                 : KJAnalyticsConfiguration::standardConfiguration());
     KJAnalytics::registerProvider(provider);
+    // The device-info report compares by the keychain device id.
+    WNProtobuf::setDeviceIdSource(&WNUtitiesMethod::keyChainValue);
     step("analytics");
 }
 

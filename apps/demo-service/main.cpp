@@ -16,6 +16,7 @@
 
 #include "apps/demo-service/CdnHandler.h"
 #include "apps/demo-service/DemoService.h"
+#include "apps/demo-service/DeviceInfoHandler.h"
 #include "apps/demo-service/FailOnCommand.h"
 #include "apps/demo-service/FixtureHandler.h"
 #include "apps/demo-service/RequestLog.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
         demo::RequestLog log(options.logFile);
         demo::DemoService service(options.address, static_cast<uint16_t>(options.port), log);
         service.addHandler(std::make_unique<demo::FailOnCommand>());
+        service.addHandler(std::make_unique<demo::DeviceInfoHandler>());
         auto fixtures = std::make_unique<demo::FixtureHandler>(options.dataDir);
         size_t routes = fixtures->routeCount();
         service.addHandler(std::move(fixtures));

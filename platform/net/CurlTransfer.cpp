@@ -118,7 +118,7 @@ void CurlTransfer::applyRequest(const HttpRequest& request) {
     // send the client to file:// or other protocols.
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, request.followsRedirects ? 1L : 0L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 16L);
     curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
     // Loopback services are always reached directly, whatever proxy the

@@ -22,6 +22,9 @@ struct HttpRequest {
     std::string body;
     double timeoutInterval = 60.0;  // seconds for the whole exchange
     CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
+    // Off for requests whose body must reach only the host they name: a
+    // redirect then comes back as the 3xx answer it is.
+    bool followsRedirects = true;
 };
 
 }  // namespace net

@@ -22,15 +22,15 @@ void AnalyticsClient::setLogEnabled(bool enabled) {
     log_ = enabled;
 }
 
-void AnalyticsClient::startWithAppKey(const std::string& appKey, const std::string& channelId) {
+void AnalyticsClient::startWithAppKey(const std::string& appKey, std::optional<std::string> channelId) {
     std::lock_guard lock(mutex_);
     started_ = !appKey.empty();
     appKey_ = appKey;
-    channelId_ = channelId;
+    channelId_ = std::move(channelId);
 }
 
 void AnalyticsClient::trackEvent(const std::string& identifier, const std::string& label,
-                                 const std::map<std::string, std::string>& parameters) {
+                                 const Parameters& parameters) {
     std::lock_guard lock(mutex_);
     if (started_) events_.push_back({identifier, label, parameters});
 }
@@ -55,7 +55,7 @@ bool AnalyticsClient::hasAppKey(const std::string& appKey) const {
     return started_ && appKey_ == appKey;
 }
 
-std::string AnalyticsClient::channelId() const {
+std::optional<std::string> AnalyticsClient::channelId() const {
     std::lock_guard lock(mutex_);
     return channelId_;
 }
@@ -84,7 +84,7 @@ void AnalyticsClient::resetForTesting() {
     std::lock_guard lock(mutex_);
     started_ = crashReports_ = signalReports_ = log_ = false;
     appKey_.clear();
-    channelId_.clear();
+    channelId_.reset();
     events_.clear();
     pages_.clear();
 }

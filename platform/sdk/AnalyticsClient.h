@@ -1,8 +1,10 @@
 #pragma once
-#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/PropertyList.h"
 
 namespace sdk {
 
@@ -12,10 +14,12 @@ namespace sdk {
 // client drops them before that.
 class AnalyticsClient {
 public:
+    using Parameters = std::optional<foundation::PropertyList::Dictionary>;
+
     struct TrackedEvent {
         std::string identifier;
         std::string label;
-        std::map<std::string, std::string> parameters;
+        Parameters parameters;  // absent when the event had none
     };
 
     static AnalyticsClient& shared();
@@ -23,16 +27,16 @@ public:
     void setCrashReportEnabled(bool enabled);
     void setSignalReportEnabled(bool enabled);
     void setLogEnabled(bool enabled);
-    void startWithAppKey(const std::string& appKey, const std::string& channelId);
-    void trackEvent(const std::string& identifier, const std::string& label,
-                    const std::map<std::string, std::string>& parameters);
+    // No channel identifier leaves the session without one.
+    void startWithAppKey(const std::string& appKey, std::optional<std::string> channelId);
+    void trackEvent(const std::string& identifier, const std::string& label, const Parameters& parameters);
     void beginPage(const std::string& name);
     void endPage(const std::string& name);
 
     // What the client holds (for tests and the diagnostics).
     bool isSessionStarted() const;
     bool hasAppKey(const std::string& appKey) const;
-    std::string channelId() const;
+    std::optional<std::string> channelId() const;
     bool crashReportEnabled() const;
     bool logEnabled() const;
     std::vector<TrackedEvent> trackedEvents() const;
@@ -43,7 +47,7 @@ private:
     mutable std::mutex mutex_;
     bool started_ = false;
     std::string appKey_;
-    std::string channelId_;
+    std::optional<std::string> channelId_;
     bool crashReports_ = false;
     bool signalReports_ = false;
     bool log_ = false;

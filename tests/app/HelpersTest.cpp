@@ -7,6 +7,7 @@
 #include "analytics/KJAnalytics.h"
 #include "analytics/MetrionProvider.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/NetError.h"
 #include "platform/security/Keychain.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -90,9 +91,10 @@ TEST_F(HelpersTest, NetworkValidityFollowsTheStatus) {
 }
 
 TEST_F(HelpersTest, AnalyticsRegistryRefusesNullAndDuplicateProviders) {
-    KJAnalyticsError error;
+    net::Error error;
     EXPECT_FALSE(KJAnalytics::registerProvider(nullptr, &error));
     EXPECT_EQ(error.code, -2);
+    EXPECT_EQ(error.domain, KJAnalytics::kIllegalProviderErrorDomain);
     EXPECT_TRUE(KJAnalytics::registerProvider(std::make_shared<MetrionProvider>("A")));
     EXPECT_FALSE(KJAnalytics::registerProvider(std::make_shared<MetrionProvider>("B"), &error));
     EXPECT_EQ(error.code, -1);

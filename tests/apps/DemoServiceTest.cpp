@@ -147,3 +147,29 @@ TEST(DemoService, RunScriptWaitsForTheWholeFirstLineOfASlowService) {
     EXPECT_NE(output.find("\"korvanta_ipad_version\": \"1.0.0\""), std::string::npos) << output;
     EXPECT_NE(output.find("demo service stopped"), std::string::npos) << output;
 }
+
+TEST(DemoService, DeviceInfoEndpointAcceptsOnlyADeviceInfoMessage) {
+    DemoServiceProcess service;
+    ASSERT_TRUE(service.started());
+    const std::string post = "curl -s --data-binary @- -H 'Content-Type: application/x-protobuf' " +
+                             service.baseUrl() + "/dp/proto/writeDataInfo.do";
+    const std::string encode = "protoc --encode=deviceinfo.DataInfoEntity -I '" +
+                               (testsupport::sourceDir() / "analytics").string() + "' DataInfo.proto";
+    struct Case {
+        const char* what;
+        std::string body;  // a shell command writing the request body
+        json code;
+    };
+    const Case cases[] = {
+        {"a full message", "printf 'uuid: \"A1\" platform: \"iOS\" extField20: \"x\"' | " + encode, "200"},
+        {"no device id", "printf '\\062\\003iOS'", 400},  // only field 6
+        {"not a message", "printf '\\377\\377\\377'", 400},
+    };
+    for (const auto& c : cases) {
+        std::string reply;
+        ASSERT_EQ(testsupport::runCommand(c.body + " | " + post, &reply), 0) << c.what;
+        auto answer = json::parse(reply, nullptr, false);
+        ASSERT_TRUE(answer.is_object()) << c.what << ": " << reply;
+        EXPECT_EQ(answer["code"], c.code) << c.what;
+    }
+}

@@ -60,6 +60,7 @@ struct LoopbackHttpServer::Impl {
         response.version(11);
         response.result(static_cast<unsigned>(reply.status));
         response.set(http::field::content_type, reply.contentType);
+        for (const auto& [name, value] : reply.headers.fields()) response.set(name, value);
         response.keep_alive(false);
         response.body() = reply.body;
         response.prepare_payload();
