@@ -20,18 +20,28 @@ namespace {
 using Reporter = QMMediaPlayerAnalyticsEventReporter;
 using Parameters = std::map<std::string, std::string>;
 
+// What the registry handed over, with the parameter values as the texts the kit sent.
+struct RecordedEvent {
+    std::string identifier;
+    std::string name;
+    Parameters parameters;
+};
+
 class RecordingProvider : public KJAnalyticsProvider {
 public:
-    void startupWithConfiguration(const KJAnalyticsConfiguration&) override {}
-    void submitEvent(const KJAnalyticsEvent& event) override {
+    void startupWithConfiguration(const std::shared_ptr<KJAnalyticsConfiguration>&) override {}
+    void submitEvent(const std::shared_ptr<KJAnalyticsEvent>& event) override {
+        RecordedEvent recorded{event->identifier, event->name, {}};
+        for (const auto& [key, value] : event->parameters.value_or(foundation::PropertyList::Dictionary{}))
+            recorded.parameters[key] = value.asString();
         std::lock_guard lock(mutex);
-        events.push_back(event);
+        events.push_back(std::move(recorded));
     }
     void didEnterPage(const std::string&) override {}
     void didLeavePage(const std::string&) override {}
 
     std::mutex mutex;
-    std::vector<KJAnalyticsEvent> events;
+    std::vector<RecordedEvent> events;
 };
 
 class AnalyticsEventsTest : public playertest::RegisteredKitTest {

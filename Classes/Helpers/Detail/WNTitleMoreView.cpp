@@ -1,7 +1,7 @@
 #include "Classes/Helpers/Detail/WNTitleMoreView.h"
 
 #include "Classes/Base/WNViewController.h"
-#include "Classes/Helpers/Detail/WNDetailEvents.h"
+#include "analytics/WNAnalyticsService.h"
 #include "Classes/Helpers/TipTool.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -161,7 +161,7 @@ void WNTitleMoreView::favouriteSaved(WNFavouriteRecord::Kind kind, const std::st
     if (isNews) {
         if (auto host = delegate.lock()) host->titleMoreViewCollectBtnClick(adding);
     }
-    if (isNews && adding && type_ == 1) WNDetailEvents::appAlbumFavorite(id);
-    if (isNews && adding && type_ == 0) WNDetailEvents::appNewsFavorite(id);
-    if (!isNews) adding ? WNDetailEvents::appTopicsFavorite(id) : WNDetailEvents::appFavoriteTopicsDelate(id);
+    if (isNews && adding && type_ == 1) WNAnalyticsService::appAlbumFavorite(id);
+    if (isNews && adding && type_ == 0) WNAnalyticsService::appNewsFavorite(id);
+    if (!isNews) adding ? WNAnalyticsService::appTopicsFavorite(id) : WNAnalyticsService::appFavoriteTopicsDelate(id);
 }

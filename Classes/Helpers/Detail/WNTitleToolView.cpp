@@ -1,7 +1,7 @@
 #include "Classes/Helpers/Detail/WNTitleToolView.h"
 
 #include "Classes/Comment/WNCommentButton.h"
-#include "Classes/Helpers/Detail/WNDetailEvents.h"
+#include "analytics/WNAnalyticsService.h"
 #include "Classes/Helpers/Detail/WNTitleMoreView.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -54,7 +54,7 @@ ui::Point WNTitleToolView::moreButtonBottom() const {
 
 void WNTitleToolView::commentButtonAction() {
     if (auto host = delegate.lock()) host->titleToolCommentAction();
-    WNDetailEvents::appCommentClick();
+    WNAnalyticsService::appCommentClick();
 }
 
 void WNTitleToolView::moreButtonAction() {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Parameters = std::map<std::string, std::string>;
+using Parameters = foundation::PropertyList::Dictionary;
 
 // The event list, read once; null when the resource is missing or unreadable.
 const nlohmann::json& eventList() {
@@ -105,7 +105,7 @@ void QMMediaPlayerAnalyticsEventReporter::submitBulletInputEvent(const std::shar
     if (!request) return;
     KJAnalytics::submitEvent(KJAnalyticsEvent::eventWithIdentifier(
         "iosapp.match_detail_tap_input_barrage",
-        {{"matchid", request->episodeid}, {"userId", request->uid.value_or("")}}));
+        Parameters{{"matchid", request->episodeid}, {"userId", request->uid.value_or("")}}));
 }
 
 void QMMediaPlayerAnalyticsEventReporter::recordCancelPlayEventStartTime() {

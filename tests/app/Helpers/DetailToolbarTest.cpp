@@ -26,10 +26,11 @@ using Kind = WNFavouriteRecord::Kind;
 
 struct RecordingProvider : KJAnalyticsProvider {
     std::vector<std::string> events;  // "identifier key=value"
-    void startupWithConfiguration(const KJAnalyticsConfiguration&) override {}
-    void submitEvent(const KJAnalyticsEvent& event) override {
-        std::string line = event.identifier;
-        for (const auto& [key, value] : event.parameters) line += " " + key + "=" + value;
+    void startupWithConfiguration(const std::shared_ptr<KJAnalyticsConfiguration>&) override {}
+    void submitEvent(const std::shared_ptr<KJAnalyticsEvent>& event) override {
+        std::string line = event->identifier;
+        for (const auto& [key, value] : event->parameters.value_or(foundation::PropertyList::Dictionary{}))
+            line += " " + key + "=" + value.asString();
         events.push_back(line);
     }
     void didEnterPage(const std::string&) override {}
