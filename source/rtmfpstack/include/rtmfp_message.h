@@ -22,6 +22,7 @@ public:
 
     void add_ref() { refs_.fetch_add(1, std::memory_order_relaxed); }
     void release();
+    std::int32_t references() const { return refs_.load(std::memory_order_relaxed); }
 
 private:
     explicit Message(std::uint32_t id) : id_(id) {}
