@@ -14,11 +14,11 @@ using handler_t::handled;
 
 struct job {
     int value = 0;
-    int notes = 0;           // notes to push downstream
-    bool keep = false;       // the stage keeps the job
-    bool fail = false;       // handler_failure after the notes
+    int notes = 0;      // notes to push downstream
+    bool keep = false;  // the stage keeps the job
+    bool fail = false;  // handler_failure after the notes
     bool out_of_range = false;
-    bool requeue = false;    // push a follow-up job into its own in-queue
+    bool requeue = false;  // push a follow-up job into its own in-queue
 };
 
 struct note {

@@ -214,11 +214,10 @@ struct stage_tolerance {
 template <class T>
 class ReArming : public testing::Test {};
 
-using AllStages = testing::Types<stage_tolerance<impl::Flow_Linger_Hosting_Prehandler, 3000>,
-                                 stage_tolerance<impl::Flows_Timeout_Hosting_Prehandler, 10>,
-                                 stage_tolerance<impl::SessMgr_Hosting_Prehandler, 25>,
-                                 stage_tolerance<impl::HSMgr_Hosting_Prehandler, 1000>,
-                                 stage_tolerance<impl::IORecv_Hosting_Prehandler, 1000>>;
+using AllStages = testing::Types<
+    stage_tolerance<impl::Flow_Linger_Hosting_Prehandler, 3000>,
+    stage_tolerance<impl::Flows_Timeout_Hosting_Prehandler, 10>, stage_tolerance<impl::SessMgr_Hosting_Prehandler, 25>,
+    stage_tolerance<impl::HSMgr_Hosting_Prehandler, 1000>, stage_tolerance<impl::IORecv_Hosting_Prehandler, 1000>>;
 TYPED_TEST_SUITE(ReArming, AllStages);
 
 TYPED_TEST(ReArming, OnlyBeyondTheStagesTolerance) {

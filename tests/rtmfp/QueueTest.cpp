@@ -15,9 +15,9 @@ struct item {
 
 struct compaction_case {
     const char* name;
-    std::uint32_t popped;   // taken before the last append
-    std::uint32_t appended; // appends in all
-    std::size_t stored;     // entries the array holds afterwards
+    std::uint32_t popped;    // taken before the last append
+    std::uint32_t appended;  // appends in all
+    std::size_t stored;      // entries the array holds afterwards
     std::uint32_t read_index;
 };
 
@@ -42,15 +42,14 @@ TEST_P(FifoCompaction, DropsTakenEntriesOnlyPastTheCacheSize) {
     EXPECT_EQ(fifo.pop(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FifoCompaction,
-    testing::Values(compaction_case{"ReadIndexFiveAt10241", 5, 10241, 10236, 0},
-                    compaction_case{"NothingTakenKeepsAll", 0, 10241, 10241, 0},
-                    compaction_case{"AtTheCacheSizeNothingMoves", 5, 10240, 10240, 5},
-                    // The array passed the limit with nothing taken; the next
-                    // append after a take must still compact it.
-                    compaction_case{"PastTheLimitCompactsLater", 3, 10300, 10297, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FifoCompaction,
+                         testing::Values(compaction_case{"ReadIndexFiveAt10241", 5, 10241, 10236, 0},
+                                         compaction_case{"NothingTakenKeepsAll", 0, 10241, 10241, 0},
+                                         compaction_case{"AtTheCacheSizeNothingMoves", 5, 10240, 10240, 5},
+                                         // The array passed the limit with nothing taken; the next
+                                         // append after a take must still compact it.
+                                         compaction_case{"PastTheLimitCompactsLater", 3, 10300, 10297, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Fifo, TheLastPopEmptiesTheArray) {
     item a, b;
@@ -106,8 +105,7 @@ TEST(SingleQueueDeath, GivingBackWhatItDidNotHandOutIsFatal) {
     EXPECT_DEATH(queue.allocator().recycle(queue.allocator().alloc() + 1), "Assert failed: p == &obj");
     rtmfplib::impl::single_element_queue_t<item> idle;
     item stranger;
-    EXPECT_DEATH(idle.allocator().recycle(&stranger),
-                 "Assert failed: b_alloced Recycle an element not assigned by me");
+    EXPECT_DEATH(idle.allocator().recycle(&stranger), "Assert failed: b_alloced Recycle an element not assigned by me");
 }
 
 TEST(CacheSingleQueue, OneSlotButAnyNumberOfTasks) {

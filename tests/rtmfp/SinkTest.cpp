@@ -47,8 +47,7 @@ TEST_P(Cuts, FileNameAndMessageAreCut) {
     const std::string file(c.file_length, 'f');
     std::string message(c.message_length, 'm');
     message += "tail that must not show";
-    sink.send(google::GLOG_INFO, "/x/y", file.c_str(), 167, google::LogMessageTime(), message.data(),
-              c.message_length);
+    sink.send(google::GLOG_INFO, "/x/y", file.c_str(), 167, google::LogMessageTime(), message.data(), c.message_length);
     const auto lines = owner.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, expected_line(file.substr(0, c.file_kept), 167, message.substr(0, c.message_kept)));

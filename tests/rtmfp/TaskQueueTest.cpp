@@ -39,12 +39,11 @@ protected:
     impl::cache_queue_singlethread_t<stack_async_op_task> op_fifo{op_alloc};
     handler_t::handler_core dispatcher;
     std::vector<std::uint32_t> dispatched;
-    handler_t::in_queue<stack_async_op_task> dispatcher_in{dispatcher, [this](stack_async_op_task& task) {
-                                                                dispatched.push_back(
-                                                                    static_cast<stack_if::stacktask_closesess&>(task)
-                                                                        .session_id);
-                                                                return handled::finished;
-                                                            }};
+    handler_t::in_queue<stack_async_op_task> dispatcher_in{
+        dispatcher, [this](stack_async_op_task& task) {
+            dispatched.push_back(static_cast<stack_if::stacktask_closesess&>(task).session_id);
+            return handled::finished;
+        }};
     impl::private_io io;
     impl::StackOP_Async_Handler async{io};
     stack_core_impl::if_task_queue_impl queue{installed, async};

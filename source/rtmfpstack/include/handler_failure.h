@@ -17,10 +17,10 @@ public:
 
 namespace impl {
 
-#define RTMFP_HANDLER_FAILURE(name) \
+#define RTMFP_HANDLER_FAILURE(name)                  \
     class name : public handler_t::handler_failure { \
-    public: \
-        using handler_failure::handler_failure; \
+    public:                                          \
+        using handler_failure::handler_failure;      \
     }
 
 RTMFP_HANDLER_FAILURE(data_parse_fail);

@@ -74,9 +74,8 @@ private:
     struct due_later {
         bool operator()(const item_type* a, const item_type* b) const { return a->due_ms > b->due_ms; }
     };
-    using container_type =
-        std::conditional_t<Prehandler::first_in_first_out, std::deque<item_type*>,
-                           std::priority_queue<item_type*, std::vector<item_type*>, due_later>>;
+    using container_type = std::conditional_t<Prehandler::first_in_first_out, std::deque<item_type*>,
+                                              std::priority_queue<item_type*, std::vector<item_type*>, due_later>>;
 
     handler_t::handled on_hosted(item_type& item) {
         std::int32_t delay = item.remaining_ms;

@@ -19,7 +19,8 @@ void set_up_glog() {
     FLAGS_stderrthreshold = google::GLOG_FATAL;
     FLAGS_minloglevel = 0;
     FLAGS_logbuflevel = 0;
-    for (google::LogSeverity severity : {google::GLOG_INFO, google::GLOG_WARNING, google::GLOG_ERROR, google::GLOG_FATAL})
+    for (google::LogSeverity severity :
+         {google::GLOG_INFO, google::GLOG_WARNING, google::GLOG_ERROR, google::GLOG_FATAL})
         google::SetLogDestination(severity, "");
     LOG(WARNING) << "WARN: This is a test and should not show in console";
     LOG(ERROR) << "ERR: This is a test and should not show in console";
@@ -31,19 +32,24 @@ void SimpleSink::send(google::LogSeverity severity, const char*, const char* bas
                       const google::LogMessageTime&, const char* message, std::size_t message_len) {
     const int file_length = static_cast<int>(std::min<std::size_t>(std::strlen(base_filename), file_name_cut));
     const int text_length = static_cast<int>(std::min<std::size_t>(message_len, message_cut));
-    const int count =
-        std::snprintf(buffer_, sizeof buffer_, "[%.*s : l%d] %.*s", file_length, base_filename, line, text_length, message);
+    const int count = std::snprintf(buffer_, sizeof buffer_, "[%.*s : l%d] %.*s", file_length, base_filename, line,
+                                    text_length, message);
     if (count < 0) return;
     owner->on_log(level_of(severity), buffer_, count);
 }
 
 std::uint32_t SimpleSink::level_of(google::LogSeverity severity) {
     switch (severity) {
-        case google::GLOG_INFO: return 1;
-        case google::GLOG_WARNING: return 2;
-        case google::GLOG_ERROR: return 3;
-        case google::GLOG_FATAL: return 4;
-        default: return 0;
+        case google::GLOG_INFO:
+            return 1;
+        case google::GLOG_WARNING:
+            return 2;
+        case google::GLOG_ERROR:
+            return 3;
+        case google::GLOG_FATAL:
+            return 4;
+        default:
+            return 0;
     }
 }
 

@@ -13,8 +13,7 @@ namespace {
 class steady_clock_source : public clock_source {
 public:
     std::int64_t now_ns() const override {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
 };

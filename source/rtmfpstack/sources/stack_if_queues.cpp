@@ -43,11 +43,15 @@ stack_async_op_task* interface_item_alloc::alloc() {
 
 void interface_item_alloc::recycle(stack_async_op_task* item) { items_->free(item); }
 
-stack_if::stacknotify_sessconn* notify_alloc_impl::alloc_sessconn() { return make_item<stack_if::stacknotify_sessconn>(); }
+stack_if::stacknotify_sessconn* notify_alloc_impl::alloc_sessconn() {
+    return make_item<stack_if::stacknotify_sessconn>();
+}
 stack_if::stacknotify_sessclose* notify_alloc_impl::alloc_sessclose() {
     return make_item<stack_if::stacknotify_sessclose>();
 }
-stack_if::stacknotify_writemsg* notify_alloc_impl::alloc_writemsg() { return make_item<stack_if::stacknotify_writemsg>(); }
+stack_if::stacknotify_writemsg* notify_alloc_impl::alloc_writemsg() {
+    return make_item<stack_if::stacknotify_writemsg>();
+}
 stack_if::stacknotify_readmsg* notify_alloc_impl::alloc_readmsg() { return make_item<stack_if::stacknotify_readmsg>(); }
 stack_if::stacknotify_firstreadmsg* notify_alloc_impl::alloc_firstreadmsg() {
     return make_item<stack_if::stacknotify_firstreadmsg>();
