@@ -91,6 +91,8 @@ struct short_delay_case {
     bool warns;
 };
 
+void PrintTo(const short_delay_case& c, std::ostream* os) { *os << c.delay << " ms"; }
+
 class ShortDelays : public testing::TestWithParam<short_delay_case> {};
 
 TEST_P(ShortDelays, WaitTheSmallestDelay) {

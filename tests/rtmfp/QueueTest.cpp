@@ -21,6 +21,8 @@ struct compaction_case {
     std::uint32_t read_index;
 };
 
+void PrintTo(const compaction_case& c, std::ostream* os) { *os << c.name; }
+
 class FifoCompaction : public testing::TestWithParam<compaction_case> {};
 
 TEST_P(FifoCompaction, DropsTakenEntriesOnlyPastTheCacheSize) {

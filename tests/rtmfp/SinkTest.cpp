@@ -37,6 +37,8 @@ struct cut_case {
     std::size_t message_kept;
 };
 
+void PrintTo(const cut_case& c, std::ostream* os) { *os << c.name; }
+
 class Cuts : public testing::TestWithParam<cut_case> {};
 
 TEST_P(Cuts, FileNameAndMessageAreCut) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,12 @@ void log_poll_failure(const std::exception* failure) {
     LOG(ERROR) << "Catch unexpected error in poll, reason: " << reason_of(failure);
 }
 
+std::size_t system_failure(int code, const char* text, std::int32_t& error) {
+    error = code;
+    LOG(ERROR) << "Encounter an system error: " << text;
+    return 0;
+}
+
 }  // namespace
 
 struct private_io::state {
@@ -70,9 +77,9 @@ std::size_t private_io::poll(std::int32_t& error) {
             ran += state_->io.poll();
             break;
         } catch (const boost::system::system_error& failure) {
-            error = failure.code().value();
-            LOG(ERROR) << "Encounter an system error: " << failure.what();
-            return 0;
+            return system_failure(failure.code().value(), failure.what(), error);
+        } catch (const std::system_error& failure) {
+            return system_failure(failure.code().value(), failure.what(), error);
         } catch (const std::exception& failure) {
             // The completion that threw counts as run; the others still wait.
             ++ran;
