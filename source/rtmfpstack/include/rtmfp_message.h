@@ -1,0 +1,36 @@
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace rtmfplib {
+
+// A message of a flow: the bytes the user writes or the stack received. It
+// owns itself; each holder drops its reference with release(), and the last
+// release frees it.
+class Message {
+public:
+    static Message* create(std::uint32_t id = 0);
+
+    std::size_t size() const { return bytes_.size(); }
+    // The number the stack reports in write notifications and cancels by.
+    std::uint32_t id() const { return id_; }
+    std::uint8_t* data() { return bytes_.data(); }
+    const std::uint8_t* data() const { return bytes_.data(); }
+    void resize(std::size_t size) { bytes_.resize(size); }
+
+    void add_ref() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void release();
+    std::int32_t references() const { return refs_.load(std::memory_order_relaxed); }
+
+private:
+    explicit Message(std::uint32_t id) : id_(id) {}
+    ~Message() = default;
+
+    std::vector<std::uint8_t> bytes_;
+    std::uint32_t id_;
+    std::atomic<std::int32_t> refs_{1};
+};
+
+}  // namespace rtmfplib
