@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "engine/core/common/File.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/UrlEncoding.h"
@@ -20,10 +20,14 @@
 
 namespace core::entrance {
 
-using common::Log;
+using common::kLogError;
+using common::kLogInfo;
+using common::LogScope;
 using supernode::HttpConnection;
 
 namespace {
+
+constexpr LogScope kLog{"core::entrance::HlsServer"};
 
 std::string ParamOr(const HttpConnection& connection, const char* name) {
     const auto found = connection.params.find(name);
@@ -100,11 +104,11 @@ Opened OpenAllowed(const std::string& file, const std::vector<std::string>& fold
 
 void LogAnswer(const HttpConnection& connection, const std::string& file, int32_t code,
                const std::string& details, const std::string& type, int64_t bytes) {
-    Log::Instance()->Info(
-        "core::entrance::HlsServer(%d)::Local request url(%s), file(%s), ext(%s), response(%d, %s, "
-        "%s, data %d byte(s)",
-        __LINE__, connection.path.c_str(), file.c_str(), common::File::GetExtension(file).c_str(),
-        code, details.c_str(), type.c_str(), static_cast<int>(bytes));
+    kLog(kLogInfo,
+         "Local request url(%s), file(%s), ext(%s), response(%d, %s, "
+         "%s, data %d byte(s)",
+         connection.path.c_str(), file.c_str(), common::File::GetExtension(file).c_str(), code, details.c_str(),
+         type.c_str(), static_cast<int>(bytes));
 }
 
 }  // namespace
@@ -205,10 +209,9 @@ bool LocalFileResponse::ReadStep(std::string& into, size_t count) {
         const ssize_t got = pread(fd_, into.data() + start + done, count - done, offset_ + done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            Log::Instance()->Error(
-                "core::entrance::HlsServer(%d)::Local file(%s) read failed at %ld of %ld byte(s) (%d:%s)",
-                __LINE__, file_.c_str(), static_cast<long>(offset_ + done), static_cast<long>(size_),
-                got < 0 ? errno : 0, got < 0 ? std::strerror(errno) : "file ended early");
+            kLog(kLogError, "Local file(%s) read failed at %ld of %ld byte(s) (%d:%s)", file_.c_str(),
+                 static_cast<long>(offset_ + done), static_cast<long>(size_), got < 0 ? errno : 0,
+                 got < 0 ? std::strerror(errno) : "file ended early");
             into.resize(start + done);
             return false;
         }
