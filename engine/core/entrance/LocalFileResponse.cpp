@@ -16,7 +16,7 @@
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/supernode/HttpConnection.h"
-#include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace core::entrance {
 
@@ -145,7 +145,7 @@ void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_contex
     response->file_ = file;
     response->contentType_ = type;
     if (playlist) {
-        boost::asio::post(ioService, [response] { response->ReadPlaylistStep(); });
+        foundation::post(ioService, [response] { response->ReadPlaylistStep(); });
     } else {
         response->StreamMedia(type);
     }
@@ -193,7 +193,7 @@ void LocalFileResponse::ReadPlaylistStep() {
             return;
         }
         auto self = shared_from_this();
-        boost::asio::post(ioService_, [self] { self->ReadPlaylistStep(); });
+        foundation::post(ioService_, [self] { self->ReadPlaylistStep(); });
         return;
     }
     const std::string body = RewritePlaylist(text_, common::File::GetDirectory(file_));

@@ -18,7 +18,7 @@
 #include "engine/protocol/base/Session.h"
 #include "engine/tools/collector/ClientStage.h"
 #include "engine/tools/collector/ReportClient.h"
-#include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace logic::base {
 
@@ -364,7 +364,7 @@ void Channel::OnPlayerFlush(int64_t now) {
 
 void Channel::PostSchedule(bool p2pTriggered) {
     std::shared_ptr<Channel> self = shared_from_this();
-    boost::asio::post(ioService_, [self, p2pTriggered] { self->RunSchedule(p2pTriggered); });
+    foundation::post(ioService_, [self, p2pTriggered] { self->RunSchedule(p2pTriggered); });
 }
 
 

@@ -19,7 +19,7 @@
 #include "engine/logic/base/EventListener.h"
 #include "engine/tools/collector/ClientStage.h"
 #include "engine/tools/collector/ReportClient.h"
-#include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace logic::base {
 
@@ -104,7 +104,7 @@ bool Channel::RequestChecksum() {
 bool Channel::RequestMeta() {
     if (meta.metaUrl.rfind("http://127.0.0.1", 0) == 0) {
         std::shared_ptr<Channel> self = shared_from_this();
-        boost::asio::post(ioService_, [self] { self->LoadMetaFromCache(); });
+        foundation::post(ioService_, [self] { self->LoadMetaFromCache(); });
         return true;
     }
     StartRequest(kMetaTag, kMetaTimeout, &Channel::OnMetaTimeout);
@@ -565,7 +565,7 @@ void Channel::ReplyToPlayer(int32_t code, const std::string& details, const std:
     if (code == 200 && kind == kKindVod) PreloadCachedSegments();
     if (code == 302 || code == 200) return;
     std::shared_ptr<Channel> self = shared_from_this();
-    boost::asio::post(ioService_, [self, code, details] { self->OnChannelError(code, details); });
+    foundation::post(ioService_, [self, code, details] { self->OnChannelError(code, details); });
 }
 
 std::string Channel::BuildOverloadErrorJson() {

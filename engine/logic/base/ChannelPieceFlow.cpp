@@ -18,7 +18,7 @@
 #include "engine/protocol/base/Session.h"
 #include "engine/tools/collector/AdMonitorReport.h"
 #include "engine/tools/collector/ReportClient.h"
-#include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace logic::base {
 
@@ -293,7 +293,7 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
         if (bucket) bucket->Remove(key);
         segment.ResetReceiveState();
         std::shared_ptr<Channel> self = shared_from_this();
-        boost::asio::post(ioService_, [self] { self->OnChannelError(3, "Write data to storage failed"); });
+        foundation::post(ioService_, [self] { self->OnChannelError(3, "Write data to storage failed"); });
         return false;
     }
     peer.highestReceivedSegmentId = std::max(peer.highestReceivedSegmentId, segment.id);
