@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <sys/resource.h>
 
 #include "engine/core/common/Clock.h"
@@ -30,6 +31,18 @@ class HttpServer::Io {
 public:
     explicit Io(boost::asio::io_context& context)
         : acceptor(context), watchdog(context), acceptRetry(context) {}
+
+    // Calls then with the server once timer has waited delay; a cancelled
+    // wait, or a server that is gone by then, calls nothing.
+    void Arm(boost::asio::steady_timer& timer, std::chrono::microseconds delay,
+             std::function<void(HttpServer&)> then) {
+        timer.expires_after(delay);
+        std::weak_ptr<HttpServer*> weak = alive;
+        timer.async_wait([weak, then = std::move(then)](const boost::system::error_code& error) {
+            auto server = weak.lock();
+            if (server && !error) then(**server);
+        });
+    }
 
     tcp::acceptor acceptor;
     boost::asio::steady_timer watchdog;
@@ -237,12 +250,8 @@ bool HttpServer::MakeRoomForConnection() {
 
 void HttpServer::RetryAcceptLater() {
     kLog(kLogError, "[%s]Out of file handles, accept again in %d ms", name.c_str(), kAcceptRetryMilliseconds);
-    io_->acceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMilliseconds));
-    std::weak_ptr<HttpServer*> alive = io_->alive;
-    io_->acceptRetry.async_wait([alive](const boost::system::error_code& error) {
-        auto server = alive.lock();
-        if (!server || error || (*server)->stopped) return;
-        (*server)->DoAccept();
+    io_->Arm(io_->acceptRetry, std::chrono::milliseconds(kAcceptRetryMilliseconds), [](HttpServer& server) {
+        if (!server.stopped) server.DoAccept();
     });
 }
 
@@ -267,12 +276,8 @@ void HttpServer::ExpireConnections() {
 }
 
 void HttpServer::ArmWatchdog() {
-    io_->watchdog.expires_after(std::chrono::microseconds(kWatchdogPeriod));
-    std::weak_ptr<HttpServer*> alive = io_->alive;
-    io_->watchdog.async_wait([alive](const boost::system::error_code& error) {
-        auto server = alive.lock();
-        if (!server || error || (*server)->stopped) return;
-        (*server)->OnWatchdog();
+    io_->Arm(io_->watchdog, std::chrono::microseconds(kWatchdogPeriod), [](HttpServer& server) {
+        if (!server.stopped) server.OnWatchdog();
     });
 }
 
@@ -385,12 +390,8 @@ bool HttpServer::Restart() {
     // Clients know this port: a restart never moves to another one. While
     // the port cannot be bound yet, it is tried again shortly.
     if (Start(address, restartPort, false, true)) return true;
-    io_->acceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMilliseconds));
-    std::weak_ptr<HttpServer*> alive = io_->alive;
-    io_->acceptRetry.async_wait([alive](const boost::system::error_code& error) {
-        auto server = alive.lock();
-        if (server && !error) (*server)->Restart();
-    });
+    io_->Arm(io_->acceptRetry, std::chrono::milliseconds(kAcceptRetryMilliseconds),
+             [](HttpServer& server) { server.Restart(); });
     return false;
 }
 
