@@ -1,4 +1,4 @@
-#include "engine/platform/MainServiceOperations.h"
+#include "engine/core/entrance/MainServiceOperations.h"
 
 #include <atomic>
 #include <cerrno>
