@@ -61,10 +61,7 @@ const char* Channel::GetKindName() const { return core::common::GetChannelTypeNa
 
 
 void Channel::StartTimer(int32_t argument, protocol::base::Timer& timer, int64_t milliseconds) {
-    std::shared_ptr<Channel> self = shared_from_this();
-    protocol::base::Timer* timerPointer = &timer;
-    timer.Start(milliseconds > 0 ? milliseconds : 1,
-                [self, argument, timerPointer](int error) { self->OnTimer(argument, timerPointer, error); });
+    protocol::base::ScheduleOwnerTimer(*this, argument, timer, milliseconds);
 }
 
 
