@@ -1,7 +1,7 @@
 #include "apps/rvnd/HelpText.h"
 
 #include "engine/core/entrance/MainService.h"
-#include "engine/platform/StartupDefaults.h"
+#include "engine/core/entrance/StartupDefaults.h"
 
 namespace rvnd {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "engine/core/common/Log.h"
 #include "engine/core/entrance/MainService.h"
+#include "engine/core/entrance/MainServiceOperations.h"
+#include "engine/core/entrance/StartupDefaults.h"
 #include "engine/core/supernode/ChannelStateSlot.h"
 #include "engine/core/supernode/Enviroment.h"
-#include "engine/platform/MainServiceOperations.h"
-#include "engine/platform/StartupDefaults.h"
 
 using core::common::Log;
 using core::entrance::MainService;

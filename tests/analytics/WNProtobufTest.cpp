@@ -12,7 +12,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/HttpTask.h"
 #include "platform/net/ServiceHosts.h"
-#include "tests/platform/net/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/platform/net/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace apptest {
 

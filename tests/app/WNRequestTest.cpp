@@ -12,7 +12,7 @@
 #include "platform/net/NetError.h"
 #include "platform/net/ServiceHosts.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/platform/net/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

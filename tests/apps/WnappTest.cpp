@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/net/FreePort.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -26,7 +26,7 @@ class Wnapp {
 public:
     explicit Wnapp(std::vector<std::string> extraArgs = {}) {
         std::string program = WN_WNAPP_BINARY;
-        std::vector<std::string> args{program, "--base", "http://127.0.0.1:" + std::to_string(nettest::closedPort())};
+        std::vector<std::string> args{program, "--base", "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort())};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());

@@ -45,14 +45,23 @@ int Log::Error(const char* format, ...) {
 }
 
 int Log::Fatal(const char* format, ...) {
-    if ((levelMask_ & kLogFatal) == 0) return 0;
-    WN_LOG_AT(kLogFatal)
-    // A fatal condition must not look like a clean exit to whoever started us.
-    ExitProcess(EXIT_FAILURE);
+    va_list arguments;
+    va_start(arguments, format);
+    int written = LogV(kLogFatal, format, arguments);
+    va_end(arguments);
     return written;
 }
 
 #undef WN_LOG_AT
+
+int Log::LogV(uint32_t level, const char* format, va_list arguments) {
+    if (level != kLogFatal) return LogAt(level, format, arguments);
+    if ((levelMask_ & kLogFatal) == 0) return 0;
+    int written = LogAt(level, format, arguments);
+    // A fatal condition must not look like a clean exit to whoever started us.
+    ExitProcess(EXIT_FAILURE);
+    return written;
+}
 
 int Log::LogAt(uint32_t level, const char* format, va_list arguments) {
     if ((levelMask_ & level) == 0) return 0;

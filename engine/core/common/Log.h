@@ -37,6 +37,8 @@ public:
     // Ends the process with a failure status after the line and the hook, when
     // the fatal level is enabled.
     int Fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The same for a level given as a value (one of LogLevel's bits).
+    int LogV(uint32_t level, const char* format, va_list arguments);
 
     // Writes one message at level to the outputs in logType, without the hook.
     int Write(uint32_t logType, uint32_t level, const char* format, ...)

@@ -1,13 +1,15 @@
 #include "engine/core/common/NetworkHelper.h"
 
 #include "engine/core/common/DeviceProbe.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/Process.h"
 #include "engine/core/common/StringFormat.h"
 
 namespace core::common {
 
 namespace {
+
+constexpr LogScope kLog{"core::common::NetworkHelper"};
 
 NetworkInterface MakeRecord(const InterfaceAddress& entry) {
     NetworkInterface record;
@@ -33,8 +35,7 @@ bool NetworkHelper::GetNetworkInterfaces(std::vector<NetworkInterface>& list) {
     std::vector<InterfaceAddress> entries;
     if (!DeviceProbe::Current().ReadInterfaces(entries)) {
         const int code = GetLastErrorCode();
-        Log::Instance()->Error("core::common::NetworkHelper(%d)::List interfaces failed (%u:%s)",
-                               __LINE__, code, GetErrorText(code).c_str());
+        kLog(kLogError, "List interfaces failed (%u:%s)", code, GetErrorText(code).c_str());
         return false;
     }
     for (const InterfaceAddress& entry : entries) {

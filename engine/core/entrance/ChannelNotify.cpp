@@ -3,15 +3,18 @@
 #include <algorithm>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/supernode/HttpConnection.h"
 
 namespace core::entrance {
 
-using common::Log;
+using common::kLogTrace;
+using common::LogScope;
 using supernode::HttpConnection;
 
 namespace {
+
+constexpr LogScope kLog{"core::entrance::ChannelNotify"};
 
 const char* const kOctetStream = "application/octet-stream";
 
@@ -36,10 +39,9 @@ void ChannelNotify::ParseRange(bool mark) {
     const auto header = connection->headers.find("range");
     if (header == connection->headers.end()) return;
     hasRange = common::ByteRange::Parse(header->second, range);
-    Log::Instance()->Trace(
-        "core::entrance::ChannelNotify(%d)::Detect %s range request, Range: %s, Parsed: bytes=%ld - %ld",
-        __LINE__, mark ? "MARK" : "-", header->second.c_str(), static_cast<long>(range.first),
-        static_cast<long>(range.suffixLength >= 0 ? range.suffixLength : range.last));
+    kLog(kLogTrace, "Detect %s range request, Range: %s, Parsed: bytes=%ld - %ld", mark ? "MARK" : "-",
+         header->second.c_str(), static_cast<long>(range.first),
+         static_cast<long>(range.suffixLength >= 0 ? range.suffixLength : range.last));
 }
 
 void ChannelNotify::SendUnsatisfiable(int64_t size) {
@@ -64,11 +66,9 @@ int32_t ChannelNotify::SendRange(const std::string& data) {
         bodySize = static_cast<int32_t>(body.size());
         connection->SendResponseWithHeaders(206, "Partial Content", kOctetStream, body,
                                             RangeHeaders(FormatContentRange(span, size)));
-        Log::Instance()->Trace(
-            "core::entrance::ChannelNotify(%d)::Send data range data, segment(%ld), bytes=%ld - %ld/%ld, sent %d/%ld bytes to %s",
-            __LINE__, static_cast<long>(segmentId), static_cast<long>(span.first),
-            static_cast<long>(span.last), static_cast<long>(size), bodySize, static_cast<long>(size),
-            connection->clientAddress.c_str());
+        kLog(kLogTrace, "Send data range data, segment(%ld), bytes=%ld - %ld/%ld, sent %d/%ld bytes to %s",
+             static_cast<long>(segmentId), static_cast<long>(span.first), static_cast<long>(span.last),
+             static_cast<long>(size), bodySize, static_cast<long>(size), connection->clientAddress.c_str());
     } else {
         connection->SendResponse(200, "OK", kOctetStream, data);
     }
@@ -115,12 +115,12 @@ int32_t ChannelNotify::SendPieceInRange(const std::string& data, int32_t offset,
     }
     const int32_t sent = static_cast<int32_t>(part.size());
     sentBytes += sent;
-    Log::Instance()->Trace(
-        "core::entrance::ChannelNotify(%d)::Send piece range data %s, segment(%ld), offset(%d), size(%d/%d), bytes=%ld - %ld/%d, from(%ld - %ld), header(%s), sent %d/%d bytes to %s",
-        __LINE__, sent > 0 ? "OK" : "FAILED", static_cast<long>(segmentId), offset,
-        static_cast<int>(size), totalSize, static_cast<long>(span.first), static_cast<long>(span.last),
-        totalSize, static_cast<long>(from), static_cast<long>(to), header ? "yes" : "no", sent,
-        totalSize, connection->clientAddress.c_str());
+    kLog(kLogTrace,
+         "Send piece range data %s, segment(%ld), offset(%d), size(%d/%d), bytes=%ld - %ld/%d, from(%ld - %ld), "
+         "header(%s), sent %d/%d bytes to %s",
+         sent > 0 ? "OK" : "FAILED", static_cast<long>(segmentId), offset, static_cast<int>(size), totalSize,
+         static_cast<long>(span.first), static_cast<long>(span.last), totalSize, static_cast<long>(from),
+         static_cast<long>(to), header ? "yes" : "no", sent, totalSize, connection->clientAddress.c_str());
     return sent;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/common/EngineThread.h"
 #include "engine/core/common/File.h"
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/entrance/LogPipe.h"
 #include "engine/core/entrance/SystemSnapshot.h"
 #include "engine/core/json/Value.h"
@@ -18,7 +19,14 @@
 
 namespace core::entrance {
 
-using common::Log;
+using common::kLogInfo;
+using common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"core::entrance::HlsServer"};
+
+}  // namespace
 
 class HlsServer::Timer {
 public:
@@ -125,9 +133,7 @@ int HlsServer::Activate() {
     ENGINE_ASSERT_THREAD();
     if (closing_) return -1;
     if (CheckAcceptor()) {
-        Log::Instance()->Info(
-            "core::entrance::HlsServer(%d)::Sync restart, but acceptor still active, ignore",
-            __LINE__);
+        kLog(kLogInfo, "Sync restart, but acceptor still active, ignore");
         return 0;
     }
     RequestRestart();
@@ -136,14 +142,11 @@ int HlsServer::Activate() {
 
 void HlsServer::OnNetworkTypeChanged(int32_t type) {
     const int32_t oldType = environment_.networkType;
-    Log::Instance()->Info("core::entrance::HlsServer(%d)::Set network type to(%d), old type(%d).",
-                          __LINE__, type, oldType);
+    kLog(kLogInfo, "Set network type to(%d), old type(%d).", type, oldType);
     const bool wasMobile = environment_.IsMobileNetwork();
     environment_.SetNetworkType(type);
     if (!wasMobile && environment_.IsMobileNetwork()) {
-        Log::Instance()->Info(
-            "core::entrance::HlsServer(%d)::Stop support log report while network switch to mobile",
-            __LINE__);
+        kLog(kLogInfo, "Stop support log report while network switch to mobile");
         supportSession_->stop(true);
     }
     manager_->CheckChannels();

@@ -7,7 +7,7 @@
 #include "engine/core/common/Base64.h"
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/File.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/entrance/ChannelNotify.h"
@@ -22,10 +22,16 @@
 
 namespace core::entrance {
 
-using common::Log;
+using common::kLogInfo;
+using common::kLogTrace;
+using common::LogScope;
 using supernode::HttpConnection;
 
 namespace {
+
+constexpr LogScope kLog{"core::entrance::HlsServer"};
+// One line still names the class by the folder it grew up in.
+constexpr LogScope kSupernodeHlsServerLog{"core::supernode::HlsServer"};
 
 std::string ParamOr(const HttpConnection& connection, const char* name, const char* fallback) {
     const auto found = connection.params.find(name);
@@ -75,9 +81,7 @@ void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& cha
                            bool refreshType, bool first) {
     if (channel.overloadProtectEnabled && channel.overloadProtectValue == 1) {
         connection->SendResponse(200, "OK", "application/json", channel.overloadErrorText);
-        Log::Instance()->Info(
-            "core::entrance::HlsServer(%d)::overLoad protect mode completed for channel(%s)",
-            __LINE__, channel.id.c_str());
+        kLog(kLogInfo, "overLoad protect mode completed for channel(%s)", channel.id.c_str());
         return;
     }
     if (channel.metaResponseCode == 302) {
@@ -93,10 +97,9 @@ void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& cha
         channel.kind != logic::base::Channel::kKindLive) {
         return;
     }
-    const char* format = first ? "core::entrance::HlsServer(%d)::channel(%s), first play list(%s)"
-                               : "core::entrance::HlsServer(%d)::channel(%s), play list(%s)";
-    Log::Instance()->Info(format, __LINE__, channel.id.c_str(), channel.playUrlKey.c_str());
-    Log::Instance()->Trace(format, __LINE__, channel.id.c_str(), body.c_str());
+    const char* format = first ? "channel(%s), first play list(%s)" : "channel(%s), play list(%s)";
+    kLog(kLogInfo, format, channel.id.c_str(), channel.playUrlKey.c_str());
+    kLog(kLogTrace, format, channel.id.c_str(), body.c_str());
 }
 
 namespace {
@@ -109,8 +112,7 @@ bool AnswerChannelOperation(HttpConnection* connection, bool done, const char* v
     } else {
         connection->SendResponse(404, "Not Found", "text/plain", body);
     }
-    Log::Instance()->Info("core::entrance::HlsServer(%d)::Request %s channel(%s), result(%s)",
-                          __LINE__, verb, url.c_str(), body);
+    kLog(kLogInfo, "Request %s channel(%s), result(%s)", verb, url.c_str(), body);
     return true;
 }
 
@@ -167,15 +169,12 @@ bool HlsServer::SeekChannel(const std::string& playUrl, double seconds) {
     std::shared_ptr<logic::base::Channel> channel = manager_->FindChannelByUrl(url);
     if (!channel) channel = manager_->FindChannelByUrl(common::Base64Decode(url));
     if (!channel) {
-        Log::Instance()->Info(
-            "core::entrance::HlsServer(%d)::Set channel seek position but url not found(%s)",
-            __LINE__, url.c_str());
+        kLog(kLogInfo, "Set channel seek position but url not found(%s)", url.c_str());
         return false;
     }
     const int64_t milliseconds = static_cast<int64_t>(seconds * 1000);
-    Log::Instance()->Info(
-        "core::supernode::HlsServer(%d)::Seek player position to (%ld ms) by api, channel(%s)",
-        __LINE__, static_cast<long>(milliseconds), channel->id.c_str());
+    kSupernodeHlsServerLog(kLogInfo, "Seek player position to (%ld ms) by api, channel(%s)",
+                           static_cast<long>(milliseconds), channel->id.c_str());
     channel->Activate(true);
     channel->Seek(milliseconds);
     return true;

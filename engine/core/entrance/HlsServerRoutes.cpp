@@ -5,13 +5,23 @@
 
 #include <cstring>
 
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/entrance/HlsServer.h"
 #include "engine/core/supernode/HttpConnection.h"
 
 namespace core::entrance {
+
+using common::kLogError;
+using common::kLogInfo;
+using common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"core::entrance::HlsServer"};
+
+}  // namespace
 
 using supernode::HttpConnection;
 
@@ -131,10 +141,8 @@ bool HlsServer::HandleRequest(HttpConnection* connection) {
     if (connection->protocol.find("RTSP") != std::string::npos) return false;
     const auto host = connection->headers.find("host");
     if (host == connection->headers.end() || !IsLoopbackHost(host->second)) {
-        common::Log::Instance()->Error(
-            "core::entrance::HlsServer(%d)::Refuse request uri(%s) from(%s) for host(%s)", __LINE__,
-            connection->path.c_str(), connection->clientAddress.c_str(),
-            host == connection->headers.end() ? "" : host->second.c_str());
+        kLog(kLogError, "Refuse request uri(%s) from(%s) for host(%s)", connection->path.c_str(),
+             connection->clientAddress.c_str(), host == connection->headers.end() ? "" : host->second.c_str());
         connection->SendResponse(403, "Forbidden", "text/plain", "403 - Forbidden");
         return true;
     }
@@ -148,8 +156,7 @@ bool HlsServer::HandleRequest(HttpConnection* connection) {
         }
         return route.serve(*this, connection);
     }
-    common::Log::Instance()->Info("core::entrance::HlsServer(%d)::Request uri(%s) not support now",
-                                  __LINE__, connection->path.c_str());
+    kLog(kLogInfo, "Request uri(%s) not support now", connection->path.c_str());
     return false;
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/entrance/ChannelNotify.h"
@@ -18,11 +18,16 @@
 
 namespace core::entrance {
 
-using common::Log;
+using common::kLogError;
+using common::kLogInfo;
+using common::kLogTrace;
+using common::LogScope;
 using logic::base::Channel;
 using supernode::HttpConnection;
 
 namespace {
+
+constexpr LogScope kLog{"core::entrance::HlsServer"};
 
 std::string ParamOr(const HttpConnection& connection, const char* name) {
     const auto found = connection.params.find(name);
@@ -61,8 +66,7 @@ ChannelNotify SliceRecord(HttpConnection* connection, const std::string& channel
 bool HlsServer::ServePlaySlice(HttpConnection* connection) {
     const std::string id = ParamOr(*connection, "id");
     const int64_t segmentId = common::ToInt64(ParamOr(*connection, "segment"), -1);
-    Log::Instance()->Info("core::entrance::HlsServer(%d)::Receive player request segment(%ld), channel(%s)",
-                          __LINE__, static_cast<long>(segmentId), id.c_str());
+    kLog(kLogInfo, "Receive player request segment(%ld), channel(%s)", static_cast<long>(segmentId), id.c_str());
     std::shared_ptr<Channel> channel = manager_->FindChannelById(id);
     const std::string url = GetPlayUrlParam(connection->params);
     if (!channel && !url.empty()) {
@@ -72,8 +76,8 @@ bool HlsServer::ServePlaySlice(HttpConnection* connection) {
     }
     if (!channel) {
         connection->SendResponse(404, "Channel Not Found", "text/plain", "");
-        Log::Instance()->Info("core::entrance::HlsServer(%d)::Player request segment(%ld) of channel(%s), response(404, Channel Not Found)",
-                              __LINE__, static_cast<long>(segmentId), id.c_str());
+        kLog(kLogInfo, "Player request segment(%ld) of channel(%s), response(404, Channel Not Found)",
+             static_cast<long>(segmentId), id.c_str());
         return true;
     }
     AnswerSliceNow(connection, *channel, segmentId);
@@ -107,11 +111,11 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
             ChannelNotify record = SliceRecord(connection, channel.id, segmentId);
             sent = record.SendRange(data);
             details = record.hasRange ? "OK(206)" : "OK";
-            Log::Instance()->Info(
-                "core::entrance::HlsServer(%d)::Send response range data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), result(%s), to(%s)",
-                __LINE__, "stream", channel.id.c_str(), static_cast<long>(segmentId),
-                static_cast<int>(pieceIndex + 1), sent > 0 ? "OK" : "FAILED",
-                connection->clientAddress.c_str());
+            kLog(kLogInfo,
+                 "Send response range data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), "
+                 "result(%s), to(%s)",
+                 "stream", channel.id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex + 1),
+                 sent > 0 ? "OK" : "FAILED", connection->clientAddress.c_str());
         }
     } else {
         int32_t nextPiece = 0;
@@ -121,21 +125,21 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
                 segmentSize > 0 ? static_cast<int32_t>(segmentSize) : static_cast<int32_t>(data.size());
             sent = record.SendPiece(data, 0, total);
             nextPiece = static_cast<int32_t>(pieceIndex + 1);
-            Log::Instance()->Trace(
-                "core::entrance::HlsServer(%d)::Send piece data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), result(%s), to(%s)",
-                __LINE__, "stream", channel.id.c_str(), static_cast<long>(segmentId),
-                static_cast<int>(pieceIndex), sent > 0 ? "OK" : "FAILED",
-                connection->clientAddress.c_str());
+            kLog(kLogTrace,
+                 "Send piece data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), result(%s), "
+                 "to(%s)",
+                 "stream", channel.id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex),
+                 sent > 0 ? "OK" : "FAILED", connection->clientAddress.c_str());
         }
         AddWaitingRecord(channel.id, segmentId, nextPiece, sent, connection->shared_from_this());
         details = "Pending(" + std::to_string(rangeHeader.empty() ? 200 : 206) + ")";
     }
-    Log::Instance()->Info(
-        "core::entrance::HlsServer(%d)::Player request segment(%ld), urgent(%ld), dis(%s), range(%s) of channel(%s), response(%d, %s, %s, data %d/%d/%d byte(s)",
-        __LINE__, static_cast<long>(segmentId), static_cast<long>(urgent), discontinuity ? "yes" : "no",
-        rangeHeader.c_str(), channel.id.c_str(), code, details.c_str(),
-        code == 404 ? "text/plain" : "application/octet-stream", sent, static_cast<int>(data.size()),
-        static_cast<int>(segmentSize));
+    kLog(kLogInfo,
+         "Player request segment(%ld), urgent(%ld), dis(%s), range(%s) of channel(%s), response(%d, %s, %s, data "
+         "%d/%d/%d byte(s)",
+         static_cast<long>(segmentId), static_cast<long>(urgent), discontinuity ? "yes" : "no", rangeHeader.c_str(),
+         channel.id.c_str(), code, details.c_str(), code == 404 ? "text/plain" : "application/octet-stream", sent,
+         static_cast<int>(data.size()), static_cast<int>(segmentSize));
 }
 
 std::shared_ptr<ChannelNotify> HlsServer::AddWaitingRecord(
@@ -188,14 +192,12 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
         } else {
             supernode::MetaSegment* segment = channel->meta.FindSegment(segmentId);
             if (segment == nullptr) {
-                Log::Instance()->Error(
-                    "core::entrance::HlsServer(%d)::Segment piece data complete, but segment not found, channel(%s), segment id(%ld)",
-                    __LINE__, channel->id.c_str(), static_cast<long>(segmentId));
+                kLog(kLogError, "Segment piece data complete, but segment not found, channel(%s), segment id(%ld)",
+                     channel->id.c_str(), static_cast<long>(segmentId));
             } else if (pieceIndex >= static_cast<int64_t>(segment->pieces.size())) {
-                Log::Instance()->Error(
-                    "core::entrance::HlsServer(%d)::Segment piece data complete, but piece not found, channel(%s), segment id(%ld), piece index(%d)",
-                    __LINE__, channel->id.c_str(), static_cast<long>(segmentId),
-                    static_cast<int>(pieceIndex));
+                kLog(kLogError,
+                     "Segment piece data complete, but piece not found, channel(%s), segment id(%ld), piece index(%d)",
+                     channel->id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex));
             } else {
                 drop = ContinueRecord(*it, *channel);
             }
@@ -233,20 +235,19 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
         std::string piece;
         channel.ReadSegmentData(record.segmentId, -1, discontinuity, index, size, piece);
         if (piece.empty()) {
-            Log::Instance()->Error(
-                "core::entrance::HlsServer(%d)::Require need piece data failed for channel(%s), segment id(%ld), piece index(%d/%d)",
-                __LINE__, channel.id.c_str(), static_cast<long>(record.segmentId), record.nextPiece,
-                pieceCount);
+            kLog(kLogError, "Require need piece data failed for channel(%s), segment id(%ld), piece index(%d/%d)",
+                 channel.id.c_str(), static_cast<long>(record.segmentId), record.nextPiece, pieceCount);
             record.connection->Close();
             return true;
         }
         const int32_t total = segment->size > 0 ? segment->size : static_cast<int32_t>(piece.size());
         const int32_t sent = record.SendPiece(piece, offset, total);
-        Log::Instance()->Trace(
-            "core::entrance::HlsServer(%d)::Send piece data to player for channel(%s), segment id(%ld), piece index(%d/%d), size(%d/%d), result(%s), to(%s)",
-            __LINE__, channel.id.c_str(), static_cast<long>(record.segmentId), record.nextPiece,
-            pieceCount, static_cast<int>(piece.size()), total, sent > 0 ? "OK" : "FAILED",
-            record.connection->clientAddress.c_str());
+        kLog(kLogTrace,
+             "Send piece data to player for channel(%s), segment id(%ld), piece index(%d/%d), size(%d/%d), result(%s), "
+             "to(%s)",
+             channel.id.c_str(), static_cast<long>(record.segmentId), record.nextPiece, pieceCount,
+             static_cast<int>(piece.size()), total, sent > 0 ? "OK" : "FAILED",
+             record.connection->clientAddress.c_str());
         ++record.nextPiece;
         offset += static_cast<int32_t>(piece.size());
     }
@@ -254,10 +255,9 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
     // An empty block ends the streamed answer so a keep-alive connection can
     // take its next request.
     record.connection->SendData("");
-    Log::Instance()->Info(
-        "core::entrance::HlsServer(%d)::Send end of piece(s) to player %s for channel(%s), segment id(%ld), size(%d) piece index(%d/%d)",
-        __LINE__, record.connection->clientAddress.c_str(), channel.id.c_str(),
-        static_cast<long>(record.segmentId), record.sentBytes, record.nextPiece, pieceCount);
+    kLog(kLogInfo, "Send end of piece(s) to player %s for channel(%s), segment id(%ld), size(%d) piece index(%d/%d)",
+         record.connection->clientAddress.c_str(), channel.id.c_str(), static_cast<long>(record.segmentId),
+         record.sentBytes, record.nextPiece, pieceCount);
     record.nextPiece = 0;
     record.sentBytes = 0;
     return true;
@@ -278,9 +278,8 @@ void HlsServer::TriggerLiveUrgent(Channel& channel, int64_t segmentId) {
         if (record->channelId == channel.id) latest = std::max(latest, record->segmentId);
     }
     if (latest < 0 || latest <= segmentId) return;
-    Log::Instance()->Info(
-        "core::entrance::HlsServer(%d)::Trigger channel(%s) to update urgent(%ld to %ld) while connection broken or notify empty.",
-        __LINE__, channel.id.c_str(), static_cast<long>(segmentId), static_cast<long>(latest));
+    kLog(kLogInfo, "Trigger channel(%s) to update urgent(%ld to %ld) while connection broken or notify empty.",
+         channel.id.c_str(), static_cast<long>(segmentId), static_cast<long>(latest));
     bool discontinuity = false;
     int64_t pieceIndex = -1;
     int64_t size = 0;
@@ -294,10 +293,8 @@ void HlsServer::SweepWaitingList() {
         std::shared_ptr<Channel> channel = manager_->FindChannelById(record.channelId);
         bool close = false;
         if (!channel) {
-            Log::Instance()->Info(
-                "core::entrance::HlsServer(%d)::Force close inactive notifier connection(%s), channel(%s), request(%s)",
-                __LINE__, record.connection->clientAddress.c_str(), record.channelId.c_str(),
-                record.connection->path.c_str());
+            kLog(kLogInfo, "Force close inactive notifier connection(%s), channel(%s), request(%s)",
+                 record.connection->clientAddress.c_str(), record.channelId.c_str(), record.connection->path.c_str());
             close = true;
         } else if (channel->kind == Channel::kKindLive && record.segmentId >= 0 &&
                    !channel->meta.segments.empty() &&
@@ -319,10 +316,9 @@ void HlsServer::CheckWaitingTimeouts() {
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         const std::shared_ptr<ChannelNotify>& record = *it;
         if (record->connection->lastActivity + notifyTimeout < now) {
-            Log::Instance()->Error(
-                "core::entrance::HlsServer(%d)::Notify from(%s) item timeout, channel(%s), segment id(%ld)",
-                __LINE__, record->connection->clientAddress.c_str(), record->channelId.c_str(),
-                static_cast<long>(record->segmentId));
+            kLog(kLogError, "Notify from(%s) item timeout, channel(%s), segment id(%ld)",
+                 record->connection->clientAddress.c_str(), record->channelId.c_str(),
+                 static_cast<long>(record->segmentId));
             record->connection->Close();
             it = waiting_.erase(it);
             continue;
@@ -343,10 +339,8 @@ void HlsServer::CheckWaitingTimeouts() {
     for (const auto& [channelId, record] : latestWaiting_) {
         std::shared_ptr<Channel> channel = manager_->FindChannelById(channelId);
         if (!channel || now - record->connection->lastActivity <= farAfter) continue;
-        Log::Instance()->Info(
-            "core::entrance::HlsServer(%d)::start far dowmload for channel(%s), segmentId(%ld), active time(%s)",
-            __LINE__, channelId.c_str(), static_cast<long>(record->segmentId),
-            std::to_string(record->connection->lastActivity).c_str());
+        kLog(kLogInfo, "start far dowmload for channel(%s), segmentId(%ld), active time(%s)", channelId.c_str(),
+             static_cast<long>(record->segmentId), std::to_string(record->connection->lastActivity).c_str());
         channel->StartFarDownload(record->segmentId);
     }
 }

@@ -13,18 +13,23 @@
 #include "engine/core/common/File.h"
 #include "engine/core/common/FolderGuard.h"
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/supernode/HttpConnection.h"
-#include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace core::entrance {
 
-using common::Log;
+using common::kLogError;
+using common::kLogInfo;
+using common::LogScope;
 using supernode::HttpConnection;
 
 namespace {
+
+constexpr LogScope kLog{"core::entrance::HlsServer"};
 
 std::string ParamOr(const HttpConnection& connection, const char* name) {
     const auto found = connection.params.find(name);
@@ -87,11 +92,11 @@ Opened OpenAllowed(const std::string& file, const std::vector<std::string>& fold
 
 void LogAnswer(const HttpConnection& connection, const std::string& file, int32_t code,
                const std::string& details, const std::string& type, int64_t bytes) {
-    Log::Instance()->Info(
-        "core::entrance::HlsServer(%d)::Local request url(%s), file(%s), ext(%s), response(%d, %s, "
-        "%s, data %d byte(s)",
-        __LINE__, connection.path.c_str(), file.c_str(), common::File::GetExtension(file).c_str(),
-        code, details.c_str(), type.c_str(), static_cast<int>(bytes));
+    kLog(kLogInfo,
+         "Local request url(%s), file(%s), ext(%s), response(%d, %s, "
+         "%s, data %d byte(s)",
+         connection.path.c_str(), file.c_str(), common::File::GetExtension(file).c_str(), code, details.c_str(),
+         type.c_str(), static_cast<int>(bytes));
 }
 
 }  // namespace
@@ -128,7 +133,7 @@ void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_contex
     response->file_ = file;
     response->contentType_ = type;
     if (playlist) {
-        boost::asio::post(ioService, [response] { response->ReadPlaylistStep(); });
+        foundation::post(ioService, [response] { response->ReadPlaylistStep(); });
     } else {
         response->StreamMedia(type);
     }
@@ -176,7 +181,7 @@ void LocalFileResponse::ReadPlaylistStep() {
             return;
         }
         auto self = shared_from_this();
-        boost::asio::post(ioService_, [self] { self->ReadPlaylistStep(); });
+        foundation::post(ioService_, [self] { self->ReadPlaylistStep(); });
         return;
     }
     const std::string body = RewritePlaylist(text_, common::File::GetDirectory(file_));
@@ -192,10 +197,9 @@ bool LocalFileResponse::ReadStep(std::string& into, size_t count) {
         const ssize_t got = pread(fd_, into.data() + start + done, count - done, offset_ + done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            Log::Instance()->Error(
-                "core::entrance::HlsServer(%d)::Local file(%s) read failed at %ld of %ld byte(s) (%d:%s)",
-                __LINE__, file_.c_str(), static_cast<long>(offset_ + done), static_cast<long>(size_),
-                got < 0 ? errno : 0, got < 0 ? std::strerror(errno) : "file ended early");
+            kLog(kLogError, "Local file(%s) read failed at %ld of %ld byte(s) (%d:%s)", file_.c_str(),
+                 static_cast<long>(offset_ + done), static_cast<long>(size_), got < 0 ? errno : 0,
+                 got < 0 ? std::strerror(errno) : "file ended early");
             into.resize(start + done);
             return false;
         }

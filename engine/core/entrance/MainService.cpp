@@ -12,6 +12,7 @@
 #include "engine/core/common/EngineThread.h"
 #include "engine/core/common/GlobalConfigure.h"
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/NetworkHelper.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/entrance/HlsServer.h"
@@ -24,22 +25,17 @@
 
 namespace core::entrance {
 
+using common::kLogError;
+using common::kLogInfo;
 using common::Log;
+using common::LogScope;
 using supernode::kEngineVersionMajor;
 using supernode::kEngineVersionMinor;
 using supernode::kEngineVersionPatch;
 
 namespace {
 
-// The log may not exist yet (a refused start) or any more (after Exit).
-template <typename... Args>
-void LogInfo(const char* format, Args... args) {
-    if (Log* log = Log::Instance()) log->Info(format, args...);
-}
-template <typename... Args>
-void LogError(const char* format, Args... args) {
-    if (Log* log = Log::Instance()) log->Error(format, args...);
-}
+constexpr LogScope kLog{"core::entrance::MainService"};
 
 std::string EnvironmentText(const char* name) {
     const char* value = std::getenv(name);
@@ -74,11 +70,11 @@ MainService::~MainService() {
 
 bool MainService::Initialize(const std::string& startupText) {
     if (ioService_ || thread_ || server_) {
-        LogError(
-            "core::entrance::MainService(%d)::[%d]Initialize failed, already initialized, "
-            "service_(%p), thread_(%p), server_(%p)",
-            __LINE__, port_, static_cast<void*>(ioService_.get()), static_cast<void*>(thread_.get()),
-            static_cast<void*>(server_.get()));
+        kLog(kLogError,
+             "[%d]Initialize failed, already initialized, "
+             "service_(%p), thread_(%p), server_(%p)",
+             port_, static_cast<void*>(ioService_.get()), static_cast<void*>(thread_.get()),
+             static_cast<void*>(server_.get()));
         return false;
     }
     ParseParams(startupText);
@@ -94,10 +90,9 @@ void MainService::CreateSingletons(const std::string& startupText) {
     SeedRandom();
     OpenLog();
     CreateLogPipe();
-    LogInfo("core::entrance::MainService(%d)::Startup with params(%s), local params(%s)", __LINE__,
-            startupText.c_str(), localParams_.c_str());
-    LogInfo("core::entrance::MainService(%d)::Initializing, version(%d.%d.%d), build(%s) ...",
-            __LINE__, kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch, kBuildStamp);
+    kLog(kLogInfo, "Startup with params(%s), local params(%s)", startupText.c_str(), localParams_.c_str());
+    kLog(kLogInfo, "Initializing, version(%d.%d.%d), build(%s) ...", kEngineVersionMajor, kEngineVersionMinor,
+         kEngineVersionPatch, kBuildStamp);
     common::GlobalConfigure::Create();
     common::GlobalConfigure::Instance()->Assign(params_);
     supernode::Enviroment::Create();
@@ -146,14 +141,13 @@ void MainService::LogNetworkInterfaces() {
     std::vector<common::NetworkInterface> interfaces;
     common::NetworkHelper::GetNetworkInterfaces(interfaces);
     for (const common::NetworkInterface& entry : interfaces) {
-        LogInfo(
-            "core::entrance::MainService(%d)::Detect enabled network interface(%s), index(%d), "
-            "mac(%s)",
-            __LINE__, entry.name.c_str(), static_cast<int>(entry.index),
-            entry.physicalAddress.c_str());
+        kLog(kLogInfo,
+             "Detect enabled network interface(%s), index(%d), "
+             "mac(%s)",
+             entry.name.c_str(), static_cast<int>(entry.index), entry.physicalAddress.c_str());
         for (uint32_t address : entry.address) {
-            LogInfo("core::entrance::MainService(%d)::Detect network interface(%s), ip address(%s)",
-                    __LINE__, entry.name.c_str(), Ipv4Text(address).c_str());
+            kLog(kLogInfo, "Detect network interface(%s), ip address(%s)", entry.name.c_str(),
+                 Ipv4Text(address).c_str());
         }
     }
 }
@@ -169,26 +163,24 @@ bool MainService::StartServer() {
         const bool started = server_->StartService(address, bindPort, true);
         port_ = static_cast<int32_t>(bindPort);
         if (!started) {
-            LogError(
-                "core::entrance::MainService(%d)::[%d]Initialize failed, server start error, "
-                "address(%s)",
-                __LINE__, port_, address.c_str());
+            kLog(kLogError,
+                 "[%d]Initialize failed, server start error, "
+                 "address(%s)",
+                 port_, address.c_str());
             return false;
         }
         boundPort_ = port_;
         thread_ = std::make_shared<std::thread>(&MainService::ThreadProc, this);
-        LogInfo(
-            "core::entrance::MainService(%d)::[%d]Initialize successfully, external app id(%s), "
-            "version(%d.%d.%d), build(%s)",
-            __LINE__, port_, supernode::Enviroment::Instance()->externalAppId.c_str(),
-            kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch, kBuildStamp);
+        kLog(kLogInfo,
+             "[%d]Initialize successfully, external app id(%s), "
+             "version(%d.%d.%d), build(%s)",
+             port_, supernode::Enviroment::Instance()->externalAppId.c_str(), kEngineVersionMajor, kEngineVersionMinor,
+             kEngineVersionPatch, kBuildStamp);
         return true;
     } catch (const std::exception& error) {
-        LogError("core::entrance::MainService(%d)::[%d]Initialize stl exception(%s) break",
-                 __LINE__, port_, error.what());
+        kLog(kLogError, "[%d]Initialize stl exception(%s) break", port_, error.what());
     } catch (...) {
-        LogError("core::entrance::MainService(%d)::[%d]Initialize unknown exception break",
-                 __LINE__, port_);
+        kLog(kLogError, "[%d]Initialize unknown exception break", port_);
     }
     return false;
 }
@@ -199,7 +191,7 @@ int32_t MainService::GetPort() const {
 }
 
 void MainService::ThreadProc() {
-    LogInfo("core::entrance::MainService(%d)::[%d]Thread start", __LINE__, port_);
+    kLog(kLogInfo, "[%d]Thread start", port_);
     SeedRandom();
     common::EngineThread::Scope engineThread;
     // The guard keeps run() from returning while no handler is queued; only
@@ -207,7 +199,7 @@ void MainService::ThreadProc() {
     auto work = boost::asio::make_work_guard(*ioService_);
     while (!RunHandlers()) {
     }
-    LogInfo("core::entrance::MainService(%d)::[%d]Thread exit", __LINE__, port_);
+    kLog(kLogInfo, "[%d]Thread exit", port_);
 }
 
 // One handler that throws must not end the thread that serves every route
@@ -218,24 +210,25 @@ bool MainService::RunHandlers() {
         ioService_->run();
         return true;
     } catch (const std::exception& error) {
-        LogError("core::entrance::MainService(%d)::[%d]Engine task failed with exception(%s: %s), "
-                 "continue",
-                 __LINE__, port_, ExceptionName(error).c_str(), error.what());
+        kLog(kLogError,
+             "[%d]Engine task failed with exception(%s: %s), "
+             "continue",
+             port_, ExceptionName(error).c_str(), error.what());
     } catch (...) {
-        LogError("core::entrance::MainService(%d)::[%d]Engine task failed with unknown exception, "
-                 "continue",
-                 __LINE__, port_);
+        kLog(kLogError,
+             "[%d]Engine task failed with unknown exception, "
+             "continue",
+             port_);
     }
     return false;
 }
 
 bool MainService::Exit() {
-    LogInfo("core::entrance::MainService(%d)::[%d]Exiting....", __LINE__, port_);
+    kLog(kLogInfo, "[%d]Exiting....", port_);
     if (ioService_) ioService_->stop();
     if (thread_ && thread_->joinable()) {
         if (thread_->get_id() == std::this_thread::get_id()) {
-            LogError("core::entrance::MainService(%d)::[%d]Exit failed, trying joining itself",
-                     __LINE__, port_);
+            kLog(kLogError, "[%d]Exit failed, trying joining itself", port_);
             thread_->detach();
         } else {
             thread_->join();
@@ -244,7 +237,7 @@ bool MainService::Exit() {
     if (server_) server_->Shutdown();
     if (logPipe_) logPipe_->Close();
     if (ioService_) ioService_->restart();
-    LogInfo("core::entrance::MainService(%d)::[%d]Before exited", __LINE__, port_);
+    kLog(kLogInfo, "[%d]Before exited", port_);
     server_.reset();
     thread_.reset();
     ioService_.reset();
@@ -255,7 +248,7 @@ bool MainService::Exit() {
         logic::base::RequestScheduleGlobal::Destroy();
         storage::Pool::Destroy();
         common::GlobalConfigure::Destroy();
-        LogInfo("core::entrance::MainService(%d)::[%d]Exited", __LINE__, port_);
+        kLog(kLogInfo, "[%d]Exited", port_);
         Log::Instance()->Close();
         supernode::Enviroment::Instance()->Clear();
         Log::Destroy();

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/json/HexDigit.h"
+
 namespace json {
 namespace {
 
@@ -15,13 +17,6 @@ bool IsNumberChar(char ch) { return IsDigit(ch) || ch == '+' || ch == '-' || ch 
 
 bool IsHexNumberChar(char ch) {
     return IsNumberChar(ch) || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
-}
-
-int HexValue(char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    return -1;
 }
 
 bool ContainsNewLine(const char* begin, const char* end) {
@@ -435,7 +430,7 @@ bool Reader::decodeNumber(const Token& token, Value& target) {
 bool Reader::decodeHex(const Token& token, Value& target) {
     uint64_t value = 0;
     for (const char* p = token.start + 2; p < token.end; ++p) {
-        int digit = HexValue(*p);
+        int digit = HexDigitValue(*p);
         if (digit < 0) return addError(NotANumber(token.start, token.end), token);
         value = value * 16 + static_cast<uint64_t>(digit);
     }
@@ -533,7 +528,7 @@ bool Reader::decodeUnicodeEscape(const Token& token, const char*& current, const
     }
     codePoint = 0;
     for (int i = 0; i < 4; ++i) {
-        int digit = HexValue(*current);
+        int digit = HexDigitValue(*current);
         if (digit < 0) {
             return addError("Bad unicode escape sequence in string: hexadecimal digit expected.", token,
                             current);

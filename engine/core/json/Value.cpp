@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "engine/core/json/DefaultValueAllocator.h"
+#include "engine/core/json/HexDigit.h"
 
 namespace json {
 namespace {
@@ -19,13 +20,6 @@ ValueAllocator& allocator() { return DefaultValueAllocator::instance(); }
 
 bool IsBlank(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
-int HexValue(char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    return -1;
-}
-
 bool IsHexText(const char* text) { return text[0] == '0' && (text[1] == 'x' || text[1] == 'X'); }
 
 // The digits after "0x" (after any blanks), modulo 2^64.
@@ -33,7 +27,7 @@ uint64_t ReadHex(const char* text) {
     const char* p = text + 2;
     while (IsBlank(*p)) ++p;
     uint64_t value = 0;
-    for (int digit; (digit = HexValue(*p)) >= 0; ++p) value = value * 16 + static_cast<uint64_t>(digit);
+    for (int digit; (digit = HexDigitValue(*p)) >= 0; ++p) value = value * 16 + static_cast<uint64_t>(digit);
     return value;
 }
 

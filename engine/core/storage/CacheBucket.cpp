@@ -6,16 +6,20 @@
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/File.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/Process.h"
 
 namespace core::storage {
 
 using common::File;
 using common::FileInfo;
-using common::Log;
+using common::kLogError;
+using common::kLogInfo;
+using common::LogScope;
 
 namespace {
+
+constexpr LogScope kLog{"core::storage::CacheBucket"};
 
 constexpr int kScanLimit = 10000;
 constexpr int64_t kSlowScanMicroseconds = 499999;
@@ -27,10 +31,10 @@ struct CachedFile {
     std::string name;
 };
 
-void LogFailure(const char* format, int line, const std::string& path) {
+// The format takes the path, then the system's error code and text.
+void LogFailure(common::LogSite site, const char* format, const std::string& path) {
     const int code = common::GetLastErrorCode();
-    Log::Instance()->Error(format, line, path.c_str(), static_cast<unsigned>(code),
-                           common::GetErrorText(code).c_str());
+    kLog(site, format, path.c_str(), static_cast<unsigned>(code), common::GetErrorText(code).c_str());
 }
 
 std::vector<CachedFile> ScanTopLevel(const std::string& directory) {
@@ -74,8 +78,7 @@ std::string CacheBucket::PathOf(const std::string& key) const { return directory
 bool CacheBucket::Open(int64_t capacity, int32_t maxCount, int32_t maxSeconds) {
     if (open_ || directory_.empty()) return true;
     if (!File::CreateDirectory(directory_, 0755, true)) {
-        LogFailure("core::storage::CacheBucket(%d)::Open to create block directory(%s) failed (%u:%s)",
-                   __LINE__, directory_);
+        LogFailure(kLogError, "Open to create block directory(%s) failed (%u:%s)", directory_);
         return false;
     }
     if (capacity > 0) capacity_ = capacity;
@@ -85,15 +88,16 @@ bool CacheBucket::Open(int64_t capacity, int32_t maxCount, int32_t maxSeconds) {
     File::RemoveDirectory(WritingFolder(), true);
     ClearExpireFiles("");
     open_ = true;
-    Log::Instance()->Info("core::storage::CacheBucket(%d)::Open block path(%s) successfully, data "
-                          "capacity(%ld bytes), max count(%d), max time(%d sec)",
-                          __LINE__, directory_.c_str(), capacity_, maxCount_, maxSeconds_);
+    kLog(kLogInfo,
+         "Open block path(%s) successfully, data "
+         "capacity(%ld bytes), max count(%d), max time(%d sec)",
+         directory_.c_str(), capacity_, maxCount_, maxSeconds_);
     return true;
 }
 
 bool CacheBucket::Close() {
     open_ = false;
-    Log::Instance()->Info("core::storage::CacheBucket(%d)::Closed", __LINE__);
+    kLog(kLogInfo, "Closed");
     return true;
 }
 
@@ -129,9 +133,8 @@ int64_t CacheBucket::ReadComplete(const std::string& key, int64_t expectedSize, 
     if (expectedSize >= 1 && IsSafeKey(key)) {
         FileInfo info;
         if (File::GetInfo(PathOf(key), info) && !info.isDirectory && info.size != expectedSize) {
-            Log::Instance()->Error("core::storage::CacheBucket(%d)::Drop file(%s) of %ld bytes, expected %ld",
-                                   __LINE__, key.c_str(), static_cast<long>(info.size),
-                                   static_cast<long>(expectedSize));
+            kLog(kLogError, "Drop file(%s) of %ld bytes, expected %ld", key.c_str(), static_cast<long>(info.size),
+                 static_cast<long>(expectedSize));
             Remove(key);
             return -1;
         }
@@ -151,8 +154,7 @@ bool CacheBucket::Write(const std::string& key, const void* data, int64_t size) 
 void CacheBucket::CreateParent(const std::string& path) {
     const std::string parent = File::GetDirectory(path);
     if (!File::Exists(parent) && !File::CreateDirectory(parent, 0755, true)) {
-        LogFailure("core::storage::CacheBucket(%d)::Create directory(%s) to write failed (%u:%s)",
-                   __LINE__, parent);
+        LogFailure(kLogError, "Create directory(%s) to write failed (%u:%s)", parent);
     }
 }
 
@@ -166,10 +168,10 @@ bool CacheBucket::WriteFile(const std::string& path, const void* data, int64_t s
     File file;
     if (!file.Open(temporary, kWriteFlags)) {
         const int code = common::GetLastErrorCode();
-        Log::Instance()->Error("core::storage::CacheBucket(%d)::Open file(%s) to write failed, "
-                               "mode(0x%x) (%u:%s)",
-                               __LINE__, temporary.c_str(), kWriteFlags, static_cast<unsigned>(code),
-                               common::GetErrorText(code).c_str());
+        kLog(kLogError,
+             "Open file(%s) to write failed, "
+             "mode(0x%x) (%u:%s)",
+             temporary.c_str(), kWriteFlags, static_cast<unsigned>(code), common::GetErrorText(code).c_str());
         return false;
     }
     bool written = size == 0 || file.Write(data, static_cast<size_t>(size), 1) == 1;
@@ -177,7 +179,7 @@ bool CacheBucket::WriteFile(const std::string& path, const void* data, int64_t s
     written = file.Sync() && written;
     written = file.Close() && written;
     if (written && !File::Rename(temporary, path, false)) {
-        LogFailure("core::storage::CacheBucket(%d)::Name written file(%s) failed (%u:%s)", __LINE__, path);
+        LogFailure(kLogError, "Name written file(%s) failed (%u:%s)", path);
         written = false;
     }
     if (!written) File::Remove(temporary);
@@ -188,7 +190,7 @@ bool CacheBucket::Remove(const std::string& key) {
     if (!IsSafeKey(key)) return false;
     const std::string path = PathOf(key);
     if (!File::Remove(path)) {
-        LogFailure("core::storage::CacheBucket(%d)::Remove file(%s) failed (%u:%s)", __LINE__, path);
+        LogFailure(kLogError, "Remove file(%s) failed (%u:%s)", path);
         return false;
     }
     return true;
@@ -211,8 +213,7 @@ int CacheBucket::ClearExpireFiles(const std::string& keep) {
         if (file.name == keep) continue;
         const std::string path = PathOf(file.name);
         if (!File::Remove(path)) {
-            LogFailure("core::storage::CacheBucket(%d)::Remove expired file(%s) failed (%u:%s)",
-                       __LINE__, path);
+            LogFailure(kLogError, "Remove expired file(%s) failed (%u:%s)", path);
         }
         --itemCount_;
         totalSize_ -= file.size;
@@ -220,9 +221,10 @@ int CacheBucket::ClearExpireFiles(const std::string& keep) {
     }
     const int64_t elapsed = common::GetTickMicroseconds() - started;
     if (removed > 0 || elapsed > kSlowScanMicroseconds) {
-        Log::Instance()->Info("core::storage::CacheBucket(%d)::Removed %d expire files, now %d "
-                              "items, total %ld bytes, used %ldms",
-                              __LINE__, removed, itemCount_, totalSize_, elapsed / 1000);
+        kLog(kLogInfo,
+             "Removed %d expire files, now %d "
+             "items, total %ld bytes, used %ldms",
+             removed, itemCount_, totalSize_, elapsed / 1000);
     }
     return removed;
 }

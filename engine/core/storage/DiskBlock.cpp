@@ -1,16 +1,19 @@
 #include "engine/core/storage/DiskBlock.h"
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/Process.h"
 
 namespace core::storage {
 
 using common::File;
 using common::GetTickMicroseconds;
-using common::Log;
+using common::kLogError;
+using common::LogScope;
 
 namespace {
+
+constexpr LogScope kLog{"core::storage::DiskBlock"};
 
 constexpr uint32_t kCreateFlags = File::kWrite | File::kBinary;
 constexpr uint32_t kOpenFlags = File::kRead | File::kWrite | File::kBinary;
@@ -24,14 +27,12 @@ bool CreateEmptyFile(const std::string& path) {
     if (!directory.empty() && !File::Exists(directory) &&
         !File::CreateDirectory(directory, 0755, true)) {
         const unsigned code = LastCode();
-        Log::Instance()->Error("core::storage::DiskBlock(%d)::Create directory(%s) failed (%u:%s)",
-                               __LINE__, directory.c_str(), code, LastText().c_str());
+        kLog(kLogError, "Create directory(%s) failed (%u:%s)", directory.c_str(), code, LastText().c_str());
     }
     File created;
     if (!created.Open(path, kCreateFlags)) {
         const unsigned code = LastCode();
-        Log::Instance()->Error("core::storage::DiskBlock(%d)::Create file(%s) failed (%u:%s)",
-                               __LINE__, path.c_str(), code, LastText().c_str());
+        kLog(kLogError, "Create file(%s) failed (%u:%s)", path.c_str(), code, LastText().c_str());
         return false;
     }
     created.Close();
@@ -46,8 +47,7 @@ bool DiskBlock::Open(const std::string& path) {
     if (!File::Exists(path) && !CreateEmptyFile(path)) return false;
     if (!file_.Open(path, kOpenFlags)) {
         const unsigned code = LastCode();
-        Log::Instance()->Error("core::storage::DiskBlock(%d)::Open file(%s) failed, mode(0x%x) (%u:%s)",
-                               __LINE__, path.c_str(), kOpenFlags, code, LastText().c_str());
+        kLog(kLogError, "Open file(%s) failed, mode(0x%x) (%u:%s)", path.c_str(), kOpenFlags, code, LastText().c_str());
         return false;
     }
     path_ = path;
@@ -62,8 +62,7 @@ int64_t DiskBlock::Read(uint64_t offset, void* buffer, uint64_t length) {
     if (available == 0) return 0;
     if (!file_.Seek(static_cast<int64_t>(offset), 0)) {
         const unsigned code = LastCode();
-        Log::Instance()->Error("core::storage::DiskBlock(%d)::Seek read file(%s) to %lu failed (%u:%s)",
-                               __LINE__, path_.c_str(), offset, code, LastText().c_str());
+        kLog(kLogError, "Seek read file(%s) to %lu failed (%u:%s)", path_.c_str(), offset, code, LastText().c_str());
         return -1;
     }
     return static_cast<int64_t>(file_.Read(buffer, 1, std::min(available, length)));
@@ -75,8 +74,7 @@ bool DiskBlock::Write(uint64_t offset, const void* data, uint64_t length) {
     if (offset + length > size_ && !SetLength(offset + length, "write")) return false;
     if (!file_.Seek(static_cast<int64_t>(offset), 0)) {
         const unsigned code = LastCode();
-        Log::Instance()->Error("core::storage::DiskBlock(%d)::Seek write file(%s) to %lu failed (%u:%s)",
-                               __LINE__, path_.c_str(), offset, code, LastText().c_str());
+        kLog(kLogError, "Seek write file(%s) to %lu failed (%u:%s)", path_.c_str(), offset, code, LastText().c_str());
         return false;
     }
     if (length == 0) return true;
@@ -93,8 +91,8 @@ bool DiskBlock::Reserve(uint64_t length) {
 bool DiskBlock::SetLength(uint64_t length, const char* purpose) {
     if (!file_.Truncate(static_cast<int64_t>(length))) {
         const unsigned code = LastCode();
-        Log::Instance()->Error("core::storage::DiskBlock(%d)::Set %s file(%s) size to %lu failed (%u:%s)",
-                               __LINE__, purpose, path_.c_str(), length, code, LastText().c_str());
+        kLog(kLogError, "Set %s file(%s) size to %lu failed (%u:%s)", purpose, path_.c_str(), length, code,
+             LastText().c_str());
         return false;
     }
     size_ = length;
@@ -106,8 +104,7 @@ bool DiskBlock::Remove() {
     if (path_.empty()) return true;
     if (File::Exists(path_) && !File::Remove(path_)) {
         const unsigned code = LastCode();
-        Log::Instance()->Error("core::storage::DiskBlock(%d)::Remove file(%s) failed (%u:%s)",
-                               __LINE__, path_.c_str(), code, LastText().c_str());
+        kLog(kLogError, "Remove file(%s) failed (%u:%s)", path_.c_str(), code, LastText().c_str());
         return false;
     }
     return true;

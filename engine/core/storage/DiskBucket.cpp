@@ -3,7 +3,7 @@
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/DiskInfo.h"
 #include "engine/core/common/File.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/Process.h"
 #include "engine/core/common/System.h"
 #include "engine/core/common/TimeFormat.h"
@@ -12,9 +12,13 @@
 namespace core::storage {
 
 using common::File;
-using common::Log;
+using common::kLogError;
+using common::kLogInfo;
+using common::LogScope;
 
 namespace {
+
+constexpr LogScope kLog{"core::storage::DiskBucket"};
 
 constexpr uint32_t kDiskMaxBlockCount = 200;
 constexpr uint64_t kDiskCeiling = 1048576000;  // 1000 MiB
@@ -31,10 +35,8 @@ bool DiskBucket::Open() {
     if (open_ || directory_.empty()) return true;
     if (!File::CreateDirectory(directory_, 0755, true)) {
         const int code = common::GetLastErrorCode();
-        Log::Instance()->Error(
-            "core::storage::DiskBucket(%d)::Open to create block directory(%s) failed (%u:%s)",
-            __LINE__, directory_.c_str(), static_cast<unsigned>(code),
-            common::GetErrorText(code).c_str());
+        kLog(kLogError, "Open to create block directory(%s) failed (%u:%s)", directory_.c_str(),
+             static_cast<unsigned>(code), common::GetErrorText(code).c_str());
         return false;
     }
     common::DiskInfo disk;
@@ -42,16 +44,15 @@ bool DiskBucket::Open() {
     usedSize_ = 0;
     SizeFromAvailable(disk.available, kDiskCeiling);
     open_ = true;
-    Log::Instance()->Info(
-        "core::storage::DiskBucket(%d)::Open block path(%s) successfully, data capacity(%ld bytes)",
-        __LINE__, directory_.c_str(), static_cast<int64_t>(capacity_));
+    kLog(kLogInfo, "Open block path(%s) successfully, data capacity(%ld bytes)", directory_.c_str(),
+         static_cast<int64_t>(capacity_));
     return true;
 }
 
 bool DiskBucket::Close() {
     open_ = false;
     if (blocks_.empty() && directory_.empty()) return true;
-    Log::Instance()->Info("core::storage::DiskBucket(%d)::Closing....", __LINE__);
+    kLog(kLogInfo, "Closing....");
     for (auto& [key, block] : blocks_) {
         if (block) block->Close();
     }
@@ -59,7 +60,7 @@ bool DiskBucket::Close() {
     usedSize_ = 0;
     if (!directory_.empty()) File::RemoveDirectory(directory_, true);
     directory_.clear();
-    Log::Instance()->Info("core::storage::DiskBucket(%d)::Closed", __LINE__);
+    kLog(kLogInfo, "Closed");
     return true;
 }
 
@@ -140,10 +141,11 @@ int DiskBucket::ClearExpireBlock(const std::string& keep) {
     }
     if (oldest == blocks_.end()) return 0;
     const std::shared_ptr<DiskBlock> block = oldest->second;
-    Log::Instance()->Info("core::storage::DiskBucket(%d)::Clear expire block(%s), size(%d), "
-                          "last write(%s)",
-                          __LINE__, oldest->first.c_str(), static_cast<int>(block->GetSize()),
-                          common::FormatPreciseTime(block->GetLastWriteTime(), false).c_str());
+    kLog(kLogInfo,
+         "Clear expire block(%s), size(%d), "
+         "last write(%s)",
+         oldest->first.c_str(), static_cast<int>(block->GetSize()),
+         common::FormatPreciseTime(block->GetLastWriteTime(), false).c_str());
     usedSize_ -= block->GetSize();
     blocks_.erase(oldest);
     block->Remove();
@@ -151,15 +153,16 @@ int DiskBucket::ClearExpireBlock(const std::string& keep) {
 }
 
 int DiskBucket::ClearOverflowBlocks(const std::string& keep) {
-    Log::Instance()->Info("core::storage::DiskBucket(%d)::Start to clear overflow blocks, "
-                          "max reserved(%d), current(%s)...",
-                          __LINE__, static_cast<int>(maxBlockCount_),
-                          std::to_string(blocks_.size()).c_str());
+    kLog(kLogInfo,
+         "Start to clear overflow blocks, "
+         "max reserved(%d), current(%s)...",
+         static_cast<int>(maxBlockCount_), std::to_string(blocks_.size()).c_str());
     int removed = 0;
     while (blocks_.size() > maxBlockCount_ && ClearExpireBlock(keep) == 1) ++removed;
-    Log::Instance()->Info("core::storage::DiskBucket(%d)::Clear completed, removed %d non-urgent "
-                          "blocks, current(%s)",
-                          __LINE__, removed, std::to_string(blocks_.size()).c_str());
+    kLog(kLogInfo,
+         "Clear completed, removed %d non-urgent "
+         "blocks, current(%s)",
+         removed, std::to_string(blocks_.size()).c_str());
     return removed;
 }
 
@@ -177,9 +180,7 @@ bool DiskBucket::CreateBlock(const std::string& key, std::shared_ptr<DiskBlock>&
     while (blocks_.size() > maxBlockCount_ && ClearExpireBlock(key) == 1) continue;
     auto block = std::make_shared<DiskBlock>();
     if (!block->Open(GetBlockPath(key))) {
-        Log::Instance()->Error(
-            "core::storage::DiskBucket(%d)::Open bucket to reserve failed, object(%s)", __LINE__,
-            key.c_str());
+        kLog(kLogError, "Open bucket to reserve failed, object(%s)", key.c_str());
         return false;
     }
     slot = block;

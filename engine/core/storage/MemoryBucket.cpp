@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/MemoryInfo.h"
 #include "engine/core/common/Process.h"
 #include "engine/core/common/System.h"
@@ -12,9 +12,13 @@
 namespace core::storage {
 
 using common::GetTickMicroseconds;
-using common::Log;
+using common::kLogError;
+using common::kLogInfo;
+using common::LogScope;
 
 namespace {
+
+constexpr LogScope kLog{"core::storage::MemoryBucket"};
 
 constexpr uint64_t kMemoryCeiling = 62914560;  // 60 MiB
 
@@ -30,27 +34,26 @@ bool MemoryBucket::Open() {
     common::MemoryInfo memory;
     if (!common::System::GetMemoryInfo(memory)) {
         const int code = common::GetLastErrorCode();
-        Log::Instance()->Error(
-            "core::storage::MemoryBucket(%d)::Query system physical memory info failed (%u:%s)",
-            __LINE__, static_cast<unsigned>(code), common::GetErrorText(code).c_str());
+        kLog(kLogError, "Query system physical memory info failed (%u:%s)", static_cast<unsigned>(code),
+             common::GetErrorText(code).c_str());
         memory = common::MemoryInfo();
     }
     SizeFromAvailable(memory.availableBytes, kMemoryCeiling);
-    Log::Instance()->Info(
-        "core::storage::MemoryBucket(%d)::System physical memory total size(%lu Bytes), "
-        "available %lu Bytes, using %ld Bytes",
-        __LINE__, memory.totalBytes, memory.availableBytes, static_cast<int64_t>(capacity_));
-    Log::Instance()->Info("core::storage::MemoryBucket(%d)::Open successfully", __LINE__);
+    kLog(kLogInfo,
+         "System physical memory total size(%lu Bytes), "
+         "available %lu Bytes, using %ld Bytes",
+         memory.totalBytes, memory.availableBytes, static_cast<int64_t>(capacity_));
+    kLog(kLogInfo, "Open successfully");
     open_ = true;
     return true;
 }
 
 bool MemoryBucket::Close() {
-    Log::Instance()->Info("core::storage::MemoryBucket(%d)::Closing....", __LINE__);
+    kLog(kLogInfo, "Closing....");
     open_ = false;
     blocks_.clear();
     usedSize_ = 0;
-    Log::Instance()->Info("core::storage::MemoryBucket(%d)::Closed", __LINE__);
+    kLog(kLogInfo, "Closed");
     return true;
 }
 
@@ -121,10 +124,11 @@ int MemoryBucket::ClearExpireBlock(const std::string& keep) {
     }
     if (oldest == blocks_.end()) return 0;
     const MemoryBlock& block = oldest->second;
-    Log::Instance()->Info("core::storage::MemoryBucket(%d)::Clear expire block(%s), size(%d), "
-                          "last write(%s)",
-                          __LINE__, oldest->first.c_str(), static_cast<int>(block.data.size()),
-                          common::FormatPreciseTime(block.lastWriteTime, false).c_str());
+    kLog(kLogInfo,
+         "Clear expire block(%s), size(%d), "
+         "last write(%s)",
+         oldest->first.c_str(), static_cast<int>(block.data.size()),
+         common::FormatPreciseTime(block.lastWriteTime, false).c_str());
     usedSize_ -= block.data.size();
     blocks_.erase(oldest);
     return 1;

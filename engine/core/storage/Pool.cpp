@@ -5,7 +5,7 @@
 
 #include "engine/core/common/DiskInfo.h"
 #include "engine/core/common/File.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/MemoryInfo.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/System.h"
@@ -16,9 +16,13 @@
 
 namespace core::storage {
 
-using common::Log;
+using common::kLogError;
+using common::kLogInfo;
+using common::LogScope;
 
 namespace {
+
+constexpr LogScope kLog{"core::storage::Pool"};
 
 constexpr int64_t kMebibyte = 1048576;
 constexpr int64_t kSecondsPerDay = 86400;
@@ -40,7 +44,7 @@ bool Pool::Initialize(const json::Value& config) {
     if (!OpenBuckets()) return false;
     ApplyMemoryLimit(config);
     if (config.find("core.data.cacheEnabled").asBool()) OpenCacheBucket(config, dataDirectory);
-    Log::Instance()->Info("core::storage::Pool(%d)::Initialize successfully", __LINE__);
+    kLog(kLogInfo, "Initialize successfully");
     return true;
 }
 
@@ -50,13 +54,11 @@ std::string Pool::ChooseDiskDirectory(const std::string& dataDirectory) {
     common::System::GetMemoryInfo(memory);
     common::DiskInfo disk;
     common::System::GetDiskInfo(dataDirectory, disk);
-    Log::Instance()->Info(
-        "core::storage::Pool(%d)::Device local memory capacity(%ld bytes), disk capacity(%ld bytes)",
-        __LINE__, static_cast<int64_t>(memory.availableBytes / 5),
-        static_cast<int64_t>(disk.available / 5));
+    kLog(kLogInfo, "Device local memory capacity(%ld bytes), disk capacity(%ld bytes)",
+         static_cast<int64_t>(memory.availableBytes / 5), static_cast<int64_t>(disk.available / 5));
     if (disk.available / 5 <= kDiskThreshold) return "";
     const std::string directory = dataDirectory + "/rvn-buckets";
-    Log::Instance()->Info("core::storage::Pool(%d)::Enable disk bucket as default", __LINE__);
+    kLog(kLogInfo, "Enable disk bucket as default");
     // No block survives a restart.
     common::File::RemoveDirectory(directory, true);
     return directory;
@@ -65,8 +67,7 @@ std::string Pool::ChooseDiskDirectory(const std::string& dataDirectory) {
 bool Pool::OpenBuckets() {
     for (const std::shared_ptr<Bucket>& bucket : buckets_) {
         if (!bucket->Open()) {
-            Log::Instance()->Error("core::storage::Pool(%d)::Open bucket(%s) failed", __LINE__,
-                                   bucket->GetName().c_str());
+            kLog(kLogError, "Open bucket(%s) failed", bucket->GetName().c_str());
             return false;
         }
     }
@@ -78,9 +79,8 @@ void Pool::ApplyMemoryLimit(const json::Value& config) {
     if (!config.isMember(key)) return;
     const int64_t size = std::max<int64_t>(config.find(key).asInt64(), 0) * kMebibyte;
     const uint64_t previous = memory_->SetCapacity(static_cast<uint64_t>(size));
-    Log::Instance()->Info(
-        "core::storage::Pool(%d)::Set memory storage bucket data capacity(%ld to %ld bytes)...",
-        __LINE__, static_cast<int64_t>(previous), size);
+    kLog(kLogInfo, "Set memory storage bucket data capacity(%ld to %ld bytes)...", static_cast<int64_t>(previous),
+         size);
 }
 
 void Pool::OpenCacheBucket(const json::Value& config, const std::string& dataDirectory) {
@@ -97,18 +97,17 @@ void Pool::OpenCacheBucket(const json::Value& config, const std::string& dataDir
                     config.find("core.data.cacheMaxItemCount").asInt(),
                     static_cast<int32_t>(seconds));
     if (!opened) {
-        Log::Instance()->Info("core::storage::Pool(%d)::Open cache bucket failed, directory(%s)",
-                              __LINE__, directory.c_str());
+        kLog(kLogInfo, "Open cache bucket failed, directory(%s)", directory.c_str());
         return;
     }
     cache_ = cache;
 }
 
 bool Pool::Exit() {
-    Log::Instance()->Info("core::storage::Pool(%d)::Exiting....", __LINE__);
+    kLog(kLogInfo, "Exiting....");
     for (const std::shared_ptr<Bucket>& bucket : buckets_) bucket->Close();
     if (cache_) cache_->Close();
-    Log::Instance()->Info("core::storage::Pool(%d)::Exited", __LINE__);
+    kLog(kLogInfo, "Exited");
     return true;
 }
 

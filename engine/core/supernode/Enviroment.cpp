@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/NetworkHelper.h"
 #include "engine/core/common/NumberParse.h"
@@ -23,7 +23,15 @@ namespace core::supernode {
 
 namespace {
 
-using common::Log;
+using common::kLogInfo;
+using common::kLogWarning;
+using common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"core::supernode::Enviroment"};
+
+}  // namespace
 
 constexpr const char* kPackageNameKey = "core.envoriment.externalAppPackageName";
 constexpr const char* kLiveMemoryOnlyKey = "core.envoriment.liveStorageMemoryOnly";
@@ -188,15 +196,11 @@ void Enviroment::SetGlobalProxyUrl(const std::string& url) {
     const std::string shown = withoutPassword(url);
     if (!host.empty() && host != "localhost" && port != kRefusedProxyPort) {
         globalProxyUrl = url;
-        Log::Instance()->Info(
-            "core::supernode::Enviroment(%d)::Set global proxy to url(%s), host(%s), port(%u)",
-            __LINE__, shown.c_str(), host.c_str(), port);
+        kLog(kLogInfo, "Set global proxy to url(%s), host(%s), port(%u)", shown.c_str(), host.c_str(), port);
         return;
     }
     globalProxyUrl.clear();
-    Log::Instance()->Warning(
-        "core::supernode::Enviroment(%d)::Set global proxy url but invalid(%s), clean", __LINE__,
-        shown.c_str());
+    kLog(kLogWarning, "Set global proxy url but invalid(%s), clean", shown.c_str());
 }
 
 bool Enviroment::IsBuiltinAppId() const { return isBuiltinId(appIdNumber); }

@@ -8,7 +8,7 @@
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/EngineThread.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringSplit.h"
@@ -24,9 +24,13 @@
 namespace core::supernode {
 
 using boost::asio::ip::tcp;
-using common::Log;
+using common::kLogInfo;
+using common::kLogTrace;
+using common::LogScope;
 
 namespace {
+
+constexpr LogScope kLog{"core::supernode::HttpConnection"};
 
 // DataStep's result for a refused request: read nothing more.
 constexpr int kRefused = -2;
@@ -176,12 +180,11 @@ void HttpConnection::DoRead() {
 void HttpConnection::OnRead(int errorCode, bool endOfStream, const std::string& errorText,
                             size_t bytes) {
     if (errorCode != 0) {
-        Log::Instance()->Trace(
-            "core::supernode::HttpConnection(%d)::[%s]Read failed from(%s), %d bytes inprogress "
-            "(%u:%s)",
-            __LINE__, server_.name.c_str(), clientAddress.c_str(),
-            static_cast<int>(input_.size() + io_->count), static_cast<unsigned>(errorCode),
-            errorText.c_str());
+        kLog(kLogTrace,
+             "[%s]Read failed from(%s), %d bytes inprogress "
+             "(%u:%s)",
+             server_.name.c_str(), clientAddress.c_str(), static_cast<int>(input_.size() + io_->count),
+             static_cast<unsigned>(errorCode), errorText.c_str());
         // The client finished sending; its pending answers still go out.
         if (endOfStream && pendingRequests > 0) return;
         CloseAndRemove();
@@ -230,10 +233,8 @@ int HttpConnection::DataStep() {
     const char* data = useInput ? input_.data() : fresh;
     const size_t size = useInput ? input_.size() : io_->count;
     if (static_cast<int64_t>(size) > kMaxPendingSize) {
-        Log::Instance()->Info(
-            "core::supernode::HttpConnection(%d)::[%s]Read invalid data length(%d/%d) from(%s)",
-            __LINE__, server_.name.c_str(), static_cast<int>(size),
-            static_cast<int>(kMaxPendingSize), clientAddress.c_str());
+        kLog(kLogInfo, "[%s]Read invalid data length(%d/%d) from(%s)", server_.name.c_str(), static_cast<int>(size),
+             static_cast<int>(kMaxPendingSize), clientAddress.c_str());
         return -1;
     }
     int result = 0;
@@ -286,11 +287,10 @@ int HttpConnection::HeadStep(const char* data, size_t size) {
     if (size < 4) return 0;
     const std::string_view view(data, size);
     if (HeaderBlockTooLong(view, kMaxHeaderSize)) {
-        Log::Instance()->Trace(
-            "core::supernode::HttpConnection(%d)::[%s]Read invalid shakehand header length(%d/%d) "
-            "from(%s)",
-            __LINE__, server_.name.c_str(), static_cast<int>(size),
-            static_cast<int>(kMaxHeaderSize), clientAddress.c_str());
+        kLog(kLogTrace,
+             "[%s]Read invalid shakehand header length(%d/%d) "
+             "from(%s)",
+             server_.name.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize), clientAddress.c_str());
         return kRefused;
     }
     const size_t end = view.find("\r\n\r\n");
@@ -302,17 +302,16 @@ int HttpConnection::HeadStep(const char* data, size_t size) {
 bool HttpConnection::ParseHead(const std::string& head) {
     std::list<std::string> lines;
     if (common::SplitStringToList(head, lines, '\n') == 0) {
-        Log::Instance()->Info("core::supernode::HttpConnection(%d)::[%s]Invalid query size(%d) from(%s)",
-                              __LINE__, server_.name.c_str(), static_cast<int>(head.size()),
-                              clientAddress.c_str());
+        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(), static_cast<int>(head.size()),
+             clientAddress.c_str());
         return false;
     }
     std::vector<std::string> parts;
     if (common::SplitString(lines.front(), parts, ' ', 3) != 3) {
-        Log::Instance()->Info(
-            "core::supernode::HttpConnection(%d)::[%s]Invalid query size(%d) from(%s), first line "
-            "error",
-            __LINE__, server_.name.c_str(), static_cast<int>(parts.size()), clientAddress.c_str());
+        kLog(kLogInfo,
+             "[%s]Invalid query size(%d) from(%s), first line "
+             "error",
+             server_.name.c_str(), static_cast<int>(parts.size()), clientAddress.c_str());
         return false;
     }
     method = common::Trim(parts[0]);
@@ -347,12 +346,11 @@ bool HttpConnection::ParseHead(const std::string& head) {
     }
     quiet = IsQuietPath(path);
     if (!quiet) {
-        Log::Instance()->Info(
-            "core::supernode::HttpConnection(%d)::[%s]Client(%s), query full url(%s), method(%s), "
-            "%d params, %d header(s), content-length %d bytes",
-            __LINE__, server_.name.c_str(), clientAddress.c_str(), url.c_str(), method.c_str(),
-            static_cast<int>(params.size()), static_cast<int>(headers.size()),
-            static_cast<int>(contentLength));
+        kLog(kLogInfo,
+             "[%s]Client(%s), query full url(%s), method(%s), "
+             "%d params, %d header(s), content-length %d bytes",
+             server_.name.c_str(), clientAddress.c_str(), url.c_str(), method.c_str(), static_cast<int>(params.size()),
+             static_cast<int>(headers.size()), static_cast<int>(contentLength));
     }
     return true;
 }
@@ -384,11 +382,10 @@ void HttpConnection::Dispatch() {
 
 // Answers and then closes: the rest of what the client sends is not read.
 void HttpConnection::RefuseRequest(int32_t code, const char* details) {
-    Log::Instance()->Info(
-        "core::supernode::HttpConnection(%d)::[%s]Client(%s), refused request(%d %s), "
-        "content-length(%s) of url(%s)",
-        __LINE__, server_.name.c_str(), clientAddress.c_str(), code, details,
-        headers["content-length"].c_str(), url.c_str());
+    kLog(kLogInfo,
+         "[%s]Client(%s), refused request(%d %s), "
+         "content-length(%s) of url(%s)",
+         server_.name.c_str(), clientAddress.c_str(), code, details, headers["content-length"].c_str(), url.c_str());
     refused_ = code;
     readingBody_ = false;
     requestStartTime_ = 0;
@@ -437,11 +434,11 @@ bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& de
     lastActivity = Now();
     BeginResponse();
     if (!quiet) {
-        Log::Instance()->Trace(
-            "core::supernode::HttpConnection(%d)::[%s]Client(%s), send response, code(%d), "
-            "details(%s), type(%s), connection(%s), data(%d bytes)",
-            __LINE__, server_.name.c_str(), clientAddress.c_str(), code, details.c_str(),
-            contentType.c_str(), keepAlive ? "keep-alive" : "close", static_cast<int>(data.size()));
+        kLog(kLogTrace,
+             "[%s]Client(%s), send response, code(%d), "
+             "details(%s), type(%s), connection(%s), data(%d bytes)",
+             server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
+             keepAlive ? "keep-alive" : "close", static_cast<int>(data.size()));
     }
     std::string compressed;
     const char* encoding = nullptr;
@@ -481,11 +478,11 @@ bool HttpConnection::SendRedirect(int32_t code, const std::string& details,
     if (!CanSend()) return false;
     lastActivity = Now();
     BeginResponse();
-    Log::Instance()->Trace(
-        "core::supernode::HttpConnection(%d)::[%s]Client(%s), send redirect response, code(%d), "
-        "details(%s), type(%s), connection(%s), redirect to(%s)",
-        __LINE__, server_.name.c_str(), clientAddress.c_str(), code, details.c_str(),
-        contentType.c_str(), keepAlive ? "keep-alive" : "close", location.c_str());
+    kLog(kLogTrace,
+         "[%s]Client(%s), send redirect response, code(%d), "
+         "details(%s), type(%s), connection(%s), redirect to(%s)",
+         server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
+         keepAlive ? "keep-alive" : "close", location.c_str());
     const std::string locationLine =
         common::FormatString("Location: %s\r\n", HeaderText(location).c_str());
     FinishResponse();
@@ -500,12 +497,11 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
     if (!CanSend()) return false;
     lastActivity = Now();
     BeginResponse();
-    Log::Instance()->Trace(
-        "core::supernode::HttpConnection(%d)::[%s]Client(%s), send piece response, code(%d), "
-        "details(%s), type(%s), connection(%s), data(%d/%d bytes)",
-        __LINE__, server_.name.c_str(), clientAddress.c_str(), code, details.c_str(),
-        contentType.c_str(), keepAlive ? "keep-alive" : "close",
-        static_cast<int>(firstData.size()), static_cast<int>(totalLength));
+    kLog(kLogTrace,
+         "[%s]Client(%s), send piece response, code(%d), "
+         "details(%s), type(%s), connection(%s), data(%d/%d bytes)",
+         server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
+         keepAlive ? "keep-alive" : "close", static_cast<int>(firstData.size()), static_cast<int>(totalLength));
     const std::string length = common::FormatString("Content-Length: %lu\r\n",
                                                     static_cast<unsigned long>(totalLength));
     Queue(BuildHead(code, details, contentType, length.c_str(), HeaderLines(extra), true) +
@@ -531,12 +527,11 @@ bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& detail
     if (!CanSend()) return false;
     lastActivity = Now();
     BeginResponse();
-    Log::Instance()->Trace(
-        "core::supernode::HttpConnection(%d)::[%s]Client(%s), send chunk response, code(%d), "
-        "details(%s), type(%s), connection(%s), data(%d bytes)",
-        __LINE__, server_.name.c_str(), clientAddress.c_str(), code, details.c_str(),
-        contentType.c_str(), keepAlive ? "keep-alive" : "close",
-        static_cast<int>(firstChunk.size()));
+    kLog(kLogTrace,
+         "[%s]Client(%s), send chunk response, code(%d), "
+         "details(%s), type(%s), connection(%s), data(%d bytes)",
+         server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
+         keepAlive ? "keep-alive" : "close", static_cast<int>(firstChunk.size()));
     Queue(BuildHead(code, details, contentType, "Transfer-Encoding: chunked\r\n", HeaderLines(extra),
                     true));
     return SendChunk(firstChunk);
@@ -596,9 +591,8 @@ void HttpConnection::RecycleOutput() {
 
 void HttpConnection::OnWritten(int errorCode, const std::string& errorText) {
     if (errorCode != 0) {
-        Log::Instance()->Trace("core::supernode::HttpConnection(%d)::[%s]Write failed to(%s) (%u:%s)",
-                               __LINE__, server_.name.c_str(), clientAddress.c_str(),
-                               static_cast<unsigned>(errorCode), errorText.c_str());
+        kLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", server_.name.c_str(), clientAddress.c_str(),
+             static_cast<unsigned>(errorCode), errorText.c_str());
         CloseAndRemove();
         return;
     }

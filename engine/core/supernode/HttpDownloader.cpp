@@ -8,7 +8,7 @@
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/InetAddress.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringSplit.h"
@@ -23,7 +23,15 @@
 namespace core::supernode {
 
 using boost::asio::ip::tcp;
-using common::Log;
+using common::kLogError;
+using common::kLogInfo;
+using common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"core::supernode::HttpDownloader"};
+
+}  // namespace
 
 // The socket side of a download, kept out of the header.
 class HttpDownloader::Io {
@@ -117,15 +125,16 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
 
     auto range = requestHeaders.find("Range");
     const Enviroment* environment = Enviroment::Instance();
-    Log::Instance()->Info(
-        "core::supernode::HttpDownloader(%d)::[%s]Start%s download url(%s), range(%s), method(%s), "
-        "server(%s:%s), channel(%s), proxy(%s), %d addtional header(s) ...",
-        __LINE__, tag.c_str(), isRedirect ? " redirect" : "", url.c_str(),
-        range == requestHeaders.end() ? "" : range->second.c_str(),
-        method.empty() ? "GET" : method.c_str(), connectHost.c_str(),
-        std::to_string(connectPort).c_str(), channel.c_str(),
-        !useGlobalProxy ? "disabled" : environment ? environment->globalProxyUrl.c_str() : "",
-        static_cast<int>(requestHeaders.size()));
+    kLog(kLogInfo,
+         "[%s]Start%s download url(%s), range(%s), method(%s), "
+         "server(%s:%s), channel(%s), proxy(%s), %d addtional header(s) ...",
+         tag.c_str(), isRedirect ? " redirect" : "", url.c_str(),
+         range == requestHeaders.end() ? "" : range->second.c_str(), method.empty() ? "GET" : method.c_str(),
+         connectHost.c_str(), std::to_string(connectPort).c_str(), channel.c_str(),
+         !useGlobalProxy ? "disabled"
+         : environment   ? environment->globalProxyUrl.c_str()
+                         : "",
+         static_cast<int>(requestHeaders.size()));
 
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
@@ -157,10 +166,10 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
                            const tcp::resolver::results_type& results) {
             if (self->closed || generation != self->io_->generation) {
                 if (self->verbose) {
-                    Log::Instance()->Info(
-                        "core::supernode::HttpDownloader(%d)::[%s]Resolved but task closed, "
-                        "channel(%s), url(%s)",
-                        __LINE__, self->tag.c_str(), self->channel.c_str(), self->url.c_str());
+                    kLog(kLogInfo,
+                         "[%s]Resolved but task closed, "
+                         "channel(%s), url(%s)",
+                         self->tag.c_str(), self->channel.c_str(), self->url.c_str());
                 }
                 return;
             }
@@ -225,11 +234,11 @@ void HttpDownloader::EscapeRequestTarget() {
 void HttpDownloader::OnResolved(int errorCode, const std::string& errorText) {
     resolveTime = Now() - startTime_;
     if (errorCode != 0) {
-        Log::Instance()->Error(
-            "core::supernode::HttpDownloader(%d)::[%s]Resolve domain failed, host(%s), channel(%s), "
-            "url(%s) (%u:%s)",
-            __LINE__, tag.c_str(), connectHost_.c_str(), channel.c_str(), url.c_str(),
-            static_cast<unsigned>(errorCode), errorText.c_str());
+        kLog(kLogError,
+             "[%s]Resolve domain failed, host(%s), channel(%s), "
+             "url(%s) (%u:%s)",
+             tag.c_str(), connectHost_.c_str(), channel.c_str(), url.c_str(), static_cast<unsigned>(errorCode),
+             errorText.c_str());
         Finish();
         return;
     }
@@ -242,20 +251,20 @@ void HttpDownloader::Connect(bool direct) {
     boost::system::error_code error;
     io_->socket.open(io_->endpoint.protocol(), error);
     if (error) {
-        Log::Instance()->Error(
-            "core::supernode::HttpDownloader(%d)::[%s]Open socket failed, host(%s), url(%s), "
-            "channel(%s) (%u:%s)",
-            __LINE__, tag.c_str(), hostHeader.c_str(), url.c_str(), channel.c_str(),
-            static_cast<unsigned>(error.value()), error.message().c_str());
+        kLog(kLogError,
+             "[%s]Open socket failed, host(%s), url(%s), "
+             "channel(%s) (%u:%s)",
+             tag.c_str(), hostHeader.c_str(), url.c_str(), channel.c_str(), static_cast<unsigned>(error.value()),
+             error.message().c_str());
         Finish();
         return;
     }
     if (verbose) {
-        Log::Instance()->Info(
-            "core::supernode::HttpDownloader(%d)::[%s]Resolved %s to address(%s) %s, url(%s), "
-            "channel(%s), start connect ...",
-            __LINE__, tag.c_str(), hostHeader.c_str(), remoteAddress.c_str(),
-            direct ? "direct" : "remote", url.c_str(), channel.c_str());
+        kLog(kLogInfo,
+             "[%s]Resolved %s to address(%s) %s, url(%s), "
+             "channel(%s), start connect ...",
+             tag.c_str(), hostHeader.c_str(), remoteAddress.c_str(), direct ? "direct" : "remote", url.c_str(),
+             channel.c_str());
     }
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
@@ -269,22 +278,19 @@ void HttpDownloader::Connect(bool direct) {
 void HttpDownloader::OnConnected(int errorCode, const std::string& errorText) {
     connectTime = Now() - resolvedTime_;
     if (errorCode != 0) {
-        Log::Instance()->Error(
-            "core::supernode::HttpDownloader(%d)::[%s]Connect to server failed, host(%s), url(%s) "
-            "(%u:%s)",
-            __LINE__, tag.c_str(), hostHeader.c_str(), url.c_str(),
-            static_cast<unsigned>(errorCode), errorText.c_str());
+        kLog(kLogError,
+             "[%s]Connect to server failed, host(%s), url(%s) "
+             "(%u:%s)",
+             tag.c_str(), hostHeader.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
     connectedTime_ = Now();
     outgoing_ = BuildRequest();
     if (verbose) {
-        Log::Instance()->Info(
-            "core::supernode::HttpDownloader(%d)::[%s]Connected to ip(%s), channel(%s), url(%s)",
-            __LINE__, tag.c_str(), remoteAddress.c_str(), channel.c_str(), url.c_str());
-        Log::Instance()->Info("core::supernode::HttpDownloader(%d)::[%s]Channel(%s) send request: %s",
-                              __LINE__, tag.c_str(), channel.c_str(), outgoing_.c_str());
+        kLog(kLogInfo, "[%s]Connected to ip(%s), channel(%s), url(%s)", tag.c_str(), remoteAddress.c_str(),
+             channel.c_str(), url.c_str());
+        kLog(kLogInfo, "[%s]Channel(%s) send request: %s", tag.c_str(), channel.c_str(), outgoing_.c_str());
     }
     DoWrite();
     DoRead();
@@ -325,10 +331,8 @@ void HttpDownloader::DoWrite() {
 void HttpDownloader::OnWritten(int errorCode, const std::string& errorText, size_t written) {
     lastIoTime_ = Now();
     if (errorCode != 0) {
-        Log::Instance()->Error(
-            "core::supernode::HttpDownloader(%d)::Write failed to(%s), channel(%s), url(%s) (%u:%s)",
-            __LINE__, remoteAddress.c_str(), channel.c_str(), url.c_str(),
-            static_cast<unsigned>(errorCode), errorText.c_str());
+        kLog(kLogError, "Write failed to(%s), channel(%s), url(%s) (%u:%s)", remoteAddress.c_str(), channel.c_str(),
+             url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
@@ -358,10 +362,10 @@ void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& 
     if (responseTime == -1) {
         responseTime = now - connectedTime_;
         if (verbose) {
-            Log::Instance()->Info(
-                "core::supernode::HttpDownloader(%d)::[%s]Received first bytes response(%d bytes) "
-                "from server, channel(%s), url(%s)",
-                __LINE__, tag.c_str(), static_cast<int>(bytes), channel.c_str(), url.c_str());
+            kLog(kLogInfo,
+                 "[%s]Received first bytes response(%d bytes) "
+                 "from server, channel(%s), url(%s)",
+                 tag.c_str(), static_cast<int>(bytes), channel.c_str(), url.c_str());
         }
     }
     if (errorCode == 0) {
@@ -376,11 +380,11 @@ void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& 
         bodyComplete = true;
         succeeded = true;
     } else {
-        Log::Instance()->Error(
-            "core::supernode::HttpDownloader(%d)::[%s]Read failed from(%s), content length(%ld), "
-            "chunked(%s), channel(%s), url(%s) (%u:%s)",
-            __LINE__, tag.c_str(), remoteAddress.c_str(), static_cast<long>(contentLength), chunked ? "yes" : "no",
-            channel.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        kLog(kLogError,
+             "[%s]Read failed from(%s), content length(%ld), "
+             "chunked(%s), channel(%s), url(%s) (%u:%s)",
+             tag.c_str(), remoteAddress.c_str(), static_cast<long>(contentLength), chunked ? "yes" : "no",
+             channel.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
     }
     Finish();
 }
@@ -417,11 +421,11 @@ int HttpDownloader::DataStep() {
     const char* data = usePending ? pending_.data() : received;
     const size_t size = usePending ? pending_.size() : receivedCount_;
     if (static_cast<int64_t>(size) > kMaxPendingSize) {
-        Log::Instance()->Error(
-            "core::supernode::HttpDownloader(%d)::[%s]Read invalid data length(%d/%d) from(%s) "
-            "channel(%s)",
-            __LINE__, tag.c_str(), static_cast<int>(size), static_cast<int>(kMaxPendingSize),
-            remoteAddress.c_str(), channel.c_str());
+        kLog(kLogError,
+             "[%s]Read invalid data length(%d/%d) from(%s) "
+             "channel(%s)",
+             tag.c_str(), static_cast<int>(size), static_cast<int>(kMaxPendingSize), remoteAddress.c_str(),
+             channel.c_str());
         return -1;
     }
     int result = 0;
@@ -447,11 +451,11 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
     if (size < 4) return 0;
     const std::string_view view(data, size);
     if (HeaderBlockTooLong(view, kMaxHeaderSize)) {
-        Log::Instance()->Error(
-            "core::supernode::HttpDownloader(%d)::[%s]Read invalid shakehand header length(%d/%d) "
-            "from(%s) channel(%s)",
-            __LINE__, tag.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize),
-            remoteAddress.c_str(), channel.c_str());
+        kLog(kLogError,
+             "[%s]Read invalid shakehand header length(%d/%d) "
+             "from(%s) channel(%s)",
+             tag.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize), remoteAddress.c_str(),
+             channel.c_str());
         return -1;
     }
     const size_t end = view.find("\r\n\r\n");
@@ -470,27 +474,23 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
 bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
     std::vector<std::string> lines;
     if (common::SplitString(block, lines, '\n') == 0) {
-        Log::Instance()->Info(
-            "core::supernode::HttpDownloader(%d)::[%s]Invalid query size(%d) from(%s) channel(%s)",
-            __LINE__, tag.c_str(), static_cast<int>(block.size()), remoteAddress.c_str(),
-            channel.c_str());
+        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s) channel(%s)", tag.c_str(), static_cast<int>(block.size()),
+             remoteAddress.c_str(), channel.c_str());
         return false;
     }
     std::vector<std::string> parts;
     if (common::SplitString(lines[0], parts, ' ', 3) < 2) {
-        Log::Instance()->Info(
-            "core::supernode::HttpDownloader(%d)::[%s]Invalid query size(%d) from(%s), first line "
-            "error for channel(%s)",
-            __LINE__, tag.c_str(), static_cast<int>(parts.size()), remoteAddress.c_str(),
-            channel.c_str());
+        kLog(kLogInfo,
+             "[%s]Invalid query size(%d) from(%s), first line "
+             "error for channel(%s)",
+             tag.c_str(), static_cast<int>(parts.size()), remoteAddress.c_str(), channel.c_str());
         return false;
     }
     responseVersion = common::Trim(parts[0]);
     int64_t code = 0;
     if (!common::ParseDecimal64(common::Trim(parts[1]), code) || code > 999) {
-        Log::Instance()->Info(
-            "core::supernode::HttpDownloader(%d)::[%s]Invalid status code(%s) from(%s) channel(%s)",
-            __LINE__, tag.c_str(), parts[1].c_str(), remoteAddress.c_str(), channel.c_str());
+        kLog(kLogInfo, "[%s]Invalid status code(%s) from(%s) channel(%s)", tag.c_str(), parts[1].c_str(),
+             remoteAddress.c_str(), channel.c_str());
         return false;
     }
     responseCode = static_cast<int32_t>(code);
@@ -506,9 +506,8 @@ bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
         if (name == "content-length") {
             // A length that is no plain number could cut or stretch the body.
             if (!common::ParseDecimal64(value, contentLength)) {
-                Log::Instance()->Error(
-                    "core::supernode::HttpDownloader(%d)::[%s]Invalid content length(%s) from(%s) channel(%s)",
-                    __LINE__, tag.c_str(), value.c_str(), remoteAddress.c_str(), channel.c_str());
+                kLog(kLogError, "[%s]Invalid content length(%s) from(%s) channel(%s)", tag.c_str(), value.c_str(),
+                     remoteAddress.c_str(), channel.c_str());
                 return false;
             }
         } else if (name == "transfer-encoding") {
@@ -526,9 +525,8 @@ bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
         chunked = false;
     }
     if (verbose) {
-        Log::Instance()->Info(
-            "core::supernode::HttpDownloader(%d)::[%s]Server(%s) channel(%s) response headers: %s",
-            __LINE__, tag.c_str(), remoteAddress.c_str(), channel.c_str(), block.c_str());
+        kLog(kLogInfo, "[%s]Server(%s) channel(%s) response headers: %s", tag.c_str(), remoteAddress.c_str(),
+             channel.c_str(), block.c_str());
     }
     return true;
 }
@@ -538,11 +536,11 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
     const int64_t bodySize = static_cast<int64_t>(responseBody.size());
     if (contentLength < 0) {
         if (bodySize + static_cast<int64_t>(size) > kMaxBodySize) {
-            Log::Instance()->Error(
-                "core::supernode::HttpDownloader(%d)::[%s]Too large eof content data length(%d/%d) "
-                "from(%s) channel(%s)",
-                __LINE__, tag.c_str(), static_cast<int>(bodySize + size),
-                static_cast<int>(kMaxBodySize), remoteAddress.c_str(), channel.c_str());
+            kLog(kLogError,
+                 "[%s]Too large eof content data length(%d/%d) "
+                 "from(%s) channel(%s)",
+                 tag.c_str(), static_cast<int>(bodySize + size), static_cast<int>(kMaxBodySize), remoteAddress.c_str(),
+                 channel.c_str());
             return -1;
         }
         responseBody.append(data, size);
@@ -551,11 +549,11 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
     }
     const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), contentLength - bodyBytes);
     if (bodySize + take > kMaxBodySize) {
-        Log::Instance()->Error(
-            "core::supernode::HttpDownloader(%d)::[%s]Too large content data length(%ld/%d) from(%s) "
-            "channel(%s)",
-            __LINE__, tag.c_str(), static_cast<long>(contentLength), static_cast<int>(kMaxBodySize),
-            remoteAddress.c_str(), channel.c_str());
+        kLog(kLogError,
+             "[%s]Too large content data length(%ld/%d) from(%s) "
+             "channel(%s)",
+             tag.c_str(), static_cast<long>(contentLength), static_cast<int>(kMaxBodySize), remoteAddress.c_str(),
+             channel.c_str());
         return -1;
     }
     responseBody.append(data, static_cast<size_t>(take));
@@ -579,11 +577,11 @@ int HttpDownloader::ChunkStep(const char* data, size_t size) {
     const int64_t bodySize = static_cast<int64_t>(responseBody.size());
     // Checked before waiting for the data, so an absurd size fails at once.
     if (bodySize + chunkSize > kMaxBodySize) {
-        Log::Instance()->Error(
-            "core::supernode::HttpDownloader(%d)::[%s]Too large chunked content data length(%d/%d) "
-            "from(%s) channel(%s)",
-            __LINE__, tag.c_str(), static_cast<int>(std::min<int64_t>(bodySize + chunkSize, INT32_MAX)),
-            static_cast<int>(kMaxBodySize), remoteAddress.c_str(), channel.c_str());
+        kLog(kLogError,
+             "[%s]Too large chunked content data length(%d/%d) "
+             "from(%s) channel(%s)",
+             tag.c_str(), static_cast<int>(std::min<int64_t>(bodySize + chunkSize, INT32_MAX)),
+             static_cast<int>(kMaxBodySize), remoteAddress.c_str(), channel.c_str());
         return -1;
     }
     const size_t needed = lineEnd + 2 + static_cast<size_t>(chunkSize) + 2;
@@ -601,10 +599,10 @@ void HttpDownloader::Finish() {
         !location->second.empty()) {
         ++redirectCount;
         const std::string target = common::ResolveUrl(location->second, url);
-        Log::Instance()->Info(
-            "core::supernode::HttpDownloader(%d)::[%s]Download auto redirect, url(%s) to(%s), "
-            "redirect %d times",
-            __LINE__, tag.c_str(), url.c_str(), target.c_str(), redirectCount);
+        kLog(kLogInfo,
+             "[%s]Download auto redirect, url(%s) to(%s), "
+             "redirect %d times",
+             tag.c_str(), url.c_str(), target.c_str(), redirectCount);
         Start(target, true);
         return;
     }
@@ -623,11 +621,11 @@ void HttpDownloader::Decompress() {
         responseBody.swap(inflated);
         return;
     }
-    Log::Instance()->Error(
-        "core::supernode::HttpDownloader(%d)::[%s]Decompress response data failed, channel(%s), "
-        "result(%d), method(%s), data size(%lu)",
-        __LINE__, tag.c_str(), channel.c_str(), result, contentEncoding.c_str(),
-        static_cast<unsigned long>(responseBody.size()));
+    kLog(kLogError,
+         "[%s]Decompress response data failed, channel(%s), "
+         "result(%d), method(%s), data size(%lu)",
+         tag.c_str(), channel.c_str(), result, contentEncoding.c_str(),
+         static_cast<unsigned long>(responseBody.size()));
     // A body that does not inflate, or inflates past the limit, is no usable
     // answer: the owner must not take the compressed bytes for the content.
     succeeded = false;
@@ -652,15 +650,12 @@ void HttpDownloader::LogResult(const std::string& reason) {
         Millis(connectTime), Millis(responseTime), Millis(totalTime), Millis(transferTime),
         static_cast<long>(speed), static_cast<long>(totalBytes));
     if (url.size() <= 600) {
-        Log::Instance()->Info(
-            "core::supernode::HttpDownloader(%d)::[%s]Download %s, channel(%s), url(%s), %s",
-            __LINE__, tag.c_str(), verdict, channel.c_str(), url.c_str(), figures.c_str());
+        kLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s), %s", tag.c_str(), verdict, channel.c_str(), url.c_str(),
+             figures.c_str());
         return;
     }
-    Log::Instance()->Info("core::supernode::HttpDownloader(%d)::[%s]Download %s, channel(%s), url(%s)",
-                          __LINE__, tag.c_str(), verdict, channel.c_str(), url.c_str());
-    Log::Instance()->Info("core::supernode::HttpDownloader(%d)::[%s]Response channel(%s), %s",
-                          __LINE__, tag.c_str(), channel.c_str(), figures.c_str());
+    kLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s)", tag.c_str(), verdict, channel.c_str(), url.c_str());
+    kLog(kLogInfo, "[%s]Response channel(%s), %s", tag.c_str(), channel.c_str(), figures.c_str());
 }
 
 void HttpDownloader::Stop() {

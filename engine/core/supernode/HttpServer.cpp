@@ -2,11 +2,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <sys/resource.h>
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/EngineThread.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/TimeFormat.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
 #include "platform/foundation/Asio.h"
@@ -14,13 +15,34 @@
 namespace core::supernode {
 
 using boost::asio::ip::tcp;
-using common::Log;
+using common::kLogError;
+using common::kLogInfo;
+using common::kLogTrace;
+using common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"core::supernode::HttpServer"};
+
+}  // namespace
 
 // The listening socket and the timers, kept out of the header.
 class HttpServer::Io {
 public:
     explicit Io(boost::asio::io_context& context)
         : acceptor(context), watchdog(context), acceptRetry(context) {}
+
+    // Calls then with the server once timer has waited delay; a cancelled
+    // wait, or a server that is gone by then, calls nothing.
+    void Arm(boost::asio::steady_timer& timer, std::chrono::microseconds delay,
+             std::function<void(HttpServer&)> then) {
+        timer.expires_after(delay);
+        std::weak_ptr<HttpServer*> weak = alive;
+        timer.async_wait([weak, then = std::move(then)](const boost::system::error_code& error) {
+            auto server = weak.lock();
+            if (server && !error) then(**server);
+        });
+    }
 
     tcp::acceptor acceptor;
     boost::asio::steady_timer watchdog;
@@ -77,32 +99,26 @@ bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, 
     boost::asio::ip::address ip;
     if (!ParseListenAddress(text, ip)) {
         // Never a silent fall-back to every interface.
-        Log::Instance()->Error("core::supernode::HttpServer(%d)::[%s]Invalid listen address(%s)",
-                               __LINE__, name.c_str(), text.c_str());
+        kLog(kLogError, "[%s]Invalid listen address(%s)", name.c_str(), text.c_str());
         return false;
     }
     boost::system::error_code error;
     io_->acceptor.open(ip.is_v6() ? tcp::v6() : tcp::v4(), error);
     if (!error) io_->acceptor.set_option(tcp::acceptor::reuse_address(reuseAddress), error);
     if (error) {
-        Log::Instance()->Error(
-            "core::supernode::HttpServer(%d)::[%s]Open tcp port at address %s:%u failed (%u:%s)",
-            __LINE__, name.c_str(), text.c_str(), bindPort, static_cast<unsigned>(error.value()),
-            error.message().c_str());
+        kLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(), bindPort,
+             static_cast<unsigned>(error.value()), error.message().c_str());
         return false;
     }
     if (!Bind(text, bindPort, allowFallback)) return false;
     io_->acceptor.listen(kListenBacklog, error);
     if (error) {
-        Log::Instance()->Error(
-            "core::supernode::HttpServer(%d)::[%s]Open tcp port at address %s:%u failed (%u:%s)",
-            __LINE__, name.c_str(), text.c_str(), bindPort, static_cast<unsigned>(error.value()),
-            error.message().c_str());
+        kLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(), bindPort,
+             static_cast<unsigned>(error.value()), error.message().c_str());
         return false;
     }
     if (bindPort == 0) bindPort = io_->acceptor.local_endpoint(error).port();
-    Log::Instance()->Info("core::supernode::HttpServer(%d)::[%s]Listen at address %s:%u successfully",
-                          __LINE__, name.c_str(), text.c_str(), bindPort);
+    kLog(kLogInfo, "[%s]Listen at address %s:%u successfully", name.c_str(), text.c_str(), bindPort);
     stopped = false;
     port = bindPort;
     address = text;
@@ -123,10 +139,9 @@ bool HttpServer::Bind(const std::string& text, uint32_t& bindPort, bool allowFal
         return !error;
     };
     auto logFailure = [&](const char* what) {
-        Log::Instance()->Error(
-            "core::supernode::HttpServer(%d)::[%s]Bind %stcp %sport at address %s:%u failed (%u:%s)",
-            __LINE__, name.c_str(), what, *what ? "random " : "", text.c_str(), bindPort,
-            static_cast<unsigned>(error.value()), error.message().c_str());
+        kLog(kLogError, "[%s]Bind %stcp %sport at address %s:%u failed (%u:%s)", name.c_str(), what,
+             *what ? "random " : "", text.c_str(), bindPort, static_cast<unsigned>(error.value()),
+             error.message().c_str());
     };
     if (bindTo(bindPort)) return true;
     logFailure("");
@@ -172,9 +187,8 @@ void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, u
         return;
     }
     if (errorCode != 0) {
-        Log::Instance()->Error(
-            "core::supernode::HttpServer(%d)::[%s]Accepted new connection failed (%u:%s)", __LINE__,
-            name.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        kLog(kLogError, "[%s]Accepted new connection failed (%u:%s)", name.c_str(), static_cast<unsigned>(errorCode),
+             errorText.c_str());
         const boost::system::error_code error(errorCode, boost::system::system_category());
         if (IsOutOfHandles(error)) {
             // The client stays in the backlog; idle connections may give
@@ -198,15 +212,12 @@ void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, u
 void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection) {
     boost::system::error_code ignored;
     const tcp::endpoint peer = connection->Io().socket.remote_endpoint(ignored);
-    Log::Instance()->Trace(
-        "core::supernode::HttpServer(%d)::[%s]Accepted new connection(%s:%u), type(%s)", __LINE__,
-        name.c_str(), peer.address().to_string().c_str(), static_cast<unsigned>(peer.port()),
-        peer.address().is_v6() ? "ipv6" : "ipv4");
+    kLog(kLogTrace, "[%s]Accepted new connection(%s:%u), type(%s)", name.c_str(), peer.address().to_string().c_str(),
+         static_cast<unsigned>(peer.port()), peer.address().is_v6() ? "ipv6" : "ipv4");
     if (!MakeRoomForConnection()) {
-        Log::Instance()->Info(
-            "core::supernode::HttpServer(%d)::[%s]Refused connection(%s:%u), %d connection(s) all busy",
-            __LINE__, name.c_str(), peer.address().to_string().c_str(),
-            static_cast<unsigned>(peer.port()), static_cast<int>(connections.size()));
+        kLog(kLogInfo, "[%s]Refused connection(%s:%u), %d connection(s) all busy", name.c_str(),
+             peer.address().to_string().c_str(), static_cast<unsigned>(peer.port()),
+             static_cast<int>(connections.size()));
         connection->Close();
         return;
     }
@@ -227,10 +238,10 @@ bool HttpServer::MakeRoomForConnection() {
             }
         }
         if (oldest == connections.end()) return false;
-        Log::Instance()->Info(
-            "core::supernode::HttpServer(%d)::[%s]Close idle connection(%s) for a new client, %d "
-            "connection(s) at most",
-            __LINE__, name.c_str(), (*oldest)->clientAddress.c_str(), static_cast<int>(maxConnections));
+        kLog(kLogInfo,
+             "[%s]Close idle connection(%s) for a new client, %d "
+             "connection(s) at most",
+             name.c_str(), (*oldest)->clientAddress.c_str(), static_cast<int>(maxConnections));
         (*oldest)->Close();
         connections.erase(oldest);
     }
@@ -238,14 +249,9 @@ bool HttpServer::MakeRoomForConnection() {
 }
 
 void HttpServer::RetryAcceptLater() {
-    Log::Instance()->Error("core::supernode::HttpServer(%d)::[%s]Out of file handles, accept again in %d ms",
-                           __LINE__, name.c_str(), kAcceptRetryMilliseconds);
-    io_->acceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMilliseconds));
-    std::weak_ptr<HttpServer*> alive = io_->alive;
-    io_->acceptRetry.async_wait([alive](const boost::system::error_code& error) {
-        auto server = alive.lock();
-        if (!server || error || (*server)->stopped) return;
-        (*server)->DoAccept();
+    kLog(kLogError, "[%s]Out of file handles, accept again in %d ms", name.c_str(), kAcceptRetryMilliseconds);
+    io_->Arm(io_->acceptRetry, std::chrono::milliseconds(kAcceptRetryMilliseconds), [](HttpServer& server) {
+        if (!server.stopped) server.DoAccept();
     });
 }
 
@@ -258,24 +264,20 @@ void HttpServer::ExpireConnections() {
             ++it;
             continue;
         }
-        Log::Instance()->Info(
-            "core::supernode::HttpServer(%d)::[%s]Close expired or inactived connection(%s), "
-            "active(%s), time(%s/%s), %d connections(s) now",
-            __LINE__, name.c_str(), connection.clientAddress.c_str(), open ? "yes" : "no",
-            common::FormatPreciseTime(connection.lastActivity, true).c_str(),
-            common::FormatPreciseTime(now, true).c_str(), static_cast<int>(connections.size() - 1));
+        kLog(kLogInfo,
+             "[%s]Close expired or inactived connection(%s), "
+             "active(%s), time(%s/%s), %d connections(s) now",
+             name.c_str(), connection.clientAddress.c_str(), open ? "yes" : "no",
+             common::FormatPreciseTime(connection.lastActivity, true).c_str(),
+             common::FormatPreciseTime(now, true).c_str(), static_cast<int>(connections.size() - 1));
         connection.Close();
         it = connections.erase(it);
     }
 }
 
 void HttpServer::ArmWatchdog() {
-    io_->watchdog.expires_after(std::chrono::microseconds(kWatchdogPeriod));
-    std::weak_ptr<HttpServer*> alive = io_->alive;
-    io_->watchdog.async_wait([alive](const boost::system::error_code& error) {
-        auto server = alive.lock();
-        if (!server || error || (*server)->stopped) return;
-        (*server)->OnWatchdog();
+    io_->Arm(io_->watchdog, std::chrono::microseconds(kWatchdogPeriod), [](HttpServer& server) {
+        if (!server.stopped) server.OnWatchdog();
     });
 }
 
@@ -285,10 +287,10 @@ void HttpServer::OnWatchdog() {
     if (lastTickTime + kSleepGap < now) {
         lastSleepTime = now;
         if (autoActive && !CheckAcceptor()) {
-            Log::Instance()->Info(
-                "core::supernode::HttpServer(%d)::[%s]Keep service alive timeout, time diff(%ld us) "
-                "restart service again ...",
-                __LINE__, name.c_str(), static_cast<long>(now - lastTickTime));
+            kLog(kLogInfo,
+                 "[%s]Keep service alive timeout, time diff(%ld us) "
+                 "restart service again ...",
+                 name.c_str(), static_cast<long>(now - lastTickTime));
             Restart();
         }
     }
@@ -306,11 +308,10 @@ void HttpServer::CloseSlowConnections() {
             ++it;
             continue;
         }
-        Log::Instance()->Info(
-            "core::supernode::HttpServer(%d)::[%s]Close slow connection(%s), %s too slow, %d "
-            "connections(s) now",
-            __LINE__, name.c_str(), connection.clientAddress.c_str(), late,
-            static_cast<int>(connections.size() - 1));
+        kLog(kLogInfo,
+             "[%s]Close slow connection(%s), %s too slow, %d "
+             "connections(s) now",
+             name.c_str(), connection.clientAddress.c_str(), late, static_cast<int>(connections.size() - 1));
         connection.Close();
         it = connections.erase(it);
     }
@@ -333,31 +334,29 @@ bool HttpServer::CheckAcceptor() {
     ENGINE_ASSERT_THREAD();
     const int64_t now = common::GetUptimeMicroseconds();
     if (lastTickTime + kSleepGap < now || now < lastSleepTime + kSleepGap) {
-        Log::Instance()->Info(
-            "core::supernode::HttpServer(%d)::[%s]Acceptor detect sleep time too long(%ld > 3s or < "
-            "%ld 3s)",
-            __LINE__, name.c_str(), static_cast<long>((now - lastTickTime) / 1000000),
-            static_cast<long>((now - lastSleepTime) / 1000000));
+        kLog(kLogInfo,
+             "[%s]Acceptor detect sleep time too long(%ld > 3s or < "
+             "%ld 3s)",
+             name.c_str(), static_cast<long>((now - lastTickTime) / 1000000),
+             static_cast<long>((now - lastSleepTime) / 1000000));
         return false;
     }
     boost::asio::socket_base::receive_buffer_size option;
     boost::system::error_code error;
     io_->acceptor.get_option(option, error);
     if (error) {
-        Log::Instance()->Info(
-            "core::supernode::HttpServer(%d)::[%s]Acceptor detect get option(receive buffer) "
-            "failed, result(%d, %s) (%u:%s)",
-            __LINE__, name.c_str(), -1, "get", static_cast<unsigned>(error.value()),
-            error.message().c_str());
+        kLog(kLogInfo,
+             "[%s]Acceptor detect get option(receive buffer) "
+             "failed, result(%d, %s) (%u:%s)",
+             name.c_str(), -1, "get", static_cast<unsigned>(error.value()), error.message().c_str());
         return false;
     }
     io_->acceptor.set_option(option, error);
     if (error) {
-        Log::Instance()->Info(
-            "core::supernode::HttpServer(%d)::[%s]Acceptor detect set option(receive buffer) "
-            "failed, result(%d, %s) (%u:%s)",
-            __LINE__, name.c_str(), option.value(), "set", static_cast<unsigned>(error.value()),
-            error.message().c_str());
+        kLog(kLogInfo,
+             "[%s]Acceptor detect set option(receive buffer) "
+             "failed, result(%d, %s) (%u:%s)",
+             name.c_str(), option.value(), "set", static_cast<unsigned>(error.value()), error.message().c_str());
         return false;
     }
     return true;
@@ -385,19 +384,14 @@ void HttpServer::RemoveConnection(const std::shared_ptr<HttpConnection>& connect
 }
 
 bool HttpServer::Restart() {
-    Log::Instance()->Info("core::supernode::HttpServer(%d)::[%s]Restarting at address %s:%u ...",
-                          __LINE__, name.c_str(), address.c_str(), port);
+    kLog(kLogInfo, "[%s]Restarting at address %s:%u ...", name.c_str(), address.c_str(), port);
     Stop();
     uint32_t restartPort = port;
     // Clients know this port: a restart never moves to another one. While
     // the port cannot be bound yet, it is tried again shortly.
     if (Start(address, restartPort, false, true)) return true;
-    io_->acceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMilliseconds));
-    std::weak_ptr<HttpServer*> alive = io_->alive;
-    io_->acceptRetry.async_wait([alive](const boost::system::error_code& error) {
-        auto server = alive.lock();
-        if (server && !error) (*server)->Restart();
-    });
+    io_->Arm(io_->acceptRetry, std::chrono::milliseconds(kAcceptRetryMilliseconds),
+             [](HttpServer& server) { server.Restart(); });
     return false;
 }
 

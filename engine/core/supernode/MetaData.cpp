@@ -10,7 +10,7 @@
 #include <tinyxml2.h>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
@@ -26,7 +26,16 @@ namespace core::supernode {
 
 namespace {
 
-using common::Log;
+using common::kLogError;
+using common::kLogInfo;
+using common::kLogTrace;
+using common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"core::supernode::MetaData"};
+
+}  // namespace
 
 // Appended to programId + m3u8Ver to name the P2P group of a content.
 constexpr const char* kP2pGroupSuffix = "1.3m3u8_12272000";
@@ -198,9 +207,8 @@ int MetaData::ParseM3u8(const std::string& text, int64_t downloadTime, bool upda
         for (const MetaSegment& segment : segments) {
             common::AppendFormat(ids, ids.empty() ? "%ld" : ",%ld", static_cast<long>(segment.id));
         }
-        Log::Instance()->Info(
-            "core::supernode::MetaData(%d)::update segment count(%d), segments(%s) for channel(%s)",
-            __LINE__, static_cast<int>(segments.size()), ids.c_str(), channelId.c_str());
+        kLog(kLogInfo, "update segment count(%d), segments(%s) for channel(%s)", static_cast<int>(segments.size()),
+             ids.c_str(), channelId.c_str());
     }
     return 1;
 }
@@ -260,11 +268,10 @@ void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaS
         maxPieceId = std::max(maxPieceId, segment.pieces.back().id);
     } else if (name == "#EXT-X-DISCONTINUITY") {
         segment.discontinuity = true;
-        Log::Instance()->Trace(
-            "core::supernode::MetaData(%d)::Segment is #EXT-X-DISCONTINUITY id(%ld), start "
-            "time(%ld) for channel(%s)",
-            __LINE__, static_cast<long>(segment.id), static_cast<long>(segment.startTime),
-            channelId.c_str());
+        kLog(kLogTrace,
+             "Segment is #EXT-X-DISCONTINUITY id(%ld), start "
+             "time(%ld) for channel(%s)",
+             static_cast<long>(segment.id), static_cast<long>(segment.startTime), channelId.c_str());
     } else if (name == "#EXTINF") {
         segment.duration = secondsToMs(common::ToDouble(value));
     } else if (name == "#EXT-X-STREAM-INF" || name == "#EXT-X-I-FRAME-STREAM-INF") {
@@ -343,13 +350,10 @@ void MetaData::FinishDirectMeta(int64_t maxPieceId) {
     }
 
     if (segments.empty()) return;
-    Log::Instance()->Info(
-        "core::supernode::MetaData(%d)::[%s]Meta cdn node(1), url(%s) for channel(%s)", __LINE__,
-        TypeName(), nodeUrl.c_str(), channelId.c_str());
+    kLog(kLogInfo, "[%s]Meta cdn node(1), url(%s) for channel(%s)", TypeName(), nodeUrl.c_str(), channelId.c_str());
     for (size_t i = 0; i < nodeUrls.size(); ++i) {
-        Log::Instance()->Info(
-            "core::supernode::MetaData(%d)::[%s]Meta cdn node(%d), url(%s) for channel(%s)",
-            __LINE__, TypeName(), static_cast<int>(i + 2), nodeUrls[i].c_str(), channelId.c_str());
+        kLog(kLogInfo, "[%s]Meta cdn node(%d), url(%s) for channel(%s)", TypeName(), static_cast<int>(i + 2),
+             nodeUrls[i].c_str(), channelId.c_str());
     }
 }
 
@@ -392,10 +396,10 @@ int MetaData::ParseFileMeta(const std::string& fileUrl,
     }
 
     if ((totalSize + pieceSize - 1) / pieceSize > kMaxFilePieces) {
-        Log::Instance()->Error(
-            "core::supernode::MetaData(%d)::File too large for pieces, size(%ld), piece size(%d) "
-            "for channel(%s)",
-            __LINE__, static_cast<long>(totalSize), pieceSize, channelId.c_str());
+        kLog(kLogError,
+             "File too large for pieces, size(%ld), piece size(%d) "
+             "for channel(%s)",
+             static_cast<long>(totalSize), pieceSize, channelId.c_str());
         return 1;
     }
 
@@ -441,25 +445,24 @@ bool MetaData::ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>&
     // its last bytes are.
     if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
         // The reader counts lines but not columns.
-        Log::Instance()->Error(
-            "core::supernode::MetaData(%d)::Parse xml document failed, size(%d), error(id:%d, "
-            "row:%d, col:%d, %s)",
-            __LINE__, static_cast<int>(xml.size()), static_cast<int>(document.ErrorID()),
-            document.ErrorLineNum(), 0, document.ErrorStr());
+        kLog(kLogError,
+             "Parse xml document failed, size(%d), error(id:%d, "
+             "row:%d, col:%d, %s)",
+             static_cast<int>(xml.size()), static_cast<int>(document.ErrorID()), document.ErrorLineNum(), 0,
+             document.ErrorStr());
         return false;
     }
     const tinyxml2::XMLElement* root = document.RootElement();
     if (root == nullptr) {
-        Log::Instance()->Error(
-            "core::supernode::MetaData(%d)::Parse xml document failed, no root element", __LINE__);
+        kLog(kLogError, "Parse xml document failed, no root element");
         return false;
     }
     const std::optional<int> chunkSize = IntAttribute(*root, "chunkSize");
     if (!chunkSize || *chunkSize <= 0 || *chunkSize > kMaxChunkSize) {
-        Log::Instance()->Error(
-            "core::supernode::MetaData(%d)::Parse xml document failed, invalid chunk "
-            "size<chunkSize:%d>",
-            __LINE__, chunkSize.value_or(0));
+        kLog(kLogError,
+             "Parse xml document failed, invalid chunk "
+             "size<chunkSize:%d>",
+             chunkSize.value_or(0));
         return false;
     }
     pieceSize = *chunkSize;
@@ -704,10 +707,10 @@ int MetaData::CombineWith(const MetaData& other, bool updateExisting, bool copyH
         ++added;
         changed = true;
     }
-    Log::Instance()->Info(
-        "core::supernode::MetaData(%d)::new segment count(%d), segments(%s) combineWith for "
-        "channel(%s)",
-        __LINE__, added, log.c_str(), channelId.c_str());
+    kLog(kLogInfo,
+         "new segment count(%d), segments(%s) combineWith for "
+         "channel(%s)",
+         added, log.c_str(), channelId.c_str());
     if (changed) UpdateIndexes();
     return added;
 }
@@ -728,10 +731,10 @@ int MetaData::CombineSameGroup(const MetaData& other) {
         AppendMergedSegment(source, maxId, log, i + 1 == other.segments.size());
         ++added;
     }
-    Log::Instance()->Info(
-        "core::supernode::MetaData(%d)::new segment count(%d), segments(%s) combineSameGroup for "
-        "channel(%s)",
-        __LINE__, added, log.c_str(), channelId.c_str());
+    kLog(kLogInfo,
+         "new segment count(%d), segments(%s) combineSameGroup for "
+         "channel(%s)",
+         added, log.c_str(), channelId.c_str());
     if (added > 0) UpdateIndexes();
     return added;
 }

@@ -4,13 +4,18 @@
 
 #include "engine/core/common/ByteOrder.h"
 #include "engine/core/common/Crc32.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/TypeNames.h"
 #include "engine/core/json/Value.h"
 
 namespace core::supernode {
 
+using common::kLogTrace;
+using common::LogScope;
+
 namespace {
+
+constexpr LogScope kLog{"core::supernode::MetaPiece"};
 
 // The fold samples a 32-bit word 4 bytes into every 47-byte stride; data
 // shorter than one MPEG-TS packet is not sampled at all.
@@ -38,11 +43,10 @@ MetaPiece::~MetaPiece() = default;
 bool MetaPiece::Verify(const char* data, size_t length) const {
     if (size <= 0 || wild) return true;
     const uint32_t computed = foldChecksum(data, length);
-    common::Log::Instance()->Trace(
-        "core::supernode::MetaPiece(%d)::verify the piece(%ld), type(%s), checksum(%d), "
-        "checksumed(%d)",
-        __LINE__, static_cast<long>(id), GetTypeName(), static_cast<int>(checksum),
-        static_cast<int>(computed));
+    kLog(kLogTrace,
+         "verify the piece(%ld), type(%s), checksum(%d), "
+         "checksumed(%d)",
+         static_cast<long>(id), GetTypeName(), static_cast<int>(checksum), static_cast<int>(computed));
     return computed == checksum;
 }
 

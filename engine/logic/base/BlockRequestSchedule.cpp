@@ -6,6 +6,7 @@
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/logic/base/Channel.h"
 #include "engine/logic/base/Peer.h"
 #include "engine/logic/base/RequestScheduleGlobal.h"
@@ -15,7 +16,18 @@
 
 namespace logic::base {
 
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::kLogTrace;
+using core::common::kLogWarning;
 using core::common::Log;
+using core::common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"logic::base::BlockRequestSchedule"};
+
+}  // namespace
 
 // One pending wait at a time: a deadline timer, or a post for targets that
 // are about due. Arming again makes the previous wait report cancelled.
@@ -51,11 +63,11 @@ private:
 BlockRequestSchedule::BlockRequestSchedule(Channel& channel)
     : channel_(channel), waiter_(std::make_unique<Waiter>(channel.GetIoService())) {
     channel_.stats.restrictedSendSpeed = AllowedRate();
-    Log::Instance()->Info(
-        "logic::base::BlockRequestSchedule(%d)::Schedule module has start: initial speed %d[%d:<pending>](min:max), "
-        "reserved [%d/%d : <Pending>](low:high)",
-        __LINE__, static_cast<int>(RequestScheduleGlobal::Instance()->estimatedUplinkSpeed),
-        static_cast<int>(kMinimumSpeed), static_cast<int>(kReserveLow), static_cast<int>(kReserveHigh));
+    kLog(kLogInfo,
+         "Schedule module has start: initial speed %d[%d:<pending>](min:max), "
+         "reserved [%d/%d : <Pending>](low:high)",
+         static_cast<int>(RequestScheduleGlobal::Instance()->estimatedUplinkSpeed), static_cast<int>(kMinimumSpeed),
+         static_cast<int>(kReserveLow), static_cast<int>(kReserveHigh));
 }
 
 BlockRequestSchedule::~BlockRequestSchedule() = default;
@@ -129,10 +141,10 @@ bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer
     }
     const uint32_t taskSize = static_cast<uint32_t>(size);
     if (!inFlight_.empty() && nextScheduleTime_ + channel_.peerReceiveTimeout < now) {
-        Log::Instance()->Error(
-            "logic::base::BlockRequestSchedule(%d)::Detect time out for scheduled task expected finish at %ld! "
-            "Async calling may ruin, clear all %d dispatched task",
-            __LINE__, static_cast<long>(nextScheduleTime_), static_cast<int>(inFlight_.size()));
+        kLog(kLogError,
+             "Detect time out for scheduled task expected finish at %ld! "
+             "Async calling may ruin, clear all %d dispatched task",
+             static_cast<long>(nextScheduleTime_), static_cast<int>(inFlight_.size()));
         ResetTimeline();
     }
     RequestScheduleGlobal& global = *RequestScheduleGlobal::Instance();
@@ -159,7 +171,7 @@ bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer
 }
 
 void BlockRequestSchedule::Close() {
-    Log::Instance()->Info("logic::base::BlockRequestSchedule(%d)::Schedule module is notified to close", __LINE__);
+    kLog(kLogInfo, "Schedule module is notified to close");
     running_ = false;
     waiter_->Cancel();
     armedTarget_ = 0;
@@ -188,18 +200,17 @@ void BlockRequestSchedule::ArmTimer(int64_t now) {
 bool BlockRequestSchedule::IsWaitOver(int error, bool atTrace) {
     if (error == 0 && running_) return false;
     if (atTrace) {
-        Log::Instance()->Trace("logic::base::BlockRequestSchedule(%d)::Exit for closed channel", __LINE__);
+        kLog(kLogTrace, "Exit for closed channel");
     } else {
-        Log::Instance()->Info("logic::base::BlockRequestSchedule(%d)::Exit for closed channel", __LINE__);
+        kLog(kLogInfo, "Exit for closed channel");
     }
     return true;
 }
 
 void BlockRequestSchedule::DropStaleTasks(int64_t now) {
     while (!queue_.empty() && queue_.front().queuedAt + channel_.peerReceiveTimeout < now) {
-        Log::Instance()->Trace(
-            "logic::base::BlockRequestSchedule(%d)::A task scheduled at %ld has been cancel because of timeout",
-            __LINE__, static_cast<long>(queue_.front().queuedAt));
+        kLog(kLogTrace, "A task scheduled at %ld has been cancel because of timeout",
+             static_cast<long>(queue_.front().queuedAt));
         queuedBytes_ -= queue_.front().size;
         queue_.pop_front();
     }
@@ -264,9 +275,8 @@ void BlockRequestSchedule::onSpeedDetect(int error) {
     const int64_t now = core::common::GetTickMicroseconds();
     armedTarget_ = 0;
     if (now > detectionEndTime_ + kDetectionTolerance || now < detectionEndTime_ - kDetectionTolerance) {
-        Log::Instance()->Warning(
-            "logic::base::BlockRequestSchedule(%d)::Unmatch time for speed detect: %ld (now) vs %ld", __LINE__,
-            static_cast<long>(now), static_cast<long>(detectionEndTime_));
+        kLog(kLogWarning, "Unmatch time for speed detect: %ld (now) vs %ld", static_cast<long>(now),
+             static_cast<long>(detectionEndTime_));
         detectionEndTime_ = 0;
     } else {
         const uint32_t before = AllowedRate();
@@ -283,9 +293,7 @@ void BlockRequestSchedule::onSpeedDetect(int error) {
                 Log::Instance()->Error("ErrorDetect::Operation failed @%s:%d", "onSpeedDetect", __LINE__);
             }
             nextScheduleTime_ = slotStart + SlotLength(size, after);
-            Log::Instance()->Trace(
-                "logic::base::BlockRequestSchedule(%d)::Have ad-hoc adjustion for next task time to %ld ", __LINE__,
-                static_cast<long>(nextScheduleTime_));
+            kLog(kLogTrace, "Have ad-hoc adjustion for next task time to %ld ", static_cast<long>(nextScheduleTime_));
         }
     }
     ArmTimer(now);

@@ -1,7 +1,7 @@
 #include "engine/logic/base/Channel.h"
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/TypeNames.h"
 #include "engine/core/storage/Bucket.h"
@@ -18,12 +18,19 @@
 #include "engine/protocol/base/Session.h"
 #include "engine/tools/collector/ClientStage.h"
 #include "engine/tools/collector/ReportClient.h"
-#include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace logic::base {
 
 using core::common::GetTickMicroseconds;
-using core::common::Log;
+using core::common::kLogInfo;
+using core::common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"logic::base::Channel"};
+
+}  // namespace
 
 Channel::Channel(int32_t kind, const std::string& playUrlKey, const core::supernode::Url& parsedPlayUrl,
                  Manager* manager, boost::asio::io_context& ioService, logic::base::EventListener* listener)
@@ -54,10 +61,7 @@ const char* Channel::GetKindName() const { return core::common::GetChannelTypeNa
 
 
 void Channel::StartTimer(int32_t argument, protocol::base::Timer& timer, int64_t milliseconds) {
-    std::shared_ptr<Channel> self = shared_from_this();
-    protocol::base::Timer* timerPointer = &timer;
-    timer.Start(milliseconds > 0 ? milliseconds : 1,
-                [self, argument, timerPointer](int error) { self->OnTimer(argument, timerPointer, error); });
+    protocol::base::ScheduleOwnerTimer(*this, argument, timer, milliseconds);
 }
 
 
@@ -310,10 +314,8 @@ bool Channel::Pause() {
     for (const std::shared_ptr<Peer>& peer : PeerList(stablePeers)) {
         if (peer->pendingRequestCount <= 0) continue;
         protocol::base::Session* session = peer->session.get();
-        Log::Instance()->Info(
-            "logic::base::Channel(%d)::[%s]Peer paused, peer id(%s), address(%s) for channel(%s)", __LINE__,
-            GetKindName(), session ? session->remoteId.c_str() : "", session ? session->addressText.c_str() : "",
-            id.c_str());
+        kLog(kLogInfo, "[%s]Peer paused, peer id(%s), address(%s) for channel(%s)", GetKindName(),
+             session ? session->remoteId.c_str() : "", session ? session->addressText.c_str() : "", id.c_str());
         ReleasePeerPieces(peer);
         ResetPeer(now, false, peer);
     }
@@ -346,8 +348,8 @@ bool Channel::Activate(bool playerActive) {
     if (!playerActive || !opened || !IsP2pSelected()) return false;
     if (mobile || IsP2pOpen() || paused) return false;
     OpenP2p();
-    Log::Instance()->Info("logic::base::Channel(%d)::[%s]Active to reopen channel(%s) id(%s) p2p protocols ....",
-                          __LINE__, GetKindName(), meta.channelUrl.c_str(), id.c_str());
+    kLog(kLogInfo, "[%s]Active to reopen channel(%s) id(%s) p2p protocols ....", GetKindName(), meta.channelUrl.c_str(),
+         id.c_str());
     return true;
 }
 
@@ -359,7 +361,7 @@ void Channel::OnPlayerFlush(int64_t now) {
 
 void Channel::PostSchedule(bool p2pTriggered) {
     std::shared_ptr<Channel> self = shared_from_this();
-    boost::asio::post(ioService_, [self, p2pTriggered] { self->RunSchedule(p2pTriggered); });
+    foundation::post(ioService_, [self, p2pTriggered] { self->RunSchedule(p2pTriggered); });
 }
 
 

@@ -108,7 +108,9 @@ public:
     virtual void OnMetaTimeout(int error);
     virtual void OnScheduleTimeout(int error, protocol::base::Manager* manager);
     virtual void ReplyToPlayer(int32_t code, const std::string& details, const std::string& body);
-    // Arms timer for milliseconds (1 when 0 or less); OnTimer follows.
+    // Arms timer for milliseconds (1 when 0 or less); OnTimer follows. Like
+    // every channel timer it holds the channel weakly: a channel that is gone
+    // gets no call.
     virtual void StartTimer(int32_t argument, protocol::base::Timer& timer, int64_t milliseconds);
 
     // Piece flow.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringSplit.h"
 #include "engine/core/common/StringUtil.h"
@@ -19,15 +19,19 @@
 #include "engine/logic/base/EventListener.h"
 #include "engine/tools/collector/ClientStage.h"
 #include "engine/tools/collector/ReportClient.h"
-#include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace logic::base {
 
 using core::common::GetTickMicroseconds;
-using core::common::Log;
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::LogScope;
 using core::supernode::HttpDownloader;
 
 namespace {
+
+constexpr LogScope kLog{"logic::base::Channel"};
 
 bool Responded(const HttpDownloader& downloader) { return downloader.responseCode > 0; }
 
@@ -100,7 +104,7 @@ bool Channel::RequestChecksum() {
 bool Channel::RequestMeta() {
     if (meta.metaUrl.rfind("http://127.0.0.1", 0) == 0) {
         std::shared_ptr<Channel> self = shared_from_this();
-        boost::asio::post(ioService_, [self] { self->LoadMetaFromCache(); });
+        foundation::post(ioService_, [self] { self->LoadMetaFromCache(); });
         return true;
     }
     StartRequest(kMetaTag, kMetaTimeout, &Channel::OnMetaTimeout);
@@ -143,16 +147,15 @@ bool Channel::LoadMetaFromCache() {
 
 bool Channel::HandleHttpComplete(HttpDownloader* downloader) {
     if (!opened || downloader == nullptr || downloader != download.get()) {
-        Log::Instance()->Info("logic::base::Channel(%d)::[%s]Expired http complete for tag(%s), channel(%s), ignore",
-                              __LINE__, GetKindName(), downloader ? downloader->tag.c_str() : "", id.c_str());
+        kLog(kLogInfo, "[%s]Expired http complete for tag(%s), channel(%s), ignore", GetKindName(),
+             downloader ? downloader->tag.c_str() : "", id.c_str());
         return false;
     }
     // Keep the download alive through the handling; it is no longer current.
     std::shared_ptr<HttpDownloader> held = std::move(download);
-    Log::Instance()->Info(
-        "logic::base::Channel(%d)::[%s]Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
-        __LINE__, GetKindName(), held->tag.c_str(), id.c_str(), held->responseCode, held->responseDetails.c_str(),
-        static_cast<int>(held->responseBody.size()));
+    kLog(kLogInfo, "[%s]Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
+         GetKindName(), held->tag.c_str(), id.c_str(), held->responseCode, held->responseDetails.c_str(),
+         static_cast<int>(held->responseBody.size()));
     if (held->tag == kGslbTag) {
         OnGslbComplete(*held);
     } else if (held->tag == kChecksumTag) {
@@ -267,10 +270,9 @@ bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body
     json::Reader reader;
     int32_t failure = 0;
     if (!reader.parse(text, reply, false) || reply.type() != json::objectValue) {
-        Log::Instance()->Error(
-            "logic::base::Channel(%d)::[%s]Gslb response failed, details(%s), url(%s), channel(%s), size(%d)",
-            __LINE__, GetKindName(), reader.getFormatedErrorMessages().c_str(), downloader->url.c_str(), id.c_str(),
-            static_cast<int>(text.size()));
+        kLog(kLogError, "[%s]Gslb response failed, details(%s), url(%s), channel(%s), size(%d)", GetKindName(),
+             reader.getFormatedErrorMessages().c_str(), downloader->url.c_str(), id.c_str(),
+             static_cast<int>(text.size()));
         failure = kGslbParseFailed;
     } else {
         if (directMetaMode) {
@@ -292,19 +294,16 @@ bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body
                 meta.metaUrl = nodes[0].find("location").asString();
             }
         }
-        Log::Instance()->Info(
-            "logic::base::Channel(%d)::[%s]Gslb responsed, error code(%d), details(%s), url(%s), channel(%s)", __LINE__,
-            GetKindName(), gslbServerErrorCode, gslbServerErrorDetails.c_str(), downloader->url.c_str(), id.c_str());
+        kLog(kLogInfo, "[%s]Gslb responsed, error code(%d), details(%s), url(%s), channel(%s)", GetKindName(),
+             gslbServerErrorCode, gslbServerErrorDetails.c_str(), downloader->url.c_str(), id.c_str());
         const json::Value& nodes = reply.find("nodelist");
         for (json::Value::UInt i = 0; !directMetaMode && nodes.type() == json::arrayValue && i < nodes.size(); ++i) {
-            Log::Instance()->Info("logic::base::Channel(%d)::[%s]Gslb cdn node(%d), url(%s), channel(%s)", __LINE__,
-                                  GetKindName(), static_cast<int>(i + 1), nodes[i].find("location").asString().c_str(),
-                                  id.c_str());
+            kLog(kLogInfo, "[%s]Gslb cdn node(%d), url(%s), channel(%s)", GetKindName(), static_cast<int>(i + 1),
+                 nodes[i].find("location").asString().c_str(), id.c_str());
         }
         if (!meta.metaUrl.empty()) return true;
-        Log::Instance()->Error(
-            "logic::base::Channel(%d)::[%s]Gslb response failed, no g3 meta url location, url(%s), channel(%s), size(%d)",
-            __LINE__, GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(text.size()));
+        kLog(kLogError, "[%s]Gslb response failed, no g3 meta url location, url(%s), channel(%s), size(%d)",
+             GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(text.size()));
         failure = kGslbNoMetaUrl;
     }
     if (gslbServerErrorCode < 1) gslbServerErrorCode = failure;
@@ -331,9 +330,8 @@ void Channel::OnGslbTimeout(int error) {
     }
     if (proxyHost.empty()) ++gslbTries;
     const int32_t tries = gslbTries + proxyTries;
-    Log::Instance()->Error("logic::base::Channel(%d)::[%s]Gslb timeout, server(%s) for channel(%s), %d try times, %s",
-                           __LINE__, GetKindName(), server.c_str(), id.c_str(), tries,
-                           tries <= kMaxRequestTries ? "retry again ..." : "gslb failed");
+    kLog(kLogError, "[%s]Gslb timeout, server(%s) for channel(%s), %d try times, %s", GetKindName(), server.c_str(),
+         id.c_str(), tries, tries <= kMaxRequestTries ? "retry again ..." : "gslb failed");
     if (directMetaMode && gslbTries > 1) {
         FinishDirectGslbFallback();
     } else if (tries > kMaxRequestTries) {
@@ -386,10 +384,9 @@ void Channel::OnChecksumTimeout(int error) {
         download.reset();
     }
     ++checksumTries;
-    Log::Instance()->Error(
-        "logic::base::Channel(%d)::[%s]Checksum timeout for server(%s), url(%s), channel(%s), %d try times, %s",
-        __LINE__, GetKindName(), server.c_str(), meta.metaUrl.c_str(), id.c_str(), checksumTries,
-        checksumTries <= kMaxChecksumTries ? "retry again ..." : "skip checksum");
+    kLog(kLogError, "[%s]Checksum timeout for server(%s), url(%s), channel(%s), %d try times, %s", GetKindName(),
+         server.c_str(), meta.metaUrl.c_str(), id.c_str(), checksumTries,
+         checksumTries <= kMaxChecksumTries ? "retry again ..." : "skip checksum");
     if (checksumTries > kMaxChecksumTries) {
         RequestMeta();
     } else {
@@ -408,9 +405,9 @@ void Channel::OnMetaTimeout(int error) {
         download.reset();
     }
     ++metaTries;
-    Log::Instance()->Error("logic::base::Channel(%d)::[%s]Meta timeout for server(%s), url(%s), channel(%s), %d try times, %s",
-                           __LINE__, GetKindName(), server.c_str(), meta.metaUrl.c_str(), id.c_str(), metaTries,
-                           metaTries > kMaxRequestTries ? "meta failed" : "retry again ...");
+    kLog(kLogError, "[%s]Meta timeout for server(%s), url(%s), channel(%s), %d try times, %s", GetKindName(),
+         server.c_str(), meta.metaUrl.c_str(), id.c_str(), metaTries,
+         metaTries > kMaxRequestTries ? "meta failed" : "retry again ...");
     if (metaTries > kMaxRequestTries) {
         ReplyToPlayer(500, "Meta Request Failed", std::string());
         return;
@@ -438,16 +435,15 @@ bool Channel::OnMetaResponse(HttpDownloader* downloader) {
     const bool parsed = hlsMetaForm ? LooksLikeM3u8(body) && meta.ParseM3u8(body, downloader->totalTime, true) > 0
                                     : meta.ParseFileMeta(downloader->url, downloader->responseHeaders, checksumText) > 0;
     if (parsed && !meta.unsupportedForm.empty()) {
-        Log::Instance()->Error(
-            "logic::base::Channel(%d)::[%s]Meta response is a playlist the engine cannot play (%s), url(%s), channel(%s)",
-            __LINE__, GetKindName(), meta.unsupportedForm.c_str(), downloader->url.c_str(), id.c_str());
+        kLog(kLogError, "[%s]Meta response is a playlist the engine cannot play (%s), url(%s), channel(%s)",
+             GetKindName(), meta.unsupportedForm.c_str(), downloader->url.c_str(), id.c_str());
         return false;
     }
     if (!parsed) {
-        Log::Instance()->Error(hlsMetaForm
-                                   ? "logic::base::Channel(%d)::[%s]Parse hls meta response failed, url(%s), channel(%s), size(%d)"
-                                   : "logic::base::Channel(%d)::[%s]Parse file meta response failed, url(%s), channel(%s), size(%d)",
-                               __LINE__, GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
+        kLog(kLogError,
+             hlsMetaForm ? "[%s]Parse hls meta response failed, url(%s), channel(%s), size(%d)"
+                         : "[%s]Parse file meta response failed, url(%s), channel(%s), size(%d)",
+             GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
         return false;
     }
     if (kind == kKindLive) {
@@ -457,14 +453,14 @@ bool Channel::OnMetaResponse(HttpDownloader* downloader) {
                                        static_cast<long>(segment.id), static_cast<long>(segment.startTime / 1000),
                                        static_cast<long>(segment.duration / 1000), static_cast<int>(segment.duration % 1000));
         }
-        Log::Instance()->Info("logic::base::Channel(%d)::start segment count(%d), segments(%s) for channel(%s)", __LINE__,
-                              static_cast<int>(meta.segments.size()), segments.c_str(), id.c_str());
+        kLog(kLogInfo, "start segment count(%d), segments(%s) for channel(%s)", static_cast<int>(meta.segments.size()),
+             segments.c_str(), id.c_str());
     }
-    Log::Instance()->Info(
-        "logic::base::Channel(%d)::[%s]Parsed file meta response OK, %d segment(s), duration %ld msec, data size %ld "
-        "byte(s), url(%s), channel(%s), size(%d)",
-        __LINE__, GetKindName(), static_cast<int>(meta.segments.size()), static_cast<long>(meta.totalDuration),
-        static_cast<long>(meta.totalSize), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
+    kLog(kLogInfo,
+         "[%s]Parsed file meta response OK, %d segment(s), duration %ld msec, data size %ld "
+         "byte(s), url(%s), channel(%s), size(%d)",
+         GetKindName(), static_cast<int>(meta.segments.size()), static_cast<long>(meta.totalDuration),
+         static_cast<long>(meta.totalSize), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
     metaLoadTime = metaLastLoadTime = GetTickMicroseconds();
     if (directMetaMode) AppendSlaveNodes();
     if (playerSkipPosition > 0) FindSkipWindow();
@@ -545,12 +541,11 @@ void Channel::ReplyToPlayer(int32_t code, const std::string& details, const std:
     const long used = static_cast<long>((now - createTime) / 1000);
     if (code == 200 || code == 302) {
         const bool playlist = code == 200;
-        Log::Instance()->Info(
-            "logic::base::Channel(%d)::[%s]Channel(%s) open successfully, response %d, %s, %d bytes meta to player, used %ld ms",
-            __LINE__, GetKindName(), id.c_str(), code, playlist ? "m3u8" : body.c_str(), static_cast<int>(body.size()), used);
+        kLog(kLogInfo, "[%s]Channel(%s) open successfully, response %d, %s, %d bytes meta to player, used %ld ms",
+             GetKindName(), id.c_str(), code, playlist ? "m3u8" : body.c_str(), static_cast<int>(body.size()), used);
     } else {
-        Log::Instance()->Error("logic::base::Channel(%d)::[%s]Channel(%s) open failed, response %d,%s to player, used %ld ms",
-                               __LINE__, GetKindName(), id.c_str(), code, details.c_str(), used);
+        kLog(kLogError, "[%s]Channel(%s) open failed, response %d,%s to player, used %ld ms", GetKindName(), id.c_str(),
+             code, details.c_str(), used);
     }
     activeTime = now;
     replied = true;
@@ -570,7 +565,7 @@ void Channel::ReplyToPlayer(int32_t code, const std::string& details, const std:
     if (code == 200 && kind == kKindVod) PreloadCachedSegments();
     if (code == 302 || code == 200) return;
     std::shared_ptr<Channel> self = shared_from_this();
-    boost::asio::post(ioService_, [self, code, details] { self->OnChannelError(code, details); });
+    foundation::post(ioService_, [self, code, details] { self->OnChannelError(code, details); });
 }
 
 std::string Channel::BuildOverloadErrorJson() {
@@ -601,10 +596,9 @@ void Channel::PreloadCachedSegments() {
         // A file of another size than the segment is not the segment.
         if (cache->ReadComplete(segment.cacheKey, segment.size, data) <= 0) continue;
         if (!bucket->Write(meta.MakeSegmentKey(segment.id), 0, data.data(), data.size())) {
-            Log::Instance()->Error(
-                "logic::base::Channel(%d)::[%s]Write cache to storage(%s) failedsegment(%ld), size(%d) for channel(%s)",
-                __LINE__, GetKindName(), bucket->GetName().c_str(), static_cast<long>(segment.id),
-                static_cast<int>(data.size()), id.c_str());
+            kLog(kLogError, "[%s]Write cache to storage(%s) failedsegment(%ld), size(%d) for channel(%s)",
+                 GetKindName(), bucket->GetName().c_str(), static_cast<long>(segment.id), static_cast<int>(data.size()),
+                 id.c_str());
             continue;
         }
         MarkLoadedFromCache(segment, static_cast<int64_t>(data.size()));

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/TypeNames.h"
 #include "engine/core/storage/Bucket.h"
@@ -18,18 +18,23 @@
 #include "engine/protocol/base/Session.h"
 #include "engine/tools/collector/AdMonitorReport.h"
 #include "engine/tools/collector/ReportClient.h"
-#include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace logic::base {
 
 using core::common::GetPieceTypeName;
 using core::common::GetTickMicroseconds;
-using core::common::Log;
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::kLogTrace;
+using core::common::LogScope;
 using core::supernode::MetaPiece;
 using core::supernode::MetaSegment;
 using protocol::base::Message;
 
 namespace {
+
+constexpr LogScope kLog{"logic::base::Channel"};
 
 constexpr int64_t kMaxRangeIds = 80001;
 constexpr int64_t kOwnerRecountInterval = 1000000;  // µs
@@ -201,18 +206,13 @@ bool Channel::VerifyResponse(Peer& peer, const MetaSegment& segment, const MetaP
         peer.consecutiveBadCount = 0;
         return true;
     }
-    const char* format =
-        "logic::base::Channel(%d)::[%s]Verify piece size/checksum failed from session(%s://%s), peer id(%s), "
-        "segment(%ld), piece type(%s), id(%ld), size(%d/%d) for channel(%s)";
-    if (IsCdnPeer(peer)) {
-        Log::Instance()->Error(format, __LINE__, GetKindName(), ProtocolName(peer), AddressOf(peer), RemoteIdOf(peer),
-                               static_cast<long>(segment.id), GetPieceTypeName(piece.type), static_cast<long>(piece.id),
-                               static_cast<int>(data.size()), piece.size, id.c_str());
-    } else {
-        Log::Instance()->Trace(format, __LINE__, GetKindName(), ProtocolName(peer), AddressOf(peer), RemoteIdOf(peer),
-                               static_cast<long>(segment.id), GetPieceTypeName(piece.type), static_cast<long>(piece.id),
-                               static_cast<int>(data.size()), piece.size, id.c_str());
-    }
+    // A bad piece from the CDN is an error; peers may simply lag behind.
+    kLog(IsCdnPeer(peer) ? kLogError : kLogTrace,
+         "[%s]Verify piece size/checksum failed from session(%s://%s), peer id(%s), "
+         "segment(%ld), piece type(%s), id(%ld), size(%d/%d) for channel(%s)",
+         GetKindName(), ProtocolName(peer), AddressOf(peer), RemoteIdOf(peer), static_cast<long>(segment.id),
+         GetPieceTypeName(piece.type), static_cast<long>(piece.id), static_cast<int>(data.size()), piece.size,
+         id.c_str());
     peer.lastReceiveSpeed = 0;
     ++peer.consecutiveBadCount;
     ++peer.totalInvalidErrors;
@@ -227,23 +227,21 @@ int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
         if (response.pieceId < 0) break;
         MetaSegment* segment = FindResponseSegment(response.segmentId, response.pieceType, response.pieceId);
         if (segment == nullptr) {
-            Log::Instance()->Error(
-                "logic::base::Channel(%d)::[%s]Response piece from session(%s://%s) segment not found for channel(%s), "
-                "segment idx(%d), piece type(%s), id(%ld), drop it!",
-                __LINE__, GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(),
-                static_cast<int>(response.segmentId), GetPieceTypeName(response.pieceType),
-                static_cast<long>(response.pieceId));
+            kLog(kLogError,
+                 "[%s]Response piece from session(%s://%s) segment not found for channel(%s), "
+                 "segment idx(%d), piece type(%s), id(%ld), drop it!",
+                 GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(), static_cast<int>(response.segmentId),
+                 GetPieceTypeName(response.pieceType), static_cast<long>(response.pieceId));
             ++peer->totalInvalidErrors;
             continue;
         }
         const int64_t index = segment->FindPieceIndex(response.pieceType, response.pieceId);
         if (index < 0) {
-            Log::Instance()->Error(
-                "logic::base::Channel(%d)::[%s]Response piece from session(%s://%s) piece not found for channel(%s), "
-                "segment idx(%d), piece type(%s), id(%ld), idx(%d), drop it!",
-                __LINE__, GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(),
-                static_cast<int>(segment->index), GetPieceTypeName(response.pieceType),
-                static_cast<long>(response.pieceId), static_cast<int>(index));
+            kLog(kLogError,
+                 "[%s]Response piece from session(%s://%s) piece not found for channel(%s), "
+                 "segment idx(%d), piece type(%s), id(%ld), idx(%d), drop it!",
+                 GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(), static_cast<int>(segment->index),
+                 GetPieceTypeName(response.pieceType), static_cast<long>(response.pieceId), static_cast<int>(index));
             ++peer->totalInvalidErrors;
             continue;
         }
@@ -259,11 +257,10 @@ int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
             continue;
         }
         if (!VerifyResponse(*peer, *segment, piece, response.data)) continue;
-        Log::Instance()->Trace(
-            "logic::base::Channel(%d)::[%s]Received piece from %s://%s, %s/%ld/%s/%ld, %d/%d, peer id(%s) for channel(%s)",
-            __LINE__, GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(), static_cast<long>(segment->id),
-            GetPieceTypeName(piece.type), static_cast<long>(piece.id), static_cast<int>(index + 1),
-            static_cast<int>(segment->pieces.size()), RemoteIdOf(*peer), id.c_str());
+        kLog(kLogTrace, "[%s]Received piece from %s://%s, %s/%ld/%s/%ld, %d/%d, peer id(%s) for channel(%s)",
+             GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(), static_cast<long>(segment->id),
+             GetPieceTypeName(piece.type), static_cast<long>(piece.id), static_cast<int>(index + 1),
+             static_cast<int>(segment->pieces.size()), RemoteIdOf(*peer), id.c_str());
         StorePiece(now, *peer, *segment, piece, response.data, result);
     }
     if (!message.responses.empty()) {
@@ -287,16 +284,16 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
     if (written && segment.size > 0) written = bucket->Reserve(key, static_cast<uint64_t>(segment.size));
     if (written) written = bucket->Write(key, static_cast<uint64_t>(piece.offset), data.data(), data.size());
     if (!written) {
-        Log::Instance()->Error(
-            "logic::base::Channel(%d)::[%s]Write piece to storage(%s) failed from session(%s://%s), peer id(%s), "
-            "segment(%ld), piece type(%s), id(%ld), size(%d/%d) for channel(%s)",
-            __LINE__, GetKindName(), bucket ? bucket->GetName().c_str() : "", ProtocolName(peer), AddressOf(peer),
-            RemoteIdOf(peer), static_cast<long>(segment.id), GetPieceTypeName(piece.type), static_cast<long>(piece.id),
-            static_cast<int>(data.size()), piece.size, id.c_str());
+        kLog(kLogError,
+             "[%s]Write piece to storage(%s) failed from session(%s://%s), peer id(%s), "
+             "segment(%ld), piece type(%s), id(%ld), size(%d/%d) for channel(%s)",
+             GetKindName(), bucket ? bucket->GetName().c_str() : "", ProtocolName(peer), AddressOf(peer),
+             RemoteIdOf(peer), static_cast<long>(segment.id), GetPieceTypeName(piece.type), static_cast<long>(piece.id),
+             static_cast<int>(data.size()), piece.size, id.c_str());
         if (bucket) bucket->Remove(key);
         segment.ResetReceiveState();
         std::shared_ptr<Channel> self = shared_from_this();
-        boost::asio::post(ioService_, [self] { self->OnChannelError(3, "Write data to storage failed"); });
+        foundation::post(ioService_, [self] { self->OnChannelError(3, "Write data to storage failed"); });
         return false;
     }
     peer.highestReceivedSegmentId = std::max(peer.highestReceivedSegmentId, segment.id);
@@ -347,9 +344,8 @@ void Channel::OnSegmentCompleted(int64_t now, MetaSegment& segment) {
             cache->Write(segment.cacheKey, data.data(), static_cast<int64_t>(data.size()));
         }
     }
-    Log::Instance()->Info("logic::base::Channel(%d)::[%s]segment(%ld/%d) download finish for channel(%s)", __LINE__,
-                          GetKindName(), static_cast<long>(segment.id), static_cast<int>(segment.pieces.size()),
-                          id.c_str());
+    kLog(kLogInfo, "[%s]segment(%ld/%d) download finish for channel(%s)", GetKindName(), static_cast<long>(segment.id),
+         static_cast<int>(segment.pieces.size()), id.c_str());
 }
 
 int64_t Channel::FrontSegmentId(int64_t now) {
@@ -376,9 +372,8 @@ void Channel::CheckPeerTimeouts(int64_t now) {
         const bool behind = peer->highestReceivedSegmentId >= 0 && peer->highestReceivedSegmentId < front;
         if (!silent && !behind) continue;
         ++peer->failureCount;
-        Log::Instance()->Info(
-            "logic::base::Channel(%d)::[%s]Peer stable blocked %d times, peer id(%s), address(%s) for channel(%s)",
-            __LINE__, GetKindName(), peer->failureCount, RemoteIdOf(*peer), AddressOf(*peer), id.c_str());
+        kLog(kLogInfo, "[%s]Peer stable blocked %d times, peer id(%s), address(%s) for channel(%s)", GetKindName(),
+             peer->failureCount, RemoteIdOf(*peer), AddressOf(*peer), id.c_str());
         ReleasePeerPieces(peer);
         ResetPeer(now, false, peer);
     }
@@ -402,12 +397,12 @@ void Channel::CheckPeerTimeouts(int64_t now) {
                 pieceNumber = index + 1;
             }
         }
-        Log::Instance()->Info(
-            "logic::base::Channel(%d)::[%s]Peer timeout %d times, peer(%s://%s), address(%s), segment id(%ld), piece "
-            "type(%s), id(%ld), %d/%d for channel(%s)",
-            __LINE__, GetKindName(), peer->failureCount, ProtocolName(*peer), RemoteIdOf(*peer), AddressOf(*peer),
-            static_cast<long>(segmentId), GetPieceTypeName(asked.type), static_cast<long>(asked.id),
-            static_cast<int>(pieceNumber), static_cast<int>(pieceCount), id.c_str());
+        kLog(kLogInfo,
+             "[%s]Peer timeout %d times, peer(%s://%s), address(%s), segment id(%ld), piece "
+             "type(%s), id(%ld), %d/%d for channel(%s)",
+             GetKindName(), peer->failureCount, ProtocolName(*peer), RemoteIdOf(*peer), AddressOf(*peer),
+             static_cast<long>(segmentId), GetPieceTypeName(asked.type), static_cast<long>(asked.id),
+             static_cast<int>(pieceNumber), static_cast<int>(pieceCount), id.c_str());
     }
 }
 
@@ -421,12 +416,12 @@ void Channel::ReleaseTimedOutPieces(int64_t now) {
                 continue;
             }
             ReleasePiece(piece);
-            Log::Instance()->Info(
-                "logic::base::Channel(%d)::[%s]Piece stable timeout, channel://%s/%ld/%s/%ld, %d/%d, release for "
-                "channel(%s)",
-                __LINE__, GetKindName(), id.c_str(), static_cast<long>(segment.id), GetPieceTypeName(piece.type),
-                static_cast<long>(piece.id), static_cast<int>(piece.index + 1), static_cast<int>(segment.pieces.size()),
-                id.c_str());
+            kLog(kLogInfo,
+                 "[%s]Piece stable timeout, channel://%s/%ld/%s/%ld, %d/%d, release for "
+                 "channel(%s)",
+                 GetKindName(), id.c_str(), static_cast<long>(segment.id), GetPieceTypeName(piece.type),
+                 static_cast<long>(piece.id), static_cast<int>(piece.index + 1),
+                 static_cast<int>(segment.pieces.size()), id.c_str());
         }
     }
 }
@@ -581,9 +576,7 @@ bool Channel::ReadSegmentData(int64_t segmentId, int64_t playerSegment, bool& di
                 discontinuity = skipped->discontinuity;
                 segmentSize = skipped->size;
                 if (segmentId > playerSkipBeginSegmentId && segmentId < playerSkipEndSegmentId) {
-                    Log::Instance()->Info(
-                        "logic::base::Channel(%d)::Require segment data, but player buffer skipped for channel(%s)",
-                        __LINE__, id.c_str());
+                    kLog(kLogInfo, "Require segment data, but player buffer skipped for channel(%s)", id.c_str());
                     skipNoticed = true;
                     data.clear();
                     return true;

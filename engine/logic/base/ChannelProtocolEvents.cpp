@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Channel.h"
 #include "engine/logic/base/Peer.h"
@@ -17,9 +17,14 @@
 namespace logic::base {
 
 using core::common::GetTickMicroseconds;
-using core::common::Log;
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::kLogTrace;
+using core::common::LogScope;
 
 namespace {
+
+constexpr LogScope kLog{"logic::base::Channel"};
 
 constexpr int32_t kProtocolRtmfp = 2;
 constexpr int32_t kProtocolWebsocket = 3;
@@ -92,9 +97,8 @@ void Channel::StoreServerAddresses() {
 
 void Channel::onProtocolSelectorOpen(int32_t code) {
     if (!pool || !pool->initialized) return;
-    Log::Instance()->Info("logic::base::Channel(%d)::[%s]Protocol selector(%s) open, channel(%s), code(%d), %s",
-                          __LINE__, GetKindName(), context.selectorServerHost.c_str(), id.c_str(), code,
-                          opened && code != 0 ? "FAILED" : "OK");
+    kLog(kLogInfo, "[%s]Protocol selector(%s) open, channel(%s), code(%d), %s", GetKindName(),
+         context.selectorServerHost.c_str(), id.c_str(), code, opened && code != 0 ? "FAILED" : "OK");
     if (code != 0) return;
     if (context.selectorConnectedTime > 0) {
         SendStageOnce(kStageSelector, context.selectorServerHost, context.selectorConnectedTime);
@@ -115,16 +119,16 @@ void Channel::ArmManagerReopen(protocol::base::Manager* manager) {
 
 void Channel::OnScheduleTimeout(int error, protocol::base::Manager* manager) {
     if (error != 0 || !opened || manager == nullptr) return;
-    Log::Instance()->Error("logic::base::Channel(%d)::[%s]Protocol(%s) schedule timeout, channel(%s), reopen again ...",
-                           __LINE__, GetKindName(), manager->GetProtocolName(), id.c_str());
+    kLog(kLogError, "[%s]Protocol(%s) schedule timeout, channel(%s), reopen again ...", GetKindName(),
+         manager->GetProtocolName(), id.c_str());
     manager->Open();
 }
 
 void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t code) {
     if (!pool || !pool->initialized || manager == nullptr) return;
-    Log::Instance()->Info("logic::base::Channel(%d)::[%s]Protocol manager(%s://%s) open, channel(%s), code(%d), %s",
-                          __LINE__, GetKindName(), manager->GetProtocolName(), manager->idText.c_str(), id.c_str(),
-                          code, opened && code != 0 ? "try open after 10 seconds..." : "OK");
+    kLog(kLogInfo, "[%s]Protocol manager(%s://%s) open, channel(%s), code(%d), %s", GetKindName(),
+         manager->GetProtocolName(), manager->idText.c_str(), id.c_str(), code,
+         opened && code != 0 ? "try open after 10 seconds..." : "OK");
     if (code != 0) {
         if (opened) ArmManagerReopen(manager);
         return;
@@ -155,10 +159,9 @@ void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {
             traffic.updateSessionCount(*reportClient, manager->protocolType, CountPeersOf(list, manager->protocolType), 1);
         }
     }
-    Log::Instance()->Info(
-        "logic::base::Channel(%d)::[%s]Protocol manager(%s://%s) close, remove %d session(s), channel(%s), %s",
-        __LINE__, GetKindName(), manager->GetProtocolName(), manager->idText.c_str(), removed, id.c_str(),
-        opened ? "try open after 10 seconds..." : "exit");
+    kLog(kLogInfo, "[%s]Protocol manager(%s://%s) close, remove %d session(s), channel(%s), %s", GetKindName(),
+         manager->GetProtocolName(), manager->idText.c_str(), removed, id.c_str(),
+         opened ? "try open after 10 seconds..." : "exit");
     if (opened) ArmManagerReopen(manager);
 }
 
@@ -205,12 +208,12 @@ void Channel::onProtocolSessionClose(protocol::base::Session* session) {
 
 void Channel::onProtocolSessionMessage(protocol::base::Session* session, const protocol::base::Message& message) {
     if (!pool || !pool->initialized || session == nullptr) return;
-    Log::Instance()->Trace(
-        "logic::base::Channel(%d)::[%s]onProtocolSessionMessage for from(%s://%s/%s) channel(%s), %d range(s), %d "
-        "request(s), %d response(s)",
-        __LINE__, GetKindName(), session->GetProtocolName(), session->addressText.c_str(), session->remoteId.c_str(),
-        id.c_str(), static_cast<int>(message.ranges.size()), static_cast<int>(message.requests.size()),
-        static_cast<int>(message.responses.size()));
+    kLog(kLogTrace,
+         "[%s]onProtocolSessionMessage for from(%s://%s/%s) channel(%s), %d range(s), %d "
+         "request(s), %d response(s)",
+         GetKindName(), session->GetProtocolName(), session->addressText.c_str(), session->remoteId.c_str(), id.c_str(),
+         static_cast<int>(message.ranges.size()), static_cast<int>(message.requests.size()),
+         static_cast<int>(message.responses.size()));
     session->GetTerminalType();
     const bool cdn = session->IsCdn();
     const std::shared_ptr<Peer> peer = FindPeer(ListFor(cdn), session);
@@ -233,7 +236,7 @@ void Channel::onProtocolSessionMessage(protocol::base::Session* session, const p
 
 void Channel::onProtocolSessionStreamStatus(protocol::base::Session* session,
                                             const protocol::base::StreamStatusReport& report) {
-    Log::Instance()->Error("logic::base::Channel(%d)::Unimplied onProtocolSessionStreamStatus is called", __LINE__);
+    kLog(kLogError, "Unimplied onProtocolSessionStreamStatus is called");
 }
 
 }  // namespace logic::base

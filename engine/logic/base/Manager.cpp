@@ -1,7 +1,7 @@
 #include "engine/logic/base/Manager.h"
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/TypeNames.h"
 #include "engine/core/json/Value.h"
@@ -14,9 +14,14 @@
 
 namespace logic::base {
 
-using core::common::Log;
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::kLogTrace;
+using core::common::LogScope;
 
 namespace {
+
+constexpr LogScope kLog{"logic::base::Manager"};
 
 // Tag times before this many microseconds are no real time.
 constexpr int64_t kEarliestTagTime = 1000000000001;
@@ -106,19 +111,19 @@ std::shared_ptr<Channel> Manager::Open(const std::string& playUrl, const json::V
     channel->Activate(false);
     channel->urlTagTime = tagTime;
     if (!channel->Open()) {
-        Log::Instance()->Error(
-            "logic::base::Manager(%d)::Open new %s channel id(%s), stream(%d), group(%d), url(%s), player task(%s) "
-            "failed, total %d channel(s) now",
-            __LINE__, tag.empty() ? "vod" : tag.c_str(), channel->id.c_str(), stream, group, playUrl.c_str(),
-            taskid.c_str(), static_cast<int>(channels_.size()));
+        kLog(kLogError,
+             "Open new %s channel id(%s), stream(%d), group(%d), url(%s), player task(%s) "
+             "failed, total %d channel(s) now",
+             tag.empty() ? "vod" : tag.c_str(), channel->id.c_str(), stream, group, playUrl.c_str(), taskid.c_str(),
+             static_cast<int>(channels_.size()));
         return nullptr;
     }
     channels_[playUrl] = channel;
-    Log::Instance()->Info(
-        "logic::base::Manager(%d)::Open %s %s channel id(%s), group(%d), url(%s), player task(%s) OK, total %d "
-        "channel(s) now",
-        __LINE__, "new", live ? "live" : "vod", channel->id.c_str(), group, playUrl.c_str(), taskid.c_str(),
-        static_cast<int>(channels_.size()));
+    kLog(kLogInfo,
+         "Open %s %s channel id(%s), group(%d), url(%s), player task(%s) OK, total %d "
+         "channel(s) now",
+         "new", live ? "live" : "vod", channel->id.c_str(), group, playUrl.c_str(), taskid.c_str(),
+         static_cast<int>(channels_.size()));
     return channel;
 }
 
@@ -142,11 +147,10 @@ void Manager::CloseGroupMates(const std::shared_ptr<Channel>& keep, int32_t grou
             ++it;
             continue;
         }
-        Log::Instance()->Info(
-            "logic::base::Manager(%d)::Single channel mode, close other channel id(%s), type(%s), url(%s), total %d "
-            "channel(s) now",
-            __LINE__, channel->id.c_str(), channel->GetKindName(), it->first.c_str(),
-            static_cast<int>(channels_.size()) - 1);
+        kLog(kLogInfo,
+             "Single channel mode, close other channel id(%s), type(%s), url(%s), total %d "
+             "channel(s) now",
+             channel->id.c_str(), channel->GetKindName(), it->first.c_str(), static_cast<int>(channels_.size()) - 1);
         channel->Close();
         it = channels_.erase(it);
     }
@@ -161,7 +165,7 @@ void Manager::CloseOverflowChannel(int32_t group) {
         if (oldest == channels_.end() || it->second->activeTime < oldest->second->activeTime) oldest = it;
     }
     if (oldest == channels_.end()) return;
-    Log::Instance()->Info("logic::base::Manager(%d)::Close one overflow channel(%s)", __LINE__, oldest->first.c_str());
+    kLog(kLogInfo, "Close one overflow channel(%s)", oldest->first.c_str());
     const std::shared_ptr<Channel> channel = oldest->second;
     channels_.erase(oldest);
     channel->Close();
@@ -179,8 +183,8 @@ bool Manager::Close(const std::string& playUrl) {
     const std::shared_ptr<Channel> channel = found->second;
     channels_.erase(found);
     channel->Close();
-    Log::Instance()->Info("logic::base::Manager(%d)::Close channel id(%s), url(%s), total %d channel(s) now",
-                          __LINE__, channel->id.c_str(), playUrl.c_str(), static_cast<int>(channels_.size()));
+    kLog(kLogInfo, "Close channel id(%s), url(%s), total %d channel(s) now", channel->id.c_str(), playUrl.c_str(),
+         static_cast<int>(channels_.size()));
     return true;
 }
 
@@ -193,8 +197,8 @@ bool Manager::ApplyToChannel(const std::string& playUrl, bool (Channel::*operati
     const std::shared_ptr<Channel> channel = FindChannelByUrl(playUrl);
     if (!channel) return false;
     ((*channel).*operation)();
-    Log::Instance()->Info("logic::base::Manager(%d)::%s channel id(%s), url(%s), total %d channel(s) now", __LINE__,
-                          verb, channel->id.c_str(), playUrl.c_str(), static_cast<int>(channels_.size()));
+    kLog(kLogInfo, "%s channel id(%s), url(%s), total %d channel(s) now", verb, channel->id.c_str(), playUrl.c_str(),
+         static_cast<int>(channels_.size()));
     return true;
 }
 
@@ -204,10 +208,9 @@ void Manager::CheckChannels() {
     for (auto it = channels_.begin(); it != channels_.end();) {
         const std::shared_ptr<Channel> channel = it->second;
         if (channel->activeTime + channel->maxSleepTime < now) {
-            Log::Instance()->Info(
-                "logic::base::Manager(%d)::Close timeout channel id(%s), type(%s), url(%s), total %d channel(s) now",
-                __LINE__, channel->id.c_str(), channel->GetKindName(), it->first.c_str(),
-                static_cast<int>(channels_.size()) - 1);
+            kLog(kLogInfo, "Close timeout channel id(%s), type(%s), url(%s), total %d channel(s) now",
+                 channel->id.c_str(), channel->GetKindName(), it->first.c_str(),
+                 static_cast<int>(channels_.size()) - 1);
             channel->Close();
             it = channels_.erase(it);
             continue;
@@ -216,14 +219,12 @@ void Manager::CheckChannels() {
             const bool silent = mobile || channel->activeTime + channel->maxSilentTime < now || channel->paused;
             if (silent && channel->IsP2pOpen()) {
                 channel->CloseP2p();
-                Log::Instance()->Info(
-                    "logic::base::Manager(%d)::Deactive slient channel, mobile network(%s), id(%s), type(%s), url(%s)",
-                    __LINE__, mobile ? "yes" : "no", channel->id.c_str(), channel->GetKindName(), it->first.c_str());
+                kLog(kLogInfo, "Deactive slient channel, mobile network(%s), id(%s), type(%s), url(%s)",
+                     mobile ? "yes" : "no", channel->id.c_str(), channel->GetKindName(), it->first.c_str());
             } else if (!silent && !channel->IsP2pOpen()) {
                 channel->OpenP2p();
-                Log::Instance()->Info(
-                    "logic::base::Manager(%d)::Activate slient channel, mobile network(%s), id(%s), type(%s), url(%s)",
-                    __LINE__, mobile ? "yes" : "no", channel->id.c_str(), channel->GetKindName(), it->first.c_str());
+                kLog(kLogInfo, "Activate slient channel, mobile network(%s), id(%s), type(%s), url(%s)",
+                     mobile ? "yes" : "no", channel->id.c_str(), channel->GetKindName(), it->first.c_str());
             }
         }
         ++it;
@@ -239,8 +240,8 @@ bool Manager::TrafficReport(const json::Value& params, const std::string& playUr
     if (!channel) return false;
     reply["channel"] = json::Value(json::objectValue);
     channel->TrafficToJson(params, reply["channel"]);
-    Log::Instance()->Trace("logic::base::Manager(%d)::traffic report channel id(%s), url(%s), total %d channel(s) now",
-                           __LINE__, channel->id.c_str(), playUrl.c_str(), static_cast<int>(channels_.size()));
+    kLog(kLogTrace, "traffic report channel id(%s), url(%s), total %d channel(s) now", channel->id.c_str(),
+         playUrl.c_str(), static_cast<int>(channels_.size()));
     return true;
 }
 

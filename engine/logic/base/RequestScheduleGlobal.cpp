@@ -3,14 +3,22 @@
 #include <algorithm>
 
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/NetworkHelper.h"
 #include "engine/logic/base/Peer.h"
 
 namespace logic::base {
 
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::kLogTrace;
+using core::common::kLogWarning;
 using core::common::Log;
+using core::common::LogScope;
 
 namespace {
+
+constexpr LogScope kLog{"logic::base::RequestScheduleGlobal"};
 
 constexpr uint32_t kLoopbackAddress = 0x7F000001;  // 127.0.0.1, host order
 
@@ -22,16 +30,13 @@ RequestScheduleGlobal::RequestScheduleGlobal() {
     for (core::common::NetworkInterface& entry : all) {
         // Loopback traffic never leaves the device, so it says nothing of the uplink.
         if (!entry.address.empty() && entry.address.front() == kLoopbackAddress) {
-            Log::Instance()->Info(
-                "logic::base::RequestScheduleGlobal(%d)::Remove loopback interface named \"%s\"",
-                __LINE__, entry.name.c_str());
+            kLog(kLogInfo, "Remove loopback interface named \"%s\"", entry.name.c_str());
             continue;
         }
         interfaces.push_back(std::move(entry));
     }
     if (interfaces.empty()) {
-        Log::Instance()->Error("logic::base::RequestScheduleGlobal(%d)::net interface is not avaiable!",
-                               __LINE__);
+        kLog(kLogError, "net interface is not avaiable!");
     }
 }
 
@@ -52,8 +57,7 @@ bool RequestScheduleGlobal::RequestDetection(int64_t now) {
     }
     detectionSentBytes = SumSentBytes();
     lastDetectionTime = now;
-    Log::Instance()->Trace("logic::base::RequestScheduleGlobal(%d)::A speed detection is requested at %ld",
-                           __LINE__, static_cast<long>(now));
+    kLog(kLogTrace, "A speed detection is requested at %ld", static_cast<long>(now));
     return true;
 }
 
@@ -77,31 +81,28 @@ void RequestScheduleGlobal::OnDetection(int64_t now) {
             detectionPeriod = kBaseDetectionPeriod;
         }
         estimatedUplinkSpeed = static_cast<uint32_t>((static_cast<uint64_t>(estimatedUplinkSpeed) + speed32) / 2);
-        Log::Instance()->Trace(
-            "logic::base::RequestScheduleGlobal(%d)::Detect speed is %d byte/s, the estimated uplink speed is "
-            "adjuested to %d byte/s, next detection should after %ld us",
-            __LINE__, static_cast<int>(speed), static_cast<int>(estimatedUplinkSpeed),
-            static_cast<long>(detectionPeriod));
+        kLog(kLogTrace,
+             "Detect speed is %d byte/s, the estimated uplink speed is "
+             "adjuested to %d byte/s, next detection should after %ld us",
+             static_cast<int>(speed), static_cast<int>(estimatedUplinkSpeed), static_cast<long>(detectionPeriod));
         return;
     }
     if (detectionSentBytes > current && detectionSentBytes - current > 2147483647u) {
-        Log::Instance()->Info(
-            "logic::base::RequestScheduleGlobal(%d)::We may detect a wrapping in net interface, previous uplink "
-            "%ld and current %ld",
-            __LINE__, static_cast<long>(detectionSentBytes), static_cast<long>(current));
+        kLog(kLogInfo,
+             "We may detect a wrapping in net interface, previous uplink "
+             "%ld and current %ld",
+             static_cast<long>(detectionSentBytes), static_cast<long>(current));
         return;
     }
     if (interfaceErrorCount >= errorLimit) {
-        Log::Instance()->Error(
-            "logic::base::RequestScheduleGlobal(%d)::Net interface is not work, disable schedule system at %ld",
-            __LINE__, static_cast<long>(now));
+        kLog(kLogError, "Net interface is not work, disable schedule system at %ld", static_cast<long>(now));
         interfaces.clear();
         return;
     }
-    Log::Instance()->Warning(
-        "logic::base::RequestScheduleGlobal(%d)::We may detect a error in net interface status: previous uplink "
-        "%ld and current %ld",
-        __LINE__, static_cast<long>(detectionSentBytes), static_cast<long>(current));
+    kLog(kLogWarning,
+         "We may detect a error in net interface status: previous uplink "
+         "%ld and current %ld",
+         static_cast<long>(detectionSentBytes), static_cast<long>(current));
     ++interfaceErrorCount;
 }
 
@@ -146,12 +147,11 @@ void RequestScheduleGlobal::doStatisticsDetect(int64_t now, uint32_t rate) {
     const bool increased = actualSide > referenceSide;
     const double actual = static_cast<double>(totalTimeSum) / static_cast<double>(sendTime);
     const double reference = rate == 0 ? 0.0 : static_cast<double>(estimatedUplinkSpeed) / rate;
-    Log::Instance()->Trace(
-        "logic::base::RequestScheduleGlobal(%d)::Task statics: %d/%d (queued/handled), Time statics: %ld/%ld "
-        "(queue / total), Ratio compare: %f/%f (actual / ref), speed will be %s",
-        __LINE__, static_cast<int>(queuedTaskCount), static_cast<int>(handledTaskCount),
-        static_cast<long>(queueTimeSum), static_cast<long>(totalTimeSum), actual, reference,
-        increased ? "increased" : "decreased");
+    kLog(kLogTrace,
+         "Task statics: %d/%d (queued/handled), Time statics: %ld/%ld "
+         "(queue / total), Ratio compare: %f/%f (actual / ref), speed will be %s",
+         static_cast<int>(queuedTaskCount), static_cast<int>(handledTaskCount), static_cast<long>(queueTimeSum),
+         static_cast<long>(totalTimeSum), actual, reference, increased ? "increased" : "decreased");
     if (increased) {
         // Uploads waited longer than the reserve allows: maybe the uplink is
         // faster than believed.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/TimeFormat.h"
@@ -16,11 +16,16 @@
 namespace logic::live {
 
 using core::common::GetTickMicroseconds;
-using core::common::Log;
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::kLogTrace;
+using core::common::LogScope;
 using core::supernode::MetaData;
 using core::supernode::MetaSegment;
 
 namespace {
+
+constexpr LogScope kLog{"logic::live::Channel"};
 
 vod::SchedulePasses::Rules LiveRules() {
     vod::SchedulePasses::Rules rules;
@@ -90,11 +95,11 @@ void Channel::SetLiveClock(int64_t now) {
     liveStartTime = reply.find("starttime").asInt64();
     liveNowPlayOffset = livePlayOffset;
     if (livePlayerShift != 0) liveCurrentTime += livePlayOffset + livePlayerShift;
-    Log::Instance()->Info(
-        "logic::live::Channel(%d)::Detect channel(%s), time shift(%d sec), gslb reload(%d sec), current time(%s), "
-        "start time(%s)",
-        __LINE__, id.c_str(), gslbTimeShift, static_cast<int>(gslbReloadInterval / 1000000),
-        core::common::FormatLocalTime(liveCurrentTime).c_str(), core::common::FormatLocalTime(liveStartTime).c_str());
+    kLog(kLogInfo,
+         "Detect channel(%s), time shift(%d sec), gslb reload(%d sec), current time(%s), "
+         "start time(%s)",
+         id.c_str(), gslbTimeShift, static_cast<int>(gslbReloadInterval / 1000000),
+         core::common::FormatLocalTime(liveCurrentTime).c_str(), core::common::FormatLocalTime(liveStartTime).c_str());
     liveAbTimeShift = liveCurrentTime - liveNowPlayOffset;
     liveCurrentTime += 10;
     liveCurrentTimeSetAt = now;
@@ -154,9 +159,8 @@ bool Channel::StartSchedule() {
         const int added = backupMeta.p2pGroupId == meta.p2pGroupId ? meta.CombineWith(backupMeta, true, false) : 0;
         backupMeta.Reset();
         latestSegmentStartTime = LatestStartTime();
-        Log::Instance()->Trace(
-            "logic::live::Channel(%d)::Add %d backup meta segment(s) to reloaded channel(%s), total %d segment(s) now",
-            __LINE__, added, id.c_str(), static_cast<int>(meta.segments.size()));
+        kLog(kLogTrace, "Add %d backup meta segment(s) to reloaded channel(%s), total %d segment(s) now", added,
+             id.c_str(), static_cast<int>(meta.segments.size()));
     }
     backupMeta.ResetPieceTransfers();
     meta.ResetPieceTransfers();
@@ -187,10 +191,9 @@ void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error)
 void Channel::RefreshMeta() {
     const int64_t now = GetTickMicroseconds();
     if (now >= gslbLoadTime + gslbReloadInterval) {
-        Log::Instance()->Info(
-            "logic::live::Channel(%d)::Channel(%s), gslb reload(%d sec) expired, last(%s), reload gslb again ...",
-            __LINE__, id.c_str(), static_cast<int>(gslbReloadInterval / 1000000),
-            core::common::FormatPreciseTime(gslbLoadTime, true).c_str());
+        kLog(kLogInfo, "Channel(%s), gslb reload(%d sec) expired, last(%s), reload gslb again ...", id.c_str(),
+             static_cast<int>(gslbReloadInterval / 1000000),
+             core::common::FormatPreciseTime(gslbLoadTime, true).c_str());
         ++gslbReloadTimes;
         backupMeta = meta;
         SetGslbParams();
@@ -261,9 +264,8 @@ bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
     // page behind a 200) must count as a failed refresh, not as an empty one.
     if (!IsPlaylist(downloader.responseBody) ||
         fresh.ParseM3u8(downloader.responseBody, downloader.totalTime, true) <= 0) {
-        Log::Instance()->Error("logic::live::Channel(%d)::Parse meta response failed, url(%s), channel(%s), size(%d)",
-                               __LINE__, downloader.url.c_str(), id.c_str(),
-                               static_cast<int>(downloader.responseBody.size()));
+        kLog(kLogError, "Parse meta response failed, url(%s), channel(%s), size(%d)", downloader.url.c_str(),
+             id.c_str(), static_cast<int>(downloader.responseBody.size()));
         gslbServerResponseCode = 701;
         RunSchedule(false);
         return false;
@@ -274,14 +276,12 @@ bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
         const int added = meta.CombineWith(fresh, false, false);
         merged = added > 0;
         if (merged) {
-            Log::Instance()->Trace(
-                "logic::live::Channel(%d)::Channel(%s) Add %d new meta segment(s) to channel(%s), total %d segment(s) now",
-                __LINE__, id.c_str(), added, id.c_str(), static_cast<int>(meta.segments.size()));
+            kLog(kLogTrace, "Channel(%s) Add %d new meta segment(s) to channel(%s), total %d segment(s) now",
+                 id.c_str(), added, id.c_str(), static_cast<int>(meta.segments.size()));
         }
     } else {
-        Log::Instance()->Info(
-            "logic::live::Channel(%d)::Meta p2p group id change from(%s) to(%s), channal(%s) reopen p2p protocols...",
-            __LINE__, meta.p2pGroupId.c_str(), fresh.p2pGroupId.c_str(), id.c_str());
+        kLog(kLogInfo, "Meta p2p group id change from(%s) to(%s), channal(%s) reopen p2p protocols...",
+             meta.p2pGroupId.c_str(), fresh.p2pGroupId.c_str(), id.c_str());
         if (WaitForGroupChange(now, fresh)) {
             RunSchedule(false);
             return true;
@@ -326,9 +326,8 @@ void Channel::RemoveExpiredSegments() {
     const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
     for (size_t i = 0; i < cut && bucket; ++i) bucket->Remove(meta.MakeSegmentKey(meta.segments[i].id));
     meta.segments.erase(meta.segments.begin(), meta.segments.begin() + static_cast<std::ptrdiff_t>(cut));
-    Log::Instance()->Trace(
-        "logic::live::Channel(%d)::Remove %d expired meta segment(s) from channel(%s), total %d segment(s) now",
-        __LINE__, static_cast<int>(cut), id.c_str(), static_cast<int>(meta.segments.size()));
+    kLog(kLogTrace, "Remove %d expired meta segment(s) from channel(%s), total %d segment(s) now",
+         static_cast<int>(cut), id.c_str(), static_cast<int>(meta.segments.size()));
     BuildRangesMessage(rangesMessage);
     meta.UpdateIndexes();
     // Indexes moved down with the removal.
@@ -354,10 +353,10 @@ void Channel::SwitchSource() {
     source.Parse(liveSourceUrl);
     context.metaServerIp = core::common::FormatString("%s:%u", source.host.c_str(),
                                                       static_cast<unsigned>(source.port == 0 ? 80 : source.port));
-    Log::Instance()->Info(
-        "logic::live::Channel(%d)::[%s]Meta timeout/error for url(%s), channel(%s), %d try times, switch next "
-        "source(%s)...",
-        __LINE__, GetKindName(), old.c_str(), id.c_str(), sourceSwitchCount, liveSourceUrl.c_str());
+    kLog(kLogInfo,
+         "[%s]Meta timeout/error for url(%s), channel(%s), %d try times, switch next "
+         "source(%s)...",
+         GetKindName(), old.c_str(), id.c_str(), sourceSwitchCount, liveSourceUrl.c_str());
 }
 
 void Channel::SetPlayerSegment(bool fromPlayer, int64_t segmentId) {

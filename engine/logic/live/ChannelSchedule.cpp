@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/storage/Bucket.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Peer.h"
@@ -13,15 +13,21 @@
 namespace logic::live {
 
 using core::common::GetTickMicroseconds;
-using core::common::Log;
+using core::common::kLogTrace;
+using core::common::LogScope;
 using core::supernode::MetaPiece;
 using core::supernode::MetaSegment;
+
+namespace {
+
+constexpr LogScope kLog{"logic::live::Channel"};
+
+}  // namespace
 
 void Channel::RunSchedule(bool shareOnly) {
     const int64_t now = GetTickMicroseconds();
     if (paused) return;
-    Log::Instance()->Trace("logic::live::Channel(%d)::Schedule %s for channel(%s) ...", __LINE__,
-                           shareOnly ? "share only" : "multi mode", id.c_str());
+    kLog(kLogTrace, "Schedule %s for channel(%s) ...", shareOnly ? "share only" : "multi mode", id.c_str());
     scheduleTime = now;
     UpdatePeerSpeeds(now, stablePeers);
     // Without a known urgent segment the passes start at the first one.
@@ -39,12 +45,12 @@ void Channel::RunSchedule(bool shareOnly) {
         randomCount = RandomFetch(urgentIndex);
     }
     UpdateStateDurations();
-    Log::Instance()->Trace(
-        "logic::live::Channel(%d)::Schedule %d/%d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
-        "channel(%s), urgent(%d/%d), fetch rate(%0.2lf%%)",
-        __LINE__, stableCount, randomCount, static_cast<int>(stablePeers.size()), otherPeerRequestCount,
-        static_cast<int>(otherPeers.size()), id.c_str(), static_cast<int>(urgentIndex),
-        static_cast<int>(meta.segments[static_cast<size_t>(urgentIndex)].pieces.size()), context.p2pFetchRate * 100);
+    kLog(kLogTrace,
+         "Schedule %d/%d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
+         "channel(%s), urgent(%d/%d), fetch rate(%0.2lf%%)",
+         stableCount, randomCount, static_cast<int>(stablePeers.size()), otherPeerRequestCount,
+         static_cast<int>(otherPeers.size()), id.c_str(), static_cast<int>(urgentIndex),
+         static_cast<int>(meta.segments[static_cast<size_t>(urgentIndex)].pieces.size()), context.p2pFetchRate * 100);
 }
 
 int32_t Channel::ScheduleStablePeers(int64_t startIndex) {
@@ -124,10 +130,10 @@ int32_t Channel::RandomFetch(int64_t startIndex) {
         count += fetched;
         peer = FindIdleStablePeer();
     }
-    Log::Instance()->Trace(
-        "logic::live::Channel(%d)::Channel(%s) random fetch, start index (%ld), total %d idle pieces, fetched %d fetch "
-        "rate(%0.2lf%%)",
-        __LINE__, id.c_str(), static_cast<long>(start), 0, count, context.p2pFetchRate * 100);
+    kLog(kLogTrace,
+         "Channel(%s) random fetch, start index (%ld), total %d idle pieces, fetched %d fetch "
+         "rate(%0.2lf%%)",
+         id.c_str(), static_cast<long>(start), 0, count, context.p2pFetchRate * 100);
     return count;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Peer.h"
@@ -12,10 +12,14 @@
 namespace logic::vod {
 
 using core::common::GetTickMicroseconds;
-using core::common::Log;
+using core::common::kLogInfo;
+using core::common::kLogTrace;
+using core::common::LogScope;
 using core::supernode::MetaSegment;
 
 namespace {
+
+constexpr LogScope kLog{"logic::vod::Channel"};
 
 SchedulePasses::Rules OnDemandRules() {
     SchedulePasses::Rules rules;
@@ -167,20 +171,19 @@ void Channel::SetPlayerSegment(bool fromPlayer, int64_t segmentId) {
     }
     if (fromPlayer) playerSegmentId = lastPlayerSegmentId = segmentId;
     if (rebase) Rebase(now, *segment, segmentId);
-    Log::Instance()->Trace(
-        "logic::vod::Channel(%d)::update urgent segment(%ld/%ld msec), urgent segment id(%ld) for channel(%s)",
-        __LINE__, urgentSetTime, urgentSegmentTime, urgentSegmentId, id.c_str());
+    kLog(kLogTrace, "update urgent segment(%ld/%ld msec), urgent segment id(%ld) for channel(%s)", urgentSetTime,
+         urgentSegmentTime, urgentSegmentId, id.c_str());
 }
 
 int64_t Channel::Seek(int64_t mediaTime) {
     const MetaSegment* segment = FindSegmentByTime(mediaTime);
     if (segment == nullptr) return -1;
     Rebase(GetTickMicroseconds(), *segment, segment->id);
-    Log::Instance()->Info(
-        "logic::vod::Channel(%d)::Update player urgent time(%ld msec), segment id(%ld/%ld), segment time(%ld/%ld), "
-        "duration(%ld/%ld) for channel(%s)",
-        __LINE__, mediaTime, urgentSegmentId, static_cast<int64_t>(segment->index), segment->startTimeActual,
-        segment->startTime, segment->duration, meta.totalDuration, id.c_str());
+    kLog(kLogInfo,
+         "Update player urgent time(%ld msec), segment id(%ld/%ld), segment time(%ld/%ld), "
+         "duration(%ld/%ld) for channel(%s)",
+         mediaTime, urgentSegmentId, static_cast<int64_t>(segment->index), segment->startTimeActual, segment->startTime,
+         segment->duration, meta.totalDuration, id.c_str());
     RunSchedule(false);
     return urgentSegmentId;
 }
@@ -191,8 +194,7 @@ void Channel::ApplySkip() {
     if (playerSkipPosition < 1 || playerSkipBeginSegmentId < 0 || skipDone) return;
     for (const MetaSegment& segment : meta.segments) {
         if (segment.id >= playerSkipBeginSegmentId) {
-            Log::Instance()->Info("logic::vod::Channel(%d)::Schedule to skip segment(%ld) for channel(%s)", __LINE__,
-                                  playerSkipEndSegmentId, id.c_str());
+            kLog(kLogInfo, "Schedule to skip segment(%ld) for channel(%s)", playerSkipEndSegmentId, id.c_str());
             skipDone = true;
             urgentSegmentId = std::max(urgentSegmentId, playerSkipEndSegmentId);
             return;
@@ -206,8 +208,7 @@ void Channel::ApplySkip() {
 void Channel::RunSchedule(bool p2pTriggered) {
     const int64_t now = GetTickMicroseconds();
     if (paused) return;
-    Log::Instance()->Trace("logic::vod::Channel(%d)::Schedule %s for channel(%s) ...", __LINE__, "multi mode",
-                           id.c_str());
+    kLog(kLogTrace, "Schedule %s for channel(%s) ...", "multi mode", id.c_str());
     scheduleTime = now;
     UpdatePeerSpeeds(now, stablePeers);
     ApplySkip();
@@ -221,11 +222,11 @@ void Channel::RunSchedule(bool p2pTriggered) {
     UpdateStateDurations();
     const int64_t urgentPieces =
         urgentIndex >= 0 ? static_cast<int64_t>(meta.segments[static_cast<size_t>(urgentIndex)].pieces.size()) : 0;
-    Log::Instance()->Trace(
-        "logic::vod::Channel(%d)::Schedule %d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
-        "channel(%s), urgent(%d/%d)",
-        __LINE__, stableCount, static_cast<int>(stablePeers.size()), otherPeerRequestCount,
-        static_cast<int>(otherPeers.size()), id.c_str(), static_cast<int>(urgentIndex), static_cast<int>(urgentPieces));
+    kLog(kLogTrace,
+         "Schedule %d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
+         "channel(%s), urgent(%d/%d)",
+         stableCount, static_cast<int>(stablePeers.size()), otherPeerRequestCount, static_cast<int>(otherPeers.size()),
+         id.c_str(), static_cast<int>(urgentIndex), static_cast<int>(urgentPieces));
 }
 
 // Stable peers still busy with segments away from an incomplete urgent one
@@ -241,11 +242,11 @@ void Channel::CancelFarStablePeers(int64_t now) {
             continue;
         }
         protocol::base::Session* session = peer->session.get();
-        Log::Instance()->Info(
-            "logic::vod::Channel(%d)::[%s]Cancel far downloading stable peer, segment(%ld), pending(%d), id(%s), "
-            "address(%s) for channel(%s)",
-            __LINE__, session ? session->name.c_str() : "", pendingSegment, peer->pendingRequestCount,
-            session ? session->remoteId.c_str() : "", session ? session->addressText.c_str() : "", id.c_str());
+        kLog(kLogInfo,
+             "[%s]Cancel far downloading stable peer, segment(%ld), pending(%d), id(%s), "
+             "address(%s) for channel(%s)",
+             session ? session->name.c_str() : "", pendingSegment, peer->pendingRequestCount,
+             session ? session->remoteId.c_str() : "", session ? session->addressText.c_str() : "", id.c_str());
         ReleasePeerPieces(peer);
         CancelPeerRequests(now, false, peer);
     }
@@ -276,22 +277,22 @@ void Channel::StartFarDownload(int64_t segmentId) {
     if (index < 0) return;
     const int64_t frontIndex = urgentIndex < 0 ? -1 : FrontIndex(GetTickMicroseconds(), urgentIndex);
     if (frontIndex < 0 || index < frontIndex) {
-        Log::Instance()->Info(
-            "logic::vod::Channel(%d)::do not need to schedule far download for channel(%s), start segment(%d), "
-            "urgent(%d)",
-            __LINE__, id.c_str(), static_cast<int>(segmentId), static_cast<int>(urgentSegmentId));
+        kLog(kLogInfo,
+             "do not need to schedule far download for channel(%s), start segment(%d), "
+             "urgent(%d)",
+             id.c_str(), static_cast<int>(segmentId), static_cast<int>(urgentSegmentId));
         return;
     }
-    Log::Instance()->Info("logic::vod::Channel(%d)::schedule far download for channel(%s),start segment(%d), urgent(%d)",
-                          __LINE__, id.c_str(), static_cast<int>(segmentId), static_cast<int>(urgentSegmentId));
+    kLog(kLogInfo, "schedule far download for channel(%s),start segment(%d), urgent(%d)", id.c_str(),
+         static_cast<int>(segmentId), static_cast<int>(urgentSegmentId));
     const std::shared_ptr<base::Peer> peer = FindIdleStablePeer();
     MetaSegment& segment = meta.segments[static_cast<size_t>(index)];
     if (!peer || segment.completedTime > 0) return;
     bool inFlight = false;
     bool peerUsed = false;
     const int32_t count = passes_.RequestSegmentFromStable(peer, segment, GetTickMicroseconds(), 0, inFlight, peerUsed);
-    Log::Instance()->Info("logic::vod::Channel(%d)::far download for channel(%s), total %d pieces, segment(%d)",
-                          __LINE__, id.c_str(), count, static_cast<int>(segmentId));
+    kLog(kLogInfo, "far download for channel(%s), total %d pieces, segment(%d)", id.c_str(), count,
+         static_cast<int>(segmentId));
 }
 
 }  // namespace logic::vod

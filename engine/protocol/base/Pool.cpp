@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringSplit.h"
 #include "engine/core/common/TypeNames.h"
@@ -25,10 +25,15 @@
 
 namespace protocol::base {
 
-using core::common::Log;
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::kLogTrace;
+using core::common::LogScope;
 using core::supernode::HttpDownloader;
 
 namespace {
+
+constexpr LogScope kLog{"protocol::base::Pool"};
 
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 const char* OnOff(bool value) { return value ? "on" : "off"; }
@@ -52,10 +57,8 @@ Pool::Pool(core::supernode::Enviroment& environment, core::supernode::Context& c
 Pool::~Pool() { CancelRequest(); }
 
 bool Pool::Initialize() {
-    Log::Instance()->Info(
-        "protocol::base::Pool(%d)::Intialize pool for type(%s), p2p group id(%s), channel(%s)",
-        __LINE__, core::common::GetChannelTypeName(meta.type), meta.p2pGroupId.c_str(),
-        meta.channelId.c_str());
+    kLog(kLogInfo, "Intialize pool for type(%s), p2p group id(%s), channel(%s)",
+         core::common::GetChannelTypeName(meta.type), meta.p2pGroupId.c_str(), meta.channelId.c_str());
     CancelRequest();
     initialized = true;
     auto cdnManager = std::make_shared<cdn::Manager>(ioService, this, listener);
@@ -178,10 +181,8 @@ void Pool::OnGslbTimeout(int error) {
         DropDownload("timeout");
     }
     gslbTries += 1;
-    Log::Instance()->Error(
-        "protocol::base::Pool(%d)::Gslb timeout, server(%s) for channel(%s), %d try times, %s",
-        __LINE__, server.c_str(), meta.channelId.c_str(), gslbTries,
-        gslbTries < 3 ? "retry again ..." : "gslb failed");
+    kLog(kLogError, "Gslb timeout, server(%s) for channel(%s), %d try times, %s", server.c_str(),
+         meta.channelId.c_str(), gslbTries, gslbTries < 3 ? "retry again ..." : "gslb failed");
     if (gslbTries < 2) {
         PickGslbServerAddress();
         RequestGslb();
@@ -218,10 +219,8 @@ bool Pool::ParseGslbReply(const std::string& text) {
     json::Value reply;
     json::Reader reader;
     if (!reader.parse(text, reply) || !reply.isObject()) {
-        Log::Instance()->Error(
-            "protocol::base::Pool(%d)::Gslb response failed, details(%s), channel(%s), size(%d)",
-            __LINE__, reader.getFormatedErrorMessages().c_str(), meta.channelId.c_str(),
-            static_cast<int>(text.size()));
+        kLog(kLogError, "Gslb response failed, details(%s), channel(%s), size(%d)",
+             reader.getFormatedErrorMessages().c_str(), meta.channelId.c_str(), static_cast<int>(text.size()));
         return false;
     }
     reply["ercode"] = 0;
@@ -258,27 +257,24 @@ void Pool::OnSelectorTimeout(int error) {
     if (error != 0 || !initialized) return;
     DropDownload("timeout");
     selectorTries += 1;
-    Log::Instance()->Error(
-        "protocol::base::Pool(%d)::Selector timeout for channel(%s), %d try times...", __LINE__,
-        meta.channelId.c_str(), selectorTries);
+    kLog(kLogError, "Selector timeout for channel(%s), %d try times...", meta.channelId.c_str(), selectorTries);
     QuerySelector();
 }
 
 void Pool::OnHttpComplete(HttpDownloader* completed) {
     if (completed != download.get()) {
-        Log::Instance()->Info(
-            "protocol::base::Pool(%d)::Expired http complete for tag(%s), channel(%s), ignore",
-            __LINE__, completed->tag.c_str(), completed->channel.c_str());
+        kLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", completed->tag.c_str(),
+             completed->channel.c_str());
         return;
     }
     // Keeps the download alive for this call only.
     const std::shared_ptr<HttpDownloader> reply = std::move(download);
     download.reset();
-    Log::Instance()->Info(
-        "protocol::base::Pool(%d)::Http complete for tag(%s), channel(%s), response code(%d), "
-        "details(%s), size(%d)",
-        __LINE__, reply->tag.c_str(), reply->channel.c_str(), reply->responseCode,
-        reply->responseDetails.c_str(), static_cast<int>(reply->responseBody.size()));
+    kLog(kLogInfo,
+         "Http complete for tag(%s), channel(%s), response code(%d), "
+         "details(%s), size(%d)",
+         reply->tag.c_str(), reply->channel.c_str(), reply->responseCode, reply->responseDetails.c_str(),
+         static_cast<int>(reply->responseBody.size()));
     if (reply->tag == kGslbTag) {
         context.gslbServerIp = reply->remoteAddress;
         const bool parsed = Succeeded2xx(*reply) && ParseGslbReply(reply->responseBody);
@@ -296,10 +292,10 @@ void Pool::OnHttpComplete(HttpDownloader* completed) {
 void Pool::OnSelectorComplete(const HttpDownloader& reply) {
     if (redirectPending) {
         redirectCount += 1;
-        Log::Instance()->Info(
-            "protocol::base::Pool(%d)::Channel(%s) selector redirect to(%s), total %d redirect "
-            "times ...",
-            __LINE__, meta.channelId.c_str(), redirectHost.c_str(), redirectCount);
+        kLog(kLogInfo,
+             "Channel(%s) selector redirect to(%s), total %d redirect "
+             "times ...",
+             meta.channelId.c_str(), redirectHost.c_str(), redirectCount);
         if (redirectCount <= kMaxSelectorRedirects) {
             timer.Cancel();
             QuerySelector();
@@ -310,20 +306,18 @@ void Pool::OnSelectorComplete(const HttpDownloader& reply) {
         }
         return;
     }
-    Log::Instance()->Info(
-        "protocol::base::Pool(%d)::Query from selector successfully, gather(http://%s), "
-        "rtmfp(rtmfp://%s), tracker(http://%s), max peers(%d), urgent size(%d), channel(%s), "
-        "cdn(%s), rtmfp(%s), websocket(%s), webrtc(%s), upload(%s), urgent upload(%s), range "
-        "interval(%d s), upload limit(%s), init throttle(%d B/s), avg throttle(%d B/s), max "
-        "reserved(%d B/s), force(%s)",
-        __LINE__, context.gatherServerHost.c_str(), context.rtmfpServerHost.c_str(),
-        context.trackerServerHost.c_str(), context.p2pMaxPeers, context.p2pUrgentSize,
-        meta.channelId.c_str(), YesNo(!context.protocolCdnDisabled),
-        YesNo(!context.protocolRtmfpDisabled), YesNo(!context.protocolWebsocketDisabled),
-        YesNo(!context.protocolWebrtcDisabled), YesNo(context.p2pUploadEnabled),
-        YesNo(context.p2pUrgentUploadEnabled), context.p2pShareRangeInterval,
-        YesNo(context.p2pUploadLimit), context.p2pUploadThrottleInit,
-        context.p2pUploadThrottleAverage, context.p2pUploadMaxReserved, YesNo(context.p2pForce));
+    kLog(kLogInfo,
+         "Query from selector successfully, gather(http://%s), "
+         "rtmfp(rtmfp://%s), tracker(http://%s), max peers(%d), urgent size(%d), channel(%s), "
+         "cdn(%s), rtmfp(%s), websocket(%s), webrtc(%s), upload(%s), urgent upload(%s), range "
+         "interval(%d s), upload limit(%s), init throttle(%d B/s), avg throttle(%d B/s), max "
+         "reserved(%d B/s), force(%s)",
+         context.gatherServerHost.c_str(), context.rtmfpServerHost.c_str(), context.trackerServerHost.c_str(),
+         context.p2pMaxPeers, context.p2pUrgentSize, meta.channelId.c_str(), YesNo(!context.protocolCdnDisabled),
+         YesNo(!context.protocolRtmfpDisabled), YesNo(!context.protocolWebsocketDisabled),
+         YesNo(!context.protocolWebrtcDisabled), YesNo(context.p2pUploadEnabled), YesNo(context.p2pUrgentUploadEnabled),
+         context.p2pShareRangeInterval, YesNo(context.p2pUploadLimit), context.p2pUploadThrottleInit,
+         context.p2pUploadThrottleAverage, context.p2pUploadMaxReserved, YesNo(context.p2pForce));
     selectorTime = core::common::GetTickMicroseconds();
     context.selectorServerHost = reply.remoteAddress;
     context.selectorConnectedTime = reply.totalTime;
@@ -336,9 +330,8 @@ bool Pool::ParseSelectorReply(const HttpDownloader& reply) {
     json::Value root;
     json::Reader reader;
     if (!reader.parse(reply.responseBody, root)) {
-        Log::Instance()->Error(
-            "protocol::base::Pool(%d)::Parse selector response data failed:%s, channel(%s)",
-            __LINE__, reader.getFormatedErrorMessages().c_str(), meta.channelId.c_str());
+        kLog(kLogError, "Parse selector response data failed:%s, channel(%s)",
+             reader.getFormatedErrorMessages().c_str(), meta.channelId.c_str());
         return false;
     }
     selectorResult = root.find("result").asString();
@@ -349,8 +342,7 @@ bool Pool::ParseSelectorReply(const HttpDownloader& reply) {
         return true;
     }
     if (selectorResult != "success") {
-        Log::Instance()->Error("protocol::base::Pool(%d)::Selector response error:%s, channel(%s)",
-                               __LINE__, selectorResult.c_str(), meta.channelId.c_str());
+        kLog(kLogError, "Selector response error:%s, channel(%s)", selectorResult.c_str(), meta.channelId.c_str());
         return false;
     }
     context.selectorValue = value;
@@ -426,10 +418,10 @@ void Pool::ApplySelectorStorage(const json::Value& value) {
         auto bucket = storage->GetMemoryBucket();
         const uint64_t previous =
             bucket->SetCapacity(static_cast<uint64_t>(value.find("storageMemoryCapacity").asInt64()));
-        Log::Instance()->Trace(
-            "protocol::base::Pool(%d)::Channel(%s) set memory storage bucket data capacity( "
-            "%ld/%ld bytes)...",
-            __LINE__, channel, static_cast<long>(bucket->GetCapacity()), static_cast<long>(previous));
+        kLog(kLogTrace,
+             "Channel(%s) set memory storage bucket data capacity( "
+             "%ld/%ld bytes)...",
+             channel, static_cast<long>(bucket->GetCapacity()), static_cast<long>(previous));
     }
     // The storage switches take effect when the next channel opens.
     const struct {
@@ -442,19 +434,19 @@ void Pool::ApplySelectorStorage(const json::Value& value) {
         if (!value.isMember(entry.key)) continue;
         const bool old = entry.field;
         entry.field = value.find(entry.key).asBool();
-        Log::Instance()->Trace(
-            "protocol::base::Pool(%d)::Channel(%s) set %s storage memory from %s to %s, take "
-            "effect next time...",
-            __LINE__, channel, entry.label, OnOff(old), OnOff(entry.field));
+        kLog(kLogTrace,
+             "Channel(%s) set %s storage memory from %s to %s, take "
+             "effect next time...",
+             channel, entry.label, OnOff(old), OnOff(entry.field));
     }
     if (value.isMember("cdnKeepAlive")) {
         const bool old = environment.cdnKeepAlive;
         environment.cdnKeepAlive = value.find("cdnKeepAlive").asBool();
         context.cdnKeepAlive = environment.cdnKeepAlive;
-        Log::Instance()->Trace(
-            "protocol::base::Pool(%d)::Channel(%s) set cdn keep alive from %s to %s, take effect "
-            "now...",
-            __LINE__, channel, OnOff(old), OnOff(environment.cdnKeepAlive));
+        kLog(kLogTrace,
+             "Channel(%s) set cdn keep alive from %s to %s, take effect "
+             "now...",
+             channel, OnOff(old), OnOff(environment.cdnKeepAlive));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "engine/protocol/cdn/Manager.h"
 
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/TypeNames.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Context.h"
@@ -12,7 +12,14 @@
 
 namespace protocol::cdn {
 
-using core::common::Log;
+using core::common::kLogInfo;
+using core::common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"protocol::cdn::Manager"};
+
+}  // namespace
 
 Manager::Manager(boost::asio::io_context& ioService, base::Pool* pool,
                  base::EventListener* listener)
@@ -41,12 +48,12 @@ bool Manager::Close() {
 
 void Manager::OnHttpComplete(core::supernode::HttpDownloader* download) {
     const core::supernode::MetaData& meta = pool->meta;
-    Log::Instance()->Info(
-        "protocol::cdn::Manager(%d)::[%s]Expired http complete for tag(%s), url(%s), "
-        "channel(%s), response code(%d), details(%s), size(%d), ignore",
-        __LINE__, core::common::GetChannelTypeName(meta.type), download->tag.c_str(),
-        download->url.c_str(), meta.channelId.c_str(), download->responseCode,
-        download->responseDetails.c_str(), static_cast<int>(download->responseBody.size()));
+    kLog(kLogInfo,
+         "[%s]Expired http complete for tag(%s), url(%s), "
+         "channel(%s), response code(%d), details(%s), size(%d), ignore",
+         core::common::GetChannelTypeName(meta.type), download->tag.c_str(), download->url.c_str(),
+         meta.channelId.c_str(), download->responseCode, download->responseDetails.c_str(),
+         static_cast<int>(download->responseBody.size()));
 }
 
 std::shared_ptr<base::Session> Manager::CreateSession(const std::string& nodeUrl, int32_t index) {
@@ -85,9 +92,8 @@ bool Manager::Intialize() {
     const auto opening = sessions;
     for (const auto& session : opening) session->Open();
     pool->context.cdnTotalNodeCount = static_cast<int32_t>(sessions.size());
-    Log::Instance()->Info(
-        "protocol::cdn::Manager(%d)::Intialize total %d session(s) for channel(%s)", __LINE__,
-        static_cast<int>(sessions.size()), meta.channelId.c_str());
+    kLog(kLogInfo, "Intialize total %d session(s) for channel(%s)", static_cast<int>(sessions.size()),
+         meta.channelId.c_str());
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/TypeNames.h"
@@ -19,13 +19,18 @@
 namespace protocol::cdn {
 
 using core::common::GetTickMicroseconds;
-using core::common::Log;
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::kLogTrace;
+using core::common::LogScope;
 using core::supernode::HttpDownloader;
 using core::supernode::MetaData;
 using core::supernode::MetaPiece;
 using core::supernode::MetaSegment;
 
 namespace {
+
+constexpr LogScope kLog{"protocol::cdn::Session"};
 
 bool Succeeded2xx(const HttpDownloader& download) {
     return download.succeeded && download.responseCode >= 200 && download.responseCode <= 299;
@@ -143,9 +148,8 @@ void Session::OnTimer(int32_t timerId, base::Timer* fired, int error) {
 
 void Session::TriggerActive() {
     if (primary || ready || metaRequestTime != 0) return;
-    Log::Instance()->Info(
-        "protocol::cdn::Session(%d)::[%s]Trigger active, session(%s), channel(%s)....", __LINE__,
-        KindName(), addressText.c_str(), ChannelMeta().channelId.c_str());
+    kLog(kLogInfo, "[%s]Trigger active, session(%s), channel(%s)....", KindName(), addressText.c_str(),
+         ChannelMeta().channelId.c_str());
     RequestMeta();
 }
 
@@ -164,20 +168,19 @@ void Session::OnMetaTimeout() {
     DropDownload("timeout");
     const int32_t previous = metaTryCount++;
     if (previous >= 1) {
-        Log::Instance()->Error(
-            "protocol::cdn::Session(%d)::[%s]Meta timeout for url(%s), channel(%s), %d try "
-            "times, %s",
-            __LINE__, KindName(), ownMeta.metaUrl.c_str(), ChannelMeta().channelId.c_str(),
-            metaTryCount, metaTryCount < 4 ? "retry again ..." : "meta failed");
+        kLog(kLogError,
+             "[%s]Meta timeout for url(%s), channel(%s), %d try "
+             "times, %s",
+             KindName(), ownMeta.metaUrl.c_str(), ChannelMeta().channelId.c_str(), metaTryCount,
+             metaTryCount < 4 ? "retry again ..." : "meta failed");
     }
     if (metaTryCount <= kMaxMetaTries) RequestMeta();
 }
 
 void Session::OnMetaComplete(const HttpDownloader& reply) {
     const bool ok = reply.succeeded && reply.responseCode == 200;
-    Log::Instance()->Info("protocol::cdn::Session(%d)::[%s]Meta complete %s, url(%s), channel(%s)",
-                          __LINE__, KindName(), ok ? "OK" : "FAILED", reply.url.c_str(),
-                          ChannelMeta().channelId.c_str());
+    kLog(kLogInfo, "[%s]Meta complete %s, url(%s), channel(%s)", KindName(), ok ? "OK" : "FAILED", reply.url.c_str(),
+         ChannelMeta().channelId.c_str());
     if (reply.succeeded) TakeRemoteAddress(reply);
     // Any other outcome waits for the armed time-out to ask again.
     if (!Succeeded2xx(reply)) return;
@@ -187,11 +190,11 @@ void Session::OnMetaComplete(const HttpDownloader& reply) {
     ownMeta.channelId = ChannelMeta().channelId;
     ownMeta.baseUrl = reply.url;
     if (ownMeta.ParseM3u8(reply.responseBody, reply.totalTime, true) <= 0) {
-        Log::Instance()->Error(
-            "protocol::cdn::Session(%d)::[%s]Parse meta response failed, url(%s), channel(%s), "
-            "size(%d)",
-            __LINE__, KindName(), ownMeta.metaUrl.c_str(), ChannelMeta().channelId.c_str(),
-            static_cast<int>(reply.responseBody.size()));
+        kLog(kLogError,
+             "[%s]Parse meta response failed, url(%s), channel(%s), "
+             "size(%d)",
+             KindName(), ownMeta.metaUrl.c_str(), ChannelMeta().channelId.c_str(),
+             static_cast<int>(reply.responseBody.size()));
         return;
     }
     if (!ownMeta.segments.empty()) segmentHost.Parse(ownMeta.segments.front().url);
@@ -242,12 +245,11 @@ int32_t Session::QueueRequest(const base::Message::Request& request, MetaData& m
         }
     }
     if (segment == nullptr) {
-        Log::Instance()->Error(
-            "protocol::cdn::Session(%d)::[%s]Send piece from session(%s) not found, type(%s), "
-            "id(%ld), ignore it for channel(%s)",
-            __LINE__, KindName(), addressText.c_str(),
-            core::common::GetPieceTypeName(request.pieceType), static_cast<long>(request.pieceId),
-            ChannelMeta().channelId.c_str());
+        kLog(kLogError,
+             "[%s]Send piece from session(%s) not found, type(%s), "
+             "id(%ld), ignore it for channel(%s)",
+             KindName(), addressText.c_str(), core::common::GetPieceTypeName(request.pieceType),
+             static_cast<long>(request.pieceId), ChannelMeta().channelId.c_str());
         return 1;
     }
     const int64_t pieceAt = segment->FindPieceIndex(request.pieceType, request.pieceId);
@@ -272,10 +274,10 @@ std::string Session::ChooseSegmentUrl(const MetaSegment& segment) const {
         sessionIndex >= 1 && static_cast<size_t>(sessionIndex) <= segment.paths.size() &&
         !segment.paths[static_cast<size_t>(sessionIndex - 1)].empty()) {
         const std::string& backup = segment.paths[static_cast<size_t>(sessionIndex - 1)];
-        Log::Instance()->Info(
-            "protocol::cdn::Session(%d)::[%s]Using backup url from meta, index(%d), url(%s), "
-            "channel(%s)",
-            __LINE__, KindName(), sessionIndex - 1, backup.c_str(), channelMeta.channelId.c_str());
+        kLog(kLogInfo,
+             "[%s]Using backup url from meta, index(%d), url(%s), "
+             "channel(%s)",
+             KindName(), sessionIndex - 1, backup.c_str(), channelMeta.channelId.c_str());
         return backup;
     }
     return RewriteToSegmentHost(segment.url);
@@ -353,12 +355,11 @@ base::Message::Response Session::MakeResponse(const MetaPiece& piece) const {
 }
 
 void Session::LogExpired(const char* event, const HttpDownloader& stale) const {
-    Log::Instance()->Info(
-        "protocol::cdn::Session(%d)::[%s]Expired http %s for tag(%s), url(%s), channel(%s), "
-        "response code(%d), details(%s), size(%d), ignore",
-        __LINE__, KindName(), event, stale.tag.c_str(), stale.url.c_str(),
-        ChannelMeta().channelId.c_str(), stale.responseCode, stale.responseDetails.c_str(),
-        static_cast<int>(stale.responseBody.size()));
+    kLog(kLogInfo,
+         "[%s]Expired http %s for tag(%s), url(%s), channel(%s), "
+         "response code(%d), details(%s), size(%d), ignore",
+         KindName(), event, stale.tag.c_str(), stale.url.c_str(), ChannelMeta().channelId.c_str(), stale.responseCode,
+         stale.responseDetails.c_str(), static_cast<int>(stale.responseBody.size()));
 }
 
 int32_t Session::OnHttpData(HttpDownloader* data) {
@@ -421,12 +422,11 @@ void Session::OnHttpComplete(HttpDownloader* completed) {
 }
 
 void Session::OnRangeComplete(const HttpDownloader& reply) {
-    Log::Instance()->Info(
-        "protocol::cdn::Session(%d)::[%s]Segment(%ld) %d range(s) data complete, piece used(%d), "
-        "code(%d), url(%s), channel(%s)",
-        __LINE__, KindName(), static_cast<long>(currentRange.segmentId),
-        static_cast<int>(currentRange.pieces.size()), currentRange.nextPiece, reply.responseCode,
-        reply.url.c_str(), ChannelMeta().channelId.c_str());
+    kLog(kLogInfo,
+         "[%s]Segment(%ld) %d range(s) data complete, piece used(%d), "
+         "code(%d), url(%s), channel(%s)",
+         KindName(), static_cast<long>(currentRange.segmentId), static_cast<int>(currentRange.pieces.size()),
+         currentRange.nextPiece, reply.responseCode, reply.url.c_str(), ChannelMeta().channelId.c_str());
     if (reply.succeeded) TakeRemoteAddress(reply);
     timer.Cancel();
     currentRange.active = false;
@@ -459,11 +459,11 @@ void Session::CutWholeBody(const HttpDownloader& reply, base::Message& message) 
             response.data = reply.responseBody;
         } else {
             if (pos + base + piece.size > received) {
-                Log::Instance()->Info(
-                    "protocol::cdn::Session(%d)::[%s]Invalid response data from(%s), size(%d), "
-                    "offset(%d), piece size(%d), channel(%s)",
-                    __LINE__, KindName(), addressText.c_str(), static_cast<int>(received),
-                    static_cast<int>(pos + base), piece.size, ChannelMeta().channelId.c_str());
+                kLog(kLogInfo,
+                     "[%s]Invalid response data from(%s), size(%d), "
+                     "offset(%d), piece size(%d), channel(%s)",
+                     KindName(), addressText.c_str(), static_cast<int>(received), static_cast<int>(pos + base),
+                     piece.size, ChannelMeta().channelId.c_str());
                 break;
             }
             response.data.assign(reply.responseBody, static_cast<size_t>(pos + base),
@@ -498,10 +498,8 @@ void Session::ReportFailedRange() {
 void Session::OnRangeTimeout() {
     DropDownload("timeout");
     currentRange.active = false;
-    Log::Instance()->Info(
-        "protocol::cdn::Session(%d)::[%s]Range download timeout, ignore %d item(s), channel(%s)",
-        __LINE__, KindName(), static_cast<int>(currentRange.pieces.size()),
-        ChannelMeta().channelId.c_str());
+    kLog(kLogInfo, "[%s]Range download timeout, ignore %d item(s), channel(%s)", KindName(),
+         static_cast<int>(currentRange.pieces.size()), ChannelMeta().channelId.c_str());
     if (!currentRange.pieces.empty()) SendNotTaken(currentRange.pieces.size());
     StartRangeDownload();
 }
@@ -524,9 +522,8 @@ int64_t Session::UpdateReceiveSpeed(int64_t now, bool force) {
 }
 
 void Session::CleanPendingRequests() {
-    Log::Instance()->Trace(
-        "protocol::cdn::Session(%d)::[%s]Clean all pending requests, session(%s), channel(%s)",
-        __LINE__, KindName(), addressText.c_str(), ChannelMeta().channelId.c_str());
+    kLog(kLogTrace, "[%s]Clean all pending requests, session(%s), channel(%s)", KindName(), addressText.c_str(),
+         ChannelMeta().channelId.c_str());
     timer.Cancel();
     DropDownload("clean");
     pendingRanges.clear();

@@ -6,7 +6,7 @@
 #include "Classes/Helpers/CustomURLCache.h"
 #include "platform/foundation/Clock.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/platform/net/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "NetworkService/API/RequestCallBackDelegate.h"
-#include "tests/platform/net/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace menutest {
 

@@ -6,7 +6,7 @@
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Manager.h"
-#include "platform/foundation/Asio.h"
+#include "tests/support/EngineLoop.h"
 #include "tests/engine/entrance/EntranceTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,7 +17,7 @@ using core::entrance::HlsServer;
 class HlsServerTest : public ::testing::Test {
 protected:
     entrancetest::EngineSingletons singletons_;
-    boost::asio::io_context io_;
+    testsupport::EngineLoop io_;
     std::shared_ptr<HlsServer> server_ = std::make_shared<HlsServer>(0, io_, nullptr);
 };
 
@@ -81,7 +81,7 @@ TEST_F(HlsServerTest, ActivateRestartsAListenerThatStoppedAccepting) {
     EXPECT_EQ(server_->port, port);
     std::string output;
     std::thread engine([this] {
-        for (int i = 0; i < 200 && !io_.stopped(); ++i) io_.run_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 200 && !io_.stopped(); ++i) io_.runFor(std::chrono::milliseconds(10));
     });
     testsupport::runCommand("curl -s --max-time 2 -o /dev/null -w '%{http_code}' http://127.0.0.1:" +
                                 std::to_string(port) + "/nothing",

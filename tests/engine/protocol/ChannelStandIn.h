@@ -7,7 +7,7 @@
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/MetaData.h"
 #include "engine/protocol/base/Pool.h"
-#include "platform/foundation/Asio.h"
+#include "tests/support/EngineLoop.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/protocol/RecordingListener.h"
 
@@ -30,7 +30,7 @@ struct ChannelStandIn {
     std::shared_ptr<protocol::base::Pool> MakePool();
 
     supernodetest::QuietEngineLog log;  // first, so that it goes last
-    boost::asio::io_context io;
+    testsupport::EngineLoop io;
     core::supernode::Enviroment environment;
     core::supernode::Context context;
     core::supernode::MetaData meta;

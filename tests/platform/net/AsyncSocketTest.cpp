@@ -5,7 +5,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/AsyncSocket.h"
-#include "tests/platform/net/FreePort.h"
+#include "tests/support/FreePort.h"
 #include "tests/platform/net/ScriptedTcpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -115,7 +115,7 @@ TEST(AsyncSocket, BytesBeforeThePeerClosesStillReachAnOpenRead) {
 TEST(AsyncSocket, RefusedConnectionAndReadTimeOutCloseWithAnError) {
     Recorder refused;
     AsyncSocket socket(&refused);
-    ASSERT_TRUE(socket.connectToHost("127.0.0.1", nettest::closedPort(), 5));
+    ASSERT_TRUE(socket.connectToHost("127.0.0.1", testsupport::freeLoopbackPort(), 5));
     ASSERT_TRUE(testsupport::runMainUntil([&] { return refused.disconnected; }));
     ASSERT_TRUE(refused.closeError.has_value());
     EXPECT_EQ(refused.closeError->domain, kPosixErrorDomain);
@@ -137,7 +137,7 @@ TEST(AsyncSocket, ConnectRefusesBadRequestsAndADestroyedSocketIsSilent) {
         AsyncSocket socket(&recorder);
         EXPECT_FALSE(socket.connectToHost("", 80, 1, &error));
         EXPECT_EQ(error.code, static_cast<long>(SocketErrorCode::BadParam));
-        ASSERT_TRUE(socket.connectToHost("127.0.0.1", nettest::closedPort(), 5));
+        ASSERT_TRUE(socket.connectToHost("127.0.0.1", testsupport::freeLoopbackPort(), 5));
         EXPECT_FALSE(socket.connectToHost("127.0.0.1", 1, 5, &error));
         EXPECT_EQ(error.code, static_cast<long>(SocketErrorCode::BadConfig));
     }

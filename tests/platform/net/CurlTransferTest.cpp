@@ -5,7 +5,7 @@
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/Reachability.h"
-#include "tests/platform/net/FreePort.h"
+#include "tests/support/FreePort.h"
 
 using namespace net;
 
@@ -41,7 +41,7 @@ TEST(CurlTransfer, ConnectionFailuresSayWhetherTheHostOrTheDeviceIsAtFault) {
 // host's fault even while the device has no network.
 TEST(CurlTransfer, RefusedLoopbackPortIsCannotConnectEvenWhileOffline) {
     Reachability::setSimulatedStatus(NetworkStatus::NotReachable);
-    HttpResult refused = HttpSession::syncGET("http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/", 2);
+    HttpResult refused = HttpSession::syncGET("http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/", 2);
     Reachability::setSimulatedStatus(std::nullopt);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error->domain, kURLErrorDomain);

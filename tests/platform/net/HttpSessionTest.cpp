@@ -9,8 +9,8 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpSession.h"
-#include "tests/platform/net/LoopbackHttpServer.h"
-#include "tests/platform/net/FreePort.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TestSupport.h"
 
 using nettest::LoopbackHttpServer;
@@ -236,7 +236,7 @@ TEST(HttpSession, CancelAllTasksCancelsEveryRunningTask) {
 }
 
 TEST(HttpSession, RefusedPortReportsCannotConnectToHostWithinTheTimeOut) {
-    HttpSession session("http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/");
+    HttpSession session("http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/");
     session.requestSerializer().timeoutInterval = 2;
     Outcome outcome;
     auto start = std::chrono::steady_clock::now();
@@ -330,7 +330,7 @@ TEST(HttpSession, SynchronousGetReturnsTheAnswerOrTimesOut) {
     ASSERT_FALSE(slow.ok());
     EXPECT_EQ(slow.error->code, URLError::TimedOut);
 
-    HttpResult refused = HttpSession::syncGET("http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/", 2);
+    HttpResult refused = HttpSession::syncGET("http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/", 2);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error->code, URLError::CannotConnectToHost);
 }

@@ -5,7 +5,7 @@
 
 #include "platform/foundation/Beast.h"
 #include "platform/net/WebSocket.h"
-#include "tests/platform/net/FreePort.h"
+#include "tests/support/FreePort.h"
 #include "tests/platform/net/ScriptedTcpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -134,7 +134,7 @@ TEST(WebSocket, BadUrlsAndRefusedConnectionsFail) {
     EXPECT_EQ(bad.failure->code, URLError::BadURL);
 
     Recorder refused;
-    WebSocket socket(wsUrl(nettest::closedPort(), "/"));
+    WebSocket socket(wsUrl(testsupport::freeLoopbackPort(), "/"));
     socket.setDelegate(&refused);
     socket.open();
     ASSERT_TRUE(testsupport::runMainUntil([&] { return refused.ended; }));

@@ -9,12 +9,13 @@
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/core/supernode/NginxTestServer.h"
+#include "tests/support/EngineLoop.h"
 
 using core::supernode::Compression;
 using core::supernode::HttpDownloader;
 using core::supernode::HttpDownloaderListener;
 using supernodetest::HttpTestPeer;
-using supernodetest::RunUntil;
+using testsupport::runEngineUntil;
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
         downloader->Start(url, false);
         // 64 MiB bodies take a second alone and far longer on a machine a
         // parallel build keeps busy: the bound only catches a download that hangs.
-        EXPECT_TRUE(RunUntil(context, [this] { return completions > 0; }, 90));
+        EXPECT_TRUE(runEngineUntil(context, [this] { return completions > 0; }, 90));
         return downloader;
     }
 
@@ -291,7 +292,7 @@ TEST_F(HttpDownloaderTest, StopDuringResolutionTellsNobody) {
     downloader->Start("http://localhost:9/", false);
     downloader->Stop();
     downloader->LogResult("cancel");
-    RunUntil(context, [] { return false; }, 0.3);
+    runEngineUntil(context, [] { return false; }, 0.3);
     EXPECT_EQ(0, completions);
     EXPECT_TRUE(downloader->closed);
 }

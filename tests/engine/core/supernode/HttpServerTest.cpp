@@ -12,6 +12,7 @@
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/core/supernode/HttpServerTestHarness.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TestSupport.h"
 
 using core::supernode::HttpConnection;
@@ -89,7 +90,7 @@ TEST(HttpServerTest, BusyPortFallsBackToTheBackupPort) {
     boost::asio::ip::tcp::acceptor busy(
         context, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
     const uint32_t busyPort = busy.local_endpoint().port();
-    const uint32_t backup = supernodetest::FreeLoopbackPort();
+    const uint32_t backup = testsupport::freeLoopbackPort();
 
     HttpServerTestHarness harness(Hello);
     uint32_t port = busyPort;

@@ -88,20 +88,4 @@ void HttpTestPeer::Accept() {
     });
 }
 
-bool RunUntil(boost::asio::io_context& context, const std::function<bool()>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (context.stopped()) context.restart();
-        context.run_one_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-uint16_t FreeLoopbackPort() {
-    boost::asio::io_context context;
-    tcp::acceptor acceptor(context, tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
-}
-
 }  // namespace supernodetest

@@ -34,11 +34,4 @@ private:
     std::shared_ptr<std::vector<std::string>> requests_;
 };
 
-// Runs the context until done() holds or seconds pass; true when it held.
-bool RunUntil(boost::asio::io_context& context, const std::function<bool()>& done,
-              double seconds = 10.0);
-
-// A port that was free a moment ago on 127.0.0.1.
-uint16_t FreeLoopbackPort();
-
 }  // namespace supernodetest

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tests/engine/core/supernode/HttpTestPeer.h"
+#include "tests/support/FreePort.h"
 
 namespace supernodetest {
 
@@ -57,7 +58,7 @@ std::string NginxTestServer::Config() const {
 
 bool NginxTestServer::Start() {
     if (testsupport::runCommand("command -v nginx >/dev/null 2>&1") != 0) return false;
-    port_ = FreeLoopbackPort();
+    port_ = testsupport::freeLoopbackPort();
     testsupport::writeFile(dir_ / "nginx.conf", Config());
     pid_ = fork();
     if (pid_ == 0) {

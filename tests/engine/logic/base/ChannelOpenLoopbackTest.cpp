@@ -1,11 +1,11 @@
 // The open sequence over real sockets: a scheduler and a CDN node on
 // loopback answer the channel's own HTTP requests.
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Asio.h"
 #include "tests/engine/logic/base/ChannelFlowSupport.h"
 
 namespace logic::base::testing {
@@ -70,12 +70,7 @@ private:
 class OpenLoopbackTest : public ChannelFlowTest {
 protected:
     bool RunUntilReplied(FlowChannel& channel) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!channel.replied && std::chrono::steady_clock::now() < deadline) {
-            io.run_for(std::chrono::milliseconds(20));
-            if (io.stopped()) io.restart();
-        }
-        return channel.replied;
+        return io.runUntil([&channel] { return channel.replied; }, 5.0);
     }
 };
 

@@ -229,7 +229,7 @@ TEST_F(ChannelTest, TimerOfZeroFiresAfterAMillisecond) {
     auto channel = Make();
     const auto start = std::chrono::steady_clock::now();
     channel->StartTimer(Channel::kRequestTimer, channel->requestTimer, 0);
-    io.run_for(std::chrono::seconds(2));
+    io.runFor(std::chrono::seconds(2));
     ASSERT_EQ(1u, channel->timerCalls.size());
     EXPECT_EQ(0, channel->timerCalls[0]);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1));

@@ -13,7 +13,7 @@
 #include "engine/logic/base/RequestScheduleGlobal.h"
 #include "engine/protocol/base/Manager.h"
 #include "engine/protocol/base/Session.h"
-#include "platform/foundation/Asio.h"
+#include "tests/support/EngineLoop.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 
@@ -96,7 +96,7 @@ protected:
 
     supernodetest::QuietEngineLog log;  // first, so that it goes last
     core::common::InstalledProbe probe;
-    boost::asio::io_context io;
+    testsupport::EngineLoop io;
     core::supernode::Enviroment environment;
 };
 

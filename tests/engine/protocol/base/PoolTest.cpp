@@ -11,6 +11,7 @@
 #include "engine/protocol/cdn/Manager.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/protocol/ChannelStandIn.h"
+#include "tests/support/EngineLoop.h"
 
 namespace protocoltest {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(PoolTest, AsksSchedulerThenSelectorOverHttpAndOpensTheP2pManagers) {
                                     {Enviroment::kSelectorHost, host}};
 
     pool->Initialize();
-    ASSERT_TRUE(supernodetest::RunUntil(io, [&] { return !listener.selectorOpens.empty(); }));
+    ASSERT_TRUE(testsupport::runEngineUntil(io, [&] { return !listener.selectorOpens.empty(); }));
 
     ASSERT_EQ(service.requests().size(), 2u);
     const std::string& query = service.requests()[1];

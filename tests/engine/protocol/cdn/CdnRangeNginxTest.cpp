@@ -4,6 +4,7 @@
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/protocol/cdn/CdnSessionFixture.h"
 #include "tests/engine/protocol/cdn/RangeNginx.h"
+#include "tests/support/EngineLoop.h"
 
 namespace protocoltest {
 namespace {
@@ -19,7 +20,7 @@ protected:
 
     // Runs the engine loop until n responses with data arrived.
     bool WaitForPieces(size_t n, double seconds = 10.0) {
-        return supernodetest::RunUntil(
+        return testsupport::runEngineUntil(
             io, [&] { return DataResponses().size() >= n; }, seconds);
     }
 
@@ -133,7 +134,7 @@ TEST_F(CdnRangeNginxTest, NodeSessionFetchesItsPlaylistThenBecomesReady) {
     session->Open();
     EXPECT_FALSE(session->IsConnected());
     session->TriggerActive();  // instead of waiting out the 5 s start delay
-    ASSERT_TRUE(supernodetest::RunUntil(io, [&] { return session->IsConnected(); }));
+    ASSERT_TRUE(testsupport::runEngineUntil(io, [&] { return session->IsConnected(); }));
     ASSERT_EQ(listener.openedSessions.size(), 1u);
     EXPECT_EQ(listener.openedSessions[0], session.get());
     EXPECT_EQ(session->segmentHost.ToString(), nginx.Url("/seg5.ts"));

@@ -95,7 +95,7 @@ TEST_F(CdnSessionTest, CancelledRangeLeavesNoTimeoutBehind) {
     meta.urgentSegmentId = 2;
     ASSERT_TRUE(session->SendMessage(Message()));
     EXPECT_FALSE(session->download);
-    io.run_for(std::chrono::milliseconds(50));
+    io.runFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(listener.messages.empty());
 }
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/platform/SegmentDataResult.h"
+#include "engine/core/entrance/SegmentDataResult.h"
 
 namespace core::entrance {
 

@@ -1,4 +1,4 @@
-#include "engine/platform/MainServiceOperations.h"
+#include "engine/core/entrance/MainServiceOperations.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/entrance/ChannelSegmentRequest.h"
 #include "engine/core/entrance/HlsServer.h"
 #include "engine/core/entrance/MainService.h"
@@ -20,14 +20,12 @@ namespace core::entrance {
 
 namespace {
 
-using common::Log;
+using common::kLogInfo;
+using common::LogScope;
 using supernode::Enviroment;
 using SteadyClock = std::chrono::steady_clock;
 
-template <typename... Args>
-void LogInfo(const char* format, Args... args) {
-    if (Log* log = Log::Instance()) log->Info(format, args...);
-}
+constexpr LogScope kLog{"core::entrance::MainService"};
 
 int64_t MillisecondsSince(SteadyClock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start)
@@ -78,9 +76,10 @@ bool MainServiceOperations::SetChannelSeekPosition(const std::string& playUrl, d
     });
     auto start = SteadyClock::now();
     if (WaitDone(context->done, kSeekPolls)) return true;
-    LogInfo("core::entrance::MainService(%d)::Waiting for set channel seek position dispatch "
-            "result timeout, %ld ms",
-            __LINE__, static_cast<long>(MillisecondsSince(start)));
+    kLog(kLogInfo,
+         "Waiting for set channel seek position dispatch "
+         "result timeout, %ld ms",
+         static_cast<long>(MillisecondsSince(start)));
     return false;
 }
 
@@ -110,9 +109,10 @@ int32_t MainServiceOperations::GetChannelSegmentData(const std::string& playUrl,
         result.code = kCodeNoServer;
         return -2;
     }
-    LogInfo("core::entrance::MainService(%d)::Begin to get segment data, time(%0.3lf), url(%s), "
-            "path(%s)",
-            __LINE__, requiredSeconds, playUrl.c_str(), path.c_str());
+    kLog(kLogInfo,
+         "Begin to get segment data, time(%0.3lf), url(%s), "
+         "path(%s)",
+         requiredSeconds, playUrl.c_str(), path.c_str());
     auto start = SteadyClock::now();
     auto context = std::make_shared<ChannelDataContext>();
     context->request.url = playUrl;
@@ -151,10 +151,11 @@ int32_t MainServiceOperations::GetChannelSegmentData(const std::string& playUrl,
         }
     }
     result.size = result.code == kCodeTimeout ? 0 : static_cast<int64_t>(data.size());
-    LogInfo("core::entrance::MainService(%d)::End get segment data, code(%d), details(%s), "
-            "size(%d), used(%d ms)",
-            __LINE__, result.code, result.details.c_str(), static_cast<int>(result.size),
-            static_cast<int>(MillisecondsSince(start)));
+    kLog(kLogInfo,
+         "End get segment data, code(%d), details(%s), "
+         "size(%d), used(%d ms)",
+         result.code, result.details.c_str(), static_cast<int>(result.size),
+         static_cast<int>(MillisecondsSince(start)));
     return 0;
 }
 
@@ -221,7 +222,7 @@ int32_t MainServiceOperations::Activate() {
         context->done.store(true, std::memory_order_release);
     });
     if (WaitDone(context->done, kActivatePolls)) return context->result.load();
-    LogInfo("core::entrance::MainService(%d)::Waiting for activate dispatch result timeout", __LINE__);
+    kLog(kLogInfo, "Waiting for activate dispatch result timeout");
     // The check still runs when the engine thread gets to it and restarts the
     // listener then if it must.
     return 1;

@@ -1,4 +1,4 @@
-#include "tests/platform/net/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <mutex>
 #include <thread>

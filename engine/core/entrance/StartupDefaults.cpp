@@ -1,4 +1,4 @@
-#include "engine/platform/StartupDefaults.h"
+#include "engine/core/entrance/StartupDefaults.h"
 
 namespace core::entrance {
 
