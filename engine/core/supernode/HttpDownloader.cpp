@@ -139,10 +139,8 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
     if (scheme == "https") {
-        Log::Instance()->Error(
-            "core::supernode::HttpDownloader(%d)::[%s]Secure url not supported, no TLS client, channel(%s), "
-            "url(%s)",
-            __LINE__, tag.c_str(), channel.c_str(), url.c_str());
+        kLog(kLogError, "[%s]Secure url not supported, no TLS client, channel(%s), url(%s)", tag.c_str(),
+             channel.c_str(), url.c_str());
         responseDetails = "https not supported";
         boost::asio::post(io_->context, [self, generation] {
             if (self->closed || generation != self->io_->generation) return;
