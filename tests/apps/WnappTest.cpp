@@ -173,7 +173,7 @@ TEST(Wnapp, StartUpRunsTheMediaEngineUntilTermination) {
                                 &code);
         return code;
     };
-    EXPECT_NE(status(), "000") << "the engine's local server answers while the application runs";
+    EXPECT_EQ(status(), "200") << "the engine's local server answers while the application runs";
     kill(app.pid, SIGTERM);
     EXPECT_EQ(app.waitForExit(), 0) << app.text();
     // The port itself may be taken again at once by another engine on this machine.

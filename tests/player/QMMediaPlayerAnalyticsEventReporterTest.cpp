@@ -5,11 +5,13 @@
 #include <thread>
 #include <vector>
 
+#include "QMMediaPlayerKit/Classes/Core/QMMediaApiStatus.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerAnalyticsEventReporter.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaRecordTimeHelper.h"
 #include "analytics/KJAnalytics.h"
+#include "analytics/KJAnalyticsApiStatus.h"
 #include "analytics/KJAnalyticsEvent.h"
 #include "analytics/KJAnalyticsProvider.h"
 #include "platform/foundation/Clock.h"
@@ -39,9 +41,15 @@ public:
     }
     void didEnterPage(const std::string&) override {}
     void didLeavePage(const std::string&) override {}
+    bool respondsTo(Operation operation) const override { return operation == Operation::submitAPIStatus; }
+    void submitAPIStatus(const std::shared_ptr<KJAnalyticsApiStatus>& status) override {
+        std::lock_guard lock(mutex);
+        statuses.push_back(*status);
+    }
 
     std::mutex mutex;
     std::vector<RecordedEvent> events;
+    std::vector<KJAnalyticsApiStatus> statuses;
 };
 
 class AnalyticsEventsTest : public playertest::RegisteredKitTest {
@@ -91,7 +99,9 @@ TEST_F(AnalyticsEventsTest, MilestonesReachTheProviderWithTheirNamesAndParameter
         {"mediaplayer::finished-loading", "播放器首帧", {{"id", "l-1"}, {"vtype", "live"}, {"name", "决赛"}}},
         {"mediaplayer::received-error", "播放器请求错误", {{"error", "client_err"}, {"code", "20"}}},
         {"mediaplayer::cancelled-loading-manually", "用户取消加载", {{"is_live", "false"}}},
-        {"iosapp.match_detail_tap_input_barrage", "", {{"matchid", "ep-9"}, {"userId", "u-5"}}},
+        {"iosapp.match_detail_tap_input_barrage",
+         "iosapp.match_detail_tap_input_barrage",
+         {{"matchid", "ep-9"}, {"userId", "u-5"}}},
     };
     std::lock_guard lock(provider->mutex);
     ASSERT_EQ(provider->events.size(), std::size(expected));
@@ -160,6 +170,24 @@ TEST(TimeModelTest, IntervalNeedsBothTimes) {
     EXPECT_EQ(model.calculationTimeInterval(), 0);
     model.stopTimeString = "101.234567";
     EXPECT_EQ(model.calculationTimeInterval(), 1234);
+}
+
+TEST_F(AnalyticsEventsTest, InterfaceRecordsReachTheRegistryWithoutAReceiverOfTheirOwn) {
+    QMMediaApiStatus status(std::string("视频直播接口"));
+    status.consumingTimeIntervalInMilliseconds = 120;
+    status.returnCode = 404;
+    status.responseSize = 9;
+    status.resultType = QMMediaApiStatus::Failure;
+    QMMediaApiStatusReporter::submitAPIStatus(status);
+
+    std::lock_guard lock(provider->mutex);
+    ASSERT_EQ(provider->statuses.size(), 1u);
+    const KJAnalyticsApiStatus& reached = provider->statuses[0];
+    EXPECT_EQ(reached.apiName, "视频直播接口");
+    EXPECT_EQ(reached.consumingTimeIntervalInMilliseconds, 120);
+    EXPECT_EQ(reached.returnCode, 404);
+    EXPECT_EQ(reached.responseSize, 9);
+    EXPECT_EQ(reached.resultType, QMMediaApiStatus::Failure);
 }
 
 }  // namespace

@@ -21,13 +21,13 @@ public:
     int resultType = Success;
 };
 
-// Where the kit hands its interface records. The analytics registry has no
-// entry for them yet; the application (or a test) installs the receiver.
+// Where the kit hands its interface records: the analytics registry, unless a
+// receiver of its own is installed (tests watch the records that way).
 class QMMediaApiStatusReporter {
 public:
     using Receiver = std::function<void(const QMMediaApiStatus&)>;
 
     static void setReceiver(Receiver receiver);
-    // Hands the record to the receiver; nothing happens without one.
+    // Hands the record to the receiver, or to the registry without one.
     static void submitAPIStatus(const QMMediaApiStatus& status);
 };
