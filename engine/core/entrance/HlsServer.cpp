@@ -7,6 +7,7 @@
 #include "engine/core/common/File.h"
 #include "engine/core/common/Log.h"
 #include "engine/core/common/LogScope.h"
+#include "engine/core/common/SteadyTimer.h"
 #include "engine/core/entrance/LogPipe.h"
 #include "engine/core/entrance/SystemSnapshot.h"
 #include "engine/core/json/Value.h"
@@ -27,12 +28,6 @@ namespace {
 constexpr LogScope kLog{"core::entrance::HlsServer"};
 
 }  // namespace
-
-class HlsServer::Timer {
-public:
-    explicit Timer(boost::asio::io_context& context) : timer(context) {}
-    boost::asio::steady_timer timer;
-};
 
 HlsServer::HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService,
                      std::shared_ptr<LogPipe> logPipe)

@@ -12,6 +12,10 @@
 #include "engine/logic/base/EventListener.h"
 #include "engine/tools/collector/SupportCallback.h"
 
+namespace core::common {
+class SteadyTimer;
+}
+
 namespace boost::asio {
 class io_context;
 }
@@ -179,7 +183,7 @@ protected:
     void UseManager(std::shared_ptr<logic::base::Manager> manager) { manager_ = std::move(manager); }
 
 private:
-    class Timer;
+    using Timer = core::common::SteadyTimer;
 
     // The answer of a route whose handler this build does not have yet.
     bool AnswerNotBuilt(supernode::HttpConnection* connection);

@@ -12,6 +12,7 @@
 #include "engine/core/common/Log.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/NumberParse.h"
+#include "engine/core/common/SteadyTimer.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/json/Value.h"
@@ -25,12 +26,6 @@ namespace logic::download {
 using core::common::File;
 using core::common::Log;
 using core::supernode::HttpDownloader;
-
-class HttpItem::Timer {
-public:
-    explicit Timer(boost::asio::io_context& context) : timer(context) {}
-    boost::asio::steady_timer timer;
-};
 
 namespace {
 

@@ -5,6 +5,10 @@
 
 #include "engine/core/supernode/HttpDownloaderListener.h"
 
+namespace core::common {
+class SteadyTimer;
+}
+
 namespace json {
 class Value;
 }
@@ -129,7 +133,7 @@ public:
     Timing timing;
 
 private:
-    class Timer;
+    using Timer = core::common::SteadyTimer;
 
     void RequestPlayUrl();
     void StartMetaRequest(const std::string& videoInfoId, const std::string& stream,

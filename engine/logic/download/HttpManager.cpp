@@ -10,6 +10,7 @@
 #include "engine/core/common/FolderGuard.h"
 #include "engine/core/common/Log.h"
 #include "engine/core/common/MD5.h"
+#include "engine/core/common/SteadyTimer.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/json/FastWriter.h"
@@ -23,12 +24,6 @@ namespace logic::download {
 
 using core::common::File;
 using core::common::Log;
-
-class HttpManager::Timer {
-public:
-    explicit Timer(boost::asio::io_context& context) : timer(context) {}
-    boost::asio::steady_timer timer;
-};
 
 namespace {
 

@@ -7,6 +7,10 @@
 
 #include "engine/logic/download/HttpItem.h"
 
+namespace core::common {
+class SteadyTimer;
+}
+
 namespace boost::asio {
 class io_context;
 }
@@ -79,7 +83,7 @@ public:
     static std::string FreeFileName(const std::string& path);
 
 private:
-    class Timer;
+    using Timer = core::common::SteadyTimer;
 
     bool HasOpenChannel() const;
     std::shared_ptr<HttpItem> NewItem();

@@ -6,6 +6,7 @@
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/Log.h"
+#include "engine/core/common/SteadyTimer.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/supernode/Context.h"
@@ -21,12 +22,6 @@ namespace tools::collector {
 
 using core::common::Log;
 using core::supernode::HttpDownloader;
-
-class ReportClient::Timer {
-public:
-    explicit Timer(boost::asio::io_context& context) : timer(context) {}
-    boost::asio::steady_timer timer;
-};
 
 namespace {
 

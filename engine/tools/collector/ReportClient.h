@@ -9,6 +9,10 @@
 #include "engine/tools/collector/AdMonitorReport.h"
 #include "engine/tools/collector/ClientStage.h"
 
+namespace core::common {
+class SteadyTimer;
+}
+
 namespace boost::asio {
 class io_context;
 }
@@ -78,7 +82,7 @@ public:
     int64_t sendTimeout = kDefaultSendTimeout;
 
 private:
-    class Timer;
+    using Timer = core::common::SteadyTimer;
 
     void Enqueue(const ClientBase& record);
     void Enqueue(std::string item);
