@@ -36,8 +36,8 @@ HlsServer::HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService
       ioService_(ioService),
       environment_(*supernode::Enviroment::Instance()),
       logPipe_(std::move(logPipe)),
-      housekeeping_(std::make_unique<Timer>(ioService)),
-      system_(std::make_unique<SystemSnapshot>()) {
+      system_(std::make_unique<SystemSnapshot>()),
+      housekeeping_(std::make_unique<Timer>(ioService)) {
     backupPort = kBackupPort;
     supportSession_ =
         std::make_shared<tools::collector::SupportSession>(ioService, environment_, *this);
