@@ -39,8 +39,6 @@ std::string ModuleVersion() {
                                 supernode::kEngineVersionPatch);
 }
 
-json::Value Int64(int64_t value) { return json::Value(static_cast<json::Int64>(value)); }
-
 // "true" is true, else any non-zero number.
 bool SwitchValue(const std::string& text) { return text == "true" || common::ToInt(text, 0) != 0; }
 
@@ -92,9 +90,9 @@ bool HlsServer::ServeStateCurrent(HttpConnection* connection) {
         app["start_time"] = common::FormatLocalTime(bootTime);
         app["current_time"] = common::FormatLocalTime(now);
         app["real_start_time"] = common::FormatLocalTime(moduleStartTime);
-        app["running_time"] = common::FormatString("%02d:%02d:%02d.%d", static_cast<int>(sinceBoot / 3600),
-                                                   static_cast<int>(sinceBoot / 60 % 60),
-                                                   static_cast<int>(sinceBoot % 60), 0);
+        app["running_time"] =
+            common::FormatString("%02d:%02d:%02d.%d", static_cast<int>(sinceBoot / 3600),
+                                 static_cast<int>(sinceBoot / 60 % 60), static_cast<int>(sinceBoot % 60), 0);
         manager_->GlobalToJson(state);
     }
     connection->compress = true;
@@ -111,7 +109,7 @@ bool HlsServer::ServeStateDownloads(HttpConnection* connection) {
     json::Value reply(json::objectValue);
     reply["module"]["version"] = ModuleVersion();
     reply["module"]["buildTime"] = MainService::kBuildStamp;
-    reply["module"]["currentTime"] = Int64(common::GetSystemTimeMicroseconds() / 1000000);
+    reply["module"]["currentTime"] = json::Int64Value(common::GetSystemTimeMicroseconds() / 1000000);
     reply["state"]["type"] = "downloads";
     downloads_->ToJson(reply["state"]["resources"]);
     reply["errorCode"] = 0;
@@ -138,10 +136,11 @@ bool HlsServer::ServeStatePlay(HttpConnection* connection) {
         reply["errorCode"] = 0;
         channel->StateToJson(params, reply["data"]);
         if (connection->params.count("seekpos") != 0) {
-            const int64_t milliseconds = static_cast<int64_t>(common::ToDouble(ParamOf(*connection, "seekpos"), 0) * 1000);
+            const int64_t milliseconds =
+                static_cast<int64_t>(common::ToDouble(ParamOf(*connection, "seekpos"), 0) * 1000);
             Log::Instance()->Info(
-                "core::supernode::HlsServer(%d)::Seek player position to (%ld ms) by state/play, channel(%s)",
-                __LINE__, static_cast<long>(milliseconds), channel->id.c_str());
+                "core::supernode::HlsServer(%d)::Seek player position to (%ld ms) by state/play, channel(%s)", __LINE__,
+                static_cast<long>(milliseconds), channel->id.c_str());
             channel->Seek(milliseconds);
         }
     }
@@ -212,8 +211,8 @@ const std::map<std::string, ControlSetter>& ControlTable() {
         rows["enviroment.networkType"] = rows["set_net_type"] = networkType;
         rows["enviroment.p2pEnabled"] = rows["downloader.enable_pp"] = SwitchSetter(&E::p2pEnabled);
         rows["enviroment.p2pUploadEnabled"] = SwitchSetter(&E::p2pUploadEnabled);
-        rows["enviroment.globalProxyUrl"] = rows["network.proxy"] =
-            [](ControlContext& c, const std::string& key, const std::string& text) {
+        rows["enviroment.globalProxyUrl"] =
+            rows["network.proxy"] = [](ControlContext& c, const std::string& key, const std::string& text) {
                 c.environment.SetGlobalProxyUrl(text);
                 c.reply[key] = c.environment.globalProxyUrl;
             };
@@ -245,8 +244,7 @@ const std::map<std::string, ControlSetter>& ControlTable() {
             c.environment.specialPlayerTimeOffset = common::ToInt(text, 0);
             c.reply[key] = c.environment.specialPlayerTimeOffset;
         };
-        rows["enviroment.downloadSpeedRatio"] = [](ControlContext& c, const std::string& key,
-                                                   const std::string& text) {
+        rows["enviroment.downloadSpeedRatio"] = [](ControlContext& c, const std::string& key, const std::string& text) {
             c.environment.downloadSpeedRatio = text.empty() ? -1.0 : common::ToDouble(text, 0);
             c.reply[key] = c.environment.downloadSpeedRatio;
         };

@@ -15,9 +15,6 @@ namespace core::entrance {
 
 namespace {
 
-json::Value Int64(int64_t value) { return json::Value(static_cast<json::Int64>(value)); }
-json::Value UInt64(uint64_t value) { return json::Value(static_cast<json::UInt64>(value)); }
-
 std::string FirstAddress(const std::vector<uint32_t>& list) {
     if (list.empty()) return "";
     const uint32_t a = list.front();
@@ -32,11 +29,11 @@ void FillProcess(const common::ProcessInfo& process, json::Value& out) {
     out["workingPath"] = process.workingPath;
     out["zombie"] = process.zombie;
     out["threadCount"] = process.threadCount;
-    out["virtualMemorySize"] = UInt64(process.virtualMemorySize);
-    out["physicalMemorySize"] = UInt64(process.physicalMemorySize);
-    out["userTime"] = Int64(process.userTime);
-    out["kernelTime"] = Int64(process.kernelTime);
-    out["creationTime"] = Int64(process.creationTime);
+    out["virtualMemorySize"] = json::UInt64Value(process.virtualMemorySize);
+    out["physicalMemorySize"] = json::UInt64Value(process.physicalMemorySize);
+    out["userTime"] = json::Int64Value(process.userTime);
+    out["kernelTime"] = json::Int64Value(process.kernelTime);
+    out["creationTime"] = json::Int64Value(process.creationTime);
 }
 
 void FillNetworks(json::Value& out) {
@@ -66,14 +63,14 @@ void FillNetworks(json::Value& out) {
             {"recvErrors", record.recvErrors},       {"recvDiscards", record.recvDiscards},
             {"recvBytes", record.recvBytes},
         };
-        for (const auto& [name, value] : counters) status[name] = UInt64(value);
+        for (const auto& [name, value] : counters) status[name] = json::UInt64Value(value);
     }
 }
 
 void FillBucket(const storage::Bucket* bucket, json::Value& out) {
     out["name"] = bucket ? bucket->GetName() : std::string();
-    out["dataSize"] = UInt64(bucket ? bucket->GetUsedSize() : 0);
-    out["dataCapacity"] = UInt64(bucket ? bucket->GetCapacity() : 0);
+    out["dataSize"] = json::UInt64Value(bucket ? bucket->GetUsedSize() : 0);
+    out["dataCapacity"] = json::UInt64Value(bucket ? bucket->GetCapacity() : 0);
 }
 
 }  // namespace
@@ -100,28 +97,28 @@ void SystemSnapshot::Fill(const json::Value& params, int64_t moduleStartTime, bo
                           json::Value& target) const {
     target = json::Value(json::objectValue);
     target["hostname"] = common::System::GetHostName();
-    target["currentTime"] = Int64(common::GetSystemTimeMicroseconds() / 1000000);
-    target["resolutionTime"] = Int64(common::GetTickMicroseconds());
-    target["startupTime"] = Int64(common::GetBootTime());
-    target["moduleUpTime"] = Int64(moduleStartTime);
+    target["currentTime"] = json::Int64Value(common::GetSystemTimeMicroseconds() / 1000000);
+    target["resolutionTime"] = json::Int64Value(common::GetTickMicroseconds());
+    target["startupTime"] = json::Int64Value(common::GetBootTime());
+    target["moduleUpTime"] = json::Int64Value(moduleStartTime);
     target["moduleAutoActive"] = moduleAutoActive;
     json::Value& cpu = target["cpu"];
     cpu["coreCount"] = sample_.coreCount;
-    cpu["userTime"] = Int64(sample_.userTime);
-    cpu["niceTime"] = Int64(sample_.niceTime);
-    cpu["systemTime"] = Int64(sample_.systemTime);
-    cpu["idleTime"] = Int64(sample_.idleTime);
-    cpu["ioWaitTime"] = Int64(sample_.ioWaitTime);
-    cpu["softIrqTime"] = Int64(sample_.softIrqTime);
+    cpu["userTime"] = json::Int64Value(sample_.userTime);
+    cpu["niceTime"] = json::Int64Value(sample_.niceTime);
+    cpu["systemTime"] = json::Int64Value(sample_.systemTime);
+    cpu["idleTime"] = json::Int64Value(sample_.idleTime);
+    cpu["ioWaitTime"] = json::Int64Value(sample_.ioWaitTime);
+    cpu["softIrqTime"] = json::Int64Value(sample_.softIrqTime);
     cpu["usagePercent"] = sample_.usagePercent;
     common::MemoryInfo memoryInfo;
     common::System::GetMemoryInfo(memoryInfo);
     json::Value& memory = target["memory"];
-    memory["totalBytes"] = UInt64(memoryInfo.totalBytes);
-    memory["freeBytes"] = UInt64(memoryInfo.freeBytes);
-    memory["buffersBytes"] = UInt64(memoryInfo.buffersBytes);
-    memory["cachedBytes"] = UInt64(memoryInfo.cachedBytes);
-    memory["availableBytes"] = UInt64(memoryInfo.availableBytes);
+    memory["totalBytes"] = json::UInt64Value(memoryInfo.totalBytes);
+    memory["freeBytes"] = json::UInt64Value(memoryInfo.freeBytes);
+    memory["buffersBytes"] = json::UInt64Value(memoryInfo.buffersBytes);
+    memory["cachedBytes"] = json::UInt64Value(memoryInfo.cachedBytes);
+    memory["availableBytes"] = json::UInt64Value(memoryInfo.availableBytes);
     memory["usagePercent"] = memoryInfo.usagePercent;
     // The platform offers no process list.
     if (params.find("needProcessList").asBool()) target["processes"] = json::Value();

@@ -14,8 +14,8 @@ using UInt64 = uint64_t;
 
 enum ValueType {
     nullValue = 0,
-    intValue = 1,      // signed 32-bit
-    uintValue = 2,     // unsigned 32-bit
+    intValue = 1,   // signed 32-bit
+    uintValue = 2,  // unsigned 32-bit
     int64Value = 3,
     uint64Value = 4,
     realValue = 5,
@@ -66,8 +66,8 @@ public:
     // comments with it, unlike a plain value assignment.
     struct Member;
     struct Element;
-    using ObjectValues = std::vector<Member>;   // sorted by key bytes (strcmp)
-    using ArrayValues = std::vector<Element>;   // increasing index
+    using ObjectValues = std::vector<Member>;  // sorted by key bytes (strcmp)
+    using ArrayValues = std::vector<Element>;  // increasing index
 
     // The shared null value returned by read-only lookups that find nothing.
     static const Value null;
@@ -124,9 +124,7 @@ public:
     const Value& operator[](const char* key) const { return find(key); }
     const Value& operator[](const std::string& key) const { return find(key.c_str()); }
     Value get(const char* key, const Value& defaultValue) const;
-    Value get(const std::string& key, const Value& defaultValue) const {
-        return get(key.c_str(), defaultValue);
-    }
+    Value get(const std::string& key, const Value& defaultValue) const { return get(key.c_str(), defaultValue); }
 
     bool isMember(const char* key) const;
     bool isMember(const std::string& key) const { return isMember(key.c_str()); }
@@ -140,9 +138,7 @@ public:
 
     // Comments start with "/"; anything else throws std::runtime_error.
     void setComment(const char* comment, CommentPlacement placement);
-    void setComment(const std::string& comment, CommentPlacement placement) {
-        setComment(comment.c_str(), placement);
-    }
+    void setComment(const std::string& comment, CommentPlacement placement) { setComment(comment.c_str(), placement); }
     bool hasComment(CommentPlacement placement) const;
     std::string getComment(CommentPlacement placement) const;
 
@@ -209,6 +205,10 @@ struct Value::Element {
         return *this;
     }
 };
+
+// Wide integers of any integer type, without overload ambiguity at the call.
+inline Value Int64Value(Int64 value) { return Value(value); }
+inline Value UInt64Value(UInt64 value) { return Value(value); }
 
 }  // namespace json
 

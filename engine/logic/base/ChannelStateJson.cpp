@@ -23,8 +23,6 @@ constexpr int64_t kUnknownTotalSize = 888888888;
 constexpr int32_t kCdnProtocol = 1;
 constexpr size_t kCompatSliceCount = 3;
 
-json::Value Int64Value(int64_t value) { return json::Value(static_cast<json::Value::Int64>(value)); }
-
 // Hours, minutes and seconds since a time, as older players show it.
 std::string ElapsedText(int64_t since) {
     const int64_t seconds = std::max<int64_t>(GetTickMicroseconds() - since, 0) / 1000000;
@@ -49,10 +47,9 @@ void Channel::StateToJson(const json::Value& request, json::Value& out) {
     out["icpCode"] = icpCode;
     out["playerHistoryKey"] = playerHistoryKey;
     out["channelUrl"] = meta.channelUrl;
-    out["channelPlayUrl"] =
-        FormatString("/play?debug=%d&mcdn=%d&enc=base64&ext=m3u8&url=%s", context.debug ? 1 : 0,
-                     context.cdnMultiRequest ? 1 : 0,
-                     core::common::UrlEncode(core::common::Base64Encode(meta.channelUrl)).c_str());
+    out["channelPlayUrl"] = FormatString("/play?debug=%d&mcdn=%d&enc=base64&ext=m3u8&url=%s", context.debug ? 1 : 0,
+                                         context.cdnMultiRequest ? 1 : 0,
+                                         core::common::UrlEncode(core::common::Base64Encode(meta.channelUrl)).c_str());
     out["gslbRequestUrl"] = gslbRequestUrl;
     const std::pair<const char*, int64_t> figures[] = {
         {"createTime", createTime},
@@ -89,24 +86,25 @@ void Channel::StateToJson(const json::Value& request, json::Value& out) {
         {"lastDownloadedRate", stats.lastReceiveSpeed},
         {"downloadedDuration", stats.downloadedDuration},
     };
-    for (const auto& [key, value] : figures) out[key] = Int64Value(value);
+    for (const auto& [key, value] : figures) out[key] = json::Int64Value(value);
     out["gslbServerErrorDetails"] = gslbServerErrorDetails;
     out["downloadedPercent"] = stats.downloadedPercent;
-    out["totalDuration"] = Int64Value(meta.totalDuration);
+    out["totalDuration"] = json::Int64Value(meta.totalDuration);
     out["metaResponseCode"] = metaResponseCode;
     out["metaResponseDetails"] = metaResponseDetails;
     out["metaResponseType"] = metaResponseType;
-    out["gslbLoadTime"] = Int64Value(gslbLoadTime);
-    out["checksumLoadTime"] = Int64Value(checksumLoadTime);
-    out["metaLoadTime"] = Int64Value(metaLoadTime);
-    out["metaLastLoadTime"] = Int64Value(metaLastLoadTime);
-    out["firstSegmentLoadTime"] = Int64Value(firstSegmentLoadTime);
+    out["gslbLoadTime"] = json::Int64Value(gslbLoadTime);
+    out["checksumLoadTime"] = json::Int64Value(checksumLoadTime);
+    out["metaLoadTime"] = json::Int64Value(metaLoadTime);
+    out["metaLastLoadTime"] = json::Int64Value(metaLastLoadTime);
+    out["firstSegmentLoadTime"] = json::Int64Value(firstSegmentLoadTime);
     out["gslbReloadTimes"] = gslbReloadTimes;
-    out["gslbConsumedTime"] = Int64Value(gslbLoadTime < 1 ? -1 : gslbLoadTime - openTime);
+    out["gslbConsumedTime"] = json::Int64Value(gslbLoadTime < 1 ? -1 : gslbLoadTime - openTime);
     out["metaConsumedTime"] =
-        Int64Value(metaLoadTime < 1 ? -1 : metaLoadTime - (gslbLoadTime < 1 ? openTime : gslbLoadTime));
+        json::Int64Value(metaLoadTime < 1 ? -1 : metaLoadTime - (gslbLoadTime < 1 ? openTime : gslbLoadTime));
     out["metaReloadTimes"] = metaLoadCount;
-    out["firstSegmentConsumedTime"] = Int64Value(firstSegmentLoadTime < 1 ? -1 : firstSegmentLoadTime - metaLoadTime);
+    out["firstSegmentConsumedTime"] =
+        json::Int64Value(firstSegmentLoadTime < 1 ? -1 : firstSegmentLoadTime - metaLoadTime);
     if (withGslb) out["gslbData"] = context.gslbReply;
     if (simple) return;
 
@@ -133,10 +131,10 @@ void Channel::TrafficToJson(const json::Value& request, json::Value& out) {
     out["channelUrl"] = meta.channelUrl;
     out["p2pGroupId"] = meta.p2pGroupId;
     out["videoType"] = kind;
-    out["totalDuration"] = Int64Value(meta.totalDuration);
+    out["totalDuration"] = json::Int64Value(meta.totalDuration);
     const core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(stateSlotIndex);
-    out["downloadedDurationFromUrgent"] = Int64Value(slot ? slot->downloadedDurationFromUrgent.load() : 0);
-    out["canBufferedLength"] = Int64Value(slot ? slot->canBufferedLength.load() : 0);
+    out["downloadedDurationFromUrgent"] = json::Int64Value(slot ? slot->downloadedDurationFromUrgent.load() : 0);
+    out["canBufferedLength"] = json::Int64Value(slot ? slot->canBufferedLength.load() : 0);
     context.ToJson(out["context"]);
     if (request.find("fromTraffic").asInt() >= 1) traffic.toJsonWithServers(out["reportTraffic"]);
 }
@@ -150,13 +148,13 @@ void Channel::PlayStateToJson(const json::Value& request, json::Value& out) {
     out["url_id"] = id;
     out["pp_rid"] = context.p2pPeerId;
     out["group_rid"] = meta.p2pGroupId;
-    out["total_size"] = Int64Value(kind == kKindVod ? meta.totalSize : kUnknownTotalSize);
+    out["total_size"] = json::Int64Value(kind == kKindVod ? meta.totalSize : kUnknownTotalSize);
     out["playing"] = true;
     out["player_count"] = 1;
-    out["download_rate"] = Int64Value(stats.urgentReceiveSpeed);
-    out["last_download_rate"] = Int64Value(stats.lastReceiveSpeed);
-    out["download_duration"] = Int64Value(stats.downloadedDuration);
-    out["total_duration"] = Int64Value(meta.totalDuration);
+    out["download_rate"] = json::Int64Value(stats.urgentReceiveSpeed);
+    out["last_download_rate"] = json::Int64Value(stats.lastReceiveSpeed);
+    out["download_duration"] = json::Int64Value(stats.downloadedDuration);
+    out["total_duration"] = json::Int64Value(meta.totalDuration);
     out["buffer_progress"] = 90;
     out["buffered_bytes"] = 10000;
     out["predownload_progress"] = 0;
@@ -164,8 +162,8 @@ void Channel::PlayStateToJson(const json::Value& request, json::Value& out) {
     out["expire_time"] = 0;
     out["connecion_count"] = 0;
     out["connection_state"] = "stopped";
-    out["total_cdn_size"] = Int64Value(cdnBytes);
-    out["total_p2p_size"] = Int64Value(stats.totalReceiveBytes - cdnBytes);
+    out["total_cdn_size"] = json::Int64Value(cdnBytes);
+    out["total_p2p_size"] = json::Int64Value(stats.totalReceiveBytes - cdnBytes);
     out["p2p_percent"] = stats.shareReceiveRatio;
 }
 
@@ -181,21 +179,21 @@ void Channel::CurrentStateToJson(json::Value& out) {
     out["total_size"] = 0;
     out["playing"] = replied;
     out["player_count"] = 0;
-    out["download_rate"] = Int64Value(stats.urgentReceiveSpeed);
+    out["download_rate"] = json::Int64Value(stats.urgentReceiveSpeed);
     for (const char* key : {"buffer_progress", "predownload_progress", "progress", "expire_time"}) out[key] = 0;
     out["started"] = true;
     out["session_count"] = static_cast<json::Value::UInt>(manager_ ? manager_->GetChannelCount() : 0);
     out["force_cdn_download"] = false;
     for (const char* key : {"mirror_position", "failed_count", "client_count"}) out[key] = 0;
-    out["create_time"] = Int64Value(createTime / 1000000);
+    out["create_time"] = json::Int64Value(createTime / 1000000);
     out["destory_time"] = 0;
-    out["start_time"] = Int64Value(mediaStartTime / 1000000);
+    out["start_time"] = json::Int64Value(mediaStartTime / 1000000);
     out["stop_time"] = 0;
-    out["active_time"] = Int64Value(activeTime / 1000000);
+    out["active_time"] = json::Int64Value(activeTime / 1000000);
     out["start_play_time"] = ElapsedText(activeTime);
     out["elapsed_active_time"] = ElapsedText(activeTime);
     CurrentInfoToJson(out["info"]);
-    out["buffered_bytes"] = Int64Value(stats.totalReceiveBytes - stats.totalPlayedBytes);
+    out["buffered_bytes"] = json::Int64Value(stats.totalReceiveBytes - stats.totalPlayedBytes);
     CurrentStatsToJson(out["stats"]);
     CurrentConnectionsToJson(out["pp"]["connections"]);
 }
@@ -207,9 +205,9 @@ void Channel::CurrentInfoToJson(json::Value& info) {
     info["rid"] = meta.p2pGroupId;
     info["request"] = meta.channelUrl;
     info["url"] = meta.baseUrl;
-    info["data_rate"] = Int64Value(meta.totalDuration == 0 ? 0 : meta.totalSize / meta.totalDuration);
+    info["data_rate"] = json::Int64Value(meta.totalDuration == 0 ? 0 : meta.totalSize / meta.totalDuration);
     for (const char* key : {"piece_length", "block_size", "num_pieces", "first_piece"}) info[key] = 0;
-    info["total_size"] = Int64Value(meta.totalSize);
+    info["total_size"] = json::Int64Value(meta.totalSize);
     json::Value mirror(json::objectValue);
     mirror["url"] = gslbRequestUrl;
     info["dispatch_mirrors"].append(mirror);
@@ -219,10 +217,10 @@ void Channel::CurrentInfoToJson(json::Value& info) {
          i < meta.segments.size() && slices.size() < kCompatSliceCount; ++i) {
         const core::supernode::MetaSegment& segment = meta.segments[i];
         json::Value slice(json::objectValue);
-        slice["m3u_download_time"] = Int64Value(segment.m3uDownloadTime / 1000);
+        slice["m3u_download_time"] = json::Int64Value(segment.m3uDownloadTime / 1000);
         slice["data_download_time"] =
-            Int64Value(std::max<int64_t>(segment.lastReceiveTime - segment.startReceiveTime, 0) / 1000);
-        slice["duration"] = Int64Value(segment.duration / 1000);
+            json::Int64Value(std::max<int64_t>(segment.lastReceiveTime - segment.startReceiveTime, 0) / 1000);
+        slice["duration"] = json::Int64Value(segment.duration / 1000);
         slice["size"] = segment.size;
         slices.append(slice);
     }
@@ -241,24 +239,24 @@ void Channel::CurrentInfoToJson(json::Value& info) {
     core::common::SplitString(context.geo, geo, '.');
     params["isp_id"] = geo.size() >= 4 ? geo[3] : "";
     params["live_shift_time"] = 0;
-    params["dispatch_update_interval"] = Int64Value(gslbReloadInterval);
+    params["dispatch_update_interval"] = json::Int64Value(gslbReloadInterval);
     params["external_ip"] = "";
     params["geo"] = context.geo;
 }
 
 void Channel::CurrentStatsToJson(json::Value& out) {
     const int64_t cdnBytes = stats.protocolReceiveBytes[kCdnProtocol];
-    out["total_payload_size"] = Int64Value(stats.totalReceiveBytes);
-    out["payload_play_state"] = Int64Value(stats.totalReceiveBytes);
-    out["total_play_size"] = Int64Value(stats.totalPlayedBytes);
-    out["download_slices"] = Int64Value(stats.totalReceivePieces);
-    out["payload_slices"] = Int64Value(stats.totalReceivePieces);
-    out["download_duration"] = Int64Value(stats.totalReceiveDuration / 1000);
-    out["payload_duration"] = Int64Value(stats.totalReceiveDuration / 1000);
-    out["total_send_slices"] = Int64Value(stats.totalPlayedPieces);
-    out["total_send_duration"] = Int64Value(stats.totalPlayedDuration / 1000);
-    out["total_payload_cdn_size"] = Int64Value(cdnBytes);
-    out["total_payload_p2p_size"] = Int64Value(stats.totalReceiveBytes - cdnBytes);
+    out["total_payload_size"] = json::Int64Value(stats.totalReceiveBytes);
+    out["payload_play_state"] = json::Int64Value(stats.totalReceiveBytes);
+    out["total_play_size"] = json::Int64Value(stats.totalPlayedBytes);
+    out["download_slices"] = json::Int64Value(stats.totalReceivePieces);
+    out["payload_slices"] = json::Int64Value(stats.totalReceivePieces);
+    out["download_duration"] = json::Int64Value(stats.totalReceiveDuration / 1000);
+    out["payload_duration"] = json::Int64Value(stats.totalReceiveDuration / 1000);
+    out["total_send_slices"] = json::Int64Value(stats.totalPlayedPieces);
+    out["total_send_duration"] = json::Int64Value(stats.totalPlayedDuration / 1000);
+    out["total_payload_cdn_size"] = json::Int64Value(cdnBytes);
+    out["total_payload_p2p_size"] = json::Int64Value(stats.totalReceiveBytes - cdnBytes);
     out["p2p_percent"] = stats.shareReceiveRatio;
     out["current_position"] = FormatString("(%ld,%d,%d)", static_cast<long>(playerSegmentId), 0, 0);
     out["cursor"] = FormatString("(%ld,%d,%d)", static_cast<long>(completedSegmentId), 0, 0);
@@ -274,7 +272,7 @@ void Channel::CurrentConnectionsToJson(json::Value& out) {
         entry["type"] = "cdn";
         entry["url"] = url.ToString();
         entry["address"] = url.host;
-        entry["download_rate"] = Int64Value(peer->lastReceiveSpeed);
+        entry["download_rate"] = json::Int64Value(peer->lastReceiveSpeed);
         entry["upload_rate"] = 0;  // peers keep no send speed
         out.append(entry);
     }
@@ -284,7 +282,7 @@ void Channel::CurrentConnectionsToJson(json::Value& out) {
         entry["type"] = peer->session ? peer->session->GetProtocolName() : "peer";
         entry["url"] = address;
         entry["address"] = address;
-        entry["download_rate"] = Int64Value(peer->lastReceiveSpeed);
+        entry["download_rate"] = json::Int64Value(peer->lastReceiveSpeed);
         entry["upload_rate"] = 0;  // peers keep no send speed
         entry["peer_version"] = FormatString("%d.%d.%d", 0, 9, 86);
         entry["peer_appid"] = 0;

@@ -33,8 +33,6 @@ int64_t Now() { return core::common::GetTickMicroseconds(); }
 
 constexpr int64_t kWriteChunk = 10240;
 
-json::Value Int64(int64_t value) { return json::Value(static_cast<json::Int64>(value)); }
-
 bool IsSuccess(int32_t status) { return status >= 200 && status <= 299; }
 
 bool IsSecureUrl(const std::string& url) { return core::common::ToLower(url.substr(0, 8)) == "https://"; }
@@ -44,9 +42,7 @@ constexpr const char* kSecureNotSupported = "https download not supported: the e
 }  // namespace
 
 HttpItem::HttpItem(HttpManager& manager)
-    : manager_(manager),
-      timer_(std::make_unique<Timer>(manager.GetIoService())),
-      file_(std::make_unique<File>()) {}
+    : manager_(manager), timer_(std::make_unique<Timer>(manager.GetIoService())), file_(std::make_unique<File>()) {}
 
 HttpItem::~HttpItem() { Close(); }
 
@@ -89,14 +85,14 @@ void HttpItem::ToJson(json::Value& target, bool extended) const {
     target["errorCode"] = errorCode;
     target["removeState"] = removeState;
     target["progress"] = progress;
-    target["size"] = Int64(size);
-    target["finishedSize"] = Int64(finishedSize);
-    target["downloadRate"] = Int64(downloadRate);
-    target["downloadRateLastest"] = Int64(downloadRateLastest);
-    target["createTime"] = Int64(createTime / 1000000);
-    target["updateTime"] = Int64(updateTime);
-    target["finishedTime"] = Int64(finishedTime);
-    target["transferCompletedTime"] = Int64(transferCompletedTime);
+    target["size"] = json::Int64Value(size);
+    target["finishedSize"] = json::Int64Value(finishedSize);
+    target["downloadRate"] = json::Int64Value(downloadRate);
+    target["downloadRateLastest"] = json::Int64Value(downloadRateLastest);
+    target["createTime"] = json::Int64Value(createTime / 1000000);
+    target["updateTime"] = json::Int64Value(updateTime);
+    target["finishedTime"] = json::Int64Value(finishedTime);
+    target["transferCompletedTime"] = json::Int64Value(transferCompletedTime);
     target["id"] = id;
     target["url"] = url;
     target["appTag"] = appTag;
@@ -117,10 +113,10 @@ void HttpItem::ToJson(json::Value& target, bool extended) const {
     target["filepath"] = filePath;
     target["filepath_tmp"] = tempPath;
     target["error_code"] = errorCode;
-    target["download_rate"] = Int64(downloadRate);
-    target["finished_size"] = Int64(finishedSize);
-    target["create_time"] = Int64(createTime / 1000000);
-    target["finished_time"] = Int64(finishedTime / 1000000);
+    target["download_rate"] = json::Int64Value(downloadRate);
+    target["finished_size"] = json::Int64Value(finishedSize);
+    target["create_time"] = json::Int64Value(createTime / 1000000);
+    target["finished_time"] = json::Int64Value(finishedTime / 1000000);
     target["removed_state"] = removeState;
 }
 
@@ -173,9 +169,8 @@ void HttpItem::DeleteFiles() {
     for (const auto& [path, what] : {std::pair<const std::string*, const char*>{&tempPath, "temp file"},
                                      std::pair<const std::string*, const char*>{&filePath, "file"}}) {
         if (path->empty() || !File::Exists(*path) || File::Remove(*path)) continue;
-        Log::Instance()->Error("logic::download::HttpItem(%d)::Delete %s failed, task(%s), path(%s) (%u:%s)",
-                               __LINE__, what, id.c_str(), path->c_str(), static_cast<unsigned>(errno),
-                               std::strerror(errno));
+        Log::Instance()->Error("logic::download::HttpItem(%d)::Delete %s failed, task(%s), path(%s) (%u:%s)", __LINE__,
+                               what, id.c_str(), path->c_str(), static_cast<unsigned>(errno), std::strerror(errno));
     }
     state = kRemoved;
 }
@@ -232,9 +227,9 @@ void HttpItem::RequestPlayUrl() {
     }
     const std::string milliseconds = std::to_string(core::common::GetSystemTimeMicroseconds() / 1000);
     parsed.query["timestamp"] = milliseconds;
-    const std::string signedText = core::common::FormatString(
-        "stream=%s&timestamp=%s&vrsVideoInfoId=%s", stream->second.c_str(), milliseconds.c_str(),
-        videoInfo->second.c_str());
+    const std::string signedText =
+        core::common::FormatString("stream=%s&timestamp=%s&vrsVideoInfoId=%s", stream->second.c_str(),
+                                   milliseconds.c_str(), videoInfo->second.c_str());
     parsed.query["sig"] = core::common::MD5::HexString(signedText + manager_.MetaSecret());
     meta_ = std::make_shared<HttpDownloader>(manager_.GetIoService(), this);
     meta_->tag = "download::meta";
@@ -249,23 +244,28 @@ std::string HttpItem::ParsePlayUrl(const std::string& body) const {
         Log::Instance()->Error(
             "logic::download::HttpItem(%d)::Parse xml document failed, size(%d), error(id:%d, row:%d, col:%d, %s), "
             "task(%s), url(%s)",
-            __LINE__, static_cast<int>(body.size()), static_cast<int>(document.ErrorID()), document.ErrorLineNum(),
-            0, document.ErrorStr(), id.c_str(), url.c_str());
+            __LINE__, static_cast<int>(body.size()), static_cast<int>(document.ErrorID()), document.ErrorLineNum(), 0,
+            document.ErrorStr(), id.c_str(), url.c_str());
         return "";
     }
     const tinyxml2::XMLElement* root = document.RootElement();
     const tinyxml2::XMLElement* data = root ? root->FirstChildElement("data") : nullptr;
     const tinyxml2::XMLElement* playUrl = data ? data->FirstChildElement("playUrl") : nullptr;
     if (playUrl == nullptr) {
-        Log::Instance()->Error("logic::download::HttpItem(%d)::Parse xml document failed, no %s element, task(%s), url(%s)",
-                               __LINE__, !root ? "root" : !data ? "data" : "play url", id.c_str(), url.c_str());
+        Log::Instance()->Error(
+            "logic::download::HttpItem(%d)::Parse xml document failed, no %s element, task(%s), url(%s)", __LINE__,
+            !root   ? "root"
+            : !data ? "data"
+                    : "play url",
+            id.c_str(), url.c_str());
         return "";
     }
     std::string text = playUrl->GetText() ? playUrl->GetText() : "";
     core::common::Trim(text);
     if (text.empty()) {
-        Log::Instance()->Error("logic::download::HttpItem(%d)::Parse xml document failed, play url empty, task(%s), url(%s)",
-                               __LINE__, id.c_str(), url.c_str());
+        Log::Instance()->Error(
+            "logic::download::HttpItem(%d)::Parse xml document failed, play url empty, task(%s), url(%s)", __LINE__,
+            id.c_str(), url.c_str());
     }
     return text;
 }
@@ -295,13 +295,14 @@ void HttpItem::StartData() {
     }
     const std::string directory = File::GetDirectory(tempPath);
     if (!directory.empty() && !File::Exists(directory) && !File::CreateDirectory(directory, 0, true)) {
-        Log::Instance()->Error("logic::download::HttpItem(%d)::Create local directory failed, task(%s), file(%s) (%u:%s)",
-                               __LINE__, id.c_str(), tempPath.c_str(), static_cast<unsigned>(errno),
-                               std::strerror(errno));
+        Log::Instance()->Error(
+            "logic::download::HttpItem(%d)::Create local directory failed, task(%s), file(%s) (%u:%s)", __LINE__,
+            id.c_str(), tempPath.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
     }
     const bool resume = rangeEnabled && File::Exists(tempPath);
     if (!file_->Open(tempPath, resume ? File::kRead | File::kWrite | File::kBinary : File::kWrite | File::kBinary)) {
-        const std::string message = core::common::FormatString("Open local file failed, %d:%s", errno, std::strerror(errno));
+        const std::string message =
+            core::common::FormatString("Open local file failed, %d:%s", errno, std::strerror(errno));
         Log::Instance()->Error("logic::download::HttpItem(%d)::%s, task(%s), file(%s)", __LINE__, message.c_str(),
                                id.c_str(), tempPath.c_str());
         Finish(kOpenFailed, message);
@@ -309,9 +310,9 @@ void HttpItem::StartData() {
     }
     finishedSize = std::max<int64_t>(0, file_->GetSize());
     if (finishedSize > 0 && !file_->Seek(finishedSize, 0)) {
-        Log::Instance()->Error("logic::download::HttpItem(%d)::Seek local file to position(%ld) failed, %d:%s, task(%s), file(%s)",
-                               __LINE__, static_cast<long>(finishedSize), errno, std::strerror(errno), id.c_str(),
-                               tempPath.c_str());
+        Log::Instance()->Error(
+            "logic::download::HttpItem(%d)::Seek local file to position(%ld) failed, %d:%s, task(%s), file(%s)",
+            __LINE__, static_cast<long>(finishedSize), errno, std::strerror(errno), id.c_str(), tempPath.c_str());
     }
     if (size > 0) progress = static_cast<double>(finishedSize) * 100 / static_cast<double>(size);
     StopData("cancel");
@@ -326,7 +327,8 @@ void HttpItem::StartData() {
     if (rangeEnabled && (finishedSize > 0 || metaMode)) {
         if (size >= 0 && finishedSize < size && metaMode) {
             const int64_t last = finishedSize + std::min(size - finishedSize, kChunkSize) - 1;
-            rangeHeader = core::common::FormatString("bytes=%ld-%ld", static_cast<long>(finishedSize), static_cast<long>(last));
+            rangeHeader =
+                core::common::FormatString("bytes=%ld-%ld", static_cast<long>(finishedSize), static_cast<long>(last));
         } else {
             rangeHeader = core::common::FormatString("bytes=%ld-", static_cast<long>(finishedSize));
         }
@@ -351,8 +353,9 @@ int32_t HttpItem::OnHttpData(HttpDownloader* downloader) {
     if (!firstDataSeen) {
         firstDataSeen = true;
         if (downloader->responseCode == 200 && !rangeHeader.empty()) {
-            Log::Instance()->Info("logic::download::HttpItem(%d)::Range not supported, reset position, task(%s), url(%s)",
-                                  __LINE__, id.c_str(), dataUrl.c_str());
+            Log::Instance()->Info(
+                "logic::download::HttpItem(%d)::Range not supported, reset position, task(%s), url(%s)", __LINE__,
+                id.c_str(), dataUrl.c_str());
             rangeEnabled = false;
             finishedSize = 0;
             if (!file_->Seek(0, 0) || !file_->Truncate(0)) {
@@ -396,10 +399,10 @@ bool HttpItem::WriteBody(HttpDownloader& downloader) {
     if (written != wanted) {
         const std::string message =
             core::common::FormatString("Write data to file failed(%d: %s)", errno, std::strerror(errno));
-        Log::Instance()->Error("logic::download::HttpItem(%d)::%s, %d/%d/%d bytes, size %ld/%ld byts, file(%s) failed, task(%s)",
-                               __LINE__, message.c_str(), static_cast<int>(written), static_cast<int>(wanted),
-                               static_cast<int>(buffered), static_cast<long>(finishedSize), static_cast<long>(size),
-                               filePath.c_str(), id.c_str());
+        Log::Instance()->Error(
+            "logic::download::HttpItem(%d)::%s, %d/%d/%d bytes, size %ld/%ld byts, file(%s) failed, task(%s)", __LINE__,
+            message.c_str(), static_cast<int>(written), static_cast<int>(wanted), static_cast<int>(buffered),
+            static_cast<long>(finishedSize), static_cast<long>(size), filePath.c_str(), id.c_str());
         StopData("cancel");
         file_->Close();
         Finish(File::Exists(tempPath) ? kWriteFailed : kTempFileLost, "Write data to file failed");
@@ -436,9 +439,9 @@ void HttpItem::OnHttpComplete(HttpDownloader* downloader) {
 }
 
 void HttpItem::OnDataComplete(HttpDownloader& downloader) {
-    Log::Instance()->Info("logic::download::HttpItem(%d)::Data request complete, response code(%d), size(%ld/%ld), task(%s)",
-                          __LINE__, downloader.responseCode, static_cast<long>(finishedSize), static_cast<long>(size),
-                          id.c_str());
+    Log::Instance()->Info(
+        "logic::download::HttpItem(%d)::Data request complete, response code(%d), size(%ld/%ld), task(%s)", __LINE__,
+        downloader.responseCode, static_cast<long>(finishedSize), static_cast<long>(size), id.c_str());
     const std::shared_ptr<HttpDownloader> finished = std::move(data_);
     if (state != kStarted) return;
     if (finished->scheme == "https") {
@@ -446,9 +449,8 @@ void HttpItem::OnDataComplete(HttpDownloader& downloader) {
         return;
     }
     if (!finished->succeeded) return;  // the watchdog restarts the transfer
-    const std::string text =
-        core::common::FormatString("Server response failed(%d: %s)", finished->responseCode,
-                                   finished->responseDetails.c_str());
+    const std::string text = core::common::FormatString("Server response failed(%d: %s)", finished->responseCode,
+                                                        finished->responseDetails.c_str());
     if (file_->IsOpen()) file_->Close();
     if (!IsSuccess(finished->responseCode)) {
         Finish(kServerFailed, text);
@@ -515,13 +517,15 @@ void HttpItem::Finish(int32_t code, const std::string& text) {
         state = kFinished;
         progress = 100.0;
         if (File::Exists(filePath)) {
-            Log::Instance()->Info("logic::download::HttpItem(%d)::Local file exists when complete, task(%s), delete it(%s)",
-                                  __LINE__, id.c_str(), filePath.c_str());
+            Log::Instance()->Info(
+                "logic::download::HttpItem(%d)::Local file exists when complete, task(%s), delete it(%s)", __LINE__,
+                id.c_str(), filePath.c_str());
             File::Remove(filePath);
         }
         const bool moved = File::Rename(tempPath, filePath, true);
         Log::Instance()->Info(
-            "logic::download::HttpItem(%d)::Download OK, moved file %s when complete, task(%s), temp(%s), dest(%s) (%u:%s)",
+            "logic::download::HttpItem(%d)::Download OK, moved file %s when complete, task(%s), temp(%s), dest(%s) "
+            "(%u:%s)",
             __LINE__, moved ? "OK" : "FAILED", id.c_str(), tempPath.c_str(), filePath.c_str(),
             static_cast<unsigned>(moved ? 0 : errno), moved ? "" : std::strerror(errno));
         if (!moved) {

@@ -17,10 +17,14 @@ int64_t Now() { return core::common::GetTickMicroseconds(); }
 // One counter per peer kind: 2 TV, 3 box, 4 mobile, anything else PC.
 int64_t& ByPeerKind(int32_t peerKind, int64_t& pc, int64_t& tv, int64_t& box, int64_t& mobile) {
     switch (peerKind) {
-        case 2: return tv;
-        case 3: return box;
-        case 4: return mobile;
-        default: return pc;
+        case 2:
+            return tv;
+        case 3:
+            return box;
+        case 4:
+            return mobile;
+        default:
+            return pc;
     }
 }
 
@@ -37,11 +41,7 @@ struct Average {
     }
 };
 
-std::string AverageText(double value) {
-    return value < 0 ? std::string("-1") : core::common::DoubleToString(value);
-}
-
-json::Value Int64(int64_t value) { return json::Value(static_cast<json::Int64>(value)); }
+std::string AverageText(double value) { return value < 0 ? std::string("-1") : core::common::DoubleToString(value); }
 
 }  // namespace
 
@@ -53,15 +53,33 @@ ClientTraffic::ClientTraffic() : lastFlushTime(Now()) {
 void ClientTraffic::attach() {
     playing = true;
     nodesReset = true;
-    for (int64_t* count :
-         {&downloadSizeFromCdn, &downloadSizeByRtmfp, &downloadSizeByRtmfpFromPc, &downloadSizeByRtmfpFromTv,
-          &downloadSizeByRtmfpFromBox, &downloadSizeByRtmfpFromMobile, &downloadSizeByWebsocket,
-          &downloadSizeByWebsocketFromPc, &downloadSizeByWebsocketFromTv, &downloadSizeByWebsocketFromBox,
-          &downloadSizeByWebsocketFromMobile, &downloadSizeByLocalCache, &discardedFromCdn, &discardedFromP2P,
-          &uploadSizeByRtmfp, &uploadSizeByWebsocket, &uploadSizeByWebrtc, &checksumSuccessCount,
-          &checksumErrorsByCdn, &checksumErrorsByRtmfp, &checksumErrorsByWebsocket, &checksumErrorsByUnknown,
-          &downloadSizeByWebrtc, &downloadSizeByWebrtcFromPc, &downloadSizeByWebrtcFromTv,
-          &downloadSizeByWebrtcFromBox, &downloadSizeByWebrtcFromMobile}) {
+    for (int64_t* count : {&downloadSizeFromCdn,
+                           &downloadSizeByRtmfp,
+                           &downloadSizeByRtmfpFromPc,
+                           &downloadSizeByRtmfpFromTv,
+                           &downloadSizeByRtmfpFromBox,
+                           &downloadSizeByRtmfpFromMobile,
+                           &downloadSizeByWebsocket,
+                           &downloadSizeByWebsocketFromPc,
+                           &downloadSizeByWebsocketFromTv,
+                           &downloadSizeByWebsocketFromBox,
+                           &downloadSizeByWebsocketFromMobile,
+                           &downloadSizeByLocalCache,
+                           &discardedFromCdn,
+                           &discardedFromP2P,
+                           &uploadSizeByRtmfp,
+                           &uploadSizeByWebsocket,
+                           &uploadSizeByWebrtc,
+                           &checksumSuccessCount,
+                           &checksumErrorsByCdn,
+                           &checksumErrorsByRtmfp,
+                           &checksumErrorsByWebsocket,
+                           &checksumErrorsByUnknown,
+                           &downloadSizeByWebrtc,
+                           &downloadSizeByWebrtcFromPc,
+                           &downloadSizeByWebrtcFromTv,
+                           &downloadSizeByWebrtcFromBox,
+                           &downloadSizeByWebrtcFromMobile}) {
         *count = 0;
     }
 }
@@ -69,8 +87,7 @@ void ClientTraffic::attach() {
 void ClientTraffic::resetNodeStats() {
     for (double* figure : {&avgRtmfpNodes, &avgRtmfpSessions, &avgWebSocketNodes, &avgWebSocketSessions,
                            &avgWebrtcNodes, &avgWebrtcSessions, &totalRtmfpNodes, &totalRtmfpSessions,
-                           &totalWebSocketNodes, &totalWebSocketSessions, &totalWebrtcNodes,
-                           &totalWebrtcSessions}) {
+                           &totalWebSocketNodes, &totalWebSocketSessions, &totalWebrtcNodes, &totalWebrtcSessions}) {
         *figure = 0;
     }
     for (uint64_t* times : {&rtmfpNodeTimes, &rtmfpSessionTimes, &webSocketNodeTimes, &webSocketSessionTimes,
@@ -89,7 +106,9 @@ void ClientTraffic::addReceivedBytes(ReportClient& client, int32_t protocol, int
     if (bytes < 1) return;
     MarkUpdated();
     switch (protocol) {
-        case kCdn: downloadSizeFromCdn += bytes; break;
+        case kCdn:
+            downloadSizeFromCdn += bytes;
+            break;
         case kRtmfp:
             downloadSizeByRtmfp += bytes;
             ByPeerKind(peerKind, downloadSizeByRtmfpFromPc, downloadSizeByRtmfpFromTv, downloadSizeByRtmfpFromBox,
@@ -105,8 +124,11 @@ void ClientTraffic::addReceivedBytes(ReportClient& client, int32_t protocol, int
             ByPeerKind(peerKind, downloadSizeByWebrtcFromPc, downloadSizeByWebrtcFromTv, downloadSizeByWebrtcFromBox,
                        downloadSizeByWebrtcFromMobile) += bytes;
             break;
-        case kLocalCache: downloadSizeByLocalCache += bytes; break;
-        default: break;
+        case kLocalCache:
+            downloadSizeByLocalCache += bytes;
+            break;
+        default:
+            break;
     }
     if (report) reportIfDue(client, false);
 }
@@ -133,10 +155,18 @@ void ClientTraffic::addChecksumResult(ReportClient& client, int32_t protocol, in
     checksumSuccessCount += successes;
     updateTime = Now();
     switch (protocol) {
-        case kCdn: checksumErrorsByCdn += errors; break;
-        case kRtmfp: checksumErrorsByRtmfp += errors; break;
-        case kWebsocket: checksumErrorsByWebsocket += errors; break;
-        default: checksumErrorsByUnknown += errors; break;
+        case kCdn:
+            checksumErrorsByCdn += errors;
+            break;
+        case kRtmfp:
+            checksumErrorsByRtmfp += errors;
+            break;
+        case kWebsocket:
+            checksumErrorsByWebsocket += errors;
+            break;
+        default:
+            checksumErrorsByUnknown += errors;
+            break;
     }
     if (report) reportIfDue(client, false);
 }
@@ -249,26 +279,32 @@ void ClientTraffic::toJson(json::Value& out) const {
         {"downloadSizeByWebrtcFromBox", downloadSizeByWebrtcFromBox},
         {"downloadSizeByWebrtcFromMobile", downloadSizeByWebrtcFromMobile},
     };
-    for (const auto& [name, value] : counts) out[name] = Int64(value);
+    for (const auto& [name, value] : counts) out[name] = json::Int64Value(value);
     const std::pair<const char*, double> figures[] = {
-        {"avgRtmfpNodes", avgRtmfpNodes},           {"avgRtmfpSessions", avgRtmfpSessions},
-        {"avgWebSocketNodes", avgWebSocketNodes},   {"avgWebSocketSessions", avgWebSocketSessions},
-        {"avgWebrtcNodes", avgWebrtcNodes},         {"avgWebrtcSessions", avgWebrtcSessions},
-        {"totalRtmfpNodes", totalRtmfpNodes},       {"totalRtmfpSessions", totalRtmfpSessions},
-        {"totalWebSocketNodes", totalWebSocketNodes}, {"totalWebSocketSessions", totalWebSocketSessions},
-        {"totalWebrtcNodes", totalWebrtcNodes},     {"totalWebrtcSessions", totalWebrtcSessions},
+        {"avgRtmfpNodes", avgRtmfpNodes},
+        {"avgRtmfpSessions", avgRtmfpSessions},
+        {"avgWebSocketNodes", avgWebSocketNodes},
+        {"avgWebSocketSessions", avgWebSocketSessions},
+        {"avgWebrtcNodes", avgWebrtcNodes},
+        {"avgWebrtcSessions", avgWebrtcSessions},
+        {"totalRtmfpNodes", totalRtmfpNodes},
+        {"totalRtmfpSessions", totalRtmfpSessions},
+        {"totalWebSocketNodes", totalWebSocketNodes},
+        {"totalWebSocketSessions", totalWebSocketSessions},
+        {"totalWebrtcNodes", totalWebrtcNodes},
+        {"totalWebrtcSessions", totalWebrtcSessions},
     };
     for (const auto& [name, value] : figures) out[name] = value;
     const std::pair<const char*, uint64_t> times[] = {
-        {"rtmfpNodeTimes", rtmfpNodeTimes},       {"rtmfpSessionTimes", rtmfpSessionTimes},
+        {"rtmfpNodeTimes", rtmfpNodeTimes},         {"rtmfpSessionTimes", rtmfpSessionTimes},
         {"webSocketNodeTimes", webSocketNodeTimes}, {"webSocketSessionTimes", webSocketSessionTimes},
-        {"webrtcNodeTimes", webrtcNodeTimes},     {"webrtcSessionTimes", webrtcSessionTimes},
+        {"webrtcNodeTimes", webrtcNodeTimes},       {"webrtcSessionTimes", webrtcSessionTimes},
     };
     for (const auto& [name, value] : times) out[name] = static_cast<json::UInt>(value);
     out["updated"] = updated;
     out["nodesReset"] = nodesReset;
-    out["updateTime"] = Int64(updateTime);
-    out["lastFlushTime"] = Int64(lastFlushTime);
+    out["updateTime"] = json::Int64Value(updateTime);
+    out["lastFlushTime"] = json::Int64Value(lastFlushTime);
 }
 
 void ClientTraffic::toJsonWithServers(json::Value& out) const {
