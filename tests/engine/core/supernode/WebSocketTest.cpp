@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -177,7 +178,8 @@ TEST_F(WebSocketTest, OurClientTalksToPythonServer) {
     EXPECT_FALSE(client->IsOpen());
     ASSERT_TRUE(loop.runUntil([&] { return python.Finished(); }, 30));
     const auto lines = python.Lines();
-    EXPECT_TRUE(Contains(lines, "received 70000")) << testing::PrintToString(lines);
+    EXPECT_TRUE(Contains(lines, "path /room?x=1 127.0.0.1:" + std::to_string(port))) << testing::PrintToString(lines);
+    EXPECT_TRUE(Contains(lines, "received 70000"));
     EXPECT_TRUE(Contains(lines, "received close"));
 }
 
@@ -323,6 +325,22 @@ TEST_F(WebSocketTest, RefusedClientGetsNoReplyAndStopClosesQuietly) {
     ASSERT_TRUE(loop.runUntil([&] { return clientEvents.size() == 2; }));
     EXPECT_EQ(clientEvents[1], "close");
     EXPECT_EQ(serverCloses, 1) << "Stop tells the listener nothing";
+}
+
+TEST_F(WebSocketTest, IdleConnectionsCloseWhenTheNextClientArrives) {
+    const uint32_t port = StartServer();
+    auto first = Connect("ws://127.0.0.1:" + std::to_string(port) + "/");
+    ASSERT_TRUE(loop.runUntil([&] { return clientEvents.size() == 1; }));
+    ASSERT_EQ(server.connections.size(), 1u);
+    // As if the first had been idle for longer than the limit.
+    server.connections.front()->lastActivity -= server.expireTime + 1000000;
+    auto second = Connect("ws://127.0.0.1:" + std::to_string(port) + "/");
+    ASSERT_TRUE(loop.runUntil([&] { return serverCloses == 1 && clientEvents.size() == 3; }));
+    EXPECT_EQ(std::multiset<std::string>(clientEvents.begin() + 1, clientEvents.end()),
+              (std::multiset<std::string>{"close", "open 0"}));
+    EXPECT_FALSE(first->IsOpen());
+    EXPECT_TRUE(second->handshakeDone);
+    EXPECT_EQ(server.connections.size(), 1u);
 }
 
 TEST_F(WebSocketTest, SendBeforeTheHandshakeIsRefused) {

@@ -4,7 +4,7 @@
                   send text of 5 bytes and binary of 126 and 70000 bytes,
                   then print the two messages the server sends back
   server          a websocket server; prints its port, then per client:
-                  sends "ab"+"cd"+"ef" as one fragmented message, prints each
+                  prints the path and Host it asked for, sends "ab"+"cd"+"ef" as one fragmented message, prints each
                   message it receives, and closes when one says "close"
   raw REPLY       a plain TCP server; prints its port, answers the first
                   request head with REPLY (Python escapes; {accept} stands
@@ -50,6 +50,7 @@ async def run_server():
     done = asyncio.get_running_loop().create_future()
 
     async def handler(ws, path):
+        print("path", path, ws.request_headers.get("Host"), flush=True)
         await ws.send(iter(["ab", "cd", "ef"]))
         async for message in ws:
             print("received", message if isinstance(message, str) else len(message), flush=True)
