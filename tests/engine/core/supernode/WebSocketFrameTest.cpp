@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,4 +139,33 @@ TEST(WebSocketFrameTest, ReaderRefusesAMessageWhoseFragmentsPassTheLimit) {
     EXPECT_EQ(reader.error(), WebSocketMessageReader::Error::kMessageTooLong);
     EXPECT_EQ(reader.errorLength(), 11u);
     EXPECT_EQ(calls, 0);
+}
+
+TEST(WebSocketFrameTest, ReaderTakesRandomAndCutInputWithoutReadingPastIt) {
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 3000; ++round) {
+        // Mostly well-formed frames with random damage, so that the reader
+        // gets past the header often enough to matter.
+        std::string stream;
+        while (stream.size() < 400) {
+            const std::string payload(random() % 140, static_cast<char>(random()));
+            uint8_t mask[4] = {1, 2, 3, 4};
+            stream += WebSocketFrame::Encode(random() % 2, payload.data(), payload.size(),
+                                             random() % 2 ? mask : nullptr);
+        }
+        for (int flips = random() % 6; flips > 0; --flips) stream[random() % stream.size()] = static_cast<char>(random());
+        stream.resize(random() % stream.size());
+        // Each unit is handed over in a buffer of exactly its size, so a
+        // read past the end is a read past the allocation.
+        WebSocketMessageReader reader(200);
+        size_t offset = 0;
+        while (offset < stream.size()) {
+            std::vector<char> window(stream.begin() + offset, stream.end());
+            const int64_t result =
+                reader.ReadFrame(window.data(), window.size(), [](const char*, size_t size) { ASSERT_LE(size, 200u); });
+            if (result <= 0) break;
+            ASSERT_LE(static_cast<size_t>(result), window.size());
+            offset += static_cast<size_t>(result);
+        }
+    }
 }
