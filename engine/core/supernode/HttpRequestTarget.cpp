@@ -13,8 +13,7 @@ bool ParseRequestTarget(std::string& url, std::string& path, std::map<std::strin
     if (path.find('\0') != std::string::npos) return false;
     const size_t question = url.find('?');
     const size_t hash = url.find('#');
-    if (question == std::string::npos || (hash != std::string::npos && hash < question) ||
-        question + 1 >= url.size()) {
+    if (question == std::string::npos || (hash != std::string::npos && hash < question) || question + 1 >= url.size()) {
         return true;
     }
     const size_t queryEnd = hash == std::string::npos ? url.size() : hash;

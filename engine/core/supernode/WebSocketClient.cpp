@@ -114,8 +114,8 @@ void WebSocketClient::Connect(const std::string& newUrl) {
 void WebSocketClient::OnResolved(int errorCode, const std::string& errorText) {
     resolveTime = Now() - startTime_;
     if (errorCode != 0) {
-        kLog(kLogTrace, "[%s]Resolve domain failed, host(%s), url(%s) (%u:%s)", tag.c_str(), host.c_str(),
-             url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        kLog(kLogTrace, "[%s]Resolve domain failed, host(%s), url(%s) (%u:%s)", tag.c_str(), host.c_str(), url.c_str(),
+             static_cast<unsigned>(errorCode), errorText.c_str());
         if (!closed && listener_) listener_->OnClose(this);
         return;
     }
@@ -231,8 +231,8 @@ int64_t WebSocketClient::HandshakeStep(const char* data, size_t size) {
     if (size < 4) return 0;
     const std::string_view view(data, size);
     if (HeaderBlockTooLong(view, static_cast<int64_t>(WebSocketFrame::kMaxHeaderSize))) {
-        kLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)", tag.c_str(),
-             static_cast<int>(size), static_cast<int>(WebSocketFrame::kMaxHeaderSize), remoteAddress.c_str());
+        kLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)", tag.c_str(), static_cast<int>(size),
+             static_cast<int>(WebSocketFrame::kMaxHeaderSize), remoteAddress.c_str());
         return -1;
     }
     const size_t end = view.find("\r\n\r\n");
@@ -268,8 +268,7 @@ bool WebSocketClient::ParseReply(const std::string& block) {
     }
     acceptKey = responseHeaders["sec-websocket-accept"];
     if (acceptKey.empty()) {
-        kLog(kLogInfo, "[%s]Invalid server accept(%s) from(%s)", tag.c_str(), acceptKey.c_str(),
-             remoteAddress.c_str());
+        kLog(kLogInfo, "[%s]Invalid server accept(%s) from(%s)", tag.c_str(), acceptKey.c_str(), remoteAddress.c_str());
         return false;
     }
     return true;

@@ -41,13 +41,13 @@ public:
     bool Send(bool binary, const char* data, size_t size) override;
 
     // Settings, written by the owner before Connect.
-    std::string tag;  // in every log line
+    std::string tag;                                    // in every log line
     std::map<std::string, std::string> requestHeaders;  // extra, in key order
-    std::string method;           // empty means GET
-    std::string requestVersion;   // empty means HTTP/1.1
-    std::string origin;           // empty means "*"
-    int32_t protocolVersion = 0;  // below 1 means 13
-    std::string handshakeKey;     // generated at the first connection when empty
+    std::string method;                                 // empty means GET
+    std::string requestVersion;                         // empty means HTTP/1.1
+    std::string origin;                                 // empty means "*"
+    int32_t protocolVersion = 0;                        // below 1 means 13
+    std::string handshakeKey;                           // generated at the first connection when empty
     // Largest frame or joined message taken from the server (bytes).
     uint64_t maxMessageSize = WebSocketFrame::kMaxMessageSize;
 

@@ -14,8 +14,8 @@
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/supernode/EngineVersion.h"
 #include "engine/core/supernode/HttpHeaderBlock.h"
-#include "engine/core/supernode/SocketAddress.h"
 #include "engine/core/supernode/HttpRequestTarget.h"
+#include "engine/core/supernode/SocketAddress.h"
 #include "engine/core/supernode/WebSocketConnectionIo.h"
 #include "engine/core/supernode/WebSocketServer.h"
 
@@ -203,8 +203,7 @@ bool WebSocketConnection::AnswerUpgrade() {
         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nServer: SuperNode "
         "WebSocket Server/%d.%d.%d\r\nSec-WebSocket-Accept: %s\r\nAccess-Control-Allow-Origin: *\r\n"
         "Access-Control-Allow-Credentials: true\r\n",
-        kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch,
-        WebSocketFrame::AcceptValue(clientKey).c_str());
+        kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch, WebSocketFrame::AcceptValue(clientKey).c_str());
     responseHeaders.clear();
     if (!server_.listener.OnOpen(this)) return false;
     if (closed) return false;

@@ -46,8 +46,8 @@ public:
     std::string url;
     std::string path;
     std::string protocol;
-    HeaderMap params;   // decoded query parameters
-    HeaderMap headers;  // names lower-cased; the request line is one entry too
+    HeaderMap params;           // decoded query parameters
+    HeaderMap headers;          // names lower-cased; the request line is one entry too
     std::string clientAddress;  // "address:port" of the peer
     std::string clientKey;      // Sec-WebSocket-Key
     int32_t version = 0;        // Sec-WebSocket-Version, 0 when absent

@@ -52,9 +52,8 @@ int64_t WebSocketEndpoint::DataStep() {
     } else if (DiscardsInput()) {
         result = static_cast<int64_t>(size);
     } else {
-        result = reader_.ReadFrame(data, size, [this](const char* message, size_t messageSize) {
-            DeliverMessage(message, messageSize);
-        });
+        result = reader_.ReadFrame(
+            data, size, [this](const char* message, size_t messageSize) { DeliverMessage(message, messageSize); });
         if (result < 0) LogFrameError();
     }
     if (result == 0) {
@@ -73,8 +72,8 @@ void WebSocketEndpoint::LogFrameError() const {
         style_.scope(style_.frameErrorLevel, "[%s]Read invalid payload length(%lu) from(%s)", LogTag().c_str(),
                      static_cast<unsigned long>(reader_.errorLength()), PeerAddress().c_str());
     } else if (error == WebSocketMessageReader::Error::kMessageTooLong) {
-        style_.scope(style_.frameErrorLevel, "[%s]Too large payload total length(%lu) from(%s)",
-                     LogTag().c_str(), static_cast<unsigned long>(reader_.errorLength()), PeerAddress().c_str());
+        style_.scope(style_.frameErrorLevel, "[%s]Too large payload total length(%lu) from(%s)", LogTag().c_str(),
+                     static_cast<unsigned long>(reader_.errorLength()), PeerAddress().c_str());
     }
 }
 

@@ -33,8 +33,7 @@ std::string EscapeLineBreaks(const std::string& text) {
 
 }  // namespace
 
-WebSocketFrame::Status WebSocketFrame::Decode(const uint8_t* data, size_t size, uint64_t maxPayload,
-                                              Header& header) {
+WebSocketFrame::Status WebSocketFrame::Decode(const uint8_t* data, size_t size, uint64_t maxPayload, Header& header) {
     if (size < 2) return Status::kNeedMore;
     header.final = (data[0] & kFinalBit) != 0;
     header.opcode = data[0] & 0x0F;

@@ -4,16 +4,14 @@ namespace core::supernode {
 
 int64_t WebSocketMessageReader::ReadFrame(char* data, size_t size, const MessageHandler& onMessage) {
     WebSocketFrame::Header header;
-    const auto status =
-        WebSocketFrame::Decode(reinterpret_cast<const uint8_t*>(data), size, maxMessageSize, header);
+    const auto status = WebSocketFrame::Decode(reinterpret_cast<const uint8_t*>(data), size, maxMessageSize, header);
     if (status == WebSocketFrame::Status::kTooLong) {
         error_ = Error::kFrameTooLong;
         errorLength_ = header.payloadSize;
         return -1;
     }
     // Both terms are at most the limit here, so the sum cannot overflow.
-    if (header.headerSize > 0 && size >= header.headerSize &&
-        header.payloadSize + partial_.size() > maxMessageSize) {
+    if (header.headerSize > 0 && size >= header.headerSize && header.payloadSize + partial_.size() > maxMessageSize) {
         error_ = Error::kMessageTooLong;
         errorLength_ = header.payloadSize + partial_.size();
         return -1;

@@ -98,12 +98,11 @@ void WebSocketServer::DoAccept() {
     auto connection = std::make_shared<WebSocketConnection>(*this, ioService_);
     pendingConnection = connection;
     std::weak_ptr<WebSocketServer*> alive = io_->alive;
-    io_->acceptor.async_accept(connection->Io().socket,
-                               [alive, connection](const boost::system::error_code& error) {
-                                   auto server = alive.lock();
-                                   if (!server) return;
-                                   (*server)->OnAccepted(connection, error.value(), error.message());
-                               });
+    io_->acceptor.async_accept(connection->Io().socket, [alive, connection](const boost::system::error_code& error) {
+        auto server = alive.lock();
+        if (!server) return;
+        (*server)->OnAccepted(connection, error.value(), error.message());
+    });
 }
 
 void WebSocketServer::OnAccepted(const std::shared_ptr<WebSocketConnection>& connection, int errorCode,

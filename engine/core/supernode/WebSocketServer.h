@@ -20,8 +20,7 @@ class WebSocketServer {
 public:
     static constexpr int kListenBacklog = 64;
 
-    WebSocketServer(const std::string& name, boost::asio::io_context& ioService,
-                    WebSocketConnectionListener& listener);
+    WebSocketServer(const std::string& name, boost::asio::io_context& ioService, WebSocketConnectionListener& listener);
     virtual ~WebSocketServer();
     WebSocketServer(const WebSocketServer&) = delete;
     WebSocketServer& operator=(const WebSocketServer&) = delete;

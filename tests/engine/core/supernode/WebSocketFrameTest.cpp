@@ -112,9 +112,8 @@ TEST(WebSocketFrameTest, ReaderJoinsFragmentsSkipsPingAndStopsAtClose) {
     size_t offset = 0;
     int64_t result = 0;
     while (offset < stream.size()) {
-        result = reader.ReadFrame(stream.data() + offset, 1, [&](const char* d, size_t n) {
-            messages.emplace_back(d, n);
-        });
+        result =
+            reader.ReadFrame(stream.data() + offset, 1, [&](const char* d, size_t n) { messages.emplace_back(d, n); });
         ASSERT_EQ(result, 0);
         result = reader.ReadFrame(stream.data() + offset, stream.size() - offset,
                                   [&](const char* d, size_t n) { messages.emplace_back(d, n); });
@@ -150,10 +149,11 @@ TEST(WebSocketFrameTest, ReaderTakesRandomAndCutInputWithoutReadingPastIt) {
         while (stream.size() < 400) {
             const std::string payload(random() % 140, static_cast<char>(random()));
             uint8_t mask[4] = {1, 2, 3, 4};
-            stream += WebSocketFrame::Encode(random() % 2, payload.data(), payload.size(),
-                                             random() % 2 ? mask : nullptr);
+            stream +=
+                WebSocketFrame::Encode(random() % 2, payload.data(), payload.size(), random() % 2 ? mask : nullptr);
         }
-        for (int flips = random() % 6; flips > 0; --flips) stream[random() % stream.size()] = static_cast<char>(random());
+        for (int flips = random() % 6; flips > 0; --flips)
+            stream[random() % stream.size()] = static_cast<char>(random());
         stream.resize(random() % stream.size());
         // Each unit is handed over in a buffer of exactly its size, so a
         // read past the end is a read past the allocation.

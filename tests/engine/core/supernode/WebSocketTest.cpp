@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <future>
-#include <set>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <future>
+#include <set>
 
 #include "engine/core/common/MD5.h"
 #include "engine/core/json/Value.h"
@@ -58,8 +58,9 @@ RawReply RawExchange(uint32_t port, const std::string& request, size_t enough = 
     return reply;
 }
 
-std::string Upgrade(const std::string& extraHeaders = "Sec-WebSocket-Version: 13\r\n"
-                                                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n") {
+std::string Upgrade(const std::string& extraHeaders =
+                        "Sec-WebSocket-Version: 13\r\n"
+                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n") {
     return "GET /mtep-exchange-connection HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
            "Connection: Upgrade\r\n" +
            extraHeaders + "\r\n";
@@ -112,9 +113,8 @@ protected:
 
     template <typename T>
     T RunWhile(std::future<T>& pending) {
-        EXPECT_TRUE(loop.runUntil([&] {
-            return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        }, 30));
+        EXPECT_TRUE(
+            loop.runUntil([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30));
         return pending.get();
     }
 
@@ -192,12 +192,14 @@ TEST_F(WebSocketTest, ClientSendsNothingUnlessTheReplyProvesTheUpgrade) {
     const std::vector<Case> cases = {
         {"HTTP/1.1 200 OK\\r\\nSec-WebSocket-Accept: {accept}\\r\\n\\r\\n", {"open 12", "close"}, false},
         {"HTTP/1.1 101 Switching Protocols\\r\\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kK+GEYDwt7nG1M=\\r\\n\\r\\n",
-         {"open 12", "close"}, false},
+         {"open 12", "close"},
+         false},
         {"HTTP/1.1 101 Switching Protocols\\r\\n\\r\\n", {"open 12", "close"}, false},
         {"HTTP/1.1 101\\r\\nSec-WebSocket-Accept: {accept}\\r\\n\\r\\n", {"open 12", "close"}, false},
         // A first frame in the same packet as the reply comes after OnOpen.
         {"HTTP/1.1 101 Switching Protocols\\r\\nSec-WebSocket-Accept: {accept}\\r\\n\\r\\n\\x81\\x02hi",
-         {"open 0", "message hi", "close"}, true},
+         {"open 0", "message hi", "close"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -207,8 +209,8 @@ TEST_F(WebSocketTest, ClientSendsNothingUnlessTheReplyProvesTheUpgrade) {
         const int port = python.WaitForPort();
         ASSERT_GT(port, 0);
         auto client = Connect("ws://127.0.0.1:" + std::to_string(port) + "/");
-        ASSERT_TRUE(loop.runUntil([&] { return python.Finished() && !clientEvents.empty() &&
-                                               clientEvents.back() == "close"; }, 30));
+        ASSERT_TRUE(loop.runUntil(
+            [&] { return python.Finished() && !clientEvents.empty() && clientEvents.back() == "close"; }, 30));
         EXPECT_EQ(clientEvents, c.events);
         EXPECT_EQ(sentOnOpen, c.sends);
         const auto lines = python.Lines();
@@ -254,14 +256,15 @@ TEST_F(WebSocketTest, CrossDomainPolicyRequestsAreAnswered) {
     EXPECT_EQ(file.bytes,
               "HTTP/1.1 200 OK\r\nConnection: close\r\nServer: SuperNode WebSocket Server/0.9.86\r\n"
               "Content-Length: 98\r\nContent-Type: text/xml\r\nAccess-Control-Allow-Origin: *\r\n"
-              "Access-Control-Allow-Credentials: true\r\n\r\n" + document);
+              "Access-Control-Allow-Credentials: true\r\n\r\n" +
+                  document);
     EXPECT_TRUE(file.closedByServer);
 
     const std::string policy =
         "<cross-domain-policy>\r\n<site-control permitted-cross-domain-policies=\"master-only\"/>"
         "<allow-access-from domain=\"*\" to-ports=\"*\"/></cross-domain-policy>";
-    auto socketPolicy = std::async(std::launch::async, RawExchange, port,
-                                   std::string("<policy-file-request/>\0", 23), policy.size() + 1);
+    auto socketPolicy = std::async(std::launch::async, RawExchange, port, std::string("<policy-file-request/>\0", 23),
+                                   policy.size() + 1);
     EXPECT_EQ(RunWhile(socketPolicy).bytes, policy + std::string(1, '\0'));
     EXPECT_TRUE(openedPaths.empty());
 }
@@ -271,8 +274,8 @@ TEST_F(WebSocketTest, ServerClosesOnBadHandshakeOrOversizedInput) {
     server.maxMessageSize = 1000;
     // A masked binary frame's header; final unless told otherwise.
     auto header = [](uint8_t lengthCode, const std::string& extended, bool final = true) {
-        return std::string{static_cast<char>(final ? 0x82 : 0x02), static_cast<char>(0x80 | lengthCode)} +
-               extended + "mask";
+        return std::string{static_cast<char>(final ? 0x82 : 0x02), static_cast<char>(0x80 | lengthCode)} + extended +
+               "mask";
     };
     struct Case {
         const char* name;
