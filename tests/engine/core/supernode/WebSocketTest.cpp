@@ -13,6 +13,7 @@
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/core/supernode/WebSocketPythonPeer.h"
 #include "tests/support/EngineLoop.h"
+#include "tests/support/FreePort.h"
 
 using core::supernode::WebSocketClient;
 using core::supernode::WebSocketClientListener;
@@ -344,6 +345,14 @@ TEST_F(WebSocketTest, IdleConnectionsCloseWhenTheNextClientArrives) {
     EXPECT_FALSE(first->IsOpen());
     EXPECT_TRUE(second->handshakeDone);
     EXPECT_EQ(server.connections.size(), 1u);
+}
+
+TEST_F(WebSocketTest, RefusedConnectionEndsWithCloseAlone) {
+    auto client = Connect("ws://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/");
+    EXPECT_TRUE(clientEvents.empty()) << "nothing reaches the listener inside Connect";
+    ASSERT_TRUE(loop.runUntil([&] { return !clientEvents.empty(); }));
+    EXPECT_EQ(clientEvents, std::vector<std::string>{"close"});
+    EXPECT_GE(client->connectTime, 0);
 }
 
 TEST_F(WebSocketTest, SendBeforeTheHandshakeIsRefused) {
