@@ -36,8 +36,8 @@ bool DefaultGateway::FromRouteTable(const std::string& table, std::string& addre
         }
         if (value == 0) continue;
         // The kernel writes the address in the machine's (little-endian) order.
-        address = core::common::FormatString("%lu.%lu.%lu.%lu", value & 0xFF, (value >> 8) & 0xFF,
-                                             (value >> 16) & 0xFF, (value >> 24) & 0xFF);
+        address = core::common::FormatString("%lu.%lu.%lu.%lu", value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF,
+                                             (value >> 24) & 0xFF);
         return true;
     }
     return false;

@@ -65,8 +65,7 @@ const std::string& HttpClient::body() const { return downloader_->responseBody; 
 const std::string& HttpClient::localAddress() const { return downloader_->localAddress; }
 
 void HttpClient::onTimeout() {
-    kLog(kLogInfo, "[%s]No answer within %d ms, url(%s)", taskName_.c_str(), timeoutMs_,
-         downloader_->url.c_str());
+    kLog(kLogInfo, "[%s]No answer within %d ms, url(%s)", taskName_.c_str(), timeoutMs_, downloader_->url.c_str());
     timedOut_ = true;
     downloader_->LogResult("timeout");
     downloader_->Stop();

@@ -60,8 +60,8 @@ void MapServiceAdpter::stop() {
 
 void MapServiceAdpter::onMapResult(const MapInfo& info, bool success) {
     if (stopped_ || listener_ == nullptr) return;
-    const bool noUpnpGateway = !success && info.description == MapInfo::kUpnpTag &&
-                               info.result == MapInfo::kResultNoGateway;
+    const bool noUpnpGateway =
+        !success && info.description == MapInfo::kUpnpTag && info.result == MapInfo::kResultNoGateway;
     if (noUpnpGateway && natPmp_) {
         natPmp_->map(info);
         return;

@@ -30,8 +30,7 @@ public:
     // the 16 bytes gateways have always been sent.
     static std::string ExternalAddressRequest();
     // opcode is kUdpOpcode or kTcpOpcode; lifetime in seconds.
-    static std::string MappingRequest(uint8_t opcode, uint16_t internalPort, uint16_t externalPort,
-                                      uint32_t lifetime);
+    static std::string MappingRequest(uint8_t opcode, uint16_t internalPort, uint16_t externalPort, uint32_t lifetime);
     // kTcpOpcode for "tcp", kUdpOpcode for "udp" (any case), else 0.
     static uint8_t ProtocolOpcode(const std::string& protocol);
 

@@ -112,9 +112,8 @@ void NatPmpServiceImpl::onRetryTimer() {
     armRetryTimer();
 }
 
-void NatPmpServiceImpl::onReadSearchDeviceResponse(int errorCode, const std::string& errorText,
-                                                   std::string_view data, const std::string& senderAddress,
-                                                   uint16_t senderPort) {
+void NatPmpServiceImpl::onReadSearchDeviceResponse(int errorCode, const std::string& errorText, std::string_view data,
+                                                   const std::string& senderAddress, uint16_t senderPort) {
     if (finished_) return;
     if (errorCode != 0) {
         retryTimer_->timer.cancel();

@@ -11,8 +11,7 @@ using boost::asio::ip::udp;
 
 class UdpChannel::Io {
 public:
-    Io(boost::asio::io_context& context, size_t receiveSize)
-        : context(context), socket(context), buffer(receiveSize) {}
+    Io(boost::asio::io_context& context, size_t receiveSize) : context(context), socket(context), buffer(receiveSize) {}
 
     boost::asio::io_context& context;
     udp::socket socket;
@@ -46,10 +45,8 @@ void UdpChannel::send(std::string data, const std::string& address, uint16_t por
     auto payload = std::make_shared<std::string>(std::move(data));
     io_->socket.async_send_to(
         boost::asio::buffer(*payload), udp::endpoint(target, port),
-        [self = shared_from_this(), payload, handler = std::move(handler)](const boost::system::error_code& sent,
-                                                                           size_t) {
-            handler(sent.value(), sent.message());
-        });
+        [self = shared_from_this(), payload, handler = std::move(handler)](
+            const boost::system::error_code& sent, size_t) { handler(sent.value(), sent.message()); });
 }
 
 void UdpChannel::receive(ReceiveHandler handler) {
@@ -59,23 +56,23 @@ void UdpChannel::receive(ReceiveHandler handler) {
 
 void UdpChannel::startReceive() {
     receiving_ = true;
-    io_->socket.async_receive_from(
-        boost::asio::buffer(io_->buffer), io_->sender,
-        [self = shared_from_this()](const boost::system::error_code& error, size_t length) {
-            self->receiving_ = false;
-            if (!self->receiver_) return;
-            if (error) {
-                self->receiver_(error.value(), error.message(), {}, std::string(), 0);
-                return;
-            }
-            const std::string senderAddress = self->io_->sender.address().to_string();
-            const uint16_t senderPort = self->io_->sender.port();
-            // Copied: the handler may close the channel, which frees nothing
-            // of ours but may replace the handler.
-            auto receiver = self->receiver_;
-            receiver(0, std::string(), std::string_view(self->io_->buffer.data(), length), senderAddress, senderPort);
-            if (self->io_->socket.is_open() && !self->receiving_) self->startReceive();
-        });
+    io_->socket.async_receive_from(boost::asio::buffer(io_->buffer), io_->sender,
+                                   [self = shared_from_this()](const boost::system::error_code& error, size_t length) {
+                                       self->receiving_ = false;
+                                       if (!self->receiver_) return;
+                                       if (error) {
+                                           self->receiver_(error.value(), error.message(), {}, std::string(), 0);
+                                           return;
+                                       }
+                                       const std::string senderAddress = self->io_->sender.address().to_string();
+                                       const uint16_t senderPort = self->io_->sender.port();
+                                       // Copied: the handler may close the channel, which frees nothing
+                                       // of ours but may replace the handler.
+                                       auto receiver = self->receiver_;
+                                       receiver(0, std::string(), std::string_view(self->io_->buffer.data(), length),
+                                                senderAddress, senderPort);
+                                       if (self->io_->socket.is_open() && !self->receiving_) self->startReceive();
+                                   });
 }
 
 void UdpChannel::close() {

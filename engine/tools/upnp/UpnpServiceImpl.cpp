@@ -206,11 +206,20 @@ void UpnpServiceImpl::onHttpCompleted(HttpClient& client) {
     }
     if (stopped_) return;
     switch (client.taskType()) {
-        case kTaskGetIgd: processIgdResponse(client); break;
-        case kTaskGetMappedPort: processGetMappedPort(client); break;
-        case kTaskAddMappedPort: processAddMappedPort(client); break;
-        case kTaskGetExternalIp: processGetExternalIpAddress(client); break;
-        default: break;
+        case kTaskGetIgd:
+            processIgdResponse(client);
+            break;
+        case kTaskGetMappedPort:
+            processGetMappedPort(client);
+            break;
+        case kTaskAddMappedPort:
+            processAddMappedPort(client);
+            break;
+        case kTaskGetExternalIp:
+            processGetExternalIpAddress(client);
+            break;
+        default:
+            break;
     }
 }
 
@@ -298,8 +307,8 @@ void UpnpServiceImpl::processAddMappedPort(const HttpClient& client) {
         notifyResult(request_, false, MapInfo::kResultAddRefused);
         return;
     }
-    kLog(kLogInfo, "Add port mapping(%d=>%d failed) retry, response %d", request_.internalPort,
-         request_.externalPort, client.statusCode());
+    kLog(kLogInfo, "Add port mapping(%d=>%d failed) retry, response %d", request_.internalPort, request_.externalPort,
+         client.statusCode());
     // Another external port each time: P, P+1, P+3, P+6, P+10, P+15.
     request_.externalPort = static_cast<uint16_t>(request_.externalPort + addRetries_);
     addPortMapping();

@@ -17,8 +17,9 @@ namespace {
 const char* const kServiceType = "urn:schemas-upnp-org:service:WANIPConnection:1";
 
 std::string SoapReply(const std::string& action, const std::string& arguments) {
-    return std::string("<?xml version=\"1.0\"?>\r\n<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                       "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body>") +
+    return std::string(
+               "<?xml version=\"1.0\"?>\r\n<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+               "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body>") +
            "<u:" + action + "Response xmlns:u=\"" + kServiceType + "\">" + arguments + "</u:" + action +
            "Response></s:Body></s:Envelope>\r\n";
 }
@@ -104,7 +105,8 @@ struct FakeGateway::Impl : std::enable_shared_from_this<FakeGateway::Impl> {
             natPmpRequests.push_back(request);
         }
         if (!owner->natPmp) return;
-        for (const Datagram& reply : owner->natPmp(request)) send(socketFor(reply.from, natPmp), reply.bytes, natPmpPeer);
+        for (const Datagram& reply : owner->natPmp(request))
+            send(socketFor(reply.from, natPmp), reply.bytes, natPmpPeer);
     }
 
     nettest::LoopbackHttpServer::Reply answer(const nettest::LoopbackHttpServer::Request& request) {
@@ -117,8 +119,8 @@ struct FakeGateway::Impl : std::enable_shared_from_this<FakeGateway::Impl> {
         }
         const std::string action = request.headers.value("SOAPACTION");
         if (action.find("#GetExternalIPAddress") != std::string::npos) {
-            reply.body = SoapReply("GetExternalIPAddress",
-                                   std::string("<NewExternalIPAddress>") + kExternalAddress + "</NewExternalIPAddress>");
+            reply.body = SoapReply("GetExternalIPAddress", std::string("<NewExternalIPAddress>") + kExternalAddress +
+                                                               "</NewExternalIPAddress>");
         } else if (action.find("#GetGenericPortMappingEntry") != std::string::npos) {
             std::smatch index;
             std::regex_search(request.body, index, std::regex("<NewPortMappingIndex>(\\d+)<"));
@@ -129,14 +131,14 @@ struct FakeGateway::Impl : std::enable_shared_from_this<FakeGateway::Impl> {
                 return reply;
             }
             const Entry& entry = owner->entries[at];
-            reply.body = SoapReply(
-                "GetGenericPortMappingEntry",
-                "<NewRemoteHost></NewRemoteHost><NewExternalPort>" + std::to_string(entry.externalPort) +
-                    "</NewExternalPort><NewProtocol>" + entry.protocol + "</NewProtocol><NewInternalPort>" +
-                    std::to_string(entry.internalPort) + "</NewInternalPort><NewInternalClient>" + entry.client +
-                    "</NewInternalClient><NewEnabled>" + entry.enabled +
-                    "</NewEnabled><NewPortMappingDescription>theirs</NewPortMappingDescription>"
-                    "<NewLeaseDuration>0</NewLeaseDuration>");
+            reply.body =
+                SoapReply("GetGenericPortMappingEntry",
+                          "<NewRemoteHost></NewRemoteHost><NewExternalPort>" + std::to_string(entry.externalPort) +
+                              "</NewExternalPort><NewProtocol>" + entry.protocol + "</NewProtocol><NewInternalPort>" +
+                              std::to_string(entry.internalPort) + "</NewInternalPort><NewInternalClient>" +
+                              entry.client + "</NewInternalClient><NewEnabled>" + entry.enabled +
+                              "</NewEnabled><NewPortMappingDescription>theirs</NewPortMappingDescription>"
+                              "<NewLeaseDuration>0</NewLeaseDuration>");
         } else if (action.find("#AddPortMapping") != std::string::npos) {
             std::lock_guard lock(mutex);
             if (adds++ < owner->refuseAdds) {

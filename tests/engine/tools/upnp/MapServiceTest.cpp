@@ -80,8 +80,8 @@ TEST_F(MapServiceTest, UpnpAddsTheMappingWithTheGatewaysActions) {
               "\"urn:schemas-upnp-org:service:WANIPConnection:1#GetExternalIPAddress\"");
     MapInfo sent = request;
     sent.internalClient = "127.0.0.1";
-    const std::string expected = SoapMessage::Envelope("AddPortMapping", "urn:schemas-upnp-org:service:WANIPConnection:1",
-                                                       SoapMessage::AddPortMappingArguments(sent));
+    const std::string expected = SoapMessage::Envelope(
+        "AddPortMapping", "urn:schemas-upnp-org:service:WANIPConnection:1", SoapMessage::AddPortMappingArguments(sent));
     ASSERT_EQ(gateway.addBodies().size(), 1u);
     EXPECT_EQ(gateway.addBodies().front(), expected);
     EXPECT_TRUE(gateway.natPmpRequests().empty());
@@ -160,8 +160,11 @@ TEST_F(MapServiceTest, NatPmpTakesOnlyWellFormedRepliesFromTheGateway) {
         const std::string& good = request.size() == 16 ? address : mapping;
         // A bad reply from elsewhere must not shadow the gateway's own.
         const std::string forged = request.size() == 16 ? ExternalAddressReply(3) : MappingReply(2, 1443, 9, 1);
-        return {{good.substr(0, good.size() - 1)}, {good + std::string(1, '\0')},
-                {forged, From::kOtherPort}, {forged, From::kOtherAddress}, {good}};
+        return {{good.substr(0, good.size() - 1)},
+                {good + std::string(1, '\0')},
+                {forged, From::kOtherPort},
+                {forged, From::kOtherAddress},
+                {good}};
     };
     MapSettings settings = gateway.settings();
     settings.upnpEnabled = false;
@@ -267,8 +270,9 @@ TEST_F(MapServiceTest, SearchRepliesCountOnlyFromTheGatewayAndPointingAtIt) {
         settings.natPmpEnabled = false;
         listener.results.clear();
         mapAndWait(settings);
-        ASSERT_TRUE(loop.runUntil([&] { return !listener.results.empty() && listener.results.back().info.result == MapInfo::kResultNoGateway; }))
-            << c.name;
+        ASSERT_TRUE(loop.runUntil([&] {
+            return !listener.results.empty() && listener.results.back().info.result == MapInfo::kResultNoGateway;
+        })) << c.name;
         EXPECT_EQ(listener.results.front().info.result, c.firstResult) << c.name;
         for (const Result& result : listener.results) EXPECT_FALSE(result.success) << c.name;
         EXPECT_EQ(other.httpRequests(), 0) << c.name;

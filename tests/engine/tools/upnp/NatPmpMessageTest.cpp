@@ -69,14 +69,13 @@ TEST(NatPmpMessage, RepliesAreReadOnlyWhenWellFormed) {
 TEST(DefaultGateway, ReadsTheDefaultRouteOfTheTable) {
     const std::string header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
     std::string address;
-    EXPECT_TRUE(DefaultGateway::FromRouteTable(header +
-                                                   "eth0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
-                                                   "eth0\t00000000\t0101A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
+    EXPECT_TRUE(DefaultGateway::FromRouteTable(header + "eth0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
+                                                        "eth0\t00000000\t0101A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
                                                address));
     EXPECT_EQ(address, "192.168.1.1");
-    for (const std::string& table : {header, header + "eth0\t0000A8C0\t0101A8C0\t0003\n",
-                                     header + "eth0\t00000000\t00000000\t0001\n", header + "eth0\t00000000\tzz\n",
-                                     std::string()}) {
+    for (const std::string& table :
+         {header, header + "eth0\t0000A8C0\t0101A8C0\t0003\n", header + "eth0\t00000000\t00000000\t0001\n",
+          header + "eth0\t00000000\tzz\n", std::string()}) {
         EXPECT_FALSE(DefaultGateway::FromRouteTable(table, address)) << table;
     }
 }

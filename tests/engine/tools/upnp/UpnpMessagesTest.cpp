@@ -25,10 +25,13 @@ std::string Description(const std::string& services, const std::string& urlBase 
                         const std::string& gatewayType = "urn:schemas-upnp-org:device:InternetGatewayDevice:1") {
     return "<?xml version=\"1.0\"?><root>" + (urlBase.empty() ? "" : "<URLBase>" + urlBase + "</URLBase>") +
            "<specVersion><major>1</major><minor>1</minor></specVersion>"
-           "<device><deviceType>" + gatewayType + "</deviceType><modelName>M</modelName><deviceList>"
+           "<device><deviceType>" +
+           gatewayType +
+           "</deviceType><modelName>M</modelName><deviceList>"
            "<device><deviceType>urn:schemas-upnp-org:device:WANDevice:1</deviceType><deviceList>"
            "<device><deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1</deviceType>"
-           "<serviceList>" + services + "</serviceList></device></deviceList></device></deviceList></device></root>";
+           "<serviceList>" +
+           services + "</serviceList></device></deviceList></device></deviceList></device></root>";
 }
 
 TEST(SsdpMessage, SearchDatagramIsByteExact) {
@@ -132,7 +135,8 @@ TEST(SoapMessage, ReadsRepliesAndRefusesOthers) {
 }
 
 TEST(DeviceDescription, FixtureLeadsToTheIpConnectionService) {
-    const std::string body = testsupport::readFile(testsupport::sourceDir() / "testdata/engine/upnp/igd-description.xml");
+    const std::string body =
+        testsupport::readFile(testsupport::sourceDir() / "testdata/engine/upnp/igd-description.xml");
     DeviceDescription description;
     ASSERT_TRUE(description.parse(body, "http://127.0.0.1:5000/rootDesc.xml")) << description.error;
     EXPECT_EQ(description.serviceType, kIp);
