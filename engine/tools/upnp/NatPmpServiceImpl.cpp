@@ -64,6 +64,8 @@ bool NatPmpServiceImpl::onSearchDeviceTimer() {
     gateway_ = settings_.gateway;
     if (gateway_.empty() && !DefaultGateway::Find(gateway_)) {
         kLog(kLogInfo, "No gateway set and no default gateway found");
+        finished_ = true;
+        stage_ = kStageDone;
         notify(MapInfo::kResultSocketError, false);
         return false;
     }

@@ -175,6 +175,29 @@ TEST_F(MapServiceTest, NatPmpTakesOnlyWellFormedRepliesFromTheGateway) {
     EXPECT_EQ(gateway.natPmpRequests().size(), 2u) << "the good replies arrived before any resend";
 }
 
+TEST_F(MapServiceTest, NatPmpResendsUntilAPausedGatewayAnswers) {
+    // The gateway drops what reaches it while it is paused, as a router that
+    // is busy or restarting does.
+    int dropped = 0;
+    gateway.natPmp = [&](const std::string& request) -> std::vector<FakeGateway::Datagram> {
+        if (dropped < 2) {
+            ++dropped;
+            return {};
+        }
+        if (request.size() == 16) return {{ExternalAddressReply()}};
+        return {{MappingReply(2, 1443, 1443, 3600)}};
+    };
+    MapSettings settings = gateway.settings();
+    settings.upnpEnabled = false;
+    const Result& result = mapAndWait(settings);
+    ASSERT_TRUE(result.success) << result.info.result;
+    const auto requests = gateway.natPmpRequests();
+    // A loaded machine may resend the mapping request once more as well.
+    ASSERT_GE(requests.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(requests[i], NatPmpMessage::ExternalAddressRequest()) << i;
+    EXPECT_EQ(requests[3].size(), NatPmpMessage::kMappingRequestSize);
+}
+
 TEST_F(MapServiceTest, NatPmpFailuresEndInOneReport) {
     using Handler = FakeGateway::NatPmpHandler;
     struct Case {
