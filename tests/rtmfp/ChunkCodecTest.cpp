@@ -285,6 +285,13 @@ TEST(ChunkCodec, ChunksThatDoNotFitFailWithoutWritingPastTheLimit) {
     byte_writer body = generate::chunk_body_writer(writer);
     EXPECT_THROW(generate::put_ping(body, bytes(6, 1)), rtmfplib::writer_overbound);
     EXPECT_EQ(buffer[8], 0xAA);
+    // Appending to a packet stops at the end of its data area, wherever the
+    // packet already ends.
+    bytes area(generate::packet_data_size, 0x00);
+    byte_writer append = generate::packet_writer(area.data(), 2040, true);
+    EXPECT_EQ(append.remaining(), 8u);
+    EXPECT_THROW(append.write_bytes(area.data(), 9), rtmfplib::writer_overbound);
+
     // A body that is not right behind its header cannot be closed.
     byte_writer stray = writer.sub_writer(5);
     EXPECT_THROW(generate::close_chunk(writer, 0x01, stray), generate::generator_fail);
