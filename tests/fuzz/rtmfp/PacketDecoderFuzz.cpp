@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <glog/logging.h>
+
 #include "Datadispatcher_Handler.h"
 #include "OpenSession.h"
 #include "byte_reader.h"
@@ -98,6 +100,8 @@ void parse_every_way(byte_reader body) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > task::packet_data_size) return 0;
+    // A failed packet is logged; the log is not what is fuzzed here.
+    FLAGS_minloglevel = google::GLOG_FATAL;
     static dispatcher_rig* rig = new dispatcher_rig;
     static impl::packet_session& initiator = rig->sessions.add(std::make_unique<fuzz_session>(true));
     static impl::packet_session& responder = rig->sessions.add(std::make_unique<fuzz_session>(false));
