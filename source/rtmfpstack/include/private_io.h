@@ -6,6 +6,10 @@
 
 #include "rtmfp_timer.h"
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace rtmfplib::impl {
 
 // The stack's private I/O service. The stack has no thread of its own: the
@@ -38,8 +42,13 @@ public:
     std::size_t run_out();
 
 private:
+    // The library's own I/O objects (sockets) are made on the service.
+    friend boost::asio::io_context& io_context_of(private_io& io);
+
     struct state;
     std::unique_ptr<state> state_;
 };
+
+boost::asio::io_context& io_context_of(private_io& io);
 
 }  // namespace rtmfplib::impl

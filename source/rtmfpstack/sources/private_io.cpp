@@ -60,6 +60,8 @@ struct private_io::state {
     std::vector<std::function<std::uint32_t()>> commits;
 };
 
+boost::asio::io_context& io_context_of(private_io& io) { return io.state_->io; }
+
 private_io::private_io() : state_(std::make_unique<state>()) {}
 
 private_io::~private_io() = default;

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "packet_cipher.h"
+#include "session_keys.h"
+
+namespace rtmfplib {
+
+namespace task {
+struct workdata_out;
+struct datagram_out;
+}  // namespace task
+
+// The outgoing packet protection of one session, or the default one of every
+// packet without a session key.
+class Encryption : public impl::packet_cipher {
+public:
+    Encryption() : packet_cipher(true) {}
+
+    static std::unique_ptr<Encryption> create_default();
+
+    // false when keys ask for a scheme the settings refuse.
+    [[nodiscard]] bool assign(const session_keys& keys);
+    bool encrypt(const std::uint8_t* input, std::uint32_t length, const std::uint8_t* iv, std::uint8_t* output) {
+        return run(input, length, iv, output);
+    }
+
+    // Pads the packet with 0xFF to a multiple of 16 bytes, writes its
+    // checksum, encrypts it into the datagram behind the scrambled session id.
+    // false when the sealed packet would not fit the datagram.
+    [[nodiscard]] bool seal_packet(task::workdata_out& packet, task::datagram_out& datagram);
+};
+
+}  // namespace rtmfplib

@@ -1,0 +1,73 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "packet_header.h"
+#include "rtmfp_timer.h"
+#include "session_timeouts.h"
+
+namespace rtmfplib {
+
+// The timing of an open session: the 16-bit timestamps (4 ms units) it sends
+// and echoes, the round-trip estimate its flows retransmit by, and its
+// keepalive and idle deadlines.
+class OpenSession {
+public:
+    OpenSession(std::uint32_t sid, bool is_initiator, const SessionTimeouts& timeouts,
+                const impl::clock_source& clock = impl::clock_source::steady());
+
+    // Effective retransmission time-out in ms: 450 until the first sample.
+    std::uint32_t erto() const { return erto_; }
+    std::uint32_t packet_size() const { return packet_size_; }
+    std::int32_t srtt() const { return srtt_; }
+    std::uint32_t rttvar() const { return rttvar_; }
+    std::uint32_t rtt() const { return rtt_; }
+
+    // Every accepted packet of the session: keeps it from going idle, takes
+    // its timestamp for echoing and a round-trip sample from its echo.
+    void on_packet_header(const packet_header& header);
+    // Flow and acknowledgement packets: always a timestamp, never an echo.
+    void fill_header(packet_header& header) const;
+    // Session control packets: a timestamp only when it moved on, and the
+    // echo of the last timestamp received while that is recent enough.
+    void prepare_header(packet_header& header);
+
+    void restart_keepalive();
+    void set_periods(std::uint32_t keepalive_ms, std::uint32_t idle_ms);
+    bool keepalive_due() const;
+    bool idle_due() const;
+
+    // Current tick of the session's timestamp clock.
+    std::uint16_t tick() const;
+
+private:
+    std::int64_t elapsed_ms_since(std::int64_t ns) const;
+    void take_rtt_sample(std::uint16_t echo);
+
+    const impl::clock_source& clock_;
+    std::uint32_t sid_;
+    bool is_initiator_;
+    std::int64_t keepalive_period_ns_;
+    std::int64_t idle_period_ns_;
+    std::atomic<std::int64_t> keepalive_deadline_ns_{0};
+    std::atomic<std::int64_t> idle_deadline_ns_{0};
+    std::atomic<std::uint32_t> erto_{450};
+    std::atomic<std::uint32_t> packet_size_;
+    std::int64_t clock_start_ns_;
+    std::int64_t ts_recv_ns_;
+    bool no_echo_ = true;
+    std::uint16_t last_ts_recv_ = 0;
+    bool force_ts_ = true;
+    std::uint16_t last_ts_sent_ = 0;
+    std::uint16_t last_echo_sent_ = 0;
+    std::uint16_t last_echo_recv_ = 0;
+    std::uint32_t rtt_ = 0;
+    std::int32_t srtt_ = -1;
+    std::uint32_t rttvar_ = 0;
+};
+
+// The header of handshake packets and of control packets of a session that
+// has not opened: startup mode, a timestamp from the stack's own clock.
+void fill_sessionless_header(packet_header& header);
+
+}  // namespace rtmfplib

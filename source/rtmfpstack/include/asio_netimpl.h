@@ -1,0 +1,51 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <system_error>
+
+#include "endpoint.h"
+
+namespace rtmfplib {
+
+namespace impl {
+class private_io;
+}
+
+// One UDP socket of one address family on the stack's private I/O service.
+class asio_netimpl {
+public:
+    using receive_done = std::function<void(int error, std::size_t size, const endpoint& from)>;
+    using send_done = std::function<void(int error)>;
+
+    asio_netimpl(impl::private_io& io, bool ipv4);
+    ~asio_netimpl();
+    asio_netimpl(const asio_netimpl&) = delete;
+    asio_netimpl& operator=(const asio_netimpl&) = delete;
+
+    // Opens the socket and enlarges its receive buffer.
+    std::error_code open();
+    // Binds to the wildcard address of the family; false (and closed) when
+    // that fails.
+    bool bind(std::uint16_t port);
+    // Binds to the port the reference socket is bound to.
+    bool bind_like(const asio_netimpl& reference);
+    void close();
+
+    bool is_open() const;
+    bool is_ipv4() const { return ipv4_; }
+    // All zero when the socket is not bound.
+    endpoint local_endpoint() const;
+
+    // One receive at a time; done runs inside a poll of the service.
+    void async_receive(std::uint8_t* buffer, std::size_t capacity, receive_done done);
+    void async_send(const std::uint8_t* buffer, std::size_t size, const endpoint& to, send_done done);
+
+private:
+    struct state;
+    std::unique_ptr<state> state_;
+    bool ipv4_;
+};
+
+}  // namespace rtmfplib

@@ -1,0 +1,42 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "session_keys.h"
+
+namespace rtmfplib::impl {
+
+// The half of a session's packet protection that Encryption and Decryption
+// share: the mode, the AES-128-CBC key schedule of one direction, or the key
+// of the simple XOR scheme where a setting allows that scheme.
+class packet_cipher {
+public:
+    packet_cipher(const packet_cipher&) = delete;
+    packet_cipher& operator=(const packet_cipher&) = delete;
+    virtual ~packet_cipher();
+
+    static constexpr std::int32_t simple_mode = 1;
+
+    std::int32_t mode() const { return mode_; }
+    // Keys this direction with the first 16 bytes of key.
+    void set_key(const std::uint8_t* key);
+
+protected:
+    explicit packet_cipher(bool encrypting);
+
+    // Takes the mode of keys and the given key. A request for the simple
+    // scheme is refused (false, nothing changed) unless the setting allows it.
+    bool assign_mode_and_key(const session_keys& keys, const std::uint8_t* key);
+    // length must be a multiple of 16 in AES mode.
+    bool run(const std::uint8_t* input, std::uint32_t length, const std::uint8_t* iv, std::uint8_t* output);
+
+private:
+    struct aes_state;
+    std::unique_ptr<aes_state> aes_;
+    std::int32_t mode_ = 0;
+    std::array<std::uint8_t, 16> xor_key_{};
+    bool encrypting_;
+};
+
+}  // namespace rtmfplib::impl

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+
+#include "endpoint.h"
+#include "rtmfp_ref.h"
+
+namespace rtmfplib {
+
+class Arena;
+class Decryption;
+class Encryption;
+class OpenSession;
+
+namespace impl {
+
+// What the packet path reads of a session: whether packets for it are opened
+// with its own keys, which mode its far end writes, its open part's timing,
+// where its packets go and how far its flows have sent.
+class packet_session {
+public:
+    virtual ~packet_session() = default;
+
+    // Open or closing: its packets carry its own keys.
+    virtual bool is_alive() const = 0;
+    virtual bool is_initiator() const = 0;
+    // Null until the handshake produced keys.
+    virtual Decryption* decryption() = 0;
+    virtual Encryption* encryption() = 0;
+    // Null until the session opened.
+    virtual OpenSession* open_part() = 0;
+    virtual endpoint far_endpoint() const = 0;
+    virtual std::uint32_t far_session_id() const = 0;
+    virtual std::uint8_t sequence_flag() const = 0;
+    virtual counted_ref<Arena> arena() = 0;
+    // The highest sequence number the send flow has sent; an acknowledgement
+    // beyond it is refused. 0 for a flow that does not exist.
+    virtual std::uint64_t highest_sequence_sent(std::uint64_t flow_id) const = 0;
+};
+
+}  // namespace impl
+}  // namespace rtmfplib

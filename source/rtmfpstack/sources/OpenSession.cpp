@@ -1,0 +1,144 @@
+#include "OpenSession.h"
+
+#include <glog/logging.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace rtmfplib {
+
+namespace {
+
+constexpr std::int64_t ns_per_ms = 1000000;
+// Echoing a timestamp older than this would give the far end a sample
+// that no longer says anything about the path.
+constexpr std::int64_t echo_give_up_ms = 128001;
+
+std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Started once, when the program is loaded.
+const std::int64_t stack_clock_start_ns = steady_ns();
+
+std::atomic<std::uint32_t> rtt_log_counter{0};
+
+}  // namespace
+
+const stack_timeouts& stack_timeouts::values() {
+    static const stack_timeouts table;
+    return table;
+}
+
+void fill_sessionless_header(packet_header& header) {
+    header.time_critical = false;
+    header.time_critical_reverse = false;
+    header.has_timestamp_echo = false;
+    header.has_timestamp = true;
+    header.mode = 3;
+    header.timestamp = static_cast<std::uint16_t>((steady_ns() - stack_clock_start_ns) / ns_per_ms / 4);
+}
+
+OpenSession::OpenSession(std::uint32_t sid, bool is_initiator, const SessionTimeouts& timeouts,
+                         const impl::clock_source& clock)
+    : clock_(clock),
+      sid_(sid),
+      is_initiator_(is_initiator),
+      keepalive_period_ns_(std::int64_t{timeouts.keepalive_ms} * ns_per_ms),
+      idle_period_ns_(std::int64_t{timeouts.idle_ms} * ns_per_ms),
+      packet_size_(stack_timeouts::values().default_packet_size),
+      clock_start_ns_(clock.now_ns()),
+      ts_recv_ns_(clock_start_ns_) {
+    keepalive_deadline_ns_ = clock_start_ns_ + keepalive_period_ns_;
+    idle_deadline_ns_ = clock_start_ns_ + idle_period_ns_;
+    LOG(INFO) << "Session " << sid_ << " has been created";
+}
+
+std::int64_t OpenSession::elapsed_ms_since(std::int64_t ns) const { return (clock_.now_ns() - ns) / ns_per_ms; }
+
+std::uint16_t OpenSession::tick() const { return static_cast<std::uint16_t>(elapsed_ms_since(clock_start_ns_) / 4); }
+
+void OpenSession::restart_keepalive() { keepalive_deadline_ns_ = clock_.now_ns() + keepalive_period_ns_; }
+
+void OpenSession::set_periods(std::uint32_t keepalive_ms, std::uint32_t idle_ms) {
+    keepalive_period_ns_ = std::int64_t{keepalive_ms} * ns_per_ms;
+    idle_period_ns_ = std::int64_t{idle_ms} * ns_per_ms;
+    restart_keepalive();
+    idle_deadline_ns_ = clock_.now_ns() + idle_period_ns_;
+}
+
+bool OpenSession::keepalive_due() const { return clock_.now_ns() >= keepalive_deadline_ns_; }
+bool OpenSession::idle_due() const { return clock_.now_ns() >= idle_deadline_ns_; }
+
+void OpenSession::fill_header(packet_header& header) const {
+    header.mode = is_initiator_ ? 1 : 2;
+    header.time_critical = false;
+    header.time_critical_reverse = false;
+    header.has_timestamp = true;
+    header.timestamp = tick();
+    header.has_timestamp_echo = false;
+}
+
+void OpenSession::prepare_header(packet_header& header) {
+    fill_header(header);
+    if (force_ts_) {
+        last_ts_sent_ = header.timestamp;
+        force_ts_ = false;
+    } else if (header.timestamp == last_ts_sent_) {
+        header.has_timestamp = false;
+    } else {
+        last_ts_sent_ = header.timestamp;
+    }
+    if (no_echo_) return;
+    const std::int64_t since_received = elapsed_ms_since(ts_recv_ns_);
+    if (since_received >= echo_give_up_ms) {
+        no_echo_ = true;
+        last_ts_recv_ = 0;
+        return;
+    }
+    const auto echo = static_cast<std::uint16_t>(last_ts_recv_ + since_received / 4);
+    if (echo == last_echo_sent_) return;
+    header.has_timestamp_echo = true;
+    header.timestamp_echo = echo;
+    last_echo_sent_ = echo;
+}
+
+void OpenSession::on_packet_header(const packet_header& header) {
+    idle_deadline_ns_ = clock_.now_ns() + idle_period_ns_;
+    if (header.has_timestamp && header.timestamp != last_ts_recv_) {
+        last_ts_recv_ = header.timestamp;
+        no_echo_ = false;
+        ts_recv_ns_ = clock_.now_ns();
+    }
+    if (header.has_timestamp_echo && header.timestamp_echo != last_echo_recv_ && !force_ts_) {
+        last_echo_recv_ = header.timestamp_echo;
+        take_rtt_sample(header.timestamp_echo);
+    }
+}
+
+void OpenSession::take_rtt_sample(std::uint16_t echo) {
+    const auto delta = static_cast<std::uint16_t>(tick() - echo);
+    if (delta >= 32768) {
+        // Not a sample of this path: send a timestamp again and ignore echoes
+        // until it has gone.
+        force_ts_ = true;
+        last_ts_sent_ = 0;
+        VLOG_IF(4, rtt_log_counter++ % 10 == 0) << "Session " << sid_ << " has an invalid rtt_tick";
+        return;
+    }
+    rtt_ = std::uint32_t{delta} * 4;
+    if (srtt_ == -1) {
+        srtt_ = static_cast<std::int32_t>(rtt_);
+        rttvar_ = rtt_ / 2;
+    } else {
+        const auto srtt = static_cast<std::uint32_t>(srtt_);
+        const std::uint32_t difference = srtt > rtt_ ? srtt - rtt_ : rtt_ - srtt;
+        rttvar_ = (3 * rttvar_ + difference) / 4;
+        srtt_ = static_cast<std::int32_t>((7 * srtt + rtt_) / 8);
+    }
+    erto_ = static_cast<std::uint32_t>(srtt_) + 4 * rttvar_ + 200;
+    VLOG_IF(4, rtt_log_counter++ % 10 == 0) << "Session " << sid_ << "'s cur rtt: " << rtt_ << "ms";
+}
+
+}  // namespace rtmfplib

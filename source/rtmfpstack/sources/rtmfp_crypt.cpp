@@ -1,0 +1,87 @@
+#include "rtmfp_crypt.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace rtmfplib {
+
+const std::array<std::uint8_t, 16> default_session_key = {'A', 'd', 'o', 'b', 'e', ' ', 'S', 'y',
+                                                           's', 't', 'e', 'm', 's', ' ', '0', '2'};
+
+namespace {
+
+std::uint32_t big_endian_word(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+random_source current_random_source = &RAND_bytes;
+
+}  // namespace
+
+std::uint16_t packet_checksum(byte_reader reader) {
+    std::uint32_t sum = 0;
+    while (reader.remaining() >= 2) sum += reader.read_u16();
+    if (reader.remaining() == 1) sum += reader.read_u8();
+    std::uint32_t folded = (sum >> 16) + (sum & 0xFFFF);
+    folded += folded >> 16;
+    return static_cast<std::uint16_t>(~folded);
+}
+
+void scramble_session_id(std::uint32_t id, std::uint8_t* datagram) {
+    const std::uint32_t scrambled = id ^ big_endian_word(datagram + 4) ^ big_endian_word(datagram + 8);
+    for (int i = 0; i < 4; ++i) datagram[i] = static_cast<std::uint8_t>(scrambled >> (24 - 8 * i));
+}
+
+std::uint32_t unscramble_session_id(const std::uint8_t* datagram, std::uint32_t length) {
+    std::uint8_t words[12] = {};
+    std::memcpy(words, datagram, std::min<std::uint32_t>(length, 12));
+    return big_endian_word(words) ^ big_endian_word(words + 4) ^ big_endian_word(words + 8);
+}
+
+void xor_crypt(const std::uint8_t* input, std::uint32_t length, const std::uint8_t* key, std::uint8_t* output) {
+    for (std::uint32_t j = 0; j < length; ++j) output[j] = input[j] ^ key[j % 16];
+}
+
+byte_vector hmac_sha256(const byte_vector& key, const byte_vector& message) {
+    byte_vector out(32);
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), message.data(), message.size(), out.data(), &length);
+    return out;
+}
+
+void derive_session_keys(const byte_vector& secret, const byte_vector& far_nonce, const byte_vector& own_nonce,
+                         session_keys& keys) {
+    const byte_vector a = hmac_sha256(far_nonce, own_nonce);
+    const byte_vector b = hmac_sha256(own_nonce, far_nonce);
+    const byte_vector encrypt = hmac_sha256(secret, a);
+    const byte_vector decrypt = hmac_sha256(secret, b);
+    std::copy(encrypt.begin(), encrypt.end(), keys.encrypt_key.begin());
+    std::copy(decrypt.begin(), decrypt.end(), keys.decrypt_key.begin());
+}
+
+std::array<std::uint8_t, 32> sha256(const byte_vector& bytes) {
+    std::array<std::uint8_t, 32> digest{};
+    SHA256(bytes.data(), bytes.size(), digest.data());
+    return digest;
+}
+
+bool random_bytes(std::uint8_t* buffer, std::uint32_t n) {
+    return current_random_source(buffer, static_cast<int>(n)) == 1;
+}
+
+random_source set_random_source(random_source source) {
+    return std::exchange(current_random_source, source ? source : &RAND_bytes);
+}
+
+crypto_settings& crypto_config() {
+    static crypto_settings settings;
+    return settings;
+}
+
+}  // namespace rtmfplib

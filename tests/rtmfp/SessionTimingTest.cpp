@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "OpenSession.h"
+#include "tests/rtmfp/RtmfpTestSupport.h"
+
+namespace {
+
+using rtmfplib::OpenSession;
+using rtmfplib::packet_header;
+
+packet_header echo_of(std::uint16_t tick) {
+    packet_header header;
+    header.has_timestamp_echo = true;
+    header.timestamp_echo = tick;
+    return header;
+}
+
+packet_header timestamp_of(std::uint16_t tick) {
+    packet_header header;
+    header.has_timestamp = true;
+    header.timestamp = tick;
+    return header;
+}
+
+struct SessionTiming : ::testing::Test {
+    rtmfptest::ManualClock clock;
+    OpenSession session{4, true, {}, clock};
+
+    // The first packet sent carries the timestamp that echoes may answer.
+    void send_first_timestamp() {
+        packet_header header;
+        session.prepare_header(header);
+    }
+};
+
+TEST_F(SessionTiming, RetransmissionTimeoutFollowsTheRoundTripSamples) {
+    EXPECT_EQ(session.erto(), 450u);
+    EXPECT_EQ(session.srtt(), -1);
+    // Before this end sent its first timestamp, an echo says nothing.
+    clock.advance_ms(400);
+    session.on_packet_header(echo_of(static_cast<std::uint16_t>(session.tick() - 25)));
+    EXPECT_EQ(session.erto(), 450u);
+
+    send_first_timestamp();
+    clock.advance_ms(400);
+    session.on_packet_header(echo_of(static_cast<std::uint16_t>(session.tick() - 25)));
+    EXPECT_EQ(session.rtt(), 100u);
+    EXPECT_EQ(session.srtt(), 100);
+    EXPECT_EQ(session.rttvar(), 50u);
+    EXPECT_EQ(session.erto(), 500u);
+
+    clock.advance_ms(400);
+    const auto echo = static_cast<std::uint16_t>(session.tick() - 50);
+    session.on_packet_header(echo_of(echo));
+    EXPECT_EQ(session.rttvar(), 62u);
+    EXPECT_EQ(session.srtt(), 112);
+    EXPECT_EQ(session.erto(), 560u);
+
+    // The same echo again is no new sample.
+    clock.advance_ms(400);
+    session.on_packet_header(echo_of(echo));
+    EXPECT_EQ(session.erto(), 560u);
+}
+
+TEST_F(SessionTiming, AnEchoFromTheFutureIsDroppedAndTheNextPacketCarriesATimestamp) {
+    send_first_timestamp();
+    clock.advance_ms(100);
+    session.on_packet_header(echo_of(static_cast<std::uint16_t>(session.tick() + 10)));
+    EXPECT_EQ(session.erto(), 450u);
+    // Echoes are ignored until a timestamp has gone again.
+    session.on_packet_header(echo_of(static_cast<std::uint16_t>(session.tick() - 5)));
+    EXPECT_EQ(session.erto(), 450u);
+    packet_header header;
+    session.prepare_header(header);
+    EXPECT_TRUE(header.has_timestamp);
+}
+
+TEST_F(SessionTiming, ControlPacketsOmitARepeatedTimestampFlowPacketsNever) {
+    packet_header first;
+    packet_header second;
+    packet_header flow;
+    session.prepare_header(first);
+    session.prepare_header(second);
+    session.fill_header(flow);
+    EXPECT_TRUE(first.has_timestamp);
+    EXPECT_FALSE(second.has_timestamp);
+    EXPECT_TRUE(flow.has_timestamp);
+    EXPECT_EQ(first.mode, 1);
+    clock.advance_ms(4);
+    packet_header later;
+    session.prepare_header(later);
+    EXPECT_TRUE(later.has_timestamp);
+}
+
+TEST_F(SessionTiming, EchoingStopsWhenNoTimestampArrivedFor128001Ms) {
+    send_first_timestamp();
+    session.on_packet_header(timestamp_of(1000));
+    clock.advance_ms(128000);
+    packet_header recent;
+    session.prepare_header(recent);
+    ASSERT_TRUE(recent.has_timestamp_echo);
+    EXPECT_EQ(recent.timestamp_echo, static_cast<std::uint16_t>(1000 + 128000 / 4));
+
+    clock.advance_ms(1);
+    packet_header stale;
+    session.prepare_header(stale);
+    EXPECT_FALSE(stale.has_timestamp_echo);
+    clock.advance_ms(8);
+    packet_header still_stale;
+    session.prepare_header(still_stale);
+    EXPECT_FALSE(still_stale.has_timestamp_echo);
+
+    session.on_packet_header(timestamp_of(2000));
+    clock.advance_ms(8);
+    packet_header fresh;
+    session.prepare_header(fresh);
+    ASSERT_TRUE(fresh.has_timestamp_echo);
+    EXPECT_EQ(fresh.timestamp_echo, 2002);
+    // Flow packets never echo.
+    packet_header flow;
+    session.fill_header(flow);
+    EXPECT_FALSE(flow.has_timestamp_echo);
+}
+
+TEST_F(SessionTiming, EveryAcceptedPacketKeepsTheSessionFromGoingIdle) {
+    clock.advance_ms(119000);
+    session.on_packet_header(packet_header{});
+    clock.advance_ms(119000);
+    EXPECT_FALSE(session.idle_due());
+    EXPECT_TRUE(session.keepalive_due());
+    session.restart_keepalive();
+    EXPECT_FALSE(session.keepalive_due());
+    clock.advance_ms(1000);
+    EXPECT_TRUE(session.idle_due());
+}
+
+TEST(SessionlessHeader, IsStartupModeWithATimestamp) {
+    packet_header header;
+    header.has_timestamp_echo = true;
+    rtmfplib::fill_sessionless_header(header);
+    EXPECT_EQ(header.mode, 3);
+    EXPECT_TRUE(header.has_timestamp);
+    EXPECT_FALSE(header.has_timestamp_echo);
+}
+
+}  // namespace
