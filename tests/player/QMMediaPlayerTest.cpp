@@ -236,6 +236,39 @@ TEST_F(MediaPlayerTest, SwitchKeepsTheOnDemandPositionAndARefusedSwitchKeepsTheO
     EXPECT_EQ(player->currentTimeshiftPosition(), 120);
 }
 
+TEST_F(MediaPlayerTest, ALiveStreamShiftsThroughTheProviderAndAQualitySwitchKeepsTheShift) {
+    auto player = makePlayer(PlayerClips::shared().longClip);
+    StubProvider& provider = *providers.back();
+    auto live = playertest::vodItem("http://127.0.0.1:1/gslb?live=1", "l1");
+    live->type = QMMediaStreamTypeLive;
+    ASSERT_TRUE(loadAndWait(*player, live));
+    player->timeshiftPlayer(120);
+    player->switchToStream(live);
+    EXPECT_EQ(provider.timeshifts, (std::vector<int32_t>{0, 120, 120}));
+    ASSERT_TRUE(testsupport::runMainUntil(
+        [&] { return player->currentPlayerItem()->status() == av::ItemStatusReadyToPlay; }, 30));
+    const Changes changes = delegateOf(*player).changes();
+    EXPECT_EQ(std::count(changes.begin(), changes.end(), std::pair<QMMediaPlayerState, QMMediaPlayerState>(4, 2)), 0)
+        << "a live switch does not seek";
+}
+
+TEST_F(MediaPlayerTest, RestartInstallsTheUrlAndPlaysOnlyWhereItShould) {
+    const std::string clip = PlayerClips::shared().longClip.string();
+    auto player = makePlayer(clip);
+    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1")));
+    player->restartToPlayVideoUrl(clip, 0, std::nullopt);
+    EXPECT_EQ(player->currentPlayerItem()->url(), clip);
+    EXPECT_EQ(player->videoPlayer()->rate(), 0) << "at position 0 nothing more happens";
+
+    auto installed = player->currentPlayerItem();
+    player->restartToPlayLiveUrl(clip, net::Error{"com.korvanta.rvn.error", 444, {}});
+    EXPECT_EQ(player->currentPlayerItem(), installed) << "a refused restart changes nothing";
+
+    player->restartToPlayVideoUrl(clip, 30, std::nullopt);
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return player->currentPlaybackTime() == 30; }, 30));
+    EXPECT_EQ(player->videoPlayer()->rate(), 1);
+}
+
 TEST_F(MediaPlayerTest, ALoadFromAPositionStartsThere) {
     auto player = makePlayer(PlayerClips::shared().longClip);
     ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 95));
