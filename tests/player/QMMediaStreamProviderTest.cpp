@@ -9,6 +9,8 @@
 #include "QMMediaPlayerKit/Classes/Core/QMZentoRVNStreamProviderImplementation.h"
 #include "platform/av/PlayerItem.h"
 #include "tests/player/MediaPlayerTestSupport.h"
+#include "tests/tracker/MsgTestSupport.h"
+#include "veltra_tracker_ios/src/TrackerSettings.h"
 
 namespace {
 
@@ -65,7 +67,25 @@ TEST(StreamProviderTest, TheAbstractProviderMustBeSubclassed) {
                  QMSubclassingRequiredError);
 }
 
-TEST(StreamProviderTest, TrackerQueryTextNamesTheAppTheResourceAndThePlay) {
+class TrackerQueryTextTest : public msgtest::MsgFixture {
+protected:
+    void TearDown() override {
+        // The tracker asks for its configuration on a thread of its own as
+        // it starts; the process must not end in the middle of that.
+        EXPECT_TRUE(msgtest::waitFor([&] { return !config.queries().empty(); }));
+        QMMediaPlayerSDKAnalyticsReporter::sharedReporter().resetForTesting();
+        MsgFixture::TearDown();
+    }
+    void SetUp() override {
+        MsgFixture::SetUp();
+        auto settings = veltra::TrackerSettings::current();
+        settings.configBaseUrl = "http://127.0.0.1:" + std::to_string(config.port());
+        veltra::TrackerSettings::set(settings);
+    }
+    msgtest::ConfigServer config;
+};
+
+TEST_F(TrackerQueryTextTest, NamesTheAppTheResourceAndThePlay) {
     auto& reporter = QMMediaPlayerSDKAnalyticsReporter::sharedReporter();
     reporter.resetForTesting();
     auto player = QMMediaPlayer::create(std::make_shared<playertest::StubProvider>());
@@ -89,7 +109,6 @@ TEST(StreamProviderTest, TrackerQueryTextNamesTheAppTheResourceAndThePlay) {
     EXPECT_EQ(player->fetchBasicUrlWithMetadata(live), "&app_name=KorvantaHD&app_ver=3.2.1&liveid=l2&uuid=" + *playId);
     EXPECT_EQ(player->fetchBasicUrlWithMetadata(station),
               "&app_name=KorvantaHD&app_ver=3.2.1&station=cctv5&uuid=" + *playId);
-    reporter.resetForTesting();
 }
 
 }  // namespace
