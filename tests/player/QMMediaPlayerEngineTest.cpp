@@ -101,8 +101,9 @@ TEST_F(EnginePlayerTest, RefusedStreamIsStoppedAndReportedAndAWarningPlaysOn) {
     EXPECT_FALSE(player->currentPlayerItem()) << "nothing is played";
     EXPECT_FALSE(QMMediaPlayerInfrastructureContext::cloudService()->stopUrl()) << "the engine answered the stop";
     EXPECT_TRUE(engineLogged("/play/stop?")) << engineLog();
-    const std::string gslb = demo.logLine(0);
-    EXPECT_NE(gslb.find("demo_ercode"), std::string::npos) << gslb;
+    EXPECT_TRUE(testsupport::runMainUntil([&] {
+        return testsupport::readFile(demo.requestLog()).find("demo_ercode=444") != std::string::npos;
+    })) << "the engine asked the scheduler";
 
     player->invalidate();
     makePlayer();

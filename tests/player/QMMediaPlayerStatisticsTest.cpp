@@ -2,6 +2,7 @@
 // reach the user-actions interface of the demo service during a play.
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -86,18 +87,33 @@ protected:
         player->setDelegate(delegate);
         return player;
     }
-    // The query of the statistics request at this place of the request log.
-    std::string statistic(size_t index) {
-        const std::string line = demo.logLine(index);
-        if (line.empty()) return "";
-        const auto parsed = nlohmann::json::parse(line);
-        return parsed.at("path").get<std::string>() + "?" + parsed.at("query").get<std::string>();
+    // The statistics request at this place among those the demo service
+    // logged; a test running beside this one may reach the same port.
+    std::string statistic(size_t index, double timeout = 5.0) {
+        std::string found;
+        testsupport::runMainUntil(
+            [&] {
+                std::istringstream lines(testsupport::readFile(demo.requestLog()));
+                size_t seen = 0;
+                for (std::string line; std::getline(lines, line);) {
+                    const auto parsed = nlohmann::json::parse(line, nullptr, false);
+                    if (parsed.is_discarded() || parsed.value("path", "") != kPath) continue;
+                    if (seen++ == index) {
+                        found = kPath + "?" + parsed.value("query", "");
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeout);
+        return found;
     }
     std::string expected(int type) const {
-        return "/user/v1/actions/play?caller=1014&id=v1&isLive=false&type=" + std::to_string(type) +
+        return kPath + "?caller=1014&id=v1&isLive=false&type=" + std::to_string(type) +
                "&uid=u1&_method=POST&actionCode=vplay_ipad";
     }
 
+    inline static const std::string kPath = "/user/v1/actions/play";
     appstest::DemoServiceProcess demo;
     testsupport::TempDir resources;
     std::string previousResources;
@@ -124,7 +140,7 @@ TEST_F(PlayStatisticsTest, BeginPausePlayPeriodAndEndReachTheService) {
     player->invalidate();
     EXPECT_EQ(statistic(5), expected(6));
     EXPECT_FALSE(player->hasStatisticHeartbeatTimer());
-    EXPECT_EQ(demo.logLine(6, 0.5), "") << "nothing more";
+    EXPECT_EQ(statistic(6, 0.5), "") << "nothing more";
 }
 
 TEST_F(PlayStatisticsTest, APlayWithoutAUserSendsNothing) {
@@ -136,7 +152,7 @@ TEST_F(PlayStatisticsTest, APlayWithoutAUserSendsNothing) {
     player->play();
     player->pause();
     player->invalidate();
-    EXPECT_EQ(demo.logLine(0, 1), "");
+    EXPECT_EQ(statistic(0, 1), "");
 }
 
 }  // namespace

@@ -126,9 +126,10 @@ TEST_F(TrackerReportTest, PauseSendsTheSecondsSinceTheLastHeartbeat) {
     player->pause();
     player->pause();  // nothing played since: nothing more to send
     // Begin (init, ready, end of buffering), then the pause; a second
-    // report would follow within the time the first took.
+    // report would follow within about the time the first took.
+    ASSERT_EQ(playReports(4).size(), 4u);
     const auto reports = playReports(5, msgtest::milliseconds(1000));
-    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports.size(), 4u);
     const auto all = steps(reports);
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), (Step{"heartbeat", "10", "10"}));
