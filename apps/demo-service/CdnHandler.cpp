@@ -99,7 +99,10 @@ std::optional<DemoResponse> CdnHandler::handle(const DemoRequest& request) {
 std::optional<DemoResponse> CdnHandler::route(const DemoRequest& request, const std::vector<std::string>& parts) {
     if (parts.size() == 4 && parts[1] == "gslb" && (parts[2] == "vod" || parts[2] == "live")) {
         if (auto failed = failure(Target::Scheduler)) return failed;
-        return scheduler(parts[2], parts[3]);
+        long ercode = 0;
+        for (const auto& [key, value] : request.queryItems)
+            if (key == "demo_ercode") ercode = std::strtol(value.c_str(), nullptr, 10);
+        return scheduler(parts[2], parts[3], ercode);
     }
     if (parts.size() != 5) return std::nullopt;
     bool knownNode = std::find(kNodes.begin(), kNodes.end(), parts[1]) != kNodes.end();
@@ -109,7 +112,7 @@ std::optional<DemoResponse> CdnHandler::route(const DemoRequest& request, const 
     return std::nullopt;
 }
 
-DemoResponse CdnHandler::scheduler(const std::string& kind, const std::string& name) {
+DemoResponse CdnHandler::scheduler(const std::string& kind, const std::string& name, long ercode) {
     const bool live = kind == "live";
     const std::string& known = live ? media_->live().name : media_->video().name;
     if (name != known) {
@@ -120,7 +123,7 @@ DemoResponse CdnHandler::scheduler(const std::string& kind, const std::string& n
     json nodes = json::array();
     for (const std::string& node : kNodes)
         nodes.push_back({{"name", "demo-" + node}, {"location", nodeFolder(node, kind, name) + file}});
-    json answer = {{"ercode", 0},
+    json answer = {{"ercode", ercode},
                    {"errinfo", "OK"},
                    {"forcegslb", live ? kLiveReloadSeconds : kVodReloadSeconds},
                    {"geo", "CN.1.1.1"},

@@ -17,7 +17,8 @@ namespace demo {
 // segments (with byte ranges), for one recorded video and one live stream,
 // plus a control path that makes parts of it fail and moves the live clock.
 //
-//   /cdn/gslb/vod/<video>, /cdn/gslb/live/<stream>   scheduler answers (JSON)
+//   /cdn/gslb/vod/<video>, /cdn/gslb/live/<stream>   scheduler answers (JSON);
+//       "demo_ercode=<n>" in the query puts that code in a good answer
 //   /cdn/<node>/vod/<video>/video.m3u8                engine playlist
 //   /cdn/<node>/vod/<video>/video.xml                 checksum XML of video.ts
 //   /cdn/<node>/vod/<video>/video.ts, segN.ts         media (Range supported)
@@ -46,7 +47,7 @@ public:
 
 private:
     std::optional<DemoResponse> route(const DemoRequest& request, const std::vector<std::string>& parts);
-    DemoResponse scheduler(const std::string& kind, const std::string& name);
+    DemoResponse scheduler(const std::string& kind, const std::string& name, long ercode = 0);
     std::optional<DemoResponse> videoFile(const DemoRequest& request, const std::string& file);
     std::optional<DemoResponse> liveFile(const DemoRequest& request, const std::string& node,
                                          const std::string& file);

@@ -17,14 +17,16 @@ struct Registration {
     int levelMask;
 };
 
+// Never destroyed, with the loggers they hold: the playback tracker's send
+// threads outlive main and may still log while the process exits.
 std::mutex& registryMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* const mutex = new std::mutex;
+    return *mutex;
 }
 
 std::vector<Registration>& registry() {
-    static std::vector<Registration> registrations;
-    return registrations;
+    static auto* const registrations = new std::vector<Registration>;
+    return *registrations;
 }
 
 std::string currentThreadId() {

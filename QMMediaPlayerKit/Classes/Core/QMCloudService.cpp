@@ -78,8 +78,12 @@ void QMCloudService::syncStreamURLWithSchedulingURL(const std::string& schedulin
     const std::string answer = internalService_->playUrlSync(schedulingURL);
     const nlohmann::json parsed = nlohmann::json::parse(answer, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
-        std::lock_guard lock(mutex_);
-        currentPlayURL_ = answer;
+        {
+            std::lock_guard lock(mutex_);
+            currentPlayURL_ = answer;
+        }
+        QM_LOG_ERROR("RVN service answered the play url request with no JSON object: " + answer);
+        if (completion) completion(net::Error{kErrorDomain, kNotJSONCode, {}}, "");
         return;
     }
     auto playUrl = parsed.find("playUrl");
@@ -88,7 +92,9 @@ void QMCloudService::syncStreamURLWithSchedulingURL(const std::string& schedulin
         std::lock_guard lock(mutex_);
         currentPlayURL_ = url;
     }
-    if (completion) completion(net::Error{kErrorDomain, errorCode(parsed), {}}, url);
+    long code = errorCode(parsed);
+    if (url.empty() && code == 0) code = kNoDataCode;
+    if (completion) completion(net::Error{kErrorDomain, code, {}}, url);
 }
 
 std::string QMCloudService::streamURLWithSchedulingURL(const std::string& schedulingURL) {

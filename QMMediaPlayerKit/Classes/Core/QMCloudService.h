@@ -22,6 +22,12 @@ public:
 
     static constexpr const char* kErrorDomain = "com.korvanta.rvn.error";
     static constexpr const char* kEngineLogName = "rvn-service.log";
+    // The engine's own codes for a failed local exchange: not running (-1),
+    // an answer that is not JSON (-5) and one without data (-6). An answer
+    // without a play URL counts as one without data.
+    static constexpr long kNotStartedCode = -1;
+    static constexpr long kNotJSONCode = -5;
+    static constexpr long kNoDataCode = -6;
     // The longest a stop request may hold its caller.
     static constexpr double kStopTimeoutSeconds = 3;
 
@@ -39,7 +45,8 @@ public:
     void invalidate();
 
     // Asks the engine for the play URL; the completion runs on this thread
-    // before the call returns, and not at all when the answer is not JSON.
+    // before the call returns, with kNotJSONCode when the answer is not a
+    // JSON object and kNoDataCode when it names no play URL.
     void syncStreamURLWithSchedulingURL(const std::string& schedulingURL, const Completion& completion);
     // The local play URL built without asking the engine.
     std::string streamURLWithSchedulingURL(const std::string& schedulingURL);

@@ -1,0 +1,244 @@
+// The player's loads, stream changes, engine codes and teardown.
+#include <sstream>
+
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerBigDataConfiguration.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerLog.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerSDKAnalyticsReporter.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerSDKEventDetails.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaRecordTimeHelper.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaStreamProvider.h"
+#include "platform/av/Player.h"
+#include "platform/av/PlayerItem.h"
+
+namespace {
+
+QMMediaPlayerSDKAnalyticsReporter& reporter() { return QMMediaPlayerSDKAnalyticsReporter::sharedReporter(); }
+
+std::string describe(const std::shared_ptr<QMMediaPlayerItem>& item) {
+    return item ? item->description() : "(null)";
+}
+
+}  // namespace
+
+void QMMediaPlayer::prepareToStream(const std::shared_ptr<QMMediaPlayerItem>& item, double fromDuration,
+                                    const std::string& uid) {
+    userId_ = uid;
+    currentStreamItem_ = item;
+    loadStream(item, fromDuration, uid);
+}
+
+void QMMediaPlayer::loadStream(const std::shared_ptr<QMMediaPlayerItem>& item, double fromDuration,
+                               const std::string&) {
+    addNotificationObservers();
+    if (reporter().shareAppConfiguration()) reporter().creatVideoPlay();
+    isReportedBeginToPlay_ = false;
+    currentTimeshiftPosition_ = 0;
+    std::weak_ptr<QMMediaPlayer> weak = weak_from_this();
+    askProvider(item, [weak, fromDuration](const std::optional<net::Error>& error,
+                                           const std::shared_ptr<av::PlayerItem>& playable) {
+        if (auto player = weak.lock()) player->didLoad(error, playable, fromDuration);
+    });
+    submitBigdata(Report::Init);
+}
+
+void QMMediaPlayer::askProvider(const std::shared_ptr<QMMediaPlayerItem>& item,
+                                const QMMediaStreamProvider::Completion& completion) {
+    if (!mediaStreamProvider_ || !item) return;
+    mediaStreamProvider_->loadPlayableItemWithMetadata(item, currentTimeshiftPosition_,
+                                                       fetchBasicUrlWithMetadata(*item), completion);
+}
+
+void QMMediaPlayer::didLoad(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,
+                            double fromDuration) {
+    const bool stop = handleRvnError(error);
+    QMMediaRecordTimeHelper::sharedInstance().recordStartTimeWithKey("rvn_end_play");
+    if (stop || !item || item == currentPlayerItem_) return;
+    // A second load on the same player drops what the first one watched.
+    removeProgressTimeObserver();
+    removePlayerObserver();
+    removePlayItemObserver();
+    videoPlayer_ = av::Player::create();
+    installItem(item);
+    addPlayerObserver();
+    addPlayItemObserver();
+    if (fromDuration > 0)
+        whenReady([this, fromDuration] {
+            videoPlayer_->seekToTime(av::MediaTime::fromSeconds(fromDuration, av::MediaTime::kNanoscale));
+        });
+}
+
+void QMMediaPlayer::installItem(const std::shared_ptr<av::PlayerItem>& item) {
+    currentPlayerItem_ = item;
+    seekWhenReady_ = nullptr;
+    setCurrentPlayState(QMMediaPlayerStateIdle);
+    canMoveProgress_ = false;
+    videoPlayer_->replaceCurrentItem(item);
+}
+
+void QMMediaPlayer::switchToStream(const std::shared_ptr<QMMediaPlayerItem>& item) {
+    const double position = currentPlaybackTime();
+    currentStreamItem_ = item;
+    std::weak_ptr<QMMediaPlayer> weak = weak_from_this();
+    askProvider(item, [weak, position](const std::optional<net::Error>& error,
+                                       const std::shared_ptr<av::PlayerItem>& playable) {
+        auto player = weak.lock();
+        if (!player) return;
+        const auto& current = player->currentStreamItem_;
+        const bool keepsPosition = current && current->type == QMMediaStreamTypeVOD && position > 0;
+        player->didSwitch(error, playable, keepsPosition ? std::optional<double>(position) : std::nullopt);
+    });
+    submitBigdata(Report::SwitchStream);
+}
+
+void QMMediaPlayer::timeshiftPlayer(int32_t seconds) {
+    QM_LOG_INFO(describe(currentStreamItem_) + " seek timeshift to position " + std::to_string(seconds));
+    currentTimeshiftPosition_ = seconds;
+    if (!currentStreamItem_ || currentStreamItem_->type != QMMediaStreamTypeLive) return;
+    std::weak_ptr<QMMediaPlayer> weak = weak_from_this();
+    askProvider(currentStreamItem_,
+                [weak](const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& playable) {
+                    if (auto player = weak.lock()) player->didSwitch(error, playable, std::nullopt);
+                });
+}
+
+void QMMediaPlayer::didSwitch(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,
+                              std::optional<double> seekTo) {
+    if (handleRvnError(error) || !item || item == currentPlayerItem_) return;
+    if (currentPlayerItem_) {
+        removeProgressTimeObserver();
+        removePlayItemObserver();
+    }
+    if (!videoPlayer_) {
+        videoPlayer_ = av::Player::create();
+        addPlayerObserver();
+    }
+    installItem(item);
+    addPlayItemObserver();
+    if (seekTo) whenReady([this, position = *seekTo] { seekToTime(position); });
+}
+
+void QMMediaPlayer::whenReady(std::function<void()> seek) {
+    // The AV item drops a seek asked for before it knows its media.
+    if (currentPlayerItem_ && currentPlayerItem_->status() == av::ItemStatusReadyToPlay) {
+        seek();
+    } else {
+        seekWhenReady_ = std::move(seek);
+    }
+}
+
+void QMMediaPlayer::restartToPlayVideoUrl(const std::string& url, double currentTime,
+                                          const std::optional<net::Error>& error) {
+    restart(url, error);
+    if (!currentPlayerItem_ || currentPlayerItem_->url() != url || currentTime <= 0) return;
+    whenReady([this, currentTime] {
+        seekToTime(currentTime);
+        play();
+    });
+}
+
+void QMMediaPlayer::restartToPlayLiveUrl(const std::string& url, const std::optional<net::Error>& error) {
+    restart(url, error);
+    if (currentPlayerItem_ && currentPlayerItem_->url() == url) play();
+}
+
+void QMMediaPlayer::restart(const std::string& url, const std::optional<net::Error>& error) {
+    if (handleRvnError(error) || url.empty()) return;
+    auto item = av::PlayerItem::playerItemWithURL(url);
+    if (!item) return;
+    removePlayItemObserver();
+    if (!videoPlayer_) {
+        videoPlayer_ = av::Player::create();
+        addPlayerObserver();
+    }
+    currentPlayerItem_ = item;
+    seekWhenReady_ = nullptr;
+    videoPlayer_->replaceCurrentItem(item);
+    addPlayItemObserver();
+}
+
+bool QMMediaPlayer::handleRvnError(const std::optional<net::Error>& error) {
+    const long code = error ? error->code : 0;
+    const bool refused = code == kRvnCodeRefused;
+    // Below 0 the exchange with the engine itself failed: there is nothing
+    // to play, and the page must hear it rather than wait.
+    const bool failed = code < 0;
+    if (!refused && !failed && code != kRvnCodeWarning) return false;
+    if (refused && mediaStreamProvider_) mediaStreamProvider_->cancelTasks();
+    if (failed) QM_LOG_ERROR(describe(currentStreamItem_) + " failed to obtain a playable stream url, code " +
+                             std::to_string(code));
+    if (auto held = delegateFor(QMMediaPlayerDelegate::Callback::DidBecomeInvalid)) {
+        held->didBecomeInvalidWithError(*this, *error);
+        if (failed) setCurrentPlayState(QMMediaPlayerStateFailed);
+    }
+    return refused || failed;
+}
+
+std::optional<std::string> QMMediaPlayer::fetchBasicUrlWithMetadata(const QMMediaPlayerItem& item) const {
+    auto configuration = reporter().shareAppConfiguration();
+    if (!configuration || configuration->appName.empty() || configuration->version.empty()) return std::nullopt;
+    std::string text = "&app_name=" + configuration->appName + "&app_ver=" + configuration->version;
+    if (item.type == QMMediaStreamTypeVOD) text += "&vid=" + item.streamID;
+    if (item.type == QMMediaStreamTypeLive) text += "&liveid=" + item.streamID;
+    if (item.type == QMMediaStreamTypeStation) text += "&station=" + item.assignedStreamName;
+    if (auto playId = reporter().getPlayId()) text += "&uuid=" + *playId;
+    return text;
+}
+
+void QMMediaPlayer::submitBigdata(Report report) {
+    if (!reporter().shareAppConfiguration() || !currentStreamItem_) return;
+    const QMMediaPlayerSDKEventDetails details = getQMMediaPlayerSDKEventDetails(*currentStreamItem_);
+    switch (report) {
+        case Report::Init:
+            reporter().reportWillInitialize(details);
+            break;
+        case Report::SwitchStream:
+            reporter().reportPlayerDidToggleSwitchStreamQualityWithDetails(details);
+            break;
+        case Report::BeginToPlay:
+            startToSDKHeartBeatTimer();
+            reporter().reportPlayerDidBeginToPlayWithDetails(details);
+            break;
+        case Report::BeginToBlock:
+            reporter().reportPlayerDidBecomeBlockedWithDetails(details);
+            break;
+        case Report::FinishToBlock:
+            reporter().reportPlayerDidFinishBlockedWithDetails(details);
+            break;
+        case Report::FinishToPlay:
+            reporter().reportPlayerDidFinishPlayWithDetails(details);
+            break;
+        case Report::Invalidate:
+            reporter().reportPlayerDidInterruptWithDetails(details);
+            break;
+    }
+}
+
+void QMMediaPlayer::invalidate() {
+    if (mediaStreamProvider_) mediaStreamProvider_->cancelTasks();
+    if (videoPlayer_ && currentPlayerItem_) {
+        QM_LOG_INFO(describe(currentStreamItem_) +
+                    " is finished or interrupted normally, mediaplayer will be invalidated");
+        submitPlayerStatisticsWithType(6, currentStreamItem_, userId_);
+        submitBigdata(Report::Invalidate);
+        invalidateAnalyticsHeartbeatTimer();
+        invalidateStatisticHeartbeatTimer();
+        invalidateSDKAnalyticsHeartbeatTimer();
+        videoPlayer_->setRate(0);
+    }
+    // Whatever was set up is taken back, so nothing can reach a player that is gone.
+    invalidateAnalyticsHeartbeatTimer();
+    invalidateStatisticHeartbeatTimer();
+    removeProgressTimeObserver();
+    removePlayerObserver();
+    removePlayItemObserver();
+    const bool hadItem = videoPlayer_ && currentPlayerItem_;
+    if (videoPlayer_) videoPlayer_->replaceCurrentItem(nullptr);
+    videoPlayer_.reset();
+    currentPlayerItem_.reset();
+    removeNotificationObservers();
+    if (hadItem)
+        QM_LOG_INFO(describe(currentStreamItem_) +
+                    " has been finished or interupted normally, mediaplayer has been invalidated");
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include "QMMediaPlayerKit/Classes/Core/QMAbstractMediaStreamProvider.h"
+
+// Hands the scheduling URL to the media engine and plays the engine's local
+// address. A load waits for the engine's answer on the calling thread.
+class QMZentoRVNStreamProviderImplementation : public QMAbstractMediaStreamProvider {
+public:
+    static std::shared_ptr<QMZentoRVNStreamProviderImplementation> provider();
+
+    // A failed exchange with the engine (its local codes below 0, or an
+    // answer without a play URL) completes with the error and no item.
+    void loadPlayableItemWithMetadata(const std::shared_ptr<QMMediaPlayerItem>& item, int32_t timeshift,
+                                      const std::optional<std::string>& parameter,
+                                      const Completion& completion) override;
+    // Blocks until the engine's local server answers the stop.
+    void cancelTasks() override;
+};
