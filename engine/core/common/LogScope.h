@@ -1,16 +1,16 @@
 #pragma once
 #include <cstdint>
-#include <source_location>
 
 #include "engine/core/common/LogLevel.h"
 
 namespace core::common {
 
 // The level of one log call and the source line it stands on; the compiler
-// fills the line in where the level is given.
+// fills the line in where the level is given. The builtin rather than
+// std::source_location because clang 14 (the fuzzing and sanitizer builds)
+// cannot compile the latter with the standard library of g++ 12.
 struct LogSite {
-    LogSite(LogLevel level, std::source_location where = std::source_location::current())
-        : level(level), line(where.line()) {}
+    LogSite(LogLevel level, uint32_t line = __builtin_LINE()) : level(level), line(line) {}
 
     uint32_t level;
     uint32_t line;
