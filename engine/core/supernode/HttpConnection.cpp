@@ -15,10 +15,10 @@
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/TimeFormat.h"
 #include "engine/core/common/UrlEncoding.h"
-#include "engine/core/common/UrlParser.h"
 #include "engine/core/supernode/Compression.h"
 #include "engine/core/supernode/EngineVersion.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
+#include "engine/core/supernode/HttpRequestTarget.h"
 #include "engine/core/supernode/HttpServer.h"
 
 namespace core::supernode {
@@ -355,22 +355,7 @@ bool HttpConnection::ParseHead(const std::string& head) {
     return true;
 }
 
-bool HttpConnection::ParseTarget() {
-    if (url.compare(0, 2, "//") == 0) url.erase(0, 1);
-    common::NormalizeUrlPath(url);
-    const size_t end = url.find_first_of("?#");
-    path = url.substr(0, end);
-    params.clear();
-    if (path.find('\0') != std::string::npos) return false;
-    const size_t question = url.find('?');
-    const size_t hash = url.find('#');
-    if (question == std::string::npos || (hash != std::string::npos && hash < question) ||
-        question + 1 >= url.size()) {
-        return true;
-    }
-    const size_t queryEnd = hash == std::string::npos ? url.size() : hash;
-    return common::ParseQuery(url.substr(question + 1, queryEnd - question - 1), params);
-}
+bool HttpConnection::ParseTarget() { return ParseRequestTarget(url, path, params); }
 
 void HttpConnection::Dispatch() {
     ++pendingRequests;

@@ -10,6 +10,7 @@
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/TimeFormat.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
+#include "engine/core/supernode/ListenAddress.h"
 #include "platform/foundation/Asio.h"
 
 namespace core::supernode {
@@ -53,15 +54,6 @@ public:
 };
 
 namespace {
-
-// IPv6 first (with an optional "%scope"), then IPv4; false for anything else.
-bool ParseListenAddress(const std::string& text, boost::asio::ip::address& address) {
-    boost::system::error_code error;
-    address = boost::asio::ip::make_address_v6(text, error);
-    if (!error) return true;
-    address = boost::asio::ip::make_address_v4(text, error);
-    return !error;
-}
 
 // Three quarters of the file limit: the rest stays for channels, storage
 // and the log.

@@ -1,0 +1,392 @@
+#include "engine/core/supernode/WebSocketClient.h"
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/common/Base64.h"
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/EngineThread.h"
+#include "engine/core/common/LogScope.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringSplit.h"
+#include "engine/core/common/StringUtil.h"
+#include "engine/core/common/UrlParser.h"
+#include "engine/core/json/FastWriter.h"
+#include "engine/core/supernode/EngineVersion.h"
+#include "engine/core/supernode/HttpHeaderBlock.h"
+#include "platform/foundation/Asio.h"
+
+namespace core::supernode {
+
+using boost::asio::ip::tcp;
+using common::kLogError;
+using common::kLogInfo;
+using common::kLogTrace;
+using common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"core::supernode::WebSocketClient"};
+
+int64_t Now() { return common::GetTickMicroseconds(); }
+
+std::string EndpointText(const tcp::endpoint& endpoint) {
+    return common::FormatString("%s:%u", endpoint.address().to_string().c_str(),
+                                static_cast<unsigned>(endpoint.port()));
+}
+
+}  // namespace
+
+// The socket side of the client, kept out of the header.
+class WebSocketClient::Io {
+public:
+    explicit Io(boost::asio::io_context& context) : context(context), resolver(context), socket(context) {}
+
+    boost::asio::io_context& context;
+    tcp::resolver resolver;
+    tcp::socket socket;
+    tcp::endpoint endpoint;
+    // Bumped by every Connect: completions of an earlier connection find a
+    // different value and do nothing.
+    uint32_t generation = 0;
+};
+
+WebSocketClient::WebSocketClient(boost::asio::io_context& ioService, WebSocketClientListener* listener)
+    : listener_(listener), io_(std::make_unique<Io>(ioService)) {}
+
+WebSocketClient::~WebSocketClient() { Close(); }
+
+void WebSocketClient::Connect(const std::string& newUrl) {
+    ENGINE_ASSERT_THREAD();
+    Close();
+    io_->socket = tcp::socket(io_->context);
+    ++io_->generation;
+    handshakeDone = false;
+    input_.Clear();
+    reader_.Reset();
+    reader_.maxMessageSize = maxMessageSize;
+    output_.Clear();
+    handshakeTime_ = lastIoTime_ = 0;
+    resolveTime = connectTime = -1;
+    responseVersion.clear();
+    responseCode = 0;
+    responseDetails.clear();
+    responseHeaders.clear();
+    acceptKey.clear();
+    remoteAddress.clear();
+    closed = false;
+    url = newUrl;
+
+    std::string directory;
+    std::string path;
+    unsigned urlPort = 0;
+    common::ParseUrl(url, scheme, host, urlPort, directory, path, true);
+    requestTarget = path;
+    if (urlPort != 0) {
+        port = static_cast<uint16_t>(urlPort);
+        hostHeader = common::FormatString("%s:%u", host.c_str(), urlPort);
+    } else {
+        port = scheme == "wss" ? 443 : 80;
+        hostHeader = host;
+    }
+    startTime_ = resolvedTime_ = connectedTime_ = Now();
+    kLog(kLogTrace, "[%s]Start connect url(%s) ...", tag.c_str(), url.c_str());
+
+    auto self = shared_from_this();
+    const uint32_t generation = io_->generation;
+    boost::system::error_code literalError;
+    const auto literal = boost::asio::ip::make_address(host, literalError);
+    if (!literalError) {
+        // A literal address needs no resolver; posted so that the outcome
+        // never reaches the listener inside Connect.
+        io_->endpoint = tcp::endpoint(literal, port);
+        boost::asio::post(io_->context, [self, generation] {
+            if (self->closed || generation != self->io_->generation) return;
+            self->OnResolved(0, {});
+        });
+        return;
+    }
+    io_->resolver.async_resolve(
+        host, std::to_string(port), tcp::resolver::address_configured,
+        [self, generation](const boost::system::error_code& error, const tcp::resolver::results_type& results) {
+            if (self->closed || generation != self->io_->generation) return;
+            if (!error && !results.empty()) self->io_->endpoint = *results.begin();
+            self->OnResolved(error ? error.value() : (results.empty() ? ENOENT : 0),
+                             error ? error.message() : "no address");
+        });
+}
+
+void WebSocketClient::OnResolved(int errorCode, const std::string& errorText) {
+    resolveTime = Now() - startTime_;
+    if (errorCode != 0) {
+        kLog(kLogTrace, "[%s]Resolve domain failed, host(%s), url(%s) (%u:%s)", tag.c_str(), host.c_str(),
+             url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        if (!closed && listener_) listener_->OnClose(this);
+        return;
+    }
+    resolvedTime_ = Now();
+    remoteAddress = EndpointText(io_->endpoint);
+    auto self = shared_from_this();
+    const uint32_t generation = io_->generation;
+    boost::system::error_code openError;
+    io_->socket.open(io_->endpoint.protocol(), openError);
+    if (openError) {
+        // Reported as a connect failure, after this handler.
+        boost::asio::post(io_->context, [self, generation, openError] {
+            if (self->closed || generation != self->io_->generation) return;
+            self->OnConnected(openError.value(), openError.message());
+        });
+        return;
+    }
+    io_->socket.async_connect(io_->endpoint, [self, generation](const boost::system::error_code& error) {
+        if (self->closed || generation != self->io_->generation) return;
+        self->OnConnected(error.value(), error.message());
+    });
+}
+
+void WebSocketClient::OnConnected(int errorCode, const std::string& errorText) {
+    connectTime = Now() - resolvedTime_;
+    if (errorCode != 0) {
+        kLog(kLogTrace, "[%s]Connect to server failed, host(%s), url(%s) (%u:%s)", tag.c_str(), host.c_str(),
+             url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        if (!closed && listener_) listener_->OnClose(this);
+        return;
+    }
+    connectedTime_ = Now();
+    if (handshakeKey.empty()) {
+        // A nonce of 16 random bytes, as servers check it.
+        uint8_t nonce[16];
+        WebSocketFrame::RandomBytes(nonce, sizeof(nonce));
+        handshakeKey = common::Base64Encode(nonce, sizeof(nonce));
+    }
+    Write(BuildRequest());
+    DoRead();
+}
+
+std::string WebSocketClient::BuildRequest() const {
+    std::string request = common::FormatString(
+        "%s %s %s\r\nHost: %s\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+        "User-Agent: SuperNode WebSocket Client/%d.%d.%d\r\nSec-WebSocket-Key: %s\r\nOrigin: %s\r\n"
+        "Sec-WebSocket-Protocol: chat, superchat\r\nSec-WebSocket-Version: %d\r\n",
+        method.empty() ? "GET" : method.c_str(), requestTarget.empty() ? "/" : requestTarget.c_str(),
+        requestVersion.empty() ? "HTTP/1.1" : requestVersion.c_str(), hostHeader.c_str(), kEngineVersionMajor,
+        kEngineVersionMinor, kEngineVersionPatch, handshakeKey.c_str(), origin.empty() ? "*" : origin.c_str(),
+        protocolVersion < 1 ? 13 : protocolVersion);
+    return request + WebSocketFrame::HeaderLines(requestHeaders) + "\r\n";
+}
+
+bool WebSocketClient::Send(bool binary, const std::string& data) { return Send(binary, data.data(), data.size()); }
+
+bool WebSocketClient::Send(bool binary, const char* data, size_t size) {
+    ENGINE_ASSERT_THREAD();
+    if (!handshakeDone || closed) return false;
+    uint8_t mask[4];
+    WebSocketFrame::RandomBytes(mask, sizeof(mask));
+    return Write(WebSocketFrame::Encode(binary, data, size, mask));
+}
+
+bool WebSocketClient::SendJson(const json::Value& value) {
+    json::FastWriter writer;
+    return Send(false, writer.write(value));
+}
+
+bool WebSocketClient::Write(const std::string& bytes) {
+    if (!output_.Add(bytes)) {
+        kLog(kLogInfo,
+             "[%s]Session endpoint(%s) write byts failed, too much pending data(now:%d/max:%d), "
+             "discard",
+             tag.c_str(), remoteAddress.c_str(), static_cast<int>(output_.QueuedSize()),
+             static_cast<int>(output_.maxQueued));
+        return false;
+    }
+    Flush();
+    return true;
+}
+
+void WebSocketClient::Flush() {
+    if (closed || !io_->socket.is_open()) return;
+    const std::string_view bytes = output_.BeginWrite();
+    if (bytes.empty()) return;
+    auto self = shared_from_this();
+    const uint32_t generation = io_->generation;
+    io_->socket.async_write_some(boost::asio::buffer(bytes.data(), bytes.size()),
+                                 [self, generation](const boost::system::error_code& error, size_t written) {
+                                     if (self->closed || generation != self->io_->generation) return;
+                                     self->OnWritten(error.value(), error.message(), written);
+                                 });
+}
+
+void WebSocketClient::OnWritten(int errorCode, const std::string& errorText, size_t written) {
+    output_.EndWrite(errorCode == 0 ? written : 0);
+    if (errorCode != 0) {
+        kLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", tag.c_str(), remoteAddress.c_str(),
+             static_cast<unsigned>(errorCode), errorText.c_str());
+        FailAndClose();
+        return;
+    }
+    lastIoTime_ = Now();
+    Flush();
+}
+
+void WebSocketClient::DoRead() {
+    if (closed || reading || !io_->socket.is_open()) return;
+    reading = true;
+    auto self = shared_from_this();
+    const uint32_t generation = io_->generation;
+    io_->socket.async_read_some(boost::asio::buffer(input_.ReceiveBuffer(), input_.ReceiveSize()),
+                                [self, generation](const boost::system::error_code& error, size_t bytes) {
+                                    if (generation != self->io_->generation) return;
+                                    self->reading = false;
+                                    if (self->closed) return;
+                                    self->OnRead(error.value(), error.message(), bytes);
+                                });
+}
+
+void WebSocketClient::OnRead(int errorCode, const std::string& errorText, size_t bytes) {
+    if (errorCode != 0) {
+        kLog(kLogTrace, "[%s]Read failed from(%s), %d bytes inprogress (%u:%s)", tag.c_str(),
+             remoteAddress.c_str(), static_cast<int>(input_.Size()), static_cast<unsigned>(errorCode),
+             errorText.c_str());
+        FailAndClose();
+        return;
+    }
+    lastIoTime_ = Now();
+    input_.Received(bytes);
+    while (!input_.Empty()) {
+        const int64_t result = DataStep();
+        if (closed) return;  // the listener closed us
+        if (result < 0) {
+            FailAndClose();
+            return;
+        }
+        if (result == 0) break;
+    }
+    DoRead();
+}
+
+// One unit from the front of the input: the handshake reply or one frame.
+// Its size, 0 when it is not all there, -1 when the connection must end.
+int64_t WebSocketClient::DataStep() {
+    char* data = input_.Data();
+    const size_t size = input_.DataSize();
+    int64_t result = 0;
+    if (size < 2) {
+        result = 0;
+    } else if (!handshakeDone) {
+        result = HandshakeStep(data, size);
+        if (result != 0 && listener_) {
+            // The unit leaves the input before the listener may drop us.
+            if (result > 0) input_.Consume(static_cast<size_t>(result));
+            listener_->OnOpen(this, result > 0 ? 0 : kHandshakeError);
+            return result;
+        }
+    } else {
+        result = reader_.ReadFrame(data, size, [this](const char* message, size_t messageSize) {
+            if (listener_) listener_->OnMessage(this, message, messageSize);
+        });
+        if (result < 0) {
+            const auto error = reader_.error();
+            if (error == WebSocketMessageReader::Error::kFrameTooLong) {
+                kLog(kLogError, "[%s]Read invalid payload length(%lu) from(%s)", tag.c_str(),
+                     static_cast<unsigned long>(reader_.errorLength()), remoteAddress.c_str());
+            } else if (error == WebSocketMessageReader::Error::kMessageTooLong) {
+                kLog(kLogError, "[%s]Too large payload total length(%lu) from(%s)", tag.c_str(),
+                     static_cast<unsigned long>(reader_.errorLength()), remoteAddress.c_str());
+            }
+            return result;
+        }
+    }
+    if (result == 0) {
+        input_.Keep();
+    } else if (result > 0 && !closed) {
+        input_.Consume(static_cast<size_t>(result));
+    }
+    return result;
+}
+
+int64_t WebSocketClient::HandshakeStep(const char* data, size_t size) {
+    if (size < 4) return 0;
+    const std::string_view view(data, size);
+    if (HeaderBlockTooLong(view, static_cast<int64_t>(WebSocketFrame::kMaxHeaderSize))) {
+        kLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)", tag.c_str(),
+             static_cast<int>(size), static_cast<int>(WebSocketFrame::kMaxHeaderSize), remoteAddress.c_str());
+        return -1;
+    }
+    const size_t end = view.find("\r\n\r\n");
+    if (end == std::string_view::npos) return 0;
+    if (!ParseReply(std::string(data, end)) || !CheckReply()) return -1;
+    handshakeDone = true;
+    handshakeTime_ = Now();
+    return static_cast<int64_t>(end + 4);
+}
+
+bool WebSocketClient::ParseReply(const std::string& block) {
+    std::vector<std::string> lines;
+    if (common::SplitString(block, lines, '\n') == 0) {
+        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", tag.c_str(), static_cast<int>(block.size()),
+             remoteAddress.c_str());
+        return false;
+    }
+    std::vector<std::string> parts;
+    if (common::SplitString(lines[0], parts, ' ', 3) != 3) {
+        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", tag.c_str(),
+             static_cast<int>(parts.size()), remoteAddress.c_str());
+        return false;
+    }
+    responseVersion = common::Trim(parts[0]);
+    responseCode = common::ToInt(common::Trim(parts[1]));
+    responseDetails = common::Trim(parts[2]);
+    for (const std::string& line : lines) {
+        const size_t colon = line.find(':');
+        std::string name = line.substr(0, colon);
+        std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+        common::MakeLower(common::Trim(name));
+        responseHeaders[name] = common::Trim(value);
+    }
+    acceptKey = responseHeaders["sec-websocket-accept"];
+    if (acceptKey.empty()) {
+        kLog(kLogInfo, "[%s]Invalid server accept(%s) from(%s)", tag.c_str(), acceptKey.c_str(),
+             remoteAddress.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Only a server that switched protocols and proved it read our key may
+// receive frames from us: anything else may be a plain HTTP server or a
+// cache answering in its place.
+bool WebSocketClient::CheckReply() {
+    if (responseCode != 101) {
+        kLog(kLogInfo, "[%s]Invalid server response code(%d %s) from(%s)", tag.c_str(), responseCode,
+             responseDetails.c_str(), remoteAddress.c_str());
+        return false;
+    }
+    const std::string expected = WebSocketFrame::AcceptValue(handshakeKey);
+    if (acceptKey != expected) {
+        kLog(kLogInfo, "[%s]Invalid server accept(%s), expected(%s) from(%s)", tag.c_str(), acceptKey.c_str(),
+             expected.c_str(), remoteAddress.c_str());
+        return false;
+    }
+    return true;
+}
+
+void WebSocketClient::FailAndClose() {
+    if (closed) return;
+    Close();
+    if (listener_) listener_->OnClose(this);
+}
+
+bool WebSocketClient::IsOpen() const { return io_->socket.is_open(); }
+
+void WebSocketClient::Close() {
+    closed = true;
+    reading = false;
+    io_->resolver.cancel();
+    if (!io_->socket.is_open()) return;
+    boost::system::error_code ignored;
+    io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    io_->socket.close(ignored);
+}
+
+}  // namespace core::supernode

@@ -1,0 +1,119 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/supernode/WebSocketClientListener.h"
+#include "engine/core/supernode/WebSocketInput.h"
+#include "engine/core/supernode/WebSocketMessageReader.h"
+#include "engine/core/supernode/WebSocketOutput.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace json {
+class Value;
+}
+
+namespace core::supernode {
+
+// The engine's websocket client over plain TCP ("wss" only changes the
+// default port). Sends masked, unfragmented text or binary frames; receives
+// text, binary and continuation frames and joins fragmented messages; ends
+// at a close frame. The server's handshake reply must be 101 and carry the
+// accept value of our key before any message flows either way. Must be
+// owned through a shared pointer before Connect; pending operations keep it
+// alive. Owners create a new client for every connection. Engine thread only.
+class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {
+public:
+    // OnOpen's error for a refused handshake reply.
+    static constexpr int kHandshakeError = 12;
+
+    WebSocketClient(boost::asio::io_context& ioService, WebSocketClientListener* listener);
+    virtual ~WebSocketClient();
+    WebSocketClient(const WebSocketClient&) = delete;
+    WebSocketClient& operator=(const WebSocketClient&) = delete;
+
+    // Closes any earlier connection and starts a new one; the outcome
+    // arrives through the listener, never inside this call.
+    void Connect(const std::string& url);
+    // Ends the connection without telling the listener. Idempotent.
+    void Close();
+    bool IsOpen() const;
+    // One final frame, binary or text. False, sending nothing, before the
+    // handshake is accepted, after Close, or when the send queue is full.
+    bool Send(bool binary, const std::string& data);
+    bool Send(bool binary, const char* data, size_t size);
+    // The compact JSON text of value in one text frame.
+    bool SendJson(const json::Value& value);
+
+    // Settings, written by the owner before Connect.
+    std::string tag;  // in every log line
+    std::map<std::string, std::string> requestHeaders;  // extra, in key order
+    std::string method;           // empty means GET
+    std::string requestVersion;   // empty means HTTP/1.1
+    std::string origin;           // empty means "*"
+    int32_t protocolVersion = 0;  // below 1 means 13
+    std::string handshakeKey;     // generated at the first connection when empty
+    // Largest frame or joined message taken from the server (bytes).
+    uint64_t maxMessageSize = WebSocketFrame::kMaxMessageSize;
+
+    // The parsed URL, written by Connect.
+    std::string url;
+    std::string scheme;
+    std::string host;
+    uint16_t port = 0;
+    std::string hostHeader;
+    std::string requestTarget;
+    std::string remoteAddress;  // "address:port" once resolved
+
+    bool closed = false;
+    bool handshakeDone = false;
+    bool reading = false;
+
+    // The handshake reply.
+    std::string responseVersion;
+    int32_t responseCode = 0;
+    std::string responseDetails;
+    std::map<std::string, std::string> responseHeaders;  // names lower-cased
+    std::string acceptKey;
+
+    // Microseconds from start to resolution, and from resolution to the
+    // connection; -1 until known.
+    int64_t resolveTime = -1;
+    int64_t connectTime = -1;
+
+private:
+    class Io;
+
+    void OnResolved(int errorCode, const std::string& errorText);
+    void OnConnected(int errorCode, const std::string& errorText);
+    std::string BuildRequest() const;
+    bool Write(const std::string& bytes);
+    void Flush();
+    void OnWritten(int errorCode, const std::string& errorText, size_t written);
+    void DoRead();
+    void OnRead(int errorCode, const std::string& errorText, size_t bytes);
+    int64_t DataStep();
+    int64_t HandshakeStep(const char* data, size_t size);
+    bool ParseReply(const std::string& block);
+    bool CheckReply();
+    void FailAndClose();
+
+    WebSocketClientListener* listener_;
+    std::unique_ptr<Io> io_;
+    WebSocketInput input_;
+    WebSocketMessageReader reader_;
+    WebSocketOutput output_;
+    // Time points, engine microseconds.
+    int64_t startTime_ = 0;
+    int64_t resolvedTime_ = 0;
+    int64_t connectedTime_ = 0;
+    int64_t handshakeTime_ = 0;
+    int64_t lastIoTime_ = 0;
+};
+
+}  // namespace core::supernode

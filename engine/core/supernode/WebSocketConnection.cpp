@@ -1,0 +1,314 @@
+#include "engine/core/supernode/WebSocketConnection.h"
+
+#include <cstring>
+#include <list>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/EngineThread.h"
+#include "engine/core/common/LogScope.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringSplit.h"
+#include "engine/core/common/StringUtil.h"
+#include "engine/core/json/FastWriter.h"
+#include "engine/core/supernode/EngineVersion.h"
+#include "engine/core/supernode/HttpHeaderBlock.h"
+#include "engine/core/supernode/HttpRequestTarget.h"
+#include "engine/core/supernode/WebSocketConnectionIo.h"
+#include "engine/core/supernode/WebSocketServer.h"
+
+namespace core::supernode {
+
+using boost::asio::ip::tcp;
+using common::kLogError;
+using common::kLogInfo;
+using common::kLogTrace;
+using common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"core::supernode::WebSocketConnection"};
+
+// The socket-policy answer of browser plug-ins, sent with a closing zero byte.
+constexpr std::string_view kSocketPolicy =
+    "<cross-domain-policy>\r\n<site-control permitted-cross-domain-policies=\"master-only\"/>"
+    "<allow-access-from domain=\"*\" to-ports=\"*\"/></cross-domain-policy>";
+
+constexpr std::string_view kCrossDomainDocument =
+    "<?xml version=\"1.0\"?>\r\n<cross-domain-policy><allow-access-from domain=\"*\" /></cross-domain-policy>";
+
+int64_t Now() { return common::GetTickMicroseconds(); }
+
+}  // namespace
+
+WebSocketConnection::WebSocketConnection(WebSocketServer& server, boost::asio::io_context& ioService)
+    : server_(server), io_(std::make_unique<WebSocketConnectionIo>(ioService)) {}
+
+WebSocketConnection::~WebSocketConnection() = default;
+
+void WebSocketConnection::Start() {
+    ENGINE_ASSERT_THREAD();
+    closed = handshakeDone = closeAfterWrite = reading = false;
+    input_.Clear();
+    reader_.Reset();
+    reader_.maxMessageSize = server_.maxMessageSize;
+    output_.Clear();
+    acceptTime = lastActivity = Now();
+    boost::system::error_code error;
+    const tcp::endpoint peer = io_->socket.remote_endpoint(error);
+    clientAddress = common::FormatString("%s:%u", peer.address().to_string().c_str(),
+                                         static_cast<unsigned>(peer.port()));
+    io_->socket.set_option(boost::asio::socket_base::keep_alive(true), error);
+    DoRead();
+    Flush();
+}
+
+void WebSocketConnection::Close() {
+    closed = true;
+    reading = false;
+    if (!io_->socket.is_open()) return;
+    boost::system::error_code ignored;
+    io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    io_->socket.close(ignored);
+}
+
+bool WebSocketConnection::IsOpen() const { return io_->socket.is_open(); }
+
+void WebSocketConnection::CloseAndRemove() {
+    // Held across the removal: the server's list may hold the last reference.
+    auto self = shared_from_this();
+    Close();
+    server_.RemoveConnection(this);
+}
+
+bool WebSocketConnection::Send(bool binary, const std::string& data) {
+    return Send(binary, data.data(), data.size());
+}
+
+bool WebSocketConnection::Send(bool binary, const char* data, size_t size) {
+    ENGINE_ASSERT_THREAD();
+    if (!handshakeDone || closeAfterWrite) return false;
+    return Write(WebSocketFrame::Encode(binary, data, size, nullptr));
+}
+
+bool WebSocketConnection::SendJson(const json::Value& value) {
+    json::FastWriter writer;
+    return Send(false, writer.write(value));
+}
+
+void WebSocketConnection::DoRead() {
+    if (closed || reading || !io_->socket.is_open()) return;
+    reading = true;
+    auto self = shared_from_this();
+    io_->socket.async_read_some(boost::asio::buffer(input_.ReceiveBuffer(), input_.ReceiveSize()),
+                                [self](const boost::system::error_code& error, size_t bytes) {
+                                    self->reading = false;
+                                    if (self->closed) return;
+                                    self->OnRead(error.value(), error.message(), bytes);
+                                });
+}
+
+void WebSocketConnection::OnRead(int errorCode, const std::string& errorText, size_t bytes) {
+    if (errorCode != 0) {
+        kLog(kLogTrace, "[%s]Read failed from(%s), %d bytes inprogress (%u:%s)", server_.name.c_str(),
+             clientAddress.c_str(), static_cast<int>(input_.Size()), static_cast<unsigned>(errorCode),
+             errorText.c_str());
+        CloseAndRemove();
+        return;
+    }
+    lastActivity = Now();
+    input_.Received(bytes);
+    while (!input_.Empty()) {
+        const int64_t result = DataStep();
+        if (closed) return;  // the listener closed us
+        if (result < 0) {
+            CloseAndRemove();
+            return;
+        }
+        if (result == 0) break;
+    }
+    DoRead();
+}
+
+// One unit from the front of the input: a head, a policy request or a frame.
+// Its size, 0 when it is not all there, -1 when the connection must end.
+int64_t WebSocketConnection::DataStep() {
+    char* data = input_.Data();
+    const size_t size = input_.DataSize();
+    int64_t result = 0;
+    if (size < 2) {
+        result = 0;
+    } else if (!handshakeDone) {
+        result = HandshakeStep(data, size);
+    } else if (closeAfterWrite) {
+        result = static_cast<int64_t>(size);
+    } else {
+        result = reader_.ReadFrame(data, size, [this](const char* message, size_t messageSize) {
+            server_.listener.OnMessage(this, message, messageSize);
+        });
+        const auto error = reader_.error();
+        if (result < 0 && error == WebSocketMessageReader::Error::kFrameTooLong) {
+            kLog(kLogInfo, "[%s]Read invalid payload length(%lu) from(%s)", server_.name.c_str(),
+                 static_cast<unsigned long>(reader_.errorLength()), clientAddress.c_str());
+        } else if (result < 0 && error == WebSocketMessageReader::Error::kMessageTooLong) {
+            kLog(kLogInfo, "[%s]Too large payload total length(%lu) from(%s)", server_.name.c_str(),
+                 static_cast<unsigned long>(reader_.errorLength()), clientAddress.c_str());
+        }
+    }
+    if (result == 0) {
+        input_.Keep();
+    } else if (result > 0 && !closed) {
+        input_.Consume(static_cast<size_t>(result));
+    }
+    return result;
+}
+
+int64_t WebSocketConnection::HandshakeStep(const char* data, size_t size) {
+    if (size < 4) return 0;
+    if (std::memcmp(data, "<pol", 4) == 0) return PolicyStep(data, size);
+    const std::string_view view(data, size);
+    if (HeaderBlockTooLong(view, static_cast<int64_t>(WebSocketFrame::kMaxHeaderSize))) {
+        kLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)", server_.name.c_str(),
+             static_cast<int>(size), static_cast<int>(WebSocketFrame::kMaxHeaderSize), clientAddress.c_str());
+        return -1;
+    }
+    const size_t end = view.find("\r\n\r\n");
+    if (end == std::string_view::npos) return 0;
+    if (!ParseHead(std::string(data, end))) return -1;
+    if (path == "/crossdomain.xml") {
+        Write(common::FormatString("HTTP/1.1 200 OK\r\nConnection: close\r\nServer: SuperNode WebSocket "
+                                   "Server/%d.%d.%d\r\nContent-Length: %d\r\nContent-Type: text/xml\r\n"
+                                   "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Credentials: true\r\n\r\n",
+                                   kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch,
+                                   static_cast<int>(kCrossDomainDocument.size())) +
+              std::string(kCrossDomainDocument));
+        handshakeDone = closeAfterWrite = true;
+        handshakeTime = Now();
+        return static_cast<int64_t>(end + 4);
+    }
+    if (!AnswerUpgrade()) return -1;
+    return static_cast<int64_t>(end + 4);
+}
+
+// A plug-in's socket-policy request ends with a zero byte; it is answered
+// once that is in. The zero byte itself stays in the input.
+int64_t WebSocketConnection::PolicyStep(const char* data, size_t size) {
+    const void* zero = std::memchr(data, '\0', size);
+    if (zero == nullptr) {
+        // Without the limit a client could make us hold bytes forever.
+        if (size > WebSocketFrame::kMaxHeaderSize) {
+            kLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)", server_.name.c_str(),
+                 static_cast<int>(size), static_cast<int>(WebSocketFrame::kMaxHeaderSize), clientAddress.c_str());
+            return -1;
+        }
+        return 0;
+    }
+    std::string answer(kSocketPolicy);
+    answer.push_back('\0');
+    Write(answer);
+    return static_cast<const char*>(zero) - data;
+}
+
+bool WebSocketConnection::ParseHead(const std::string& head) {
+    std::list<std::string> lines;
+    if (common::SplitStringToList(head, lines, '\n') == 0) {
+        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(), static_cast<int>(head.size()),
+             clientAddress.c_str());
+        return false;
+    }
+    std::vector<std::string> parts;
+    if (common::SplitString(lines.front(), parts, ' ', 3) != 3) {
+        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", server_.name.c_str(),
+             static_cast<int>(parts.size()), clientAddress.c_str());
+        return false;
+    }
+    method = common::Trim(parts[0]);
+    url = common::Trim(parts[1]);
+    protocol = common::Trim(parts[2]);
+    if (!ParseRequestTarget(url, path, params)) {
+        kLog(kLogInfo, "[%s]Invalid request target(%s) from(%s)", server_.name.c_str(), path.c_str(),
+             clientAddress.c_str());
+        return false;
+    }
+    headers.clear();
+    for (const std::string& line : lines) {
+        const size_t colon = line.find(':');
+        std::string name = line.substr(0, colon);
+        std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+        common::MakeLower(common::Trim(name));
+        headers[name] = common::Trim(value);
+    }
+    return true;
+}
+
+bool WebSocketConnection::AnswerUpgrade() {
+    auto versionHeader = headers.find("sec-websocket-version");
+    version = versionHeader == headers.end() ? 0 : common::ToInt(versionHeader->second);
+    auto keyHeader = headers.find("sec-websocket-key");
+    clientKey = keyHeader == headers.end() ? std::string() : keyHeader->second;
+    if (version < 13 || clientKey.empty()) {
+        kLog(kLogInfo, "[%s]Invalid version(%d) client key(%s) from(%s), url(%s)", server_.name.c_str(), version,
+             clientKey.c_str(), clientAddress.c_str(), url.c_str());
+        return false;
+    }
+    kLog(kLogTrace, "[%s]Version(%d) client key(%s) from(%s) shakehand OK", server_.name.c_str(), version,
+         clientKey.c_str(), clientAddress.c_str());
+    std::string reply = common::FormatString(
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nServer: SuperNode "
+        "WebSocket Server/%d.%d.%d\r\nSec-WebSocket-Accept: %s\r\nAccess-Control-Allow-Origin: *\r\n"
+        "Access-Control-Allow-Credentials: true\r\n",
+        kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch,
+        WebSocketFrame::AcceptValue(clientKey).c_str());
+    responseHeaders.clear();
+    if (!server_.listener.OnOpen(this)) return false;
+    if (closed) return false;
+    reply += WebSocketFrame::HeaderLines(responseHeaders) + "\r\n";
+    handshakeDone = true;
+    handshakeTime = Now();
+    Write(reply);
+    return true;
+}
+
+bool WebSocketConnection::Write(const std::string& bytes) {
+    if (!output_.Add(bytes)) {
+        kLog(kLogError,
+             "[%s]Session endpoint(%s) write bytes failed, too much pending data(now:%d/max:%d), discard",
+             server_.name.c_str(), clientAddress.c_str(), static_cast<int>(output_.QueuedSize()),
+             static_cast<int>(output_.maxQueued));
+        return false;
+    }
+    Flush();
+    return true;
+}
+
+void WebSocketConnection::Flush() {
+    if (closed || !io_->socket.is_open()) return;
+    const std::string_view bytes = output_.BeginWrite();
+    if (bytes.empty()) return;
+    auto self = shared_from_this();
+    io_->socket.async_write_some(boost::asio::buffer(bytes.data(), bytes.size()),
+                                 [self](const boost::system::error_code& error, size_t written) {
+                                     if (self->closed) return;
+                                     self->OnWritten(error.value(), error.message(), written);
+                                 });
+}
+
+void WebSocketConnection::OnWritten(int errorCode, const std::string& errorText, size_t written) {
+    output_.EndWrite(errorCode == 0 ? written : 0);
+    if (errorCode != 0) {
+        kLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", server_.name.c_str(), clientAddress.c_str(),
+             static_cast<unsigned>(errorCode), errorText.c_str());
+        CloseAndRemove();
+        return;
+    }
+    lastActivity = Now();
+    if (closeAfterWrite && output_.Empty()) {
+        CloseAndRemove();
+        return;
+    }
+    Flush();
+}
+
+}  // namespace core::supernode

@@ -1,0 +1,99 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/supernode/WebSocketInput.h"
+#include "engine/core/supernode/WebSocketMessageReader.h"
+#include "engine/core/supernode/WebSocketOutput.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace json {
+class Value;
+}
+
+namespace core::supernode {
+
+class WebSocketServer;
+class WebSocketConnectionIo;
+
+// One accepted websocket connection: the server side of the upgrade
+// handshake, the two cross-domain policy answers of browser plug-ins,
+// incoming frames (masked or not) joined into messages, and unmasked
+// outgoing frames. Sends no ping, pong or close frames and answers none.
+// Pending reads and writes keep it alive; the server's list owns it.
+// Engine thread only.
+class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnection> {
+public:
+    using HeaderMap = std::map<std::string, std::string>;
+
+    WebSocketConnection(WebSocketServer& server, boost::asio::io_context& ioService);
+    virtual ~WebSocketConnection();
+    WebSocketConnection(const WebSocketConnection&) = delete;
+    WebSocketConnection& operator=(const WebSocketConnection&) = delete;
+
+    // Called by the server right after the accept.
+    void Start();
+    // Closes the socket and tells nobody. Idempotent.
+    void Close();
+    bool IsOpen() const;
+    // One final frame, binary or text. False, sending nothing, before the
+    // handshake or when the send queue is full.
+    bool Send(bool binary, const std::string& data);
+    bool Send(bool binary, const char* data, size_t size);
+    // The compact JSON text of value in one text frame.
+    bool SendJson(const json::Value& value);
+
+    WebSocketConnectionIo& Io() { return *io_; }
+
+    // The upgrade request.
+    std::string method;
+    std::string url;
+    std::string path;
+    std::string protocol;
+    HeaderMap params;   // decoded query parameters
+    HeaderMap headers;  // names lower-cased; the request line is one entry too
+    std::string clientAddress;  // "address:port" of the peer
+    std::string clientKey;      // Sec-WebSocket-Key
+    int32_t version = 0;        // Sec-WebSocket-Version, 0 when absent
+    // Extra lines of the 101 reply, written by the listener in OnOpen.
+    HeaderMap responseHeaders;
+
+    bool closed = false;
+    bool handshakeDone = false;
+    // A policy answer was sent: further input is dropped and the connection
+    // closes once its output is written.
+    bool closeAfterWrite = false;
+    bool reading = false;
+    // Engine microseconds of Start, the handshake answer and the last
+    // completed read or write.
+    int64_t acceptTime = 0;
+    int64_t handshakeTime = 0;
+    int64_t lastActivity = 0;
+
+private:
+    void DoRead();
+    void OnRead(int errorCode, const std::string& errorText, size_t bytes);
+    int64_t DataStep();
+    int64_t HandshakeStep(const char* data, size_t size);
+    int64_t PolicyStep(const char* data, size_t size);
+    bool ParseHead(const std::string& head);
+    bool AnswerUpgrade();
+    bool Write(const std::string& bytes);
+    void Flush();
+    void OnWritten(int errorCode, const std::string& errorText, size_t written);
+    void CloseAndRemove();
+
+    WebSocketServer& server_;
+    std::unique_ptr<WebSocketConnectionIo> io_;
+    WebSocketInput input_;
+    WebSocketMessageReader reader_;
+    WebSocketOutput output_;
+};
+
+}  // namespace core::supernode

@@ -1,0 +1,176 @@
+#include "engine/core/supernode/WebSocketServer.h"
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/EngineThread.h"
+#include "engine/core/common/LogScope.h"
+#include "engine/core/supernode/ListenAddress.h"
+#include "engine/core/supernode/WebSocketConnectionIo.h"
+#include "platform/foundation/Asio.h"
+
+namespace core::supernode {
+
+using boost::asio::ip::tcp;
+using common::kLogError;
+using common::kLogInfo;
+using common::kLogTrace;
+using common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"core::supernode::WebSocketServer"};
+
+}  // namespace
+
+// The listening socket, kept out of the header.
+class WebSocketServer::Io {
+public:
+    explicit Io(boost::asio::io_context& context) : acceptor(context) {}
+
+    tcp::acceptor acceptor;
+    // Accept completions hold a weak reference to it, so one that is still
+    // queued when the server is gone does nothing.
+    std::shared_ptr<WebSocketServer*> alive;
+};
+
+WebSocketServer::WebSocketServer(const std::string& name, boost::asio::io_context& ioService,
+                                 WebSocketConnectionListener& listener)
+    : name(name), listener(listener), ioService_(ioService), io_(std::make_unique<Io>(ioService)) {
+    io_->alive = std::make_shared<WebSocketServer*>(this);
+}
+
+WebSocketServer::~WebSocketServer() {
+    io_->alive.reset();
+    WebSocketServer::Stop();
+}
+
+bool WebSocketServer::Start(const std::string& address, uint32_t& port, bool allowFallback, bool reuseAddress) {
+    ENGINE_ASSERT_THREAD();
+    boost::asio::ip::address ip;
+    if (!ParseListenAddress(address, ip)) {
+        kLog(kLogError, "[%s]Invalid listen address(%s)", name.c_str(), address.c_str());
+        return false;
+    }
+    boost::system::error_code error;
+    io_->acceptor.open(ip.is_v6() ? tcp::v6() : tcp::v4(), error);
+    if (!error) io_->acceptor.set_option(tcp::acceptor::reuse_address(reuseAddress), error);
+    if (error) {
+        kLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), address.c_str(), port,
+             static_cast<unsigned>(error.value()), error.message().c_str());
+        io_->acceptor.close(error);
+        return false;
+    }
+    if (!Bind(address, port, allowFallback)) {
+        io_->acceptor.close(error);
+        return false;
+    }
+    io_->acceptor.listen(kListenBacklog, error);
+    if (error) {
+        kLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), address.c_str(), port,
+             static_cast<unsigned>(error.value()), error.message().c_str());
+        io_->acceptor.close(error);
+        return false;
+    }
+    if (port == 0) port = io_->acceptor.local_endpoint(error).port();
+    kLog(kLogInfo, "[%s]Listen at address %s:%u successfully", name.c_str(), address.c_str(), port);
+    stopped = false;
+    DoAccept();
+    return true;
+}
+
+bool WebSocketServer::Bind(const std::string& text, uint32_t& port, bool allowFallback) {
+    boost::asio::ip::address ip;
+    ParseListenAddress(text, ip);
+    boost::system::error_code error;
+    io_->acceptor.bind(tcp::endpoint(ip, static_cast<uint16_t>(port)), error);
+    if (!error) return true;
+    kLog(kLogError, "[%s]Bind tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(), port,
+         static_cast<unsigned>(error.value()), error.message().c_str());
+    if (port == 0 || !allowFallback) return false;
+    port = 0;
+    io_->acceptor.bind(tcp::endpoint(ip, 0), error);
+    if (!error) return true;
+    kLog(kLogError, "[%s]Bind tcp random port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(), port,
+         static_cast<unsigned>(error.value()), error.message().c_str());
+    return false;
+}
+
+void WebSocketServer::DoAccept() {
+    auto connection = std::make_shared<WebSocketConnection>(*this, ioService_);
+    pendingConnection = connection;
+    std::weak_ptr<WebSocketServer*> alive = io_->alive;
+    io_->acceptor.async_accept(connection->Io().socket,
+                               [alive, connection](const boost::system::error_code& error) {
+                                   auto server = alive.lock();
+                                   if (!server) return;
+                                   (*server)->OnAccepted(connection, error.value(), error.message());
+                               });
+}
+
+void WebSocketServer::OnAccepted(const std::shared_ptr<WebSocketConnection>& connection, int errorCode,
+                                 const std::string& errorText) {
+    ENGINE_ASSERT_THREAD();
+    if (errorCode == boost::asio::error::operation_aborted || stopped || pendingConnection != connection) return;
+    if (errorCode != 0) {
+        kLog(kLogError, "[%s]Accepted new connection failed (%u:%s)", name.c_str(), static_cast<unsigned>(errorCode),
+             errorText.c_str());
+    } else {
+        boost::system::error_code ignored;
+        const tcp::endpoint peer = connection->Io().socket.remote_endpoint(ignored);
+        kLog(kLogTrace, "[%s]Accepted new connection(%s:%u)", name.c_str(), peer.address().to_string().c_str(),
+             static_cast<unsigned>(peer.port()));
+        connections.push_back(connection);
+        connection->Start();
+    }
+    pendingConnection.reset();
+    if (stopped) return;  // a listener call during Start stopped the server
+    DoAccept();
+    ExpireConnections();
+}
+
+void WebSocketServer::ExpireConnections() {
+    const int64_t now = common::GetTickMicroseconds();
+    for (auto it = connections.begin(); it != connections.end() && !stopped;) {
+        auto connection = *it;
+        const bool open = connection->IsOpen();
+        if (open && connection->lastActivity + expireTime >= now) {
+            ++it;
+            continue;
+        }
+        it = connections.erase(it);
+        kLog(kLogTrace, "[%s]Close expired connection(%s), active(%s), %d connections(s) now", name.c_str(),
+             connection->clientAddress.c_str(), open ? "yes" : "no", static_cast<int>(connections.size()));
+        listener.OnClose(connection.get());
+        connection->Close();
+        // The listener may have changed the list; start over from a known place.
+        it = connections.begin();
+    }
+}
+
+bool WebSocketServer::Stop() {
+    stopped = true;
+    boost::system::error_code ignored;
+    io_->acceptor.close(ignored);
+    if (pendingConnection) {
+        pendingConnection->Close();
+        pendingConnection.reset();
+    }
+    // Closed from a copy: a connection's close may not reach back into the list.
+    auto closing = std::move(connections);
+    connections.clear();
+    for (auto& connection : closing) connection->Close();
+    return true;
+}
+
+void WebSocketServer::RemoveConnection(WebSocketConnection* connection) {
+    if (stopped) return;
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
+        if (it->get() != connection) continue;
+        // Held until OnClose returned: the list entry may be the last owner.
+        auto held = *it;
+        connections.erase(it);
+        listener.OnClose(connection);
+        return;
+    }
+}
+
+}  // namespace core::supernode
