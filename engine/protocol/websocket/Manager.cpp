@@ -46,12 +46,15 @@ constexpr core::common::LogScope kLog{"protocol::websocket::Manager"};
 
 constexpr uint32_t kBroadcastAddress = 0xffffffff;
 constexpr uint32_t kLoopbackAddress = 0x7f000001;
+constexpr const char* kLoopbackText = "127.0.0.1";
 
 std::string DottedText(uint32_t address) {
     return FormatString("%u.%u.%u.%u", address >> 24, (address >> 16) & 255, (address >> 8) & 255, address & 255);
 }
 
-bool IsOwnAddress(uint32_t address) { return address != kBroadcastAddress && address != 0 && address != kLoopbackAddress; }
+bool IsOwnAddress(uint32_t address) {
+    return address != kBroadcastAddress && address != 0 && address != kLoopbackAddress;
+}
 
 bool IsUnusablePeerAddress(const std::string& address) {
     return address == "127.0.0.1" || address == "0.0.0.0" || address == "255.255.255.255";
@@ -165,17 +168,20 @@ void Manager::MakePeerId() {
 void Manager::StartShareServer() {
     // A server stopped by an earlier Close cannot listen again.
     if (shareServer->stopped) shareServer = std::make_shared<Server>(ioService, *this);
-    if (sharePort == 0) sharePort = kDefaultSharePort;
     // The share server listens where the engine's local server does, so an
     // engine kept on loopback shares on loopback only.
-    std::string address = pool->environment.listenAddress;
-    if (address.empty()) address = "0.0.0.0";
-    shareServer->Start(address, sharePort, true, true);
+    shareServer->Start(ShareAddress(), sharePort, true, true);
+}
+
+std::string Manager::ShareAddress() const {
+    const std::string& address = pool->environment.listenAddress;
+    return address.empty() ? kLoopbackText : address;
 }
 
 void Manager::FindInnerIp() {
-    const std::string& address = pool->environment.listenAddress;
-    if (!address.empty() && address != "0.0.0.0" && address != "::") {
+    // An engine listening on one address is known to its peers by it.
+    const std::string address = ShareAddress();
+    if (address != "0.0.0.0" && address != "::") {
         innerIp = address;
         return;
     }
@@ -492,7 +498,8 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
         const std::string& address = connection.clientAddress;
         const size_t colon = address.find(':');
         peer->userIp = address.substr(0, colon);
-        peer->port = colon == std::string::npos ? 0 : static_cast<uint16_t>(strtoul(address.c_str() + colon + 1, nullptr, 10));
+        peer->port =
+            colon == std::string::npos ? 0 : static_cast<uint16_t>(strtoul(address.c_str() + colon + 1, nullptr, 10));
         peers.emplace(id, peer);
     }
     peer->idFromQuery = fromQuery;
@@ -541,8 +548,7 @@ void Manager::OnMessage(WebSocketClient* client, const char* data, size_t size) 
 
 void Manager::OnMessage(WebSocketConnection* connection, const char* data, size_t size) {
     if (!opened) return;
-    const auto peer =
-        FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
+    const auto peer = FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
     if (!peer) return;
     kLog(kLogTrace, "Channel(%s) passive session(%s, %s:%u) message arrive", ChannelId(), peer->peerId.c_str(),
          peer->userIp.c_str(), peer->port);
@@ -581,8 +587,7 @@ void Manager::OnClose(WebSocketClient* client) {
 
 void Manager::OnClose(WebSocketConnection* connection) {
     if (!opened) return;
-    const auto peer =
-        FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
+    const auto peer = FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
     if (!peer) return;
     kLog(kLogTrace, "Passive session(%s, %s:%u) closed, channel(%s)", peer->peerId.c_str(), peer->userIp.c_str(),
          peer->port, ChannelId());

@@ -45,10 +45,10 @@ public:
     static constexpr int32_t kTrackerTimerId = 1;
     static constexpr int32_t kMaintenanceTimerId = 2;
     static constexpr int32_t kPendingTimerId = 3;
-    static constexpr int64_t kMaintenanceInterval = 5000;  // ms
-    static constexpr int64_t kPendingDelay = 10;           // ms
-    static constexpr int64_t kRedialInterval = 60000000;   // µs between dials of one peer
-    static constexpr int64_t kPeerListInterval = 10000000; // µs between unforced peer lists to one peer
+    static constexpr int64_t kMaintenanceInterval = 5000;   // ms
+    static constexpr int64_t kPendingDelay = 10;            // ms
+    static constexpr int64_t kRedialInterval = 60000000;    // µs between dials of one peer
+    static constexpr int64_t kPeerListInterval = 10000000;  // µs between unforced peer lists to one peer
     static constexpr int32_t kMaxAttempts = 5;
     static constexpr int32_t kMaxClosedSessions = 3;
     static constexpr int32_t kDefaultTrackerInterval = 30;  // s
@@ -91,8 +91,8 @@ public:
     std::shared_ptr<core::supernode::HttpDownloader> trackerRequest;
     std::shared_ptr<Server> shareServer;
     std::map<std::string, std::shared_ptr<Peer>> peers;  // by lower-cased peer id
-    std::list<std::shared_ptr<Peer>> pendingOpen;   // accepted, not yet announced
-    std::list<std::shared_ptr<Peer>> pendingClose;  // refused after the handshake
+    std::list<std::shared_ptr<Peer>> pendingOpen;        // accepted, not yet announced
+    std::list<std::shared_ptr<Peer>> pendingClose;       // refused after the handshake
     base::Timer trackerTimer;
     base::Timer maintenanceTimer;
     base::Timer pendingTimer;
@@ -114,6 +114,8 @@ public:
 
 private:
     void MakePeerId();
+    // Where the share server listens: the engine's listen address.
+    std::string ShareAddress() const;
     void StartShareServer();
     void FindInnerIp();
     void OnTrackerTimer();

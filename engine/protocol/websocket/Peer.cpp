@@ -67,8 +67,8 @@ bool Peer::IsAlive(int64_t now, int64_t connectTimeout) const {
 }
 
 std::string Peer::GetUrl() const {
-    return core::common::FormatString("ws://%s:%u/mtep-exchange-connection?inIp=%s&inPort=%u&peerId=%s",
-                                      userIp.c_str(), port, innerIp.c_str(), innerPort, peerId.c_str());
+    return core::common::FormatString("ws://%s:%u/mtep-exchange-connection?inIp=%s&inPort=%u&peerId=%s", userIp.c_str(),
+                                      port, innerIp.c_str(), innerPort, peerId.c_str());
 }
 
 bool Peer::ConnectOrder(const std::shared_ptr<Peer>& left, const std::shared_ptr<Peer>& right) {

@@ -46,12 +46,12 @@ public:
     // random draw taken at creation.
     static bool ConnectOrder(const std::shared_ptr<Peer>& left, const std::shared_ptr<Peer>& right);
 
-    std::string peerId;   // as the tracker sent it, or the lower-cased id of a peer that dialled in
-    std::string userIp;   // public address, or where a dialled-in peer came from
+    std::string peerId;  // as the tracker sent it, or the lower-cased id of a peer that dialled in
+    std::string userIp;  // public address, or where a dialled-in peer came from
     std::string innerIp;
-    uint16_t port = 0;    // the port to dial, or a dialled-in peer's source port
+    uint16_t port = 0;  // the port to dial, or a dialled-in peer's source port
     uint16_t innerPort = 0;
-    bool listed = false;  // the tracker listed it: only these are dialled and shared
+    bool listed = false;       // the tracker listed it: only these are dialled and shared
     int64_t lastActivity = 0;  // engine µs: last dial, open or received message
     int64_t lastAttempt = 0;   // engine µs: last dial or accept
     int64_t lastPeerList = 0;  // engine µs: the peer-list packet last went to it
