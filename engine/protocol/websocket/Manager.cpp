@@ -559,7 +559,7 @@ void Manager::DeliverMessage(Peer& peer, const char* data, size_t size) {
     peer.lastActivity = GetTickMicroseconds();
     Packet packet;
     const size_t consumed = packet.Decode(reinterpret_cast<const uint8_t*>(data), size);
-    if (consumed != size) {
+    if (!packet.IsComplete()) {
         // A packet cut short or overrunning its limits is not trusted in part.
         kLog(kLogError, "Channel(%s) %s session(%s, %s:%u) message decode not completed, size %d/%d, dropped",
              ChannelId(), peer.session->passive ? "passive" : "active", peer.peerId.c_str(), peer.userIp.c_str(),

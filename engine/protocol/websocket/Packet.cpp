@@ -165,8 +165,9 @@ size_t Packet::Encode(uint32_t type, const base::Message& message, const std::ve
     return size;
 }
 
-size_t Packet::Decode(const uint8_t* bytes, size_t length, uint32_t& type, base::Message& message,
-                      std::vector<std::string>& texts) {
+size_t Packet::DecodeParts(const uint8_t* bytes, size_t length, uint32_t& type, base::Message& message,
+                           std::vector<std::string>& texts, bool& whole) {
+    whole = false;
     Reader reader(bytes, length);
     if (!reader.Fits(4)) return reader.position();
     type = reader.U32();
@@ -174,9 +175,18 @@ size_t Packet::Decode(const uint8_t* bytes, size_t length, uint32_t& type, base:
     if (!reader.Fits(4) || !ReadRequests(reader, message.requests)) return reader.position();
     if (!reader.Fits(4) || !ReadResponses(reader, message.responses)) return reader.position();
     if (!reader.Fits(4) || !ReadTexts(reader, texts)) return reader.position();
+    whole = reader.position() == length;
     return reader.position();
 }
 
-size_t Packet::Decode(const uint8_t* bytes, size_t length) { return Decode(bytes, length, type, message, texts); }
+size_t Packet::Decode(const uint8_t* bytes, size_t length, uint32_t& type, base::Message& message,
+                      std::vector<std::string>& texts) {
+    bool whole = false;
+    return DecodeParts(bytes, length, type, message, texts, whole);
+}
+
+size_t Packet::Decode(const uint8_t* bytes, size_t length) {
+    return DecodeParts(bytes, length, type, message, texts, complete_);
+}
 
 }  // namespace protocol::websocket

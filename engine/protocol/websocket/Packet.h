@@ -30,17 +30,26 @@ public:
     static size_t Encode(uint32_t type, const base::Message& message, const std::vector<std::string>& texts,
                          std::string& out);
     // Fills the outputs from the front of bytes as far as they are complete
-    // and within the limits; returns the bytes consumed. Only a well-formed
-    // packet is consumed to its end, so any other count means the packet is
-    // incomplete. Never reads beyond length.
+    // and within the limits; returns the bytes consumed. A count refused at
+    // the very end of the bytes is counted as consumed, so the count alone
+    // does not tell a whole packet: the member form does. Never reads beyond
+    // length.
     static size_t Decode(const uint8_t* bytes, size_t length, uint32_t& type, base::Message& message,
                          std::vector<std::string>& texts);
-    // Decodes into this packet's members.
+    // Decodes into this packet's members and sets complete.
     size_t Decode(const uint8_t* bytes, size_t length);
+    // The last Decode read every list whole and stopped at the end of the bytes.
+    bool IsComplete() const { return complete_; }
 
     uint32_t type = 0;  // 0 in every packet the engine sends; not interpreted
     base::Message message;
     std::vector<std::string> texts;  // peer URLs of the peer-list packet
+
+private:
+    static size_t DecodeParts(const uint8_t* bytes, size_t length, uint32_t& type, base::Message& message,
+                              std::vector<std::string>& texts, bool& whole);
+
+    bool complete_ = false;
 };
 
 }  // namespace protocol::websocket

@@ -154,6 +154,10 @@ TEST_F(WebsocketExchangeTest, OnlyCompletePacketsWithPiecesReachTheChannel) {
     truncated.resize(truncated.size() - 10);
     ASSERT_TRUE(client->Send(true, Encode(Ranges(10))));
     ASSERT_TRUE(client->Send(true, truncated));
+    // Whole ranges, then a text count with no texts after it.
+    std::string countOnly = Encode(Ranges(16));
+    countOnly.back() = 1;
+    ASSERT_TRUE(client->Send(true, countOnly));
     ASSERT_TRUE(client->Send(true, Encode(Message{}, {"ws://127.0.0.9:1/x"})));
     ASSERT_TRUE(client->Send(false, R"({"xMtepClientId":"peer-1"})"));
     ASSERT_TRUE(client->Send(true, Encode(Ranges(20))));

@@ -101,6 +101,7 @@ TEST(WebsocketPacketTest, RoundTripKeepsWireFieldsAndDropsLocalOnes) {
 
     Packet packet;
     ASSERT_EQ(DecodeInto(bytes, packet), bytes.size());
+    EXPECT_TRUE(packet.IsComplete());
     EXPECT_EQ(packet.type, 7u);  // any type is accepted
     ASSERT_EQ(packet.message.ranges.size(), 2u);
     EXPECT_EQ(packet.message.ranges[1].pieceType, 0);
@@ -149,6 +150,7 @@ TEST(WebsocketPacketTest, StopsAtTheFirstIncompleteOrOversizedPart) {
         {"text count past the end", zero + zero + zero + zero + U32(2) + "1234", 20, 0, 0},
         {"text length field past the end", zero + zero + zero + zero + U32(2) + U32(4) + "abcd", 28, 0, 0},
         {"trailing bytes", std::string(20, '\0') + "tail", 20, 0, 0},
+        {"text count refused at the very end", zero + zero + zero + zero + U32(1), 20, 0, 0},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -156,6 +158,7 @@ TEST(WebsocketPacketTest, StopsAtTheFirstIncompleteOrOversizedPart) {
         EXPECT_EQ(DecodeInto(entry.bytes, packet), entry.consumed);
         EXPECT_EQ(packet.message.ranges.size(), entry.ranges);
         EXPECT_EQ(packet.message.responses.size(), entry.responses);
+        EXPECT_FALSE(packet.IsComplete());
     }
 }
 
