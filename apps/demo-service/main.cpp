@@ -22,6 +22,7 @@
 #include "apps/demo-service/RequestLog.h"
 #include "apps/demo-service/SelectorHandler.h"
 #include "apps/demo-service/StreamInfoHandler.h"
+#include "apps/demo-service/TrackerHandler.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         service.addHandler(std::move(fixtures));
         service.addHandler(std::make_unique<demo::StreamInfoHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::SelectorHandler>(service.port()));
+        service.addHandler(std::make_unique<demo::TrackerHandler>());
         addCdn(service, options);
         std::cout << "listening on " << options.address << ":" << service.port() << std::endl;
         std::cerr << "demo-service: " << routes << " fixture routes from " << options.dataDir << std::endl;
