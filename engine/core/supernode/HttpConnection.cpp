@@ -1,6 +1,7 @@
 #include "engine/core/supernode/HttpConnection.h"
 
 #include "engine/core/supernode/HttpHeaderBlock.h"
+#include "engine/core/supernode/SocketAddress.h"
 
 #include <list>
 #include <string_view>
@@ -90,8 +91,7 @@ void HttpConnection::Start() {
     acceptTime = lastActivity = Now();
     boost::system::error_code error;
     const tcp::endpoint peer = io_->socket.remote_endpoint(error);
-    clientAddress = common::FormatString("%s:%u", peer.address().to_string().c_str(),
-                                         static_cast<unsigned>(peer.port()));
+    clientAddress = EndpointText(peer);
     io_->socket.set_option(boost::asio::socket_base::keep_alive(true), error);
     DoRead();
     DoWrite();

@@ -1,6 +1,7 @@
 #include "engine/core/supernode/HttpDownloader.h"
 
 #include "engine/core/supernode/HttpHeaderBlock.h"
+#include "engine/core/supernode/SocketAddress.h"
 
 #include <array>
 #include <string_view>
@@ -55,11 +56,6 @@ int64_t Now() { return common::GetTickMicroseconds(); }
 
 // Times in log lines: milliseconds, but 0 and -1 as they are.
 long Millis(int64_t micros) { return static_cast<long>(micros >= 1 ? micros / 1000 : micros); }
-
-std::string EndpointText(const tcp::endpoint& endpoint) {
-    return common::FormatString("%s:%u", endpoint.address().to_string().c_str(),
-                                static_cast<unsigned>(endpoint.port()));
-}
 
 bool IsDottedIpv4(const std::string& host) {
     boost::system::error_code error;

@@ -10,7 +10,7 @@
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/TimeFormat.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
-#include "engine/core/supernode/ListenAddress.h"
+#include "engine/core/supernode/SocketAddress.h"
 #include "platform/foundation/Asio.h"
 
 namespace core::supernode {

@@ -12,9 +12,9 @@
 #include "engine/core/common/StringSplit.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/UrlParser.h"
-#include "engine/core/json/FastWriter.h"
 #include "engine/core/supernode/EngineVersion.h"
 #include "engine/core/supernode/HttpHeaderBlock.h"
+#include "engine/core/supernode/SocketAddress.h"
 #include "platform/foundation/Asio.h"
 
 namespace core::supernode {
@@ -29,12 +29,9 @@ namespace {
 
 constexpr LogScope kLog{"core::supernode::WebSocketClient"};
 
-int64_t Now() { return common::GetTickMicroseconds(); }
+const WebSocketEndpoint::LogStyle kLogStyle{kLog, kLogError, kLogInfo, "byts"};
 
-std::string EndpointText(const tcp::endpoint& endpoint) {
-    return common::FormatString("%s:%u", endpoint.address().to_string().c_str(),
-                                static_cast<unsigned>(endpoint.port()));
-}
+int64_t Now() { return common::GetTickMicroseconds(); }
 
 }  // namespace
 
@@ -53,7 +50,7 @@ public:
 };
 
 WebSocketClient::WebSocketClient(boost::asio::io_context& ioService, WebSocketClientListener* listener)
-    : listener_(listener), io_(std::make_unique<Io>(ioService)) {}
+    : WebSocketEndpoint(kLogStyle), listener_(listener), io_(std::make_unique<Io>(ioService)) {}
 
 WebSocketClient::~WebSocketClient() { Close(); }
 
@@ -63,10 +60,7 @@ void WebSocketClient::Connect(const std::string& newUrl) {
     io_->socket = tcp::socket(io_->context);
     ++io_->generation;
     handshakeDone = false;
-    input_.Clear();
-    reader_.Reset();
-    reader_.maxMessageSize = maxMessageSize;
-    output_.Clear();
+    ResetStreams(maxMessageSize);
     handshakeTime_ = lastIoTime_ = 0;
     resolveTime = connectTime = -1;
     responseVersion.clear();
@@ -176,32 +170,12 @@ std::string WebSocketClient::BuildRequest() const {
     return request + WebSocketFrame::HeaderLines(requestHeaders) + "\r\n";
 }
 
-bool WebSocketClient::Send(bool binary, const std::string& data) { return Send(binary, data.data(), data.size()); }
-
 bool WebSocketClient::Send(bool binary, const char* data, size_t size) {
     ENGINE_ASSERT_THREAD();
     if (!handshakeDone || closed) return false;
     uint8_t mask[4];
     WebSocketFrame::RandomBytes(mask, sizeof(mask));
     return Write(WebSocketFrame::Encode(binary, data, size, mask));
-}
-
-bool WebSocketClient::SendJson(const json::Value& value) {
-    json::FastWriter writer;
-    return Send(false, writer.write(value));
-}
-
-bool WebSocketClient::Write(const std::string& bytes) {
-    if (!output_.Add(bytes)) {
-        kLog(kLogInfo,
-             "[%s]Session endpoint(%s) write byts failed, too much pending data(now:%d/max:%d), "
-             "discard",
-             tag.c_str(), remoteAddress.c_str(), static_cast<int>(output_.QueuedSize()),
-             static_cast<int>(output_.maxQueued));
-        return false;
-    }
-    Flush();
-    return true;
 }
 
 void WebSocketClient::Flush() {
@@ -222,7 +196,7 @@ void WebSocketClient::OnWritten(int errorCode, const std::string& errorText, siz
     if (errorCode != 0) {
         kLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", tag.c_str(), remoteAddress.c_str(),
              static_cast<unsigned>(errorCode), errorText.c_str());
-        FailAndClose();
+        Fail();
         return;
     }
     lastIoTime_ = Now();
@@ -239,70 +213,18 @@ void WebSocketClient::DoRead() {
                                     if (generation != self->io_->generation) return;
                                     self->reading = false;
                                     if (self->closed) return;
-                                    self->OnRead(error.value(), error.message(), bytes);
+                                    self->OnReceived(error.value(), error.message(), bytes);
                                 });
 }
 
-void WebSocketClient::OnRead(int errorCode, const std::string& errorText, size_t bytes) {
-    if (errorCode != 0) {
-        kLog(kLogTrace, "[%s]Read failed from(%s), %d bytes inprogress (%u:%s)", tag.c_str(),
-             remoteAddress.c_str(), static_cast<int>(input_.Size()), static_cast<unsigned>(errorCode),
-             errorText.c_str());
-        FailAndClose();
-        return;
-    }
-    lastIoTime_ = Now();
-    input_.Received(bytes);
-    while (!input_.Empty()) {
-        const int64_t result = DataStep();
-        if (closed) return;  // the listener closed us
-        if (result < 0) {
-            FailAndClose();
-            return;
-        }
-        if (result == 0) break;
-    }
-    DoRead();
+void WebSocketClient::NoteActivity() { lastIoTime_ = Now(); }
+
+void WebSocketClient::AfterHandshakeStep(int64_t result) {
+    if (listener_) listener_->OnOpen(this, result > 0 ? 0 : kHandshakeError);
 }
 
-// One unit from the front of the input: the handshake reply or one frame.
-// Its size, 0 when it is not all there, -1 when the connection must end.
-int64_t WebSocketClient::DataStep() {
-    char* data = input_.Data();
-    const size_t size = input_.DataSize();
-    int64_t result = 0;
-    if (size < 2) {
-        result = 0;
-    } else if (!handshakeDone) {
-        result = HandshakeStep(data, size);
-        if (result != 0 && listener_) {
-            // The unit leaves the input before the listener may drop us.
-            if (result > 0) input_.Consume(static_cast<size_t>(result));
-            listener_->OnOpen(this, result > 0 ? 0 : kHandshakeError);
-            return result;
-        }
-    } else {
-        result = reader_.ReadFrame(data, size, [this](const char* message, size_t messageSize) {
-            if (listener_) listener_->OnMessage(this, message, messageSize);
-        });
-        if (result < 0) {
-            const auto error = reader_.error();
-            if (error == WebSocketMessageReader::Error::kFrameTooLong) {
-                kLog(kLogError, "[%s]Read invalid payload length(%lu) from(%s)", tag.c_str(),
-                     static_cast<unsigned long>(reader_.errorLength()), remoteAddress.c_str());
-            } else if (error == WebSocketMessageReader::Error::kMessageTooLong) {
-                kLog(kLogError, "[%s]Too large payload total length(%lu) from(%s)", tag.c_str(),
-                     static_cast<unsigned long>(reader_.errorLength()), remoteAddress.c_str());
-            }
-            return result;
-        }
-    }
-    if (result == 0) {
-        input_.Keep();
-    } else if (result > 0 && !closed) {
-        input_.Consume(static_cast<size_t>(result));
-    }
-    return result;
+void WebSocketClient::DeliverMessage(const char* data, size_t size) {
+    if (listener_) listener_->OnMessage(this, data, size);
 }
 
 int64_t WebSocketClient::HandshakeStep(const char* data, size_t size) {
@@ -371,7 +293,7 @@ bool WebSocketClient::CheckReply() {
     return true;
 }
 
-void WebSocketClient::FailAndClose() {
+void WebSocketClient::Fail() {
     if (closed) return;
     Close();
     if (listener_) listener_->OnClose(this);

@@ -6,16 +6,10 @@
 #include <string>
 
 #include "engine/core/supernode/WebSocketClientListener.h"
-#include "engine/core/supernode/WebSocketInput.h"
-#include "engine/core/supernode/WebSocketMessageReader.h"
-#include "engine/core/supernode/WebSocketOutput.h"
+#include "engine/core/supernode/WebSocketEndpoint.h"
 
 namespace boost::asio {
 class io_context;
-}
-
-namespace json {
-class Value;
 }
 
 namespace core::supernode {
@@ -27,7 +21,7 @@ namespace core::supernode {
 // accept value of our key before any message flows either way. Must be
 // owned through a shared pointer before Connect; pending operations keep it
 // alive. Owners create a new client for every connection. Engine thread only.
-class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {
+class WebSocketClient : public std::enable_shared_from_this<WebSocketClient>, public WebSocketEndpoint {
 public:
     // OnOpen's error for a refused handshake reply.
     static constexpr int kHandshakeError = 12;
@@ -43,12 +37,8 @@ public:
     // Ends the connection without telling the listener. Idempotent.
     void Close();
     bool IsOpen() const;
-    // One final frame, binary or text. False, sending nothing, before the
-    // handshake is accepted, after Close, or when the send queue is full.
-    bool Send(bool binary, const std::string& data);
-    bool Send(bool binary, const char* data, size_t size);
-    // The compact JSON text of value in one text frame.
-    bool SendJson(const json::Value& value);
+    using WebSocketEndpoint::Send;
+    bool Send(bool binary, const char* data, size_t size) override;
 
     // Settings, written by the owner before Connect.
     std::string tag;  // in every log line
@@ -70,9 +60,7 @@ public:
     std::string requestTarget;
     std::string remoteAddress;  // "address:port" once resolved
 
-    bool closed = false;
-    bool handshakeDone = false;
-    bool reading = false;
+    // closed, handshakeDone and reading come with the endpoint.
 
     // The handshake reply.
     std::string responseVersion;
@@ -92,22 +80,21 @@ private:
     void OnResolved(int errorCode, const std::string& errorText);
     void OnConnected(int errorCode, const std::string& errorText);
     std::string BuildRequest() const;
-    bool Write(const std::string& bytes);
-    void Flush();
+    void Flush() override;
     void OnWritten(int errorCode, const std::string& errorText, size_t written);
-    void DoRead();
-    void OnRead(int errorCode, const std::string& errorText, size_t bytes);
-    int64_t DataStep();
-    int64_t HandshakeStep(const char* data, size_t size);
+    void DoRead() override;
+    void NoteActivity() override;
+    void Fail() override;
+    int64_t HandshakeStep(const char* data, size_t size) override;
+    void AfterHandshakeStep(int64_t result) override;
+    void DeliverMessage(const char* data, size_t size) override;
+    const std::string& LogTag() const override { return tag; }
+    const std::string& PeerAddress() const override { return remoteAddress; }
     bool ParseReply(const std::string& block);
     bool CheckReply();
-    void FailAndClose();
 
     WebSocketClientListener* listener_;
     std::unique_ptr<Io> io_;
-    WebSocketInput input_;
-    WebSocketMessageReader reader_;
-    WebSocketOutput output_;
     // Time points, engine microseconds.
     int64_t startTime_ = 0;
     int64_t resolvedTime_ = 0;

@@ -12,9 +12,9 @@
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringSplit.h"
 #include "engine/core/common/StringUtil.h"
-#include "engine/core/json/FastWriter.h"
 #include "engine/core/supernode/EngineVersion.h"
 #include "engine/core/supernode/HttpHeaderBlock.h"
+#include "engine/core/supernode/SocketAddress.h"
 #include "engine/core/supernode/HttpRequestTarget.h"
 #include "engine/core/supernode/WebSocketConnectionIo.h"
 #include "engine/core/supernode/WebSocketServer.h"
@@ -41,25 +41,23 @@ constexpr std::string_view kCrossDomainDocument =
 
 int64_t Now() { return common::GetTickMicroseconds(); }
 
+const WebSocketEndpoint::LogStyle kLogStyle{kLog, kLogInfo, kLogError, "bytes"};
+
 }  // namespace
 
 WebSocketConnection::WebSocketConnection(WebSocketServer& server, boost::asio::io_context& ioService)
-    : server_(server), io_(std::make_unique<WebSocketConnectionIo>(ioService)) {}
+    : WebSocketEndpoint(kLogStyle), server_(server), io_(std::make_unique<WebSocketConnectionIo>(ioService)) {}
 
 WebSocketConnection::~WebSocketConnection() = default;
 
 void WebSocketConnection::Start() {
     ENGINE_ASSERT_THREAD();
     closed = handshakeDone = closeAfterWrite = reading = false;
-    input_.Clear();
-    reader_.Reset();
-    reader_.maxMessageSize = server_.maxMessageSize;
-    output_.Clear();
+    ResetStreams(server_.maxMessageSize);
     acceptTime = lastActivity = Now();
     boost::system::error_code error;
     const tcp::endpoint peer = io_->socket.remote_endpoint(error);
-    clientAddress = common::FormatString("%s:%u", peer.address().to_string().c_str(),
-                                         static_cast<unsigned>(peer.port()));
+    clientAddress = EndpointText(peer);
     io_->socket.set_option(boost::asio::socket_base::keep_alive(true), error);
     DoRead();
     Flush();
@@ -83,19 +81,10 @@ void WebSocketConnection::CloseAndRemove() {
     server_.RemoveConnection(this);
 }
 
-bool WebSocketConnection::Send(bool binary, const std::string& data) {
-    return Send(binary, data.data(), data.size());
-}
-
 bool WebSocketConnection::Send(bool binary, const char* data, size_t size) {
     ENGINE_ASSERT_THREAD();
     if (!handshakeDone || closeAfterWrite) return false;
     return Write(WebSocketFrame::Encode(binary, data, size, nullptr));
-}
-
-bool WebSocketConnection::SendJson(const json::Value& value) {
-    json::FastWriter writer;
-    return Send(false, writer.write(value));
 }
 
 void WebSocketConnection::DoRead() {
@@ -106,64 +95,19 @@ void WebSocketConnection::DoRead() {
                                 [self](const boost::system::error_code& error, size_t bytes) {
                                     self->reading = false;
                                     if (self->closed) return;
-                                    self->OnRead(error.value(), error.message(), bytes);
+                                    self->OnReceived(error.value(), error.message(), bytes);
                                 });
 }
 
-void WebSocketConnection::OnRead(int errorCode, const std::string& errorText, size_t bytes) {
-    if (errorCode != 0) {
-        kLog(kLogTrace, "[%s]Read failed from(%s), %d bytes inprogress (%u:%s)", server_.name.c_str(),
-             clientAddress.c_str(), static_cast<int>(input_.Size()), static_cast<unsigned>(errorCode),
-             errorText.c_str());
-        CloseAndRemove();
-        return;
-    }
-    lastActivity = Now();
-    input_.Received(bytes);
-    while (!input_.Empty()) {
-        const int64_t result = DataStep();
-        if (closed) return;  // the listener closed us
-        if (result < 0) {
-            CloseAndRemove();
-            return;
-        }
-        if (result == 0) break;
-    }
-    DoRead();
+void WebSocketConnection::NoteActivity() { lastActivity = Now(); }
+
+void WebSocketConnection::Fail() { CloseAndRemove(); }
+
+void WebSocketConnection::DeliverMessage(const char* data, size_t size) {
+    server_.listener.OnMessage(this, data, size);
 }
 
-// One unit from the front of the input: a head, a policy request or a frame.
-// Its size, 0 when it is not all there, -1 when the connection must end.
-int64_t WebSocketConnection::DataStep() {
-    char* data = input_.Data();
-    const size_t size = input_.DataSize();
-    int64_t result = 0;
-    if (size < 2) {
-        result = 0;
-    } else if (!handshakeDone) {
-        result = HandshakeStep(data, size);
-    } else if (closeAfterWrite) {
-        result = static_cast<int64_t>(size);
-    } else {
-        result = reader_.ReadFrame(data, size, [this](const char* message, size_t messageSize) {
-            server_.listener.OnMessage(this, message, messageSize);
-        });
-        const auto error = reader_.error();
-        if (result < 0 && error == WebSocketMessageReader::Error::kFrameTooLong) {
-            kLog(kLogInfo, "[%s]Read invalid payload length(%lu) from(%s)", server_.name.c_str(),
-                 static_cast<unsigned long>(reader_.errorLength()), clientAddress.c_str());
-        } else if (result < 0 && error == WebSocketMessageReader::Error::kMessageTooLong) {
-            kLog(kLogInfo, "[%s]Too large payload total length(%lu) from(%s)", server_.name.c_str(),
-                 static_cast<unsigned long>(reader_.errorLength()), clientAddress.c_str());
-        }
-    }
-    if (result == 0) {
-        input_.Keep();
-    } else if (result > 0 && !closed) {
-        input_.Consume(static_cast<size_t>(result));
-    }
-    return result;
-}
+const std::string& WebSocketConnection::LogTag() const { return server_.name; }
 
 int64_t WebSocketConnection::HandshakeStep(const char* data, size_t size) {
     if (size < 4) return 0;
@@ -268,18 +212,6 @@ bool WebSocketConnection::AnswerUpgrade() {
     handshakeDone = true;
     handshakeTime = Now();
     Write(reply);
-    return true;
-}
-
-bool WebSocketConnection::Write(const std::string& bytes) {
-    if (!output_.Add(bytes)) {
-        kLog(kLogError,
-             "[%s]Session endpoint(%s) write bytes failed, too much pending data(now:%d/max:%d), discard",
-             server_.name.c_str(), clientAddress.c_str(), static_cast<int>(output_.QueuedSize()),
-             static_cast<int>(output_.maxQueued));
-        return false;
-    }
-    Flush();
     return true;
 }
 

@@ -5,16 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/supernode/WebSocketInput.h"
-#include "engine/core/supernode/WebSocketMessageReader.h"
-#include "engine/core/supernode/WebSocketOutput.h"
+#include "engine/core/supernode/WebSocketEndpoint.h"
 
 namespace boost::asio {
 class io_context;
-}
-
-namespace json {
-class Value;
 }
 
 namespace core::supernode {
@@ -28,7 +22,7 @@ class WebSocketConnectionIo;
 // outgoing frames. Sends no ping, pong or close frames and answers none.
 // Pending reads and writes keep it alive; the server's list owns it.
 // Engine thread only.
-class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnection> {
+class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnection>, public WebSocketEndpoint {
 public:
     using HeaderMap = std::map<std::string, std::string>;
 
@@ -42,12 +36,8 @@ public:
     // Closes the socket and tells nobody. Idempotent.
     void Close();
     bool IsOpen() const;
-    // One final frame, binary or text. False, sending nothing, before the
-    // handshake or when the send queue is full.
-    bool Send(bool binary, const std::string& data);
-    bool Send(bool binary, const char* data, size_t size);
-    // The compact JSON text of value in one text frame.
-    bool SendJson(const json::Value& value);
+    using WebSocketEndpoint::Send;
+    bool Send(bool binary, const char* data, size_t size) override;
 
     WebSocketConnectionIo& Io() { return *io_; }
 
@@ -64,12 +54,10 @@ public:
     // Extra lines of the 101 reply, written by the listener in OnOpen.
     HeaderMap responseHeaders;
 
-    bool closed = false;
-    bool handshakeDone = false;
+    // closed, handshakeDone and reading come with the endpoint.
     // A policy answer was sent: further input is dropped and the connection
     // closes once its output is written.
     bool closeAfterWrite = false;
-    bool reading = false;
     // Engine microseconds of Start, the handshake answer and the last
     // completed read or write.
     int64_t acceptTime = 0;
@@ -77,23 +65,23 @@ public:
     int64_t lastActivity = 0;
 
 private:
-    void DoRead();
-    void OnRead(int errorCode, const std::string& errorText, size_t bytes);
-    int64_t DataStep();
-    int64_t HandshakeStep(const char* data, size_t size);
+    void DoRead() override;
+    void NoteActivity() override;
+    void Fail() override;
+    int64_t HandshakeStep(const char* data, size_t size) override;
+    bool DiscardsInput() const override { return closeAfterWrite; }
+    void DeliverMessage(const char* data, size_t size) override;
+    const std::string& LogTag() const override;
+    const std::string& PeerAddress() const override { return clientAddress; }
     int64_t PolicyStep(const char* data, size_t size);
     bool ParseHead(const std::string& head);
     bool AnswerUpgrade();
-    bool Write(const std::string& bytes);
-    void Flush();
+    void Flush() override;
     void OnWritten(int errorCode, const std::string& errorText, size_t written);
     void CloseAndRemove();
 
     WebSocketServer& server_;
     std::unique_ptr<WebSocketConnectionIo> io_;
-    WebSocketInput input_;
-    WebSocketMessageReader reader_;
-    WebSocketOutput output_;
 };
 
 }  // namespace core::supernode

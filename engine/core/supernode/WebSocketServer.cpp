@@ -3,7 +3,7 @@
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/EngineThread.h"
 #include "engine/core/common/LogScope.h"
-#include "engine/core/supernode/ListenAddress.h"
+#include "engine/core/supernode/SocketAddress.h"
 #include "engine/core/supernode/WebSocketConnectionIo.h"
 #include "platform/foundation/Asio.h"
 
