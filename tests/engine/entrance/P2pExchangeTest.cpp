@@ -4,12 +4,10 @@
 // the video from the first and still serves it byte for byte.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <iostream>
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/json/Reader.h"
@@ -26,7 +24,8 @@ constexpr int kCdnProtocol = 1;
 
 std::string Fetch(const std::string& url, int seconds = 60) {
     std::string output;
-    testsupport::runCommand("curl -s --noproxy '*' --max-time " + std::to_string(seconds) + " '" + url + "'", &output);
+    testsupport::runCommand(
+        "curl -s --compressed --noproxy '*' --max-time " + std::to_string(seconds) + " '" + url + "'", &output);
     return output;
 }
 
@@ -40,26 +39,29 @@ struct Engine {
 
     std::string Url(const std::string& path) const { return "http://" + address + ":" + std::to_string(port) + path; }
 
-    // Received bytes of one protocol over the engine's channels.
-    int64_t ReceivedBytes(int protocol) const {
+    // Bytes of one protocol over the engine's channels, from its traffic figures.
+    int64_t ReceivedBytes(int protocol) const { return Traffic(protocol, "totalReceiveBytes"); }
+    int64_t SentBytes(int protocol) const { return Traffic(protocol, "totalSendBytes"); }
+
+    int64_t Traffic(int protocol, const char* key) const {
         json::Value state;
-        if (!json::Reader().parse(Fetch(Url("/state/current"), 10), state)) return -1;
+        if (!json::Reader().parse(Fetch(Url("/state/current?rvn=1"), 10), state)) return -1;
         int64_t total = 0;
-        Sum(state, protocol, total);
+        Sum(state, protocol, key, total);
         return total;
     }
 
-    static void Sum(const json::Value& value, int protocol, int64_t& total) {
+    static void Sum(const json::Value& value, int protocol, const char* key, int64_t& total) {
         if (value.isObject()) {
             const json::Value& protocols = value.find("protocols");
             if (protocols.isArray() && protocols.size() > static_cast<json::Value::UInt>(protocol)) {
-                total += protocols.get(protocol).find("totalReceiveBytes").asInt64();
+                total += protocols.get(protocol).find(key).asInt64();
             }
             for (const std::string& name : value.getMemberNames()) {
-                if (name != "protocols") Sum(value.find(name), protocol, total);
+                if (name != "protocols") Sum(value.find(name), protocol, key, total);
             }
         } else if (value.isArray()) {
-            for (json::Value::UInt i = 0; i < value.size(); ++i) Sum(value.get(i), protocol, total);
+            for (json::Value::UInt i = 0; i < value.size(); ++i) Sum(value.get(i), protocol, key, total);
         }
     }
 
@@ -109,11 +111,6 @@ TEST_F(P2pExchangeTest, SecondEngineGetsPiecesFromTheFirstAndServesThemUnchanged
     ASSERT_GT(second->port, 0) << second->daemon.Output();
     const std::vector<std::string> secondSlices = Slices(*second);
     ASSERT_EQ(secondSlices.size(), slices.size());
-    // The first engine keeps its channel open as a player would.
-    for (int i = 0; i < 3000 && second->ReceivedBytes(kWebsocketProtocol) <= 0; ++i) {
-        if (i % 100 == 0) Slices(*first);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     for (size_t i = 0; i < secondSlices.size(); ++i) {
         EXPECT_TRUE(Fetch(second->Url(secondSlices[i]), 120) == sources[i]) << "second engine, segment " << i;
     }
@@ -121,6 +118,7 @@ TEST_F(P2pExchangeTest, SecondEngineGetsPiecesFromTheFirstAndServesThemUnchanged
     const int64_t fromCdn = second->ReceivedBytes(kCdnProtocol);
     std::cout << "second engine: " << fromPeers << " bytes from peers, " << fromCdn << " from the CDN" << std::endl;
     EXPECT_GT(fromPeers, 0) << second->daemon.Output();
+    EXPECT_EQ(first->SentBytes(kWebsocketProtocol), fromPeers);
 }
 
 }  // namespace

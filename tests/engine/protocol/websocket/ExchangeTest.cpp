@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/common/StringFormat.h"
 #include "engine/core/json/Reader.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/WebSocketServer.h"
@@ -209,6 +210,15 @@ TEST_F(WebsocketExchangeTest, DialledPeersMustAnswerWithTheIdTheTrackerGave) {
         auto peer = manager->peers.at("remote-1");
         EXPECT_EQ(peer->attempts, 0) << "a completed handshake resets the attempts";
         if (entry.announced) {
+            // A peer that dials in next hears of the open one by its URL.
+            RemotePeer dialler;
+            Announce(dialler, "peer-9");
+            Packet peerList;
+            ASSERT_TRUE(DecodesInFull(dialler.received.back(), peerList));
+            EXPECT_EQ(peerList.texts, std::vector<std::string>{core::common::FormatString(
+                                          "ws://127.0.0.2:%u/mtep-exchange-connection?inIp=127.0.0.2&inPort=%u"
+                                          "&peerId=remote-1",
+                                          port, port)});
             // The remote side going away closes the session; the peer stays.
             remote.accepted->Close();
             server.Stop();
