@@ -92,6 +92,7 @@ void HttpDownloader::ResetResponse() {
     responseBody.clear();
     bodyBytes = 0;
     remoteAddress.clear();
+    localAddress.clear();
     headersComplete = false;
     bodyComplete = false;
     resolveTime = connectTime = responseTime = totalTime = transferTime = speed = -1;
@@ -280,6 +281,9 @@ void HttpDownloader::OnConnected(int errorCode, const std::string& errorText) {
         return;
     }
     connectedTime_ = Now();
+    boost::system::error_code localError;
+    const tcp::endpoint local = io_->socket.local_endpoint(localError);
+    if (!localError) localAddress = local.address().to_string();
     outgoing_ = BuildRequest();
     if (verbose) {
         kLog(kLogInfo, "[%s]Connected to ip(%s), channel(%s), url(%s)", tag.c_str(), remoteAddress.c_str(),

@@ -85,6 +85,7 @@ public:
     std::string responseBody;
     int64_t bodyBytes = 0;  // body bytes received, taken ones included
     std::string remoteAddress;  // "address:port" of the server or proxy
+    std::string localAddress;   // our end of the connection, address only
     bool headersComplete = false;
     bool bodyComplete = false;
 

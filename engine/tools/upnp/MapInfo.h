@@ -17,8 +17,8 @@ public:
     static constexpr int32_t kResultBadReply = 4;     // an unusable search reply, description or entry
     static constexpr int32_t kResultTooManyEntries = 5;
     static constexpr int32_t kResultAddRefused = 6;
-    static constexpr int32_t kResultDisabled = 7;     // port mapping is turned off by the settings
-    static constexpr int32_t kResultNoAnswer = 8;     // the mapping request itself went unanswered
+    static constexpr int32_t kResultDisabled = 7;  // port mapping is turned off by the settings
+    static constexpr int32_t kResultNoAnswer = 8;  // the mapping request itself went unanswered
 
     static constexpr const char* kUpnpTag = "RVN-UPNP";
     static constexpr const char* kNatPmpTag = "RVN-NAT-PMP";

@@ -1,8 +1,6 @@
 #include "engine/tools/upnp/MapService.h"
 
-#include "engine/tools/upnp/MapEventListener.h"
-#include "engine/tools/upnp/MapInfo.h"
-#include "platform/foundation/Asio.h"
+#include "engine/tools/upnp/MapServiceAdpter.h"
 
 namespace tools::upnp {
 
@@ -10,18 +8,14 @@ MapService::MapService(boost::asio::io_context& ioService, MapEventListener* lis
     : MapService(ioService, listener, MapSettings::FromConfigure()) {}
 
 MapService::MapService(boost::asio::io_context& ioService, MapEventListener* listener, const MapSettings& settings)
-    : ioService_(ioService), settings_(settings), listener_(listener) {}
+    : ioService_(ioService),
+      settings_(settings),
+      adapter_(std::make_shared<MapServiceAdpter>(ioService, listener, settings)) {}
 
 MapService::~MapService() = default;
 
-void MapService::map(const MapInfo& request) {
-    MapInfo result = request;
-    result.result = MapInfo::kResultDisabled;
-    boost::asio::post(ioService_, [self = shared_from_this(), result] {
-        if (!self->stopped_ && self->listener_ != nullptr) self->listener_->onMapResult(result, false);
-    });
-}
+void MapService::map(const MapInfo& request) { adapter_->map(request); }
 
-void MapService::stop() { stopped_ = true; }
+void MapService::stop() { adapter_->stop(); }
 
 }  // namespace tools::upnp

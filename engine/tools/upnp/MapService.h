@@ -15,9 +15,7 @@ class MapServiceAdpter;
 
 // Opens a port on the home router: UPnP first, NAT-PMP when no UPnP gateway
 // answers. Results arrive later through the listener, on the engine thread.
-// Call stop() before releasing the service: the legs outlive it while their
-// handlers are pending, and stop() keeps them from reporting to a listener
-// that is gone. Engine thread only.
+// Releasing the service stops it as stop() does. Engine thread only.
 class MapService : public std::enable_shared_from_this<MapService> {
 public:
     // Settings from the engine's start-up parameters.
@@ -39,8 +37,6 @@ private:
     boost::asio::io_context& ioService_;
     MapSettings settings_;
     std::shared_ptr<MapServiceAdpter> adapter_;
-    MapEventListener* listener_ = nullptr;
-    bool stopped_ = false;
 };
 
 }  // namespace tools::upnp

@@ -32,9 +32,9 @@ struct MapSettings {
     uint16_t natPmpPort = 5351;
     int32_t searchIntervalMs = 2000;  // between search datagrams
     int32_t searchCount = 10;
-    int32_t natPmpRetryMs = 2000;     // between NAT-PMP resends
+    int32_t natPmpRetryMs = 2000;  // between NAT-PMP resends
     int32_t natPmpRetries = 10;
-    int32_t httpTimeoutMs = 10000;    // one whole HTTP exchange with the gateway
+    int32_t httpTimeoutMs = 10000;  // one whole HTTP exchange with the gateway
 
     // The settings as the engine's start-up parameters give them; the
     // defaults above where a key is absent.

@@ -1,0 +1,87 @@
+#include "engine/tools/upnp/HttpClient.h"
+
+#include <chrono>
+
+#include "engine/core/common/LogScope.h"
+#include "engine/core/common/SteadyTimer.h"
+#include "engine/core/supernode/HttpDownloader.h"
+#include "engine/tools/upnp/HttpClientListener.h"
+#include "platform/foundation/Asio.h"
+
+namespace tools::upnp {
+
+namespace {
+
+using core::common::kLogInfo;
+
+constexpr core::common::LogScope kLog{"tools::upnp::HttpClient"};
+
+}  // namespace
+
+HttpClient::HttpClient(boost::asio::io_context& ioService, std::weak_ptr<HttpClientListener> listener,
+                       int32_t timeoutMs)
+    : ioService_(ioService),
+      listener_(std::move(listener)),
+      timeoutMs_(timeoutMs),
+      downloader_(std::make_shared<core::supernode::HttpDownloader>(ioService, this)),
+      timer_(std::make_unique<core::common::SteadyTimer>(ioService)) {
+    downloader_->requestVersion = "HTTP/1.0";
+    downloader_->acceptCompressed = false;
+    downloader_->useGlobalProxy = false;
+}
+
+HttpClient::~HttpClient() { downloader_->Stop(); }
+
+void HttpClient::setRequestHeader(const std::string& name, const std::string& value) {
+    downloader_->requestHeaders[name] = value;
+}
+
+void HttpClient::start(const std::string& url) {
+    close();
+    timedOut_ = false;
+    downloader_->tag = taskName_;
+    downloader_->method = method_.empty() ? "POST" : method_;
+    downloader_->requestBody = requestBody_;
+    keepAlive_ = shared_from_this();
+    timer_->timer.expires_after(std::chrono::milliseconds(timeoutMs_));
+    timer_->timer.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
+        auto self = weak.lock();
+        if (error || !self || !self->keepAlive_) return;
+        self->onTimeout();
+    });
+    downloader_->Start(url, false);
+}
+
+void HttpClient::close() {
+    downloader_->Stop();
+    timer_->timer.cancel();
+    keepAlive_.reset();
+}
+
+int HttpClient::statusCode() const { return timedOut_ ? -1 : downloader_->responseCode; }
+
+const std::string& HttpClient::body() const { return downloader_->responseBody; }
+
+const std::string& HttpClient::localAddress() const { return downloader_->localAddress; }
+
+void HttpClient::onTimeout() {
+    kLog(kLogInfo, "[%s]No answer within %d ms, url(%s)", taskName_.c_str(), timeoutMs_, downloader_->url.c_str());
+    timedOut_ = true;
+    downloader_->LogResult("timeout");
+    downloader_->Stop();
+    complete();
+}
+
+void HttpClient::OnHttpComplete(core::supernode::HttpDownloader*) {
+    timer_->timer.cancel();
+    complete();
+}
+
+void HttpClient::complete() {
+    // Hold ourselves through the call: the listener may drop its reference.
+    auto self = std::move(keepAlive_);
+    if (!self) return;
+    if (auto listener = listener_.lock()) listener->onHttpCompleted(*this);
+}
+
+}  // namespace tools::upnp

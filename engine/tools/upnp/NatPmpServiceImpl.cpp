@@ -1,0 +1,197 @@
+#include "engine/tools/upnp/NatPmpServiceImpl.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include "engine/core/common/LogScope.h"
+#include "engine/core/common/SteadyTimer.h"
+#include "engine/tools/upnp/DefaultGateway.h"
+#include "engine/tools/upnp/MapEventListener.h"
+#include "engine/tools/upnp/NatPmpMessage.h"
+#include "engine/tools/upnp/UdpChannel.h"
+#include "platform/foundation/Asio.h"
+
+namespace tools::upnp {
+
+namespace {
+
+using core::common::kLogInfo;
+using core::common::kLogTrace;
+
+constexpr core::common::LogScope kLog{"tools::upnp::NatPmpServiceImpl"};
+
+}  // namespace
+
+NatPmpServiceImpl::NatPmpServiceImpl(boost::asio::io_context& ioService, MapEventListener* listener,
+                                     const MapSettings& settings)
+    : listener_(listener),
+      ioService_(ioService),
+      settings_(settings),
+      channel_(std::make_shared<UdpChannel>(ioService, kReceiveSize)),
+      retryTimer_(std::make_unique<core::common::SteadyTimer>(ioService)) {
+    std::string errorText;
+    if (!channel_->open(errorText)) kLog(kLogInfo, "Open socket failed %s", errorText.c_str());
+}
+
+NatPmpServiceImpl::~NatPmpServiceImpl() {
+    kLog(kLogTrace, "Object destoryed!");
+    channel_->close();
+}
+
+void NatPmpServiceImpl::map(const MapInfo& request) {
+    boost::asio::post(ioService_, [self = shared_from_this(), request] { self->startMap(request); });
+}
+
+void NatPmpServiceImpl::stop() {
+    stopped_ = true;
+    finished_ = true;
+    retryTimer_->timer.cancel();
+    channel_->close();
+}
+
+void NatPmpServiceImpl::startMap(const MapInfo& request) {
+    request_ = request;
+    request_.description = MapInfo::kNatPmpTag;
+    retryCount_ = 0;
+    stage_ = kStageExternalAddress;
+    finished_ = false;
+    // A failed gateway lookup ends the request: there is nobody to resend to.
+    if (onSearchDeviceTimer()) armRetryTimer();
+}
+
+bool NatPmpServiceImpl::onSearchDeviceTimer() {
+    kLog(kLogTrace, "begin to search device");
+    gateway_ = settings_.gateway;
+    if (gateway_.empty() && !DefaultGateway::Find(gateway_)) {
+        kLog(kLogInfo, "No gateway set and no default gateway found");
+        notify(MapInfo::kResultSocketError, false);
+        return false;
+    }
+    kLog(kLogTrace, "Get gateway IP address %s", gateway_.c_str());
+    channel_->receive([weak = weak_from_this()](int errorCode, const std::string& errorText, std::string_view data,
+                                                const std::string& senderAddress, uint16_t senderPort) {
+        if (auto self = weak.lock()) {
+            self->onReadSearchDeviceResponse(errorCode, errorText, data, senderAddress, senderPort);
+        }
+    });
+    sendToGateway(NatPmpMessage::ExternalAddressRequest());
+    return true;
+}
+
+void NatPmpServiceImpl::sendToGateway(std::string datagram) {
+    channel_->send(std::move(datagram), gateway_, settings_.natPmpPort,
+                   [](int errorCode, const std::string& errorText) {
+                       // The retry timer resends; a failed send only leaves a trace.
+                       if (errorCode != 0) kLog(kLogTrace, "Inner sock error %s", errorText.c_str());
+                   });
+}
+
+void NatPmpServiceImpl::armRetryTimer() {
+    retryTimer_->timer.expires_after(std::chrono::milliseconds(settings_.natPmpRetryMs));
+    retryTimer_->timer.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
+        auto self = weak.lock();
+        if (error || !self) return;
+        self->onRetryTimer();
+    });
+}
+
+void NatPmpServiceImpl::onRetryTimer() {
+    if (finished_) return;
+    const int32_t resent = retryCount_++;
+    if (resent >= settings_.natPmpRetries) {
+        kLog(kLogInfo, "No answer from gateway %s after %d resends", gateway_.c_str(), resent);
+        finished_ = true;
+        const bool mapping = stage_ == kStageMapping;
+        stage_ = kStageDone;
+        // The caller learns either way, so it can try again later.
+        notify(mapping ? MapInfo::kResultNoAnswer : MapInfo::kResultNoGateway, false);
+        return;
+    }
+    if (stage_ == kStageDone) return;
+    sendToGateway(stage_ == kStageMapping ? mappingRequest_ : NatPmpMessage::ExternalAddressRequest());
+    armRetryTimer();
+}
+
+void NatPmpServiceImpl::onReadSearchDeviceResponse(int errorCode, const std::string& errorText, std::string_view data,
+                                                   const std::string& senderAddress, uint16_t senderPort) {
+    if (finished_) return;
+    if (errorCode != 0) {
+        retryTimer_->timer.cancel();
+        finished_ = true;
+        stage_ = kStageDone;
+        kLog(kLogTrace, "Inner sock error %s", errorText.c_str());
+        if (errorCode == ECANCELED) return;
+        notify(errorCode == ECONNREFUSED ? MapInfo::kResultNoGateway : MapInfo::kResultSocketError, false);
+        return;
+    }
+    if (senderAddress != gateway_ || senderPort != settings_.natPmpPort) {
+        kLog(kLogInfo, "Reply from %s:%u is not from the gateway %s, ignored", senderAddress.c_str(),
+             static_cast<unsigned>(senderPort), gateway_.c_str());
+        return;
+    }
+    NatPmpMessage reply;
+    const int error = reply.parse(data);
+    if (error == NatPmpMessage::kBadLength) {
+        kLog(kLogInfo, "Reply of %zu bytes has the wrong length, ignored", data.size());
+        return;
+    }
+    if (error != 0) {
+        retryTimer_->timer.cancel();
+        finished_ = true;
+        stage_ = kStageDone;
+        kLog(kLogTrace, "Try NAT-PMP Device,but it may be not,erroCode %d", error);
+        notify(MapInfo::kResultNoGateway, false);
+        return;
+    }
+    if (reply.isExternalAddressReply() && stage_ == kStageExternalAddress) {
+        onExternalAddress(reply);
+    } else if (reply.isMappingReply() && stage_ == kStageMapping) {
+        onReadMapLocalPortResponse(reply);
+    }
+}
+
+void NatPmpServiceImpl::onExternalAddress(const NatPmpMessage& reply) {
+    const uint8_t opcode = NatPmpMessage::ProtocolOpcode(request_.protocol);
+    if (opcode == 0) {
+        retryTimer_->timer.cancel();
+        finished_ = true;
+        stage_ = kStageDone;
+        request_.deviceName = MapInfo::kNatPmpDeviceName;
+        notify(MapInfo::kResultBadProtocol, false);
+        return;
+    }
+    const int32_t lifetime = request_.leaseDuration < 1 ? kDefaultLifetime : request_.leaseDuration;
+    mappingRequest_ = NatPmpMessage::MappingRequest(opcode, request_.internalPort, request_.externalPort,
+                                                    static_cast<uint32_t>(lifetime));
+    request_.externalAddress = reply.externalAddressText();
+    kLog(kLogTrace, "Get external ip %s", request_.externalAddress.c_str());
+    stage_ = kStageMapping;
+    sendToGateway(mappingRequest_);
+}
+
+void NatPmpServiceImpl::onReadMapLocalPortResponse(const NatPmpMessage& reply) {
+    retryTimer_->timer.cancel();
+    finished_ = true;
+    stage_ = kStageDone;
+    if (reply.lifetime == 0) {
+        // The gateway confirms a deletion: nothing was asked to be mapped.
+        kLog(kLogTrace, "Cancel map external port succsess %s %d-->%s:%d lifetime 0", request_.protocol.c_str(),
+             request_.internalPort, request_.externalAddress.c_str(), request_.externalPort);
+        notify(MapInfo::kResultNoAnswer, false);
+        return;
+    }
+    request_.internalPort = reply.internalPort;
+    request_.externalPort = reply.mappedPort;
+    request_.leaseDuration = static_cast<int32_t>(reply.lifetime);
+    request_.deviceName = MapInfo::kNatPmpDeviceName;
+    kLog(kLogTrace, "Map external port succsess %s %d-->%s:%d lifetime %d", request_.protocol.c_str(),
+         request_.internalPort, request_.externalAddress.c_str(), request_.externalPort, request_.leaseDuration);
+    notify(MapInfo::kResultOk, true);
+}
+
+void NatPmpServiceImpl::notify(int32_t result, bool success) {
+    request_.result = result;
+    if (!stopped_ && listener_ != nullptr) listener_->onMapResult(request_, success);
+}
+
+}  // namespace tools::upnp

@@ -1,0 +1,57 @@
+#include "engine/tools/upnp/SsdpMessage.h"
+
+#include <vector>
+
+#include "engine/core/common/LogScope.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringSplit.h"
+#include "engine/core/common/StringUtil.h"
+
+namespace tools::upnp {
+
+namespace {
+
+using core::common::kLogInfo;
+using core::common::kLogTrace;
+
+constexpr core::common::LogScope kLog{"tools::upnp::UpnpServiceImpl::processSearchResult"};
+
+}  // namespace
+
+std::string SsdpMessage::SearchRequest(const std::string& host, uint16_t port) {
+    std::string request = core::common::FormatString(
+        "M-SEARCH * HTTP/1.1\r\n"
+        "ST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
+        "MX: 3\r\n"
+        "Man:\"ssdp:discover\"\r\n"
+        "HOST: %s:%u\r\n"
+        "\r\n",
+        host.c_str(), static_cast<unsigned>(port));
+    request.push_back('\0');
+    return request;
+}
+
+bool SsdpMessage::ParseReply(std::string_view reply, std::map<std::string, std::string>& headers) {
+    const std::string text(reply);
+    kLog(kLogTrace, "IGD response %s", text.c_str());
+    std::vector<std::string> lines;
+    if (core::common::SplitString(text, lines, '\n') == 0) {
+        kLog(kLogInfo, "headerLines empty ");
+        return false;
+    }
+    std::vector<std::string> statusFields;
+    if (core::common::SplitString(lines.front(), statusFields, ' ', 3) != 3) {
+        kLog(kLogInfo, "split headerLines failed");
+        return false;
+    }
+    for (const std::string& line : lines) {
+        const size_t colon = line.find(':');
+        std::string name = line.substr(0, colon);
+        std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+        core::common::MakeLower(core::common::Trim(name));
+        headers[name] = core::common::Trim(value);
+    }
+    return true;
+}
+
+}  // namespace tools::upnp
