@@ -20,7 +20,9 @@
 #include "apps/demo-service/FailOnCommand.h"
 #include "apps/demo-service/FixtureHandler.h"
 #include "apps/demo-service/RequestLog.h"
+#include "apps/demo-service/SelectorHandler.h"
 #include "apps/demo-service/StreamInfoHandler.h"
+#include "apps/demo-service/TrackerHandler.h"
 
 namespace {
 
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
         size_t routes = fixtures->routeCount();
         service.addHandler(std::move(fixtures));
         service.addHandler(std::make_unique<demo::StreamInfoHandler>(options.dataDir));
+        service.addHandler(std::make_unique<demo::SelectorHandler>(service.port()));
+        service.addHandler(std::make_unique<demo::TrackerHandler>());
         addCdn(service, options);
         std::cout << "listening on " << options.address << ":" << service.port() << std::endl;
         std::cerr << "demo-service: " << routes << " fixture routes from " << options.dataDir << std::endl;

@@ -34,6 +34,7 @@ std::string HelpText() {
         {"log_file=", "log file, written when log_type has 4"},
         {"log_level=254", "level mask, added up: 1 trace, 2 info, 4 warning, 8 error, 16 fatal"},
         {"proxy=", "HTTP proxy URL for the engine's CDN requests; empty: direct"},
+        {"selector_host=", "host:port of the P2P selector; empty: the built-in loopback host"},
         {WithDefault("app_id"), "application id; 3 keeps the local HTTP API on 127.0.0.1"},
         {WithDefault("ostype"), "system type reported to the service"},
         {WithDefault("hwtype"), "device type reported to the service"},

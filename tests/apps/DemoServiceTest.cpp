@@ -173,3 +173,34 @@ TEST(DemoService, DeviceInfoEndpointAcceptsOnlyADeviceInfoMessage) {
         EXPECT_EQ(answer["code"], c.code) << c.what;
     }
 }
+
+// The websocket P2P tracker: each caller hears of the others in its group,
+// by the address it announced and the port at the end of its pid.
+TEST(DemoService, TrackerListsTheOtherMembersOfTheCallersGroup) {
+    DemoServiceProcess service;
+    ASSERT_TRUE(service.started());
+    const auto ask = [&service](const std::string& query) {
+        std::string body;
+        testsupport::runCommand("curl -s --noproxy '*' --max-time 10 '" + service.baseUrl() + "/rvn?" + query + "'",
+                                &body);
+        return json::parse(body, nullptr, false);
+    };
+    const json first = ask("ckey=g1&pid=33-aaaa-1443-1443&inip=127.0.0.2");
+    EXPECT_EQ(first["status"], 200);
+    EXPECT_EQ(first["peerlist"].size(), 0u);
+    ask("ckey=g2&pid=33-cccc-1443-1443&inip=127.0.0.4");
+    const json second = ask("ckey=g1&pid=33-bbbb-1444-20000&inip=127.0.0.3&outip=127.0.0.5");
+    EXPECT_EQ(second["host"], "127.0.0.5");
+    ASSERT_EQ(second["peerlist"].size(), 1u);
+    EXPECT_EQ(second["peerlist"][0]["peerid"], "aaaa");
+    EXPECT_EQ(second["peerlist"][0]["userip"], "127.0.0.2");
+    EXPECT_EQ(second["peerlist"][0]["pport"], 1443);
+    const json again = ask("ckey=g1&pid=33-aaaa-1443-1443&inip=127.0.0.2");
+    ASSERT_EQ(again["peerlist"].size(), 1u);
+    EXPECT_EQ(again["peerlist"][0]["userip"], "127.0.0.5");
+    EXPECT_EQ(again["peerlist"][0]["pport"], 20000);
+    EXPECT_EQ(again["peerlist"][0]["inport"], 1444);
+    for (const char* bad : {"pid=33-aaaa-1443-1443", "ckey=g1&pid=33-aaaa-x-1", "ckey=g1&pid=33--1-1", "ckey=g1"}) {
+        EXPECT_EQ(ask(bad)["code"], 400) << bad;
+    }
+}

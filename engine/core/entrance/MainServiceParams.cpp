@@ -59,6 +59,7 @@ const StartupName kStartupNames[] = {
     {"sdk", "core.sdk"},
     {"auto_active", "core.entrance.hlsServer.autoActive"},
     {"root_domain", "core.envoriment.rootDomain"},
+    {"selector_host", "core.envoriment.selectorHost"},
     {"dcache_enabled", "core.data.cacheEnabled"},
     {"dcache_dir", "core.data.cacheDirectory"},
     {"dcache_capacity", "core.data.cacheDataCapacity"},

@@ -144,6 +144,7 @@ void Enviroment::LoadFields(const json::Value& config) {
         {"core.envoriment.deviceType", &deviceType},
         {"core.envoriment.osType", &osType},
         {"core.envoriment.rootDomain", &rootDomain},
+        {"core.envoriment.selectorHost", &selectorHost},
         {"core.envoriment.defaultGslbTss", &defaultGslbTss},
         {"core.envoriment.defaultGslbM3v", &defaultGslbM3v},
         {"core.envoriment.defaultGslbExpect", &defaultGslbExpect},
@@ -281,6 +282,7 @@ void Enviroment::ToJson(json::Value& out) const {
 }
 
 std::string Enviroment::GetServiceHost(const std::string& key) const {
+    if (key == kSelectorHost && !selectorHost.empty()) return selectorHost;
     if (rootDomain.empty()) return key;
     const auto set = hostSets.find(rootDomain);
     if (set == hostSets.end()) return key;

@@ -102,6 +102,9 @@ public:
     std::string deviceType;
     std::string osType;
     std::string rootDomain;
+    // The P2P selector's host when the start-up text names one; it wins over
+    // the host sets.
+    std::string selectorHost;
     std::string globalProxyUrl;
     std::string defaultGslbTss = "tvts";
     std::string defaultGslbM3v = "1";

@@ -22,6 +22,7 @@
 #include "engine/protocol/base/Manager.h"
 #include "engine/protocol/base/ProtocolType.h"
 #include "engine/protocol/cdn/Manager.h"
+#include "engine/protocol/websocket/Manager.h"
 
 namespace protocol::base {
 
@@ -133,7 +134,10 @@ bool Pool::RestartCdnManager() {
     return true;
 }
 
-std::shared_ptr<Manager> Pool::CreateP2pManager(int32_t protocolType) { return nullptr; }
+std::shared_ptr<Manager> Pool::CreateP2pManager(int32_t protocolType) {
+    if (protocolType == kProtocolWebsocket) return std::make_shared<websocket::Manager>(ioService, this, listener);
+    return nullptr;
+}
 
 void Pool::ArmTimer(int64_t milliseconds, void (Pool::*handler)(int)) {
     std::weak_ptr<Pool> weak = weak_from_this();

@@ -146,6 +146,13 @@ TEST_F(EnviromentTest, ServiceHostsComeFromTheRootDomainsSet) {
     EXPECT_EQ(selector, environment.GetServiceHost(selector));
 }
 
+TEST_F(EnviromentTest, StartupSelectorHostWinsOverTheHostSets) {
+    environment.Load(configWith({{"core.envoriment.selectorHost", json::Value("127.0.0.1:19090")}}));
+    environment.rootDomain = "partner-a.test";
+    EXPECT_EQ("127.0.0.1:19090", environment.GetServiceHost(Enviroment::kSelectorHost));
+    EXPECT_EQ("127.0.0.2:7104", environment.GetServiceHost(Enviroment::kTrackerHost)) << "only the selector moves";
+}
+
 TEST_F(EnviromentTest, KeyDataCacheDropsTheOldestEntry) {
     environment.SetKeyData("c", "1");
     environment.SetKeyData("a", "2");

@@ -1,0 +1,642 @@
+#include "engine/protocol/websocket/Manager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/LogScope.h"
+#include "engine/core/common/NetworkHelper.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringUtil.h"
+#include "engine/core/json/Reader.h"
+#include "engine/core/json/Value.h"
+#include "engine/core/supernode/Context.h"
+#include "engine/core/supernode/EngineVersion.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/core/supernode/HttpDownloader.h"
+#include "engine/core/supernode/MetaData.h"
+#include "engine/core/supernode/Url.h"
+#include "engine/core/supernode/WebSocketClient.h"
+#include "engine/core/supernode/WebSocketConnection.h"
+#include "engine/protocol/base/EventListener.h"
+#include "engine/protocol/base/Pool.h"
+#include "engine/protocol/base/ProtocolType.h"
+#include "engine/protocol/websocket/Packet.h"
+#include "engine/protocol/websocket/Peer.h"
+#include "engine/protocol/websocket/Server.h"
+#include "engine/protocol/websocket/Session.h"
+#include "engine/tools/upnp/MapService.h"
+
+namespace protocol::websocket {
+
+using core::common::FormatString;
+using core::common::GetTickMicroseconds;
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::kLogTrace;
+using core::supernode::HttpDownloader;
+using core::supernode::WebSocketClient;
+using core::supernode::WebSocketConnection;
+
+namespace {
+
+constexpr core::common::LogScope kLog{"protocol::websocket::Manager"};
+
+constexpr uint32_t kBroadcastAddress = 0xffffffff;
+constexpr uint32_t kLoopbackAddress = 0x7f000001;
+constexpr const char* kLoopbackText = "127.0.0.1";
+
+std::string DottedText(uint32_t address) {
+    return FormatString("%u.%u.%u.%u", address >> 24, (address >> 16) & 255, (address >> 8) & 255, address & 255);
+}
+
+bool IsOwnAddress(uint32_t address) {
+    return address != kBroadcastAddress && address != 0 && address != kLoopbackAddress;
+}
+
+bool IsUnusablePeerAddress(const std::string& address) {
+    return address == "127.0.0.1" || address == "0.0.0.0" || address == "255.255.255.255";
+}
+
+std::string EngineVersionText() {
+    return FormatString("%d.%d.%d", core::supernode::kEngineVersionMajor, core::supernode::kEngineVersionMinor,
+                        core::supernode::kEngineVersionPatch);
+}
+
+// The X-MTEP items: header name and the camel-case key of the same value.
+struct MtepItem {
+    const char* header;
+    const char* key;
+};
+
+constexpr MtepItem kMtepItems[] = {
+    {"X-MTEP-Client-Id", "xMtepClientId"},
+    {"X-MTEP-Client-Module", "xMtepClientModule"},
+    {"X-MTEP-Client-Version", "xMtepClientVersion"},
+    {"X-MTEP-Protocol-Version", "xMtepProtocolVersion"},
+    {"X-MTEP-Business-Params", "xMtepBusinessParams"},
+    {"X-MTEP-OS-Platform", "xMtepOsPlatform"},
+    {"X-MTEP-Hardware-Platform", "xMtepHardwarePlatform"},
+};
+
+}  // namespace
+
+Manager::Manager(boost::asio::io_context& ioService, base::Pool* pool, base::EventListener* listener)
+    : base::Manager(ioService, pool, listener, base::kProtocolWebsocket),
+      trackerTimer(ioService),
+      maintenanceTimer(ioService),
+      pendingTimer(ioService) {
+    shareServer = std::make_shared<Server>(ioService, *this);
+    portMapper = std::make_shared<tools::upnp::MapService>(ioService, this);
+}
+
+Manager::~Manager() {
+    Close();
+    pendingOpen.clear();
+    pendingClose.clear();
+    peers.clear();
+    portMapper.reset();
+    shareServer.reset();
+}
+
+core::supernode::Context& Manager::context() const { return pool->context; }
+
+core::supernode::MetaData& Manager::meta() const { return pool->meta; }
+
+const char* Manager::ChannelId() const { return pool->meta.channelId.c_str(); }
+
+void Manager::OnTimer(int32_t timerId, base::Timer* timer, int error) {
+    if (error != 0) return;
+    if (timerId == kTrackerTimerId && timer == &trackerTimer) {
+        OnTrackerTimer();
+    } else if (timerId == kMaintenanceTimerId && timer == &maintenanceTimer && opened) {
+        CheckPeers();
+        ScheduleTimer(kMaintenanceTimerId, maintenanceTimer, kMaintenanceInterval);
+    } else if (timerId == kPendingTimerId && timer == &pendingTimer && opened) {
+        ProcessPendingSessions();
+    }
+}
+
+bool Manager::Open() {
+    opened = true;
+    MakePeerId();
+    if (context().p2pHeartbeatInterval >= 1) trackerInterval = context().p2pHeartbeatInterval;
+    StartShareServer();
+    FindInnerIp();
+    MapSharePort();
+    kLog(kLogInfo, "Openning channel(%s), self inner ip(%s), peer id(%s), share server port(%d) ...", ChannelId(),
+         innerIp.c_str(), idText.c_str(), static_cast<int>(sharePort));
+    context().p2pWebsocketPeerId = idText;
+    ScheduleTimer(kMaintenanceTimerId, maintenanceTimer, kMaintenanceInterval);
+    RequestTracker();
+    return true;
+}
+
+bool Manager::Close() {
+    opened = false;
+    trackerTimer.Cancel();
+    maintenanceTimer.Cancel();
+    pendingTimer.Cancel();
+    if (trackerRequest) {
+        const auto stopping = std::move(trackerRequest);
+        trackerRequest.reset();
+        stopping->Stop();
+    }
+    if (shareServer) shareServer->Stop();
+    if (portMapper) portMapper->stop();
+    mappingInProgress = false;
+    const auto closing = std::move(sessions);
+    sessions.clear();
+    for (const auto& session : closing) session->Close();
+    pendingOpen.clear();
+    pendingClose.clear();
+    const auto dropping = std::move(peers);
+    peers.clear();
+    for (const auto& [id, peer] : dropping) peer->CloseSession();
+    return true;
+}
+
+void Manager::MakePeerId() {
+    const uint32_t first = static_cast<uint32_t>(rand()) * static_cast<uint32_t>(rand());
+    const uint32_t second = static_cast<uint32_t>(rand()) * static_cast<uint32_t>(rand());
+    const uint32_t third = static_cast<uint32_t>(rand()) * static_cast<uint32_t>(rand());
+    idText = FormatString("%08x%08x%08x%08x", first, second, third, static_cast<uint32_t>(time(nullptr)));
+}
+
+void Manager::StartShareServer() {
+    // A server stopped by an earlier Close cannot listen again.
+    if (shareServer->stopped) shareServer = std::make_shared<Server>(ioService, *this);
+    // The share server listens where the engine's local server does, so an
+    // engine kept on loopback shares on loopback only.
+    shareServer->Start(ShareAddress(), sharePort, true, true);
+}
+
+std::string Manager::ShareAddress() const {
+    const std::string& address = pool->environment.listenAddress;
+    return address.empty() ? kLoopbackText : address;
+}
+
+void Manager::FindInnerIp() {
+    // An engine listening on one address is known to its peers by it.
+    const std::string address = ShareAddress();
+    if (address != "0.0.0.0" && address != "::") {
+        innerIp = address;
+        return;
+    }
+    std::vector<core::common::NetworkInterface> interfaces;
+    core::common::NetworkHelper::GetNetworkInterfaces(interfaces);
+    for (const auto& entry : interfaces) {
+        if (!entry.address.empty() && IsOwnAddress(entry.address.front())) innerIp = DottedText(entry.address.front());
+    }
+}
+
+void Manager::AddMtepHeaders(std::map<std::string, std::string>& headers) const {
+    const std::string values[] = {
+        idText,
+        "RVN",
+        EngineVersionText(),
+        "1.0",
+        FormatString("playType=%s&p2pGroupId=%s", context().playType.c_str(), meta().p2pGroupId.c_str()),
+        context().osType,
+        context().deviceType,
+    };
+    for (size_t i = 0; i < std::size(kMtepItems); ++i) headers[kMtepItems[i].header] = values[i];
+}
+
+// ---- tracker ----
+
+void Manager::DropTrackerRequest(const char* reason) {
+    if (!trackerRequest) return;
+    const auto stopping = std::move(trackerRequest);
+    trackerRequest.reset();
+    stopping->LogResult(reason);
+    stopping->Stop();
+}
+
+std::string Manager::BuildTrackerUrl() const {
+    core::supernode::Url url;
+    url.Parse(FormatString("http://%s/rvn", context().trackerServerHost.c_str()));
+    url.scheme = "http";
+    url.path = "/rvn";
+    const int32_t maxPeersWanted = context().p2pMaxPeers;
+    auto& query = url.query;
+    query.clear();
+    query["termid"] = "2";
+    query["format"] = "1";
+    query["ver"] = context().playType + "." + context().moduleVersion;
+    query["op"] = liveSessionCount >= maxPeersWanted ? "1" : "3";
+    query["ckey"] = meta().p2pGroupId;
+    if (!shareMapping.externalAddress.empty()) query["outip"] = shareMapping.externalAddress;
+    if (!innerIp.empty()) query["inip"] = innerIp;
+    query["pid"] = FormatString("33-%s-%u-%u", idText.c_str(), sharePort, externalPort > 0 ? externalPort : sharePort);
+    query["pos"] = std::to_string(context().playingPosition);
+    query["ispId"] = std::to_string(context().geoIsp);
+    query["neighbors"] = std::to_string(liveSessionCount);
+    query["arealevel1"] = context().geoCountry;
+    query["arealevel2"] = std::to_string(context().geoProvince);
+    query["arealevel3"] = std::to_string(context().geoCity);
+    query["expect"] = std::to_string(2 * maxPeersWanted);
+    return url.ToString();
+}
+
+void Manager::RequestTracker() {
+    DropTrackerRequest("cancel");
+    trackerRequest = std::make_shared<HttpDownloader>(ioService, this);
+    ScheduleTimer(kTrackerTimerId, trackerTimer, static_cast<int64_t>(trackerInterval) * 1000);
+    trackerRequestStart = GetTickMicroseconds();
+    trackerRequest->tag = kTrackerTag;
+    trackerRequest->channel = meta().channelId;
+    // Start may complete at once, so the member is set before it.
+    const auto starting = trackerRequest;
+    starting->Start(BuildTrackerUrl(), false);
+}
+
+void Manager::OnTrackerTimer() {
+    DropTrackerRequest("timeout");
+    if (opened) RequestTracker();
+}
+
+void Manager::OnHttpComplete(HttpDownloader* download) {
+    if (!opened || download != trackerRequest.get()) {
+        kLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", download->tag.c_str(),
+             download->channel.c_str());
+        return;
+    }
+    // Keeps the download alive for this call only.
+    const std::shared_ptr<HttpDownloader> reply = std::move(trackerRequest);
+    trackerRequest.reset();
+    kLog(kLogInfo, "Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
+         reply->tag.c_str(), reply->channel.c_str(), reply->responseCode, reply->responseDetails.c_str(),
+         static_cast<int>(reply->responseBody.size()));
+    if (reply->tag != kTrackerTag) return;
+    if (!reply->succeeded || reply->responseCode < 200 || reply->responseCode > 299) return;
+    if (context().trackerServerConnectedTime <= 0) {
+        context().trackerServerConnectedTime = GetTickMicroseconds() - trackerRequestStart;
+    }
+    ParseTrackerResponse(reply->responseBody);
+}
+
+void Manager::ParseTrackerResponse(const std::string& body) {
+    const std::string previousInternetIp = internetIp;
+    json::Value root;
+    if (!body.empty()) {
+        json::Reader reader;
+        if (!reader.parse(body, root)) {
+            kLog(kLogError, "Parse tracker response data failed:%s, channel(%s)",
+                 reader.getFormatedErrorMessages().c_str(), ChannelId());
+            return;
+        }
+        const int status = root.find("status").asInt();
+        if (status != 200) {
+            kLog(kLogError, "Tracker response status(%d), not 200, channel(%s)", status, ChannelId());
+            return;
+        }
+        internetIp = root.find("host").asString();
+    }
+    const json::Value& list = root.find("peerlist");
+    const json::Value::UInt count = list.isArray() ? list.size() : 0;
+    int added = 0;
+    for (json::Value::UInt i = 0; i < count; ++i) {
+        const json::Value& entry = list.get(i);
+        const std::string id = core::common::ToLower(entry.find("peerid").asString());
+        const std::string userIp = entry.find("userip").asString();
+        const uint32_t port = entry.find("pport").asUInt();
+        if (id.empty() || (port == sharePort && userIp == innerIp) || IsUnusablePeerAddress(userIp)) continue;
+        auto found = peers.find(id);
+        if (found == peers.end()) {
+            if (peers.size() >= static_cast<size_t>(2 * maxPeers)) break;
+            found = peers.emplace(id, std::make_shared<Peer>()).first;
+            added += 1;
+        }
+        found->second->listed = true;
+        found->second->Load(entry);
+    }
+    WriteNodeCount();
+    const char* word = "Query peer from";
+    if (!managerOpenReported) {
+        managerOpenReported = true;
+        word = "Register to";
+        if (listener) listener->onProtocolManagerOpen(this, 0);
+    }
+    if (added > 0) CheckPeers();
+    kLog(kLogInfo, "%s tracker successfully, self internet ip(%s), load %d peer(s), %d peer(s) now, channel(%s)", word,
+         internetIp.c_str(), static_cast<int>(count), static_cast<int>(peers.size()), ChannelId());
+    if (context().upnpMapCompleteTime > 0 && context().upnpMapSuccess && !previousInternetIp.empty() &&
+        previousInternetIp != internetIp) {
+        MapSharePort();
+    }
+}
+
+// ---- peers ----
+
+void Manager::WriteNodeCount() { context().websocketTotalNodeCount = static_cast<int32_t>(peers.size()); }
+
+void Manager::ReportAndCloseSession(Peer& peer) {
+    if (peer.session) {
+        WriteNodeCount();
+        const std::shared_ptr<Session> closing = peer.session;
+        if (listener) listener->onProtocolSessionClose(closing.get());
+    }
+    peer.CloseSession();
+}
+
+void Manager::ReportSessionOpen(Session& session) {
+    WriteNodeCount();
+    if (listener) listener->onProtocolSessionOpen(&session);
+}
+
+void Manager::CheckPeers() {
+    const int64_t now = GetTickMicroseconds();
+    bool removed = false;
+    // Reports may reach back into the manager: work on a copy of the table.
+    const std::vector<std::pair<std::string, std::shared_ptr<Peer>>> snapshot(peers.begin(), peers.end());
+    for (const auto& [id, peer] : snapshot) {
+        if (peer->IsAlive(now, connectTimeout)) continue;
+        if (peer->attempts <= kMaxAttempts && peer->closedSessions <= kMaxClosedSessions && peer->listed) continue;
+        ReportAndCloseSession(*peer);
+        peers.erase(id);
+        removed = true;
+    }
+    RecountLiveSessions(removed);
+    if (liveSessionCount < maxPeers) DialIdlePeers(now);
+    if (removed) RebuildPeerList();
+}
+
+void Manager::RecountLiveSessions(bool& removed) {
+    const int64_t now = GetTickMicroseconds();
+    liveSessionCount = 0;
+    std::vector<std::shared_ptr<Peer>> withSession;
+    for (const auto& [id, peer] : peers) {
+        if (peer->session) withSession.push_back(peer);
+    }
+    for (const auto& peer : withSession) {
+        if (peer->IsAlive(now, connectTimeout)) {
+            liveSessionCount += 1;
+        } else {
+            ReportAndCloseSession(*peer);
+            removed = true;
+        }
+    }
+}
+
+void Manager::DialIdlePeers(int64_t now) {
+    std::vector<std::shared_ptr<Peer>> candidates;
+    for (const auto& [id, peer] : peers) {
+        if (peer->listed && !peer->IsAlive(now, connectTimeout) &&
+            (peer->lastAttempt == 0 || now - peer->lastAttempt >= kRedialInterval)) {
+            candidates.push_back(peer);
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(), Peer::ConnectOrder);
+    for (const auto& peer : candidates) {
+        if (liveSessionCount >= maxPeers) break;
+        if (peer->Connect(*this)) liveSessionCount += 1;
+    }
+}
+
+void Manager::RebuildPeerList() {
+    const int64_t now = GetTickMicroseconds();
+    std::vector<std::string> urls;
+    for (const auto& [id, peer] : peers) {
+        if (peer->listed && peer->IsAlive(now, connectTimeout)) urls.push_back(peer->GetUrl());
+    }
+    Packet::Encode(0, emptyMessage, urls, peerListPacket);
+}
+
+void Manager::SendPeerList(Peer& peer, bool force) {
+    const int64_t now = GetTickMicroseconds();
+    if (!force && now - peer.lastPeerList < kPeerListInterval) return;
+    peer.lastPeerList = now;
+    if (peer.session) peer.session->SendBinary(peerListPacket);
+}
+
+std::shared_ptr<Peer> Manager::FindPeer(const std::function<bool(const Session&)>& uses) const {
+    for (const auto& [id, peer] : peers) {
+        if (peer->session && uses(*peer->session)) return peer;
+    }
+    return nullptr;
+}
+
+// ---- sessions ----
+
+void Manager::OnOpen(WebSocketClient* client, int error) {
+    if (!opened) return;
+    const auto peer = FindPeer([client](const Session& session) { return session.UsesClient(client); });
+    if (!peer) return;
+    kLog(kLogInfo, "Channel(%s) active session(%s, %s:%u) opened, error code(%d)", ChannelId(), peer->peerId.c_str(),
+         peer->userIp.c_str(), peer->port, error);
+    if (error != 0) return;
+    peer->attempts = 0;
+    peer->lastActivity = GetTickMicroseconds();
+    Session& session = *peer->session;
+    session.ParseRemoteInfo(client->responseHeaders, client->responseHeaders);
+    if (!session.CheckSameClient(meta().p2pGroupId)) {
+        pendingClose.push_back(peer);
+        ScheduleTimer(kPendingTimerId, pendingTimer, kPendingDelay);
+        return;
+    }
+    ReportSessionOpen(session);
+}
+
+bool Manager::OnOpen(WebSocketConnection* connection) {
+    if (!opened) return false;
+    return AcceptPassive(*connection);
+}
+
+bool Manager::AcceptPassive(WebSocketConnection& connection) {
+    const int64_t now = GetTickMicroseconds();
+    liveSessionCount = 0;
+    std::vector<std::shared_ptr<Peer>> withSession;
+    for (const auto& [id, peer] : peers) {
+        if (peer->session) withSession.push_back(peer);
+    }
+    for (const auto& peer : withSession) {
+        if (peer->session && peer->session->UsesConnection(&connection)) {
+            kLog(kLogTrace, "Channel(%s) exists passive session(%s, %s:%u) opened", ChannelId(), peer->peerId.c_str(),
+                 peer->userIp.c_str(), peer->port);
+            peer->attempts = 0;
+            return true;
+        }
+        if (peer->IsAlive(now, connectTimeout)) {
+            liveSessionCount += 1;
+        } else {
+            ReportAndCloseSession(*peer);
+        }
+    }
+
+    std::string id;
+    bool fromQuery = false;
+    if (const auto header = connection.headers.find("x-mtep-client-id"); header != connection.headers.end()) {
+        id = core::common::ToLower(header->second);
+    } else if (const auto param = connection.params.find("xMtepClientId"); param != connection.params.end()) {
+        id = core::common::ToLower(param->second);
+        fromQuery = true;
+    }
+    const char* from = connection.clientAddress.c_str();
+    if (id.empty()) {
+        kLog(kLogTrace, "Invalid mtep request, no peer id, refused from(%s), channel(%s)", from, ChannelId());
+        return false;
+    }
+    if (liveSessionCount >= maxPeers) {
+        kLog(kLogTrace, "Too many active session, refused id(%s) from(%s), channel(%s)", id.c_str(), from, ChannelId());
+        return false;
+    }
+    std::shared_ptr<Peer> peer;
+    if (const auto known = peers.find(id); known != peers.end()) {
+        if (known->second->IsAlive(now, connectTimeout)) {
+            kLog(kLogTrace, "X-MTEP-Client-Id: %s already connected, refused from(%s), channel(%s)", id.c_str(), from,
+                 ChannelId());
+            return false;
+        }
+        peer = known->second;
+    } else {
+        peer = std::make_shared<Peer>();
+        peer->peerId = id;
+        peer->lastActivity = peer->lastAttempt = now;
+        const std::string& address = connection.clientAddress;
+        const size_t colon = address.find(':');
+        peer->userIp = address.substr(0, colon);
+        peer->port =
+            colon == std::string::npos ? 0 : static_cast<uint16_t>(strtoul(address.c_str() + colon + 1, nullptr, 10));
+        peers.emplace(id, peer);
+    }
+    peer->idFromQuery = fromQuery;
+    peer->Accept(*this, connection);
+    AddMtepHeaders(connection.responseHeaders);
+    Session& session = *peer->session;
+    session.ParseRemoteInfo(connection.headers, connection.params);
+    if (session.CheckSameClient(meta().p2pGroupId)) {
+        RebuildPeerList();
+        pendingOpen.push_back(peer);
+    } else {
+        pendingClose.push_back(peer);
+    }
+    ScheduleTimer(kPendingTimerId, pendingTimer, kPendingDelay);
+    return true;
+}
+
+void Manager::ProcessPendingSessions() {
+    const auto opening = std::move(pendingOpen);
+    pendingOpen.clear();
+    for (const auto& peer : opening) {
+        if (!peer->session) continue;
+        if (peer->idFromQuery) {
+            std::map<std::string, std::string> headers;
+            AddMtepHeaders(headers);
+            json::Value data(json::objectValue);
+            for (const auto& item : kMtepItems) data[item.key] = headers[item.header];
+            peer->session->SendJson(data);
+        }
+        SendPeerList(*peer, true);
+        ReportSessionOpen(*peer->session);
+    }
+    const auto closing = std::move(pendingClose);
+    pendingClose.clear();
+    for (const auto& peer : closing) ReportAndCloseSession(*peer);
+}
+
+void Manager::OnMessage(WebSocketClient* client, const char* data, size_t size) {
+    if (!opened) return;
+    const auto peer = FindPeer([client](const Session& session) { return session.UsesClient(client); });
+    if (!peer) return;
+    kLog(kLogTrace, "Channel(%s) active session(%s, %s:%u) message arrive", ChannelId(), peer->peerId.c_str(),
+         peer->userIp.c_str(), peer->port);
+    DeliverMessage(*peer, data, size);
+}
+
+void Manager::OnMessage(WebSocketConnection* connection, const char* data, size_t size) {
+    if (!opened) return;
+    const auto peer = FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
+    if (!peer) return;
+    kLog(kLogTrace, "Channel(%s) passive session(%s, %s:%u) message arrive", ChannelId(), peer->peerId.c_str(),
+         peer->userIp.c_str(), peer->port);
+    DeliverMessage(*peer, data, size);
+}
+
+void Manager::DeliverMessage(Peer& peer, const char* data, size_t size) {
+    peer.lastActivity = GetTickMicroseconds();
+    Packet packet;
+    const size_t consumed = packet.Decode(reinterpret_cast<const uint8_t*>(data), size);
+    if (!packet.IsComplete()) {
+        // A packet cut short or overrunning its limits is not trusted in part.
+        kLog(kLogError, "Channel(%s) %s session(%s, %s:%u) message decode not completed, size %d/%d, dropped",
+             ChannelId(), peer.session->passive ? "passive" : "active", peer.peerId.c_str(), peer.userIp.c_str(),
+             peer.port, static_cast<int>(consumed), static_cast<int>(size));
+        return;
+    }
+    const base::Message& message = packet.message;
+    if (message.ranges.empty() && message.requests.empty() && message.responses.empty()) return;
+    // The channel may close the session while handling the message.
+    const std::shared_ptr<Session> session = peer.session;
+    const std::shared_ptr<Peer> keep = peer.shared_from_this();
+    if (listener) listener->onProtocolSessionMessage(session.get(), message);
+    if (!message.ranges.empty() && keep->session == session) SendPeerList(*keep, false);
+}
+
+void Manager::OnClose(WebSocketClient* client) {
+    if (!opened) return;
+    const auto peer = FindPeer([client](const Session& session) { return session.UsesClient(client); });
+    if (!peer) return;
+    kLog(kLogTrace, "Channel(%s) active session(%s, %s:%u) closed", ChannelId(), peer->peerId.c_str(),
+         peer->userIp.c_str(), peer->port);
+    ReportAndCloseSession(*peer);
+    RebuildPeerList();
+}
+
+void Manager::OnClose(WebSocketConnection* connection) {
+    if (!opened) return;
+    const auto peer = FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
+    if (!peer) return;
+    kLog(kLogTrace, "Passive session(%s, %s:%u) closed, channel(%s)", peer->peerId.c_str(), peer->userIp.c_str(),
+         peer->port, ChannelId());
+    ReportAndCloseSession(*peer);
+    RebuildPeerList();
+}
+
+// ---- port mapping ----
+
+void Manager::MapSharePort() {
+    // With port mapping turned off there is nothing to ask and no failure to report.
+    if (mappingInProgress || !portMapper || !portMapper->enabled()) return;
+    mappingInProgress = true;
+    context().upnpMappedInPort = static_cast<int32_t>(sharePort);
+    shareMapping.protocol = "TCP";
+    shareMapping.internalPort = static_cast<uint16_t>(sharePort);
+    shareMapping.externalPort = static_cast<uint16_t>(sharePort);
+    shareMapping.leaseDuration = kMappingLease;
+    shareMapping.internalClient = innerIp;
+    portMapper->map(shareMapping);
+}
+
+void Manager::onMapResult(const tools::upnp::MapInfo& mapping, bool success) {
+    mappingInProgress = false;
+    mappingResults += 1;
+    kLog(kLogInfo, "Channel(%s) upnp port map completed %s, %d try times, %u => %u, %s", ChannelId(),
+         success ? "OK" : "FAILED", mappingResults, mapping.internalPort, mapping.externalPort,
+         mapping.deviceName.c_str());
+    context().upnpMapSuccess = success;
+    context().upnpMapCompleteTime = GetTickMicroseconds();
+    if (success) {
+        shareMapping.externalAddress = mapping.externalAddress;
+        context().upnpMappedAddress = mapping.externalAddress;
+        externalPort = mapping.externalPort;
+        context().upnpMappedOutPort = mapping.externalPort;
+        if (listener) listener->onProtocolManagerUpnpMap(this, 0);
+    } else {
+        if (listener) listener->onProtocolManagerUpnpMap(this, 3);
+    }
+}
+
+void AddLocalAddresses(const std::function<void(const std::string&)>& add) {
+    std::vector<core::common::NetworkInterface> interfaces;
+    core::common::NetworkHelper::GetNetworkInterfaces(interfaces);
+    for (const auto& entry : interfaces) {
+        for (const uint32_t address : entry.address) {
+            if (IsOwnAddress(address)) add(DottedText(address));
+        }
+    }
+}
+
+}  // namespace protocol::websocket
