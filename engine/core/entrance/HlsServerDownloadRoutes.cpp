@@ -1,7 +1,7 @@
 // The download routes and the small side routes: support stop, speed stop,
 // the log pipe, the cross-domain policy and the two test pages.
 #include "engine/core/common/File.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
@@ -18,10 +18,14 @@
 
 namespace core::entrance {
 
-using common::Log;
+using common::kLogInfo;
+using common::LogScope;
 using supernode::HttpConnection;
 
 namespace {
+
+// Its lines still name the class by the folder it grew up in.
+constexpr LogScope kSupernodeHlsServerLog{"core::supernode::HlsServer"};
 
 constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
 
@@ -53,7 +57,7 @@ bool HlsServer::ServeDownloadAdd(HttpConnection* connection) {
     json::Value params;
     QueryToJson(*connection, params);
     const std::string url = GetPlayUrlParam(connection->params);
-    Log::Instance()->Info("core::supernode::HlsServer(%d)::Add download task  %s", __LINE__, connection->url.c_str());
+    kSupernodeHlsServerLog(kLogInfo, "Add download task  %s", connection->url.c_str());
     if (params.find("taskid").asString().empty()) {
         std::string path = params.find("filepath").asString();
         common::File::ToUnixPath(path);
@@ -68,8 +72,7 @@ bool HlsServer::ServeDownloadAdd(HttpConnection* connection) {
 bool HlsServer::ServeDownloadAction(const std::string& action, HttpConnection* connection) {
     json::Value params;
     QueryToJson(*connection, params);
-    Log::Instance()->Info("core::supernode::HlsServer(%d)::Do download action, params: %s", __LINE__,
-                          connection->url.c_str());
+    kSupernodeHlsServerLog(kLogInfo, "Do download action, params: %s", connection->url.c_str());
     const std::string taskid = params.find("taskid").asString();
     if (downloads_->DoAction(action, taskid, params)) {
         AnswerDownloadState(connection, 1, " successes");

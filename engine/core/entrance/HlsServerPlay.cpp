@@ -41,11 +41,12 @@ std::string ParamOr(const HttpConnection& connection, const char* name, const ch
 // A live playlist moves with the broadcast: a player that reloads it gets
 // the window around the current live time, not the one of the first reply.
 const std::string& ReplyBody(logic::base::Channel& channel, bool reload) {
-    if (!reload || channel.kind != logic::base::Channel::kKindLive || channel.metaResponseCode != 200) {
-        return channel.metaResponseBody;
+    const logic::base::Channel::Reply& reply = channel.GetReply();
+    if (!reload || channel.kind != logic::base::Channel::kKindLive || reply.metaResponseCode != 200) {
+        return reply.metaResponseBody;
     }
     channel.PreparePlaylistReply();
-    return channel.playlistReply.empty() ? channel.metaResponseBody : channel.playlistReply;
+    return reply.playlistReply.empty() ? reply.metaResponseBody : reply.playlistReply;
 }
 
 }  // namespace
@@ -68,7 +69,7 @@ bool HlsServer::ServePlay(HttpConnection* connection) {
     }
     // Playback comes first: running downloads wait for the channel to close.
     downloads_->PauseRunning();
-    if (channel->replied) {
+    if (channel->GetReply().replied) {
         AnswerPlay(connection, *channel, true, false);
     } else {
         AddWaitingRecord(channel->id, -1, 0, 0, connection->shared_from_this());
@@ -79,20 +80,20 @@ bool HlsServer::ServePlay(HttpConnection* connection) {
 
 void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& channel,
                            bool refreshType, bool first) {
-    if (channel.overloadProtectEnabled && channel.overloadProtectValue == 1) {
-        connection->SendResponse(200, "OK", "application/json", channel.overloadErrorText);
+    const logic::base::Channel::Params& params = channel.GetParams();
+    const logic::base::Channel::Reply& reply = channel.GetReply();
+    if (params.overloadProtectEnabled && params.overloadProtectValue == 1) {
+        connection->SendResponse(200, "OK", "application/json", reply.overloadErrorText);
         kLog(kLogInfo, "overLoad protect mode completed for channel(%s)", channel.id.c_str());
         return;
     }
-    if (channel.metaResponseCode == 302) {
-        connection->SendRedirect(302, channel.metaResponseDetails, channel.metaResponseType,
-                                 channel.metaResponseBody);
+    if (reply.metaResponseCode == 302) {
+        connection->SendRedirect(302, reply.metaResponseDetails, reply.metaResponseType, reply.metaResponseBody);
         return;
     }
     if (refreshType) channel.UpdateResponseType();
     const std::string& body = ReplyBody(channel, refreshType);
-    connection->SendResponse(channel.metaResponseCode, channel.metaResponseDetails,
-                             channel.metaResponseType, body);
+    connection->SendResponse(reply.metaResponseCode, reply.metaResponseDetails, reply.metaResponseType, body);
     if (channel.kind != logic::base::Channel::kKindVod &&
         channel.kind != logic::base::Channel::kKindLive) {
         return;

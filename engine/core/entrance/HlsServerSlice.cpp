@@ -190,7 +190,7 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
                 record.connection->Close();
             }
         } else {
-            supernode::MetaSegment* segment = channel->meta.FindSegment(segmentId);
+            const supernode::MetaSegment* segment = channel->GetMeta().FindSegment(segmentId);
             if (segment == nullptr) {
                 kLog(kLogError, "Segment piece data complete, but segment not found, channel(%s), segment id(%ld)",
                      channel->id.c_str(), static_cast<long>(segmentId));
@@ -215,7 +215,7 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
 // is done with: answered in full, or its connection closed on a read failure.
 bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Channel& channel) {
     ChannelNotify& record = *waiting;
-    supernode::MetaSegment* segment = channel.meta.FindSegment(record.segmentId);
+    const supernode::MetaSegment* segment = channel.GetMeta().FindSegment(record.segmentId);
     const int32_t pieceCount = static_cast<int32_t>(segment->pieces.size());
     int32_t offset = PieceOffset(*segment, record.nextPiece);
     while (record.nextPiece < pieceCount && segment->pieces[record.nextPiece].completedTime > 0) {
@@ -266,7 +266,7 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
 void HlsServer::ResumeRecord(const std::shared_ptr<ChannelNotify>& record) {
     if (std::find(waiting_.begin(), waiting_.end(), record) == waiting_.end()) return;
     std::shared_ptr<Channel> channel = manager_->FindChannelById(record->channelId);
-    if (!channel || !ConnectionOpen(*record) || !channel->meta.FindSegment(record->segmentId)) return;
+    if (!channel || !ConnectionOpen(*record) || !channel->GetMeta().FindSegment(record->segmentId)) return;
     if (ContinueRecord(record, *channel)) waiting_.remove(record);
 }
 
@@ -297,8 +297,7 @@ void HlsServer::SweepWaitingList() {
                  record.connection->clientAddress.c_str(), record.channelId.c_str(), record.connection->path.c_str());
             close = true;
         } else if (channel->kind == Channel::kKindLive && record.segmentId >= 0 &&
-                   !channel->meta.segments.empty() &&
-                   record.segmentId < channel->meta.segments.front().id) {
+                   !channel->GetMeta().segments.empty() && record.segmentId < channel->GetMeta().segments.front().id) {
             close = true;  // the segment has left the live window
         }
         if (close) record.connection->Close();
@@ -325,7 +324,7 @@ void HlsServer::CheckWaitingTimeouts() {
         }
         std::shared_ptr<Channel> channel = manager_->FindChannelById(record->channelId);
         if (record->segmentId >= 0 && channel && channel->kind == Channel::kKindVod &&
-            !channel->meta.segments.empty()) {
+            !channel->GetMeta().segments.empty()) {
             auto& entry = latestWaiting_[record->channelId];
             if (!entry || entry->connection->lastActivity < record->connection->lastActivity) {
                 entry = record;

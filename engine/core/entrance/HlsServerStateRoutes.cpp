@@ -4,6 +4,7 @@
 #include "engine/core/common/Base64.h"
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/TimeFormat.h"
@@ -22,10 +23,15 @@
 
 namespace core::entrance {
 
+using common::kLogInfo;
 using common::Log;
+using common::LogScope;
 using supernode::HttpConnection;
 
 namespace {
+
+// Its lines still name the class by the folder it grew up in.
+constexpr LogScope kSupernodeHlsServerLog{"core::supernode::HlsServer"};
 
 constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
 
@@ -138,9 +144,8 @@ bool HlsServer::ServeStatePlay(HttpConnection* connection) {
         if (connection->params.count("seekpos") != 0) {
             const int64_t milliseconds =
                 static_cast<int64_t>(common::ToDouble(ParamOf(*connection, "seekpos"), 0) * 1000);
-            Log::Instance()->Info(
-                "core::supernode::HlsServer(%d)::Seek player position to (%ld ms) by state/play, channel(%s)", __LINE__,
-                static_cast<long>(milliseconds), channel->id.c_str());
+            kSupernodeHlsServerLog(kLogInfo, "Seek player position to (%ld ms) by state/play, channel(%s)",
+                                   static_cast<long>(milliseconds), channel->id.c_str());
             channel->Seek(milliseconds);
         }
     }

@@ -507,6 +507,11 @@ MetaSegment* MetaData::GetSegment(int64_t segmentId) {
 
 MetaSegment* MetaData::FindSegment(int64_t segmentId) { return GetSegment(segmentId); }
 
+const MetaSegment* MetaData::FindSegment(int64_t segmentId) const {
+    const int64_t at = FindSegmentIndex(segmentId);
+    return at < 0 ? nullptr : &segments[static_cast<size_t>(at)];
+}
+
 void MetaData::ResetPieceTransfers() {
     for (MetaSegment& segment : segments) {
         for (MetaPiece& piece : segment.pieces) {

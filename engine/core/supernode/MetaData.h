@@ -50,6 +50,7 @@ public:
     int64_t FindSegmentIndexByPieceId(int32_t pieceType, int64_t pieceId) const;
     MetaSegment* GetSegment(int64_t segmentId);
     MetaSegment* FindSegment(int64_t segmentId);
+    const MetaSegment* FindSegment(int64_t segmentId) const;
     void ResetPieceTransfers();
     // State JSON; firstSegmentId < 0 lists from the start, maxDuration < 1
     // lists without a duration bound.

@@ -62,7 +62,7 @@ private:
 
 BlockRequestSchedule::BlockRequestSchedule(Channel& channel)
     : channel_(channel), waiter_(std::make_unique<Waiter>(channel.GetIoService())) {
-    channel_.stats.restrictedSendSpeed = AllowedRate();
+    channel_.stats_.restrictedSendSpeed = AllowedRate();
     kLog(kLogInfo,
          "Schedule module has start: initial speed %d[%d:<pending>](min:max), "
          "reserved [%d/%d : <Pending>](low:high)",
@@ -80,8 +80,8 @@ uint32_t BlockRequestSchedule::AllowedRate() const {
     if (speed <= threshold) {
         reserve = speed * kReserveLow / kReserveHigh;
     } else {
-        const int64_t average = channel_.context.p2pUploadThrottleAverage;
-        const int64_t maxReserved = channel_.context.p2pUploadMaxReserved;
+        const int64_t average = channel_.context_.p2pUploadThrottleAverage;
+        const int64_t maxReserved = channel_.context_.p2pUploadMaxReserved;
         if (speed > average) {
             reserve = maxReserved;
         } else if (average != threshold) {
@@ -108,9 +108,9 @@ void BlockRequestSchedule::SendTask(Peer& peer, const protocol::base::Message& m
     const int32_t protocolType = session ? session->GetProtocolType() : 0;
     const int32_t terminalType = session ? session->GetTerminalType() : 0;
     const int64_t responses = static_cast<int64_t>(message.responses.size());
-    channel_.stats.AddSent(protocolType, responses, size);
-    if (channel_.reportClient) {
-        channel_.traffic.addUploadBytes(*channel_.reportClient, protocolType, terminalType, size, 1);
+    channel_.stats_.AddSent(protocolType, responses, size);
+    if (channel_.reportClient_) {
+        channel_.traffic_.addUploadBytes(*channel_.reportClient_, protocolType, terminalType, size, 1);
     }
     peer.AddSent(responses, size);
     peer.CountSentMessage(message);
@@ -140,7 +140,7 @@ bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer
         }
     }
     const uint32_t taskSize = static_cast<uint32_t>(size);
-    if (!inFlight_.empty() && nextScheduleTime_ + channel_.peerReceiveTimeout < now) {
+    if (!inFlight_.empty() && nextScheduleTime_ + channel_.peers_.peerReceiveTimeout < now) {
         kLog(kLogError,
              "Detect time out for scheduled task expected finish at %ld! "
              "Async calling may ruin, clear all %d dispatched task",
@@ -165,7 +165,7 @@ bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer
     }
     if (global.handledTaskCount >= RequestScheduleGlobal::kSampleSize) {
         global.doStatisticsDetect(now, AllowedRate());
-        channel_.stats.restrictedSendSpeed = AllowedRate();
+        channel_.stats_.restrictedSendSpeed = AllowedRate();
     }
     return true;
 }
@@ -208,7 +208,7 @@ bool BlockRequestSchedule::IsWaitOver(int error, bool atTrace) {
 }
 
 void BlockRequestSchedule::DropStaleTasks(int64_t now) {
-    while (!queue_.empty() && queue_.front().queuedAt + channel_.peerReceiveTimeout < now) {
+    while (!queue_.empty() && queue_.front().queuedAt + channel_.peers_.peerReceiveTimeout < now) {
         kLog(kLogTrace, "A task scheduled at %ld has been cancel because of timeout",
              static_cast<long>(queue_.front().queuedAt));
         queuedBytes_ -= queue_.front().size;
@@ -283,7 +283,7 @@ void BlockRequestSchedule::onSpeedDetect(int error) {
         RequestScheduleGlobal::Instance()->OnDetection(now);
         detectionEndTime_ = 0;
         const uint32_t after = AllowedRate();
-        channel_.stats.restrictedSendSpeed = after;
+        channel_.stats_.restrictedSendSpeed = after;
         if (!inFlight_.empty()) {
             // The oldest task's slot was laid at the old rate: stretch or
             // shrink it to the new one.

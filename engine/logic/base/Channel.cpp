@@ -37,17 +37,17 @@ Channel::Channel(int32_t kind, const std::string& playUrlKey, const core::supern
     : kind(kind),
       id(core::common::MD5::HexString(playUrlKey, false)),
       playUrlKey(playUrlKey),
-      playUrl(parsedPlayUrl),
-      requestTimer(ioService),
-      scheduleTimer(ioService),
+      playUrl_(parsedPlayUrl),
+      requestTimer_(ioService),
+      scheduleTimer_(ioService),
       manager_(manager),
       ioService_(ioService),
       listener_(listener) {
-    meta.type = kind;
-    meta.channelId = id;
-    meta.channelUrl = playUrlKey;
-    reportClient = std::make_shared<tools::collector::ReportClient>(ioService, GetEnvironment(), context, meta);
-    createTime = activeTime = GetTickMicroseconds();
+    meta_.type = kind;
+    meta_.channelId = id;
+    meta_.channelUrl = playUrlKey;
+    reportClient_ = std::make_shared<tools::collector::ReportClient>(ioService, GetEnvironment(), context_, meta_);
+    open_.createTime = open_.activeTime = GetTickMicroseconds();
 }
 
 // Only the base part is left to close here; a kind closes its own part in
@@ -75,24 +75,25 @@ int64_t Channel::SegmentStart(const core::supernode::MetaSegment& segment) const
 }
 
 size_t Channel::PlayerIndex() const {
-    if (playerSegmentIndex < 0 || static_cast<size_t>(playerSegmentIndex) >= meta.segments.size()) return 0;
-    return static_cast<size_t>(playerSegmentIndex);
+    if (player_.playerSegmentIndex < 0 || static_cast<size_t>(player_.playerSegmentIndex) >= meta_.segments.size())
+        return 0;
+    return static_cast<size_t>(player_.playerSegmentIndex);
 }
 
 // Walks from the player's segment while the bucket could still hold what is
 // walked; returns the summed durations (ms) and the first segment's start.
 int64_t Channel::BufferableLengthWithPeers(int64_t& start) {
     start = 0;
-    if (urgentSegmentId < 0 || meta.segments.empty()) return 0;
+    if (player_.urgentSegmentId < 0 || meta_.segments.empty()) return 0;
     const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
     const uint64_t capacity = bucket ? bucket->GetCapacity() : 0;
     const uint64_t maxBlocks = bucket ? bucket->GetMaxBlockCount() : 0;
     const size_t first = PlayerIndex();
-    start = SegmentStart(meta.segments[first]);
+    start = SegmentStart(meta_.segments[first]);
     uint64_t size = 0;
     int64_t length = 0;
-    for (size_t i = first; i < meta.segments.size(); ++i) {
-        const core::supernode::MetaSegment& segment = meta.segments[i];
+    for (size_t i = first; i < meta_.segments.size(); ++i) {
+        const core::supernode::MetaSegment& segment = meta_.segments[i];
         const size_t walkedBefore = i - first;
         length += segment.duration;
         if (segment.size > 0) {
@@ -108,14 +109,14 @@ int64_t Channel::BufferableLengthWithPeers(int64_t& start) {
 // The urgent window's media from the player's segment on.
 int64_t Channel::BufferableLengthAlone(int64_t unit, int64_t& start) {
     start = 0;
-    if (urgentSegmentId < 0 || meta.segments.empty()) return 0;
+    if (player_.urgentSegmentId < 0 || meta_.segments.empty()) return 0;
     const int64_t window = GetUrgentDuration(unit);
     const size_t first = PlayerIndex();
-    start = SegmentStart(meta.segments[first]);
+    start = SegmentStart(meta_.segments[first]);
     int64_t summed = 0;
     int64_t end = start;
-    for (size_t i = first; i < meta.segments.size() && summed < window; ++i) {
-        const core::supernode::MetaSegment& segment = meta.segments[i];
+    for (size_t i = first; i < meta_.segments.size() && summed < window; ++i) {
+        const core::supernode::MetaSegment& segment = meta_.segments[i];
         summed += segment.duration;
         end = SegmentStart(segment) + segment.duration;
     }
@@ -124,33 +125,33 @@ int64_t Channel::BufferableLengthAlone(int64_t unit, int64_t& start) {
 
 void Channel::UpdateStateDurations() {
     const int64_t unit = GetEnvironment().IsMobileNetwork() ? 1000 : 1500;
-    stats.downloadedDuration = GetDownloadedDuration();
-    stats.downloadedPercent = meta.totalDuration < 1 ? 0.0
-                                                     : static_cast<double>(stats.downloadedDuration) * 100 /
-                                                           static_cast<double>(meta.totalDuration);
+    stats_.downloadedDuration = GetDownloadedDuration();
+    stats_.downloadedPercent = meta_.totalDuration < 1 ? 0.0
+                                                       : static_cast<double>(stats_.downloadedDuration) * 100 /
+                                                             static_cast<double>(meta_.totalDuration);
     int64_t start = 0;
     const int64_t bufferable =
-        otherPeers.empty() ? BufferableLengthAlone(unit, start) : BufferableLengthWithPeers(start);
-    stats.downloadedDurationFromUrgent = stats.downloadedDuration - start;
-    core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(stateSlotIndex);
+        peers_.otherPeers.empty() ? BufferableLengthAlone(unit, start) : BufferableLengthWithPeers(start);
+    stats_.downloadedDurationFromUrgent = stats_.downloadedDuration - start;
+    core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
     if (slot == nullptr) return;
-    slot->downloadedDuration = stats.downloadedDuration;
-    slot->totalDuration = meta.totalDuration;
-    slot->downloadedPercent = stats.downloadedPercent;
+    slot->downloadedDuration = stats_.downloadedDuration;
+    slot->totalDuration = meta_.totalDuration;
+    slot->downloadedPercent = stats_.downloadedPercent;
     slot->canBufferedLength = bufferable;
-    slot->downloadedDurationFromUrgent = stats.downloadedDurationFromUrgent;
+    slot->downloadedDurationFromUrgent = stats_.downloadedDurationFromUrgent;
 }
 
 void Channel::UpdateStateRates() {
-    core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(stateSlotIndex);
+    core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
     if (slot == nullptr) return;
-    slot->urgentReceiveSpeed = stats.urgentReceiveSpeed;
-    slot->lastReceiveSpeed = stats.lastReceiveSpeed;
+    slot->urgentReceiveSpeed = stats_.urgentReceiveSpeed;
+    slot->lastReceiveSpeed = stats_.lastReceiveSpeed;
 }
 
 
 std::shared_ptr<Peer> Channel::FindIdleStablePeer() {
-    for (const std::shared_ptr<Peer>& peer : stablePeers) {
+    for (const std::shared_ptr<Peer>& peer : peers_.stablePeers) {
         if (peer->pendingRequestCount < 1) return peer;
     }
     return nullptr;
@@ -159,29 +160,30 @@ std::shared_ptr<Peer> Channel::FindIdleStablePeer() {
 
 int32_t Channel::CountBusyOtherPeers() {
     int32_t busy = 0;
-    for (const std::shared_ptr<Peer>& peer : otherPeers) {
+    for (const std::shared_ptr<Peer>& peer : peers_.otherPeers) {
         if (peer->HasRequestInFlight()) ++busy;
     }
     return busy;
 }
 
 int64_t Channel::GetUrgentDuration(int64_t unit) {
-    int64_t window = static_cast<int64_t>(context.p2pUrgentSize) * unit;
-    const int64_t index = meta.FindSegmentIndex(urgentSegmentId >= 0 ? urgentSegmentId : playerSegmentId);
+    int64_t window = static_cast<int64_t>(context_.p2pUrgentSize) * unit;
+    const int64_t index =
+        meta_.FindSegmentIndex(player_.urgentSegmentId >= 0 ? player_.urgentSegmentId : player_.playerSegmentId);
     const size_t player = index >= 0 ? static_cast<size_t>(index) : PlayerIndex();
-    if (player + 1 < meta.segments.size() && meta.segments[player].duration >= window) {
-        window = std::max<int64_t>(meta.segments[player].duration, 0) +
-                 std::max<int64_t>(meta.segments[player + 1].duration, 0);
+    if (player + 1 < meta_.segments.size() && meta_.segments[player].duration >= window) {
+        window = std::max<int64_t>(meta_.segments[player].duration, 0) +
+                 std::max<int64_t>(meta_.segments[player + 1].duration, 0);
     }
     return window;
 }
 
 int64_t Channel::GetDownloadedDuration() {
-    if (meta.segments.empty()) return 0;
+    if (meta_.segments.empty()) return 0;
     const size_t first = PlayerIndex();
-    int64_t position = SegmentStart(meta.segments[first]);
-    for (size_t i = first; i < meta.segments.size(); ++i) {
-        const core::supernode::MetaSegment& segment = meta.segments[i];
+    int64_t position = SegmentStart(meta_.segments[first]);
+    for (size_t i = first; i < meta_.segments.size(); ++i) {
+        const core::supernode::MetaSegment& segment = meta_.segments[i];
         if (segment.completedTime == 0) break;
         position = SegmentStart(segment) + segment.duration;
     }
@@ -198,120 +200,122 @@ std::shared_ptr<core::storage::Bucket> Channel::ChooseBucket(bool memoryOnly) {
 }
 
 bool Channel::StartTransports() {
-    stablePeers.clear();
-    otherPeers.clear();
-    return pool && pool->Initialize();
+    peers_.stablePeers.clear();
+    peers_.otherPeers.clear();
+    return peers_.pool && peers_.pool->Initialize();
 }
 
 void Channel::RequestGslbForPlayUrl() {
-    gslbRequestUrl = playUrl.ToString();
+    open_.gslbRequestUrl = playUrl_.ToString();
     RequestGslb();
 }
 
 
 bool Channel::Open() {
     core::supernode::Enviroment& environment = GetEnvironment();
-    if (stateSlotIndex < 0) stateSlotIndex = environment.AcquireChannelSlot(id);
+    if (peers_.stateSlotIndex < 0) peers_.stateSlotIndex = environment.AcquireChannelSlot(id);
     ResetOpenFigures();
-    reportClient->start();
-    if (pool) pool->CancelRequest();
-    pool = std::make_shared<protocol::base::Pool>(environment, context, meta, ioService_, this);
-    if (schedule) schedule->Close();
-    schedule = std::make_shared<BlockRequestSchedule>(*this);
-    opened = true;
-    replied = false;
-    metaResponseCode = 0;
+    reportClient_->start();
+    if (peers_.pool) peers_.pool->CancelRequest();
+    peers_.pool = std::make_shared<protocol::base::Pool>(environment, context_, meta_, ioService_, this);
+    if (peers_.schedule) peers_.schedule->Close();
+    peers_.schedule = std::make_shared<BlockRequestSchedule>(*this);
+    peers_.opened = true;
+    reply_.replied = false;
+    reply_.metaResponseCode = 0;
     ReadPositionParams();
     DetectDirectMeta();
     const json::Value& mediaParams = environment.customMediaParams;
     if (mediaParams.type() == json::objectValue) {
         for (const std::string& name : mediaParams.getMemberNames()) {
-            playUrl.query[name] = mediaParams.find(name).asString();
+            playUrl_.query[name] = mediaParams.find(name).asString();
         }
     }
-    environment.ApplyAppParams(playUrl.query);
-    context.BuildRequestParams(playUrl, environment);
-    context.channelId = id;
-    playUrl.query["rvn"] = std::to_string(core::supernode::kEngineVersionNumber);
-    playUrl.query["rvnid"] = environment.moduleId;
-    playUrl.query["appid"] = environment.externalAppId;
-    ++context.reportSerial;
+    environment.ApplyAppParams(playUrl_.query);
+    context_.BuildRequestParams(playUrl_, environment);
+    context_.channelId = id;
+    playUrl_.query["rvn"] = std::to_string(core::supernode::kEngineVersionNumber);
+    playUrl_.query["rvnid"] = environment.moduleId;
+    playUrl_.query["appid"] = environment.externalAppId;
+    ++context_.reportSerial;
     tools::collector::ClientStage stage(nullptr);
     stage.type = 0;  // "init"
-    reportClient->sendStage(stage);
+    reportClient_->sendStage(stage);
     return true;
 }
 
+void Channel::SetOrigin(int32_t group, bool fromSlice, int64_t tagTime) {
+    params_.groupType = group;
+    params_.openedBySlice = fromSlice;
+    params_.urlTagTime = tagTime;
+}
+
 void Channel::ResetOpenFigures() {
-    gslbTries = checksumTries = metaTries = 0;
-    gslbServerResponseCode = 0;
-    gslbServerErrorCode = -1;
-    checksumServerResponseCode = 0;
-    metaServerResponseCode = 0;
-    segmentNotFoundCount = 0;
-    openTime = activeTime = GetTickMicroseconds();
-    lastPlayerRequestTime = 0;
-    urgentSegmentId = -1;
-    urgentIncompleteCount = 0;
+    open_.attempts = {};
+    open_.openTime = open_.activeTime = GetTickMicroseconds();
+    player_.lastPlayerRequestTime = 0;
+    player_.urgentSegmentId = -1;
+    player_.urgentIncompleteCount = 0;
 }
 
 // Positions arrive in seconds; the channel keeps milliseconds.
 void Channel::ReadPositionParams() {
     const auto milliseconds = [this](const char* key, int64_t& target) {
-        if (playParams.isMember(key)) target = static_cast<int64_t>(playParams.find(key).asDouble() * 1000);
+        if (params_.playParams.isMember(key))
+            target = static_cast<int64_t>(params_.playParams.find(key).asDouble() * 1000);
     };
-    milliseconds("playpos", playerInitialPosition);
-    milliseconds("skippos", playerSkipPosition);
-    milliseconds("skipduration", playerSkipDuration);
-    if (playParams.isMember("overLoadProtect")) {
-        overloadProtectValue = playParams.find("overLoadProtect").asInt();
-        if (overloadProtectValue > 0) overloadProtectEnabled = true;
+    milliseconds("playpos", params_.playerInitialPosition);
+    milliseconds("skippos", params_.playerSkipPosition);
+    milliseconds("skipduration", params_.playerSkipDuration);
+    if (params_.playParams.isMember("overLoadProtect")) {
+        params_.overloadProtectValue = params_.playParams.find("overLoadProtect").asInt();
+        if (params_.overloadProtectValue > 0) params_.overloadProtectEnabled = true;
     }
 }
 
 void Channel::AttachStreamOutput(void* output, bool detach) {}
 
 bool Channel::Close() {
-    if (opened && reportClient) traffic.reportIfDue(*reportClient, true);
-    opened = false;
-    closeTime = GetTickMicroseconds();
-    stablePeers.clear();
-    otherPeers.clear();
-    requestTimer.Cancel();
-    scheduleTimer.Cancel();
-    if (reportClient) reportClient->stop();
-    if (download) download->Stop();
-    if (pool) pool->CancelRequest();
-    if (schedule) schedule->Close();
-    download.reset();
-    pool.reset();
-    schedule.reset();
+    if (peers_.opened && reportClient_) traffic_.reportIfDue(*reportClient_, true);
+    peers_.opened = false;
+    open_.closeTime = GetTickMicroseconds();
+    peers_.stablePeers.clear();
+    peers_.otherPeers.clear();
+    requestTimer_.Cancel();
+    scheduleTimer_.Cancel();
+    if (reportClient_) reportClient_->stop();
+    if (open_.download) open_.download->Stop();
+    if (peers_.pool) peers_.pool->CancelRequest();
+    if (peers_.schedule) peers_.schedule->Close();
+    open_.download.reset();
+    peers_.pool.reset();
+    peers_.schedule.reset();
     ClearSegments();
-    if (stateSlotIndex >= 0) {
+    if (peers_.stateSlotIndex >= 0) {
         GetEnvironment().ReleaseChannelSlot(id);
-        stateSlotIndex = -1;
+        peers_.stateSlotIndex = -1;
     }
     return true;
 }
 
 // A download channel's blocks stay in the bucket: they are the download.
 void Channel::ClearSegments() {
-    if (kind != kKindDownload && !meta.segments.empty()) {
+    if (kind != kKindDownload && !meta_.segments.empty()) {
         const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
         if (bucket) {
-            for (const core::supernode::MetaSegment& segment : meta.segments) {
-                bucket->Remove(meta.MakeSegmentKey(segment.id));
+            for (const core::supernode::MetaSegment& segment : meta_.segments) {
+                bucket->Remove(meta_.MakeSegmentKey(segment.id));
             }
         }
     }
-    meta.segments.clear();
-    meta.UpdateIndexes();
+    meta_.segments.clear();
+    meta_.UpdateIndexes();
 }
 
 bool Channel::Pause() {
-    paused = true;
+    peers_.paused = true;
     const int64_t now = GetTickMicroseconds();
-    for (const std::shared_ptr<Peer>& peer : PeerList(stablePeers)) {
+    for (const std::shared_ptr<Peer>& peer : PeerList(peers_.stablePeers)) {
         if (peer->pendingRequestCount <= 0) continue;
         protocol::base::Session* session = peer->session.get();
         kLog(kLogInfo, "[%s]Peer paused, peer id(%s), address(%s) for channel(%s)", GetKindName(),
@@ -319,44 +323,45 @@ bool Channel::Pause() {
         ReleasePeerPieces(peer);
         ResetPeer(now, false, peer);
     }
-    if (opened && IsP2pSelected()) CloseP2p();
+    if (peers_.opened && IsP2pSelected()) CloseP2p();
     return true;
 }
 
 bool Channel::Resume() {
-    paused = false;
-    if (opened && !meta.segments.empty()) PostSchedule(false);
+    peers_.paused = false;
+    if (peers_.opened && !meta_.segments.empty()) PostSchedule(false);
     return true;
 }
 
 void Channel::SetParams(const json::Value& params, const json::Value& contextParams, const Headers& headers) {
-    playParams = params;
-    taskid = playParams.find("taskid").asString();
-    meta.taskId = taskid;
-    if (playParams.isMember("icp")) icpCode = playParams.find("icp").asInt();
-    if (playParams.isMember("overLoadProtect")) {
-        overloadProtectValue = playParams.find("overLoadProtect").asInt();
-    } else if (overloadProtectEnabled) {
-        overloadProtectValue = 2;
+    params_.playParams = params;
+    params_.taskid = params_.playParams.find("taskid").asString();
+    meta_.taskId = params_.taskid;
+    if (params_.playParams.isMember("icp")) params_.icpCode = params_.playParams.find("icp").asInt();
+    if (params_.playParams.isMember("overLoadProtect")) {
+        params_.overloadProtectValue = params_.playParams.find("overLoadProtect").asInt();
+    } else if (params_.overloadProtectEnabled) {
+        params_.overloadProtectValue = 2;
     }
-    context.ApplyCustomParams(playParams, contextParams, headers);
+    context_.ApplyCustomParams(params_.playParams, contextParams, headers);
 }
 
 bool Channel::Activate(bool playerActive) {
-    activeTime = GetTickMicroseconds();
+    open_.activeTime = GetTickMicroseconds();
     const bool mobile = GetEnvironment().IsMobileNetwork();
-    if (!playerActive || !opened || !IsP2pSelected()) return false;
-    if (mobile || IsP2pOpen() || paused) return false;
+    if (!playerActive || !peers_.opened || !IsP2pSelected()) return false;
+    if (mobile || IsP2pOpen() || peers_.paused) return false;
     OpenP2p();
-    kLog(kLogInfo, "[%s]Active to reopen channel(%s) id(%s) p2p protocols ....", GetKindName(), meta.channelUrl.c_str(),
-         id.c_str());
+    kLog(kLogInfo, "[%s]Active to reopen channel(%s) id(%s) p2p protocols ....", GetKindName(),
+         meta_.channelUrl.c_str(), id.c_str());
     return true;
 }
 
 void Channel::OnPlayerFlush(int64_t now) {
-    playerFlushInterval = playerFlushTime > 0 && playerFlushTime < now ? now - playerFlushTime : 0;
-    playerFlushMaxInterval = std::max(playerFlushMaxInterval, playerFlushInterval);
-    playerFlushTime = now;
+    player_.playerFlushInterval =
+        player_.playerFlushTime > 0 && player_.playerFlushTime < now ? now - player_.playerFlushTime : 0;
+    player_.playerFlushMaxInterval = std::max(player_.playerFlushMaxInterval, player_.playerFlushInterval);
+    player_.playerFlushTime = now;
 }
 
 void Channel::PostSchedule(bool p2pTriggered) {
@@ -366,7 +371,7 @@ void Channel::PostSchedule(bool p2pTriggered) {
 
 
 core::supernode::MetaSegment* Channel::FindSegmentByTime(int64_t mediaTime) {
-    for (core::supernode::MetaSegment& segment : meta.segments) {
+    for (core::supernode::MetaSegment& segment : meta_.segments) {
         if (segment.startTimeActual + segment.duration >= mediaTime) return &segment;
     }
     return nullptr;
@@ -378,15 +383,15 @@ void Channel::OnChannelError(int32_t code, const std::string& details) {}
 void Channel::PrepareDirectMeta() {}
 void Channel::UpdateParams(const json::Value& params) {}
 
-bool Channel::OpenP2p() { return pool ? pool->OpenP2pManagers() : false; }
+bool Channel::OpenP2p() { return peers_.pool ? peers_.pool->OpenP2pManagers() : false; }
 
 bool Channel::CloseP2p() {
-    otherPeers.clear();
-    return pool ? pool->CloseP2pManagers() : false;
+    peers_.otherPeers.clear();
+    return peers_.pool ? peers_.pool->CloseP2pManagers() : false;
 }
 
-bool Channel::IsP2pOpen() const { return pool && pool->p2pOpen; }
-bool Channel::IsP2pSelected() const { return pool && pool->selectorTime > 0; }
+bool Channel::IsP2pOpen() const { return peers_.pool && peers_.pool->p2pOpen; }
+bool Channel::IsP2pSelected() const { return peers_.pool && peers_.pool->selectorTime > 0; }
 
 void Channel::StartFarDownload(int64_t segmentId) {}
 

@@ -30,9 +30,14 @@ namespace tools::collector {
 class ReportClient;
 }
 
+namespace logic::vod {
+class SchedulePasses;
+}
+
 namespace logic::base {
 
 class BlockRequestSchedule;
+struct ChannelTestAccess;
 class EventListener;
 class Manager;
 class Peer;
@@ -213,127 +218,148 @@ public:
     logic::base::EventListener* GetListener() const { return listener_; }
     const char* GetKindName() const;
 
-    // Identity and references.
+    // Identity.
     const int32_t kind;
     const std::string id;  // MD5 hex of the play URL key
     const std::string playUrlKey;
-    core::supernode::Url playUrl;  // its query gets the request parameters
-    core::supernode::Context context;
-    core::supernode::MetaData meta;
-    tools::collector::ClientTraffic traffic;
-    std::shared_ptr<tools::collector::ReportClient> reportClient;
-    StatData stats;
 
-    // Parameters.
-    json::Value playParams;  // null until SetParams
-    std::string taskid;
-    int32_t icpCode = 0;
-    bool overloadProtectEnabled = false;
-    int32_t overloadProtectValue = 0;
-    std::string playerHistoryKey;
-    int32_t groupType = 0;
-    int64_t urlTagTime = 0;  // µs
-    bool openedBySlice = false;
-    bool redirectMode = false;
-    bool directMetaMode = false;
-    bool hlsMetaForm = true;  // false: a whole-file meta
-    int64_t playerInitialPosition = -1;  // ms
-    int64_t playerSkipPosition = -1;     // ms
-    int64_t playerSkipDuration = 0;      // ms
+    // Parameters of the play request.
+    struct Params {
+        json::Value playParams;  // null until SetParams
+        std::string taskid;
+        int32_t icpCode = 0;
+        bool overloadProtectEnabled = false;
+        int32_t overloadProtectValue = 0;
+        std::string playerHistoryKey;
+        int32_t groupType = 0;
+        int64_t urlTagTime = 0;  // µs
+        bool openedBySlice = false;
+        bool redirectMode = false;
+        bool directMetaMode = false;
+        bool hlsMetaForm = true;             // false: a whole-file meta
+        int64_t playerInitialPosition = -1;  // ms
+        int64_t playerSkipPosition = -1;     // ms
+        int64_t playerSkipDuration = 0;      // ms
+    };
 
-    // Requests of the open sequence.
-    std::shared_ptr<core::supernode::HttpDownloader> download;
-    std::string gslbRequestUrl;
-    std::string gslbAddressOverride;
-    std::string proxyHost;
-    int32_t gslbTries = 0;
-    int32_t checksumTries = 0;
-    int32_t metaTries = 0;
-    int32_t proxyTries = 0;
-    int32_t metaLoadCount = 0;
-    int32_t segmentNotFoundCount = 0;
-    int32_t gslbServerResponseCode = 0;
-    int32_t gslbServerErrorCode = -1;
-    std::string gslbServerErrorDetails;
-    int32_t checksumServerResponseCode = 0;
-    int32_t metaServerResponseCode = 0;
-    int64_t createTime = 0;
-    int64_t openTime = 0;
-    int64_t activeTime = 0;
-    int64_t channelOpenedTime = 0;
-    int64_t closeTime = 0;
-    int64_t gslbLoadTime = 0;
-    int64_t gslbReloadInterval = 0;
-    int32_t gslbReloadTimes = 0;
-    int64_t checksumLoadTime = 0;
-    int64_t metaLoadTime = 0;
-    int64_t metaLastLoadTime = 0;
-    int64_t firstSegmentLoadTime = 0;
-    int64_t mediaStartTime = 0;
-    std::string checksumText;
-    // Scheduler addresses tried in turn after the URL's own host, and the
-    // host an on-demand channel tries once when its scheduler never connects.
-    std::string gslbFixedAddresses = kGslbFixedAddresses;
-    std::string gslbFallbackProxyHost = kGslbFallbackProxyHost;
-    std::string gslbEncryptUrl;
+    // Requests of the open sequence and their figures.
+    struct OpenFigures {
+        // Tries and server answers of the current open; every open starts
+        // them afresh.
+        struct Attempts {
+            int32_t gslbTries = 0;
+            int32_t checksumTries = 0;
+            int32_t metaTries = 0;
+            int32_t segmentNotFoundCount = 0;
+            int32_t gslbServerResponseCode = 0;
+            int32_t gslbServerErrorCode = -1;
+            int32_t checksumServerResponseCode = 0;
+            int32_t metaServerResponseCode = 0;
+        };
+        Attempts attempts;
+        std::shared_ptr<core::supernode::HttpDownloader> download;
+        std::string gslbRequestUrl;
+        std::string gslbAddressOverride;
+        std::string proxyHost;
+        int32_t proxyTries = 0;
+        int32_t metaLoadCount = 0;
+        std::string gslbServerErrorDetails;
+        int64_t createTime = 0;
+        int64_t openTime = 0;
+        int64_t activeTime = 0;
+        int64_t channelOpenedTime = 0;
+        int64_t closeTime = 0;
+        int64_t gslbLoadTime = 0;
+        int64_t gslbReloadInterval = 0;
+        int32_t gslbReloadTimes = 0;
+        int64_t checksumLoadTime = 0;
+        int64_t metaLoadTime = 0;
+        int64_t metaLastLoadTime = 0;
+        int64_t firstSegmentLoadTime = 0;
+        int64_t mediaStartTime = 0;
+        std::string checksumText;
+        // Scheduler addresses tried in turn after the URL's own host, and the
+        // host an on-demand channel tries once when its scheduler never connects.
+        std::string gslbFixedAddresses = kGslbFixedAddresses;
+        std::string gslbFallbackProxyHost = kGslbFallbackProxyHost;
+        std::string gslbEncryptUrl;
+    };
 
     // The reply to the waiting player request.
-    bool replied = false;
-    int32_t metaResponseCode = 0;
-    std::string metaResponseDetails;
-    std::string metaResponseType;
-    std::string metaResponseBody;
-    std::string overloadErrorText;
-    std::string replyPlayList;         // the meta's play list text at reply time
-    std::string playlistReply;         // the playlist text a successful reply carries
-    std::string playlistReplySummary;  // one line naming its segments, for logs
+    struct Reply {
+        bool replied = false;
+        int32_t metaResponseCode = 0;
+        std::string metaResponseDetails;
+        std::string metaResponseType;
+        std::string metaResponseBody;
+        std::string overloadErrorText;
+        std::string replyPlayList;         // the meta's play list text at reply time
+        std::string playlistReply;         // the playlist text a successful reply carries
+        std::string playlistReplySummary;  // one line naming its segments, for logs
+    };
 
     // Player and download figures.
-    int64_t playerSegmentId = -1;
-    int64_t urgentSegmentId = -1;
-    int64_t urgentSegmentEndId = -1;
-    int64_t completedSegmentId = -1;
-    int64_t playerSegmentIndex = -1;
-    int64_t playerSkipBeginSegmentId = -1;
-    int64_t playerSkipEndSegmentId = -1;
-    int64_t playerSkipInitSegmentId = -1;
-    bool skipNoticed = false;
-    int32_t urgentIncompleteCount = 0;
-    int32_t otherPeerRequestCount = 0;
-    int64_t playerFlushTime = 0;
-    int64_t playerFlushInterval = 0;
-    int64_t playerFlushMaxInterval = 0;
-    int64_t lastPlayerRequestTime = 0;
-    int64_t firstPlayerRequestTime = 0;
-    // Segments a player request waits for while their pieces arrive, with
-    // the µs of the latest such request. A download of one of them is never
-    // dropped for being behind the urgent segment.
-    std::map<int64_t, int64_t> awaitedSegments;
-    uint32_t stageFlags = 0;  // one bit per stage report already sent
-    int64_t urgentIndex = -1;
-    bool skipDone = false;
-    bool playerBufferSkipped = false;
-    int64_t scheduleTime = 0;      // µs of the last scheduling pass
-    int64_t fullScheduleTime = 0;  // µs of the last full pass
-    int64_t pieceOwnersCountTime = 0;  // µs of the last recount of piece owners
-    int64_t rangesTriggerTime = 0;     // µs a peer's new ranges last woke the schedule
+    struct PlayerFigures {
+        int64_t playerSegmentId = -1;
+        int64_t urgentSegmentId = -1;
+        int64_t urgentSegmentEndId = -1;
+        int64_t completedSegmentId = -1;
+        int64_t playerSegmentIndex = -1;
+        int64_t playerSkipBeginSegmentId = -1;
+        int64_t playerSkipEndSegmentId = -1;
+        int64_t playerSkipInitSegmentId = -1;
+        bool skipNoticed = false;
+        int32_t urgentIncompleteCount = 0;
+        int32_t otherPeerRequestCount = 0;
+        int64_t playerFlushTime = 0;
+        int64_t playerFlushInterval = 0;
+        int64_t playerFlushMaxInterval = 0;
+        int64_t lastPlayerRequestTime = 0;
+        int64_t firstPlayerRequestTime = 0;
+        // Segments a player request waits for while their pieces arrive, with
+        // the µs of the latest such request. A download of one of them is never
+        // dropped for being behind the urgent segment.
+        std::map<int64_t, int64_t> awaitedSegments;
+        uint32_t stageFlags = 0;  // one bit per stage report already sent
+        int64_t urgentIndex = -1;
+        bool skipDone = false;
+        bool playerBufferSkipped = false;
+        int64_t scheduleTime = 0;          // µs of the last scheduling pass
+        int64_t fullScheduleTime = 0;      // µs of the last full pass
+        int64_t pieceOwnersCountTime = 0;  // µs of the last recount of piece owners
+        int64_t rangesTriggerTime = 0;     // µs a peer's new ranges last woke the schedule
+    };
 
     // Peers and protocol state.
-    std::shared_ptr<protocol::base::Pool> pool;
-    std::shared_ptr<BlockRequestSchedule> schedule;
-    PeerList stablePeers;  // CDN sessions
-    PeerList otherPeers;   // P2P sessions
-    protocol::base::Message rangesMessage;
-    int64_t rangesBuildTime = 0;
-    int64_t rangesShareTime = 0;
-    int64_t peerReceiveTimeout = kPeerReceiveTimeout;
-    int64_t maxSleepTime = kMaxSleepTime;
-    int64_t maxSilentTime = kMaxSilentTime;
-    protocol::base::Timer requestTimer;
-    protocol::base::Timer scheduleTimer;
-    bool opened = false;
-    bool paused = false;
-    int32_t stateSlotIndex = -1;
+    struct Peers {
+        std::shared_ptr<protocol::base::Pool> pool;
+        std::shared_ptr<BlockRequestSchedule> schedule;
+        PeerList stablePeers;  // CDN sessions
+        PeerList otherPeers;   // P2P sessions
+        protocol::base::Message rangesMessage;
+        int64_t rangesBuildTime = 0;
+        int64_t rangesShareTime = 0;
+        int64_t peerReceiveTimeout = kPeerReceiveTimeout;
+        int64_t maxSleepTime = kMaxSleepTime;
+        int64_t maxSilentTime = kMaxSilentTime;
+        bool opened = false;
+        bool paused = false;
+        int32_t stateSlotIndex = -1;
+    };
+
+    // Read-only views for the local server, the manager and the collectors.
+    const core::supernode::Url& GetPlayUrl() const { return playUrl_; }
+    const core::supernode::Context& GetContext() const { return context_; }
+    const core::supernode::MetaData& GetMeta() const { return meta_; }
+    const StatData& GetStats() const { return stats_; }
+    const Params& GetParams() const { return params_; }
+    const OpenFigures& GetOpenFigures() const { return open_; }
+    const Reply& GetReply() const { return reply_; }
+    const PlayerFigures& GetPlayerFigures() const { return player_; }
+    const Peers& GetPeers() const { return peers_; }
+    // Where the manager opened the channel from: its P2P group, whether a
+    // slice request (not a playlist) opened it, and the URL's tag time (µs).
+    void SetOrigin(int32_t group, bool fromSlice, int64_t tagTime);
 
 protected:
     // Reads "playpos", "skippos", "skipduration" and "overLoadProtect".
@@ -350,6 +376,20 @@ protected:
     bool StartTransports();
     // Sends the scheduler request for the play URL as it now stands.
     void RequestGslbForPlayUrl();
+
+    core::supernode::Url playUrl_;  // its query gets the request parameters
+    core::supernode::Context context_;
+    core::supernode::MetaData meta_;
+    tools::collector::ClientTraffic traffic_;
+    std::shared_ptr<tools::collector::ReportClient> reportClient_;
+    StatData stats_;
+    Params params_;
+    OpenFigures open_;
+    Reply reply_;
+    PlayerFigures player_;
+    Peers peers_;
+    protocol::base::Timer requestTimer_;
+    protocol::base::Timer scheduleTimer_;
 
 private:
     void ResetOpenFigures();
@@ -386,7 +426,7 @@ private:
     void ReadCompletedPrefix(core::supernode::MetaSegment& segment, core::storage::Bucket& bucket,
                              int64_t& pieceIndex, std::string& data);
     // Protocol events.
-    PeerList& ListFor(bool cdn) { return cdn ? stablePeers : otherPeers; }
+    PeerList& ListFor(bool cdn) { return cdn ? peers_.stablePeers : peers_.otherPeers; }
     std::shared_ptr<Peer> FindPeer(PeerList& list, const protocol::base::Session* session);
     int32_t RemovePeersOf(PeerList& list, int32_t protocolType, const protocol::base::Session* only);
     int32_t CountPeersOf(const PeerList& list, int32_t protocolType) const;
@@ -399,6 +439,11 @@ private:
     void ClearSegments();
     int64_t BufferableLengthWithPeers(int64_t& start);
     int64_t BufferableLengthAlone(int64_t unit, int64_t& start);
+
+    // The passes that work on the channel's figures, and the tests' seam.
+    friend class BlockRequestSchedule;
+    friend class vod::SchedulePasses;
+    friend struct ChannelTestAccess;
 
     Manager* manager_;
     boost::asio::io_context& ioService_;

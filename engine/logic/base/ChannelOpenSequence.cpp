@@ -64,59 +64,59 @@ void Channel::OnHttpComplete(HttpDownloader* downloader) { HandleHttpComplete(do
 // Every request of the sequence starts the same way: at most one download
 // is current, and the request timer guards it.
 void Channel::StartRequest(const char* tag, int64_t timeoutMs, void (Channel::*onTimeout)(int)) {
-    activeTime = GetTickMicroseconds();
-    if (download) {
-        download->LogResult("cancel");
-        download->Stop();
+    open_.activeTime = GetTickMicroseconds();
+    if (open_.download) {
+        open_.download->LogResult("cancel");
+        open_.download->Stop();
     }
-    download = std::make_shared<HttpDownloader>(ioService_, this);
+    open_.download = std::make_shared<HttpDownloader>(ioService_, this);
     std::weak_ptr<Channel> weak = weak_from_this();
-    requestTimer.Start(timeoutMs, [weak, onTimeout](int error) {
+    requestTimer_.Start(timeoutMs, [weak, onTimeout](int error) {
         if (std::shared_ptr<Channel> self = weak.lock()) ((*self).*onTimeout)(error);
     });
-    download->tag = tag;
-    download->channel = id;
+    open_.download->tag = tag;
+    open_.download->channel = id;
 }
 
 bool Channel::RequestGslb() {
     StartRequest(kGslbTag, kGslbTimeout, &Channel::OnGslbTimeout);
     // A proxy host serves exactly one attempt in place of the override.
-    if (!proxyHost.empty()) {
-        download->serverAddress = proxyHost;
-        proxyHost.clear();
+    if (!open_.proxyHost.empty()) {
+        open_.download->serverAddress = open_.proxyHost;
+        open_.proxyHost.clear();
     } else {
-        download->serverAddress = gslbAddressOverride;
+        open_.download->serverAddress = open_.gslbAddressOverride;
     }
-    download->verbose = true;
-    download->Start(gslbRequestUrl, false);
+    open_.download->verbose = true;
+    open_.download->Start(open_.gslbRequestUrl, false);
     return true;
 }
 
 bool Channel::RequestChecksum() {
-    checksumLoadTime = GetTickMicroseconds();
-    checksumText.clear();
+    open_.checksumLoadTime = GetTickMicroseconds();
+    open_.checksumText.clear();
     StartRequest(kChecksumTag, kChecksumTimeout, &Channel::OnChecksumTimeout);
-    download->verbose = true;
-    download->Start(ChecksumUrlOf(meta.metaUrl), false);
+    open_.download->verbose = true;
+    open_.download->Start(ChecksumUrlOf(meta_.metaUrl), false);
     return true;
 }
 
 bool Channel::RequestMeta() {
-    if (meta.metaUrl.rfind("http://127.0.0.1", 0) == 0) {
+    if (meta_.metaUrl.rfind("http://127.0.0.1", 0) == 0) {
         std::shared_ptr<Channel> self = shared_from_this();
         foundation::post(ioService_, [self] { self->LoadMetaFromCache(); });
         return true;
     }
     StartRequest(kMetaTag, kMetaTimeout, &Channel::OnMetaTimeout);
-    if (!hlsMetaForm) download->method = "HEAD";
-    download->verbose = true;
-    download->Start(meta.metaUrl, false);
+    if (!params_.hlsMetaForm) open_.download->method = "HEAD";
+    open_.download->verbose = true;
+    open_.download->Start(meta_.metaUrl, false);
     return true;
 }
 
 void Channel::StartMetaTimer(int64_t milliseconds) {
     std::weak_ptr<Channel> weak = weak_from_this();
-    requestTimer.Start(milliseconds > 0 ? milliseconds : 1, [weak](int error) {
+    requestTimer_.Start(milliseconds > 0 ? milliseconds : 1, [weak](int error) {
         if (std::shared_ptr<Channel> self = weak.lock()) self->OnMetaTimeout(error);
     });
 }
@@ -124,35 +124,35 @@ void Channel::StartMetaTimer(int64_t milliseconds) {
 // A playlist the application handed in under a key, answered as if it had
 // come from the network.
 bool Channel::LoadMetaFromCache() {
-    if (!opened) return false;
+    if (!peers_.opened) return false;
     core::supernode::Url url;
-    url.Parse(meta.metaUrl);
+    url.Parse(meta_.metaUrl);
     std::string cached;
     if (!GetEnvironment().GetKeyData(url.query["key"], cached)) {
         ReplyToPlayer(500, "Meta Cache Not Found", std::string());
         return false;
     }
-    if (download) download->Stop();
-    download = std::make_shared<HttpDownloader>(ioService_, this);
-    download->tag = kMetaTag;
-    download->channel = id;
-    download->responseCode = 200;
-    download->responseDetails = "OK";
-    download->remoteAddress = url.host + ":" + std::to_string(url.EffectivePort());
-    download->host = url.host;
-    download->url = meta.metaUrl;
-    download->responseBody = cached;
-    return HandleHttpComplete(download.get());
+    if (open_.download) open_.download->Stop();
+    open_.download = std::make_shared<HttpDownloader>(ioService_, this);
+    open_.download->tag = kMetaTag;
+    open_.download->channel = id;
+    open_.download->responseCode = 200;
+    open_.download->responseDetails = "OK";
+    open_.download->remoteAddress = url.host + ":" + std::to_string(url.EffectivePort());
+    open_.download->host = url.host;
+    open_.download->url = meta_.metaUrl;
+    open_.download->responseBody = cached;
+    return HandleHttpComplete(open_.download.get());
 }
 
 bool Channel::HandleHttpComplete(HttpDownloader* downloader) {
-    if (!opened || downloader == nullptr || downloader != download.get()) {
+    if (!peers_.opened || downloader == nullptr || downloader != open_.download.get()) {
         kLog(kLogInfo, "[%s]Expired http complete for tag(%s), channel(%s), ignore", GetKindName(),
              downloader ? downloader->tag.c_str() : "", id.c_str());
         return false;
     }
     // Keep the download alive through the handling; it is no longer current.
-    std::shared_ptr<HttpDownloader> held = std::move(download);
+    std::shared_ptr<HttpDownloader> held = std::move(open_.download);
     kLog(kLogInfo, "[%s]Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
          GetKindName(), held->tag.c_str(), id.c_str(), held->responseCode, held->responseDetails.c_str(),
          static_cast<int>(held->responseBody.size()));
@@ -169,30 +169,31 @@ bool Channel::HandleHttpComplete(HttpDownloader* downloader) {
 }
 
 void Channel::OnGslbComplete(HttpDownloader& downloader) {
-    activeTime = GetTickMicroseconds();
-    gslbServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
-    context.gslbServerIp = downloader.remoteAddress;
-    requestTimer.Cancel();
+    open_.activeTime = GetTickMicroseconds();
+    open_.attempts.gslbServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
+    context_.gslbServerIp = downloader.remoteAddress;
+    requestTimer_.Cancel();
     if (!StatusIn(downloader, 200, 299)) {
         OnGslbTimeout(0);
         return;
     }
     if (!OnGslbResponse(&downloader, std::string())) {
-        if (gslbServerErrorCode == kGslbParseFailed) {
+        if (open_.attempts.gslbServerErrorCode == kGslbParseFailed) {
             OnGslbTimeout(0);
         } else {
-            ReplyToPlayer(500, core::common::FormatString("GSLB Response Failed %d", gslbServerErrorCode),
+            ReplyToPlayer(500,
+                          core::common::FormatString("GSLB Response Failed %d", open_.attempts.gslbServerErrorCode),
                           std::string());
         }
         return;
     }
-    SendStageOnce(kStageGslb, downloader.remoteAddress, activeTime - openTime);
-    if (overloadProtectEnabled && gslbServerErrorCode == kOverloadErrorCode) {
+    SendStageOnce(kStageGslb, downloader.remoteAddress, open_.activeTime - open_.openTime);
+    if (params_.overloadProtectEnabled && open_.attempts.gslbServerErrorCode == kOverloadErrorCode) {
         ReplyToPlayer(500, core::common::FormatString("overLoad protect %d", kOverloadErrorCode), std::string());
-    } else if (redirectMode) {
-        ReplyToPlayer(302, "Moved", meta.metaUrl);
-    } else if (!meta.metaUrl.empty()) {
-        if (hlsMetaForm) {
+    } else if (params_.redirectMode) {
+        ReplyToPlayer(302, "Moved", meta_.metaUrl);
+    } else if (!meta_.metaUrl.empty()) {
+        if (params_.hlsMetaForm) {
             RequestMeta();
         } else {
             RequestChecksum();
@@ -201,12 +202,12 @@ void Channel::OnGslbComplete(HttpDownloader& downloader) {
 }
 
 void Channel::OnChecksumComplete(HttpDownloader& downloader) {
-    activeTime = GetTickMicroseconds();
-    checksumServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
-    requestTimer.Cancel();
+    open_.activeTime = GetTickMicroseconds();
+    open_.attempts.checksumServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
+    requestTimer_.Cancel();
     if (StatusIn(downloader, 200, 299)) {
-        checksumText = downloader.responseBody;
-        core::common::Trim(checksumText);
+        open_.checksumText = downloader.responseBody;
+        core::common::Trim(open_.checksumText);
         RequestMeta();
     } else if (StatusIn(downloader, 400, 499)) {
         RequestMeta();  // no checksums for this meta
@@ -216,22 +217,21 @@ void Channel::OnChecksumComplete(HttpDownloader& downloader) {
 }
 
 void Channel::OnMetaComplete(HttpDownloader& downloader) {
-    activeTime = GetTickMicroseconds();
-    metaServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
-    context.metaServerIp = downloader.remoteAddress;
-    requestTimer.Cancel();
+    open_.activeTime = GetTickMicroseconds();
+    open_.attempts.metaServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
+    context_.metaServerIp = downloader.remoteAddress;
+    requestTimer_.Cancel();
     if (!StatusIn(downloader, 200, 299)) {
         OnMetaTimeout(0);
         return;
     }
     // Segment addresses resolve against where the playlist really came from.
-    meta.baseUrl = downloader.url;
-    meta.metaDownloadSpeed = downloader.speed;
-    meta.keepEngineTags = GetEnvironment().showZentoCks;
+    meta_.baseUrl = downloader.url;
+    meta_.metaDownloadSpeed = downloader.speed;
+    meta_.keepEngineTags = GetEnvironment().showZentoCks;
     if (!OnMetaResponse(&downloader)) {
-        const std::string details = meta.unsupportedForm.empty()
-                                        ? std::string("Meta Response Failed")
-                                        : meta.unsupportedForm + " Not Supported";
+        const std::string details = meta_.unsupportedForm.empty() ? std::string("Meta Response Failed")
+                                                                  : meta_.unsupportedForm + " Not Supported";
         ReplyToPlayer(500, details, std::string());
         return;
     }
@@ -239,29 +239,30 @@ void Channel::OnMetaComplete(HttpDownloader& downloader) {
 }
 
 void Channel::OnMetaParsed(HttpDownloader& downloader) {
-    if (core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(stateSlotIndex)) {
-        slot->totalDuration = meta.totalDuration;
+    if (core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex)) {
+        slot->totalDuration = meta_.totalDuration;
     }
-    ++metaLoadCount;
-    context.videoFormat = meta.p2pGroupId.empty() ? "m3u8" : "lm3u8";
-    if (kind == kKindLive && meta.p2pGroupId.empty()) {
-        ReplyToPlayer(302, "Moved", meta.metaUrl);
+    ++open_.metaLoadCount;
+    context_.videoFormat = meta_.p2pGroupId.empty() ? "m3u8" : "lm3u8";
+    if (kind == kKindLive && meta_.p2pGroupId.empty()) {
+        ReplyToPlayer(302, "Moved", meta_.metaUrl);
         return;
     }
     if (!StartSchedule()) {
         ReplyToPlayer(500, "Internal Protocol Failed", std::string());
         return;
     }
-    SendStageOnce(kStageMeta, downloader.host, activeTime - (gslbLoadTime > 0 ? gslbLoadTime : openTime));
-    if (channelOpenedTime == 0) channelOpenedTime = GetTickMicroseconds();
+    SendStageOnce(kStageMeta, downloader.host,
+                  open_.activeTime - (open_.gslbLoadTime > 0 ? open_.gslbLoadTime : open_.openTime));
+    if (open_.channelOpenedTime == 0) open_.channelOpenedTime = GetTickMicroseconds();
     PreparePlaylistReply();
-    ReplyToPlayer(200, "OK", playlistReply);
+    ReplyToPlayer(200, "OK", reply_.playlistReply);
 }
 
 void Channel::PreparePlaylistReply() {
-    if (meta.playerM3u8.empty()) meta.BuildM3u8(0, kind != kKindLive);
-    playlistReply = meta.playerM3u8;
-    playlistReplySummary = meta.playerM3u8Summary;
+    if (meta_.playerM3u8.empty()) meta_.BuildM3u8(0, kind != kKindLive);
+    reply_.playlistReply = meta_.playerM3u8;
+    reply_.playlistReplySummary = meta_.playerM3u8Summary;
 }
 
 bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body) {
@@ -275,69 +276,72 @@ bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body
              static_cast<int>(text.size()));
         failure = kGslbParseFailed;
     } else {
-        if (directMetaMode) {
+        if (params_.directMetaMode) {
             reply["ercode"] = 0;
             reply["errinfo"] = "Direct Meta";
         }
-        gslbServerErrorCode = reply.find("ercode").asInt();
-        gslbServerErrorDetails = reply.find("errinfo").asString();
-        gslbLoadTime = GetTickMicroseconds();
-        gslbReloadInterval = std::max<int64_t>(reply.find("forcegslb").asInt64() * 1000000, kMinGslbReloadInterval);
-        context.ParseGslbNodes(reply, false);
-        GetEnvironment().SyncClientGeo(context);
-        if (directMetaMode) {
+        open_.attempts.gslbServerErrorCode = reply.find("ercode").asInt();
+        open_.gslbServerErrorDetails = reply.find("errinfo").asString();
+        open_.gslbLoadTime = GetTickMicroseconds();
+        open_.gslbReloadInterval =
+            std::max<int64_t>(reply.find("forcegslb").asInt64() * 1000000, kMinGslbReloadInterval);
+        context_.ParseGslbNodes(reply, false);
+        GetEnvironment().SyncClientGeo(context_);
+        if (params_.directMetaMode) {
             BuildDirectNodeList();
         } else {
-            meta.metaUrl = context.gslbReply.find("location").asString();
-            const json::Value& nodes = context.gslbReply.find("nodelist");
-            if (meta.metaUrl.empty() && nodes.type() == json::arrayValue && nodes.size() > 0) {
-                meta.metaUrl = nodes[0].find("location").asString();
+            meta_.metaUrl = context_.gslbReply.find("location").asString();
+            const json::Value& nodes = context_.gslbReply.find("nodelist");
+            if (meta_.metaUrl.empty() && nodes.type() == json::arrayValue && nodes.size() > 0) {
+                meta_.metaUrl = nodes[0].find("location").asString();
             }
         }
         kLog(kLogInfo, "[%s]Gslb responsed, error code(%d), details(%s), url(%s), channel(%s)", GetKindName(),
-             gslbServerErrorCode, gslbServerErrorDetails.c_str(), downloader->url.c_str(), id.c_str());
+             open_.attempts.gslbServerErrorCode, open_.gslbServerErrorDetails.c_str(), downloader->url.c_str(),
+             id.c_str());
         const json::Value& nodes = reply.find("nodelist");
-        for (json::Value::UInt i = 0; !directMetaMode && nodes.type() == json::arrayValue && i < nodes.size(); ++i) {
+        for (json::Value::UInt i = 0; !params_.directMetaMode && nodes.type() == json::arrayValue && i < nodes.size();
+             ++i) {
             kLog(kLogInfo, "[%s]Gslb cdn node(%d), url(%s), channel(%s)", GetKindName(), static_cast<int>(i + 1),
                  nodes[i].find("location").asString().c_str(), id.c_str());
         }
-        if (!meta.metaUrl.empty()) return true;
+        if (!meta_.metaUrl.empty()) return true;
         kLog(kLogError, "[%s]Gslb response failed, no g3 meta url location, url(%s), channel(%s), size(%d)",
              GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(text.size()));
         failure = kGslbNoMetaUrl;
     }
-    if (gslbServerErrorCode < 1) gslbServerErrorCode = failure;
+    if (open_.attempts.gslbServerErrorCode < 1) open_.attempts.gslbServerErrorCode = failure;
     return false;
 }
 
 void Channel::OnGslbTimeout(int error) {
-    if (error != 0 || !opened) return;
+    if (error != 0 || !peers_.opened) return;
     std::string server;
-    if (download) {
+    if (open_.download) {
         // A name that resolved but never connected: try the fallback host once.
-        if (kind == kKindVod && download->resolveTime >= 0 && download->connectTime < 0 &&
-            download->serverAddress.empty()) {
-            proxyHost = gslbFallbackProxyHost;
-            ++proxyTries;
+        if (kind == kKindVod && open_.download->resolveTime >= 0 && open_.download->connectTime < 0 &&
+            open_.download->serverAddress.empty()) {
+            open_.proxyHost = open_.gslbFallbackProxyHost;
+            ++open_.proxyTries;
         }
-        server = download->remoteAddress;
-        if (!server.empty()) context.gslbServerIp = server;
-        download->LogResult("timeout");
-        download->Stop();
-        download.reset();
+        server = open_.download->remoteAddress;
+        if (!server.empty()) context_.gslbServerIp = server;
+        open_.download->LogResult("timeout");
+        open_.download->Stop();
+        open_.download.reset();
     } else {
-        server = context.gslbServerIp;
+        server = context_.gslbServerIp;
     }
-    if (proxyHost.empty()) ++gslbTries;
-    const int32_t tries = gslbTries + proxyTries;
+    if (open_.proxyHost.empty()) ++open_.attempts.gslbTries;
+    const int32_t tries = open_.attempts.gslbTries + open_.proxyTries;
     kLog(kLogError, "[%s]Gslb timeout, server(%s) for channel(%s), %d try times, %s", GetKindName(), server.c_str(),
          id.c_str(), tries, tries <= kMaxRequestTries ? "retry again ..." : "gslb failed");
-    if (directMetaMode && gslbTries > 1) {
+    if (params_.directMetaMode && open_.attempts.gslbTries > 1) {
         FinishDirectGslbFallback();
     } else if (tries > kMaxRequestTries) {
         ReplyToPlayer(500, "GSLB Request Failed", std::string());
     } else {
-        if (proxyHost.empty()) gslbAddressOverride = NextGslbAddress();
+        if (open_.proxyHost.empty()) open_.gslbAddressOverride = NextGslbAddress();
         RequestGslb();
     }
 }
@@ -353,41 +357,41 @@ void Channel::FinishDirectGslbFallback() {
     reply["errinfo"] = "Default by timeout";
     reply["forcegslb"] = 7200;
     const std::string text = json::FastWriter().write(reply);
-    if (!download) {
-        download = std::make_shared<HttpDownloader>(ioService_, this);
-        download->tag = kGslbTag;
-        download->channel = id;
+    if (!open_.download) {
+        open_.download = std::make_shared<HttpDownloader>(ioService_, this);
+        open_.download->tag = kGslbTag;
+        open_.download->channel = id;
     }
-    OnGslbResponse(download.get(), text);
-    requestTimer.Cancel();
-    if (redirectMode) {
-        ReplyToPlayer(302, "Moved", meta.metaUrl);
-    } else if (!meta.metaUrl.empty()) {
+    OnGslbResponse(open_.download.get(), text);
+    requestTimer_.Cancel();
+    if (params_.redirectMode) {
+        ReplyToPlayer(302, "Moved", meta_.metaUrl);
+    } else if (!meta_.metaUrl.empty()) {
         RequestMeta();
     }
 }
 
 std::string Channel::NextGslbAddress() {
     std::vector<std::string> addresses;
-    core::common::SplitString(gslbFixedAddresses, addresses, ',');
-    const int32_t turn = gslbTries % static_cast<int32_t>(addresses.size() + 1);
+    core::common::SplitString(open_.gslbFixedAddresses, addresses, ',');
+    const int32_t turn = open_.attempts.gslbTries % static_cast<int32_t>(addresses.size() + 1);
     return turn == 0 ? std::string() : addresses[static_cast<size_t>(turn - 1)];
 }
 
 void Channel::OnChecksumTimeout(int error) {
-    if (error != 0 || !opened) return;
+    if (error != 0 || !peers_.opened) return;
     std::string server;
-    if (download) {
-        server = download->remoteAddress;
-        download->LogResult("timeout");
-        download->Stop();
-        download.reset();
+    if (open_.download) {
+        server = open_.download->remoteAddress;
+        open_.download->LogResult("timeout");
+        open_.download->Stop();
+        open_.download.reset();
     }
-    ++checksumTries;
+    ++open_.attempts.checksumTries;
     kLog(kLogError, "[%s]Checksum timeout for server(%s), url(%s), channel(%s), %d try times, %s", GetKindName(),
-         server.c_str(), meta.metaUrl.c_str(), id.c_str(), checksumTries,
-         checksumTries <= kMaxChecksumTries ? "retry again ..." : "skip checksum");
-    if (checksumTries > kMaxChecksumTries) {
+         server.c_str(), meta_.metaUrl.c_str(), id.c_str(), open_.attempts.checksumTries,
+         open_.attempts.checksumTries <= kMaxChecksumTries ? "retry again ..." : "skip checksum");
+    if (open_.attempts.checksumTries > kMaxChecksumTries) {
         RequestMeta();
     } else {
         RequestChecksum();
@@ -395,36 +399,37 @@ void Channel::OnChecksumTimeout(int error) {
 }
 
 void Channel::OnMetaTimeout(int error) {
-    if (error != 0 || !opened) return;
+    if (error != 0 || !peers_.opened) return;
     std::string server;
-    if (download) {
-        server = download->remoteAddress;
-        if (!server.empty()) context.metaServerIp = server;
-        download->LogResult("timeout");
-        download->Stop();
-        download.reset();
+    if (open_.download) {
+        server = open_.download->remoteAddress;
+        if (!server.empty()) context_.metaServerIp = server;
+        open_.download->LogResult("timeout");
+        open_.download->Stop();
+        open_.download.reset();
     }
-    ++metaTries;
+    ++open_.attempts.metaTries;
     kLog(kLogError, "[%s]Meta timeout for server(%s), url(%s), channel(%s), %d try times, %s", GetKindName(),
-         server.c_str(), meta.metaUrl.c_str(), id.c_str(), metaTries,
-         metaTries > kMaxRequestTries ? "meta failed" : "retry again ...");
-    if (metaTries > kMaxRequestTries) {
+         server.c_str(), meta_.metaUrl.c_str(), id.c_str(), open_.attempts.metaTries,
+         open_.attempts.metaTries > kMaxRequestTries ? "meta failed" : "retry again ...");
+    if (open_.attempts.metaTries > kMaxRequestTries) {
         ReplyToPlayer(500, "Meta Request Failed", std::string());
         return;
     }
-    if (!directMetaMode) SwitchMetaNode();
+    if (!params_.directMetaMode) SwitchMetaNode();
     RequestMeta();
 }
 
 // The next node of the scheduler's list that is not the one just tried.
 void Channel::SwitchMetaNode() {
-    const json::Value& nodes = context.gslbReply.find("nodelist");
+    const json::Value& nodes = context_.gslbReply.find("nodelist");
     if (nodes.type() != json::arrayValue || nodes.size() == 0) return;
     const json::Value::UInt count = nodes.size();
     for (json::Value::UInt i = 0; i < count; ++i) {
-        const std::string location = nodes[(i + static_cast<json::Value::UInt>(metaTries)) % count].find("location").asString();
-        if (!location.empty() && location != meta.metaUrl) {
-            meta.metaUrl = location;
+        const std::string location =
+            nodes[(i + static_cast<json::Value::UInt>(open_.attempts.metaTries)) % count].find("location").asString();
+        if (!location.empty() && location != meta_.metaUrl) {
+            meta_.metaUrl = location;
             return;
         }
     }
@@ -432,46 +437,47 @@ void Channel::SwitchMetaNode() {
 
 bool Channel::OnMetaResponse(HttpDownloader* downloader) {
     const std::string& body = downloader->responseBody;
-    const bool parsed = hlsMetaForm ? LooksLikeM3u8(body) && meta.ParseM3u8(body, downloader->totalTime, true) > 0
-                                    : meta.ParseFileMeta(downloader->url, downloader->responseHeaders, checksumText) > 0;
-    if (parsed && !meta.unsupportedForm.empty()) {
+    const bool parsed = params_.hlsMetaForm
+                            ? LooksLikeM3u8(body) && meta_.ParseM3u8(body, downloader->totalTime, true) > 0
+                            : meta_.ParseFileMeta(downloader->url, downloader->responseHeaders, open_.checksumText) > 0;
+    if (parsed && !meta_.unsupportedForm.empty()) {
         kLog(kLogError, "[%s]Meta response is a playlist the engine cannot play (%s), url(%s), channel(%s)",
-             GetKindName(), meta.unsupportedForm.c_str(), downloader->url.c_str(), id.c_str());
+             GetKindName(), meta_.unsupportedForm.c_str(), downloader->url.c_str(), id.c_str());
         return false;
     }
     if (!parsed) {
         kLog(kLogError,
-             hlsMetaForm ? "[%s]Parse hls meta response failed, url(%s), channel(%s), size(%d)"
-                         : "[%s]Parse file meta response failed, url(%s), channel(%s), size(%d)",
+             params_.hlsMetaForm ? "[%s]Parse hls meta response failed, url(%s), channel(%s), size(%d)"
+                                 : "[%s]Parse file meta response failed, url(%s), channel(%s), size(%d)",
              GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
         return false;
     }
     if (kind == kKindLive) {
         std::string segments;
-        for (const core::supernode::MetaSegment& segment : meta.segments) {
+        for (const core::supernode::MetaSegment& segment : meta_.segments) {
             core::common::AppendFormat(segments, "%s%ld/%ld/%ld.%03d", segments.empty() ? "" : ",",
                                        static_cast<long>(segment.id), static_cast<long>(segment.startTime / 1000),
                                        static_cast<long>(segment.duration / 1000), static_cast<int>(segment.duration % 1000));
         }
-        kLog(kLogInfo, "start segment count(%d), segments(%s) for channel(%s)", static_cast<int>(meta.segments.size()),
+        kLog(kLogInfo, "start segment count(%d), segments(%s) for channel(%s)", static_cast<int>(meta_.segments.size()),
              segments.c_str(), id.c_str());
     }
     kLog(kLogInfo,
          "[%s]Parsed file meta response OK, %d segment(s), duration %ld msec, data size %ld "
          "byte(s), url(%s), channel(%s), size(%d)",
-         GetKindName(), static_cast<int>(meta.segments.size()), static_cast<long>(meta.totalDuration),
-         static_cast<long>(meta.totalSize), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
-    metaLoadTime = metaLastLoadTime = GetTickMicroseconds();
-    if (directMetaMode) AppendSlaveNodes();
-    if (playerSkipPosition > 0) FindSkipWindow();
+         GetKindName(), static_cast<int>(meta_.segments.size()), static_cast<long>(meta_.totalDuration),
+         static_cast<long>(meta_.totalSize), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
+    open_.metaLoadTime = open_.metaLastLoadTime = GetTickMicroseconds();
+    if (params_.directMetaMode) AppendSlaveNodes();
+    if (params_.playerSkipPosition > 0) FindSkipWindow();
     return true;
 }
 
 // A direct playlist names its slave copies; they become further nodes.
 void Channel::AppendSlaveNodes() {
-    json::Value& nodes = context.gslbReply["nodelist"];
+    json::Value& nodes = context_.gslbReply["nodelist"];
     int32_t index = 0;
-    for (const std::string& slave : meta.nodeUrls) {
+    for (const std::string& slave : meta_.nodeUrls) {
         if (slave.empty()) continue;
         core::supernode::Url url;
         url.Parse(slave);
@@ -488,57 +494,57 @@ void Channel::AppendSlaveNodes() {
 
 // The segments strictly between the two ids are skipped for the player.
 void Channel::FindSkipWindow() {
-    playerSkipBeginSegmentId = playerSkipEndSegmentId = -1;
-    const int64_t skipStart = playerSkipDuration > 0 ? playerSkipDuration : 0;
-    for (const core::supernode::MetaSegment& segment : meta.segments) {
+    player_.playerSkipBeginSegmentId = player_.playerSkipEndSegmentId = -1;
+    const int64_t skipStart = params_.playerSkipDuration > 0 ? params_.playerSkipDuration : 0;
+    for (const core::supernode::MetaSegment& segment : meta_.segments) {
         const int64_t end = segment.startTimeActual + segment.duration;
-        if (playerSkipBeginSegmentId < 0 && end >= skipStart) playerSkipBeginSegmentId = segment.id + 1;
-        if (end >= playerSkipPosition + skipStart) {
-            playerSkipEndSegmentId = segment.id;
+        if (player_.playerSkipBeginSegmentId < 0 && end >= skipStart) player_.playerSkipBeginSegmentId = segment.id + 1;
+        if (end >= params_.playerSkipPosition + skipStart) {
+            player_.playerSkipEndSegmentId = segment.id;
             break;
         }
     }
 }
 
 void Channel::DetectDirectMeta() {
-    if (playParams.isMember("direct")) {
-        directMetaMode = playParams.find("direct").asBool();
-    } else if (kind != kKindLive && playUrl.path.size() > 5) {
-        const std::string& path = playUrl.path;
-        directMetaMode = path.compare(path.size() - 5, 5, ".m3u8") == 0;
+    if (params_.playParams.isMember("direct")) {
+        params_.directMetaMode = params_.playParams.find("direct").asBool();
+    } else if (kind != kKindLive && playUrl_.path.size() > 5) {
+        const std::string& path = playUrl_.path;
+        params_.directMetaMode = path.compare(path.size() - 5, 5, ".m3u8") == 0;
     } else {
-        directMetaMode = false;
+        params_.directMetaMode = false;
     }
-    meta.directMetaMode = directMetaMode;
+    meta_.directMetaMode = params_.directMetaMode;
 }
 
 bool Channel::BuildDirectNodeList() {
-    const std::string channelUrl = meta.channelUrl;
-    if (redirectMode) {
-        meta.metaUrl = channelUrl;
+    const std::string channelUrl = meta_.channelUrl;
+    if (params_.redirectMode) {
+        meta_.metaUrl = channelUrl;
     } else {
         core::supernode::Url url;
         url.Parse(channelUrl);
         const auto m3v = url.query.find("m3v");
         if (m3v != url.query.end() && m3v->second != "0") {
-            meta.metaUrl = channelUrl;
+            meta_.metaUrl = channelUrl;
         } else {
             url.query["m3v"] = GetEnvironment().defaultGslbM3v;
-            meta.metaUrl = url.ToString();
+            meta_.metaUrl = url.ToString();
         }
     }
     json::Value node(json::objectValue);
     node["name"] = "PRIMARY";
-    node["location"] = meta.metaUrl;
+    node["location"] = meta_.metaUrl;
     json::Value nodes(json::arrayValue);
     nodes.append(node);
-    context.gslbReply["nodelist"] = nodes;
+    context_.gslbReply["nodelist"] = nodes;
     return true;
 }
 
 void Channel::ReplyToPlayer(int32_t code, const std::string& details, const std::string& body) {
     const int64_t now = GetTickMicroseconds();
-    const long used = static_cast<long>((now - createTime) / 1000);
+    const long used = static_cast<long>((now - open_.createTime) / 1000);
     if (code == 200 || code == 302) {
         const bool playlist = code == 200;
         kLog(kLogInfo, "[%s]Channel(%s) open successfully, response %d, %s, %d bytes meta to player, used %ld ms",
@@ -547,19 +553,19 @@ void Channel::ReplyToPlayer(int32_t code, const std::string& details, const std:
         kLog(kLogError, "[%s]Channel(%s) open failed, response %d,%s to player, used %ld ms", GetKindName(), id.c_str(),
              code, details.c_str(), used);
     }
-    activeTime = now;
-    replied = true;
-    metaResponseCode = code;
-    metaResponseDetails = details;
+    open_.activeTime = now;
+    reply_.replied = true;
+    reply_.metaResponseCode = code;
+    reply_.metaResponseDetails = details;
     if (kind == kKindStream) {
-        metaResponseType = code == 200 ? "application/sdp" : "text/plain";
-    } else if (hlsMetaForm) {
-        metaResponseType = code == 200 && !context.debug ? "application/x-mpegURL" : "text/plain";
+        reply_.metaResponseType = code == 200 ? "application/sdp" : "text/plain";
+    } else if (params_.hlsMetaForm) {
+        reply_.metaResponseType = code == 200 && !context_.debug ? "application/x-mpegURL" : "text/plain";
     } else {
-        metaResponseType = code == 200 ? "video/mp4" : "text/plain";
+        reply_.metaResponseType = code == 200 ? "video/mp4" : "text/plain";
     }
-    metaResponseBody = body.empty() ? details : body;
-    replyPlayList = meta.playerM3u8Summary;
+    reply_.metaResponseBody = body.empty() ? details : body;
+    reply_.replyPlayList = meta_.playerM3u8Summary;
     BuildOverloadErrorJson();
     if (listener_ != nullptr) listener_->OnPieceDataComplete(this, -1, -1);
     if (code == 200 && kind == kKindVod) PreloadCachedSegments();
@@ -569,16 +575,18 @@ void Channel::ReplyToPlayer(int32_t code, const std::string& details, const std:
 }
 
 std::string Channel::BuildOverloadErrorJson() {
-    if (!overloadProtectEnabled) return overloadErrorText;
-    if (gslbServerErrorCode < 0) gslbServerErrorCode = -gslbServerErrorCode;
+    if (!params_.overloadProtectEnabled) return reply_.overloadErrorText;
+    if (open_.attempts.gslbServerErrorCode < 0)
+        open_.attempts.gslbServerErrorCode = -open_.attempts.gslbServerErrorCode;
     json::Value error(json::objectValue);
-    error["errCode"] = gslbServerErrorCode;
-    overloadErrorText = json::FastWriter().write(error);
-    return overloadErrorText;
+    error["errCode"] = open_.attempts.gslbServerErrorCode;
+    reply_.overloadErrorText = json::FastWriter().write(error);
+    return reply_.overloadErrorText;
 }
 
 void Channel::UpdateResponseType() {
-    if (metaResponseCode == 200) metaResponseType = context.debug ? "text/plain" : "application/x-mpegURL";
+    if (reply_.metaResponseCode == 200)
+        reply_.metaResponseType = context_.debug ? "text/plain" : "application/x-mpegURL";
 }
 
 // Segments finished in an earlier play of this video start out complete.
@@ -589,13 +597,13 @@ void Channel::PreloadCachedSegments() {
     if (!cache || !bucket) return;
     int32_t tried = 0;
     int32_t loaded = 0;
-    for (core::supernode::MetaSegment& segment : meta.segments) {
+    for (core::supernode::MetaSegment& segment : meta_.segments) {
         if (!segment.cacheable || segment.cacheKey.empty()) continue;
         ++tried;
         std::string data;
         // A file of another size than the segment is not the segment.
         if (cache->ReadComplete(segment.cacheKey, segment.size, data) <= 0) continue;
-        if (!bucket->Write(meta.MakeSegmentKey(segment.id), 0, data.data(), data.size())) {
+        if (!bucket->Write(meta_.MakeSegmentKey(segment.id), 0, data.data(), data.size())) {
             kLog(kLogError, "[%s]Write cache to storage(%s) failedsegment(%ld), size(%d) for channel(%s)",
                  GetKindName(), bucket->GetName().c_str(), static_cast<long>(segment.id), static_cast<int>(data.size()),
                  id.c_str());
@@ -605,13 +613,13 @@ void Channel::PreloadCachedSegments() {
         ++loaded;
     }
     if (tried == 0) return;
-    ++context.reportSerial;
+    ++context_.reportSerial;
     tools::collector::ClientStage record(nullptr);
     record.type = kStageCacheLoad;
     record.triedCount = tried;
     record.loadedCount = loaded;
-    reportClient->sendStage(record);
-    if (loaded > 0) traffic.reportIfDue(*reportClient, false);
+    reportClient_->sendStage(record);
+    if (loaded > 0) traffic_.reportIfDue(*reportClient_, false);
 }
 
 void Channel::MarkLoadedFromCache(core::supernode::MetaSegment& segment, int64_t bytes) {
@@ -622,33 +630,33 @@ void Channel::MarkLoadedFromCache(core::supernode::MetaSegment& segment, int64_t
         piece.receiveProtocol = kLocalCache;
     }
     const int64_t pieces = static_cast<int64_t>(segment.pieces.size());
-    stats.AddReceived(false, kLocalCache, pieces, bytes);
-    traffic.addReceivedBytes(*reportClient, kLocalCache, 0, bytes, false);
-    if (stats.firstPieceDelay == 0) stats.firstPieceDelay = now - createTime;
+    stats_.AddReceived(false, kLocalCache, pieces, bytes);
+    traffic_.addReceivedBytes(*reportClient_, kLocalCache, 0, bytes, false);
+    if (stats_.firstPieceDelay == 0) stats_.firstPieceDelay = now - open_.createTime;
     segment.lastActiveTime = now;
     if (segment.size <= 0) segment.size = static_cast<int32_t>(bytes);
     segment.UpdateCompletion();
-    if (firstSegmentLoadTime == 0) firstSegmentLoadTime = now;
-    completedSegmentId = std::max(completedSegmentId, segment.id);
-    stats.totalReceiveDuration += segment.duration;
+    if (open_.firstSegmentLoadTime == 0) open_.firstSegmentLoadTime = now;
+    player_.completedSegmentId = std::max(player_.completedSegmentId, segment.id);
+    stats_.totalReceiveDuration += segment.duration;
 }
 
 bool Channel::SendStageOnce(int32_t stage, const std::string& endpoint, int64_t value) {
     const uint32_t bit = 1u << stage;
-    if ((stageFlags & bit) != 0) return false;
-    stageFlags |= bit;
+    if ((player_.stageFlags & bit) != 0) return false;
+    player_.stageFlags |= bit;
     SendStage(stage, endpoint, value, 0);
     return true;
 }
 
 void Channel::SendStage(int32_t stage, const std::string& endpoint, int64_t value, int32_t error) {
-    if (stage != kStageGather) ++context.reportSerial;
+    if (stage != kStageGather) ++context_.reportSerial;
     tools::collector::ClientStage record(nullptr);
     record.type = stage;
     record.error = error;
     record.endpoint = endpoint;
     record.value = value;
-    reportClient->sendStage(record);
+    reportClient_->sendStage(record);
 }
 
 }  // namespace logic::base

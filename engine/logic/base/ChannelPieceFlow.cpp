@@ -75,12 +75,12 @@ void ReleasePiece(MetaPiece& piece) {
 // Runs of completed pieces per type; they continue across segments.
 void Channel::BuildRangesMessage(Message& message) {
     message.ranges.clear();
-    if (!context.p2pUploadEnabled || !GetEnvironment().p2pUploadEnabled) {
+    if (!context_.p2pUploadEnabled || !GetEnvironment().p2pUploadEnabled) {
         message.ranges.push_back(Message::Range{MetaPiece::kTypeTn, 1, 0});
         return;
     }
     Message::Range open[2] = {{MetaPiece::kTypeTn, 0, -1}, {MetaPiece::kTypePn, 0, -1}};
-    for (const MetaSegment& segment : meta.segments) {
+    for (const MetaSegment& segment : meta_.segments) {
         if (segment.direct) continue;
         for (const MetaPiece& piece : segment.pieces) {
             Message::Range& run = open[piece.type == MetaPiece::kTypePn ? 1 : 0];
@@ -100,13 +100,13 @@ void Channel::BuildRangesMessage(Message& message) {
 }
 
 void Channel::ShareRangesWithPeers(int64_t now) {
-    if (rangesMessage.ranges.empty()) return;
-    const int64_t interval = static_cast<int64_t>(context.p2pShareRangeInterval) * 1000000;
-    for (const std::shared_ptr<Peer>& peer : otherPeers) {
+    if (peers_.rangesMessage.ranges.empty()) return;
+    const int64_t interval = static_cast<int64_t>(context_.p2pShareRangeInterval) * 1000000;
+    for (const std::shared_ptr<Peer>& peer : peers_.otherPeers) {
         if (peer->lastRangeSendTime + interval > now || !peer->session) continue;
         peer->lastRangeSendTime = now;
-        peer->CountSentMessage(rangesMessage);
-        peer->session->SendMessage(rangesMessage);
+        peer->CountSentMessage(peers_.rangesMessage);
+        peer->session->SendMessage(peers_.rangesMessage);
     }
 }
 
@@ -121,43 +121,43 @@ int32_t Channel::OnPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer, co
             if (!bits.Set(range.start + k)) ++learned;
         }
     }
-    const int64_t interval = static_cast<int64_t>(context.p2pShareRangeInterval) * 1000000;
+    const int64_t interval = static_cast<int64_t>(context_.p2pShareRangeInterval) * 1000000;
     if (GetEnvironment().p2pEnabled && !message.ranges.empty() && peer->lastRangeSendTime + interval < now &&
-        !rangesMessage.ranges.empty() && peer->session) {
+        !peers_.rangesMessage.ranges.empty() && peer->session) {
         peer->lastRangeSendTime = now;
-        peer->CountSentMessage(rangesMessage);
-        peer->session->SendMessage(rangesMessage);
+        peer->CountSentMessage(peers_.rangesMessage);
+        peer->session->SendMessage(peers_.rangesMessage);
     }
-    if (learned > 0 && now - pieceOwnersCountTime > kOwnerRecountInterval) {
-        pieceOwnersCountTime = now;
+    if (learned > 0 && now - player_.pieceOwnersCountTime > kOwnerRecountInterval) {
+        player_.pieceOwnersCountTime = now;
         CountPieceOwners(true);
     }
     return learned;
 }
 
 void Channel::CountPieceOwners(bool fromPlayer) {
-    const size_t first = fromPlayer && playerSegmentIndex >= 0 ? PlayerIndex() : 0;
-    for (size_t i = first; i < meta.segments.size(); ++i) {
-        MetaSegment& segment = meta.segments[i];
+    const size_t first = fromPlayer && player_.playerSegmentIndex >= 0 ? PlayerIndex() : 0;
+    for (size_t i = first; i < meta_.segments.size(); ++i) {
+        MetaSegment& segment = meta_.segments[i];
         if (segment.direct) continue;
         for (MetaPiece& piece : segment.pieces) {
             piece.shareInRanges = static_cast<int32_t>(std::count_if(
-                otherPeers.begin(), otherPeers.end(),
+                peers_.otherPeers.begin(), peers_.otherPeers.end(),
                 [&piece](const std::shared_ptr<Peer>& peer) { return peer->HasPiece(piece.type, piece.id); }));
         }
     }
 }
 
 MetaSegment* Channel::FindResponseSegment(int64_t segmentId, int32_t pieceType, int64_t pieceId) {
-    if (segmentId >= 0) return meta.GetSegment(segmentId);
-    const int64_t index = meta.FindSegmentIndexByPieceId(pieceType, pieceId);
-    return index < 0 ? nullptr : &meta.segments[static_cast<size_t>(index)];
+    if (segmentId >= 0) return meta_.GetSegment(segmentId);
+    const int64_t index = meta_.FindSegmentIndexByPieceId(pieceType, pieceId);
+    return index < 0 ? nullptr : &meta_.segments[static_cast<size_t>(index)];
 }
 
 // A block that left the bucket (evicted) takes its segment's completion with it.
 bool Channel::ResetIfEvicted(MetaSegment& segment, core::storage::Bucket* bucket) {
     if (segment.completedPieceCount <= 0) return false;
-    if (bucket != nullptr && bucket->Exists(meta.MakeSegmentKey(segment.id))) return false;
+    if (bucket != nullptr && bucket->Exists(meta_.MakeSegmentKey(segment.id))) return false;
     segment.ResetReceiveState();
     return true;
 }
@@ -172,9 +172,9 @@ int32_t Channel::OnPeerRequests(int64_t now, const std::shared_ptr<Peer>& peer, 
         response.pieceType = request.pieceType;
         MetaSegment* segment = FindResponseSegment(request.segmentId, request.pieceType, request.pieceId);
         if (segment == nullptr || segment->direct) continue;
-        const std::string key = meta.MakeSegmentKey(segment->id);
+        const std::string key = meta_.MakeSegmentKey(segment->id);
         if (!bucket || !bucket->Exists(key)) {
-            if (ResetIfEvicted(*segment, bucket.get())) BuildRangesMessage(rangesMessage);
+            if (ResetIfEvicted(*segment, bucket.get())) BuildRangesMessage(peers_.rangesMessage);
             continue;
         }
         const int64_t index = segment->FindPieceIndex(request.pieceType, request.pieceId);
@@ -186,11 +186,11 @@ int32_t Channel::OnPeerRequests(int64_t now, const std::shared_ptr<Peer>& peer, 
         AppendPieceData(*bucket, key, piece, response.data);
         served += static_cast<int64_t>(response.data.size());
     }
-    if (context.p2pUploadLimit && schedule && schedule->Submit(now, peer, answer, served)) return 0;
+    if (context_.p2pUploadLimit && peers_.schedule && peers_.schedule->Submit(now, peer, answer, served)) return 0;
     const int32_t protocol = ProtocolOf(*peer);
     const int64_t count = static_cast<int64_t>(answer.responses.size());
-    stats.AddSent(protocol, count, served);
-    traffic.addUploadBytes(*reportClient, protocol, TerminalOf(*peer), served, static_cast<int32_t>(count));
+    stats_.AddSent(protocol, count, served);
+    traffic_.addUploadBytes(*reportClient_, protocol, TerminalOf(*peer), served, static_cast<int32_t>(count));
     peer->AddSent(count, served);
     peer->CountSentMessage(answer);
     if (peer->session) peer->session->SendMessage(answer);
@@ -200,8 +200,8 @@ int32_t Channel::OnPeerRequests(int64_t now, const std::shared_ptr<Peer>& peer, 
 bool Channel::VerifyResponse(Peer& peer, const MetaSegment& segment, const MetaPiece& piece, const std::string& data) {
     const bool sizeMatches = piece.size <= 0 || static_cast<size_t>(piece.size) == data.size();
     const bool verified =
-        sizeMatches && (!GetEnvironment().verifyPiece || meta.VerifyPiece(piece, data.data(), data.size()));
-    traffic.addChecksumResult(*reportClient, ProtocolOf(peer), verified ? 1 : 0, verified ? 0 : 1, true);
+        sizeMatches && (!GetEnvironment().verifyPiece || meta_.VerifyPiece(piece, data.data(), data.size()));
+    traffic_.addChecksumResult(*reportClient_, ProtocolOf(peer), verified ? 1 : 0, verified ? 0 : 1, true);
     if (verified) {
         peer.consecutiveBadCount = 0;
         return true;
@@ -279,7 +279,7 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
                          int32_t& result) {
     const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
     if (ResetIfEvicted(segment, bucket.get())) ++result;
-    const std::string key = meta.MakeSegmentKey(segment.id);
+    const std::string key = meta_.MakeSegmentKey(segment.id);
     bool written = bucket != nullptr;
     if (written && segment.size > 0) written = bucket->Reserve(key, static_cast<uint64_t>(segment.size));
     if (written) written = bucket->Write(key, static_cast<uint64_t>(piece.offset), data.data(), data.size());
@@ -297,13 +297,13 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
         return false;
     }
     peer.highestReceivedSegmentId = std::max(peer.highestReceivedSegmentId, segment.id);
-    if (mediaStartTime == 0) mediaStartTime = now;
+    if (open_.mediaStartTime == 0) open_.mediaStartTime = now;
     piece.receivePeer = 0;
     if (piece.completedTime <= 0) {
         OnPieceStored(now, peer, segment, piece, data.size());
         ++result;
     } else {
-        traffic.addDiscardedBytes(*reportClient, ProtocolOf(peer), static_cast<int64_t>(data.size()));
+        traffic_.addDiscardedBytes(*reportClient_, ProtocolOf(peer), static_cast<int64_t>(data.size()));
     }
     segment.lastActiveTime = now;
     if (segment.size <= 0) segment.size = static_cast<int32_t>(data.size());
@@ -314,33 +314,34 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
 }
 
 void Channel::OnPieceStored(int64_t now, Peer& peer, MetaSegment& segment, MetaPiece& piece, size_t length) {
-    const bool urgent = urgentSegmentId < 0 || urgentSegmentEndId < 0 ||
-                        (segment.id >= urgentSegmentId && segment.id <= urgentSegmentEndId);
+    const bool urgent = player_.urgentSegmentId < 0 || player_.urgentSegmentEndId < 0 ||
+                        (segment.id >= player_.urgentSegmentId && segment.id <= player_.urgentSegmentEndId);
     const int32_t protocol = ProtocolOf(peer);
     const int64_t bytes = static_cast<int64_t>(length);
     piece.completedTime = now;
     piece.receiveProtocol = protocol;
     peer.AddReceived(1, bytes);
-    stats.AddReceived(urgent, protocol, 1, bytes);
-    traffic.addReceivedBytes(*reportClient, protocol, TerminalOf(peer), bytes, 1);
-    if (stats.firstPieceDelay == 0) stats.firstPieceDelay = now - (metaLoadTime > 0 ? metaLoadTime : openTime);
+    stats_.AddReceived(urgent, protocol, 1, bytes);
+    traffic_.addReceivedBytes(*reportClient_, protocol, TerminalOf(peer), bytes, 1);
+    if (stats_.firstPieceDelay == 0)
+        stats_.firstPieceDelay = now - (open_.metaLoadTime > 0 ? open_.metaLoadTime : open_.openTime);
     UpdateStateRates();
     const std::string address = AddressOf(peer);
-    SendStageOnce(kStageFirstPiece, address, stats.firstPieceDelay);
-    if (!IsCdnPeer(peer)) SendStageOnce(kStageFirstP2pPiece, address, stats.firstPieceDelay);
+    SendStageOnce(kStageFirstPiece, address, stats_.firstPieceDelay);
+    if (!IsCdnPeer(peer)) SendStageOnce(kStageFirstP2pPiece, address, stats_.firstPieceDelay);
     if (listener_ != nullptr) listener_->OnPieceDataComplete(this, segment.id, piece.index);
 }
 
 void Channel::OnSegmentCompleted(int64_t now, MetaSegment& segment) {
-    if (firstSegmentLoadTime == 0) firstSegmentLoadTime = now;
-    completedSegmentId = std::max(completedSegmentId, segment.id);
-    stats.totalReceiveDuration += segment.duration;
+    if (open_.firstSegmentLoadTime == 0) open_.firstSegmentLoadTime = now;
+    player_.completedSegmentId = std::max(player_.completedSegmentId, segment.id);
+    stats_.totalReceiveDuration += segment.duration;
     core::storage::Pool* storage = core::storage::Pool::Instance();
     const std::shared_ptr<core::storage::CacheBucket> cache = storage ? storage->GetCacheBucket() : nullptr;
     const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
     if (cache && bucket && segment.cacheable && !segment.cacheKey.empty()) {
         std::string data;
-        if (bucket->ReadString(meta.MakeSegmentKey(segment.id), 0, data) > 0) {
+        if (bucket->ReadString(meta_.MakeSegmentKey(segment.id), 0, data) > 0) {
             cache->Write(segment.cacheKey, data.data(), static_cast<int64_t>(data.size()));
         }
     }
@@ -349,11 +350,11 @@ void Channel::OnSegmentCompleted(int64_t now, MetaSegment& segment) {
 }
 
 int64_t Channel::FrontSegmentId(int64_t now) {
-    int64_t front = urgentSegmentId;
-    for (auto it = awaitedSegments.begin(); it != awaitedSegments.end();) {
-        const MetaSegment* segment = meta.GetSegment(it->first);
+    int64_t front = player_.urgentSegmentId;
+    for (auto it = player_.awaitedSegments.begin(); it != player_.awaitedSegments.end();) {
+        const MetaSegment* segment = meta_.GetSegment(it->first);
         if (segment == nullptr || segment->completedTime > 0 || now - it->second > kAwaitedSegmentHold) {
-            it = awaitedSegments.erase(it);
+            it = player_.awaitedSegments.erase(it);
             continue;
         }
         if (front >= 0 && it->first < front) front = it->first;
@@ -363,10 +364,10 @@ int64_t Channel::FrontSegmentId(int64_t now) {
 }
 
 void Channel::CheckPeerTimeouts(int64_t now) {
-    const int64_t stableLimit = meta.p2pGroupId.empty() ? peerReceiveTimeout / 2 : peerReceiveTimeout;
+    const int64_t stableLimit = meta_.p2pGroupId.empty() ? peers_.peerReceiveTimeout / 2 : peers_.peerReceiveTimeout;
     // A peer still delivering a segment the player waits for is not behind.
     const int64_t front = FrontSegmentId(now);
-    for (const std::shared_ptr<Peer>& peer : PeerList(stablePeers)) {
+    for (const std::shared_ptr<Peer>& peer : PeerList(peers_.stablePeers)) {
         if (peer->pendingRequestCount <= 0) continue;
         const bool silent = peer->lastActiveTime < now - stableLimit;
         const bool behind = peer->highestReceivedSegmentId >= 0 && peer->highestReceivedSegmentId < front;
@@ -377,8 +378,9 @@ void Channel::CheckPeerTimeouts(int64_t now) {
         ReleasePeerPieces(peer);
         ResetPeer(now, false, peer);
     }
-    for (const std::shared_ptr<Peer>& peer : otherPeers) {
-        if (!peer->HasRequestInFlight() || now - peer->inFlightPiece.receiveStartTime <= peerReceiveTimeout) continue;
+    for (const std::shared_ptr<Peer>& peer : peers_.otherPeers) {
+        if (!peer->HasRequestInFlight() || now - peer->inFlightPiece.receiveStartTime <= peers_.peerReceiveTimeout)
+            continue;
         peer->lastReceiveSpeed = 0;
         ++peer->failureCount;
         peer->lastTimeoutTime = now;
@@ -408,11 +410,11 @@ void Channel::CheckPeerTimeouts(int64_t now) {
 
 void Channel::ReleaseTimedOutPieces(int64_t now) {
     const int64_t front = FrontSegmentId(now);
-    for (MetaSegment& segment : meta.segments) {
+    for (MetaSegment& segment : meta_.segments) {
         if (segment.direct || segment.completedTime > 0 || segment.id < front) continue;
         for (MetaPiece& piece : segment.pieces) {
             if (piece.completedTime > 0 || !piece.receiveByStable || piece.receiveStartTime <= 0 ||
-                now - piece.receiveStartTime < peerReceiveTimeout) {
+                now - piece.receiveStartTime < peers_.peerReceiveTimeout) {
                 continue;
             }
             ReleasePiece(piece);
@@ -427,7 +429,7 @@ void Channel::ReleaseTimedOutPieces(int64_t now) {
 }
 
 void Channel::ReleasePeerPieces(const std::shared_ptr<Peer>& peer) {
-    for (MetaSegment& segment : meta.segments) {
+    for (MetaSegment& segment : meta_.segments) {
         if (segment.completedTime > 0) continue;
         for (MetaPiece& piece : segment.pieces) {
             if (piece.receivePeer != peer->serialNumber) continue;
@@ -460,12 +462,12 @@ void Channel::CancelPeerRequests(int64_t now, bool flag, const std::shared_ptr<P
 
 void Channel::SetPlayerSegment(bool flag, int64_t segmentId) {
     if (!flag) return;
-    playerSegmentId = urgentSegmentId = segmentId;
-    playerSegmentIndex = meta.FindSegmentIndex(segmentId);
+    player_.playerSegmentId = player_.urgentSegmentId = segmentId;
+    player_.playerSegmentIndex = meta_.FindSegmentIndex(segmentId);
 }
 
 std::shared_ptr<Peer> Channel::FindOtherPeerForPiece(int32_t pieceType, int64_t pieceId) {
-    for (const std::shared_ptr<Peer>& peer : otherPeers) {
+    for (const std::shared_ptr<Peer>& peer : peers_.otherPeers) {
         if (peer->failureCount <= kMaxPeerFailures && !peer->HasRequestInFlight() &&
             peer->HasPiece(pieceType, pieceId)) {
             return peer;
@@ -475,34 +477,34 @@ std::shared_ptr<Peer> Channel::FindOtherPeerForPiece(int32_t pieceType, int64_t 
 }
 
 int32_t Channel::CountUrgentIncomplete() {
-    const int64_t window = static_cast<int64_t>(context.p2pUrgentSize) * 1000;
+    const int64_t window = static_cast<int64_t>(context_.p2pUrgentSize) * 1000;
     int32_t counted = 0;
     int32_t incomplete = 0;
     int64_t summed = 0;
-    for (size_t i = PlayerIndex(); i < meta.segments.size(); ++i) {
-        const MetaSegment& segment = meta.segments[i];
+    for (size_t i = PlayerIndex(); i < meta_.segments.size(); ++i) {
+        const MetaSegment& segment = meta_.segments[i];
         ++counted;
         summed += segment.duration;
         if (segment.completedTime <= 0) ++incomplete;
         if (counted >= 2 && summed >= window) break;
     }
-    urgentIncompleteCount = incomplete;
-    return urgentIncompleteCount;
+    player_.urgentIncompleteCount = incomplete;
+    return player_.urgentIncompleteCount;
 }
 
 bool Channel::IsStableSlow() {
-    if (meta.segments.empty()) return false;
-    const MetaSegment& player = meta.segments[PlayerIndex()];
+    if (meta_.segments.empty()) return false;
+    const MetaSegment& player = meta_.segments[PlayerIndex()];
     if (player.size <= 0 || player.duration <= 0) return false;
     const double mediaRate = static_cast<double>(player.size) * 1000 / static_cast<double>(player.duration);
     int64_t speed = 0;
-    for (const std::shared_ptr<Peer>& peer : stablePeers) {
+    for (const std::shared_ptr<Peer>& peer : peers_.stablePeers) {
         if (peer->pendingRequestCount > 0) {
             speed = peer->lastReceiveSpeed;
             break;
         }
     }
-    return speed >= 0 && static_cast<double>(speed) < context.cdnSlowThresholdRate * mediaRate;
+    return speed >= 0 && static_cast<double>(speed) < context_.cdnSlowThresholdRate * mediaRate;
 }
 
 void Channel::SendMonitorReports(MetaSegment& segment) {
@@ -512,23 +514,23 @@ void Channel::SendMonitorReports(MetaSegment& segment) {
         if (url.empty()) continue;
         tools::collector::AdMonitorReport report;
         report.url = url;
-        report.cuid = playParams.find("cuid").asString();
-        report.uuid = playParams.find("uuid").asString();
+        report.cuid = params_.playParams.find("cuid").asString();
+        report.uuid = params_.playParams.find("uuid").asString();
         report.segmentId = std::to_string(segment.id);
-        reportClient->sendAdMonitorReport(report);
+        reportClient_->sendAdMonitorReport(report);
     }
     segment.adMonitorReported = true;
 }
 
 bool Channel::ReadWholeSegment(MetaSegment& segment, core::storage::Bucket& bucket, std::string& data) {
-    bucket.ReadString(meta.MakeSegmentKey(segment.id), 0, data);
-    segment.playedTime = activeTime;
-    stats.totalPlayedDuration += segment.duration;
+    bucket.ReadString(meta_.MakeSegmentKey(segment.id), 0, data);
+    segment.playedTime = open_.activeTime;
+    stats_.totalPlayedDuration += segment.duration;
     for (MetaPiece& piece : segment.pieces) {
-        piece.playedTime = activeTime;
-        stats.totalPlayedBytes += std::max<int32_t>(piece.size, 0);
+        piece.playedTime = open_.activeTime;
+        stats_.totalPlayedBytes += std::max<int32_t>(piece.size, 0);
     }
-    stats.totalPlayedPieces += std::max<int64_t>(static_cast<int64_t>(segment.pieces.size()), 1);
+    stats_.totalPlayedPieces += std::max<int64_t>(static_cast<int64_t>(segment.pieces.size()), 1);
     PostSchedule(false);
     return true;
 }
@@ -537,13 +539,13 @@ bool Channel::ReadOnePiece(MetaSegment& segment, size_t pieceIndex, core::storag
     MetaPiece& piece = segment.pieces[pieceIndex];
     data.clear();
     if (piece.completedTime <= 0) return true;
-    AppendPieceData(bucket, meta.MakeSegmentKey(segment.id), piece, data);
-    piece.playedTime = activeTime;
-    ++stats.totalPlayedPieces;
-    stats.totalPlayedBytes += std::max<int32_t>(piece.size, 0);
+    AppendPieceData(bucket, meta_.MakeSegmentKey(segment.id), piece, data);
+    piece.playedTime = open_.activeTime;
+    ++stats_.totalPlayedPieces;
+    stats_.totalPlayedBytes += std::max<int32_t>(piece.size, 0);
     if (pieceIndex + 1 == segment.pieces.size()) {
-        segment.playedTime = activeTime;
-        stats.totalPlayedDuration += segment.duration;
+        segment.playedTime = open_.activeTime;
+        stats_.totalPlayedDuration += segment.duration;
         PostSchedule(false);
     }
     return true;
@@ -552,12 +554,12 @@ bool Channel::ReadOnePiece(MetaSegment& segment, size_t pieceIndex, core::storag
 // The completed pieces at the head of a segment that is still arriving.
 void Channel::ReadCompletedPrefix(MetaSegment& segment, core::storage::Bucket& bucket, int64_t& pieceIndex,
                                   std::string& data) {
-    const std::string key = meta.MakeSegmentKey(segment.id);
+    const std::string key = meta_.MakeSegmentKey(segment.id);
     for (size_t k = 0; k < segment.pieces.size(); ++k) {
         MetaPiece& piece = segment.pieces[k];
         if (piece.completedTime <= 0 || piece.size <= 0) break;
         AppendPieceData(bucket, key, piece, data);
-        piece.playedTime = activeTime;
+        piece.playedTime = open_.activeTime;
         pieceIndex = static_cast<int64_t>(k);
     }
 }
@@ -567,17 +569,17 @@ bool Channel::ReadSegmentData(int64_t segmentId, int64_t playerSegment, bool& di
     const bool player = playerSegment >= 0;
     Activate(player);
     const int64_t now = GetTickMicroseconds();
-    lastPlayerRequestTime = now;
-    if (firstPlayerRequestTime == 0) firstPlayerRequestTime = now;
+    player_.lastPlayerRequestTime = now;
+    if (player_.firstPlayerRequestTime == 0) player_.firstPlayerRequestTime = now;
     if (player) {
-        if (playerSkipInitSegmentId < 0) playerSkipInitSegmentId = segmentId;
-        if (kind == kKindVod && playerSkipPosition > 0 && !skipNoticed) {
-            if (const MetaSegment* skipped = meta.GetSegment(segmentId)) {
+        if (player_.playerSkipInitSegmentId < 0) player_.playerSkipInitSegmentId = segmentId;
+        if (kind == kKindVod && params_.playerSkipPosition > 0 && !player_.skipNoticed) {
+            if (const MetaSegment* skipped = meta_.GetSegment(segmentId)) {
                 discontinuity = skipped->discontinuity;
                 segmentSize = skipped->size;
-                if (segmentId > playerSkipBeginSegmentId && segmentId < playerSkipEndSegmentId) {
+                if (segmentId > player_.playerSkipBeginSegmentId && segmentId < player_.playerSkipEndSegmentId) {
                     kLog(kLogInfo, "Require segment data, but player buffer skipped for channel(%s)", id.c_str());
-                    skipNoticed = true;
+                    player_.skipNoticed = true;
                     data.clear();
                     return true;
                 }
@@ -585,16 +587,16 @@ bool Channel::ReadSegmentData(int64_t segmentId, int64_t playerSegment, bool& di
         }
         SetPlayerSegment(true, playerSegment);
     }
-    if (meta.segments.empty()) return true;
-    MetaSegment* segment = meta.GetSegment(segmentId);
+    if (meta_.segments.empty()) return true;
+    MetaSegment* segment = meta_.GetSegment(segmentId);
     if (segment == nullptr) {
-        ++segmentNotFoundCount;
+        ++open_.attempts.segmentNotFoundCount;
         return false;
     }
     discontinuity = segment->discontinuity;
     if (player) SendMonitorReports(*segment);
     const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
-    const bool held = bucket && bucket->Exists(meta.MakeSegmentKey(segment->id));
+    const bool held = bucket && bucket->Exists(meta_.MakeSegmentKey(segment->id));
     segmentSize = segment->size;
     const int64_t pieceCount = static_cast<int64_t>(segment->pieces.size());
     if (held && ((pieceIndex < 0 && segment->completedTime > 0) || pieceIndex >= pieceCount)) {
@@ -603,9 +605,9 @@ bool Channel::ReadSegmentData(int64_t segmentId, int64_t playerSegment, bool& di
     if (held && pieceIndex >= 0) return ReadOnePiece(*segment, static_cast<size_t>(pieceIndex), *bucket, data);
     data.clear();
     // The local server keeps this request waiting for the rest.
-    if (player) awaitedSegments[segment->id] = now;
+    if (player) player_.awaitedSegments[segment->id] = now;
     if (ResetIfEvicted(*segment, bucket.get())) {
-        BuildRangesMessage(rangesMessage);
+        BuildRangesMessage(peers_.rangesMessage);
     } else if (pieceIndex < 0 && held) {
         ReadCompletedPrefix(*segment, *bucket, pieceIndex, data);
     }

@@ -85,23 +85,23 @@ int32_t Channel::RemovePeersOf(PeerList& list, int32_t protocolType, const proto
 void Channel::StoreServerAddresses() {
     std::string address;
     uint16_t port = 0;
-    if (SplitIpv4Endpoint(context.trackerServerHost, address, port)) {
-        traffic.trackerServerIp = address;
-        traffic.trackerServerPort = port;
+    if (SplitIpv4Endpoint(context_.trackerServerHost, address, port)) {
+        traffic_.trackerServerIp = address;
+        traffic_.trackerServerPort = port;
     }
-    if (SplitIpv4Endpoint(context.rtmfpServerHost, address, port)) {
-        traffic.rtmfpServerIp = address;
-        traffic.rtmfpServerPort = port;
+    if (SplitIpv4Endpoint(context_.rtmfpServerHost, address, port)) {
+        traffic_.rtmfpServerIp = address;
+        traffic_.rtmfpServerPort = port;
     }
 }
 
 void Channel::onProtocolSelectorOpen(int32_t code) {
-    if (!pool || !pool->initialized) return;
+    if (!peers_.pool || !peers_.pool->initialized) return;
     kLog(kLogInfo, "[%s]Protocol selector(%s) open, channel(%s), code(%d), %s", GetKindName(),
-         context.selectorServerHost.c_str(), id.c_str(), code, opened && code != 0 ? "FAILED" : "OK");
+         context_.selectorServerHost.c_str(), id.c_str(), code, peers_.opened && code != 0 ? "FAILED" : "OK");
     if (code != 0) return;
-    if (context.selectorConnectedTime > 0) {
-        SendStageOnce(kStageSelector, context.selectorServerHost, context.selectorConnectedTime);
+    if (context_.selectorConnectedTime > 0) {
+        SendStageOnce(kStageSelector, context_.selectorServerHost, context_.selectorConnectedTime);
     }
     StoreServerAddresses();
 }
@@ -110,7 +110,7 @@ void Channel::onProtocolSelectorOpen(int32_t code) {
 void Channel::ArmManagerReopen(protocol::base::Manager* manager) {
     std::weak_ptr<Channel> weakChannel = weak_from_this();
     std::weak_ptr<protocol::base::Manager> weakManager = manager->weak_from_this();
-    scheduleTimer.Start(kManagerReopenDelay, [weakChannel, weakManager](int error) {
+    scheduleTimer_.Start(kManagerReopenDelay, [weakChannel, weakManager](int error) {
         std::shared_ptr<Channel> self = weakChannel.lock();
         std::shared_ptr<protocol::base::Manager> target = weakManager.lock();
         if (self && target) self->OnScheduleTimeout(error, target.get());
@@ -118,62 +118,63 @@ void Channel::ArmManagerReopen(protocol::base::Manager* manager) {
 }
 
 void Channel::OnScheduleTimeout(int error, protocol::base::Manager* manager) {
-    if (error != 0 || !opened || manager == nullptr) return;
+    if (error != 0 || !peers_.opened || manager == nullptr) return;
     kLog(kLogError, "[%s]Protocol(%s) schedule timeout, channel(%s), reopen again ...", GetKindName(),
          manager->GetProtocolName(), id.c_str());
     manager->Open();
 }
 
 void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t code) {
-    if (!pool || !pool->initialized || manager == nullptr) return;
+    if (!peers_.pool || !peers_.pool->initialized || manager == nullptr) return;
     kLog(kLogInfo, "[%s]Protocol manager(%s://%s) open, channel(%s), code(%d), %s", GetKindName(),
          manager->GetProtocolName(), manager->idText.c_str(), id.c_str(), code,
-         opened && code != 0 ? "try open after 10 seconds..." : "OK");
+         peers_.opened && code != 0 ? "try open after 10 seconds..." : "OK");
     if (code != 0) {
-        if (opened) ArmManagerReopen(manager);
+        if (peers_.opened) ArmManagerReopen(manager);
         return;
     }
     if (manager->protocolType == kProtocolRtmfp) {
-        if (!manager->idText.empty()) context.p2pPeerId = context.p2pRtmfpPeerId = manager->idText;
-        if (context.rtmfpServerConnectedTime > 0) {
-            SendStageOnce(kStageRtmfpServer, context.rtmfpServerHost, context.rtmfpServerConnectedTime);
+        if (!manager->idText.empty()) context_.p2pPeerId = context_.p2pRtmfpPeerId = manager->idText;
+        if (context_.rtmfpServerConnectedTime > 0) {
+            SendStageOnce(kStageRtmfpServer, context_.rtmfpServerHost, context_.rtmfpServerConnectedTime);
         }
-    } else if (manager->protocolType == kProtocolWebsocket && context.trackerServerConnectedTime > 0) {
-        SendStageOnce(kStageTracker, context.trackerServerHost, context.trackerServerConnectedTime);
+    } else if (manager->protocolType == kProtocolWebsocket && context_.trackerServerConnectedTime > 0) {
+        SendStageOnce(kStageTracker, context_.trackerServerHost, context_.trackerServerConnectedTime);
     }
 }
 
 void Channel::onProtocolManagerUpnpMap(protocol::base::Manager* manager, int32_t code) {
-    if (!pool || !pool->initialized || !GetEnvironment().playFrameStageReport) return;
-    SendStage(kStageUpnp, context.upnpMappedAddress, context.upnpMappedOutPort, code != 0 ? -1 : 0);
+    if (!peers_.pool || !peers_.pool->initialized || !GetEnvironment().playFrameStageReport) return;
+    SendStage(kStageUpnp, context_.upnpMappedAddress, context_.upnpMappedOutPort, code != 0 ? -1 : 0);
 }
 
 void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {
-    if (!pool || !pool->initialized || manager == nullptr) return;
+    if (!peers_.pool || !peers_.pool->initialized || manager == nullptr) return;
     const bool cdn = manager->IsCdn();
     PeerList& list = ListFor(cdn);
     const int32_t removed = RemovePeersOf(list, manager->protocolType, nullptr);
     if (removed > 0) {
         CountPieceOwners(true);
         if (!cdn) {
-            traffic.updateSessionCount(*reportClient, manager->protocolType, CountPeersOf(list, manager->protocolType), 1);
+            traffic_.updateSessionCount(*reportClient_, manager->protocolType,
+                                        CountPeersOf(list, manager->protocolType), 1);
         }
     }
     kLog(kLogInfo, "[%s]Protocol manager(%s://%s) close, remove %d session(s), channel(%s), %s", GetKindName(),
          manager->GetProtocolName(), manager->idText.c_str(), removed, id.c_str(),
-         opened ? "try open after 10 seconds..." : "exit");
-    if (opened) ArmManagerReopen(manager);
+         peers_.opened ? "try open after 10 seconds..." : "exit");
+    if (peers_.opened) ArmManagerReopen(manager);
 }
 
 void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
-    if (!pool || !pool->initialized || session == nullptr) return;
+    if (!peers_.pool || !peers_.pool->initialized || session == nullptr) return;
     const int32_t protocol = session->GetProtocolType();
-    if (protocol == kProtocolRtmfp && context.gatherServerConnectedTime > 0 &&
-        (stageFlags & (1u << kStageGather)) == 0) {
+    if (protocol == kProtocolRtmfp && context_.gatherServerConnectedTime > 0 &&
+        (player_.stageFlags & (1u << kStageGather)) == 0) {
         if (GetEnvironment().playFrameStageReport) {
-            stageFlags |= 1u << kStageGather;
+            player_.stageFlags |= 1u << kStageGather;
         } else {
-            SendStageOnce(kStageGather, context.gatherServerHost, context.gatherServerConnectedTime);
+            SendStageOnce(kStageGather, context_.gatherServerHost, context_.gatherServerConnectedTime);
         }
     }
     session->GetTerminalType();
@@ -188,26 +189,26 @@ void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
         list.push_back(peer);
     }
     peer->lastActiveTime = GetTickMicroseconds();
-    if (!cdn) traffic.updateSessionCount(*reportClient, protocol, CountPeersOf(list, protocol), 1);
-    if (GetEnvironment().p2pEnabled && !rangesMessage.ranges.empty()) {
-        peer->CountSentMessage(rangesMessage);
-        session->SendMessage(rangesMessage);
+    if (!cdn) traffic_.updateSessionCount(*reportClient_, protocol, CountPeersOf(list, protocol), 1);
+    if (GetEnvironment().p2pEnabled && !peers_.rangesMessage.ranges.empty()) {
+        peer->CountSentMessage(peers_.rangesMessage);
+        session->SendMessage(peers_.rangesMessage);
     }
     PostSchedule(!cdn);
 }
 
 void Channel::onProtocolSessionClose(protocol::base::Session* session) {
-    if (!pool || !pool->initialized || session == nullptr) return;
+    if (!peers_.pool || !peers_.pool->initialized || session == nullptr) return;
     const bool cdn = session->IsCdn();
     PeerList& list = ListFor(cdn);
     const int32_t protocol = session->GetProtocolType();
     if (RemovePeersOf(list, protocol, session) == 0) return;
     CountPieceOwners(true);
-    if (!cdn) traffic.updateSessionCount(*reportClient, protocol, CountPeersOf(list, protocol), 1);
+    if (!cdn) traffic_.updateSessionCount(*reportClient_, protocol, CountPeersOf(list, protocol), 1);
 }
 
 void Channel::onProtocolSessionMessage(protocol::base::Session* session, const protocol::base::Message& message) {
-    if (!pool || !pool->initialized || session == nullptr) return;
+    if (!peers_.pool || !peers_.pool->initialized || session == nullptr) return;
     kLog(kLogTrace,
          "[%s]onProtocolSessionMessage for from(%s://%s/%s) channel(%s), %d range(s), %d "
          "request(s), %d response(s)",
@@ -223,14 +224,14 @@ void Channel::onProtocolSessionMessage(protocol::base::Session* session, const p
     peer->CountReceivedMessage(message);
     const int32_t newPieces = message.ranges.empty() ? 0 : OnPeerRanges(now, peer, message);
     if (GetEnvironment().p2pEnabled && !message.requests.empty() &&
-        !(urgentIncompleteCount >= 1 && !context.p2pUrgentUploadEnabled)) {
+        !(player_.urgentIncompleteCount >= 1 && !context_.p2pUrgentUploadEnabled)) {
         OnPeerRequests(now, peer, message);
     }
-    if (!message.responses.empty() && OnPieceResponse(now, peer, message) > 0) BuildRangesMessage(rangesMessage);
+    if (!message.responses.empty() && OnPieceResponse(now, peer, message) > 0) BuildRangesMessage(peers_.rangesMessage);
     bool wake = !message.responses.empty();
-    if (!wake && newPieces > 0 && now - rangesTriggerTime > kRangesTriggerInterval) wake = true;
+    if (!wake && newPieces > 0 && now - player_.rangesTriggerTime > kRangesTriggerInterval) wake = true;
     if (!wake) return;
-    rangesTriggerTime = now;
+    player_.rangesTriggerTime = now;
     PostSchedule(!cdn);
 }
 

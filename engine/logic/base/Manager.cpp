@@ -87,7 +87,7 @@ std::shared_ptr<Channel> Manager::Open(const std::string& playUrl, const json::V
     if (!multi) CloseGroupMates(existing, group);
     if (existing) {
         existing->SetParams(params, environment_.customContextParams, headers);
-        if (!existing->replied || existing->metaResponseCode == 200) existing->Activate(true);
+        if (!existing->GetReply().replied || existing->GetReply().metaResponseCode == 200) existing->Activate(true);
         return existing;
     }
     if (channels_.size() >= channelCapacity) {
@@ -105,11 +105,9 @@ std::shared_ptr<Channel> Manager::Open(const std::string& playUrl, const json::V
         kind = Channel::kKindStream;
     }
     std::shared_ptr<Channel> channel = CreateChannel(kind, playUrl, parsed, listener);
-    channel->groupType = group;
-    channel->openedBySlice = fromSlice;
+    channel->SetOrigin(group, fromSlice, tagTime);
     channel->SetParams(params, environment_.customContextParams, headers);
     channel->Activate(false);
-    channel->urlTagTime = tagTime;
     if (!channel->Open()) {
         kLog(kLogError,
              "Open new %s channel id(%s), stream(%d), group(%d), url(%s), player task(%s) "
@@ -143,7 +141,7 @@ std::shared_ptr<Channel> Manager::CreateChannel(int32_t kind, const std::string&
 void Manager::CloseGroupMates(const std::shared_ptr<Channel>& keep, int32_t group) {
     for (auto it = channels_.begin(); it != channels_.end();) {
         const std::shared_ptr<Channel> channel = it->second;
-        if (channel == keep || channel->groupType != group) {
+        if (channel == keep || channel->GetParams().groupType != group) {
             ++it;
             continue;
         }
@@ -161,8 +159,11 @@ void Manager::CloseOverflowChannel(int32_t group) {
     if (channels_.size() < channelCapacity || channels_.empty()) return;
     auto oldest = channels_.end();
     for (auto it = channels_.begin(); it != channels_.end(); ++it) {
-        if (it->second->groupType != group) continue;
-        if (oldest == channels_.end() || it->second->activeTime < oldest->second->activeTime) oldest = it;
+        if (it->second->GetParams().groupType != group) continue;
+        if (oldest == channels_.end() ||
+            it->second->GetOpenFigures().activeTime < oldest->second->GetOpenFigures().activeTime) {
+            oldest = it;
+        }
     }
     if (oldest == channels_.end()) return;
     kLog(kLogInfo, "Close one overflow channel(%s)", oldest->first.c_str());
@@ -207,7 +208,9 @@ void Manager::CheckChannels() {
     const int64_t now = core::common::GetTickMicroseconds();
     for (auto it = channels_.begin(); it != channels_.end();) {
         const std::shared_ptr<Channel> channel = it->second;
-        if (channel->activeTime + channel->maxSleepTime < now) {
+        const int64_t activeTime = channel->GetOpenFigures().activeTime;
+        const Channel::Peers& peers = channel->GetPeers();
+        if (activeTime + peers.maxSleepTime < now) {
             kLog(kLogInfo, "Close timeout channel id(%s), type(%s), url(%s), total %d channel(s) now",
                  channel->id.c_str(), channel->GetKindName(), it->first.c_str(),
                  static_cast<int>(channels_.size()) - 1);
@@ -215,8 +218,8 @@ void Manager::CheckChannels() {
             it = channels_.erase(it);
             continue;
         }
-        if (channel->opened && channel->IsP2pSelected()) {
-            const bool silent = mobile || channel->activeTime + channel->maxSilentTime < now || channel->paused;
+        if (peers.opened && channel->IsP2pSelected()) {
+            const bool silent = mobile || activeTime + peers.maxSilentTime < now || peers.paused;
             if (silent && channel->IsP2pOpen()) {
                 channel->CloseP2p();
                 kLog(kLogInfo, "Deactive slient channel, mobile network(%s), id(%s), type(%s), url(%s)",
@@ -268,8 +271,8 @@ void Manager::GlobalToJson(json::Value& state) {
     detector["mode"] = 2;
     detector["download_rate"] = 0;
     for (auto& [url, channel] : channels_) {
-        if (!channel->opened) continue;
-        detector["download_rate"] = json::Value(static_cast<json::Int64>(channel->stats.urgentReceiveSpeed));
+        if (!channel->GetPeers().opened) continue;
+        detector["download_rate"] = json::Value(static_cast<json::Int64>(channel->GetStats().urgentReceiveSpeed));
         break;
     }
     global["latest_stop_delay_time"] = 0;
@@ -283,15 +286,15 @@ void Manager::GlobalToJson(json::Value& state) {
     for (auto& [url, channel] : channels_) {
         json::Value& element = resources.append(json::Value());
         channel->CurrentStateToJson(element);
-        if (channel->opened) continue;
+        if (channel->GetPeers().opened) continue;
         // Closed channels still count in the history totals.
         const auto add = [&stats](const char* key, int64_t figure) {
             stats[key] = json::Value(static_cast<json::Int64>(stats[key].asInt64() + figure));
         };
-        add("total_play_size", channel->stats.totalReceiveBytes);
-        add("download_slices", channel->stats.totalReceivePieces);
-        add("payload_slices", channel->stats.totalReceivePieces);
-        add("total_send_slices", channel->stats.totalSendPieces);
+        add("total_play_size", channel->GetStats().totalReceiveBytes);
+        add("download_slices", channel->GetStats().totalReceivePieces);
+        add("payload_slices", channel->GetStats().totalReceivePieces);
+        add("total_send_slices", channel->GetStats().totalSendPieces);
         stats["payload_play_state"] = 0;
         stats["payload_duration"] = 0;
         stats["total_send_duration"] = 0;

@@ -8,7 +8,7 @@
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/File.h"
 #include "engine/core/common/FolderGuard.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/SteadyTimer.h"
 #include "engine/core/common/StringFormat.h"
@@ -23,9 +23,13 @@
 namespace logic::download {
 
 using core::common::File;
-using core::common::Log;
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::LogScope;
 
 namespace {
+
+constexpr LogScope kLog{"logic::download::HttpManager"};
 
 std::string Param(const json::Value& params, const char* key) { return params.find(key).asString(); }
 
@@ -71,11 +75,10 @@ bool HttpManager::Initialize(const std::string& dataDirectory, std::vector<std::
     backupPath_ = statePath_ + ".bak";
     tempPath_ = statePath_ + ".tmp";
     if (!File::Exists(dataDirectory) && !File::CreateDirectory(dataDirectory, 0, true)) {
-        Log::Instance()->Error("logic::download::HttpManager(%d)::Create data directory(%s) failed (%u:%s)", __LINE__,
-                               dataDirectory.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+        kLog(kLogError, "Create data directory(%s) failed (%u:%s)", dataDirectory.c_str(), static_cast<unsigned>(errno),
+             std::strerror(errno));
     }
-    Log::Instance()->Info("logic::download::HttpManager(%d)::Initialize from state file(%s)", __LINE__,
-                          statePath_.c_str());
+    kLog(kLogInfo, "Initialize from state file(%s)", statePath_.c_str());
     Load();
     if (HasOpenChannel()) {
         PauseRunning();
@@ -132,13 +135,12 @@ std::string HttpManager::PlaceTarget(const std::string& requested, const std::st
 
 int HttpManager::AddTask(const std::string& url, const json::Value& params, bool readd, std::string& message) {
     if (url.empty()) {
-        Log::Instance()->Info("logic::download::HttpManager(%d)::Invalid channel url", __LINE__);
+        kLog(kLogInfo, "Invalid channel url");
         message = "Exception";
         return -3;
     }
     if (core::common::ToLower(url.substr(0, 8)) == "https://") {
-        Log::Instance()->Error("logic::download::HttpManager(%d)::Refuse https url(%s): the engine has no TLS client",
-                               __LINE__, url.c_str());
+        kLog(kLogError, "Refuse https url(%s): the engine has no TLS client", url.c_str());
         message = "https download not supported";
         return -3;
     }
@@ -147,16 +149,15 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
     if (taskId.empty()) taskId = core::common::MD5::HexString(url);
     const std::string requestedPath = Param(params, "filepath");
     if (requestedPath.empty()) {
-        Log::Instance()->Info("logic::download::HttpManager(%d)::Invalid file path, task id(%s), url(%s) failed",
-                              __LINE__, taskId.c_str(), url.c_str());
+        kLog(kLogInfo, "Invalid file path, task id(%s), url(%s) failed", taskId.c_str(), url.c_str());
         message = "file path is empty";
         return -4;
     }
     std::string fileName = Param(params, "filename");
     std::string filePath = PlaceTarget(requestedPath, fileName, message);
     if (filePath.empty()) {
-        Log::Instance()->Error("logic::download::HttpManager(%d)::File path(%s) outside the download folders, task id(%s)",
-                               __LINE__, requestedPath.c_str(), taskId.c_str());
+        kLog(kLogError, "File path(%s) outside the download folders, task id(%s)", requestedPath.c_str(),
+             taskId.c_str());
         return -4;
     }
     const std::string duplicateKey = filePath + ".tmp";
@@ -168,8 +169,7 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
                 message = "file download completed";
                 return 0;
             }
-            Log::Instance()->Info("logic::download::HttpManager(%d)::Already exists task, task id(%s), url(%s), ignore",
-                                  __LINE__, taskId.c_str(), url.c_str());
+            kLog(kLogInfo, "Already exists task, task id(%s), url(%s), ignore", taskId.c_str(), url.c_str());
             message = "task already exist";
             return -1;
         }
@@ -178,9 +178,8 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
         break;
     }
     if (items_.size() >= kCapacity) {
-        Log::Instance()->Info(
-            "logic::download::HttpManager(%d)::Capacity overflow %d item(s), add task id(%s), url(%s) failed", __LINE__,
-            static_cast<int>(kCapacity), taskId.c_str(), url.c_str());
+        kLog(kLogInfo, "Capacity overflow %d item(s), add task id(%s), url(%s) failed", static_cast<int>(kCapacity),
+             taskId.c_str(), url.c_str());
         message = "Exception";
         return -3;
     }
@@ -202,9 +201,8 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
     if (File::Exists(filePath)) {
         const std::string free = FreeFileName(filePath);
         if (free.empty()) {
-            Log::Instance()->Error(
-                "logic::download::HttpManager(%d)::Invalid file path(%s) and try failed, task id(%s), url(%s) failed",
-                __LINE__, filePath.c_str(), taskId.c_str(), url.c_str());
+            kLog(kLogError, "Invalid file path(%s) and try failed, task id(%s), url(%s) failed", filePath.c_str(),
+                 taskId.c_str(), url.c_str());
             message = "file path is invalid";
             return -4;
         }
@@ -213,8 +211,8 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
     item->filePath = filePath;
     item->tempPath = filePath + ".tmp";
     items_.push_front(item);
-    Log::Instance()->Info("logic::download::HttpManager(%d)::Add new task id(%s), url(%s) OK, total %d download(s) now",
-                          __LINE__, taskId.c_str(), url.c_str(), static_cast<int>(items_.size()));
+    kLog(kLogInfo, "Add new task id(%s), url(%s) OK, total %d download(s) now", taskId.c_str(), url.c_str(),
+         static_cast<int>(items_.size()));
     RenumberPriorities();
     Schedule(false);
     Save();
@@ -249,8 +247,7 @@ std::string HttpManager::FreeFileName(const std::string& path) {
 bool HttpManager::DoAction(const std::string& action, const std::string& taskid, const json::Value& params) {
     const bool everyTask = action == "deleteall" || (taskid.empty() && (action == "pause" || action == "resume"));
     if (taskid.empty() && !everyTask) {
-        Log::Instance()->Error("logic::download::HttpManager(%d)::Download action(%s) needs a task id, nothing done",
-                               __LINE__, action.c_str());
+        kLog(kLogError, "Download action(%s) needs a task id, nothing done", action.c_str());
         return false;
     }
     int matched = 0;
@@ -265,9 +262,8 @@ bool HttpManager::DoAction(const std::string& action, const std::string& taskid,
             const bool deleteFiles = action == "deleteall" || params.find("del_file").asInt() == 1;
             item->Close();
             if (deleteFiles) {
-                Log::Instance()->Info("logic::download::HttpManager(%d)::Delete %stask(%s), file(%s), tmp(%s)",
-                                      __LINE__, action == "deleteall" ? "all " : "", item->id.c_str(),
-                                      item->filePath.c_str(), item->tempPath.c_str());
+                kLog(kLogInfo, "Delete %stask(%s), file(%s), tmp(%s)", action == "deleteall" ? "all " : "",
+                     item->id.c_str(), item->filePath.c_str(), item->tempPath.c_str());
                 item->DeleteFiles();
             }
             it = items_.erase(it);
@@ -329,9 +325,8 @@ void HttpManager::Schedule(bool save) {
     }
     if (started == 0) return;
     if (save) Save();
-    Log::Instance()->Info(
-        "logic::download::HttpManager(%d)::Schedule %d new download(s), %d downloading item(s), total %d download(s) now",
-        __LINE__, started, active, static_cast<int>(items_.size()));
+    kLog(kLogInfo, "Schedule %d new download(s), %d downloading item(s), total %d download(s) now", started, active,
+         static_cast<int>(items_.size()));
 }
 
 void HttpManager::RenumberPriorities() {
@@ -387,28 +382,27 @@ bool HttpManager::Save() {
     const std::string text = json::FastWriter().write(root);
     File file;
     if (!file.Open(tempPath_, File::kWrite | File::kBinary)) {
-        Log::Instance()->Error("logic::download::HttpManager(%d)::Open file(%s) to write failed (%u:%s)", __LINE__,
-                               tempPath_.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+        kLog(kLogError, "Open file(%s) to write failed (%u:%s)", tempPath_.c_str(), static_cast<unsigned>(errno),
+             std::strerror(errno));
         return false;
     }
     const int64_t written = file.WriteData(text.data(), static_cast<int64_t>(text.size()), 10240);
     const bool synced = file.Sync();
     file.Close();
     if (written != static_cast<int64_t>(text.size()) || !synced) {
-        Log::Instance()->Error("logic::download::HttpManager(%d)::Write to file(%s) failed (%u:%s)", __LINE__,
-                               tempPath_.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+        kLog(kLogError, "Write to file(%s) failed (%u:%s)", tempPath_.c_str(), static_cast<unsigned>(errno),
+             std::strerror(errno));
         File::Remove(tempPath_);
         return false;
     }
     // The file written last stays as the backup until the new one is in place.
     if (File::Exists(statePath_) && !File::Rename(statePath_, backupPath_, true)) {
-        Log::Instance()->Error("logic::download::HttpManager(%d)::Keep backup(%s) failed (%u:%s)", __LINE__,
-                               backupPath_.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+        kLog(kLogError, "Keep backup(%s) failed (%u:%s)", backupPath_.c_str(), static_cast<unsigned>(errno),
+             std::strerror(errno));
     }
     if (!File::Rename(tempPath_, statePath_, true)) {
-        Log::Instance()->Error("logic::download::HttpManager(%d)::Move file(%s) to(%s) failed (%u:%s)", __LINE__,
-                               tempPath_.c_str(), statePath_.c_str(), static_cast<unsigned>(errno),
-                               std::strerror(errno));
+        kLog(kLogError, "Move file(%s) to(%s) failed (%u:%s)", tempPath_.c_str(), statePath_.c_str(),
+             static_cast<unsigned>(errno), std::strerror(errno));
         return false;
     }
     return true;
@@ -426,34 +420,31 @@ void HttpManager::SetAside(const std::string& path) {
     const std::string aside = core::common::FormatString(
         "%s.unreadable-%ld", path.c_str(), static_cast<long>(core::common::GetSystemTimeMicroseconds() / 1000000));
     const bool moved = File::Rename(path, aside, false);
-    Log::Instance()->Error("logic::download::HttpManager(%d)::Unreadable state file(%s) moved to(%s) %s", __LINE__,
-                           path.c_str(), aside.c_str(), moved ? "OK" : "FAILED");
+    kLog(kLogError, "Unreadable state file(%s) moved to(%s) %s", path.c_str(), aside.c_str(), moved ? "OK" : "FAILED");
 }
 
 bool HttpManager::LoadFrom(const std::string& path) {
     File file;
     if (!file.Open(path, File::kRead | File::kBinary)) {
-        Log::Instance()->Error("logic::download::HttpManager(%d)::Open file(%s) to read failed (%u:%s)", __LINE__,
-                               path.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+        kLog(kLogError, "Open file(%s) to read failed (%u:%s)", path.c_str(), static_cast<unsigned>(errno),
+             std::strerror(errno));
         return false;
     }
     std::string text;
     if (file.ReadString(text, kMaxStateFileSize) < 0) {
-        Log::Instance()->Error("logic::download::HttpManager(%d)::Read from file(%s) failed (%u:%s)", __LINE__,
-                               path.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+        kLog(kLogError, "Read from file(%s) failed (%u:%s)", path.c_str(), static_cast<unsigned>(errno),
+             std::strerror(errno));
         return false;
     }
     json::Value root;
     json::Reader reader;
     if (!reader.parse(text, root) || !root.isObject() || !root.find("items").isArray()) {
-        Log::Instance()->Error("logic::download::HttpManager(%d)::Parse json from(%s), data(size: %d) failed",
-                               __LINE__, path.c_str(), static_cast<int>(text.size()));
+        kLog(kLogError, "Parse json from(%s), data(size: %d) failed", path.c_str(), static_cast<int>(text.size()));
         return false;
     }
     lastSaveTime = root.find("lastSaveTime").asInt64();
     const json::Value& list = root.find("items");
-    Log::Instance()->Info("logic::download::HttpManager(%d)::Loaded %d tasks from state file", __LINE__,
-                          static_cast<int>(list.size()));
+    kLog(kLogInfo, "Loaded %d tasks from state file", static_cast<int>(list.size()));
     for (json::Value::UInt i = 0; i < list.size(); ++i) {
         auto item = NewItem();
         item->FromJson(list[i]);

@@ -46,31 +46,31 @@ Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedU
     : base::Channel(kKindLive, playUrl, parsedUrl, manager, ioService, listener),
       liveTimer(ioService),
       passes_(*this, LiveRules()) {
-    context.playType = "liv";
-    maxSleepTime = kLiveMaxSleepTime;
+    context_.playType = "liv";
+    peers_.maxSleepTime = kLiveMaxSleepTime;
 }
 
 Channel::~Channel() { liveTimer.Cancel(); }
 
-std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context.liveStorageMemoryOnly); }
+std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context_.liveStorageMemoryOnly); }
 
 void Channel::SetGslbParams() {
-    vod::Channel::SetCommonGslbParams(playUrl.query, GetEnvironment(), false);
-    playUrl.query["mslice"] = "5";
-    playUrl.query["utp"] = "701";
+    vod::Channel::SetCommonGslbParams(playUrl_.query, GetEnvironment(), false);
+    playUrl_.query["mslice"] = "5";
+    playUrl_.query["utp"] = "701";
 }
 
 bool Channel::Open() {
     if (!base::Channel::Open()) return false;
     const core::supernode::Enviroment& environment = GetEnvironment();
     if (environment.livePlayOffset >= 1) livePlayOffset = environment.livePlayOffset;
-    liveStreamId = playUrl.query["stream_id"];
-    playerHistoryKey = "live:" + liveStreamId;
+    liveStreamId = playUrl_.query["stream_id"];
+    params_.playerHistoryKey = "live:" + liveStreamId;
     SetGslbParams();
-    const auto shift = playUrl.query.find("timeshift");
-    if (shift != playUrl.query.end()) {
+    const auto shift = playUrl_.query.find("timeshift");
+    if (shift != playUrl_.query.end()) {
         livePlayerShift = core::common::ToInt64(shift->second);
-        if (livePlayerShift == 0) playUrl.query.erase(shift);
+        if (livePlayerShift == 0) playUrl_.query.erase(shift);
     }
     RequestGslbForPlayUrl();
     return true;
@@ -84,7 +84,7 @@ bool Channel::Close() {
 // The live clock comes from the first scheduler answer: its current time,
 // how far behind the edge the player stays, and how much the meta keeps.
 void Channel::SetLiveClock(int64_t now) {
-    const json::Value& reply = context.gslbReply;
+    const json::Value& reply = context_.gslbReply;
     latestSegmentStartTime = 0;
     gslbTimeShift = reply.find("livesftime").asInt();
     if (gslbTimeShift >= 0) {
@@ -98,7 +98,7 @@ void Channel::SetLiveClock(int64_t now) {
     kLog(kLogInfo,
          "Detect channel(%s), time shift(%d sec), gslb reload(%d sec), current time(%s), "
          "start time(%s)",
-         id.c_str(), gslbTimeShift, static_cast<int>(gslbReloadInterval / 1000000),
+         id.c_str(), gslbTimeShift, static_cast<int>(open_.gslbReloadInterval / 1000000),
          core::common::FormatLocalTime(liveCurrentTime).c_str(), core::common::FormatLocalTime(liveStartTime).c_str());
     liveAbTimeShift = liveCurrentTime - liveNowPlayOffset;
     liveCurrentTime += 10;
@@ -106,20 +106,20 @@ void Channel::SetLiveClock(int64_t now) {
 }
 
 void Channel::StartPlaylistDownload(const char* tag, const std::string& url) {
-    if (download) {
-        download->LogResult("cancel");
-        download->Stop();
+    if (open_.download) {
+        open_.download->LogResult("cancel");
+        open_.download->Stop();
     }
-    download = std::make_shared<core::supernode::HttpDownloader>(GetIoService(), this);
-    download->tag = tag;
-    download->channel = id;
-    download->Start(url, false);
+    open_.download = std::make_shared<core::supernode::HttpDownloader>(GetIoService(), this);
+    open_.download->tag = tag;
+    open_.download->channel = id;
+    open_.download->Start(url, false);
 }
 
 bool Channel::RequestMeta() {
     const int64_t now = GetTickMicroseconds();
-    if (gslbReloadTimes <= 0) SetLiveClock(now);
-    activeTime = now;
+    if (open_.gslbReloadTimes <= 0) SetLiveClock(now);
+    open_.activeTime = now;
     StartMetaTimer(kFirstMetaTimeout);
     StartPlaylistDownload(kMetaTag, BuildMetaRequestUrl(now));
     return true;
@@ -127,7 +127,7 @@ bool Channel::RequestMeta() {
 
 // rvnrnd (engine milliseconds) keeps caches from answering an old playlist.
 std::string Channel::BuildMetaRequestUrl(int64_t now) const {
-    std::string url = liveSourceUrl.empty() ? meta.metaUrl : liveSourceUrl;
+    std::string url = liveSourceUrl.empty() ? meta_.metaUrl : liveSourceUrl;
     url += url.find('?') == std::string::npos ? "?" : "&";
     const long random = static_cast<long>(now / 1000);
     if (livePlayerShift == 0) {
@@ -141,48 +141,48 @@ std::string Channel::BuildMetaRequestUrl(int64_t now) const {
 
 int64_t Channel::LatestStartTime() const {
     int64_t latest = 0;
-    for (const MetaSegment& segment : meta.segments) latest = std::max(latest, segment.startTime);
+    for (const MetaSegment& segment : meta_.segments) latest = std::max(latest, segment.startTime);
     return latest;
 }
 
 bool Channel::StartSchedule() {
     const int64_t now = GetTickMicroseconds();
-    int64_t first = meta.segments.empty() ? 0 : meta.segments.front().startTime;
-    for (const MetaSegment& segment : meta.segments) {
+    int64_t first = meta_.segments.empty() ? 0 : meta_.segments.front().startTime;
+    for (const MetaSegment& segment : meta_.segments) {
         latestSegmentStartTime = std::max(latestSegmentStartTime, segment.startTime);
         first = std::min(first, segment.startTime);
     }
     first /= 1000;
-    if (gslbReloadTimes <= 0) {
+    if (open_.gslbReloadTimes <= 0) {
         if (first > liveAbTimeShift) liveCurrentTime += first - liveAbTimeShift;
     } else {
-        const int added = backupMeta.p2pGroupId == meta.p2pGroupId ? meta.CombineWith(backupMeta, true, false) : 0;
+        const int added = backupMeta.p2pGroupId == meta_.p2pGroupId ? meta_.CombineWith(backupMeta, true, false) : 0;
         backupMeta.Reset();
         latestSegmentStartTime = LatestStartTime();
         kLog(kLogTrace, "Add %d backup meta segment(s) to reloaded channel(%s), total %d segment(s) now", added,
-             id.c_str(), static_cast<int>(meta.segments.size()));
+             id.c_str(), static_cast<int>(meta_.segments.size()));
     }
     backupMeta.ResetPieceTransfers();
-    meta.ResetPieceTransfers();
+    meta_.ResetPieceTransfers();
     // Without a pool the channel still plays what the CDN session of the
     // base serves; a pool that cannot start fails the open.
-    if (!StartTransports() && pool) return false;
+    if (!StartTransports() && peers_.pool) return false;
     StartTimer(kLiveTimerId, liveTimer, liveMetaRefreshInterval);
-    meta.BuildM3u8(PseudoPlayTime(now), false);
-    liveSourceUrl = meta.metaUrl;
+    meta_.BuildM3u8(PseudoPlayTime(now), false);
+    liveSourceUrl = meta_.metaUrl;
     return true;
 }
 
 void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error) {
-    if (timer != &liveTimer || !opened || error != 0) return;
+    if (timer != &liveTimer || !peers_.opened || error != 0) return;
     liveTimer.Cancel();
     if (argument != kLiveTimerId) return;
-    if (download) {
+    if (open_.download) {
         // The refresh due now found the last one still running: a time-out.
-        metaServerResponseCode = 0;
-        download->LogResult("timeout");
-        download->Stop();
-        download.reset();
+        open_.attempts.metaServerResponseCode = 0;
+        open_.download->LogResult("timeout");
+        open_.download->Stop();
+        open_.download.reset();
         SwitchSource();
     }
     RefreshMeta();
@@ -190,12 +190,12 @@ void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error)
 
 void Channel::RefreshMeta() {
     const int64_t now = GetTickMicroseconds();
-    if (now >= gslbLoadTime + gslbReloadInterval) {
+    if (now >= open_.gslbLoadTime + open_.gslbReloadInterval) {
         kLog(kLogInfo, "Channel(%s), gslb reload(%d sec) expired, last(%s), reload gslb again ...", id.c_str(),
-             static_cast<int>(gslbReloadInterval / 1000000),
-             core::common::FormatPreciseTime(gslbLoadTime, true).c_str());
-        ++gslbReloadTimes;
-        backupMeta = meta;
+             static_cast<int>(open_.gslbReloadInterval / 1000000),
+             core::common::FormatPreciseTime(open_.gslbLoadTime, true).c_str());
+        ++open_.gslbReloadTimes;
+        backupMeta = meta_;
         SetGslbParams();
         RequestGslbForPlayUrl();
         return;
@@ -209,20 +209,20 @@ void Channel::RefreshMeta() {
 
 bool Channel::HandleHttpComplete(core::supernode::HttpDownloader* downloader) {
     if (downloader == nullptr || downloader->tag != kLiveMetaTag) return base::Channel::HandleHttpComplete(downloader);
-    if (!opened || (download && downloader != download.get())) return false;
+    if (!peers_.opened || (open_.download && downloader != open_.download.get())) return false;
     // Keep the download alive through the handling; it is no longer current.
-    const std::shared_ptr<core::supernode::HttpDownloader> held = std::move(download);
+    const std::shared_ptr<core::supernode::HttpDownloader> held = std::move(open_.download);
     const bool responded = downloader->succeeded;
-    metaServerResponseCode = responded ? downloader->responseCode : -1;
-    context.metaServerIp = downloader->remoteAddress;
+    open_.attempts.metaServerResponseCode = responded ? downloader->responseCode : -1;
+    context_.metaServerIp = downloader->remoteAddress;
     if (!responded || downloader->responseCode < 200 || downloader->responseCode > 299) {
         RunSchedule(false);
         SwitchSource();
         return true;
     }
     if (OnLiveMetaResponse(*downloader)) {
-        ++metaLoadCount;
-        metaLastLoadTime = activeTime;
+        ++open_.metaLoadCount;
+        open_.metaLastLoadTime = open_.activeTime;
     } else {
         SwitchSource();
     }
@@ -234,29 +234,29 @@ bool Channel::HandleHttpComplete(core::supernode::HttpDownloader* downloader) {
 bool Channel::WaitForGroupChange(int64_t now, const MetaData& fresh) {
     if (groupChangeTime <= 0) {
         groupChangeTime = now;
-        meta.CombineSameGroup(fresh);
+        meta_.CombineSameGroup(fresh);
     }
     if (now >= groupChangeTime + kGroupChangeWait) return false;
-    for (const MetaSegment& segment : meta.segments) {
-        if (segment.id >= urgentSegmentId && segment.completedTime < 1) return true;
+    for (const MetaSegment& segment : meta_.segments) {
+        if (segment.id >= player_.urgentSegmentId && segment.completedTime < 1) return true;
     }
     return false;
 }
 
 void Channel::RewritePlayerPlaylist(int64_t now) {
-    meta.BuildM3u8(PseudoPlayTime(now), false);
-    playlistReply = meta.playerM3u8;
-    playlistReplySummary = meta.playerM3u8Summary;
+    meta_.BuildM3u8(PseudoPlayTime(now), false);
+    reply_.playlistReply = meta_.playerM3u8;
+    reply_.playlistReplySummary = meta_.playerM3u8Summary;
 }
 
 bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
     const int64_t now = GetTickMicroseconds();
     MetaData fresh;
-    fresh.type = meta.type;
-    fresh.rangeParamsSupported = meta.rangeParamsSupported;
-    fresh.verifyMethod = meta.verifyMethod;
-    fresh.channelUrl = meta.channelUrl;
-    fresh.channelId = meta.channelId;
+    fresh.type = meta_.type;
+    fresh.rangeParamsSupported = meta_.rangeParamsSupported;
+    fresh.verifyMethod = meta_.verifyMethod;
+    fresh.channelUrl = meta_.channelUrl;
+    fresh.channelId = meta_.channelId;
     fresh.metaUrl = liveMetaUrl;
     fresh.baseUrl = downloader.url;
     fresh.keepEngineTags = GetEnvironment().showZentoCks;
@@ -266,45 +266,45 @@ bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
         fresh.ParseM3u8(downloader.responseBody, downloader.totalTime, true) <= 0) {
         kLog(kLogError, "Parse meta response failed, url(%s), channel(%s), size(%d)", downloader.url.c_str(),
              id.c_str(), static_cast<int>(downloader.responseBody.size()));
-        gslbServerResponseCode = 701;
+        open_.attempts.gslbServerResponseCode = 701;
         RunSchedule(false);
         return false;
     }
     bool groupChanged = false;
     bool merged = true;
-    if (fresh.p2pGroupId == meta.p2pGroupId) {
-        const int added = meta.CombineWith(fresh, false, false);
+    if (fresh.p2pGroupId == meta_.p2pGroupId) {
+        const int added = meta_.CombineWith(fresh, false, false);
         merged = added > 0;
         if (merged) {
             kLog(kLogTrace, "Channel(%s) Add %d new meta segment(s) to channel(%s), total %d segment(s) now",
-                 id.c_str(), added, id.c_str(), static_cast<int>(meta.segments.size()));
+                 id.c_str(), added, id.c_str(), static_cast<int>(meta_.segments.size()));
         }
     } else {
         kLog(kLogInfo, "Meta p2p group id change from(%s) to(%s), channal(%s) reopen p2p protocols...",
-             meta.p2pGroupId.c_str(), fresh.p2pGroupId.c_str(), id.c_str());
+             meta_.p2pGroupId.c_str(), fresh.p2pGroupId.c_str(), id.c_str());
         if (WaitForGroupChange(now, fresh)) {
             RunSchedule(false);
             return true;
         }
-        meta.p2pGroupId = fresh.p2pGroupId;
-        meta.MarkSegmentsFromMeta();
-        if (meta.CombineWith(fresh, false, true) <= 0) meta.UpdateIndexes();
-        BuildRangesMessage(rangesMessage);
+        meta_.p2pGroupId = fresh.p2pGroupId;
+        meta_.MarkSegmentsFromMeta();
+        if (meta_.CombineWith(fresh, false, true) <= 0) meta_.UpdateIndexes();
+        BuildRangesMessage(peers_.rangesMessage);
         groupChanged = true;
     }
-    meta.updateTime = now;
+    meta_.updateTime = now;
     if (merged) {
         RemoveExpiredSegments();
         CountPieceOwners(true);
-        meta.AccumulateGaps();
+        meta_.AccumulateGaps();
         RewritePlayerPlaylist(now);
     }
     groupChangeTime = 0;
     latestSegmentStartTime = LatestStartTime();
     if (groupChanged) {
-        otherPeers.clear();
-        context.ResetStats();
-        if (pool) pool->Reselect();
+        peers_.otherPeers.clear();
+        context_.ResetStats();
+        if (peers_.pool) peers_.pool->Reselect();
     }
     RunSchedule(false);
     return true;
@@ -315,8 +315,8 @@ void Channel::RemoveExpiredSegments() {
     const int64_t keep = livePlayMaxTimeLength * 1000;
     int64_t summed = 0;
     size_t cut = 0;
-    for (size_t i = meta.segments.size(); i-- > 0;) {
-        summed += meta.segments[i].duration;
+    for (size_t i = meta_.segments.size(); i-- > 0;) {
+        summed += meta_.segments[i].duration;
         if (summed >= keep) {
             cut = i;
             break;
@@ -324,21 +324,21 @@ void Channel::RemoveExpiredSegments() {
     }
     if (cut == 0) return;
     const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
-    for (size_t i = 0; i < cut && bucket; ++i) bucket->Remove(meta.MakeSegmentKey(meta.segments[i].id));
-    meta.segments.erase(meta.segments.begin(), meta.segments.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (size_t i = 0; i < cut && bucket; ++i) bucket->Remove(meta_.MakeSegmentKey(meta_.segments[i].id));
+    meta_.segments.erase(meta_.segments.begin(), meta_.segments.begin() + static_cast<std::ptrdiff_t>(cut));
     kLog(kLogTrace, "Remove %d expired meta segment(s) from channel(%s), total %d segment(s) now",
-         static_cast<int>(cut), id.c_str(), static_cast<int>(meta.segments.size()));
-    BuildRangesMessage(rangesMessage);
-    meta.UpdateIndexes();
+         static_cast<int>(cut), id.c_str(), static_cast<int>(meta_.segments.size()));
+    BuildRangesMessage(peers_.rangesMessage);
+    meta_.UpdateIndexes();
     // Indexes moved down with the removal.
-    playerSegmentIndex = meta.FindSegmentIndex(playerSegmentId);
+    player_.playerSegmentIndex = meta_.FindSegmentIndex(player_.playerSegmentId);
 }
 
 // Rotates through the scheduler's nodes; the next refresh goes to the new one.
 void Channel::SwitchSource() {
     ++sourceSwitchCount;
     const std::string old = liveSourceUrl;
-    const json::Value& nodes = context.gslbReply.find("nodelist");
+    const json::Value& nodes = context_.gslbReply.find("nodelist");
     const uint32_t count = nodes.type() == json::arrayValue ? nodes.size() : 0;
     for (uint32_t i = 0; i < count; ++i) {
         const std::string location =
@@ -351,8 +351,8 @@ void Channel::SwitchSource() {
     }
     core::supernode::Url source;
     source.Parse(liveSourceUrl);
-    context.metaServerIp = core::common::FormatString("%s:%u", source.host.c_str(),
-                                                      static_cast<unsigned>(source.port == 0 ? 80 : source.port));
+    context_.metaServerIp = core::common::FormatString("%s:%u", source.host.c_str(),
+                                                       static_cast<unsigned>(source.port == 0 ? 80 : source.port));
     kLog(kLogInfo,
          "[%s]Meta timeout/error for url(%s), channel(%s), %d try times, switch next "
          "source(%s)...",
@@ -364,7 +364,7 @@ void Channel::SetPlayerSegment(bool fromPlayer, int64_t segmentId) {
     if (segmentId < 0 || !fromPlayer || liveSkipComputed) return;
     liveSkipComputed = true;
     int64_t skipped = 0;
-    for (const MetaSegment& segment : meta.segments) {
+    for (const MetaSegment& segment : meta_.segments) {
         if (segment.id >= segmentId) break;
         if (segment.duration > 0) skipped += segment.duration;
     }
@@ -376,7 +376,7 @@ void Channel::SetPlayerSegment(bool fromPlayer, int64_t segmentId) {
 int64_t Channel::PseudoPlayTime(int64_t now) const {
     const int64_t skipped = std::clamp<int64_t>(liveSkipSegmentTime / 1000, 0, 60);
     return liveCurrentTime + (now - liveCurrentTimeSetAt) / 1000000 - livePlayOffset + skipped +
-           context.specialPlayerTimeOffset;
+           context_.specialPlayerTimeOffset;
 }
 
 void Channel::PreparePlaylistReply() {

@@ -26,35 +26,36 @@ constexpr LogScope kLog{"logic::live::Channel"};
 
 void Channel::RunSchedule(bool shareOnly) {
     const int64_t now = GetTickMicroseconds();
-    if (paused) return;
+    if (peers_.paused) return;
     kLog(kLogTrace, "Schedule %s for channel(%s) ...", shareOnly ? "share only" : "multi mode", id.c_str());
-    scheduleTime = now;
-    UpdatePeerSpeeds(now, stablePeers);
+    player_.scheduleTime = now;
+    UpdatePeerSpeeds(now, peers_.stablePeers);
     // Without a known urgent segment the passes start at the first one.
-    urgentIndex = passes_.UpdateUrgentWindow(false);
-    if (urgentIndex < 0 && !meta.segments.empty()) urgentIndex = 0;
-    urgentIncompleteCount = CountUrgentIncomplete();
+    player_.urgentIndex = passes_.UpdateUrgentWindow(false);
+    if (player_.urgentIndex < 0 && !meta_.segments.empty()) player_.urgentIndex = 0;
+    player_.urgentIncompleteCount = CountUrgentIncomplete();
     if (!shareOnly) passes_.RefreshPeers(now);
-    meta.urgentSegmentId = urgentSegmentId;
-    if (urgentIndex == -1) return;
+    meta_.urgentSegmentId = player_.urgentSegmentId;
+    if (player_.urgentIndex == -1) return;
     int32_t stableCount = 0;
     int32_t randomCount = 0;
-    if (!shareOnly && !stablePeers.empty()) stableCount = ScheduleStablePeers(urgentIndex);
-    otherPeerRequestCount = ScheduleOtherPeers(urgentIndex);
-    if (!shareOnly && GetEnvironment().p2pEnabled && urgentIncompleteCount <= 0 && !otherPeers.empty()) {
-        randomCount = RandomFetch(urgentIndex);
+    if (!shareOnly && !peers_.stablePeers.empty()) stableCount = ScheduleStablePeers(player_.urgentIndex);
+    player_.otherPeerRequestCount = ScheduleOtherPeers(player_.urgentIndex);
+    if (!shareOnly && GetEnvironment().p2pEnabled && player_.urgentIncompleteCount <= 0 && !peers_.otherPeers.empty()) {
+        randomCount = RandomFetch(player_.urgentIndex);
     }
     UpdateStateDurations();
     kLog(kLogTrace,
          "Schedule %d/%d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
          "channel(%s), urgent(%d/%d), fetch rate(%0.2lf%%)",
-         stableCount, randomCount, static_cast<int>(stablePeers.size()), otherPeerRequestCount,
-         static_cast<int>(otherPeers.size()), id.c_str(), static_cast<int>(urgentIndex),
-         static_cast<int>(meta.segments[static_cast<size_t>(urgentIndex)].pieces.size()), context.p2pFetchRate * 100);
+         stableCount, randomCount, static_cast<int>(peers_.stablePeers.size()), player_.otherPeerRequestCount,
+         static_cast<int>(peers_.otherPeers.size()), id.c_str(), static_cast<int>(player_.urgentIndex),
+         static_cast<int>(meta_.segments[static_cast<size_t>(player_.urgentIndex)].pieces.size()),
+         context_.p2pFetchRate * 100);
 }
 
 int32_t Channel::ScheduleStablePeers(int64_t startIndex) {
-    if (stablePeers.empty() || meta.segments.empty()) return 0;
+    if (peers_.stablePeers.empty() || meta_.segments.empty()) return 0;
     const int64_t budget = GetUrgentDuration(GetEnvironment().IsMobileNetwork() ? 1000 : 1500);
     return passes_.ScheduleStable(startIndex, budget, GetTickMicroseconds(), [this](const MetaSegment& segment) {
         randomFetchCursor = std::max(randomFetchCursor, segment.id);
@@ -104,9 +105,9 @@ int32_t Channel::RandomFetchSegment(MetaSegment& segment, int32_t rate, const st
 }
 
 int32_t Channel::RandomFetch(int64_t startIndex) {
-    if (stablePeers.empty() || meta.segments.empty() || startIndex < 0) return 0;
+    if (peers_.stablePeers.empty() || meta_.segments.empty() || startIndex < 0) return 0;
     const int64_t now = GetTickMicroseconds();
-    const int32_t rate = static_cast<int32_t>(context.p2pFetchRate * 100);
+    const int32_t rate = static_cast<int32_t>(context_.p2pFetchRate * 100);
     const int64_t start = randomFetchCursor;
     const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
     const uint64_t capacity = bucket ? bucket->GetCapacity() * 2 / 3 : 0;
@@ -114,9 +115,11 @@ int32_t Channel::RandomFetch(int64_t startIndex) {
     int32_t count = 0;
     uint64_t size = 0;
     size_t k = 1;
-    for (size_t i = static_cast<size_t>(startIndex); i < meta.segments.size() && peer; ++i, ++k) {
-        MetaSegment& segment = meta.segments[i];
-        if (urgentIncompleteCount >= 1 && urgentSegmentEndId >= 0 && segment.id >= urgentSegmentEndId) break;
+    for (size_t i = static_cast<size_t>(startIndex); i < meta_.segments.size() && peer; ++i, ++k) {
+        MetaSegment& segment = meta_.segments[i];
+        if (player_.urgentIncompleteCount >= 1 && player_.urgentSegmentEndId >= 0 &&
+            segment.id >= player_.urgentSegmentEndId)
+            break;
         if (segment.size >= 1) {
             size += static_cast<uint64_t>(segment.size);
             if (size > capacity) break;
@@ -133,7 +136,7 @@ int32_t Channel::RandomFetch(int64_t startIndex) {
     kLog(kLogTrace,
          "Channel(%s) random fetch, start index (%ld), total %d idle pieces, fetched %d fetch "
          "rate(%0.2lf%%)",
-         id.c_str(), static_cast<long>(start), 0, count, context.p2pFetchRate * 100);
+         id.c_str(), static_cast<long>(start), 0, count, context_.p2pFetchRate * 100);
     return count;
 }
 

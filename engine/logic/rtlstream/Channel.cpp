@@ -5,7 +5,7 @@ namespace logic::rtlstream {
 Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedUrl, base::Manager* manager,
                  boost::asio::io_context& ioService, base::EventListener* listener)
     : base::Channel(kKindStream, playUrl, parsedUrl, manager, ioService, listener) {
-    hlsMetaForm = false;
+    params_.hlsMetaForm = false;
 }
 
 Channel::~Channel() = default;

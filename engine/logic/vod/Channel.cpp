@@ -40,27 +40,27 @@ bool IsWholeFileVideoType(int64_t vtype) {
 Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedUrl, base::Manager* manager,
                  boost::asio::io_context& ioService, base::EventListener* listener)
     : base::Channel(kKindVod, playUrl, parsedUrl, manager, ioService, listener), passes_(*this, OnDemandRules()) {
-    context.playType = "vod";
+    context_.playType = "vod";
 }
 
 Channel::~Channel() = default;
 
-std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context.vodStorageMemoryOnly); }
+std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context_.vodStorageMemoryOnly); }
 
 void Channel::AnalyseMediaType() {
     const auto param = [this](const char* key) {
-        return playParams.isMember(key) ? playParams.find(key).asString() : std::string();
+        return params_.playParams.isMember(key) ? params_.playParams.find(key).asString() : std::string();
     };
     if (param("mediatype") == "mp4") {
-        playUrl.query["tss"] = "no";
-        redirectMode = true;
+        playUrl_.query["tss"] = "no";
+        params_.redirectMode = true;
         return;
     }
-    const auto found = playUrl.query.find("vtype");
-    const int64_t vtype = found == playUrl.query.end() ? 0 : core::common::ToInt64(found->second);
-    redirectMode = false;
+    const auto found = playUrl_.query.find("vtype");
+    const int64_t vtype = found == playUrl_.query.end() ? 0 : core::common::ToInt64(found->second);
+    params_.redirectMode = false;
     if (param("ext") == "m3u8") return;
-    redirectMode = IsWholeFileVideoType(vtype);
+    params_.redirectMode = IsWholeFileVideoType(vtype);
 }
 
 void Channel::SetCommonGslbParams(std::map<std::string, std::string>& query,
@@ -82,16 +82,16 @@ bool Channel::Open() {
     if (!base::Channel::Open()) return false;
     AnalyseMediaType();
     core::supernode::Enviroment& environment = GetEnvironment();
-    SetCommonGslbParams(playUrl.query, environment, redirectMode);
-    gslbRequestUrl = playUrl.ToString();
-    if (!directMetaMode) {
+    SetCommonGslbParams(playUrl_.query, environment, params_.redirectMode);
+    open_.gslbRequestUrl = playUrl_.ToString();
+    if (!params_.directMetaMode) {
         RequestGslb();
         return true;
     }
-    gslbEncryptUrl = "http://" + environment.GetServiceHost(core::supernode::Enviroment::kSchedulerHost) +
-                     "/recommend?format=1";
-    gslbServerResponseCode = 200;
-    gslbServerErrorCode = 0;
+    open_.gslbEncryptUrl =
+        "http://" + environment.GetServiceHost(core::supernode::Enviroment::kSchedulerHost) + "/recommend?format=1";
+    open_.attempts.gslbServerResponseCode = 200;
+    open_.attempts.gslbServerErrorCode = 0;
     BuildDirectNodeList();  // the play URL itself as the one node
     RequestMeta();
     return true;
@@ -100,16 +100,16 @@ bool Channel::Open() {
 bool Channel::StartSchedule() {
     // Without a pool the channel still plays from what it has; a pool that
     // cannot start fails the open.
-    if (!StartTransports() && pool) return false;
-    meta.BuildM3u8(-1, true);
-    StartTimer(kScheduleTimer, scheduleTimer, kScheduleInterval);
-    if (openedBySlice || playerInitialPosition < 0) return true;
+    if (!StartTransports() && peers_.pool) return false;
+    meta_.BuildM3u8(-1, true);
+    StartTimer(kScheduleTimer, scheduleTimer_, kScheduleInterval);
+    if (params_.openedBySlice || params_.playerInitialPosition < 0) return true;
     int64_t summed = 0;
-    for (const MetaSegment& segment : meta.segments) {
+    for (const MetaSegment& segment : meta_.segments) {
         summed += segment.duration;
-        if (summed < playerInitialPosition) continue;
-        urgentSegmentId = segment.id;
-        urgentIndex = static_cast<int64_t>(segment.index);
+        if (summed < params_.playerInitialPosition) continue;
+        player_.urgentSegmentId = segment.id;
+        player_.urgentIndex = static_cast<int64_t>(segment.index);
         urgentSetTime = GetTickMicroseconds();
         urgentSegmentTime = segment.startTimeActual;
         break;
@@ -118,13 +118,13 @@ bool Channel::StartSchedule() {
 }
 
 void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error) {
-    if (argument != kScheduleTimer || !opened || error != 0) return;
+    if (argument != kScheduleTimer || !peers_.opened || error != 0) return;
     RunSchedule(false);
-    StartTimer(kScheduleTimer, scheduleTimer, kScheduleInterval);
+    StartTimer(kScheduleTimer, scheduleTimer_, kScheduleInterval);
 }
 
 void Channel::Rebase(int64_t now, const MetaSegment& segment, int64_t segmentId) {
-    urgentSegmentId = segmentId;
+    player_.urgentSegmentId = segmentId;
     urgentSetTime = now;
     urgentSegmentTime = segment.startTimeActual;
 }
@@ -132,47 +132,49 @@ void Channel::Rebase(int64_t now, const MetaSegment& segment, int64_t segmentId)
 // The urgent segment follows real time from the last re-base, at most a
 // minute (plus the player's own limit) ahead, never past the player.
 void Channel::AdvanceUrgent(int64_t now, bool& rebase) {
-    const int64_t index = meta.FindSegmentIndex(urgentSegmentId);
+    const int64_t index = meta_.FindSegmentIndex(player_.urgentSegmentId);
     if (index < 0) {
         rebase = true;
         return;
     }
     if (urgentSetTime <= 0) urgentSetTime = now;
     const int64_t limit =
-        (now - urgentSetTime) / 1000 + static_cast<int64_t>(context.specialPlayerTimeLimit) * 1000 + kUrgentLead;
-    for (size_t i = static_cast<size_t>(index); i < meta.segments.size(); ++i) {
-        const MetaSegment& segment = meta.segments[i];
-        if (segment.startTimeActual - urgentSegmentTime > limit || segment.id > playerSegmentId) break;
-        urgentSegmentId = segment.id;
+        (now - urgentSetTime) / 1000 + static_cast<int64_t>(context_.specialPlayerTimeLimit) * 1000 + kUrgentLead;
+    for (size_t i = static_cast<size_t>(index); i < meta_.segments.size(); ++i) {
+        const MetaSegment& segment = meta_.segments[i];
+        if (segment.startTimeActual - urgentSegmentTime > limit || segment.id > player_.playerSegmentId) break;
+        player_.urgentSegmentId = segment.id;
     }
 }
 
 void Channel::SetPlayerSegment(bool fromPlayer, int64_t segmentId) {
-    if (meta.segments.empty()) {
+    if (meta_.segments.empty()) {
         base::Channel::SetPlayerSegment(fromPlayer, segmentId);
         return;
     }
     if (fromPlayer && GetEnvironment().IsBuiltinAppId()) {
-        urgentSegmentId = playerSegmentId = lastPlayerSegmentId = segmentId;
+        player_.urgentSegmentId = player_.playerSegmentId = lastPlayerSegmentId = segmentId;
         return;
     }
-    const MetaSegment* segment = meta.FindSegment(segmentId);
+    const MetaSegment* segment = meta_.FindSegment(segmentId);
     if (segment == nullptr) return;
     // The player still reads the skipped part's segments; they must not pull
     // the urgent segment back.
-    if (playerSkipPosition >= 1 && skipDone && segment->id < playerSkipEndSegmentId && !playerBufferSkipped) return;
+    if (params_.playerSkipPosition >= 1 && player_.skipDone && segment->id < player_.playerSkipEndSegmentId &&
+        !player_.playerBufferSkipped)
+        return;
     const int64_t now = GetTickMicroseconds();
-    bool rebase = urgentSegmentId < 0 || urgentSegmentId > segmentId;
+    bool rebase = player_.urgentSegmentId < 0 || player_.urgentSegmentId > segmentId;
     if (!rebase && fromPlayer && lastPlayerSegmentId + 1 < segmentId) {
-        playerSegmentId = lastPlayerSegmentId = segmentId;
+        player_.playerSegmentId = lastPlayerSegmentId = segmentId;
         rebase = true;
     } else if (!rebase) {
         AdvanceUrgent(now, rebase);
     }
-    if (fromPlayer) playerSegmentId = lastPlayerSegmentId = segmentId;
+    if (fromPlayer) player_.playerSegmentId = lastPlayerSegmentId = segmentId;
     if (rebase) Rebase(now, *segment, segmentId);
     kLog(kLogTrace, "update urgent segment(%ld/%ld msec), urgent segment id(%ld) for channel(%s)", urgentSetTime,
-         urgentSegmentTime, urgentSegmentId, id.c_str());
+         urgentSegmentTime, player_.urgentSegmentId, id.c_str());
 }
 
 int64_t Channel::Seek(int64_t mediaTime) {
@@ -182,24 +184,25 @@ int64_t Channel::Seek(int64_t mediaTime) {
     kLog(kLogInfo,
          "Update player urgent time(%ld msec), segment id(%ld/%ld), segment time(%ld/%ld), "
          "duration(%ld/%ld) for channel(%s)",
-         mediaTime, urgentSegmentId, static_cast<int64_t>(segment->index), segment->startTimeActual, segment->startTime,
-         segment->duration, meta.totalDuration, id.c_str());
+         mediaTime, player_.urgentSegmentId, static_cast<int64_t>(segment->index), segment->startTimeActual,
+         segment->startTime, segment->duration, meta_.totalDuration, id.c_str());
     RunSchedule(false);
-    return urgentSegmentId;
+    return player_.urgentSegmentId;
 }
 
 // The skip is applied once everything from the player's first segment up
 // to the skip's begin is complete.
 void Channel::ApplySkip() {
-    if (playerSkipPosition < 1 || playerSkipBeginSegmentId < 0 || skipDone) return;
-    for (const MetaSegment& segment : meta.segments) {
-        if (segment.id >= playerSkipBeginSegmentId) {
-            kLog(kLogInfo, "Schedule to skip segment(%ld) for channel(%s)", playerSkipEndSegmentId, id.c_str());
-            skipDone = true;
-            urgentSegmentId = std::max(urgentSegmentId, playerSkipEndSegmentId);
+    if (params_.playerSkipPosition < 1 || player_.playerSkipBeginSegmentId < 0 || player_.skipDone) return;
+    for (const MetaSegment& segment : meta_.segments) {
+        if (segment.id >= player_.playerSkipBeginSegmentId) {
+            kLog(kLogInfo, "Schedule to skip segment(%ld) for channel(%s)", player_.playerSkipEndSegmentId, id.c_str());
+            player_.skipDone = true;
+            player_.urgentSegmentId = std::max(player_.urgentSegmentId, player_.playerSkipEndSegmentId);
             return;
         }
-        if (segment.completedTime == 0 && (playerSkipInitSegmentId < 0 || segment.id >= playerSkipInitSegmentId)) {
+        if (segment.completedTime == 0 &&
+            (player_.playerSkipInitSegmentId < 0 || segment.id >= player_.playerSkipInitSegmentId)) {
             return;
         }
     }
@@ -207,38 +210,42 @@ void Channel::ApplySkip() {
 
 void Channel::RunSchedule(bool p2pTriggered) {
     const int64_t now = GetTickMicroseconds();
-    if (paused) return;
+    if (peers_.paused) return;
     kLog(kLogTrace, "Schedule %s for channel(%s) ...", "multi mode", id.c_str());
-    scheduleTime = now;
-    UpdatePeerSpeeds(now, stablePeers);
+    player_.scheduleTime = now;
+    UpdatePeerSpeeds(now, peers_.stablePeers);
     ApplySkip();
-    SetPlayerSegment(false, urgentSegmentId);
-    urgentIndex = passes_.UpdateUrgentWindow(true);
+    SetPlayerSegment(false, player_.urgentSegmentId);
+    player_.urgentIndex = passes_.UpdateUrgentWindow(true);
     passes_.RefreshPeers(now);
-    meta.urgentSegmentId = urgentSegmentId;
-    urgentIncompleteCount = CountUrgentIncomplete();
-    const int32_t stableCount = urgentIndex != -1 && !stablePeers.empty() ? ScheduleStablePeers(urgentIndex) : 0;
-    otherPeerRequestCount = ScheduleOtherPeers(urgentIndex == -1 ? 0 : urgentIndex);
+    meta_.urgentSegmentId = player_.urgentSegmentId;
+    player_.urgentIncompleteCount = CountUrgentIncomplete();
+    const int32_t stableCount =
+        player_.urgentIndex != -1 && !peers_.stablePeers.empty() ? ScheduleStablePeers(player_.urgentIndex) : 0;
+    player_.otherPeerRequestCount = ScheduleOtherPeers(player_.urgentIndex == -1 ? 0 : player_.urgentIndex);
     UpdateStateDurations();
     const int64_t urgentPieces =
-        urgentIndex >= 0 ? static_cast<int64_t>(meta.segments[static_cast<size_t>(urgentIndex)].pieces.size()) : 0;
+        player_.urgentIndex >= 0
+            ? static_cast<int64_t>(meta_.segments[static_cast<size_t>(player_.urgentIndex)].pieces.size())
+            : 0;
     kLog(kLogTrace,
          "Schedule %d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
          "channel(%s), urgent(%d/%d)",
-         stableCount, static_cast<int>(stablePeers.size()), otherPeerRequestCount, static_cast<int>(otherPeers.size()),
-         id.c_str(), static_cast<int>(urgentIndex), static_cast<int>(urgentPieces));
+         stableCount, static_cast<int>(peers_.stablePeers.size()), player_.otherPeerRequestCount,
+         static_cast<int>(peers_.otherPeers.size()), id.c_str(), static_cast<int>(player_.urgentIndex),
+         static_cast<int>(urgentPieces));
 }
 
 // Stable peers still busy with segments away from an incomplete urgent one
 // are called back so that the urgent segment gets the CDN first. A download
 // that a waiting player request needs is not far, wherever urgent moved.
 void Channel::CancelFarStablePeers(int64_t now) {
-    const MetaSegment* urgent = meta.FindSegment(urgentSegmentId);
+    const MetaSegment* urgent = meta_.FindSegment(player_.urgentSegmentId);
     if (urgent == nullptr || urgent->completedTime > 0) return;
-    for (const std::shared_ptr<base::Peer>& peer : PeerList(stablePeers)) {
+    for (const std::shared_ptr<base::Peer>& peer : PeerList(peers_.stablePeers)) {
         const int64_t pendingSegment = peer->firstPendingSegmentId;
-        if (peer->pendingRequestCount < 1 || pendingSegment == urgentSegmentId ||
-            awaitedSegments.count(pendingSegment) > 0) {
+        if (peer->pendingRequestCount < 1 || pendingSegment == player_.urgentSegmentId ||
+            player_.awaitedSegments.count(pendingSegment) > 0) {
             continue;
         }
         protocol::base::Session* session = peer->session.get();
@@ -256,7 +263,7 @@ void Channel::CancelFarStablePeers(int64_t now) {
 // comes before the urgent one, so a download that was dropped (cancelled,
 // timed out, its session gone) is asked again first.
 int64_t Channel::FrontIndex(int64_t now, int64_t urgentAt) {
-    const int64_t front = meta.FindSegmentIndex(FrontSegmentId(now));
+    const int64_t front = meta_.FindSegmentIndex(FrontSegmentId(now));
     return front >= 0 && (urgentAt < 0 || front < urgentAt) ? front : urgentAt;
 }
 
@@ -268,25 +275,25 @@ int32_t Channel::ScheduleStablePeers(int64_t startIndex) {
 }
 
 int32_t Channel::ScheduleOtherPeers(int64_t startIndex) {
-    return passes_.ScheduleOthers(startIndex, urgentIndex != -1, GetTickMicroseconds());
+    return passes_.ScheduleOthers(startIndex, player_.urgentIndex != -1, GetTickMicroseconds());
 }
 
 void Channel::StartFarDownload(int64_t segmentId) {
-    if (stablePeers.empty() || meta.segments.empty()) return;
-    const int64_t index = meta.FindSegmentIndex(segmentId);
+    if (peers_.stablePeers.empty() || meta_.segments.empty()) return;
+    const int64_t index = meta_.FindSegmentIndex(segmentId);
     if (index < 0) return;
-    const int64_t frontIndex = urgentIndex < 0 ? -1 : FrontIndex(GetTickMicroseconds(), urgentIndex);
+    const int64_t frontIndex = player_.urgentIndex < 0 ? -1 : FrontIndex(GetTickMicroseconds(), player_.urgentIndex);
     if (frontIndex < 0 || index < frontIndex) {
         kLog(kLogInfo,
              "do not need to schedule far download for channel(%s), start segment(%d), "
              "urgent(%d)",
-             id.c_str(), static_cast<int>(segmentId), static_cast<int>(urgentSegmentId));
+             id.c_str(), static_cast<int>(segmentId), static_cast<int>(player_.urgentSegmentId));
         return;
     }
     kLog(kLogInfo, "schedule far download for channel(%s),start segment(%d), urgent(%d)", id.c_str(),
-         static_cast<int>(segmentId), static_cast<int>(urgentSegmentId));
+         static_cast<int>(segmentId), static_cast<int>(player_.urgentSegmentId));
     const std::shared_ptr<base::Peer> peer = FindIdleStablePeer();
-    MetaSegment& segment = meta.segments[static_cast<size_t>(index)];
+    MetaSegment& segment = meta_.segments[static_cast<size_t>(index)];
     if (!peer || segment.completedTime > 0) return;
     bool inFlight = false;
     bool peerUsed = false;

@@ -25,7 +25,7 @@ protocol::base::Message::Request SchedulePasses::MakeRequest(bool urgent, int64_
 
 // A piece of unknown size may take the whole urgent size, a sized one half of it.
 int64_t SchedulePasses::StableTimeout(const MetaPiece& piece) const {
-    const int64_t seconds = piece.size < 1 ? channel_.context.p2pUrgentSize : channel_.context.p2pUrgentSize / 2;
+    const int64_t seconds = piece.size < 1 ? channel_.context_.p2pUrgentSize : channel_.context_.p2pUrgentSize / 2;
     return seconds * 1000000;
 }
 
@@ -76,29 +76,29 @@ void SchedulePasses::RefreshPeers(int64_t now) {
     channel_.ReleaseTimedOutPieces(now);
     channel_.CheckPeerTimeouts(now);
     channel_.ShareRangesWithPeers(now);
-    channel_.fullScheduleTime = now;
+    channel_.player_.fullScheduleTime = now;
     const auto faster = [](const std::shared_ptr<base::Peer>& a, const std::shared_ptr<base::Peer>& b) {
         return base::Peer::Before(*a, *b);
     };
-    channel_.stablePeers.sort(faster);
-    channel_.otherPeers.sort(faster);
+    channel_.peers_.stablePeers.sort(faster);
+    channel_.peers_.otherPeers.sort(faster);
     channel_.UpdateStateRates();
 }
 
 int64_t SchedulePasses::UpdateUrgentWindow(bool actualTimes) {
-    std::vector<MetaSegment>& segments = channel_.meta.segments;
-    const int64_t urgentId = channel_.urgentSegmentId;
-    const int64_t index = urgentId >= 0 ? channel_.meta.FindSegmentIndex(urgentId) : -1;
+    std::vector<MetaSegment>& segments = channel_.meta_.segments;
+    const int64_t urgentId = channel_.player_.urgentSegmentId;
+    const int64_t index = urgentId >= 0 ? channel_.meta_.FindSegmentIndex(urgentId) : -1;
     if (index < 0) return -1;
     const MetaSegment& urgent = segments[static_cast<size_t>(index)];
-    channel_.context.playingPosition =
+    channel_.context_.playingPosition =
         static_cast<int32_t>((actualTimes ? urgent.startTimeActual : urgent.startTime) / 1000);
-    const int64_t windowLength = static_cast<int64_t>(channel_.context.p2pUrgentSize) * 1000;
-    channel_.urgentSegmentEndId = urgentId;
+    const int64_t windowLength = static_cast<int64_t>(channel_.context_.p2pUrgentSize) * 1000;
+    channel_.player_.urgentSegmentEndId = urgentId;
     int64_t summed = 0;
     for (size_t i = static_cast<size_t>(index); i < segments.size(); ++i) {
-        if (summed >= windowLength && channel_.urgentSegmentEndId > urgentId) break;
-        channel_.urgentSegmentEndId = segments[i].id;
+        if (summed >= windowLength && channel_.player_.urgentSegmentEndId > urgentId) break;
+        channel_.player_.urgentSegmentEndId = segments[i].id;
         summed += segments[i].duration;
     }
     return index;
@@ -106,7 +106,7 @@ int64_t SchedulePasses::UpdateUrgentWindow(bool actualTimes) {
 
 int32_t SchedulePasses::ScheduleStable(int64_t startIndex, int64_t budget, int64_t now,
                                        const std::function<void(const MetaSegment&)>& visit) {
-    std::vector<MetaSegment>& segments = channel_.meta.segments;
+    std::vector<MetaSegment>& segments = channel_.meta_.segments;
     std::shared_ptr<base::Peer> peer = channel_.FindIdleStablePeer();
     if (startIndex < 0 || static_cast<size_t>(startIndex) >= segments.size() || budget < 1) return 0;
     int32_t count = 0;
@@ -126,7 +126,7 @@ int32_t SchedulePasses::ScheduleStable(int64_t startIndex, int64_t budget, int64
 
 int32_t SchedulePasses::RequestSegmentFromOtherPeers(bool slow, int32_t count, int32_t limit, MetaSegment& segment,
                                                      int64_t now) {
-    const int64_t holdTime = static_cast<int64_t>(channel_.context.p2pUrgentSize / 2) * 1000000;
+    const int64_t holdTime = static_cast<int64_t>(channel_.context_.p2pUrgentSize / 2) * 1000000;
     for (MetaPiece& piece : segment.pieces) {
         if (count >= limit) break;
         if (piece.completedTime > 0 || piece.size < 1) continue;
@@ -151,12 +151,12 @@ int32_t SchedulePasses::RequestSegmentFromOtherPeers(bool slow, int32_t count, i
 // Forward from the start, other peers take the segments beyond the stable
 // window (or all when the CDN is slow); backward, the holes left behind.
 int32_t SchedulePasses::ScheduleOthers(int64_t startIndex, bool hasUrgent, int64_t now) {
-    std::vector<MetaSegment>& segments = channel_.meta.segments;
-    if (channel_.otherPeers.empty() || segments.empty()) return 0;
+    std::vector<MetaSegment>& segments = channel_.meta_.segments;
+    if (channel_.peers_.otherPeers.empty() || segments.empty()) return 0;
     int32_t count = channel_.CountBusyOtherPeers();
-    const core::supernode::Context& context = channel_.context;
-    const int32_t limit = channel_.urgentIncompleteCount > 0 ? context.p2pMaxUrgentRequestPieces
-                                                             : context.p2pMaxParallelRequestPieces;
+    const core::supernode::Context& context = channel_.context_;
+    const int32_t limit = channel_.player_.urgentIncompleteCount > 0 ? context.p2pMaxUrgentRequestPieces
+                                                                     : context.p2pMaxParallelRequestPieces;
     const std::shared_ptr<core::storage::Bucket> bucket = channel_.GetBucket();
     if (startIndex < 0) return count;
     const int64_t window = channel_.GetUrgentDuration(channel_.GetEnvironment().IsMobileNetwork() ? 1500 : 2000);
@@ -181,8 +181,8 @@ int32_t SchedulePasses::ScheduleOthers(int64_t startIndex, bool hasUrgent, int64
         if (!(duration > window || slow || (rules_.othersWithoutUrgent && !hasUrgent))) continue;
         if (first < 0) first = static_cast<int64_t>(index);
         count = RequestSegmentFromOtherPeers(slow, count, limit, segment, now);
-        if (channel_.urgentIncompleteCount >= 1 && channel_.urgentSegmentEndId >= 0 &&
-            segment.id >= channel_.urgentSegmentEndId) {
+        if (channel_.player_.urgentIncompleteCount >= 1 && channel_.player_.urgentSegmentEndId >= 0 &&
+            segment.id >= channel_.player_.urgentSegmentEndId) {
             break;
         }
     }

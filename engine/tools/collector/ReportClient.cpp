@@ -5,7 +5,7 @@
 #include <random>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/common/SteadyTimer.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringUtil.h"
@@ -20,10 +20,13 @@
 
 namespace tools::collector {
 
-using core::common::Log;
+using core::common::kLogInfo;
+using core::common::LogScope;
 using core::supernode::HttpDownloader;
 
 namespace {
+
+constexpr LogScope kLog{"tools::collector::ReportClient"};
 
 constexpr const char* kReportTag = "collector::report";
 
@@ -177,11 +180,9 @@ void ReportClient::sendNext() {
         current_->requestBody = parsed.QueryString().substr(parsed.query.empty() ? 0 : 1);
         current_->method = "POST";
         requestUrl = baseUrl + parsed.path + "?random=" + RandomTag();
-        Log::Instance()->Info("tools::collector::ReportClient(%d)::Send report, post param(%s)", __LINE__,
-                              current_->requestBody.c_str());
+        kLog(kLogInfo, "Send report, post param(%s)", current_->requestBody.c_str());
     }
-    Log::Instance()->Info("tools::collector::ReportClient(%d)::Send report, %d pending item(s) to url(%s)",
-                          __LINE__, static_cast<int>(pending_.size()), requestUrl.c_str());
+    kLog(kLogInfo, "Send report, %d pending item(s) to url(%s)", static_cast<int>(pending_.size()), requestUrl.c_str());
     current_->Start(requestUrl, false);
 }
 
@@ -195,20 +196,19 @@ void ReportClient::OnSendTimeout() {
 
 void ReportClient::OnHttpComplete(HttpDownloader* downloader) {
     if (downloader != current_.get()) {
-        Log::Instance()->Info(
-            "tools::collector::ReportClient(%d)::Expired http complete for tag(%s), channel(%s), ignore", __LINE__,
-            downloader->tag.c_str(), context_.channelId.c_str());
+        kLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", downloader->tag.c_str(),
+             context_.channelId.c_str());
         return;
     }
     // Kept alive until this handler returns.
     const std::shared_ptr<HttpDownloader> finished = std::move(current_);
     boost::system::error_code ignored;
     timer_->timer.cancel(ignored);
-    Log::Instance()->Info(
-        "tools::collector::ReportClient(%d)::Report complete for tag(%s), channel(%s), url(%s), response "
-        "code(%d), details(%s), size(%d)",
-        __LINE__, finished->tag.c_str(), context_.channelId.c_str(), finished->url.c_str(), finished->responseCode,
-        finished->responseDetails.c_str(), static_cast<int>(finished->responseBody.size()));
+    kLog(kLogInfo,
+         "Report complete for tag(%s), channel(%s), url(%s), response "
+         "code(%d), details(%s), size(%d)",
+         finished->tag.c_str(), context_.channelId.c_str(), finished->url.c_str(), finished->responseCode,
+         finished->responseDetails.c_str(), static_cast<int>(finished->responseBody.size()));
     sendNext();
 }
 

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/tools/mp4tool/PesHeader.h"
 
 namespace tools::mp4tool {
 namespace {
 
-using core::common::Log;
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::LogScope;
+
+constexpr LogScope kLog{"tools::mp4tool::Audio"};
 
 constexpr int32_t kFrameData = 7;
 constexpr int32_t kHeaderSize = 7;
@@ -68,19 +72,17 @@ bool Audio::readPesHeader(ByteArray& data) {
     bool complete = pes.read(data);
     // Stream ids 0xC0 and 0xD0 carry the AAC track.
     if ((pes.startCode | 0x10) != 0x000001D0) {
-        Log::Instance()->Error("tools::mp4tool::Audio(%d)::PES start code not found or not AAC/AVC, value: 0x%x",
-                               __LINE__, pes.startCode);
+        kLog(kLogError, "PES start code not found or not AAC/AVC, value: 0x%x", pes.startCode);
         error = "audio PES start code not found";
         return false;
     }
     if (!complete) {
-        Log::Instance()->Error("tools::mp4tool::Audio(%d)::%s", __LINE__, pes.problem.c_str());
+        kLog(kLogError, "%s", pes.problem.c_str());
         error = "audio " + pes.problem;
         return false;
     }
     if (!pes.hasPts()) {
-        Log::Instance()->Error("tools::mp4tool::Audio(%d)::No PTS in this audio PES packet, flags: 0x%x", __LINE__,
-                               pes.flags >> 6);
+        kLog(kLogError, "No PTS in this audio PES packet, flags: 0x%x", pes.flags >> 6);
         error = "audio PES packet without PTS";
         return false;
     }
@@ -140,8 +142,7 @@ void Audio::beginFrame() {
     if (remaining <= 0) {
         // A frame too short to hold any raw data is a damaged header; look
         // for the next sync word instead of appending a negative count.
-        Log::Instance()->Info("tools::mp4tool::Audio(%d)::ADTS frame length %d leaves no data after its %d-byte header",
-                              __LINE__, frameLength, headerSize);
+        kLog(kLogInfo, "ADTS frame length %d leaves no data after its %d-byte header", frameLength, headerSize);
         state = 0;
         return;
     }

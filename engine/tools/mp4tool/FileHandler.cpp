@@ -1,11 +1,14 @@
 #include "engine/tools/mp4tool/FileHandler.h"
 
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 
 namespace tools::mp4tool {
 namespace {
 
-using core::common::Log;
+using core::common::kLogInfo;
+using core::common::LogScope;
+
+constexpr LogScope kLog{"tools::mp4tool::FileHandler"};
 
 constexpr uint8_t kSyncByte = 0x47;
 constexpr uint64_t kPacketBodySize = 187;  // a packet is the sync byte and this many
@@ -66,9 +69,8 @@ bool FileHandler::processPacket(ByteArray& data) {
         accepted = video.process(data, payloadUnitStart);
         if (!accepted) error = video.error;
     } else {
-        Log::Instance()->Info(
-            "tools::mp4tool::FileHandler(%d)::Process es but pid(%d), pmt(%d), audio(%d), video(%d) not support",
-            __LINE__, pid, pmtPid, audioPid, videoPid);
+        kLog(kLogInfo, "Process es but pid(%d), pmt(%d), audio(%d), video(%d) not support", pid, pmtPid, audioPid,
+             videoPid);
     }
     return accepted;
 }

@@ -6,13 +6,17 @@
 #include <limits>
 
 #include "engine/core/common/ByteOrder.h"
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/tools/mp4tool/Mp4BoxWriter.h"
 
 namespace tools::mp4tool {
 namespace {
 
-using core::common::Log;
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::LogScope;
+
+constexpr LogScope kLog{"tools::mp4tool::Mp4Handler"};
 
 constexpr uint32_t kSecondsFrom1904To1970 = 2082844800u;
 constexpr int64_t kBoxHeaderSize = 8;
@@ -67,7 +71,7 @@ bool Mp4Handler::writeMp4(const MediaInfo& hint, const Audio& audioSource, const
     collectSamples(audioSource, videoSource);
     if (video.samples.empty() || audio.samples.empty()) {
         error = video.samples.empty() ? "no video samples" : "no audio samples";
-        Log::Instance()->Error("tools::mp4tool::Mp4Handler(%d)::Cannot write mp4: %s", __LINE__, error.c_str());
+        kLog(kLogError, "Cannot write mp4: %s", error.c_str());
         return false;
     }
     if (video.info.timescale <= 0) video.info.timescale = 1000;
@@ -85,15 +89,15 @@ bool Mp4Handler::writeMp4(const MediaInfo& hint, const Audio& audioSource, const
     // than the reserve gives; the area then grows to fit.
     auto needed = static_cast<int64_t>(header.size()) + 2 * kBoxHeaderSize;
     if (needed > headerSize) {
-        Log::Instance()->Info("tools::mp4tool::Mp4Handler(%d)::Header area grows from %lld to %lld bytes", __LINE__,
-                              static_cast<long long>(headerSize), static_cast<long long>(needed));
+        kLog(kLogInfo, "Header area grows from %lld to %lld bytes", static_cast<long long>(headerSize),
+             static_cast<long long>(needed));
         headerSize = needed;
         placeChunks();
         header = writeHeaderBoxes();
     }
     if (headerSize + mdatPayloadSize > std::numeric_limits<uint32_t>::max()) {
         error = "segment too large for 32-bit offsets";
-        Log::Instance()->Error("tools::mp4tool::Mp4Handler(%d)::Cannot write mp4: %s", __LINE__, error.c_str());
+        kLog(kLogError, "Cannot write mp4: %s", error.c_str());
         return false;
     }
 

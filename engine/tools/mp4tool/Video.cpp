@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
-#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/tools/mp4tool/PesHeader.h"
 
 namespace tools::mp4tool {
 namespace {
 
-using core::common::Log;
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::LogScope;
+
+constexpr LogScope kLog{"tools::mp4tool::Video"};
 
 constexpr uint64_t kUnitCapacity = 1024;
 constexpr uint32_t kVideoStartCode = 0x000001E0;
@@ -76,19 +80,17 @@ bool Video::readPesHeader(ByteArray& data) {
     PesHeader pes;
     bool complete = pes.read(data);
     if (pes.startCode != kVideoStartCode) {
-        Log::Instance()->Error("tools::mp4tool::Video(%d)::PES start code not found or not AAC/AVC, value: 0x%x",
-                               __LINE__, pes.startCode);
+        kLog(kLogError, "PES start code not found or not AAC/AVC, value: 0x%x", pes.startCode);
         error = "video PES start code not found";
         return false;
     }
     if (!complete) {
-        Log::Instance()->Error("tools::mp4tool::Video(%d)::%s", __LINE__, pes.problem.c_str());
+        kLog(kLogError, "%s", pes.problem.c_str());
         error = "video " + pes.problem;
         return false;
     }
     if (!pes.hasPts()) {
-        Log::Instance()->Error("tools::mp4tool::Video(%d)::PES packet without PTS cannot be decoded, flags: 0x%x",
-                               __LINE__, pes.flags >> 6);
+        kLog(kLogError, "PES packet without PTS cannot be decoded, flags: 0x%x", pes.flags >> 6);
         error = "video PES packet without PTS";
         return false;
     }
@@ -147,8 +149,7 @@ void Video::buildAvcConfig(const std::string& sps, const std::string& pps) {
     // The record stores each length in 16 bits and copies profile,
     // compatibility and level from the SPS's first bytes.
     if (sps.size() < 4 || sps.size() > 0xFFFF || pps.size() > 0xFFFF) {
-        Log::Instance()->Info("tools::mp4tool::Video(%d)::Parameter sets of %zu and %zu bytes not usable", __LINE__,
-                              sps.size(), pps.size());
+        kLog(kLogInfo, "Parameter sets of %zu and %zu bytes not usable", sps.size(), pps.size());
         return;
     }
     avcConfig.reset(kUnitCapacity);

@@ -49,13 +49,13 @@ TEST_F(PlayRoutesTest, ReloadedLivePlaylistFollowsTheBroadcast) {
     std::shared_ptr<FakeChannel> channel = Channel(live);
     ASSERT_EQ(channel->kind, logic::base::Channel::kKindLive);
     OnEngine([&] {
-        channel->meta.playerM3u8 = "#EXTM3U\nold\n";
+        Inside(channel).meta.playerM3u8 = "#EXTM3U\nold\n";
         channel->ReplyToPlayer(200, "OK", "#EXTM3U\nold\n");
         return 0;
     });
     EXPECT_EQ(BodyOf(first.get()), "#EXTM3U\nold\n");
     OnEngine([&] {
-        channel->meta.playerM3u8 = "#EXTM3U\nnew\n";
+        Inside(channel).meta.playerM3u8 = "#EXTM3U\nnew\n";
         return 0;
     });
     EXPECT_EQ(BodyOf(Curl("'" + url(path) + "'")), "#EXTM3U\nnew\n");
@@ -83,9 +83,9 @@ TEST_F(PlayRoutesTest, RedirectAndOverloadAnswers) {
     EXPECT_NE(response.find("http://127.0.0.1:9/elsewhere.m3u8"), std::string::npos) << response;
 
     OnEngine([&] {
-        channel->overloadProtectEnabled = true;
-        channel->overloadProtectValue = 1;
-        channel->overloadErrorText = "{\"overload\":1}";
+        Inside(channel).params.overloadProtectEnabled = true;
+        Inside(channel).params.overloadProtectValue = 1;
+        Inside(channel).reply.overloadErrorText = "{\"overload\":1}";
         return 0;
     });
     response = Curl("'" + url("/play?enc=raw&overLoadProtect=1&url=" + kPlayUrl) + "'");

@@ -18,7 +18,7 @@ FakeChannel::FakeChannel(int32_t kind, const std::string& url, const core::super
 
 bool FakeChannel::Open() {
     if (refuseOpen) return false;
-    opened = true;
+    peers_.opened = true;
     return true;
 }
 
@@ -31,7 +31,7 @@ std::string FakeChannel::PieceBytes(const MetaSegment& segment, int32_t index) c
 bool FakeChannel::ReadSegmentData(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity,
                                   int64_t& pieceIndex, int64_t& segmentSize, std::string& data) {
     if (playerSegmentId >= 0) urgentReads.push_back(playerSegmentId);
-    const MetaSegment* segment = meta.GetSegment(segmentId);
+    const MetaSegment* segment = meta_.GetSegment(segmentId);
     data.clear();
     if (segment == nullptr) return false;
     segmentSize = segment->size;
@@ -69,11 +69,11 @@ void FakeChannel::AddSegment(int64_t segmentId, const std::vector<int32_t>& piec
         bytes.push_back(static_cast<char>((i * 7 + segmentId * 13) & 0xFF));
     }
     bytes_[segmentId] = bytes;
-    meta.segments.push_back(segment);
+    meta_.segments.push_back(segment);
 }
 
 void FakeChannel::CompletePiece(int64_t segmentId, int32_t pieceIndex) {
-    MetaSegment* segment = meta.GetSegment(segmentId);
+    MetaSegment* segment = meta_.GetSegment(segmentId);
     segment->pieces[pieceIndex].completedTime = 1;
     bool all = true;
     for (const auto& piece : segment->pieces) all = all && piece.completedTime > 0;
@@ -82,7 +82,7 @@ void FakeChannel::CompletePiece(int64_t segmentId, int32_t pieceIndex) {
 }
 
 void FakeChannel::CompleteSegment(int64_t segmentId) {
-    MetaSegment* segment = meta.GetSegment(segmentId);
+    MetaSegment* segment = meta_.GetSegment(segmentId);
     for (auto& piece : segment->pieces) piece.completedTime = 1;
     segment->completedTime = 1;
     GetListener()->OnPieceDataComplete(this, segmentId, -1);

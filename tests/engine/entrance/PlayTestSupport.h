@@ -10,6 +10,7 @@
 #include "engine/logic/base/Manager.h"
 #include "platform/foundation/Asio.h"
 #include "tests/engine/entrance/EntranceTestSupport.h"
+#include "tests/engine/logic/base/ChannelTestAccess.h"
 
 namespace entrancetest {
 

@@ -136,8 +136,8 @@ TEST_F(SliceDeliveryTest, GrowingSegmentStreamsPiecesInOrder) {
     std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
     OnEngine([&] {
         channel->AddSegment(3, {100, 100, 100, 100, 100});
-        channel->meta.segments.back().pieces[0].completedTime = 1;
-        channel->meta.segments.back().pieces[1].completedTime = 1;
+        Inside(channel).meta.segments.back().pieces[0].completedTime = 1;
+        Inside(channel).meta.segments.back().pieces[1].completedTime = 1;
         return 0;
     });
     auto reply = CurlAsync(SliceUrl(*channel, 3));
@@ -220,7 +220,8 @@ TEST_F(SliceDeliveryTest, LivePlayerBehindTheWindowIsClosedAndKeepsTheUrgentPoin
     EXPECT_EQ(OnEngine([&] { return channel->urgentReads; }), (std::vector<int64_t>{41, 41}));
 
     OnEngine([&] {
-        channel->meta.segments.erase(channel->meta.segments.begin(), channel->meta.segments.begin() + 3);
+        Inside(channel).meta.segments.erase(Inside(channel).meta.segments.begin(),
+                                            Inside(channel).meta.segments.begin() + 3);
         server().SweepWaitingList();
         return 0;
     });
@@ -265,9 +266,9 @@ TEST_F(SliceDeliveryTest, SegmentReadForExportReportsEachOutcome) {
     OnEngine([&] {
         channel->AddSegment(0, {100});
         channel->AddSegment(1, {50, 50});
-        channel->meta.segments[0].duration = 4000;
-        channel->meta.segments[1].startTimeActual = 4000;
-        channel->meta.segments[1].duration = 4000;
+        Inside(channel).meta.segments[0].duration = 4000;
+        Inside(channel).meta.segments[1].startTimeActual = 4000;
+        Inside(channel).meta.segments[1].duration = 4000;
         channel->CompleteSegment(0);
         return 0;
     });

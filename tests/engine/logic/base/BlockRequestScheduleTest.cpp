@@ -60,13 +60,13 @@ TEST_F(BlockRequestScheduleTest, AllowedRateKeepsAReserveOfTheEstimate) {
     for (const Case c : {Case{50000, 28750}, Case{40000, 20000}, Case{30001, 15001}, Case{20000, 10000},
                          Case{5000, 10000}, Case{120000, 90000}, Case{200000, 170000}}) {
         Global().estimatedUplinkSpeed = c.estimate;
-        EXPECT_EQ(c.rate, channel->schedule->AllowedRate()) << c.estimate;
+        EXPECT_EQ(c.rate, Inside(channel).peers.schedule->AllowedRate()) << c.estimate;
     }
-    EXPECT_EQ(28750, channel->stats.restrictedSendSpeed);  // set when the schedule was made
+    EXPECT_EQ(28750, Inside(channel).stats.restrictedSendSpeed);  // set when the schedule was made
 }
 
 TEST_F(BlockRequestScheduleTest, OneResponseInFlightPerSlot) {
-    BlockRequestSchedule& schedule = *channel->schedule;
+    BlockRequestSchedule& schedule = *Inside(channel).peers.schedule;
     const int64_t start = Now();
     ASSERT_TRUE(Submit(schedule, 28750));
     ASSERT_TRUE(Submit(schedule, 1000));
@@ -74,9 +74,9 @@ TEST_F(BlockRequestScheduleTest, OneResponseInFlightPerSlot) {
     EXPECT_EQ(1u, schedule.QueuedCount());
     EXPECT_EQ(start + 1000000, schedule.NextScheduleTime());  // 28750 bytes at 28750 B/s
     EXPECT_EQ(start + 1000000, schedule.ArmedTarget());
-    EXPECT_EQ(28750, channel->stats.totalSendBytes);
+    EXPECT_EQ(28750, Inside(channel).stats.totalSendBytes);
     EXPECT_EQ(28750, peer->totalSendBytes);
-    EXPECT_EQ(28750, channel->traffic.uploadSizeByWebsocket);
+    EXPECT_EQ(28750, Inside(channel).traffic.uploadSizeByWebsocket);
 
     probe->Advance(1000000);
     schedule.onNextSchedule(0);
@@ -95,15 +95,15 @@ TEST_F(BlockRequestScheduleTest, OneResponseInFlightPerSlot) {
 TEST_F(BlockRequestScheduleTest, ChannelsShareOneTimeline) {
     auto other = MakeChannel("http://cdn.test/b.m3u8");
     const int64_t start = Now();
-    ASSERT_TRUE(Submit(*channel->schedule, 28750));
-    ASSERT_TRUE(Submit(*other->schedule, 28750));
-    EXPECT_EQ(start + 1000000, channel->schedule->NextScheduleTime());
-    EXPECT_EQ(start + 2000000, other->schedule->NextScheduleTime());
+    ASSERT_TRUE(Submit(*Inside(channel).peers.schedule, 28750));
+    ASSERT_TRUE(Submit(*Inside(other).peers.schedule, 28750));
+    EXPECT_EQ(start + 1000000, Inside(channel).peers.schedule->NextScheduleTime());
+    EXPECT_EQ(start + 2000000, Inside(other).peers.schedule->NextScheduleTime());
     EXPECT_EQ(2u, session->sent.size());  // each channel sends its first at once
 }
 
 TEST_F(BlockRequestScheduleTest, StaleQueuedResponsesAreDropped) {
-    BlockRequestSchedule& schedule = *channel->schedule;
+    BlockRequestSchedule& schedule = *Inside(channel).peers.schedule;
     ASSERT_TRUE(Submit(schedule, 28750));
     ASSERT_TRUE(Submit(schedule, 500));
     probe->Advance(31000000);  // the slot ended 30 s ago without its callback
@@ -114,7 +114,7 @@ TEST_F(BlockRequestScheduleTest, StaleQueuedResponsesAreDropped) {
 }
 
 TEST_F(BlockRequestScheduleTest, StalledTimelineIsClearedOnSubmit) {
-    BlockRequestSchedule& schedule = *channel->schedule;
+    BlockRequestSchedule& schedule = *Inside(channel).peers.schedule;
     ASSERT_TRUE(Submit(schedule, 28750));
     ASSERT_TRUE(Submit(schedule, 500));
     probe->Advance(32000000);  // slot end + 30 s passed without a callback
@@ -125,7 +125,7 @@ TEST_F(BlockRequestScheduleTest, StalledTimelineIsClearedOnSubmit) {
 }
 
 TEST_F(BlockRequestScheduleTest, BacklogStartsADetectionBurst) {
-    BlockRequestSchedule& schedule = *channel->schedule;
+    BlockRequestSchedule& schedule = *Inside(channel).peers.schedule;
     ASSERT_TRUE(Submit(schedule, 1000));
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(Submit(schedule, 50000));  // 250000 queued
     probe->Advance(1000000);
@@ -142,14 +142,14 @@ TEST_F(BlockRequestScheduleTest, BacklogStartsADetectionBurst) {
     schedule.onSpeedDetect(0);
     EXPECT_EQ(55000u, Global().estimatedUplinkSpeed);
     EXPECT_EQ(0, schedule.DetectionEndTime());
-    EXPECT_EQ(channel->schedule->AllowedRate(), channel->stats.restrictedSendSpeed);
+    EXPECT_EQ(Inside(channel).peers.schedule->AllowedRate(), Inside(channel).stats.restrictedSendSpeed);
 }
 
 TEST_F(BlockRequestScheduleTest, CloseDropsQueuedUploads) {
-    BlockRequestSchedule& schedule = *channel->schedule;
+    BlockRequestSchedule& schedule = *Inside(channel).peers.schedule;
     ASSERT_TRUE(Submit(schedule, 28750));
     ASSERT_TRUE(Submit(schedule, 100));
-    std::shared_ptr<BlockRequestSchedule> kept = channel->schedule;
+    std::shared_ptr<BlockRequestSchedule> kept = Inside(channel).peers.schedule;
     channel->Close();
     EXPECT_FALSE(kept->IsRunning());
     probe->Advance(2000000);
@@ -160,7 +160,7 @@ TEST_F(BlockRequestScheduleTest, CloseDropsQueuedUploads) {
 }
 
 TEST_F(BlockRequestScheduleTest, QueuedUploadToAClosedSessionStillTakesItsSlot) {
-    BlockRequestSchedule& schedule = *channel->schedule;
+    BlockRequestSchedule& schedule = *Inside(channel).peers.schedule;
     ASSERT_TRUE(Submit(schedule, 28750));
     ASSERT_TRUE(Submit(schedule, 2875));
     session->ready = false;

@@ -44,12 +44,12 @@ public:
 
     // Completes the current download as if the server had answered.
     bool Answer(int32_t status, const std::string& body) {
-        if (!download) return false;
-        download->responseCode = status;
-        download->responseDetails = "test";
-        download->responseBody = body;
-        download->remoteAddress = "127.0.0.1:80";
-        return HandleHttpComplete(download.get());
+        if (!open_.download) return false;
+        open_.download->responseCode = status;
+        open_.download->responseDetails = "test";
+        open_.download->responseBody = body;
+        open_.download->remoteAddress = "127.0.0.1:80";
+        return HandleHttpComplete(open_.download.get());
     }
 
     bool startResult = true;
@@ -66,7 +66,7 @@ protected:
         auto channel = std::make_shared<FlowChannel>(kind, url, &manager, io, &listener);
         channel->SetParams(params, json::Value(), {});
         EXPECT_TRUE(channel->Open());
-        channel->gslbRequestUrl = "http://127.0.0.9:9/gslb";
+        Inside(channel).open.gslbRequestUrl = "http://127.0.0.9:9/gslb";
         return channel;
     }
     std::shared_ptr<core::storage::MemoryBucket> NewBucket() {

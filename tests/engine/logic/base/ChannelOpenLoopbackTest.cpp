@@ -70,7 +70,7 @@ private:
 class OpenLoopbackTest : public ChannelFlowTest {
 protected:
     bool RunUntilReplied(FlowChannel& channel) {
-        return io.runUntil([&channel] { return channel.replied; }, 5.0);
+        return io.runUntil([&channel] { return Inside(&channel).reply.replied; }, 5.0);
     }
 };
 
@@ -81,15 +81,15 @@ TEST_F(OpenLoopbackTest, SchedulerThenPlaylistThenThePlayersReply) {
                              R"(/vod/video.m3u8","nodelist":[{"name":"n1","location":")" + node + R"(/vod/video.m3u8"}]})";
     server.bodies["/vod/video.m3u8"] = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nseg0.ts\n#EXTINF:2,\nseg1.ts\n";
     auto vod = OpenChannel(Channel::kKindVod, "http://cdn.test/vod");
-    vod->gslbRequestUrl = "http://127.0.0.1:" + std::to_string(server.port()) + "/gslb?id=1";
+    Inside(vod).open.gslbRequestUrl = "http://127.0.0.1:" + std::to_string(server.port()) + "/gslb?id=1";
     vod->RequestGslb();
     ASSERT_TRUE(RunUntilReplied(*vod));
-    EXPECT_EQ(200, vod->metaResponseCode) << vod->metaResponseDetails;
-    EXPECT_EQ(200, vod->gslbServerResponseCode);
-    EXPECT_EQ(200, vod->metaServerResponseCode);
-    EXPECT_EQ(2u, vod->meta.segments.size());
-    EXPECT_EQ(node + "/vod/seg0.ts", vod->meta.segments[0].url);
-    EXPECT_NE(std::string::npos, vod->metaResponseBody.find("/play/slices/"));
+    EXPECT_EQ(200, Inside(vod).reply.metaResponseCode) << Inside(vod).reply.metaResponseDetails;
+    EXPECT_EQ(200, Inside(vod).open.attempts.gslbServerResponseCode);
+    EXPECT_EQ(200, Inside(vod).open.attempts.metaServerResponseCode);
+    EXPECT_EQ(2u, Inside(vod).meta.segments.size());
+    EXPECT_EQ(node + "/vod/seg0.ts", Inside(vod).meta.segments[0].url);
+    EXPECT_NE(std::string::npos, Inside(vod).reply.metaResponseBody.find("/play/slices/"));
     EXPECT_EQ((std::vector<std::string>{"GET /gslb?id=1", "GET /vod/video.m3u8"}), server.requestLines);
 }
 
@@ -100,12 +100,12 @@ TEST_F(OpenLoopbackTest, MissingPlaylistIsRetriedThenNodesRotate) {
                              node + R"(/gone.m3u8"},{"location":")" + node + R"(/ok.m3u8"}]})";
     server.bodies["/ok.m3u8"] = "#EXTM3U\n#EXTINF:2,\nseg0.ts\n";
     auto channel = OpenChannel();
-    channel->gslbRequestUrl = "http://127.0.0.1:" + std::to_string(server.port()) + "/gslb";
+    Inside(channel).open.gslbRequestUrl = "http://127.0.0.1:" + std::to_string(server.port()) + "/gslb";
     channel->RequestGslb();
     ASSERT_TRUE(RunUntilReplied(*channel));
-    EXPECT_EQ(200, channel->metaResponseCode);
-    EXPECT_EQ(1, channel->metaTries);
-    EXPECT_EQ(node + "/ok.m3u8", channel->meta.metaUrl);
+    EXPECT_EQ(200, Inside(channel).reply.metaResponseCode);
+    EXPECT_EQ(1, Inside(channel).open.attempts.metaTries);
+    EXPECT_EQ(node + "/ok.m3u8", Inside(channel).meta.metaUrl);
 }
 
 }  // namespace

@@ -15,60 +15,60 @@ constexpr const char* kGslbReply = R"({"ercode":0,"errinfo":"ok","forcegslb":600
 
 using OpenSequenceTest = ChannelFlowTest;
 
-int CountStages(const FlowChannel& channel, int32_t type) {
+int CountStages(FlowChannel& channel, int32_t type) {
     int count = 0;
-    for (const auto& stage : channel.reportClient->recentStages()) count += stage.type == type ? 1 : 0;
+    for (const auto& stage : Inside(&channel).reportClient->recentStages()) count += stage.type == type ? 1 : 0;
     return count;
 }
 
 TEST_F(OpenSequenceTest, SchedulerAttemptsCycleThroughFixedAddressesAndGiveUpAfterAHundred) {
     auto channel = OpenChannel(Channel::kKindLive);
     channel->RequestGslb();
-    std::vector<std::string> overrides{channel->download->serverAddress};
+    std::vector<std::string> overrides{Inside(channel).open.download->serverAddress};
     for (int i = 0; i < 5; ++i) {
         channel->OnGslbTimeout(0);
-        overrides.push_back(channel->download->serverAddress);
+        overrides.push_back(Inside(channel).open.download->serverAddress);
     }
     EXPECT_EQ((std::vector<std::string>{"", "127.0.0.2", "127.0.0.3", "127.0.0.4", "", "127.0.0.2"}), overrides);
-    while (channel->gslbTries < 100) channel->OnGslbTimeout(0);
+    while (Inside(channel).open.attempts.gslbTries < 100) channel->OnGslbTimeout(0);
     EXPECT_EQ(0, listener.Replies());
     channel->OnGslbTimeout(0);
     EXPECT_EQ(1, listener.Replies());
-    EXPECT_EQ(500, channel->metaResponseCode);
-    EXPECT_EQ("GSLB Request Failed", channel->metaResponseBody);
-    EXPECT_EQ("text/plain", channel->metaResponseType);
+    EXPECT_EQ(500, Inside(channel).reply.metaResponseCode);
+    EXPECT_EQ("GSLB Request Failed", Inside(channel).reply.metaResponseBody);
+    EXPECT_EQ("text/plain", Inside(channel).reply.metaResponseType);
     io.poll();
     ASSERT_EQ(1u, channel->errors.size());
     EXPECT_EQ(500, channel->errors[0].first);
     channel->OnGslbTimeout(1);  // a cancelled timer does nothing
-    EXPECT_EQ(101, channel->gslbTries);
+    EXPECT_EQ(101, Inside(channel).open.attempts.gslbTries);
 }
 
 TEST_F(OpenSequenceTest, OnDemandSchedulerThatNeverConnectsTriesTheFallbackHostOnce) {
     auto channel = OpenChannel();
     channel->RequestGslb();
-    channel->download->resolveTime = 10;  // resolved, never connected
+    Inside(channel).open.download->resolveTime = 10;  // resolved, never connected
     channel->OnGslbTimeout(0);
-    EXPECT_EQ(Channel::kGslbFallbackProxyHost, channel->download->serverAddress);
-    EXPECT_EQ(1, channel->proxyTries);
-    EXPECT_EQ(0, channel->gslbTries);
+    EXPECT_EQ(Channel::kGslbFallbackProxyHost, Inside(channel).open.download->serverAddress);
+    EXPECT_EQ(1, Inside(channel).open.proxyTries);
+    EXPECT_EQ(0, Inside(channel).open.attempts.gslbTries);
     channel->OnGslbTimeout(0);
-    EXPECT_EQ(1, channel->gslbTries);
-    EXPECT_EQ("127.0.0.2", channel->download->serverAddress);
+    EXPECT_EQ(1, Inside(channel).open.attempts.gslbTries);
+    EXPECT_EQ("127.0.0.2", Inside(channel).open.download->serverAddress);
 }
 
 TEST_F(OpenSequenceTest, SchedulerAnswerLeadsToThePlaylistRequestAndOneStageReport) {
     auto channel = OpenChannel();
     channel->RequestGslb();
     ASSERT_TRUE(channel->Answer(200, kGslbReply));
-    EXPECT_EQ(0, channel->gslbServerErrorCode);
-    EXPECT_EQ("ok", channel->gslbServerErrorDetails);
-    EXPECT_EQ(600000000, channel->gslbReloadInterval);
-    EXPECT_EQ("http://127.0.0.9:9/m/a.m3u8", channel->meta.metaUrl);
-    ASSERT_TRUE(channel->download);
-    EXPECT_EQ(Channel::kMetaTag, channel->download->tag);
+    EXPECT_EQ(0, Inside(channel).open.attempts.gslbServerErrorCode);
+    EXPECT_EQ("ok", Inside(channel).open.gslbServerErrorDetails);
+    EXPECT_EQ(600000000, Inside(channel).open.gslbReloadInterval);
+    EXPECT_EQ("http://127.0.0.9:9/m/a.m3u8", Inside(channel).meta.metaUrl);
+    ASSERT_TRUE(Inside(channel).open.download);
+    EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->tag);
     EXPECT_EQ(1, CountStages(*channel, Channel::kStageGslb));
-    EXPECT_EQ("127.0.0.1:80", channel->context.gslbServerIp);
+    EXPECT_EQ("127.0.0.1:80", Inside(channel).context.gslbServerIp);
 }
 
 TEST_F(OpenSequenceTest, SchedulerReplyFailures) {
@@ -87,15 +87,15 @@ TEST_F(OpenSequenceTest, SchedulerReplyFailures) {
     for (const Case& c : cases) {
         listener.events.clear();
         auto channel = OpenChannel();
-        channel->overloadProtectEnabled = c.overload;
-        channel->redirectMode = c.redirect;
+        Inside(channel).params.overloadProtectEnabled = c.overload;
+        Inside(channel).params.redirectMode = c.redirect;
         channel->RequestGslb();
         channel->Answer(200, c.body);
         EXPECT_EQ(1, listener.Replies()) << c.body;
-        EXPECT_EQ(c.code, channel->metaResponseCode) << c.body;
-        EXPECT_EQ(c.details, channel->metaResponseDetails) << c.body;
-        if (c.redirect) EXPECT_EQ(channel->meta.metaUrl, channel->metaResponseBody);
-        if (c.overload) EXPECT_EQ("{\"errCode\":444}", channel->overloadErrorText);
+        EXPECT_EQ(c.code, Inside(channel).reply.metaResponseCode) << c.body;
+        EXPECT_EQ(c.details, Inside(channel).reply.metaResponseDetails) << c.body;
+        if (c.redirect) EXPECT_EQ(Inside(channel).meta.metaUrl, Inside(channel).reply.metaResponseBody);
+        if (c.overload) EXPECT_EQ("{\"errCode\":444}", Inside(channel).reply.overloadErrorText);
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(OpenSequenceTest, ReloadIntervalIsAtLeastTwoMinutes) {
     auto channel = OpenChannel();
     channel->RequestGslb();
     channel->Answer(200, R"({"ercode":0,"forcegslb":30,"location":"http://127.0.0.9:9/m.m3u8"})");
-    EXPECT_EQ(120000000, channel->gslbReloadInterval);
+    EXPECT_EQ(120000000, Inside(channel).open.gslbReloadInterval);
 }
 
 TEST_F(OpenSequenceTest, UnreadableSchedulerAnswerOrBadStatusIsRetried) {
@@ -111,10 +111,10 @@ TEST_F(OpenSequenceTest, UnreadableSchedulerAnswerOrBadStatusIsRetried) {
         auto channel = OpenChannel(Channel::kKindLive);
         channel->RequestGslb();
         channel->Answer(status, "not json");
-        EXPECT_EQ(1, channel->gslbTries) << status;
-        ASSERT_TRUE(channel->download);
-        EXPECT_EQ(Channel::kGslbTag, channel->download->tag);
-        EXPECT_EQ(status == 200 ? 52001 : -1, channel->gslbServerErrorCode);
+        EXPECT_EQ(1, Inside(channel).open.attempts.gslbTries) << status;
+        ASSERT_TRUE(Inside(channel).open.download);
+        EXPECT_EQ(Channel::kGslbTag, Inside(channel).open.download->tag);
+        EXPECT_EQ(status == 200 ? 52001 : -1, Inside(channel).open.attempts.gslbServerErrorCode);
         EXPECT_EQ(0, listener.Replies());
     }
 }
@@ -126,55 +126,55 @@ TEST_F(OpenSequenceTest, ChecksumUrlAndItsFallbacks) {
     } cases[] = {{"/a/b/c.m3u8", "/a/b/c.xml"}, {"/a/b/c", "/a/b/c.xml"}, {"/a.b/c", "/a.b/c.xml"}};
     for (const Case& c : cases) {
         auto channel = OpenChannel(Channel::kKindStream);
-        channel->hlsMetaForm = false;
-        channel->meta.metaUrl = "http://127.0.0.1:9" + c.metaPath + "?k=v";
+        Inside(channel).params.hlsMetaForm = false;
+        Inside(channel).meta.metaUrl = "http://127.0.0.1:9" + c.metaPath + "?k=v";
         channel->RequestChecksum();
         core::supernode::Url url;
-        url.Parse(channel->download->url);
+        url.Parse(Inside(channel).open.download->url);
         EXPECT_EQ(c.checksumPath, url.path);
         EXPECT_EQ("v", url.query["k"]);
     }
 
     auto channel = OpenChannel(Channel::kKindStream);
-    channel->hlsMetaForm = false;
-    channel->meta.metaUrl = "http://127.0.0.9:9/a.mp4";
+    Inside(channel).params.hlsMetaForm = false;
+    Inside(channel).meta.metaUrl = "http://127.0.0.9:9/a.mp4";
     channel->RequestChecksum();
     channel->Answer(404, "");
-    EXPECT_EQ(Channel::kMetaTag, channel->download->tag);
-    EXPECT_EQ("HEAD", channel->download->method);
-    EXPECT_EQ("", channel->checksumText);
+    EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->tag);
+    EXPECT_EQ("HEAD", Inside(channel).open.download->method);
+    EXPECT_EQ("", Inside(channel).open.checksumText);
 
     channel->RequestChecksum();
     channel->Answer(503, "");
-    EXPECT_EQ(1, channel->checksumTries);
-    EXPECT_EQ(Channel::kChecksumTag, channel->download->tag);
+    EXPECT_EQ(1, Inside(channel).open.attempts.checksumTries);
+    EXPECT_EQ(Channel::kChecksumTag, Inside(channel).open.download->tag);
     for (int i = 0; i < 3; ++i) channel->OnChecksumTimeout(0);
-    EXPECT_EQ(4, channel->checksumTries);
-    EXPECT_EQ(Channel::kMetaTag, channel->download->tag);
+    EXPECT_EQ(4, Inside(channel).open.attempts.checksumTries);
+    EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->tag);
 
     channel->RequestChecksum();
     channel->Answer(200, "  <xml/>\n");
-    EXPECT_EQ("<xml/>", channel->checksumText);
+    EXPECT_EQ("<xml/>", Inside(channel).open.checksumText);
 }
 
 TEST_F(OpenSequenceTest, PlaylistAnswersThePlayer) {
     auto channel = OpenChannel();
-    channel->meta.metaUrl = "http://127.0.0.9:9/m/a.m3u8";
+    Inside(channel).meta.metaUrl = "http://127.0.0.9:9/m/a.m3u8";
     channel->RequestMeta();
     ASSERT_TRUE(channel->Answer(200, kPlaylist));
     EXPECT_EQ(1, channel->scheduleStarts);
     EXPECT_EQ(1, listener.Replies());
-    EXPECT_EQ(200, channel->metaResponseCode);
-    EXPECT_EQ("OK", channel->metaResponseDetails);
-    EXPECT_EQ("application/x-mpegURL", channel->metaResponseType);
-    EXPECT_EQ(2u, channel->meta.segments.size());
-    EXPECT_NE(std::string::npos, channel->metaResponseBody.find("#EXTINF:10.000,"));
-    EXPECT_EQ(channel->playlistReply, channel->metaResponseBody);
-    EXPECT_EQ(1, channel->metaLoadCount);
-    EXPECT_EQ("m3u8", channel->context.videoFormat);
-    EXPECT_GT(channel->channelOpenedTime, 0);
+    EXPECT_EQ(200, Inside(channel).reply.metaResponseCode);
+    EXPECT_EQ("OK", Inside(channel).reply.metaResponseDetails);
+    EXPECT_EQ("application/x-mpegURL", Inside(channel).reply.metaResponseType);
+    EXPECT_EQ(2u, Inside(channel).meta.segments.size());
+    EXPECT_NE(std::string::npos, Inside(channel).reply.metaResponseBody.find("#EXTINF:10.000,"));
+    EXPECT_EQ(Inside(channel).reply.playlistReply, Inside(channel).reply.metaResponseBody);
+    EXPECT_EQ(1, Inside(channel).open.metaLoadCount);
+    EXPECT_EQ("m3u8", Inside(channel).context.videoFormat);
+    EXPECT_GT(Inside(channel).open.channelOpenedTime, 0);
     EXPECT_EQ(1, CountStages(*channel, Channel::kStageMeta));
-    EXPECT_FALSE(channel->download);
+    EXPECT_FALSE(Inside(channel).open.download);
 }
 
 TEST_F(OpenSequenceTest, PlaylistFailuresAreNeverAnsweredAsSuccess) {
@@ -194,13 +194,13 @@ TEST_F(OpenSequenceTest, PlaylistFailuresAreNeverAnsweredAsSuccess) {
         listener.events.clear();
         auto channel = OpenChannel(c.kind);
         channel->startResult = c.startResult;
-        channel->meta.metaUrl = "http://127.0.0.9:9/m/a.m3u8";
+        Inside(channel).meta.metaUrl = "http://127.0.0.9:9/m/a.m3u8";
         channel->RequestMeta();
         channel->Answer(200, c.body);
         EXPECT_EQ(1, listener.Replies()) << c.details;
-        EXPECT_EQ(c.code, channel->metaResponseCode) << c.details;
-        EXPECT_EQ(c.details, channel->metaResponseDetails);
-        EXPECT_EQ(c.code == 302 ? channel->meta.metaUrl : c.details, channel->metaResponseBody);
+        EXPECT_EQ(c.code, Inside(channel).reply.metaResponseCode) << c.details;
+        EXPECT_EQ(c.details, Inside(channel).reply.metaResponseDetails);
+        EXPECT_EQ(c.code == 302 ? Inside(channel).meta.metaUrl : c.details, Inside(channel).reply.metaResponseBody);
     }
 }
 
@@ -212,44 +212,44 @@ TEST_F(OpenSequenceTest, PlaylistTimeoutsRotateThroughOtherNodes) {
         node["location"] = location;
         nodes.append(node);
     }
-    channel->context.gslbReply["nodelist"] = nodes;
-    channel->meta.metaUrl = "http://127.0.0.9:9/A";
+    Inside(channel).context.gslbReply["nodelist"] = nodes;
+    Inside(channel).meta.metaUrl = "http://127.0.0.9:9/A";
     channel->RequestMeta();
     std::vector<std::string> visited;
     for (int i = 0; i < 4; ++i) {
         channel->OnMetaTimeout(0);
-        visited.push_back(channel->meta.metaUrl.substr(channel->meta.metaUrl.size() - 1));
+        visited.push_back(Inside(channel).meta.metaUrl.substr(Inside(channel).meta.metaUrl.size() - 1));
     }
     EXPECT_EQ((std::vector<std::string>{"B", "C", "A", "B"}), visited);
 
-    channel->context.gslbReply["nodelist"] = json::Value(json::arrayValue);
-    channel->context.gslbReply["nodelist"].append(nodes[0]);
-    channel->meta.metaUrl = "http://127.0.0.9:9/A";
+    Inside(channel).context.gslbReply["nodelist"] = json::Value(json::arrayValue);
+    Inside(channel).context.gslbReply["nodelist"].append(nodes[0]);
+    Inside(channel).meta.metaUrl = "http://127.0.0.9:9/A";
     channel->OnMetaTimeout(0);
-    EXPECT_EQ("http://127.0.0.9:9/A", channel->meta.metaUrl);  // nothing else to switch to
-    while (channel->metaTries < 100) channel->OnMetaTimeout(0);
+    EXPECT_EQ("http://127.0.0.9:9/A", Inside(channel).meta.metaUrl);  // nothing else to switch to
+    while (Inside(channel).open.attempts.metaTries < 100) channel->OnMetaTimeout(0);
     EXPECT_EQ(0, listener.Replies());
     channel->OnMetaTimeout(0);
-    EXPECT_EQ("Meta Request Failed", channel->metaResponseDetails);
+    EXPECT_EQ("Meta Request Failed", Inside(channel).reply.metaResponseDetails);
 }
 
 TEST_F(OpenSequenceTest, LocalPlaylistComesFromTheKeyDataCache) {
     environment.SetKeyData("k1", kPlaylist);
     auto channel = OpenChannel();
-    channel->meta.metaUrl = "http://127.0.0.1/local.m3u8?key=k1";
+    Inside(channel).meta.metaUrl = "http://127.0.0.1/local.m3u8?key=k1";
     channel->RequestMeta();
-    EXPECT_FALSE(channel->download);  // no request goes out
+    EXPECT_FALSE(Inside(channel).open.download);  // no request goes out
     io.poll();
-    EXPECT_EQ(200, channel->metaResponseCode);
-    EXPECT_EQ("127.0.0.1:80", channel->context.metaServerIp);
+    EXPECT_EQ(200, Inside(channel).reply.metaResponseCode);
+    EXPECT_EQ("127.0.0.1:80", Inside(channel).context.metaServerIp);
 
     auto missing = OpenChannel(Channel::kKindVod, "http://cdn.test/other");
-    missing->meta.metaUrl = "http://127.0.0.1/local.m3u8?key=absent";
+    Inside(missing).meta.metaUrl = "http://127.0.0.1/local.m3u8?key=absent";
     missing->RequestMeta();
     io.restart();
     io.poll();
-    EXPECT_EQ(500, missing->metaResponseCode);
-    EXPECT_EQ("Meta Cache Not Found", missing->metaResponseDetails);
+    EXPECT_EQ(500, Inside(missing).reply.metaResponseCode);
+    EXPECT_EQ("Meta Cache Not Found", Inside(missing).reply.metaResponseDetails);
 }
 
 TEST_F(OpenSequenceTest, DirectMetaModeFollowsThePathAndTheParameter) {
@@ -269,28 +269,28 @@ TEST_F(OpenSequenceTest, DirectMetaModeFollowsThePathAndTheParameter) {
         json::Value params(json::objectValue);
         if (c.direct != nullptr) params["direct"] = std::string(c.direct) == "true";
         auto channel = OpenChannel(c.kind, c.url, params);
-        EXPECT_EQ(c.expected, channel->directMetaMode) << c.url;
-        EXPECT_EQ(c.expected, channel->meta.directMetaMode) << c.url;
+        EXPECT_EQ(c.expected, Inside(channel).params.directMetaMode) << c.url;
+        EXPECT_EQ(c.expected, Inside(channel).meta.directMetaMode) << c.url;
     }
 }
 
 TEST_F(OpenSequenceTest, DirectChannelGoesOnWithADefaultAnswerAfterTwoSilentAttempts) {
     auto channel = OpenChannel(Channel::kKindVod, "http://127.0.0.9:9/v/a.m3u8?m3v=0");
-    ASSERT_TRUE(channel->directMetaMode);
+    ASSERT_TRUE(Inside(channel).params.directMetaMode);
     channel->RequestGslb();
     channel->OnGslbTimeout(0);  // a numeric host resolves at once: the fallback host comes first
-    EXPECT_EQ(1, channel->proxyTries);
+    EXPECT_EQ(1, Inside(channel).open.proxyTries);
     channel->OnGslbTimeout(0);
-    EXPECT_EQ(Channel::kGslbTag, channel->download->tag);
+    EXPECT_EQ(Channel::kGslbTag, Inside(channel).open.download->tag);
     channel->OnGslbTimeout(0);
-    EXPECT_EQ("CN.1.1.1", channel->context.gslbReply.find("geo").asString());
-    EXPECT_EQ("Direct Meta", channel->gslbServerErrorDetails);
-    EXPECT_EQ(7200000000, channel->gslbReloadInterval);
-    EXPECT_EQ("http://127.0.0.9:9/v/a.m3u8?m3v=1", channel->meta.metaUrl);
-    const json::Value& nodes = channel->context.gslbReply.find("nodelist");
+    EXPECT_EQ("CN.1.1.1", Inside(channel).context.gslbReply.find("geo").asString());
+    EXPECT_EQ("Direct Meta", Inside(channel).open.gslbServerErrorDetails);
+    EXPECT_EQ(7200000000, Inside(channel).open.gslbReloadInterval);
+    EXPECT_EQ("http://127.0.0.9:9/v/a.m3u8?m3v=1", Inside(channel).meta.metaUrl);
+    const json::Value& nodes = Inside(channel).context.gslbReply.find("nodelist");
     ASSERT_EQ(1u, nodes.size());
     EXPECT_EQ("PRIMARY", nodes[0].find("name").asString());
-    EXPECT_EQ(Channel::kMetaTag, channel->download->tag);
+    EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->tag);
 }
 
 TEST_F(OpenSequenceTest, SkipWindowFromThePlayParameters) {
@@ -298,24 +298,24 @@ TEST_F(OpenSequenceTest, SkipWindowFromThePlayParameters) {
     params["skippos"] = 15;
     params["skipduration"] = 5;
     auto channel = OpenChannel(Channel::kKindVod, kPlayUrl, params);
-    channel->meta.metaUrl = "http://127.0.0.9:9/m/a.m3u8";
+    Inside(channel).meta.metaUrl = "http://127.0.0.9:9/m/a.m3u8";
     channel->RequestMeta();
     channel->Answer(200,
                     "#EXTM3U\n#EXTINF:10,\ns0.ts\n#EXTINF:10,\ns1.ts\n#EXTINF:10,\ns2.ts\n#EXTINF:10,\ns3.ts\n");
-    ASSERT_EQ(4u, channel->meta.segments.size());
-    const int64_t first = channel->meta.segments[0].id;
-    EXPECT_EQ(first + 1, channel->playerSkipBeginSegmentId);  // ends at 10 s >= 5 s
-    EXPECT_EQ(first + 1, channel->playerSkipEndSegmentId);    // ends at 20 s >= 20 s
+    ASSERT_EQ(4u, Inside(channel).meta.segments.size());
+    const int64_t first = Inside(channel).meta.segments[0].id;
+    EXPECT_EQ(first + 1, Inside(channel).player.playerSkipBeginSegmentId);  // ends at 10 s >= 5 s
+    EXPECT_EQ(first + 1, Inside(channel).player.playerSkipEndSegmentId);    // ends at 20 s >= 20 s
 }
 
 TEST_F(OpenSequenceTest, CompletionsOfReplacedOrClosedDownloadsAreIgnored) {
     auto channel = OpenChannel();
     channel->RequestGslb();
-    auto old = channel->download;
+    auto old = Inside(channel).open.download;
     channel->RequestGslb();
     EXPECT_FALSE(channel->HandleHttpComplete(old.get()));
     channel->Close();
-    EXPECT_FALSE(channel->HandleHttpComplete(channel->download.get()));
+    EXPECT_FALSE(channel->HandleHttpComplete(Inside(channel).open.download.get()));
     EXPECT_EQ(0, listener.Replies());
 }
 

@@ -53,9 +53,9 @@ protected:
                 piece.wild = true;
                 segment.pieces.push_back(piece);
             }
-            channel->meta.segments.push_back(segment);
+            Inside(channel).meta.segments.push_back(segment);
         }
-        channel->meta.UpdateIndexes();
+        Inside(channel).meta.UpdateIndexes();
         cdn = std::make_shared<FakeTransport>(io, 1);
         p2p = std::make_shared<FakeTransport>(io, 3);
     }
@@ -77,7 +77,7 @@ protected:
         }
         return message;
     }
-    MetaSegment& Segment(int index) { return channel->meta.segments[static_cast<size_t>(index)]; }
+    MetaSegment& Segment(int index) { return Inside(channel).meta.segments[static_cast<size_t>(index)]; }
     void Complete(int segment, int piece) { Segment(segment).pieces[static_cast<size_t>(piece)].completedTime = 1; }
 
     std::shared_ptr<FailingBucket> bucket = std::make_shared<FailingBucket>();
@@ -92,19 +92,19 @@ TEST_F(PieceFlowTest, RangesDescribeRunsOfCompletedPieces) {
     Complete(0, 1);
     Complete(0, 2);
     Complete(1, 1);
-    channel->BuildRangesMessage(channel->rangesMessage);
-    ASSERT_EQ(2u, channel->rangesMessage.ranges.size());
-    EXPECT_EQ(5, channel->rangesMessage.ranges[0].start);
-    EXPECT_EQ(3, channel->rangesMessage.ranges[0].count);
-    EXPECT_EQ(9, channel->rangesMessage.ranges[1].start);
-    EXPECT_EQ(1, channel->rangesMessage.ranges[1].count);
+    channel->BuildRangesMessage(Inside(channel).peers.rangesMessage);
+    ASSERT_EQ(2u, Inside(channel).peers.rangesMessage.ranges.size());
+    EXPECT_EQ(5, Inside(channel).peers.rangesMessage.ranges[0].start);
+    EXPECT_EQ(3, Inside(channel).peers.rangesMessage.ranges[0].count);
+    EXPECT_EQ(9, Inside(channel).peers.rangesMessage.ranges[1].start);
+    EXPECT_EQ(1, Inside(channel).peers.rangesMessage.ranges[1].count);
 
-    channel->context.p2pUploadEnabled = false;
-    channel->BuildRangesMessage(channel->rangesMessage);
-    ASSERT_EQ(1u, channel->rangesMessage.ranges.size());
-    EXPECT_EQ(0, channel->rangesMessage.ranges[0].pieceType);
-    EXPECT_EQ(0, channel->rangesMessage.ranges[0].start);
-    EXPECT_EQ(1, channel->rangesMessage.ranges[0].count);
+    Inside(channel).context.p2pUploadEnabled = false;
+    channel->BuildRangesMessage(Inside(channel).peers.rangesMessage);
+    ASSERT_EQ(1u, Inside(channel).peers.rangesMessage.ranges.size());
+    EXPECT_EQ(0, Inside(channel).peers.rangesMessage.ranges[0].pieceType);
+    EXPECT_EQ(0, Inside(channel).peers.rangesMessage.ranges[0].start);
+    EXPECT_EQ(1, Inside(channel).peers.rangesMessage.ranges[0].count);
 }
 
 TEST_F(PieceFlowTest, StoredPiecesNotifyOnceAndCompleteTheSegment) {
@@ -113,11 +113,11 @@ TEST_F(PieceFlowTest, StoredPiecesNotifyOnceAndCompleteTheSegment) {
     const int64_t now = Now();
     EXPECT_EQ(3, channel->OnPieceResponse(now, peer, Responses({{5, "aaaa"}, {6, "bbbb"}, {7, "cccc"}})));
     std::string block;
-    bucket->ReadString(channel->meta.MakeSegmentKey(10), 0, block);
+    bucket->ReadString(Inside(channel).meta.MakeSegmentKey(10), 0, block);
     EXPECT_EQ("aaaabbbbcccc", block);
     EXPECT_GT(Segment(0).completedTime, 0);
-    EXPECT_EQ(10, channel->completedSegmentId);
-    EXPECT_EQ(10000, channel->stats.totalReceiveDuration);
+    EXPECT_EQ(10, Inside(channel).player.completedSegmentId);
+    EXPECT_EQ(10000, Inside(channel).stats.totalReceiveDuration);
     EXPECT_EQ(0, peer->pendingRequestCount);
     EXPECT_EQ(10, peer->highestReceivedSegmentId);
     EXPECT_EQ(3u, listener.events.size());
@@ -126,9 +126,9 @@ TEST_F(PieceFlowTest, StoredPiecesNotifyOnceAndCompleteTheSegment) {
     // A second copy is discarded and heard of by nobody.
     EXPECT_EQ(0, channel->OnPieceResponse(now, peer, Responses({{5, "aaaa"}})));
     EXPECT_EQ(3u, listener.events.size());
-    EXPECT_EQ(kPieceSize, channel->traffic.discardedFromCdn);
+    EXPECT_EQ(kPieceSize, Inside(channel).traffic.discardedFromCdn);
     int firstPieceStages = 0;
-    for (const auto& stage : channel->reportClient->recentStages()) firstPieceStages += stage.type == 12 ? 1 : 0;
+    for (const auto& stage : Inside(channel).reportClient->recentStages()) firstPieceStages += stage.type == 12 ? 1 : 0;
     EXPECT_EQ(1, firstPieceStages);
 }
 
@@ -145,7 +145,7 @@ TEST_F(PieceFlowTest, BadResponsesAreDroppedAndCounted) {
     EXPECT_EQ(3, peer->totalInvalidErrors);
     EXPECT_EQ(0, peer->totalChecksumErrors);  // the size did not match: not a checksum error
     EXPECT_EQ(2, peer->consecutiveBadCount);
-    EXPECT_EQ(1, channel->traffic.checksumErrorsByWebsocket);
+    EXPECT_EQ(1, Inside(channel).traffic.checksumErrorsByWebsocket);
     EXPECT_TRUE(listener.events.empty());
 }
 
@@ -154,7 +154,7 @@ TEST_F(PieceFlowTest, FailedWriteDropsTheSegmentAndReportsAnError) {
     EXPECT_EQ(1, channel->OnPieceResponse(Now(), peer, Responses({{5, "aaaa"}})));
     bucket->failWrites = true;
     EXPECT_EQ(0, channel->OnPieceResponse(Now(), peer, Responses({{6, "bbbb"}})));
-    EXPECT_FALSE(bucket->Exists(channel->meta.MakeSegmentKey(10)));
+    EXPECT_FALSE(bucket->Exists(Inside(channel).meta.MakeSegmentKey(10)));
     EXPECT_EQ(0, Segment(0).completedPieceCount);
     EXPECT_EQ(0, Segment(0).pieces[0].completedTime);
     io.poll();
@@ -180,19 +180,19 @@ TEST_F(PieceFlowTest, PeerRequestsAreServedFromTheBucket) {
     EXPECT_EQ("", responses[1].data);
     EXPECT_EQ(42, responses[2].pieceId);
     EXPECT_EQ(kPieceSize, asker->totalSendBytes);
-    EXPECT_EQ(kPieceSize, channel->traffic.uploadSizeByWebsocket);
+    EXPECT_EQ(kPieceSize, Inside(channel).traffic.uploadSizeByWebsocket);
 
     // An evicted block resets the segment instead of serving stale marks.
-    bucket->Remove(channel->meta.MakeSegmentKey(10));
+    bucket->Remove(Inside(channel).meta.MakeSegmentKey(10));
     channel->OnPeerRequests(Now(), asker, request);
     EXPECT_EQ(0, Segment(0).completedPieceCount);
 }
 
 TEST_F(PieceFlowTest, PeerRangesAreLearnedAndAnswered) {
     Complete(0, 0);
-    channel->BuildRangesMessage(channel->rangesMessage);
+    channel->BuildRangesMessage(Inside(channel).peers.rangesMessage);
     auto peer = PeerOn(p2p);
-    channel->otherPeers.push_back(peer);
+    Inside(channel).peers.otherPeers.push_back(peer);
     Message ranges;
     ranges.ranges.push_back(Message::Range{0, 3, 8});
     ranges.ranges.push_back(Message::Range{1, 2, 0});
@@ -211,9 +211,9 @@ TEST_F(PieceFlowTest, PeerRangesAreLearnedAndAnswered) {
 
 TEST_F(PieceFlowTest, StablePeersAreBlockedAfterHalfTheTimeoutWithoutAGroup) {
     for (bool grouped : {false, true}) {
-        channel->meta.p2pGroupId = grouped ? "group" : "";
+        Inside(channel).meta.p2pGroupId = grouped ? "group" : "";
         auto peer = PeerOn(cdn);
-        channel->stablePeers = {peer};
+        Inside(channel).peers.stablePeers = {peer};
         const int64_t start = Now();
         peer->lastActiveTime = start;
         peer->pendingRequestCount = 2;
@@ -232,7 +232,7 @@ TEST_F(PieceFlowTest, StablePeersAreBlockedAfterHalfTheTimeoutWithoutAGroup) {
 
 TEST_F(PieceFlowTest, TimedOutRequestsAreReleased) {
     auto other = PeerOn(p2p);
-    channel->otherPeers = {other};
+    Inside(channel).peers.otherPeers = {other};
     const int64_t start = Now();
     other->inFlightPiece = Segment(1).pieces[2];
     other->inFlightPiece.receiveStartTime = start;
@@ -262,7 +262,7 @@ TEST_F(PieceFlowTest, OtherPeerChoiceSkipsBusyAndFailingPeers) {
     auto good = PeerOn(p2p);
     for (const auto& peer : {busy, failing, good}) {
         peer->SetHas(0, 7, true);
-        channel->otherPeers.push_back(peer);
+        Inside(channel).peers.otherPeers.push_back(peer);
     }
     busy->inFlightPiece.receiveStartTime = 1;
     failing->failureCount = 6;
@@ -281,8 +281,8 @@ TEST_F(PieceFlowTest, PlayerReadsWholeSegmentsPiecesAndCompletedPrefixes) {
     EXPECT_EQ("aaaabbbbcccc", data);
     EXPECT_FALSE(discontinuity);
     EXPECT_EQ(12, size);
-    EXPECT_EQ(10, channel->playerSegmentId);
-    EXPECT_EQ(12, channel->stats.totalPlayedBytes);
+    EXPECT_EQ(10, Inside(channel).player.playerSegmentId);
+    EXPECT_EQ(12, Inside(channel).stats.totalPlayedBytes);
 
     pieceIndex = -1;
     ASSERT_TRUE(channel->ReadSegmentData(11, 11, discontinuity, pieceIndex, size, data));
@@ -295,36 +295,36 @@ TEST_F(PieceFlowTest, PlayerReadsWholeSegmentsPiecesAndCompletedPrefixes) {
     pieceIndex = 0;
     ASSERT_TRUE(channel->ReadSegmentData(11, -1, discontinuity, pieceIndex, size, data));
     EXPECT_EQ("dddd", data);
-    EXPECT_EQ(11, channel->playerSegmentId);  // reads for others leave the player's segment alone
+    EXPECT_EQ(11, Inside(channel).player.playerSegmentId);  // reads for others leave the player's segment alone
 
     EXPECT_FALSE(channel->ReadSegmentData(99, 99, discontinuity, pieceIndex, size, data));
-    EXPECT_EQ(1, channel->segmentNotFoundCount);
+    EXPECT_EQ(1, Inside(channel).open.attempts.segmentNotFoundCount);
 }
 
 TEST_F(PieceFlowTest, SkippedSegmentIsAnsweredEmptyOnce) {
     Segment(1).adMonitorUrls = {" http://127.0.0.1:9/ad ", "  "};
-    channel->playParams["cuid"] = "u1";
+    Inside(channel).params.playParams["cuid"] = "u1";
     auto peer = PeerOn(cdn);
     channel->OnPieceResponse(Now(), peer, Responses({{8, "dddd"}, {9, "eeee"}, {10, "ffff"}}));
-    channel->playerSkipPosition = 10000;
-    channel->playerSkipBeginSegmentId = 10;
-    channel->playerSkipEndSegmentId = 12;
+    Inside(channel).params.playerSkipPosition = 10000;
+    Inside(channel).player.playerSkipBeginSegmentId = 10;
+    Inside(channel).player.playerSkipEndSegmentId = 12;
     bool discontinuity = false;
     int64_t pieceIndex = -1;
     int64_t size = 0;
     std::string data = "old";
     ASSERT_TRUE(channel->ReadSegmentData(11, 11, discontinuity, pieceIndex, size, data));
     EXPECT_EQ("", data);
-    EXPECT_TRUE(channel->reportClient->recentMonitorReports().empty());
+    EXPECT_TRUE(Inside(channel).reportClient->recentMonitorReports().empty());
     ASSERT_TRUE(channel->ReadSegmentData(11, 11, discontinuity, pieceIndex, size, data));
     EXPECT_EQ("ddddeeeeffff", data);
-    ASSERT_EQ(1u, channel->reportClient->recentMonitorReports().size());
-    const auto& report = channel->reportClient->recentMonitorReports().front();
+    ASSERT_EQ(1u, Inside(channel).reportClient->recentMonitorReports().size());
+    const auto& report = Inside(channel).reportClient->recentMonitorReports().front();
     EXPECT_EQ("http://127.0.0.1:9/ad", report.url);
     EXPECT_EQ("u1", report.cuid);
     EXPECT_EQ("11", report.segmentId);
     ASSERT_TRUE(channel->ReadSegmentData(11, 11, discontinuity, pieceIndex, size, data));
-    EXPECT_EQ(1u, channel->reportClient->recentMonitorReports().size());  // once per segment
+    EXPECT_EQ(1u, Inside(channel).reportClient->recentMonitorReports().size());  // once per segment
 }
 
 TEST_F(PieceFlowTest, StableSlownessComparesWithTheMediaRate) {
@@ -332,7 +332,7 @@ TEST_F(PieceFlowTest, StableSlownessComparesWithTheMediaRate) {
     EXPECT_TRUE(channel->IsStableSlow());  // no busy CDN peer counts as speed 0
     auto peer = PeerOn(cdn);
     peer->pendingRequestCount = 1;
-    channel->stablePeers = {peer};
+    Inside(channel).peers.stablePeers = {peer};
     peer->lastReceiveSpeed = 1;
     EXPECT_TRUE(channel->IsStableSlow());
     peer->lastReceiveSpeed = 2;
@@ -342,14 +342,14 @@ TEST_F(PieceFlowTest, StableSlownessComparesWithTheMediaRate) {
 }
 
 TEST_F(PieceFlowTest, UrgentWindowCountsIncompleteSegments) {
-    channel->context.p2pUrgentSize = 15;  // 15 s: two segments
+    Inside(channel).context.p2pUrgentSize = 15;  // 15 s: two segments
     channel->SetPlayerSegment(true, 10);
     Complete(0, 0);
     Complete(0, 1);
     Complete(0, 2);
     Segment(0).UpdateCompletion();
     EXPECT_EQ(1, channel->CountUrgentIncomplete());
-    channel->context.p2pUrgentSize = 25;
+    Inside(channel).context.p2pUrgentSize = 25;
     EXPECT_EQ(2, channel->CountUrgentIncomplete());
 }
 
@@ -373,25 +373,25 @@ TEST_F(PieceFlowTest, CacheableSegmentsSurviveIntoTheNextPlay) {
 
     auto replay = OpenChannel(Channel::kKindVod, "http://cdn.test/replay");
     replay->bucket = NewBucket();
-    replay->meta.segments = channel->meta.segments;
-    replay->meta.segments[0].ResetReceiveState();
-    replay->meta.segments[1].cacheable = true;
-    replay->meta.segments[1].cacheKey = "video/absent";
+    Inside(replay).meta.segments = Inside(channel).meta.segments;
+    Inside(replay).meta.segments[0].ResetReceiveState();
+    Inside(replay).meta.segments[1].cacheable = true;
+    Inside(replay).meta.segments[1].cacheKey = "video/absent";
     // A file shorter than its segment is dropped, not taken as the segment.
-    replay->meta.segments[2].cacheable = true;
-    replay->meta.segments[2].cacheKey = "video/short";
+    Inside(replay).meta.segments[2].cacheable = true;
+    Inside(replay).meta.segments[2].cacheKey = "video/short";
     testsupport::writeFile(cacheDir / "video" / "short", "aaaabbbb");
     replay->ReplyToPlayer(200, "OK", "#EXTM3U");
-    EXPECT_EQ(0, replay->meta.segments[2].completedTime);
-    EXPECT_EQ(0, replay->meta.segments[2].pieces[0].completedTime);
+    EXPECT_EQ(0, Inside(replay).meta.segments[2].completedTime);
+    EXPECT_EQ(0, Inside(replay).meta.segments[2].pieces[0].completedTime);
     EXPECT_FALSE(std::filesystem::exists(cacheDir / "video" / "short"));
-    EXPECT_GT(replay->meta.segments[0].completedTime, 0);
-    EXPECT_EQ(5, replay->meta.segments[0].pieces[0].receiveProtocol);
-    EXPECT_EQ(10, replay->completedSegmentId);
+    EXPECT_GT(Inside(replay).meta.segments[0].completedTime, 0);
+    EXPECT_EQ(5, Inside(replay).meta.segments[0].pieces[0].receiveProtocol);
+    EXPECT_EQ(10, Inside(replay).player.completedSegmentId);
     std::string block;
-    replay->bucket->ReadString(replay->meta.MakeSegmentKey(10), 0, block);
+    replay->bucket->ReadString(Inside(replay).meta.MakeSegmentKey(10), 0, block);
     EXPECT_EQ("aaaabbbbcccc", block);
-    const auto& stage = replay->reportClient->recentStages().back();
+    const auto& stage = Inside(replay).reportClient->recentStages().back();
     EXPECT_EQ(Channel::kStageCacheLoad, stage.type);
     EXPECT_EQ(3, stage.triedCount);
     EXPECT_EQ(1, stage.loadedCount);

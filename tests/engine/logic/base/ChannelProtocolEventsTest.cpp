@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         ChannelFlowTest::SetUp();
         channel = OpenChannel();
-        channel->pool->initialized = true;
+        Inside(channel).peers.pool->initialized = true;
         channel->bucket = std::make_shared<core::storage::MemoryBucket>();
         channel->bucket->Open();
         core::supernode::MetaSegment segment;
@@ -40,15 +40,15 @@ protected:
         piece.size = 2;
         piece.wild = true;
         segment.pieces.push_back(piece);
-        channel->meta.segments.push_back(segment);
-        channel->meta.UpdateIndexes();
+        Inside(channel).meta.segments.push_back(segment);
+        Inside(channel).meta.UpdateIndexes();
     }
     std::shared_ptr<FakeSession> NewSession(const std::shared_ptr<CountingTransport>& transport) {
         return std::make_shared<FakeSession>(transport.get());
     }
     int Stages(int32_t type) {
         int count = 0;
-        for (const auto& stage : channel->reportClient->recentStages()) count += stage.type == type ? 1 : 0;
+        for (const auto& stage : Inside(channel).reportClient->recentStages()) count += stage.type == type ? 1 : 0;
         return count;
     }
 
@@ -59,40 +59,40 @@ protected:
 };
 
 TEST_F(ProtocolEventsTest, PeersFollowTheirSessions) {
-    channel->rangesMessage.ranges.push_back(Message::Range{0, 1, 0});
+    Inside(channel).peers.rangesMessage.ranges.push_back(Message::Range{0, 1, 0});
     auto stable = NewSession(cdn);
     auto other = NewSession(websocket);
     channel->onProtocolSessionOpen(stable.get());
     channel->onProtocolSessionOpen(other.get());
     channel->onProtocolSessionOpen(other.get());  // a reopen keeps the one peer
-    ASSERT_EQ(1u, channel->stablePeers.size());
-    ASSERT_EQ(1u, channel->otherPeers.size());
-    EXPECT_EQ(other, channel->otherPeers.front()->session);
+    ASSERT_EQ(1u, Inside(channel).peers.stablePeers.size());
+    ASSERT_EQ(1u, Inside(channel).peers.otherPeers.size());
+    EXPECT_EQ(other, Inside(channel).peers.otherPeers.front()->session);
     EXPECT_EQ(2u, other->sent.size());  // our ranges, on each open
-    const double sessionsCounted = channel->traffic.totalWebSocketSessions;
+    const double sessionsCounted = Inside(channel).traffic.totalWebSocketSessions;
     EXPECT_GE(sessionsCounted, 1.0);
     io.poll();
     EXPECT_EQ(3, channel->scheduleRuns);
 
-    channel->meta.segments[0].pieces[0].receivePeer = channel->otherPeers.front()->serialNumber;
-    channel->meta.segments[0].pieces[0].receiveByStable = true;
+    Inside(channel).meta.segments[0].pieces[0].receivePeer = Inside(channel).peers.otherPeers.front()->serialNumber;
+    Inside(channel).meta.segments[0].pieces[0].receiveByStable = true;
     channel->onProtocolSessionClose(other.get());
-    EXPECT_TRUE(channel->otherPeers.empty());
-    EXPECT_FALSE(channel->meta.segments[0].pieces[0].receiveByStable);
+    EXPECT_TRUE(Inside(channel).peers.otherPeers.empty());
+    EXPECT_FALSE(Inside(channel).meta.segments[0].pieces[0].receiveByStable);
     // The close counts no open session.
-    EXPECT_EQ(sessionsCounted, channel->traffic.totalWebSocketSessions);
+    EXPECT_EQ(sessionsCounted, Inside(channel).traffic.totalWebSocketSessions);
 
     channel->onProtocolManagerClose(cdn.get());
-    EXPECT_TRUE(channel->stablePeers.empty());
+    EXPECT_TRUE(Inside(channel).peers.stablePeers.empty());
 }
 
 TEST_F(ProtocolEventsTest, NothingHappensBeforeThePoolIsUp) {
-    channel->pool->initialized = false;
+    Inside(channel).peers.pool->initialized = false;
     auto session = NewSession(cdn);
     channel->onProtocolSessionOpen(session.get());
     channel->onProtocolManagerOpen(rtmfp.get(), 0);
-    EXPECT_TRUE(channel->stablePeers.empty());
-    EXPECT_EQ(1u, channel->reportClient->recentStages().size());  // only the open's own
+    EXPECT_TRUE(Inside(channel).peers.stablePeers.empty());
+    EXPECT_EQ(1u, Inside(channel).reportClient->recentStages().size());  // only the open's own
 }
 
 TEST_F(ProtocolEventsTest, MessagesReachThePieceFlow) {
@@ -101,14 +101,14 @@ TEST_F(ProtocolEventsTest, MessagesReachThePieceFlow) {
     response.responses.emplace_back().pieceId = 3;
     response.responses[0].data = "ok";
     channel->onProtocolSessionMessage(stranger.get(), response);  // no peer: ignored
-    EXPECT_EQ(0, channel->meta.segments[0].pieces[0].completedTime);
+    EXPECT_EQ(0, Inside(channel).meta.segments[0].pieces[0].completedTime);
 
     auto stable = NewSession(cdn);
     channel->onProtocolSessionOpen(stable.get());
     channel->onProtocolSessionMessage(stable.get(), response);
-    EXPECT_GT(channel->meta.segments[0].pieces[0].completedTime, 0);
-    ASSERT_EQ(1u, channel->rangesMessage.ranges.size());
-    EXPECT_EQ(3, channel->rangesMessage.ranges[0].start);
+    EXPECT_GT(Inside(channel).meta.segments[0].pieces[0].completedTime, 0);
+    ASSERT_EQ(1u, Inside(channel).peers.rangesMessage.ranges.size());
+    EXPECT_EQ(3, Inside(channel).peers.rangesMessage.ranges[0].start);
 
     // While the urgent window is incomplete peers are not served.
     auto other = NewSession(websocket);
@@ -116,58 +116,58 @@ TEST_F(ProtocolEventsTest, MessagesReachThePieceFlow) {
     other->sent.clear();
     Message request;
     request.requests.emplace_back().pieceId = 3;
-    channel->urgentIncompleteCount = 1;
+    Inside(channel).player.urgentIncompleteCount = 1;
     channel->onProtocolSessionMessage(other.get(), request);
     EXPECT_TRUE(other->sent.empty());
-    channel->urgentIncompleteCount = 0;
+    Inside(channel).player.urgentIncompleteCount = 0;
     channel->onProtocolSessionMessage(other.get(), request);
     ASSERT_EQ(1u, other->sent.size());
     EXPECT_EQ("ok", other->sent[0].responses.at(0).data);
 }
 
 TEST_F(ProtocolEventsTest, ManagerOpensSetPeerIdsAndReportEachStageOnce) {
-    channel->context.p2pPeerId = "old";
+    Inside(channel).context.p2pPeerId = "old";
     rtmfp->idText = "";
     channel->onProtocolManagerOpen(rtmfp.get(), 0);
-    EXPECT_EQ("old", channel->context.p2pPeerId);
+    EXPECT_EQ("old", Inside(channel).context.p2pPeerId);
     EXPECT_EQ(0, Stages(Channel::kStageRtmfpServer));  // never connected to its server
 
     rtmfp->idText = "peer-7";
-    channel->context.rtmfpServerHost = "127.0.0.1:1935";
-    channel->context.rtmfpServerConnectedTime = 5;
+    Inside(channel).context.rtmfpServerHost = "127.0.0.1:1935";
+    Inside(channel).context.rtmfpServerConnectedTime = 5;
     channel->onProtocolManagerOpen(rtmfp.get(), 0);
     channel->onProtocolManagerOpen(rtmfp.get(), 0);
-    EXPECT_EQ("peer-7", channel->context.p2pPeerId);
-    EXPECT_EQ("peer-7", channel->context.p2pRtmfpPeerId);
+    EXPECT_EQ("peer-7", Inside(channel).context.p2pPeerId);
+    EXPECT_EQ("peer-7", Inside(channel).context.p2pRtmfpPeerId);
     EXPECT_EQ(1, Stages(Channel::kStageRtmfpServer));
 
-    channel->context.trackerServerHost = "127.0.0.3:80";
-    channel->context.selectorServerHost = "127.0.0.4:80";
-    channel->context.selectorConnectedTime = 9;
+    Inside(channel).context.trackerServerHost = "127.0.0.3:80";
+    Inside(channel).context.selectorServerHost = "127.0.0.4:80";
+    Inside(channel).context.selectorConnectedTime = 9;
     channel->onProtocolSelectorOpen(0);
     EXPECT_EQ(1, Stages(Channel::kStageSelector));
-    EXPECT_EQ("127.0.0.3", channel->traffic.trackerServerIp);
-    EXPECT_EQ(80, channel->traffic.trackerServerPort);
-    EXPECT_EQ("127.0.0.1", channel->traffic.rtmfpServerIp);
-    EXPECT_EQ(1935, channel->traffic.rtmfpServerPort);
-    const int64_t serial = channel->context.reportSerial;
+    EXPECT_EQ("127.0.0.3", Inside(channel).traffic.trackerServerIp);
+    EXPECT_EQ(80, Inside(channel).traffic.trackerServerPort);
+    EXPECT_EQ("127.0.0.1", Inside(channel).traffic.rtmfpServerIp);
+    EXPECT_EQ(1935, Inside(channel).traffic.rtmfpServerPort);
+    const int64_t serial = Inside(channel).context.reportSerial;
     channel->onProtocolSelectorOpen(0);
-    EXPECT_EQ(serial, channel->context.reportSerial);
+    EXPECT_EQ(serial, Inside(channel).context.reportSerial);
 }
 
 TEST_F(ProtocolEventsTest, GatherAndPortMappingStagesFollowTheSetting) {
     for (bool playFrame : {false, true}) {
         auto fresh = OpenChannel(Channel::kKindVod, "http://cdn.test/" + std::to_string(playFrame));
-        fresh->pool->initialized = true;
+        Inside(fresh).peers.pool->initialized = true;
         environment.playFrameStageReport = playFrame;
-        fresh->context.gatherServerConnectedTime = 3;
+        Inside(fresh).context.gatherServerConnectedTime = 3;
         auto session = NewSession(rtmfp);
         fresh->onProtocolSessionOpen(session.get());
         fresh->onProtocolManagerUpnpMap(rtmfp.get(), 1);
         fresh->onProtocolManagerUpnpMap(rtmfp.get(), 1);  // every mapping is reported
         int gather = 0;
         int upnp = 0;
-        for (const auto& stage : fresh->reportClient->recentStages()) {
+        for (const auto& stage : Inside(fresh).reportClient->recentStages()) {
             gather += stage.type == Channel::kStageGather ? 1 : 0;
             if (stage.type == Channel::kStageUpnp) {
                 ++upnp;
@@ -194,7 +194,7 @@ TEST_F(StateJsonTest, SimpleStateHoldsOnlyTheFlatFigures) {
     json::Value request(json::objectValue);
     request["simple"] = true;
     request["gslb"] = true;
-    channel->context.gslbReply["geo"] = "CN.1.2.3";
+    Inside(channel).context.gslbReply["geo"] = "CN.1.2.3";
     json::Value out(json::objectValue);
     channel->StateToJson(request, out);
     EXPECT_EQ(channel->id, out.find("id").asString());
@@ -211,11 +211,11 @@ TEST_F(StateJsonTest, SimpleStateHoldsOnlyTheFlatFigures) {
 }
 
 TEST_F(StateJsonTest, ConsumedTimesAreMeasuredFromTheRightStart) {
-    channel->metaLoadTime = channel->openTime + 700;
+    Inside(channel).open.metaLoadTime = Inside(channel).open.openTime + 700;
     json::Value out(json::objectValue);
     channel->StateToJson(json::Value(json::objectValue), out);
     EXPECT_EQ(700, out.find("metaConsumedTime").asInt64());  // no scheduler answer: from the open
-    channel->gslbLoadTime = channel->openTime + 200;
+    Inside(channel).open.gslbLoadTime = Inside(channel).open.openTime + 200;
     channel->StateToJson(json::Value(json::objectValue), out);
     EXPECT_EQ(200, out.find("gslbConsumedTime").asInt64());
     EXPECT_EQ(500, out.find("metaConsumedTime").asInt64());
@@ -233,8 +233,8 @@ TEST_F(StateJsonTest, CompatibilityObjects) {
     auto other = NewSession(websocket);
     other->addressText = "127.0.0.2:1443";
     channel->onProtocolSessionOpen(other.get());
-    channel->stats.totalReceiveBytes = 100;
-    channel->stats.protocolReceiveBytes[1] = 60;
+    Inside(channel).stats.totalReceiveBytes = 100;
+    Inside(channel).stats.protocolReceiveBytes[1] = 60;
 
     json::Value play(json::objectValue);
     channel->PlayStateToJson(json::Value(), play);

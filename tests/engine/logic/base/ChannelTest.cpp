@@ -33,10 +33,10 @@ protected:
             segment.startTime = segment.startTimeActual = i * 10000;
             segment.duration = 10000;
             segment.size = 1000;
-            channel.meta.segments.push_back(segment);
+            Inside(&channel).meta.segments.push_back(segment);
         }
-        channel.meta.totalDuration = count * 10000;
-        channel.meta.UpdateIndexes();
+        Inside(&channel).meta.totalDuration = count * 10000;
+        Inside(&channel).meta.UpdateIndexes();
     }
 
     static constexpr const char* kUrl = "http://cdn.test/live/a.m3u8?x=1";
@@ -46,14 +46,15 @@ protected:
 TEST_F(ChannelTest, NewChannelHoldsNothing) {
     auto channel = Make();
     EXPECT_EQ(core::common::MD5::HexString(kUrl, false), channel->id);
-    EXPECT_EQ(channel->id, channel->meta.channelId);
-    EXPECT_EQ(-1, channel->stateSlotIndex);
-    EXPECT_EQ(-1, channel->gslbServerErrorCode);
-    for (int64_t id : {channel->playerSegmentId, channel->urgentSegmentId, channel->urgentSegmentEndId,
-                       channel->completedSegmentId, channel->playerSkipBeginSegmentId}) {
+    EXPECT_EQ(channel->id, Inside(channel).meta.channelId);
+    EXPECT_EQ(-1, Inside(channel).peers.stateSlotIndex);
+    EXPECT_EQ(-1, Inside(channel).open.attempts.gslbServerErrorCode);
+    for (int64_t id : {Inside(channel).player.playerSegmentId, Inside(channel).player.urgentSegmentId,
+                       Inside(channel).player.urgentSegmentEndId, Inside(channel).player.completedSegmentId,
+                       Inside(channel).player.playerSkipBeginSegmentId}) {
         EXPECT_EQ(-1, id);
     }
-    EXPECT_FALSE(channel->opened);
+    EXPECT_FALSE(Inside(channel).peers.opened);
     EXPECT_EQ(nullptr, channel->FindSegmentByTime(0));
     EXPECT_EQ(-1, channel->Seek(5000));
 }
@@ -62,28 +63,28 @@ TEST_F(ChannelTest, OpenTakesASlotAndPreparesTheRequest) {
     environment.moduleId = "0123456789abcdef0123456789abcdef";
     environment.customMediaParams["cdnid"] = 7;
     auto channel = Opened(json::Value(json::objectValue));
-    EXPECT_TRUE(channel->opened);
-    ASSERT_GE(channel->stateSlotIndex, 0);
-    EXPECT_EQ(environment.GetChannelSlot(channel->stateSlotIndex), environment.FindChannelSlotByUrl(kUrl));
-    EXPECT_EQ("986", channel->playUrl.query["rvn"]);
-    EXPECT_EQ(environment.moduleId, channel->playUrl.query["rvnid"]);
-    EXPECT_EQ(environment.externalAppId, channel->playUrl.query["appid"]);
-    EXPECT_EQ("7", channel->playUrl.query["cdnid"]);
-    EXPECT_EQ("1", channel->playUrl.query["x"]);
-    EXPECT_EQ(channel->id, channel->context.channelId);
-    EXPECT_EQ(1, channel->context.reportSerial);
-    ASSERT_EQ(1u, channel->reportClient->recentStages().size());
-    EXPECT_EQ(0, channel->reportClient->recentStages().front().type);
-    ASSERT_TRUE(channel->pool);
-    ASSERT_TRUE(channel->schedule);
+    EXPECT_TRUE(Inside(channel).peers.opened);
+    ASSERT_GE(Inside(channel).peers.stateSlotIndex, 0);
+    EXPECT_EQ(environment.GetChannelSlot(Inside(channel).peers.stateSlotIndex), environment.FindChannelSlotByUrl(kUrl));
+    EXPECT_EQ("986", Inside(channel).playUrl.query["rvn"]);
+    EXPECT_EQ(environment.moduleId, Inside(channel).playUrl.query["rvnid"]);
+    EXPECT_EQ(environment.externalAppId, Inside(channel).playUrl.query["appid"]);
+    EXPECT_EQ("7", Inside(channel).playUrl.query["cdnid"]);
+    EXPECT_EQ("1", Inside(channel).playUrl.query["x"]);
+    EXPECT_EQ(channel->id, Inside(channel).context.channelId);
+    EXPECT_EQ(1, Inside(channel).context.reportSerial);
+    ASSERT_EQ(1u, Inside(channel).reportClient->recentStages().size());
+    EXPECT_EQ(0, Inside(channel).reportClient->recentStages().front().type);
+    ASSERT_TRUE(Inside(channel).peers.pool);
+    ASSERT_TRUE(Inside(channel).peers.schedule);
 
-    channel->traffic.addReceivedBytes(*channel->reportClient, 1, 0, 100, false);
+    Inside(channel).traffic.addReceivedBytes(*Inside(channel).reportClient, 1, 0, 100, false);
     channel->Close();
-    EXPECT_EQ(-1, channel->stateSlotIndex);
+    EXPECT_EQ(-1, Inside(channel).peers.stateSlotIndex);
     EXPECT_EQ(nullptr, environment.FindChannelSlotByUrl(kUrl));
-    EXPECT_FALSE(channel->pool);
+    EXPECT_FALSE(Inside(channel).peers.pool);
     // The close sent what was counted: a new period starts from zero.
-    EXPECT_EQ(0, channel->traffic.downloadSizeFromCdn);
+    EXPECT_EQ(0, Inside(channel).traffic.downloadSizeFromCdn);
 }
 
 TEST_F(ChannelTest, ChannelsBeyondTheSlotsPlayWithoutOne) {
@@ -93,21 +94,21 @@ TEST_F(ChannelTest, ChannelsBeyondTheSlotsPlayWithoutOne) {
         ASSERT_TRUE(channels.back()->Open());
     }
     auto& extra = channels.back();
-    EXPECT_EQ(-1, extra->stateSlotIndex);
+    EXPECT_EQ(-1, Inside(extra).peers.stateSlotIndex);
     core::supernode::ChannelStateSlot* first = environment.GetChannelSlot(0);
-    channels[0]->meta.totalDuration = 42000;
+    Inside(channels[0]).meta.totalDuration = 42000;
     channels[0]->UpdateStateDurations();
-    extra->meta.totalDuration = 99000;
+    Inside(extra).meta.totalDuration = 99000;
     extra->UpdateStateDurations();  // writes nowhere
     EXPECT_EQ(42000, first->totalDuration.load());
     extra->Close();
-    EXPECT_EQ(channels[0]->stateSlotIndex, 0);
+    EXPECT_EQ(Inside(channels[0]).peers.stateSlotIndex, 0);
     EXPECT_EQ(first, environment.FindChannelSlotByUrl("http://cdn.test/0"));
 
     channels[5]->Close();  // a freed slot goes to the next channel
     auto late = Make(Channel::kKindVod, "http://cdn.test/late");
     ASSERT_TRUE(late->Open());
-    EXPECT_EQ(5, late->stateSlotIndex);
+    EXPECT_EQ(5, Inside(late).peers.stateSlotIndex);
     for (auto& channel : channels) channel->Close();
     late->Close();
 }
@@ -120,12 +121,12 @@ TEST_F(ChannelTest, PlayParametersInSecondsBecomeMilliseconds) {
     params["taskid"] = "task-9";
     params["icp"] = 4;
     auto channel = Opened(params);
-    EXPECT_EQ(12500, channel->playerInitialPosition);
-    EXPECT_EQ(3000, channel->playerSkipPosition);
-    EXPECT_EQ(1250, channel->playerSkipDuration);
-    EXPECT_EQ("task-9", channel->taskid);
-    EXPECT_EQ("task-9", channel->meta.taskId);
-    EXPECT_EQ(4, channel->icpCode);
+    EXPECT_EQ(12500, Inside(channel).params.playerInitialPosition);
+    EXPECT_EQ(3000, Inside(channel).params.playerSkipPosition);
+    EXPECT_EQ(1250, Inside(channel).params.playerSkipDuration);
+    EXPECT_EQ("task-9", Inside(channel).params.taskid);
+    EXPECT_EQ("task-9", Inside(channel).meta.taskId);
+    EXPECT_EQ(4, Inside(channel).params.icpCode);
     channel->Close();
 }
 
@@ -133,16 +134,16 @@ TEST_F(ChannelTest, OverloadProtection) {
     json::Value off(json::objectValue);
     off["overLoadProtect"] = 0;
     auto channel = Opened(off);
-    EXPECT_FALSE(channel->overloadProtectEnabled);
+    EXPECT_FALSE(Inside(channel).params.overloadProtectEnabled);
 
     json::Value on(json::objectValue);
     on["overLoadProtect"] = 5;
     channel->SetParams(on, json::Value(), {});
     ASSERT_TRUE(channel->Open());
-    EXPECT_TRUE(channel->overloadProtectEnabled);
-    EXPECT_EQ(5, channel->overloadProtectValue);
+    EXPECT_TRUE(Inside(channel).params.overloadProtectEnabled);
+    EXPECT_EQ(5, Inside(channel).params.overloadProtectValue);
     channel->SetParams(json::Value(json::objectValue), json::Value(), {});
-    EXPECT_EQ(2, channel->overloadProtectValue);
+    EXPECT_EQ(2, Inside(channel).params.overloadProtectValue);
     channel->Close();
 }
 
@@ -154,10 +155,10 @@ TEST_F(ChannelTest, CloseRemovesSegmentBlocksExceptForDownloads) {
         channel->bucket = bucket;
         ASSERT_TRUE(channel->Open());
         AddSegments(*channel, 2);
-        const std::string key = channel->meta.MakeSegmentKey(101);
+        const std::string key = Inside(channel).meta.MakeSegmentKey(101);
         ASSERT_TRUE(bucket->Write(key, 0, "data", 4));
         channel->Close();
-        EXPECT_TRUE(channel->meta.segments.empty());
+        EXPECT_TRUE(Inside(channel).meta.segments.empty());
         EXPECT_EQ(kind == Channel::kKindDownload, bucket->Exists(key)) << kind;
         bucket->Remove(key);
     }
@@ -165,9 +166,9 @@ TEST_F(ChannelTest, CloseRemovesSegmentBlocksExceptForDownloads) {
 
 TEST_F(ChannelTest, ActivateReopensPeerToPeerOnlyWhenAllowed) {
     auto channel = Opened(json::Value(json::objectValue));
-    channel->meta.p2pGroupId = "group";
+    Inside(channel).meta.p2pGroupId = "group";
     EXPECT_FALSE(channel->Activate(true));  // the selector has not answered
-    channel->pool->selectorTime = Now();
+    Inside(channel).peers.pool->selectorTime = Now();
     channel->Pause();
     EXPECT_FALSE(channel->Activate(true));
     EXPECT_FALSE(channel->IsP2pOpen());
@@ -176,11 +177,11 @@ TEST_F(ChannelTest, ActivateReopensPeerToPeerOnlyWhenAllowed) {
     environment.SetNetworkType(2);  // mobile
     EXPECT_FALSE(channel->Activate(true));
     environment.SetNetworkType(3);
-    const int64_t before = channel->activeTime;
+    const int64_t before = Inside(channel).open.activeTime;
     probe->Advance(10);
     EXPECT_TRUE(channel->Activate(true));
     EXPECT_TRUE(channel->IsP2pOpen());
-    EXPECT_GT(channel->activeTime, before);
+    EXPECT_GT(Inside(channel).open.activeTime, before);
     EXPECT_FALSE(channel->Activate(true));  // already open
     channel->Close();
 }
@@ -195,31 +196,31 @@ TEST_F(ChannelTest, PauseReleasesBusyStablePeersAndDropsPeerToPeer) {
     peer->pendingRequestCount = 3;
     peer->totalReceiveResponses = 4;
     peer->totalSendRequests = 9;
-    channel->stablePeers.push_back(peer);
-    channel->otherPeers.push_back(std::make_shared<Peer>());
+    Inside(channel).peers.stablePeers.push_back(peer);
+    Inside(channel).peers.otherPeers.push_back(std::make_shared<Peer>());
     core::supernode::MetaPiece piece;
     piece.receivePeer = peer->serialNumber;
     piece.receiveByStable = true;
     piece.receiveStartTime = Now();
-    channel->meta.segments[0].pieces.push_back(piece);
-    channel->meta.p2pGroupId = "group";
-    channel->pool->selectorTime = Now();
-    channel->pool->OpenP2pManagers();
+    Inside(channel).meta.segments[0].pieces.push_back(piece);
+    Inside(channel).meta.p2pGroupId = "group";
+    Inside(channel).peers.pool->selectorTime = Now();
+    Inside(channel).peers.pool->OpenP2pManagers();
 
     channel->Pause();
-    EXPECT_TRUE(channel->paused);
-    const core::supernode::MetaPiece& released = channel->meta.segments[0].pieces[0];
+    EXPECT_TRUE(Inside(channel).peers.paused);
+    const core::supernode::MetaPiece& released = Inside(channel).meta.segments[0].pieces[0];
     EXPECT_FALSE(released.receiveByStable);
     EXPECT_EQ(0, released.receiveStartTime);
     EXPECT_EQ(0, peer->pendingRequestCount);
     EXPECT_EQ(4, peer->totalSendRequests);
     ASSERT_EQ(1u, session->sent.size());
     EXPECT_EQ(-1, session->sent[0].requests.at(0).pieceId);
-    EXPECT_TRUE(channel->otherPeers.empty());
+    EXPECT_TRUE(Inside(channel).peers.otherPeers.empty());
     EXPECT_FALSE(channel->IsP2pOpen());
 
     channel->Resume();
-    EXPECT_FALSE(channel->paused);
+    EXPECT_FALSE(Inside(channel).peers.paused);
     io.poll();
     EXPECT_EQ(1, channel->scheduleRuns);
     channel->Close();
@@ -228,7 +229,7 @@ TEST_F(ChannelTest, PauseReleasesBusyStablePeersAndDropsPeerToPeer) {
 TEST_F(ChannelTest, TimerOfZeroFiresAfterAMillisecond) {
     auto channel = Make();
     const auto start = std::chrono::steady_clock::now();
-    channel->StartTimer(Channel::kRequestTimer, channel->requestTimer, 0);
+    channel->StartTimer(Channel::kRequestTimer, Inside(channel).requestTimer, 0);
     io.runFor(std::chrono::seconds(2));
     ASSERT_EQ(1u, channel->timerCalls.size());
     EXPECT_EQ(0, channel->timerCalls[0]);
@@ -238,33 +239,33 @@ TEST_F(ChannelTest, TimerOfZeroFiresAfterAMillisecond) {
 TEST_F(ChannelTest, StateSlotFiguresFollowTheCompletedRun) {
     auto channel = Opened(json::Value(json::objectValue));
     channel->UpdateStateDurations();
-    EXPECT_EQ(0.0, channel->stats.downloadedPercent);  // no total duration yet
+    EXPECT_EQ(0.0, Inside(channel).stats.downloadedPercent);  // no total duration yet
 
     AddSegments(*channel, 12);
-    channel->context.p2pUrgentSize = 10;  // 15 s on Wi-Fi
-    for (int i = 2; i < 5; ++i) channel->meta.segments[i].completedTime = Now();
+    Inside(channel).context.p2pUrgentSize = 10;  // 15 s on Wi-Fi
+    for (int i = 2; i < 5; ++i) Inside(channel).meta.segments[i].completedTime = Now();
     channel->SetPlayerSegment(true, 102);
     channel->UpdateStateDurations();
-    core::supernode::ChannelStateSlot& slot = *environment.GetChannelSlot(channel->stateSlotIndex);
+    core::supernode::ChannelStateSlot& slot = *environment.GetChannelSlot(Inside(channel).peers.stateSlotIndex);
     EXPECT_EQ(50000, slot.downloadedDuration.load());
     EXPECT_EQ(120000, slot.totalDuration.load());
     EXPECT_NEAR(100.0 * 50000 / 120000, slot.downloadedPercent.load(), 1e-9);
     EXPECT_EQ(30000, slot.downloadedDurationFromUrgent.load());
     EXPECT_EQ(20000, slot.canBufferedLength.load());  // two segments reach 15 s
 
-    channel->stats.urgentReceiveSpeed = 777;
-    channel->stats.lastReceiveSpeed = 555;
+    Inside(channel).stats.urgentReceiveSpeed = 777;
+    Inside(channel).stats.lastReceiveSpeed = 555;
     channel->UpdateStateRates();
     EXPECT_EQ(777, slot.urgentReceiveSpeed.load());
     EXPECT_EQ(555, slot.lastReceiveSpeed.load());
-    EXPECT_EQ(&channel->meta.segments[3], channel->FindSegmentByTime(35000));
+    EXPECT_EQ(&Inside(channel).meta.segments[3], channel->FindSegmentByTime(35000));
     channel->Close();
 }
 
 TEST_F(ChannelTest, UrgentWindowStretchesOverLongSegments) {
     auto channel = Make();
     AddSegments(*channel, 3);
-    channel->context.p2pUrgentSize = 5;
+    Inside(channel).context.p2pUrgentSize = 5;
     channel->SetPlayerSegment(true, 100);
     EXPECT_EQ(20000, channel->GetUrgentDuration(1500));  // 7.5 s fits in one 10 s segment
     EXPECT_EQ(15000, channel->GetUrgentDuration(3000));
@@ -275,11 +276,11 @@ TEST_F(ChannelTest, UrgentWindowStretchesOverLongSegments) {
 TEST_F(ChannelTest, PlayerFlushIntervals) {
     auto channel = Make();
     channel->OnPlayerFlush(1000);
-    EXPECT_EQ(0, channel->playerFlushInterval);
+    EXPECT_EQ(0, Inside(channel).player.playerFlushInterval);
     channel->OnPlayerFlush(4000);
     channel->OnPlayerFlush(5000);
-    EXPECT_EQ(1000, channel->playerFlushInterval);
-    EXPECT_EQ(3000, channel->playerFlushMaxInterval);
+    EXPECT_EQ(1000, Inside(channel).player.playerFlushInterval);
+    EXPECT_EQ(3000, Inside(channel).player.playerFlushMaxInterval);
 }
 
 }  // namespace

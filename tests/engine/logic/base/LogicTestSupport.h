@@ -13,9 +13,10 @@
 #include "engine/logic/base/RequestScheduleGlobal.h"
 #include "engine/protocol/base/Manager.h"
 #include "engine/protocol/base/Session.h"
-#include "tests/support/EngineLoop.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/logic/base/ChannelTestAccess.h"
+#include "tests/support/EngineLoop.h"
 
 namespace logic::base::testing {
 

@@ -60,9 +60,9 @@ TEST_F(ManagerTest, OneChannelPerGroupByDefault) {
     auto otherGroup = Play("http://cdn.test/2.m3u8", Params("group", 1));
     auto second = Play("http://cdn.test/3.m3u8");
     ASSERT_TRUE(first && second && otherGroup);
-    EXPECT_FALSE(first->opened);
-    EXPECT_TRUE(second->opened);
-    EXPECT_TRUE(otherGroup->opened);
+    EXPECT_FALSE(Inside(first).peers.opened);
+    EXPECT_TRUE(Inside(second).peers.opened);
+    EXPECT_TRUE(Inside(otherGroup).peers.opened);
     EXPECT_EQ(2u, manager.GetChannelCount());
     EXPECT_EQ(nullptr, manager.FindChannelByUrl("http://cdn.test/1.m3u8"));
     manager.defaultMultiMode = true;
@@ -77,8 +77,8 @@ TEST_F(ManagerTest, CapacityClosesTheGroupsLeastActiveChannel) {
     Play("http://cdn.test/a", Multi(0));  // a is active again: b is now the oldest
     auto d = Play("http://cdn.test/d", Multi(0));
     EXPECT_EQ(3u, manager.GetChannelCount());
-    EXPECT_FALSE(b->opened);
-    EXPECT_TRUE(a->opened && c->opened && d->opened);
+    EXPECT_FALSE(Inside(b).peers.opened);
+    EXPECT_TRUE(Inside(a).peers.opened && Inside(c).peers.opened && Inside(d).peers.opened);
 }
 
 TEST_F(ManagerTest, FullTableWithoutTheGroupGrowsPastCapacity) {
@@ -91,12 +91,12 @@ TEST_F(ManagerTest, SliceRequestsAreRefusedAtCapacity) {
     for (const char* url : {"http://cdn.test/a", "http://cdn.test/b", "http://cdn.test/c"}) Play(url, Multi(0));
     EXPECT_EQ(nullptr, Play("http://cdn.test/d", Multi(0), true));
     EXPECT_EQ(3u, manager.GetChannelCount());
-    for (const auto& [url, channel] : manager.GetChannels()) EXPECT_TRUE(channel->opened);
+    for (const auto& [url, channel] : manager.GetChannels()) EXPECT_TRUE(Inside(channel).peers.opened);
     ASSERT_TRUE(Play("http://cdn.test/a", Multi(0), true));  // an open channel is still served
     manager.Close("http://cdn.test/a");
     auto sliced = Play("http://cdn.test/d", Multi(0), true);
     ASSERT_TRUE(sliced);
-    EXPECT_TRUE(sliced->openedBySlice);
+    EXPECT_TRUE(Inside(sliced).params.openedBySlice);
 }
 
 TEST_F(ManagerTest, GroupComesFromGroupThenPip) {
@@ -111,29 +111,29 @@ TEST_F(ManagerTest, GroupComesFromGroupThenPip) {
     for (const Case& c : cases) {
         auto channel = Play("http://cdn.test/g", c.params);
         ASSERT_TRUE(channel);
-        EXPECT_EQ(c.group, channel->groupType);
+        EXPECT_EQ(c.group, Inside(channel).params.groupType);
         manager.Close("http://cdn.test/g");
     }
 }
 
 TEST_F(ManagerTest, SameUrlReusesTheChannelUnlessExclusive) {
     auto first = Play("http://cdn.test/a", Params("taskid", "one"));
-    const int64_t active = first->activeTime;
+    const int64_t active = Inside(first).open.activeTime;
     auto again = Play("http://cdn.test/a", Params("taskid", "two"));
     EXPECT_EQ(first, again);
-    EXPECT_EQ("two", again->taskid);
-    EXPECT_GT(again->activeTime, active);
+    EXPECT_EQ("two", Inside(again).params.taskid);
+    EXPECT_GT(Inside(again).open.activeTime, active);
 
-    first->replied = true;
-    first->metaResponseCode = 302;  // an answered redirect is not woken again
-    const int64_t redirected = first->activeTime;
+    Inside(first).reply.replied = true;
+    Inside(first).reply.metaResponseCode = 302;  // an answered redirect is not woken again
+    const int64_t redirected = Inside(first).open.activeTime;
     Play("http://cdn.test/a");
-    EXPECT_EQ(redirected, first->activeTime);
+    EXPECT_EQ(redirected, Inside(first).open.activeTime);
 
     auto fresh = Play("http://cdn.test/a", Params("exclusive", true));
     EXPECT_NE(first, fresh);
-    EXPECT_FALSE(first->opened);
-    EXPECT_TRUE(fresh->opened);
+    EXPECT_FALSE(Inside(first).peers.opened);
+    EXPECT_TRUE(Inside(fresh).peers.opened);
     EXPECT_EQ(1u, manager.GetChannelCount());
 }
 
@@ -155,7 +155,7 @@ TEST_F(ManagerTest, TagTimeFromTagtimeOrUuid) {
     for (const Case& c : cases) {
         auto channel = Play("http://cdn.test/t", c.params);
         ASSERT_TRUE(channel);
-        EXPECT_EQ(c.tagTime, channel->urlTagTime) << c.params["uuid"].asString();
+        EXPECT_EQ(c.tagTime, Inside(channel).params.urlTagTime) << c.params["uuid"].asString();
         manager.Close("http://cdn.test/t");
     }
 }
@@ -186,13 +186,13 @@ TEST_F(ManagerTest, KindFollowsSchemeStreamAndSwitch) {
     }
     auto live = Play("http://cdn.test/live?stream_id=1");
     EXPECT_NE(nullptr, dynamic_cast<live::Channel*>(live.get()));
-    EXPECT_EQ(live::Channel::kLiveMaxSleepTime, live->maxSleepTime);
+    EXPECT_EQ(live::Channel::kLiveMaxSleepTime, Inside(live).peers.maxSleepTime);
     auto vod = Play("http://cdn.test/vod.m3u8?tss=ios&m3v=0");
     ASSERT_NE(nullptr, dynamic_cast<vod::Channel*>(vod.get()));
-    EXPECT_EQ("ios", vod->playUrl.query["tss"]);
-    EXPECT_EQ(environment.defaultGslbM3v, vod->playUrl.query["m3v"]);
-    EXPECT_EQ("1", vod->playUrl.query["format"]);
-    EXPECT_EQ(vod->playUrl.ToString(), vod->gslbRequestUrl);
+    EXPECT_EQ("ios", Inside(vod).playUrl.query["tss"]);
+    EXPECT_EQ(environment.defaultGslbM3v, Inside(vod).playUrl.query["m3v"]);
+    EXPECT_EQ("1", Inside(vod).playUrl.query["format"]);
+    EXPECT_EQ(Inside(vod).playUrl.ToString(), Inside(vod).open.gslbRequestUrl);
 }
 
 TEST_F(ManagerTest, RefusedOpenNeverEntersTheTable) {
@@ -215,9 +215,9 @@ TEST_F(ManagerTest, CloseOfALocalUrlForgetsItsCachedPlaylist) {
 TEST_F(ManagerTest, PauseAndResumeKeepTheChannel) {
     auto channel = Play("http://cdn.test/a");
     EXPECT_TRUE(manager.Pause("http://cdn.test/a"));
-    EXPECT_TRUE(channel->paused);
+    EXPECT_TRUE(Inside(channel).peers.paused);
     EXPECT_TRUE(manager.Resume("http://cdn.test/a"));
-    EXPECT_FALSE(channel->paused);
+    EXPECT_FALSE(Inside(channel).peers.paused);
     EXPECT_EQ(channel, manager.FindChannelById(channel->id));
 }
 
@@ -228,20 +228,20 @@ TEST_F(ManagerTest, IdleChannelsCloseAfterTheirSleepTime) {
     auto vod = Play("http://cdn.test/vod.m3u8");
     probe->Advance(61000000);
     manager.CheckChannels();
-    EXPECT_FALSE(live->opened);
+    EXPECT_FALSE(Inside(live).peers.opened);
     EXPECT_EQ(nullptr, manager.FindChannelByUrl("http://cdn.test/live?stream_id=1"));
-    EXPECT_TRUE(vod->opened);
+    EXPECT_TRUE(Inside(vod).peers.opened);
     probe->Advance(7140000000);  // 7201 s in all
     manager.CheckChannels();
-    EXPECT_FALSE(vod->opened);
+    EXPECT_FALSE(Inside(vod).peers.opened);
     EXPECT_EQ(0u, manager.GetChannelCount());
 }
 
 TEST_F(ManagerTest, SilentChannelsLosePeerToPeerAndRegainIt) {
     environment.SetNetworkType(3);  // Wi-Fi
     auto channel = Play("http://cdn.test/a");
-    channel->meta.p2pGroupId = "group";
-    channel->pool->selectorTime = Now();
+    Inside(channel).meta.p2pGroupId = "group";
+    Inside(channel).peers.pool->selectorTime = Now();
     manager.CheckChannels();
     EXPECT_TRUE(channel->IsP2pOpen());  // active: opened by the check
 
@@ -264,9 +264,9 @@ TEST_F(ManagerTest, StateJson) {
     manager.AddPlayedHistoryKey("*");
     auto opened = Play("http://cdn.test/a", Params("group", 1));
     auto closed = Play("http://cdn.test/b");
-    opened->stats.urgentReceiveSpeed = 4321;
-    closed->stats.totalReceiveBytes = 1000;
-    closed->stats.totalReceivePieces = 3;
+    Inside(opened).stats.urgentReceiveSpeed = 4321;
+    Inside(closed).stats.totalReceiveBytes = 1000;
+    Inside(closed).stats.totalReceivePieces = 3;
     closed->Close();  // still in the table, closed
 
     json::Value reply;

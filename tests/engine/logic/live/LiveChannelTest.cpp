@@ -19,7 +19,7 @@ protected:
 TEST_F(LiveChannelTest, OpenWritesTheSchedulerParameters) {
     auto channel = Make(std::string(kUrl) + "&tss=ios&m3v=0&timeshift=0");
     ASSERT_TRUE(channel->Open());
-    auto& query = channel->playUrl.query;
+    auto& query = Inside(channel).playUrl.query;
     EXPECT_EQ("ios", query["tss"]);
     EXPECT_EQ(environment.defaultGslbM3v, query["m3v"]);
     EXPECT_EQ("5", query["mslice"]);
@@ -28,15 +28,15 @@ TEST_F(LiveChannelTest, OpenWritesTheSchedulerParameters) {
     EXPECT_EQ(0u, query.count("timeshift"));
     EXPECT_EQ(0, channel->livePlayerShift);
     EXPECT_EQ("cctv5", channel->liveStreamId);
-    EXPECT_EQ("live:cctv5", channel->playerHistoryKey);
-    EXPECT_EQ("liv", channel->context.playType);
-    EXPECT_EQ(live::Channel::kLiveMaxSleepTime, channel->maxSleepTime);
+    EXPECT_EQ("live:cctv5", Inside(channel).params.playerHistoryKey);
+    EXPECT_EQ("liv", Inside(channel).context.playType);
+    EXPECT_EQ(live::Channel::kLiveMaxSleepTime, Inside(channel).peers.maxSleepTime);
 
     auto shifted = Make(std::string(kUrl) + "&tss=no&timeshift=3600");
     ASSERT_TRUE(shifted->Open());
-    EXPECT_EQ(environment.defaultGslbTss, shifted->playUrl.query["tss"]);
+    EXPECT_EQ(environment.defaultGslbTss, Inside(shifted).playUrl.query["tss"]);
     EXPECT_EQ(3600, shifted->livePlayerShift);
-    EXPECT_EQ("3600", shifted->playUrl.query["timeshift"]);
+    EXPECT_EQ("3600", Inside(shifted).playUrl.query["timeshift"]);
 }
 
 TEST_F(LiveChannelTest, SchedulerReplySetsTheLiveClock) {
@@ -51,57 +51,58 @@ TEST_F(LiveChannelTest, SchedulerReplySetsTheLiveClock) {
         auto channel = Make();
         ASSERT_TRUE(channel->Open());
         channel->livePlayMaxTimeLength = 200;
-        channel->meta.metaUrl = "http://127.0.0.1:9/live/a.m3u8";
-        json::Reader().parse(c.reply, channel->context.gslbReply, false);
+        Inside(channel).meta.metaUrl = "http://127.0.0.1:9/live/a.m3u8";
+        json::Reader().parse(c.reply, Inside(channel).context.gslbReply, false);
         channel->RequestMeta();
         EXPECT_EQ(c.offset, channel->livePlayOffset) << c.reply;
         EXPECT_EQ(c.keep, channel->livePlayMaxTimeLength) << c.reply;
         EXPECT_EQ(1000000 - c.offset, channel->liveAbTimeShift) << c.reply;
         EXPECT_EQ(1000010, channel->liveCurrentTime) << c.reply;
-        ASSERT_TRUE(channel->download);
-        EXPECT_EQ(std::string(live::Channel::kMetaTag), channel->download->tag);
-        EXPECT_NE(std::string::npos, channel->download->url.find("abtimeshift=" + std::to_string(1000000 - c.offset)));
+        ASSERT_TRUE(Inside(channel).open.download);
+        EXPECT_EQ(std::string(live::Channel::kMetaTag), Inside(channel).open.download->tag);
+        EXPECT_NE(std::string::npos,
+                  Inside(channel).open.download->url.find("abtimeshift=" + std::to_string(1000000 - c.offset)));
     }
 }
 
 TEST_F(LiveChannelTest, FirstPlaylistStartsTheRefreshesAndAnswersThePlayer) {
     auto channel = Make();
     ASSERT_TRUE(channel->Open());
-    channel->meta.metaUrl = "http://localhost:9/live/a.m3u8";
-    json::Reader().parse(R"({"curtime":1000,"livesftime":0})", channel->context.gslbReply, false);
-    channel->gslbLoadTime = Now();
-    channel->gslbReloadInterval = 120000000;
+    Inside(channel).meta.metaUrl = "http://localhost:9/live/a.m3u8";
+    json::Reader().parse(R"({"curtime":1000,"livesftime":0})", Inside(channel).context.gslbReply, false);
+    Inside(channel).open.gslbLoadTime = Now();
+    Inside(channel).open.gslbReloadInterval = 120000000;
     channel->RequestMeta();
-    auto download = channel->download;
+    auto download = Inside(channel).open.download;
     ASSERT_TRUE(download);
     download->succeeded = true;
     download->responseCode = 200;
     download->responseBody = testsupport::readFile(testsupport::sourceDir() / "testdata/engine/live.m3u8");
     channel->HandleHttpComplete(download.get());
-    ASSERT_TRUE(channel->replied);
-    EXPECT_EQ(200, channel->metaResponseCode);
-    EXPECT_NE(std::string::npos, channel->metaResponseBody.find("#EXTINF"));
-    EXPECT_EQ(std::string::npos, channel->metaResponseBody.find("#EXT-X-ENDLIST"));
-    EXPECT_EQ(channel->meta.metaUrl, channel->liveSourceUrl);
-    ASSERT_EQ(3u, channel->meta.segments.size());
-    EXPECT_EQ(channel->meta.segments.back().startTime, channel->latestSegmentStartTime);
+    ASSERT_TRUE(Inside(channel).reply.replied);
+    EXPECT_EQ(200, Inside(channel).reply.metaResponseCode);
+    EXPECT_NE(std::string::npos, Inside(channel).reply.metaResponseBody.find("#EXTINF"));
+    EXPECT_EQ(std::string::npos, Inside(channel).reply.metaResponseBody.find("#EXT-X-ENDLIST"));
+    EXPECT_EQ(Inside(channel).meta.metaUrl, channel->liveSourceUrl);
+    ASSERT_EQ(3u, Inside(channel).meta.segments.size());
+    EXPECT_EQ(Inside(channel).meta.segments.back().startTime, channel->latestSegmentStartTime);
 
     // Every playlist the player fetches later is written for the current live time.
     channel->PreparePlaylistReply();
-    EXPECT_EQ(channel->meta.playerM3u8, channel->playlistReply);
-    EXPECT_FALSE(channel->playlistReply.empty());
+    EXPECT_EQ(Inside(channel).meta.playerM3u8, Inside(channel).reply.playlistReply);
+    EXPECT_FALSE(Inside(channel).reply.playlistReply.empty());
 
     // The refresh timer fires: the next request is a refresh of the same source.
     channel->OnTimer(live::Channel::kLiveTimerId, &channel->liveTimer, 0);
-    ASSERT_TRUE(channel->download);
-    EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), channel->download->tag);
+    ASSERT_TRUE(Inside(channel).open.download);
+    EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), Inside(channel).open.download->tag);
     const std::string shift = std::to_string(channel->latestSegmentStartTime / 1000);
-    EXPECT_EQ(0u, channel->liveMetaUrl.rfind(channel->meta.metaUrl + "?abtimeshift=" + shift + "&rvnrnd=", 0));
+    EXPECT_EQ(0u, channel->liveMetaUrl.rfind(Inside(channel).meta.metaUrl + "?abtimeshift=" + shift + "&rvnrnd=", 0));
 }
 
 TEST_F(LiveChannelTest, RefreshUrlCarriesTheShift) {
     auto channel = Make();
-    channel->meta.metaUrl = "http://127.0.0.1:9/live/a.m3u8";
+    Inside(channel).meta.metaUrl = "http://127.0.0.1:9/live/a.m3u8";
     channel->liveAbTimeShift = 1700000000;
     const int64_t now = 5000000;
     EXPECT_EQ("http://127.0.0.1:9/live/a.m3u8?abtimeshift=1700000000&rvnrnd=5000", channel->BuildMetaRequestUrl(now));
@@ -116,15 +117,15 @@ TEST_F(LiveChannelTest, ExpiredSegmentsLeaveMetaAndBucket) {
         auto channel = Make();
         channel->livePlayMaxTimeLength = 210;
         AddSegments(*channel, count, 1, 1000, 20000);
-        const std::string key = channel->meta.MakeSegmentKey(100);
+        const std::string key = Inside(channel).meta.MakeSegmentKey(100);
         ASSERT_TRUE(bucket->Write(key, 0, "data", 4));
         channel->SetPlayerSegment(true, 105);
         channel->RemoveExpiredSegments();
-        EXPECT_EQ(count == 12 ? 4 : 5, channel->playerSegmentIndex);
-        EXPECT_EQ(11u, channel->meta.segments.size()) << count;
-        EXPECT_EQ(count == 12 ? 101 : 100, channel->meta.segments.front().id);
+        EXPECT_EQ(count == 12 ? 4 : 5, Inside(channel).player.playerSegmentIndex);
+        EXPECT_EQ(11u, Inside(channel).meta.segments.size()) << count;
+        EXPECT_EQ(count == 12 ? 101 : 100, Inside(channel).meta.segments.front().id);
         EXPECT_EQ(count == 11, bucket->Exists(key));
-        EXPECT_EQ(0, channel->meta.FindSegmentIndex(channel->meta.segments.front().id));
+        EXPECT_EQ(0, Inside(channel).meta.FindSegmentIndex(Inside(channel).meta.segments.front().id));
         bucket->Remove(key);
     }
 }
@@ -134,15 +135,15 @@ TEST_F(LiveChannelTest, SourceSwitchRotatesThroughTheNodes) {
     json::Reader().parse(
         R"({"nodelist":[{"location":"http://127.0.0.1:81/a"},{"location":"http://127.0.0.2/b"},
             {"location":""},{"location":"http://127.0.0.3:83/c"}]})",
-        channel->context.gslbReply, false);
+        Inside(channel).context.gslbReply, false);
     channel->liveSourceUrl = "http://127.0.0.1:81/a";
     for (const char* expected : {"http://127.0.0.2/b", "http://127.0.0.3:83/c", "http://127.0.0.1:81/a",
                                  "http://127.0.0.2/b"}) {
         channel->SwitchSource();
         EXPECT_EQ(expected, channel->liveSourceUrl) << channel->sourceSwitchCount;
     }
-    EXPECT_EQ("127.0.0.2:80", channel->context.metaServerIp);
-    channel->context.gslbReply = json::Value();
+    EXPECT_EQ("127.0.0.2:80", Inside(channel).context.metaServerIp);
+    Inside(channel).context.gslbReply = json::Value();
     channel->SwitchSource();  // no nodes: the source stays
     EXPECT_EQ("http://127.0.0.2/b", channel->liveSourceUrl);
 }
@@ -167,15 +168,16 @@ TEST_F(LiveChannelTest, PseudoPlayTimeAddsAtMostAMinuteOfSkip) {
 
 TEST_F(LiveChannelTest, FirstPlaylistMovesTheClockToItsStart) {
     auto channel = Make();
-    channel->pool.reset();
+    Inside(channel).peers.pool.reset();
     AddSegments(*channel, 3, 1, 1000, 10000);
-    for (auto& segment : channel->meta.segments) segment.startTime += 1000050000;  // the first starts at 1000050 s
+    for (auto& segment : Inside(channel).meta.segments)
+        segment.startTime += 1000050000;  // the first starts at 1000050 s
     channel->liveAbTimeShift = 1000000;
     channel->liveCurrentTime = 1000130;
     ASSERT_TRUE(channel->StartSchedule());
     EXPECT_EQ(1000180, channel->liveCurrentTime);
     EXPECT_EQ(1000070000, channel->latestSegmentStartTime);
-    EXPECT_EQ(channel->meta.metaUrl, channel->liveSourceUrl);
+    EXPECT_EQ(Inside(channel).meta.metaUrl, channel->liveSourceUrl);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ protected:
         KindTest::SetUp();
         channel = Make("http://127.0.0.1:9/live.m3u8?stream_id=s");
         ASSERT_TRUE(channel->Open());
-        channel->meta.ParseM3u8(Playlist("p1", 100, 2), 0, true);
-        channel->gslbLoadTime = Now();
-        channel->gslbReloadInterval = 120000000;
+        Inside(channel).meta.ParseM3u8(Playlist("p1", 100, 2), 0, true);
+        Inside(channel).open.gslbLoadTime = Now();
+        Inside(channel).open.gslbReloadInterval = 120000000;
     }
 
     // count 10-s segments from id first, one 1000-byte piece each.
@@ -41,7 +41,7 @@ protected:
         download->responseCode = code;
         download->responseBody = body;
         download->remoteAddress = "127.0.0.1:9";
-        channel->download = download;
+        Inside(channel).open.download = download;
         return channel->HandleHttpComplete(download.get());
     }
 
@@ -49,15 +49,15 @@ protected:
 };
 
 TEST_F(LiveRefreshTest, ReplyMergesNewSegmentsAndRewritesThePlaylist) {
-    ASSERT_EQ(2u, channel->meta.segments.size());
+    ASSERT_EQ(2u, Inside(channel).meta.segments.size());
     ASSERT_TRUE(Reply(200, Playlist("p1", 101, 3)));
-    EXPECT_EQ(4u, channel->meta.segments.size());
-    EXPECT_EQ(200, channel->metaServerResponseCode);
-    EXPECT_EQ(1, channel->metaLoadCount);
-    EXPECT_EQ("127.0.0.1:9", channel->context.metaServerIp);
+    EXPECT_EQ(4u, Inside(channel).meta.segments.size());
+    EXPECT_EQ(200, Inside(channel).open.attempts.metaServerResponseCode);
+    EXPECT_EQ(1, Inside(channel).open.metaLoadCount);
+    EXPECT_EQ("127.0.0.1:9", Inside(channel).context.metaServerIp);
     EXPECT_EQ(1030000, channel->latestSegmentStartTime);
-    EXPECT_EQ(channel->meta.playerM3u8, channel->playlistReply);
-    EXPECT_FALSE(channel->download);
+    EXPECT_EQ(Inside(channel).meta.playerM3u8, Inside(channel).reply.playlistReply);
+    EXPECT_FALSE(Inside(channel).open.download);
     EXPECT_EQ(0, channel->sourceSwitchCount);
 }
 
@@ -70,59 +70,59 @@ TEST_F(LiveRefreshTest, FailedRefreshesSwitchTheSource) {
     int switches = 0;
     for (const Case c : {Case{404, "", 404}, Case{0, "", -1}, Case{200, "<html>busy</html>", 200}}) {
         ASSERT_TRUE(Reply(c.code, c.body));
-        EXPECT_EQ(c.metaCode, channel->metaServerResponseCode) << c.code;
+        EXPECT_EQ(c.metaCode, Inside(channel).open.attempts.metaServerResponseCode) << c.code;
         EXPECT_EQ(++switches, channel->sourceSwitchCount) << c.code;
-        EXPECT_EQ(0, channel->metaLoadCount) << c.code;
+        EXPECT_EQ(0, Inside(channel).open.metaLoadCount) << c.code;
     }
-    EXPECT_EQ(701, channel->gslbServerResponseCode);  // the page that is no playlist
-    EXPECT_EQ(2u, channel->meta.segments.size());
+    EXPECT_EQ(701, Inside(channel).open.attempts.gslbServerResponseCode);  // the page that is no playlist
+    EXPECT_EQ(2u, Inside(channel).meta.segments.size());
 }
 
 TEST_F(LiveRefreshTest, GroupChangeWaitsForThePlayerUpToTwoMinutes) {
     channel->SetPlayerSegment(true, 101);
     ASSERT_TRUE(Reply(200, Playlist("p2", 102, 2)));
-    const std::string oldGroup = channel->meta.p2pGroupId;
+    const std::string oldGroup = Inside(channel).meta.p2pGroupId;
     EXPECT_GT(channel->groupChangeTime, 0);
     probe->Advance(119000000);
     ASSERT_TRUE(Reply(200, Playlist("p2", 102, 2)));
-    EXPECT_EQ(oldGroup, channel->meta.p2pGroupId);
+    EXPECT_EQ(oldGroup, Inside(channel).meta.p2pGroupId);
     probe->Advance(2000000);
     ASSERT_TRUE(Reply(200, Playlist("p2", 102, 3)));
-    EXPECT_NE(oldGroup, channel->meta.p2pGroupId);
+    EXPECT_NE(oldGroup, Inside(channel).meta.p2pGroupId);
     EXPECT_EQ(0, channel->groupChangeTime);
-    EXPECT_TRUE(channel->meta.segments.front().cdnOnly);  // the old program's segments
-    EXPECT_EQ(3, channel->metaLoadCount);
+    EXPECT_TRUE(Inside(channel).meta.segments.front().cdnOnly);  // the old program's segments
+    EXPECT_EQ(3, Inside(channel).open.metaLoadCount);
 }
 
 TEST_F(LiveRefreshTest, LateRefreshCountsAsTimeoutAndAStaleSchedulerIsAskedAgain) {
-    channel->opened = true;
-    channel->meta.metaUrl = "http://127.0.0.1:9/live.m3u8";
+    Inside(channel).peers.opened = true;
+    Inside(channel).meta.metaUrl = "http://127.0.0.1:9/live.m3u8";
     channel->RefreshMeta();
-    ASSERT_TRUE(channel->download);
-    EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), channel->download->tag);
-    EXPECT_EQ(channel->liveMetaUrl, channel->download->url);
+    ASSERT_TRUE(Inside(channel).open.download);
+    EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), Inside(channel).open.download->tag);
+    EXPECT_EQ(channel->liveMetaUrl, Inside(channel).open.download->url);
     channel->OnTimer(live::Channel::kLiveTimerId, &channel->liveTimer, 0);  // the refresh never came back
-    EXPECT_EQ(0, channel->metaServerResponseCode);
+    EXPECT_EQ(0, Inside(channel).open.attempts.metaServerResponseCode);
     EXPECT_EQ(1, channel->sourceSwitchCount);
-    ASSERT_TRUE(channel->download);
+    ASSERT_TRUE(Inside(channel).open.download);
 
     probe->Advance(121000000);
     channel->RefreshMeta();
-    EXPECT_EQ(1, channel->gslbReloadTimes);
+    EXPECT_EQ(1, Inside(channel).open.gslbReloadTimes);
     EXPECT_EQ(2u, channel->backupMeta.segments.size());
 }
 
 TEST_F(LiveRefreshTest, SchedulerReloadKeepsTheSegmentsOfTheSameProgram) {
     for (const char* program : {"p1", "p2"}) {
-        channel->meta.ParseM3u8(Playlist("p1", 100, 2), 0, true);
-        channel->backupMeta = channel->meta;
-        channel->gslbReloadTimes = 1;
-        channel->meta.ParseM3u8(Playlist(program, 101, 3), 0, true);
-        channel->pool.reset();
+        Inside(channel).meta.ParseM3u8(Playlist("p1", 100, 2), 0, true);
+        channel->backupMeta = Inside(channel).meta;
+        Inside(channel).open.gslbReloadTimes = 1;
+        Inside(channel).meta.ParseM3u8(Playlist(program, 101, 3), 0, true);
+        Inside(channel).peers.pool.reset();
         ASSERT_TRUE(channel->StartSchedule());
-        EXPECT_EQ(program == std::string("p1") ? 4u : 3u, channel->meta.segments.size()) << program;
+        EXPECT_EQ(program == std::string("p1") ? 4u : 3u, Inside(channel).meta.segments.size()) << program;
         EXPECT_TRUE(channel->backupMeta.segments.empty());
-        EXPECT_EQ(channel->meta.segments.back().startTime, channel->latestSegmentStartTime);
+        EXPECT_EQ(Inside(channel).meta.segments.back().startTime, channel->latestSegmentStartTime);
     }
 }
 

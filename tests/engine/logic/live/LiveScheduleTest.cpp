@@ -15,7 +15,7 @@ protected:
         AddSegments(*channel, 10);
     }
     void CompleteBefore(int64_t segmentId) {
-        for (auto& segment : channel->meta.segments) {
+        for (auto& segment : Inside(channel).meta.segments) {
             if (segment.id >= segmentId) continue;
             segment.completedTime = 1;
             for (auto& piece : segment.pieces) piece.completedTime = 1;
@@ -27,23 +27,23 @@ protected:
 
 TEST_F(LiveScheduleTest, PausedCycleChangesNothing) {
     auto peer = AddPeer(*channel, true);
-    channel->paused = true;
+    Inside(channel).peers.paused = true;
     channel->RunSchedule(false);
-    EXPECT_EQ(0, channel->scheduleTime);
-    EXPECT_EQ(-1, channel->urgentIndex);
+    EXPECT_EQ(0, Inside(channel).player.scheduleTime);
+    EXPECT_EQ(-1, Inside(channel).player.urgentIndex);
     EXPECT_TRUE(SessionOf(peer).sent.empty());
 }
 
 TEST_F(LiveScheduleTest, WithoutUrgentSegmentThePassesStartAtTheFirst) {
     auto peer = AddPeer(*channel, true);
     channel->RunSchedule(false);
-    EXPECT_EQ(0, channel->urgentIndex);
+    EXPECT_EQ(0, Inside(channel).player.urgentIndex);
     ASSERT_EQ(1u, SessionOf(peer).sent.size());  // one segment per cycle for the stable peer
     EXPECT_EQ(100, SessionOf(peer).sent[0].requests[0].segmentId);
     EXPECT_TRUE(SessionOf(peer).sent[0].requests[0].urgent);
     EXPECT_EQ(101, channel->randomFetchCursor);  // the pass visited the 15-s budget
-    EXPECT_EQ(channel->scheduleTime, channel->fullScheduleTime);
-    EXPECT_EQ(-1, channel->meta.urgentSegmentId);
+    EXPECT_EQ(Inside(channel).player.scheduleTime, Inside(channel).player.fullScheduleTime);
+    EXPECT_EQ(-1, Inside(channel).meta.urgentSegmentId);
 }
 
 TEST_F(LiveScheduleTest, ShareOnlyCycleLeavesTheCdnAlone) {
@@ -54,9 +54,9 @@ TEST_F(LiveScheduleTest, ShareOnlyCycleLeavesTheCdnAlone) {
     probe->Advance(1000);
     channel->RunSchedule(true);
     EXPECT_TRUE(SessionOf(stable).sent.empty());
-    EXPECT_EQ(0, channel->fullScheduleTime);
-    EXPECT_GT(channel->scheduleTime, 0);
-    EXPECT_EQ(1, channel->otherPeerRequestCount);  // the urgent window is incomplete: one at a time
+    EXPECT_EQ(0, Inside(channel).player.fullScheduleTime);
+    EXPECT_GT(Inside(channel).player.scheduleTime, 0);
+    EXPECT_EQ(1, Inside(channel).player.otherPeerRequestCount);  // the urgent window is incomplete: one at a time
     EXPECT_FALSE(SessionOf(other).sent.at(0).requests.at(0).urgent);
 }
 
@@ -67,11 +67,11 @@ TEST_F(LiveScheduleTest, RandomFetchTakesTheLowRanksOfNewSegments) {
     AddPeer(*channel, false);  // holds nothing
     channel->SetPlayerSegment(true, 100);
     // Segment 104: rank 5 on its middle piece; the TN piece in front travels with it.
-    channel->meta.segments[4].pieces[1].randomRank = 5;
+    Inside(channel).meta.segments[4].pieces[1].randomRank = 5;
     // Segment 105: a PN piece right after a fetched TN piece comes too.
-    channel->meta.segments[5].pieces[0].randomRank = 3;
-    channel->meta.segments[5].pieces[1].type = core::supernode::MetaPiece::kTypePn;
-    channel->urgentIncompleteCount = 0;
+    Inside(channel).meta.segments[5].pieces[0].randomRank = 3;
+    Inside(channel).meta.segments[5].pieces[1].type = core::supernode::MetaPiece::kTypePn;
+    Inside(channel).player.urgentIncompleteCount = 0;
     channel->randomFetchCursor = 103;
     EXPECT_EQ(4, channel->RandomFetch(2));
     // One message per segment, each to the next idle stable peer.
@@ -79,7 +79,7 @@ TEST_F(LiveScheduleTest, RandomFetchTakesTheLowRanksOfNewSegments) {
     ASSERT_EQ(2u, SessionOf(first).sent[0].requests.size());
     EXPECT_EQ(104, SessionOf(first).sent[0].requests[0].segmentId);
     EXPECT_FALSE(SessionOf(first).sent[0].requests[0].urgent);
-    EXPECT_TRUE(channel->meta.segments[4].pieces[0].receiveByStable);
+    EXPECT_TRUE(Inside(channel).meta.segments[4].pieces[0].receiveByStable);
     ASSERT_EQ(1u, SessionOf(second).sent.size());
     ASSERT_EQ(2u, SessionOf(second).sent[0].requests.size());
     EXPECT_EQ(core::supernode::MetaPiece::kTypePn, SessionOf(second).sent[0].requests[1].pieceType);
@@ -87,13 +87,13 @@ TEST_F(LiveScheduleTest, RandomFetchTakesTheLowRanksOfNewSegments) {
 
     // Segments already passed are not looked at again, whatever they miss.
     first->pendingRequestCount = second->pendingRequestCount = 0;
-    channel->meta.segments[4].pieces[2].randomRank = 0;
-    channel->meta.segments[6].pieces[2].randomRank = 0;
+    Inside(channel).meta.segments[4].pieces[2].randomRank = 0;
+    Inside(channel).meta.segments[6].pieces[2].randomRank = 0;
     EXPECT_EQ(2, channel->RandomFetch(2));  // piece 2 and the TN piece in front of it
     EXPECT_EQ(106, SessionOf(first).sent.back().requests.at(0).segmentId);
 
     first->pendingRequestCount = 0;
-    channel->context.p2pFetchRate = 0;
+    Inside(channel).context.p2pFetchRate = 0;
     channel->randomFetchCursor = 0;
     EXPECT_EQ(0, channel->RandomFetch(2));
 }
@@ -101,11 +101,11 @@ TEST_F(LiveScheduleTest, RandomFetchTakesTheLowRanksOfNewSegments) {
 TEST_F(LiveScheduleTest, NoOtherPeersNoRandomFetch) {
     CompleteBefore(103);
     auto stable = AddPeer(*channel, true);
-    for (auto& segment : channel->meta.segments) segment.pieces[0].randomRank = 0;
+    for (auto& segment : Inside(channel).meta.segments) segment.pieces[0].randomRank = 0;
     channel->SetPlayerSegment(true, 100);
     channel->RunSchedule(false);
     EXPECT_TRUE(SessionOf(stable).sent.empty());
-    EXPECT_EQ(0, channel->otherPeerRequestCount);
+    EXPECT_EQ(0, Inside(channel).player.otherPeerRequestCount);
 }
 
 }  // namespace

@@ -25,10 +25,10 @@ protected:
     // Ten segments; the play parameters skip from segment 102 to 106.
     std::shared_ptr<TestVod> WithSkip() {
         auto channel = WithSegments(10);
-        channel->playerSkipPosition = 20000;
-        channel->playerSkipBeginSegmentId = 102;
-        channel->playerSkipEndSegmentId = 106;
-        channel->playerSkipInitSegmentId = 100;
+        Inside(channel).params.playerSkipPosition = 20000;
+        Inside(channel).player.playerSkipBeginSegmentId = 102;
+        Inside(channel).player.playerSkipEndSegmentId = 106;
+        Inside(channel).player.playerSkipInitSegmentId = 100;
         return channel;
     }
 
@@ -50,11 +50,11 @@ TEST_F(VodChannelTest, MediaTypeChoosesRedirectMode) {
         json::Value params(json::objectValue);
         if (*c.mediatype) params["mediatype"] = c.mediatype;
         if (*c.ext) params["ext"] = c.ext;
-        channel->playParams = params;
-        if (*c.vtype) channel->playUrl.query["vtype"] = c.vtype;
+        Inside(channel).params.playParams = params;
+        if (*c.vtype) Inside(channel).playUrl.query["vtype"] = c.vtype;
         channel->AnalyseMediaType();
-        EXPECT_EQ(c.redirect, channel->redirectMode) << c.mediatype << "/" << c.ext << "/" << c.vtype;
-        if (*c.mediatype) EXPECT_EQ("no", channel->playUrl.query["tss"]);
+        EXPECT_EQ(c.redirect, Inside(channel).params.redirectMode) << c.mediatype << "/" << c.ext << "/" << c.vtype;
+        if (*c.mediatype) EXPECT_EQ("no", Inside(channel).playUrl.query["tss"]);
     }
 }
 
@@ -68,25 +68,25 @@ TEST_F(VodChannelTest, OpenWritesTheSchedulerParameters) {
                          Case{"?vtype=59", "no", ""}}) {
         auto channel = Make(std::string(kPlayUrl) + c.query);
         ASSERT_TRUE(channel->Open());
-        ASSERT_FALSE(channel->directMetaMode);
-        EXPECT_EQ("1", channel->playUrl.query["format"]);
-        EXPECT_EQ(environment.defaultGslbExpect, channel->playUrl.query["expect"]);
-        EXPECT_EQ(c.tss, channel->playUrl.query["tss"]) << c.query;
-        EXPECT_EQ(c.m3v, channel->playUrl.query["m3v"]) << c.query;
-        EXPECT_NE(std::string::npos, channel->gslbRequestUrl.find(std::string("tss=") + c.tss));
+        ASSERT_FALSE(Inside(channel).params.directMetaMode);
+        EXPECT_EQ("1", Inside(channel).playUrl.query["format"]);
+        EXPECT_EQ(environment.defaultGslbExpect, Inside(channel).playUrl.query["expect"]);
+        EXPECT_EQ(c.tss, Inside(channel).playUrl.query["tss"]) << c.query;
+        EXPECT_EQ(c.m3v, Inside(channel).playUrl.query["m3v"]) << c.query;
+        EXPECT_NE(std::string::npos, Inside(channel).open.gslbRequestUrl.find(std::string("tss=") + c.tss));
     }
 }
 
 TEST_F(VodChannelTest, DirectPlaylistSkipsTheScheduler) {
     auto channel = Make(std::string(kUrl) + "?m3v=0");
     ASSERT_TRUE(channel->Open());
-    ASSERT_TRUE(channel->directMetaMode);
-    EXPECT_EQ(200, channel->gslbServerResponseCode);
-    EXPECT_EQ(0, channel->gslbServerErrorCode);
-    EXPECT_EQ("http://127.0.0.1:7109/recommend?format=1", channel->gslbEncryptUrl);
-    EXPECT_EQ("http://127.0.0.1:9/vod/a.m3u8?m3v=1", channel->meta.metaUrl);
-    ASSERT_EQ(1u, channel->context.gslbReply["nodelist"].size());
-    EXPECT_TRUE(!channel->download || channel->download->tag != base::Channel::kGslbTag);
+    ASSERT_TRUE(Inside(channel).params.directMetaMode);
+    EXPECT_EQ(200, Inside(channel).open.attempts.gslbServerResponseCode);
+    EXPECT_EQ(0, Inside(channel).open.attempts.gslbServerErrorCode);
+    EXPECT_EQ("http://127.0.0.1:7109/recommend?format=1", Inside(channel).open.gslbEncryptUrl);
+    EXPECT_EQ("http://127.0.0.1:9/vod/a.m3u8?m3v=1", Inside(channel).meta.metaUrl);
+    ASSERT_EQ(1u, Inside(channel).context.gslbReply["nodelist"].size());
+    EXPECT_TRUE(!Inside(channel).open.download || Inside(channel).open.download->tag != base::Channel::kGslbTag);
     json::Value request(json::objectValue);
     request["gslb"] = true;
     json::Value state(json::objectValue);
@@ -103,86 +103,86 @@ TEST_F(VodChannelTest, PlaylistReplyStartsTheCycleAndAnswersThePlayer) {
     download->succeeded = true;
     download->responseCode = 200;
     download->responseBody = testsupport::readFile(testsupport::sourceDir() / "testdata/engine/vod.m3u8");
-    channel->download = download;
+    Inside(channel).open.download = download;
     channel->HandleHttpComplete(download.get());
-    ASSERT_TRUE(channel->replied);
-    EXPECT_EQ(200, channel->metaResponseCode);
-    EXPECT_NE(std::string::npos, channel->metaResponseBody.find("#EXT-X-ENDLIST"));
-    EXPECT_FALSE(channel->meta.segments.empty());
-    EXPECT_TRUE(channel->pool && channel->pool->initialized);
+    ASSERT_TRUE(Inside(channel).reply.replied);
+    EXPECT_EQ(200, Inside(channel).reply.metaResponseCode);
+    EXPECT_NE(std::string::npos, Inside(channel).reply.metaResponseBody.find("#EXT-X-ENDLIST"));
+    EXPECT_FALSE(Inside(channel).meta.segments.empty());
+    EXPECT_TRUE(Inside(channel).peers.pool && Inside(channel).peers.pool->initialized);
 }
 
 TEST_F(VodChannelTest, PlayerJumpsRebaseAndNextSegmentsFollowTime) {
     auto channel = WithSegments(10);
     channel->SetPlayerSegment(true, 100);
-    EXPECT_EQ(100, channel->urgentSegmentId);
+    EXPECT_EQ(100, Inside(channel).player.urgentSegmentId);
     channel->SetPlayerSegment(true, 101);  // the next one: no re-base
-    EXPECT_EQ(100, channel->urgentSegmentId);
-    channel->SetPlayerSegment(false, channel->urgentSegmentId);  // a cycle lets it follow the player
-    EXPECT_EQ(101, channel->urgentSegmentId);
+    EXPECT_EQ(100, Inside(channel).player.urgentSegmentId);
+    channel->SetPlayerSegment(false, Inside(channel).player.urgentSegmentId);  // a cycle lets it follow the player
+    EXPECT_EQ(101, Inside(channel).player.urgentSegmentId);
     channel->SetPlayerSegment(true, 104);  // three ahead
-    EXPECT_EQ(104, channel->urgentSegmentId);
+    EXPECT_EQ(104, Inside(channel).player.urgentSegmentId);
     EXPECT_EQ(104, channel->lastPlayerSegmentId);
     EXPECT_EQ(40000, channel->urgentSegmentTime);
     probe->Advance(3600000000);  // an hour later it still stays with the player
-    channel->SetPlayerSegment(false, channel->urgentSegmentId);
-    EXPECT_EQ(104, channel->urgentSegmentId);
+    channel->SetPlayerSegment(false, Inside(channel).player.urgentSegmentId);
+    EXPECT_EQ(104, Inside(channel).player.urgentSegmentId);
     channel->SetPlayerSegment(true, 102);  // back: re-base
-    EXPECT_EQ(102, channel->urgentSegmentId);
+    EXPECT_EQ(102, Inside(channel).player.urgentSegmentId);
     channel->SetPlayerSegment(true, 999);  // unknown: ignored
-    EXPECT_EQ(102, channel->urgentSegmentId);
+    EXPECT_EQ(102, Inside(channel).player.urgentSegmentId);
 }
 
 TEST_F(VodChannelTest, UrgentSegmentAdvancesAtMostAMinuteAhead) {
     auto channel = WithSegments(20);
     channel->SetPlayerSegment(true, 100);
-    channel->playerSegmentId = channel->lastPlayerSegmentId = 119;
+    Inside(channel).player.playerSegmentId = channel->lastPlayerSegmentId = 119;
     channel->SetPlayerSegment(false, 100);
-    EXPECT_EQ(106, channel->urgentSegmentId);  // 60 s of 10-s segments past the re-base
+    EXPECT_EQ(106, Inside(channel).player.urgentSegmentId);  // 60 s of 10-s segments past the re-base
     probe->Advance(30000000);
-    channel->SetPlayerSegment(false, channel->urgentSegmentId);
-    EXPECT_EQ(109, channel->urgentSegmentId);
+    channel->SetPlayerSegment(false, Inside(channel).player.urgentSegmentId);
+    EXPECT_EQ(109, Inside(channel).player.urgentSegmentId);
 }
 
 TEST_F(VodChannelTest, AppliedSkipIgnoresTheSkippedSegments) {
     auto channel = WithSkip();
-    for (auto& segment : channel->meta.segments) {
+    for (auto& segment : Inside(channel).meta.segments) {
         if (segment.id < 102) segment.completedTime = 1;
     }
     channel->RunSchedule(false);
-    EXPECT_TRUE(channel->skipDone);
-    EXPECT_EQ(106, channel->urgentSegmentId);
+    EXPECT_TRUE(Inside(channel).player.skipDone);
+    EXPECT_EQ(106, Inside(channel).player.urgentSegmentId);
     channel->SetPlayerSegment(true, 103);
-    EXPECT_EQ(106, channel->urgentSegmentId);
-    channel->playerBufferSkipped = true;
+    EXPECT_EQ(106, Inside(channel).player.urgentSegmentId);
+    Inside(channel).player.playerBufferSkipped = true;
     channel->SetPlayerSegment(true, 103);
-    EXPECT_EQ(103, channel->urgentSegmentId);
+    EXPECT_EQ(103, Inside(channel).player.urgentSegmentId);
 }
 
 TEST_F(VodChannelTest, SkipWaitsForTheSegmentsBeforeIt) {
     auto channel = WithSkip();
     channel->RunSchedule(false);
-    EXPECT_FALSE(channel->skipDone);
+    EXPECT_FALSE(Inside(channel).player.skipDone);
 }
 
 TEST_F(VodChannelTest, SeekFindsTheSegmentOrLeavesAllAlone) {
     auto channel = WithSegments(5);
     channel->SetPlayerSegment(true, 101);
     EXPECT_EQ(-1, channel->Seek(50001));
-    EXPECT_EQ(101, channel->urgentSegmentId);
+    EXPECT_EQ(101, Inside(channel).player.urgentSegmentId);
     EXPECT_EQ(103, channel->Seek(35000));
-    EXPECT_EQ(103, channel->urgentSegmentId);
-    EXPECT_EQ(3, channel->urgentIndex);
-    EXPECT_EQ(30, channel->context.playingPosition);
+    EXPECT_EQ(103, Inside(channel).player.urgentSegmentId);
+    EXPECT_EQ(3, Inside(channel).player.urgentIndex);
+    EXPECT_EQ(30, Inside(channel).context.playingPosition);
 }
 
 TEST_F(VodChannelTest, InitialPositionPicksTheUrgentSegment) {
     auto channel = WithSegments(5);
-    channel->pool.reset();
-    channel->playerInitialPosition = 25000;
+    Inside(channel).peers.pool.reset();
+    Inside(channel).params.playerInitialPosition = 25000;
     ASSERT_TRUE(channel->StartSchedule());
-    EXPECT_EQ(102, channel->urgentSegmentId);
-    EXPECT_NE(std::string::npos, channel->meta.playerM3u8.find("#EXT-X-ENDLIST"));
+    EXPECT_EQ(102, Inside(channel).player.urgentSegmentId);
+    EXPECT_NE(std::string::npos, Inside(channel).meta.playerM3u8.find("#EXT-X-ENDLIST"));
 }
 
 TEST_F(VodChannelTest, OneStablePeerGetsAtMostFiftyRequests) {
@@ -209,12 +209,12 @@ TEST_F(VodChannelTest, OneStablePeerGetsAtMostFiftyRequests) {
 
 TEST_F(VodChannelTest, LaterPiecesStartLaterByTheirMediaTime) {
     auto channel = WithSegments(1, 3, 100000);
-    channel->meta.segments[0].duration = 6000;
+    Inside(channel).meta.segments[0].duration = 6000;
     AddPeer(*channel, true);
     channel->SetPlayerSegment(true, 100);
     const int64_t now = Now();
     channel->RunSchedule(false);
-    const auto& pieces = channel->meta.segments[0].pieces;
+    const auto& pieces = Inside(channel).meta.segments[0].pieces;
     EXPECT_EQ(now + 2000000, pieces[0].receiveStartTime);
     EXPECT_EQ(now + 4000000, pieces[1].receiveStartTime);
     EXPECT_EQ(now + 6000000, pieces[2].receiveStartTime);
@@ -235,7 +235,7 @@ TEST_F(VodChannelTest, StablePeerBusyAwayFromTheUrgentSegmentIsCalledBack) {
     EXPECT_EQ(-1, SessionOf(peer).sent[before].requests.at(0).pieceId);
     EXPECT_EQ(100, SessionOf(peer).sent[before + 1].requests.at(0).segmentId);
     EXPECT_EQ(100, peer->firstPendingSegmentId);
-    EXPECT_EQ(0, channel->meta.segments[5].pieces[0].receivePeer);
+    EXPECT_EQ(0, Inside(channel).meta.segments[5].pieces[0].receivePeer);
 }
 
 // The player reads slice 101 while it arrives and then asks for 102: the
@@ -254,38 +254,38 @@ TEST_F(VodChannelTest, SegmentThePlayerWaitsForIsNeverLeftWithoutADownload) {
     };
     const std::vector<Drop> drops = {
         {"the urgent segment moves on", [](TestVod&, const std::shared_ptr<base::Peer>&) {}},
-        {"the peer goes silent",
-         [](TestVod&, const std::shared_ptr<base::Peer>& peer) { peer->lastActiveTime = 1; }},
+        {"the peer goes silent", [](TestVod&, const std::shared_ptr<base::Peer>& peer) { peer->lastActiveTime = 1; }},
         {"the pieces time out",
          [](TestVod& channel, const std::shared_ptr<base::Peer>&) {
-             for (auto& piece : channel.meta.segments[1].pieces) piece.receiveStartTime = 1;
+             for (auto& piece : Inside(&channel).meta.segments[1].pieces) piece.receiveStartTime = 1;
          }},
         {"its session closes",
          [](TestVod& channel, const std::shared_ptr<base::Peer>& peer) {
              channel.ReleasePeerPieces(peer);
-             channel.stablePeers.clear();
+             Inside(&channel).peers.stablePeers.clear();
          }},
-        {"the player seeks further on", [](TestVod& channel, const std::shared_ptr<base::Peer>&) { channel.Seek(45000); }},
+        {"the player seeks further on",
+         [](TestVod& channel, const std::shared_ptr<base::Peer>&) { channel.Seek(45000); }},
     };
     for (const Drop& drop : drops) {
         SCOPED_TRACE(drop.name);
         auto channel = WithSegments(10);
-        channel->context.p2pUrgentSize = 1;  // a window of one segment
+        Inside(channel).context.p2pUrgentSize = 1;  // a window of one segment
         auto first = AddPeer(*channel, true);
         playerReads(*channel, 101);
         channel->RunSchedule(false);
         ASSERT_EQ(101, first->firstPendingSegmentId);
         // One piece of 101 has arrived; the player asks for the next slice.
-        channel->meta.segments[1].pieces[0].completedTime = Now();
+        Inside(channel).meta.segments[1].pieces[0].completedTime = Now();
         first->highestReceivedSegmentId = 101;
         playerReads(*channel, 102);
         drop.drop(*channel, first);
         auto second = AddPeer(*channel, true);
         channel->RunSchedule(false);
-        ASSERT_GE(channel->urgentSegmentId, 102);
+        ASSERT_GE(Inside(channel).player.urgentSegmentId, 102);
 
         std::set<int64_t> holders;
-        for (const auto& piece : channel->meta.segments[1].pieces) {
+        for (const auto& piece : Inside(channel).meta.segments[1].pieces) {
             if (piece.completedTime == 0) holders.insert(piece.receivePeer);
         }
         EXPECT_EQ(1u, holders.size());
@@ -298,10 +298,10 @@ TEST_F(VodChannelTest, SegmentThePlayerWaitsForIsNeverLeftWithoutADownload) {
         if (holders.count(second->serialNumber)) EXPECT_EQ(101, asked.sent.front().requests.at(0).segmentId);
 
         // Once 101 is complete the wait for it is over.
-        for (auto& piece : channel->meta.segments[1].pieces) piece.completedTime = Now();
-        channel->meta.segments[1].completedTime = Now();
+        for (auto& piece : Inside(channel).meta.segments[1].pieces) piece.completedTime = Now();
+        Inside(channel).meta.segments[1].completedTime = Now();
         EXPECT_EQ(102, channel->FrontSegmentId(Now()));
-        EXPECT_EQ(0u, channel->awaitedSegments.count(101));
+        EXPECT_EQ(0u, Inside(channel).player.awaitedSegments.count(101));
     }
 }
 
@@ -313,14 +313,14 @@ TEST_F(VodChannelTest, OtherPeersNeverHoldMoreThanTheLimit) {
         for (int64_t id = 0; id < 30; ++id) peer->SetHas(0, id, true);
         others.push_back(peer);
     }
-    channel->context.p2pMaxParallelRequestPieces = 4;
+    Inside(channel).context.p2pMaxParallelRequestPieces = 4;
     channel->SetPlayerSegment(true, 100);
     channel->RunSchedule(false);  // the urgent window is incomplete: one at a time
-    EXPECT_EQ(1, channel->otherPeerRequestCount);
-    for (auto& segment : channel->meta.segments) segment.completedTime = segment.id < 104 ? 1 : 0;
+    EXPECT_EQ(1, Inside(channel).player.otherPeerRequestCount);
+    for (auto& segment : Inside(channel).meta.segments) segment.completedTime = segment.id < 104 ? 1 : 0;
     channel->RunSchedule(false);
-    EXPECT_LE(channel->otherPeerRequestCount, 4);
-    EXPECT_EQ(channel->otherPeerRequestCount, channel->CountBusyOtherPeers());
+    EXPECT_LE(Inside(channel).player.otherPeerRequestCount, 4);
+    EXPECT_EQ(Inside(channel).player.otherPeerRequestCount, channel->CountBusyOtherPeers());
     size_t sent = 0;
     for (auto& peer : others) {
         EXPECT_LE(RequestsSent(peer), 1u);
@@ -333,7 +333,7 @@ TEST_F(VodChannelTest, FarDownloadBeforeTheUrgentSegmentDoesNothing) {
     auto channel = WithSegments(10);
     auto peer = AddPeer(*channel, true);
     channel->SetPlayerSegment(true, 105);
-    channel->urgentIndex = 5;
+    Inside(channel).player.urgentIndex = 5;
     channel->StartFarDownload(103);
     EXPECT_TRUE(SessionOf(peer).sent.empty());
     channel->StartFarDownload(108);
@@ -357,9 +357,9 @@ TEST_F(VodChannelTest, PausedCycleChangesNothing) {
     auto channel = WithSegments(3);
     auto peer = AddPeer(*channel, true);
     channel->SetPlayerSegment(true, 100);
-    channel->paused = true;
+    Inside(channel).peers.paused = true;
     channel->RunSchedule(false);
-    EXPECT_EQ(0, channel->scheduleTime);
+    EXPECT_EQ(0, Inside(channel).player.scheduleTime);
     EXPECT_TRUE(SessionOf(peer).sent.empty());
 }
 

@@ -24,10 +24,10 @@ protected:
     // ids from 100, pieces numbered across the meta.
     static void AddSegments(base::Channel& channel, int count, int pieces = 3, int32_t pieceSize = 1000,
                             int64_t durationMs = 10000) {
-        int64_t pieceId = static_cast<int64_t>(channel.meta.segments.size()) * pieces;
+        int64_t pieceId = static_cast<int64_t>(Inside(&channel).meta.segments.size()) * pieces;
         for (int i = 0; i < count; ++i) {
             core::supernode::MetaSegment segment;
-            segment.id = 100 + static_cast<int64_t>(channel.meta.segments.size());
+            segment.id = 100 + static_cast<int64_t>(Inside(&channel).meta.segments.size());
             segment.startTime = segment.startTimeActual = (segment.id - 100) * durationMs;
             segment.duration = durationMs;
             for (int p = 0; p < pieces; ++p) {
@@ -40,9 +40,9 @@ protected:
                 segment.pieces.push_back(piece);
                 segment.size += pieceSize > 0 ? pieceSize : 0;
             }
-            channel.meta.segments.push_back(segment);
+            Inside(&channel).meta.segments.push_back(segment);
         }
-        channel.meta.UpdateIndexes();
+        Inside(&channel).meta.UpdateIndexes();
     }
 
     // A stable (CDN) or other (P2P) peer whose session records what it is sent.
@@ -52,7 +52,7 @@ protected:
         peer->session = session;
         peer->serialNumber = ++serial;
         peer->lastActiveTime = core::common::GetTickMicroseconds();
-        (stable ? channel.stablePeers : channel.otherPeers).push_back(peer);
+        (stable ? Inside(&channel).peers.stablePeers : Inside(&channel).peers.otherPeers).push_back(peer);
         return peer;
     }
     static FakeSession& SessionOf(const std::shared_ptr<base::Peer>& peer) {
