@@ -38,7 +38,9 @@ TEST(PlayStatisticsURLTest, QueryFollowsTheApplicationAndTheItem) {
         // Values from outside cannot add or replace parameters.
         {"com.korvanta.ludovexhd", QMMediaStreamTypeVOD, "v1&type=9", "u 1&uid=root", 4,
          "caller=1014&id=v1%26type%3D9&isLive=false&type=4&uid=u%201%26uid%3Droot&_method=POST&actionCode=vplay_ipad"},
-        {"com.korvanta.ipad", QMMediaStreamTypeVOD, "v1", "u1", 1, std::nullopt},
+        {"com.korvanta.ipad", QMMediaStreamTypeVOD, "v1", "u1", 1,
+         "caller=1014&id=v1&isLive=false&type=1&uid=u1&_method=POST&actionCode=vplay_ipad"},
+        {"com.example.other", QMMediaStreamTypeVOD, "v1", "u1", 1, std::nullopt},
         {"com.korvanta.ludovexhd", QMMediaStreamTypeVOD, "v1", "", 1, std::nullopt},
         {"com.korvanta.ludovexhd", QMMediaStreamTypeVOD, "", "u1", 1, std::nullopt},
         {"com.korvanta.ludovexhd", 0, "v1", "u1", 1, std::nullopt},
@@ -52,31 +54,16 @@ TEST(PlayStatisticsURLTest, QueryFollowsTheApplicationAndTheItem) {
     }
 }
 
-// A play of the tablet application against the demo service's user host.
+// A play of the tablet application (our own bundle) against the demo
+// service's user host.
 class PlayStatisticsTest : public playertest::PlayerObjectTest {
 protected:
     void SetUp() override {
         PlayerObjectTest::SetUp();
         ASSERT_TRUE(demo.started());
-        const char* previous = std::getenv("WN_RESOURCES");
-        previousResources = previous ? previous : "";
-        const std::filesystem::path source = foundation::Bundle::main().resourcePath();
-        std::filesystem::copy(source, resources.path(), std::filesystem::copy_options::recursive);
-        std::string info = testsupport::readFile(source / "Info.plist");
-        const std::string bundle = "com.korvanta.ipad";
-        info.replace(info.find(bundle), bundle.size(), "com.korvanta.ludovexhd");
-        testsupport::writeFile(resources / "Info.plist", info);
-        setenv("WN_RESOURCES", resources.path().c_str(), 1);
-        foundation::Bundle::main().reload();
         net::ServiceHosts::shared().set(net::ServiceHost::User, demo.baseUrl());
     }
     void TearDown() override {
-        if (previousResources.empty()) {
-            unsetenv("WN_RESOURCES");
-        } else {
-            setenv("WN_RESOURCES", previousResources.c_str(), 1);
-        }
-        foundation::Bundle::main().reload();
         net::ServiceHosts::shared().reload();
         PlayerObjectTest::TearDown();
     }
@@ -115,8 +102,6 @@ protected:
 
     inline static const std::string kPath = "/user/v1/actions/play";
     appstest::DemoServiceProcess demo;
-    testsupport::TempDir resources;
-    std::string previousResources;
     std::shared_ptr<playertest::RecordingDelegate> delegate = std::make_shared<playertest::RecordingDelegate>();
 };
 

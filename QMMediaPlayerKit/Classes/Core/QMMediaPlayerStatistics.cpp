@@ -2,6 +2,7 @@
 // interface: begun, pause, play again, end, every five minutes, invalidated.
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaStreamSchedulingMetadataFetcher.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/HttpSession.h"
@@ -17,7 +18,10 @@ struct CallerIdentity {
 
 std::optional<CallerIdentity> callerIdentity(const std::string& bundleIdentifier) {
     if (bundleIdentifier == "com.korvanta.ludovex") return CallerIdentity{1003, "vplay_mobile_ios"};
-    if (bundleIdentifier == "com.korvanta.ludovexhd") return CallerIdentity{1014, "vplay_ipad"};
+    // Our own tablet build counts as the tablet application, as it does for
+    // the stream scheduler's terminal and caller.
+    if (QMMediaStreamSchedulingMetadataFetcher::isTabletBundleIdentifier(bundleIdentifier))
+        return CallerIdentity{1014, "vplay_ipad"};
     return std::nullopt;
 }
 
