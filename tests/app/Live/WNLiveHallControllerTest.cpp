@@ -155,4 +155,32 @@ TEST_F(WNLiveHallControllerTest, EachSearchEndsAfterSixEmptyMonths) {
     EXPECT_EQ(tabs(), std::vector<std::string>{"06.25"});
 }
 
+// The tabs of today's month are kept for the menu: opening it again shows
+// them without asking. A month picked in the calendar shows only its match
+// days and is not kept.
+TEST_F(WNLiveHallControllerTest, TodaysTabsAreKeptForTheMenuButAPickedMonthIsNot) {
+    livetest::moveNowTo(localDate(year, 6, 10, 9, 0));
+    host.answer({month(30, {3, 20})});
+    open();
+    ASSERT_TRUE(livetest::runUntil([&] { return hall->dateList().size() == 3; }));
+    auto menu = hall->menuItem();
+    window->setRootViewController(nullptr);
+
+    hall = std::make_shared<WNLiveHallController>();
+    hall->setMenuItem(menu);
+    window->setRootViewController(hall);
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"06.03", "06.10", "06.20"}));
+    EXPECT_FALSE(hall->matchAPI()->task);
+    EXPECT_EQ(host.requests().size(), 1u);
+
+    std::vector<int64_t> may(31, 0);
+    may[6] = 2;
+    may[9] = 1;
+    hall->updateMatchInfo(HallInfo(localDate(year, 5, 10), may));
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"05.07", "05.10"}));
+    EXPECT_EQ(hall->currentPage(), 1u);
+    window->setRootViewController(nullptr);
+    EXPECT_EQ(WNLiveManager::sharedInstance().dateInfoWithMenu(*menu)->size(), 3u);
+}
+
 }  // namespace
