@@ -232,6 +232,17 @@ void WNHallMatchViewController::startFootRefreshToDo(ui::ScrollView&) {
     WNAnalyticsService::appMatchPullUp(menuIdText(menuItem_));
 }
 
+void WNHallMatchViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
+    if (!tableView_) return;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto table = tableView_;
+    ui::View::animate(kFooterBlinkDuration, [table] { table->hiddenFooter(); }, [weak](bool) {
+        auto page = std::static_pointer_cast<WNHallMatchViewController>(weak.lock());
+        // An empty day keeps its footer hidden.
+        if (page && page->tableView_ && !page->matchList_.empty()) page->tableView_->showFooter();
+    });
+}
+
 // ---- answers
 
 void WNHallMatchViewController::requestCallbackSuccess(WNRequest& request) {

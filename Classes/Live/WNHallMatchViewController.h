@@ -39,6 +39,8 @@ public:
     static constexpr size_t kMaxPolledMatches = 20;
     static constexpr long kTodayPageSize = 100;
     static constexpr long kDayPageSize = 20;
+    // The footer steps aside this long once a fling has come to rest.
+    static constexpr double kFooterBlinkDuration = 0.3;
 
     WNHallMatchViewController();
     ~WNHallMatchViewController() override;
@@ -86,6 +88,7 @@ public:
     void didDeselectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void startHeadRefreshToDo(ui::ScrollView& sender) override;
     void startFootRefreshToDo(ui::ScrollView& sender) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
     // ---- answers
     void requestCallbackSuccess(WNRequest& request) override;

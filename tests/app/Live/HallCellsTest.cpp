@@ -4,6 +4,7 @@
 #include "Classes/Live/NSDatePXCalendar.h"
 #include "Classes/Live/WNHallAgainstCell.h"
 #include "Classes/Live/WNMatchButton.h"
+#include "Classes/Live/WNMatchTeamItem.h"
 #include "NetworkService/Model/Match.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -137,6 +138,25 @@ TEST_F(HallCellsTest, VersusCellShowsTeamsScoreAndBadge) {
         EXPECT_EQ(cell.timeLabel()->text(), "19:30");
         EXPECT_EQ(cell.titleLabel()->text(), c.cName);
     }
+}
+
+// A team item shows the team's name in the bottom 20 points over the whole
+// width and leaves the rest above it to the logo; a team without a logo
+// address shows no picture.
+TEST_F(HallCellsTest, TeamItemPutsTheLogoAboveTheName) {
+    auto match = livetest::importMatch(versus(30, 0, "英超", "0", "0"));
+    auto item = ui::make<WNMatchTeamItem>(ui::Rect{0, 0, 80, 90});
+    item->setTeam(match->matchTeams().front());
+    item->layoutSubviews();
+    EXPECT_EQ(item->currentTitle(), "主");
+    EXPECT_EQ(item->currentTitleColor(), ui::Color::lightGrayColor());
+    EXPECT_EQ(item->titleLabel()->textAlignment(), ui::TextAlignment::Center);
+    EXPECT_EQ(item->titleLabel()->frame(), (ui::Rect{0, 70, 80, 20}));
+    EXPECT_EQ(item->imageView()->frame(), (ui::Rect{0, 0, 80, 70}));
+    EXPECT_EQ(item->currentImage(), nullptr);
+
+    item->setTeam(match->matchTeams().back());
+    EXPECT_EQ(item->currentTitle(), "客");
 }
 
 // Focus: a started episode's button is selected and cannot be pressed

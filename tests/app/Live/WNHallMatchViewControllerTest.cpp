@@ -154,6 +154,29 @@ TEST_F(WNHallMatchViewControllerTest, AnotherDayListsTheAnswerWithoutPolling) {
     EXPECT_EQ(logged("/sms/ipad/v1/episodes/")[1]["page"], "2");
 }
 
+// When a fling comes to rest the footer steps aside for a moment and comes
+// back; an empty day's footer, hidden after the first answer, stays hidden.
+TEST_F(WNHallMatchViewControllerTest, FooterStepsAsideWhenScrollingStops) {
+    open(NSDatePXCalendar::pxc_dateByAddingDays(Date::now(), 1));
+    ASSERT_TRUE(livetest::runUntil([&] { return page->matchList().size() == 1; }));
+    const auto& footer = page->tableView()->footer();
+    ASSERT_TRUE(footer);
+    ASSERT_TRUE(livetest::runUntil([&] { return !footer->isHidden(); }));
+    page->scrollViewDidEndDecelerating(*page->tableView());
+    EXPECT_TRUE(footer->isHidden());
+    EXPECT_TRUE(livetest::runUntil([&] { return !footer->isHidden(); }));
+
+    all->setValue("resourceType", 0);
+    all->setValue("resourceId", 4243);
+    open(NSDatePXCalendar::pxc_dateByAddingDays(Date::now(), 1));
+    ASSERT_TRUE(livetest::runUntil([&] { return page->matchAPI()->task && page->matchAPI()->task->isFinished(); }));
+    const auto& emptyFooter = page->tableView()->footer();
+    EXPECT_TRUE(emptyFooter->isHidden());
+    page->scrollViewDidEndDecelerating(*page->tableView());
+    livetest::runUntil([] { return false; }, WNHallMatchViewController::kFooterBlinkDuration + 0.2);
+    EXPECT_TRUE(emptyFooter->isHidden());
+}
+
 // A day without episodes shows its placeholder and reports that there is no match.
 TEST_F(WNHallMatchViewControllerTest, EmptyTodayShowsThePlaceholder) {
     all->setValue("resourceType", 0);

@@ -2,15 +2,21 @@
 
 #include <mutex>
 
+#include "Classes/Helpers/WNAlertMethod.h"
+#include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Live/NSDatePXCalendar.h"
 #include "Classes/Live/WNDateInfo.h"
 #include "Classes/Live/WNHallMatchViewController.h"
 #include "Classes/Live/WNLiveHallController.h"
 #include "Classes/Live/WNLiveManager.h"
 #include "NetworkService/API/WNHallMatchAPI.h"
+#include "NetworkService/API/WNMatchAPI.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "platform/foundation/Calendar.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/net/Reachability.h"
 #include "platform/net/ServiceHosts.h"
+#include "platform/ui/ProgressHud.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/LiveTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -53,6 +59,7 @@ public:
         std::lock_guard lock(mutex_);
         replies_ = std::move(replies);
     }
+    const LoopbackHttpServer& server() const { return *server_; }
     std::vector<LoopbackHttpServer::Request> requests() const {
         std::vector<LoopbackHttpServer::Request> months;
         for (auto& request : server_->requests())
@@ -74,6 +81,7 @@ protected:
         year = foundation::Calendar().components(Date::now()).year + 1;
     }
     void TearDown() override {
+        net::Reachability::setSimulatedStatus(std::nullopt);
         window.reset();
         hall.reset();
         LiveStoreTest::TearDown();
@@ -98,6 +106,25 @@ protected:
             months.push_back(at == std::string::npos ? "?" : request.target.substr(at + 10, 6));
         }
         return months;
+    }
+
+    // The application's broadcast that the network changed to a status.
+    void networkBecomes(net::NetworkStatus status) {
+        net::Reachability::setSimulatedStatus(status);
+        auto monitor = net::Reachability::reachabilityForInternetConnection();
+        foundation::NotificationCenter::defaultCenter().post(kWNNetWorkChangedNotification, monitor.get());
+    }
+    std::string shownMessage() const {
+        for (auto& view : window->subviews())
+            if (auto hud = std::dynamic_pointer_cast<ui::ProgressHud>(view); hud && hud->isShowing())
+                return hud->labelText();
+        return "";
+    }
+    size_t dayListRequests() const {
+        size_t count = 0;
+        for (auto& request : host.server().requests())
+            count += request.target.rfind("/sms/ipad/v1/episodes/", 0) == 0;
+        return count;
     }
 
     int64_t year = 0;
@@ -181,6 +208,47 @@ TEST_F(WNLiveHallControllerTest, TodaysTabsAreKeptForTheMenuButAPickedMonthIsNot
     EXPECT_EQ(hall->currentPage(), 1u);
     window->setRootViewController(nullptr);
     EXPECT_EQ(WNLiveManager::sharedInstance().dateInfoWithMenu(*menu)->size(), 3u);
+}
+
+// A failed month request tells the user the network is poor and leaves the
+// day bar empty; a lost network asks nothing, a regained one asks the month
+// again and the days appear.
+TEST_F(WNLiveHallControllerTest, FailedMonthIsAskedAgainWhenTheNetworkReturns) {
+    livetest::moveNowTo(localDate(year, 6, 10, 9, 0));
+    host.answer({{500, "text/plain", "down"}, month(30, {3, 20})});
+    open();
+    ASSERT_TRUE(livetest::runUntil([&] { return !shownMessage().empty(); }));
+    EXPECT_EQ(shownMessage(), WNAlertMethod::kNetworkNotReachableMessage);
+    EXPECT_EQ(shownMessage(), "网络似乎不给力，请检查网络设置");
+    EXPECT_TRUE(hall->dateList().empty());
+    ASSERT_EQ(host.requests().size(), 1u);
+
+    networkBecomes(net::NetworkStatus::NotReachable);
+    livetest::runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(host.requests().size(), 1u);
+
+    networkBecomes(net::NetworkStatus::ReachableViaWiFi);
+    ASSERT_TRUE(livetest::runUntil([&] { return hall->dateList().size() == 3; }));
+    EXPECT_EQ(host.requests().size(), 2u);
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"06.03", "06.10", "06.20"}));
+}
+
+// With days shown, a regained network makes the page on screen ask its day
+// list again; the day bar is not asked for.
+TEST_F(WNLiveHallControllerTest, RegainedNetworkRefreshesThePageOnScreen) {
+    livetest::moveNowTo(localDate(year, 6, 10, 9, 0));
+    host.answer({month(30, {3, 20})});
+    open();
+    ASSERT_TRUE(livetest::runUntil([&] { return hall->dateList().size() == 3 && dayListRequests() > 0; }));
+    auto page = std::dynamic_pointer_cast<WNHallMatchViewController>(hall->currentViewController());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(livetest::runUntil([&] { return page->matchAPI()->task && page->matchAPI()->task->isFinished(); }));
+    size_t asked = dayListRequests();
+
+    networkBecomes(net::NetworkStatus::ReachableViaWiFi);
+    ASSERT_TRUE(livetest::runUntil([&] { return dayListRequests() > asked; }));
+    EXPECT_EQ(host.requests().size(), 1u);
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"06.03", "06.10", "06.20"}));
 }
 
 }  // namespace
