@@ -2,10 +2,12 @@
 
 #include "Arena.h"
 #include "Handshake.h"
+#include "Handshake_Initiator.h"
 #include "Handshake_Responder.h"
 #include "Session.h"
 #include "chunk_tasks.h"
 #include "dh_exchange.h"
+#include "handshake_check.h"
 #include "private_io.h"
 #include "rtmfp_crypt.h"
 #include "tests/rtmfp/RtmfpTestSupport.h"
@@ -136,6 +138,54 @@ TEST_F(Responder, IIKeyingsWithoutCookieServerOrKeyAreRefused) {
     EXPECT_EQ(log.containing("Invalid IIKey, this session will be fail-lingered").size(), 1u);
     EXPECT_EQ(responder.on_iikeying(arena, keying, peer_address).outcome, result::ignored)
         << "the failed session holds its peer id until its check";
+}
+
+TEST_F(Responder, TheInitiatorOpensThroughTheResponderAndASecondSessionToThatPeerIsADuplicate) {
+    rtmfptest::LogRecorder log;
+    impl::session_set near_sessions;
+    impl::handshake_index near_tags{near_sessions};
+    impl::Handshake_Initiator near{near_tags};
+    task::handshake_out out;
+
+    // Starts a session to this end's peer id and carries it to its RHello.
+    auto start_peer_session = [&](std::uint32_t sid) -> std::pair<Session*, bool> {
+        Session::options opts;
+        opts.sid = sid;
+        opts.target = arena.local_peer_id;
+        Session& s = near_sessions.add(std::make_unique<Session>(opts));
+        EXPECT_TRUE(prepare_handshake(s, nullptr, peer_server.get()));
+        s.p_hs->set_near_id(bytes32(sha256(Handshake::make_certificate(*peer_server->key_agreement))));
+        EXPECT_TRUE(near.begin(s, out));
+        const auto hello = std::get<chunk::ihello>(out.chunk);
+        EXPECT_TRUE(near.on_redirect({hello.tag, {peer_address}}, out)) << "the server introduces the peer";
+        EXPECT_EQ(s.far_endpoint, peer_address);
+        const auto rhello = responder.answer_ihello(arena, hello, peer_address);
+        return {&s, near.on_rhello(*rhello, peer_address, out)};
+    };
+
+    const auto [first, first_ok] = start_peer_session(10);
+    ASSERT_TRUE(first_ok);
+    EXPECT_EQ(near_tags.find(arena.local_peer_id), first) << "known by the peer's id from now on";
+    const auto made = responder.on_iikeying(arena, std::get<chunk::iikeying>(out.chunk), peer_address);
+    ASSERT_EQ(made.outcome, result::created);
+    open_session(*made.session);
+    task::handshake_out answer;
+    ASSERT_TRUE(made.session->p_hs->fill_out_task(answer, false));
+    ASSERT_TRUE(near.on_rikeying(first, std::get<chunk::rikeying>(answer.chunk)));
+    EXPECT_EQ(first->state(), S_OPEN);
+    EXPECT_EQ(first->far_sid, made.session->sid());
+
+    const auto [second, second_ok] = start_peer_session(12);
+    EXPECT_FALSE(second_ok);
+    EXPECT_EQ(log.containing("Session duplicate").size(), 1u);
+    EXPECT_EQ(second->close_reason(), Session::duplicate_reason);
+    EXPECT_EQ(impl::check_handshake(*second, out).verdict, impl::handshake_check::end_session);
+    EXPECT_EQ(near_tags.find(arena.local_peer_id), first) << "the first session keeps the peer id";
+    EXPECT_TRUE(second->hs_tag.empty());
+
+    EXPECT_FALSE(near.on_rhello({std::vector<std::uint8_t>(16, 0x77), {}, {}}, peer_address, out)) << "unknown tag";
+    EXPECT_FALSE(near.on_rikeying(nullptr, {}));
+    EXPECT_EQ(log.containing("Could not find associated session to open").size(), 1u);
 }
 
 }  // namespace
