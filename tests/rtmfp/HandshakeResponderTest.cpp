@@ -45,7 +45,7 @@ struct Responder : ::testing::Test {
 
         peer_server = std::make_unique<Session>(url_options(4));
         ASSERT_TRUE(prepare_handshake(*peer_server, nullptr, nullptr));
-        peer_server->far_endpoint = loopback(1935);
+        peer_server->set_far_endpoint(loopback(1935));
         Session::options opts;
         opts.sid = 6;
         opts.target = arena.local_peer_id;
@@ -158,7 +158,7 @@ TEST_F(Responder, TheInitiatorOpensThroughTheResponderAndASecondSessionToThatPee
         EXPECT_TRUE(near.begin(s, out));
         const auto hello = std::get<chunk::ihello>(out.chunk);
         EXPECT_TRUE(near.on_redirect({hello.tag, {peer_address}}, out)) << "the server introduces the peer";
-        EXPECT_EQ(s.far_endpoint, peer_address);
+        EXPECT_EQ(s.far_endpoint(), peer_address);
         const auto rhello = responder.answer_ihello(arena, hello, peer_address);
         return {&s, near.on_rhello(*rhello, peer_address, out)};
     };

@@ -96,7 +96,7 @@ TEST_F(HandshakeFixture, BothEndsDeriveMatchingKeysAndPeerIdsFromTheFourMessages
     EXPECT_EQ(initiator->far_sid, responder->sid());
     EXPECT_EQ(responder->sid() % 2, 1u);
     EXPECT_EQ(responder->far_sid, 2u);
-    EXPECT_EQ(responder->far_endpoint, loopback(50000));
+    EXPECT_EQ(responder->far_endpoint(), loopback(50000));
 
     const auto cert = initiator->p_hs->iikeying.initiator_certificate;
     ASSERT_EQ(cert.size(), 132u);
@@ -113,8 +113,8 @@ TEST_F(HandshakeFixture, BothEndsDeriveMatchingKeysAndPeerIdsFromTheFourMessages
     std::array<std::uint8_t, 32> plain{}, sealed{}, opened{};
     plain.fill(0x5A);
     const std::array<std::uint8_t, 16> iv{};
-    initiator->encryption->encrypt(plain.data(), 32, iv.data(), sealed.data());
-    responder->decryption->decrypt(sealed.data(), 32, iv.data(), opened.data());
+    initiator->p_encryption->encrypt(plain.data(), 32, iv.data(), sealed.data());
+    responder->p_decryption->decrypt(sealed.data(), 32, iv.data(), opened.data());
     EXPECT_EQ(opened, plain);
 }
 
@@ -176,11 +176,11 @@ TEST_F(HandshakeFixture, APeerSessionTakesOnlyTheRHelloOfThePeerItWants) {
     Session::options opts;
     opts.sid = 6;
     opts.target.assign(32, 0xEE);
-    initiator->far_endpoint = far;
+    initiator->set_far_endpoint(far);
     Session peer(opts, clock);
     ASSERT_TRUE(prepare_handshake(peer, nullptr, initiator.get()));
     EXPECT_EQ(peer.state(), S_IHELLO_SENT);
-    EXPECT_EQ(peer.far_endpoint, far) << "the IHello goes to the server first";
+    EXPECT_EQ(peer.far_endpoint(), far) << "the IHello goes to the server first";
     EXPECT_FALSE(peer.p_hs->on_rhello(rhello(), far));
     EXPECT_EQ(log.containing("Unmatch peerid with which attemping to connect, omit it").size(), 1u);
 
@@ -189,7 +189,7 @@ TEST_F(HandshakeFixture, APeerSessionTakesOnlyTheRHelloOfThePeerItWants) {
     EXPECT_FALSE(peer.p_hs->on_redirect(redirect)) << "its last address is a candidate already";
     redirect.addresses = {far, loopback(7001), loopback(7002)};
     EXPECT_TRUE(peer.p_hs->on_redirect(redirect));
-    EXPECT_EQ(peer.far_endpoint, loopback(7002));
+    EXPECT_EQ(peer.far_endpoint(), loopback(7002));
     EXPECT_EQ(peer.p_hs->candidates.size(), 4u);
 }
 
@@ -203,12 +203,12 @@ std::vector<std::pair<std::int64_t, endpoint>> unanswered_ihellos(Session& s, rt
     std::vector<std::pair<std::int64_t, endpoint>> sent;
     task::handshake_out out;
     EXPECT_TRUE(s.p_hs->fill_out_task(out, false));
-    sent.emplace_back(elapsed(), s.far_endpoint);
+    sent.emplace_back(elapsed(), s.far_endpoint());
     std::int64_t next = 100;
     for (;;) {
         clock.advance_ms(next);
         const auto check = impl::check_handshake(s, out);
-        if (check.resend) sent.emplace_back(elapsed(), s.far_endpoint);
+        if (check.resend) sent.emplace_back(elapsed(), s.far_endpoint());
         if (check.verdict != impl::handshake_check::wait) break;
         next = check.next_check_ms;
     }

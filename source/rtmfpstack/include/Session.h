@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "endpoint.h"
+#include "packet_session.h"
+#include "rtmfp_ref.h"
 #include "rtmfp_timer.h"
 #include "session_state.h"
 
@@ -20,7 +22,7 @@ class dh_exchange;
 
 // One RTMFP session as its handshake and its management see it: who it is,
 // where its packets go, how far it got, and why it ended.
-class Session {
+class Session : public impl::packet_session {
 public:
     struct options {
         // Supplied by the interface (even) for sessions this end starts; 0
@@ -34,12 +36,12 @@ public:
     };
 
     Session(const options& opts, const impl::clock_source& clock = impl::clock_source::steady());
-    ~Session();
+    ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     std::uint32_t sid() const { return sid_; }
-    bool is_initiator() const { return initiator_; }
+    bool is_initiator() const override { return initiator_; }
     bool by_url() const { return by_url_; }
     const std::vector<std::uint8_t>& target() const { return target_; }
     const std::string& host() const { return host_; }
@@ -68,7 +70,7 @@ public:
     // The far end acknowledged the close, or closed on its own.
     void closed();
     // Open or closing: packets and control chunks still concern it.
-    bool is_alive() const;
+    bool is_alive() const override;
     bool is_open() const;
 
     // The interface has been told that the session ended: it is told once.
@@ -77,7 +79,18 @@ public:
     // Out of the indexes and the arena's count; waits for its last user.
     bool removed = false;
 
-    endpoint far_endpoint;
+    // What the packet path reads of the session.
+    Decryption* decryption() override { return p_decryption.get(); }
+    Encryption* encryption() override { return p_encryption.get(); }
+    OpenSession* open_part() override { return open.get(); }
+    endpoint far_endpoint() const override { return far_endpoint_; }
+    void set_far_endpoint(const endpoint& ep) { far_endpoint_ = ep; }
+    std::uint32_t far_session_id() const override { return far_sid; }
+    // Session sequence numbers are not built: packets never carry one.
+    std::uint8_t sequence_flag() const override { return 0; }
+    counted_ref<Arena> arena() override { return arena_ref; }
+    std::uint64_t highest_sequence_sent(std::uint64_t) const override { return 0; }
+
     std::uint32_t far_sid = 0;
     // The key the handshake index holds the session under: the IHello tag,
     // then the far end's peer id.
@@ -85,11 +98,13 @@ public:
 
     std::unique_ptr<dh_exchange> key_agreement;
     std::unique_ptr<Handshake> p_hs;
-    std::unique_ptr<Encryption> encryption;
-    std::unique_ptr<Decryption> decryption;
+    std::unique_ptr<Encryption> p_encryption;
+    std::unique_ptr<Decryption> p_decryption;
     std::unique_ptr<OpenSession> open;
-    // Not owned: the arena outlives its sessions.
-    Arena* arena = nullptr;
+    // The arena whose sockets the session uses; the counted reference keeps
+    // it while the session lives where the core owns both.
+    Arena* p_arena = nullptr;
+    counted_ref<Arena> arena_ref;
 
 private:
     const impl::clock_source& clock_;
@@ -102,6 +117,7 @@ private:
     std::atomic<std::int32_t> state_{S_UNKNOWN};
     std::atomic<std::int32_t> close_reason_{0};
     std::atomic<bool> close_reported_{false};
+    endpoint far_endpoint_;
 };
 
 }  // namespace rtmfplib

@@ -96,7 +96,7 @@ Handshake::Handshake(Session& session)
         } else {
             epd_type = 0x0f;
             open_deadline_ns_ = now_ns() + handshake_ms() * 1000000;
-            candidates.push_back(session.far_endpoint);
+            candidates.push_back(session.far_endpoint());
             session.set_state(S_IHELLO_SENT);
         }
         LOG(INFO) << "Initiator handshake for session " << session.sid() << " has been created";
@@ -213,9 +213,9 @@ void Handshake::on_resend_due() {
 
 void Handshake::use_candidate() {
     if (candidate_index == 0 || candidate_index > candidates.size()) return;
-    session_.far_endpoint = candidates[candidate_index - 1];
+    session_.set_far_endpoint(candidates[candidate_index - 1]);
     VLOG(4) << "Session " << session_.sid() << " update addr to " << candidate_index << "("
-            << endpoint_to_string(session_.far_endpoint) << ")";
+            << endpoint_to_string(session_.far_endpoint()) << ")";
 }
 
 bool Handshake::on_resolved(const std::vector<endpoint>& resolved) {
@@ -253,7 +253,7 @@ bool Handshake::on_rhello(const chunk::rhello& record, const endpoint& source) {
         LOG(INFO) << "RHello from unknown peer address, omit it " << endpoint_to_string(source);
         return false;
     }
-    session_.far_endpoint = source;
+    session_.set_far_endpoint(source);
     take_far_public(record.responder_certificate);
     iikeying.cookie_echo = record.cookie;
     iikeying.initiator_session_id = session_.sid();
@@ -290,7 +290,7 @@ bool Handshake::on_iikeying(const chunk::iikeying& record, const endpoint& sourc
     derive_session_keys(session_.key_agreement->secret(), far_component, rikeying.skrc, keys);
     rikeying.responder_session_id = session_.sid();
     LOG(INFO) << "Responder handshake success for session " << session_.sid();
-    session_.far_endpoint = source;
+    session_.set_far_endpoint(source);
     session_.far_sid = record.initiator_session_id;
     return true;
 }
@@ -315,11 +315,11 @@ bool prepare_handshake(Session& session, Arena* arena, Session* server) {
     if (!session.by_url()) {
         if (!server || !server->key_agreement) return false;
         if (!session.key_agreement->generate(dh_group2_prime(), server->key_agreement.get())) return false;
-        session.far_endpoint = server->far_endpoint;
+        session.set_far_endpoint(server->far_endpoint());
     } else if (!session.key_agreement->init(dh_group2_prime(), dh_group)) {
         return false;
     }
-    session.arena = arena;
+    session.p_arena = arena;
     session.p_hs = std::make_unique<Handshake>(session);
     if (!session.by_url() && arena) session.p_hs->set_near_id(arena->local_peer_id);
     return true;
@@ -327,17 +327,17 @@ bool prepare_handshake(Session& session, Arena* arena, Session* server) {
 
 void open_session(Session& session) {
     Handshake& hs = *session.p_hs;
-    session.decryption = std::make_unique<Decryption>();
-    session.encryption = std::make_unique<Encryption>();
+    session.p_decryption = std::make_unique<Decryption>();
+    session.p_encryption = std::make_unique<Encryption>();
     // A refused scheme leaves the default AES one; the far end's packets then
     // fail their checksum rather than travel under a weak key.
-    if (!session.decryption->assign(hs.keys) || !session.encryption->assign(hs.keys))
+    if (!session.p_decryption->assign(hs.keys) || !session.p_encryption->assign(hs.keys))
         LOG(WARNING) << "Session " << session.sid() << " keeps AES: its far end asked for the simple scheme";
-    if (session.by_url() && session.arena) {
-        Arena& arena = *session.arena;
+    if (session.by_url() && session.p_arena) {
+        Arena& arena = *session.p_arena;
         arena.local_certificate = hs.iikeying.initiator_certificate;
         arena.local_peer_id.assign(hs.near_id.begin(), hs.near_id.end());
-        arena.server_endpoint = session.far_endpoint;
+        arena.server_endpoint = session.far_endpoint();
         arena.accept_mode.store(2);
     }
     session.set_state(session.is_initiator() ? S_OPEN : S_OPENLINGER);

@@ -48,7 +48,7 @@ Handshake_Responder::keying_result Handshake_Responder::on_iikeying(Arena& arena
     const std::vector<std::uint8_t> far_id(digest.begin(), digest.end());
     if (Session* known = by_tag_.find(far_id)) {
         keying_result result;
-        if (known->state() == S_OPENLINGER && known->far_endpoint == source) {
+        if (known->state() == S_OPENLINGER && known->far_endpoint() == source) {
             result.outcome = keying_result::repeat_rikeying;
             result.session = known;
         }
@@ -73,6 +73,8 @@ Handshake_Responder::keying_result Handshake_Responder::create_session(Arena& ar
         LOG(WARNING) << "Handshake create failure";
         return {};
     }
+    // The server session's arena is this one: its reference serves both.
+    made->arena_ref = server.arena_ref;
     Session& session = sessions_.add(std::move(made));
     keying_result result;
     result.session = &session;
