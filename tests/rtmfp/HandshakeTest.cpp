@@ -10,6 +10,8 @@
 #include "chunk_tasks.h"
 #include "dh_exchange.h"
 #include "handshake_check.h"
+#include "session_report.h"
+#include "stack_if_tasks.h"
 #include "rtmfp_crypt.h"
 #include "tests/rtmfp/RtmfpTestSupport.h"
 
@@ -116,6 +118,25 @@ TEST_F(HandshakeFixture, BothEndsDeriveMatchingKeysAndPeerIdsFromTheFourMessages
     initiator->p_encryption->encrypt(plain.data(), 32, iv.data(), sealed.data());
     responder->p_decryption->decrypt(sealed.data(), 32, iv.data(), opened.data());
     EXPECT_EQ(opened, plain);
+}
+
+TEST_F(HandshakeFixture, TheOpenReportCarriesBothPeerIdsAndNoncesAndIsRefusedWithoutTheHandshake) {
+    run_handshake();
+    stack_if::stacknotify_sessconn report;
+    ASSERT_TRUE(impl::fill_open_report(*responder, report));
+    EXPECT_EQ(report.session_id, responder->sid());
+    const auto& hs = *responder->p_hs;
+    EXPECT_EQ(report.far_peer_id, std::string(hs.far_id.begin(), hs.far_id.end()));
+    EXPECT_EQ(report.far_nonce, std::string(hs.far_component.begin(), hs.far_component.end()));
+    const auto& own = initiator->p_hs->near_component();
+    EXPECT_EQ(report.far_nonce, std::string(own.begin(), own.end()));
+    EXPECT_EQ(report.endpoint.port, 50000) << "a peer session reports the peer's address";
+
+    rtmfptest::LogRecorder log;
+    initiator->p_hs.reset();
+    EXPECT_FALSE(impl::fill_open_report(*initiator, report));
+    EXPECT_EQ(log.containing("Could not report session 2 before handshake object is released").size(), 1u);
+    EXPECT_EQ(initiator->close_reason(), Session::failure_reason);
 }
 
 TEST_F(HandshakeFixture, KeyingComponentsOfferNoSequenceNumbersOrPacketHmacs) {
