@@ -9,6 +9,7 @@ using handler_t::connect;
 
 PacketPathRig::PacketPathRig()
     : decrypt([this](std::uint32_t sid) {
+          if (session_lookup) return session_lookup(sid);
           auto found = by_sid.find(sid);
           return found == by_sid.end() ? counted_ref<impl::packet_session>() : sessions.ref(*found->second);
       }),

@@ -85,6 +85,10 @@ public:
     void capture_sent(std::function<void(rtmfplib::task::datagram_out&)> capture);
     std::uint32_t poll();
 
+    // Where the packet path finds sessions by local id when set; else the
+    // sessions added here.
+    std::function<rtmfplib::counted_ref<rtmfplib::impl::packet_session>(std::uint32_t)> session_lookup;
+
     rtmfplib::impl::private_io io;
     rtmfplib::collect::shadow_collection<rtmfplib::impl::packet_session> sessions;
     rtmfplib::collect::shadow_collection<rtmfplib::Arena> arenas;

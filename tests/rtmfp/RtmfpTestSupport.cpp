@@ -2,6 +2,13 @@
 
 namespace rtmfptest {
 
+rtmfplib::endpoint loopback(std::uint16_t port, std::uint32_t host) {
+    rtmfplib::endpoint ep;
+    ep.set_ipv4(host);
+    ep.port = port;
+    return ep;
+}
+
 LogRecorder::LogRecorder() { rtmfplib::set_log_sink(this); }
 
 LogRecorder::~LogRecorder() { rtmfplib::remove_log_sink(this); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "endpoint.h"
 #include "hosting_tasks.h"
 #include "rtmfp_timer.h"
 #include "simple_sink.h"
@@ -34,6 +35,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<line> lines_;
 };
+
+// An IPv4 endpoint, 127.0.0.1 unless another host (host byte order) is given.
+rtmfplib::endpoint loopback(std::uint16_t port, std::uint32_t host = 0x7F000001);
 
 // A steady clock that moves only when told.
 class ManualClock : public rtmfplib::impl::clock_source {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "cookie_manager.h"
 #include "endpoint.h"
 
 namespace rtmfplib {
@@ -43,6 +44,7 @@ public:
     std::vector<std::uint8_t> local_peer_id;
     endpoint server_endpoint;
     std::atomic<std::int32_t> accept_mode{0};
+    cookie_manager cookies;
 
 private:
     std::unique_ptr<asio_netimpl> p_netio;

@@ -36,6 +36,10 @@ public:
     void set_periods(std::uint32_t keepalive_ms, std::uint32_t idle_ms);
     bool keepalive_due() const;
     bool idle_due() const;
+    // Whole milliseconds to the deadline, truncated toward zero; negative once
+    // it has passed.
+    std::int64_t keepalive_remaining_ms() const;
+    std::int64_t idle_remaining_ms() const;
 
     // Current tick of the session's timestamp clock.
     std::uint16_t tick() const;

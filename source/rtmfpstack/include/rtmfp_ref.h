@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "rtmfp_assert.h"
@@ -39,6 +40,11 @@ public:
         if (counter_) counter_->increment();
     }
     counted_ref(const counted_ref& other) : counted_ref(other.object_, other.counter_) {}
+    // A reference to an object as one of its bases (a session as the packet
+    // path sees it) counts on the same counter.
+    template <class U>
+        requires(!std::is_same_v<U, T> && std::is_convertible_v<U*, T*>)
+    counted_ref(const counted_ref<U>& other) : counted_ref(other.get(), other.counter()) {}
     counted_ref(counted_ref&& other) noexcept
         : object_(std::exchange(other.object_, nullptr)), counter_(std::exchange(other.counter_, nullptr)) {}
     counted_ref& operator=(counted_ref other) noexcept {
@@ -55,6 +61,7 @@ public:
     }
 
     T* get() const { return object_; }
+    ref_counter* counter() const { return counter_; }
     T* operator->() const { return object_; }
     T& operator*() const { return *object_; }
     explicit operator bool() const { return object_ != nullptr; }

@@ -71,6 +71,9 @@ void OpenSession::set_periods(std::uint32_t keepalive_ms, std::uint32_t idle_ms)
 bool OpenSession::keepalive_due() const { return clock_.now_ns() >= keepalive_deadline_ns_; }
 bool OpenSession::idle_due() const { return clock_.now_ns() >= idle_deadline_ns_; }
 
+std::int64_t OpenSession::keepalive_remaining_ms() const { return (keepalive_deadline_ns_ - clock_.now_ns()) / ns_per_ms; }
+std::int64_t OpenSession::idle_remaining_ms() const { return (idle_deadline_ns_ - clock_.now_ns()) / ns_per_ms; }
+
 void OpenSession::fill_header(packet_header& header) const {
     header.mode = is_initiator_ ? 1 : 2;
     header.time_critical = false;

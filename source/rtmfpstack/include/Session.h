@@ -1,0 +1,123 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "endpoint.h"
+#include "packet_session.h"
+#include "rtmfp_ref.h"
+#include "rtmfp_timer.h"
+#include "session_state.h"
+
+namespace rtmfplib {
+
+class Arena;
+class Decryption;
+class Encryption;
+class Handshake;
+class OpenSession;
+class dh_exchange;
+
+// One RTMFP session as its handshake and its management see it: who it is,
+// where its packets go, how far it got, and why it ended.
+class Session : public impl::packet_session {
+public:
+    struct options {
+        // Supplied by the interface (even) for sessions this end starts; 0
+        // for a responder, which gets the next odd id (3, 5, 7 ...).
+        std::uint32_t sid = 0;
+        bool by_url = false;
+        // The URL (by_url) or the far end's 32-byte peer id.
+        std::vector<std::uint8_t> target;
+        std::string host;
+        std::uint16_t port = 0;
+    };
+
+    Session(const options& opts, const impl::clock_source& clock = impl::clock_source::steady());
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    std::uint32_t sid() const { return sid_; }
+    bool is_initiator() const override { return initiator_; }
+    bool by_url() const { return by_url_; }
+    const std::vector<std::uint8_t>& target() const { return target_; }
+    const std::string& host() const { return host_; }
+    std::uint16_t far_hostport() const { return port_; }
+    const impl::clock_source& clock() const { return clock_; }
+
+    std::int32_t state() const { return state_.load(); }
+    void set_state(std::int32_t state) { state_.store(state); }
+    std::int32_t close_reason() const { return close_reason_.load(); }
+    // Why a session ends: the user closed it, the far end stopped answering
+    // or went away, or this end failed.
+    static constexpr std::int32_t user_close_reason = 4;
+    static constexpr std::int32_t failure_reason = 14;
+    static constexpr std::int32_t far_gone_reason = 104;
+    static constexpr std::int32_t duplicate_reason = 106;
+    static constexpr std::int32_t timeout_reason = 110;
+
+    // Records why the session ends. A session that never opened has failed;
+    // an open one the user closes asks the far end first.
+    void close(std::int32_t reason);
+    // The far end asked to close an open session: false in any other state.
+    bool notified_close();
+    // After the RHello: the session is known by the far end's peer id (or,
+    // toward a server, by this end's own).
+    void adopt_peer_tag();
+    // The far end acknowledged the close, or closed on its own.
+    void closed();
+    // Open or closing: packets and control chunks still concern it.
+    bool is_alive() const override;
+    bool is_open() const;
+
+    // The interface has been told that the session ended: it is told once.
+    bool close_reported() const { return close_reported_.load(); }
+    void mark_close_reported() { close_reported_.store(true); }
+    // Out of the indexes and the arena's count; waits for its last user.
+    bool removed = false;
+
+    // What the packet path reads of the session.
+    Decryption* decryption() override { return p_decryption.get(); }
+    Encryption* encryption() override { return p_encryption.get(); }
+    OpenSession* open_part() override { return open.get(); }
+    endpoint far_endpoint() const override { return far_endpoint_; }
+    void set_far_endpoint(const endpoint& ep) { far_endpoint_ = ep; }
+    std::uint32_t far_session_id() const override { return far_sid; }
+    // Session sequence numbers are not built: packets never carry one.
+    std::uint8_t sequence_flag() const override { return 0; }
+    counted_ref<Arena> arena() override { return arena_ref; }
+    std::uint64_t highest_sequence_sent(std::uint64_t) const override { return 0; }
+
+    std::uint32_t far_sid = 0;
+    // The key the handshake index holds the session under: the IHello tag,
+    // then the far end's peer id.
+    std::vector<std::uint8_t> hs_tag;
+
+    std::unique_ptr<dh_exchange> key_agreement;
+    std::unique_ptr<Handshake> p_hs;
+    std::unique_ptr<Encryption> p_encryption;
+    std::unique_ptr<Decryption> p_decryption;
+    std::unique_ptr<OpenSession> open;
+    // The arena whose sockets the session uses; the counted reference keeps
+    // it while the session lives where the core owns both.
+    Arena* p_arena = nullptr;
+    counted_ref<Arena> arena_ref;
+
+private:
+    const impl::clock_source& clock_;
+    std::uint32_t sid_;
+    bool initiator_;
+    bool by_url_;
+    std::vector<std::uint8_t> target_;
+    std::string host_;
+    std::uint16_t port_;
+    std::atomic<std::int32_t> state_{S_UNKNOWN};
+    std::atomic<std::int32_t> close_reason_{0};
+    std::atomic<bool> close_reported_{false};
+    endpoint far_endpoint_;
+};
+
+}  // namespace rtmfplib

@@ -1,0 +1,87 @@
+#include "Session.h"
+
+#include <glog/logging.h>
+
+#include "Decryption.h"
+#include "Encryption.h"
+#include "Handshake.h"
+#include "OpenSession.h"
+#include "dh_exchange.h"
+#include "session_timeouts.h"
+
+namespace rtmfplib {
+namespace {
+
+std::uint32_t next_responder_sid() {
+    static std::atomic<std::uint32_t> counter{1};
+    return 2 * counter.fetch_add(1) + 1;
+}
+
+std::uint32_t checked_sid(std::uint32_t given) {
+    if (given == 0) return next_responder_sid();
+    LOG_IF(FATAL, (given & 1) != 0) << "Assert failed: (sid & 1) == 0";
+    return given;
+}
+
+}  // namespace
+
+Session::Session(const options& opts, const impl::clock_source& clock)
+    : clock_(clock),
+      sid_(checked_sid(opts.sid)),
+      initiator_(opts.sid != 0),
+      by_url_(opts.by_url),
+      target_(opts.target),
+      host_(opts.host),
+      port_(opts.port) {}
+
+// The handshake refers to its session, so it goes first.
+Session::~Session() { p_hs.reset(); }
+
+void Session::close(std::int32_t reason) {
+    close_reason_.store(reason);
+    const std::int32_t now = state();
+    if (now < S_OPEN) {
+        set_state(S_OPEN_FAILED);
+    } else if (reason == user_close_reason && (now == S_OPEN || now == S_OPENLINGER)) {
+        LOG(INFO) << "Session " << sid_ << " is closed by user";
+        set_state(S_NEARCLOSE);
+        const auto& periods = stack_timeouts::values();
+        if (open) open->set_periods(periods.close_resend_ms, periods.close_give_up_ms);
+    } else {
+        LOG(INFO) << "Session " << sid_ << " is closed";
+        set_state(S_CLOSED);
+    }
+}
+
+bool Session::notified_close() {
+    const std::int32_t now = state();
+    if (now != S_OPEN && now != S_OPENLINGER) return false;
+    LOG(INFO) << "Session " << sid_ << " is notified to close";
+    set_state(S_FARCLOSE_LINGER);
+    const auto linger = stack_timeouts::values().farclose_linger_ms;
+    if (open) open->set_periods(linger, linger);
+    return true;
+}
+
+void Session::closed() {
+    LOG(INFO) << "Session " << sid_ << " is closed";
+    set_state(S_CLOSED);
+}
+
+bool Session::is_alive() const {
+    const std::int32_t now = state();
+    return now >= S_OPEN && now < S_CLOSED;
+}
+
+bool Session::is_open() const { return state() == S_OPEN || state() == S_OPENLINGER; }
+
+}  // namespace rtmfplib
+
+namespace rtmfplib {
+
+void Session::adopt_peer_tag() {
+    const auto& id = by_url_ ? p_hs->near_id : p_hs->far_id;
+    hs_tag.assign(id.begin(), id.end());
+}
+
+}  // namespace rtmfplib
