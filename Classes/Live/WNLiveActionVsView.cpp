@@ -4,8 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "NetworkService/Model/Match.h"
@@ -42,15 +40,6 @@ std::shared_ptr<ui::Label> makeLabel(double points, const char* color, ui::TextA
     label->setTextColor(WNUtitiesMethod::colorWithHexColorString(color));
     label->setTextAlignment(alignment);
     return label;
-}
-
-// A team's integer score in the match's score dictionary; 0 when missing.
-int64_t scoreOf(const nlohmann::json& scores, const std::shared_ptr<Team>& team) {
-    if (!team || !scores.is_object()) return 0;
-    auto found = scores.find(std::to_string(team->teamId()));
-    if (found == scores.end()) return 0;
-    if (found->is_number()) return found->get<int64_t>();
-    return found->is_string() ? std::atoll(found->get<std::string>().c_str()) : 0;
 }
 
 // The whole percent of a share. The share is a ratio of whole counts, so a
@@ -135,8 +124,10 @@ void WNLiveActionVsView::refreshView(std::shared_ptr<Match> match) {
         UIImageViewWNWebCache::wn_setImageWithURL(left ? leftTeamIcon_ : rightTeamIcon_, team->teamlogo(),
                                                   ui::Image::named("team-logo"));
     }
-    nlohmann::json scores = match_->score();
-    refreshScore(match_->liveStatus(), scoreOf(scores, leftTeam_), scoreOf(scores, rightTeam_));
+    auto scoreOf = [this](const std::shared_ptr<Team>& team) {
+        return team ? match_->integerScoreOfTeam(team->teamId()) : 0;
+    };
+    refreshScore(match_->liveStatus(), scoreOf(leftTeam_), scoreOf(rightTeam_));
 }
 
 void WNLiveActionVsView::refreshScore(int64_t state, int64_t leftScore, int64_t rightScore) {

@@ -54,6 +54,8 @@ public:
     int64_t home() const { return integerValue("home"); }
     // teamId (as decimal text) → that team's score text.
     nlohmann::json score() const;
+    // The team's whole score in the score dictionary; 0 when it has none.
+    int64_t integerScoreOfTeam(int64_t teamId) const;
     nlohmann::json imageUrls() const;
     int64_t isHighlights() const { return integerValue("isHighlights"); }
     int64_t isRecorded() const { return integerValue("isRecorded"); }
