@@ -1,7 +1,5 @@
 #include "Classes/Live/WNHallAgainstCell.h"
 
-#include <nlohmann/json.hpp>
-
 #include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "NetworkService/Model/Match.h"
@@ -22,15 +20,6 @@ std::shared_ptr<ui::Label> makeLabel(double fontSize, const ui::Color& color) {
     label->setFont(ui::Font::systemFont(fontSize));
     label->setTextColor(color);
     return label;
-}
-
-// The integer score of a team in the match's score dictionary; 0 when missing.
-long long scoreOf(const nlohmann::json& scores, int64_t teamId) {
-    std::string key = std::to_string(teamId);
-    if (!scores.is_object() || !scores.contains(key)) return 0;
-    const auto& value = scores[key];
-    if (value.is_number()) return value.get<long long>();
-    return value.is_string() ? std::atoll(value.get<std::string>().c_str()) : 0;
 }
 
 }  // namespace
@@ -67,9 +56,8 @@ void WNHallAgainstCell::setMatch(std::shared_ptr<Match> match) {
         scoreLable_->setText("VS");
         return;
     }
-    nlohmann::json scores = match->score();
-    scoreLable_->setText(std::to_string(scoreOf(scores, match->leftTeamId())) + " - " +
-                         std::to_string(scoreOf(scores, match->rightTeamId())));
+    scoreLable_->setText(std::to_string(match->integerScoreOfTeam(match->leftTeamId())) + " - " +
+                         std::to_string(match->integerScoreOfTeam(match->rightTeamId())));
 }
 
 void WNHallAgainstCell::showTeam(const std::shared_ptr<Team>& team, ui::Label& name,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -71,6 +72,15 @@ void Match::describe(coredata::Model& model) {
 }
 
 nlohmann::json Match::score() const { return jsonValue("score"); }
+
+int64_t Match::integerScoreOfTeam(int64_t teamId) const {
+    nlohmann::json scores = score();
+    if (!scores.is_object()) return 0;
+    auto found = scores.find(std::to_string(teamId));
+    if (found == scores.end()) return 0;
+    if (found->is_number()) return found->get<int64_t>();
+    return found->is_string() ? std::atoll(found->get<std::string>().c_str()) : 0;
+}
 
 nlohmann::json Match::imageUrls() const { return jsonValue("imageUrls"); }
 

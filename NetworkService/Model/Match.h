@@ -45,14 +45,23 @@ public:
     std::string cName() const { return stringValue("cName"); }
     std::string cid() const { return stringValue("cid"); }
     std::string matchName() const { return stringValue("matchName"); }
+    // The recording's ids: vid when the service cut one, else recordedId.
+    std::string vid() const { return stringValue("vid"); }
+    std::string recordedId() const { return stringValue("recordedId"); }
+    // Whether a live stream of the match is on the air now.
+    bool isLive() const { return boolValue("isLive"); }
     bool isVs() const { return boolValue("isVs"); }
     int64_t home() const { return integerValue("home"); }
     // teamId (as decimal text) → that team's score text.
     nlohmann::json score() const;
+    // The team's whole score in the score dictionary; 0 when it has none.
+    int64_t integerScoreOfTeam(int64_t teamId) const;
     nlohmann::json imageUrls() const;
     int64_t isHighlights() const { return integerValue("isHighlights"); }
     int64_t isRecorded() const { return integerValue("isRecorded"); }
     std::string gameFType() const { return stringValue("gameFType"); }
+    // The sport's name ("足球", "篮球", ...).
+    std::string gameFName() const { return stringValue("gameFName"); }
     int64_t type() const { return integerValue("type"); }
     bool isSubscribe() const { return boolValue("isSubscribe"); }
     // Sets the attribute and tells the observers of "isSubscribe".
