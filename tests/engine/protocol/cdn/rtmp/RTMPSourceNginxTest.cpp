@@ -2,13 +2,20 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <csignal>
+#include <thread>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "engine/logic/rtlstream/FLVHttpOut.h"
+#include "engine/logic/rtlstream/RTMPSourceForMultiMediaAdapter.h"
+#include "engine/logic/rtlstream/TSHttpOut.h"
 #include "engine/protocol/cdn/RTMPSource.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/HttpServerTestHarness.h"
 #include "tests/engine/protocol/cdn/rtmp/RecordingMedia.h"
 #include "tests/support/EngineLoop.h"
 #include "tests/support/FreePort.h"
@@ -155,6 +162,94 @@ TEST(RTMPSourceNginxTest, PlaysAStreamPublishedByFfmpeg) {
         }
         EXPECT_GE(rises, 25u) << "track " << index;
     }
+}
+
+// Counts the frames the adapter hands on.
+class CountingMedia : public logic::base::Media {
+public:
+    std::atomic<int> frames{0};
+    using Media::pushPayload;
+    void pushPayload(const uint8_t*, size_t, uint32_t, uint32_t, int32_t) override { ++frames; }
+};
+
+std::string CodecsOf(const std::filesystem::path& file) {
+    std::string out;
+    testsupport::runCommand("ffprobe -v error -show_entries stream=index,codec_name -of csv=p=0 '" + file.string() +
+                                "' | grep , | sort -u | cut -d, -f2 | tr '\\n' ' '",
+                            &out);
+    return out;
+}
+
+// nginx-rtmp, our RTMP client, the fan-out and both progressive outputs
+// served by the engine's HTTP server; curl takes the streams and ffmpeg
+// reads them.
+TEST(RTMPSourceNginxTest, RelayedStreamIsServedAsDecodableFlvAndTs) {
+    supernodetest::QuietEngineLog log;
+    RtmpNginx nginx;
+    if (!nginx.Start()) GTEST_SKIP() << "nginx with the RTMP module could not start on loopback";
+    ChildProcess publisher({"ffmpeg", "-nostdin", "-re", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f",
+                            "lavfi", "-i", "sine", "-c:v", "libx264", "-g", "25", "-c:a", "aac", "-f", "flv",
+                            nginx.Url("/live/e2e")});
+
+    logic::rtlstream::RTMPSourceForMultiMediaAdapter adapter;
+    CountingMedia counter;
+    supernodetest::HttpServerTestHarness server([&](core::supernode::HttpConnection* connection) {
+        logic::rtlstream::HttpPDOut* out = nullptr;
+        logic::base::Media* media = nullptr;
+        if (connection->path == "/stream.flv") {
+            auto* flv = new logic::rtlstream::FLVHttpOut();
+            out = flv;
+            media = flv;
+        } else {
+            auto* ts = new logic::rtlstream::TSHttpOut();
+            out = ts;
+            media = ts;
+        }
+        out->Attach(adapter.MakeRemoveCallback(media), connection->shared_from_this());
+        adapter.AddOutput(media);
+        return true;
+    });
+    ASSERT_TRUE(server.Start());
+    server.Run([&] { adapter.AddOutput(&counter); });
+    testsupport::TempDir dir;
+    std::vector<std::thread> clients;
+    for (const char* name : {"stream.flv", "stream.ts"}) {
+        const std::string command =
+            "curl -s -N --max-time 60 -o '" + (dir / name).string() + "' " + server.Url(std::string("/") + name);
+        clients.emplace_back([command] { testsupport::runCommand(command); });
+    }
+    auto outputs = [&] {
+        size_t count = 0;
+        server.Run([&] { count = adapter.OutputCount(); });
+        return count;
+    };
+    for (int i = 0; i < 1000 && outputs() < 3; ++i) usleep(10000);
+    ASSERT_EQ(outputs(), 3u);
+
+    std::shared_ptr<protocol::cdn::RTMPSource> source;
+    server.Run([&] {
+        source = std::make_shared<protocol::cdn::RTMPSource>(server.context);
+        ASSERT_TRUE(source->Init(&adapter, nginx.Url("/live/e2e")));
+    });
+    // About three seconds of the stream.
+    for (int i = 0; i < 3000 && counter.frames < 200; ++i) usleep(10000);
+    EXPECT_GE(counter.frames, 200);
+    server.Run([&] {
+        source->SetMedia(nullptr);
+        adapter.RemoveOutput(&counter);
+        adapter.stop();
+    });
+    for (auto& client : clients) client.join();
+
+    for (const char* name : {"stream.flv", "stream.ts"}) {
+        SCOPED_TRACE(name);
+        const std::string codecs = CodecsOf(dir / name);
+        EXPECT_TRUE(codecs == "h264 aac " || codecs == "aac h264 ") << codecs;
+        std::string errors;
+        testsupport::runCommand("ffmpeg -nostdin -v error -i '" + (dir / name).string() + "' -f null - 2>&1", &errors);
+        EXPECT_EQ(errors, "");
+    }
+    server.Run([&] { source.reset(); });
 }
 
 }  // namespace
