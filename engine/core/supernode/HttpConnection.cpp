@@ -103,9 +103,14 @@ void HttpConnection::Close() {
     // The producer may hold this connection; letting go ends the cycle.
     producer_ = nullptr;
     boost::system::error_code ignored;
-    if (!io_->socket.is_open()) return;
-    io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
-    io_->socket.close(ignored);
+    if (io_->socket.is_open()) {
+        io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+        io_->socket.close(ignored);
+    }
+    if (auto handler = std::move(closeHandler_)) {
+        closeHandler_ = nullptr;
+        handler();
+    }
 }
 
 bool HttpConnection::IsOpen() const { return io_->socket.is_open(); }

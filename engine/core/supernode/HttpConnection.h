@@ -90,6 +90,9 @@ public:
     // connection wait until then.
     void SetProducer(Producer more);
     void ClearProducer();
+    // Run once when the connection closes, whoever closes it; an empty
+    // handler removes it.
+    void SetCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
     HttpConnectionIo& Io() { return *io_; }
 
@@ -117,6 +120,8 @@ public:
     int64_t lastActivity = 0;  // engine microseconds
 
 private:
+    std::function<void()> closeHandler_;
+
     void DoRead();
     void OnRead(int errorCode, bool endOfStream, const std::string& errorText, size_t bytes);
     bool ProcessReceived();

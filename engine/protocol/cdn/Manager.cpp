@@ -21,8 +21,7 @@ constexpr LogScope kLog{"protocol::cdn::Manager"};
 
 }  // namespace
 
-Manager::Manager(boost::asio::io_context& ioService, base::Pool* pool,
-                 base::EventListener* listener)
+Manager::Manager(boost::asio::io_context& ioService, base::Pool* pool, base::EventListener* listener)
     : base::Manager(ioService, pool, listener, base::kProtocolCdn) {}
 
 Manager::~Manager() { Close(); }
@@ -80,8 +79,7 @@ bool Manager::Intialize() {
         const std::string location = node.find("location").asString();
         if (location.empty() || location == meta.metaUrl) {
             if (primary) primary->name = name;
-        } else if (context.cdnMultiRequest &&
-                   static_cast<int32_t>(sessions.size()) < context.cdnMultiMaxHost) {
+        } else if (context.cdnMultiRequest && static_cast<int32_t>(sessions.size()) < context.cdnMultiMaxHost) {
             auto session = CreateSession(location, nextIndex++);
             if (!session) continue;
             session->name = name;

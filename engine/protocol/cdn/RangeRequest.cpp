@@ -21,8 +21,8 @@ void RangeRequest::TakeRun(RangeRequest& rest) {
     if (segmentSize <= 0) return;
     // A piece of unknown size cannot be cut out of a range: the whole segment
     // file is fetched and every piece stays with it.
-    const bool unknownSize = std::any_of(pieces.begin(), pieces.end(),
-                                         [](const MetaPiece& piece) { return piece.size <= 0; });
+    const bool unknownSize =
+        std::any_of(pieces.begin(), pieces.end(), [](const MetaPiece& piece) { return piece.size <= 0; });
     if (unknownSize) return;
     std::vector<MetaPiece> run;
     for (const MetaPiece& piece : pieces) {

@@ -37,9 +37,7 @@ bool Succeeded2xx(const HttpDownloader& download) {
 }
 
 // 0 and 80 both mean the default HTTP port.
-bool SamePort(uint16_t a, uint16_t b) {
-    return (a == 0 ? 80 : a) == (b == 0 ? 80 : b);
-}
+bool SamePort(uint16_t a, uint16_t b) { return (a == 0 ? 80 : a) == (b == 0 ? 80 : b); }
 
 void AppendQuery(std::string& url, const std::string& pair) {
     url += url.find('?') == std::string::npos ? "?" : "&";
@@ -76,9 +74,7 @@ MetaData& Session::ChannelMeta() const { return manager->pool->meta; }
 
 core::supernode::Context& Session::ChannelContext() const { return manager->pool->context; }
 
-const char* Session::KindName() const {
-    return core::common::GetChannelTypeName(ChannelMeta().type);
-}
+const char* Session::KindName() const { return core::common::GetChannelTypeName(ChannelMeta().type); }
 
 void Session::TakeRemoteAddress(const HttpDownloader& from) {
     if (!from.remoteAddress.empty()) addressText = AddressPrefix() + from.remoteAddress;
@@ -270,8 +266,8 @@ int32_t Session::QueueRequest(const base::Message::Request& request, MetaData& m
 std::string Session::ChooseSegmentUrl(const MetaSegment& segment) const {
     if (primary || ownMeta.directMetaMode) return segment.url;
     const MetaData& channelMeta = ChannelMeta();
-    if (channelMeta.type == MetaData::kTypeLive && !channelMeta.directMetaMode &&
-        sessionIndex >= 1 && static_cast<size_t>(sessionIndex) <= segment.paths.size() &&
+    if (channelMeta.type == MetaData::kTypeLive && !channelMeta.directMetaMode && sessionIndex >= 1 &&
+        static_cast<size_t>(sessionIndex) <= segment.paths.size() &&
         !segment.paths[static_cast<size_t>(sessionIndex - 1)].empty()) {
         const std::string& backup = segment.paths[static_cast<size_t>(sessionIndex - 1)];
         kLog(kLogInfo,
@@ -298,14 +294,13 @@ std::string Session::RewriteToSegmentHost(const std::string& url) const {
 
 std::string Session::AddQueryParams(std::string url) const {
     if (url.find("&appid=") == std::string::npos && url.find("?appid=") == std::string::npos) {
-        AppendQuery(url, core::common::FormatString(
-                             "appid=%s&rvn=%d",
-                             core::common::UrlEncode(manager->pool->environment.externalAppId).c_str(),
-                             core::supernode::kEngineVersionNumber));
+        AppendQuery(
+            url, core::common::FormatString("appid=%s&rvn=%d",
+                                            core::common::UrlEncode(manager->pool->environment.externalAppId).c_str(),
+                                            core::supernode::kEngineVersionNumber));
     }
     const std::string& additional = ChannelContext().additionalParams;
-    if (!additional.empty() && url.find("&p1=") == std::string::npos &&
-        url.find("?p1=") == std::string::npos) {
+    if (!additional.empty() && url.find("&p1=") == std::string::npos && url.find("?p1=") == std::string::npos) {
         AppendQuery(url, additional);
     }
     return url;
@@ -327,11 +322,10 @@ void Session::StartRangeDownload() {
         currentRange.nextPiece = 0;
         currentRange.rangeStart = -1;
         if (currentRange.length > 0) {
-            currentRange.rangeStart =
-                std::max<int64_t>(0, currentRange.fileOffset) + currentRange.offset;
-            download->requestHeaders["Range"] = core::common::FormatString(
-                "bytes=%ld-%ld", static_cast<long>(currentRange.rangeStart),
-                static_cast<long>(currentRange.rangeStart + currentRange.length - 1));
+            currentRange.rangeStart = std::max<int64_t>(0, currentRange.fileOffset) + currentRange.offset;
+            download->requestHeaders["Range"] =
+                core::common::FormatString("bytes=%ld-%ld", static_cast<long>(currentRange.rangeStart),
+                                           static_cast<long>(currentRange.rangeStart + currentRange.length - 1));
         }
         rangeReceivedBytes = 0;
         rangeStartTime = GetTickMicroseconds();
@@ -383,8 +377,7 @@ int32_t Session::OnHttpData(HttpDownloader* data) {
 bool Session::CutArrivedPieces(const HttpDownloader& data, base::Message& message) {
     RangeRequest& range = currentRange;
     // A 200 answer carries the whole file; a 206 body starts at the range.
-    const int64_t base =
-        data.responseCode == 200 ? std::max<int64_t>(0, range.rangeStart) : 0;
+    const int64_t base = data.responseCode == 200 ? std::max<int64_t>(0, range.rangeStart) : 0;
     const int64_t received = static_cast<int64_t>(data.responseBody.size());
     int64_t pos = range.receivedSize;
     const int64_t now = GetTickMicroseconds();
@@ -395,8 +388,7 @@ bool Session::CutArrivedPieces(const HttpDownloader& data, base::Message& messag
             if (range.length <= 0) pos = piece.offset;
             if (pos + base + piece.size > received) break;
             base::Message::Response response = MakeResponse(piece);
-            response.data.assign(data.responseBody, static_cast<size_t>(pos + base),
-                                 static_cast<size_t>(piece.size));
+            response.data.assign(data.responseBody, static_cast<size_t>(pos + base), static_cast<size_t>(piece.size));
             message.responses.push_back(std::move(response));
             piece.completedTime = now;
         }
@@ -466,8 +458,7 @@ void Session::CutWholeBody(const HttpDownloader& reply, base::Message& message) 
                      piece.size, ChannelMeta().channelId.c_str());
                 break;
             }
-            response.data.assign(reply.responseBody, static_cast<size_t>(pos + base),
-                                 static_cast<size_t>(piece.size));
+            response.data.assign(reply.responseBody, static_cast<size_t>(pos + base), static_cast<size_t>(piece.size));
         }
         if (currentRange.length >= 1) pos += piece.size;
         piece.completedTime = now;
@@ -483,8 +474,7 @@ void Session::AppendUndelivered(base::Message& message) const {
 
 void Session::ReportFailedRange() {
     const int64_t now = GetTickMicroseconds();
-    if (failureReportCount >= kFreeFailureReports &&
-        now - lastFailureReportTime < kFailureReportInterval) {
+    if (failureReportCount >= kFreeFailureReports && now - lastFailureReportTime < kFailureReportInterval) {
         return;  // a node failing over and over is reported at most every 5 s
     }
     if (auto* cdnManager = dynamic_cast<Manager*>(manager)) cdnManager->TriggerIdleSessions();

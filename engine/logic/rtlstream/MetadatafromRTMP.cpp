@@ -1,0 +1,123 @@
+#include "engine/logic/rtlstream/MetadatafromRTMP.h"
+
+#include "engine/core/common/Log.h"
+#include "engine/logic/rtlstream/AmfMetadataReader.h"
+
+using core::common::Log;
+using core::media::lib::AudioSpecificConfig;
+using core::media::lib::AVCVideoCodecConfig;
+using core::media::lib::VideoCodecConfig;
+
+namespace logic::rtlstream {
+namespace {
+
+using Kind = AmfMetadataReader::Value;
+
+const char* VideoCodecName(int64_t id) {
+    static const char* const kNames[] = {"Invalid ID 0", "Invalid ID 1", "H263",     "Screen",
+                                         "VP6",          "VP6+Alpha",    "Screen v2"};
+    return id >= 0 && id < 7 ? kNames[id] : "avc1";
+}
+
+const char* AudioCodecName(int64_t id) {
+    static const char* const kNames[] = {"PCM",          "ADPCM",         "MP3",        "PCM-le", "Nelly16khzMono",
+                                         "Nelly8khzMono", "Nellymoser",   "G771A",      "G771mu", "Invalid ID 9",
+                                         "mp4a",          "Speex",        "MP3-8khz",   "DSS"};
+    return id >= 0 && id < 14 ? kNames[id] : "Invalid";
+}
+
+}  // namespace
+
+void MetadatafromRTMP::resetVideoMeta(bool isAvc) {
+    if (isAvc) {
+        video = std::make_shared<AVCVideoCodecConfig>();
+    } else {
+        video = std::make_shared<VideoCodecConfig>();
+    }
+}
+
+AVCVideoCodecConfig* MetadatafromRTMP::Avc() const { return dynamic_cast<AVCVideoCodecConfig*>(video.get()); }
+
+AVCVideoCodecConfig& MetadatafromRTMP::EnsureAvc() {
+    if (AVCVideoCodecConfig* avc = Avc()) return *avc;
+    auto fresh = std::make_shared<AVCVideoCodecConfig>();
+    if (video) static_cast<VideoCodecConfig&>(*fresh) = *video;
+    video = fresh;
+    return *fresh;
+}
+
+AudioSpecificConfig& MetadatafromRTMP::EnsureAudio() {
+    if (!audio) audio = std::make_shared<AudioSpecificConfig>();
+    return *audio;
+}
+
+bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
+    AmfMetadataReader meta;
+    if (!meta.Read(data, length)) {
+        Log::Instance()->Warning("logic::rtlstream::MetadatafromRTMP(%d)::meta data decode fail", __LINE__);
+        return false;
+    }
+    const auto videoId = static_cast<int64_t>(meta.Number("videocodecid", 0));
+    if (videoId != 0) {
+        if (!video) {
+            resetVideoMeta(videoId == 7);
+        } else if (videoId == 7) {
+            EnsureAvc();
+        }
+        Log::Instance()->Info("logic::rtlstream::MetadatafromRTMP(%d)::Recv flv metadata for video codec %lld",
+                              __LINE__, static_cast<long long>(videoId));
+        video->codecName = VideoCodecName(videoId);
+        video->isAvc = videoId >= 7;
+        video->width = static_cast<int32_t>(meta.Number("width", 0));
+        video->height = static_cast<int32_t>(meta.Number("height", 0));
+        video->dataRate = static_cast<int32_t>(meta.Number("videodatarate", 0));
+    }
+    const std::string videoName = meta.Text("videocodecid");
+    if (!videoName.empty()) {
+        Log::Instance()->Info("logic::rtlstream::MetadatafromRTMP(%d)::Recv f4v metadata for video codec %s", __LINE__,
+                              videoName.c_str());
+        if (videoName == "avc1") {
+            AVCVideoCodecConfig& avc = EnsureAvc();
+            avc.isAvc = true;
+            avc.codecName = videoName;
+            avc.height = static_cast<int32_t>(meta.Number("height", 0));
+            avc.width = static_cast<int32_t>(meta.Number("width", 0));
+        } else if (!video) {
+            resetVideoMeta(false);
+        }
+    }
+    const std::string audioName = meta.Text("audiocodecid");
+    if (!audioName.empty()) {
+        AudioSpecificConfig& config = EnsureAudio();
+        Log::Instance()->Info("logic::rtlstream::MetadatafromRTMP(%d)::Recv f4v metadata for audio codec %s", __LINE__,
+                              audioName.c_str());
+        config.codecName = audioName;
+        if (audioName == "mp4a") config.isAac = true;
+    }
+    const auto audioId = static_cast<int64_t>(meta.Number("audiocodecid", 0));
+    if (audioId != 0) {
+        AudioSpecificConfig& config = EnsureAudio();
+        Log::Instance()->Info("logic::rtlstream::MetadatafromRTMP(%d)::Recv flv metadata for audio codec %lld",
+                              __LINE__, static_cast<long long>(audioId));
+        config.codecName = AudioCodecName(audioId);
+        config.isAac = audioId == 10;
+        config.channels = meta.Boolean("stereo", true) ? 2 : 1;
+        config.sampling = static_cast<uint32_t>(meta.Number("audiosamplerate", AudioSpecificConfig::kSamplingUnset));
+        config.sampleSize = static_cast<uint32_t>(meta.Number("audiosamplesize", 0));
+    }
+    return true;
+}
+
+bool MetadatafromRTMP::parseAvcSequenceHeader(const uint8_t* data, size_t length) {
+    core::media::lib::ByteReader reader(data, length);
+    if (EnsureAvc().record.Parse(reader)) return true;
+    Log::Instance()->Error("logic::rtlstream::MediafromRTMPBase(%d)::AVC stream head parse failure", __LINE__);
+    return false;
+}
+
+void MetadatafromRTMP::parseAacSequenceHeader(const uint8_t* data, size_t length) {
+    if (length < 2) return;
+    EnsureAudio().ParseRaw(data, length);
+}
+
+}  // namespace logic::rtlstream

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace protocol::cdn::rtmp {
+
+// Reads the AMF0 values of the commands and data messages an RTMP node sends.
+// Every read checks the bytes left and returns false on malformed input,
+// leaving the position where the bad value began.
+class Amf0Reader {
+public:
+    Amf0Reader(const uint8_t* data, size_t length) : end_(data + length), position_(data) {}
+
+    bool ReadString(std::string& value);
+    bool ReadNumber(double& value);
+    // An object (or ECMA array) whose string and number members are kept as
+    // text; members of other kinds are passed over.
+    bool ReadObject(std::map<std::string, std::string>& members);
+    // Passes over a null, when one is next.
+    bool TryReadNull();
+    // Passes over one value of any kind.
+    bool Skip();
+
+    const uint8_t* Position() const { return position_; }
+    const uint8_t* End() const { return end_; }
+    // A short description of the last failure.
+    const char* Error() const { return error_; }
+
+private:
+    bool Fail(const char* error);
+    bool Take(size_t count, const uint8_t*& at);
+    bool ReadShortText(std::string& text);
+    bool ReadNumberBody(double& value);
+    bool ReadMembers(std::map<std::string, std::string>* members, int depth);
+    bool SkipValue(int depth);
+
+    const uint8_t* end_;
+    const uint8_t* position_;
+    const char* error_ = "";
+};
+
+}  // namespace protocol::cdn::rtmp
