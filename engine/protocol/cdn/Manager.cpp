@@ -8,6 +8,7 @@
 #include "engine/core/supernode/MetaData.h"
 #include "engine/protocol/base/Pool.h"
 #include "engine/protocol/base/ProtocolType.h"
+#include "engine/protocol/cdn/RtlSession.h"
 #include "engine/protocol/cdn/Session.h"
 
 namespace protocol::cdn {
@@ -56,11 +57,8 @@ void Manager::OnHttpComplete(core::supernode::HttpDownloader* download) {
 }
 
 std::shared_ptr<base::Session> Manager::CreateSession(const std::string& nodeUrl, int32_t index) {
-    if (pool->context.playType == "stream") {
-        // Real-time streams are pulled over RTMP by sessions of their own,
-        // which this build does not include.
-        return nullptr;
-    }
+    // Real-time streams are pulled over RTMP by sessions of their own.
+    if (pool->context.playType == "stream") return std::make_shared<RtlSession>(this, nodeUrl);
     return std::make_shared<Session>(this, nodeUrl, index);
 }
 

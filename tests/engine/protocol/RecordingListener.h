@@ -21,20 +21,17 @@ public:
     void onProtocolManagerOpen(protocol::base::Manager*, int32_t) override {}
     void onProtocolManagerUpnpMap(protocol::base::Manager*, int32_t) override {}
     void onProtocolManagerClose(protocol::base::Manager*) override {}
-    void onProtocolSessionOpen(protocol::base::Session* session) override {
-        openedSessions.push_back(session);
-    }
-    void onProtocolSessionClose(protocol::base::Session*) override {}
-    void onProtocolSessionMessage(protocol::base::Session* session,
-                                  const protocol::base::Message& message) override;
-    void onProtocolSessionStreamStatus(protocol::base::Session*,
-                                       const protocol::base::StreamStatusReport&) override {}
+    void onProtocolSessionOpen(protocol::base::Session* session) override { openedSessions.push_back(session); }
+    void onProtocolSessionClose(protocol::base::Session* session) override { closedSessions.push_back(session); }
+    void onProtocolSessionMessage(protocol::base::Session* session, const protocol::base::Message& message) override;
+    void onProtocolSessionStreamStatus(protocol::base::Session*, const protocol::base::StreamStatusReport&) override {}
 
     // Responses of every message so far, in arrival order.
     std::vector<protocol::base::Message::Response> AllResponses() const;
 
     std::vector<int32_t> selectorOpens;
     std::vector<protocol::base::Session*> openedSessions;
+    std::vector<protocol::base::Session*> closedSessions;
     std::vector<Received> messages;
 };
 

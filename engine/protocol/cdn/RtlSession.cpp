@@ -1,0 +1,114 @@
+#include "engine/protocol/cdn/RtlSession.h"
+
+#include "engine/core/common/LogScope.h"
+#include "engine/core/supernode/MetaData.h"
+#include "engine/protocol/base/EventListener.h"
+#include "engine/protocol/base/Manager.h"
+#include "engine/protocol/base/Pool.h"
+#include "engine/protocol/base/StreamCommand.h"
+#include "engine/protocol/cdn/RTMPSource.h"
+#include "platform/foundation/Asio.h"
+
+namespace protocol::cdn {
+namespace {
+
+using namespace core::common;
+
+constexpr LogScope kLog("protocol::cdn::RtlSession");
+
+enum CommandType : uint32_t { kStart = 1, kSwitchMedia = 2, kPause = 3, kRelease = 4 };
+
+}  // namespace
+
+RtlSession::RtlSession(base::Manager* manager, const std::string& url)
+    : base::Session(manager, url),
+      url_(url.empty() ? manager->pool->meta.metaUrl : url),
+      watchdog_(manager->ioService),
+      primary_(url.empty()) {}
+
+RtlSession::~RtlSession() { Close(); }
+
+bool RtlSession::Open() {
+    if (!base::Session::Open()) return false;
+    kLog(kLogInfo, "%s Session open for url %s", primary_ ? "Primary" : "General", url_.c_str());
+    boost::asio::post(manager->ioService,
+                      [self = shared_from_this()] { self->manager->listener->onProtocolSessionOpen(self.get()); });
+    return true;
+}
+
+bool RtlSession::Close() {
+    if (opened && source_) {
+        kLog(kLogInfo, "Session closed");
+        source_->SetMedia(nullptr);
+        watchdog_.Cancel();
+    }
+    return base::Session::Close();
+}
+
+bool RtlSession::SendMessage(const base::Message&) {
+    kLog(kLogError, "Unexpected send is called");
+    return false;
+}
+
+bool RtlSession::StartSource(const base::StreamCommand& command) {
+    if (command.type != kStart) {
+        kLog(kLogError, "Unexpected send is called");
+        return false;
+    }
+    if (command.media == nullptr) {
+        kLog(kLogError, "Invalid output in request");
+        return false;
+    }
+    source_ = std::make_shared<RTMPSource>(manager->ioService);
+    if (!source_->Init(command.media, url_)) {
+        source_.reset();
+        return false;
+    }
+    ScheduleTimer(kWatchdogTimerId, watchdog_, watchdogPeriod);
+    return true;
+}
+
+bool RtlSession::SendStreamCommand(const base::StreamCommand& command) {
+    if (!source_) return StartSource(command);
+    switch (command.type) {
+        case kStart:
+            if (command.media == nullptr) {
+                kLog(kLogError, "Invalid output in request");
+                return false;
+            }
+            if (command.flag != 0) {
+                source_->UpdateSubstreamMask(command.substream, false);
+            } else {
+                source_->Pause(false);
+            }
+            return true;
+        case kSwitchMedia:
+            source_->SetMedia(command.media);
+            return true;
+        case kPause:
+            if (command.flag != 0) {
+                source_->UpdateSubstreamMask(command.substream, true);
+            } else {
+                source_->Pause(true);
+            }
+            return true;
+        case kRelease:
+            source_->SetMedia(nullptr);
+            return true;
+        default:
+            return true;
+    }
+}
+
+// A source still resolving its host has no socket yet but has not failed;
+// only a source whose socket is closed after that has ended.
+void RtlSession::OnTimer(int32_t, base::Timer*, int error) {
+    if (error != 0 || !opened) return;
+    if (!source_ || source_->IsResolving() || source_->IsConnected()) {
+        ScheduleTimer(kWatchdogTimerId, watchdog_, watchdogPeriod);
+        return;
+    }
+    manager->listener->onProtocolSessionClose(this);
+}
+
+}  // namespace protocol::cdn
