@@ -12,6 +12,7 @@
 
 namespace ui { class Button; class Image; class View; class ViewController; }
 struct Menu;
+class Match;
 
 // Class-level helpers every feature uses: colours from hexadecimal texts,
 // solid images, dates with the application's fixed patterns, durations, the
@@ -113,6 +114,18 @@ public:
     static bool writeMenuLog(const std::vector<Menu>& menus);
     // Reads the bundle's short version and build number (nothing is returned).
     static void version();
+
+    // ---- reminders of reserved matches (user info key kLocalNotifyMatchID: the programId)
+    static constexpr const char* kLocalNotifyMatchID = "kLocalNotifyMatchID";
+    static constexpr const char* kLocalNotifyMatchTime = "kLocalNotifyMatchTime";
+    static constexpr const char* kLocalNotifyMatchName = "kLocalNotifyMatchName";
+    // Ten minutes before and at the start when the start is more than ten
+    // minutes away, only at the start when it is sooner, none once started.
+    static void addMatchLocalNotification(const Match& match);
+    // One reminder leadSeconds before the start ("yyyyMMddHHmmss").
+    static void addMatchLocalNotification(const std::string& matchId, const std::string& matchTime,
+                                          const std::string& matchName, double leadSeconds);
+    static void cancelMatchLocalNotification(const Match& match);
 
 private:
     static double fittingHeight(const ui::View& view);

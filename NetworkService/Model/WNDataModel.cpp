@@ -1,6 +1,9 @@
 #include "NetworkService/Model/WNDataModel.h"
 
+#include "NetworkService/Model/LiveInfo.h"
+#include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
+#include "NetworkService/Model/Team.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "platform/coredata/Model.h"
 
@@ -8,5 +11,8 @@ std::shared_ptr<coredata::Model> WNDataModel::make() {
     auto model = std::make_shared<coredata::Model>(kVersion);
     UserInfo::describe(*model);
     MenuItem::describe(*model);
+    Team::describe(*model);
+    LiveInfo::describe(*model);
+    Match::describe(*model);
     return model;
 }

@@ -19,6 +19,7 @@
 #include "apps/demo-service/DeviceInfoHandler.h"
 #include "apps/demo-service/FailOnCommand.h"
 #include "apps/demo-service/FixtureHandler.h"
+#include "apps/demo-service/MatchScheduleHandler.h"
 #include "apps/demo-service/RequestLog.h"
 #include "apps/demo-service/StreamInfoHandler.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         size_t routes = fixtures->routeCount();
         service.addHandler(std::move(fixtures));
         service.addHandler(std::make_unique<demo::StreamInfoHandler>(options.dataDir));
+        service.addHandler(std::make_unique<demo::MatchScheduleHandler>(options.dataDir));
         addCdn(service, options);
         std::cout << "listening on " << options.address << ":" << service.port() << std::endl;
         std::cerr << "demo-service: " << routes << " fixture routes from " << options.dataDir << std::endl;
