@@ -12,7 +12,7 @@ const std::shared_ptr<WNShareViewController>& WNBaseSharedViewController::shareV
         shareViewCtrl_ = std::make_shared<WNShareViewController>();
         shareViewCtrl_->setTitle(kShareTitle);
         auto self = std::dynamic_pointer_cast<WNBaseSharedViewController>(shared_from_this());
-        shareViewCtrl_->delegate = std::static_pointer_cast<WNShareViewControllerDelegate>(self);
+        shareViewCtrl_->setDelegate(std::static_pointer_cast<WNShareViewControllerDelegate>(self));
     }
     return shareViewCtrl_;
 }

@@ -42,3 +42,32 @@ void ShareAPIManager::shareRegisterApp() {
         {sdk::SharePlatform::QQ, sdk::SharePlatform::Wechat, sdk::SharePlatform::SinaWeibo}, connectorClasses,
         configure);
 }
+
+bool ShareAPIManager::isWeixinClientInstalled() { return sdk::ShareClient::shared().isWeixinClientInstalled(); }
+
+bool ShareAPIManager::isQQClientInstalled() { return sdk::ShareClient::shared().isQQClientInstalled(); }
+
+void ShareAPIManager::shareContent(const std::string& text, unsigned platformType, const std::string& title,
+                                   const std::string& image, const std::string& urlString, unsigned mediaType,
+                                   ResultBlock resultBlock) {
+    sdk::ShareClient::ShareParameters parameters;
+    switch (platformType) {
+        case sdk::SharePlatform::SinaWeibo:
+            parameters = {.text = text, .title = title, .url = urlString};
+            break;
+        case sdk::SharePlatform::WechatSession:
+        case sdk::SharePlatform::WechatTimeline:
+        case sdk::SharePlatform::QQ:
+            parameters = {.text = text,
+                          .title = title,
+                          .url = urlString,
+                          .image = image,
+                          .thumbImage = image,
+                          .contentType = mediaType,
+                          .platformSubType = static_cast<int>(platformType)};
+            break;
+        default:
+            break;
+    }
+    sdk::ShareClient::shared().share(static_cast<int>(platformType), parameters, std::move(resultBlock));
+}

@@ -4,6 +4,8 @@
 class WNShareViewControllerDelegate {
 public:
     virtual ~WNShareViewControllerDelegate() = default;
+    // A target was tapped while the network is reachable, before anything is shared.
+    virtual void sharePlatformDidSelectedItem(unsigned platformType) {}
     // Sharing ended: cancelled, finished, or the compose page went away.
     virtual void sharePlatformComplete() {}
 };

@@ -99,7 +99,7 @@ Error CurlTransfer::urlError(CURLcode code, long osErrno, const std::string& url
     return Error::make(kURLErrorDomain, urlErrorCode(code, osErrno, offline), text, url);
 }
 
-CurlTransfer::CurlTransfer(const HttpRequest& request) : url_(request.url) {
+CurlTransfer::CurlTransfer(const HttpRequest& request) : url_(request.url), maxBodyBytes_(request.maxBodyBytes) {
     initializeGlobally();
     easy_ = curl_easy_init();
     applyRequest(request);
@@ -158,7 +158,11 @@ void CurlTransfer::applyRequest(const HttpRequest& request) {
 }
 
 size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* self) {
-    static_cast<CurlTransfer*>(self)->response_.body.append(data, size * count);
+    auto& transfer = *static_cast<CurlTransfer*>(self);
+    auto& body = transfer.response_.body;
+    // Returning short makes libcurl stop the transfer with a write error.
+    if (transfer.maxBodyBytes_ > 0 && body.size() + size * count > transfer.maxBodyBytes_) return 0;
+    body.append(data, size * count);
     return size * count;
 }
 

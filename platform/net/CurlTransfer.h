@@ -46,6 +46,7 @@ private:
     curl_slist* headerList_ = nullptr;
     std::string url_;
     std::string requestBody_;
+    size_t maxBodyBytes_ = 0;
     HttpResponse response_;
     char errorText_[CURL_ERROR_SIZE] = {};
 };

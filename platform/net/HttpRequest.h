@@ -25,6 +25,8 @@ struct HttpRequest {
     // Off for requests whose body must reach only the host they name: a
     // redirect then comes back as the 3xx answer it is.
     bool followsRedirects = true;
+    // An answer body longer than this fails the request; 0 sets no limit.
+    size_t maxBodyBytes = 0;
 };
 
 }  // namespace net

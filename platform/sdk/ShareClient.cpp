@@ -1,5 +1,7 @@
 #include "platform/sdk/ShareClient.h"
 
+#include "platform/foundation/DispatchQueue.h"
+
 namespace sdk {
 
 ShareClient& ShareClient::shared() {
@@ -57,6 +59,48 @@ void ShareClient::resetForTesting() {
     platforms_.clear();
     connectors_.clear();
     settings_.clear();
+    shareRequests_.clear();
+    nextAnswer_ = {};
+    weixinInstalled_ = qqInstalled_ = true;
+}
+
+void ShareClient::share(int platformType, const ShareParameters& parameters, StateChanged onStateChanged) {
+    ShareAnswer answer;
+    {
+        std::lock_guard lock(mutex_);
+        shareRequests_.push_back({platformType, parameters});
+        answer = nextAnswer_;
+    }
+    if (!onStateChanged) return;
+    foundation::DispatchQueue::global().async([answer, parameters, onStateChanged = std::move(onStateChanged)] {
+        onStateChanged(answer.state, parameters, answer.error);
+    });
+}
+
+bool ShareClient::isWeixinClientInstalled() const {
+    std::lock_guard lock(mutex_);
+    return weixinInstalled_;
+}
+
+bool ShareClient::isQQClientInstalled() const {
+    std::lock_guard lock(mutex_);
+    return qqInstalled_;
+}
+
+void ShareClient::setNextAnswer(ShareAnswer answer) {
+    std::lock_guard lock(mutex_);
+    nextAnswer_ = std::move(answer);
+}
+
+void ShareClient::setClientsInstalled(bool weixin, bool qq) {
+    std::lock_guard lock(mutex_);
+    weixinInstalled_ = weixin;
+    qqInstalled_ = qq;
+}
+
+std::vector<ShareClient::ShareRequest> ShareClient::shareRequests() const {
+    std::lock_guard lock(mutex_);
+    return shareRequests_;
 }
 
 }  // namespace sdk

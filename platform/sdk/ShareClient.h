@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,39 @@ constexpr int QQ = 998;
 class ShareClient {
 public:
     using Settings = std::map<std::string, std::string>;
+    // The service's share states.
+    static constexpr int kStateBegin = 0;
+    static constexpr int kStateSuccess = 1;
+    static constexpr int kStateFail = 2;
+    static constexpr int kStateCancel = 3;
+
+    // What one share hands the service. Texts, link and image bytes as
+    // given; the image is the encoded picture (PNG or JPEG), empty for none.
+    struct ShareParameters {
+        std::string text;
+        std::string title;
+        std::string url;
+        std::string image;
+        std::string thumbImage;
+        unsigned contentType = 0;
+        int platformSubType = 0;
+        bool isEmpty() const { return text.empty() && title.empty() && url.empty() && image.empty(); }
+    };
+    struct ShareError {
+        long code = 0;
+        // The service's user information ("errorCode" among them).
+        std::map<std::string, std::string> userInfo;
+    };
+    struct ShareRequest {
+        int platformType = 0;
+        ShareParameters parameters;
+    };
+    // The service's answer to one share: state and error.
+    struct ShareAnswer {
+        int state = kStateSuccess;
+        std::optional<ShareError> error;
+    };
+    using StateChanged = std::function<void(int state, const ShareParameters& content, const std::optional<ShareError>& error)>;
     // Names the connector classes a platform needs ("QQApiInterface" ...).
     using ImportStep = std::function<std::vector<std::string>(int platform)>;
     // Fills the platform's settings (app id, key, secret, redirect, auth type).
@@ -40,6 +74,16 @@ public:
     Settings settings(int platform) const;
     void resetForTesting();
 
+    // Starts a share; the handler runs on a service thread, as the real client's does.
+    void share(int platformType, const ShareParameters& parameters, StateChanged onStateChanged);
+    bool isWeixinClientInstalled() const;
+    bool isQQClientInstalled() const;
+
+    // ---- test controls: what the fake answers and what it was asked.
+    void setNextAnswer(ShareAnswer answer);
+    void setClientsInstalled(bool weixin, bool qq);
+    std::vector<ShareRequest> shareRequests() const;
+
 private:
     mutable std::mutex mutex_;
     bool registered_ = false;
@@ -47,6 +91,10 @@ private:
     std::vector<int> platforms_;
     std::map<int, std::vector<std::string>> connectors_;
     std::map<int, Settings> settings_;
+    std::vector<ShareRequest> shareRequests_;
+    ShareAnswer nextAnswer_;
+    bool weixinInstalled_ = true;
+    bool qqInstalled_ = true;
 };
 
 }  // namespace sdk
