@@ -162,8 +162,10 @@ TEST_F(WNHallMatchViewControllerTest, FooterStepsAsideWhenScrollingStops) {
     const auto& footer = page->tableView()->footer();
     ASSERT_TRUE(footer);
     ASSERT_TRUE(livetest::runUntil([&] { return !footer->isHidden(); }));
+    foundation::RunLoop& loop = foundation::RunLoop::main();
     page->scrollViewDidEndDecelerating(*page->tableView());
     EXPECT_TRUE(footer->isHidden());
+    loop.advance(WNHallMatchViewController::kFooterBlinkDuration);
     EXPECT_TRUE(livetest::runUntil([&] { return !footer->isHidden(); }));
 
     all->setValue("resourceType", 0);
@@ -173,7 +175,8 @@ TEST_F(WNHallMatchViewControllerTest, FooterStepsAsideWhenScrollingStops) {
     const auto& emptyFooter = page->tableView()->footer();
     EXPECT_TRUE(emptyFooter->isHidden());
     page->scrollViewDidEndDecelerating(*page->tableView());
-    livetest::runUntil([] { return false; }, WNHallMatchViewController::kFooterBlinkDuration + 0.2);
+    loop.advance(WNHallMatchViewController::kFooterBlinkDuration);
+    loop.poll();
     EXPECT_TRUE(emptyFooter->isHidden());
 }
 
