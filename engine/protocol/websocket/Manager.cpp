@@ -364,14 +364,19 @@ void Manager::CheckPeers() {
     if (removed) RebuildPeerList();
 }
 
-void Manager::RecountLiveSessions(bool& removed) {
-    const int64_t now = GetTickMicroseconds();
-    liveSessionCount = 0;
+// A copy, because closing a session may change the peer table.
+std::vector<std::shared_ptr<Peer>> Manager::PeersWithSession() const {
     std::vector<std::shared_ptr<Peer>> withSession;
     for (const auto& [id, peer] : peers) {
         if (peer->session) withSession.push_back(peer);
     }
-    for (const auto& peer : withSession) {
+    return withSession;
+}
+
+void Manager::RecountLiveSessions(bool& removed) {
+    const int64_t now = GetTickMicroseconds();
+    liveSessionCount = 0;
+    for (const auto& peer : PeersWithSession()) {
         if (peer->IsAlive(now, connectTimeout)) {
             liveSessionCount += 1;
         } else {
@@ -448,11 +453,7 @@ bool Manager::OnOpen(WebSocketConnection* connection) {
 bool Manager::AcceptPassive(WebSocketConnection& connection) {
     const int64_t now = GetTickMicroseconds();
     liveSessionCount = 0;
-    std::vector<std::shared_ptr<Peer>> withSession;
-    for (const auto& [id, peer] : peers) {
-        if (peer->session) withSession.push_back(peer);
-    }
-    for (const auto& peer : withSession) {
+    for (const auto& peer : PeersWithSession()) {
         if (peer->session && peer->session->UsesConnection(&connection)) {
             kLog(kLogTrace, "Channel(%s) exists passive session(%s, %s:%u) opened", ChannelId(), peer->peerId.c_str(),
                  peer->userIp.c_str(), peer->port);

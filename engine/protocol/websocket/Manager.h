@@ -125,6 +125,7 @@ private:
     void ReportAndCloseSession(Peer& peer);
     void ReportSessionOpen(Session& session);
     void WriteNodeCount();
+    std::vector<std::shared_ptr<Peer>> PeersWithSession() const;
     void RecountLiveSessions(bool& removed);
     void DialIdlePeers(int64_t now);
     void DeliverMessage(Peer& peer, const char* data, size_t size);
