@@ -22,6 +22,10 @@ function(wn_test name)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${A_DEPS} test_support GTest::gtest GTest::gmock)
+  # Test code is built unoptimised: it is compiled once per change and run
+  # briefly, and optimising it cost a tenth of a clean build's CPU time
+  # (4335 s against 3877 s for the whole tree). The code under test stays -O2.
+  target_compile_options(${name} PRIVATE -O0)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
