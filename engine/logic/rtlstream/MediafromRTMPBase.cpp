@@ -147,9 +147,9 @@ void MediafromRTMPBase::onQualityWarning(const base::QualityWarning* warning) {
 }
 
 void MediafromRTMPBase::onAACFrame(const uint8_t* data, size_t length) {
-    core::media::lib::AudioSpecificConfig config = *meta.audio;
+    core::media::lib::AacAudioConfig config = *meta.audio;
     // Without a sequence header the FLV tag's own bits describe the audio.
-    if (config.sampling == core::media::lib::AudioSpecificConfig::kSamplingUnset)
+    if (config.sampling == core::media::lib::AacAudioConfig::kSamplingUnset)
         config.sampling = kFlvRates[audioHeader.soundRate];
     if (config.channels == 0) config.channels = audioHeader.soundType != 0 ? 2 : 1;
     uint8_t header[core::media::lib::adts::kHeaderSize];

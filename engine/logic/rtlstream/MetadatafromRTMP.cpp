@@ -4,7 +4,7 @@
 #include "engine/logic/rtlstream/AmfMetadataReader.h"
 
 using core::common::Log;
-using core::media::lib::AudioSpecificConfig;
+using core::media::lib::AacAudioConfig;
 using core::media::lib::AVCVideoCodecConfig;
 using core::media::lib::VideoCodecConfig;
 
@@ -46,8 +46,8 @@ AVCVideoCodecConfig& MetadatafromRTMP::EnsureAvc() {
     return *fresh;
 }
 
-AudioSpecificConfig& MetadatafromRTMP::EnsureAudio() {
-    if (!audio) audio = std::make_shared<AudioSpecificConfig>();
+AacAudioConfig& MetadatafromRTMP::EnsureAudio() {
+    if (!audio) audio = std::make_shared<AacAudioConfig>();
     return *audio;
 }
 
@@ -88,7 +88,7 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
     }
     const std::string audioName = meta.Text("audiocodecid");
     if (!audioName.empty()) {
-        AudioSpecificConfig& config = EnsureAudio();
+        AacAudioConfig& config = EnsureAudio();
         Log::Instance()->Info("logic::rtlstream::MetadatafromRTMP(%d)::Recv f4v metadata for audio codec %s", __LINE__,
                               audioName.c_str());
         config.codecName = audioName;
@@ -96,13 +96,13 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
     }
     const auto audioId = static_cast<int64_t>(meta.Number("audiocodecid", 0));
     if (audioId != 0) {
-        AudioSpecificConfig& config = EnsureAudio();
+        AacAudioConfig& config = EnsureAudio();
         Log::Instance()->Info("logic::rtlstream::MetadatafromRTMP(%d)::Recv flv metadata for audio codec %lld",
                               __LINE__, static_cast<long long>(audioId));
         config.codecName = AudioCodecName(audioId);
         config.isAac = audioId == 10;
         config.channels = meta.Boolean("stereo", true) ? 2 : 1;
-        config.sampling = static_cast<uint32_t>(meta.Number("audiosamplerate", AudioSpecificConfig::kSamplingUnset));
+        config.sampling = static_cast<uint32_t>(meta.Number("audiosamplerate", AacAudioConfig::kSamplingUnset));
         config.sampleSize = static_cast<uint32_t>(meta.Number("audiosamplesize", 0));
     }
     return true;

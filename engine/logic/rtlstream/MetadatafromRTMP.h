@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/media/lib/AudioSpecificConfig.h"
+#include "engine/core/media/lib/AacAudioConfig.h"
 #include "engine/core/media/lib/VideoCodecConfig.h"
 
 namespace logic::rtlstream {
@@ -18,18 +18,18 @@ public:
     void resetVideoMeta(bool isAvc);
     // The AVCDecoderConfigurationRecord bytes of an AVC sequence header.
     bool parseAvcSequenceHeader(const uint8_t* data, size_t length);
-    // The AudioSpecificConfig bytes after the 2-byte AAC tag header.
+    // The AAC configuration bytes after the 2-byte AAC tag header.
     void parseAacSequenceHeader(const uint8_t* data, size_t length);
 
     core::media::lib::AVCVideoCodecConfig* Avc() const;
 
     std::shared_ptr<core::media::lib::VideoCodecConfig> video;
-    std::shared_ptr<core::media::lib::AudioSpecificConfig> audio;
+    std::shared_ptr<core::media::lib::AacAudioConfig> audio;
 
 private:
     // An AVC description in place of a generic one, keeping its fields.
     core::media::lib::AVCVideoCodecConfig& EnsureAvc();
-    core::media::lib::AudioSpecificConfig& EnsureAudio();
+    core::media::lib::AacAudioConfig& EnsureAudio();
 };
 
 }  // namespace logic::rtlstream

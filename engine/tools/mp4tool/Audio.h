@@ -41,7 +41,7 @@ public:
     bool configPending = true;
     ByteArray header;  // the ADTS header being read
     ByteArray frame;   // raw bytes of the current frame
-    ByteArray config;  // AudioSpecificConfig
+    ByteArray config;  // the AAC configuration record
     std::vector<MediaTag> samples;
     MediaInfo info;
     std::string error;

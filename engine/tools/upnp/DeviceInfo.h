@@ -10,7 +10,7 @@ public:
 
     void reset() { *this = DeviceInfo(); }
 
-    std::string version;  // "major.minor" of the description's specVersion
+    std::string version;  // "major.minor" of the description's version element
     std::string friendlyName;
     std::string modelDescription;
     std::string modelName;

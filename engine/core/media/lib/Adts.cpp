@@ -1,7 +1,7 @@
 #include "engine/core/media/lib/Adts.h"
 
 #include "engine/core/common/Log.h"
-#include "engine/core/media/lib/AudioSpecificConfig.h"
+#include "engine/core/media/lib/AacAudioConfig.h"
 
 namespace core::media::lib::adts {
 namespace {
@@ -17,7 +17,7 @@ uint8_t IndexFor(uint32_t sampling) {
 
 }  // namespace
 
-Header Init(const AudioSpecificConfig& config, size_t payloadLength) {
+Header Init(const AacAudioConfig& config, size_t payloadLength) {
     Header header;
     // Object types above 4 do not fit the 2-bit field; the streams served
     // are AAC LC, so they are written as LC too.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 namespace core::media::lib {
-struct AudioSpecificConfig;
+struct AacAudioConfig;
 }
 
 namespace core::media::lib::adts {
@@ -31,7 +31,7 @@ struct Header {
 
 // The header of one AAC frame of payloadLength bytes. An unknown object type
 // is taken as AAC LC; a rate outside the table is logged and written as 15.
-Header Init(const AudioSpecificConfig& config, size_t payloadLength);
+Header Init(const AacAudioConfig& config, size_t payloadLength);
 // False, writing nothing, when capacity is below kHeaderSize.
 bool Write(const Header& header, uint8_t* out, size_t capacity);
 

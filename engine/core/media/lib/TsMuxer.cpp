@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/media/lib/AudioSpecificConfig.h"
+#include "engine/core/media/lib/AacAudioConfig.h"
 #include "engine/core/media/lib/VideoCodecConfig.h"
 
 namespace core::media::lib {
@@ -88,7 +88,7 @@ uint8_t StreamTypeOf(const char* codecName) {
     return 0;
 }
 
-bool TsMuxer::SetStreams(const VideoCodecConfig* video, const AudioSpecificConfig* audio) {
+bool TsMuxer::SetStreams(const VideoCodecConfig* video, const AacAudioConfig* audio) {
     if (audio != nullptr) audioStartOffset_ = audio->startOffset;
     const uint8_t audioType = audio != nullptr ? StreamTypeOf(audio->codecName.c_str()) : 0;
     if (audio != nullptr && audioType == 0) return false;

@@ -5,7 +5,7 @@
 
 namespace core::media::lib {
 
-struct AudioSpecificConfig;
+struct AacAudioConfig;
 struct VideoCodecConfig;
 
 // Writes an MPEG transport stream of one program: PAT and PMT once, then one
@@ -29,7 +29,7 @@ public:
 
     // Writes PAT and PMT; false, writing nothing, without a configuration or
     // with a codec that has no stream type.
-    bool SetStreams(const VideoCodecConfig* video, const AudioSpecificConfig* audio);
+    bool SetStreams(const VideoCodecConfig* video, const AacAudioConfig* audio);
     // Annex B units.
     void WriteVideoFrame(uint32_t timestamp, const Frame& frame);
     // One ADTS header and its AAC frame.

@@ -5,7 +5,7 @@
 
 #include "engine/core/media/lib/AVCDecoderConfigurationRecord.h"
 #include "engine/core/media/lib/Adts.h"
-#include "engine/core/media/lib/AudioSpecificConfig.h"
+#include "engine/core/media/lib/AacAudioConfig.h"
 #include "engine/core/media/lib/NalUnitReader.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 
@@ -14,7 +14,7 @@ using namespace core::media::lib;
 namespace {
 
 std::vector<uint8_t> AdtsBytes(uint32_t objectType, uint32_t sampling, uint32_t channels, size_t payload) {
-    AudioSpecificConfig config;
+    AacAudioConfig config;
     config.objectType = objectType;
     config.sampling = sampling;
     config.channels = channels;
@@ -48,7 +48,7 @@ TEST(MediaLibTest, AdtsHeadersMatchKnownFrames) {
     // A rate outside the table is written as index 15.
     EXPECT_EQ((AdtsBytes(2, 44101, 2, 10)[2] >> 2) & 0x0F, 15);
     uint8_t shortBuffer[6] = {};
-    EXPECT_FALSE(adts::Write(adts::Init(AudioSpecificConfig(), 10), shortBuffer, sizeof(shortBuffer)));
+    EXPECT_FALSE(adts::Write(adts::Init(AacAudioConfig(), 10), shortBuffer, sizeof(shortBuffer)));
 }
 
 TEST(MediaLibTest, SampleRateAndChannelsOfTheAudioDescription) {
@@ -56,7 +56,7 @@ TEST(MediaLibTest, SampleRateAndChannelsOfTheAudioDescription) {
         uint32_t sampling, rate;
     } rates[] = {{4, 44100}, {12, 7350}, {13, 0}, {16, 0}, {22050, 22050}};
     for (const auto& c : rates) {
-        AudioSpecificConfig config;
+        AacAudioConfig config;
         config.sampling = c.sampling;
         EXPECT_EQ(config.GetSampleRate(), c.rate) << c.sampling;
     }
@@ -64,11 +64,11 @@ TEST(MediaLibTest, SampleRateAndChannelsOfTheAudioDescription) {
         uint32_t channels, count;
     } counts[] = {{2, 2}, {6, 6}, {7, 8}, {9, 0}};
     for (const auto& c : counts) {
-        AudioSpecificConfig config;
+        AacAudioConfig config;
         config.channels = c.channels;
         EXPECT_EQ(config.GetChannelCount(), c.count);
     }
-    AudioSpecificConfig parsed;
+    AacAudioConfig parsed;
     const uint8_t lc[] = {0x12, 0x10};
     ASSERT_TRUE(parsed.ParseRaw(lc, sizeof(lc)));
     EXPECT_EQ(parsed.objectType, 2u);

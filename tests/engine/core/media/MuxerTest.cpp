@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/media/lib/AudioSpecificConfig.h"
+#include "engine/core/media/lib/AacAudioConfig.h"
 #include "engine/core/media/lib/FlvMuxer.h"
 #include "engine/core/media/lib/TsMuxer.h"
 #include "engine/core/media/lib/VideoCodecConfig.h"
@@ -78,8 +78,8 @@ VideoCodecConfig Video(const char* name) {
     return video;
 }
 
-AudioSpecificConfig Audio() {
-    AudioSpecificConfig audio;
+AacAudioConfig Audio() {
+    AacAudioConfig audio;
     audio.codecName = "mp4a";
     return audio;
 }
@@ -157,11 +157,11 @@ TEST(TsMuxerTest, TablesNameTheStreamsAndCarryGoodCrcs) {
 TEST(TsMuxerTest, UnsupportedOrMissingCodecsWriteNothing) {
     const auto vp6 = Video("VP6");
     const auto avc = Video("avc1");
-    AudioSpecificConfig mp3;
+    AacAudioConfig mp3;
     mp3.codecName = "MP3";
     struct Case {
         const VideoCodecConfig* video;
-        const AudioSpecificConfig* audio;
+        const AacAudioConfig* audio;
     } cases[] = {{nullptr, nullptr}, {&vp6, nullptr}, {&avc, &mp3}, {nullptr, &mp3}};
     for (const Case& c : cases) {
         CaptureBuffer out;

@@ -69,7 +69,7 @@ TEST_F(MediafromRTMPBaseTest, WaitsForAKeyFrameAndTimesFramesFromIt) {
     Audio(1050);
     Inter(1080);
     EXPECT_EQ(media.frames, (std::vector<std::string>{"v@0", "a@10", "v@40"}));
-    // A 100-byte AAC frame of an AudioSpecificConfig 12 10, stereo.
+    // A 100-byte AAC frame of an AAC configuration 12 10, stereo.
     ASSERT_EQ(media.lastAudio.size(), 107u);
     EXPECT_EQ(media.lastAudio.substr(0, 7), std::string("\xFF\xF1\x50\x80\x0D\x7F\xFC", 7));
 }

@@ -6,7 +6,7 @@ namespace core::media::lib {
 
 // The stream's audio description, from the RTMP metadata and the AAC
 // sequence header.
-struct AudioSpecificConfig {
+struct AacAudioConfig {
     static constexpr uint32_t kSamplingUnset = 16;
 
     std::string codecName;
@@ -21,7 +21,7 @@ struct AudioSpecificConfig {
 
     uint32_t GetSampleRate() const;
     uint32_t GetChannelCount() const;
-    // Fills the fields from AudioSpecificConfig bytes; false when they are
+    // Fills the fields from AAC configuration bytes; false when they are
     // too short.
     bool ParseRaw(const uint8_t* data, size_t length);
 };

@@ -1,4 +1,4 @@
-#include "engine/core/media/lib/AudioSpecificConfig.h"
+#include "engine/core/media/lib/AacAudioConfig.h"
 
 #include "engine/core/common/Log.h"
 
@@ -21,18 +21,18 @@ int SampleIndexOfRate(uint32_t rate) {
     return -1;
 }
 
-uint32_t AudioSpecificConfig::GetSampleRate() const {
+uint32_t AacAudioConfig::GetSampleRate() const {
     if (sampling == kSamplingUnset) return 0;
     if (sampling > kSamplingUnset) return sampling;
     return SampleRateOfIndex(sampling);
 }
 
-uint32_t AudioSpecificConfig::GetChannelCount() const {
+uint32_t AacAudioConfig::GetChannelCount() const {
     if (channels <= 6) return channels;
     return channels == 7 ? 8 : 0;
 }
 
-bool AudioSpecificConfig::ParseRaw(const uint8_t* data, size_t length) {
+bool AacAudioConfig::ParseRaw(const uint8_t* data, size_t length) {
     if (length < 2) return false;
     codecName = "mp4a";
     isAac = true;
