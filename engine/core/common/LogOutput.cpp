@@ -1,5 +1,7 @@
 #include "engine/core/common/LogOutput.h"
 
+#include <algorithm>
+
 #include "engine/core/common/File.h"
 #include "engine/core/common/FileInfo.h"
 #include "engine/core/common/Process.h"
@@ -26,9 +28,12 @@ bool LogOutput::OpenFile(const std::string& path, bool append) {
     stream_ = fopen(path.c_str(), append ? "ab" : "wb");
     if (stream_ == nullptr) return false;
     fseek(stream_, 0, SEEK_END);
-    // Appending keeps counting the file's age from its last change.
+    // Appending keeps counting the file's age from its last change. The file
+    // system's change stamp can run a little ahead of time(), which would put
+    // the opening in the future and hold back a rotation that is due.
     FileInfo info;
-    openedAt_ = File::GetInfo(path, info) ? static_cast<time_t>(info.changeTime) : 0;
+    time_t now = time(nullptr);
+    openedAt_ = File::GetInfo(path, info) ? std::min(static_cast<time_t>(info.changeTime), now) : 0;
     position_ = ftell(stream_);
     return true;
 }
