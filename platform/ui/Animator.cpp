@@ -79,10 +79,14 @@ unsigned Animator::currentOptions() { return gBlockDepth > 0 ? gOptions : 0; }
 double Animator::timing(unsigned options, double progress) {
     const double x = std::clamp(progress, 0.0, 1.0);
     switch (options & AnimationOption::CurveLinear) {
-    case AnimationOption::CurveEaseIn: return cubicCurve(x, 0.42, 0, 1, 1);
-    case AnimationOption::CurveEaseOut: return cubicCurve(x, 0, 0, 0.58, 1);
-    case AnimationOption::CurveLinear: return x;
-    default: return cubicCurve(x, 0.42, 0, 0.58, 1);
+        case AnimationOption::CurveEaseIn:
+            return cubicCurve(x, 0.42, 0, 1, 1);
+        case AnimationOption::CurveEaseOut:
+            return cubicCurve(x, 0, 0, 0.58, 1);
+        case AnimationOption::CurveLinear:
+            return x;
+        default:
+            return cubicCurve(x, 0.42, 0, 0.58, 1);
     }
 }
 

@@ -205,7 +205,7 @@ TextLayout TextMeasurer::layout(const AttributedString& text, const Font& font, 
 }
 
 Size TextMeasurer::measure(std::string_view text, const Font& font, Size maxSize, int maxLines, double lineSpacing,
-                          LineBreakMode mode) {
+                           LineBreakMode mode) {
     TextLayout l = layout(text, font, maxSize.width, maxLines, mode, lineSpacing);
     if (std::isfinite(maxSize.height) && l.size.height > maxSize.height && l.lines.size() > 1) {
         double height = 0;

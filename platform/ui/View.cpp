@@ -58,9 +58,9 @@ void View::setCenter(Point center) { moveCenter(center); }
 void View::moveCenter(Point center) {
     if (center == center_) return;
     if (Animator::isInsideAnimationBlock()) {
-        layer_.positionAnimation = PositionAnimation{presentationCenter(),
-                                                     foundation::Clock::nowSeconds() + Animator::currentDelay(),
-                                                     Animator::currentDuration(), Animator::currentOptions()};
+        layer_.positionAnimation =
+            PositionAnimation{presentationCenter(), foundation::Clock::nowSeconds() + Animator::currentDelay(),
+                              Animator::currentDuration(), Animator::currentOptions()};
     } else {
         layer_.positionAnimation.reset();
     }

@@ -273,7 +273,7 @@ TEST(BulletItemTest, IconBubbleAndWidthFollowRoleSideAndSender) {
     } cases[] = {
         {"1", "1", false, 1, true, "bullet_V_ic_", false, 52},
         {"2", "0", true, 1, true, "bullet_operator_", false, 52},  // an operator's own bullet: no bubble
-        {"0", "0", true, 1, false, "logo", true, 20},               // own bullet, no side: bubble, no icon
+        {"0", "0", true, 1, false, "logo", true, 20},              // own bullet, no side: bubble, no icon
         {"0", "1", false, 1, true, "logo", false, 52},
         {"0", "2", true, 0, true, "logo", true, 41},
         {"", "0", false, 0, false, "logo", false, 20},

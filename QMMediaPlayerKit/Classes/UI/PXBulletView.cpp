@@ -162,10 +162,15 @@ void PXBulletView::animateFlight(const std::shared_ptr<Flight>& flight, double s
     const uint64_t generation = flight->generation;
     std::weak_ptr<PXBulletView> weakSelf = std::static_pointer_cast<PXBulletView>(shared_from_this());
     ui::View::animate(
-        seconds, 0, options, [&] { flight->view->setFrame({{-from.size.width, from.origin.y}, from.size}); },
+        seconds, 0, options,
+        [&] {
+            flight->view->setFrame({{-from.size.width, from.origin.y}, from.size});
+        },
         [weakSelf, flight, generation](bool) {
-            if (auto self = weakSelf.lock()) self->land(flight, generation);
-            else flight->view->removeFromSuperview();
+            if (auto self = weakSelf.lock())
+                self->land(flight, generation);
+            else
+                flight->view->removeFromSuperview();
         });
 }
 

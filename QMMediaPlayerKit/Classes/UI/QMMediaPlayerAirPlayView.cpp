@@ -1,6 +1,5 @@
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerAirPlayView.h"
 
-
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerUtilities.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerAirPlayViewDelegate.h"
 #include "platform/av/AudioSession.h"
@@ -81,10 +80,11 @@ void QMMediaPlayerAirPlayView::adoptRouteButton() {
         if (!button) continue;
         mpButton_ = button;
         mpButton_->setFrame(volumeFrame_);
-        alphaObservation_ = mpButton_->addObserver(
-            this, "alpha", foundation::KeyValueObservable::New, [this](const foundation::KeyValueChange& change) {
-                if (const auto* alpha = std::any_cast<double>(&change.newValue)) routeButtonAlphaDidChange(*alpha);
-            });
+        alphaObservation_ = mpButton_->addObserver(this, "alpha", foundation::KeyValueObservable::New,
+                                                   [this](const foundation::KeyValueChange& change) {
+                                                       if (const auto* alpha = std::any_cast<double>(&change.newValue))
+                                                           routeButtonAlphaDidChange(*alpha);
+                                                   });
         return;
     }
 }

@@ -58,13 +58,13 @@ TEST_F(AnimationTest, RepeatingAnimationNeverCompletes) {
 TEST_F(AnimationTest, AnimatedMoveShowsOnItsWayAlongTheCurve) {
     struct Case {
         unsigned curve;
-        double at;  // seconds after the call; the move starts after a 0.5 s delay and takes 2 s
+        double at;         // seconds after the call; the move starts after a 0.5 s delay and takes 2 s
         double low, high;  // where the left edge shows
     } cases[] = {
-        {AnimationOption::CurveLinear, 0.25, 0, 0},       {AnimationOption::CurveLinear, 1.0, 25, 25},
-        {AnimationOption::CurveLinear, 2.0, 75, 75},      {AnimationOption::CurveEaseInOut, 1.0, 5, 20},
-        {AnimationOption::CurveEaseInOut, 1.5, 50, 50},   {AnimationOption::CurveEaseIn, 1.5, 20, 45},
-        {AnimationOption::CurveEaseOut, 1.5, 55, 80},     {AnimationOption::CurveEaseInOut, 2.5, 100, 100},
+        {AnimationOption::CurveLinear, 0.25, 0, 0},     {AnimationOption::CurveLinear, 1.0, 25, 25},
+        {AnimationOption::CurveLinear, 2.0, 75, 75},    {AnimationOption::CurveEaseInOut, 1.0, 5, 20},
+        {AnimationOption::CurveEaseInOut, 1.5, 50, 50}, {AnimationOption::CurveEaseIn, 1.5, 20, 45},
+        {AnimationOption::CurveEaseOut, 1.5, 55, 80},   {AnimationOption::CurveEaseInOut, 2.5, 100, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "curve " << (c.curve >> 16) << " at " << c.at);

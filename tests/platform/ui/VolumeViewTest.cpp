@@ -26,10 +26,9 @@ TEST_F(VolumeViewTest, RouteButtonFollowsTheRouteDetectionAndObserversHearItsAlp
     EXPECT_EQ(volume->routeButton()->alpha(), 0) << "nothing in reach yet";
 
     std::vector<double> heard;
-    volume->routeButton()->addObserver(this, "alpha", foundation::KeyValueObservable::New,
-                                       [&](const foundation::KeyValueChange& change) {
-                                           heard.push_back(std::any_cast<double>(change.newValue));
-                                       });
+    volume->routeButton()->addObserver(
+        this, "alpha", foundation::KeyValueObservable::New,
+        [&](const foundation::KeyValueChange& change) { heard.push_back(std::any_cast<double>(change.newValue)); });
     VolumeView::setWirelessRoutesAvailable(true);
     EXPECT_EQ(volume->routeButton()->alpha(), 1);
     VolumeView::setWirelessRoutesAvailable(false);
