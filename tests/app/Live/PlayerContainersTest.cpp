@@ -17,6 +17,7 @@
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/Live/LiveTestSupport.h"
 #include "tests/platform/ui/PictureTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,19 +33,14 @@ void expectRect(const ui::Rect& actual, const ui::Rect& expected) {
     EXPECT_NEAR(actual.size.height, expected.size.height, 1e-6);
 }
 
-// A screen that is not the design size, so a width measure taken for a
-// height (or the other way round) shows.
 class PlayerContainersTest : public testing::Test {
 protected:
-    void SetUp() override {
-        apptest::resetAppState();
-        ui::Screen::main().setSize({1280, 800});
-    }
+    void SetUp() override { apptest::resetAppState(); }
     void TearDown() override {
         ui::ImageCache::shared().clear();
-        ui::Screen::main().resetForTesting();
         apptest::resetAppState();
     }
+    livetest::OddScreenSize screen;
 };
 
 // The band in a page column 714 design units wide: the player 575 x 323

@@ -11,6 +11,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewRenderer.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/Live/LiveTestSupport.h"
 #include "tests/platform/ui/PictureTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,11 +19,7 @@ namespace {
 
 class WNLiveDetailNullViewTest : public testing::Test {
 protected:
-    void SetUp() override {
-        apptest::resetAppState();
-        ui::Screen::main().setSize({1280, 800});
-    }
-    void TearDown() override { ui::Screen::main().resetForTesting(); }
+    void SetUp() override { apptest::resetAppState(); }
 
     // The view over a 700 x 600 page, laid out and drawn; PIL tells what
     // the drawn page holds: the box of the pixels that are not white.
@@ -39,6 +36,7 @@ print(ImageOps.invert(page).getbbox())
                              dir.path());
     }
 
+    livetest::OddScreenSize screen;
     testsupport::TempDir dir;
 };
 
