@@ -155,6 +155,12 @@ std::shared_ptr<Image> Image::fromBitmap(Bitmap bitmap, double scale) {
     return image;
 }
 
+void Image::setBitmap(Bitmap bitmap) {
+    if (bitmap.empty()) return;
+    pixels_ = std::make_shared<Pixels>();
+    pixels_->bitmap = std::make_shared<const Bitmap>(std::move(bitmap));
+}
+
 std::shared_ptr<const Bitmap> Image::bitmap() const {
     if (!frames_.empty()) return frames_.front() ? frames_.front()->bitmap() : nullptr;
     if (!pixels_) return nullptr;

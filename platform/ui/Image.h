@@ -80,6 +80,10 @@ public:
     // "name" or a short description for images without a name.
     std::string description() const;
 
+protected:
+    // For pictures made by drawing: these pixels are the picture's.
+    void setBitmap(Bitmap bitmap);
+
 private:
     struct Pixels;
 

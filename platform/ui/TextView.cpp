@@ -45,7 +45,7 @@ Size TextView::sizeThatFits(Size size) const {
     double width = size.width > 0 ? size.width : bounds().size.width;
     double textWidth = std::max(width - inset_.left - inset_.right - 2 * kLineFragmentPadding, 0.0);
     Size text = TextMeasurer::measure(buffer_.text().empty() ? " " : buffer_.text(), font_,
-                                      {textWidth, TextMeasurer::kUnlimited});
+                                      {textWidth, TextMeasurer::kUnlimited}, 0, lineSpacing_);
     return {width, std::ceil(text.height + inset_.top + inset_.bottom)};
 }
 
@@ -117,7 +117,8 @@ void TextView::drawContent(GraphicsContext& context) const {
     const Rect& b = bounds();
     double left = b.minX() + inset_.left + kLineFragmentPadding;
     double width = std::max(b.size.width - inset_.left - inset_.right - 2 * kLineFragmentPadding, 0.0);
-    TextLayout layout = TextMeasurer::layout(buffer_.text(), font_, width);
+    TextLayout layout =
+        TextMeasurer::layout(buffer_.text(), font_, width, 0, LineBreakMode::WordWrap, lineSpacing_);
     context.drawText(layout, font_, textColor_, {left, b.minY() + inset_.top, width, layout.size.height}, alignment_);
 }
 

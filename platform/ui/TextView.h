@@ -37,6 +37,9 @@ public:
     void setEditable(bool on);
     bool isSelectable() const { return selectable_; }
     void setSelectable(bool on) { selectable_ = on; }
+    // Extra points between lines.
+    double lineSpacing() const { return lineSpacing_; }
+    void setLineSpacing(double points) { lineSpacing_ = points; }
     const EdgeInsets& textContainerInset() const { return inset_; }
     void setTextContainerInset(const EdgeInsets& inset) { inset_ = inset; }
     TextViewDelegate* delegate() const { return delegate_; }
@@ -74,6 +77,7 @@ private:
     TextAlignment alignment_ = TextAlignment::Natural;
     bool editable_ = true;
     bool selectable_ = true;
+    double lineSpacing_ = 0;
     EdgeInsets inset_{8, 0, 8, 0};
     TextViewDelegate* delegate_ = nullptr;
     bool editing_ = false;

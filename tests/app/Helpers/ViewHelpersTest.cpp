@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
@@ -104,6 +105,20 @@ TEST(ViewHelpers, RoundedCornerRadiusIsKeptWithinTheImage) {
         EXPECT_EQ(rounded->scale(), ui::Screen::main().scale());
     }
     EXPECT_FALSE(UIImageWNUtility::roundedCornerImageWithCornerRadius(nullptr, 4));
+}
+
+// The rounded copy holds pixels: the picture inside, nothing in the corners.
+TEST(ViewHelpers, RoundedCornerImageIsDrawnRounded) {
+    auto plain = ui::Image::withColor(ui::Color::rgb(200, 40, 10), {40, 20});
+    auto rounded = UIImageWNUtility::roundedCornerImageWithCornerRadius(plain, 8);
+    auto pixels = rounded->bitmap();
+    ASSERT_TRUE(pixels);
+    double scale = ui::Screen::main().scale();
+    EXPECT_EQ(pixels->width(), static_cast<int>(40 * scale));
+    EXPECT_EQ(pixels->pixelAt(pixels->width() / 2, pixels->height() / 2), (ui::Rgba{200, 40, 10, 255}));
+    EXPECT_EQ(pixels->pixelAt(0, 0).alpha, 0);
+    EXPECT_EQ(pixels->pixelAt(pixels->width() - 1, pixels->height() - 1).alpha, 0);
+    EXPECT_EQ(pixels->pixelAt(pixels->width() / 2, 0).alpha, 255);
 }
 
 TEST(ViewHelpers, DownloadedPicturesFadeInCachedOnesShowAtOnce) {

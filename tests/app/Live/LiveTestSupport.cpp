@@ -10,6 +10,7 @@
 #include "platform/coredata/Stack.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/UserNotifications.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -70,6 +71,10 @@ foundation::Date localDate(int64_t year, int month, int day, int hour, int minut
 }
 
 bool runUntil(const std::function<bool()>& done, double seconds) { return testsupport::runMainUntil(done, seconds); }
+
+OddScreenSize::OddScreenSize() { ui::Screen::main().setSize({1280, 800}); }
+
+OddScreenSize::~OddScreenSize() { ui::Screen::main().resetForTesting(); }
 
 void LiveStoreTest::SetUp() {
     apptest::resetAppState();

@@ -36,6 +36,15 @@ void moveNowTo(foundation::Date when);
 foundation::Date localDate(int64_t year, int month, int day, int hour = 12, int minute = 0);
 bool runUntil(const std::function<bool()>& done, double seconds = 10);
 
+// Holds the screen at a size other than the design size for its lifetime,
+// so a width measure taken for a height (or the other way) shows.
+struct OddScreenSize {
+    OddScreenSize();
+    ~OddScreenSize();
+    OddScreenSize(const OddScreenSize&) = delete;
+    OddScreenSize& operator=(const OddScreenSize&) = delete;
+};
+
 // Each test gets an empty store of the application's model, the virtual
 // clock and a clean live-tab state; the store is closed afterwards.
 class LiveStoreTest : public testing::Test {
