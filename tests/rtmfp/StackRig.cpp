@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "private_io.h"
 #include "stack_if_v1.h"
 #include "tests/support/TestSupport.h"
@@ -78,6 +80,11 @@ std::optional<std::string> RendezvousProcess::line_starting(const std::string& p
         if (line->rfind(prefix, 0) == 0) return line;
     }
     return std::nullopt;
+}
+
+void RendezvousProcess::command(const std::string& line) {
+    const std::string text = line + "\n";
+    if (write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ADD_FAILURE() << "no command";
 }
 
 void RendezvousProcess::pause() {

@@ -30,6 +30,8 @@ public:
     // The next line that begins with prefix, waiting at most timeout.
     std::optional<std::string> line_starting(const std::string& prefix,
                                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // One command line for the process ("close <session id>").
+    void command(const std::string& line);
     // Stops and resumes the process: it then answers nothing.
     void pause();
     void resume();

@@ -10,6 +10,8 @@ to the target inside the target's session.
 Prints "port <n>" once bound, then one line per event:
   "peer <session id> <peer id hex> <certificate hex>" when a session opens,
   "redirect <asker port> <target port>" when it introduces two peers.
+Takes one command a line on its standard input:
+  "close <session id>" sends a Session Close Request in that session.
 Ends when its standard input closes.
 """
 import hashlib
@@ -249,12 +251,24 @@ class Rendezvous:
         elif kind == 0x4C:
             self.sessions.pop(s.sid, None)
 
+    def command(self, line):
+        words = line.split()
+        if len(words) == 2 and words[0] == "close" and int(words[1]) in self.sessions:
+            self.send_session(self.sessions[int(words[1])], chunk(0x0C, b""))
+
     def run(self):
         self.say("port %d" % self.sock.getsockname()[1])
+        pending = b""
         while True:
             ready, _, _ = select.select([self.sock, sys.stdin], [], [], 1.0)
-            if sys.stdin in ready and not sys.stdin.buffer.read1(4096):
-                return
+            if sys.stdin in ready:
+                more = os.read(sys.stdin.fileno(), 4096)
+                if not more:
+                    return
+                pending += more
+                while b"\n" in pending:
+                    line, pending = pending.split(b"\n", 1)
+                    self.command(line.decode())
             if self.sock in ready:
                 datagram, source = self.sock.recvfrom(2048)
                 try:

@@ -45,6 +45,9 @@ public:
     void adopt_peer(std::shared_ptr<Interface_Session> peer) override;
 
     bool is_initiator() const { return (session_id_ & 1) == 0; }
+    // The stack is going: later operations find no task queue and send
+    // nothing.
+    void detach() { task_q_.store(nullptr); }
 
 private:
     stack_if_session_st_v1(Interface_Task_Queue& tasks, std::uint32_t id);
@@ -61,7 +64,8 @@ private:
     std::mutex data_lock_;
     std::recursive_mutex event_lock_;
     std::atomic<rtmfpstack_events*> event_handler_{nullptr};
-    Interface_Task_Queue& task_q_;
+    // Null once the stack is gone.
+    std::atomic<Interface_Task_Queue*> task_q_;
     stack_if_prototype::inf_object_impl visitor_;
     bool server_sess_ = false;
     const std::uint32_t session_id_;

@@ -37,7 +37,7 @@ struct v1::parts {
     explicit parts(core_options o)
         : options(std::move(o)),
           clock(options.clock ? *options.clock : clock_source::steady()),
-          c{sessions, by_tag, by_sid, arenas, io, clock},
+          c{sessions, by_tag, by_sid, arenas, io, clock, options.ipv6},
           decrypt([this](std::uint32_t sid) {
               Session* s = by_sid.find(sid);
               return s ? counted_ref<packet_session>(sessions.ref(*s)) : counted_ref<packet_session>();

@@ -24,7 +24,7 @@ std::uint32_t combined_kind(std::uint32_t kind, bool server_sess) {
 }  // namespace
 
 stack_if_session_st_v1::stack_if_session_st_v1(Interface_Task_Queue& tasks, std::uint32_t id)
-    : task_q_(tasks), session_id_(id) {}
+    : task_q_(&tasks), session_id_(id) {}
 
 std::shared_ptr<stack_if_session_st_v1> stack_if_session_st_v1::create_initiator(Interface_Task_Queue& tasks) {
     std::shared_ptr<stack_if_session_st_v1> s(new stack_if_session_st_v1(tasks, next_initiator_id()));
@@ -71,7 +71,8 @@ std::uint32_t stack_if_session_st_v1::connect(const char* url) {
     std::unique_lock<std::mutex> lock(data_lock_);
     if (inner_state_.load() != READY) return RESULT_WRONG_STATE;
     url_text_ = url ? url : "";
-    stacktask_conn* task = task_q_.alloc().alloc_conn();
+    Interface_Task_Queue* tasks = task_q_.load();
+    stacktask_conn* task = tasks ? tasks->alloc().alloc_conn() : nullptr;
     if (!task) return RESULT_NO_TASK;
     server_sess_ = true;
     inner_state_.store(CONNECTING);
@@ -79,7 +80,7 @@ std::uint32_t stack_if_session_st_v1::connect(const char* url) {
     task->session_id = session_id_;
     task->url = url_text_;
     task->fill_visitor(&visitor_);
-    task_q_.push(task);
+    tasks->push(task);
     return RESULT_OK;
 }
 
@@ -87,7 +88,8 @@ std::uint32_t stack_if_session_st_v1::connect_peer(stack_interface_session* serv
     std::unique_lock<std::mutex> lock(data_lock_);
     if (inner_state_.load() != READY) return RESULT_WRONG_STATE;
     if (!server || server->inner_state() != OPEN) return RESULT_SERVER_NOT_OPEN;
-    stacktask_connpeer* task = task_q_.alloc().alloc_connpeer();
+    Interface_Task_Queue* tasks = task_q_.load();
+    stacktask_connpeer* task = tasks ? tasks->alloc().alloc_connpeer() : nullptr;
     if (!task) return RESULT_NO_TASK;
     inner_state_.store(CONNECTING);
     far_id_bytes_.assign(reinterpret_cast<const char*>(far_peer_id), 32);
@@ -97,7 +99,7 @@ std::uint32_t stack_if_session_st_v1::connect_peer(stack_interface_session* serv
     task->far_peer_id = far_id_bytes_;
     task->server_session_id = server->id();
     task->fill_visitor(&visitor_);
-    task_q_.push(task);
+    tasks->push(task);
     return RESULT_OK;
 }
 
@@ -107,7 +109,9 @@ void stack_if_session_st_v1::close_step(std::uint32_t abort) {
     std::unique_lock<std::mutex> lock(data_lock_);
     const std::uint32_t now = inner_state_.load();
     if (now != CONNECTING && now != OPEN) return;
-    stacktask_closesess* task = task_q_.alloc().alloc_closesess();
+    Interface_Task_Queue* tasks = task_q_.load();
+    if (!tasks) return;
+    stacktask_closesess* task = tasks->alloc().alloc_closesess();
     if (!task) {
         LOG(ERROR) << "No memory for close core session";
         return;
@@ -116,7 +120,7 @@ void stack_if_session_st_v1::close_step(std::uint32_t abort) {
     lock.unlock();
     task->session_id = session_id_;
     task->abort = abort;
-    task_q_.push(task);
+    tasks->push(task);
 }
 
 std::uint64_t stack_if_session_st_v1::new_flow_id() {
@@ -132,21 +136,23 @@ std::uint64_t stack_if_session_st_v1::associated_flow(std::uint64_t local_id) {
 
 std::uint32_t stack_if_session_st_v1::write(std::uint64_t flow_id, Message* message, bool first, std::uint32_t kind) {
     if (inner_state_.load() != OPEN) return RESULT_WRONG_STATE;
+    Interface_Task_Queue* tasks = task_q_.load();
+    if (!tasks) return RESULT_NO_TASK;
     stacktask_writemsg* task = nullptr;
     if (first) {
-        stacktask_firstwritemsg* opening = task_q_.alloc().alloc_firstwritemsg();
+        stacktask_firstwritemsg* opening = tasks->alloc().alloc_firstwritemsg();
         if (!opening) return RESULT_NO_TASK;
         opening->kind = kind;
         opening->associated_flow_id = associated_flow(flow_id);
         task = opening;
     } else {
-        task = task_q_.alloc().alloc_writemsg();
+        task = tasks->alloc().alloc_writemsg();
         if (!task) return RESULT_NO_TASK;
     }
     task->session_id = session_id_;
     task->flow_id = flow_id;
     task->message = message;
-    task_q_.push(task);
+    tasks->push(task);
     return RESULT_OK;
 }
 
@@ -161,13 +167,14 @@ std::uint32_t stack_if_session_st_v1::write_message(std::uint64_t flow_id, Messa
 }
 
 void stack_if_session_st_v1::close_flow(std::uint64_t flow_id) {
-    if (inner_state_.load() != OPEN) return;
-    stacktask_closeflow* task = task_q_.alloc().alloc_closeflow();
+    Interface_Task_Queue* tasks = task_q_.load();
+    if (inner_state_.load() != OPEN || !tasks) return;
+    stacktask_closeflow* task = tasks->alloc().alloc_closeflow();
     if (!task) return;
     task->session_id = session_id_;
     task->flow_id = flow_id;
     task->associated_flow_id = associated_flow(flow_id);
-    task_q_.push(task);
+    tasks->push(task);
 }
 
 void stack_if_session_st_v1::apply(stacknotify_sessbasic& n) {
@@ -291,9 +298,10 @@ void stack_if_session_st_v1::adopt_peer(std::shared_ptr<Interface_Session> peer)
         return;
     }
     stacktask_bindpeer* task = nullptr;
-    {
+    Interface_Task_Queue* tasks = task_q_.load();
+    if (tasks) {
         std::lock_guard<std::mutex> lock(data_lock_);
-        task = task_q_.alloc().alloc_bindpeer();
+        task = tasks->alloc().alloc_bindpeer();
     }
     if (!task) {
         LOG(ERROR) << "No memory for binding peer, this session will be abandoned";
@@ -303,7 +311,7 @@ void stack_if_session_st_v1::adopt_peer(std::shared_ptr<Interface_Session> peer)
     std::lock_guard<std::recursive_mutex> incoming_events(incoming->event_lock_);
     task->session_id = incoming->session_id_;
     task->fill_visitor(&incoming->visitor_);
-    task_q_.push(task);
+    tasks->push(task);
     auto* handler = event_handler_.load();
     const bool kept = handler && handler->on_incoming(incoming->endpoint(), incoming->far_id(), incoming.get());
     if (!kept) incoming->release();

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Core_Interface.h"
 #include "Stack_Interface_Notify_Handler.h"
@@ -36,7 +38,7 @@ public:
         : core_(core),
           msg_alloc_(*this),
           notify_handler_(notify_q_.fifo(), [this](std::uint32_t id) -> std::shared_ptr<Interface_Session> {
-              return stack_if_session_st_v1::create_responder(*task_q_, id);
+              return keep(stack_if_session_st_v1::create_responder(*task_q_, id));
           }) {
         if (!core_->init(&notify_q_)) return;
         core_->set_msg_alloc(msg_alloc_);
@@ -45,6 +47,10 @@ public:
 
     ~v1() override {
         while (stack_async_op_task* n = notify_q_.fifo().pop()) notify_q_.alloc().free(n);
+        // A session its user still holds must not reach the core's queue.
+        std::lock_guard<std::mutex> lock(sessions_lock_);
+        for (auto& session : sessions_)
+            if (auto alive = session.lock()) alive->detach();
         core_->exit();
         core_.reset();
     }
@@ -52,7 +58,7 @@ public:
     bool bound() const { return task_q_ != nullptr; }
 
     stack_interface_session* create_session() override {
-        return stack_if_session_st_v1::create_initiator(*task_q_).get();
+        return keep(stack_if_session_st_v1::create_initiator(*task_q_)).get();
     }
     Message* create_message() override { return Message::create(message_numbers.fetch_add(1)); }
 
@@ -103,10 +109,20 @@ public:
     }
 
     stack_interface_session* create_session(std::uint32_t session_id) override {
-        return stack_if_session_st_v1::create_responder(*task_q_, session_id).get();
+        return keep(stack_if_session_st_v1::create_responder(*task_q_, session_id)).get();
     }
 
 private:
+    // Sessions may be created on any thread.
+    std::shared_ptr<stack_if_session_st_v1> keep(std::shared_ptr<stack_if_session_st_v1> session) {
+        std::lock_guard<std::mutex> lock(sessions_lock_);
+        std::erase_if(sessions_, [](const auto& s) { return s.expired(); });
+        sessions_.push_back(session);
+        return session;
+    }
+
+    std::mutex sessions_lock_;
+    std::vector<std::weak_ptr<stack_if_session_st_v1>> sessions_;
     std::unique_ptr<Core_Interface> core_;
     std::atomic<std::int32_t> stopped_{0};
     stack_if_impl::notify_q_impl notify_q_;
