@@ -77,8 +77,8 @@ struct VirtualStack {
         }
     }
     // Lets the timers run out one by one until done() or the limit.
-    bool advance_until(const std::function<bool()>& done, std::int64_t limit_ms,
-                       const std::function<void()>& after_each = [] {}) {
+    bool advance_until(
+        const std::function<bool()>& done, std::int64_t limit_ms, const std::function<void()>& after_each = [] {}) {
         while (!done()) {
             if (time.now_ms() > limit_ms || !time.advance_to_next()) return false;
             settle();

@@ -1,5 +1,8 @@
 #include <glog/logging.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "Handshake.h"
 #include "Session.h"
 #include "asio_netimpl.h"
@@ -20,7 +23,7 @@ constexpr std::int64_t first_check_ms = 100;
 Session* session_of(const counted_ref<packet_session>& owner) { return static_cast<Session*>(owner.get()); }
 
 std::int32_t clamp_delay(std::int64_t ms) {
-    return static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(ms, 0), INT32_MAX));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 void push_delay(handler_t::queue_adapter<task::delay_hosting>& out, counted_ref<Session> s, std::int64_t delay_ms) {

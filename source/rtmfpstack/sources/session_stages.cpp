@@ -1,9 +1,9 @@
 #include <glog/logging.h>
 
-#include "Handshake.h"
+#include <algorithm>
+
 #include "Session.h"
 #include "core_stages.h"
-#include "dh_exchange.h"
 #include "session_manage.h"
 #include "session_report.h"
 
@@ -19,13 +19,6 @@ void push_close(handler_t::queue_adapter<task::session_close>& out, counted_ref<
     pending_task<task::session_close> close(out);
     close->session = std::move(s);
     close.push();
-}
-
-// The handshake has done its work once the opening was reported (or, for a
-// responder, at its first management tick).
-void release_handshake(Session& s) {
-    s.p_hs.reset();
-    if (!s.by_url()) s.key_agreement.reset();
 }
 
 }  // namespace
@@ -68,6 +61,8 @@ handled SessionControl_Handler::opened(task::session_open& t) {
     // the session to its own interface session when it accepts it.
     if (!s.is_initiator()) s.bind_interface(nullptr);
     report.push();
+    // A responder keeps its handshake to repeat its RIKeying until its
+    // first management tick.
     if (s.state() == S_OPEN) release_handshake(s);
     return handled::finished;
 }

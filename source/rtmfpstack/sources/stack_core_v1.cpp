@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -78,6 +79,8 @@ struct v1::parts {
     pool<task::delay_hosting> sess_delay_pool;
     stack_if_impl::interface_item_alloc op_alloc;
     Interface_Task_Alloc* task_alloc = nullptr;
+    // Where received messages will be made, once flows deliver them.
+    Interface_Msg_Alloc* messages = nullptr;
 
     fifo<task::datagram_in> to_iorecv{datagram_in_pool};
     fifo<task::datagram_in> to_receive{datagram_in_pool};
@@ -320,9 +323,7 @@ Interface_Task_Queue& v1::get_task_q(Interface_Task_Alloc& tasks) {
     return p_->task_queue;
 }
 
-void v1::set_msg_alloc(Interface_Msg_Alloc&) {
-    // Received messages come with the flow stages.
-}
+void v1::set_msg_alloc(Interface_Msg_Alloc& messages) { p_->messages = &messages; }
 
 std::uint32_t v1::poll(std::int32_t& error) {
     if (!p_->wired || p_->exited) return 0;
