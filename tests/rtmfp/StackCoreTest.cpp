@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+
+#include <cstring>
 #include <sstream>
 
 #include "Session.h"
@@ -32,20 +41,25 @@ int open_sockets() {
     return count;
 }
 
-// A UDP socket on loopback that takes datagrams and never answers.
+// A UDP socket on a loopback address that takes datagrams and never
+// answers.
 class SilentPeer {
 public:
-    SilentPeer() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0)) {
+    explicit SilentPeer(const char* host = "127.0.0.1", std::uint16_t port = 0)
+        : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        address.sin_port = htons(port);
+        inet_pton(AF_INET, host, &address.sin_addr);
+        bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         socklen_t length = sizeof address;
         getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
     }
     ~SilentPeer() { close(fd_); }
 
+    bool bound() const { return bound_; }
+    std::uint16_t port() const { return port_; }
     std::string url() const { return "rtmfp://127.0.0.1:" + std::to_string(port_); }
     bool take_one() {
         char buffer[2048];
@@ -54,6 +68,7 @@ public:
 
 private:
     int fd_;
+    bool bound_ = false;
     std::uint16_t port_ = 0;
 };
 
@@ -185,6 +200,103 @@ TEST(StackTiming, AnUnansweredIHelloIsSentAgainAtDoublingIntervalsAndTheAttemptE
     EXPECT_EQ(events.connected, std::vector<std::uint32_t>{110});
     EXPECT_EQ(s.time.now_ms(), 95000);
     session->release();
+}
+
+// The addresses a name resolves to, in the resolver's order, as the stack
+// asks for them.
+std::vector<std::string> resolve(const char* name) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_ADDRCONFIG;
+    addrinfo* found = nullptr;
+    std::vector<std::string> addresses;
+    if (getaddrinfo(name, "0", &hints, &found) != 0) return addresses;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (a->ai_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof text);
+        addresses.push_back(text);
+    }
+    freeaddrinfo(found);
+    return addresses;
+}
+
+// In a process of its own, where the host name "rtmfp-three" names three
+// loopback addresses, a stack on virtual time connects to that name while
+// nothing answers. Writes "order a b c" (the resolver's order), then one line
+// "<ms> <address>" per IHello, then "end <code>".
+void try_three_addresses(FILE* out) {
+    const std::string hosts = "/tmp/rtmfp-three-hosts-" + std::to_string(getpid());
+    std::ofstream(hosts) << "127.0.0.2 rtmfp-three\n127.0.0.3 rtmfp-three\n127.0.0.4 rtmfp-three\n";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
+        std::fprintf(out, "skip no mount namespace\n");
+        std::remove(hosts.c_str());
+        return;
+    }
+    // The mount keeps the file for this process's lookups.
+    std::remove(hosts.c_str());
+    const auto order = resolve("rtmfp-three");
+    std::fprintf(out, "order");
+    for (const auto& a : order) std::fprintf(out, " %s", a.c_str());
+    std::fprintf(out, "\n");
+    std::vector<std::unique_ptr<SilentPeer>> peers;
+    peers.push_back(std::make_unique<SilentPeer>(order.at(0).c_str()));
+    for (std::size_t i = 1; i < order.size(); ++i)
+        peers.push_back(std::make_unique<SilentPeer>(order[i].c_str(), peers[0]->port()));
+    VirtualStack s;
+    EventRecorder events;
+    stack_interface_session* session = s.stack->create_session();
+    session->set_event_handler(&events);
+    const std::string url = "rtmfp://rtmfp-three:" + std::to_string(peers[0]->port());
+    session->connect(url.c_str());
+    int sent = 0;
+    auto collect = [&] {
+        for (std::size_t i = 0; i < peers.size(); ++i)
+            while (peers[i]->take_one()) {
+                std::fprintf(out, "%lld %s\n", static_cast<long long>(s.time.now_ms()), order[i].c_str());
+                ++sent;
+            }
+    };
+    poll_until({s.stack.get()}, [&] {
+        collect();
+        return sent > 0;
+    });
+    s.advance_until([&] { return !events.connected.empty(); }, 200000, collect);
+    std::fprintf(out, "end %u\n", events.connected.empty() ? 0u : events.connected.front());
+    session->release();
+}
+
+TEST(StackTiming, ThreeResolvedAddressesAreTriedLastFirstWithTheIntervalDoubledPerRound) {
+    int lines[2];
+    ASSERT_EQ(pipe(lines), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(lines[0]);
+        FILE* out = fdopen(lines[1], "w");
+        try_three_addresses(out);
+        std::fclose(out);
+        _exit(0);
+    }
+    close(lines[1]);
+    FILE* in = fdopen(lines[0], "r");
+    std::vector<std::string> got;
+    char line[256];
+    while (std::fgets(line, sizeof line, in)) got.emplace_back(line, std::strcspn(line, "\n"));
+    std::fclose(in);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_FALSE(got.empty());
+    if (got[0].rfind("skip", 0) == 0) GTEST_SKIP() << got[0];
+    std::istringstream order_line(got[0]);
+    std::string word, a1, a2, a3;
+    order_line >> word >> a1 >> a2 >> a3;
+    ASSERT_FALSE(a3.empty()) << got[0];
+    const std::vector<std::string> want = {"0 " + a3,     "1500 " + a2,  "3000 " + a1,  "4500 " + a3,  "7500 " + a2,
+                                           "10500 " + a1, "13500 " + a3, "19500 " + a2, "25500 " + a1, "31500 " + a3,
+                                           "43500 " + a2, "55500 " + a1, "67500 " + a3, "91500 " + a2, "end 110"};
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()), want);
 }
 
 // A stack on virtual time with its server session open to the rendezvous.
