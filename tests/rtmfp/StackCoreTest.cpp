@@ -131,6 +131,7 @@ TEST(StackCore, ACoreWhoseInitFailedOpensNoSocketAndRunsNothing) {
 // the wait ends at its deadline all the same.
 TEST(StackCore, DestroyingAStackWithoutIPv6ReturnsWithinItsExitDeadline) {
     RendezvousProcess rendezvous;
+    ASSERT_NE(rendezvous.port(), 0) << "the rendezvous did not start";
     core_options options;
     options.ipv6 = false;
     options.exit_deadline_ms = 300;
@@ -160,8 +161,9 @@ TEST(StackCore, DestroyingAStackWithoutIPv6ReturnsWithinItsExitDeadline) {
     server->release();
 }
 
-TEST(StackCore, AStackThatGoesTellsItsOpenPeersAndAllSessionsOutliveIt) {
+TEST(StackCore, AStackThatGoesTellsItsOpenPeersAndItsSessionsOutliveIt) {
     RendezvousProcess rendezvous;
+    ASSERT_NE(rendezvous.port(), 0) << "the rendezvous did not start";
     StackPtr stack = make_stack();
     EventRecorder events;
     stack_interface_session* server = stack->create_session();
@@ -170,12 +172,16 @@ TEST(StackCore, AStackThatGoesTellsItsOpenPeersAndAllSessionsOutliveIt) {
     ASSERT_TRUE(poll_until({stack.get()}, [&] { return !events.connected.empty(); }));
     auto peer = rendezvous.line_starting("peer ");
     ASSERT_TRUE(peer);
+    const std::string sid = peer->substr(5, peer->find(' ', 5) - 5);
+
     stack.reset();
-    // The rendezvous dropped the session on its Close Acknowledgement: a
-    // Close Request for it now goes nowhere.
-    EXPECT_EQ(server->inner_state(), stack_interface_session::OPEN) << "no event after the stack went";
+    EXPECT_EQ(rendezvous.line_starting("closed "), "closed " + sid) << "the far end heard of the end";
+    // The user's session outlived its stack: it neither reaches the core nor
+    // hears of anything.
+    EXPECT_EQ(server->inner_state(), stack_interface_session::OPEN);
     server->close();
     server->release();
+    EXPECT_TRUE(events.closed.empty());
 }
 
 TEST(StackTiming, AnUnansweredIHelloIsSentAgainAtDoublingIntervalsAndTheAttemptEndsWith110) {
@@ -325,6 +331,17 @@ protected:
     std::uint32_t rendezvous_sid = 0;
     std::int64_t opened_at = 0;
 };
+
+TEST_F(OpenOnVirtualTime, APingOfTheFarEndComesBackWithItsTwentyBytes) {
+    const std::string payload = "000102030405060708090a0b0c0d0e0f10111213";
+    rendezvous.command("ping " + std::to_string(rendezvous_sid) + " " + payload);
+    std::optional<std::string> pong;
+    ASSERT_TRUE(poll_until({s.stack.get()}, [&] {
+        pong = rendezvous.line_starting("pong ", std::chrono::milliseconds(1));
+        return pong.has_value();
+    }));
+    EXPECT_EQ(*pong, "pong " + std::to_string(rendezvous_sid) + " " + payload);
+}
 
 TEST_F(OpenOnVirtualTime, ASilentFarEndClosesTheSessionWith110AfterTwoMinutes) {
     rendezvous.pause();

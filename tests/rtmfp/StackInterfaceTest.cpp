@@ -2,7 +2,9 @@
 
 #include <openssl/sha.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include "tests/rtmfp/StackRig.h"
 
@@ -59,13 +61,23 @@ protected:
         return s;
     }
 
-    // a opens a session to b's peer id through the rendezvous.
-    void meet() {
+    // a opens a session to b's peer id through the rendezvous; the call may
+    // come from another thread while this one polls.
+    void meet(bool from_another_thread = false) {
         a_peer = a->create_session();
         a_peer->set_event_handler(&a_peer_events);
-        ASSERT_EQ(a_peer->connect_peer(a_server, b_server->near_id()), RESULT_OK);
-        ASSERT_TRUE(poll_until({a.get(), b.get()},
-                               [&] { return !a_peer_events.connected.empty() && !b_server_events.incoming.empty(); }));
+        std::atomic<std::uint32_t> result{~0u};
+        auto call = [&] { result = a_peer->connect_peer(a_server, b_server->near_id()); };
+        std::thread caller;
+        if (from_another_thread)
+            caller = std::thread(call);
+        else
+            call();
+        const bool met = poll_until(
+            {a.get(), b.get()}, [&] { return !a_peer_events.connected.empty() && !b_server_events.incoming.empty(); });
+        if (caller.joinable()) caller.join();
+        ASSERT_EQ(result.load(), RESULT_OK);
+        ASSERT_TRUE(met);
     }
 
     RendezvousProcess rendezvous;
@@ -87,7 +99,7 @@ TEST_F(TwoStacks, PeersMeetThroughTheRendezvousAndKnowEachOtherByCertificate) {
         peers.push_back(parse_peer(*line));
     }
 
-    meet();
+    meet(true);
     EXPECT_EQ(a_peer_events.connected, std::vector<std::uint32_t>{0});
     ASSERT_EQ(b_server_events.incoming.size(), 1u);
     stack_interface_session* incoming = b_server_events.incoming.front();
@@ -174,7 +186,14 @@ TEST(StackInterface, SessionOperationsAnswerByStateAndAStoppedStackDoesNothing) 
     const std::uint8_t far_id[32] = {};
     EXPECT_EQ(peer->connect_peer(server, far_id), RESULT_SERVER_NOT_OPEN);
     Message* message = stack->create_message();
-    EXPECT_EQ(server->write_message(2, message, 0u), RESULT_WRONG_STATE);
+    EXPECT_EQ(message->data(), nullptr);
+    ASSERT_NE(message->buffer(), nullptr) << "a writer resizes and writes at buffer";
+    message->resize(5);
+    EXPECT_EQ(std::vector<std::uint8_t>(message->data(), message->data() + 5), std::vector<std::uint8_t>(5, 0));
+    Message* next = stack->create_message();
+    EXPECT_EQ(next->id(), message->id() + 1);
+    next->release();
+    EXPECT_EQ(server->write_message(2, message, 0u), RESULT_WRONG_STATE) << "the message stays with its writer";
     message->release();
 
     // A URL of another scheme fails in the core, and the attempt ends with 1.

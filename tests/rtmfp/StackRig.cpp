@@ -28,6 +28,9 @@ RendezvousProcess::RendezvousProcess() {
         dup2(out[1], 1);
         close(in[1]);
         close(out[0]);
+        // The system's interpreter starts in a fraction of the time a
+        // version manager's shim takes on a loaded machine.
+        execl("/usr/bin/python3", "python3", script.c_str(), "127.0.0.1", static_cast<char*>(nullptr));
         execlp("python3", "python3", script.c_str(), "127.0.0.1", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -35,7 +38,8 @@ RendezvousProcess::RendezvousProcess() {
     close(out[1]);
     to_child_ = in[1];
     from_child_ = out[0];
-    if (auto first = line_starting("port ")) port_ = static_cast<std::uint16_t>(std::stoi(first->substr(5)));
+    if (auto first = line_starting("port ", std::chrono::seconds(30)))
+        port_ = static_cast<std::uint16_t>(std::stoi(first->substr(5)));
 }
 
 RendezvousProcess::~RendezvousProcess() {
@@ -61,11 +65,11 @@ std::optional<std::string> RendezvousProcess::next_line(std::chrono::steady_cloc
             pending_.erase(0, end + 1);
             return line;
         }
+        // Past the time-out, what has already arrived is still read.
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::nullopt;
         pollfd p{from_child_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+        if (::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) <= 0) return std::nullopt;
         char buffer[4096];
         const ssize_t got = read(from_child_, buffer, sizeof buffer);
         if (got <= 0) return std::nullopt;

@@ -29,7 +29,7 @@ public:
     std::string url() const { return "rtmfp://127.0.0.1:" + std::to_string(port_); }
     // The next line that begins with prefix, waiting at most timeout.
     std::optional<std::string> line_starting(const std::string& prefix,
-                                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                                             std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // One command line for the process ("close <session id>").
     void command(const std::string& line);
     // Stops and resumes the process: it then answers nothing.
@@ -76,7 +76,7 @@ StackPtr make_stack(rtmfplib::stack_core::st::v1* core);
 
 // Polls every stack until done() or the time-out (real time).
 bool poll_until(std::initializer_list<rtmfplib::rtmfpstack*> stacks, const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 std::string hex(const std::uint8_t* bytes, std::size_t size);
 

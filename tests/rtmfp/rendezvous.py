@@ -9,9 +9,12 @@ to the target inside the target's session.
 
 Prints "port <n>" once bound, then one line per event:
   "peer <session id> <peer id hex> <certificate hex>" when a session opens,
-  "redirect <asker port> <target port>" when it introduces two peers.
+  "redirect <asker port> <target port>" when it introduces two peers,
+  "closed <session id>" when a peer acknowledged the end of its session.
 Takes one command a line on its standard input:
-  "close <session id>" sends a Session Close Request in that session.
+  "close <session id>" sends a Session Close Request in that session;
+  "ping <session id> <hex>" sends a Ping with those bytes, and the Ping Reply
+  that comes back is printed as "pong <session id> <hex>".
 Ends when its standard input closes.
 """
 import hashlib
@@ -245,16 +248,24 @@ class Rendezvous:
     def control(self, s, kind, body):
         if kind == 0x01:
             self.send_session(s, chunk(0x41, body))
+        elif kind == 0x41:
+            self.say("pong %d %s" % (s.sid, body.hex()))
         elif kind == 0x0C:
             self.send_session(s, chunk(0x4C, b""))
             del self.sessions[s.sid]
         elif kind == 0x4C:
             self.sessions.pop(s.sid, None)
+            self.say("closed %d" % s.sid)
 
     def command(self, line):
         words = line.split()
-        if len(words) == 2 and words[0] == "close" and int(words[1]) in self.sessions:
-            self.send_session(self.sessions[int(words[1])], chunk(0x0C, b""))
+        session = self.sessions.get(int(words[1])) if len(words) >= 2 else None
+        if session is None:
+            return
+        if words[0] == "close":
+            self.send_session(session, chunk(0x0C, b""))
+        elif words[0] == "ping" and len(words) == 3:
+            self.send_session(session, chunk(0x01, bytes.fromhex(words[2])))
 
     def run(self):
         self.say("port %d" % self.sock.getsockname()[1])
