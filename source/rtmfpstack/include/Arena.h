@@ -20,7 +20,8 @@ class net_manager;
 // with the last.
 class Arena {
 public:
-    explicit Arena(impl::private_io& io);
+    // Without ipv6 the arena has an IPv4 socket only.
+    explicit Arena(impl::private_io& io, bool ipv6 = true);
     ~Arena();
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<net_manager> p_netmanager;
     std::int32_t session_cnt = 0;
     bool closed_ = false;
+    bool ipv6_;
 };
 
 }  // namespace rtmfplib

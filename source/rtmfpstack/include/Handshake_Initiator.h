@@ -22,9 +22,11 @@ public:
 
     // Indexes the session under its IHello tag and fills the first IHello.
     bool begin(Session& session, task::handshake_out& out);
-    // true: out holds the message to send now (IIKeying, or a fresh IHello).
-    bool on_rhello(const chunk::rhello& record, const endpoint& source, task::handshake_out& out);
-    bool on_redirect(const chunk::redirect& record, task::handshake_out& out);
+    // true: out holds the message to send now (IIKeying, or a fresh IHello)
+    // for the session given back through answered when asked for.
+    bool on_rhello(const chunk::rhello& record, const endpoint& source, task::handshake_out& out,
+                   Session** answered = nullptr);
+    bool on_redirect(const chunk::redirect& record, task::handshake_out& out, Session** answered = nullptr);
     // true: the session is open and its opening is to be reported.
     bool on_rikeying(Session* session, const chunk::rikeying& record);
 

@@ -64,6 +64,8 @@ private:
     session_index& by_sid_;
     const clock_source& clock_;
     cookie_cipher cipher_;
+    // The sessions the far ends open here are numbered 3, 5, 7 ...
+    std::uint32_t next_responder_sid_ = 3;
 };
 
 }  // namespace impl

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "endpoint.h"
+#include "hosting_tasks.h"
+#include "if_sess_visitor.h"
 #include "packet_session.h"
 #include "rtmfp_ref.h"
 #include "rtmfp_timer.h"
@@ -22,7 +24,7 @@ class dh_exchange;
 
 // One RTMFP session as its handshake and its management see it: who it is,
 // where its packets go, how far it got, and why it ended.
-class Session : public impl::packet_session {
+class Session : public impl::packet_session, public impl::hosting_session {
 public:
     struct options {
         // Supplied by the interface (even) for sessions this end starts; 0
@@ -33,6 +35,8 @@ public:
         std::vector<std::uint8_t> target;
         std::string host;
         std::uint16_t port = 0;
+        // The odd id a responder takes; 0: the next of the process's count.
+        std::uint32_t responder_sid = 0;
     };
 
     Session(const options& opts, const impl::clock_source& clock = impl::clock_source::steady());
@@ -91,6 +95,17 @@ public:
     counted_ref<Arena> arena() override { return arena_ref; }
     std::uint64_t highest_sequence_sent(std::uint64_t) const override { return 0; }
 
+    // What the timer stages read.
+    std::int32_t hosting_state() const override { return state(); }
+    bool has_supplied_id() const override { return initiator_; }
+    std::int32_t flows_timer_remaining_ms() const override { return 0; }
+
+    // The interface session this one reports to (for a responder, first the
+    // server session the peer came through). Filled from a source visitor as
+    // every item's visitor is: none given drops it.
+    void bind_interface(const Interface_Sess_Visitor* source);
+    Interface_Sess_Visitor* iface() const { return iface_.get(); }
+
     std::uint32_t far_sid = 0;
     // The key the handshake index holds the session under: the IHello tag,
     // then the far end's peer id.
@@ -118,6 +133,10 @@ private:
     std::atomic<std::int32_t> close_reason_{0};
     std::atomic<bool> close_reported_{false};
     endpoint far_endpoint_;
+    struct visitor_release {
+        void operator()(Interface_Sess_Visitor* v) const { v->release(); }
+    };
+    std::unique_ptr<Interface_Sess_Visitor, visitor_release> iface_;
 };
 
 }  // namespace rtmfplib

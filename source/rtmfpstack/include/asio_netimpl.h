@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "endpoint.h"
 
@@ -47,5 +49,11 @@ private:
     std::unique_ptr<state> state_;
     bool ipv4_;
 };
+
+// Resolves a host name for UDP, keeping only the families this machine has
+// addresses of, in the resolver's order with port 0. done runs inside a poll
+// of the service with the resolver's error value (0 on success).
+void resolve_host(impl::private_io& io, const std::string& host,
+                  std::function<void(int error, std::vector<endpoint> resolved)> done);
 
 }  // namespace rtmfplib

@@ -13,11 +13,20 @@ class Message {
 public:
     static Message* create(std::uint32_t id = 0);
 
+    // Storage reserved at creation, so typical messages never reallocate.
+    static constexpr std::size_t reserved_bytes = 10240;
+
     std::size_t size() const { return bytes_.size(); }
     // The number the stack reports in write notifications and cancels by.
     std::uint32_t id() const { return id_; }
-    std::uint8_t* data() { return bytes_.data(); }
-    const std::uint8_t* data() const { return bytes_.data(); }
+    std::uint32_t number() const { return id_; }
+    void set_number(std::uint32_t number) { id_ = number; }
+    // The first byte; null when the message is empty.
+    std::uint8_t* data() { return bytes_.empty() ? nullptr : bytes_.data(); }
+    const std::uint8_t* data() const { return bytes_.empty() ? nullptr : bytes_.data(); }
+    // Where a writer puts the bytes after resize; valid until the next one.
+    std::uint8_t* buffer() { return bytes_.data(); }
+    // Bytes added are 0.
     void resize(std::size_t size) { bytes_.resize(size); }
 
     void add_ref() { refs_.fetch_add(1, std::memory_order_relaxed); }
@@ -25,7 +34,7 @@ public:
     std::int32_t references() const { return refs_.load(std::memory_order_relaxed); }
 
 private:
-    explicit Message(std::uint32_t id) : id_(id) {}
+    explicit Message(std::uint32_t id) : id_(id) { bytes_.reserve(reserved_bytes); }
     ~Message() = default;
 
     std::vector<std::uint8_t> bytes_;

@@ -37,6 +37,10 @@ struct session_tick {
 };
 session_tick manage_session(Session& session);
 
+// Lets go of the session's handshake once it served its purpose, and of the
+// key pair unless the arena's peers still share it (a session to a server).
+void release_handshake(Session& session);
+
 // How a session_close for the session is carried out.
 struct close_report {
     // The user closed it: ask the far end (its first Close Request).

@@ -8,10 +8,11 @@
 
 namespace rtmfplib {
 
-Arena::Arena(impl::private_io& io)
+Arena::Arena(impl::private_io& io, bool ipv6)
     : p_netio(std::make_unique<asio_netimpl>(io, true)),
       p_netio6(std::make_unique<asio_netimpl>(io, false)),
-      p_netmanager(std::make_unique<net_manager>()) {
+      p_netmanager(std::make_unique<net_manager>()),
+      ipv6_(ipv6) {
     LOG(INFO) << "An arena object has been created";
 }
 
@@ -29,13 +30,13 @@ void Arena::acquire() {
     RTMFP_ASSERT(p_netio != nullptr, "");
     RTMFP_ASSERT(p_netio6 != nullptr, "");
     p_netio->open();
-    p_netio6->open();
+    if (ipv6_) p_netio6->open();
     // Both families on one port where the IPv4 bind succeeds; the IPv6
     // socket has a port of its own only when it is alone.
     if (p_netio->bind(0)) {
         p_netmanager->ipv4 = p_netio.get();
-        if (p_netio6->bind_like(*p_netio)) p_netmanager->ipv6 = p_netio6.get();
-    } else if (p_netio6->bind(0)) {
+        if (ipv6_ && p_netio6->bind_like(*p_netio)) p_netmanager->ipv6 = p_netio6.get();
+    } else if (ipv6_ && p_netio6->bind(0)) {
         p_netmanager->ipv6 = p_netio6.get();
     }
     ++session_cnt;

@@ -22,7 +22,8 @@ Session* Handshake_Initiator::session_for(const std::vector<std::uint8_t>& tag_e
     return session;
 }
 
-bool Handshake_Initiator::on_rhello(const chunk::rhello& record, const endpoint& source, task::handshake_out& out) {
+bool Handshake_Initiator::on_rhello(const chunk::rhello& record, const endpoint& source, task::handshake_out& out,
+                                    Session** answered) {
     Session* session = session_for(record.tag_echo);
     if (!session || !session->p_hs->on_rhello(record, source)) return false;
     by_tag_.erase(session->hs_tag);
@@ -36,11 +37,13 @@ bool Handshake_Initiator::on_rhello(const chunk::rhello& record, const endpoint&
         return false;
     }
     by_tag_.insert(session->hs_tag, *session);
+    if (answered) *answered = session;
     return session->p_hs->fill_out_task(out, false);
 }
 
-bool Handshake_Initiator::on_redirect(const chunk::redirect& record, task::handshake_out& out) {
+bool Handshake_Initiator::on_redirect(const chunk::redirect& record, task::handshake_out& out, Session** answered) {
     Session* session = session_for(record.tag_echo);
+    if (answered) *answered = session;
     return session && session->p_hs->on_redirect(record) && session->p_hs->fill_out_task(out, false);
 }
 

@@ -68,13 +68,16 @@ Handshake_Responder::keying_result Handshake_Responder::create_session(Arena& ar
                                                                        const endpoint& source) {
     Session::options opts;
     opts.target = far_id;
+    opts.responder_sid = next_responder_sid_;
     auto made = std::make_unique<Session>(opts, clock_);
     if (!prepare_handshake(*made, &arena, &server)) {
         LOG(WARNING) << "Handshake create failure";
         return {};
     }
+    next_responder_sid_ += 2;
     // The server session's arena is this one: its reference serves both.
     made->arena_ref = server.arena_ref;
+    made->bind_interface(server.iface());
     Session& session = sessions_.add(std::move(made));
     keying_result result;
     result.session = &session;

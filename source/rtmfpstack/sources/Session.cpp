@@ -17,8 +17,8 @@ std::uint32_t next_responder_sid() {
     return 2 * counter.fetch_add(1) + 1;
 }
 
-std::uint32_t checked_sid(std::uint32_t given) {
-    if (given == 0) return next_responder_sid();
+std::uint32_t checked_sid(std::uint32_t given, std::uint32_t responder_sid) {
+    if (given == 0) return responder_sid != 0 ? responder_sid : next_responder_sid();
     LOG_IF(FATAL, (given & 1) != 0) << "Assert failed: (sid & 1) == 0";
     return given;
 }
@@ -27,7 +27,7 @@ std::uint32_t checked_sid(std::uint32_t given) {
 
 Session::Session(const options& opts, const impl::clock_source& clock)
     : clock_(clock),
-      sid_(checked_sid(opts.sid)),
+      sid_(checked_sid(opts.sid, opts.responder_sid)),
       initiator_(opts.sid != 0),
       by_url_(opts.by_url),
       target_(opts.target),
@@ -71,6 +71,16 @@ void Session::closed() {
 bool Session::is_alive() const {
     const std::int32_t now = state();
     return now >= S_OPEN && now < S_CLOSED;
+}
+
+void Session::bind_interface(const Interface_Sess_Visitor* source) {
+    if (!source) {
+        iface_.reset();
+    } else if (iface_) {
+        iface_->assign(source);
+    } else {
+        iface_.reset(source->clone());
+    }
 }
 
 bool Session::is_open() const { return state() == S_OPEN || state() == S_OPENLINGER; }

@@ -2,8 +2,8 @@
 
 #include <glog/logging.h>
 
-#include "private_io.h"
 #include "platform/foundation/Asio.h"
+#include "private_io.h"
 
 namespace rtmfplib {
 
@@ -69,7 +69,8 @@ bool asio_netimpl::bind(std::uint16_t port) {
     boost::system::error_code error;
     state_->socket.bind(wildcard, error);
     if (error) {
-        LOG(ERROR) << "Could not bind socket to <" << endpoint_to_string(from_asio(wildcard)) << ">: " << error.message();
+        LOG(ERROR) << "Could not bind socket to <" << endpoint_to_string(from_asio(wildcard))
+                   << ">: " << error.message();
         close();
         return false;
     }
@@ -108,18 +109,34 @@ endpoint asio_netimpl::local_endpoint() const {
 
 void asio_netimpl::async_receive(std::uint8_t* buffer, std::size_t capacity, receive_done done) {
     state* s = state_.get();
-    s->socket.async_receive_from(
-        boost::asio::buffer(buffer, capacity), s->sender,
-        [s, done = std::move(done)](const boost::system::error_code& error, std::size_t size) {
-            done(error.value(), error ? 0 : size, error ? endpoint{} : from_asio(s->sender));
-        });
+    s->socket.async_receive_from(boost::asio::buffer(buffer, capacity), s->sender,
+                                 [s, done = std::move(done)](const boost::system::error_code& error, std::size_t size) {
+                                     done(error.value(), error ? 0 : size, error ? endpoint{} : from_asio(s->sender));
+                                 });
 }
 
 void asio_netimpl::async_send(const std::uint8_t* buffer, std::size_t size, const endpoint& to, send_done done) {
-    state_->socket.async_send_to(boost::asio::buffer(buffer, size), to_asio(to),
-                                 [done = std::move(done)](const boost::system::error_code& error, std::size_t) {
-                                     done(error.value());
-                                 });
+    state_->socket.async_send_to(
+        boost::asio::buffer(buffer, size), to_asio(to),
+        [done = std::move(done)](const boost::system::error_code& error, std::size_t) { done(error.value()); });
+}
+
+void resolve_host(impl::private_io& io, const std::string& host,
+                  std::function<void(int error, std::vector<endpoint> resolved)> done) {
+    auto resolver = std::make_shared<udp::resolver>(impl::io_context_of(io));
+    resolver->async_resolve(host, "0", udp::resolver::address_configured,
+                            [resolver, done = std::move(done)](const boost::system::error_code& error,
+                                                               const udp::resolver::results_type& results) {
+                                std::vector<endpoint> resolved;
+                                if (!error) {
+                                    for (const auto& entry : results) {
+                                        endpoint ep = from_asio(entry.endpoint());
+                                        ep.port = 0;
+                                        resolved.push_back(ep);
+                                    }
+                                }
+                                done(error.value(), std::move(resolved));
+                            });
 }
 
 }  // namespace rtmfplib

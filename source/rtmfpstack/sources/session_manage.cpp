@@ -36,12 +36,16 @@ struct chunk_answerer {
 // The responder's open linger ends at its first tick: its handshake, kept so
 // that a repeated IIKeying got the same RIKeying, is no longer needed.
 void end_linger(Session& session) {
-    session.p_hs.reset();
-    if (!session.by_url()) session.key_agreement.reset();
+    release_handshake(session);
     session.set_state(S_OPEN);
 }
 
 }  // namespace
+
+void release_handshake(Session& session) {
+    session.p_hs.reset();
+    if (!session.by_url()) session.key_agreement.reset();
+}
 
 session_answer answer_session_chunk(Session& session, decltype(task::session::chunk)& received) {
     if (!session.is_alive()) return {};

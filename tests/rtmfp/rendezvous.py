@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+"""A small RTMFP rendezvous server for the stack's tests, written from RFC 7016
+and the crypto profile of RFC 7425, independently of the stack's own code.
+
+It opens sessions with the peers that connect to it by URL, answers their
+pings and close requests, and introduces a peer that asks for another peer's
+id: a Redirect with the target's address to the asker, and a Forwarded IHello
+to the target inside the target's session.
+
+Prints "port <n>" once bound, then one line per event:
+  "peer <session id> <peer id hex> <certificate hex>" when a session opens,
+  "redirect <asker port> <target port>" when it introduces two peers,
+  "closed <session id>" when a peer acknowledged the end of its session.
+Takes one command a line on its standard input:
+  "close <session id>" sends a Session Close Request in that session;
+  "ping <session id> <hex>" sends a Ping with those bytes, and the Ping Reply
+  that comes back is printed as "pong <session id> <hex>".
+Ends when its standard input closes.
+"""
+import hashlib
+import hmac
+import os
+import select
+import socket
+import struct
+import sys
+
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+
+DEFAULT_KEY = b"Adobe Systems 02"
+# The 1024-bit MODP group of RFC 2409 (Oakley group 2).
+PRIME = int(
+    "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74"
+    "020BBEA63B139B22514A08798E3404DDEF9519B3CD3A431B302B0A6DF25F1437"
+    "4FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B0BFF5CB6F406B7ED"
+    "EE386BFB5A899FA5AE9F24117C4B1FE649286651ECE65381FFFFFFFFFFFFFFFF", 16)
+
+
+def vlu(n):
+    out = [n & 0x7F]
+    n >>= 7
+    while n:
+        out.append(0x80 | (n & 0x7F))
+        n >>= 7
+    return bytes(reversed(out))
+
+
+class Reader:
+    def __init__(self, data):
+        self.data, self.pos = data, 0
+
+    def left(self):
+        return len(self.data) - self.pos
+
+    def take(self, n):
+        if n > self.left():
+            raise ValueError("short")
+        out = self.data[self.pos:self.pos + n]
+        self.pos += n
+        return out
+
+    def u8(self):
+        return self.take(1)[0]
+
+    def u16(self):
+        return struct.unpack(">H", self.take(2))[0]
+
+    def u32(self):
+        return struct.unpack(">I", self.take(4))[0]
+
+    def vlu(self):
+        n = 0
+        while True:
+            b = self.u8()
+            n = (n << 7) | (b & 0x7F)
+            if not b & 0x80:
+                return n
+
+    def rest(self):
+        return self.take(self.left())
+
+
+def option(kind, value):
+    body = vlu(kind) + value
+    return vlu(len(body)) + body
+
+
+def options(data):
+    r = Reader(data)
+    while r.left():
+        length = r.vlu()
+        if length == 0:
+            continue
+        o = Reader(r.take(length))
+        yield o.vlu(), o.rest()
+
+
+def address(host, port):
+    return bytes([0]) + socket.inet_aton(host) + struct.pack(">H", port)
+
+
+def checksum(data):
+    total = 0
+    for i in range(0, len(data) - 1, 2):
+        total += (data[i] << 8) | data[i + 1]
+    if len(data) % 2:
+        total += data[-1]
+    total = (total >> 16) + (total & 0xFFFF)
+    total += total >> 16
+    return ~total & 0xFFFF
+
+
+def seal(key, far_sid, flags, chunks):
+    body = bytes([flags]) + chunks
+    padded = body + b"\xff" * (-(len(body) + 2) % 16)
+    plain = struct.pack(">H", checksum(padded)) + padded
+    enc = Cipher(algorithms.AES(key), modes.CBC(bytes(16))).encryptor()
+    cipher = enc.update(plain) + enc.finalize()
+    w1, w2 = struct.unpack(">II", cipher[:8])
+    return struct.pack(">I", far_sid ^ w1 ^ w2) + cipher
+
+
+def open_datagram(key, datagram):
+    dec = Cipher(algorithms.AES(key), modes.CBC(bytes(16))).decryptor()
+    plain = dec.update(datagram[4:]) + dec.finalize()
+    if struct.unpack(">H", plain[:2])[0] != checksum(plain[2:]):
+        return None
+    r = Reader(plain[2:])
+    flags = r.u8()
+    if flags & 0x08:
+        r.u16()
+    if flags & 0x04:
+        r.u16()
+    chunks = []
+    while r.left() >= 3:
+        kind = r.u8()
+        length = r.u16()
+        if kind == 0xFF or length > r.left():
+            break
+        chunks.append((kind, r.take(length)))
+    return chunks
+
+
+def chunk(kind, body):
+    return bytes([kind]) + struct.pack(">H", len(body)) + body
+
+
+def hmac256(key, msg):
+    return hmac.new(key, msg, hashlib.sha256).digest()
+
+
+class Session:
+    pass
+
+
+class Rendezvous:
+    def __init__(self, host):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind((host, 0))
+        self.private = int.from_bytes(os.urandom(128), "big") % (PRIME - 2) + 1
+        public = pow(2, self.private, PRIME).to_bytes(128, "big")
+        self.certificate = option(0x1D, bytes([2]) + public)
+        self.cookies = set()
+        self.sessions = {}
+        self.next_sid = 1001
+
+    def say(self, line):
+        print(line, flush=True)
+
+    def send_default(self, far_sid, chunks, to):
+        self.sock.sendto(seal(DEFAULT_KEY, far_sid, 0x03, chunks), to)
+
+    def send_session(self, s, chunks):
+        self.sock.sendto(seal(s.encrypt, s.far_sid, 0x02, chunks), s.address)
+
+    def receive(self, datagram, source):
+        if len(datagram) < 20 or (len(datagram) - 4) % 16:
+            return
+        w0, w1, w2 = struct.unpack(">III", datagram[:12])
+        sid = w0 ^ w1 ^ w2
+        session = self.sessions.get(sid)
+        chunks = open_datagram(session.decrypt if session else DEFAULT_KEY, datagram)
+        if chunks is None:
+            return
+        for kind, body in chunks:
+            if session is None and kind == 0x30:
+                self.ihello(body, source)
+            elif session is None and kind == 0x38:
+                self.iikeying(body, source)
+            elif session is not None:
+                self.control(session, kind, body)
+
+    def ihello(self, body, source):
+        r = Reader(body)
+        epd = r.take(r.vlu())
+        tag = r.rest()
+        for kind, value in options(epd):
+            if kind == 0x0A:
+                cookie = os.urandom(64)
+                self.cookies.add(cookie)
+                rhello = vlu(len(tag)) + tag + vlu(len(cookie)) + cookie + self.certificate
+                self.send_default(0, chunk(0x70, rhello), source)
+            elif kind == 0x0F:
+                self.introduce(value, tag, source)
+
+    def introduce(self, peer_id, tag, asker):
+        target = next((s for s in self.sessions.values() if s.peer_id == peer_id), None)
+        if target is None:
+            return
+        host, port = target.address
+        self.send_default(0, chunk(0x71, vlu(len(tag)) + tag + address(host, port)), asker)
+        epd = option(0x0F, peer_id)
+        forwarded = vlu(len(epd)) + epd + address(*asker) + tag
+        self.send_session(target, chunk(0x0F, forwarded))
+        self.say("redirect %d %d" % (asker[1], port))
+
+    def iikeying(self, body, source):
+        r = Reader(body)
+        far_sid = r.u32()
+        cookie = r.take(r.vlu())
+        certificate = r.take(r.vlu())
+        skic = r.take(r.vlu())
+        known = next((s for s in self.sessions.values()
+                      if s.address == source and s.far_sid == far_sid), None)
+        if known is not None:
+            self.send_default(far_sid, known.rikeying, source)
+            return
+        if cookie not in self.cookies:
+            return
+        far_public = next((v[1:] for k, v in options(certificate) if k == 0x1D and v[:1] == b"\x02"), None)
+        if far_public is None:
+            return
+        shared = pow(int.from_bytes(far_public, "big"), self.private, PRIME)
+        secret = shared.to_bytes((shared.bit_length() + 7) // 8, "big")
+        skrc = option(0x0E, os.urandom(64))
+        s = Session()
+        s.sid, s.far_sid, s.address = self.next_sid, far_sid, source
+        self.next_sid += 1
+        s.encrypt = hmac256(secret, hmac256(skic, skrc))[:16]
+        s.decrypt = hmac256(secret, hmac256(skrc, skic))[:16]
+        s.peer_id = hashlib.sha256(certificate).digest()
+        s.rikeying = chunk(0x78, struct.pack(">I", s.sid) + vlu(len(skrc)) + skrc + b"X")
+        self.sessions[s.sid] = s
+        self.cookies.discard(cookie)
+        self.send_default(far_sid, s.rikeying, source)
+        self.say("peer %d %s %s" % (s.sid, s.peer_id.hex(), certificate.hex()))
+
+    def control(self, s, kind, body):
+        if kind == 0x01:
+            self.send_session(s, chunk(0x41, body))
+        elif kind == 0x41:
+            self.say("pong %d %s" % (s.sid, body.hex()))
+        elif kind == 0x0C:
+            self.send_session(s, chunk(0x4C, b""))
+            del self.sessions[s.sid]
+        elif kind == 0x4C:
+            self.sessions.pop(s.sid, None)
+            self.say("closed %d" % s.sid)
+
+    def command(self, line):
+        words = line.split()
+        session = self.sessions.get(int(words[1])) if len(words) >= 2 else None
+        if session is None:
+            return
+        if words[0] == "close":
+            self.send_session(session, chunk(0x0C, b""))
+        elif words[0] == "ping" and len(words) == 3:
+            self.send_session(session, chunk(0x01, bytes.fromhex(words[2])))
+
+    def run(self):
+        self.say("port %d" % self.sock.getsockname()[1])
+        pending = b""
+        while True:
+            ready, _, _ = select.select([self.sock, sys.stdin], [], [], 1.0)
+            if sys.stdin in ready:
+                more = os.read(sys.stdin.fileno(), 4096)
+                if not more:
+                    return
+                pending += more
+                while b"\n" in pending:
+                    line, pending = pending.split(b"\n", 1)
+                    self.command(line.decode())
+            if self.sock in ready:
+                datagram, source = self.sock.recvfrom(2048)
+                try:
+                    self.receive(datagram, source)
+                except (ValueError, IndexError, struct.error):
+                    pass
+
+
+if __name__ == "__main__":
+    Rendezvous(sys.argv[1] if len(sys.argv) > 1 else "127.0.0.1").run()
