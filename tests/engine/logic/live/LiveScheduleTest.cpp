@@ -22,7 +22,20 @@ protected:
         }
     }
 
+    // A CDN peer and another peer holding pieces 0 to held - 1, the player
+    // at the first segment, and one full cycle.
+    void PlayWithPeerHolding(int64_t held) {
+        cdn = AddPeer(*channel, true);
+        other = AddPeer(*channel, false);
+        for (int64_t id = 0; id < held; ++id) other->SetHas(0, id, true);
+        channel->SetPlayerSegment(true, 100);
+        probe->Advance(1000);
+        channel->RunSchedule(false);
+    }
+
     std::shared_ptr<WithBucket<live::Channel>> channel;
+    std::shared_ptr<base::Peer> cdn;
+    std::shared_ptr<base::Peer> other;
 };
 
 TEST_F(LiveScheduleTest, PausedCycleChangesNothing) {
@@ -106,6 +119,79 @@ TEST_F(LiveScheduleTest, NoOtherPeersNoRandomFetch) {
     channel->RunSchedule(false);
     EXPECT_TRUE(SessionOf(stable).sent.empty());
     EXPECT_EQ(0, Inside(channel).player.otherPeerRequestCount);
+}
+
+// The first segment's pieces are held by a peer: they are asked from it one
+// at a time, and the CDN takes each one only when the player is about to
+// need it (its share of the window's media time has passed) without the
+// peer having delivered it. The next segment no peer holds goes to the CDN
+// at once.
+TEST_F(LiveScheduleTest, HeldPiecesGoToPeersFirstAndToTheCdnWhenTheirTimeIsUp) {
+    PlayWithPeerHolding(3);
+    ASSERT_EQ(1u, SessionOf(other).sent.size());
+    EXPECT_EQ(0, SessionOf(other).sent[0].requests.at(0).pieceId);
+    EXPECT_FALSE(SessionOf(other).sent[0].requests[0].urgent);
+    ASSERT_EQ(1u, SessionOf(cdn).sent.size());
+    ASSERT_EQ(3u, SessionOf(cdn).sent[0].requests.size());
+    for (const auto& request : SessionOf(cdn).sent[0].requests) EXPECT_EQ(101, request.segmentId);
+
+    // Each piece carries a third of a 10-s segment: the first is due after
+    // 3.3 s, the others after 6.7 s and 10 s.
+    cdn->pendingRequestCount = 0;
+    probe->Advance(3000000);
+    channel->RunSchedule(false);
+    EXPECT_EQ(1u, SessionOf(cdn).sent.size());
+    probe->Advance(1000000);
+    channel->RunSchedule(false);
+    ASSERT_EQ(2u, SessionOf(cdn).sent.size());
+    ASSERT_EQ(1u, SessionOf(cdn).sent[1].requests.size());
+    EXPECT_EQ(0, SessionOf(cdn).sent[1].requests[0].pieceId);
+    EXPECT_TRUE(SessionOf(cdn).sent[1].requests[0].urgent);
+    EXPECT_EQ(1u, SessionOf(other).sent.size());  // one piece at a time per peer
+}
+
+// A peer that answers without the piece hands it to the CDN at once; the
+// peer is free for the next piece it holds.
+TEST_F(LiveScheduleTest, PieceAPeerDoesNotDeliverGoesToTheCdnAtOnce) {
+    PlayWithPeerHolding(6);
+    ASSERT_EQ(1u, SessionOf(other).sent.size());
+    EXPECT_TRUE(SessionOf(cdn).sent.empty());  // both segments of the window are held by the peer
+
+    protocol::base::Message declined;
+    declined.responses.emplace_back().pieceId = 0;
+    channel->OnPieceResponse(Now(), other, declined);
+    channel->RunSchedule(false);
+    ASSERT_EQ(1u, SessionOf(cdn).sent.size());
+    ASSERT_EQ(1u, SessionOf(cdn).sent[0].requests.size());
+    EXPECT_EQ(0, SessionOf(cdn).sent[0].requests[0].pieceId);
+    ASSERT_EQ(2u, SessionOf(other).sent.size());
+    EXPECT_EQ(1, SessionOf(other).sent[1].requests.at(0).pieceId);
+}
+
+// New pieces are announced to every peer as soon as the ranges change, at
+// most every 200 ms; unchanged ranges are not sent again.
+TEST_F(LiveScheduleTest, ChangedRangesAreAnnouncedPromptly) {
+    auto first = AddPeer(*channel, false);
+    auto second = AddPeer(*channel, false);
+    auto& ranges = Inside(channel).peers.rangesMessage.ranges;
+    const auto announced = [&] { return SessionOf(first).sent.size() + SessionOf(second).sent.size(); };
+    const auto announce = [&](int32_t count, int64_t after) {
+        ranges = {protocol::base::Message::Range{0, count, 0}};
+        probe->Advance(after);
+        channel->RunSchedule(true);
+    };
+    announce(1, 1000);
+    ASSERT_EQ(2u, announced());
+    EXPECT_EQ(1, SessionOf(second).sent[0].ranges.at(0).count);
+    announce(1, 1000000);
+    EXPECT_EQ(2u, announced());  // nothing new
+    announce(2, 0);
+    EXPECT_EQ(4u, announced());
+    announce(3, 100000);
+    EXPECT_EQ(4u, announced());  // within 200 ms of the last
+    announce(3, 100000);
+    ASSERT_EQ(6u, announced());
+    EXPECT_EQ(3, SessionOf(first).sent.back().ranges.at(0).count);
 }
 
 }  // namespace
