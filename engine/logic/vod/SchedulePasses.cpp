@@ -167,6 +167,14 @@ bool SchedulePasses::AnyOtherPeerHolds(const MetaPiece& piece) const {
     return false;
 }
 
+// A peer holding part of a segment is most likely receiving the rest of it.
+bool SchedulePasses::AnyOtherPeerReceives(const MetaSegment& segment) const {
+    for (const MetaPiece& piece : segment.pieces) {
+        if (AnyOtherPeerHolds(piece)) return true;
+    }
+    return false;
+}
+
 // A piece counts as needed by the player once the media in front of it in
 // the window has played, but never sooner than a peer can be expected to
 // answer.
@@ -181,16 +189,22 @@ int64_t SchedulePasses::ScheduleWindowFromOthers(int64_t startIndex, int64_t bud
     for (size_t i = static_cast<size_t>(startIndex); i < segments.size() && summed < budget; ++i) {
         MetaSegment& segment = segments[i];
         summed += segment.duration;
+        const bool peerReceives = !segment.cdnOnly && AnyOtherPeerReceives(segment);
         for (MetaPiece& piece : segment.pieces) {
             ahead += MediaTimeOf(segment, piece);
             if (piece.completedTime > 0 || segment.cdnOnly) continue;
             if (piece.receiveByStable && piece.receiveStartTime > 0) continue;
             const bool atPeer = piece.receiveByOther && piece.receiveStartTime > 0;
-            if (!atPeer && !AnyOtherPeerHolds(piece)) {
+            if (atPeer || AnyOtherPeerHolds(piece)) {
+                if (piece.leftToPeersUntil == 0) piece.leftToPeersUntil = now + std::max(kPeerAnswerTime, ahead);
+            } else if (peerReceives) {
+                // Still on its way to a peer (or declined by it): worth a short wait only.
+                const int64_t shortWait = now + kPeerAnswerTime;
+                if (piece.leftToPeersUntil == 0 || piece.leftToPeersUntil > shortWait) piece.leftToPeersUntil = shortWait;
+            } else {
                 piece.leftToPeersUntil = 0;
                 continue;
             }
-            if (piece.leftToPeersUntil == 0) piece.leftToPeersUntil = now + std::max(kPeerAnswerTime, ahead);
             if (piece.leftToPeersUntil <= now) continue;
             if (wakeAt == 0 || piece.leftToPeersUntil < wakeAt) wakeAt = piece.leftToPeersUntil;
             if (atPeer || count >= limit) continue;

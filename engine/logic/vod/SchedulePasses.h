@@ -55,10 +55,11 @@ public:
                                      int64_t now, size_t limit, bool& inFlight, bool& peerUsed);
     // Peers first within the stable window (startIndex on, budget ms): a free
     // piece another peer holds is asked from an idle holder and left to
-    // peers until the player is about to need it; the stable pass skips it
-    // until then and takes at once what no peer holds. Returns the engine
-    // time the next piece left to peers falls due (0 none), when a cycle
-    // must run for the stable peer to take it.
+    // peers until the player is about to need it; the other pieces of a
+    // segment a peer holds part of are left to peers for kPeerAnswerTime;
+    // the stable pass skips such pieces until then and takes at once what
+    // no peer holds. Returns the engine time the next piece left to peers
+    // falls due (0 none), when a cycle must run for the stable peer to take it.
     int64_t ScheduleWindowFromOthers(int64_t startIndex, int64_t budget, int64_t now);
     // The other-peer pass; returns the outstanding other-peer requests.
     int32_t ScheduleOthers(int64_t startIndex, bool hasUrgent, int64_t now);
@@ -82,6 +83,7 @@ private:
     void RequestPieceFromOther(const std::shared_ptr<base::Peer>& peer, int64_t segmentId,
                                core::supernode::MetaPiece& piece, int64_t now);
     bool AnyOtherPeerHolds(const core::supernode::MetaPiece& piece) const;
+    bool AnyOtherPeerReceives(const core::supernode::MetaSegment& segment) const;
 
     base::Channel& channel_;
     Rules rules_;

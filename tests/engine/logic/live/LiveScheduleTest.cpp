@@ -1,5 +1,7 @@
 #include "engine/logic/live/Channel.h"
 
+#include <vector>
+
 #include "tests/engine/logic/vod/VodTestSupport.h"
 
 namespace logic::testing {
@@ -31,6 +33,26 @@ protected:
         channel->SetPlayerSegment(true, 100);
         probe->Advance(1000);
         channel->RunSchedule(false);
+    }
+
+    // With the CDN idle, advances the clock, runs a full cycle and returns
+    // the ids of the pieces the CDN was asked for in it.
+    std::vector<int64_t> CdnAskedAfter(int64_t microseconds) {
+        cdn->pendingRequestCount = 0;
+        const size_t before = SessionOf(cdn).sent.size();
+        probe->Advance(microseconds);
+        channel->RunSchedule(false);
+        std::vector<int64_t> ids;
+        for (size_t i = before; i < SessionOf(cdn).sent.size(); ++i) {
+            for (const auto& request : SessionOf(cdn).sent[i].requests) ids.push_back(request.pieceId);
+        }
+        return ids;
+    }
+    // The other peer answers without the piece.
+    void Decline(int64_t pieceId) {
+        protocol::base::Message declined;
+        declined.responses.emplace_back().pieceId = pieceId;
+        channel->OnPieceResponse(Now(), other, declined);
     }
 
     std::shared_ptr<WithBucket<live::Channel>> channel;
@@ -137,35 +159,44 @@ TEST_F(LiveScheduleTest, HeldPiecesGoToPeersFirstAndToTheCdnWhenTheirTimeIsUp) {
 
     // Each piece carries a third of a 10-s segment: the first is due after
     // 3.3 s, the others after 6.7 s and 10 s.
-    cdn->pendingRequestCount = 0;
-    probe->Advance(3000000);
-    channel->RunSchedule(false);
-    EXPECT_EQ(1u, SessionOf(cdn).sent.size());
-    probe->Advance(1000000);
-    channel->RunSchedule(false);
-    ASSERT_EQ(2u, SessionOf(cdn).sent.size());
-    ASSERT_EQ(1u, SessionOf(cdn).sent[1].requests.size());
-    EXPECT_EQ(0, SessionOf(cdn).sent[1].requests[0].pieceId);
-    EXPECT_TRUE(SessionOf(cdn).sent[1].requests[0].urgent);
+    EXPECT_TRUE(CdnAskedAfter(3000000).empty());
+    EXPECT_EQ(std::vector<int64_t>{0}, CdnAskedAfter(1000000));
+    EXPECT_TRUE(SessionOf(cdn).sent.back().requests[0].urgent);
+    Inside(channel).meta.segments[0].pieces[0].completedTime = Now();  // the CDN delivered it
+    EXPECT_TRUE(CdnAskedAfter(2000000).empty());
+    EXPECT_EQ(std::vector<int64_t>{1}, CdnAskedAfter(1000000));
     EXPECT_EQ(1u, SessionOf(other).sent.size());  // one piece at a time per peer
 }
 
-// A peer that answers without the piece hands it to the CDN at once; the
-// peer is free for the next piece it holds.
-TEST_F(LiveScheduleTest, PieceAPeerDoesNotDeliverGoesToTheCdnAtOnce) {
+// The rest of a segment a peer holds part of is most likely on its way to
+// that peer: the CDN waits half a second for it. A piece the peer answers
+// without goes to the CDN at once once no peer holds any of the segment.
+TEST_F(LiveScheduleTest, PiecesOnTheirWayToAPeerWaitBrieflyAndDeclinedOnesNotAtAll) {
+    PlayWithPeerHolding(1);
+    ASSERT_EQ(1u, SessionOf(other).sent.size());
+    EXPECT_EQ(0, SessionOf(other).sent[0].requests.at(0).pieceId);
+    ASSERT_EQ(1u, SessionOf(cdn).sent.size());
+    EXPECT_EQ(101, SessionOf(cdn).sent[0].requests.at(0).segmentId);  // no peer has any of it
+
+    EXPECT_TRUE(CdnAskedAfter(400000).empty());
+    EXPECT_EQ((std::vector<int64_t>{1, 2}), CdnAskedAfter(200000));
+    Decline(0);
+    EXPECT_EQ(std::vector<int64_t>{0}, CdnAskedAfter(0));
+}
+
+// A peer that declines a piece is free for the next one it holds; the
+// declined piece waits no longer than half a second for the CDN, not until
+// the player needs it.
+TEST_F(LiveScheduleTest, DeclinedPieceGoesToTheCdnWithinHalfASecond) {
     PlayWithPeerHolding(6);
     ASSERT_EQ(1u, SessionOf(other).sent.size());
     EXPECT_TRUE(SessionOf(cdn).sent.empty());  // both segments of the window are held by the peer
 
-    protocol::base::Message declined;
-    declined.responses.emplace_back().pieceId = 0;
-    channel->OnPieceResponse(Now(), other, declined);
-    channel->RunSchedule(false);
-    ASSERT_EQ(1u, SessionOf(cdn).sent.size());
-    ASSERT_EQ(1u, SessionOf(cdn).sent[0].requests.size());
-    EXPECT_EQ(0, SessionOf(cdn).sent[0].requests[0].pieceId);
+    Decline(0);
+    EXPECT_TRUE(CdnAskedAfter(0).empty());
     ASSERT_EQ(2u, SessionOf(other).sent.size());
     EXPECT_EQ(1, SessionOf(other).sent[1].requests.at(0).pieceId);
+    EXPECT_EQ(std::vector<int64_t>{0}, CdnAskedAfter(vod::SchedulePasses::kPeerAnswerTime));
 }
 
 // New pieces are announced to every peer as soon as the ranges change, at
