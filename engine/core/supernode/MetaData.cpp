@@ -519,6 +519,7 @@ void MetaData::ResetPieceTransfers() {
             piece.receiveByOther = false;
             piece.receivePeer = 0;
             piece.receiveStartTime = 0;
+            piece.leftToPeersUntil = 0;
         }
     }
 }

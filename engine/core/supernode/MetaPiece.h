@@ -44,6 +44,7 @@ public:
     bool receiveByOther = false;   // pending at a P2P peer
     int64_t receivePeer = 0;
     int64_t receiveStartTime = 0;  // 0: not requested
+    int64_t leftToPeersUntil = 0;  // a peer holds it: the CDN waits until then; 0: not left to peers
     int64_t playedTime = 0;
     int64_t completedTime = 0;  // 0 or less: not complete
 };

@@ -61,6 +61,7 @@ public:
     static constexpr int64_t kMaxSleepTime = 7200000000;       // µs idle before closing
     static constexpr int64_t kMaxSilentTime = 120000000;       // µs quiet before P2P goes
     static constexpr int64_t kPeerReceiveTimeout = 30000000;   // µs
+    static constexpr int32_t kMaxPeerFailures = 5;  // failures after which an other peer is not asked
     // How long a player request for a segment still arriving counts as
     // waiting: as long as the local server keeps such a request open.
     static constexpr int64_t kAwaitedSegmentHold = 300000000;  // µs
@@ -123,6 +124,8 @@ public:
     virtual void CheckPeerTimeouts(int64_t now);
     virtual void ReleaseTimedOutPieces(int64_t now);
     virtual void ShareRangesWithPeers(int64_t now);
+    // Sends the channel's ranges message on the peer's session (which must exist).
+    void SendRanges(int64_t now, Peer& peer);
     virtual void ReleasePeerPieces(const std::shared_ptr<Peer>& peer);
     virtual void ResetPeer(int64_t now, bool clearSpeed, const std::shared_ptr<Peer>& peer);
     // With flag set the player's and the urgent segment become segmentId.
@@ -153,6 +156,9 @@ public:
                                  const protocol::base::Message& message);
     virtual int32_t OnPeerRequests(int64_t now, const std::shared_ptr<Peer>& peer,
                                    const protocol::base::Message& message);
+    // Answers every request without data: not served while our own player
+    // waits (the urgent window is incomplete).
+    void DeclinePeerRequests(Peer& peer, const protocol::base::Message& message);
     virtual int32_t OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
                                     const protocol::base::Message& message);
     virtual bool StartSchedule() = 0;

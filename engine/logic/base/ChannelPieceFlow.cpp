@@ -38,7 +38,6 @@ constexpr LogScope kLog{"logic::base::Channel"};
 
 constexpr int64_t kMaxRangeIds = 80001;
 constexpr int64_t kOwnerRecountInterval = 1000000;  // µs
-constexpr int32_t kMaxPeerFailures = 5;
 
 const char* ProtocolName(const Peer& peer) { return peer.session ? peer.session->GetProtocolName() : "unknown"; }
 const char* AddressOf(const Peer& peer) { return peer.session ? peer.session->addressText.c_str() : ""; }
@@ -104,10 +103,14 @@ void Channel::ShareRangesWithPeers(int64_t now) {
     const int64_t interval = static_cast<int64_t>(context_.p2pShareRangeInterval) * 1000000;
     for (const std::shared_ptr<Peer>& peer : peers_.otherPeers) {
         if (peer->lastRangeSendTime + interval > now || !peer->session) continue;
-        peer->lastRangeSendTime = now;
-        peer->CountSentMessage(peers_.rangesMessage);
-        peer->session->SendMessage(peers_.rangesMessage);
+        SendRanges(now, *peer);
     }
+}
+
+void Channel::SendRanges(int64_t now, Peer& peer) {
+    peer.lastRangeSendTime = now;
+    peer.CountSentMessage(peers_.rangesMessage);
+    peer.session->SendMessage(peers_.rangesMessage);
 }
 
 int32_t Channel::OnPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer, const Message& message) {
@@ -124,9 +127,7 @@ int32_t Channel::OnPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer, co
     const int64_t interval = static_cast<int64_t>(context_.p2pShareRangeInterval) * 1000000;
     if (GetEnvironment().p2pEnabled && !message.ranges.empty() && peer->lastRangeSendTime + interval < now &&
         !peers_.rangesMessage.ranges.empty() && peer->session) {
-        peer->lastRangeSendTime = now;
-        peer->CountSentMessage(peers_.rangesMessage);
-        peer->session->SendMessage(peers_.rangesMessage);
+        SendRanges(now, *peer);
     }
     if (learned > 0 && now - player_.pieceOwnersCountTime > kOwnerRecountInterval) {
         player_.pieceOwnersCountTime = now;

@@ -223,9 +223,12 @@ void Channel::onProtocolSessionMessage(protocol::base::Session* session, const p
     peer->lastActiveTime = now;
     peer->CountReceivedMessage(message);
     const int32_t newPieces = message.ranges.empty() ? 0 : OnPeerRanges(now, peer, message);
-    if (GetEnvironment().p2pEnabled && !message.requests.empty() &&
-        !(player_.urgentIncompleteCount >= 1 && !context_.p2pUrgentUploadEnabled)) {
-        OnPeerRequests(now, peer, message);
+    if (GetEnvironment().p2pEnabled && !message.requests.empty()) {
+        if (player_.urgentIncompleteCount >= 1 && !context_.p2pUrgentUploadEnabled) {
+            DeclinePeerRequests(*peer, message);
+        } else {
+            OnPeerRequests(now, peer, message);
+        }
     }
     if (!message.responses.empty() && OnPieceResponse(now, peer, message) > 0) BuildRangesMessage(peers_.rangesMessage);
     bool wake = !message.responses.empty();
@@ -233,6 +236,20 @@ void Channel::onProtocolSessionMessage(protocol::base::Session* session, const p
     if (!wake) return;
     player_.rangesTriggerTime = now;
     PostSchedule(!cdn);
+}
+
+// An answer without data tells the asker at once to look elsewhere; silence
+// would leave the piece and the asker's only request slot with us until its
+// receive time-out.
+void Channel::DeclinePeerRequests(Peer& peer, const protocol::base::Message& message) {
+    protocol::base::Message answer;
+    for (const protocol::base::Message::Request& request : message.requests) {
+        protocol::base::Message::Response& response = answer.responses.emplace_back();
+        response.pieceId = request.pieceId;
+        response.pieceType = request.pieceType;
+    }
+    peer.CountSentMessage(answer);
+    if (peer.session) peer.session->SendMessage(answer);
 }
 
 void Channel::onProtocolSessionStreamStatus(protocol::base::Session* session,

@@ -45,12 +45,16 @@ Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedU
                  boost::asio::io_context& ioService, base::EventListener* listener)
     : base::Channel(kKindLive, playUrl, parsedUrl, manager, ioService, listener),
       liveTimer(ioService),
+      wakeTimer(ioService),
       passes_(*this, LiveRules()) {
     context_.playType = "liv";
     peers_.maxSleepTime = kLiveMaxSleepTime;
 }
 
-Channel::~Channel() { liveTimer.Cancel(); }
+Channel::~Channel() {
+    liveTimer.Cancel();
+    wakeTimer.Cancel();
+}
 
 std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context_.liveStorageMemoryOnly); }
 
@@ -78,6 +82,7 @@ bool Channel::Open() {
 
 bool Channel::Close() {
     liveTimer.Cancel();
+    wakeTimer.Cancel();
     return base::Channel::Close();
 }
 
@@ -174,7 +179,13 @@ bool Channel::StartSchedule() {
 }
 
 void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error) {
-    if (timer != &liveTimer || !peers_.opened || error != 0) return;
+    if (!peers_.opened || error != 0) return;
+    if (timer == &wakeTimer && argument == kWakeTimerId) {
+        wakeAt_ = 0;
+        RunSchedule(false);
+        return;
+    }
+    if (timer != &liveTimer) return;
     liveTimer.Cancel();
     if (argument != kLiveTimerId) return;
     if (open_.download) {

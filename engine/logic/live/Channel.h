@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/supernode/MetaData.h"
 #include "engine/logic/base/Channel.h"
@@ -18,6 +19,10 @@ class Channel : public base::Channel {
 public:
     static constexpr int64_t kLiveMaxSleepTime = 60000000;  // µs
     static constexpr int32_t kLiveTimerId = 0;
+    static constexpr int32_t kWakeTimerId = 1;
+    // Peers near the live edge need to hear of new pieces within a fraction
+    // of a segment, far sooner than the periodic announcement.
+    static constexpr int64_t kFreshRangesInterval = 200000;  // µs
     static constexpr int64_t kFirstMetaTimeout = 8000;        // ms
     static constexpr int64_t kGroupChangeWait = 120000000;    // µs a P2P group change may wait for the player
     static constexpr const char* kLiveMetaTag = "live::meta";
@@ -55,6 +60,7 @@ public:
     std::string liveSourceUrl;  // where refreshes go; empty: the meta's metaUrl
     std::string liveMetaUrl;    // the last refresh request
     protocol::base::Timer liveTimer;
+    protocol::base::Timer wakeTimer;  // a cycle when pieces left to peers fall due
     core::supernode::MetaData backupMeta;  // the meta kept across a scheduler reload
     int32_t livePlayOffset = 120;          // s behind the live edge
     int64_t livePlayMaxTimeLength = 200;   // s of segments the meta keeps
@@ -81,6 +87,16 @@ private:
     int64_t LatestStartTime() const;
     int32_t RandomFetchSegment(core::supernode::MetaSegment& segment, int32_t rate,
                                const std::shared_ptr<base::Peer>& peer, int64_t now);
+    int64_t StableBudget();
+    // Announces the ranges to every other peer once they changed, at most
+    // every kFreshRangesInterval; returns when a held-back announcement is due (0 none).
+    int64_t ShareFreshRanges(int64_t now);
+    // Arms wakeTimer for due (engine µs) unless it already fires sooner.
+    void WakeUpAt(int64_t now, int64_t due);
+
+    std::vector<protocol::base::Message::Range> announcedRanges_;
+    int64_t rangesAnnouncedAt_ = 0;
+    int64_t wakeAt_ = 0;
 
     vod::SchedulePasses passes_;
 };

@@ -39,12 +39,15 @@ void Channel::RunSchedule(bool shareOnly) {
     if (player_.urgentIndex == -1) return;
     int32_t stableCount = 0;
     int32_t randomCount = 0;
+    const int64_t peersDueAt = passes_.ScheduleWindowFromOthers(player_.urgentIndex, StableBudget(), now);
     if (!shareOnly && !peers_.stablePeers.empty()) stableCount = ScheduleStablePeers(player_.urgentIndex);
     player_.otherPeerRequestCount = ScheduleOtherPeers(player_.urgentIndex);
     if (!shareOnly && GetEnvironment().p2pEnabled && player_.urgentIncompleteCount <= 0 && !peers_.otherPeers.empty()) {
         randomCount = RandomFetch(player_.urgentIndex);
     }
     UpdateStateDurations();
+    WakeUpAt(now, peersDueAt);
+    WakeUpAt(now, ShareFreshRanges(now));
     kLog(kLogTrace,
          "Schedule %d/%d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
          "channel(%s), urgent(%d/%d), fetch rate(%0.2lf%%)",
@@ -54,12 +57,43 @@ void Channel::RunSchedule(bool shareOnly) {
          context_.p2pFetchRate * 100);
 }
 
+int64_t Channel::StableBudget() { return GetUrgentDuration(GetEnvironment().IsMobileNetwork() ? 1000 : 1500); }
+
 int32_t Channel::ScheduleStablePeers(int64_t startIndex) {
     if (peers_.stablePeers.empty() || meta_.segments.empty()) return 0;
-    const int64_t budget = GetUrgentDuration(GetEnvironment().IsMobileNetwork() ? 1000 : 1500);
-    return passes_.ScheduleStable(startIndex, budget, GetTickMicroseconds(), [this](const MetaSegment& segment) {
-        randomFetchCursor = std::max(randomFetchCursor, segment.id);
+    return passes_.ScheduleStable(startIndex, StableBudget(), GetTickMicroseconds(),
+                                  [this](const MetaSegment& segment) {
+                                      randomFetchCursor = std::max(randomFetchCursor, segment.id);
+                                  });
+}
+
+namespace {
+
+bool SameRanges(const std::vector<protocol::base::Message::Range>& a,
+                const std::vector<protocol::base::Message::Range>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.pieceType == y.pieceType && x.start == y.start && x.count == y.count;
     });
+}
+
+}  // namespace
+
+int64_t Channel::ShareFreshRanges(int64_t now) {
+    const std::vector<protocol::base::Message::Range>& ranges = peers_.rangesMessage.ranges;
+    if (!GetEnvironment().p2pEnabled || ranges.empty() || SameRanges(ranges, announcedRanges_)) return 0;
+    if (now < rangesAnnouncedAt_ + kFreshRangesInterval) return rangesAnnouncedAt_ + kFreshRangesInterval;
+    for (const std::shared_ptr<base::Peer>& peer : peers_.otherPeers) {
+        if (peer->session) SendRanges(now, *peer);
+    }
+    announcedRanges_ = ranges;
+    rangesAnnouncedAt_ = now;
+    return 0;
+}
+
+void Channel::WakeUpAt(int64_t now, int64_t due) {
+    if (due <= 0 || (wakeAt_ > now && wakeAt_ <= due)) return;
+    wakeAt_ = due;
+    StartTimer(kWakeTimerId, wakeTimer, (std::max<int64_t>(due - now, 0) + 999) / 1000);
 }
 
 int32_t Channel::ScheduleOtherPeers(int64_t startIndex) {

@@ -1,5 +1,7 @@
 #include "engine/logic/vod/SchedulePasses.h"
 
+#include <algorithm>
+
 #include "engine/core/storage/Bucket.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/MetaSegment.h"
@@ -21,6 +23,13 @@ protocol::base::Message::Request SchedulePasses::MakeRequest(bool urgent, int64_
     request.pieceType = piece.type;
     request.checksum = piece.checksum;
     return request;
+}
+
+// The share of the segment's duration (µs) the piece carries by its size.
+int64_t SchedulePasses::MediaTimeOf(const MetaSegment& segment, const MetaPiece& piece) {
+    if (segment.size < 1 || segment.duration < 1) return 0;
+    return static_cast<int64_t>(static_cast<double>(segment.duration) *
+                                (static_cast<double>(piece.size) / segment.size) * 1000);
 }
 
 // A piece of unknown size may take the whole urgent size, a sized one half of it.
@@ -51,10 +60,8 @@ int32_t SchedulePasses::RequestSegmentFromStable(const std::shared_ptr<base::Pee
             inFlight = true;
             break;
         }
-        if (segment.size >= 1 && segment.duration >= 1) {
-            delay += static_cast<int64_t>(static_cast<double>(segment.duration) *
-                                          (static_cast<double>(piece.size) / segment.size) * 1000);
-        }
+        if (piece.leftToPeersUntil > now) continue;
+        delay += MediaTimeOf(segment, piece);
         message.requests.push_back(MakeRequest(true, segment.id, piece));
         piece.receiveByStable = true;
         piece.receiveStartTime = now + delay;
@@ -133,19 +140,82 @@ int32_t SchedulePasses::RequestSegmentFromOtherPeers(bool slow, int32_t count, i
         if (piece.receiveStartTime + holdTime > now && !(piece.receiveByStable && slow)) continue;
         const std::shared_ptr<base::Peer> peer = channel_.FindOtherPeerForPiece(piece.type, piece.id);
         if (!peer) continue;
-        protocol::base::Message message;
-        message.requests.push_back(MakeRequest(false, segment.id, piece));
-        piece.receiveByOther = true;
-        piece.receivePeer = peer->serialNumber;
-        piece.receiveStartTime = now;
-        peer->firstPendingSegmentId = segment.id;
-        peer->inFlightPiece = piece;
-        peer->lastRequestTime = now;
-        peer->CountSentMessage(message);
-        if (peer->session) peer->session->SendMessage(message);
+        RequestPieceFromOther(peer, segment.id, piece, now);
         ++count;
     }
     return count;
+}
+
+void SchedulePasses::RequestPieceFromOther(const std::shared_ptr<base::Peer>& peer, int64_t segmentId,
+                                           MetaPiece& piece, int64_t now) {
+    protocol::base::Message message;
+    message.requests.push_back(MakeRequest(false, segmentId, piece));
+    piece.receiveByOther = true;
+    piece.receivePeer = peer->serialNumber;
+    piece.receiveStartTime = now;
+    peer->firstPendingSegmentId = segmentId;
+    peer->inFlightPiece = piece;
+    peer->lastRequestTime = now;
+    peer->CountSentMessage(message);
+    if (peer->session) peer->session->SendMessage(message);
+}
+
+bool SchedulePasses::AnyOtherPeerHolds(const MetaPiece& piece) const {
+    for (const std::shared_ptr<base::Peer>& peer : channel_.peers_.otherPeers) {
+        if (peer->failureCount <= base::Channel::kMaxPeerFailures && peer->HasPiece(piece.type, piece.id)) return true;
+    }
+    return false;
+}
+
+// A peer holding part of a segment is most likely receiving the rest of it.
+bool SchedulePasses::AnyOtherPeerReceives(const MetaSegment& segment) const {
+    for (const MetaPiece& piece : segment.pieces) {
+        if (AnyOtherPeerHolds(piece)) return true;
+    }
+    return false;
+}
+
+// A piece counts as needed by the player once the media in front of it in
+// the window has played, but never sooner than a peer can be expected to
+// answer.
+int64_t SchedulePasses::ScheduleWindowFromOthers(int64_t startIndex, int64_t budget, int64_t now) {
+    std::vector<MetaSegment>& segments = channel_.meta_.segments;
+    int64_t wakeAt = 0;
+    if (startIndex < 0 || channel_.peers_.otherPeers.empty()) return wakeAt;
+    int32_t count = channel_.CountBusyOtherPeers();
+    const int32_t limit = channel_.context_.p2pMaxParallelRequestPieces;
+    int64_t summed = 0;
+    int64_t ahead = 0;  // µs of media in front of the piece
+    for (size_t i = static_cast<size_t>(startIndex); i < segments.size() && summed < budget; ++i) {
+        MetaSegment& segment = segments[i];
+        summed += segment.duration;
+        const bool peerReceives = !segment.cdnOnly && AnyOtherPeerReceives(segment);
+        for (MetaPiece& piece : segment.pieces) {
+            ahead += MediaTimeOf(segment, piece);
+            if (piece.completedTime > 0 || segment.cdnOnly) continue;
+            if (piece.receiveByStable && piece.receiveStartTime > 0) continue;
+            const bool atPeer = piece.receiveByOther && piece.receiveStartTime > 0;
+            if (atPeer || AnyOtherPeerHolds(piece)) {
+                if (piece.leftToPeersUntil == 0) piece.leftToPeersUntil = now + std::max(kPeerAnswerTime, ahead);
+            } else if (peerReceives) {
+                // Still on its way to a peer (or declined by it): worth a short wait only.
+                const int64_t shortWait = now + kPeerAnswerTime;
+                if (piece.leftToPeersUntil == 0 || piece.leftToPeersUntil > shortWait) piece.leftToPeersUntil = shortWait;
+            } else {
+                piece.leftToPeersUntil = 0;
+                continue;
+            }
+            if (piece.leftToPeersUntil <= now) continue;
+            if (wakeAt == 0 || piece.leftToPeersUntil < wakeAt) wakeAt = piece.leftToPeersUntil;
+            if (atPeer || count >= limit) continue;
+            const std::shared_ptr<base::Peer> peer = channel_.FindOtherPeerForPiece(piece.type, piece.id);
+            if (!peer) continue;
+            RequestPieceFromOther(peer, segment.id, piece, now);
+            if (segment.startReceiveTime == 0) segment.startReceiveTime = now;
+            ++count;
+        }
+    }
+    return wakeAt;
 }
 
 // Forward from the start, other peers take the segments beyond the stable

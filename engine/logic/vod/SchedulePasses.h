@@ -6,6 +6,7 @@
 #include "engine/logic/base/Channel.h"
 
 namespace core::supernode {
+class MetaPiece;
 class MetaSegment;
 }
 
@@ -18,6 +19,7 @@ namespace logic::vod {
 class SchedulePasses {
 public:
     static constexpr size_t kMaxStableRequests = 50;  // requests per message to a stable peer
+    static constexpr int64_t kPeerAnswerTime = 500000;  // µs a peer is given at least to deliver a piece
 
     // What the two kinds do differently in their passes.
     struct Rules {
@@ -51,6 +53,14 @@ public:
     // limit per message. Returns the number of requests sent.
     int32_t RequestSegmentFromStable(const std::shared_ptr<base::Peer>& peer, core::supernode::MetaSegment& segment,
                                      int64_t now, size_t limit, bool& inFlight, bool& peerUsed);
+    // Peers first within the stable window (startIndex on, budget ms): a free
+    // piece another peer holds is asked from an idle holder and left to
+    // peers until the player is about to need it; the other pieces of a
+    // segment a peer holds part of are left to peers for kPeerAnswerTime;
+    // the stable pass skips such pieces until then and takes at once what
+    // no peer holds. Returns the engine time the next piece left to peers
+    // falls due (0 none), when a cycle must run for the stable peer to take it.
+    int64_t ScheduleWindowFromOthers(int64_t startIndex, int64_t budget, int64_t now);
     // The other-peer pass; returns the outstanding other-peer requests.
     int32_t ScheduleOthers(int64_t startIndex, bool hasUrgent, int64_t now);
     // One request per free piece to another peer holding it, while count < limit.
@@ -65,8 +75,16 @@ public:
                                                          const core::supernode::MetaPiece& piece);
     // Stable-peer time-out of a piece (µs) as the urgent size gives it.
     int64_t StableTimeout(const core::supernode::MetaPiece& piece) const;
+    // Media time (µs) the piece carries, by its share of the segment's size.
+    static int64_t MediaTimeOf(const core::supernode::MetaSegment& segment, const core::supernode::MetaPiece& piece);
 
 private:
+    // Sends peer a request for the one piece and marks it in flight there.
+    void RequestPieceFromOther(const std::shared_ptr<base::Peer>& peer, int64_t segmentId,
+                               core::supernode::MetaPiece& piece, int64_t now);
+    bool AnyOtherPeerHolds(const core::supernode::MetaPiece& piece) const;
+    bool AnyOtherPeerReceives(const core::supernode::MetaSegment& segment) const;
+
     base::Channel& channel_;
     Rules rules_;
 };

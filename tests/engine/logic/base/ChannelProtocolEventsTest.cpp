@@ -110,7 +110,8 @@ TEST_F(ProtocolEventsTest, MessagesReachThePieceFlow) {
     ASSERT_EQ(1u, Inside(channel).peers.rangesMessage.ranges.size());
     EXPECT_EQ(3, Inside(channel).peers.rangesMessage.ranges[0].start);
 
-    // While the urgent window is incomplete peers are not served.
+    // While the urgent window is incomplete peers are not served, but told
+    // so at once: an answer without data for each request.
     auto other = NewSession(websocket);
     channel->onProtocolSessionOpen(other.get());
     other->sent.clear();
@@ -118,11 +119,14 @@ TEST_F(ProtocolEventsTest, MessagesReachThePieceFlow) {
     request.requests.emplace_back().pieceId = 3;
     Inside(channel).player.urgentIncompleteCount = 1;
     channel->onProtocolSessionMessage(other.get(), request);
-    EXPECT_TRUE(other->sent.empty());
+    ASSERT_EQ(1u, other->sent.size());
+    ASSERT_EQ(1u, other->sent[0].responses.size());
+    EXPECT_EQ(3, other->sent[0].responses[0].pieceId);
+    EXPECT_TRUE(other->sent[0].responses[0].data.empty());
     Inside(channel).player.urgentIncompleteCount = 0;
     channel->onProtocolSessionMessage(other.get(), request);
-    ASSERT_EQ(1u, other->sent.size());
-    EXPECT_EQ("ok", other->sent[0].responses.at(0).data);
+    ASSERT_EQ(2u, other->sent.size());
+    EXPECT_EQ("ok", other->sent[1].responses.at(0).data);
 }
 
 TEST_F(ProtocolEventsTest, ManagerOpensSetPeerIdsAndReportEachStageOnce) {
