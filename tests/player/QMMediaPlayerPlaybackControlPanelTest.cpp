@@ -42,7 +42,9 @@ struct RecordingControlDelegate : QMMediaPlayerControlDelegate {
     void playbackControlEndScrubbing(Panel&) override { calls.push_back("end scrubbing"); }
     void playbackControlPanelDidTapOnStreamListHDButton(Panel&, ui::Button&) override { calls.push_back("qualities"); }
     void playbackControlPanelDidTapOnExcerptsHDButton(Panel&, ui::Button&) override { calls.push_back("excerpts"); }
-    void playbackControlDidChangeSwitchValue(Panel&, bool on) override { calls.push_back(on ? "bullets on" : "bullets off"); }
+    void playbackControlDidChangeSwitchValue(Panel&, bool on) override {
+        calls.push_back(on ? "bullets on" : "bullets off");
+    }
 };
 
 std::string imageName(const std::shared_ptr<ui::Image>& image) { return image ? image->name() : ""; }
@@ -239,10 +241,14 @@ TEST_F(PlaybackControlPanelTest, VolumePictureFollowsTheVolumeStyleAndWhetherThe
         long style;
         const char* name;  // empty: the picture stays
     } cases[] = {
-        {0, true, 0, "player_bt_mute"},           {0.2f, true, 0, "player_bt_sound3"},
-        {0.5f, true, 0, "player_bt_sound2"},      {0.99f, false, 0, "player_bt_sound2_press"},
-        {1, true, 1, "player_bt_sound_ipad"},     {1, false, 1, "player_bt_sound_press_ipad"},
-        {1.5f, true, 1, ""},                      {-0.1f, true, 1, ""},
+        {0, true, 0, "player_bt_mute"},
+        {0.2f, true, 0, "player_bt_sound3"},
+        {0.5f, true, 0, "player_bt_sound2"},
+        {0.99f, false, 0, "player_bt_sound2_press"},
+        {1, true, 1, "player_bt_sound_ipad"},
+        {1, false, 1, "player_bt_sound_press_ipad"},
+        {1.5f, true, 1, ""},
+        {-0.1f, true, 1, ""},
         {NAN, true, 1, ""},
     };
     for (const auto& c : cases) {
@@ -255,7 +261,8 @@ TEST_F(PlaybackControlPanelTest, VolumePictureFollowsTheVolumeStyleAndWhetherThe
         EXPECT_EQ(after, *c.name ? std::string(c.name) : before);
     }
     QMMediaSessionVolume::sharedVolume().setVolume(1);
-    EXPECT_EQ(imageName(Panel(1).volumenControlButton()->imageForState(ui::ControlState::Normal)), "player_bt_sound_ipad")
+    EXPECT_EQ(imageName(Panel(1).volumenControlButton()->imageForState(ui::ControlState::Normal)),
+              "player_bt_sound_ipad")
         << "made with the system volume";
 }
 
@@ -263,21 +270,21 @@ TEST_F(PlaybackControlPanelTest, OnlyTheProgressControlsOfTheStreamKindShow) {
     struct Case {
         bool live, timeShift;
         bool progressShown, timeShiftShown;
-    } cases[] = {{false, false, true, false}, {true, false, false, false}, {true, true, false, true},
-                 {false, true, true, true}};
+    } cases[] = {
+        {false, false, true, false}, {true, false, false, false}, {true, true, false, true}, {false, true, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.live) + std::to_string(c.timeShift));
         panel->setIsLiveModel(c.live);
         panel->setIsSupportTimeShift(c.timeShift);
         panel->resetSubViewsHiddenState();
-        for (const auto& view : std::vector<std::shared_ptr<ui::View>>{
-                 panel->progressScubber(), panel->availableProgressScubber(), panel->startTimeLabel(),
-                 panel->totalDurationLabel()}) {
+        for (const auto& view :
+             std::vector<std::shared_ptr<ui::View>>{panel->progressScubber(), panel->availableProgressScubber(),
+                                                    panel->startTimeLabel(), panel->totalDurationLabel()}) {
             EXPECT_EQ(view->isHidden(), !c.progressShown);
         }
-        for (const auto& view : std::vector<std::shared_ptr<ui::View>>{panel->timeShiftProgressScubber(),
-                                                                       panel->timeShiftStartTimeLabel(),
-                                                                       panel->timeShiftTotalTimeLabel()}) {
+        for (const auto& view :
+             std::vector<std::shared_ptr<ui::View>>{panel->timeShiftProgressScubber(), panel->timeShiftStartTimeLabel(),
+                                                    panel->timeShiftTotalTimeLabel()}) {
             EXPECT_EQ(view->isHidden(), !c.timeShiftShown);
         }
     }

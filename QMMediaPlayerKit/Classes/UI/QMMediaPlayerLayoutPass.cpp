@@ -18,10 +18,12 @@ void QMMediaPlayerLayoutPass::removeAll() {
     constraints_.clear();
 }
 
-void QMMediaPlayerLayoutPass::attach(ui::View& parent, const std::shared_ptr<ui::View>& view) {
-    if (view && view->superview() != &parent) parent.addSubview(view);
+void QMMediaPlayerLayoutPass::attach(ui::View& parent, Views views) {
+    for (const auto& view : views)
+        if (view && view->superview() != &parent) parent.addSubview(view);
 }
 
-void QMMediaPlayerLayoutPass::detach(ui::View& parent, const std::shared_ptr<ui::View>& view) {
-    if (view && view->superview() == &parent) view->removeFromSuperview();
+void QMMediaPlayerLayoutPass::detach(ui::View& parent, Views views) {
+    for (const auto& view : views)
+        if (view && view->superview() == &parent) view->removeFromSuperview();
 }

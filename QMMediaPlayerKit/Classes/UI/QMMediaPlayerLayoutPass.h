@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -22,10 +23,12 @@ public:
     void removeAll();
     const std::vector<std::shared_ptr<ui::LayoutConstraint>>& constraints() const { return constraints_; }
 
-    // Adds the view to the parent unless it is already a subview there.
-    static void attach(ui::View& parent, const std::shared_ptr<ui::View>& view);
-    // Takes the view out of the parent when it is a subview there.
-    static void detach(ui::View& parent, const std::shared_ptr<ui::View>& view);
+    using Views = std::initializer_list<std::shared_ptr<ui::View>>;
+
+    // Adds each view to the parent unless it is already a subview there.
+    static void attach(ui::View& parent, Views views);
+    // Takes each view out of the parent when it is a subview there.
+    static void detach(ui::View& parent, Views views);
 
 private:
     std::vector<std::shared_ptr<ui::LayoutConstraint>> constraints_;

@@ -22,7 +22,9 @@ using ViewList = std::initializer_list<std::shared_ptr<ui::View>>;
 constexpr long kCompact = 0;
 constexpr long kHD = 1;
 
-ui::Color hex(const char* mark, double alpha = 1) { return QMMediaPlayerUtilities::colorWithHTMLColorMark(mark, alpha); }
+ui::Color hex(const char* mark, double alpha = 1) {
+    return QMMediaPlayerUtilities::colorWithHTMLColorMark(mark, alpha);
+}
 
 std::shared_ptr<ui::Label> makeTimeLabel(ui::TextAlignment alignment) {
     auto label = std::make_shared<ui::Label>();
@@ -46,9 +48,7 @@ std::shared_ptr<ui::Button> makeButton(const char* normal, const char* highlight
 bool isKnownLength(double seconds) { return seconds > 0 && std::isfinite(seconds); }
 
 // A scrubber whose track has no width cannot say where the finger was.
-bool hasTrack(const ui::Slider& scrubber) {
-    return scrubber.trackRectForBounds(scrubber.bounds()).size.width > 0;
-}
+bool hasTrack(const ui::Slider& scrubber) { return scrubber.trackRectForBounds(scrubber.bounds()).size.width > 0; }
 
 void setAllHidden(ViewList views, bool hidden) {
     for (const auto& view : views) view->setHidden(hidden);
@@ -127,7 +127,8 @@ void QMMediaPlayerPlaybackControlPanel::makeSubviews() {
 
     volumenControlButton_ = makeButton("player_bt_sound");
     volumenControlButton_->setHidden(true);
-    volumenControlButton_->addTarget(this, [this](ui::Control&) { soundClick(); }, ui::ControlEvent::TouchUpInside);
+    volumenControlButton_->addTarget(
+        this, [this](ui::Control&) { soundClick(); }, ui::ControlEvent::TouchUpInside);
     updateVolume(fetchSystemVolume(), true);
 
     timeShiftProgressScubber_ = makeScrubber(true);
@@ -153,12 +154,13 @@ void QMMediaPlayerPlaybackControlPanel::makeSubviews() {
     chatroomSwitch_->setBackgroundImage(ui::Image::named("bullet_close_ic"));
     chatroomSwitch_->setBackgroundImage(ui::Image::named("bullet_open_ic"), ui::ControlState::Selected);
     chatroomSwitch_->setBackgroundImage(ui::Image::named("bullet_open_ic"), ui::ControlState::Highlighted);
-    chatroomSwitch_->addTarget(this, [this](ui::Control&) { switchAction(); }, ui::ControlEvent::TouchUpInside);
+    chatroomSwitch_->addTarget(
+        this, [this](ui::Control&) { switchAction(); }, ui::ControlEvent::TouchUpInside);
 
-    for (const auto& view : ViewList{backGroundImageView_, playOrPauseButton_, availableProgressScubber_,
-                                     progressScubber_, presentationSelectionButton_, startTimeLabel_,
-                                     totalDurationLabel_, volumenControlButton_, timeShiftProgressScubber_,
-                                     timeShiftStartTimeLabel_, timeShiftTotalTimeLabel_, chatroomSwitch_}) {
+    for (const auto& view :
+         ViewList{backGroundImageView_, playOrPauseButton_, availableProgressScubber_, progressScubber_,
+                  presentationSelectionButton_, startTimeLabel_, totalDurationLabel_, volumenControlButton_,
+                  timeShiftProgressScubber_, timeShiftStartTimeLabel_, timeShiftTotalTimeLabel_, chatroomSwitch_}) {
         addSubview(view);
     }
 }
@@ -214,8 +216,7 @@ void QMMediaPlayerPlaybackControlPanel::showPlayPictures() {
     playOrPauseButton_->setImage(ui::Image::named(pictureName(base + "_press")), ui::ControlState::Highlighted);
 }
 
-void QMMediaPlayerPlaybackControlPanel::updateDuration(double duration, double currentPlayTime,
-                                                       double availableTime) {
+void QMMediaPlayerPlaybackControlPanel::updateDuration(double duration, double currentPlayTime, double availableTime) {
     if (sliderValueChanged_.load()) return;
     duration_ = duration;
     playTime_ = currentPlayTime;
@@ -354,7 +355,8 @@ void QMMediaPlayerPlaybackControlPanel::soundClick() {
 
 void QMMediaPlayerPlaybackControlPanel::switchAction() {
     chatroomSwitch_->setSelected(!chatroomSwitch_->isSelected());
-    if (auto delegate = delegate_.lock()) delegate->playbackControlDidChangeSwitchValue(*this, chatroomSwitch_->isSelected());
+    if (auto delegate = delegate_.lock())
+        delegate->playbackControlDidChangeSwitchValue(*this, chatroomSwitch_->isSelected());
 }
 
 void QMMediaPlayerPlaybackControlPanel::excerptsHDButtonAction(ui::Button& sender) {
@@ -420,8 +422,8 @@ void QMMediaPlayerPlaybackControlPanel::updateConstraints() {
 }
 
 void QMMediaPlayerPlaybackControlPanel::placeScrubberRow(double sideGap, const std::shared_ptr<ui::View>& leftmost,
-                                                          const std::shared_ptr<ui::View>& rightEnd,
-                                                          double gapToRightEnd) {
+                                                         const std::shared_ptr<ui::View>& rightEnd,
+                                                         double gapToRightEnd) {
     auto fullHeight = [](ui::ConstraintMaker& make) {
         make.top().equalTo(0);
         make.bottom().equalTo(0);
@@ -445,7 +447,8 @@ void QMMediaPlayerPlaybackControlPanel::placeScrubberRow(double sideGap, const s
         make.right().equalTo(ui::leftOf(totalDurationLabel_)).offset(-sideGap);
         fullHeight(make);
     });
-    layout_.install(availableProgressScubber_, [&](ui::ConstraintMaker& make) { make.edges().equalTo(progressScubber_); });
+    layout_.install(availableProgressScubber_,
+                    [&](ui::ConstraintMaker& make) { make.edges().equalTo(progressScubber_); });
     layout_.install(timeShiftProgressScubber_, [&](ui::ConstraintMaker& make) {
         make.left().equalTo(ui::rightOf(timeShiftStartTimeLabel_)).offset(sideGap);
         make.right().equalTo(ui::leftOf(timeShiftTotalTimeLabel_)).offset(-sideGap);
@@ -454,7 +457,7 @@ void QMMediaPlayerPlaybackControlPanel::placeScrubberRow(double sideGap, const s
 }
 
 void QMMediaPlayerPlaybackControlPanel::placeAtEdge(const std::shared_ptr<ui::View>& view, ui::LayoutAttribute edge,
-                                                     double width) {
+                                                    double width) {
     layout_.install(view, [&](ui::ConstraintMaker& make) {
         (edge == ui::LayoutAttribute::Left ? make.left() : make.right()).equalTo(0);
         make.top().bottom().equalTo(0);
@@ -464,8 +467,7 @@ void QMMediaPlayerPlaybackControlPanel::placeAtEdge(const std::shared_ptr<ui::Vi
 
 void QMMediaPlayerPlaybackControlPanel::layoutEmbedded() {
     if (appearenceStyle_ == kHD) {
-        QMMediaPlayerLayoutPass::detach(*this, excerptsHDButton_);
-        QMMediaPlayerLayoutPass::detach(*this, streamListHDButton_);
+        QMMediaPlayerLayoutPass::detach(*this, {excerptsHDButton_, streamListHDButton_});
     }
     setBackgroundColor(ui::Color::clearColor());
     backGroundImageView_->setBackgroundColor(hex("#000000", 0.7));
@@ -485,8 +487,7 @@ void QMMediaPlayerPlaybackControlPanel::layoutLandscape() {
     const bool hd = appearenceStyle_ == kHD;
     setBackgroundColor(hd ? hex("#222e36", 0.7) : hex("#000000", 0.7));
     if (hd) {
-        QMMediaPlayerLayoutPass::attach(*this, excerptsHDButton_);
-        QMMediaPlayerLayoutPass::attach(*this, streamListHDButton_);
+        QMMediaPlayerLayoutPass::attach(*this, {excerptsHDButton_, streamListHDButton_});
     }
     backGroundImageView_->setBackgroundColor(ui::Color::clearColor());
     backGroundImageView_->setHidden(true);
