@@ -19,6 +19,8 @@ public:
     static constexpr const char* kCategoryPlayback = "AVAudioSessionCategoryPlayback";
     static constexpr const char* kRouteSpeaker = "Speaker";
     static constexpr const char* kRouteHeadphone = "Headphone";
+    // The output of a route to a wireless AirPlay receiver.
+    static constexpr const char* kRouteAirPlay = "AirPlay";
 
     enum class Interruption { Began, Ended };
     using Token = uint64_t;

@@ -270,7 +270,19 @@ void GraphicsContext::drawTextLine(std::string_view text, const Font& font, cons
     cairo_new_path(cr);
     cairo_move_to(cr, 0, 0);
     setColor(color);
-    cairo_show_text(cr, shown.c_str());
+    if (!textStrokeWidth_) {
+        cairo_show_text(cr, shown.c_str());
+        cairo_restore(cr);
+        return;
+    }
+    cairo_text_path(cr, shown.c_str());
+    // The path outlives the squeeze, so the outline keeps one width all round.
+    cairo_restore(cr);
+    cairo_save(cr);
+    setColor(color);
+    cairo_set_line_width(cr, *textStrokeWidth_);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
     cairo_restore(cr);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/ui/Bitmap.h"
@@ -65,6 +66,11 @@ public:
     void drawTextLine(std::string_view text, const Font& font, const Color& color, const Rect& box,
                       TextAlignment alignment);
 
+    // While a width is set, text is outlined with lines that wide and
+    // rounded joins instead of filled; nullopt goes back to filling. Not
+    // part of save and restore.
+    void setTextStroke(std::optional<double> lineWidth) { textStrokeWidth_ = lineWidth; }
+
     // Laid-out lines stacked down from the top of the area, each aligned
     // across the area's width.
     void drawText(const TextLayout& layout, const Font& font, const Color& color, const Rect& area,
@@ -85,6 +91,7 @@ private:
     double scale_;
     bool opaque_;
     std::unique_ptr<Cairo> cairo_;
+    std::optional<double> textStrokeWidth_;
 };
 
 }  // namespace ui

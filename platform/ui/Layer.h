@@ -1,10 +1,20 @@
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 
 namespace ui {
+
+// A running move of a view's centre from where it showed to where its
+// model now is; the times are on the process clock, in seconds.
+struct PositionAnimation {
+    Point from;
+    double beginTime = 0;
+    double duration = 0;
+    unsigned options = 0;  // AnimationOption bits
+};
 
 // The drawing style of a view's backing layer: corners, border, shadow and
 // clipping. A headless tree draws nothing, so these are values that pages set
@@ -27,6 +37,12 @@ public:
     // Rounds only some corners of a mask path: bit 0 top-left, 1 top-right,
     // 2 bottom-left, 3 bottom-right.
     unsigned maskedCorners = 0xF;
+    // Set by an animated move; the view shows on its way until it ends.
+    std::optional<PositionAnimation> positionAnimation;
+
+    // The view then shows where its model is at once; a pending completion
+    // still runs at its time.
+    void removeAllAnimations() { positionAnimation.reset(); }
 };
 
 }  // namespace ui

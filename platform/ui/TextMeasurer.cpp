@@ -204,8 +204,9 @@ TextLayout TextMeasurer::layout(const AttributedString& text, const Font& font, 
     return result;
 }
 
-Size TextMeasurer::measure(std::string_view text, const Font& font, Size maxSize, int maxLines, double lineSpacing) {
-    TextLayout l = layout(text, font, maxSize.width, maxLines, LineBreakMode::WordWrap, lineSpacing);
+Size TextMeasurer::measure(std::string_view text, const Font& font, Size maxSize, int maxLines, double lineSpacing,
+                           LineBreakMode mode) {
+    TextLayout l = layout(text, font, maxSize.width, maxLines, mode, lineSpacing);
     if (std::isfinite(maxSize.height) && l.size.height > maxSize.height && l.lines.size() > 1) {
         double height = 0;
         size_t fit = 0;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/foundation/Clock.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/DumpText.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -38,7 +40,7 @@ Rect View::frame() const {
 
 void View::setFrame(const Rect& frame) {
     Rect r = frame.standardized();
-    center_ = r.center();
+    moveCenter(r.center());
     // Under a transform the frame is derived; only its position can be set.
     if (transform_.isIdentity()) setBounds({bounds_.origin, r.size});
 }
@@ -51,7 +53,38 @@ void View::setBounds(const Rect& bounds) {
     setNeedsLayout();
 }
 
-void View::setCenter(Point center) { center_ = center; }
+void View::setCenter(Point center) { moveCenter(center); }
+
+void View::moveCenter(Point center) {
+    if (center == center_) return;
+    if (Animator::isInsideAnimationBlock()) {
+        layer_.positionAnimation =
+            PositionAnimation{presentationCenter(), foundation::Clock::nowSeconds() + Animator::currentDelay(),
+                              Animator::currentDuration(), Animator::currentOptions()};
+    } else {
+        layer_.positionAnimation.reset();
+    }
+    center_ = center;
+}
+
+Point View::presentationCenter() const {
+    const auto& move = layer_.positionAnimation;
+    if (!move || move->duration <= 0) return center_;
+    double progress = (foundation::Clock::nowSeconds() - move->beginTime) / move->duration;
+    if (progress >= 1 && (move->options & AnimationOption::Repeat)) {
+        const double cycle = std::floor(progress);
+        progress -= cycle;
+        if ((move->options & AnimationOption::Autoreverse) && int(cycle) % 2 == 1) progress = 1 - progress;
+    }
+    if (progress >= 1) return center_;
+    const double shown = Animator::timing(move->options, std::max(progress, 0.0));
+    return {move->from.x + (center_.x - move->from.x) * shown, move->from.y + (center_.y - move->from.y) * shown};
+}
+
+Rect View::presentationFrame() const {
+    const Point shown = presentationCenter();
+    return frame().offsetBy(shown.x - center_.x, shown.y - center_.y);
+}
 
 void View::setTransform(const AffineTransform& transform) { transform_ = transform; }
 

@@ -75,6 +75,10 @@ public:
     void setCenter(Point center);
     const AffineTransform& transform() const { return transform_; }
     void setTransform(const AffineTransform& transform);
+    // Where the view shows now: the centre moved back along a running
+    // animated move (the model values above are already the final ones).
+    Point presentationCenter() const;
+    Rect presentationFrame() const;
     // Shorthands that keep the origin (or the size) of the frame.
     void setSize(Size size);
     void setOrigin(Point origin);
@@ -260,6 +264,8 @@ private:
     void detachFromSuperview();
     static void notifyWindowChange(View* view, Window* oldWindow, Window* newWindow);
     void resizeSubviews(Size oldSize);
+    // Every centre change goes through here, so an animated one is kept.
+    void moveCenter(Point center);
     void scheduleLayoutPass();
     Point convertToSuperview(Point point) const;
     Point convertFromSuperview(Point point) const;

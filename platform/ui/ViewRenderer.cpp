@@ -36,13 +36,15 @@ void ViewRenderer::draw(const View& view, GraphicsContext& context) {
     context.restore();
 }
 
-// Moves from the superview's bounds into the subview's: its centre, its
-// transform about that centre, then its own bounds origin.
+// Moves from the superview's bounds into the subview's: its centre (where an
+// animated move shows it now), its transform about that centre, then its own
+// bounds origin.
 void ViewRenderer::drawSubview(const View& view, GraphicsContext& context) {
     if (view.isHidden() || view.alpha() <= 0) return;
     const Rect& bounds = view.bounds();
     context.save();
-    context.translate(view.center().x, view.center().y);
+    const Point center = view.presentationCenter();
+    context.translate(center.x, center.y);
     context.concat(view.transform());
     context.translate(-bounds.origin.x - bounds.size.width / 2, -bounds.origin.y - bounds.size.height / 2);
     bool fades = view.alpha() < 1;

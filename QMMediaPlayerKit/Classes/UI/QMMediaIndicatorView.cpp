@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GraphicsContext.h"
 
@@ -14,12 +15,6 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 // Segments of a whole turn when the arc is drawn as a polyline.
 constexpr int kArcSegments = 96;
-
-// One coordinate of a cubic Bezier with end points 0 and 1.
-double bezier(double t, double p1, double p2) {
-    const double u = 1 - t;
-    return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
-}
 
 }  // namespace
 
@@ -35,14 +30,7 @@ QMMediaIndicatorView::~QMMediaIndicatorView() {
 }
 
 double QMMediaIndicatorView::easeInEaseOut(double progress) {
-    // Control points (0.42, 0) and (0.58, 1): find t for x by bisection.
-    const double x = std::clamp(progress, 0.0, 1.0);
-    double low = 0, high = 1;
-    for (int i = 0; i < 40; ++i) {
-        const double mid = (low + high) / 2;
-        (bezier(mid, 0.42, 0.58) < x ? low : high) = mid;
-    }
-    return bezier((low + high) / 2, 0, 1);
+    return ui::Animator::timing(ui::AnimationOption::CurveEaseInOut, progress);
 }
 
 void QMMediaIndicatorView::startAnimating() {

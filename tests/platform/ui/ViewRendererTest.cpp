@@ -147,6 +147,29 @@ TEST_F(ViewRendererTest, TextIsDrawnInsideTheBoxTheMetricsGive) {
     EXPECT_EQ(context.bitmap().pixelAt(35, 10), (Rgba{255, 0, 0, 255}));
 }
 
+TEST_F(ViewRendererTest, OutlinedTextCoversMoreThanFilledTextAndFillingComesBack) {
+    auto coverage = [](std::optional<double> strokeWidth, bool thenFill) {
+        GraphicsContext context({80, 50}, 1, true);
+        const Font font = Font::systemFont(40);
+        context.setTextStroke(strokeWidth);
+        context.drawTextLine("田", font, Color::whiteColor(), {20, 0, 40, 50}, TextAlignment::Left);
+        if (thenFill) {
+            context.setTextStroke(std::nullopt);
+            context.drawTextLine("田", font, Color::whiteColor(), {20, 0, 40, 50}, TextAlignment::Left);
+        }
+        Bitmap picture = context.bitmap();
+        int lit = 0;
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 80; ++x) lit += picture.pixelAt(x, y).red > 128;
+        }
+        return lit;
+    };
+    const int filled = coverage(std::nullopt, false);
+    EXPECT_GT(filled, 100);
+    EXPECT_GT(coverage(6.0, false), filled * 3 / 2) << "a wide outline spreads past the glyph's strokes";
+    EXPECT_GT(coverage(0.5, true), filled) << "outline and fill together cover the glyph and its edge";
+}
+
 TEST_F(ViewRendererTest, StretchableImagesKeepTheirCaps) {
     // 9 x 9 picture: a 4-pixel black frame around one white pixel.
     Bitmap framed(9, 9);
