@@ -1,5 +1,6 @@
-// A playing player with its bottom bar shown, drawn to a PNG and looked at
-// by PIL: the video frame, the bar and its time texts must all be there.
+// A playing player with its bars shown, drawn to a PNG and looked at by
+// PIL: the video frame, the bottom bar with its time texts and the title of
+// the top bar must all be there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerButton.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerCaptionControlPanel.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerOverlayView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerPlaybackControlPanel.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
@@ -50,7 +53,7 @@ from PIL import Image, ImageStat
 shot = Image.open(sys.argv[1]).convert('RGB')
 video = [int(v) for v in sys.argv[2].split()]
 bar = [int(v) for v in sys.argv[3].split()]
-labels = [[int(float(v)) for v in a.split()] for a in sys.argv[4:6]]
+texts = [[int(float(v)) for v in a.split()] for a in sys.argv[4:7]]
 assert shot.size == (1024, 576), shot.size
 frame = shot.crop(video)
 stat = ImageStat.Stat(frame)
@@ -67,9 +70,10 @@ assert dark_share(bar) > 0.7, 'no bar (%.2f dark)' % dark_share(bar)
 # The progress scrubber shows the played part in the accent colour.
 accent = sum(1 for p in shot.crop(bar).getdata() if abs(p[0] - 0x29) < 12 and abs(p[1] - 0xc4) < 12 and abs(p[2] - 0xc6) < 12)
 assert accent > 100, 'no played part on the scrubber (%d accent pixels)' % accent
-for l in labels:
-    white = sum(1 for p in shot.crop(l).getdata() if min(p) > 200)
-    assert white > 8, 'no time text in %s (%d white pixels)' % (l, white)
+# The two times and the title on the top bar.
+for t in texts:
+    white = sum(1 for p in shot.crop(t).getdata() if min(p) > 200)
+    assert white > 8, 'no text in %s (%d white pixels)' % (t, white)
 print('ok')
 )";
 
@@ -91,6 +95,13 @@ TEST_F(PlayerScreenshotTest, APlayingPlayerShowsItsFrameUnderTheBarWithItsTimes)
     panel->setIsFullScreen(true);
     panel->setIsLiveModel(false);
     root->addSubview(panel);
+    auto caption = std::make_shared<QMMediaPlayerCaptionControlPanel>(1);
+    caption->setFrame({0, 0, 1024, 80});
+    caption->setIsFullScreen(true);
+    caption->titleLabel()->setText("测试节目");
+    caption->bufferButton()->setHidden(true);
+    caption->backToLiveButton()->setHidden(true);
+    root->addSubview(caption);
 
     auto provider = std::make_shared<playertest::StubProvider>();
     provider->file = clip.string();
@@ -125,11 +136,11 @@ TEST_F(PlayerScreenshotTest, APlayingPlayerShowsItsFrameUnderTheBarWithItsTimes)
     testsupport::writeFile(dir / "check.py", kCheck);
     std::string output;
     // Debian's interpreter, which has PIL, whatever python3 comes first on the path.
-    const int status = testsupport::runCommand("/usr/bin/python3 '" + (dir / "check.py").string() + "' '" +
-                                                   screenshot.string() + "' '0 0 1024 516' '" + box(panel->frame()) +
-                                                   "' '" + box(inRoot(panel->startTimeLabel())) + "' '" +
-                                                   box(inRoot(panel->totalDurationLabel())) + "' 2>&1",
-                                               &output);
+    const int status = testsupport::runCommand(
+        "/usr/bin/python3 '" + (dir / "check.py").string() + "' '" + screenshot.string() + "' '0 80 1024 516' '" +
+            box(panel->frame()) + "' '" + box(inRoot(panel->startTimeLabel())) + "' '" +
+            box(inRoot(panel->totalDurationLabel())) + "' '" + box(inRoot(caption->titleLabel())) + "' 2>&1",
+        &output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output, "ok\n");
     player->invalidate();
