@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/DumpText.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Touch.h"
 
 namespace ui {
@@ -98,6 +99,28 @@ void Slider::endTracking(const Touch& touch) {
     double before = value_;
     setValue(valueAt(touch.locationInView(this)));
     if (!continuous_ || value_ != before) sendActionsForControlEvents(ControlEvent::ValueChanged);
+}
+
+void Slider::drawContent(GraphicsContext& context) const {
+    const Rect track = trackRectForBounds(bounds());
+    const Rect thumb = thumbRectForBounds(bounds(), track, value_);
+    const double split = std::clamp(thumb.midX(), track.minX(), track.maxX());
+    const Rect minimumPart{track.origin, {split - track.minX(), track.size.height}};
+    const Rect maximumPart{{split, track.minY()}, {track.maxX() - split, track.size.height}};
+    auto drawPart = [&](const Rect& part, const std::shared_ptr<Image>& image, const Color& color) {
+        if (image) {
+            context.drawImage(*image, part, tintColor());
+        } else {
+            context.fillRoundedRect(part, track.size.height / 2, color);
+        }
+    };
+    drawPart(minimumPart, minimumTrackImageForState(state()), minimumTrackTint_.value_or(tintColor()));
+    drawPart(maximumPart, maximumTrackImageForState(state()), maximumTrackTint_.value_or(Color::lightGrayColor()));
+    if (auto image = currentThumbImage()) {
+        context.drawImage(*image, thumb, thumbTint_.value_or(tintColor()));
+    } else {
+        context.fillEllipse(thumb, thumbTint_.value_or(Color::whiteColor()));
+    }
 }
 
 Size Slider::sizeThatFits(Size size) const { return {size.width > 0 ? size.width : bounds().size.width, kHeight}; }

@@ -49,6 +49,10 @@ public:
     virtual Rect trackRectForBounds(const Rect& bounds) const;
     virtual Rect thumbRectForBounds(const Rect& bounds, const Rect& track, double value) const;
 
+    // The track, the part up to the thumb in the minimum colour (the tint by
+    // default) and the rest in the maximum colour (light grey by default),
+    // or their images; then the thumb's image, or a white disc without one.
+    void drawContent(GraphicsContext& context) const override;
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
     void describe(std::vector<std::string>& words) const override;

@@ -9,6 +9,7 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerLog.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaSessionVolume.h"
 #include "QMMediaPlayerKit/Classes/Core/QMZentoRVNStreamProviderImplementation.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
 #include "platform/av/AudioSession.h"
 #include "platform/av/Player.h"
 #include "platform/av/PlayerItem.h"
@@ -58,6 +59,11 @@ QMMediaPlayer::~QMMediaPlayer() { invalidate(); }
 void QMMediaPlayer::setDelegate(const std::shared_ptr<QMMediaPlayerDelegate>& delegate) {
     std::lock_guard lock(delegateMutex_);
     delegate_ = delegate;
+}
+
+void QMMediaPlayer::setDisplayView(const std::shared_ptr<QMMediaPlayerView>& view) {
+    displayView_ = view;
+    if (view) view->setPlayer(shared_from_this());
 }
 
 std::shared_ptr<QMMediaPlayerDelegate> QMMediaPlayer::delegate() const {
@@ -206,6 +212,12 @@ void QMMediaPlayer::addPlayerObserver() {
                                                [this](const foundation::KeyValueChange& change) {
                                                    if (auto active = std::any_cast<bool>(&change.newValue))
                                                        externalPlaybackChanged(*active);
+                                               }));
+    tokens.push_back(videoPlayer_->addObserver(this, "currentItem", KVO::New | KVO::Initial,
+                                               [this](const foundation::KeyValueChange& change) {
+                                                   auto item = std::any_cast<std::shared_ptr<av::PlayerItem>>(
+                                                       &change.newValue);
+                                                   if (item && *item && displayView_) displayView_->prepareToDisplay();
                                                }));
     tokens.push_back(videoPlayer_->addObserver(this, "error", KVO::New | KVO::Old,
                                                [this](const foundation::KeyValueChange&) { playerErrorChanged(); }));

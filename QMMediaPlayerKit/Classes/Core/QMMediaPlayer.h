@@ -23,6 +23,7 @@ class Timer;
 struct Notification;
 }  // namespace foundation
 class QMMediaPlayerItem;
+class QMMediaPlayerView;
 struct QMMediaPlayerSDKEventDetails;
 
 // The one concurrent queue of every player's ready, error and external
@@ -62,6 +63,11 @@ public:
     // Held weakly: a delegate that is gone gets nothing.
     void setDelegate(const std::shared_ptr<QMMediaPlayerDelegate>& delegate);
     std::shared_ptr<QMMediaPlayerDelegate> delegate() const;
+
+    // The view the picture shows in; the player makes itself the view's
+    // player and has it show every new AV item.
+    void setDisplayView(const std::shared_ptr<QMMediaPlayerView>& view);
+    std::shared_ptr<QMMediaPlayerView> displayView() const { return displayView_; }
 
     std::shared_ptr<QMMediaStreamProvider> mediaStreamProvider() const { return mediaStreamProvider_; }
     std::shared_ptr<av::Player> videoPlayer() const { return videoPlayer_; }
@@ -180,6 +186,7 @@ private:
     void submitBigdata(Report report);
 
     std::shared_ptr<QMMediaStreamProvider> mediaStreamProvider_;
+    std::shared_ptr<QMMediaPlayerView> displayView_;
     std::shared_ptr<av::Player> videoPlayer_;
     std::shared_ptr<av::PlayerItem> currentPlayerItem_;
     std::shared_ptr<QMMediaPlayerItem> currentStreamItem_;

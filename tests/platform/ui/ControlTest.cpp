@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TouchSimulator.h"
+#include "platform/ui/ViewRenderer.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace ui {
@@ -87,6 +90,28 @@ TEST_F(ControlTest, RotatedSliderRunsUpwards) {
     // Thumb at value 0 sits at the bottom; drag it up 100 points.
     finger.drag({200, 400 - 15.5}, {200, 300 - 15.5});
     EXPECT_NEAR(slider->value(), 0.5, 1e-9);
+}
+
+TEST_F(ControlTest, SliderDrawsBothTrackPartsSplitAtTheThumb) {
+    auto slider = make<Slider>(Rect{0, 0, 231, 31});
+    slider->setValue(0.5);
+    slider->setMinimumTrackTintColor(Color::redColor());
+    slider->setMaximumTrackTintColor(Color::blueColor());
+    auto picture = ViewRenderer::imageOfView(*slider, {.opaque = true});
+    ASSERT_TRUE(picture);
+    const Bitmap& pixels = *picture->bitmap();
+    const int mid = 15;
+    EXPECT_EQ(pixels.pixelAt(20, mid), Rgba::of(Color::redColor()));
+    EXPECT_EQ(pixels.pixelAt(210, mid), Rgba::of(Color::blueColor()));
+    EXPECT_EQ(pixels.pixelAt(115, mid), Rgba::of(Color::whiteColor())) << "the default thumb sits on the split";
+    EXPECT_EQ(pixels.pixelAt(20, 2), Rgba::of(Color::blackColor())) << "the track is only 2 points high";
+
+    // A clear thumb leaves the track to be seen under it; the split moves with the value.
+    slider->setThumbImage(Image::withColor(Color::clearColor(), {1, 1}));
+    slider->setValue(0.25);
+    const Bitmap moved = *ViewRenderer::imageOfView(*slider, {.opaque = true})->bitmap();
+    EXPECT_EQ(moved.pixelAt(50, mid), Rgba::of(Color::redColor()));
+    EXPECT_EQ(moved.pixelAt(60, mid), Rgba::of(Color::blueColor()));
 }
 
 TEST_F(ControlTest, SwitchPageControlAndSpinner) {
