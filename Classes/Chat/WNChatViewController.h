@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/ui/ViewController.h"
 
@@ -28,6 +29,8 @@ public:
     // Its input is being typed in.
     bool isKeyboardActive() const { return false; }
     void checkLoginState() {}
+    // Goes to the room once its connection exists.
+    void sendChatMessage(const std::string& text) {}
 
     bool isConnected() const { return isConnected_; }
     bool isObserving() const { return isObserving_; }
