@@ -203,7 +203,7 @@ void WNMatchDetailViewController::refreshPageData() {
     loadViewIfNeeded();
     if (match_) {
         upDownViewController()->setMatch(match_);
-        newsVC()->setRelatedId(std::to_string(match_->programId()));
+        newsVC()->setRelatedId(match_->hasProgramId() ? std::to_string(match_->programId()) : std::string());
         commentViewController()->setMatch(match_);
     }
     clearOldData();
