@@ -11,6 +11,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/net/ServiceHosts.h"
 #include "tests/apps/DemoServiceProcess.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -120,6 +121,8 @@ TEST_F(QMMediaPlayerViewControllerTest, QualityChoice) {
     };
     for (const auto& c : cases) {
         int kind = c.type == QMMediaStreamTypeVOD ? 0 : 1;
+        auto& defaults = foundation::UserDefaults::standard();
+        for (const auto& [key, value] : defaults.dictionaryRepresentation()) defaults.removeObjectForKey(key);
         QMMediaPlayerSetPreferredQualityName(c.stored, kind);
         auto chosen = QMMediaPlayerViewController::chooseStreamItem(*metadata(c.type, c.offered));
         ASSERT_TRUE(chosen);
