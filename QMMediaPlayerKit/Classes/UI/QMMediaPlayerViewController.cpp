@@ -198,14 +198,15 @@ void QMMediaPlayerViewController::playByAdditionView() {
 
 // ---- player object events
 
-void QMMediaPlayerViewController::onMainFor(const QMMediaPlayer& player,
+void QMMediaPlayerViewController::onMainFor(QMMediaPlayer& player,
                                             std::function<void(QMMediaPlayerViewController&)> work) {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    const QMMediaPlayer* sender = &player;
+    std::weak_ptr<QMMediaPlayer> sender = player.weak_from_this();
     foundation::RunLoop::main().post([weak, sender, work = std::move(work)] {
         auto self = std::dynamic_pointer_cast<QMMediaPlayerViewController>(weak.lock());
+        auto current = sender.lock();
         // A report of a player object this page has let go of changes nothing.
-        if (self && self->mediaPlayer_.get() == sender) work(*self);
+        if (self && current && self->mediaPlayer_ == current) work(*self);
     });
 }
 

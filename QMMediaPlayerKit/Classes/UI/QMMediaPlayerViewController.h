@@ -105,7 +105,7 @@ private:
                             const std::shared_ptr<QMMediaStreamSchedulingMetadata>& metadata);
     void handleWithErrorState(long identifier);
     // Runs on the main loop while the player object is still the current one.
-    void onMainFor(const QMMediaPlayer& player, std::function<void(QMMediaPlayerViewController&)> work);
+    void onMainFor(QMMediaPlayer& player, std::function<void(QMMediaPlayerViewController&)> work);
 
     int appearenceStyle_ = kAppearenceStyleCompact;
     std::weak_ptr<QMMediaViewControllerDelegate> delegate_;

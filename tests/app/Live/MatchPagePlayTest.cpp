@@ -100,7 +100,7 @@ protected:
 // restarts the same video at the saved position.
 TEST_F(MatchPagePlayTest, RecordedMatchPlaysThroughTheEngineAndResumesWhereItStopped) {
     open(true, "9101");
-    ASSERT_TRUE(runUntil([&] { return page->request() != nullptr; }, 30));
+    ASSERT_TRUE(runUntil([&] { return page->request() && detailRequests().size() == 2; }, 30));
     EXPECT_EQ(detailRequests(), (std::vector<std::string>{"/sms/ipad/v1/episodes/9101?caller=1014",
                                                            "/sms/ipad/v1/episodes/9101?caller=1014"}))
         << "loaded, then refreshed";

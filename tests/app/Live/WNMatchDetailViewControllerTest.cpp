@@ -182,6 +182,12 @@ TEST_F(WNMatchDetailViewControllerTest, PlayRequestOfEachKindOfMatch) {
         EXPECT_EQ(request->resourceName, "主队VS客队");
         EXPECT_EQ(page->mediaViewController()->playRequest(), request) << "started without a cover";
     }
+    // The last match had nothing to play; once the service has its recording
+    // the next detail answer plays it (the hall keeps the page's stream id).
+    host.serveEpisode(endedEpisode(9406, "", "rec-late"));
+    page->setMatch(page->match());
+    ASSERT_TRUE(runUntil([&] { return detailAnswered() && page->request(); }));
+    EXPECT_EQ(page->request()->identifier, "rec-late");
 }
 
 // The process's first player waits behind the cover with the match's
