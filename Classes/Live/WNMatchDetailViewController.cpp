@@ -102,7 +102,8 @@ const std::shared_ptr<ui::Button>& WNMatchDetailViewController::restoreButton() 
     restoreButton_->setImage(ui::Image::named("live_ic_back_clic"), ui::ControlState::Highlighted);
     double vertical = screenHeight() * 16 / 768, horizontal = screenWidth() * 16 / 1024;
     restoreButton_->setImageEdgeInsets({vertical, horizontal, vertical, horizontal});
-    restoreButton_->addTarget(this, [this](ui::Control&) { translationAction(); }, ui::ControlEvent::TouchUpInside);
+    restoreButton_->addTarget(
+        this, [this](ui::Control&) { translationAction(); }, ui::ControlEvent::TouchUpInside);
     restoreButton_->setAlpha(0);
     return restoreButton_;
 }
@@ -178,8 +179,8 @@ void WNMatchDetailViewController::viewDidLoad() {
 
 void WNMatchDetailViewController::loadTranslationButton() {
     translationButton_ = ui::make<ui::Button>(ui::ButtonType::Custom);
-    translationButton_->addTarget(this, [this](ui::Control&) { translationAction(); },
-                                  ui::ControlEvent::TouchUpInside);
+    translationButton_->addTarget(
+        this, [this](ui::Control&) { translationAction(); }, ui::ControlEvent::TouchUpInside);
     translationButton_->setTitleColor(hex("999999"), ui::ControlState::Normal);
     translationButton_->setTitleColor(hex("00cfd1"), ui::ControlState::Selected);
     translationButton_->setImage(ui::Image::named("live_comment_ic"), ui::ControlState::Normal);
@@ -293,7 +294,9 @@ void WNMatchDetailViewController::networkChanged(long status) {
 
 // ---- tabs
 
-void WNMatchDetailViewController::updateMenuTitles() { menuList_ = WNMatchDetailLayout::menuTitlesForMatch(match_.get()); }
+void WNMatchDetailViewController::updateMenuTitles() {
+    menuList_ = WNMatchDetailLayout::menuTitlesForMatch(match_.get());
+}
 
 void WNMatchDetailViewController::reloadMagicData() {
     updateMenuTitles();
@@ -307,8 +310,7 @@ void WNMatchDetailViewController::reloadMagicAndResetPage() {
 
 std::vector<std::string> WNMatchDetailViewController::categoryNamesForMagicView(PXMagicView&) { return menuList_; }
 
-std::shared_ptr<ui::Button> WNMatchDetailViewController::magicViewCategoryItemForIndex(PXMagicView& magicView,
-                                                                                        size_t) {
+std::shared_ptr<ui::Button> WNMatchDetailViewController::magicViewCategoryItemForIndex(PXMagicView& magicView, size_t) {
     auto item = magicView.dequeueReusableCatItemWithIdentifier(kItemIdentifier);
     if (item) return item;
     item = ui::make<ui::Button>(ui::ButtonType::Custom);
@@ -366,7 +368,8 @@ void WNMatchDetailViewController::updateComponentsState() {
 
 void WNMatchDetailViewController::adjustViewHierarchy() {
     auto& root = *view();
-    root.bringSubviewToFront((isValidChatRoom() ? chatViewController()->view() : commentViewController()->view()).get());
+    root.bringSubviewToFront(
+        (isValidChatRoom() ? chatViewController()->view() : commentViewController()->view()).get());
     root.bringSubviewToFront(magicController()->view().get());
     root.bringSubviewToFront(upDownViewController()->view().get());
     root.bringSubviewToFront(playerBackground().get());
@@ -460,7 +463,8 @@ void WNMatchDetailViewController::initNaviBar() {
     back->setImage(ui::Image::named("bt_back"), ui::ControlState::Normal);
     back->setImage(ui::Image::named("bt_back_press"), ui::ControlState::Highlighted);
     back->setBounds({0, 0, 120, 30});
-    back->addTarget(this, [this](ui::Control&) { backBtnAction(); }, ui::ControlEvent::TouchUpInside);
+    back->addTarget(
+        this, [this](ui::Control&) { backBtnAction(); }, ui::ControlEvent::TouchUpInside);
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
     navigationItem().setTitle("");
 }

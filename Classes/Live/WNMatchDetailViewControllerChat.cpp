@@ -129,8 +129,8 @@ void WNMatchDetailViewController::mediaPlayerViewControllerDidChangeChatRoomStat
                                                                                   bool active) {
     const auto& user = UserManager::sharedInstance().userInfo();
     foundation::PropertyList::Dictionary parameters;
-    parameters["matchid"] = match_ && match_->hasProgramId() ? foundation::PropertyList(match_->programId())
-                                                              : foundation::PropertyList("");
+    parameters["matchid"] =
+        match_ && match_->hasProgramId() ? foundation::PropertyList(match_->programId()) : foundation::PropertyList("");
     parameters["roomId"] = match_ ? match_->stringValue("chatRoomId") : std::string();
     parameters["userId"] = user ? user->userId().value_or("") : std::string();
     KJAnalytics::submitEvent(KJAnalyticsEvent::eventWithIdentifier(

@@ -14,8 +14,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 
@@ -62,9 +62,8 @@ void MatchWalk::start() {
 }
 
 bool MatchWalk::tapRow() {
-    auto cell = findView<WNHallMatchCell>(window_, [this](const WNHallMatchCell& row) {
-        return row.match() && row.match()->programId() == programId_;
-    });
+    auto cell = findView<WNHallMatchCell>(
+        window_, [this](const WNHallMatchCell& row) { return row.match() && row.match()->programId() == programId_; });
     if (!cell) return false;
     // The table whose row it is takes the tap.
     ui::View* table = cell->superview();
@@ -108,8 +107,7 @@ void MatchWalk::step() {
         case Stage::WaitForPlayer: {
             auto player = page ? page->mediaViewController() : nullptr;
             if (!player || player->currentMediaPlayerState() != QMMediaPlayerStatePlaying) return;
-            std::cout << "match page: the player plays " << page->request()->identifier << " (state 2)"
-                      << std::endl;
+            std::cout << "match page: the player plays " << page->request()->identifier << " (state 2)" << std::endl;
             stage_ = Stage::WaitForPicture;
             return;
         }

@@ -12,13 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "apps/wnapp/MatchWalk.h"
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/AppDelegate/WNApplication.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "NetworkService/API/WNConfigAPI.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
+#include "apps/wnapp/MatchWalk.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SignalWatcher.h"

@@ -44,8 +44,7 @@ void QMMediaPlayerViewController::loadView() {
 
 // ---- starting
 
-void QMMediaPlayerViewController::startToPlay(const std::shared_ptr<QMMediaPlayRequest>& request,
-                                              double fromDuration) {
+void QMMediaPlayerViewController::startToPlay(const std::shared_ptr<QMMediaPlayRequest>& request, double fromDuration) {
     if (request) playRequest_ = request;
     auto& loop = foundation::RunLoop::main();
     foundation::PerformKey key{this, kDelayedStart, positionKey(fromDuration)};
@@ -101,9 +100,9 @@ void QMMediaPlayerViewController::fetchStreamItem(const std::shared_ptr<QMMediaP
         });
 }
 
-void QMMediaPlayerViewController::didFetchStreamItem(
-    const std::shared_ptr<QMMediaPlayer>& player, double position, const std::optional<net::Error>& error,
-    const std::shared_ptr<QMMediaStreamSchedulingMetadata>& metadata) {
+void QMMediaPlayerViewController::didFetchStreamItem(const std::shared_ptr<QMMediaPlayer>& player, double position,
+                                                     const std::optional<net::Error>& error,
+                                                     const std::shared_ptr<QMMediaStreamSchedulingMetadata>& metadata) {
     if (!metadata) {
         handleWithErrorState(error ? error->code : 0);
         return;
@@ -138,8 +137,9 @@ std::shared_ptr<QMMediaPlayerItem> QMMediaPlayerViewController::chooseStreamItem
         if (preferred && item->qualityName == *preferred) return item;
     std::shared_ptr<QMMediaPlayerItem> chosen;
     for (const auto& item : *candidates) {
-        const char* fallback = isLiveKind(item->type) ? "flv_1000" : item->type == QMMediaStreamTypeVOD ? "mp4_800"
-                                                                                                         : nullptr;
+        const char* fallback = isLiveKind(item->type)               ? "flv_1000"
+                               : item->type == QMMediaStreamTypeVOD ? "mp4_800"
+                                                                    : nullptr;
         if (fallback && item->qualityName == fallback) {
             chosen = item;
             break;
@@ -222,8 +222,7 @@ void QMMediaPlayerViewController::willPlayMediaItem(QMMediaPlayer& player, const
     });
 }
 
-void QMMediaPlayerViewController::didChangeStateFrom(QMMediaPlayer& player, QMMediaPlayerState,
-                                                     QMMediaPlayerState to) {
+void QMMediaPlayerViewController::didChangeStateFrom(QMMediaPlayer& player, QMMediaPlayerState, QMMediaPlayerState to) {
     onMainFor(player, [to](QMMediaPlayerViewController& self) { self.currentMediaPlayerState_ = to; });
 }
 

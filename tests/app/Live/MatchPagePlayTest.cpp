@@ -11,12 +11,12 @@
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "NetworkService/Model/Match.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerOverlayView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
-#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
 #include "platform/av/PlayerItem.h"
 #include "platform/av/PlayerLayer.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -102,7 +102,7 @@ TEST_F(MatchPagePlayTest, RecordedMatchPlaysThroughTheEngineAndResumesWhereItSto
     open(true, "9101");
     ASSERT_TRUE(runUntil([&] { return page->request() && detailRequests().size() == 2; }, 30));
     EXPECT_EQ(detailRequests(), (std::vector<std::string>{"/sms/ipad/v1/episodes/9101?caller=1014",
-                                                           "/sms/ipad/v1/episodes/9101?caller=1014"}))
+                                                          "/sms/ipad/v1/episodes/9101?caller=1014"}))
         << "loaded, then refreshed";
     EXPECT_EQ(page->request()->identifier, "vod-9101");
     ASSERT_TRUE(page->displayButton());

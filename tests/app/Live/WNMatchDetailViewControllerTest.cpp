@@ -13,9 +13,9 @@
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
 #include "Classes/Live/WNLiveActionViewController.h"
 #include "Classes/Live/WNLiveDetailNullView.h"
+#include "Classes/Live/WNLiveHallController.h"
 #include "Classes/Live/WNLivePlayerNullView.h"
 #include "Classes/Live/WNLiveTextViewController.h"
-#include "Classes/Live/WNLiveHallController.h"
 #include "Classes/Live/WNLiveUpDownViewController.h"
 #include "Classes/Live/WNLiveViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
@@ -42,7 +42,9 @@ double H() { return ui::Screen::main().size().height; }
 
 class WNMatchDetailViewControllerTest : public livetest::MatchPageTest {
 protected:
-    ui::Rect frameOf(const std::shared_ptr<ui::View>& view) const { return view->convertRectTo(view->bounds(), page->view().get()); }
+    ui::Rect frameOf(const std::shared_ptr<ui::View>& view) const {
+        return view->convertRectTo(view->bounds(), page->view().get());
+    }
     std::vector<std::string> tabTitles() const { return page->magicController()->magicView()->catNames(); }
 };
 
@@ -103,7 +105,8 @@ TEST_F(WNMatchDetailViewControllerTest, TabsAndLayoutFollowTheKindOfMatch) {
     }
     EXPECT_EQ(host.targets("/sms/ipad/v1/episodes/9101"),
               std::vector<std::string>{"/sms/ipad/v1/episodes/9101?caller=1014"});
-    EXPECT_TRUE(std::dynamic_pointer_cast<WNLiveActionViewController>(page->magicController()->viewControllerWithIndex(0)));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<WNLiveActionViewController>(page->magicController()->viewControllerWithIndex(0)));
 }
 
 // Translation mode leaves the right pane (359w) uncovered and tells the
@@ -273,7 +276,9 @@ TEST_F(WNMatchDetailViewControllerTest, ChatRoomOpensInsideItsWindowAndClosesWit
     EXPECT_TRUE(page->mediaViewController()->needsChatroomSwitch());
     EXPECT_EQ(host.targets("/chat/history"), std::vector<std::string>{"/chat/history?roomId=room-1&version=2.0"});
     auto& order = page->view()->subviews();
-    auto position = [&](const std::shared_ptr<ui::View>& view) { return std::find(order.begin(), order.end(), view) - order.begin(); };
+    auto position = [&](const std::shared_ptr<ui::View>& view) {
+        return std::find(order.begin(), order.end(), view) - order.begin();
+    };
     EXPECT_GT(position(chat->view()), position(page->commentViewController()->view()));
 
     page->setMatch(page->match());
