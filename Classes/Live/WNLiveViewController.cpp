@@ -1,9 +1,11 @@
 #include "Classes/Live/WNLiveViewController.h"
 
 #include "Classes/Live/WNLiveHallController.h"
+#include "Classes/Live/WNMatchDetailViewController.h"
 #include "NetworkService/API/WNMenuItemAPI.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "platform/coredata/Stack.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
@@ -23,6 +25,8 @@ std::shared_ptr<MenuItem> allMatchesEntry() {
 
 WNLiveViewController::WNLiveViewController() { setTitle("直播"); }
 
+WNLiveViewController::~WNLiveViewController() { foundation::RunLoop::main().cancelAll(this); }
+
 void WNLiveViewController::viewDidLoad() {
     view()->setBackgroundColor(ui::Color::rgb(240, 240, 245));
     hallController_ = std::make_shared<WNLiveHallController>();
@@ -31,14 +35,33 @@ void WNLiveViewController::viewDidLoad() {
     addChildViewController(hallController_);
     view()->addSubview(hallController_->view());
     hallController_->didMoveToParentViewController(this);
+    detailController_ = std::make_shared<WNMatchDetailViewController>();
+    addChildViewController(detailController_);
+    view()->addSubview(detailController_->view());
+    detailController_->didMoveToParentViewController(this);
 }
 
 void WNLiveViewController::viewWillLayoutSubviews() {
     if (!hallController_) return;
     double width = ui::Screen::main().size().width * 359 / 1024;
-    hallController_->view()->setFrame({0, 0, width, view()->bounds().size.height});
+    auto size = view()->bounds().size;
+    hallController_->view()->setFrame({0, 0, width, size.height});
+    if (detailController_) detailController_->view()->setFrame({width, 0, size.width - width, size.height});
 }
 
 void WNLiveViewController::hallViewController(WNLiveHallController&, const std::shared_ptr<Match>& match, bool) {
     currentMatch_ = match;
+    auto& loop = foundation::RunLoop::main();
+    loop.cancelAll(this);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    loop.performAfter({this, "showMatch:", std::nullopt}, kMatchChoiceDelay, [weak, match] {
+        if (auto self = std::dynamic_pointer_cast<WNLiveViewController>(weak.lock())) self->showMatch(match);
+    });
+}
+
+void WNLiveViewController::showMatch(const std::shared_ptr<Match>& match) {
+    if (!detailController_) return;
+    // Each new match gets its own play request.
+    detailController_->currentPlayerId.reset();
+    detailController_->setMatch(match);
 }

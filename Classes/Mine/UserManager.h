@@ -9,6 +9,8 @@ class UserManager {
 public:
     static constexpr const char* kCurrentUserKey = "current.user.key";
     static constexpr const char* kPushSwitchKey = "isPushSwitchOpened";
+    // Posted after a successful login.
+    static constexpr const char* kUserNotificationLogin = "UserNotificationLogin";
 
     static UserManager& sharedInstance();
 

@@ -98,6 +98,8 @@ std::string WNMatchAPI::requestUrl() const {
 
 std::optional<WNRequest::Parameters> WNMatchAPI::requestArgument() {
     Parameters arguments = requestParam();
+    // One episode has no pages: a refresh of it asks the same address.
+    if (requestType == kDetail) arguments.erase("page");
     arguments["caller"] = "1014";
     return arguments;
 }

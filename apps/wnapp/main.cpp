@@ -18,6 +18,7 @@
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "NetworkService/API/WNConfigAPI.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
+#include "apps/wnapp/MatchWalk.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SignalWatcher.h"
@@ -33,11 +34,12 @@ struct Options {
     std::string base;
     double dumpAfter = -1;
     std::string screenshot;
+    int64_t openMatch = 0;
     bool help = false;
 };
 
 const char* usage() {
-    return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--help]\n"
+    return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--help]\n"
            "\n"
            "Runs the application headless: the start-up, then the main loop.\n"
            "\n"
@@ -47,6 +49,10 @@ const char* usage() {
            "  --dump-after SECONDS   print the remote configuration, the network status and\n"
            "                         the screen as a view tree after SECONDS, then quit\n"
            "  --screenshot FILE.png  write the screen as a PNG after start-up\n"
+           "  --open-match ID        tap the match's row in the live hall, tap the first-play\n"
+           "                         cover when there is one, and dump (and write the PNG)\n"
+           "                         once the match page's video shows; --dump-after is then\n"
+           "                         the most it waits\n"
            "  --help                 print this text and quit\n"
            "\n"
            "settings (environment):\n"
@@ -77,6 +83,7 @@ bool parse(int argc, char** argv, Options& options) {
         if (name == "--base") options.base = value;
         else if (name == "--dump-after") options.dumpAfter = std::atof(value.c_str());
         else if (name == "--screenshot") options.screenshot = value;
+        else if (name == "--open-match") options.openMatch = std::atoll(value.c_str());
         else return false;
     }
     return true;
@@ -165,12 +172,23 @@ int main(int argc, char** argv) {
         }
     });
     bool screenshotWritten = true;
-    if (options.dumpAfter >= 0 || !options.screenshot.empty()) {
-        loop.after(std::max(options.dumpAfter, 0.0), [&] {
-            if (options.dumpAfter >= 0) printScreen(*delegate);
-            if (!options.screenshot.empty()) screenshotWritten = writeScreenshot(options.screenshot);
-            loop.stop();
-        });
+    auto showScreen = [&] {
+        if (options.dumpAfter >= 0) printScreen(*delegate);
+        if (!options.screenshot.empty()) screenshotWritten = writeScreenshot(options.screenshot);
+        loop.stop();
+    };
+    std::unique_ptr<MatchWalk> walk;
+    bool walkPlayed = true;
+    if (options.openMatch != 0) {
+        double timeout = options.dumpAfter >= 0 ? options.dumpAfter : 60;
+        walk = std::make_unique<MatchWalk>(delegate->window(), options.openMatch, timeout,
+                                           [&](bool played) {
+                                               walkPlayed = played;
+                                               loop.post(showScreen);
+                                           });
+        walk->start();
+    } else if (options.dumpAfter >= 0 || !options.screenshot.empty()) {
+        loop.after(std::max(options.dumpAfter, 0.0), showScreen);
     }
     std::cout << "running (pid " << getpid() << ")" << std::endl;
     loop.run();
@@ -180,5 +198,5 @@ int main(int argc, char** argv) {
     // Let go of the delegate (and its requests) while the transfer thread still runs.
     AppDelegate::setShared(nullptr);
     delegate.reset();
-    return screenshotWritten ? 0 : 1;
+    return screenshotWritten && walkPlayed ? 0 : 1;
 }

@@ -117,6 +117,9 @@ TEST(DemoService, RunScriptStartsAndStopsTheServiceCleanly) {
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("\"korvanta_ipad_version\": \"1.0.0\""), std::string::npos) << output;
     EXPECT_NE(output.find("the built road ends here"), std::string::npos);
+    // The walk reached the match page and its video.
+    EXPECT_NE(output.find("  tabs: 详情, 阵容, 新闻"), std::string::npos) << output;
+    EXPECT_NE(output.find("match page: the picture shows"), std::string::npos) << output;
     std::smatch stopped;
     ASSERT_TRUE(std::regex_search(output, stopped, std::regex("demo service stopped \\(pid ([0-9]+)\\)"))) << output;
     errno = 0;

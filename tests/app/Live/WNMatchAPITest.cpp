@@ -94,8 +94,9 @@ TEST_F(WNMatchAPITest, EachKindAsksForItsPathWithItsParameters) {
           {"page", "1"}}},
         {"/sms/ipad/v1/episodes/",
          {{"caller", "1014"}, {"liveType", "3"}, {"startDate", "20160215"}, {"count", "20"}, {"page", "1"}}},
-        {"/sms/ipad/v1/episodes/", {{"caller", "1014"}, {"page", "1"}}},
-        {"/sms/ipad/v1/episodes/9202", {{"caller", "1014"}, {"page", "1"}}},
+        // One episode has no pages, also when refreshed.
+        {"/sms/ipad/v1/episodes/", {{"caller", "1014"}}},
+        {"/sms/ipad/v1/episodes/9202", {{"caller", "1014"}}},
         {"/sms/ipad/v1/refresh/episodes/", {{"caller", "1014"}, {"ids", "9201,9203"}, {"page", "1"}}},
     });
     ASSERT_TRUE(livetest::runUntil([&] {

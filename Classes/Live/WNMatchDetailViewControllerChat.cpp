@@ -1,0 +1,147 @@
+// The pages the match page hosts (chat room, support panel, comments, the
+// tab pages) and the chat room's hand-off: history, opening, closing.
+#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/Chat/API/WNChatHistoryRequest.h"
+#include "Classes/Chat/Model/WNChatHistory.h"
+#include "Classes/Chat/Model/WNChatRoomInfo.h"
+#include "Classes/Chat/WNChatViewController.h"
+#include "Classes/Data/WNSquadsFootballViewController.h"
+#include "Classes/Helpers/WNAlertMethod.h"
+#include "Classes/Live/WNLiveActionViewController.h"
+#include "Classes/Live/WNLiveTextViewController.h"
+#include "Classes/Live/WNLiveUpDownViewController.h"
+#include "Classes/Live/WNMatchDetailViewController.h"
+#include "Classes/Mine/UserManager.h"
+#include "Classes/News/WNRelatedNewsController.h"
+#include "NetworkService/Model/Match.h"
+#include "NetworkService/Model/UserInfo.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
+#include "analytics/KJAnalytics.h"
+#include "analytics/KJAnalyticsEvent.h"
+
+// ---- hosted pages
+
+const std::shared_ptr<WNChatViewController>& WNMatchDetailViewController::chatViewController() {
+    if (!chatViewController_) chatViewController_ = std::make_shared<WNChatViewController>();
+    return chatViewController_;
+}
+
+const std::shared_ptr<WNLiveUpDownViewController>& WNMatchDetailViewController::upDownViewController() {
+    if (!upDownViewController_) upDownViewController_ = std::make_shared<WNLiveUpDownViewController>();
+    return upDownViewController_;
+}
+
+const std::shared_ptr<WNLiveCommentViewController>& WNMatchDetailViewController::commentViewController() {
+    if (commentViewController_) return commentViewController_;
+    // Its width is fixed here: a page must know whether it stands alone first.
+    commentViewController_ = std::make_shared<WNLiveCommentViewController>(rightPaneWidth());
+    commentViewController_->delegate = std::shared_ptr<WNLiveCommentViewControllerDelegate>(shared_from_this(), this);
+    return commentViewController_;
+}
+
+const std::shared_ptr<WNLiveActionViewController>& WNMatchDetailViewController::actionVC() {
+    if (actionVC_) return actionVC_;
+    actionVC_ = std::make_shared<WNLiveActionViewController>(isFullScreen);
+    actionVC_->delegate = std::shared_ptr<WNLiveActionViewControllerDelegate>(shared_from_this(), this);
+    return actionVC_;
+}
+
+const std::shared_ptr<WNRelatedNewsController>& WNMatchDetailViewController::newsVC() {
+    if (!newsVC_) newsVC_ = std::make_shared<WNRelatedNewsController>(isFullScreen);
+    return newsVC_;
+}
+
+const std::shared_ptr<WNSquadsFootballViewController>& WNMatchDetailViewController::footballVC() {
+    if (!footballVC_) {
+        footballVC_ = std::make_shared<WNSquadsFootballViewController>();
+        footballVC_->view()->setClipsToBounds(true);
+    }
+    footballVC_->setMatch(match_);
+    return footballVC_;
+}
+
+const std::shared_ptr<WNLiveTextViewController>& WNMatchDetailViewController::textViewController() {
+    if (!textViewController_) textViewController_ = std::make_shared<WNLiveTextViewController>();
+    return textViewController_;
+}
+
+const std::shared_ptr<WNChatHistoryRequest>& WNMatchDetailViewController::historyAPI() {
+    if (!historyAPI_)
+        historyAPI_ = WNRequest::createRequestWithDelegate<WNChatHistoryRequest>(
+            std::shared_ptr<RequestCallBackDelegate>(shared_from_this(), this));
+    return historyAPI_;
+}
+
+// ---- the chat room
+
+bool WNMatchDetailViewController::isValidChatRoom() const {
+    return history_ && history_->roomInfo && history_->roomInfo->isValidChatRoom();
+}
+
+void WNMatchDetailViewController::requestHistory() {
+    historyAPI()->stop();
+    std::string roomId = match_ ? match_->stringValue("chatRoomId") : std::string();
+    if (roomId.empty()) return;
+    historyAPI()->setChatRoomId(roomId);
+    historyAPI()->start();
+}
+
+void WNMatchDetailViewController::historyAnswered(WNChatHistoryRequest& request) {
+    history_ = request.history();
+    if (!isValidChatRoom()) return;
+    auto& chat = *chatViewController();
+    chat.setMatch(match_);
+    chat.setHistory(history_);
+    chat.createChatRoom();
+    chat.addNotification();
+    updateChatRoomSwitchState();
+    checkUserLoginState();
+    adjustViewHierarchy();
+}
+
+void WNMatchDetailViewController::destoryChatRoom() {
+    history_.reset();
+    chatViewController()->destroyChatRoom();
+}
+
+void WNMatchDetailViewController::disconnectChatRoom() { chatViewController()->disconnectChatRoom(); }
+
+void WNMatchDetailViewController::reconnectChatRoom() {
+    if (isValidChatRoom()) chatViewController()->reconnectChatRoom();
+}
+
+void WNMatchDetailViewController::updateChatRoomState() {
+    if (isValidChatRoom()) {
+        chatViewController()->addNotification();
+        return;
+    }
+    chatViewController()->destroyChatRoom();
+    chatViewController()->removeNotification();
+}
+
+void WNMatchDetailViewController::updateChatRoomSwitchState() {
+    if (mediaViewController_) mediaViewController_->setNeedsChatroomSwitch(isValidChatRoom());
+}
+
+// ---- the player's chat callbacks
+
+void WNMatchDetailViewController::mediaPlayerViewControllerDidChangeChatRoomState(QMMediaPlayerViewController&,
+                                                                                  bool active) {
+    const auto& user = UserManager::sharedInstance().userInfo();
+    foundation::PropertyList::Dictionary parameters;
+    parameters["matchid"] =
+        match_ && match_->hasProgramId() ? foundation::PropertyList(match_->programId()) : foundation::PropertyList("");
+    parameters["roomId"] = match_ ? match_->stringValue("chatRoomId") : std::string();
+    parameters["userId"] = user ? user->userId().value_or("") : std::string();
+    KJAnalytics::submitEvent(KJAnalyticsEvent::eventWithIdentifier(
+        active ? "iosapp.match_detail_tap_open_barrage" : "iosapp.match_detail_tap_close_barrage", parameters));
+}
+
+void WNMatchDetailViewController::mediaPlayerViewControllerUserDidSendMessage(QMMediaPlayerViewController&,
+                                                                              const std::string& text) {
+    auto application = AppDelegate::shared();
+    if (application && application->isNetworkReachable())
+        chatViewController()->sendChatMessage(text);
+    else
+        WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
+}

@@ -1,0 +1,131 @@
+#include "apps/wnapp/MatchWalk.h"
+
+#include <iostream>
+
+#include "Classes/Live/WNHallMatchCell.h"
+#include "Classes/Live/WNLiveViewController.h"
+#include "Classes/Live/WNMatchDetailViewController.h"
+#include "NetworkService/Model/Match.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerOverlayView.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
+#include "platform/av/PlayerLayer.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TouchSimulator.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+// Seconds between two looks at the screen.
+constexpr double kPollInterval = 0.2;
+
+template <class T>
+T* findController(ui::ViewController* controller) {
+    if (!controller) return nullptr;
+    if (auto* found = dynamic_cast<T*>(controller)) return found;
+    for (auto& child : controller->childViewControllers())
+        if (auto* found = findController<T>(child.get())) return found;
+    return nullptr;
+}
+
+template <class T, class Test>
+std::shared_ptr<T> findView(const std::shared_ptr<ui::View>& view, const Test& test) {
+    if (view->isHidden()) return nullptr;
+    if (auto found = std::dynamic_pointer_cast<T>(view); found && test(*found)) return found;
+    for (auto& subview : view->subviews())
+        if (auto found = findView<T>(subview, test)) return found;
+    return nullptr;
+}
+
+bool tapCentre(ui::Window& window, const std::shared_ptr<ui::View>& view) {
+    ui::Rect frame = view->convertRectTo(view->bounds(), &window);
+    return ui::TouchSimulator(window.shared_from_this()).tap({frame.midX(), frame.midY()});
+}
+
+}  // namespace
+
+MatchWalk::MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done)
+    : window_(std::move(window)), programId_(programId), timeout_(timeout), done_(std::move(done)) {}
+
+MatchWalk::~MatchWalk() {
+    if (timer_) foundation::RunLoop::main().cancel(timer_);
+}
+
+void MatchWalk::start() {
+    startedAt_ = foundation::Clock::wallSeconds();
+    timer_ = foundation::RunLoop::main().every(kPollInterval, [this] { step(); });
+}
+
+bool MatchWalk::tapRow() {
+    auto cell = findView<WNHallMatchCell>(
+        window_, [this](const WNHallMatchCell& row) { return row.match() && row.match()->programId() == programId_; });
+    if (!cell) return false;
+    // The table whose row it is takes the tap.
+    ui::View* table = cell->superview();
+    while (table && !dynamic_cast<ui::TableView*>(table)) table = table->superview();
+    auto* rows = dynamic_cast<ui::TableView*>(table);
+    auto row = rows ? rows->indexPathForCell(cell.get()) : std::nullopt;
+    if (!row) return false;
+    rows->tapRowAtIndexPath(*row);
+    std::cout << "match page: tapped the row of match " << programId_ << " in the live hall" << std::endl;
+    return true;
+}
+
+bool MatchWalk::pageShowsMatch() const {
+    auto* live = findController<WNLiveViewController>(window_->rootViewController().get());
+    auto page = live ? live->detailController() : nullptr;
+    return page && page->match() && page->match()->programId() == programId_ && page->request();
+}
+
+void MatchWalk::step() {
+    if (foundation::Clock::wallSeconds() - startedAt_ > timeout_) {
+        const char* where[] = {"finding the match's row", "waiting for the match page", "waiting for the player",
+                               "waiting for the picture"};
+        finish(false, where[static_cast<int>(stage_)]);
+        return;
+    }
+    auto* live = findController<WNLiveViewController>(window_->rootViewController().get());
+    auto page = live ? live->detailController() : nullptr;
+    switch (stage_) {
+        case Stage::FindRow:
+            // The hall hands the page its own first choice once its day page is up.
+            if (page && page->match() && tapRow()) stage_ = Stage::WaitForPage;
+            return;
+        case Stage::WaitForPage:
+            if (!pageShowsMatch()) return;
+            if (auto cover = page->displayButton()) {
+                tapCentre(*window_, cover->playButton());
+                std::cout << "match page: tapped the first-play cover" << std::endl;
+            }
+            stage_ = Stage::WaitForPlayer;
+            return;
+        case Stage::WaitForPlayer: {
+            auto player = page ? page->mediaViewController() : nullptr;
+            if (!player || player->currentMediaPlayerState() != QMMediaPlayerStatePlaying) return;
+            std::cout << "match page: the player plays " << page->request()->identifier << " (state 2)" << std::endl;
+            stage_ = Stage::WaitForPicture;
+            return;
+        }
+        case Stage::WaitForPicture: {
+            auto player = page ? page->mediaViewController() : nullptr;
+            if (!player || player->displayView()->videoLayerView().playerLayer().currentFrame().empty()) return;
+            ui::Rect band = page->playerBackground()->convertRectTo(page->playerBackground()->bounds(), window_.get());
+            std::cout << "match page: the picture shows; player band at " << band.minX() << "," << band.minY() << ","
+                      << band.width() << "," << band.height() << std::endl;
+            finish(true, "");
+            return;
+        }
+    }
+}
+
+void MatchWalk::finish(bool played, const std::string& where) {
+    foundation::RunLoop::main().cancel(timer_);
+    timer_ = 0;
+    if (!played) std::cout << "match page: gave up " << where << " after " << timeout_ << " s" << std::endl;
+    if (done_) done_(played);
+}

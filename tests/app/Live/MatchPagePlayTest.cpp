@@ -1,0 +1,127 @@
+// The match page's video on its whole road: the demo service's detail, the
+// stream information, the engine's local server and the AV player, on the
+// virtual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Classes/Live/WNMatchDetailViewController.h"
+#include "NetworkService/Model/Match.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerOverlayView.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
+#include "platform/av/PlayerItem.h"
+#include "platform/av/PlayerLayer.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/ServiceHosts.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Window.h"
+#include "tests/app/Live/MatchPageTestSupport.h"
+#include "tests/apps/DemoServiceProcess.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using foundation::RunLoop;
+using livetest::runUntil;
+
+class MatchPagePlayTest : public livetest::MatchPageTest {
+protected:
+    void SetUp() override {
+        MatchPageTest::SetUp();
+        ASSERT_TRUE(demo.started());
+        net::ServiceHosts::shared().setBase(demo.baseUrl());
+        auto configuration = std::make_shared<QMMediaPlayerConfiguration>();
+        configuration->appIdentifier = "3015";
+        configuration->designatedLocalHLSServerPort = "0";
+        configuration->useDistributionNetworkingApi = true;
+        configuration->logMessageFileDirectoryPath = logs.path().string() + "/";
+        QMMediaPlayerInfrastructureContext::registerApplicationWithConfiguration(configuration);
+        ASSERT_TRUE(QMMediaPlayerInfrastructureContext::isCloudServiceReady());
+    }
+    void TearDown() override {
+        window.reset();
+        page.reset();
+        foundation::DispatchQueue::drainForTesting();
+        MatchPageTest::TearDown();
+    }
+    std::shared_ptr<QMMediaPlayerViewController> player() const { return page->mediaViewController(); }
+    bool playing() const { return player() && player()->currentMediaPlayerState() == QMMediaPlayerStatePlaying; }
+    // Read to its end, so that the virtual clock can move without a stall.
+    bool buffered() const {
+        auto object = player() ? player()->mediaPlayer() : nullptr;
+        auto item = object ? object->currentPlayerItem() : nullptr;
+        return item && item->playbackBufferFull();
+    }
+    // The engine fetches each slice before it answers; a busy machine is slow.
+    void patientPlayer() const {
+        av::LoadOptions options;
+        options.openTimeout = options.readTimeout = 60;
+        options.forwardBuffer = 100;
+        player()->setLoadOptions(options);
+    }
+    // Share of the picture's pixels that are not near black.
+    double litShare() const {
+        auto frame = player()->displayView()->videoLayerView().playerLayer().currentFrame();
+        if (frame.empty()) return 0;
+        size_t lit = 0, pixels = frame.rgba.size() / 4;
+        for (size_t i = 0; i < pixels; ++i)
+            lit += std::max({frame.rgba[4 * i], frame.rgba[4 * i + 1], frame.rgba[4 * i + 2]}) > 32;
+        return static_cast<double>(lit) / static_cast<double>(pixels);
+    }
+
+    // The detail requests as the service logged them, path and query.
+    std::vector<std::string> detailRequests() const {
+        std::vector<std::string> found;
+        std::istringstream lines(testsupport::readFile(demo.requestLog()));
+        for (std::string line; std::getline(lines, line);) {
+            auto entry = nlohmann::json::parse(line, nullptr, false);
+            if (!entry.is_object() || entry.value("path", "").rfind("/sms/ipad/v1/episodes/", 0) != 0) continue;
+            found.push_back(entry.value("path", "") + "?" + entry.value("query", ""));
+        }
+        return found;
+    }
+
+    testsupport::TempDir logs;
+    appstest::DemoServiceProcess demo;
+};
+
+// Opened by id, the recorded match asks its detail as the service logs it,
+// waits behind the cover, then plays through the engine: the player reaches
+// state 2 with a picture that is not black. Leaving the page and coming back
+// restarts the same video at the saved position.
+TEST_F(MatchPagePlayTest, RecordedMatchPlaysThroughTheEngineAndResumesWhereItStopped) {
+    open(true, "9101");
+    ASSERT_TRUE(runUntil([&] { return page->request() && detailRequests().size() == 2; }, 30));
+    EXPECT_EQ(detailRequests(), (std::vector<std::string>{"/sms/ipad/v1/episodes/9101?caller=1014",
+                                                          "/sms/ipad/v1/episodes/9101?caller=1014"}))
+        << "loaded, then refreshed";
+    EXPECT_EQ(page->request()->identifier, "vod-9101");
+    ASSERT_TRUE(page->displayButton());
+    patientPlayer();
+    page->displayButton()->playButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(runUntil([&] { return playing(); }, 120)) << "state " << player()->currentMediaPlayerState();
+    ASSERT_TRUE(runUntil([&] { return buffered(); }, 120));
+    for (int step = 0; step < 8; ++step) RunLoop::main().advance(0.5);
+    EXPECT_TRUE(playing());
+    EXPECT_GT(litShare(), 0.2) << "the picture is not black";
+    double stoppedAt = player()->currentPlaybackTime();
+    EXPECT_GE(stoppedAt, 3.0);
+
+    window->setRootViewController(nullptr);
+    EXPECT_NEAR(page->currentPlaybackTime(), stoppedAt, 0.01);
+    window->setRootViewController(page);
+    patientPlayer();
+    ASSERT_TRUE(runUntil([&] { return playing() && player()->currentPlaybackTime() > 0; }, 120));
+    EXPECT_GE(player()->currentPlaybackTime(), stoppedAt - 0.5) << "resumed where it stopped";
+}
+
+}  // namespace
