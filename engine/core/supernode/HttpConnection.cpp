@@ -425,9 +425,9 @@ std::string HttpConnection::BuildHead(int32_t code, const std::string& details,
     return head;
 }
 
-bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& details,
-                                             const std::string& contentType, std::string data,
-                                             const HeaderMap& extra) {
+bool HttpConnection::QueueCompleteHead(int32_t code, const std::string& details,
+                                       const std::string& contentType, uint64_t length,
+                                       const std::string& extraLines, uint64_t dataSize) {
     if (!CanSend()) return false;
     lastActivity = Now();
     BeginResponse();
@@ -436,8 +436,45 @@ bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& de
              "[%s]Client(%s), send response, code(%d), "
              "details(%s), type(%s), connection(%s), data(%d bytes)",
              server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
-             keepAlive ? "keep-alive" : "close", static_cast<int>(data.size()));
+             keepAlive ? "keep-alive" : "close", static_cast<int>(dataSize));
     }
+    const std::string lengthLine =
+        common::FormatString("Content-Length: %lu\r\n", static_cast<unsigned long>(length));
+    FinishResponse();
+    output_.Append(BuildHead(code, details, contentType, lengthLine.c_str(), extraLines, false));
+    return true;
+}
+
+bool HttpConnection::SendSharedResponse(int32_t code, const std::string& details,
+                                        const std::string& contentType,
+                                        std::shared_ptr<const std::string> bytes, size_t offset,
+                                        size_t length, const HeaderMap& extra) {
+    const size_t size = bytes ? bytes->size() : 0;
+    length = offset < size ? std::min(length, size - offset) : 0;
+    if (!QueueCompleteHead(code, details, contentType, length, HeaderLines(extra), length)) return false;
+    if (!IsHeadRequest()) output_.Append(std::move(bytes), offset, length);
+    DoWrite();
+    return true;
+}
+
+bool HttpConnection::SendFileResponse(int32_t code, const std::string& details,
+                                      const std::string& contentType,
+                                      std::shared_ptr<const SharedFile> file, int64_t offset,
+                                      int64_t length, const HeaderMap& extra) {
+    length = std::max<int64_t>(length, 0);
+    const uint64_t size = static_cast<uint64_t>(length);
+    if (!QueueCompleteHead(code, details, contentType, size, HeaderLines(extra), size)) {
+        return false;
+    }
+    if (!IsHeadRequest()) output_.AppendFile(std::move(file), offset, length);
+    DoWrite();
+    return true;
+}
+
+bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& details,
+                                             const std::string& contentType, std::string data,
+                                             const HeaderMap& extra) {
+    if (!CanSend()) return false;
     std::string compressed;
     const char* encoding = nullptr;
     auto accept = headers.find("accept-encoding");
@@ -455,11 +492,7 @@ bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& de
     std::string extraLines =
         encoding ? common::FormatString("Content-Encoding: %s\r\n", encoding) : std::string();
     extraLines += HeaderLines(extra);
-    const std::string length = common::FormatString(
-        "Content-Length: %lu\r\n", static_cast<unsigned long>(payload.size()));
-    std::string head = BuildHead(code, details, contentType, length.c_str(), extraLines, false);
-    FinishResponse();
-    output_.Append(std::move(head));
+    QueueCompleteHead(code, details, contentType, payload.size(), extraLines, data.size());
     if (!IsHeadRequest()) output_.Append(std::move(payload));
     DoWrite();
     return true;

@@ -68,6 +68,15 @@ public:
                                  const HeaderMap& headers);
     bool SendResponse(int32_t code, const std::string& details, const std::string& contentType,
                       std::string data);
+    // A complete answer whose body is length bytes of bytes, or of an open
+    // file, from offset; the same head as SendResponseWithHeaders, never
+    // compressed, and no copy of the body.
+    bool SendSharedResponse(int32_t code, const std::string& details, const std::string& contentType,
+                            std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
+                            const HeaderMap& headers);
+    bool SendFileResponse(int32_t code, const std::string& details, const std::string& contentType,
+                          std::shared_ptr<const SharedFile> file, int64_t offset, int64_t length,
+                          const HeaderMap& headers);
     bool SendRedirect(int32_t code, const std::string& details, const std::string& contentType,
                       const std::string& location);
     // The head of a totalLength-byte answer and its first bytes; the rest
@@ -144,6 +153,10 @@ private:
     bool CanSend() const;
     bool IsHeadRequest() const;
     void BeginResponse();
+    // Logs and queues the head of a complete answer with a body of length
+    // bytes (dataSize before compression); false when nothing can be sent.
+    bool QueueCompleteHead(int32_t code, const std::string& details, const std::string& contentType,
+                           uint64_t length, const std::string& extraLines, uint64_t dataSize);
     void FinishResponse();
     std::string BuildHead(int32_t code, const std::string& details, const std::string& contentType,
                           const char* lengthLines, const std::string& extraLines,
