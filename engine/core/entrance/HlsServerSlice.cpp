@@ -198,7 +198,7 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
             std::string data;
             channel->ReadSegmentData(record.segmentId, -1, discontinuity, index, size, data);
             if (index < 0 && !data.empty()) {
-                record.SendRange(data);
+                record.SendRange(std::move(data));
             } else {
                 record.connection->Close();
             }
