@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/core/common/File.h"
+#include "engine/core/common/LogFlusher.h"
 #include "engine/core/common/Process.h"
 #include "engine/core/common/ScopedLock.h"
 #include "engine/core/common/StringFormat.h"
@@ -16,7 +17,10 @@ Log::Log()
     : standardOutput_(LogOutput::kStandardOutput, stdout),
       standardError_(LogOutput::kStandardError, stderr) {}
 
-Log::~Log() { Close(); }
+Log::~Log() {
+    flusher_.reset();
+    Close();
+}
 
 #define WN_LOG_AT(level)                                  \
     va_list arguments;                                    \
@@ -58,6 +62,7 @@ int Log::LogV(uint32_t level, const char* format, va_list arguments) {
     if (level != kLogFatal) return LogAt(level, format, arguments);
     if ((levelMask_ & kLogFatal) == 0) return 0;
     int written = LogAt(level, format, arguments);
+    Flush();
     // A fatal condition must not look like a clean exit to whoever started us.
     ExitProcess(EXIT_FAILURE);
     return written;
@@ -95,13 +100,15 @@ int Log::WriteV(uint32_t logType, uint32_t level, const char* format, va_list ar
     LogOutput& file = toErrorOutputs ? errorFile_ : mainFile_;
     LogOutput& console = toErrorOutputs ? standardError_ : standardOutput_;
     const char* levelName = GetLogLevelName(level);
+    // An error is on disk before whatever follows it can go wrong.
+    const bool flushNow = flushInterval_ == 0 || level >= kLogError;
 
     int written = 0;
     if (file.isOpen() && (logType & LogOutput::kFile) != 0) {
-        written += file.WriteLine(timeText.c_str(), levelName, format, arguments, rotation_);
+        written += file.WriteLine(timeText.c_str(), levelName, format, arguments, rotation_, flushNow);
     }
     if ((logType & console.kind()) != 0) {
-        written += console.WriteLine(timeText.c_str(), levelName, format, arguments, rotation_);
+        written += console.WriteLine(timeText.c_str(), levelName, format, arguments, rotation_, flushNow);
     }
     return written;
 }
@@ -117,7 +124,8 @@ bool Log::Open(uint32_t logType, const std::string& path, bool append, bool spli
 }
 
 bool Log::OpenFiles(const std::string& path, bool append, bool split) {
-    if (!split) return mainFile_.OpenFile(path, append);
+    const bool buffered = flushInterval_ > 0;
+    if (!split) return mainFile_.OpenFile(path, append, buffered);
     std::string extension = File::GetExtension(path);
     std::string outPath = path + "-out";
     std::string errorPath = path + "-err";
@@ -126,11 +134,13 @@ bool Log::OpenFiles(const std::string& path, bool append, bool split) {
         outPath = FormatString("%s-out.%s", base.c_str(), extension.c_str());
         errorPath = FormatString("%s-err.%s", base.c_str(), extension.c_str());
     }
-    return mainFile_.OpenFile(outPath, append) && errorFile_.OpenFile(errorPath, append);
+    return mainFile_.OpenFile(outPath, append, buffered) &&
+           errorFile_.OpenFile(errorPath, append, buffered);
 }
 
 bool Log::Close() {
     ScopedLock guard(lock_);
+    FlushOutputs();
     mainFile_.CloseFile();
     errorFile_.CloseFile();
     return true;
@@ -139,6 +149,37 @@ bool Log::Close() {
 uint32_t Log::SetLogType(uint32_t bits) { return logType_.exchange(bits); }
 
 uint32_t Log::SetLevelMask(uint32_t mask) { return levelMask_.exchange(mask); }
+
+namespace {
+
+// Buffered lines of the engine's log reach their files however the process
+// ends normally, also through exit() from deep inside.
+void FlushAtExit() {
+    if (Log* log = Log::Instance()) log->Flush();
+}
+
+}  // namespace
+
+void Log::SetFlushInterval(uint32_t milliseconds) {
+    static const bool registered = std::atexit(FlushAtExit) == 0;
+    (void)registered;
+    flusher_.reset();
+    Flush();
+    flushInterval_ = milliseconds;
+    if (milliseconds > 0) flusher_ = std::make_unique<LogFlusher>(milliseconds, [this] { Flush(); });
+}
+
+void Log::Flush() {
+    ScopedLock guard(lock_);
+    FlushOutputs();
+}
+
+void Log::FlushOutputs() {
+    mainFile_.Flush();
+    errorFile_.Flush();
+    standardOutput_.Flush();
+    standardError_.Flush();
+}
 
 uint32_t Log::SetTimeCapacity(uint32_t seconds) {
     uint32_t previous = rotation_.timeCapacity;

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <shared_mutex>
 #include <string>
 
@@ -12,6 +13,8 @@
 
 namespace core::common {
 
+class LogFlusher;
+
 // Receives every message that passed the level mask, whatever the outputs
 // took; it formats the message itself from format and arguments.
 using LogHook = void (*)(void* userData, uint32_t level, const char* format, va_list arguments);
@@ -19,6 +22,9 @@ using LogHook = void (*)(void* userData, uint32_t level, const char* format, va_
 // The engine's one logger. Filters by a level mask, writes each message as one
 // prefixed line to the console and to a rotating file chosen by the log type
 // (bit 1 standard output, 2 standard error, 4 file), and hands it to the hook.
+// Lines are flushed one by one unless a flush interval is set; then they are
+// written in batches: every interval, at Close and exit, and at once for an
+// error or a fatal line, so logging costs no system call per line.
 class Log : public Singleton<Log> {
 public:
     enum Type : uint32_t { kStandardOutput = 1, kStandardError = 2, kFile = 4 };
@@ -55,6 +61,12 @@ public:
     uint32_t GetLogType() const { return logType_; }
     uint32_t SetLevelMask(uint32_t mask);
     uint32_t GetLevelMask() const { return levelMask_; }
+    // 0 flushes every line (the default); above 0, the most milliseconds a
+    // line may wait in a buffer. Set it before Open.
+    void SetFlushInterval(uint32_t milliseconds);
+    uint32_t GetFlushInterval() const { return flushInterval_; }
+    // Writes out every buffered line now.
+    void Flush();
     uint32_t SetTimeCapacity(uint32_t seconds);
     uint64_t SetSizeCapacity(uint64_t bytes);
     bool SetBackupMode(bool on);
@@ -67,6 +79,7 @@ private:
     int LogAt(uint32_t level, const char* format, va_list arguments);
     void CallHook(uint32_t level, const char* format, va_list arguments);
     bool OpenFiles(const std::string& path, bool append, bool split);
+    void FlushOutputs();
 
     bool split_ = true;
     std::atomic<uint32_t> logType_{3};
@@ -79,6 +92,9 @@ private:
     LogOutput errorFile_;
     std::string path_;
     std::string tagName_ = "tag";
+    std::atomic<uint32_t> flushInterval_{0};
+    // Runs while lines are batched; destroyed before the outputs.
+    std::unique_ptr<LogFlusher> flusher_;
 
     // Guards the hook pair so that removing it waits for calls in progress;
     // it is taken after the log's lock is released, never inside it.

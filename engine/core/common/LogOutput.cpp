@@ -1,6 +1,9 @@
 #include "engine/core/common/LogOutput.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/common/File.h"
 #include "engine/core/common/FileInfo.h"
@@ -12,6 +15,33 @@ namespace core::common {
 namespace {
 
 constexpr const char* kBackupTimeTemplate = "{Y}-{m}-{d}T{H}.{i}.{s}";
+constexpr size_t kBufferSize = 65536;
+
+// The thread and process ids of a line, asked of the kernel once per thread
+// rather than twice per line; a forked child asks again.
+std::atomic<uint32_t> forkGeneration{1};
+
+struct LineIds {
+    uint32_t generation = 0;
+    uint32_t thread = 0;
+    uint32_t process = 0;
+};
+
+const LineIds& CurrentIds() {
+    static const bool registered = [] {
+        pthread_atfork(nullptr, nullptr, [] { forkGeneration.fetch_add(1); });
+        return true;
+    }();
+    (void)registered;
+    thread_local LineIds ids;
+    const uint32_t generation = forkGeneration.load(std::memory_order_relaxed);
+    if (ids.generation != generation) {
+        ids.thread = GetThreadId();
+        ids.process = GetProcessId();
+        ids.generation = generation;
+    }
+    return ids;
+}
 
 }  // namespace
 
@@ -21,12 +51,14 @@ LogOutput::LogOutput(Kind kind, FILE* stream) : kind_(kind), stream_(stream) {}
 
 LogOutput::~LogOutput() { CloseFile(); }
 
-bool LogOutput::OpenFile(const std::string& path, bool append) {
+bool LogOutput::OpenFile(const std::string& path, bool append, bool buffered) {
     CloseFile();
     kind_ = kFile;
     path_ = path;
+    buffered_ = buffered;
     stream_ = fopen(path.c_str(), append ? "ab" : "wb");
     if (stream_ == nullptr) return false;
+    if (buffered) setvbuf(stream_, nullptr, _IOFBF, kBufferSize);
     fseek(stream_, 0, SEEK_END);
     // Appending keeps counting the file's age from its last change. The file
     // system's change stamp can run a little ahead of time(), which would put
@@ -45,21 +77,25 @@ void LogOutput::CloseFile() {
 }
 
 int LogOutput::WriteLine(const char* timeText, const char* levelName, const char* format,
-                         va_list arguments, const LogRotation& rotation) {
+                         va_list arguments, const LogRotation& rotation, bool flushNow) {
     if (stream_ == nullptr) return 0;
-    if (kind_ == kFile) {
-        position_ = ftell(stream_);
-        if (RotationDue(rotation) && !Rotate(timeText, rotation)) return 0;
-    }
-    int written = fprintf(stream_, "[%s - %s] [%u/%u] ", timeText, levelName, GetThreadId(),
-                          GetProcessId());
+    if (kind_ == kFile && RotationDue(rotation) && !Rotate(timeText, rotation)) return 0;
+    const LineIds& ids = CurrentIds();
+    int written = fprintf(stream_, "[%s - %s] [%u/%u] ", timeText, levelName, ids.thread, ids.process);
     va_list copy;
     va_copy(copy, arguments);
     written += vfprintf(stream_, format, copy);
     va_end(copy);
     written += fprintf(stream_, "\r\n");
-    fflush(stream_);
+    // Counted here rather than asked of the stream: the stream would ask
+    // the kernel for the file position every line.
+    position_ += std::max(written, 0);
+    if (flushNow) fflush(stream_);
     return written;
+}
+
+void LogOutput::Flush() {
+    if (stream_ != nullptr) fflush(stream_);
 }
 
 bool LogOutput::RotationDue(const LogRotation& rotation) const {
@@ -105,6 +141,7 @@ bool LogOutput::Rotate(const char* timeText, const LogRotation& rotation) {
         fflush(stderr);
         return false;
     }
+    if (buffered_) setvbuf(stream_, nullptr, _IOFBF, kBufferSize);
     fseek(stream_, 0, SEEK_END);
     if (backedUp) {
         fprintf(stream_, "[%s - %s] Log::New file start, previous backup file is '%s'\r\n",

@@ -28,13 +28,18 @@ public:
     LogOutput(const LogOutput&) = delete;
     LogOutput& operator=(const LogOutput&) = delete;
 
-    bool OpenFile(const std::string& path, bool append);
+    // Lines of a file opened buffered stay in a 64 KiB buffer until Flush
+    // (or the buffer fills) instead of costing a write each.
+    bool OpenFile(const std::string& path, bool append, bool buffered = false);
     void CloseFile();
 
-    // Writes "[time - LVL] [thread/process] message\r\n" and flushes; a file
-    // is rotated first when due. Returns the characters written.
+    // Writes "[time - LVL] [thread/process] message\r\n", flushed at once
+    // unless flushNow is false (the owner then calls Flush soon); a file is
+    // rotated first when due. Returns the characters written.
     int WriteLine(const char* timeText, const char* levelName, const char* format,
-                  va_list arguments, const LogRotation& rotation);
+                  va_list arguments, const LogRotation& rotation, bool flushNow = true);
+    // Hands buffered lines to the file or stream.
+    void Flush();
 
     Kind kind() const { return kind_; }
     bool isOpen() const { return stream_ != nullptr; }
@@ -48,7 +53,8 @@ private:
 
     Kind kind_;
     FILE* stream_;
-    int64_t position_ = 0;  // bytes, taken before the last write
+    bool buffered_ = false;
+    int64_t position_ = 0;  // bytes in the file, buffered ones included
     time_t openedAt_ = 0;   // seconds since 1970
     std::string path_;
 };

@@ -5,6 +5,7 @@
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/supernode/HttpConnection.h"
+#include "engine/core/supernode/SharedFile.h"
 
 namespace core::entrance {
 
@@ -51,9 +52,29 @@ void ChannelNotify::SendUnsatisfiable(int64_t size) {
     sentBytes = std::max(sentBytes, 1);
 }
 
-int32_t ChannelNotify::SendRange(const std::string& data) {
+int32_t ChannelNotify::SendRange(std::string data) {
+    return SendRange(std::make_shared<const std::string>(std::move(data)));
+}
+
+int32_t ChannelNotify::SendRange(std::shared_ptr<const std::string> data) {
     if (!connection) return 0;
-    const int64_t size = static_cast<int64_t>(data.size());
+    const int64_t size = static_cast<int64_t>(data->size());
+    return SendRangeOf(size, [this, &data](int32_t code, const char* details, int64_t offset, int64_t length,
+                                           const HttpConnection::HeaderMap& headers) {
+        connection->SendSharedResponse(code, details, kOctetStream, data, static_cast<size_t>(offset),
+                                       static_cast<size_t>(length), headers);
+    });
+}
+
+int32_t ChannelNotify::SendRange(std::shared_ptr<const supernode::SharedFile> file, int64_t size) {
+    if (!connection) return 0;
+    return SendRangeOf(size, [this, &file](int32_t code, const char* details, int64_t offset, int64_t length,
+                                           const HttpConnection::HeaderMap& headers) {
+        connection->SendFileResponse(code, details, kOctetStream, file, offset, length, headers);
+    });
+}
+
+int32_t ChannelNotify::SendRangeOf(int64_t size, const BodySender& send) {
     int32_t bodySize = static_cast<int32_t>(size);
     if (hasRange) {
         common::ByteRange::Span span;
@@ -61,16 +82,13 @@ int32_t ChannelNotify::SendRange(const std::string& data) {
             SendUnsatisfiable(size);
             return 0;
         }
-        const std::string body =
-            data.substr(static_cast<size_t>(span.first), static_cast<size_t>(span.Length()));
-        bodySize = static_cast<int32_t>(body.size());
-        connection->SendResponseWithHeaders(206, "Partial Content", kOctetStream, body,
-                                            RangeHeaders(FormatContentRange(span, size)));
+        bodySize = static_cast<int32_t>(std::min<int64_t>(span.Length(), size - span.first));
+        send(206, "Partial Content", span.first, bodySize, RangeHeaders(FormatContentRange(span, size)));
         kLog(kLogTrace, "Send data range data, segment(%ld), bytes=%ld - %ld/%ld, sent %d/%ld bytes to %s",
              static_cast<long>(segmentId), static_cast<long>(span.first), static_cast<long>(span.last),
              static_cast<long>(size), bodySize, static_cast<long>(size), connection->clientAddress.c_str());
     } else {
-        connection->SendResponse(200, "OK", kOctetStream, data);
+        send(200, "OK", 0, size, {});
     }
     // A record that has answered never again counts as unanswered.
     sentBytes += std::max(bodySize, 1);

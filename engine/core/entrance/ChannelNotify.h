@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -7,6 +9,7 @@
 
 namespace core::supernode {
 class HttpConnection;
+class SharedFile;
 }
 
 namespace core::entrance {
@@ -23,8 +26,12 @@ public:
     // request ("MARK") apart from a waiting record ("-").
     void ParseRange(bool mark);
     // A whole segment: 206 with the asked bytes, 416 when the range selects
-    // none of them, else 200. Returns the body bytes handed on.
-    int32_t SendRange(const std::string& data);
+    // none of them, else 200. Returns the body bytes handed on. The bytes
+    // are handed to the connection as they are, never copied per answer.
+    int32_t SendRange(std::string data);
+    int32_t SendRange(std::shared_ptr<const std::string> data);
+    // The same for a segment of size bytes held in an open file.
+    int32_t SendRange(std::shared_ptr<const supernode::SharedFile> file, int64_t size);
     // A run of a growing segment that begins at offset; totalSize is the
     // segment's full size. Returns the bytes handed on.
     int32_t SendPiece(const std::string& data, int32_t offset, int32_t totalSize);
@@ -39,6 +46,10 @@ public:
     std::shared_ptr<supernode::HttpConnection> connection;
 
 private:
+    // Sends an answer with the body bytes [offset, offset + length).
+    using BodySender = std::function<void(int32_t code, const char* details, int64_t offset, int64_t length,
+                                          const std::map<std::string, std::string>& headers)>;
+    int32_t SendRangeOf(int64_t size, const BodySender& send);
     void SendUnsatisfiable(int64_t size);
     int32_t SendPieceInRange(const std::string& data, int32_t offset, int32_t totalSize);
     bool refused_ = false;  // a 416 went out; later runs are dropped

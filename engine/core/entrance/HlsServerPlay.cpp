@@ -151,7 +151,7 @@ bool HlsServer::ServePlayFile(HttpConnection*) {
 bool HlsServer::ServePlayCache(HttpConnection* connection) {
     std::string text;
     if (environment_.GetKeyData(ParamOr(*connection, "key", ""), text)) {
-        connection->SendResponse(200, "OK", ParamOr(*connection, "mime", "text/plain"), text);
+        connection->SendResponse(200, "OK", ParamOr(*connection, "mime", "text/plain"), std::move(text));
     } else {
         connection->SendResponse(404, "Not Found", "text/plain", "Cache Not Found");
     }

@@ -1,6 +1,8 @@
 // Segment delivery to the player: slice requests answered at once or kept
 // waiting, channel data events that continue them, and the waiting list's
 // housekeeping.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "engine/core/common/Clock.h"
@@ -13,6 +15,7 @@
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/HttpConnection.h"
+#include "engine/core/supernode/SharedFile.h"
 #include "engine/logic/base/Channel.h"
 #include "engine/logic/base/Manager.h"
 
@@ -61,6 +64,11 @@ ChannelNotify SliceRecord(HttpConnection* connection, const std::string& channel
     return record;
 }
 
+int64_t FileSize(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 ? static_cast<int64_t>(status.st_size) : 0;
+}
+
 }  // namespace
 
 bool HlsServer::ServePlaySlice(HttpConnection* connection) {
@@ -97,19 +105,24 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
     int32_t code = -1;
     std::string details;
     int32_t sent = 0;
-    if (!channel.ReadSegmentData(segmentId, urgent, discontinuity, pieceIndex, segmentSize, data)) {
+    int fd = -1;
+    const bool found = channel.ReadSegmentOrFile(segmentId, urgent, discontinuity, pieceIndex, segmentSize, data, fd);
+    // A whole segment on disk goes from its block file to the socket; one in
+    // memory is handed over as it is. Neither is copied for the answer.
+    auto file = fd >= 0 ? std::make_shared<supernode::SharedFile>(fd) : nullptr;
+    const int64_t fileSize = file ? FileSize(fd) : 0;
+    const int32_t dataSize = file ? static_cast<int32_t>(fileSize) : static_cast<int32_t>(data.size());
+    if (!found) {
         code = 404;
         details = "Segment Not Found";
         connection->SendResponse(code, details, "text/plain", "");
-    } else if (pieceIndex < 0 && !data.empty()) {
+    } else if (pieceIndex < 0 && dataSize > 0) {
+        ChannelNotify record = SliceRecord(connection, channel.id, segmentId);
+        sent = file ? record.SendRange(file, fileSize) : record.SendRange(std::move(data));
         if (rangeHeader.empty()) {
             code = 200;
             details = "OK";
-            connection->SendResponse(code, details, "application/octet-stream", data);
-            sent = static_cast<int32_t>(data.size());
         } else {
-            ChannelNotify record = SliceRecord(connection, channel.id, segmentId);
-            sent = record.SendRange(data);
             details = record.hasRange ? "OK(206)" : "OK";
             kLog(kLogInfo,
                  "Send response range data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), "
@@ -139,7 +152,7 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
          "%d/%d/%d byte(s)",
          static_cast<long>(segmentId), static_cast<long>(urgent), discontinuity ? "yes" : "no", rangeHeader.c_str(),
          channel.id.c_str(), code, details.c_str(), code == 404 ? "text/plain" : "application/octet-stream", sent,
-         static_cast<int>(data.size()), static_cast<int>(segmentSize));
+         static_cast<int>(dataSize), static_cast<int>(segmentSize));
 }
 
 std::shared_ptr<ChannelNotify> HlsServer::AddWaitingRecord(
@@ -185,7 +198,7 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
             std::string data;
             channel->ReadSegmentData(record.segmentId, -1, discontinuity, index, size, data);
             if (index < 0 && !data.empty()) {
-                record.SendRange(data);
+                record.SendRange(std::move(data));
             } else {
                 record.connection->Close();
             }

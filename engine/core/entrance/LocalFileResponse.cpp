@@ -18,6 +18,7 @@
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/supernode/HttpConnection.h"
+#include "engine/core/supernode/SharedFile.h"
 #include "platform/foundation/Post.h"
 
 namespace core::entrance {
@@ -130,7 +131,7 @@ void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_contex
     if (!mime.empty()) type = mime;
     auto response = std::make_shared<LocalFileResponse>(connection.shared_from_this(), ioService,
                                                         opened.fd, opened.size);
-    response->file_ = file;
+    response->name_ = file;
     response->contentType_ = type;
     if (playlist) {
         foundation::post(ioService, [response] { response->ReadPlaylistStep(); });
@@ -141,33 +142,20 @@ void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_contex
 
 LocalFileResponse::LocalFileResponse(std::shared_ptr<HttpConnection> connection,
                                      boost::asio::io_context& ioService, int fd, int64_t size)
-    : connection_(std::move(connection)), ioService_(ioService), fd_(fd), size_(size) {}
+    : connection_(std::move(connection)),
+      ioService_(ioService),
+      file_(std::make_shared<supernode::SharedFile>(fd)),
+      fd_(fd),
+      size_(size) {}
 
-LocalFileResponse::~LocalFileResponse() { close(fd_); }
+LocalFileResponse::~LocalFileResponse() = default;
 
+// The file goes from the page cache to the socket as it drains; the
+// connection holds the open file until the last byte is out or it closes.
 void LocalFileResponse::StreamMedia(const std::string& contentType) {
     connection_->SendPieceResponse(200, "OK", contentType, "", static_cast<uint64_t>(size_), {});
-    LogAnswer(*connection_, file_, 200, "OK", contentType, size_);
-    if (size_ == 0) {
-        connection_->SendData("");
-        return;
-    }
-    auto self = shared_from_this();
-    connection_->SetProducer([self](HttpConnection&) { self->ProduceMedia(); });
-}
-
-// Called as the socket drains: reads only what fits in the send window.
-void LocalFileResponse::ProduceMedia() {
-    while (offset_ < size_ && connection_->WantsMore()) {
-        std::string chunk;
-        if (!ReadStep(chunk, static_cast<size_t>(std::min<int64_t>(kReadStep, size_ - offset_)))) {
-            connection_->Close();
-            return;
-        }
-        connection_->SendData(chunk);
-    }
-    if (offset_ < size_) return;
-    connection_->ClearProducer();
+    LogAnswer(*connection_, name_, 200, "OK", contentType, size_);
+    connection_->SendFile(file_, 0, size_);
     connection_->SendData("");
 }
 
@@ -184,9 +172,9 @@ void LocalFileResponse::ReadPlaylistStep() {
         foundation::post(ioService_, [self] { self->ReadPlaylistStep(); });
         return;
     }
-    const std::string body = RewritePlaylist(text_, common::File::GetDirectory(file_));
+    const std::string body = RewritePlaylist(text_, common::File::GetDirectory(name_));
     connection_->SendResponse(200, "OK", contentType_, body);
-    LogAnswer(*connection_, file_, 200, "OK", contentType_, static_cast<int64_t>(body.size()));
+    LogAnswer(*connection_, name_, 200, "OK", contentType_, static_cast<int64_t>(body.size()));
 }
 
 bool LocalFileResponse::ReadStep(std::string& into, size_t count) {
@@ -197,7 +185,7 @@ bool LocalFileResponse::ReadStep(std::string& into, size_t count) {
         const ssize_t got = pread(fd_, into.data() + start + done, count - done, offset_ + done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            kLog(kLogError, "Local file(%s) read failed at %ld of %ld byte(s) (%d:%s)", file_.c_str(),
+            kLog(kLogError, "Local file(%s) read failed at %ld of %ld byte(s) (%d:%s)", name_.c_str(),
                  static_cast<long>(offset_ + done), static_cast<long>(size_), got < 0 ? errno : 0,
                  got < 0 ? std::strerror(errno) : "file ended early");
             into.resize(start + done);

@@ -9,13 +9,15 @@ class io_context;
 }
 namespace core::supernode {
 class HttpConnection;
+class SharedFile;
 }
 
 namespace core::entrance {
 
 // The answer of "/play/local": a regular file inside one of the allowed
 // folders (links resolved first), opened without blocking and read in steps
-// between other handlers. Media goes out whole as the socket drains; a
+// between other handlers. Media goes out whole as the socket drains, sent
+// from the file without passing through memory here; a
 // playlist is read into memory (up to kMaxPlaylistBytes), its segment lines
 // rewritten to "/play/locals/" URLs.
 class LocalFileResponse : public std::enable_shared_from_this<LocalFileResponse> {
@@ -38,7 +40,6 @@ public:
 
 private:
     void StreamMedia(const std::string& contentType);
-    void ProduceMedia();
     void ReadPlaylistStep();
     // Reads up to count bytes at the current offset; false on a read failure
     // or a file that ended early.
@@ -46,10 +47,11 @@ private:
 
     std::shared_ptr<supernode::HttpConnection> connection_;
     boost::asio::io_context& ioService_;
+    std::shared_ptr<supernode::SharedFile> file_;  // owns fd_
     int fd_;
     int64_t size_;      // bytes to send
     int64_t offset_ = 0;
-    std::string file_;  // as asked, for the log
+    std::string name_;  // the file as asked, for the log
     std::string contentType_;
     std::string text_;  // the playlist read so far
 };

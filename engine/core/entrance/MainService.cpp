@@ -128,6 +128,9 @@ void MainService::OpenLog() {
     if (params_.isMember("log.backupMode")) {
         log->SetBackupMode(params_.find("log.backupMode").asBool());
     }
+    // Lines go out in batches: a request's few info lines would otherwise
+    // cost as many system calls as serving it.
+    log->SetFlushInterval(kLogFlushMilliseconds);
     log->Open(logType, file, true, false);
 }
 

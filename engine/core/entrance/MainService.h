@@ -28,6 +28,8 @@ public:
     // The optional start-up file: its first line overrides the start-up text.
     static constexpr const char* kDefaultStartupFile = "/sdcard/zento/rvn.config";
     static constexpr size_t kStartupFileBufferSize = 102400;
+    // Most milliseconds a log line waits in its buffer before it is written.
+    static constexpr uint32_t kLogFlushMilliseconds = 100;
     // The two legacy partner options and the root domains they select.
     static constexpr const char* kPartnerOptionA = "partner_a";
     static constexpr const char* kPartnerDomainA = "partner-a.test";

@@ -19,6 +19,8 @@ int64_t Bucket::ReadString(const std::string& key, uint64_t offset, std::string&
     return read;
 }
 
+int Bucket::OpenBlockFile(const std::string&) { return -1; }
+
 uint64_t Bucket::SetCapacity(uint64_t size) {
     const uint64_t previous = capacity_;
     capacity_ = std::max(kMinimumCapacity, std::min(size, maxCapacity_));

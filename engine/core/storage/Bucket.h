@@ -35,6 +35,10 @@ public:
     virtual bool Reserve(const std::string& key, uint64_t length) = 0;
     virtual bool SetUrgent(const std::string& key, bool flag) = 0;
     virtual bool Remove(const std::string& key) = 0;
+    // A read-only descriptor of the file that holds the key's block, its
+    // bytes all written out, for sending it without reading it here; the
+    // caller closes it. -1 when the bucket keeps no files or has no block.
+    virtual int OpenBlockFile(const std::string& key);
 
     // Clamps size to [30 MiB, maximum capacity]; returns the previous capacity.
     uint64_t SetCapacity(uint64_t size);

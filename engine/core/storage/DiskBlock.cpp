@@ -68,6 +68,8 @@ int64_t DiskBlock::Read(uint64_t offset, void* buffer, uint64_t length) {
     return static_cast<int64_t>(file_.Read(buffer, 1, std::min(available, length)));
 }
 
+bool DiskBlock::Flush() { return file_.IsOpen() && file_.Flush(); }
+
 bool DiskBlock::Write(uint64_t offset, const void* data, uint64_t length) {
     if (!file_.IsOpen()) return false;
     lastAccessTime_ = lastWriteTime_ = GetTickMicroseconds();

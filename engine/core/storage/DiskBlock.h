@@ -23,6 +23,8 @@ public:
     int64_t Read(uint64_t offset, void* buffer, uint64_t length);
     bool Write(uint64_t offset, const void* data, uint64_t length);
     bool Reserve(uint64_t length);
+    // Hands buffered writes to the file, so another descriptor reads them.
+    bool Flush();
     // Closes and deletes the file.
     bool Remove();
     void Close();

@@ -1,5 +1,7 @@
 #include "engine/core/storage/DiskBucket.h"
 
+#include <fcntl.h>
+
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/DiskInfo.h"
 #include "engine/core/common/File.h"
@@ -119,6 +121,12 @@ bool DiskBucket::SetUrgent(const std::string& key, bool flag) {
     if (!block) return false;
     block->SetUrgent(flag, common::GetTickMicroseconds());
     return true;
+}
+
+int DiskBucket::OpenBlockFile(const std::string& key) {
+    const std::shared_ptr<DiskBlock> block = FindBlock(key);
+    if (!block || !block->Flush()) return -1;
+    return open(block->GetPath().c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 bool DiskBucket::Remove(const std::string& key) {

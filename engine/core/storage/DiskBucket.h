@@ -27,6 +27,7 @@ public:
     bool Reserve(const std::string& key, uint64_t length) override;
     bool SetUrgent(const std::string& key, bool flag) override;
     bool Remove(const std::string& key) override;
+    int OpenBlockFile(const std::string& key) override;
 
     // Evicts the block written longest ago, other than keep; 1 or 0.
     int ClearExpireBlock(const std::string& keep);

@@ -3,6 +3,10 @@
 #include "engine/core/supernode/HttpHeaderBlock.h"
 #include "engine/core/supernode/SocketAddress.h"
 
+#include <sys/sendfile.h>
+
+#include <cerrno>
+#include <cstring>
 #include <list>
 #include <string_view>
 #include <vector>
@@ -32,6 +36,9 @@ using common::LogScope;
 namespace {
 
 constexpr LogScope kLog{"core::supernode::HttpConnection"};
+
+// Most bytes one sendfile call is asked for; the socket takes less anyway.
+constexpr size_t kMaxFileRunWrite = 1 << 30;
 
 // DataStep's result for a refused request: read nothing more.
 constexpr int kRefused = -2;
@@ -102,6 +109,9 @@ void HttpConnection::Close() {
     reading_ = false;
     // The producer may hold this connection; letting go ends the cycle.
     producer_ = nullptr;
+    // What was not written is of no use any more; its memory goes back now,
+    // not when the last reference to the connection does.
+    output_.Clear();
     boost::system::error_code ignored;
     if (io_->socket.is_open()) {
         io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
@@ -127,9 +137,7 @@ const char* HttpConnection::Overdue(int64_t now) const {
     return nullptr;
 }
 
-size_t HttpConnection::PendingOutput() const {
-    return output_.size() - outputOffset_ + queued_.size();
-}
+size_t HttpConnection::PendingOutput() const { return static_cast<size_t>(output_.Size()); }
 
 void HttpConnection::SetProducer(Producer more) {
     ENGINE_ASSERT_THREAD();
@@ -417,9 +425,9 @@ std::string HttpConnection::BuildHead(int32_t code, const std::string& details,
     return head;
 }
 
-bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& details,
-                                             const std::string& contentType,
-                                             const std::string& data, const HeaderMap& extra) {
+bool HttpConnection::QueueCompleteHead(int32_t code, const std::string& details,
+                                       const std::string& contentType, uint64_t length,
+                                       const std::string& extraLines, uint64_t dataSize) {
     if (!CanSend()) return false;
     lastActivity = Now();
     BeginResponse();
@@ -428,8 +436,45 @@ bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& de
              "[%s]Client(%s), send response, code(%d), "
              "details(%s), type(%s), connection(%s), data(%d bytes)",
              server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
-             keepAlive ? "keep-alive" : "close", static_cast<int>(data.size()));
+             keepAlive ? "keep-alive" : "close", static_cast<int>(dataSize));
     }
+    const std::string lengthLine =
+        common::FormatString("Content-Length: %lu\r\n", static_cast<unsigned long>(length));
+    FinishResponse();
+    output_.Append(BuildHead(code, details, contentType, lengthLine.c_str(), extraLines, false));
+    return true;
+}
+
+bool HttpConnection::SendSharedResponse(int32_t code, const std::string& details,
+                                        const std::string& contentType,
+                                        std::shared_ptr<const std::string> bytes, size_t offset,
+                                        size_t length, const HeaderMap& extra) {
+    const size_t size = bytes ? bytes->size() : 0;
+    length = offset < size ? std::min(length, size - offset) : 0;
+    if (!QueueCompleteHead(code, details, contentType, length, HeaderLines(extra), length)) return false;
+    if (!IsHeadRequest()) output_.Append(std::move(bytes), offset, length);
+    DoWrite();
+    return true;
+}
+
+bool HttpConnection::SendFileResponse(int32_t code, const std::string& details,
+                                      const std::string& contentType,
+                                      std::shared_ptr<const SharedFile> file, int64_t offset,
+                                      int64_t length, const HeaderMap& extra) {
+    length = std::max<int64_t>(length, 0);
+    const uint64_t size = static_cast<uint64_t>(length);
+    if (!QueueCompleteHead(code, details, contentType, size, HeaderLines(extra), size)) {
+        return false;
+    }
+    if (!IsHeadRequest()) output_.AppendFile(std::move(file), offset, length);
+    DoWrite();
+    return true;
+}
+
+bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& details,
+                                             const std::string& contentType, std::string data,
+                                             const HeaderMap& extra) {
+    if (!CanSend()) return false;
     std::string compressed;
     const char* encoding = nullptr;
     auto accept = headers.find("accept-encoding");
@@ -443,24 +488,19 @@ bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& de
             if (result == 0) encoding = deflate ? "deflate" : "gzip";
         }
     }
-    const std::string& payload = encoding ? compressed : data;
+    std::string& payload = encoding ? compressed : data;
     std::string extraLines =
         encoding ? common::FormatString("Content-Encoding: %s\r\n", encoding) : std::string();
     extraLines += HeaderLines(extra);
-    const std::string length = common::FormatString(
-        "Content-Length: %lu\r\n", static_cast<unsigned long>(payload.size()));
-    const std::string head = BuildHead(code, details, contentType, length.c_str(), extraLines, false);
-    FinishResponse();
-    queued_.reserve(queued_.size() + head.size() + payload.size());
-    queued_ += head;
-    if (!IsHeadRequest()) queued_ += payload;
+    QueueCompleteHead(code, details, contentType, payload.size(), extraLines, data.size());
+    if (!IsHeadRequest()) output_.Append(std::move(payload));
     DoWrite();
     return true;
 }
 
 bool HttpConnection::SendResponse(int32_t code, const std::string& details,
-                                  const std::string& contentType, const std::string& data) {
-    return SendResponseWithHeaders(code, details, contentType, data, {});
+                                  const std::string& contentType, std::string data) {
+    return SendResponseWithHeaders(code, details, contentType, std::move(data), {});
 }
 
 bool HttpConnection::SendRedirect(int32_t code, const std::string& details,
@@ -499,7 +539,7 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
     return true;
 }
 
-bool HttpConnection::SendData(const std::string& data) {
+bool HttpConnection::SendData(std::string data) {
     if (!CanSend()) return false;
     lastActivity = Now();
     if (data.empty()) {
@@ -507,7 +547,27 @@ bool HttpConnection::SendData(const std::string& data) {
         DoWrite();  // closes a connection without keep-alive once all is out
         return true;
     }
-    if (!IsHeadRequest()) Queue(data);
+    if (!IsHeadRequest()) Queue(std::move(data));
+    return true;
+}
+
+bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t offset,
+                                size_t length) {
+    if (!CanSend()) return false;
+    lastActivity = Now();
+    if (IsHeadRequest()) return true;
+    output_.Append(std::move(bytes), offset, length);
+    DoWrite();
+    return true;
+}
+
+bool HttpConnection::SendFile(std::shared_ptr<const SharedFile> file, int64_t offset,
+                              int64_t length) {
+    if (!CanSend()) return false;
+    lastActivity = Now();
+    if (IsHeadRequest()) return true;
+    output_.AppendFile(std::move(file), offset, length);
+    DoWrite();
     return true;
 }
 
@@ -541,53 +601,84 @@ bool HttpConnection::SendChunk(const std::string& data) {
     return true;
 }
 
-void HttpConnection::Queue(const std::string& bytes) {
-    queued_ += bytes;
+void HttpConnection::Queue(std::string bytes) {
+    output_.Append(std::move(bytes));
     DoWrite();
 }
 
 void HttpConnection::DoWrite() {
     if (writing_ || closed || !io_->socket.is_open()) return;
-    RecycleOutput();
-    if (output_.empty()) {
+    if (output_.Empty()) {
         // Everything is out: a connection without keep-alive ends here.
         if (pendingRequests <= 0 && !keepAlive && sentResponses > 0) FinishConnection();
         return;
     }
     writing_ = true;
     writeTime_ = Now();
-    auto self = shared_from_this();
+    if (output_.FrontIsFile()) {
+        WriteFileRun();
+        return;
+    }
     // One write at a time, each as much as the socket takes: a slow reader
-    // shows as writes that complete slowly, which paces the producer.
-    io_->socket.async_write_some(
-        boost::asio::buffer(output_.data() + outputOffset_, output_.size() - outputOffset_),
-        [self](const boost::system::error_code& error, size_t bytes) {
-            self->writing_ = false;
-            if (self->closed) return;
-            if (!error) self->outputOffset_ += bytes;
-            self->OnWritten(error.value(), error.message());
-        });
+    // shows as writes that complete slowly, which paces the producer. The
+    // head and the body pieces behind it leave in one scatter write.
+    const size_t count = output_.Gather(io_->gather.data(), io_->gather.size());
+    io_->buffers.clear();
+    for (size_t i = 0; i < count; ++i) {
+        io_->buffers.emplace_back(io_->gather[i].iov_base, io_->gather[i].iov_len);
+    }
+    auto self = shared_from_this();
+    io_->socket.async_write_some(io_->buffers, [self](const boost::system::error_code& error, size_t bytes) {
+        self->writing_ = false;
+        if (self->closed) return;
+        self->OnWritten(error.value(), error.message(), error ? 0 : bytes);
+    });
 }
 
-// Once the buffer being written is all out, the queued bytes take its place.
-// Buffers keep their capacity: a connection serving large bodies reuses its
-// memory instead of allocating each response anew.
-void HttpConnection::RecycleOutput() {
-    if (output_.size() != outputOffset_) return;
-    output_.clear();
-    outputOffset_ = 0;
-    output_.swap(queued_);
+// Bytes on disk go from the page cache to the socket without passing through
+// this process. The call is made at once; only a full socket waits for room.
+void HttpConnection::WriteFileRun() {
+    auto self = shared_from_this();
+    boost::system::error_code error;
+    if (!io_->socket.native_non_blocking()) io_->socket.native_non_blocking(true, error);
+    off_t offset = static_cast<off_t>(output_.FrontFileOffset());
+    const size_t wanted = static_cast<size_t>(std::min<int64_t>(output_.FrontFileLength(), kMaxFileRunWrite));
+    const ssize_t sent = error ? -1 : sendfile(io_->socket.native_handle(), output_.FrontFd(), &offset, wanted);
+    const int code = error ? error.value() : (sent < 0 ? errno : 0);
+    if (sent < 0 && (code == EAGAIN || code == EWOULDBLOCK || code == EINTR)) {
+        io_->socket.async_wait(boost::asio::ip::tcp::socket::wait_write,
+                               [self](const boost::system::error_code& waited) {
+                                   self->writing_ = false;
+                                   if (self->closed) return;
+                                   if (waited) {
+                                       self->OnWritten(waited.value(), waited.message(), 0);
+                                   } else {
+                                       self->DoWrite();
+                                   }
+                               });
+        return;
+    }
+    // A file that ends before the length its head announced cannot finish
+    // the answer: the connection ends as on a failed write.
+    const int failure = sent > 0 ? 0 : (sent == 0 ? EIO : code);
+    boost::asio::post(io_->socket.get_executor(), [self, failure, sent] {
+        self->writing_ = false;
+        if (self->closed) return;
+        const std::string text = failure == 0 ? std::string() : std::strerror(failure);
+        self->OnWritten(failure, failure == 0 ? text : "sendfile: " + text,
+                        failure == 0 ? static_cast<uint64_t>(sent) : 0);
+    });
 }
 
-void HttpConnection::OnWritten(int errorCode, const std::string& errorText) {
+void HttpConnection::OnWritten(int errorCode, const std::string& errorText, uint64_t bytes) {
     if (errorCode != 0) {
         kLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", server_.name.c_str(), clientAddress.c_str(),
              static_cast<unsigned>(errorCode), errorText.c_str());
         CloseAndRemove();
         return;
     }
+    output_.Consume(bytes);
     lastActivity = writeTime_ = Now();
-    RecycleOutput();
     OfferRoom();
     if (closed || writing_) return;
     if (PendingOutput() > 0) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/supernode/HttpOutputQueue.h"
+
 namespace boost::asio {
 class io_context;
 }
@@ -59,12 +61,22 @@ public:
     void SetKeepAlive(bool on, int32_t maxRequests);
 
     // Each send returns false and sends nothing when the connection is closed
-    // or no request waits for an answer.
+    // or no request waits for an answer. Bodies are taken over, not copied:
+    // pass them with std::move where the caller is done with them.
     bool SendResponseWithHeaders(int32_t code, const std::string& details,
-                                 const std::string& contentType, const std::string& data,
+                                 const std::string& contentType, std::string data,
                                  const HeaderMap& headers);
     bool SendResponse(int32_t code, const std::string& details, const std::string& contentType,
-                      const std::string& data);
+                      std::string data);
+    // A complete answer whose body is length bytes of bytes, or of an open
+    // file, from offset; the same head as SendResponseWithHeaders, never
+    // compressed, and no copy of the body.
+    bool SendSharedResponse(int32_t code, const std::string& details, const std::string& contentType,
+                            std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
+                            const HeaderMap& headers);
+    bool SendFileResponse(int32_t code, const std::string& details, const std::string& contentType,
+                          std::shared_ptr<const SharedFile> file, int64_t offset, int64_t length,
+                          const HeaderMap& headers);
     bool SendRedirect(int32_t code, const std::string& details, const std::string& contentType,
                       const std::string& location);
     // The head of a totalLength-byte answer and its first bytes; the rest
@@ -72,7 +84,11 @@ public:
     bool SendPieceResponse(int32_t code, const std::string& details,
                            const std::string& contentType, const std::string& firstData,
                            uint64_t totalLength, const HeaderMap& headers);
-    bool SendData(const std::string& data);
+    bool SendData(std::string data);
+    // More of a streamed answer without copying: length bytes of bytes from
+    // offset, or of an open file from offset (sent with sendfile).
+    bool SendShared(std::shared_ptr<const std::string> bytes, size_t offset, size_t length);
+    bool SendFile(std::shared_ptr<const SharedFile> file, int64_t offset, int64_t length);
     // The head of a chunked answer and its first chunk; the rest follows with
     // SendChunk, and an empty SendChunk ends it.
     bool SendChunkedResponse(int32_t code, const std::string& details,
@@ -137,14 +153,18 @@ private:
     bool CanSend() const;
     bool IsHeadRequest() const;
     void BeginResponse();
+    // Logs and queues the head of a complete answer with a body of length
+    // bytes (dataSize before compression); false when nothing can be sent.
+    bool QueueCompleteHead(int32_t code, const std::string& details, const std::string& contentType,
+                           uint64_t length, const std::string& extraLines, uint64_t dataSize);
     void FinishResponse();
     std::string BuildHead(int32_t code, const std::string& details, const std::string& contentType,
                           const char* lengthLines, const std::string& extraLines,
                           bool lastModified) const;
-    void Queue(const std::string& bytes);
+    void Queue(std::string bytes);
     void DoWrite();
-    void RecycleOutput();
-    void OnWritten(int errorCode, const std::string& errorText);
+    void WriteFileRun();
+    void OnWritten(int errorCode, const std::string& errorText, uint64_t bytes);
     void CloseAndRemove();
     void FinishConnection();
     void DiscardInput(size_t discarded);
@@ -164,9 +184,7 @@ private:
     int64_t writeTime_ = 0;
     Producer producer_;
     std::string input_;
-    std::string output_;
-    size_t outputOffset_ = 0;  // bytes of output_ already written
-    std::string queued_;
+    HttpOutputQueue output_;
 };
 
 }  // namespace core::supernode

@@ -1,5 +1,8 @@
 #pragma once
 #include <array>
+#include <vector>
+
+#include <sys/uio.h>
 
 #include "engine/core/supernode/HttpConnection.h"
 #include "platform/foundation/Asio.h"
@@ -17,6 +20,9 @@ public:
     // Unconsumed part of buffer.
     size_t offset = 0;
     size_t count = 0;
+    // The memory pieces of one scatter write, reused from write to write.
+    std::array<iovec, 16> gather{};
+    std::vector<boost::asio::const_buffer> buffers;
 };
 
 }  // namespace core::supernode

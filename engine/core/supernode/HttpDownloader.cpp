@@ -3,7 +3,10 @@
 #include "engine/core/supernode/HttpHeaderBlock.h"
 #include "engine/core/supernode/SocketAddress.h"
 
+#include <sys/socket.h>
+
 #include <array>
+#include <cerrno>
 #include <string_view>
 #include <vector>
 
@@ -100,8 +103,17 @@ void HttpDownloader::ResetResponse() {
 }
 
 void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
-    Stop();
-    io_->socket = tcp::socket(io_->context);
+    const bool kept = keepConnection_ && io_->socket.is_open();
+    keepConnection_ = false;
+    if (kept) {
+        closed = true;
+        reading = false;
+        io_->resolver.cancel();
+    } else {
+        Stop();
+        io_->socket = tcp::socket(io_->context);
+    }
+    reusedConnection = false;
     ++io_->generation;
     pending_.clear();
     outgoing_.clear();
@@ -144,6 +156,21 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
             self->Finish();
         });
         return;
+    }
+    if (kept && connectHost_ == keptServer_ && !proxyInUse && KeptConnectionIdle()) {
+        reusedConnection = true;
+        resolveTime = connectTime = 0;
+        remoteAddress = EndpointText(io_->endpoint);
+        boost::asio::post(io_->context, [self, generation] {
+            if (self->closed || generation != self->io_->generation) return;
+            self->OnConnected(0, "");
+        });
+        return;
+    }
+    if (kept) {
+        boost::system::error_code ignored;
+        io_->socket.close(ignored);
+        io_->socket = tcp::socket(io_->context);
     }
     if (IsDottedIpv4(connectHost)) {
         io_->endpoint = tcp::endpoint(boost::asio::ip::make_address_v4(connectHost), connectPort);
@@ -297,12 +324,12 @@ void HttpDownloader::OnConnected(int errorCode, const std::string& errorText) {
 std::string HttpDownloader::BuildRequest() const {
     std::string request = common::FormatString(
         "%s %s %s\r\nHost: %s\r\nAccept: */*\r\nUser-Agent: SuperNode Downloader/%d.%d.%d\r\n"
-        "Accept-Encoding: %s\r\n%s: close\r\n",
+        "Accept-Encoding: %s\r\n%s: %s\r\n",
         method.empty() ? "GET" : method.c_str(), requestTarget.c_str(),
         requestVersion.empty() ? "HTTP/1.1" : requestVersion.c_str(), hostHeader.c_str(),
         kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch,
         acceptCompressed ? "gzip,deflate" : "none",
-        proxyInUse ? "Proxy-Connection" : "Connection");
+        proxyInUse ? "Proxy-Connection" : "Connection", keepAlive && !proxyInUse ? "keep-alive" : "close");
     for (const auto& [name, value] : requestHeaders) {
         common::AppendFormat(request, "%s: %s\r\n", name.c_str(), value.c_str());
     }
@@ -328,6 +355,7 @@ void HttpDownloader::DoWrite() {
 
 void HttpDownloader::OnWritten(int errorCode, const std::string& errorText, size_t written) {
     lastIoTime_ = Now();
+    if (errorCode != 0 && RetryOnFreshConnection()) return;
     if (errorCode != 0) {
         kLog(kLogError, "Write failed to(%s), channel(%s), url(%s) (%u:%s)", remoteAddress.c_str(), channel.c_str(),
              url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
@@ -374,6 +402,7 @@ void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& 
         if (ConsumeReceived()) Finish();
         return;
     }
+    if (RetryOnFreshConnection()) return;
     if (endOfStream && headersComplete && contentLength < 0 && !chunked) {
         bodyComplete = true;
         succeeded = true;
@@ -606,8 +635,58 @@ void HttpDownloader::Finish() {
     }
     if (!contentEncoding.empty() && !responseBody.empty()) Decompress();
     LogResult("");
-    Stop();
+    Release();
     if (listener_) listener_->OnHttpComplete(this);
+}
+
+void HttpDownloader::Release() {
+    if (!MayKeepConnection()) {
+        Stop();
+        return;
+    }
+    if (totalTime == -1) UpdateTransferFigures();
+    closed = true;
+    reading = false;
+    keepConnection_ = true;
+    keptServer_ = connectHost_;
+}
+
+// Only an answer whose end was known from its length leaves the connection
+// at a clean boundary; a chunked one may still have its last line break on
+// the way.
+bool HttpDownloader::MayKeepConnection() const {
+    if (!keepAlive || proxyInUse || !succeeded || !bodyComplete || chunked || contentLength < 0) return false;
+    if (responseVersion != "HTTP/1.1" || writing_ || !outgoing_.empty()) return false;
+    if (!pending_.empty() || receivedCount_ != 0 || !io_->socket.is_open()) return false;
+    const auto connection = responseHeaders.find("connection");
+    return connection == responseHeaders.end() || common::CompareString(connection->second, "close", true) != 0;
+}
+
+bool HttpDownloader::KeptConnectionIdle() const {
+    char byte = 0;
+    const ssize_t got = recv(io_->socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+// The server may close an idle connection just as the next request goes
+// out; that request never reached it and is sent again on a new one.
+bool HttpDownloader::RetryOnFreshConnection() {
+    if (!reusedConnection || totalBytes > 0 || closed) return false;
+    reusedConnection = false;
+    kLog(kLogInfo, "[%s]Kept connection to(%s) closed by the server, connect again, channel(%s), url(%s)",
+         tag.c_str(), remoteAddress.c_str(), channel.c_str(), url.c_str());
+    boost::system::error_code ignored;
+    io_->socket.close(ignored);
+    io_->socket = tcp::socket(io_->context);
+    ++io_->generation;
+    pending_.clear();
+    outgoing_.clear();
+    receivedOffset_ = receivedCount_ = 0;
+    writing_ = false;
+    reading = false;
+    responseTime = -1;
+    Connect(true);
+    return true;
 }
 
 void HttpDownloader::Decompress() {
@@ -659,6 +738,7 @@ void HttpDownloader::LogResult(const std::string& reason) {
 void HttpDownloader::Stop() {
     if (totalTime == -1) UpdateTransferFigures();
     closed = true;
+    keepConnection_ = false;
     reading = false;
     io_->resolver.cancel();
     if (io_->socket.is_open()) {

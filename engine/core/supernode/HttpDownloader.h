@@ -12,8 +12,10 @@ class io_context;
 
 namespace core::supernode {
 
-// One HTTP/1.1 request on a fresh connection, closed by the server after the
-// response. Follows 302/303 by itself, reads sized, chunked and
+// One HTTP/1.1 request, on a fresh connection closed after the response, or
+// with keepAlive on a connection a previous request of this downloader to
+// the same server left open (a kept connection the server has closed in the
+// meantime is replaced by a fresh one, once). Follows 302/303 by itself, reads sized, chunked and
 // until-close bodies, inflates gzip and deflate. There is no TLS: an https
 // URL fails at once rather than go out as plain HTTP. It has no time-out: the owner
 // runs a timer and calls LogResult("timeout") and Stop() when it expires.
@@ -57,6 +59,10 @@ public:
     bool autoRedirect = true;
     bool acceptCompressed = true;
     bool useGlobalProxy = true;
+    // Asks the server to keep the connection for the next Start to the same
+    // host and port. Never through a proxy, and only after a complete
+    // answer of announced length: anything else closes as without it.
+    bool keepAlive = false;
 
     // Request state, written by Start.
     std::string url;
@@ -69,6 +75,8 @@ public:
     bool proxyInUse = false;
     bool closed = false;
     bool reading = false;
+    // This exchange went over the connection an earlier one left open.
+    bool reusedConnection = false;
 
     // Response, reset by Start.
     bool succeeded = false;
@@ -99,10 +107,21 @@ public:
     int64_t speed = -1;  // bytes per second
     int64_t totalBytes = 0;  // every byte received, headers included
 
+    // Whether the last exchange left its connection open for the next Start.
+    bool HoldsConnection() const { return keepConnection_; }
+
 private:
     class Io;
 
     void ResetResponse();
+    // Ends the exchange; keeps the connection when the answer allows it.
+    void Release();
+    bool MayKeepConnection() const;
+    // Whether the kept connection is still open with nothing unread on it.
+    bool KeptConnectionIdle() const;
+    // A kept connection failed before any answer byte: connects afresh
+    // once. False when this exchange may not try again.
+    bool RetryOnFreshConnection();
     void SplitUrl(bool isRedirect, std::string& connectHost, uint16_t& connectPort);
     void EscapeRequestTarget();
     void OnResolved(int errorCode, const std::string& errorText);
@@ -138,6 +157,8 @@ private:
     int64_t headerTime_ = 0;
     int64_t lastIoTime_ = 0;
     bool writing_ = false;
+    bool keepConnection_ = false;
+    std::string keptServer_;  // connectHost_ of the kept connection
 };
 
 }  // namespace core::supernode

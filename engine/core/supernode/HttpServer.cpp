@@ -1,9 +1,11 @@
 #include "engine/core/supernode/HttpServer.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <chrono>
 #include <functional>
-#include <sys/resource.h>
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/EngineThread.h"
@@ -214,6 +216,7 @@ void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection) {
         return;
     }
     connections.push_back(connection);
+    servedSinceTrim_ = true;
     connection->Start();
 }
 
@@ -288,7 +291,19 @@ void HttpServer::OnWatchdog() {
     }
     lastTickTime = now;
     CloseSlowConnections();
+    GiveBackMemoryWhenIdle();
     if (!stopped) ArmWatchdog();
+}
+
+// Answers free their bodies as they finish, but the allocator keeps freed
+// memory for reuse, and after many players fetched large slices at once that
+// is most of it: the process would stay at its peak long after. Once no
+// client is left the free memory goes back to the system. This costs one
+// pass over the heap per busy period, never one per request.
+void HttpServer::GiveBackMemoryWhenIdle() {
+    if (!servedSinceTrim_ || !connections.empty()) return;
+    servedSinceTrim_ = false;
+    malloc_trim(0);
 }
 
 void HttpServer::CloseSlowConnections() {

@@ -89,6 +89,7 @@ private:
     void CloseSlowConnections();
     void ArmWatchdog();
     void OnWatchdog();
+    void GiveBackMemoryWhenIdle();
 
     boost::asio::io_context& ioService_;
     std::unique_ptr<Io> io_;
@@ -96,6 +97,8 @@ private:
     // a restart) no longer owns the accepting.
     uint64_t acceptGeneration_ = 0;
     bool restartPending_ = false;
+    // A client was served since memory was last given back.
+    bool servedSinceTrim_ = false;
 };
 
 }  // namespace core::supernode

@@ -204,6 +204,12 @@ public:
     virtual void PostSchedule(bool p2pTriggered);
     virtual bool ReadSegmentData(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity,
                                  int64_t& pieceIndex, int64_t& segmentSize, std::string& data);
+    // ReadSegmentData for a reader that can send from a file: a whole
+    // segment held in a disk block is not read but handed over as a
+    // read-only descriptor (the caller closes it; data stays empty). fd is
+    // -1 whenever the bytes came in data instead.
+    bool ReadSegmentOrFile(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity,
+                           int64_t& pieceIndex, int64_t& segmentSize, std::string& data, int& fd);
     // First segment ending at or after mediaTime (ms), else null.
     virtual core::supernode::MetaSegment* FindSegmentByTime(int64_t mediaTime);
     virtual int64_t Seek(int64_t mediaTime);
@@ -427,6 +433,8 @@ private:
     void SendMonitorReports(core::supernode::MetaSegment& segment);
     bool ReadWholeSegment(core::supernode::MetaSegment& segment, core::storage::Bucket& bucket,
                           std::string& data);
+    // Set only during ReadSegmentOrFile: where a whole segment's file goes.
+    int* wholeSegmentFd_ = nullptr;
     bool ReadOnePiece(core::supernode::MetaSegment& segment, size_t pieceIndex,
                       core::storage::Bucket& bucket, std::string& data);
     void ReadCompletedPrefix(core::supernode::MetaSegment& segment, core::storage::Bucket& bucket,

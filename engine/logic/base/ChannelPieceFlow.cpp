@@ -524,7 +524,9 @@ void Channel::SendMonitorReports(MetaSegment& segment) {
 }
 
 bool Channel::ReadWholeSegment(MetaSegment& segment, core::storage::Bucket& bucket, std::string& data) {
-    bucket.ReadString(meta_.MakeSegmentKey(segment.id), 0, data);
+    const std::string key = meta_.MakeSegmentKey(segment.id);
+    if (wholeSegmentFd_ != nullptr) *wholeSegmentFd_ = bucket.OpenBlockFile(key);
+    if (wholeSegmentFd_ == nullptr || *wholeSegmentFd_ < 0) bucket.ReadString(key, 0, data);
     segment.playedTime = open_.activeTime;
     stats_.totalPlayedDuration += segment.duration;
     for (MetaPiece& piece : segment.pieces) {
@@ -563,6 +565,15 @@ void Channel::ReadCompletedPrefix(MetaSegment& segment, core::storage::Bucket& b
         piece.playedTime = open_.activeTime;
         pieceIndex = static_cast<int64_t>(k);
     }
+}
+
+bool Channel::ReadSegmentOrFile(int64_t segmentId, int64_t playerSegment, bool& discontinuity, int64_t& pieceIndex,
+                                int64_t& segmentSize, std::string& data, int& fd) {
+    fd = -1;
+    wholeSegmentFd_ = &fd;
+    const bool found = ReadSegmentData(segmentId, playerSegment, discontinuity, pieceIndex, segmentSize, data);
+    wholeSegmentFd_ = nullptr;
+    return found;
 }
 
 bool Channel::ReadSegmentData(int64_t segmentId, int64_t playerSegment, bool& discontinuity, int64_t& pieceIndex,

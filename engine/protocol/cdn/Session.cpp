@@ -129,6 +129,7 @@ bool Session::Close() {
         download->Stop();
         download.reset();
     }
+    keptDownload.reset();
     return true;
 }
 
@@ -316,7 +317,12 @@ void Session::StartRangeDownload() {
         // Every piece already complete: nothing to fetch for this entry.
         if (currentRange.pieces.empty()) continue;
 
-        download = std::make_shared<HttpDownloader>(manager->ioService, this);
+        // A segment's ranges, and the segments after it, follow each other on
+        // one connection to the node instead of paying a connect each.
+        download = keptDownload ? std::move(keptDownload) : std::make_shared<HttpDownloader>(manager->ioService, this);
+        keptDownload.reset();
+        download->requestHeaders.clear();
+        download->keepAlive = true;
         currentRange.active = true;
         currentRange.receivedSize = 0;
         currentRange.nextPiece = 0;
@@ -406,6 +412,7 @@ void Session::OnHttpComplete(HttpDownloader* completed) {
     }
     const std::shared_ptr<HttpDownloader> reply = std::move(download);
     download.reset();
+    if (reply->HoldsConnection()) keptDownload = reply;
     if (reply->tag == kMetaTag) {
         OnMetaComplete(*reply);
     } else if (reply->tag == kRangeTag) {

@@ -67,6 +67,9 @@ public:
     core::supernode::Url segmentHost;  // steers the rewrite of segment URLs
     core::supernode::MetaData ownMeta;
     std::shared_ptr<core::supernode::HttpDownloader> download;
+    // The last range download while it holds its connection to the node
+    // open: the next range goes out on that connection.
+    std::shared_ptr<core::supernode::HttpDownloader> keptDownload;
     base::Timer timer;
     RangeRequest currentRange;
     std::map<int64_t, RangeRequest> pendingRanges;  // by segment id

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/common/StringFormat.h"
@@ -133,6 +136,87 @@ TEST_F(LogTest, OpenFailureKeepsConsoleAndLogType) {
     EXPECT_FALSE(log_.Open(Log::kFile | Log::kStandardOutput, PathOf("missing/dir/a.log"), true, false));
     EXPECT_EQ(log_.GetLogType(), Log::kFile | Log::kStandardOutput);
     EXPECT_TRUE(log_.Open(Log::kFile, "", true, false));  // no file wanted
+}
+
+// The line's text after its time stamp, the part that must not change with
+// batching.
+std::string WithoutTimes(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} - )"), "[");
+}
+
+bool WaitForText(const std::filesystem::path& file, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (readFile(file).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+void WriteSample(Log& log) {
+    log.Info("core::entrance::HlsServer(%d)::Receive player request segment(%ld), channel(%s)", 81, 7L, "c0ffee");
+    log.Trace("trace %s", "line");
+    log.Warning("warning %d", 3);
+}
+
+TEST_F(LogTest, BatchedLinesWaitForAFlushAndMatchUnbatchedLinesByteForByte) {
+    Log direct;
+    ASSERT_TRUE(direct.Open(Log::kFile, PathOf("direct.log"), true, false));
+    direct.SetLevelMask(255);
+    WriteSample(direct);
+
+    log_.SetFlushInterval(60000);  // no timer flush within the test
+    ASSERT_TRUE(log_.Open(Log::kFile, PathOf("batched.log"), true, false));
+    log_.SetLevelMask(255);
+    WriteSample(log_);
+    EXPECT_EQ(readFile(dir_ / "batched.log"), "") << "lines are held, not written one by one";
+    log_.Flush();
+    const std::string batched = readFile(dir_ / "batched.log");
+    EXPECT_EQ(WithoutTimes(batched), WithoutTimes(readFile(dir_ / "direct.log")));
+    EXPECT_NE(batched.find("Receive player request segment(7), channel(c0ffee)\r\n"), std::string::npos);
+}
+
+TEST_F(LogTest, BatchedLinesReachTheFileOnTheTimerOnAnErrorAndAtClose) {
+    struct Case {
+        const char* name;
+        uint32_t interval;
+        std::function<void(Log&)> then;
+    };
+    const std::vector<Case> cases = {
+        {"timer", 20, [](Log&) {}},
+        {"error", 60000, [](Log& log) { log.Error("an error"); }},
+        {"close", 60000, [](Log& log) { log.Close(); }},
+    };
+    for (const Case& c : cases) {
+        Log log;
+        log.SetFlushInterval(c.interval);
+        const std::string name = std::string(c.name) + ".log";
+        ASSERT_TRUE(log.Open(Log::kFile, PathOf(name), true, false));
+        log.Info("held line of %s", c.name);
+        c.then(log);
+        EXPECT_TRUE(WaitForText(dir_ / name, std::string("held line of ") + c.name + "\r\n")) << c.name;
+    }
+}
+
+TEST(LogExitTest, BatchedLinesReachTheFileWhenTheProcessExits) {
+    TempDir dir;
+    const std::string path = (dir / "exit.log").string();
+    for (const bool fatal : {false, true}) {
+        EXPECT_EXIT(
+            {
+                Log::Create();
+                Log::Instance()->SetFlushInterval(60000);
+                Log::Instance()->Open(Log::kFile, path, true, false);
+                Log::Instance()->Info("last words %d", fatal ? 2 : 1);
+                if (fatal) Log::Instance()->Fatal("fatal words");
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(fatal ? EXIT_FAILURE : 0), "");
+    }
+    const std::string text = readFile(path);
+    EXPECT_NE(text.find("last words 1\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("last words 2\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("fatal words\r\n"), std::string::npos) << text;
 }
 
 TEST(LogFatalTest, EndsTheProcessWithFailureStatus) {

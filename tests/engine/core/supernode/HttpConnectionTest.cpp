@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 
+#include "engine/core/supernode/SharedFile.h"
 #include "tests/engine/core/supernode/HttpServerTestHarness.h"
 #include "tests/support/TestSupport.h"
 
@@ -361,3 +366,119 @@ TEST(HttpConnectionTest, StatusLineIsTheServersOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of distinct bytes under dir, returned with its content.
+std::string WriteRandomFile(const std::filesystem::path& path, size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 24);
+    }
+    testsupport::writeFile(path, bytes);
+    return bytes;
+}
+
+std::shared_ptr<core::supernode::SharedFile> OpenShared(const std::filesystem::path& path) {
+    return std::make_shared<core::supernode::SharedFile>(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+}  // namespace
+
+// Bodies handed over without a copy: a file sent with sendfile, a shared
+// string sent to every client, a window of each, and a streamed answer
+// mixing them. Many curls read them at once while as many give up half-way;
+// every whole read is byte-identical and, once all are gone, no connection
+// and no reference to the bodies is left behind.
+TEST(HttpConnectionTest, SharedAndFileBodiesReachManyClientsByteForByte) {
+    testsupport::TempDir dir;
+    constexpr size_t kSize = 3 * 1048576 + 17;
+    const std::string bytes = WriteRandomFile(dir / "body.ts", kSize);
+    auto shared = std::make_shared<const std::string>(bytes);
+    std::weak_ptr<const std::string> sharedAlive = shared;
+    std::weak_ptr<core::supernode::SharedFile> fileAlive;
+    HttpServerTestHarness harness([&](HttpConnection* c) {
+        auto file = OpenShared(dir / "body.ts");
+        fileAlive = file;
+        const auto type = "application/octet-stream";
+        if (c->path == "/file") return c->SendFileResponse(200, "OK", type, file, 0, kSize, {});
+        if (c->path == "/shared") return c->SendSharedResponse(200, "OK", type, shared, 0, kSize, {});
+        if (c->path == "/file-window") return c->SendFileResponse(206, "Partial Content", type, file, 1000, 5000, {});
+        if (c->path == "/shared-window") {
+            return c->SendSharedResponse(206, "Partial Content", type, shared, 1000, 5000, {});
+        }
+        // Streamed: text, a shared run, a file run, text.
+        c->SendPieceResponse(200, "OK", type, bytes.substr(0, 10), kSize, {});
+        c->SendShared(shared, 10, 1048576);
+        c->SendFile(file, 10 + 1048576, kSize - 20 - 1048576);
+        c->SendData(bytes.substr(kSize - 10));
+        return c->SendData("");
+    });
+    ASSERT_TRUE(harness.Start());
+    const struct {
+        const char* path;
+        std::string body;
+    } cases[] = {
+        {"/file", bytes},
+        {"/shared", bytes},
+        {"/file-window", bytes.substr(1000, 5000)},
+        {"/shared-window", bytes.substr(1000, 5000)},
+        {"/mixed", bytes},
+    };
+    // All at once: per case 5 whole reads compared with cmp, and 5 readers
+    // that stop after 64 KB.
+    std::string script;
+    for (const auto& c : cases) {
+        const std::string expected = (dir / (std::string("expected") + (c.path + 1))).string();
+        testsupport::writeFile(expected, c.body);
+        const std::string url = harness.Url(c.path);
+        script += "for i in 1 2 3 4 5; do (curl -s '" + url + "' | cmp -s - '" + expected + "' && echo " +
+                  (c.path + 1) + ") & (curl -s '" + url + "' | head -c 65536 >/dev/null) & done; ";
+    }
+    std::string output;
+    testsupport::runCommand(script + "wait", &output);
+    for (const auto& c : cases) {
+        const std::string line = std::string(c.path + 1) + "\n";
+        int same = 0;
+        for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1)) {
+            if (at == 0 || output[at - 1] == '\n') ++same;
+        }
+        EXPECT_EQ(5, same) << c.path << "\n" << output;
+    }
+    bool drained = false;
+    for (int i = 0; i < 500 && !drained; ++i) {
+        harness.Run([&] { drained = harness.server.connections.empty(); });
+        if (!drained) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(drained) << "connections of clients that gave up are gone";
+    shared.reset();
+    EXPECT_TRUE(sharedAlive.expired()) << "no connection keeps a body it no longer sends";
+    EXPECT_TRUE(fileAlive.expired()) << "no connection keeps a file open";
+}
+
+// A file that turns out shorter than the length its head announced cannot
+// finish the answer: the connection ends instead of waiting forever, and a
+// HEAD request gets the head alone.
+TEST(HttpConnectionTest, FileBodyShorterThanAnnouncedEndsTheConnection) {
+    testsupport::TempDir dir;
+    const std::string bytes = WriteRandomFile(dir / "short.ts", 100000);
+    HttpServerTestHarness harness([&](HttpConnection* c) {
+        return c->SendFileResponse(200, "OK", "application/octet-stream", OpenShared(dir / "short.ts"), 0, 200000,
+                                   {});
+    });
+    ASSERT_TRUE(harness.Start());
+    std::string output;
+    const int status = testsupport::runCommand(
+        "curl -s --max-time 10 -o " + (dir / "got").string() + " -w '%{size_download}' " + harness.Url("/x"),
+        &output);
+    EXPECT_EQ(18, status) << "curl's partial-file error, not its time-out";
+    EXPECT_EQ("100000", output);
+    EXPECT_EQ(bytes, testsupport::readFile(dir / "got"));
+
+    const std::string head = WithoutDate(RawExchange(harness.port(), "HEAD /x HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ("HTTP/1.1 200 OK\r\nServer: SuperNode HLS/0.9.86\r\nConnection: close\r\n"
+              "Content-Length: 200000\r\nContent-Type: application/octet-stream\r\n\r\n",
+              head);
+}

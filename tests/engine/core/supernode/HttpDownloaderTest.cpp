@@ -298,3 +298,65 @@ TEST_F(HttpDownloaderTest, StopDuringResolutionTellsNobody) {
 }
 
 }  // namespace
+
+namespace {
+
+class HttpDownloaderKeepAliveTest : public HttpDownloaderTest {
+protected:
+    // Starts download again and runs the loop until it completed once more.
+    void Again(const std::shared_ptr<HttpDownloader>& download, const std::string& url) {
+        const int before = completions;
+        download->Start(url, false);
+        EXPECT_TRUE(runEngineUntil(context, [&] { return completions > before; }, 30));
+    }
+};
+
+// Only an answer that ends where its length says, from an HTTP/1.1 server
+// that did not ask to close, leaves the connection for the next request.
+TEST_F(HttpDownloaderKeepAliveTest, KeepsTheConnectionOnlyAfterAnAnswerOfKnownLength) {
+    const struct {
+        const char* head;
+        const char* body;
+        bool kept;
+    } cases[] = {
+        {"HTTP/1.1 206 Partial Content\r\nContent-Length: 2", "ok", true},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close", "ok", false},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 2", "ok", false},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked", "2\r\nok\r\n0\r\n\r\n", false},
+        {"HTTP/1.1 200 OK", "until the end", false},
+    };
+    for (const auto& c : cases) {
+        completions = 0;
+        HttpTestPeer peer(context, [&](const std::string&) { return std::vector<std::string>{Reply(c.head, c.body)}; });
+        auto download = Download(Local(peer, "/k"), [](HttpDownloader& d) { d.keepAlive = true; });
+        EXPECT_TRUE(download->succeeded) << c.head;
+        EXPECT_EQ(c.kept, download->HoldsConnection()) << c.head;
+        ASSERT_EQ(1u, peer.requests().size());
+        EXPECT_NE(std::string::npos, peer.requests()[0].find("\r\nConnection: keep-alive\r\n"));
+    }
+}
+
+// The server answers and then closes the connection a moment later, just as
+// the next request goes out on it: that request is sent again on a new
+// connection, once, and the caller sees one successful answer.
+TEST_F(HttpDownloaderKeepAliveTest, ARequestOnAConnectionTheServerClosedIsSentAgainOnANewOne) {
+    int answered = 0;
+    HttpTestPeer peer(
+        context,
+        [&](const std::string&) {
+            ++answered;
+            return std::vector<std::string>{Reply("HTTP/1.1 200 OK\r\nContent-Length: 1", std::to_string(answered))};
+        },
+        1000);
+    auto download = Download(Local(peer, "/a"), [](HttpDownloader& d) { d.keepAlive = true; });
+    ASSERT_TRUE(download->HoldsConnection());
+    Again(download, Local(peer, "/b"));
+    EXPECT_TRUE(download->succeeded);
+    EXPECT_EQ("2", download->responseBody);
+    EXPECT_FALSE(download->reusedConnection) << "answered on the new connection";
+    ASSERT_EQ(2u, peer.requests().size());
+    EXPECT_EQ(0u, peer.requests()[1].rfind("GET /b ", 0));
+    EXPECT_EQ(2, completions) << "the failed attempt is not reported";
+}
+
+}  // namespace

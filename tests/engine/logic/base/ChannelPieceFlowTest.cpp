@@ -2,6 +2,10 @@
 #include <string>
 
 #include "engine/core/storage/CacheBucket.h"
+#include "engine/core/storage/DiskBucket.h"
+#include "engine/core/storage/MemoryBucket.h"
+
+#include <unistd.h>
 
 #include <filesystem>
 #include "engine/core/storage/Pool.h"
@@ -299,6 +303,57 @@ TEST_F(PieceFlowTest, PlayerReadsWholeSegmentsPiecesAndCompletedPrefixes) {
 
     EXPECT_FALSE(channel->ReadSegmentData(99, 99, discontinuity, pieceIndex, size, data));
     EXPECT_EQ(1, Inside(channel).open.attempts.segmentNotFoundCount);
+}
+
+// A player's read of a whole segment held on disk hands over the block's
+// file, with every piece just written readable through it; the read counts
+// as played the same as one that copies. A segment in memory, or one still
+// arriving, comes back as bytes.
+TEST_F(PieceFlowTest, WholeSegmentOnDiskIsHandedOverAsItsBlockFile) {
+    testsupport::TempDir dir;
+    for (const bool onDisk : {true, false}) {
+        SCOPED_TRACE(onDisk ? "disk" : "memory");
+        std::shared_ptr<core::storage::Bucket> store;
+        if (onDisk) {
+            store = std::make_shared<core::storage::DiskBucket>((dir / "blocks").string());
+        } else {
+            store = std::make_shared<core::storage::MemoryBucket>();
+        }
+        ASSERT_TRUE(store->Open());
+        channel->bucket = store;
+        for (int s = 0; s < 2; ++s) {
+            for (auto& piece : Segment(s).pieces) piece.completedTime = 0;
+            Segment(s).completedTime = 0;
+        }
+        Inside(channel).stats.totalPlayedBytes = 0;
+        channel->OnPieceResponse(Now(), PeerOn(cdn), Responses({{5, "aaaa"}, {6, "bbbb"}, {7, "cccc"}, {8, "dddd"}}));
+
+        bool discontinuity = false;
+        int64_t pieceIndex = -1;
+        int64_t size = 0;
+        std::string data;
+        int fd = -2;
+        ASSERT_TRUE(channel->ReadSegmentOrFile(10, 10, discontinuity, pieceIndex, size, data, fd));
+        EXPECT_EQ(12, size);
+        EXPECT_EQ(12, Inside(channel).stats.totalPlayedBytes);
+        if (onDisk) {
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ("", data);
+            char bytes[32] = {};
+            EXPECT_EQ(12, pread(fd, bytes, sizeof(bytes), 0));
+            EXPECT_EQ("aaaabbbbcccc", std::string(bytes, 12));
+            close(fd);
+        } else {
+            EXPECT_EQ(-1, fd);
+            EXPECT_EQ("aaaabbbbcccc", data);
+        }
+
+        pieceIndex = -1;
+        ASSERT_TRUE(channel->ReadSegmentOrFile(11, 11, discontinuity, pieceIndex, size, data, fd));
+        EXPECT_EQ(-1, fd) << "a segment still arriving is read piece by piece";
+        EXPECT_EQ("dddd", data);
+        store->Close();
+    }
 }
 
 TEST_F(PieceFlowTest, SkippedSegmentIsAnsweredEmptyOnce) {

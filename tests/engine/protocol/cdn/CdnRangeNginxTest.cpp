@@ -58,6 +58,7 @@ TEST_F(CdnRangeNginxTest, FetchesRunsOfNeighbouringPiecesWithTheEngineQuery) {
     EXPECT_EQ(log[0].range, "bytes=3000-5999");
     EXPECT_EQ(log[0].status, 206);
     EXPECT_EQ(log[1].range, "bytes=8000-8999");
+    EXPECT_EQ(log[0].connection, log[1].connection) << "a segment's ranges share one connection";
 }
 
 TEST_F(CdnRangeNginxTest, WholeSegmentsAndSegmentsOfAWholeFile) {
@@ -95,6 +96,9 @@ TEST_F(CdnRangeNginxTest, WholeSegmentsAndSegmentsOfAWholeFile) {
     EXPECT_EQ(log[1].status, 206);
     EXPECT_EQ(log[2].range, "bytes=1002000-1003999");
     EXPECT_EQ(log[2].status, 200);
+    // The segments after the first follow on the same connection to the node.
+    EXPECT_EQ(log[0].connection, log[1].connection);
+    EXPECT_EQ(log[1].connection, log[2].connection);
 }
 
 TEST_F(CdnRangeNginxTest, HandsPiecesOnWhileASlowBodyArrives) {

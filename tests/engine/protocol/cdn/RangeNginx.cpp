@@ -12,7 +12,7 @@ supernodetest::NginxTestServer::Site RangeSite() {
     supernodetest::NginxTestServer::Site site;
     site.defaultType = "application/octet-stream";
     site.httpDirectives = [](const std::string& d) {
-        return "  log_format ranges '$request_uri|$http_range|$status';\n"
+        return "  log_format ranges '$request_uri|$http_range|$status|$connection';\n"
                "  access_log " + d + "/access.log ranges;\n";
     };
     site.locations = [](const std::string& d) {
@@ -42,11 +42,12 @@ std::vector<RangeNginx::Entry> RangeNginx::ReadAccessLog() const {
     std::istringstream lines(testsupport::readFile(server_.dir() / "access.log"));
     std::string line;
     while (std::getline(lines, line)) {
+        const size_t last = line.rfind('|');
         const size_t first = line.find('|');
-        const size_t second = line.rfind('|');
-        if (first == std::string::npos || second == first) continue;
+        const size_t second = last == std::string::npos || last == 0 ? std::string::npos : line.rfind('|', last - 1);
+        if (first == std::string::npos || second == std::string::npos || second <= first) continue;
         entries.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
-                           std::atoi(line.c_str() + second + 1)});
+                           std::atoi(line.c_str() + second + 1), line.substr(last + 1)});
     }
     // The start-up probe is not one of the test's requests.
     if (!entries.empty() && entries.front().target == "/") entries.erase(entries.begin());

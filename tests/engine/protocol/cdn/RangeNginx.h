@@ -9,13 +9,14 @@ namespace protocoltest {
 // nginx serving the folder "www" of its temp dir three ways: as is under /,
 // slowly (16 KiB/s) under /slow/, and ignoring Range headers (always 200
 // with the whole file) under /whole/. Its access log keeps the request
-// target, the Range header and the status of every request.
+// target, the Range header, the status and the connection of every request.
 class RangeNginx {
 public:
     struct Entry {
         std::string target;  // path and query as requested
         std::string range;   // "-" when the request had none
         int status = 0;
+        std::string connection;  // nginx's serial number of the connection
     };
 
     RangeNginx();
