@@ -60,7 +60,8 @@ Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedU
 Channel::~Channel() {
     dispatchTimer_.Cancel();
     // Outputs still attached end their answers: nothing will feed them.
-    RTMPSourceForMultiMediaAdapter::stop();
+    // Close has ended them already.
+    if (peers_.opened) RTMPSourceForMultiMediaAdapter::stop();
 }
 
 bool Channel::Open() {
@@ -332,9 +333,7 @@ void Channel::onSampleDispatch(uint32_t stage) {
         return;
     }
     const auto position = static_cast<uint64_t>(std::max<int64_t>(StreamPosition(), 0));
-    // Before the metadata named the tracks' rates, wake at the video pace
-    // rather than spin.
-    uint64_t next = position + (maxSamplingInterval_ > 0 ? maxSamplingInterval_ : kDefaultVideoInterval);
+    uint64_t next = position + maxSamplingInterval_;
     for (uint32_t i = 0; i < queues_.size(); ++i) {
         DispatchQueue& queue = queues_[i];
         if (position < queue.nextDue) continue;

@@ -50,6 +50,9 @@ TEST(RealTimeStreamTest, OneRtmpSourceFeedsFlvAndTsClientsThatJoinAtAnyTime) {
     protocoltest::RtmpNginx nginx;
     if (!nginx.Start()) GTEST_SKIP() << "nginx with the RTMP module could not start on loopback";
     const auto publisher = protocoltest::PublishTestStream(nginx.Url("/live/match"));
+    // The engine gives a stream 10 s to become ready; a loaded machine may
+    // take longer to start the publisher.
+    ASSERT_TRUE(protocoltest::WaitUntilPublished(nginx.Url("/live/match")));
 
     testsupport::TempDir dir;
     entrancetest::Daemon daemon("port=0&enable_rtl_stream=1&log_type=0", dir / "out.txt",
@@ -64,11 +67,11 @@ TEST(RealTimeStreamTest, OneRtmpSourceFeedsFlvAndTsClientsThatJoinAtAnyTime) {
     // The first client keeps its FLV answer running while the others come.
     const auto first = dir / "first.flv";
     auto firstClient = std::async(std::launch::async, [&] {
-        return testsupport::runCommand("curl -s -N --max-time 14 -o '" + first.string() + "' '" +
+        return testsupport::runCommand("curl -s -N --max-time 20 -o '" + first.string() + "' '" +
                                        url("/stream/live.flv") + "'");
     });
     bool flowing = false;
-    for (int i = 0; i < 300 && !flowing; ++i) {
+    for (int i = 0; i < 800 && !flowing; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         flowing = testsupport::readFile(first).size() > 100000;
     }

@@ -40,6 +40,8 @@ private:
 // ffmpeg publishing a test picture (H.264) and a tone (AAC) to url as FLV
 // at its real pace, for as long as the object lives.
 std::unique_ptr<ChildProcess> PublishTestStream(const std::string& url);
+// Waits (at most about a minute) until a player of url gets the stream.
+bool WaitUntilPublished(const std::string& url);
 
 // The codec names ffprobe finds in a file or URL, sorted, each followed by a
 // blank: "aac h264 ".
