@@ -40,6 +40,7 @@ std::string HelpText() {
         {WithDefault("hwtype"), "device type reported to the service"},
         {"mmdsize=", "MiB of block data kept in memory; empty: the built-in limit"},
         {"channel_max_count=3", "channels open at once"},
+        {"enable_rtl_stream=0", "1: rtmp URLs open real-time streams, served on \"/stream\" paths as FLV or TS"},
         {"dcache_enabled=0", "keep finished segments in a cache folder (dcache_dir, dcache_capacity)"},
         {"media_dir=", "folder whose media /play/local may serve, besides data_dir and dcache_dir"},
         {"download_dir=", "folder offline downloads are written to (also media_dir); empty: data_dir/rvn-downloads"},

@@ -9,6 +9,7 @@
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/SteadyTimer.h"
 #include "engine/core/entrance/LogPipe.h"
+#include "engine/core/entrance/RTSPServerFilter.h"
 #include "engine/core/entrance/SystemSnapshot.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
@@ -44,6 +45,7 @@ HlsServer::HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService
     manager_ = std::make_shared<logic::base::Manager>(ioService, environment_);
     speedTest_ = std::make_shared<tools::speedtest::SpeedTest>(ioService);
     downloads_ = std::make_shared<logic::download::HttpManager>(*manager_, environment_, this);
+    streamFilter_ = std::make_unique<RTSPServerFilter>(*this, waiting_);
 }
 
 HlsServer::~HlsServer() { Shutdown(); }

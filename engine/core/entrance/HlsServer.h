@@ -42,6 +42,7 @@ namespace core::entrance {
 
 class ChannelNotify;
 class LogPipe;
+class RTSPServerFilter;
 class SystemSnapshot;
 struct ChannelSegmentRequest;
 
@@ -132,6 +133,8 @@ public:
     virtual bool ServeSpeedStart(supernode::HttpConnection* connection);
     virtual bool ServeSpeedResult(supernode::HttpConnection* connection);
     virtual bool ServeSpeedStop(supernode::HttpConnection* connection);
+    // Every path beginning with "/stream": a real-time stream as FLV or TS.
+    virtual bool ServeStream(supernode::HttpConnection* connection);
 
     void OnPieceDataComplete(logic::base::Channel* channel, int64_t segmentId,
                              int64_t pieceIndex) override;
@@ -214,6 +217,7 @@ private:
     std::unique_ptr<SystemSnapshot> system_;
     std::unique_ptr<Timer> housekeeping_;
     std::list<std::shared_ptr<ChannelNotify>> waiting_;
+    std::unique_ptr<RTSPServerFilter> streamFilter_;
     // Per on-demand channel, the waiting record whose connection was active
     // last; rebuilt by every time-out check.
     std::map<std::string, std::shared_ptr<ChannelNotify>> latestWaiting_;

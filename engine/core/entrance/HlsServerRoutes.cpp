@@ -9,6 +9,7 @@
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/entrance/HlsServer.h"
+#include "engine/core/entrance/RTSPServerFilter.h"
 #include "engine/core/supernode/HttpConnection.h"
 
 namespace core::entrance {
@@ -136,8 +137,7 @@ bool IsAllowedMethod(const std::string& method) { return method == "GET" || meth
 }  // namespace
 
 bool HlsServer::HandleRequest(HttpConnection* connection) {
-    // RTSP requests and "/stream" bodies belong to the real-time stream front
-    // end, which this build does not have: they get the 404 answer.
+    // RTSP sessions are not served: they get the 404 answer.
     if (connection->protocol.find("RTSP") != std::string::npos) return false;
     const auto host = connection->headers.find("host");
     if (host == connection->headers.end() || !IsLoopbackHost(host->second)) {
@@ -146,7 +146,7 @@ bool HlsServer::HandleRequest(HttpConnection* connection) {
         connection->SendResponse(403, "Forbidden", "text/plain", "403 - Forbidden");
         return true;
     }
-    if (connection->path.compare(0, 7, "/stream") == 0) return false;
+    if (connection->path.compare(0, 7, "/stream") == 0) return ServeStream(connection);
     for (const Route& route : kRoutes) {
         if (!Matches(route, connection->path)) continue;
         if (!IsAllowedMethod(connection->method)) {
@@ -159,6 +159,8 @@ bool HlsServer::HandleRequest(HttpConnection* connection) {
     kLog(kLogInfo, "Request uri(%s) not support now", connection->path.c_str());
     return false;
 }
+
+bool HlsServer::ServeStream(HttpConnection* connection) { return streamFilter_->HandleStreamRequest(connection); }
 
 bool HlsServer::AnswerNotBuilt(HttpConnection* connection) {
     connection->SendResponse(501, "Not Implemented", "text/plain", "501 - Not Implemented");

@@ -12,6 +12,7 @@
 #include "engine/core/entrance/ChannelNotify.h"
 #include "engine/core/entrance/ChannelSegmentRequest.h"
 #include "engine/core/entrance/HlsServer.h"
+#include "engine/core/entrance/RTSPServerFilter.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/HttpConnection.h"
@@ -171,8 +172,7 @@ std::shared_ptr<ChannelNotify> HlsServer::AddWaitingRecord(
 }
 
 void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t pieceIndex) {
-    // The real-time stream front end is not part of this build, so every
-    // event belongs to the waiting list.
+    if (environment_.rtlStreamEnabled && streamFilter_->OnChannelDataComplete(*channel)) return;
     bool droppedClosed = false;
     int matched = 0;
     for (auto it = waiting_.begin(); it != waiting_.end();) {

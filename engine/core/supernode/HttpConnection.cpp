@@ -199,7 +199,7 @@ void HttpConnection::OnRead(int errorCode, bool endOfStream, const std::string& 
              server_.name.c_str(), clientAddress.c_str(), static_cast<int>(input_.size() + io_->count),
              static_cast<unsigned>(errorCode), errorText.c_str());
         // The client finished sending; its pending answers still go out.
-        if (endOfStream && pendingRequests > 0) return;
+        if (endOfStream && pendingRequests > 0 && !endsWithPeer) return;
         CloseAndRemove();
         return;
     }

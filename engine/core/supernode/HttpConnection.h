@@ -129,6 +129,9 @@ public:
     bool compress = false;
     // A polling path: request and response log lines are left out.
     bool quiet = false;
+    // The answer is an endless stream: the peer ending its side means it left,
+    // not that it waits for the answer.
+    bool endsWithPeer = false;
     int32_t pendingRequests = 0;
     int32_t sentResponses = 0;
     int32_t maxRequests = 0;

@@ -1,23 +1,377 @@
 #include "engine/logic/rtlstream/Channel.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/core/common/Clock.h"
+#include "engine/core/common/LogScope.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/media/lib/ByteReader.h"
+#include "engine/core/media/lib/FlvTagHeaders.h"
+#include "engine/core/supernode/Enviroment.h"
+#include "engine/logic/base/Peer.h"
+#include "engine/logic/rtlstream/StreamSdp.h"
+#include "engine/protocol/base/Pool.h"
+#include "engine/protocol/base/Session.h"
+#include "engine/protocol/base/StreamCommand.h"
+#include "platform/foundation/Post.h"
+
 namespace logic::rtlstream {
+namespace {
+
+using namespace core::common;
+using core::media::lib::ByteReader;
+using core::media::lib::FlvAudioTagHeader;
+using core::media::lib::FlvVideoTagHeader;
+
+constexpr LogScope kLog("logic::rtlstream::Channel");
+
+constexpr uint32_t kStartCommand = 1;
+constexpr uint32_t kWholeStream = 0xFFFFFFFF;
+// One dispatch stage spans 2^16 ms of stream time.
+constexpr int kStageShift = 16;
+
+void LogErrorDetect(const char* operation, uint32_t line = __builtin_LINE()) {
+    kLog(LogSite(kLogError, line), "ErrorDetect::Operation failed @%s:%d", operation, static_cast<int>(line));
+}
+
+}  // namespace
+
+uint64_t Channel::DispatchQueue::Extend(uint32_t timestamp, bool& wrapped) {
+    const auto low = static_cast<uint32_t>(lastTimestamp);
+    const uint64_t wraps = lastTimestamp >> 32;
+    wrapped = low > timestamp && static_cast<int32_t>(low - timestamp) < 0;
+    if (wrapped) {
+        lastTimestamp = ((wraps + 1) << 32) | timestamp;
+    } else if (low < timestamp) {
+        lastTimestamp = (wraps << 32) | timestamp;
+    }
+    return ((lastTimestamp >> 32) << 32) | timestamp;
+}
 
 Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedUrl, base::Manager* manager,
                  boost::asio::io_context& ioService, base::EventListener* listener)
-    : base::Channel(kKindStream, playUrl, parsedUrl, manager, ioService, listener) {
+    : base::Channel(kKindStream, playUrl, parsedUrl, manager, ioService, listener), dispatchTimer_(ioService) {
     params_.hlsMetaForm = false;
+    // The CDN manager opens RTMP sessions for channels of this play type.
+    context_.playType = "stream";
 }
 
-Channel::~Channel() = default;
-
-bool Channel::StartSchedule() { return StartTransports(); }
-
-void Channel::RunSchedule(bool p2pTriggered) {}
+Channel::~Channel() {
+    dispatchTimer_.Cancel();
+    // Outputs still attached end their answers: nothing will feed them.
+    // Close has ended them already.
+    if (peers_.opened) RTMPSourceForMultiMediaAdapter::stop();
+}
 
 bool Channel::Open() {
     if (!base::Channel::Open()) return false;
-    RequestGslbForPlayUrl();
+    const json::Value& params = params_.playParams;
+    streamId_ = params.find("stream_id").asString();
+    if (params.isMember("p2prole"))
+        uploadSubStream_ = ToInt(params.find("p2prole").asString(), kNoUploadSubStream);
+    debugLink_ = params.isMember("debuglink");
+    if (debugLink_) {
+        // The play URL names the RTMP node itself: no scheduler.
+        core::supernode::Url node = playUrl_;
+        node.query.clear();
+        meta_.metaUrl = node.ToString();
+        RequestMeta();
+    } else {
+        playUrl_.query["format"] = "1";
+        playUrl_.query["expect"] = GetEnvironment().defaultGslbExpect;
+        RequestGslbForPlayUrl();
+    }
     return true;
+}
+
+bool Channel::RequestMeta() {
+    Activate(false);
+    if (inited_) return peers_.pool && peers_.pool->RestartCdnManager();
+    if (!StartTransports()) {
+        ReplyToPlayer(500, "Internal Protocol Failed", std::string());
+        return false;
+    }
+    StartMetaTimer(kReadyTimeout);
+    return true;
+}
+
+void Channel::OnMetaTimeout(int error) {
+    if (error != 0 || !peers_.opened || inited_) return;
+    ReplyToPlayer(500, "Meta Request Failed", std::string());
+}
+
+// The first CDN session to open delivers the whole stream.
+void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
+    const bool cdn = session != nullptr && session->IsCdn();
+    const size_t stableBefore = peers_.stablePeers.size();
+    base::Channel::onProtocolSessionOpen(session);
+    if (!cdn || stableBefore != 0) return;
+    if (peers_.stablePeers.size() != 1) {
+        LogErrorDetect("onProtocolSessionOpen");
+        if (peers_.stablePeers.empty()) return;
+    }
+    RequestFromStablePeer();
+}
+
+void Channel::RequestFromStablePeer() {
+    if (peers_.stablePeers.empty()) {
+        kLog(kLogError, "Stablepeer has no valid entries!");
+        return;
+    }
+    protocol::base::StreamCommand command;
+    command.type = kStartCommand;
+    command.substream = kWholeStream;
+    command.media = static_cast<RTMPSourceForMultiMediaAdapter*>(this);
+    peers_.stablePeers.front()->session->SendStreamCommand(command);
+}
+
+// Sub-stream peers are not scheduled: the first CDN session carries the
+// whole stream.
+void Channel::RunSchedule(bool) {}
+
+bool Channel::Close() {
+    const bool closed = base::Channel::Close();
+    dispatchTimer_.Cancel();
+    RTMPSourceForMultiMediaAdapter::stop();
+    return closed;
+}
+
+void Channel::AttachStreamOutput(void* output, bool detach) {
+    auto* media = static_cast<base::Media*>(output);
+    if (detach) {
+        RemoveOutput(media);
+        return;
+    }
+    if (player_.firstPlayerRequestTime == 0) player_.firstPlayerRequestTime = GetTickMicroseconds();
+    AddOutput(media);
+}
+
+bool Channel::IsReady() const {
+    if (streamMeta_.video) return VideoHeader() && (!streamMeta_.audio || AudioHeader());
+    return streamMeta_.audio && AudioHeader();
+}
+
+void Channel::initFromSource() {
+    if (!IsReady()) return;
+    inited_ = true;
+    kLog(kLogInfo, "Channel %s has been inited from base rtmp source", id.c_str());
+    if (subStreamCount_ == 0) kLog(kLogWarning, "Channel %s do not support sub stream", id.c_str());
+    dispatchDelay_ = kDispatchDelay;
+    stage_ = 0;
+    playTime_ = 0;
+    if (!StartSchedule()) ReplyToPlayer(500, "Internal Protocol Failed", std::string());
+}
+
+bool Channel::StartSchedule() {
+    meta_.p2pGroupId = streamId_ + kGroupSuffix;
+    if (!peers_.pool || !peers_.pool->Reselect())
+        kLog(kLogError, "p2p pool could not opened for id %s", meta_.p2pGroupId.c_str());
+    open_.mediaStartTime = GetTickMicroseconds();
+    ParseSequenceHeaders();
+    int32_t videoIndex = -1;
+    int32_t audioIndex = -1;
+    for (uint32_t i = 0; i < getChannelCount(); ++i) {
+        if (IsVideoId(getChannelId(i))) videoIndex = static_cast<int32_t>(i);
+        if (IsAudioId(getChannelId(i))) audioIndex = static_cast<int32_t>(i);
+    }
+    const auto control = [this](int32_t index) { return "a=control:" + id + "_" + std::to_string(index) + "\r\n"; };
+    std::string audio;
+    if (audioIndex >= 0 && writeAudioSdp(streamMeta_.audio.get(), audio, -1)) audio += control(audioIndex);
+    std::string video;
+    if (videoIndex >= 0 && writeVideoSdp(streamMeta_.video.get(), video, -1)) video += control(videoIndex);
+    if (audio.empty() && video.empty()) return false;
+    ReplyToPlayer(200, "OK", video + audio);
+    return true;
+}
+
+// The kept sequence-header tags complete the descriptions the metadata began.
+void Channel::ParseSequenceHeaders() {
+    if (const Frame& tag = VideoHeader(); tag && FlvVideoTagHeader::IsAvcSequenceHeader(tag->data(), tag->size())) {
+        ByteReader reader(tag->data(), tag->size());
+        FlvVideoTagHeader header;
+        header.Parse(reader);
+        streamMeta_.parseAvcSequenceHeader(reader.cursor, reader.Remaining());
+    }
+    if (const Frame& tag = AudioHeader(); tag && FlvAudioTagHeader::IsAacSequenceHeader(tag->data(), tag->size())) {
+        streamMeta_.parseAacSequenceHeader(tag->data() + 2, tag->size() - 2);
+    }
+}
+
+void Channel::setChannels(uint32_t count, const uint32_t* ids) {
+    if (inited_) {
+        if (count != getChannelCount()) LogErrorDetect("setChannels");
+        return;
+    }
+    RTMPSourceForMultiMediaAdapter::setChannels(count, ids);
+    queues_.resize(count);
+}
+
+void Channel::setSubStreamCnt(uint32_t count) {
+    if (inited_) {
+        if (count != subStreamCount_) LogErrorDetect("setSubStreamCnt");
+        return;
+    }
+    if (getChannelCount() == 0) {
+        kLog(kLogError, "Could not init substream: no channel info!");
+        return;
+    }
+    subStreamCount_ = count;
+    subStreamMaxTimestamps_.assign(count, 0);
+    if (count > 0 && (uploadSubStream_ < 0 || static_cast<uint32_t>(uploadSubStream_) >= count))
+        uploadSubStream_ = static_cast<int32_t>(static_cast<uint32_t>(rand()) % count);
+    kLog(kLogInfo, "Init with %d sub streams and decide to upload substream %d", static_cast<int>(count),
+         uploadSubStream_);
+}
+
+void Channel::updateMeta(uint32_t, const uint8_t*, size_t) {
+    if (!inited_) kLog(kLogError, "Unexpected called for another version of updateMeta");
+}
+
+void Channel::updateMeta(const uint8_t* data, size_t length) {
+    streamMeta_.updateMeta(data, length);
+    RTMPSourceForMultiMediaAdapter::updateMeta(data, length);
+    UpdateSamplingIntervals();
+    if (!inited_) initFromSource();
+}
+
+void Channel::UpdateSamplingIntervals() {
+    for (uint32_t i = 0; i < queues_.size(); ++i) {
+        const uint32_t code = getChannelId(i);
+        uint32_t interval = 0;
+        if (IsVideoId(code)) {
+            const double rate = streamMeta_.video ? streamMeta_.video->frameRate : 0.0;
+            interval = rate > 0 ? static_cast<uint32_t>(1000 / rate) : kDefaultVideoInterval;
+            kLog(kLogInfo, "Video channel %d has updated its sampling interval to %d ms", static_cast<int>(i),
+                 static_cast<int>(interval));
+        } else if (IsAudioId(code)) {
+            const uint32_t rate = streamMeta_.audio ? streamMeta_.audio->GetSampleRate() : 0;
+            interval = rate > 0 ? 1024000 / rate : kDefaultAudioInterval;
+            kLog(kLogInfo, "Audio channel %d has updated its sampling interval to %d ms", static_cast<int>(i),
+                 static_cast<int>(interval));
+        } else {
+            continue;
+        }
+        queues_[i].samplingInterval = interval;
+        maxSamplingInterval_ = std::max(maxSamplingInterval_, interval);
+    }
+}
+
+void Channel::pushPayload(const uint8_t*, size_t, uint32_t, uint32_t, int32_t) {
+    static uint64_t calls = 0;
+    if (calls++ % 100000 == 0) kLog(kLogError, "Unexpected called for another version of pushPayload");
+}
+
+void Channel::pushPayload(const Frame& frame, uint32_t index, uint32_t timestamp, int32_t subStream) {
+    if (index >= queues_.size() || index >= getChannelCount()) {
+        pushPayload(frame->data(), frame->size(), index, timestamp, subStream);
+        return;
+    }
+    if (subStream < -1 || (subStream >= 0 && static_cast<uint32_t>(subStream) >= subStreamCount_)) {
+        kLog(kLogError, "Unexpected substream %d in channel %s", subStream, id.c_str());
+        return;
+    }
+    if (!inited_ && subStream < 0) {
+        // Until the stream is ready only its headers matter; they go straight
+        // to the fan-out, which keeps them for every output.
+        RTMPSourceForMultiMediaAdapter::pushPayload(frame->data(), frame->size(), index, timestamp, -1);
+        initFromSource();
+        return;
+    }
+    DispatchQueue& queue = queues_[index];
+    bool wrapped = false;
+    const uint64_t time = queue.Extend(timestamp, wrapped);
+    if (wrapped) {
+        kLog(kLogInfo, "Play time has been wrapped to %lld in substream %d of channel %s ",
+             static_cast<long long>(queue.lastTimestamp), subStream, id.c_str());
+    }
+    if (subStream < 0) {
+        if (!queue.streamSamples.empty() && queue.streamSamples.back().first > time) {
+            kLog(kLogError, "Detected an rewinded timestamp: %lld, current %lld ", static_cast<long long>(time),
+                 static_cast<long long>(queue.streamSamples.back().first));
+        } else {
+            queue.streamSamples.emplace_back(time, frame);
+        }
+    } else {
+        uint64_t& newest = subStreamMaxTimestamps_[static_cast<uint32_t>(subStream)];
+        if (newest > time) LogErrorDetect("pushPayload");
+        newest = std::max(newest, time);
+        queue.subStreamSamples.emplace(time, frame);
+    }
+    if (!peers_.stablePeers.empty()) peers_.stablePeers.front()->AddReceivedBytes(static_cast<int64_t>(frame->size()));
+
+    if (time > playTime_) {
+        playTime_ = time;
+        const auto stage = static_cast<uint32_t>((time >> kStageShift) + 1);
+        if (stage > stage_) {
+            stage_ = stage;
+            stageStartTime_ = time;
+            stageStartClock_ = GetTickMicroseconds();
+            std::weak_ptr<base::Channel> weak = weak_from_this();
+            foundation::post(GetIoService(), [weak, stage] {
+                if (auto self = std::static_pointer_cast<Channel>(weak.lock())) self->onSampleDispatch(stage);
+            });
+            kLog(kLogInfo, "Start new dispatch peroid in %lld (stage %d) ", static_cast<long long>(playTime_),
+                 static_cast<int>(stage_));
+        }
+        return;
+    }
+    if (queue.lastTimestamp + dispatchDelay_ < playTime_) {
+        kLog(kLogWarning, "Dispatch channel %d by timeout push at %lld", static_cast<int>(index),
+             static_cast<long long>(playTime_));
+        queue.nextDue = dispatchQueue(index, playTime_);
+    }
+}
+
+int64_t Channel::StreamPosition() const {
+    return (GetTickMicroseconds() - stageStartClock_) / 1000 + static_cast<int64_t>(stageStartTime_);
+}
+
+void Channel::onSampleDispatch(uint32_t stage) {
+    if (!peers_.opened || stage != stage_) {
+        kLog(kLogInfo, "Dispatch route for stage %d has ended", static_cast<int>(stage));
+        return;
+    }
+    const auto position = static_cast<uint64_t>(std::max<int64_t>(StreamPosition(), 0));
+    uint64_t next = position + maxSamplingInterval_;
+    for (uint32_t i = 0; i < queues_.size(); ++i) {
+        DispatchQueue& queue = queues_[i];
+        if (position < queue.nextDue) continue;
+        queue.nextDue = dispatchQueue(i, position);
+        next = std::min(next, queue.nextDue);
+    }
+    if (position >= next) LogErrorDetect("onSampleDispatch");
+    ArmDispatch(stage, position < next ? static_cast<int64_t>(next - position) : 1);
+}
+
+void Channel::ArmDispatch(uint32_t stage, int64_t milliseconds) {
+    std::weak_ptr<base::Channel> weak = weak_from_this();
+    dispatchTimer_.Start(milliseconds, [weak, stage](int error) {
+        if (error != 0) return;
+        if (auto self = std::static_pointer_cast<Channel>(weak.lock())) self->onSampleDispatch(stage);
+    });
+}
+
+uint64_t Channel::dispatchQueue(uint32_t index, uint64_t position) {
+    DispatchQueue& queue = queues_[index];
+    auto& divided = queue.subStreamSamples;
+    auto& whole = queue.streamSamples;
+    for (;;) {
+        // The earlier head goes first; on a tie the sub-stream's.
+        const bool fromDivided =
+            !divided.empty() && (whole.empty() || divided.begin()->first <= whole.front().first);
+        if (!fromDivided && whole.empty()) return position + queue.samplingInterval;
+        const uint64_t time = fromDivided ? divided.begin()->first : whole.front().first;
+        if (time + dispatchDelay_ > position) return time + dispatchDelay_;
+        const Frame frame = fromDivided ? divided.begin()->second : whole.front().second;
+        if (fromDivided) {
+            divided.erase(divided.begin());
+        } else {
+            whole.pop_front();
+        }
+        RTMPSourceForMultiMediaAdapter::pushPayload(frame->data(), frame->size(), index,
+                                                    static_cast<uint32_t>(time), -1);
+    }
 }
 
 }  // namespace logic::rtlstream

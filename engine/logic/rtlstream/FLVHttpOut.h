@@ -26,7 +26,10 @@ public:
     void stop() override { Finish(); }
 
 private:
+    bool PassesKeyFrameWait(const uint8_t* data, size_t length);
+
     core::media::lib::FlvMuxer muxer_;
+    bool keyFrameSeen_ = false;
 };
 
 }  // namespace logic::rtlstream

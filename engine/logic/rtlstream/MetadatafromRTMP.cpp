@@ -71,6 +71,7 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
         video->width = static_cast<int32_t>(meta.Number("width", 0));
         video->height = static_cast<int32_t>(meta.Number("height", 0));
         video->dataRate = static_cast<int32_t>(meta.Number("videodatarate", 0));
+        video->frameRate = meta.Number("framerate", 0);
     }
     const std::string videoName = meta.Text("videocodecid");
     if (!videoName.empty()) {

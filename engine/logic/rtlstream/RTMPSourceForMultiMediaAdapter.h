@@ -44,6 +44,11 @@ public:
     void onQualityWarning(const base::QualityWarning* warning) override;
     void stop() override;
 
+protected:
+    // The last sequence headers kept for late joiners; empty until one passed.
+    const base::SharedPayloadBuffer& VideoHeader() const { return videoHeader_; }
+    const base::SharedPayloadBuffer& AudioHeader() const { return audioHeader_; }
+
 private:
     void SendPreamble(base::Media* output, uint32_t& flags);
     void SendHeaders(base::Media* output, uint32_t& flags, uint32_t timestamp);

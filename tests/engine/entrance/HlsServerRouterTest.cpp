@@ -54,6 +54,7 @@ public:
     NAME_ROUTE(ServeSpeedStart)
     NAME_ROUTE(ServeSpeedResult)
     NAME_ROUTE(ServeSpeedStop)
+    NAME_ROUTE(ServeStream)
 #undef NAME_ROUTE
     bool ServeDownloadAction(const std::string& action, HttpConnection* c) override {
         return Answer(c, "ServeDownloadAction(" + action + ")");
@@ -128,6 +129,9 @@ TEST_F(HlsServerRouterTest, EveryRouteReachesItsHandlerWhateverTheQuery) {
         {"/speed/start", "ServeSpeedStart"},
         {"/speed/result", "ServeSpeedResult"},
         {"/speed/stop", "ServeSpeedStop"},
+        {"/stream/live.flv?url=x", "ServeStream"},
+        {"/stream", "ServeStream"},
+        {"/streams/x", "ServeStream"},
     };
     std::vector<std::string> paths;
     std::string expected;
@@ -141,7 +145,7 @@ TEST_F(HlsServerRouterTest, EveryRouteReachesItsHandlerWhateverTheQuery) {
 TEST_F(HlsServerRouterTest, UnknownAndCaseChangedPathsGetTheNotFoundPage) {
     const std::vector<std::string> paths = {
         "/", "/PLAY", "/Play/stop", "/play/slicesX", "/play/", "/play/stop/x", "/state",
-        "/state/OK", "/download/Add", "/rvn/", "/stream/x",
+        "/state/OK", "/download/Add", "/rvn/", "/Stream/x",
     };
     std::string expected;
     for (size_t i = 0; i < paths.size(); ++i) expected += "404 - Page Not Found 404\n";

@@ -96,12 +96,12 @@ std::shared_ptr<logic::base::Channel> FakeManager::CreateChannel(
     return channel;
 }
 
-PlayServer::PlayServer(boost::asio::io_context& io) : HlsServer(0, io, nullptr) {
-    UseManager(std::make_shared<FakeManager>(io, GetEnvironment()));
+PlayServer::PlayServer(boost::asio::io_context& io, const ManagerFactory& makeManager) : HlsServer(0, io, nullptr) {
+    UseManager(makeManager ? makeManager(io, GetEnvironment()) : std::make_shared<FakeManager>(io, GetEnvironment()));
 }
 
-PlayFixture::PlayFixture()
-    : running_([](boost::asio::io_context& io) { return std::make_shared<PlayServer>(io); }) {}
+PlayFixture::PlayFixture(ManagerFactory makeManager)
+    : running_([makeManager](boost::asio::io_context& io) { return std::make_shared<PlayServer>(io, makeManager); }) {}
 
 std::shared_ptr<FakeChannel> PlayFixture::Channel(const std::string& playUrl) {
     return OnEngine([&] {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -61,16 +62,21 @@ public:
     bool refuseOpen = false;  // new channels fail to open
 };
 
+// Makes the channel manager of a PlayServer.
+using ManagerFactory = std::function<std::shared_ptr<logic::base::Manager>(boost::asio::io_context&,
+                                                                            core::supernode::Enviroment&)>;
+
 class PlayServer : public core::entrance::HlsServer {
 public:
-    PlayServer(boost::asio::io_context& io);
+    // Without a factory the manager is a FakeManager.
+    explicit PlayServer(boost::asio::io_context& io, const ManagerFactory& makeManager = nullptr);
 };
 
 // A running PlayServer; every channel and server access goes through OnEngine,
 // which executes on the engine thread and waits.
 class PlayFixture {
 public:
-    PlayFixture();
+    explicit PlayFixture(ManagerFactory makeManager = nullptr);
 
     template <typename Function>
     auto OnEngine(Function function) -> decltype(function()) {

@@ -204,6 +204,27 @@ TEST_F(ProgressiveOutputTest, EarlyAndLateClientsGetDecodableFlvAndTs) {
     EXPECT_EQ(freed, 4) << "every output is freed once its answer is done";
 }
 
+TEST_F(ProgressiveOutputTest, LateFlvClientJoiningMidGroupStartsItsVideoAtAKeyFrame) {
+    const uint32_t ids[] = {0, 64};
+    server.Run([&] { adapter->setChannels(2, ids); });
+    const size_t keyFrame = KeyFrameAfter(StreamFixture::Get().tags.size() / 2);
+    Feed(0, keyFrame - 10);
+    const auto late = Fetch("/stream.flv", "mid-group.flv");
+    Feed(keyFrame - 10, StreamFixture::Get().tags.size());
+    FinishStream();
+
+    EXPECT_EQ(DecodeErrors(late), "");
+    const auto tags = ReadFlvTags(testsupport::readFile(late));
+    std::vector<const Tag*> video;
+    for (const Tag& tag : tags) {
+        if (tag.type == 9) video.push_back(&tag);
+    }
+    ASSERT_GE(video.size(), 3u);
+    EXPECT_EQ(video[0]->body.substr(0, 2), std::string("\x17\x00", 2));
+    EXPECT_TRUE(video[1]->IsKeyFrame());
+    EXPECT_EQ(video[1]->timestamp, StreamFixture::Get().tags[keyFrame].timestamp);
+}
+
 TEST_F(ProgressiveOutputTest, OutputIsFreedWhenItsClientLeavesEvenWithoutFurtherFrames) {
     const uint32_t ids[] = {0, 64};
     server.Run([&] { adapter->setChannels(2, ids); });

@@ -17,73 +17,13 @@
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/core/supernode/HttpServerTestHarness.h"
 #include "tests/engine/protocol/cdn/rtmp/RecordingMedia.h"
+#include "tests/engine/protocol/cdn/rtmp/RtmpNginx.h"
 #include "tests/support/EngineLoop.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TestSupport.h"
 
 namespace protocoltest {
 namespace {
-
-constexpr const char* kRtmpModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
-
-// A child process killed and reaped when the object goes.
-class ChildProcess {
-public:
-    explicit ChildProcess(std::vector<std::string> arguments) {
-        pid_ = fork();
-        if (pid_ != 0) return;
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    ~ChildProcess() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-private:
-    pid_t pid_ = -1;
-};
-
-// nginx with its RTMP module on a free loopback port, relaying what is
-// published to /live to its players.
-class RtmpNginx {
-public:
-    bool Start() {
-        if (!std::filesystem::exists(kRtmpModule) || testsupport::runCommand("command -v nginx >/dev/null") != 0) {
-            return false;
-        }
-        port_ = testsupport::freeLoopbackPort();
-        const std::string d = dir_.path().string();
-        testsupport::writeFile(dir_ / "nginx.conf",
-                               std::string("load_module ") + kRtmpModule + ";\ndaemon off;\nmaster_process off;\n" +
-                                   "worker_processes 1;\npid " + d + "/nginx.pid;\nerror_log " + d + "/error.log;\n" +
-                                   "events { worker_connections 64; }\nrtmp { server { listen 127.0.0.1:" +
-                                   std::to_string(port_) + "; chunk_size 4096; application live { live on; } } }\n");
-        server_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"nginx", "-p", d + "/", "-e", d + "/error.log", "-c", d + "/nginx.conf"});
-        const std::string probe = "bash -c 'exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port_) + "' 2>/dev/null";
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (testsupport::runCommand(probe) == 0) return true;
-            usleep(50000);
-        }
-        return false;
-    }
-    std::string Url(const std::string& path) const { return "rtmp://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    testsupport::TempDir dir_;
-    uint16_t port_ = 0;
-    std::unique_ptr<ChildProcess> server_;
-};
 
 bool IsAvcSequenceHeader(const RecordingMedia::Frame& frame) {
     return frame.index == 0 && frame.bytes.size() > 2 && (frame.bytes[0] & 0x0F) == 7 && frame.bytes[1] == 0;
@@ -97,26 +37,7 @@ TEST(RTMPSourceNginxTest, PlaysAStreamPublishedByFfmpeg) {
     supernodetest::QuietEngineLog log;
     RtmpNginx nginx;
     if (!nginx.Start()) GTEST_SKIP() << "nginx with the RTMP module could not start on loopback";
-    ChildProcess publisher({"ffmpeg",
-                            "-nostdin",
-                            "-re",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "testsrc2=size=320x240:rate=25",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "sine",
-                            "-c:v",
-                            "libx264",
-                            "-g",
-                            "25",
-                            "-c:a",
-                            "aac",
-                            "-f",
-                            "flv",
-                            nginx.Url("/live/x")});
+    const auto publisher = PublishTestStream(nginx.Url("/live/x"));
 
     testsupport::EngineLoop loop;
     RecordingMedia media;
@@ -172,14 +93,6 @@ public:
     void pushPayload(const uint8_t*, size_t, uint32_t, uint32_t, int32_t) override { ++frames; }
 };
 
-std::string CodecsOf(const std::filesystem::path& file) {
-    std::string out;
-    testsupport::runCommand("ffprobe -v error -show_entries stream=index,codec_name -of csv=p=0 '" + file.string() +
-                                "' | grep , | sort -u | cut -d, -f2 | tr '\\n' ' '",
-                            &out);
-    return out;
-}
-
 // nginx-rtmp, our RTMP client, the fan-out and both progressive outputs
 // served by the engine's HTTP server; curl takes the streams and ffmpeg
 // reads them.
@@ -187,9 +100,7 @@ TEST(RTMPSourceNginxTest, RelayedStreamIsServedAsDecodableFlvAndTs) {
     supernodetest::QuietEngineLog log;
     RtmpNginx nginx;
     if (!nginx.Start()) GTEST_SKIP() << "nginx with the RTMP module could not start on loopback";
-    ChildProcess publisher({"ffmpeg", "-nostdin", "-re", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f",
-                            "lavfi", "-i", "sine", "-c:v", "libx264", "-g", "25", "-c:a", "aac", "-f", "flv",
-                            nginx.Url("/live/e2e")});
+    const auto publisher = PublishTestStream(nginx.Url("/live/e2e"));
 
     logic::rtlstream::RTMPSourceForMultiMediaAdapter adapter;
     CountingMedia counter;
@@ -243,11 +154,9 @@ TEST(RTMPSourceNginxTest, RelayedStreamIsServedAsDecodableFlvAndTs) {
 
     for (const char* name : {"stream.flv", "stream.ts"}) {
         SCOPED_TRACE(name);
-        const std::string codecs = CodecsOf(dir / name);
+        const std::string codecs = CodecsOf((dir / name).string());
         EXPECT_TRUE(codecs == "h264 aac " || codecs == "aac h264 ") << codecs;
-        std::string errors;
-        testsupport::runCommand("ffmpeg -nostdin -v error -i '" + (dir / name).string() + "' -f null - 2>&1", &errors);
-        EXPECT_EQ(errors, "");
+        EXPECT_EQ(DecodeErrors((dir / name).string()), "");
     }
     server.Run([&] { source.reset(); });
 }

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/engine/entrance/RvndProcess.h"
+#include "tests/engine/protocol/cdn/rtmp/RtmpNginx.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using protocoltest::CodecsOf;
+using protocoltest::DecodeErrors;
+
+// The first tags of an FLV file as "video 17 00", "audio AF 00", "script":
+// the tag type and the first two bytes of each audio and video body.
+std::vector<std::string> FirstFlvTags(const std::string& bytes, size_t count) {
+    std::vector<std::string> tags;
+    if (bytes.compare(0, 3, "FLV") != 0 || bytes.size() < 13) return tags;
+    size_t at = 13;  // header and the first previous-tag size
+    while (tags.size() < count && at + 11 <= bytes.size()) {
+        const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[at + i]); };
+        const size_t size = (byte(1) << 16) | (byte(2) << 8) | byte(3);
+        if (at + 11 + size > bytes.size()) break;
+        char line[32];
+        if (byte(0) == 18) {
+            snprintf(line, sizeof(line), "script");
+        } else {
+            snprintf(line, sizeof(line), "%s %02X %02X", byte(0) == 9 ? "video" : "audio", byte(11),
+                     size > 1 ? byte(12) : 0);
+        }
+        tags.push_back(line);
+        at += 11 + size + 4;
+    }
+    return tags;
+}
+
+bool IsHeaderOf(const std::string& tag, const char* kind) { return tag.rfind(kind, 0) == 0; }
+
+// The engine daemon pulls one stream that ffmpeg publishes to nginx-rtmp and
+// serves it over chunked HTTP to several clients at once, one of them joining
+// late; independent readers check what they get.
+TEST(RealTimeStreamTest, OneRtmpSourceFeedsFlvAndTsClientsThatJoinAtAnyTime) {
+    protocoltest::RtmpNginx nginx;
+    if (!nginx.Start()) GTEST_SKIP() << "nginx with the RTMP module could not start on loopback";
+    const auto publisher = protocoltest::PublishTestStream(nginx.Url("/live/match"));
+    // The engine gives a stream 10 s to become ready; a loaded machine may
+    // take longer to start the publisher.
+    ASSERT_TRUE(protocoltest::WaitUntilPublished(nginx.Url("/live/match")));
+
+    testsupport::TempDir dir;
+    entrancetest::Daemon daemon("port=0&enable_rtl_stream=1&log_type=0", dir / "out.txt",
+                                (dir / "no-rvn.config").string());
+    const int port = daemon.WaitForPort();
+    ASSERT_GT(port, 0) << daemon.Output();
+    const auto url = [&](const char* path) {
+        return "http://127.0.0.1:" + std::to_string(port) + path + "?enc=raw&debuglink=1&url=" +
+               nginx.Url("/live/match");
+    };
+
+    // The first client keeps its FLV answer running while the others come.
+    const auto first = dir / "first.flv";
+    auto firstClient = std::async(std::launch::async, [&] {
+        return testsupport::runCommand("curl -s -N --max-time 20 -o '" + first.string() + "' '" +
+                                       url("/stream/live.flv") + "'");
+    });
+    bool flowing = false;
+    for (int i = 0; i < 800 && !flowing; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        flowing = testsupport::readFile(first).size() > 100000;
+    }
+    ASSERT_TRUE(flowing) << "the first client got no stream";
+
+    // Late joiners, all at once while the first client still plays: a
+    // decoder and a prober of each container.
+    auto tsErrors = std::async(std::launch::async, [&] { return DecodeErrors(url("/stream/live.ts"), 3); });
+    auto flvErrors = std::async(std::launch::async, [&] { return DecodeErrors(url("/stream/live.flv"), 3); });
+    auto tsCodecs = std::async(std::launch::async, [&] { return CodecsOf(url("/stream/live.ts")); });
+    auto flvCodecs = std::async(std::launch::async, [&] { return CodecsOf(url("/stream/live.flv")); });
+    EXPECT_EQ(tsErrors.get(), "");
+    EXPECT_EQ(flvErrors.get(), "");
+    EXPECT_EQ(tsCodecs.get(), "aac h264 ");
+    EXPECT_EQ(flvCodecs.get(), "aac h264 ");
+
+    // A late FLV client gets the metadata, then each track's sequence header
+    // before any other frame of that track.
+    const auto late = dir / "late.flv";
+    testsupport::runCommand("curl -s -N --max-time 2 -o '" + late.string() + "' '" + url("/stream/live.flv") + "'");
+    const std::vector<std::string> tags = FirstFlvTags(testsupport::readFile(late), 40);
+    ASSERT_GE(tags.size(), 10u);
+    EXPECT_EQ(tags.front(), "script");
+    bool videoHeader = false;
+    bool audioHeader = false;
+    for (const std::string& tag : tags) {
+        if (tag == "video 17 00") videoHeader = true;
+        if (tag == "audio AF 00") audioHeader = true;
+        if (IsHeaderOf(tag, "video") && tag != "video 17 00") EXPECT_TRUE(videoHeader) << tag;
+        if (IsHeaderOf(tag, "audio") && tag != "audio AF 00") EXPECT_TRUE(audioHeader) << tag;
+    }
+    // A late TS client starts with the tables.
+    const auto lateTs = dir / "late.ts";
+    testsupport::runCommand("curl -s -N --max-time 2 -o '" + lateTs.string() + "' '" + url("/stream/live.ts") + "'");
+    const std::string ts = testsupport::readFile(lateTs);
+    ASSERT_GE(ts.size(), 188u * 2);
+    EXPECT_EQ(static_cast<uint8_t>(ts[0]), 0x47);
+    EXPECT_EQ(((static_cast<uint8_t>(ts[1]) & 0x1F) << 8) | static_cast<uint8_t>(ts[2]), 0) << "PAT first";
+
+    firstClient.get();
+    EXPECT_EQ(CodecsOf(first.string()), "aac h264 ");
+    EXPECT_EQ(DecodeErrors(first.string(), 6), "");
+    EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
+}
+
+}  // namespace
