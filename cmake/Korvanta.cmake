@@ -26,6 +26,7 @@ function(wn_test name)
   # briefly, and optimising it cost a tenth of a clean build's CPU time
   # (4335 s against 3877 s for the whole tree). The code under test stays -O2.
   target_compile_options(${name} PRIVATE -O0)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KORVANTA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})

@@ -12,16 +12,13 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/ServiceHosts.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/RequestRecorder.h"
 #include "tests/apps/DemoServiceProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-struct Recorder : RequestCallBackDelegate {
-    int calls = 0;
-    void requestCallbackSuccess(WNRequest&) override { ++calls; }
-    void requestCallbackFailure(WNRequest&) override { ++calls; }
-};
+using Recorder = apptest::RequestRecorder;
 
 // The header value of one logged request, case-insensitively by name.
 std::string loggedHeader(const nlohmann::json& line, const std::string& name) {
@@ -68,7 +65,7 @@ TEST_F(DeviceInfoHeaderTest, EveryGetCarriesCallerAndTheNineFieldsEscaped) {
     double sentAfter = foundation::Date::now().secondsSince1970;
     api->start();
     // Generous bounds: a machine busy with parallel builds answers late, not never.
-    ASSERT_TRUE(testsupport::runMainUntil([&] { return recorder->calls > 0; }, 60));
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return recorder->calls() > 0; }, 60));
     double answeredBy = foundation::Date::now().secondsSince1970;
     auto line = nlohmann::json::parse(service.logLine(0, 30));
 

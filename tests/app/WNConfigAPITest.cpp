@@ -5,17 +5,13 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/RequestRecorder.h"
 #include "tests/app/ConfigServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-struct Recorder : RequestCallBackDelegate {
-    int successes = 0;
-    int failures = 0;
-    void requestCallbackSuccess(WNRequest&) override { ++successes; }
-    void requestCallbackFailure(WNRequest&) override { ++failures; }
-};
+using Recorder = apptest::RequestRecorder;
 
 class WNConfigAPITest : public testing::Test {
 protected:

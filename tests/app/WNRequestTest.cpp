@@ -12,6 +12,7 @@
 #include "platform/net/NetError.h"
 #include "platform/net/ServiceHosts.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/RequestRecorder.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -48,13 +49,7 @@ public:
     }
 };
 
-struct Recorder : RequestCallBackDelegate {
-    int successes = 0;
-    int failures = 0;
-    void requestCallbackSuccess(WNRequest&) override { ++successes; }
-    void requestCallbackFailure(WNRequest&) override { ++failures; }
-    int calls() const { return successes + failures; }
-};
+using Recorder = apptest::RequestRecorder;
 
 std::vector<std::string> userIds(WNRequest& request) {
     std::vector<std::string> ids;

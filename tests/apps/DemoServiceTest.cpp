@@ -12,7 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 using appstest::DemoServiceProcess;
-using json = nlohmann::json;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -45,15 +45,15 @@ TEST(DemoService, GetWithQueryAndHeaderArrivesAsSentAndTheReplyReachesTheMainLoo
     EXPECT_TRUE(answer.onMainLoop);
     ASSERT_TRUE(answer.result.ok()) << answer.result.error->description();
     ASSERT_TRUE(answer.result.json);
-    const json& reply = *answer.result.json;
+    const Json& reply = *answer.result.json;
     EXPECT_EQ(reply["code"], 200);
     ASSERT_EQ(reply["data"]["items"].size(), 3u);
     EXPECT_EQ(reply["data"]["items"][0]["name"], "推荐");
 
-    json logged = json::parse(service.logLine(0));
+    Json logged = Json::parse(service.logLine(0));
     EXPECT_EQ(logged["method"], "GET");
     EXPECT_EQ(logged["path"], "/sms/ipad/v1/menus/3018");
-    EXPECT_EQ(logged["params"], (json{{"caller", "1014"}, {"page", "2"}, {"q", "a b&c='d'"}}));
+    EXPECT_EQ(logged["params"], (Json{{"caller", "1014"}, {"page", "2"}, {"q", "a b&c='d'"}}));
     EXPECT_EQ(logged["headers"]["DEVICE_INFO"], deviceInfo);
 }
 
@@ -69,14 +69,14 @@ TEST(DemoService, RelativeInterfacePathAndUnknownPathsGetTheirEnvelopes) {
     ASSERT_TRUE(config.result.ok() && config.result.json);
     EXPECT_EQ((*config.result.json)["data"]["data"]["korvanta_ipad_version"], "1.0.0");
     ASSERT_TRUE(unknown.result.ok() && unknown.result.json);
-    EXPECT_EQ(*unknown.result.json, (json{{"code", 404}, {"msg", "no such interface: /sms/ipad/v1/nothing/here"}}));
+    EXPECT_EQ(*unknown.result.json, (Json{{"code", 404}, {"msg", "no such interface: /sms/ipad/v1/nothing/here"}}));
 }
 
 TEST(DemoService, EveryFixtureRouteAnswersAValidEnvelopeToCurlAndPython) {
     DemoServiceProcess service;
     ASSERT_TRUE(service.started());
     testsupport::TempDir replies;
-    auto routes = json::parse(testsupport::readFile(testsupport::sourceDir() / "testdata/demo-service/routes.json"));
+    auto routes = Json::parse(testsupport::readFile(testsupport::sourceDir() / "testdata/demo-service/routes.json"));
     ASSERT_GE(routes["routes"].size(), 5u);
     std::string files;
     for (size_t i = 0; i < routes["routes"].size(); ++i) {
@@ -161,7 +161,7 @@ TEST(DemoService, DeviceInfoEndpointAcceptsOnlyADeviceInfoMessage) {
     struct Case {
         const char* what;
         std::string body;  // a shell command writing the request body
-        json code;
+        Json code;
     };
     const Case cases[] = {
         {"a full message", "printf 'uuid: \"A1\" platform: \"iOS\" extField20: \"x\"' | " + encode, "200"},
@@ -171,7 +171,7 @@ TEST(DemoService, DeviceInfoEndpointAcceptsOnlyADeviceInfoMessage) {
     for (const auto& c : cases) {
         std::string reply;
         ASSERT_EQ(testsupport::runCommand(c.body + " | " + post, &reply), 0) << c.what;
-        auto answer = json::parse(reply, nullptr, false);
+        auto answer = Json::parse(reply, nullptr, false);
         ASSERT_TRUE(answer.is_object()) << c.what << ": " << reply;
         EXPECT_EQ(answer["code"], c.code) << c.what;
     }
@@ -186,19 +186,19 @@ TEST(DemoService, TrackerListsTheOtherMembersOfTheCallersGroup) {
         std::string body;
         testsupport::runCommand("curl -s --noproxy '*' --max-time 10 '" + service.baseUrl() + "/rvn?" + query + "'",
                                 &body);
-        return json::parse(body, nullptr, false);
+        return Json::parse(body, nullptr, false);
     };
-    const json first = ask("ckey=g1&pid=33-aaaa-1443-1443&inip=127.0.0.2");
+    const Json first = ask("ckey=g1&pid=33-aaaa-1443-1443&inip=127.0.0.2");
     EXPECT_EQ(first["status"], 200);
     EXPECT_EQ(first["peerlist"].size(), 0u);
     ask("ckey=g2&pid=33-cccc-1443-1443&inip=127.0.0.4");
-    const json second = ask("ckey=g1&pid=33-bbbb-1444-20000&inip=127.0.0.3&outip=127.0.0.5");
+    const Json second = ask("ckey=g1&pid=33-bbbb-1444-20000&inip=127.0.0.3&outip=127.0.0.5");
     EXPECT_EQ(second["host"], "127.0.0.5");
     ASSERT_EQ(second["peerlist"].size(), 1u);
     EXPECT_EQ(second["peerlist"][0]["peerid"], "aaaa");
     EXPECT_EQ(second["peerlist"][0]["userip"], "127.0.0.2");
     EXPECT_EQ(second["peerlist"][0]["pport"], 1443);
-    const json again = ask("ckey=g1&pid=33-aaaa-1443-1443&inip=127.0.0.2");
+    const Json again = ask("ckey=g1&pid=33-aaaa-1443-1443&inip=127.0.0.2");
     ASSERT_EQ(again["peerlist"].size(), 1u);
     EXPECT_EQ(again["peerlist"][0]["userip"], "127.0.0.5");
     EXPECT_EQ(again["peerlist"][0]["pport"], 20000);

@@ -18,7 +18,7 @@ std::string repeat(const std::string& piece, int times) {
 
 const std::string kFace = "\xF0\x9F\x98\x80";  // one character, two UTF-16 units
 
-struct RecordingDelegate : QMMediaBulletInputViewDelegate {
+struct BulletInputRecorder : QMMediaBulletInputViewDelegate {
     std::vector<std::string> messages;
     void bulletInputViewDidReturnMessage(QMMediaBulletInputView&, const std::string& message) override {
         messages.push_back(message);
@@ -92,7 +92,7 @@ TEST_F(QMMediaBulletInputViewTest, ComposedTextIsAllowedWhileMarkedAndCutOnceCom
 }
 
 TEST_F(QMMediaBulletInputViewTest, SendReportsTheTextEvenWhenEmptyAndClearsTheField) {
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<BulletInputRecorder>();
     bar->setDelegate(delegate);
     typeAtEnd("加油");
     field.pressReturn();
@@ -103,7 +103,7 @@ TEST_F(QMMediaBulletInputViewTest, SendReportsTheTextEvenWhenEmptyAndClearsTheFi
     EXPECT_FALSE(field.isEditing());
 
     // The bar does not keep its delegate alive.
-    std::weak_ptr<RecordingDelegate> watch = delegate;
+    std::weak_ptr<BulletInputRecorder> watch = delegate;
     delegate.reset();
     EXPECT_TRUE(watch.expired());
     ASSERT_TRUE(field.becomeFirstResponder());

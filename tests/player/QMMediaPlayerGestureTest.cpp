@@ -23,7 +23,7 @@ struct Step {
     float share = 0;
 };
 
-class RecordingDelegate : public QMMediaPlayerGestureDelegate {
+class GestureRecorder : public QMMediaPlayerGestureDelegate {
 public:
     std::vector<Step> steps;
     void moveScheduleWithType(unsigned direction, float share) override { steps.push_back({'s', direction, share}); }
@@ -81,7 +81,7 @@ protected:
 
     std::shared_ptr<ui::View> root = std::make_shared<ui::View>(ui::Rect{0, 0, 1024, 768});
     std::shared_ptr<TrackedView> picture = std::make_shared<TrackedView>(ui::Rect{0, 0, 1024, 768});
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<GestureRecorder> delegate = std::make_shared<GestureRecorder>();
     ui::TouchSimulator fingers{root};
 };
 

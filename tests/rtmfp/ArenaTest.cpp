@@ -77,7 +77,7 @@ bytes ihello_body(std::uint8_t tag) {
     return body;
 }
 
-std::string hex(const bytes& b) {
+std::string hex_text(const bytes& b) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (std::uint8_t v : b) {
@@ -182,7 +182,7 @@ TEST_F(ArenaSockets, ReceivesOnBothFamiliesAndDropsRunts) {
                            "socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(d, ('127.0.0.1', p))\n"
                            "socket.socket(socket.AF_INET6, socket.SOCK_DGRAM).sendto(d, ('::1', p))\n");
     ASSERT_EQ(testsupport::runCommand("/usr/bin/python3 " + (dir / "send.py").string() + " " + std::to_string(port) +
-                                      " " + hex(sealed({{0x30, ihello_body(1)}}))),
+                                      " " + hex_text(sealed({{0x30, ihello_body(1)}}))),
               0);
     ASSERT_TRUE(poll_until(rig, [&] { return senders.size() == 2; }));
     EXPECT_EQ(log.containing("Fail pack, size 5").size(), 1u);
@@ -269,9 +269,9 @@ TEST_F(ArenaSockets, AHostileSenderLeavesTheStackRunningAndItsMemoryFlat) {
 
     testsupport::TempDir dir;
     std::string listing;
-    for (const bytes& d : hostile) listing += hex(d) + "\n";
+    for (const bytes& d : hostile) listing += hex_text(d) + "\n";
     testsupport::writeFile(dir / "hostile.hex", listing);
-    testsupport::writeFile(dir / "marker.hex", hex(marker));
+    testsupport::writeFile(dir / "marker.hex", hex_text(marker));
     testsupport::writeFile(dir / "send.py", hostile_sender);
     const auto run_sender = [&](int rounds) {
         marker_seen = false;

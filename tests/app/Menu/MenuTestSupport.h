@@ -4,18 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "NetworkService/API/RequestCallBackDelegate.h"
+#include "tests/app/RequestRecorder.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 namespace menutest {
 
-struct Recorder : RequestCallBackDelegate {
-    int successes = 0;
-    int failures = 0;
-    void requestCallbackSuccess(WNRequest&) override { ++successes; }
-    void requestCallbackFailure(WNRequest&) override { ++failures; }
-    int calls() const { return successes + failures; }
-};
+using Recorder = apptest::RequestRecorder;
 
 // A loopback static-data host that answers each request with the next
 // scripted reply (the last one repeats), pointed to by the service hosts.

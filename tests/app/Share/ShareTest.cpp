@@ -25,6 +25,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/LiveTestSupport.h"
+#include "tests/app/RequestRecorder.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 namespace {
@@ -63,13 +64,7 @@ std::string describedByFile(const std::string& bytes) {
     return output;
 }
 
-class Recorder : public RequestCallBackDelegate {
-public:
-    void requestCallbackSuccess(WNRequest&) override { ++successes; }
-    void requestCallbackFailure(WNRequest&) override { ++failures; }
-    int successes = 0;
-    int failures = 0;
-};
+using Recorder = apptest::RequestRecorder;
 
 class ShareTest : public livetest::LiveStoreTest {
 protected:

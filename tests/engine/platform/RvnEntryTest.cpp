@@ -4,27 +4,26 @@
 
 #include <atomic>
 #include <chrono>
-#include <stdexcept>
-#include <vector>
-#include <future>
 #include <filesystem>
+#include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/entrance/HlsServer.h"
 #include "engine/core/entrance/MainService.h"
 #include "platform/foundation/Post.h"
+#include "tests/engine/platform/QuietStartup.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-const char* const kQuiet = "log_type=0&port=0&app_id=4000";
+using rvntest::kQuiet;
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // A waiting entry must hold out for its whole limit and then give up; how
 // much later it returns depends on the machine's load, so only a hang fails.
@@ -58,8 +57,7 @@ TEST_F(RvnEntryTest, WithoutEngineEveryEntryAnswersItsMissingCode) {
         EXPECT_EQ(rvn_cache_url("k", nullptr), -1);
         EXPECT_EQ(rvn_get_port(), -1);
         EXPECT_EQ(rvn_write_log(2, "x"), -1);
-        EXPECT_EQ(rvn_get_channel_segment_data("u", "p", 0, nullptr, nullptr, nullptr, nullptr,
-                                               nullptr, 0, nullptr),
+        EXPECT_EQ(rvn_get_channel_segment_data("u", "p", 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
                   -1);
         EXPECT_EQ(rvn_state_total_duration(nullptr, "u"), -1);
         EXPECT_EQ(rvn_state_downloaded_percent(nullptr, "u"), -1.0);
@@ -118,9 +116,8 @@ TEST_F(RvnEntryTest, UnknownChannelAnswersQuicklyAndWritesNoFile) {
 
         int32_t width = 0, height = 0, code = -1, size = -1;
         double offset = -1, duration = -1;
-        EXPECT_EQ(rvn_get_channel_segment_data("http://127.0.0.1:1/none.m3u8", path.c_str(), 1,
-                                               &width, &height, &code, &offset, &duration, 3.5,
-                                               &size),
+        EXPECT_EQ(rvn_get_channel_segment_data("http://127.0.0.1:1/none.m3u8", path.c_str(), 1, &width, &height, &code,
+                                               &offset, &duration, 3.5, &size),
                   0);
         EXPECT_EQ(code, 11);
         EXPECT_EQ(size, 0);
@@ -152,8 +149,7 @@ TEST_F(RvnEntryTest, WaitingEntriesTimeOutWhenTheEngineThreadIsBusy) {
         ASSERT_EQ(rvn_start_service(kQuiet, ""), 2);
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
-        foundation::post(*core::entrance::MainService::Instance()->GetIoService(),
-                         [released] { released.wait(); });
+        foundation::post(*core::entrance::MainService::Instance()->GetIoService(), [released] { released.wait(); });
 
         auto start = Clock::now();
         EXPECT_EQ(rvn_set_channel_seek_position("http://127.0.0.1:1/a.m3u8", 1.0), -2);
@@ -162,9 +158,8 @@ TEST_F(RvnEntryTest, WaitingEntriesTimeOutWhenTheEngineThreadIsBusy) {
         int32_t code = -1, size = -1;
         double offset = -1, duration = -1;
         start = Clock::now();
-        EXPECT_EQ(rvn_get_channel_segment_data("http://127.0.0.1:1/a.m3u8", "/nonexistent/x", 0,
-                                               nullptr, nullptr, &code, &offset, &duration, 0,
-                                               &size),
+        EXPECT_EQ(rvn_get_channel_segment_data("http://127.0.0.1:1/a.m3u8", "/nonexistent/x", 0, nullptr, nullptr,
+                                               &code, &offset, &duration, 0, &size),
                   0);
         ExpectGaveUpAfter(SecondsSince(start), 5.0);
         EXPECT_EQ(code, 13);
@@ -181,9 +176,11 @@ namespace {
 
 std::string FetchStatus(int32_t port, const std::string& path) {
     std::string output;
-    testsupport::runCommand("curl -s --noproxy '*' --max-time 10 -o /dev/null -w '%{http_code}' "
-                            "'http://127.0.0.1:" + std::to_string(port) + path + "'",
-                            &output);
+    testsupport::runCommand(
+        "curl -s --noproxy '*' --max-time 10 -o /dev/null -w '%{http_code}' "
+        "'http://127.0.0.1:" +
+            std::to_string(port) + path + "'",
+        &output);
     return output;
 }
 
@@ -197,7 +194,7 @@ TEST_F(RvnEntryTest, ActivationsFromManyThreadsKeepOneListenerOnOnePort) {
     auto server = core::entrance::MainService::Instance()->GetServer();
     // A sleep seen by the watchdog: activations now ask for restarts.
     foundation::post(*core::entrance::MainService::Instance()->GetIoService(),
-                      [server] { server->lastSleepTime = core::common::GetUptimeMicroseconds(); });
+                     [server] { server->lastSleepTime = core::common::GetUptimeMicroseconds(); });
     std::atomic<bool> stop{false};
     std::vector<std::thread> activators;
     std::atomic<int> restartsAsked{0};
@@ -235,7 +232,7 @@ TEST_F(RvnEntryTest, AThrowingEngineTaskLeavesTheEngineServing) {
     ASSERT_EQ(rvn_start_service(("port=0&app_id=4000&log_type=4&log_file=" + log).c_str(), ""), 2);
     const int32_t port = rvn_get_port();
     foundation::post(*core::entrance::MainService::Instance()->GetIoService(),
-                      [] { throw std::runtime_error("broken task"); });
+                     [] { throw std::runtime_error("broken task"); });
     EXPECT_EQ(FetchStatus(port, "/play/cache?key=x"), "404");
     EXPECT_EQ(rvn_stop_service(), 0);
     EXPECT_NE(testsupport::readFile(log).find("Engine task failed with exception(std::runtime_error: broken task)"),

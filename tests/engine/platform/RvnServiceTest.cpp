@@ -17,11 +17,12 @@
 
 #include "engine/platform/RvnEntry.h"
 #include "tests/apps/DemoServiceProcess.h"
+#include "tests/engine/platform/QuietStartup.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-const char* const kQuiet = "log_type=0&port=0&app_id=4000";
+using rvntest::kQuiet;
 
 class RvnServiceTest : public ::testing::Test {
 protected:
@@ -42,8 +43,9 @@ TEST_F(RvnServiceTest, GoodUrlOpensTheChannelAndAnswersTheLocalPlayUrl) {
     const nlohmann::json reply = parse(service.playUrlSync(source));
     EXPECT_EQ(reply["errCode"], 0) << reply.dump();
     const std::string local = reply["playUrl"];
-    EXPECT_EQ(local, "http://127.0.0.1:" + std::to_string(service.port()) + "/play?enc=raw&url=http%3A%2F%2F127.0.0.1%3A" +
-                         std::to_string(demo.port()) + "%2Fcdn%2Fgslb%2Fvod%2Fdemo");
+    EXPECT_EQ(local, "http://127.0.0.1:" + std::to_string(service.port()) +
+                         "/play?enc=raw&url=http%3A%2F%2F127.0.0.1%3A" + std::to_string(demo.port()) +
+                         "%2Fcdn%2Fgslb%2Fvod%2Fdemo");
     EXPECT_TRUE(service.stateUrlExists(source));
     EXPECT_TRUE(service.stopPlay(source));
 }
@@ -52,9 +54,9 @@ TEST_F(RvnServiceTest, FailingSchedulerGivesItsErrorCode) {
     appstest::DemoServiceProcess demo;
     ASSERT_TRUE(demo.started());
     std::string ignored;
-    ASSERT_EQ(testsupport::runCommand("curl -s --noproxy '*' '" + demo.baseUrl() + "/demo/control?scheduler=fail'",
-                                      &ignored),
-              0);
+    ASSERT_EQ(
+        testsupport::runCommand("curl -s --noproxy '*' '" + demo.baseUrl() + "/demo/control?scheduler=fail'", &ignored),
+        0);
     RvnService service(startup());
     const nlohmann::json reply = parse(service.playUrlSync(demo.baseUrl() + "/cdn/gslb/vod/demo"));
     // The engine's code for a scheduler that did not answer, passed through as a number.

@@ -16,7 +16,7 @@ namespace websocket = boost::beast::websocket;
 
 namespace {
 
-struct Recorder : WebSocketDelegate {
+struct WebSocketRecorder : WebSocketDelegate {
     std::vector<std::string> events;
     std::vector<std::pair<std::string, bool>> messages;
     std::optional<Error> failure;
@@ -73,7 +73,7 @@ TEST(WebSocket, ExchangesTextBinaryAndPingThenClosesCleanly) {
         ws.close(websocket::close_reason(websocket::close_code::normal, "bye"));
         ws.read(buffer);  // until the client's close frame
     });
-    Recorder recorder;
+    WebSocketRecorder recorder;
     WebSocket socket(wsUrl(server.port(), "/api/chartroom/websocket?&session_type=ROOM&session_id=7"));
     socket.setDelegate(&recorder);
     EXPECT_FALSE(socket.send("too early"));
@@ -110,7 +110,7 @@ TEST(WebSocket, PeerDroppingTheConnectionMidFrameGivesAnUncleanClose) {
         boost::asio::write(connection, boost::asio::buffer(partial));
         connection.close();
     });
-    Recorder recorder;
+    WebSocketRecorder recorder;
     WebSocket socket(wsUrl(server.port(), "/"));
     socket.setDelegate(&recorder);
     socket.open();
@@ -125,7 +125,7 @@ TEST(WebSocket, BadUrlsAndRefusedConnectionsFail) {
     for (const char* url : {"ws://h h/x", "http://h/x", "ws:///x", "ws://h:99999/", "wss://h/"}) {
         EXPECT_FALSE(WebSocket::isValidUrl(url)) << url;
     }
-    Recorder bad;
+    WebSocketRecorder bad;
     WebSocket invalid("ws://h h/x");
     invalid.setDelegate(&bad);
     invalid.open();
@@ -133,7 +133,7 @@ TEST(WebSocket, BadUrlsAndRefusedConnectionsFail) {
     ASSERT_TRUE(testsupport::runMainUntil([&] { return bad.ended; }));
     EXPECT_EQ(bad.failure->code, URLError::BadURL);
 
-    Recorder refused;
+    WebSocketRecorder refused;
     WebSocket socket(wsUrl(testsupport::freeLoopbackPort(), "/"));
     socket.setDelegate(&refused);
     socket.open();

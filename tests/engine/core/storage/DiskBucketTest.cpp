@@ -7,13 +7,14 @@
 #include <string>
 
 #include "tests/engine/core/common/FixedDeviceProbe.h"
+#include "tests/engine/core/storage/StorageTestSizes.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::storage {
 namespace {
 
-constexpr uint64_t kMiB = 1048576;
+using storagetest::kMiB;
 
 class DiskBucketTest : public ::testing::Test {
 protected:

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "tests/engine/core/common/FixedDeviceProbe.h"
+#include "tests/engine/core/storage/StorageTestSizes.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 
 namespace core::storage {
 namespace {
 
-constexpr uint64_t kMiB = 1048576;
+using storagetest::kMiB;
 
 class MemoryBucketTest : public ::testing::Test {
 protected:

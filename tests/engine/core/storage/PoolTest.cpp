@@ -10,13 +10,14 @@
 #include "engine/core/storage/DiskBucket.h"
 #include "engine/core/storage/MemoryBucket.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
+#include "tests/engine/core/storage/StorageTestSizes.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::storage {
 namespace {
 
-constexpr uint64_t kMiB = 1048576;
+using storagetest::kMiB;
 namespace fs = std::filesystem;
 
 class PoolTest : public ::testing::Test {
