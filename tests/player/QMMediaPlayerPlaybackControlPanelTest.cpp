@@ -23,26 +23,30 @@
 namespace {
 
 using foundation::RunLoop;
-using Panel = QMMediaPlayerPlaybackControlPanel;
+using PlaybackPanel = QMMediaPlayerPlaybackControlPanel;
 
 struct RecordingControlDelegate : QMMediaPlayerControlDelegate {
     std::vector<std::string> calls;
     std::vector<float> scrubs, shifts;
-    void playbackControlDidTapPlay(Panel&, ui::Button* button) override {
+    void playbackControlDidTapPlay(PlaybackPanel&, ui::Button* button) override {
         calls.push_back(button ? "play" : "play-without-button");
     }
-    void playbackControlDidTapPause(Panel&, ui::Button*) override { calls.push_back("pause"); }
-    void playbackControlDidSelectPresentationMode(Panel&, long mode) override {
+    void playbackControlDidTapPause(PlaybackPanel&, ui::Button*) override { calls.push_back("pause"); }
+    void playbackControlDidSelectPresentationMode(PlaybackPanel&, long mode) override {
         calls.push_back("mode " + std::to_string(mode));
     }
-    void playbackControlDidTapVolume(Panel&, ui::Button&) override { calls.push_back("volume"); }
-    void playbackControlDidScrubToPosition(Panel&, float position) override { scrubs.push_back(position); }
-    void playbackControlDidTimeShiftToPosition(Panel&, float seconds) override { shifts.push_back(seconds); }
-    void playbackControlScrubbing(Panel&) override { calls.push_back("scrubbing"); }
-    void playbackControlEndScrubbing(Panel&) override { calls.push_back("end scrubbing"); }
-    void playbackControlPanelDidTapOnStreamListHDButton(Panel&, ui::Button&) override { calls.push_back("qualities"); }
-    void playbackControlPanelDidTapOnExcerptsHDButton(Panel&, ui::Button&) override { calls.push_back("excerpts"); }
-    void playbackControlDidChangeSwitchValue(Panel&, bool on) override {
+    void playbackControlDidTapVolume(PlaybackPanel&, ui::Button&) override { calls.push_back("volume"); }
+    void playbackControlDidScrubToPosition(PlaybackPanel&, float position) override { scrubs.push_back(position); }
+    void playbackControlDidTimeShiftToPosition(PlaybackPanel&, float seconds) override { shifts.push_back(seconds); }
+    void playbackControlScrubbing(PlaybackPanel&) override { calls.push_back("scrubbing"); }
+    void playbackControlEndScrubbing(PlaybackPanel&) override { calls.push_back("end scrubbing"); }
+    void playbackControlPanelDidTapOnStreamListHDButton(PlaybackPanel&, ui::Button&) override {
+        calls.push_back("qualities");
+    }
+    void playbackControlPanelDidTapOnExcerptsHDButton(PlaybackPanel&, ui::Button&) override {
+        calls.push_back("excerpts");
+    }
+    void playbackControlDidChangeSwitchValue(PlaybackPanel&, bool on) override {
         calls.push_back(on ? "bullets on" : "bullets off");
     }
 };
@@ -54,7 +58,7 @@ protected:
     void SetUp() override {
         foundation::Clock::useVirtual();
         RunLoop::main().resetForTesting();
-        panel = std::make_shared<Panel>(1);
+        panel = std::make_shared<PlaybackPanel>(1);
         panel->setDelegate(delegate);
     }
     void TearDown() override {
@@ -75,7 +79,7 @@ protected:
     void release(ui::Slider& scrubber) { scrubber.sendActionsForControlEvents(ui::ControlEvent::TouchUpInside); }
 
     std::shared_ptr<RecordingControlDelegate> delegate = std::make_shared<RecordingControlDelegate>();
-    std::shared_ptr<Panel> panel;
+    std::shared_ptr<PlaybackPanel> panel;
 };
 
 TEST_F(PlaybackControlPanelTest, ProgressUpdatesShowPlayedLoadedAndTimesAndEnableTheControls) {
@@ -226,12 +230,12 @@ TEST_F(PlaybackControlPanelTest, ButtonsToggleAndReport) {
               (std::vector<std::string>{"play", "pause", "play-without-button", "mode 0", "mode 0", "volume",
                                         "bullets off", "bullets on", "excerpts", "qualities"}));
 
-    auto compact = std::make_shared<Panel>(0);
+    auto compact = std::make_shared<PlaybackPanel>(0);
     EXPECT_EQ(imageName(compact->playOrPauseButton()->imageForState(ui::ControlState::Normal)), "player_bt_play");
     EXPECT_EQ(compact->excerptsHDButton(), nullptr);
     EXPECT_EQ(compact->subViewsDictionary().count("_excerptsHDButton"), 0u);
     EXPECT_EQ(panel->subViewsDictionary().size(), 14u);
-    EXPECT_TRUE(Panel(7).subViewsDictionary().empty());
+    EXPECT_TRUE(PlaybackPanel(7).subViewsDictionary().empty());
 }
 
 TEST_F(PlaybackControlPanelTest, VolumePictureFollowsTheVolumeStyleAndWhetherTheSliderIsOpen) {
@@ -253,7 +257,7 @@ TEST_F(PlaybackControlPanelTest, VolumePictureFollowsTheVolumeStyleAndWhetherThe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.volume);
-        auto shown = std::make_shared<Panel>(c.style);
+        auto shown = std::make_shared<PlaybackPanel>(c.style);
         shown->updateVolume(0.25f, true);
         const std::string before = imageName(shown->volumenControlButton()->imageForState(ui::ControlState::Normal));
         shown->updateVolume(c.volume, c.hidden);
@@ -261,7 +265,7 @@ TEST_F(PlaybackControlPanelTest, VolumePictureFollowsTheVolumeStyleAndWhetherThe
         EXPECT_EQ(after, *c.name ? std::string(c.name) : before);
     }
     QMMediaSessionVolume::sharedVolume().setVolume(1);
-    EXPECT_EQ(imageName(Panel(1).volumenControlButton()->imageForState(ui::ControlState::Normal)),
+    EXPECT_EQ(imageName(PlaybackPanel(1).volumenControlButton()->imageForState(ui::ControlState::Normal)),
               "player_bt_sound_ipad")
         << "made with the system volume";
 }
@@ -334,7 +338,7 @@ TEST_F(PlaybackControlPanelTest, LandscapeRowPlacesTheHDButtonsAndTheSwitchBefor
     EXPECT_TRUE(panel->chatroomSwitch()->isHidden());
 
     // The compact switch sits right against the volume button, 18 after the total label.
-    auto compact = std::make_shared<Panel>(0);
+    auto compact = std::make_shared<PlaybackPanel>(0);
     compact->setIsSupportChatroom(true);
     compact->setIsFullScreen(true);
     compact->setFrame({0, 0, 1024, 60});
@@ -370,7 +374,7 @@ TEST_F(PlaybackControlPanelTest, UpdatesFromOtherThreadsReachTheViewsOnTheMainLo
     EXPECT_EQ(imageName(panel->volumenControlButton()->imageForState(ui::ControlState::Normal)), "player_bt_mute_ipad");
 
     // A panel that is gone by the time the loop runs is left alone.
-    std::thread late([weak = std::weak_ptr<Panel>(panel)] {
+    std::thread late([weak = std::weak_ptr<PlaybackPanel>(panel)] {
         if (auto held = weak.lock()) held->updateDuration(100, 50, 50);
     });
     late.join();

@@ -17,12 +17,13 @@ namespace {
 using logic::base::SharedPayloadBuffer;
 using logic::rtlstream::Channel;
 
-const uint32_t kIds[] = {0, 64};
+const uint32_t kSubStreamIds[] = {0, 64};
 // SPS 67 42 C0 1E AB and PPS 68 CE 3C 80 in a decoder configuration record.
-const std::vector<uint8_t> kAvcHeader = {0x17, 0x00, 0x00, 0x00, 0x00, 0x01, 0x42, 0xC0, 0x1E, 0xFF, 0xE1, 0x00,
-                                         0x05, 0x67, 0x42, 0xC0, 0x1E, 0xAB, 0x01, 0x00, 0x04, 0x68, 0xCE, 0x3C, 0x80};
+const std::vector<uint8_t> kAvcSequenceHeader = {0x17, 0x00, 0x00, 0x00, 0x00, 0x01, 0x42, 0xC0, 0x1E,
+                                                 0xFF, 0xE1, 0x00, 0x05, 0x67, 0x42, 0xC0, 0x1E, 0xAB,
+                                                 0x01, 0x00, 0x04, 0x68, 0xCE, 0x3C, 0x80};
 // AAC LC, 44100 Hz, 2 channels.
-const std::vector<uint8_t> kAacHeader = {0xAF, 0x00, 0x12, 0x10};
+const std::vector<uint8_t> kAacSequenceHeader = {0xAF, 0x00, 0x12, 0x10};
 const std::string kVideoSdp =
     "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
     "a=fmtp:96 packetization-mode=1; profile-level-id=42C01E; sprop-parameter-sets=Z0LAHqs=,aM48gA==\r\n";
@@ -80,15 +81,15 @@ protected:
                                                  io.context(), nullptr);
     }
     static void Announce(Channel& channel, bool video, bool audio) {
-        channel.setChannels(2, kIds);
+        channel.setChannels(2, kSubStreamIds);
         const std::vector<uint8_t> meta = Metadata(video, audio);
         channel.updateMeta(meta.data(), meta.size());
     }
     static void Start(Channel& channel, uint32_t subStreams = 0) {
         Announce(channel, true, true);
         if (subStreams > 0) channel.setSubStreamCnt(subStreams);
-        channel.pushPayload(Frame(kAvcHeader), 0, 0, -1);
-        channel.pushPayload(Frame(kAacHeader), 1, 0, -1);
+        channel.pushPayload(Frame(kAvcSequenceHeader), 0, 0, -1);
+        channel.pushPayload(Frame(kAacSequenceHeader), 1, 0, -1);
     }
 
     logic::base::Manager manager{io.context(), environment};
@@ -102,7 +103,8 @@ TEST_F(RtlStreamChannelTest, AnswersWithTheSdpOnceTheAnnouncedTracksHaveTheirHea
         std::string body;  // without the control lines
     };
     const Case cases[] = {
-        {"video and audio", true, true, true, true, true, kVideoSdp + "a=control:%_0\r\n" + kAudioSdp + "a=control:%_1\r\n"},
+        {"video and audio", true, true, true, true, true,
+         kVideoSdp + "a=control:%_0\r\n" + kAudioSdp + "a=control:%_1\r\n"},
         {"audio header missing", true, true, true, false, false, ""},
         {"video header missing", true, true, false, true, false, ""},
         {"audio only", false, true, false, true, true, kAudioSdp + "a=control:%_1\r\n"},
@@ -112,8 +114,8 @@ TEST_F(RtlStreamChannelTest, AnswersWithTheSdpOnceTheAnnouncedTracksHaveTheirHea
         SCOPED_TRACE(c.name);
         auto channel = MakeChannel();
         Announce(*channel, c.video, c.audio);
-        if (c.avcHeader) channel->pushPayload(Frame(kAvcHeader), 0, 0, -1);
-        if (c.aacHeader) channel->pushPayload(Frame(kAacHeader), 1, 0, -1);
+        if (c.avcHeader) channel->pushPayload(Frame(kAvcSequenceHeader), 0, 0, -1);
+        if (c.aacHeader) channel->pushPayload(Frame(kAacSequenceHeader), 1, 0, -1);
         EXPECT_EQ(channel->IsInited(), c.replied);
         EXPECT_EQ(channel->GetReply().replied, c.replied);
         if (!c.replied) continue;
@@ -218,13 +220,12 @@ TEST(StreamSdpTest, AudioProfileLevelFollowsTypeChannelsAndRate) {
         const char* profileLevel;  // null: no lines
     };
     const Case cases[] = {
-        {2, 4, 2, "profile-level-id=15;"},   // 44100 Hz: k = 5
-        {2, 7, 2, "profile-level-id=14;"},   // 22050 Hz: k = 2
-        {2, 3, 6, "profile-level-id=16;"},   // 48000 Hz, 6 channels: k = 18
-        {5, 4, 2, "profile-level-id=44;"},   // k = 4
-        {1, 3, 2, "profile-level-id=1;"},    // k = 10
-        {17, 4, 2, "profile-level-id=254;"},
-        {9, 4, 2, nullptr},
+        {2, 4, 2, "profile-level-id=15;"},  // 44100 Hz: k = 5
+        {2, 7, 2, "profile-level-id=14;"},  // 22050 Hz: k = 2
+        {2, 3, 6, "profile-level-id=16;"},  // 48000 Hz, 6 channels: k = 18
+        {5, 4, 2, "profile-level-id=44;"},  // k = 4
+        {1, 3, 2, "profile-level-id=1;"},   // k = 10
+        {17, 4, 2, "profile-level-id=254;"}, {9, 4, 2, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.objectType << " channels " << c.channels);
