@@ -11,7 +11,7 @@ std::optional<DemoResponse> SelectorHandler::handle(const DemoRequest& request) 
         {"trackerId", self},
         {"proxyId", self},
         {"rtmfpId", ""},
-        {"maxPeers", 4},
+        {"maxPeers", kMaxPeers},
         {"urgentSize", 2},
         {"hbInterval", 3},
         {"protocols", {{"rtmfp", {{"disabled", true}}}, {"webrtc", {{"disabled", true}}}}},

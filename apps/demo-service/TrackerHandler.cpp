@@ -1,7 +1,8 @@
 #include "apps/demo-service/TrackerHandler.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
-#include <vector>
 
 #include "apps/demo-service/DemoService.h"
 
@@ -29,6 +30,16 @@ bool splitPid(const std::string& pid, std::string& peerId, uint32_t& port, uint3
     return port <= 65535 && mappedPort <= 65535;
 }
 
+size_t expectedCount(const DemoRequest& request) {
+    const std::string expect = request.queryValue("expect").value_or("");
+    try {
+        const unsigned long count = std::stoul(expect);
+        return count > 0 ? count : TrackerHandler::kDefaultExpected;
+    } catch (const std::exception&) {
+        return TrackerHandler::kDefaultExpected;
+    }
+}
+
 }  // namespace
 
 std::optional<DemoResponse> TrackerHandler::handle(const DemoRequest& request) {
@@ -45,11 +56,13 @@ std::optional<DemoResponse> TrackerHandler::handle(const DemoRequest& request) {
     const auto now = std::chrono::steady_clock::now();
     Group& members = groups_[group];
     forgetSilentMembers(members, now);
-    members[peerId] = Member{outer, mappedPort, inner, port, now};
+    const auto known = members.find(peerId);
+    const uint64_t joinOrder = known != members.end() ? known->second.joinOrder : ++joins_;
+    members[peerId] = Member{outer, mappedPort, inner, port, now, joinOrder};
 
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& [id, member] : members) {
-        if (id == peerId) continue;
+    for (const auto* entry : latestJoinersFirst(members, peerId, expectedCount(request))) {
+        const auto& [id, member] = *entry;
         list.push_back({{"peerid", id},
                         {"protocol", 3},
                         {"weight", 1},
@@ -61,6 +74,19 @@ std::optional<DemoResponse> TrackerHandler::handle(const DemoRequest& request) {
     }
     const nlohmann::json reply = {{"status", 200}, {"host", outer}, {"peerlist", list}};
     return DemoResponse{200, "application/json; charset=utf-8", reply.dump()};
+}
+
+std::vector<const TrackerHandler::Group::value_type*> TrackerHandler::latestJoinersFirst(const Group& group,
+                                                                                        const std::string& caller,
+                                                                                        size_t count) {
+    std::vector<const Group::value_type*> others;
+    for (const auto& entry : group) {
+        if (entry.first != caller) others.push_back(&entry);
+    }
+    std::sort(others.begin(), others.end(),
+              [](const auto* a, const auto* b) { return a->second.joinOrder > b->second.joinOrder; });
+    others.resize(std::min(count, others.size()));
+    return others;
 }
 
 void TrackerHandler::forgetSilentMembers(Group& group, std::chrono::steady_clock::time_point now) {

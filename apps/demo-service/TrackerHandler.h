@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "apps/demo-service/HttpHandler.h"
 
@@ -12,11 +13,14 @@ namespace demo {
 // under its group ("ckey") and is answered with the other members of that
 // group. A member is known by the address it announces ("outip", else
 // "inip") and the last port of its "pid" ("33-<peer id>-<port>-<mapped port>"),
-// and is forgotten a minute after its last request.
+// and is forgotten a minute after its last request. The answer holds at most
+// as many members as the caller "expect"s, the latest joiners first: they are
+// the ones with room for more peers, so a swarm stays one piece as it grows.
 class TrackerHandler : public HttpHandler {
 public:
     static constexpr const char* kPath = "/rvn";
     static constexpr std::chrono::seconds kMemberLifetime{60};
+    static constexpr size_t kDefaultExpected = 20;
 
     std::optional<DemoResponse> handle(const DemoRequest& request) override;
 
@@ -27,12 +31,16 @@ private:
         std::string innerAddress;
         uint32_t innerPort = 0;
         std::chrono::steady_clock::time_point lastSeen;
+        uint64_t joinOrder = 0;
     };
     using Group = std::map<std::string, Member>;  // by peer id
 
     void forgetSilentMembers(Group& group, std::chrono::steady_clock::time_point now);
+    static std::vector<const Group::value_type*> latestJoinersFirst(const Group& group, const std::string& caller,
+                                                                    size_t count);
 
     std::map<std::string, Group> groups_;
+    uint64_t joins_ = 0;
 };
 
 }  // namespace demo

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <regex>
+#include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -28,6 +30,13 @@ net::HttpSession::Completion keepIn(Answer& answer) {
         answer.onMainLoop = foundation::RunLoop::main().isLoopThread();
         answer.result = result;
     };
+}
+
+// The service's JSON answer to a GET, as curl receives it.
+Json askJson(const DemoServiceProcess& service, const std::string& pathAndQuery) {
+    std::string body;
+    testsupport::runCommand("curl -s --noproxy '*' --max-time 10 '" + service.baseUrl() + pathAndQuery + "'", &body);
+    return Json::parse(body, nullptr, false);
 }
 
 }  // namespace
@@ -182,12 +191,7 @@ TEST(DemoService, DeviceInfoEndpointAcceptsOnlyADeviceInfoMessage) {
 TEST(DemoService, TrackerListsTheOtherMembersOfTheCallersGroup) {
     DemoServiceProcess service;
     ASSERT_TRUE(service.started());
-    const auto ask = [&service](const std::string& query) {
-        std::string body;
-        testsupport::runCommand("curl -s --noproxy '*' --max-time 10 '" + service.baseUrl() + "/rvn?" + query + "'",
-                                &body);
-        return Json::parse(body, nullptr, false);
-    };
+    const auto ask = [&service](const std::string& query) { return askJson(service, "/rvn?" + query); };
     const Json first = ask("ckey=g1&pid=33-aaaa-1443-1443&inip=127.0.0.2");
     EXPECT_EQ(first["status"], 200);
     EXPECT_EQ(first["peerlist"].size(), 0u);
@@ -205,5 +209,79 @@ TEST(DemoService, TrackerListsTheOtherMembersOfTheCallersGroup) {
     EXPECT_EQ(again["peerlist"][0]["inport"], 1444);
     for (const char* bad : {"pid=33-aaaa-1443-1443", "ckey=g1&pid=33-aaaa-x-1", "ckey=g1&pid=33--1-1", "ckey=g1"}) {
         EXPECT_EQ(ask(bad)["code"], 400) << bad;
+    }
+}
+
+// Ten engines that join one after another and then keep asking every
+// heartbeat, each dialling the peers it is handed the way the engine does:
+// up to the peer limit from the selector, while a peer at that limit refuses
+// the call. They must form one swarm, not groups that never trade a piece.
+TEST(DemoService, SelectorAndTrackerLinkTenJoinersIntoOneSwarm) {
+    DemoServiceProcess service;
+    ASSERT_TRUE(service.started());
+    const auto ask = [&service](const std::string& pathAndQuery) { return askJson(service, pathAndQuery); };
+    const Json selector = ask("/query");
+    ASSERT_TRUE(selector["value"]["maxPeers"].is_number_integer()) << selector;
+    const size_t limit = selector["value"]["maxPeers"];
+    const size_t expect = 2 * limit;
+
+    constexpr int kEngines = 10;
+    std::vector<std::set<int>> links(kEngines);
+    const auto heartbeat = [&](int engine) {
+        const Json reply = ask("/rvn?ckey=live&pid=33-peer" + std::to_string(engine) + "-1443-1443&inip=127.0.0." +
+                               std::to_string(engine + 2) + "&expect=" + std::to_string(expect));
+        ASSERT_TRUE(reply["peerlist"].is_array()) << reply;
+        EXPECT_LE(reply["peerlist"].size(), expect);
+        for (const Json& peer : reply["peerlist"]) {
+            const int other = std::stoi(peer["peerid"].get<std::string>().substr(4));
+            if (links[engine].size() >= limit) break;
+            if (links[other].size() >= limit) continue;
+            links[engine].insert(other);
+            links[other].insert(engine);
+        }
+    };
+    for (int engine = 0; engine < kEngines; ++engine) heartbeat(engine);
+    for (int round = 0; round < 2; ++round) {
+        for (int engine = 0; engine < kEngines; ++engine) heartbeat(engine);
+    }
+
+    std::set<int> reached{0};
+    std::vector<int> toVisit{0};
+    while (!toVisit.empty()) {
+        const int engine = toVisit.back();
+        toVisit.pop_back();
+        for (int other : links[engine]) {
+            if (reached.insert(other).second) toVisit.push_back(other);
+        }
+    }
+    EXPECT_EQ(reached.size(), static_cast<size_t>(kEngines)) << "the swarm split into groups";
+    for (const auto& peers : links) EXPECT_LE(peers.size(), limit);
+}
+
+// The tracker hands out no more members than the caller expects, the latest
+// joiners first; without a usable count it answers its own default.
+TEST(DemoService, TrackerAnswersAtMostTheExpectedMembersLatestJoinersFirst) {
+    DemoServiceProcess service;
+    ASSERT_TRUE(service.started());
+    const auto ask = [&service](const std::string& query) { return askJson(service, "/rvn?" + query); };
+    for (const char* id : {"aaaa", "bbbb", "cccc", "dddd"}) {
+        ask(std::string("ckey=g&pid=33-") + id + "-1443-1443&inip=127.0.0.2");
+    }
+    ask("ckey=g&pid=33-aaaa-1443-1443&inip=127.0.0.2");  // asking again keeps its place
+    const struct {
+        const char* expect;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"&expect=2", {"dddd", "cccc"}},
+        {"&expect=9", {"dddd", "cccc", "bbbb", "aaaa"}},
+        {"", {"dddd", "cccc", "bbbb", "aaaa"}},
+        {"&expect=0", {"dddd", "cccc", "bbbb", "aaaa"}},
+        {"&expect=x", {"dddd", "cccc", "bbbb", "aaaa"}},
+    };
+    for (const auto& c : cases) {
+        const Json reply = ask(std::string("ckey=g&pid=33-eeee-1443-1443&inip=127.0.0.3") + c.expect);
+        std::vector<std::string> ids;
+        for (const Json& peer : reply["peerlist"]) ids.push_back(peer["peerid"]);
+        EXPECT_EQ(ids, c.ids) << c.expect;
     }
 }
