@@ -27,6 +27,9 @@ function(wn_test name)
   # (4335 s against 3877 s for the whole tree). The code under test stays -O2.
   target_compile_options(${name} PRIVATE -O0)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${KORVANTA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+  # In a batch every test file is an included file, and g++ then warns about
+  # each test whose fixture lives in an anonymous namespace.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
