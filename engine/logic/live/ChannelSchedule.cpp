@@ -35,7 +35,8 @@ void Channel::RunSchedule(bool shareOnly) {
     if (player_.urgentIndex < 0 && !meta_.segments.empty()) player_.urgentIndex = 0;
     player_.urgentIncompleteCount = CountUrgentIncomplete();
     if (!shareOnly) passes_.RefreshPeers(now);
-    meta_.urgentSegmentId = player_.urgentSegmentId;
+    // Ranges are dropped only before the earliest segment a player still awaits.
+    meta_.urgentSegmentId = FrontSegmentId(now);
     if (player_.urgentIndex == -1) return;
     int32_t stableCount = 0;
     int32_t randomCount = 0;

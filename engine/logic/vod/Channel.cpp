@@ -218,7 +218,9 @@ void Channel::RunSchedule(bool p2pTriggered) {
     SetPlayerSegment(false, player_.urgentSegmentId);
     player_.urgentIndex = passes_.UpdateUrgentWindow(true);
     passes_.RefreshPeers(now);
-    meta_.urgentSegmentId = player_.urgentSegmentId;
+    // A player fetching ahead must not make the CDN drop the segment it is
+    // still reading: ranges are dropped only before the earliest awaited one.
+    meta_.urgentSegmentId = FrontSegmentId(now);
     player_.urgentIncompleteCount = CountUrgentIncomplete();
     const int32_t stableCount =
         player_.urgentIndex != -1 && !peers_.stablePeers.empty() ? ScheduleStablePeers(player_.urgentIndex) : 0;

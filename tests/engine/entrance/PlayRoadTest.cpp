@@ -190,6 +190,46 @@ TEST_F(PlayRoadTest, SliceStillArrivingFinishesWhenThePlayerAsksForTheNext) {
         << testsupport::readFile(dir / "third.ts").size() << " of " << third.size() << " bytes";
 }
 
+// ffmpeg opens the next slice on a second connection while it still reads
+// the current one. With segments that take several CDN ranges each, the
+// segment being read must keep its downloads although the next one was asked
+// for: the whole video arrives, byte for byte, in about the time of a direct read.
+TEST_F(PlayRoadTest, PlayerFetchingAheadGetsSegmentsThatSpanSeveralRanges) {
+    std::string arguments = "python3 '" + (testsupport::sourceDir() / "testdata/engine/make_media.py").string() +
+                            "' " + (dir / "media").string();
+    for (int i = 0; i < 3; ++i) {
+        const std::string segment = (dir / ("big" + std::to_string(i) + ".ts")).string();
+        ASSERT_EQ(testsupport::runCommand("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                                          "testsrc=duration=2:size=320x240:rate=25 -c:v libx264 -preset ultrafast "
+                                          "-b:v 6M -minrate 6M -maxrate 6M -bufsize 1M -x264-params nal-hrd=cbr -f mpegts " + segment),
+                  0);
+        ASSERT_GT(std::filesystem::file_size(segment), 1000000u) << "a segment must span several ranges";
+        arguments += " --vod-segment " + segment;
+    }
+    ASSERT_EQ(testsupport::runCommand(arguments + " >/dev/null"), 0);
+    Child media({(testsupport::buildDir() / "apps/demo-service/demo-service").string(), "--port", "0", "--media",
+                 (dir / "media").string()},
+                dir / "media.out");
+    const int mediaPort = media.WaitForPort("127\\.0\\.0\\.1:([0-9]+)");
+    ASSERT_GT(mediaPort, 0) << testsupport::readFile(dir / "media.out");
+    const std::string source = "http://127.0.0.1:" + std::to_string(mediaPort);
+
+    const std::string copied = (dir / "engine.ts").string();
+    const std::string direct = (dir / "direct.ts").string();
+    std::string errors;
+    EXPECT_EQ(testsupport::runCommand("timeout 60 ffmpeg -nostdin -loglevel error -y -i '" + local +
+                                          "/play?enc=raw&url=" + source + "/cdn/gslb/vod/demo' -c copy -f mpegts " +
+                                          copied + " 2>&1",
+                                      &errors),
+              0)
+        << errors;
+    ASSERT_EQ(testsupport::runCommand("timeout 60 ffmpeg -nostdin -loglevel error -y -i '" + source +
+                                      "/cdn/n1/vod/demo/video.m3u8' -c copy -f mpegts " + direct),
+              0);
+    EXPECT_TRUE(testsupport::readFile(copied) == testsupport::readFile(direct))
+        << testsupport::readFile(copied).size() << " of " << testsupport::readFile(direct).size() << " bytes";
+}
+
 TEST_F(PlayRoadTest, TwoConcurrentPlaysOfOneUrlAreAnsweredFromOneChannel) {
     const std::string play = PlayUrl("/cdn/gslb/vod/demo");
     // One curl starts both transfers at once.
