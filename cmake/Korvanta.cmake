@@ -11,6 +11,19 @@ function(wn_library name)
   endforeach()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  wn_batch_sources(${name})
+endfunction()
+
+# wn_batch_sources(<target>)
+# Compiles the target's sources in batches of eight: most of a file's compile
+# time goes to parsing the headers it shares with its neighbours. Names at
+# file scope (anonymous namespaces included) must then differ between the
+# files of one library. The engine's files each keep a file-local log scope
+# of one name, so they are compiled one by one.
+function(wn_batch_sources target)
+  if(KORVANTA_UNITY AND NOT target MATCHES "^engine_")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # wn_test(<name> [DEPS libs...])

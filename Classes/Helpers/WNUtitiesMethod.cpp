@@ -373,3 +373,8 @@ void WNUtitiesMethod::version() {
     (void)bundle.shortVersion();
     (void)bundle.buildVersion();
 }
+
+std::string withoutLineBreaks(std::string text) {
+    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+    return text;
+}

@@ -130,3 +130,9 @@ public:
 private:
     static double fittingHeight(const ui::View& view);
 };
+
+// Shorthand for the colours the pages write as hex strings.
+inline ui::Color hexColor(const char* text) { return WNUtitiesMethod::colorWithHexColorString(text); }
+
+// The text with every line break taken out (titles and shared texts are one line).
+std::string withoutLineBreaks(std::string text);

@@ -20,11 +20,10 @@ double sideMargin() { return ui::wScale(11); }
 double nameGap() { return ui::wScale(5); }
 double dotDiameter() { return ui::wScale(5); }
 
-ui::Color hex(const char* text) { return WNUtitiesMethod::colorWithHexColorString(text); }
 
 std::shared_ptr<ui::View> plainView(const char* color) {
     auto view = ui::make<ui::View>();
-    view->setBackgroundColor(hex(color));
+    view->setBackgroundColor(hexColor(color));
     return view;
 }
 
@@ -63,10 +62,10 @@ WNActionCell::WNActionCell(ui::TableViewCellStyle style, const std::string& reus
     centerRound_->setClipsToBounds(true);
     timeLabel_ = ui::make<ui::Label>();
     timeLabel_->setFont(ui::Font::systemFont(13));
-    timeLabel_->setTextColor(hex("b5b8c1"));
+    timeLabel_->setTextColor(hexColor("b5b8c1"));
     iconView_ = ui::make<ui::ImageView>();
     nameLabel_ = nameLine();
-    nameLabel_->setTextColor(hex("ff7575"));
+    nameLabel_->setTextColor(hexColor("ff7575"));
     upNameLabel_ = nameLine();
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
              upLine_, downLine_, centerRound_, separator_, timeLabel_, iconView_, upNameLabel_, nameLabel_})
@@ -81,11 +80,11 @@ void WNActionCell::refreshCellWithAction(const Action& action, bool isLeft) {
     std::string type = action.type.value_or("");
     if (type == kSubstitution) {
         upNameLabel_->setText(action.upPlayerName.value_or(""));
-        upNameLabel_->setTextColor(hex("74cdb7"));
+        upNameLabel_->setTextColor(hexColor("74cdb7"));
         nameLabel_->setText(action.playerName.value_or(""));
     } else {
         upNameLabel_->setText(action.playerName.value_or(""));
-        upNameLabel_->setTextColor(hex("696969"));
+        upNameLabel_->setTextColor(hexColor("696969"));
         nameLabel_->setText("");
     }
     showKind(type);
@@ -100,7 +99,7 @@ void WNActionCell::showKind(const std::string& type) {
     for (const Kind& kind : kKinds) {
         if (type != kind.type) continue;
         iconView_->setImage(ui::Image::named(kind.icon));
-        centerRound_->setBackgroundColor(hex(kind.dot));
+        centerRound_->setBackgroundColor(hexColor(kind.dot));
         return;
     }
     // A kind the line does not draw: no icon and a plain dot, rather than

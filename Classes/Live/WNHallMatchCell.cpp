@@ -13,7 +13,6 @@
 
 namespace {
 
-ui::Color hex(const char* text) { return WNUtitiesMethod::colorWithHexColorString(text); }
 
 // Card insets inside the content view, in points.
 constexpr double kCardInsetX = 9;
@@ -23,7 +22,7 @@ constexpr double kTitleHeight = 30;
 std::shared_ptr<ui::Label> makeLabel(double fontSize, const char* color) {
     auto label = ui::make<ui::Label>();
     label->setFont(ui::Font::systemFont(fontSize));
-    label->setTextColor(hex(color));
+    label->setTextColor(hexColor(color));
     return label;
 }
 
@@ -33,10 +32,10 @@ WNHallMatchCell::WNHallMatchCell(ui::TableViewCellStyle style, const std::string
     : ui::TableViewCell(style, reuseIdentifier) {
     setBackgroundColor(ui::Color::clearColor());
     matchView_ = ui::make<ui::View>();
-    matchView_->setBackgroundColor(hex("#ffffff"));
+    matchView_->setBackgroundColor(hexColor("#ffffff"));
     matchView_->layer().cornerRadius = 4;
     matchView_->layer().masksToBounds = false;
-    matchView_->layer().shadowColor = hex("#3d464d");
+    matchView_->layer().shadowColor = hexColor("#3d464d");
     matchView_->layer().shadowOffset = {0, 0.5};
     matchView_->layer().shadowOpacity = 0.2;
     contentView()->addSubview(matchView_);
@@ -53,14 +52,14 @@ WNHallMatchCell::WNHallMatchCell(ui::TableViewCellStyle style, const std::string
     iconView_ = ui::make<ui::ImageView>();
     iconBackView_->addSubview(iconView_);
     separatorView_ = ui::make<ui::View>();
-    separatorView_->setBackgroundColor(hex("#ededed"));
+    separatorView_->setBackgroundColor(hexColor("#ededed"));
     shadeView_ = ui::make<ui::View>();
     shadeView_->setBackgroundColor(ui::Color::blackColor());
     shadeView_->setAlpha(0);
     shadeView_->layer().cornerRadius = 4;
     livingLabel_ = makeLabel(12, "#ffffff");
     livingLabel_->setText("直播中");
-    livingLabel_->setBackgroundColor(hex("#ffae00"));
+    livingLabel_->setBackgroundColor(hexColor("#ffae00"));
     livingLabel_->setTextAlignment(ui::TextAlignment::Center);
     // The badge lies above the shade, the shade above the rest of the card.
     for (const std::shared_ptr<ui::View>& view :
@@ -95,7 +94,7 @@ void WNHallMatchCell::updateCellState(bool selected) {
     } else {
         playButton_->setUserInteractionEnabled(true);
     }
-    matchView_->layer().borderColor = hex(selected ? "#00dadd" : "#d2d2d2");
+    matchView_->layer().borderColor = hexColor(selected ? "#00dadd" : "#d2d2d2");
     matchView_->layer().borderWidth = selected ? 2 : 0.5;
 }
 

@@ -25,14 +25,13 @@ constexpr const char* kUnnamedStream = "视频直播";
 double screenWidth() { return ui::Screen::main().size().width; }
 double borderWidth() { return ui::wScale(0.5); }
 
-ui::Color hex(const char* text) { return WNUtitiesMethod::colorWithHexColorString(text); }
 
 bool equalsIgnoringCase(const std::string& text, const char* other) { return strcasecmp(text.c_str(), other) == 0; }
 
 // A plain background of the button's size in whole points, rounded like
 // the button and drawn in its own colour.
 std::shared_ptr<ui::Image> plainBackground(const char* color, ui::Size size, double radius) {
-    auto plain = WNUtitiesMethod::imageFromColor(hex(color), static_cast<int>(size.width), static_cast<int>(size.height));
+    auto plain = WNUtitiesMethod::imageFromColor(hexColor(color), static_cast<int>(size.width), static_cast<int>(size.height));
     auto rounded = UIImageWNUtility::roundedCornerImageWithCornerRadius(plain, radius);
     return rounded->withRenderingMode(ui::ImageRenderingMode::AlwaysOriginal);
 }
@@ -160,15 +159,15 @@ std::shared_ptr<WNSelectButton> WNLiveActionDescView::makeSourceButton(const ui:
     button->titleLabel()->setLineBreakMode(ui::LineBreakMode::TruncateTail);
     button->titleLabel()->setFont(ui::Font::systemFont(12));
     button->setTitleEdgeInsets({0, 10, 0, 0});
-    button->setTitleColor(hex(kTitleColor), ui::ControlState::Normal);
-    button->setTitleColor(hex("#ffffff"), ui::ControlState::Selected);
-    button->setTitleColor(hex(kTitleColor), ui::ControlState::Disabled);
+    button->setTitleColor(hexColor(kTitleColor), ui::ControlState::Normal);
+    button->setTitleColor(hexColor("#ffffff"), ui::ControlState::Selected);
+    button->setTitleColor(hexColor(kTitleColor), ui::ControlState::Disabled);
     auto white = plainBackground("#ffffff", frame.size, metrics_.cornerRadius);
     button->setBackgroundImage(white, ui::ControlState::Normal);
     button->setBackgroundImage(white, ui::ControlState::Disabled);
     button->setBackgroundImage(plainBackground(kSelectedColor, frame.size, metrics_.cornerRadius),
                                ui::ControlState::Selected);
-    button->layer().borderColor = hex("#d2d2d2");
+    button->layer().borderColor = hexColor("#d2d2d2");
     button->layer().borderWidth = borderWidth();
     button->layer().cornerRadius = metrics_.cornerRadius;
     button->setEnabled(enabled);
@@ -199,7 +198,7 @@ void WNLiveActionDescView::buildDescription() {
     const Metrics& m = metrics_;
     double lineHeight = ui::hScale(0.5);
     descLine_ = ui::make<ui::View>();
-    descLine_->setBackgroundColor(hex("#e7e7e7"));
+    descLine_->setBackgroundColor(hexColor("#e7e7e7"));
     descView_->addSubview(descLine_);
     descLine_->makeConstraints([&](ui::ConstraintMaker& make) {
         make.centerX().top().equalTo(0);
@@ -208,7 +207,7 @@ void WNLiveActionDescView::buildDescription() {
     });
     descLabel_ = ui::make<WNPasteLabel>();
     descLabel_->setFont(ui::Font::systemFont(14));
-    descLabel_->setTextColor(hex("#54555b"));
+    descLabel_->setTextColor(hexColor("#54555b"));
     descLabel_->setLineSpacing(8);
     descLabel_->setText(text);
     double labelHeight = descLabel_->suitSizeWidthWidth(m.descTextWidth).height;

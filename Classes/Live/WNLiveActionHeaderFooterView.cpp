@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kPlayImage = "image_action_play";
 
-double lineLength() { return ui::hScale(25); }
+double sectionLineLength() { return ui::hScale(25); }
 double bottomMargin() { return ui::hScale(10); }
 ui::Font titleFont() { return ui::Font::systemFont(12); }
 
@@ -35,17 +35,17 @@ WNLiveActionHeaderFooterView::~WNLiveActionHeaderFooterView() = default;
 
 double WNLiveActionHeaderFooterView::heightForHeaderFooter() {
     return ui::TextMeasurer::measure("字体", titleFont()).height + ui::Image::named(kPlayImage)->size().height +
-           lineLength() + bottomMargin();
+           sectionLineLength() + bottomMargin();
 }
 
 void WNLiveActionHeaderFooterView::layoutSubviews() {
     ui::View::layoutSubviews();
     double centre = bounds().size.width / 2;
     double thickness = ui::wScale(1);
-    line_->setFrame({centre - thickness / 2, 0, thickness, lineLength()});
+    line_->setFrame({centre - thickness / 2, 0, thickness, sectionLineLength()});
     ui::Size mark = playImageView_->image()->size();
-    playImageView_->setFrame({centre - mark.width / 2, lineLength(), mark.width, mark.height});
+    playImageView_->setFrame({centre - mark.width / 2, sectionLineLength(), mark.width, mark.height});
     titleLabel_->sizeToFit();
     ui::Size title = titleLabel_->frame().size;
-    titleLabel_->setFrame({centre - title.width / 2, lineLength() + mark.height, title.width, title.height});
+    titleLabel_->setFrame({centre - title.width / 2, sectionLineLength() + mark.height, title.width, title.height});
 }

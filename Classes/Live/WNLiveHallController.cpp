@@ -27,7 +27,6 @@ constexpr const char* kPageIdentifier = "pageIdentifier";
 // Height of the day bar, in points.
 constexpr double kNaviHeight = 45;
 
-ui::Color hex(const char* text) { return WNUtitiesMethod::colorWithHexColorString(text); }
 
 }  // namespace
 
@@ -135,7 +134,7 @@ void WNLiveHallController::viewDidLoad() {
     const double H = ui::Screen::main().size().height;
     auto& magic = *magicView();
     separatorView_ = ui::make<ui::View>();
-    separatorView_->setBackgroundColor(hex("#d2d2d2"));
+    separatorView_->setBackgroundColor(hexColor("#d2d2d2"));
     magic.addSubview(separatorView_);
 
     double headerWidth = W * 34 / 1024;
@@ -152,7 +151,7 @@ void WNLiveHallController::viewDidLoad() {
     double itemWidth = (W * 359 / 1024 - 2 * headerWidth) / 3;
     magic.setItemWidth(itemWidth);
     magic.setLayoutStyle(PXLayoutStyleCustom);
-    magic.setSeparatorColor(hex("#cacaca"));
+    magic.setSeparatorColor(hexColor("#cacaca"));
     magic.setSeparatorHeight(H * 0.5 / 768);
     magic.setNavigationInset({0, itemWidth, 0, itemWidth});
     magic.setNavigationColor(ui::Color::whiteColor());
@@ -211,7 +210,7 @@ std::shared_ptr<ui::Button> WNLiveHallController::magicViewCategoryItemForIndex(
     item = ui::make<ui::Button>();
     item->setTitleColor(ui::Color::lightGrayColor(), ui::ControlState::Normal);
     item->setTitleColor(ui::Color::blackColor(), ui::ControlState::Selected);
-    item->titleLabel()->setTextColor(hex("#cacaca"));
+    item->titleLabel()->setTextColor(hexColor("#cacaca"));
     item->titleLabel()->setFont(ui::Font::systemFont(14));
     return item;
 }

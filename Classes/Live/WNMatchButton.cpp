@@ -12,7 +12,6 @@ using ui::ControlState::Selected;
 
 namespace {
 
-ui::Color hex(const char* text) { return WNUtitiesMethod::colorWithHexColorString(text); }
 
 constexpr double kTitleFontSize = 12;
 constexpr double kCornerRadius = 4;
@@ -73,7 +72,7 @@ void WNMatchButton::applyLook(const char* title, bool live) {
 }
 
 void WNMatchButton::updateTitle() {
-    setBackgroundColor(hex("#ffffff"));
+    setBackgroundColor(hexColor("#ffffff"));
     layer().borderColor = ui::Color::lightGrayColor();
     setTitleColor(ui::Color::lightGrayColor(), Normal);
     setTitleColor(ui::Color::whiteColor(), Highlighted);
@@ -86,7 +85,7 @@ void WNMatchButton::updateTitle() {
         case Match::kLiveAgain:
             applyLook("直播", true);
             if (isSelected()) setSelected(false);
-            setBackgroundColor(hex("#45a0e5"));
+            setBackgroundColor(hexColor("#45a0e5"));
             layer().borderColor = ui::Color::whiteColor();
             break;
         case Match::kEnded:
@@ -104,7 +103,7 @@ void WNMatchButton::updateTitle() {
 
 void WNMatchButton::applySelectedBorder() {
     layer().borderColor = isSelected() ? ui::Color::whiteColor() : ui::Color::lightGrayColor();
-    setBackgroundColor(hex(isSelected() ? "#00dadd" : "#ffffff"));
+    setBackgroundColor(hexColor(isSelected() ? "#00dadd" : "#ffffff"));
 }
 
 void WNMatchButton::setSelected(bool selected) {
@@ -113,7 +112,7 @@ void WNMatchButton::setSelected(bool selected) {
         applySelectedBorder();
         return;
     }
-    setTitleColor(hex("#00dadd"), Selected);
+    setTitleColor(hexColor("#00dadd"), Selected);
     setImage(ui::Image::named("livehall_ic_order_press"), Highlighted);
     setImage(ui::Image::named("livehall_ic_order_press-1"), Selected);
     setTitle("已预约", Selected);
@@ -129,7 +128,7 @@ void WNMatchButton::setHighlighted(bool highlighted) {
     ui::Button::setHighlighted(highlighted);
     if (highlighted) {
         layer().borderColor = ui::Color::whiteColor();
-        setBackgroundColor(hex("#00dadd"));
+        setBackgroundColor(hexColor("#00dadd"));
         if (matchType_ == Match::kNotStarted) {
             setTitleColor(ui::Color::whiteColor(), Normal);
             setImage(ui::Image::named("livehall_ic_order_press"), Normal);
@@ -140,7 +139,7 @@ void WNMatchButton::setHighlighted(bool highlighted) {
         applySelectedBorder();
         return;
     }
-    setBackgroundColor(hex("#ffffff"));
+    setBackgroundColor(hexColor("#ffffff"));
     layer().borderColor = ui::Color::lightGrayColor();
     setTitleColor(ui::Color::lightGrayColor(), Normal);
     setImage(ui::Image::named("livehall_ic_order"), Normal);

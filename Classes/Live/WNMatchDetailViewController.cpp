@@ -41,7 +41,6 @@
 
 namespace {
 
-ui::Color hex(const char* text) { return WNUtitiesMethod::colorWithHexColorString(text); }
 double screenWidth() { return ui::Screen::main().size().width; }
 double screenHeight() { return ui::Screen::main().size().height; }
 
@@ -77,8 +76,8 @@ const std::shared_ptr<PXMagicViewController>& WNMatchDetailViewController::magic
     if (magicController_) return magicController_;
     magicController_ = std::make_shared<PXMagicViewController>();
     auto& magic = *magicController_->magicView();
-    magic.setNavigationColor(hex("#f8fafa"));
-    magic.setSeparatorColor(hex("#d2d2d2"));
+    magic.setNavigationColor(hexColor("#f8fafa"));
+    magic.setSeparatorColor(hexColor("#d2d2d2"));
     magicController_->view()->setBackgroundColor(ui::Color::whiteColor());
     magic.setSwitchStyle(PXSwitchStyleJump);
     magic.setItemBorder(85);
@@ -119,7 +118,7 @@ const std::shared_ptr<ui::ImageView>& WNMatchDetailViewController::playerBackgro
 const std::shared_ptr<ui::View>& WNMatchDetailViewController::seperatorView() {
     if (seperatorView_) return seperatorView_;
     seperatorView_ = ui::make<ui::View>();
-    seperatorView_->setBackgroundColor(hex("#d2d2d2"));
+    seperatorView_->setBackgroundColor(hexColor("#d2d2d2"));
     return seperatorView_;
 }
 
@@ -181,8 +180,8 @@ void WNMatchDetailViewController::loadTranslationButton() {
     translationButton_ = ui::make<ui::Button>(ui::ButtonType::Custom);
     translationButton_->addTarget(
         this, [this](ui::Control&) { translationAction(); }, ui::ControlEvent::TouchUpInside);
-    translationButton_->setTitleColor(hex("999999"), ui::ControlState::Normal);
-    translationButton_->setTitleColor(hex("00cfd1"), ui::ControlState::Selected);
+    translationButton_->setTitleColor(hexColor("999999"), ui::ControlState::Normal);
+    translationButton_->setTitleColor(hexColor("00cfd1"), ui::ControlState::Selected);
     translationButton_->setImage(ui::Image::named("live_comment_ic"), ui::ControlState::Normal);
     translationButton_->setImage(ui::Image::named("live_comment_ic_press"), ui::ControlState::Selected);
     translationButton_->setImage(ui::Image::named("live_comment_ic_press"), ui::ControlState::Highlighted);
@@ -314,8 +313,8 @@ std::shared_ptr<ui::Button> WNMatchDetailViewController::magicViewCategoryItemFo
     auto item = magicView.dequeueReusableCatItemWithIdentifier(kItemIdentifier);
     if (item) return item;
     item = ui::make<ui::Button>(ui::ButtonType::Custom);
-    item->setTitleColor(hex("666666"), ui::ControlState::Normal);
-    item->setTitleColor(hex("00cfd1"), ui::ControlState::Selected);
+    item->setTitleColor(hexColor("666666"), ui::ControlState::Normal);
+    item->setTitleColor(hexColor("00cfd1"), ui::ControlState::Selected);
     item->titleLabel()->setFont(ui::Font::systemFont(15));
     return item;
 }
@@ -388,7 +387,7 @@ bool WNMatchDetailViewController::showsChatLoginPrompt() const { return !isLogge
 void WNMatchDetailViewController::checkUserLoginState() {
     bool prompt = showsChatLoginPrompt();
     arrowImageView()->setImage(ui::Image::named(prompt ? "live_chat_unlo_bg_arr" : "live_chat_bg_arr"));
-    seperatorView()->setBackgroundColor(prompt ? hex("#000000") : hex("#d2d2d2"));
+    seperatorView()->setBackgroundColor(prompt ? hexColor("#000000") : hexColor("#d2d2d2"));
     seperatorView()->setAlpha(prompt ? 0.8 : 1.0);
     if (isViewLoaded()) updateViewConstraints();
 }

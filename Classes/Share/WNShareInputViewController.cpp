@@ -32,10 +32,6 @@ size_t sequenceLength(unsigned char lead) {
     return 1;
 }
 
-std::string withoutLineBreaks(std::string text) {
-    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
-    return text;
-}
 
 }  // namespace
 

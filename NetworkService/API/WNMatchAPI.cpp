@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Live/NSDatePXCalendar.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
@@ -16,7 +17,6 @@ using coredata::Predicate;
 
 namespace {
 
-ManagedObjectContext& context() { return coredata::Stack::shared().defaultContext(); }
 
 std::string joined(const std::vector<std::string>& texts) {
     std::string result;
@@ -24,10 +24,6 @@ std::string joined(const std::vector<std::string>& texts) {
     return result;
 }
 
-std::string withoutLineBreaks(std::string text) {
-    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
-    return text;
-}
 
 // A fetch result and the context each hold a row once; a further holder is a
 // page, a request's answer list or the live state.
@@ -108,11 +104,11 @@ std::vector<std::shared_ptr<Match>> WNMatchAPI::importRows(const nlohmann::json&
     std::vector<std::shared_ptr<Match>> rows;
     if (requestType == kDayList) {
         const nlohmann::json& list = data.is_object() && data.contains("entries") ? data["entries"] : data;
-        if (list.is_array()) rows = ManagedObjectContext::cast<Match>(context().importArray(Match::kEntityName, list));
+        if (list.is_array()) rows = ManagedObjectContext::cast<Match>(coredata::Stack::shared().defaultContext().importArray(Match::kEntityName, list));
         saveLabel = "保存某天的赛事信息";
     } else if (requestType == kStatusRefresh) {
-        if (data.is_array()) rows = ManagedObjectContext::cast<Match>(context().importArray(Match::kEntityName, data));
-    } else if (auto row = std::dynamic_pointer_cast<Match>(context().importObject(Match::kEntityName, data))) {
+        if (data.is_array()) rows = ManagedObjectContext::cast<Match>(coredata::Stack::shared().defaultContext().importArray(Match::kEntityName, data));
+    } else if (auto row = std::dynamic_pointer_cast<Match>(coredata::Stack::shared().defaultContext().importObject(Match::kEntityName, data))) {
         rows.push_back(row);
         saveLabel = "保存比赛详情";
     }
@@ -138,15 +134,15 @@ void WNMatchAPI::deleteWithdrawnRows() {
     // A withdrawn row a page still shows or plays stays until an answer
     // comes when nobody holds it any more, so no screen loses its match.
     auto withdrawn =
-        ManagedObjectContext::cast<Match>(context().findAll(Match::kEntityName, Predicate::format("deleted == 1")));
+        ManagedObjectContext::cast<Match>(coredata::Stack::shared().defaultContext().findAll(Match::kEntityName, Predicate::format("deleted == 1")));
     for (auto& row : withdrawn) {
         if (row.use_count() > kReferencesOfUnheldRow) continue;
-        context().deleteObject(row);
+        coredata::Stack::shared().defaultContext().deleteObject(row);
     }
 }
 
 void WNMatchAPI::saveWithLabel(const std::string& saveLabel) {
-    context().saveToPersistentStore([saveLabel](bool, const std::optional<coredata::StoreError>& error) {
+    coredata::Stack::shared().defaultContext().saveToPersistentStore([saveLabel](bool, const std::optional<coredata::StoreError>& error) {
         if (!error) return;
         WN_LOG_ERROR_TEXT(saveLabel + " error.code:" + std::to_string(error->code) +
                           ", error.userInfo:" + withoutLineBreaks(error->domain + ": " + error->message));

@@ -14,7 +14,6 @@ using coredata::Predicate;
 
 namespace {
 
-ManagedObjectContext& context() { return coredata::Stack::shared().defaultContext(); }
 
 struct FixedEntry {
     int64_t resourceId;
@@ -29,9 +28,9 @@ constexpr FixedEntry kFixedEntries[] = {
 };
 
 std::shared_ptr<MenuItem> findOrCreate(int64_t resourceId) {
-    auto found = context().findFirstByAttribute(MenuItem::kEntityName, "resourceId", resourceId);
+    auto found = coredata::Stack::shared().defaultContext().findFirstByAttribute(MenuItem::kEntityName, "resourceId", resourceId);
     if (auto item = std::dynamic_pointer_cast<MenuItem>(found)) return item;
-    auto created = context().insertNew<MenuItem>(MenuItem::kEntityName);
+    auto created = coredata::Stack::shared().defaultContext().insertNew<MenuItem>(MenuItem::kEntityName);
     created->setValue("resourceId", resourceId);
     return created;
 }
@@ -48,7 +47,7 @@ nlohmann::json WNMenuItemAPI::parseModel(const nlohmann::json& answer) {
     nlohmann::json data = WNRequest::parseModel(answer);
     const nlohmann::json& rows = data.is_object() && data.contains("items") ? data["items"] : data;
     std::vector<std::shared_ptr<MenuItem>> imported;
-    if (rows.is_array()) imported = ManagedObjectContext::cast<MenuItem>(context().importArray(MenuItem::kEntityName, rows));
+    if (rows.is_array()) imported = ManagedObjectContext::cast<MenuItem>(coredata::Stack::shared().defaultContext().importArray(MenuItem::kEntityName, rows));
     if (!imported.empty()) {
         std::vector<std::shared_ptr<MenuItem>> list;
         if (menuType == kFavoriteMenu) {
@@ -60,7 +59,7 @@ nlohmann::json WNMenuItemAPI::parseModel(const nlohmann::json& answer) {
             list = MenuItem::findMenuWithpredicate("SELF.level == 1");
         }
         setResponse(list);
-        context().saveToPersistentStore();
+        coredata::Stack::shared().defaultContext().saveToPersistentStore();
     }
     notifySuccess();
     return data;
@@ -88,21 +87,21 @@ std::vector<WNRequest::Row>& WNMenuItemAPI::getLocalData() {
     auto list = MenuItem::findFavoriteMenu();
     insertFixedMenuItem(list);
     setResponse(list);
-    context().saveToPersistentStore();
+    coredata::Stack::shared().defaultContext().saveToPersistentStore();
     return responseModel();
 }
 
 std::vector<std::shared_ptr<MenuItem>> WNMenuItemAPI::saveData(const nlohmann::json& rows) {
-    auto imported = ManagedObjectContext::cast<MenuItem>(context().importArray(MenuItem::kEntityName, rows));
+    auto imported = ManagedObjectContext::cast<MenuItem>(coredata::Stack::shared().defaultContext().importArray(MenuItem::kEntityName, rows));
     if (!imported.empty()) {
-        context().deleteAllMatching(MenuItem::kEntityName,
+        coredata::Stack::shared().defaultContext().deleteAllMatching(MenuItem::kEntityName,
                                     Predicate::format("timestamp < %@ AND level == 1", {imported.front()->timestamp()}));
     }
-    context().saveToPersistentStore([](bool saved, const std::optional<coredata::StoreError>& error) {
+    coredata::Stack::shared().defaultContext().saveToPersistentStore([](bool saved, const std::optional<coredata::StoreError>& error) {
         if (error) WN_LOG_ERROR_TEXT("保存直播大厅导航标签 error.code:" + std::to_string(error->code) +
                                      ", error.userInfo:" + error->message);
     });
-    return ManagedObjectContext::cast<MenuItem>(context().execute(
+    return ManagedObjectContext::cast<MenuItem>(coredata::Stack::shared().defaultContext().execute(
         {MenuItem::kEntityName, Predicate::format("SELF.level == %@", {1}), {{"orderIndex", false}}}));
 }
 

@@ -22,7 +22,6 @@ using coredata::Predicate;
 
 namespace {
 
-ManagedObjectContext& context() { return coredata::Stack::shared().defaultContext(); }
 
 // Seconds between 1970-01-01 and 2001-01-01, the reference of timestamp.
 constexpr double kReferenceDateOffset = 978307200;
@@ -193,7 +192,7 @@ void Match::setReservation(const std::shared_ptr<Match>& match, bool subscribed,
     if (!match) return;
     match->setIsSubscribe(subscribed);
     std::weak_ptr<Match> weak = match;
-    context().saveToPersistentStore(
+    coredata::Stack::shared().defaultContext().saveToPersistentStore(
         [weak, subscribed, completion = std::move(completion)](bool, const std::optional<coredata::StoreError>& error) {
             auto row = weak.lock();
             if (error && row) row->setIsSubscribe(!subscribed);
@@ -215,7 +214,7 @@ std::vector<std::shared_ptr<Match>> Match::fetchAllMatchWithMenuItem(const std::
     auto fetch = [&](const char* state) {
         coredata::FetchRequest request{kEntityName, Predicate::format(state) && day,
                                        coredata::SortDescriptor::list("matchTime,timestamp", true)};
-        return ManagedObjectContext::cast<Match>(context().execute(request));
+        return ManagedObjectContext::cast<Match>(coredata::Stack::shared().defaultContext().execute(request));
     };
     auto ended = fetch("liveStatus == 2");
     auto others = fetch("liveStatus != 2");

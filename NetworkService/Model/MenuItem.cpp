@@ -14,11 +14,10 @@ using coredata::SortDescriptor;
 
 namespace {
 
-ManagedObjectContext& context() { return coredata::Stack::shared().defaultContext(); }
 
 std::vector<std::shared_ptr<MenuItem>> fetch(const std::string& predicate, std::vector<SortDescriptor> order) {
     FetchRequest request{MenuItem::kEntityName, Predicate::format(predicate), std::move(order)};
-    return ManagedObjectContext::cast<MenuItem>(context().execute(request));
+    return ManagedObjectContext::cast<MenuItem>(coredata::Stack::shared().defaultContext().execute(request));
 }
 
 // The icon variant the menus show: file name "11" with the address's extension.
@@ -65,10 +64,10 @@ std::vector<std::shared_ptr<MenuItem>> MenuItem::findAllSubMenu() { return findM
 
 std::optional<std::vector<std::shared_ptr<MenuItem>>> MenuItem::saveData(const nlohmann::json& rows) {
     if (!rows.is_array() || rows.empty()) return std::nullopt;
-    auto imported = ManagedObjectContext::cast<MenuItem>(context().importArray(kEntityName, rows));
-    context().deleteAllMatching(kEntityName, Predicate::format("parentMenu == nil AND level == 2"));
-    context().deleteAllMatching(kEntityName, Predicate::format("subMenus == nil AND level == 1 AND isFavorated == 0"));
-    context().saveToPersistentStore();
+    auto imported = ManagedObjectContext::cast<MenuItem>(coredata::Stack::shared().defaultContext().importArray(kEntityName, rows));
+    coredata::Stack::shared().defaultContext().deleteAllMatching(kEntityName, Predicate::format("parentMenu == nil AND level == 2"));
+    coredata::Stack::shared().defaultContext().deleteAllMatching(kEntityName, Predicate::format("subMenus == nil AND level == 1 AND isFavorated == 0"));
+    coredata::Stack::shared().defaultContext().saveToPersistentStore();
     return imported;
 }
 

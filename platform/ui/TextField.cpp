@@ -14,7 +14,7 @@ namespace ui {
 
 namespace {
 
-void post(const char* name, const void* sender) { foundation::NotificationCenter::defaultCenter().post(name, sender); }
+void postFieldNotification(const char* name, const void* sender) { foundation::NotificationCenter::defaultCenter().post(name, sender); }
 
 bool shows(TextFieldViewMode mode, bool editing) {
     return mode == TextFieldViewMode::Always || (mode == TextFieldViewMode::WhileEditing && editing) ||
@@ -60,7 +60,7 @@ bool TextField::change(TextRange range, const std::string& replacement) {
 void TextField::textChanged() {
     setNeedsDisplay();
     sendActionsForControlEvents(ControlEvent::EditingChanged);
-    post(kUITextFieldTextDidChangeNotification, this);
+    postFieldNotification(kUITextFieldTextDidChangeNotification, this);
 }
 
 bool TextField::insertText(const std::string& text) { return change(buffer_.replacementRange(), text); }
@@ -103,7 +103,7 @@ bool TextField::becomeFirstResponder() {
     Keyboard::shared().show();
     if (delegate_) delegate_->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(ControlEvent::EditingDidBegin);
-    post(kUITextFieldTextDidBeginEditingNotification, this);
+    postFieldNotification(kUITextFieldTextDidBeginEditingNotification, this);
     return true;
 }
 
@@ -117,7 +117,7 @@ bool TextField::resignFirstResponder() {
     if (!View::firstResponder()) Keyboard::shared().hide();
     if (delegate_) delegate_->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(ControlEvent::EditingDidEnd);
-    post(kUITextFieldTextDidEndEditingNotification, this);
+    postFieldNotification(kUITextFieldTextDidEndEditingNotification, this);
     return true;
 }
 

@@ -13,7 +13,7 @@ namespace ui {
 
 namespace {
 
-void post(const char* name, const void* sender) { foundation::NotificationCenter::defaultCenter().post(name, sender); }
+void postTextNotification(const char* name, const void* sender) { foundation::NotificationCenter::defaultCenter().post(name, sender); }
 
 }  // namespace
 
@@ -62,7 +62,7 @@ bool TextView::change(TextRange range, const std::string& replacement) {
 void TextView::textChanged() {
     setNeedsDisplay();
     if (delegate_) delegate_->textViewDidChange(*this);
-    post(kUITextViewTextDidChangeNotification, this);
+    postTextNotification(kUITextViewTextDidChangeNotification, this);
 }
 
 bool TextView::insertText(const std::string& text) { return change(buffer_.replacementRange(), text); }
@@ -86,7 +86,7 @@ bool TextView::becomeFirstResponder() {
     editing_ = true;
     Keyboard::shared().show();
     if (delegate_) delegate_->textViewDidBeginEditing(*this);
-    post(kUITextViewTextDidBeginEditingNotification, this);
+    postTextNotification(kUITextViewTextDidBeginEditingNotification, this);
     return true;
 }
 
@@ -98,7 +98,7 @@ bool TextView::resignFirstResponder() {
     editing_ = false;
     if (!View::firstResponder()) Keyboard::shared().hide();
     if (delegate_) delegate_->textViewDidEndEditing(*this);
-    post(kUITextViewTextDidEndEditingNotification, this);
+    postTextNotification(kUITextViewTextDidEndEditingNotification, this);
     return true;
 }
 

@@ -34,6 +34,11 @@ public:
                                                           const std::optional<foundation::TimeZone>& zone);
 };
 
+// Shorthand for the colours the player's views write as HTML colour marks.
+inline ui::Color htmlColor(const char* mark, double alpha = 1.0) {
+    return QMMediaPlayerUtilities::colorWithHTMLColorMark(mark, alpha);
+}
+
 // The remembered quality per stream kind (0 on demand, 1 live and station).
 void QMMediaPlayerSetPreferredQualityName(const std::optional<std::string>& qualityName, int kind);
 std::optional<std::string> QMMediaPlayerPreferredQualityName(int kind);

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double kSideInset = 14;
-constexpr double kLineWidth = 0.5;
+constexpr double kHeadSideInset = 14;
+constexpr double kHeadLineWidth = 0.5;
 
 }  // namespace
 
@@ -32,8 +32,8 @@ void QMMediaEpisodePickerHeadView::updateDateLabelWith(const std::string& text) 
 
 void QMMediaEpisodePickerHeadView::layoutSubviews() {
     ui::View::layoutSubviews();
-    const double width = std::max(bounds().size.width - 2 * kSideInset, 0.0);
-    dateLabel_->setFrame({kSideInset, 0, width, kHeight});
-    aboveSeperator_->setFrame({kSideInset, 0, width, kLineWidth});
-    belowSeperator_->setFrame({kSideInset, bounds().size.height - kLineWidth, width, kLineWidth});
+    const double width = std::max(bounds().size.width - 2 * kHeadSideInset, 0.0);
+    dateLabel_->setFrame({kHeadSideInset, 0, width, kHeight});
+    aboveSeperator_->setFrame({kHeadSideInset, 0, width, kHeadLineWidth});
+    belowSeperator_->setFrame({kHeadSideInset, bounds().size.height - kHeadLineWidth, width, kHeadLineWidth});
 }

@@ -11,12 +11,9 @@
 
 namespace {
 
-constexpr long kCompact = 0;
-constexpr long kHD = 1;
+constexpr long kCaptionCompact = 0;
+constexpr long kCaptionHD = 1;
 
-ui::Color hex(const char* mark, double alpha = 1) {
-    return QMMediaPlayerUtilities::colorWithHTMLColorMark(mark, alpha);
-}
 
 }  // namespace
 
@@ -27,12 +24,12 @@ QMMediaPlayerCaptionControlPanel::QMMediaPlayerCaptionControlPanel(long appearen
     metrics_ = {{"bufferbuttonWidth", 50}, {"buttonWidth", 45},      {"buttonHeight", 22},
                 {"buttonBottom", 14},      {"buttonRight", 24},      {"titleLabelLeft", 50},
                 {"titleLabelRight", 24},   {"titleLabelBottom", 15}, {"shareButtonRight", 10}};
-    if (appearenceStyle_ != kHD && appearenceStyle_ != kCompact) return;
+    if (appearenceStyle_ != kCaptionHD && appearenceStyle_ != kCaptionCompact) return;
     subViewsDictionary_ = {{"_titleLabel", titleLabel_},
                            {"_shareButton", shareButton_},
                            {"_bufferButton", bufferButton_},
                            {"_airPlayView", airPlayView_}};
-    if (appearenceStyle_ == kHD) {
+    if (appearenceStyle_ == kCaptionHD) {
         subViewsDictionary_["_backToLiveButton"] = backToLiveButton_;
     } else {
         subViewsDictionary_["_excerptsButton"] = excerptsButton_;
@@ -45,9 +42,9 @@ std::shared_ptr<QMMediaPlayerButton> QMMediaPlayerCaptionControlPanel::makeBorde
     auto button = std::make_shared<QMMediaPlayerButton>(ui::ButtonType::Custom);
     button->setTitle(title);
     button->titleLabel()->setFont(ui::Font::systemFont(fontSize));
-    button->setTitleColor(hex("#29c4c6"), ui::ControlState::Highlighted);
+    button->setTitleColor(htmlColor("#29c4c6"), ui::ControlState::Highlighted);
     button->layer().borderWidth = 1;
-    button->layer().borderColor = hex("#ffffff");
+    button->layer().borderColor = htmlColor("#ffffff");
     button->layer().cornerRadius = 2;
     button->addTarget(
         this, [this, action](ui::Control& sender) { (this->*action)(static_cast<ui::Button&>(sender)); },
@@ -61,20 +58,20 @@ void QMMediaPlayerCaptionControlPanel::makeControls() {
     titleLabel_->setTextAlignment(ui::TextAlignment::Left);
     titleLabel_->setFont(ui::Font::systemFont(15));
 
-    if (appearenceStyle_ == kHD)
+    if (appearenceStyle_ == kCaptionHD)
         backToLiveButton_ =
             makeBorderedButton("回到直播", 14, &QMMediaPlayerCaptionControlPanel::backToLiveButtonAction);
-    if (appearenceStyle_ == kCompact) {
+    if (appearenceStyle_ == kCaptionCompact) {
         excerptsButton_ = makeBorderedButton("相关", 12, &QMMediaPlayerCaptionControlPanel::excerptsButtonAction);
         streamListButton_ = makeBorderedButton("标清", 12, &QMMediaPlayerCaptionControlPanel::streamListButtonAction);
     }
 
     bufferButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
     bufferButton_->setTitle("投诉卡顿");
-    bufferButton_->setTitleColor(hex("#f6d208"));
-    bufferButton_->titleLabel()->setFont(ui::Font::systemFont(appearenceStyle_ == kCompact ? 10 : 14));
+    bufferButton_->setTitleColor(htmlColor("#f6d208"));
+    bufferButton_->titleLabel()->setFont(ui::Font::systemFont(appearenceStyle_ == kCaptionCompact ? 10 : 14));
     bufferButton_->layer().borderWidth = 1;
-    bufferButton_->layer().borderColor = hex("#f6d208");
+    bufferButton_->layer().borderColor = htmlColor("#f6d208");
     bufferButton_->layer().cornerRadius = 2;
     bufferButton_->addTarget(
         this, [this](ui::Control& sender) { bufferButtonAction(static_cast<ui::Button&>(sender)); },
@@ -89,7 +86,7 @@ void QMMediaPlayerCaptionControlPanel::makeControls() {
 
     backGroundImageView_ = std::make_shared<ui::ImageView>();
 
-    const ui::Rect airPlayFrame{0, 0, 45, appearenceStyle_ == kHD ? 45.0 : 22.0};
+    const ui::Rect airPlayFrame{0, 0, 45, appearenceStyle_ == kCaptionHD ? 45.0 : 22.0};
     airPlayView_ =
         std::make_shared<QMMediaPlayerAirPlayView>(airPlayFrame, "player_bt_airplay", "player_bt_airplay_press");
 }
@@ -136,9 +133,9 @@ void QMMediaPlayerCaptionControlPanel::updateConstraints() {
     ui::View::updateConstraints();
     listenToAirPlay();
     layout_.removeAll();
-    if (appearenceStyle_ == kHD) {
+    if (appearenceStyle_ == kCaptionHD) {
         isFullScreen_ ? layoutHDLandscape() : layoutHDPortrait();
-    } else if (appearenceStyle_ == kCompact) {
+    } else if (appearenceStyle_ == kCaptionCompact) {
         isFullScreen_ ? layoutCompactLandscape() : layoutCompactPortrait();
     }
 }
@@ -200,7 +197,7 @@ void QMMediaPlayerCaptionControlPanel::layoutHDPortrait() {
         return;
     }
     QMMediaPlayerLayoutPass::attach(*this, {titleLabel_, backToLiveButton_, shareButton_});
-    setBackgroundColor(hex("#000000", 0.7));
+    setBackgroundColor(htmlColor("#000000", 0.7));
     std::vector<RowItem> items;
     // Only back to live keeps a gap to what follows it.
     auto gapAfterLast = [&] { return !items.empty() && items.back().view == backToLiveButton_ ? 10.0 : 0.0; };
@@ -212,7 +209,7 @@ void QMMediaPlayerCaptionControlPanel::layoutHDPortrait() {
 }
 
 void QMMediaPlayerCaptionControlPanel::layoutHDLandscape() {
-    setBackgroundColor(hex("#222e36", 0.7));
+    setBackgroundColor(htmlColor("#222e36", 0.7));
     titleLabel_->setFont(ui::Font::systemFont(17));
     backToLiveButton_->titleLabel()->setFont(ui::Font::systemFont(14));
     QMMediaPlayerLayoutPass::attach(*this, {bufferButton_, titleLabel_, backToLiveButton_, shareButton_});
@@ -237,7 +234,7 @@ void QMMediaPlayerCaptionControlPanel::layoutCompactPortrait() {
 }
 
 void QMMediaPlayerCaptionControlPanel::layoutCompactLandscape() {
-    setBackgroundColor(hex("#000000", 0.7));
+    setBackgroundColor(htmlColor("#000000", 0.7));
     QMMediaPlayerLayoutPass::detach(*this, {backGroundImageView_});
     QMMediaPlayerLayoutPass::attach(*this,
                                     {titleLabel_, bufferButton_, excerptsButton_, streamListButton_, shareButton_});

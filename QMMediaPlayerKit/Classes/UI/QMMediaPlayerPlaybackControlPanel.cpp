@@ -19,17 +19,14 @@ namespace {
 
 using ViewList = std::initializer_list<std::shared_ptr<ui::View>>;
 
-constexpr long kCompact = 0;
-constexpr long kHD = 1;
+constexpr long kPlaybackCompact = 0;
+constexpr long kPlaybackHD = 1;
 
-ui::Color hex(const char* mark, double alpha = 1) {
-    return QMMediaPlayerUtilities::colorWithHTMLColorMark(mark, alpha);
-}
 
 std::shared_ptr<ui::Label> makeTimeLabel(ui::TextAlignment alignment) {
     auto label = std::make_shared<ui::Label>();
     label->setFont(ui::Font{"Helvetica", 12});
-    label->setTextColor(hex("ffffff"));
+    label->setTextColor(htmlColor("ffffff"));
     label->setTextAlignment(alignment);
     label->setText("00:00");
     return label;
@@ -59,8 +56,8 @@ void setAllHidden(ViewList views, bool hidden) {
 QMMediaPlayerPlaybackControlPanel::QMMediaPlayerPlaybackControlPanel(long appearenceStyle)
     : appearenceStyle_(appearenceStyle) {
     makeSubviews();
-    if (appearenceStyle_ == kHD) makeHDButtons();
-    if (appearenceStyle_ != kCompact && appearenceStyle_ != kHD) return;
+    if (appearenceStyle_ == kPlaybackHD) makeHDButtons();
+    if (appearenceStyle_ != kPlaybackCompact && appearenceStyle_ != kPlaybackHD) return;
     subViewsDictionary_ = {{"_backGroundImageView", backGroundImageView_},
                            {"_playOrPauseButton", playOrPauseButton_},
                            {"_progressScubber", progressScubber_},
@@ -73,19 +70,19 @@ QMMediaPlayerPlaybackControlPanel::QMMediaPlayerPlaybackControlPanel(long appear
                            {"_timeShiftStartTimeLabel", timeShiftStartTimeLabel_},
                            {"_timeShiftTotalTimeLabel", timeShiftTotalTimeLabel_},
                            {"_chatroomSwitch", chatroomSwitch_}};
-    if (appearenceStyle_ == kHD) {
+    if (appearenceStyle_ == kPlaybackHD) {
         subViewsDictionary_["_streamListHDButton"] = streamListHDButton_;
         subViewsDictionary_["_excerptsHDButton"] = excerptsHDButton_;
     }
 }
 
 std::string QMMediaPlayerPlaybackControlPanel::pictureName(const std::string& base) const {
-    return appearenceStyle_ == kCompact ? base : base + "_ipad";
+    return appearenceStyle_ == kPlaybackCompact ? base : base + "_ipad";
 }
 
 std::shared_ptr<ui::Slider> QMMediaPlayerPlaybackControlPanel::makeScrubber(bool thumbVisible) const {
     std::shared_ptr<ui::Slider> scrubber;
-    if (appearenceStyle_ == kHD) {
+    if (appearenceStyle_ == kPlaybackHD) {
         scrubber = std::make_shared<QMMediaPlayerSlider>();
     } else {
         scrubber = std::make_shared<ui::Slider>();
@@ -111,12 +108,12 @@ void QMMediaPlayerPlaybackControlPanel::makeSubviews() {
         ui::ControlEvent::TouchUpInside);
 
     availableProgressScubber_ = makeScrubber(false);
-    availableProgressScubber_->setMaximumTrackTintColor(hex("#b5b5b5", 0.6));
-    availableProgressScubber_->setMinimumTrackTintColor(hex("#efeff4"));
+    availableProgressScubber_->setMaximumTrackTintColor(htmlColor("#b5b5b5", 0.6));
+    availableProgressScubber_->setMinimumTrackTintColor(htmlColor("#efeff4"));
 
     progressScubber_ = makeScrubber(true);
     progressScubber_->setMaximumTrackTintColor(ui::Color::clearColor());
-    progressScubber_->setMinimumTrackTintColor(hex("#29c4c6"));
+    progressScubber_->setMinimumTrackTintColor(htmlColor("#29c4c6"));
 
     presentationSelectionButton_ = makeButton("find_ic_full-screen_nor", "find_ic_full-screen_press");
     presentationSelectionButton_->addTarget(
@@ -132,8 +129,8 @@ void QMMediaPlayerPlaybackControlPanel::makeSubviews() {
     updateVolume(fetchSystemVolume(), true);
 
     timeShiftProgressScubber_ = makeScrubber(true);
-    timeShiftProgressScubber_->setMaximumTrackTintColor(hex("#b5b5b5", 0.6));
-    timeShiftProgressScubber_->setMinimumTrackTintColor(hex("#29c4c6"));
+    timeShiftProgressScubber_->setMaximumTrackTintColor(htmlColor("#b5b5b5", 0.6));
+    timeShiftProgressScubber_->setMinimumTrackTintColor(htmlColor("#29c4c6"));
     timeShiftProgressScubber_->setHidden(true);
     for (const auto& scrubber : {progressScubber_, timeShiftProgressScubber_}) {
         scrubber->addTarget(
@@ -170,10 +167,10 @@ void QMMediaPlayerPlaybackControlPanel::makeHDButtons() {
         auto button = std::make_shared<QMMediaPlayerButton>(ui::ButtonType::Custom);
         button->layer().cornerRadius = 2;
         button->layer().borderWidth = 1;
-        button->layer().borderColor = hex("#ffffff");
+        button->layer().borderColor = htmlColor("#ffffff");
         button->setTitle(title);
         button->titleLabel()->setFont(ui::Font::systemFont(14));
-        button->setTitleColor(hex("#29c4c6"), ui::ControlState::Highlighted);
+        button->setTitleColor(htmlColor("#29c4c6"), ui::ControlState::Highlighted);
         button->addTarget(
             this, [this, action](ui::Control& sender) { (this->*action)(static_cast<ui::Button&>(sender)); },
             ui::ControlEvent::TouchUpInside);
@@ -309,7 +306,7 @@ std::optional<std::string> QMMediaPlayerPlaybackControlPanel::volumeImageName(fl
         return std::nullopt;
     }
     if (!isHidden) name += "_press";
-    if (appearenceStyle != kCompact) name += "_ipad";
+    if (appearenceStyle != kPlaybackCompact) name += "_ipad";
     return name;
 }
 
@@ -416,7 +413,7 @@ void QMMediaPlayerPlaybackControlPanel::updateConstraints() {
         setTimeFonts(12);
         layoutLandscape();
     } else {
-        setTimeFonts(appearenceStyle_ == kCompact ? 7 : 9);
+        setTimeFonts(appearenceStyle_ == kPlaybackCompact ? 7 : 9);
         layoutEmbedded();
     }
 }
@@ -466,11 +463,11 @@ void QMMediaPlayerPlaybackControlPanel::placeAtEdge(const std::shared_ptr<ui::Vi
 }
 
 void QMMediaPlayerPlaybackControlPanel::layoutEmbedded() {
-    if (appearenceStyle_ == kHD) {
+    if (appearenceStyle_ == kPlaybackHD) {
         QMMediaPlayerLayoutPass::detach(*this, {excerptsHDButton_, streamListHDButton_});
     }
     setBackgroundColor(ui::Color::clearColor());
-    backGroundImageView_->setBackgroundColor(hex("#000000", 0.7));
+    backGroundImageView_->setBackgroundColor(htmlColor("#000000", 0.7));
     backGroundImageView_->setHidden(false);
     resetSubViewsHiddenState();
     presentationSelectionButton_->setHidden(false);
@@ -484,8 +481,8 @@ void QMMediaPlayerPlaybackControlPanel::layoutEmbedded() {
 }
 
 void QMMediaPlayerPlaybackControlPanel::layoutLandscape() {
-    const bool hd = appearenceStyle_ == kHD;
-    setBackgroundColor(hd ? hex("#222e36", 0.7) : hex("#000000", 0.7));
+    const bool hd = appearenceStyle_ == kPlaybackHD;
+    setBackgroundColor(hd ? htmlColor("#222e36", 0.7) : htmlColor("#000000", 0.7));
     if (hd) {
         QMMediaPlayerLayoutPass::attach(*this, {excerptsHDButton_, streamListHDButton_});
     }

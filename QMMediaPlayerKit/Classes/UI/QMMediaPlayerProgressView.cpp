@@ -13,15 +13,12 @@ namespace {
 
 constexpr double kOneHour = 3600;
 
-ui::Color hex(const char* mark, double alpha = 1) {
-    return QMMediaPlayerUtilities::colorWithHTMLColorMark(mark, alpha);
-}
 
 std::shared_ptr<ui::Label> makeTimeLabel(bool compact, const char* colour, ui::TextAlignment alignment) {
     auto label = std::make_shared<ui::Label>();
     label->setBackgroundColor(ui::Color::clearColor());
     label->setFont(ui::Font{"Helvetica", compact ? 12.0 : 14.0});
-    label->setTextColor(hex(colour));
+    label->setTextColor(htmlColor(colour));
     label->setTextAlignment(alignment);
     return label;
 }
@@ -34,15 +31,15 @@ QMMediaPlayerProgressView::QMMediaPlayerProgressView(long appearenceStyle)
       durationLabel_(makeTimeLabel(appearenceStyle == 0, "#999999", ui::TextAlignment::Left)),
       directionImageView_(std::make_shared<ui::ImageView>()),
       progressSlider_(std::make_shared<ui::Slider>()) {
-    setBackgroundColor(hex("#000000", 0.7));
+    setBackgroundColor(htmlColor("#000000", 0.7));
     layer().cornerRadius = appearenceStyle == 1 ? 4 : 2;
     progressSlider_->setMinimumValue(0);
     progressSlider_->setMaximumValue(1);
     progressSlider_->setValue(0);
     progressSlider_->setContinuous(true);
     progressSlider_->setEnabled(true);
-    progressSlider_->setMaximumTrackTintColor(hex("#b5b5b5", 0.6));
-    progressSlider_->setMinimumTrackTintColor(hex("#29c4c6"));
+    progressSlider_->setMaximumTrackTintColor(htmlColor("#b5b5b5", 0.6));
+    progressSlider_->setMinimumTrackTintColor(htmlColor("#29c4c6"));
     progressSlider_->setThumbImage(QMMediaPlayerUtilities::imageWithColor(ui::Color::clearColor()));
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{directionImageView_, pendingTimeLabel_,
                                                                              durationLabel_, progressSlider_}) {

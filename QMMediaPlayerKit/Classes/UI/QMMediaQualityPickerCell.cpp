@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kLineWidth = 1;
+constexpr double kQualityLineWidth = 1;
 
 }  // namespace
 
@@ -51,6 +51,6 @@ void QMMediaQualityPickerCell::layoutSubviews() {
     qualityNameLabel_->setCenter({area.midX(), area.midY()});
     const double inset = appearenceStyle_ == 0 ? 14 : 64;
     const double width = std::max(area.size.width - 2 * inset, 0.0);
-    aboveSeperator_->setFrame({inset, 0, width, kLineWidth});
-    belowSeperator_->setFrame({inset, area.size.height - kLineWidth, width, kLineWidth});
+    aboveSeperator_->setFrame({inset, 0, width, kQualityLineWidth});
+    belowSeperator_->setFrame({inset, area.size.height - kQualityLineWidth, width, kQualityLineWidth});
 }

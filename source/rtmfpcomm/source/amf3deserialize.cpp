@@ -44,7 +44,7 @@ std::string read_name(byte_reader& reader, amf_value_pool& pool) {
     return std::string(reinterpret_cast<const char*>(text.begin()), text.length());
 }
 
-std::int32_t read_date_entry(byte_reader& reader, amf_value_pool& pool) {
+std::int32_t read_amf3_date_entry(byte_reader& reader, amf_value_pool& pool) {
     const std::uint32_t header = reader.read_vlu32();
     if ((header & 1) == 0) return amf_value_pool::lookup(pool.object_table, header >> 1);
     const std::int32_t entry = number_entry(pool.object_table, pool.append(amf_date_data{}));
@@ -185,7 +185,7 @@ std::int32_t read_pending_entry(byte_reader& reader, amf_value_pool& pool, std::
     return entry;
 }
 
-std::uint64_t read_wire_number(byte_reader& reader) {
+std::uint64_t read_amf3_number(byte_reader& reader) {
     if (reader.remaining() < 8) throw reader_overbound();
     std::uint64_t wire = 0;
     reader.read_bytes(&wire, 8);
@@ -215,10 +215,10 @@ void amf3_deserialize_value(byte_reader& reader, amf_value_pool& pool, amf_value
         case 0x02: slot = slot_bool{false}; return;
         case 0x03: slot = slot_bool{true}; return;
         case 0x04: slot = static_cast<std::int32_t>(reader.read_vlu32()); return;
-        case 0x05: slot = slot_number{read_wire_number(reader)}; return;
+        case 0x05: slot = slot_number{read_amf3_number(reader)}; return;
         case 0x06: slot = slot_reference{read_string_entry(reader, pool)}; return;
         case 0x07: slot = slot_reference{amf3_deserialize_raw(reader, pool, type_xml_document)}; return;
-        case 0x08: slot = slot_reference{read_date_entry(reader, pool)}; return;
+        case 0x08: slot = slot_reference{read_amf3_date_entry(reader, pool)}; return;
         case 0x09: slot = slot_reference{read_array_entry(reader, pool)}; return;
         case 0x0A: slot = slot_reference{read_object_entry(reader, pool)}; return;
         case 0x0B: slot = slot_reference{amf3_deserialize_raw(reader, pool, type_xml)}; return;
@@ -249,13 +249,13 @@ void amf_int::amf3_deserialize(byte_reader& reader) {
 
 void amf_number::amf3_deserialize(byte_reader& reader) {
     amf_type_base::amf3_deserialize(reader);
-    value = read_wire_number(reader);
+    value = read_amf3_number(reader);
 }
 
 void amf_int64_indouble::amf3_deserialize(byte_reader& reader) {
     amf_type_base::amf3_deserialize(reader);
     if (reader.remaining() < 8) throw deserialize_fail();
-    value = number_to_int64(read_wire_number(reader));
+    value = number_to_int64(read_amf3_number(reader));
 }
 
 void amf_string::amf3_deserialize(byte_reader& reader) {
@@ -266,7 +266,7 @@ void amf_string::amf3_deserialize(byte_reader& reader) {
 
 void amf_date::amf3_deserialize(byte_reader& reader) {
     amf_type_base::amf3_deserialize(reader);
-    index = read_date_entry(reader, *pool);
+    index = read_amf3_date_entry(reader, *pool);
     pool->get<amf_date_data>(index);
 }
 

@@ -115,7 +115,7 @@ void put_object(std::streambuf& out, amf_value_pool& pool, std::int32_t index) {
     stream_put_u8(out, 0x01);
 }
 
-void put_array(std::streambuf& out, amf_value_pool& pool, std::int32_t index) {
+void put_amf3_array(std::streambuf& out, amf_value_pool& pool, std::int32_t index) {
     stream_put_u8(out, 0x09);
     if (put_reference_if_written(out, pool.object_table, index)) return;
     const amf_array_data array = pool.get<amf_array_data>(index);
@@ -154,7 +154,7 @@ void put_int(std::streambuf& out, std::int32_t value) {
     stream_put_vlu32(out, bits);
 }
 
-void put_wire_number(std::streambuf& out, std::uint64_t wire) {
+void put_amf3_number(std::streambuf& out, std::uint64_t wire) {
     stream_put_u8(out, 0x05);
     out.sputn(reinterpret_cast<const char*>(&wire), 8);
 }
@@ -169,7 +169,7 @@ void amf3_serialize_entry(std::streambuf& out, amf_value_pool& pool, std::int32_
             return amf3_serialize_string(out, pool, index);
         case 1: throw type_unmatch_fail();
         case 2: return put_object(out, pool, index);
-        case 3: return put_array(out, pool, index);
+        case 3: return put_amf3_array(out, pool, index);
         case 4: return put_date(out, pool, index);
         default: return put_raw(out, pool, index);
     }
@@ -180,7 +180,7 @@ void amf3_serialize_value(std::streambuf& out, amf_value_pool& pool, const amf_v
         case 0: stream_put_u8(out, 0x00); return;
         case 1: stream_put_u8(out, 0x01); return;
         case 2: return put_int(out, std::get<std::int32_t>(slot));
-        case 3: return put_wire_number(out, std::get<slot_number>(slot).wire);
+        case 3: return put_amf3_number(out, std::get<slot_number>(slot).wire);
         case 4: stream_put_u8(out, std::get<slot_bool>(slot).value ? 0x03 : 0x02); return;
         default: return amf3_serialize_entry(out, pool, std::get<slot_reference>(slot).index);
     }
@@ -197,7 +197,7 @@ void amf_type_base::amf3_serialize(std::streambuf& out) const {
 
 void amf_bool::amf3_serialize(std::streambuf& out) const { stream_put_u8(out, value ? 0x03 : 0x02); }
 void amf_int::amf3_serialize(std::streambuf& out) const { put_int(out, value); }
-void amf_number::amf3_serialize(std::streambuf& out) const { put_wire_number(out, value); }
+void amf_number::amf3_serialize(std::streambuf& out) const { put_amf3_number(out, value); }
 void amf_int64_indouble::amf3_serialize(std::streambuf& out) const {
     stream_put_u8(out, 0x05);
     const std::uint64_t wire = int64_to_number(value);
@@ -210,7 +210,7 @@ void amf_string::amf3_serialize(std::streambuf& out) const {
 }
 
 void amf_object::amf3_serialize(std::streambuf& out) const { put_object(out, *pool, index); }
-void amf_array::amf3_serialize(std::streambuf& out) const { put_array(out, *pool, index); }
+void amf_array::amf3_serialize(std::streambuf& out) const { put_amf3_array(out, *pool, index); }
 void amf_date::amf3_serialize(std::streambuf& out) const { put_date(out, *pool, index); }
 
 template <amf_type T>

@@ -9,7 +9,7 @@ namespace rtmfplib {
 
 namespace {
 
-const std::uint8_t zero_iv[16] = {};
+const std::uint8_t decrypt_iv[16] = {};
 
 }  // namespace
 
@@ -26,7 +26,7 @@ bool Decryption::open_packet(const task::datagram_in& datagram, task::workdata_i
     if (datagram.size < 4 + 16 || datagram.size > datagram.buffer.size()) return false;
     const std::uint32_t length = datagram.size - 4;
     if (length % 16 != 0 || length > packet.data.size()) return false;
-    if (!decrypt(datagram.buffer.data() + 4, length, zero_iv, packet.data.data())) return false;
+    if (!decrypt(datagram.buffer.data() + 4, length, decrypt_iv, packet.data.data())) return false;
     packet.length = length;
     try {
         byte_reader reader(packet.data.data(), length);

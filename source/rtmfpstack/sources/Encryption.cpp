@@ -10,7 +10,7 @@ namespace rtmfplib {
 
 namespace {
 
-const std::uint8_t zero_iv[16] = {};
+const std::uint8_t encrypt_iv[16] = {};
 
 // Where the checksum stands: behind the session sequence number, if any.
 std::uint32_t checksum_offset(const std::uint8_t* data, std::uint32_t length, bool has_sequence) {
@@ -44,7 +44,7 @@ bool Encryption::seal_packet(task::workdata_out& packet, task::datagram_out& dat
 
     datagram.peer = packet.peer;
     datagram.size = padded + 4;
-    if (!encrypt(packet.data.data(), padded, zero_iv, datagram.buffer.data() + 4)) return false;
+    if (!encrypt(packet.data.data(), padded, encrypt_iv, datagram.buffer.data() + 4)) return false;
     scramble_session_id(packet.session_id, datagram.buffer.data());
     return true;
 }
