@@ -17,6 +17,8 @@ MatchHost::MatchHost() {
         std::string path = request.target.substr(0, request.target.find('?'));
         if (auto episode = episodes_.find(path); episode != episodes_.end())
             return LoopbackHttpServer::Reply{200, "application/json", episode->second};
+        if (auto answer = answers_.find(path); answer != answers_.end())
+            return LoopbackHttpServer::Reply{200, "application/json", answer->second};
         if (path == "/chat/history" && !chatHistory_.empty())
             return LoopbackHttpServer::Reply{200, "application/json", chatHistory_};
         return LoopbackHttpServer::Reply{200, "application/json", R"({"code":404,"msg":"no such interface"})"};
@@ -38,6 +40,11 @@ void MatchHost::serveEpisode(const nlohmann::json& episode) {
 void MatchHost::answerChatHistory(const nlohmann::json& reply) {
     std::lock_guard lock(mutex_);
     chatHistory_ = reply.dump();
+}
+
+void MatchHost::answer(const std::string& path, const nlohmann::json& reply) {
+    std::lock_guard lock(mutex_);
+    answers_[path] = reply.dump();
 }
 
 std::vector<std::string> MatchHost::targets(const std::string& path) const {

@@ -28,12 +28,15 @@ public:
     ~MatchHost();
     void serveEpisode(const nlohmann::json& episode);
     void answerChatHistory(const nlohmann::json& reply);
+    // Any other path (without its query) answered with this reply.
+    void answer(const std::string& path, const nlohmann::json& reply);
     // The targets asked so far that start with the path.
     std::vector<std::string> targets(const std::string& path) const;
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> episodes_;
+    std::map<std::string, std::string> answers_;
     std::string chatHistory_;
     std::unique_ptr<nettest::LoopbackHttpServer> server_;
 };
