@@ -18,6 +18,7 @@
 #include "Classes/Live/WNLiveActionViewController.h"
 #include "Classes/Live/WNLiveDViewControllerDelegate.h"
 #include "Classes/Live/WNLiveDetailNullView.h"
+#include "Classes/Live/WNLiveHeaderItem.h"
 #include "Classes/Live/WNLivePlayerNullView.h"
 #include "Classes/Live/WNLiveTextViewController.h"
 #include "Classes/Live/WNLiveUpDownViewController.h"
@@ -313,7 +314,7 @@ std::vector<std::string> WNMatchDetailViewController::categoryNamesForMagicView(
 std::shared_ptr<ui::Button> WNMatchDetailViewController::magicViewCategoryItemForIndex(PXMagicView& magicView, size_t) {
     auto item = magicView.dequeueReusableCatItemWithIdentifier(kItemIdentifier);
     if (item) return item;
-    item = ui::make<ui::Button>(ui::ButtonType::Custom);
+    item = WNLiveHeaderItem::buttonWithType(ui::ButtonType::Custom, false);
     item->setTitleColor(hex("666666"), ui::ControlState::Normal);
     item->setTitleColor(hex("00cfd1"), ui::ControlState::Selected);
     item->titleLabel()->setFont(ui::Font::systemFont(15));
