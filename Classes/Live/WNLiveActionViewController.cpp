@@ -92,7 +92,7 @@ const std::shared_ptr<WNActionAPI>& WNLiveActionViewController::actionAPI() {
 const std::shared_ptr<WNUpDownAPI>& WNLiveActionViewController::upDownAPI() {
     if (!upDownAPI_) {
         upDownAPI_ = WNRequest::createRequestWithDelegate<WNUpDownAPI>(asRequestDelegate());
-        upDownAPI_->type = 0;  // read the counters
+        upDownAPI_->type = WNUpDownAPI::kTypeRead;
     }
     upDownAPI_->matchId = match_ ? match_->matchId() : std::string();
     return upDownAPI_;
@@ -341,9 +341,7 @@ void WNLiveActionViewController::refreshUpdownView() {
 }
 
 void WNLiveActionViewController::applySupportCounts(WNUpDownAPI& request) {
-    auto& rows = request.responseModel();
-    if (rows.empty()) return;
-    const auto* answer = std::any_cast<UpDown>(&rows.front());
+    auto answer = request.upDown();
     if (!answer) return;
     UpDown counts = *answer;
     bool hasHome = match_ && !match_->isNil("home");

@@ -9,6 +9,7 @@ std::string WNUpDownAPI::baseUrl() const { return net::ServiceHosts::shared().ge
 
 std::optional<WNRequest::Parameters> WNUpDownAPI::requestArgument() {
     requestParam()["matchId"] = matchId;
+    // The service reads the counters under type 1 too.
     requestParam()["type"] = "1";
     requestParam()["caller"] = "1014";
     return requestParam();
@@ -16,9 +17,15 @@ std::optional<WNRequest::Parameters> WNUpDownAPI::requestArgument() {
 
 nlohmann::json WNUpDownAPI::parseModel(const nlohmann::json& answer) {
     nlohmann::json data = WNRequest::parseModel(answer);
+    std::optional<UpDown> model = data.is_object() ? UpDown::fromJson(data) : std::nullopt;
     responseModel().clear();
-    if (data.is_object())
-        if (auto counts = UpDown::fromJson(data)) responseModel().push_back(*counts);
+    if (model) responseModel().emplace_back(std::make_shared<UpDown>(std::move(*model)));
     notifySuccess();
     return data;
+}
+
+std::shared_ptr<UpDown> WNUpDownAPI::upDown() {
+    if (responseModel().empty()) return nullptr;
+    const auto* model = std::any_cast<std::shared_ptr<UpDown>>(&responseModel().front());
+    return model ? *model : nullptr;
 }
