@@ -107,7 +107,7 @@ bool WNLiveActionViewController::hasRecordFooter(int section) const {
 }
 
 bool WNLiveActionViewController::hasEventsFooter() const {
-    return match_ && match_->liveStatus() == Match::kEnded && isVsMatch();
+    return isFootBall_ && match_ && match_->liveStatus() == Match::kEnded && isVsMatch();
 }
 
 const std::shared_ptr<WNLiveActionHeaderFooterView>& WNLiveActionViewController::footerView() {

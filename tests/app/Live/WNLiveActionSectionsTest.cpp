@@ -219,8 +219,9 @@ TEST_F(WNLiveActionSectionsTest, EventsEndMarkerAndStatistics) {
 TEST_F(WNLiveActionSectionsTest, OtherSportsShowTheEventsSectionOnly) {
     for (json sport : {json("篮球"), json()}) {
         SCOPED_TRACE(sport.dump());
-        show(500 + sport.is_null(), Match::kLive, nullptr, nullptr, nullptr, {{"gameFName", sport}});
+        show(500 + sport.is_null(), Match::kEnded, nullptr, nullptr, nullptr, {{"gameFName", sport}});
         EXPECT_EQ(tab->numberOfSectionsInTableView(table()), 1);
+        EXPECT_FALSE(tab->viewForFooterInSection(table(), 0)) << "an ended match of another sport has no end marker";
         EXPECT_FALSE(tab->statisticAPI());
         EXPECT_FALSE(tab->prospectAPI());
     }
