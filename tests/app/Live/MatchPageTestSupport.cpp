@@ -54,6 +54,17 @@ std::vector<std::string> MatchHost::targets(const std::string& path) const {
     return found;
 }
 
+void DemoServiceStoreTest::SetUp() {
+    LiveStoreTest::SetUp();
+    ASSERT_TRUE(service.started());
+    net::ServiceHosts::shared().setBase(service.baseUrl());
+}
+
+void DemoServiceStoreTest::TearDown() {
+    net::ServiceHosts::shared().reload();
+    LiveStoreTest::TearDown();
+}
+
 void MatchPageTest::SetUp() {
     LiveStoreTest::SetUp();
     application = std::make_shared<AppDelegate>();

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/app/Live/LiveTestSupport.h"
+#include "tests/apps/DemoServiceProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 class AppDelegate;
@@ -39,6 +40,15 @@ private:
     std::map<std::string, std::string> answers_;
     std::string chatHistory_;
     std::unique_ptr<nettest::LoopbackHttpServer> server_;
+};
+
+// The store test with every service host on a demo service of its own.
+class DemoServiceStoreTest : public LiveStoreTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    appstest::DemoServiceProcess service;
 };
 
 // A match page in a window against a MatchHost, with the application's

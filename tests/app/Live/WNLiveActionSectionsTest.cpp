@@ -11,6 +11,7 @@
 #include "Classes/Live/WNLiveActionHeaderFooterView.h"
 #include "Classes/Live/WNLiveActionViewController.h"
 #include "NetworkService/API/WNActionAPI.h"
+#include "NetworkService/API/WNMatchAPI.h"
 #include "NetworkService/API/WNProspectAPI.h"
 #include "NetworkService/API/WNStatisticAPI.h"
 #include "NetworkService/Model/Match.h"
@@ -226,6 +227,38 @@ TEST_F(WNLiveActionSectionsTest, OtherSportsShowTheEventsSectionOnly) {
         EXPECT_FALSE(tab->prospectAPI());
     }
     EXPECT_TRUE(host.targets("/sms/ipad/v1/matches/").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The tab against the demo service: the episode's detail stored as the
+// match page stores it, then every section filled from the service.
+using WNLiveActionDemoTest = livetest::DemoServiceStoreTest;
+
+TEST_F(WNLiveActionDemoTest, FootballMatchFillsEverySection) {
+    auto detail = WNRequest::createRequestWithDelegate<WNMatchAPI>(nullptr);
+    detail->requestType = WNMatchAPI::kDetail;
+    detail->setID("9201");
+    detail->start();
+    ASSERT_TRUE(livetest::runUntil([&] { return detail->matches().size() == 1; }));
+    auto tab = std::make_shared<WNLiveActionViewController>(false);
+    tab->view()->setFrame({0, 0, 600, 700});
+    tab->setMatch(detail->matches().front());
+    ASSERT_TRUE(livetest::runUntil([&] {
+        return tab->actionDataArray() && tab->statisticArray().size() == 2 && tab->moreButtonStateArray().size() == 5 &&
+               tab->numberOfRowsInSection(*tab->actionTableView(), 2) > 0;
+    }));
+    auto& table = *tab->actionTableView();
+    EXPECT_EQ(tab->numberOfRowsInSection(table, 0), 5);
+    EXPECT_EQ(tab->numberOfRowsInSection(table, 1), 12);
+    // Four meetings and five recent matches of each side fold to two rows.
+    EXPECT_EQ((std::vector<int>{tab->numberOfRowsInSection(table, 2), tab->numberOfRowsInSection(table, 3),
+                                tab->numberOfRowsInSection(table, 4), tab->numberOfRowsInSection(table, 5),
+                                tab->numberOfRowsInSection(table, 6)}),
+              (std::vector<int>{2, 2, 2, 2, 2}));
+    EXPECT_TRUE(tab->viewForFooterInSection(table, 0)) << "the ended match's end marker";
 }
 
 }  // namespace
