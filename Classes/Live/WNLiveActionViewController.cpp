@@ -66,6 +66,9 @@ void WNLiveActionViewController::viewWillLayoutSubviews() {
 }
 
 void WNLiveActionViewController::viewDidAppear(bool) {
+    // Events stopped on their way when the tab went off screen are asked
+    // again: otherwise an ended match would show none until it is reloaded.
+    if (actionPending_) startActionRequest();
     if (matchStatusAPI_) matchStatusAPI_->start();
     if (statisticAPI_) statisticAPI_->start();
     if (prospectAPI_) prospectAPI_->start();
@@ -108,7 +111,10 @@ const std::shared_ptr<WNMatchAPI>& WNLiveActionViewController::matchStatusAPI() 
     return matchStatusAPI_;
 }
 
-void WNLiveActionViewController::startActionRequest() { actionAPI()->start(); }
+void WNLiveActionViewController::startActionRequest() {
+    actionPending_ = true;
+    actionAPI()->start();
+}
 
 void WNLiveActionViewController::startStatusRequest() { matchStatusAPI()->start(); }
 
@@ -124,6 +130,7 @@ void WNLiveActionViewController::stopAllRequests() {
 
 void WNLiveActionViewController::setMatch(std::shared_ptr<Match> match) {
     stopAllRequests();
+    actionPending_ = false;
     observeMatch(match);
     if (!match_) return;
     int64_t status = match_->liveStatus();
@@ -268,6 +275,7 @@ void WNLiveActionViewController::requestCallbackSuccess(WNRequest& request) {
     if (&request == matchStatusAPI_.get()) {
         if (actionTableView_) actionTableView_->endHeadRefresh();
     } else if (&request == actionAPI_.get()) {
+        actionPending_ = false;
         auto actions = actionAPI_->actions();
         if (actions.empty())
             actionDataArray_.reset();
@@ -291,6 +299,7 @@ void WNLiveActionViewController::requestCallbackSuccess(WNRequest& request) {
 
 void WNLiveActionViewController::requestCallbackFailure(WNRequest& request) {
     // Every other failure leaves what the table shows.
+    if (&request == actionAPI_.get()) actionPending_ = false;
     if (&request == matchStatusAPI_.get() && actionTableView_) actionTableView_->endHeadRefresh();
 }
 

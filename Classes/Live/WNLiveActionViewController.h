@@ -160,6 +160,8 @@ private:
     bool isFootBall_ = false;
     bool isUnStart_ = false;
     bool isFinish_ = false;
+    // The events were asked for and no answer has come yet.
+    bool actionPending_ = false;
     std::shared_ptr<Match> match_;
     std::optional<std::string> currentPlayerId_;
     QMMediaStreamType currentMediaPlayerItemType_ = QMMediaStreamTypeVOD;

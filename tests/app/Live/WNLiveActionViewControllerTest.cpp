@@ -247,3 +247,26 @@ TEST_F(WNLiveActionViewControllerTest, SupportShareFromTheCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Events stopped on their way by the tab going off screen are asked again
+// when it comes back, so an ended match does not stay without them.
+TEST_F(WNLiveActionViewControllerTest, EventsStoppedOffScreenAreAskedAgain) {
+    json ended = footballEpisode(121, Match::kEnded);
+    host.answer("/sms/ipad/v1/matches/m121/action",
+                tabEnvelope({{{"type", "进球"}, {"tid", 1211}}, {{"type", "黄牌"}, {"tid", 1212}}}));
+    show(ended);
+    // Off screen before the answer could come: the request is cancelled.
+    tab->viewDidDisappear(false);
+    tab->viewDidAppear(false);
+    ASSERT_TRUE(livetest::runUntil([&] { return tab->actionDataArray().has_value(); }));
+    EXPECT_EQ(tab->actionDataArray()->size(), 2u);
+    // Once they are in, coming back asks for nothing more.
+    size_t asked = arrived("/sms/ipad/v1/matches/m121/action");
+    tab->viewDidDisappear(false);
+    tab->viewDidAppear(false);
+    EXPECT_EQ(arrived("/sms/ipad/v1/matches/m121/action"), asked);
+}
+
+}  // namespace
