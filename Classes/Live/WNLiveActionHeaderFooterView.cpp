@@ -9,43 +9,60 @@
 
 namespace {
 
-constexpr const char* kPlayImage = "image_action_play";
-
-double sectionLineLength() { return ui::hScale(25); }
-double bottomMargin() { return ui::hScale(10); }
 ui::Font titleFont() { return ui::Font::systemFont(12); }
+double measuredTitleHeight() { return ui::TextMeasurer::measure("字体", titleFont()).height; }
+double measuredImageHeight() { return ui::Image::named(WNLiveActionHeaderFooterView::kPlayImage)->size().height; }
+double gapUnderTitle() { return ui::hScale(10); }
+double sectionLineLength() { return ui::hScale(25); }
 
 }  // namespace
 
-WNLiveActionHeaderFooterView::WNLiveActionHeaderFooterView(int viewType) {
-    line_ = ui::make<ui::View>();
-    line_->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString("#eeeeee"));
-    playImageView_ = ui::make<ui::ImageView>(ui::Image::named(kPlayImage));
-    titleLabel_ = ui::make<ui::Label>();
-    titleLabel_->setFont(titleFont());
-    titleLabel_->setTextColor(WNUtitiesMethod::colorWithHexColorString("#a2a6b2"));
-    titleLabel_->setTextAlignment(ui::TextAlignment::Center);
-    titleLabel_->setText(viewType == 0 ? kStartTitle : kEndTitle);
-    addSubview(line_);
-    addSubview(playImageView_);
-    addSubview(titleLabel_);
+WNLiveActionHeaderFooterView::WNLiveActionHeaderFooterView(unsigned viewType)
+    : viewType_(viewType),
+      imageTopMargin_(gapUnderTitle()),
+      lineHeight_(sectionLineLength()),
+      lineWidth_(ui::wScale(1)),
+      imageHeight_(measuredImageHeight()),
+      titleHeight_(measuredTitleHeight()) {
+    title_ = ui::make<ui::Label>();
+    title_->setFont(titleFont());
+    title_->setTextColor(WNUtitiesMethod::colorWithHexColorString("#d7d7d7"));
+    title_->setTextAlignment(ui::TextAlignment::Center);
+    title_->setText(viewType == kStartMarker ? kStartTitle : kEndTitle);
+    imageView_ = ui::make<ui::ImageView>(ui::Image::named(kPlayImage));
+    lineView_ = ui::make<ui::View>();
+    lineView_->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString("#eeeeee"));
+    addSubview(title_);
+    addSubview(imageView_);
+    addSubview(lineView_);
 }
 
 WNLiveActionHeaderFooterView::~WNLiveActionHeaderFooterView() = default;
 
 double WNLiveActionHeaderFooterView::heightForHeaderFooter() {
-    return ui::TextMeasurer::measure("字体", titleFont()).height + ui::Image::named(kPlayImage)->size().height +
-           sectionLineLength() + bottomMargin();
+    return measuredTitleHeight() + measuredImageHeight() + sectionLineLength() + gapUnderTitle();
 }
 
 void WNLiveActionHeaderFooterView::layoutSubviews() {
     ui::View::layoutSubviews();
-    double centre = bounds().size.width / 2;
-    double thickness = ui::wScale(1);
-    line_->setFrame({centre - thickness / 2, 0, thickness, sectionLineLength()});
-    ui::Size mark = playImageView_->image()->size();
-    playImageView_->setFrame({centre - mark.width / 2, sectionLineLength(), mark.width, mark.height});
-    titleLabel_->sizeToFit();
-    ui::Size title = titleLabel_->frame().size;
-    titleLabel_->setFrame({centre - title.width / 2, sectionLineLength() + mark.height, title.width, title.height});
+    updateConstraints();
+}
+
+void WNLiveActionHeaderFooterView::updateConstraints() {
+    double centre = bounds().width() / 2;
+    double titleWidth = bounds().width();
+    double imageWidth = imageView_->image() ? imageView_->image()->size().width : 0;
+    auto placeTitle = [&](double y) { title_->setFrame({centre - titleWidth / 2, y, titleWidth, titleHeight_}); };
+    auto placeImage = [&](double y) { imageView_->setFrame({centre - imageWidth / 2, y, imageWidth, imageHeight_}); };
+    auto placeLine = [&](double y) { lineView_->setFrame({centre - lineWidth_ / 2, y, lineWidth_, lineHeight_}); };
+    if (viewType_ == kStartMarker) {
+        placeTitle(0);
+        placeImage(titleHeight_ + imageTopMargin_);
+        placeLine(titleHeight_ + imageTopMargin_ + imageHeight_);
+    } else if (viewType_ == kEndMarker) {
+        placeLine(0);
+        placeImage(lineHeight_);
+        placeTitle(lineHeight_ + imageHeight_ + imageTopMargin_);
+    }
+    ui::View::updateConstraints();
 }

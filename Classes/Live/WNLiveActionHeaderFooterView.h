@@ -8,29 +8,38 @@ class ImageView;
 class Label;
 }  // namespace ui
 
-// A row that opens ("上半场", type 0) or closes ("结束", any other type) the
-// event time line of the match's details tab: the line comes down onto the
-// play mark, and the title sits under it.
+// A marker of the details tab's event time line. The start marker
+// ("上半场") opens it: the title, the play mark under it, and the line
+// running down to the events. The end marker ("结束") closes it: the line
+// comes down onto the mark and the title sits under it.
 class WNLiveActionHeaderFooterView : public ui::View {
 public:
+    static constexpr unsigned kStartMarker = 0;
+    static constexpr unsigned kEndMarker = 1;
     static constexpr const char* kStartTitle = "上半场";
     static constexpr const char* kEndTitle = "结束";
+    static constexpr const char* kPlayImage = "image_play";
 
-    explicit WNLiveActionHeaderFooterView(int viewType);
+    explicit WNLiveActionHeaderFooterView(unsigned viewType);
     ~WNLiveActionHeaderFooterView() override;
 
-    // The row's height: the line above the mark, the mark, the title and a
-    // margin under it.
+    // The height a marker needs: title, mark, line and the gap between
+    // title and mark, measured afresh.
     static double heightForHeaderFooter();
 
+    unsigned viewType() const { return viewType_; }
+    void updateConstraints() override;
     void layoutSubviews() override;
 
-    const std::shared_ptr<ui::View>& line() const { return line_; }
-    const std::shared_ptr<ui::ImageView>& playImageView() const { return playImageView_; }
-    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<ui::Label>& titleLabel() const { return title_; }
+    const std::shared_ptr<ui::ImageView>& imageView() const { return imageView_; }
+    const std::shared_ptr<ui::View>& lineView() const { return lineView_; }
 
 private:
-    std::shared_ptr<ui::View> line_;
-    std::shared_ptr<ui::ImageView> playImageView_;
-    std::shared_ptr<ui::Label> titleLabel_;
+    unsigned viewType_;
+    // Measures taken from the screen when the marker is made.
+    double imageTopMargin_, lineHeight_, lineWidth_, imageHeight_, titleHeight_;
+    std::shared_ptr<ui::Label> title_;
+    std::shared_ptr<ui::ImageView> imageView_;
+    std::shared_ptr<ui::View> lineView_;
 };

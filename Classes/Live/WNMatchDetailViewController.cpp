@@ -18,6 +18,7 @@
 #include "Classes/Live/WNLiveActionViewController.h"
 #include "Classes/Live/WNLiveDViewControllerDelegate.h"
 #include "Classes/Live/WNLiveDetailNullView.h"
+#include "Classes/Live/WNLiveHeaderItem.h"
 #include "Classes/Live/WNLivePlayerNullView.h"
 #include "Classes/Live/WNLiveTextViewController.h"
 #include "Classes/Live/WNLiveUpDownViewController.h"
@@ -312,7 +313,7 @@ std::vector<std::string> WNMatchDetailViewController::categoryNamesForMagicView(
 std::shared_ptr<ui::Button> WNMatchDetailViewController::magicViewCategoryItemForIndex(PXMagicView& magicView, size_t) {
     auto item = magicView.dequeueReusableCatItemWithIdentifier(kItemIdentifier);
     if (item) return item;
-    item = ui::make<ui::Button>(ui::ButtonType::Custom);
+    item = WNLiveHeaderItem::buttonWithType(ui::ButtonType::Custom, false);
     item->setTitleColor(hexColor("666666"), ui::ControlState::Normal);
     item->setTitleColor(hexColor("00cfd1"), ui::ControlState::Selected);
     item->titleLabel()->setFont(ui::Font::systemFont(15));

@@ -130,7 +130,11 @@ void Match::storeScores(const Team& first, const Team& second) {
         }
         scores[std::to_string(team->teamId())] = team->score();
     }
+    // Every store of the scores is reported, changed or not: a status
+    // refresh that keeps the score still tells the match's observers.
+    nlohmann::json old = score();
     setJsonValue("score", scores);
+    didChangeValueForKey("score", std::move(old), scores);
 }
 
 bool Match::isReversedOrder() const { return equalsIgnoringCase(cName(), "NBA"); }

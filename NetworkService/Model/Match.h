@@ -22,7 +22,8 @@ class Team;
 // single programme, with its state, times, teams, streams and the ids of its
 // chat room, comments and live text. Rows are imported from the match
 // interface (identified by the episode id, "id" → programId) and used on the
-// main thread only. Its isSubscribe can be observed (key "isSubscribe").
+// main thread only. Its isSubscribe can be observed (key "isSubscribe"), and
+// so can its score (key "score"), reported at every import that stores it.
 class Match : public coredata::ManagedObject, public foundation::KeyValueObservable {
 public:
     static constexpr const char* kEntityName = "Match";

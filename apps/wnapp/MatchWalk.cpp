@@ -2,7 +2,9 @@
 
 #include <iostream>
 
+#include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "Classes/Live/WNHallMatchCell.h"
+#include "Classes/Live/WNLiveActionViewController.h"
 #include "Classes/Live/WNLiveViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "NetworkService/Model/Match.h"
@@ -40,6 +42,23 @@ std::shared_ptr<T> findView(const std::shared_ptr<ui::View>& view, const Test& t
     for (auto& subview : view->subviews())
         if (auto found = findView<T>(subview, test)) return found;
     return nullptr;
+}
+
+// What the match's "详情" tab lists: its events and, for football, the
+// statistics rows and the records of both teams.
+void printDetails(WNMatchDetailViewController& page) {
+    auto tab = page.actionVC();
+    auto table = tab ? tab->actionTableView() : nullptr;
+    if (!table) return;
+    table->reloadData();
+    std::cout << "match page: 详情 lists " << table->numberOfRowsInSection(0) << " events";
+    if (table->numberOfSections() > 1) {
+        int records = 0;
+        for (int section = 2; section < table->numberOfSections(); ++section)
+            records += table->numberOfRowsInSection(section);
+        std::cout << ", " << table->numberOfRowsInSection(1) << " statistics rows and " << records << " record rows";
+    }
+    std::cout << std::endl;
 }
 
 bool tapCentre(ui::Window& window, const std::shared_ptr<ui::View>& view) {
@@ -117,6 +136,7 @@ void MatchWalk::step() {
             ui::Rect band = page->playerBackground()->convertRectTo(page->playerBackground()->bounds(), window_.get());
             std::cout << "match page: the picture shows; player band at " << band.minX() << "," << band.minY() << ","
                       << band.width() << "," << band.height() << std::endl;
+            printDetails(*page);
             finish(true, "");
             return;
         }

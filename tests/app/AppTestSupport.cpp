@@ -2,6 +2,7 @@
 
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
+#include "Classes/Mine/UserManager.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerSDKAnalyticsReporter.h"
 #include "analytics/KJAnalytics.h"
@@ -15,6 +16,7 @@
 #include "platform/sdk/CommentClient.h"
 #include "platform/sdk/PushClient.h"
 #include "platform/sdk/ShareClient.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/UserNotifications.h"
 
 namespace apptest {
@@ -43,6 +45,9 @@ void resetAppState() {
     sdk::ShareClient::shared().resetForTesting();
     sdk::CommentClient::shared().resetForTesting();
     ui::UserNotifications::shared().resetForTesting();
+    // A user row of an earlier test's store must not outlive that store.
+    UserManager::sharedInstance().setUserInfo(nullptr);
+    ui::NavigationBar::setAppearanceBackgroundImage(nullptr);
     for (auto* defaults : {&foundation::UserDefaults::standard(), &foundation::UserDefaults::appGroup()}) {
         for (const auto& [key, value] : defaults->dictionaryRepresentation()) defaults->removeObjectForKey(key);
     }

@@ -17,6 +17,8 @@ MatchHost::MatchHost() {
         std::string path = request.target.substr(0, request.target.find('?'));
         if (auto episode = episodes_.find(path); episode != episodes_.end())
             return LoopbackHttpServer::Reply{200, "application/json", episode->second};
+        if (auto answer = answers_.find(path); answer != answers_.end())
+            return LoopbackHttpServer::Reply{200, "application/json", answer->second};
         if (path == "/chat/history" && !chatHistory_.empty())
             return LoopbackHttpServer::Reply{200, "application/json", chatHistory_};
         return LoopbackHttpServer::Reply{200, "application/json", R"({"code":404,"msg":"no such interface"})"};
@@ -40,11 +42,27 @@ void MatchHost::answerChatHistory(const nlohmann::json& reply) {
     chatHistory_ = reply.dump();
 }
 
+void MatchHost::answer(const std::string& path, const nlohmann::json& reply) {
+    std::lock_guard lock(mutex_);
+    answers_[path] = reply.dump();
+}
+
 std::vector<std::string> MatchHost::targets(const std::string& path) const {
     std::vector<std::string> found;
     for (auto& request : server_->requests())
         if (request.target.rfind(path, 0) == 0) found.push_back(request.target);
     return found;
+}
+
+void DemoServiceStoreTest::SetUp() {
+    LiveStoreTest::SetUp();
+    ASSERT_TRUE(service.started());
+    net::ServiceHosts::shared().setBase(service.baseUrl());
+}
+
+void DemoServiceStoreTest::TearDown() {
+    net::ServiceHosts::shared().reload();
+    LiveStoreTest::TearDown();
 }
 
 void MatchPageTest::SetUp() {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/app/Live/LiveTestSupport.h"
+#include "tests/apps/DemoServiceProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 class AppDelegate;
@@ -28,14 +29,26 @@ public:
     ~MatchHost();
     void serveEpisode(const nlohmann::json& episode);
     void answerChatHistory(const nlohmann::json& reply);
+    // Any other path (without its query) answered with this reply.
+    void answer(const std::string& path, const nlohmann::json& reply);
     // The targets asked so far that start with the path.
     std::vector<std::string> targets(const std::string& path) const;
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> episodes_;
+    std::map<std::string, std::string> answers_;
     std::string chatHistory_;
     std::unique_ptr<nettest::LoopbackHttpServer> server_;
+};
+
+// The store test with every service host on a demo service of its own.
+class DemoServiceStoreTest : public LiveStoreTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    appstest::DemoServiceProcess service;
 };
 
 // A match page in a window against a MatchHost, with the application's

@@ -9,7 +9,7 @@
 #include "NetworkService/Model/MenuItem.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/net/ServiceHosts.h"
-#include "tests/app/Live/LiveTestSupport.h"
+#include "tests/app/Live/MatchPageTestSupport.h"
 #include "tests/app/Menu/MenuTestSupport.h"
 #include "tests/apps/DemoServiceProcess.h"
 #include "tests/support/TestSupport.h"
@@ -21,17 +21,8 @@ using nlohmann::json;
 
 std::vector<int64_t> programIds(WNMatchAPI& request) { return livetest::programIds(request.matches()); }
 
-class WNMatchAPITest : public livetest::LiveStoreTest {
+class WNMatchAPITest : public livetest::DemoServiceStoreTest {
 protected:
-    void SetUp() override {
-        LiveStoreTest::SetUp();
-        ASSERT_TRUE(service.started());
-        net::ServiceHosts::shared().setBase(service.baseUrl());
-    }
-    void TearDown() override {
-        net::ServiceHosts::shared().reload();
-        LiveStoreTest::TearDown();
-    }
     std::shared_ptr<WNMatchAPI> api(unsigned kind) {
         auto request = WNRequest::createRequestWithDelegate<WNMatchAPI>(recorder);
         request->requestType = kind;
@@ -55,7 +46,6 @@ protected:
         return lines;
     }
 
-    appstest::DemoServiceProcess service;
     std::shared_ptr<livetest::Recorder> recorder = std::make_shared<livetest::Recorder>();
 };
 
