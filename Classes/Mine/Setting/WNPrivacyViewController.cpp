@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kCellId = "ColorCell";
+constexpr const char* kPrivacyCellId = "ColorCell";
 
 }  // namespace
 
@@ -116,8 +116,8 @@ int WNPrivacyViewController::numberOfRowsInSection(ui::TableView&, int) {
 
 std::shared_ptr<ui::TableViewCell> WNPrivacyViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                                   const ui::IndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<WNPrivacyTableViewCell>(tableView.dequeueReusableCellWithIdentifier(kCellId));
-    if (!cell) cell = std::make_shared<WNPrivacyTableViewCell>(kCellId);
+    auto cell = std::dynamic_pointer_cast<WNPrivacyTableViewCell>(tableView.dequeueReusableCellWithIdentifier(kPrivacyCellId));
+    if (!cell) cell = std::make_shared<WNPrivacyTableViewCell>(kPrivacyCellId);
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     cell->refreshSelfContent(dataArray_.at(indexPath.row));
     return cell;
