@@ -190,6 +190,7 @@ private:
 
     // The answer of a route whose handler this build does not have yet.
     void AnswerSpeedTest(supernode::HttpConnection* connection);
+    void AnswerStreamPlayRequests(logic::base::Channel& channel);
     void SendJson(supernode::HttpConnection* connection, const json::Value& reply, const char* contentType,
                   bool styled = false);
     void AnswerDownloadState(supernode::HttpConnection* connection, int code, const std::string& message);

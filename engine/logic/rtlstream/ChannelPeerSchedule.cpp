@@ -464,7 +464,9 @@ void Channel::RunPeriodicPart(int64_t now) {
             stable.pop_back();
         }
     }
-    if (stable.empty() && lastCdnRefresh_ + kCdnRefreshInterval * kMicrosPerMilli < now) {
+    // Before the stream is ready the readiness deadline decides; a refresh
+    // would open the transports again and push that deadline back for good.
+    if (inited_ && stable.empty() && lastCdnRefresh_ + kCdnRefreshInterval * kMicrosPerMilli < now) {
         kLog(kLogWarning, "Refresh CDN peers at %ld", static_cast<long>(now));
         if (debugLink_) {
             RequestMeta();
