@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,26 +45,39 @@ std::vector<std::string> FirstFlvTags(const std::string& bytes, size_t count) {
 
 bool IsHeaderOf(const std::string& tag, const char* kind) { return tag.rfind(kind, 0) == 0; }
 
+// ffmpeg publishes one stream to nginx-rtmp; the engine daemon runs with
+// real-time streams on. Skipped where nginx has no RTMP module.
+class RealTimeStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!nginx.Start()) GTEST_SKIP() << "nginx with the RTMP module could not start on loopback";
+        publisher = protocoltest::PublishTestStream(nginx.Url("/live/match"));
+        // The engine gives a stream 10 s to become ready; a loaded machine may
+        // take longer to start the publisher.
+        ASSERT_TRUE(protocoltest::WaitUntilPublished(nginx.Url("/live/match")));
+        daemon = std::make_unique<entrancetest::Daemon>("port=0&enable_rtl_stream=1&log_type=0", dir / "out.txt",
+                                                        (dir / "no-rvn.config").string());
+        port = daemon->WaitForPort();
+        ASSERT_GT(port, 0) << daemon->Output();
+    }
+    // A local URL whose play parameters name the published stream path.
+    std::string Url(const char* route, const std::string& streamPath = "/live/match") const {
+        return "http://127.0.0.1:" + std::to_string(port) + route + "?enc=raw&debuglink=1&url=" +
+               nginx.Url(streamPath);
+    }
+
+    protocoltest::RtmpNginx nginx;
+    std::unique_ptr<protocoltest::ChildProcess> publisher;
+    testsupport::TempDir dir;
+    std::unique_ptr<entrancetest::Daemon> daemon;
+    int port = 0;
+};
+
 // The engine daemon pulls one stream that ffmpeg publishes to nginx-rtmp and
 // serves it over chunked HTTP to several clients at once, one of them joining
 // late; independent readers check what they get.
-TEST(RealTimeStreamTest, OneRtmpSourceFeedsFlvAndTsClientsThatJoinAtAnyTime) {
-    protocoltest::RtmpNginx nginx;
-    if (!nginx.Start()) GTEST_SKIP() << "nginx with the RTMP module could not start on loopback";
-    const auto publisher = protocoltest::PublishTestStream(nginx.Url("/live/match"));
-    // The engine gives a stream 10 s to become ready; a loaded machine may
-    // take longer to start the publisher.
-    ASSERT_TRUE(protocoltest::WaitUntilPublished(nginx.Url("/live/match")));
-
-    testsupport::TempDir dir;
-    entrancetest::Daemon daemon("port=0&enable_rtl_stream=1&log_type=0", dir / "out.txt",
-                                (dir / "no-rvn.config").string());
-    const int port = daemon.WaitForPort();
-    ASSERT_GT(port, 0) << daemon.Output();
-    const auto url = [&](const char* path) {
-        return "http://127.0.0.1:" + std::to_string(port) + path + "?enc=raw&debuglink=1&url=" +
-               nginx.Url("/live/match");
-    };
+TEST_F(RealTimeStreamTest, OneRtmpSourceFeedsFlvAndTsClientsThatJoinAtAnyTime) {
+    const auto url = [this](const char* path) { return Url(path); };
 
     // The first client keeps its FLV answer running while the others come.
     const auto first = dir / "first.flv";
@@ -115,31 +129,20 @@ TEST(RealTimeStreamTest, OneRtmpSourceFeedsFlvAndTsClientsThatJoinAtAnyTime) {
     firstClient.get();
     EXPECT_EQ(CodecsOf(first.string()), "aac h264 ");
     EXPECT_EQ(DecodeErrors(first.string(), 6), "");
-    EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
+    EXPECT_EQ(daemon->StopWith(SIGTERM), 0);
 }
 
 // A play request for an RTMP URL opens a real-time channel: once the stream's
 // sequence headers are in it answers with the SDP description of both
 // tracks; a stream that never becomes ready is refused after the readiness
 // deadline.
-TEST(RealTimeStreamTest, PlayAnswersWithTheSdpOrFailsWhenTheStreamNeverComes) {
-    protocoltest::RtmpNginx nginx;
-    if (!nginx.Start()) GTEST_SKIP() << "nginx with the RTMP module could not start on loopback";
-    const auto publisher = protocoltest::PublishTestStream(nginx.Url("/live/match"));
-    ASSERT_TRUE(protocoltest::WaitUntilPublished(nginx.Url("/live/match")));
-
-    testsupport::TempDir dir;
-    entrancetest::Daemon daemon("port=0&enable_rtl_stream=1&log_type=0", dir / "out.txt",
-                                (dir / "no-rvn.config").string());
-    const int port = daemon.WaitForPort();
-    ASSERT_GT(port, 0) << daemon.Output();
+TEST_F(RealTimeStreamTest, PlayAnswersWithTheSdpOrFailsWhenTheStreamNeverComes) {
     const auto play = [&](const std::string& path, const std::filesystem::path& headers) {
         std::string body;
-        const int status = testsupport::runCommand("curl -s --max-time 30 -D '" + headers.string() +
-                                                       "' 'http://127.0.0.1:" + std::to_string(port) +
-                                                       "/play?enc=raw&debuglink=1&url=" + nginx.Url(path) + "'",
-                                                   &body);
-        EXPECT_EQ(status, 0) << path << daemon.Output();
+        const int status =
+            testsupport::runCommand("curl -s --max-time 30 -D '" + headers.string() + "' '" +
+                                        Url("/play", path) + "'", &body);
+        EXPECT_EQ(status, 0) << path << daemon->Output();
         return body;
     };
 
@@ -163,7 +166,7 @@ TEST(RealTimeStreamTest, PlayAnswersWithTheSdpOrFailsWhenTheStreamNeverComes) {
     const std::string refused = testsupport::readFile(dir / "refused.headers");
     EXPECT_EQ(refused.rfind("HTTP/1.1 500 Meta Request Failed\r\n", 0), 0u) << refused;
     EXPECT_GE(waited, std::chrono::seconds(9)) << "the stream had its ten seconds";
-    EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
+    EXPECT_EQ(daemon->StopWith(SIGTERM), 0);
 }
 
 }  // namespace
