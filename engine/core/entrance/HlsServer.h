@@ -189,7 +189,8 @@ private:
     using Timer = core::common::SteadyTimer;
 
     // The answer of a route whose handler this build does not have yet.
-    bool AnswerNotBuilt(supernode::HttpConnection* connection);
+    void AnswerSpeedTest(supernode::HttpConnection* connection);
+    void AnswerStreamPlayRequests(logic::base::Channel& channel);
     void SendJson(supernode::HttpConnection* connection, const json::Value& reply, const char* contentType,
                   bool styled = false);
     void AnswerDownloadState(supernode::HttpConnection* connection, int code, const std::string& message);

@@ -1,5 +1,7 @@
-// The download routes and the small side routes: support stop, speed stop,
-// the log pipe, the cross-domain policy and the two test pages.
+// The download routes and the small side routes: the remote-support session,
+// the speed test, the log pipe, the cross-domain policy and the two test pages.
+#include <algorithm>
+
 #include "engine/core/common/File.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/MD5.h"
@@ -99,11 +101,41 @@ bool HlsServer::ServeSupportStop(HttpConnection* connection) {
     return true;
 }
 
-bool HlsServer::ServeSpeedStop(HttpConnection* connection) {
-    json::Value reply(json::objectValue);
-    reply["result"] = speedTest_->stop() ? "success" : "failed";
-    SendJson(connection, reply, "application/json");
+// The session answers the request once it knows its state.
+bool HlsServer::ServeSupportOpen(HttpConnection* connection) {
+    json::Value params(json::objectValue);
+    for (const auto& [key, value] : connection->params) params[key] = value;
+    supportSession_->open(connection->shared_from_this(), params);
     return true;
+}
+
+bool HlsServer::ServeSpeedStart(HttpConnection* connection) {
+    constexpr int64_t kMostNodes = 6;
+    const auto size = static_cast<int32_t>(NumberParam(*connection, "size", 2));
+    const auto timeout = static_cast<int32_t>(NumberParam(*connection, "timeout", 100));
+    const auto nodes = static_cast<int32_t>(std::min(NumberParam(*connection, "node", kMostNodes), kMostNodes));
+    speedTest_->start(size, timeout, nodes);
+    AnswerSpeedTest(connection);
+    return true;
+}
+
+bool HlsServer::ServeSpeedResult(HttpConnection* connection) {
+    const std::string format = ParamOr(*connection, "format", "");
+    connection->SendResponse(200, "OK", format == "json" ? "application/json" : "text/xml",
+                             speedTest_->getResult(format));
+    return true;
+}
+
+bool HlsServer::ServeSpeedStop(HttpConnection* connection) {
+    speedTest_->stop();
+    AnswerSpeedTest(connection);
+    return true;
+}
+
+void HlsServer::AnswerSpeedTest(HttpConnection* connection) {
+    json::Value reply(json::objectValue);
+    reply["result"] = "success";
+    SendJson(connection, reply, "application/json");
 }
 
 bool HlsServer::ServeLogPipe(HttpConnection* connection) {

@@ -162,14 +162,5 @@ bool HlsServer::HandleRequest(HttpConnection* connection) {
 
 bool HlsServer::ServeStream(HttpConnection* connection) { return streamFilter_->HandleStreamRequest(connection); }
 
-bool HlsServer::AnswerNotBuilt(HttpConnection* connection) {
-    connection->SendResponse(501, "Not Implemented", "text/plain", "501 - Not Implemented");
-    return true;
-}
-
-// The remote-support session and the speed test cannot start yet.
-bool HlsServer::ServeSupportOpen(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeSpeedStart(HttpConnection* c) { return AnswerNotBuilt(c); }
-bool HlsServer::ServeSpeedResult(HttpConnection* c) { return AnswerNotBuilt(c); }
 
 }  // namespace core::entrance

@@ -171,8 +171,26 @@ std::shared_ptr<ChannelNotify> HlsServer::AddWaitingRecord(
     return record;
 }
 
+// The stream front end leaves every HTTP request of a real-time channel to
+// its outputs once the channel succeeded; a play request has no output and
+// gets the channel's answer (its SDP description) here.
+void HlsServer::AnswerStreamPlayRequests(Channel& channel) {
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        ChannelNotify& record = **it;
+        if (record.channelId != channel.id || !ConnectionOpen(record) || record.connection->path != "/play") {
+            ++it;
+            continue;
+        }
+        AnswerPlay(record.connection.get(), channel, false, true);
+        it = waiting_.erase(it);
+    }
+}
+
 void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t pieceIndex) {
-    if (environment_.rtlStreamEnabled && streamFilter_->OnChannelDataComplete(*channel)) return;
+    if (environment_.rtlStreamEnabled && streamFilter_->OnChannelDataComplete(*channel)) {
+        AnswerStreamPlayRequests(*channel);
+        return;
+    }
     bool droppedClosed = false;
     int matched = 0;
     for (auto it = waiting_.begin(); it != waiting_.end();) {

@@ -77,6 +77,13 @@ void Peer::StartSpeedWindow() {
     windowStartTime = core::common::GetTickMicroseconds();
 }
 
+void Peer::SampleSpeed(int64_t now) {
+    lastSpeedSampleTime = now;
+    if (windowStartTime > 0 && windowStartTime < now) {
+        lastReceiveSpeed = (totalReceiveBytes - windowReceiveBytes) * 1000000 / (now - windowStartTime);
+    }
+}
+
 void Peer::AddReceived(int64_t pieces, int64_t bytes) {
     totalReceivePieces += pieces;
     AddReceivedBytes(bytes);

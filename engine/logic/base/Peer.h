@@ -37,6 +37,8 @@ public:
     void CountSentMessage(const protocol::base::Message& message);
     void CountReceivedMessage(const protocol::base::Message& message);
     void StartSpeedWindow();
+    // Computes the receive speed over the open window as of now.
+    void SampleSpeed(int64_t now);
     void AddReceived(int64_t pieces, int64_t bytes);
     void AddReceivedBytes(int64_t bytes);
     // Takes the session's measured speed unless the peer is delivering bad pieces.
@@ -86,10 +88,27 @@ public:
     int32_t consecutiveBadCount = 0;
     int32_t pendingRequestCount = 0;
     core::supernode::MetaPiece inFlightPiece;
-    // Peer probing of the real-time stream kind.
-    int32_t probeIndex = -1;
-    bool probeAvailable = false;
-    bool probePassed = false;
+    // What a real-time stream channel knows of a P2P partner: the sub-stream
+    // it uploads, how its trials went, and whether it takes our upload.
+    struct StreamState {
+        int32_t subStream = -1;  // -1 until the peer reported one
+        bool available = false;  // it has an upload slot for us
+        bool passed = false;     // its last trial kept up with the play time
+        bool uploading = false;  // it receives our upload sub-stream
+        uint32_t timeouts = 0;
+        int64_t lastTimeout = 0;  // µs, 0 never
+        int64_t lastHello = 0;    // µs
+        int64_t openTime = 0;     // µs the peer was added
+        int32_t announcedUploadSubStream = -1;  // ours, as last told to the peer
+        int64_t commandsSent = 0;
+        int64_t hellosSent = 0;
+        int64_t uploadGrants = 0;
+        int64_t statusReports = 0;
+        int64_t streamRequests = 0;
+        int64_t thumbs = 0;
+    };
+    StreamState stream;
+    int64_t lastSpeedSampleTime = 0;  // µs of the last SampleSpeed
 
 private:
     core::supernode::Bitmap& HasBits(int32_t kind) { return kind == 0 ? hasTn : hasPn; }

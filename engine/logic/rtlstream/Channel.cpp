@@ -10,10 +10,12 @@
 #include "engine/core/media/lib/FlvTagHeaders.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Peer.h"
+#include "engine/logic/rtlstream/PeerDetector.h"
 #include "engine/logic/rtlstream/StreamSdp.h"
 #include "engine/protocol/base/Pool.h"
 #include "engine/protocol/base/Session.h"
 #include "engine/protocol/base/StreamCommand.h"
+#include "engine/protocol/base/StreamDataBatch.h"
 #include "platform/foundation/Post.h"
 
 namespace logic::rtlstream {
@@ -26,16 +28,18 @@ using core::media::lib::FlvVideoTagHeader;
 
 constexpr LogScope kLog("logic::rtlstream::Channel");
 
-constexpr uint32_t kStartCommand = 1;
-constexpr uint32_t kWholeStream = 0xFFFFFFFF;
+constexpr int32_t kProtocolCdn = 1;
+constexpr int32_t kProtocolP2p = 2;
+constexpr uint32_t kRtmpAudioMessage = 8;
+constexpr uint32_t kRtmpVideoMessage = 9;
 // One dispatch stage spans 2^16 ms of stream time.
 constexpr int kStageShift = 16;
 
-void LogErrorDetect(const char* operation, uint32_t line = __builtin_LINE()) {
+}  // namespace
+
+void Channel::LogErrorDetect(const char* operation, uint32_t line) {
     kLog(LogSite(kLogError, line), "ErrorDetect::Operation failed @%s:%d", operation, static_cast<int>(line));
 }
-
-}  // namespace
 
 uint64_t Channel::DispatchQueue::Extend(uint32_t timestamp, bool& wrapped) {
     const auto low = static_cast<uint32_t>(lastTimestamp);
@@ -51,7 +55,7 @@ uint64_t Channel::DispatchQueue::Extend(uint32_t timestamp, bool& wrapped) {
 
 Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedUrl, base::Manager* manager,
                  boost::asio::io_context& ioService, base::EventListener* listener)
-    : base::Channel(kKindStream, playUrl, parsedUrl, manager, ioService, listener), dispatchTimer_(ioService) {
+    : base::Channel(kKindStream, playUrl, parsedUrl, manager, ioService, listener), dispatchTimer_(ioService), roundTimer_(ioService) {
     params_.hlsMetaForm = false;
     // The CDN manager opens RTMP sessions for channels of this play type.
     context_.playType = "stream";
@@ -59,6 +63,7 @@ Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedU
 
 Channel::~Channel() {
     dispatchTimer_.Cancel();
+    roundTimer_.Cancel();
     // Outputs still attached end their answers: nothing will feed them.
     // Close has ended them already.
     if (peers_.opened) RTMPSourceForMultiMediaAdapter::stop();
@@ -82,6 +87,7 @@ bool Channel::Open() {
         playUrl_.query["expect"] = GetEnvironment().defaultGslbExpect;
         RequestGslbForPlayUrl();
     }
+    lastCdnRefresh_ = open_.activeTime;
     return true;
 }
 
@@ -101,38 +107,14 @@ void Channel::OnMetaTimeout(int error) {
     ReplyToPlayer(500, "Meta Request Failed", std::string());
 }
 
-// The first CDN session to open delivers the whole stream.
-void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
-    const bool cdn = session != nullptr && session->IsCdn();
-    const size_t stableBefore = peers_.stablePeers.size();
-    base::Channel::onProtocolSessionOpen(session);
-    if (!cdn || stableBefore != 0) return;
-    if (peers_.stablePeers.size() != 1) {
-        LogErrorDetect("onProtocolSessionOpen");
-        if (peers_.stablePeers.empty()) return;
-    }
-    RequestFromStablePeer();
-}
-
-void Channel::RequestFromStablePeer() {
-    if (peers_.stablePeers.empty()) {
-        kLog(kLogError, "Stablepeer has no valid entries!");
-        return;
-    }
-    protocol::base::StreamCommand command;
-    command.type = kStartCommand;
-    command.substream = kWholeStream;
-    command.media = static_cast<RTMPSourceForMultiMediaAdapter*>(this);
-    peers_.stablePeers.front()->session->SendStreamCommand(command);
-}
-
-// Sub-stream peers are not scheduled: the first CDN session carries the
-// whole stream.
-void Channel::RunSchedule(bool) {}
-
 bool Channel::Close() {
     const bool closed = base::Channel::Close();
     dispatchTimer_.Cancel();
+    roundTimer_.Cancel();
+    for (const std::shared_ptr<PeerDetector>& detector : detectors_) detector->stop();
+    detectors_.clear();
+    uploadPeers_.clear();
+    for (StreamStatus& status : subStreams_) status.provider.reset();
     RTMPSourceForMultiMediaAdapter::stop();
     return closed;
 }
@@ -158,8 +140,13 @@ void Channel::initFromSource() {
     kLog(kLogInfo, "Channel %s has been inited from base rtmp source", id.c_str());
     if (subStreamCount_ == 0) kLog(kLogWarning, "Channel %s do not support sub stream", id.c_str());
     dispatchDelay_ = kDispatchDelay;
+    cacheWindow_ = kCacheWindow;
+    stageLength_ = kDispatchDelay / kToleratedMisses + 2;
     stage_ = 0;
+    investigationMark_ = 0;
     playTime_ = 0;
+    lastInvestigationCheck_ = 0;
+    investigationClock_ = 0;
     if (!StartSchedule()) ReplyToPlayer(500, "Internal Protocol Failed", std::string());
 }
 
@@ -217,7 +204,9 @@ void Channel::setSubStreamCnt(uint32_t count) {
         return;
     }
     subStreamCount_ = count;
-    subStreamMaxTimestamps_.assign(count, 0);
+    subStreams_.resize(count);
+    maxDetectors_ = 1;
+    uploadLimit_ = count;
     if (count > 0 && (uploadSubStream_ < 0 || static_cast<uint32_t>(uploadSubStream_) >= count))
         uploadSubStream_ = static_cast<int32_t>(static_cast<uint32_t>(rand()) % count);
     kLog(kLogInfo, "Init with %d sub streams and decide to upload substream %d", static_cast<int>(count),
@@ -263,10 +252,13 @@ void Channel::pushPayload(const uint8_t*, size_t, uint32_t, uint32_t, int32_t) {
 }
 
 void Channel::pushPayload(const Frame& frame, uint32_t index, uint32_t timestamp, int32_t subStream) {
+    if (!frame) return;
     if (index >= queues_.size() || index >= getChannelCount()) {
         pushPayload(frame->data(), frame->size(), index, timestamp, subStream);
         return;
     }
+    // A sub-stream the stream does not have is the sender's fault, not ours:
+    // the frame goes, the channel carries on.
     if (subStream < -1 || (subStream >= 0 && static_cast<uint32_t>(subStream) >= subStreamCount_)) {
         kLog(kLogError, "Unexpected substream %d in channel %s", subStream, id.c_str());
         return;
@@ -285,6 +277,8 @@ void Channel::pushPayload(const Frame& frame, uint32_t index, uint32_t timestamp
         kLog(kLogInfo, "Play time has been wrapped to %lld in substream %d of channel %s ",
              static_cast<long long>(queue.lastTimestamp), subStream, id.c_str());
     }
+    const bool upload = subStream == uploadSubStream_;
+    if (upload) KeepForUpload(queue, time, frame);
     if (subStream < 0) {
         if (!queue.streamSamples.empty() && queue.streamSamples.back().first > time) {
             kLog(kLogError, "Detected an rewinded timestamp: %lld, current %lld ", static_cast<long long>(time),
@@ -293,34 +287,82 @@ void Channel::pushPayload(const Frame& frame, uint32_t index, uint32_t timestamp
             queue.streamSamples.emplace_back(time, frame);
         }
     } else {
-        uint64_t& newest = subStreamMaxTimestamps_[static_cast<uint32_t>(subStream)];
+        uint64_t& newest = subStreams_[static_cast<uint32_t>(subStream)].maxTimestamp;
         if (newest > time) LogErrorDetect("pushPayload");
         newest = std::max(newest, time);
         queue.subStreamSamples.emplace(time, frame);
     }
-    if (!peers_.stablePeers.empty()) peers_.stablePeers.front()->AddReceivedBytes(static_cast<int64_t>(frame->size()));
+    CreditReceived(subStream, frame->size());
+    UpdateStateRates();
 
     if (time > playTime_) {
-        playTime_ = time;
-        const auto stage = static_cast<uint32_t>((time >> kStageShift) + 1);
-        if (stage > stage_) {
-            stage_ = stage;
-            stageStartTime_ = time;
-            stageStartClock_ = GetTickMicroseconds();
-            std::weak_ptr<base::Channel> weak = weak_from_this();
-            foundation::post(GetIoService(), [weak, stage] {
-                if (auto self = std::static_pointer_cast<Channel>(weak.lock())) self->onSampleDispatch(stage);
-            });
-            kLog(kLogInfo, "Start new dispatch peroid in %lld (stage %d) ", static_cast<long long>(playTime_),
-                 static_cast<int>(stage_));
+        AdvancePlayTime(time);
+    } else {
+        if (playTime_ - time >= 2 * uint64_t{cacheWindow_}) LogErrorDetect("pushPayload");
+        if (queue.lastTimestamp + dispatchDelay_ < playTime_) {
+            kLog(kLogWarning, "Dispatch channel %d by timeout push at %lld", static_cast<int>(index),
+                 static_cast<long long>(playTime_));
+            queue.nextDue = dispatchQueue(index, playTime_);
         }
+    }
+    if (upload) ForwardToUploadPeers(index, timestamp, frame);
+}
+
+void Channel::KeepForUpload(DispatchQueue& queue, uint64_t time, const Frame& frame) {
+    auto& cache = queue.uploadCache;
+    if (cache.empty() || cache.back().first <= time) cache.emplace_back(time, frame);
+    while (!cache.empty() && cache.front().first + cacheWindow_ < time) cache.pop_front();
+}
+
+// Bytes of a sub-stream count for its provider; everything else comes from
+// the active CDN node, when there is one.
+void Channel::CreditReceived(int32_t subStream, size_t length) {
+    const auto bytes = static_cast<int64_t>(length);
+    const base::Peer* provider =
+        subStream >= 0 ? subStreams_[static_cast<uint32_t>(subStream)].provider.get() : nullptr;
+    if (provider != nullptr) {
+        subStreams_[static_cast<uint32_t>(subStream)].provider->AddReceivedBytes(bytes);
+        stats_.AddReceived(false, kProtocolP2p, 0, bytes);
         return;
     }
-    if (queue.lastTimestamp + dispatchDelay_ < playTime_) {
-        kLog(kLogWarning, "Dispatch channel %d by timeout push at %lld", static_cast<int>(index),
-             static_cast<long long>(playTime_));
-        queue.nextDue = dispatchQueue(index, playTime_);
+    if (!peers_.stablePeers.empty()) peers_.stablePeers.front()->AddReceivedBytes(bytes);
+    stats_.AddReceived(false, kProtocolCdn, 0, bytes);
+}
+
+void Channel::AdvancePlayTime(uint64_t time) {
+    playTime_ = time;
+    const auto stage = static_cast<uint32_t>((time >> kStageShift) + 1);
+    if (stage > stage_) {
+        stage_ = stage;
+        stageStartTime_ = time;
+        stageStartClock_ = GetTickMicroseconds();
+        std::weak_ptr<base::Channel> weak = weak_from_this();
+        foundation::post(GetIoService(), [weak, stage] {
+            if (auto self = std::static_pointer_cast<Channel>(weak.lock())) self->onSampleDispatch(stage);
+        });
+        kLog(kLogInfo, "Start new dispatch peroid in %lld (stage %d) ", static_cast<long long>(playTime_),
+             static_cast<int>(stage_));
     }
+    if (investigationMark_ == 0) investigationMark_ = playTime_;
+    if (investigationMark_ + stageLength_ / 2 < playTime_) {
+        investigatePeers(playTime_, false);
+        investigationMark_ = playTime_;
+    }
+}
+
+void Channel::ForwardToUploadPeers(uint32_t index, uint32_t timestamp, const Frame& frame) {
+    if (uploadPeers_.empty()) return;
+    protocol::base::StreamDataBatch batch;
+    protocol::base::StreamDataBatch::Frame& item = batch.frames.emplace_back();
+    item.data = frame->data();
+    item.length = static_cast<uint32_t>(frame->size());
+    item.timestamp = timestamp;
+    item.messageType = IsVideoId(getChannelId(index)) ? kRtmpVideoMessage : kRtmpAudioMessage;
+    for (const std::shared_ptr<base::Peer>& peer : uploadPeers_) {
+        if (peer->session) peer->session->SendData(batch);
+        peer->AddSentBytes(item.length);
+    }
+    stats_.AddSent(kProtocolP2p, 0, static_cast<int64_t>(item.length) * static_cast<int64_t>(uploadPeers_.size()));
 }
 
 int64_t Channel::StreamPosition() const {

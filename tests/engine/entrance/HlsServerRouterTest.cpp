@@ -250,15 +250,18 @@ TEST_F(HlsServerRouterTest, RtspRequestLineIsNotRoutedAsHttp) {
     EXPECT_EQ(output, "HTTP/1.1 404 Not Found\n");
 }
 
-// The stand-in handlers of routes this build does not serve answer 501, so
-// a client tells "route exists" from "no such route".
-TEST(HlsServerStandInTest, UnbuiltRoutesAnswerNotImplemented) {
+// The speed test's routes answer at once; an unknown path is not found.
+TEST(HlsServerSpeedRoutesTest, SpeedRoutesAnswerAndUnknownPathsDoNot) {
     entrancetest::EngineSingletons singletons;
     RunningServer running([](boost::asio::io_context& io) {
         return std::make_shared<HlsServer>(0, io, nullptr);
     });
-    EXPECT_EQ(CurlStatusAndBody("'" + running.url("/speed/start") + "' '" + running.url("/nope") + "'"),
-              "501 - Not Implemented 501\n404 - Page Not Found 404\n");
+    EXPECT_EQ(CurlStatusAndBody("'" + running.url("/speed/stop") + "' '" + running.url("/speed/result?format=json") +
+                                "' '" + running.url("/nope") + "'"),
+              "{\"result\":\"success\"} 200\n"
+              "{\"allfinish\":0,\"desc\":\"\",\"geo\":\"\",\"host\":\"\",\"ipend\":\"\",\"ipstart\":\"\","
+              "\"items\":[],\"status\":-2} 200\n"
+              "404 - Page Not Found 404\n");
 }
 
 }  // namespace

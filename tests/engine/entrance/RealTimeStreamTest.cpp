@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,26 +45,39 @@ std::vector<std::string> FirstFlvTags(const std::string& bytes, size_t count) {
 
 bool IsHeaderOf(const std::string& tag, const char* kind) { return tag.rfind(kind, 0) == 0; }
 
+// ffmpeg publishes one stream to nginx-rtmp; the engine daemon runs with
+// real-time streams on. Skipped where nginx has no RTMP module.
+class RealTimeStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!nginx.Start()) GTEST_SKIP() << "nginx with the RTMP module could not start on loopback";
+        publisher = protocoltest::PublishTestStream(nginx.Url("/live/match"));
+        // The engine gives a stream 10 s to become ready; a loaded machine may
+        // take longer to start the publisher.
+        ASSERT_TRUE(protocoltest::WaitUntilPublished(nginx.Url("/live/match")));
+        daemon = std::make_unique<entrancetest::Daemon>("port=0&enable_rtl_stream=1&log_type=0", dir / "out.txt",
+                                                        (dir / "no-rvn.config").string());
+        port = daemon->WaitForPort();
+        ASSERT_GT(port, 0) << daemon->Output();
+    }
+    // A local URL whose play parameters name the published stream path.
+    std::string Url(const char* route, const std::string& streamPath = "/live/match") const {
+        return "http://127.0.0.1:" + std::to_string(port) + route + "?enc=raw&debuglink=1&url=" +
+               nginx.Url(streamPath);
+    }
+
+    protocoltest::RtmpNginx nginx;
+    std::unique_ptr<protocoltest::ChildProcess> publisher;
+    testsupport::TempDir dir;
+    std::unique_ptr<entrancetest::Daemon> daemon;
+    int port = 0;
+};
+
 // The engine daemon pulls one stream that ffmpeg publishes to nginx-rtmp and
 // serves it over chunked HTTP to several clients at once, one of them joining
 // late; independent readers check what they get.
-TEST(RealTimeStreamTest, OneRtmpSourceFeedsFlvAndTsClientsThatJoinAtAnyTime) {
-    protocoltest::RtmpNginx nginx;
-    if (!nginx.Start()) GTEST_SKIP() << "nginx with the RTMP module could not start on loopback";
-    const auto publisher = protocoltest::PublishTestStream(nginx.Url("/live/match"));
-    // The engine gives a stream 10 s to become ready; a loaded machine may
-    // take longer to start the publisher.
-    ASSERT_TRUE(protocoltest::WaitUntilPublished(nginx.Url("/live/match")));
-
-    testsupport::TempDir dir;
-    entrancetest::Daemon daemon("port=0&enable_rtl_stream=1&log_type=0", dir / "out.txt",
-                                (dir / "no-rvn.config").string());
-    const int port = daemon.WaitForPort();
-    ASSERT_GT(port, 0) << daemon.Output();
-    const auto url = [&](const char* path) {
-        return "http://127.0.0.1:" + std::to_string(port) + path + "?enc=raw&debuglink=1&url=" +
-               nginx.Url("/live/match");
-    };
+TEST_F(RealTimeStreamTest, OneRtmpSourceFeedsFlvAndTsClientsThatJoinAtAnyTime) {
+    const auto url = [this](const char* path) { return Url(path); };
 
     // The first client keeps its FLV answer running while the others come.
     const auto first = dir / "first.flv";
@@ -114,7 +129,44 @@ TEST(RealTimeStreamTest, OneRtmpSourceFeedsFlvAndTsClientsThatJoinAtAnyTime) {
     firstClient.get();
     EXPECT_EQ(CodecsOf(first.string()), "aac h264 ");
     EXPECT_EQ(DecodeErrors(first.string(), 6), "");
-    EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
+    EXPECT_EQ(daemon->StopWith(SIGTERM), 0);
+}
+
+// A play request for an RTMP URL opens a real-time channel: once the stream's
+// sequence headers are in it answers with the SDP description of both
+// tracks; a stream that never becomes ready is refused after the readiness
+// deadline.
+TEST_F(RealTimeStreamTest, PlayAnswersWithTheSdpOrFailsWhenTheStreamNeverComes) {
+    const auto play = [&](const std::string& path, const std::filesystem::path& headers) {
+        std::string body;
+        const int status =
+            testsupport::runCommand("curl -s --max-time 30 -D '" + headers.string() + "' '" +
+                                        Url("/play", path) + "'", &body);
+        EXPECT_EQ(status, 0) << path << daemon->Output();
+        return body;
+    };
+
+    // One channel at a time: the engine keeps a single play channel.
+    const std::string sdp = play("/live/match", dir / "sdp.headers");
+    const std::string headers = testsupport::readFile(dir / "sdp.headers");
+    EXPECT_EQ(headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << headers;
+    EXPECT_NE(headers.find("application/sdp"), std::string::npos) << headers;
+    const size_t video = sdp.find("m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n");
+    const size_t audio = sdp.find("m=audio 0 RTP/AVP 97\r\na=rtpmap:97 mpeg4-generic/");
+    ASSERT_NE(video, std::string::npos) << sdp;
+    ASSERT_NE(audio, std::string::npos) << sdp;
+    EXPECT_LT(video, audio) << "video first";
+    EXPECT_NE(sdp.find("sprop-parameter-sets="), std::string::npos) << "the parameter sets of the stream";
+    EXPECT_NE(sdp.find("_0\r\n"), std::string::npos) << "a control line per track";
+    EXPECT_NE(sdp.find("_1\r\n"), std::string::npos);
+
+    const auto start = std::chrono::steady_clock::now();
+    play("/live/never-published", dir / "refused.headers");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const std::string refused = testsupport::readFile(dir / "refused.headers");
+    EXPECT_EQ(refused.rfind("HTTP/1.1 500 Meta Request Failed\r\n", 0), 0u) << refused;
+    EXPECT_GE(waited, std::chrono::seconds(9)) << "the stream had its ten seconds";
+    EXPECT_EQ(daemon->StopWith(SIGTERM), 0);
 }
 
 }  // namespace

@@ -23,9 +23,12 @@ std::string ShellQuote(const std::string& text) {
 
 }  // namespace
 
-WebSocketPythonPeer::WebSocketPythonPeer(const std::vector<std::string>& arguments) {
+WebSocketPythonPeer::WebSocketPythonPeer(const std::vector<std::string>& arguments)
+    : WebSocketPythonPeer(testsupport::sourceDir() / "tests" / "engine" / "core" / "supernode" / "websocket_peer.py",
+                          arguments) {}
+
+WebSocketPythonPeer::WebSocketPythonPeer(const std::filesystem::path& script, const std::vector<std::string>& arguments) {
     // The system interpreter: it has the websockets package.
-    const auto script = testsupport::sourceDir() / "tests" / "engine" / "core" / "supernode" / "websocket_peer.py";
     std::string command = "/usr/bin/python3 -u " + ShellQuote(script.string());
     for (const auto& argument : arguments) command += " " + ShellQuote(argument);
     pipe_ = popen((command + " 2>&1").c_str(), "r");

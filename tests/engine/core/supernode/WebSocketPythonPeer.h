@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +14,9 @@ namespace supernodetest {
 class WebSocketPythonPeer {
 public:
     explicit WebSocketPythonPeer(const std::vector<std::string>& arguments);
+    // Another script of the same kind: it prints its port first when it is
+    // a server, and ends by itself.
+    WebSocketPythonPeer(const std::filesystem::path& script, const std::vector<std::string>& arguments);
     ~WebSocketPythonPeer();
     WebSocketPythonPeer(const WebSocketPythonPeer&) = delete;
     WebSocketPythonPeer& operator=(const WebSocketPythonPeer&) = delete;
