@@ -3,12 +3,25 @@
 #include <sstream>
 
 #include "Classes/Mine/UserManager.h"
+#include "analytics/KJAnalyticsEvent.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/net/ServiceHosts.h"
 #include "tests/support/TestSupport.h"
 
 namespace supporttest {
+
+void EventRecorder::submitEvent(const std::shared_ptr<KJAnalyticsEvent>& event) {
+    identifiers.push_back(event->identifier);
+}
+
+nlohmann::json supportEpisode(int64_t id, int liveStatus, bool isVs) {
+    nlohmann::json episode = livetest::episode(id, "20261214", "2000", liveStatus);
+    episode["matchId"] = std::to_string(id);
+    episode["isVs"] = isVs;
+    episode["matchName"] = "主队VS客队";
+    return episode;
+}
 
 std::shared_ptr<UserInfo> signIn(const std::string& userId) {
     auto user = livetest::context().insertNew<UserInfo>(UserInfo::kEntityName);
