@@ -65,4 +65,12 @@ nlohmann::json DemoServiceTest::loggedRequestsTo(const std::string& path) const 
     return matching;
 }
 
+size_t DemoServiceTest::loggedCount(const std::string& path) const {
+    std::string log = testsupport::readFile(service.requestLog());
+    std::string key = "\"path\":" + nlohmann::json(path).dump();
+    size_t count = 0;
+    for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) ++count;
+    return count;
+}
+
 }  // namespace supporttest

@@ -41,6 +41,9 @@ protected:
     nlohmann::json loggedRequests() const;
     // The logged requests whose path is this one.
     nlohmann::json loggedRequestsTo(const std::string& path) const;
+    // How many requests to this path the service has logged so far (cheap
+    // enough to poll).
+    size_t loggedCount(const std::string& path) const;
 
     appstest::DemoServiceProcess service;
 };

@@ -63,14 +63,7 @@ protected:
         if (views.back() == std::static_pointer_cast<ui::View>(panel->scoreView())) return "score";
         return "other";
     }
-    // Counted in the service's log as it grows.
-    size_t supportRequests() const {
-        std::string log = testsupport::readFile(service.requestLog());
-        size_t count = 0;
-        for (size_t at = log.find("\"path\":\"/user/v1/updown/\""); at != std::string::npos; at = log.find("\"path\":\"/user/v1/updown/\"", at + 1))
-            ++count;
-        return count;
-    }
+    size_t supportRequests() const { return loggedCount(kSupportPath); }
     bool supportRequestsBecome(size_t count) {
         return livetest::runUntil([&] { return supportRequests() == count; });
     }
