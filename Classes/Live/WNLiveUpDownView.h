@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "Classes/Live/WNLiveUpDownBaseView.h"
@@ -32,6 +33,7 @@ public:
     static std::pair<int64_t, int64_t> supportPercents(const UpDown& upDown, int64_t leftTeamId);
 
     void layoutSubviews() override;
+    std::string className() const override { return "WNLiveUpDownView"; }
 
     const std::shared_ptr<UpDown>& upDown() const { return upDown_; }
     void setDelegate(std::weak_ptr<WNLiveUpDownViewDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -123,8 +123,14 @@ void WNLiveUpDownViewController::requestCallbackSuccess(WNRequest& request) {
     if (!support) return;
     if (auto answer = support->upDown())
         if (auto supportView = upDownView()) supportView->setUpDown(answer);
-    // Only an accepted vote is remembered, under the match it was sent for.
-    if (support == sendUpDownAPI_.get()) saveLikeDateTeamId(support->teamId, support->matchId);
+    // Only an accepted vote is remembered, under the match and team it was
+    // sent with: the parameters of the last start, whatever the request's
+    // fields say by now.
+    if (support == sendUpDownAPI_.get()) {
+        const auto& sent = support->requestParam();
+        auto team = sent.find("teamId"), match = sent.find("matchId");
+        if (team != sent.end() && match != sent.end()) saveLikeDateTeamId(team->second.asString(), match->second.asString());
+    }
 }
 
 void WNLiveUpDownViewController::requestCallbackFailure(WNRequest& request) {

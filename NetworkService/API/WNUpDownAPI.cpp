@@ -31,13 +31,13 @@ nlohmann::json WNUpDownAPI::parseModel(const nlohmann::json& answer) {
     nlohmann::json data = WNRequest::parseModel(answer);
     std::optional<UpDown> model = data.is_object() ? UpDown::fromJson(data) : std::nullopt;
     responseModel().clear();
-    if (model) responseModel().emplace_back(std::make_shared<UpDown>(std::move(*model)));
+    if (model) responseModel().emplace_back(std::move(*model));
     notifySuccess();
     return data;
 }
 
 std::shared_ptr<UpDown> WNUpDownAPI::upDown() {
     if (responseModel().empty()) return nullptr;
-    const auto* model = std::any_cast<std::shared_ptr<UpDown>>(&responseModel().front());
-    return model ? *model : nullptr;
+    const auto* model = std::any_cast<UpDown>(&responseModel().front());
+    return model ? std::make_shared<UpDown>(*model) : nullptr;
 }

@@ -10,7 +10,7 @@ struct UpDown;
 // The pre-match support counters of the user host: one instance reads them,
 // another sends one vote. Both go out as GET; a vote differs only by its
 // extra parameters ("_method" = "POST" among them). After a valid answer
-// responseModel holds at most one shared_ptr<UpDown>.
+// responseModel holds at most one UpDown (the last answer's).
 class WNUpDownAPI : public WNRequest {
 public:
     static constexpr unsigned kTypeRead = 0;
@@ -28,6 +28,6 @@ public:
     std::optional<Parameters> requestArgument() override;
     nlohmann::json parseModel(const nlohmann::json& answer) override;
 
-    // The answer held in responseModel, or none.
+    // A copy of the answer held in responseModel, or none.
     std::shared_ptr<UpDown> upDown();
 };

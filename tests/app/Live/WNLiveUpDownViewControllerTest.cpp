@@ -154,6 +154,7 @@ TEST_F(WNLiveUpDownViewControllerTest, LateAnswerKeepsTheVotedMatch) {
     panel->setMatch(demoMatch("60203", Match::kNotStarted));
     panel->liveUpDownViewLikeAction("506");
     panel->setMatch(demoMatch("60301", Match::kNotStarted));
+    panel->sendUpDownAPI();  // takes the match shown now
     ASSERT_TRUE(remembers("60203", "506"));
     EXPECT_EQ(likedMatchesByPython(), (json{{"60203", "506"}}));
     EXPECT_TRUE(titlesBecome("100/0"));  // the other match's answer was not applied
