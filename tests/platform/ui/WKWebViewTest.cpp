@@ -188,22 +188,30 @@ TEST_F(WKWebViewTest, Failures) {
     webView->loadRequest(refused);
     ASSERT_TRUE(eventsBecome({"start 1", "provisional 1 " + std::to_string(net::URLError::CannotConnectToHost)}));
 
+    // Only web addresses load: a page link can never read a local file.
+    log->events.clear();
+    net::HttpRequest local;
+    local.url = "file:///etc/hostname";
+    webView->loadRequest(local);
+    ASSERT_TRUE(eventsBecome({"start 2", "provisional 2 " + std::to_string(net::URLError::BadURL)}));
+    EXPECT_FALSE(webView->document());
+
     log->events.clear();
     webView->loadRequest(requestFor("/late", net::CachePolicy::ReloadIgnoringLocalCacheData));
-    ASSERT_TRUE(eventsBecome({"start 2"}));
+    ASSERT_TRUE(eventsBecome({"start 3"}));
     loop.advance(29.9);
     EXPECT_TRUE(webView->isLoading());
     loop.advance(0.2);
-    ASSERT_TRUE(eventsBecome({"start 2", "provisional 2 " + std::to_string(net::URLError::TimedOut)}));
+    ASSERT_TRUE(eventsBecome({"start 3", "provisional 3 " + std::to_string(net::URLError::TimedOut)}));
 
     log->events.clear();
     webView->loadRequest(requestFor("/late", net::CachePolicy::ReloadIgnoringLocalCacheData));
     webView->loadRequest(requestFor("/live/text/1", net::CachePolicy::ReloadIgnoringLocalCacheData));
-    ASSERT_TRUE(eventsBecome({"start 3", "provisional 3 -999", "start 4", "finish 4"}));
+    ASSERT_TRUE(eventsBecome({"start 4", "provisional 4 -999", "start 5", "finish 5"}));
 
     log->events.clear();
     webView->loadRequest(requestFor("/empty", net::CachePolicy::ReloadIgnoringLocalCacheData));
-    ASSERT_TRUE(eventsBecome({"start 5", "fail 5 " + std::to_string(net::URLError::CannotDecodeContentData)}));
+    ASSERT_TRUE(eventsBecome({"start 6", "fail 6 " + std::to_string(net::URLError::CannotDecodeContentData)}));
     EXPECT_EQ(webView->title(), "图文直播 第一场");  // the last page stays
 
     // A web view that goes while loading leaves nothing behind.
