@@ -22,6 +22,11 @@ void UserManager::loadStoredUser() {
     userInfo_ = std::dynamic_pointer_cast<UserInfo>(row);
 }
 
+std::optional<std::string> UserManager::signedInUserId() const {
+    if (!userInfo_ || !userInfo_->loginState()) return std::nullopt;
+    return userInfo_->userId();
+}
+
 bool UserManager::isPushSwitchOpened() const { return foundation::UserDefaults::standard().boolForKey(kPushSwitchKey); }
 
 void UserManager::setIsPushSwitchOpened(bool opened) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <optional>
+#include <string>
 
 class UserInfo;
 
@@ -17,6 +19,8 @@ public:
     const std::shared_ptr<UserInfo>& userInfo() const { return userInfo_; }
     // Replaces the in-memory reference only.
     void setUserInfo(std::shared_ptr<UserInfo> user) { userInfo_ = std::move(user); }
+    // The current user's id while signed in; none otherwise.
+    std::optional<std::string> signedInUserId() const;
     bool isPushSwitchOpened() const;
     void setIsPushSwitchOpened(bool opened);
     // Deletes every stored user but the current one and saves asynchronously.

@@ -3,7 +3,10 @@
 #include "platform/json/JsonModel.h"
 
 void UpDown::describeJson(jsonmodel::Mapping<UpDown>& mapping) {
-    mapping.map(&UpDown::homeTeamUp, "homeTeamUp")
+    mapping.map(&UpDown::matchId, "matchId")
+        .map(&UpDown::homeTeamId, "homeTeamId")
+        .map(&UpDown::homeTeamUp, "homeTeamUp")
+        .map(&UpDown::guestTeamId, "guestTeamId")
         .map(&UpDown::guestTeamUp, "guestTeamUp")
         .map(&UpDown::competitors, "competitors");
 }

@@ -19,10 +19,12 @@
 #include "apps/demo-service/DeviceInfoHandler.h"
 #include "apps/demo-service/FailOnCommand.h"
 #include "apps/demo-service/FixtureHandler.h"
+#include "apps/demo-service/LiveTextPageHandler.h"
 #include "apps/demo-service/MatchScheduleHandler.h"
 #include "apps/demo-service/RequestLog.h"
 #include "apps/demo-service/SelectorHandler.h"
 #include "apps/demo-service/StreamInfoHandler.h"
+#include "apps/demo-service/SupportVoteHandler.h"
 #include "apps/demo-service/TrackerHandler.h"
 
 namespace {
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
         service.addHandler(std::make_unique<demo::SelectorHandler>(service.port()));
         service.addHandler(std::make_unique<demo::TrackerHandler>());
         service.addHandler(std::make_unique<demo::MatchScheduleHandler>(options.dataDir));
+        service.addHandler(std::make_unique<demo::SupportVoteHandler>(options.dataDir));
+        service.addHandler(std::make_unique<demo::LiveTextPageHandler>());
         addCdn(service, options);
         std::cout << "listening on " << options.address << ":" << service.port() << std::endl;
         std::cerr << "demo-service: " << routes << " fixture routes from " << options.dataDir << std::endl;

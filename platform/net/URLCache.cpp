@@ -7,6 +7,32 @@ URLCache::URLCache(uint64_t memoryCapacity, uint64_t diskCapacity, std::filesyst
 
 URLCache::~URLCache() = default;
 
+namespace {
+
+std::mutex& sharedCacheMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<URLCache>& sharedCacheSlot() {
+    static std::shared_ptr<URLCache> cache;
+    return cache;
+}
+
+}  // namespace
+
+std::shared_ptr<URLCache> URLCache::sharedURLCache() {
+    std::lock_guard lock(sharedCacheMutex());
+    auto& cache = sharedCacheSlot();
+    if (!cache) cache = std::make_shared<URLCache>(4 * 1024 * 1024, 0);
+    return cache;
+}
+
+void URLCache::setSharedURLCache(std::shared_ptr<URLCache> cache) {
+    std::lock_guard lock(sharedCacheMutex());
+    sharedCacheSlot() = std::move(cache);
+}
+
 std::optional<CachedURLResponse> URLCache::cachedResponseForRequest(const HttpRequest& request) {
     std::lock_guard lock(mutex_);
     auto found = responses_.find(request.url);

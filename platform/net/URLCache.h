@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ class URLCache {
 public:
     URLCache(uint64_t memoryCapacity, uint64_t diskCapacity, std::filesystem::path diskPath = {});
     virtual ~URLCache();
+
+    // The process's cache, which web views consult; an in-memory one of
+    // 4 MB unless another was set. Safe to call from several threads.
+    static std::shared_ptr<URLCache> sharedURLCache();
+    static void setSharedURLCache(std::shared_ptr<URLCache> cache);
 
     uint64_t memoryCapacity() const { return memoryCapacity_; }
     uint64_t diskCapacity() const { return diskCapacity_; }

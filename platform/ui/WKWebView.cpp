@@ -1,0 +1,228 @@
+#include "platform/ui/WKWebView.h"
+
+#include <regex>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/net/HttpResult.h"
+#include "platform/net/HttpSession.h"
+#include "platform/net/URLCache.h"
+#include "platform/ui/HtmlDocument.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextMeasurer.h"
+
+namespace ui {
+
+namespace {
+
+// "text/html; charset=GBK" → "GBK"; "" when the answer names none.
+std::string charsetOf(const std::string& contentType) {
+    static const std::regex charset(R"(charset\s*=\s*"?([A-Za-z0-9._:-]+))", std::regex::icase);
+    std::smatch match;
+    return std::regex_search(contentType, match, charset) ? match[1].str() : std::string();
+}
+
+std::string trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// The text of a quoted script literal, its backslash escapes undone.
+std::string unescaped(const std::string& literal) {
+    std::string text;
+    for (size_t i = 0; i < literal.size(); ++i) {
+        if (literal[i] == '\\' && i + 1 < literal.size()) ++i;
+        text += literal[i];
+    }
+    return text;
+}
+
+net::Error scriptError(long code, const std::string& message) {
+    return net::Error::make(WKWebView::kErrorDomain, code, message);
+}
+
+}  // namespace
+
+WKWebView::WKWebView() { initContent(); }
+
+WKWebView::WKWebView(const Rect& frame) : View(frame) { initContent(); }
+
+WKWebView::~WKWebView() {
+    if (loading_ && loading_->task) loading_->task->cancel();
+    if (loading_ && loading_->timeout) loading_->timeout->invalidate();
+}
+
+void WKWebView::initContent() {
+    scrollView_ = make<ScrollView>();
+    contentLabel_ = make<Label>();
+    contentLabel_->setNumberOfLines(0);
+    contentLabel_->setFont(Font::systemFont(15));
+    scrollView_->addSubview(contentLabel_);
+    addSubview(scrollView_);
+}
+
+net::HttpSession& WKWebView::session() {
+    if (!session_) {
+        session_ = std::make_unique<net::HttpSession>();
+        auto serializer = net::HttpResponseSerializer::data();
+        // An error page is still a page: only a missing answer fails a load.
+        serializer.setAcceptableStatusCodes(100, 599);
+        session_->setResponseSerializer(serializer);
+    }
+    return *session_;
+}
+
+WKNavigation WKWebView::loadRequest(net::HttpRequest request) {
+    if (loading_) failProvisional(net::Error::make(net::kURLErrorDomain, net::URLError::Cancelled, "cancelled",
+                                                   loading_->request.url));
+    WKNavigation navigation{++lastNavigation_};
+    loading_ = Loading{navigation, std::move(request), nullptr, nullptr};
+    notify([navigation](WKNavigationDelegate& delegate, WKWebView& view) {
+        delegate.didStartProvisionalNavigation(view, navigation);
+    });
+    const net::HttpRequest& sent = loading_->request;
+    if (sent.cachePolicy == net::CachePolicy::UseProtocolCachePolicy) {
+        if (auto cached = net::URLCache::sharedURLCache()->cachedResponseForRequest(sent)) {
+            show(cached->url.empty() ? sent.url : cached->url, cached->data, cached->textEncodingName);
+            return navigation;
+        }
+    }
+    fetch();
+    return navigation;
+}
+
+void WKWebView::fetch() {
+    uint64_t navigation = loading_->navigation.identifier;
+    std::weak_ptr<View> weak = weak_from_this();
+    auto owner = [weak]() { return std::static_pointer_cast<WKWebView>(weak.lock()); };
+    loading_->task = session().dataTask(loading_->request, [owner, navigation](const net::HttpTaskPtr&,
+                                                                              const net::HttpResult& result) {
+        if (auto self = owner()) self->didReceive(navigation, result);
+    });
+    if (!loading_->task) {
+        failProvisional(net::Error::make(net::kURLErrorDomain, net::URLError::BadURL, "unsupported URL",
+                                         loading_->request.url));
+        return;
+    }
+    // On the run loop's clock, so a page that never answers fails in step
+    // with the rest of the application.
+    loading_->timeout = foundation::Timer::scheduled(loading_->request.timeoutInterval, false,
+                                                     [owner, navigation](foundation::Timer&) {
+                                                         auto self = owner();
+                                                         if (!self || !self->loading_ ||
+                                                             self->loading_->navigation.identifier != navigation)
+                                                             return;
+                                                         self->failProvisional(net::Error::make(
+                                                             net::kURLErrorDomain, net::URLError::TimedOut,
+                                                             "The request timed out.", self->loading_->request.url));
+                                                     });
+}
+
+void WKWebView::didReceive(uint64_t navigation, const net::HttpResult& result) {
+    if (!loading_ || loading_->navigation.identifier != navigation || result.cancelled()) return;
+    if (result.error) {
+        failProvisional(*result.error);
+        return;
+    }
+    std::string charset = charsetOf(result.response.headers.value("Content-Type"));
+    if (result.response.statusCode >= 200 && result.response.statusCode < 300) {
+        net::CachedURLResponse cached{result.response.url, result.response.mimeType(),
+                                      static_cast<int64_t>(result.response.body.size()), charset,
+                                      result.response.body};
+        net::URLCache::sharedURLCache()->storeCachedResponse(cached, loading_->request);
+    }
+    show(result.response.url.empty() ? loading_->request.url : result.response.url, result.response.body, charset);
+}
+
+void WKWebView::show(const std::string& url, const std::string& html, const std::string& charset) {
+    WKNavigation navigation = loading_->navigation;
+    if (loading_->timeout) loading_->timeout->invalidate();
+    loading_.reset();
+    std::string reason;
+    auto parsed = HtmlDocument::parse(html, url, charset, &reason);
+    if (!parsed) {
+        net::Error error = net::Error::make(net::kURLErrorDomain, net::URLError::CannotDecodeContentData, reason, url);
+        notify([navigation, error](WKNavigationDelegate& delegate, WKWebView& view) {
+            delegate.didFailNavigation(view, navigation, error);
+        });
+        return;
+    }
+    url_ = url;
+    document_ = std::make_unique<HtmlDocument>(std::move(*parsed));
+    contentLabel_->setText(document_->title().empty() ? document_->text() : document_->title() + "\n" + document_->text());
+    setNeedsLayout();
+    notify([navigation](WKNavigationDelegate& delegate, WKWebView& view) { delegate.didFinishNavigation(view, navigation); });
+}
+
+void WKWebView::failProvisional(net::Error error) {
+    WKNavigation navigation = loading_->navigation;
+    if (loading_->task) loading_->task->cancel();
+    if (loading_->timeout) loading_->timeout->invalidate();
+    loading_.reset();
+    notify([navigation, error](WKNavigationDelegate& delegate, WKWebView& view) {
+        delegate.didFailProvisionalNavigation(view, navigation, error);
+    });
+}
+
+void WKWebView::stopLoading() {
+    if (!loading_) return;
+    if (loading_->task) loading_->task->cancel();
+    if (loading_->timeout) loading_->timeout->invalidate();
+    loading_.reset();
+}
+
+void WKWebView::notify(std::function<void(WKNavigationDelegate&, WKWebView&)> call) {
+    std::weak_ptr<View> weak = weak_from_this();
+    foundation::dispatchMain([weak, call = std::move(call)] {
+        auto self = std::static_pointer_cast<WKWebView>(weak.lock());
+        if (!self) return;
+        if (auto delegate = self->delegate_.lock()) call(*delegate, *self);
+    });
+}
+
+std::string WKWebView::title() const { return document_ ? document_->title() : std::string(); }
+
+void WKWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
+    net::Error error;
+    std::optional<std::string> result = runScript(script, error);
+    if (!completion) return;
+    std::optional<net::Error> failure;
+    if (!result) failure = error;
+    foundation::dispatchMain([completion = std::move(completion), result, failure] { completion(result, failure); });
+}
+
+std::optional<std::string> WKWebView::runScript(const std::string& script, net::Error& error) {
+    static const std::regex setNamedContent(
+        R"(^document\.getElementsByName\(\s*(['"])([^'"]*)\1\s*\)\s*\[\s*(\d+)\s*\]\s*\.content\s*=\s*(['"])((?:[^'"\\]|\\.)*)\4\s*;?$)");
+    static const std::regex readTitle(R"(^document\.title\s*;?$)");
+    std::string text = trimmed(script);
+    std::smatch match;
+    if (std::regex_match(text, match, readTitle)) return title();
+    if (!std::regex_match(text, match, setNamedContent)) {
+        error = scriptError(kJavaScriptExceptionOccurred,
+                            "not supported: this web view runs no scripts but setting a named element's content "
+                            "and reading the title");
+        return std::nullopt;
+    }
+    auto* element = document_ ? document_->elementNamed(match[2].str(), std::stoul(match[3].str())) : nullptr;
+    if (!element) {
+        error = scriptError(kJavaScriptExceptionOccurred, "TypeError: undefined is not an object");
+        return std::nullopt;
+    }
+    element->content = unescaped(match[5].str());
+    return element->content;
+}
+
+void WKWebView::layoutSubviews() {
+    View::layoutSubviews();
+    Rect area = bounds();
+    scrollView_->setFrame(area);
+    Size text = contentLabel_->sizeThatFits({area.size.width, TextMeasurer::kUnlimited});
+    contentLabel_->setFrame({0, 0, area.size.width, text.height});
+    scrollView_->setContentSize({area.size.width, text.height});
+}
+
+}  // namespace ui

@@ -1,0 +1,98 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/net/HttpRequest.h"
+#include "platform/net/NetError.h"
+#include "platform/net/HttpTask.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WKNavigationDelegate.h"
+
+namespace foundation {
+class Timer;
+}
+namespace net {
+class HttpSession;
+struct HttpResult;
+}  // namespace net
+
+namespace ui {
+
+class HtmlDocument;
+class Label;
+class ScrollView;
+
+// A web view without a script engine: it loads a page with the HTTP client,
+// reads it with libxml2's HTML parser (title, text, links, named elements),
+// shows its text in its scroll view and tells its navigation delegate how
+// each load went. Of scripts it runs only what pages of this application are
+// sent: setting the content of a named element
+//   document.getElementsByName('viewport')[0].content = '...';
+// and reading document.title; anything else fails as not supported.
+class WKWebView : public View {
+public:
+    // The script error domain and codes, as the platform's web view names them.
+    static constexpr const char* kErrorDomain = "WKErrorDomain";
+    static constexpr long kJavaScriptExceptionOccurred = 4;
+    static constexpr long kJavaScriptResultTypeIsUnsupported = 5;
+
+    using ScriptCompletion = std::function<void(const std::optional<std::string>& result,
+                                                const std::optional<net::Error>& error)>;
+
+    WKWebView();
+    explicit WKWebView(const Rect& frame);
+    ~WKWebView() override;
+
+    const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
+    void setNavigationDelegate(std::weak_ptr<WKNavigationDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // Starts a load, replacing one under way (that one fails as cancelled).
+    // The request's cache policy decides whether the shared URL cache may
+    // answer; its time-out runs on the run loop's clock.
+    WKNavigation loadRequest(net::HttpRequest request);
+    void stopLoading();
+    bool isLoading() const { return loading_.has_value(); }
+
+    // The page shown: its address, title and parsed document (null before
+    // the first finished load).
+    const std::string& URL() const { return url_; }
+    std::string title() const;
+    const HtmlDocument* document() const { return document_.get(); }
+
+    // The completion comes from the main loop.
+    void evaluateJavaScript(const std::string& script, ScriptCompletion completion = {});
+
+    void layoutSubviews() override;
+
+private:
+    struct Loading {
+        WKNavigation navigation;
+        net::HttpRequest request;
+        net::HttpTaskPtr task;
+        std::shared_ptr<foundation::Timer> timeout;
+    };
+
+    void initContent();
+    net::HttpSession& session();
+    void fetch();
+    void didReceive(uint64_t navigation, const net::HttpResult& result);
+    void show(const std::string& url, const std::string& html, const std::string& charset);
+    void finishLoading();
+    void failProvisional(net::Error error);
+    // Calls the delegate from the main loop, if both are still there then.
+    void notify(std::function<void(WKNavigationDelegate&, WKWebView&)> call);
+    std::optional<std::string> runScript(const std::string& script, net::Error& error);
+
+    std::shared_ptr<ScrollView> scrollView_;
+    std::shared_ptr<Label> contentLabel_;
+    std::weak_ptr<WKNavigationDelegate> delegate_;
+    std::unique_ptr<net::HttpSession> session_;
+    std::optional<Loading> loading_;
+    std::unique_ptr<HtmlDocument> document_;
+    std::string url_;
+    uint64_t lastNavigation_ = 0;
+};
+
+}  // namespace ui
