@@ -99,8 +99,15 @@ std::shared_ptr<WNMatchDetailViewController> MatchWalk::matchPage() const {
     return tab ? tab->detailViewController() : nullptr;
 }
 
+// The match page covers the hall after a tap on a row: it slides back first.
 void MatchWalk::openCalendar() {
     auto tab = matchTab();
+    if (!tab) return;
+    if (tab->layoutStyle() == WNMatchLayoutStyleTranslation) {
+        tapCentre(*window_, tab->detailViewController()->restoreButton());
+        std::cout << "match page: slid back beside the hall" << std::endl;
+        return;
+    }
     tapCentre(*window_, tab->hallController()->calendarButton());
     std::cout << "calendar: tapped the live hall's calendar button" << std::endl;
 }
@@ -188,13 +195,16 @@ void MatchWalk::step() {
             ui::Rect band = page->playerBackground()->convertRectTo(page->playerBackground()->bounds(), window_.get());
             std::cout << "match page: the picture shows; player band at " << band.minX() << "," << band.minY() << ","
                       << band.width() << "," << band.height() << std::endl;
-            openCalendar();
             stage_ = Stage::WaitForCounts;
             return;
         }
-        case Stage::WaitForCounts:
-            if (pickToday()) stage_ = Stage::WaitForClose;
+        case Stage::WaitForCounts: {
+            auto tab = matchTab();
+            bool calendarShown = tab && tab->presentedViewController();
+            if (!calendarShown) openCalendar();
+            else if (pickToday()) stage_ = Stage::WaitForClose;
             return;
+        }
         case Stage::WaitForClose: {
             auto tab = matchTab();
             if (!tab || tab->presentedViewController()) return;
