@@ -260,6 +260,12 @@ void AppDelegate::startLaunchType(const WNLaunchOptions& options) {
     // Nothing of its own to do: an uncaught exception still ends the process.
     foundation::setUncaughtExceptionHandler([](std::exception_ptr) {});
     step("launch type " + std::to_string(startupType_));
+    // Not yet active: the reminder's match page opens over the first tab.
+    if (startupType_ == 1) {
+        ui::LocalNotification launching;
+        launching.userInfo = *options.localNotification;
+        handleLaunchWithLocalNotification(launching);
+    }
 }
 
 void AppDelegate::reachabilityChange(const foundation::Notification& notification) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 
 namespace net { class Reachability; }
-namespace ui { class ViewController; class Window; }
+namespace ui { struct LocalNotification; class ViewController; class Window; }
 class WNConfigAPI;
 class WNTabBarController;
 
@@ -71,6 +73,45 @@ public:
     void requestCallbackSuccess(WNRequest& request) override {}
     void requestCallbackFailure(WNRequest& request) override {}
 
+    // ---- notification routing (AppDelegateNotifications.cpp). Pages open
+    // only while the application is not active (a tap on a notification from
+    // the background), pushed onto the selected tab's navigation controller.
+    using UserInfo = std::map<std::string, std::string>;
+    // App-group key of the push service client id.
+    static constexpr const char* kPushClientIdKey = "pushClientId";
+    static constexpr const char* kDeviceTokenKey = "deviceTokenStr";
+    // Action code of a message the push client received.
+    static constexpr int kPushReceivedAction = 90001;
+    static constexpr const char* kLaterRemindAction = "laterRemindAction";
+    static constexpr const char* kPlayAction = "playAction";
+
+    void applicationDidReceiveRemoteNotification(const UserInfo& userInfo,
+                                                 const std::function<void()>& completionHandler) override;
+    // The variant without a completion handler only clears the badge.
+    void applicationDidReceiveRemoteNotification(const UserInfo& userInfo);
+    void applicationDidReceiveLocalNotification(const ui::LocalNotification& notification) override;
+    void handleActionWithIdentifier(const std::string& identifier, const UserInfo& userInfo,
+                                    const std::function<void()>& completionHandler);
+    void didRegisterUserNotificationSettings();
+    // description: the token as the system writes it, "<hex groups>".
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::string& description);
+    void didFailToRegisterForRemoteNotifications();
+    void performFetchWithCompletionHandler(const std::function<void()>& completionHandler);
+    void pushClientDidRegister(const std::string& clientId) override;
+    void pushClientDidReceivePayload(const std::string& payload, const std::string& taskId,
+                                     const std::string& messageId, bool offline, const std::string& appId) override;
+
+    void handleLaunchWithRemoteNotification(const UserInfo& userInfo);
+    void handleLaunchWithLocalNotification(const ui::LocalNotification& notification);
+    // Ids of 99999 or less get "005" appended (an empty id becomes "005").
+    static std::optional<std::string> matchIdWithSuffix(const std::optional<std::string>& matchId);
+    void playMatch(const std::optional<std::string>& matchId);
+    void loadNewsDetail(const std::string& newsId);
+    void specialTopicDetailViewController(const std::string& topicId);
+    // Only http and https addresses open; any other is logged and dropped.
+    void loadWebViewController(const std::string& url);
+    void loadAlbumViewController(const std::string& albumId);
+
     void reachabilityChange(const foundation::Notification& notification);
     void pushSettingsTurnOnAndOff();
     static bool isPushSettingsTurnOn();
@@ -91,6 +132,11 @@ private:
     void registerUserNotification();
     void addNotification();
     void startLaunchType(const WNLaunchOptions& options);
+    // Pushes the page, animated, over the top page of the selected tab.
+    void pushPage(const std::shared_ptr<ui::ViewController>& page);
+    void openPushPage(int kind, const UserInfo& payload);
+    // The scheduled reminders are given back a copy of their own list.
+    static void reassignLocalNotifications();
 
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<WNTabBarController> tabbarController_;

@@ -12,6 +12,8 @@ constexpr const char* kAPPDidReceiveNotification = "kAPPDidReceiveNotification";
 constexpr const char* kMediaPlayerViewControllerAddtionView = "kMediaPlayerViewControllerAddtionView";
 // A touch began anywhere; user info "data" holds the event.
 constexpr const char* kUINotificationForTouchEvent = "kUINotificationForTouchEvent";
+// A panel opens over the page: any keyboard goes down. No object.
+constexpr const char* kKeyboardNeedHideNotification = "KeyboardNeedHideNotification";
 // The user's favourites or reservations changed.
 constexpr const char* kEditOrderAndCollect = "EditOrderAndCollect";
 

@@ -112,6 +112,12 @@ public:
     // Replaces "Documents/menuLog.plist" with {"<seconds since 1970>-<digit>":
     // [menu names]}; false when the file cannot be written.
     static bool writeMenuLog(const std::vector<Menu>& menus);
+    // An address with the scheme http or https (any case) and a host: the
+    // only kind the application opens from a push or a configuration.
+    static bool isWebAddress(const std::string& address);
+    // Versions compared number by number ("1.10.0" is newer than "1.9.0");
+    // missing parts count as 0, and text after a part's digits is ignored.
+    static int compareVersions(const std::string& version, const std::string& other);
     // Reads the bundle's short version and build number (nothing is returned).
     static void version();
 
@@ -119,6 +125,11 @@ public:
     static constexpr const char* kLocalNotifyMatchID = "kLocalNotifyMatchID";
     static constexpr const char* kLocalNotifyMatchTime = "kLocalNotifyMatchTime";
     static constexpr const char* kLocalNotifyMatchName = "kLocalNotifyMatchName";
+    // Every reminder carries "notifyType" = "LocalNotifyType".
+    static constexpr const char* kLocalNotifyTypeKey = "notifyType";
+    static constexpr const char* kLocalNotifyType = "LocalNotifyType";
+    // The category of reminders before the start (their actions).
+    static constexpr const char* kSubscribeMatchCategory = "kUINotificationForSubscribeMatch";
     // Ten minutes before and at the start when the start is more than ten
     // minutes away, only at the start when it is sooner, none once started.
     static void addMatchLocalNotification(const Match& match);

@@ -1,12 +1,17 @@
 #include "Classes/Helpers/WNUtitiesMethod.h"
 
+#include <cstdlib>
+
 #include "NetworkService/Model/Match.h"
+#include "platform/foundation/Device.h"
 #include "platform/ui/UserNotifications.h"
 
 namespace {
 
 // How long before the start the early reminder fires, in seconds.
 constexpr double kEarlyReminderLead = 600;
+
+double systemVersion() { return std::atof(foundation::Device::current().systemVersion.c_str()); }
 
 std::string matchIdText(const Match& match) {
     return match.hasProgramId() ? std::to_string(match.programId()) : std::string();
@@ -37,12 +42,18 @@ void WNUtitiesMethod::addMatchLocalNotification(const std::string& matchId, cons
     if (!start) return;
     ui::LocalNotification reminder;
     reminder.fireDate = start->addingTimeInterval(-leadSeconds);
-    int minutes = static_cast<int>(leadSeconds / 60);
-    reminder.alertBody =
-        minutes > 0 ? "您预约的" + matchName + "将于" + std::to_string(minutes) + "分钟之后开始，千万不要错过！"
-                    : "您预约的" + matchName + "已经开始，精彩不容错过！";
-    reminder.userInfo = {
-        {kLocalNotifyMatchID, matchId}, {kLocalNotifyMatchTime, matchTime}, {kLocalNotifyMatchName, matchName}};
+    if (leadSeconds > 0) {
+        int minutes = static_cast<int>(leadSeconds / 60);
+        reminder.alertBody = "您预约的" + matchName + "将于" + std::to_string(minutes) + "分钟之后开始，千万不要错过！";
+        // The later-reminder and play actions belong to the early reminder only.
+        if (systemVersion() >= 8) reminder.category = kSubscribeMatchCategory;
+    } else {
+        reminder.alertBody = "您预约的" + matchName + "已经开始，精彩不容错过！";
+    }
+    reminder.userInfo = {{kLocalNotifyMatchID, matchId},
+                         {kLocalNotifyMatchTime, matchTime},
+                         {kLocalNotifyTypeKey, kLocalNotifyType},
+                         {kLocalNotifyMatchName, matchName}};
     ui::UserNotifications::shared().scheduleLocalNotification(std::move(reminder));
 }
 

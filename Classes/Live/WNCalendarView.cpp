@@ -1,144 +1,179 @@
 #include "Classes/Live/WNCalendarView.h"
 
-#include "Classes/Live/HallInfo.h"
+#include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Live/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarCell.h"
-#include "Classes/Live/WNCalendarHeader.h"
-#include "Classes/Live/WNCalendarSectionHeader.h"
-#include "Classes/Live/WNWeekView.h"
 #include "NetworkService/API/WNHallMatchAPI.h"
 #include "analytics/WNAnalyticsService.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Color.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewLayout.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+
+using foundation::Date;
 
 namespace {
 
-constexpr double kHeaderHeight = 66;
-constexpr double kWeekHeight = 37;
+std::string monthKey(Date date) { return NSDatePXCalendar::pxc_dateStringWithFormat(date, "yyyyMM"); }
+
+// The title of one month section.
+class MonthHeader : public ui::CollectionViewReusableView {
+public:
+    explicit MonthHeader(std::string identifier) : ui::CollectionViewReusableView(std::move(identifier)) {
+        title_->setFont(ui::Font::boldSystemFont(17));
+        title_->setTextAlignment(ui::TextAlignment::Center);
+        addSubview(title_);
+    }
+    void setMonth(Date month) { title_->setText(NSDatePXCalendar::pxc_dateStringWithFormat(month, "yyyy年M月")); }
+    void layoutSubviews() override {
+        ui::CollectionViewReusableView::layoutSubviews();
+        title_->setFrame(bounds());
+    }
+
+private:
+    std::shared_ptr<ui::Label> title_ = std::make_shared<ui::Label>();
+};
 
 }  // namespace
 
-WNCalendarView::WNCalendarView() : currentDate_(foundation::Date::now()) {
-    headerView_ = ui::make<WNCalendarHeader>();
-    headerView_->setBackgroundColor(ui::Color::rgb(0x25, 0x64, 0x94));
-    headerView_->todayButton()->addTarget(
+std::shared_ptr<WNCalendarView> WNCalendarView::create() {
+    std::shared_ptr<WNCalendarView> view(new WNCalendarView());
+    view->build();
+    return view;
+}
+
+WNCalendarView::WNCalendarView() = default;
+
+WNCalendarView::~WNCalendarView() {
+    for (auto& [month, request] : pending_) request->stop();
+}
+
+void WNCalendarView::build() {
+    setBackgroundColor(ui::Color::whiteColor());
+    todayLabel_ = std::make_shared<ui::Label>();
+    todayLabel_->setFont(ui::Font::systemFont(15));
+    addSubview(todayLabel_);
+    todayButton_ = std::make_shared<ui::Button>();
+    todayButton_->setTitle("今天");
+    todayButton_->setTitleColor(WNUtitiesMethod::colorWithHexColorString("#00cfd1"));
+    todayButton_->addTarget(
         this, [this](ui::Control&) { todayAction(); }, ui::ControlEvent::TouchUpInside);
-    weekView_ = ui::make<WNWeekView>();
-    weekView_->setBackgroundColor(ui::Color::whiteColor());
-    addSubview(headerView_);
-    addSubview(weekView_);
-}
+    addSubview(todayButton_);
 
-WNCalendarView::~WNCalendarView() = default;
-
-std::string WNCalendarView::monthKey(foundation::Date day) {
-    return NSDatePXCalendar::pxc_dateStringWithFormat(day, "yyyyMM");
-}
-
-const std::shared_ptr<WNHallMatchAPI>& WNCalendarView::matchAPI() {
-    if (!matchAPI_) {
-        auto self = std::static_pointer_cast<WNCalendarView>(shared_from_this());
-        matchAPI_ =
-            WNRequest::createRequestWithDelegate<WNHallMatchAPI>(std::shared_ptr<RequestCallBackDelegate>(self, this));
-    }
-    return matchAPI_;
-}
-
-void WNCalendarView::setMenuItem(std::shared_ptr<MenuItem> menuItem) {
-    menuItem_ = std::move(menuItem);
-    matchAPI()->setMenuItem(menuItem_);
-}
-
-void WNCalendarView::setCalendarView(std::shared_ptr<ui::View> grid, std::function<void()> reload,
-                                     std::function<void()> switchToCurrentMonth) {
-    if (calendarView_) calendarView_->removeFromSuperview();
-    calendarView_ = std::move(grid);
-    reloadGrid_ = std::move(reload);
-    switchGridToCurrentMonth_ = std::move(switchToCurrentMonth);
-    if (calendarView_) addSubview(calendarView_);
-    setNeedsLayout();
-}
-
-void WNCalendarView::reloadData() {
-    if (reloadGrid_) reloadGrid_();
-    headerView_->setMatchCount(matchCountWithDate(foundation::Date::now()));
-    requestMatchWithDate(foundation::Date::now());
-}
-
-void WNCalendarView::requestMatchWithDate(foundation::Date day) {
-    auto known = matchInfo_.find(monthKey(day));
-    if (known != matchInfo_.end() && !known->second.empty()) return;
-    // One request object: asking for another month drops the one on its way.
-    matchAPI()->stop();
-    matchAPI()->setDate(day);
-    matchAPI()->start();
-}
-
-std::optional<int64_t> WNCalendarView::matchCountWithDate(foundation::Date day) const {
-    auto known = matchInfo_.find(monthKey(day));
-    if (known == matchInfo_.end()) return std::nullopt;
-    size_t index = static_cast<size_t>(NSDatePXCalendar::pxc_day(day));
-    if (known->second.size() < index) return std::nullopt;
-    return known->second[index - 1];
-}
-
-void WNCalendarView::requestCallbackSuccess(WNRequest& request) {
-    if (&request != matchAPI_.get() || !matchAPI_->date()) return;
-    foundation::Date month = *matchAPI_->date();
-    matchInfo_[monthKey(month)] = matchAPI_->counts();
-    if (reloadGrid_) reloadGrid_();
-    if (NSDatePXCalendar::pxc_isSameMonth(month, foundation::Date::now())) showTodayCount();
-}
-
-void WNCalendarView::showTodayCount() { headerView_->setMatchCount(matchCountWithDate(foundation::Date::now())); }
-
-void WNCalendarView::calendarViewConfigureCell(WNCalendarCell& cell, foundation::Date cellDate,
-                                               foundation::Date sectionMonth) {
-    cell.setNeedHidden(!NSDatePXCalendar::pxc_isSameMonth(cellDate, sectionMonth));
-    cell.updateMatchCount(matchCountWithDate(cellDate), cellDate);
-}
-
-void WNCalendarView::calendarViewConfigureSectionHeader(WNCalendarSectionHeader& header,
-                                                        foundation::Date sectionMonth) {
-    header.setMonthDate(sectionMonth);
-}
-
-ui::Size WNCalendarView::calendarViewReferenceSizeForHeader() const {
-    return {ui::Screen::main().bounds().width(), 35};
-}
-
-void WNCalendarView::calendarViewDidEndScrolling(foundation::Date month) {
-    currentDate_ = month;
-    requestMatchWithDate(month);
-}
-
-void WNCalendarView::calendarViewDidSeletedItemAtDate(foundation::Date day) {
-    auto target = delegate.lock();
-    if (!target) return;
-    auto known = matchInfo_.find(monthKey(day));
-    HallInfo item(day, known == matchInfo_.end() ? std::vector<int64_t>{} : known->second);
-    target->calendarViewDidSeletItem(*this, item);
-    WNAnalyticsService::appCalendarChange();
-}
-
-void WNCalendarView::todayAction() {
-    if (switchGridToCurrentMonth_) switchGridToCurrentMonth_();
-    // The grid's own move to today's month reports no scroll end, so the
-    // month the request carried last is asked again here.
-    if (matchAPI()->date()) {
-        matchAPI()->stop();
-        matchAPI()->start();
-    }
-    WNAnalyticsService::appCalendarToday();
+    calendar_ = std::make_shared<PXCalendarView>();
+    calendar_->calendarStyle = PXCalendarView::kMonthStyle;
+    calendar_->headerSize = {0, kMonthHeaderHeight};
+    auto self = std::static_pointer_cast<WNCalendarView>(shared_from_this());
+    calendar_->dataSource = std::shared_ptr<PXCalendarViewDataSource>(self, this);
+    calendar_->delegate = std::shared_ptr<PXCalendarViewDelegate>(self, this);
+    calendar_->collectionView()->registerClass<WNCalendarCell>(kCellIdentifier);
+    calendar_->collectionView()->registerSupplementaryClass<MonthHeader>(ui::kCollectionElementKindSectionHeader,
+                                                                         kHeaderIdentifier);
+    addSubview(calendar_);
 }
 
 void WNCalendarView::layoutSubviews() {
-    double width = bounds().width();
-    headerView_->setFrame({0, 0, width, kHeaderHeight});
-    weekView_->setFrame({0, kHeaderHeight, width, kWeekHeight});
-    if (calendarView_) {
-        double top = kHeaderHeight + kWeekHeight;
-        calendarView_->setFrame({0, top, width, std::max(0.0, bounds().height() - top)});
+    ui::View::layoutSubviews();
+    ui::Size size = bounds().size;
+    todayLabel_->setFrame({20, 0, size.width - 120, kTopBarHeight});
+    todayButton_->setFrame({size.width - 90, 0, 80, kTopBarHeight});
+    calendar_->setFrame({0, kTopBarHeight, size.width, size.height - kTopBarHeight});
+    calendar_->headerSize = {size.width, kMonthHeaderHeight};
+}
+
+void WNCalendarView::setMenuItem(std::shared_ptr<MenuItem> menuItem) {
+    if (menuItem == menuItem_) return;
+    menuItem_ = std::move(menuItem);
+    for (auto& [month, request] : pending_) request->stop();
+    pending_.clear();
+    monthCounts_.clear();
+}
+
+void WNCalendarView::reloadData() {
+    calendar_->reloadData();
+    updateTodayLabel();
+    requestMonthIfNeeded(Date::now());
+}
+
+const std::vector<int64_t>* WNCalendarView::countsOfMonth(Date date) const {
+    auto held = monthCounts_.find(monthKey(date));
+    return held == monthCounts_.end() ? nullptr : &held->second;
+}
+
+void WNCalendarView::requestMonthIfNeeded(Date date) {
+    std::string key = monthKey(date);
+    if (monthCounts_.count(key) || pending_.count(key)) return;
+    auto self = std::static_pointer_cast<WNCalendarView>(shared_from_this());
+    auto request = WNRequest::createRequestWithDelegate<WNHallMatchAPI>(std::shared_ptr<RequestCallBackDelegate>(self, this));
+    request->setMenuItem(menuItem_);
+    request->setDate(date);
+    pending_[key] = request;
+    request->start();
+}
+
+void WNCalendarView::requestCallbackSuccess(WNRequest& request) {
+    auto* monthRequest = dynamic_cast<WNHallMatchAPI*>(&request);
+    if (!monthRequest || !monthRequest->date()) return;
+    std::string key = monthKey(*monthRequest->date());
+    monthCounts_[key] = monthRequest->counts();
+    pending_.erase(key);
+    calendar_->collectionView()->reloadData();
+    updateTodayLabel();
+}
+
+void WNCalendarView::requestCallbackFailure(WNRequest& request) {
+    // Not held: the month is asked again when it comes on screen again.
+    if (auto* monthRequest = dynamic_cast<WNHallMatchAPI*>(&request); monthRequest && monthRequest->date())
+        pending_.erase(monthKey(*monthRequest->date()));
+}
+
+void WNCalendarView::updateTodayLabel() {
+    Date now = Date::now();
+    const auto* counts = countsOfMonth(now);
+    int day = NSDatePXCalendar::pxc_day(now);
+    int64_t today = counts && static_cast<size_t>(day) <= counts->size() ? (*counts)[day - 1] : 0;
+    todayLabel_->setText("今日 " + std::to_string(today) + " 场比赛");
+}
+
+void WNCalendarView::todayAction() {
+    calendar_->switchToCurrentMonth();
+    WNAnalyticsService::appCalendarToday();
+}
+
+std::shared_ptr<ui::CollectionViewCell> WNCalendarView::calendarViewCellForItemAtIndexPath(
+    PXCalendarView& calendarView, const ui::IndexPath& indexPath, Date cellDate) {
+    auto cell = std::dynamic_pointer_cast<WNCalendarCell>(
+        calendarView.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, indexPath));
+    if (!cell) return nullptr;
+    Date month = calendarView.monthForSection(indexPath.section);
+    if (!NSDatePXCalendar::pxc_isSameMonth(cellDate, month)) {
+        cell->setDay(0, std::nullopt, false);
+        return cell;
     }
+    int day = NSDatePXCalendar::pxc_day(cellDate);
+    std::optional<int64_t> count;
+    if (const auto* counts = countsOfMonth(month); counts && static_cast<size_t>(day) <= counts->size())
+        count = (*counts)[day - 1];
+    cell->setDay(day, count, NSDatePXCalendar::pxc_isToday(cellDate));
+    return cell;
+}
+
+std::shared_ptr<ui::CollectionViewReusableView> WNCalendarView::calendarViewSupplementaryElement(
+    PXCalendarView& calendarView, const std::string& kind, const ui::IndexPath& indexPath) {
+    auto header = std::dynamic_pointer_cast<MonthHeader>(
+        calendarView.collectionView()->dequeueReusableSupplementaryViewOfKind(kind, kHeaderIdentifier, indexPath));
+    if (header) header->setMonth(calendarView.monthForSection(indexPath.section));
+    return header;
+}
+
+void WNCalendarView::calendarViewDidEndScrolling(PXCalendarView&, Date currentMonth) {
+    WNAnalyticsService::appCalendarChange();
+    requestMonthIfNeeded(currentMonth);
+}
+
+void WNCalendarView::calendarViewDidSeletedItemAtDate(PXCalendarView&, Date date) {
+    const auto* counts = countsOfMonth(date);
+    HallInfo item(date, counts ? *counts : std::vector<int64_t>{});
+    if (auto listener = delegate.lock()) listener->calendarViewDidSeletItem(*this, item);
 }

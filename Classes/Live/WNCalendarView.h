@@ -1,95 +1,86 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "Classes/Live/HallInfo.h"
+#include "Classes/Live/PXCalendarView.h"
 #include "NetworkService/API/RequestCallBackDelegate.h"
-#include "platform/foundation/Date.h"
 #include "platform/ui/View.h"
 
-class HallInfo;
+namespace ui {
+class Button;
+class Label;
+}  // namespace ui
 class MenuItem;
-class WNCalendarCell;
-class WNCalendarHeader;
-class WNCalendarSectionHeader;
 class WNCalendarView;
 class WNHallMatchAPI;
-class WNWeekView;
 
 class WNCalendarViewDelegate {
 public:
     virtual ~WNCalendarViewDelegate() = default;
-    // The user chose a day: the day and its month's counts.
-    virtual void calendarViewDidSeletItem(WNCalendarView& view, const HallInfo& item) {}
+    // A day of a shown month was tapped: its date and its month's counts.
+    virtual void calendarViewDidSeletItem(WNCalendarView& calendarView, const HallInfo& item) {}
 };
 
-// The match calendar: today's date and number of matches, the weekday row,
-// and a month grid whose days carry their number of matches for one live
-// hall menu. Counts are asked a month at a time and kept while the view
-// lives; a month already known is never asked again. The grid (the month
-// calendar widget) is given to the view by its page and calls the
-// calendarView... steps below as its data source and delegate.
-class WNCalendarView : public ui::View, public RequestCallBackDelegate {
+// The match calendar of one menu entry: a month grid whose days show their
+// match counts, with today's count and a button back to today above it.
+// Each month's counts are asked for once and kept under the month's "yyyyMM".
+class WNCalendarView : public ui::View,
+                       public PXCalendarViewDataSource,
+                       public PXCalendarViewDelegate,
+                       public RequestCallBackDelegate {
 public:
     static constexpr const char* kCellIdentifier = "calendar.cell.identifier";
     static constexpr const char* kHeaderIdentifier = "calendar.header.identifier";
+    static constexpr double kTopBarHeight = 50;
+    static constexpr double kMonthHeaderHeight = 36;
 
-    WNCalendarView();
+    static std::shared_ptr<WNCalendarView> create();
     ~WNCalendarView() override;
 
+    std::weak_ptr<WNCalendarViewDelegate> delegate;
     void setMenuItem(std::shared_ptr<MenuItem> menuItem);
     const std::shared_ptr<MenuItem>& menuItem() const { return menuItem_; }
-    std::weak_ptr<WNCalendarViewDelegate> delegate;
-    // Each time the page is shown: today's count in the header (none until
-    // known) and the current month asked for.
+    // Reloads the grid and today's count, and asks for the current month
+    // when its counts are not held.
     void reloadData();
 
-    // ---- the grid's calls
-    // The month grid placed under the weekday row, with its reload and its
-    // move to today's month.
-    void setCalendarView(std::shared_ptr<ui::View> grid, std::function<void()> reload,
-                         std::function<void()> switchToCurrentMonth);
-    // A day cell of the section's month (or of a neighbouring month).
-    void calendarViewConfigureCell(WNCalendarCell& cell, foundation::Date cellDate, foundation::Date sectionMonth);
-    void calendarViewConfigureSectionHeader(WNCalendarSectionHeader& header, foundation::Date sectionMonth);
-    // Screen width × 35.
-    ui::Size calendarViewReferenceSizeForHeader() const;
-    // The user's scrolling came to rest on this month.
-    void calendarViewDidEndScrolling(foundation::Date month);
-    void calendarViewDidSeletedItemAtDate(foundation::Date day);
-
-    // ---- own steps
-    void requestMatchWithDate(foundation::Date day);
-    // The day's count once its month is known and long enough.
-    std::optional<int64_t> matchCountWithDate(foundation::Date day) const;
-    void todayAction();
-    void requestCallbackSuccess(WNRequest& request) override;
-    void requestCallbackFailure(WNRequest& request) override {}
+    const std::shared_ptr<PXCalendarView>& calendar() const { return calendar_; }
+    const std::shared_ptr<ui::Label>& todayLabel() const { return todayLabel_; }
+    const std::shared_ptr<ui::Button>& todayButton() const { return todayButton_; }
+    // The counts held for the month of the date; null when not held.
+    const std::vector<int64_t>* countsOfMonth(foundation::Date date) const;
 
     void layoutSubviews() override;
+    std::string className() const override { return "WNCalendarView"; }
 
-    const foundation::Date& currentDate() const { return currentDate_; }
-    // Month ("yyyyMM") → counts of its days, day 1 first.
-    const std::map<std::string, std::vector<int64_t>>& matchInfo() const { return matchInfo_; }
-    const std::shared_ptr<WNHallMatchAPI>& matchAPI();
-    const std::shared_ptr<WNCalendarHeader>& headerView() const { return headerView_; }
-    const std::shared_ptr<WNWeekView>& weekView() const { return weekView_; }
+    // ---- the grid's data source and delegate
+    std::shared_ptr<ui::CollectionViewCell> calendarViewCellForItemAtIndexPath(PXCalendarView& calendarView,
+                                                                             const ui::IndexPath& indexPath,
+                                                                             foundation::Date cellDate) override;
+    std::shared_ptr<ui::CollectionViewReusableView> calendarViewSupplementaryElement(
+        PXCalendarView& calendarView, const std::string& kind, const ui::IndexPath& indexPath) override;
+    void calendarViewDidEndScrolling(PXCalendarView& calendarView, foundation::Date currentMonth) override;
+    void calendarViewDidSeletedItemAtDate(PXCalendarView& calendarView, foundation::Date date) override;
+
+    void requestCallbackSuccess(WNRequest& request) override;
+    void requestCallbackFailure(WNRequest& request) override;
 
 private:
-    static std::string monthKey(foundation::Date day);
-    void showTodayCount();
+    WNCalendarView();
+    void build();
+    void requestMonthIfNeeded(foundation::Date date);
+    void updateTodayLabel();
+    void todayAction();
 
     std::shared_ptr<MenuItem> menuItem_;
-    foundation::Date currentDate_;
-    std::map<std::string, std::vector<int64_t>> matchInfo_;
-    std::shared_ptr<WNHallMatchAPI> matchAPI_;
-    std::shared_ptr<WNCalendarHeader> headerView_;
-    std::shared_ptr<WNWeekView> weekView_;
-    std::shared_ptr<ui::View> calendarView_;
-    std::function<void()> reloadGrid_;
-    std::function<void()> switchGridToCurrentMonth_;
+    std::shared_ptr<PXCalendarView> calendar_;
+    std::shared_ptr<ui::Label> todayLabel_;
+    std::shared_ptr<ui::Button> todayButton_;
+    std::map<std::string, std::vector<int64_t>> monthCounts_;
+    // Requests on their way, by month.
+    std::map<std::string, std::shared_ptr<WNHallMatchAPI>> pending_;
 };

@@ -75,8 +75,11 @@ std::optional<std::vector<std::string>> MenuItem::fetchAllMenuIds() const {
     auto idText = [](const MenuItem& item) { return item.isNil("resourceId") ? std::string() : item.stringValue("resourceId"); };
     if (!isFixed()) return std::vector<std::string>{idText(*this)};
     if (resourceType() != kTypeMine) return std::nullopt;
+    // The fixed entries' ids name no competition; sent as one they would
+    // count the matches of whatever competition happens to carry that id.
     std::vector<std::string> ids;
-    for (auto& item : findFavoriteMenu()) ids.push_back(idText(*item));
+    for (auto& item : findFavoriteMenu())
+        if (!item->isFixed()) ids.push_back(idText(*item));
     return ids;
 }
 

@@ -34,7 +34,8 @@ public:
     static std::optional<std::vector<std::shared_ptr<MenuItem>>> saveData(const nlohmann::json& rows);
 
     // The resource ids (as texts) the match interfaces ask for with this
-    // entry; none means no filter (the hot and the all entries).
+    // entry; none means no filter (the hot and the all entries). "我的直播"
+    // asks for the followed competitions, never for a fixed entry's id.
     std::optional<std::vector<std::string>> fetchAllMenuIds() const;
     // The sub-entries not followed.
     std::vector<std::shared_ptr<MenuItem>> unsubscribeSubItems() const;

@@ -1,12 +1,22 @@
 #include "apps/wnapp/MatchWalk.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
+#include "Classes/Live/NSDatePXCalendar.h"
+#include "Classes/Live/PXCalendarView.h"
+#include "Classes/Live/WNCalendarView.h"
+#include "Classes/Live/WNCalendarViewController.h"
 #include "Classes/Live/WNHallMatchCell.h"
 #include "Classes/Live/WNLiveActionViewController.h"
+#include "Classes/Live/WNLiveHallController.h"
 #include "Classes/Live/WNLiveViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
+#include "Classes/Live/WNMatchViewController.h"
+#include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
+#include "Classes/Mine/WNSubscribeViewController.h"
+#include "NetworkService/Model/MenuItem.h"
 #include "NetworkService/Model/Match.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerOverlayView.h"
@@ -16,7 +26,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
@@ -95,23 +107,89 @@ bool MatchWalk::tapRow() {
     return true;
 }
 
-bool MatchWalk::pageShowsMatch() const {
+std::shared_ptr<WNMatchViewController> MatchWalk::matchTab() const {
     auto* live = findController<WNLiveViewController>(window_->rootViewController().get());
-    auto page = live ? live->detailController() : nullptr;
+    if (!live) return nullptr;
+    return std::dynamic_pointer_cast<WNMatchViewController>(live->magicController()->currentViewController());
+}
+
+std::shared_ptr<WNMatchDetailViewController> MatchWalk::matchPage() const {
+    auto tab = matchTab();
+    return tab ? tab->detailViewController() : nullptr;
+}
+
+// The match page covers the hall after a tap on a row: it slides back first.
+void MatchWalk::openCalendar() {
+    auto tab = matchTab();
+    if (!tab) return;
+    if (tab->layoutStyle() == WNMatchLayoutStyleTranslation) {
+        tapCentre(*window_, tab->detailViewController()->restoreButton());
+        std::cout << "match page: slid back beside the hall" << std::endl;
+        return;
+    }
+    tapCentre(*window_, tab->hallController()->calendarButton());
+    std::cout << "calendar: tapped the live hall's calendar button" << std::endl;
+}
+
+// Taps today's cell once the counts of today's month are in; false until then.
+bool MatchWalk::pickToday() {
+    auto tab = matchTab();
+    auto calendar = tab ? std::dynamic_pointer_cast<WNCalendarViewController>(tab->presentedViewController()) : nullptr;
+    if (!calendar) return false;
+    auto view = calendar->calendarView();
+    foundation::Date now = foundation::Date::now();
+    const auto* counts = view->countsOfMonth(now);
+    if (!counts) return false;
+    int day = NSDatePXCalendar::pxc_day(now);
+    int first = NSDatePXCalendar::pxc_weekday(NSDatePXCalendar::pxc_firstDate(now));
+    auto& grid = *view->calendar();
+    int section = static_cast<int>(grid.monthIntervalFromDate(grid.startDate(), now));
+    std::cout << "calendar: " << NSDatePXCalendar::pxc_dateStringWithFormat(now, "yyyy-MM") << " counts "
+              << counts->size() << " days; " << view->todayLabel()->text() << std::endl;
+    grid.collectionView()->tapItemAtIndexPath(ui::IndexPath::forItem(first - 1 + day - 1, section));
+    std::cout << "calendar: picked today" << std::endl;
+    return true;
+}
+
+bool MatchWalk::pageShowsMatch() const {
+    auto page = matchPage();
     return page && page->match() && page->match()->programId() == programId_ && page->request();
+}
+
+bool MatchWalk::reachAllMatchesPage() {
+    auto* live = findController<WNLiveViewController>(window_->rootViewController().get());
+    if (!live) return false;
+    if (auto panel = std::dynamic_pointer_cast<WNSubscribeViewController>(live->presentedViewController())) {
+        panel->closePanel();
+        std::cout << "live tab: closed the followed-competitions panel of the first start" << std::endl;
+        return false;
+    }
+    const auto& entries = live->headerList();
+    auto all = std::find_if(entries.begin(), entries.end(),
+                            [](const auto& entry) { return entry->resourceType() == MenuItem::kTypeAll; });
+    if (all == entries.end()) return false;
+    size_t index = static_cast<size_t>(all - entries.begin());
+    if (live->magicController()->currentPage() == index) return true;
+    std::string titles;
+    for (auto& entry : entries) titles += (titles.empty() ? "" : " | ") + entry->name();
+    std::cout << "live tab: titles " << titles << std::endl;
+    live->magicController()->switchToPage(index, false);
+    std::cout << "live tab: went to the page of " << (*all)->name() << std::endl;
+    return false;
 }
 
 void MatchWalk::step() {
     if (foundation::Clock::wallSeconds() - startedAt_ > timeout_) {
         const char* where[] = {"finding the match's row", "waiting for the match page", "waiting for the player",
-                               "waiting for the picture"};
+                               "waiting for the picture", "waiting for the calendar's counts",
+                               "waiting for the calendar to close"};
         finish(false, where[static_cast<int>(stage_)]);
         return;
     }
-    auto* live = findController<WNLiveViewController>(window_->rootViewController().get());
-    auto page = live ? live->detailController() : nullptr;
+    auto page = matchPage();
     switch (stage_) {
         case Stage::FindRow:
+            if (!reachAllMatchesPage()) return;
             // The hall hands the page its own first choice once its day page is up.
             if (page && page->match() && tapRow()) stage_ = Stage::WaitForPage;
             return;
@@ -137,6 +215,23 @@ void MatchWalk::step() {
             std::cout << "match page: the picture shows; player band at " << band.minX() << "," << band.minY() << ","
                       << band.width() << "," << band.height() << std::endl;
             printDetails(*page);
+            stage_ = Stage::WaitForCounts;
+            return;
+        }
+        case Stage::WaitForCounts: {
+            auto tab = matchTab();
+            bool calendarShown = tab && tab->presentedViewController();
+            if (!calendarShown) openCalendar();
+            else if (pickToday()) stage_ = Stage::WaitForClose;
+            return;
+        }
+        case Stage::WaitForClose: {
+            auto tab = matchTab();
+            if (!tab || tab->presentedViewController()) return;
+            auto& info = tab->hallController()->hallInfo();
+            std::cout << "calendar: closed; the hall shows " << tab->hallController()->dateList().size()
+                      << " day tabs of " << (info ? NSDatePXCalendar::pxc_dateStringWithFormat(info->date, "yyyy-MM") : "?")
+                      << std::endl;
             finish(true, "");
             return;
         }

@@ -38,6 +38,30 @@ void PushClient::registerDeviceToken(const std::string& token) {
 
 void PushClient::resume() {}
 
+void PushClient::sendFeedbackMessage(int actionId, const std::string& taskId, const std::string& messageId) {
+    std::lock_guard lock(mutex_);
+    feedbacks_.push_back({actionId, taskId, messageId});
+}
+
+std::vector<PushClient::Feedback> PushClient::feedbacks() const {
+    std::lock_guard lock(mutex_);
+    return feedbacks_;
+}
+
+void PushClient::deliverPayload(const std::string& payload, const std::string& taskId, const std::string& messageId,
+                                bool offline) {
+    std::weak_ptr<PushClientDelegate> delegate;
+    std::string appId;
+    {
+        std::lock_guard lock(mutex_);
+        delegate = delegate_;
+        appId = appId_;
+    }
+    foundation::dispatchMain([=] {
+        if (auto target = delegate.lock()) target->pushClientDidReceivePayload(payload, taskId, messageId, offline, appId);
+    });
+}
+
 bool PushClient::isStarted() const {
     std::lock_guard lock(mutex_);
     return started_;
@@ -68,6 +92,7 @@ void PushClient::resetForTesting() {
     clientId_.clear();
     deviceToken_.clear();
     delegate_.reset();
+    feedbacks_.clear();
 }
 
 }  // namespace sdk

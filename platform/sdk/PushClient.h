@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/sdk/PushClientDelegate.h"
 
@@ -19,6 +20,18 @@ public:
                std::weak_ptr<PushClientDelegate> delegate);
     void registerDeviceToken(const std::string& token);
     void resume();
+    // Tells the service what became of a message (kept in order).
+    struct Feedback {
+        int actionId = 0;
+        std::string taskId;
+        std::string messageId;
+        bool operator==(const Feedback&) const = default;
+    };
+    void sendFeedbackMessage(int actionId, const std::string& taskId, const std::string& messageId);
+    std::vector<Feedback> feedbacks() const;
+    // The service sends a transparent message: the delegate hears it on the main loop.
+    void deliverPayload(const std::string& payload, const std::string& taskId, const std::string& messageId,
+                        bool offline = false);
 
     bool isStarted() const;
     bool startedWith(const std::string& appId, const std::string& appKey, const std::string& appSecret) const;
@@ -35,6 +48,7 @@ private:
     std::string clientId_;
     std::string deviceToken_;
     std::weak_ptr<PushClientDelegate> delegate_;
+    std::vector<Feedback> feedbacks_;
 };
 
 }  // namespace sdk

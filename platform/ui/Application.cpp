@@ -5,6 +5,7 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/TouchDispatcher.h"
+#include "platform/ui/UserNotifications.h"
 
 namespace ui {
 
@@ -75,6 +76,20 @@ void Application::enterForeground() {
 
 void Application::terminate() {
     announce(&ApplicationDelegate::applicationWillTerminate, kUIApplicationWillTerminateNotification);
+}
+
+bool Application::openURL(const std::string& url) {
+    if (url.empty()) return false;
+    openedURLs_.push_back(url);
+    return true;
+}
+
+void Application::deliverLocalNotification(const LocalNotification& notification) {
+    if (auto delegate = delegate_.lock()) delegate->applicationDidReceiveLocalNotification(notification);
+}
+
+void Application::deliverRemoteNotification(const std::map<std::string, std::string>& userInfo) {
+    if (auto delegate = delegate_.lock()) delegate->applicationDidReceiveRemoteNotification(userInfo, nullptr);
 }
 
 }  // namespace ui

@@ -1,5 +1,8 @@
 #pragma once
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ui {
 
@@ -17,6 +20,7 @@ constexpr const char* kUIApplicationDidBecomeActiveNotification = "UIApplication
 constexpr const char* kUIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 
 class ApplicationDelegate;
+struct LocalNotification;
 class Event;
 class TouchDispatcher;
 
@@ -63,6 +67,16 @@ public:
     void endReceivingRemoteControlEvents() { receivingRemoteControl_ = false; }
     bool isReceivingRemoteControlEvents() const { return receivingRemoteControl_; }
 
+    // Headless, opening a URL hands it to nobody: it is kept in the order
+    // opened so that callers can be checked. False for an empty text.
+    bool openURL(const std::string& url);
+    const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+
+    // The system hands a notification to the application: a reminder whose
+    // fire date came, or a push (its user info).
+    void deliverLocalNotification(const LocalNotification& notification);
+    void deliverRemoteNotification(const std::map<std::string, std::string>& userInfo);
+
 private:
     // Tells the delegate (by member) and then posts the notification.
     void announce(void (ApplicationDelegate::*method)(), const char* notification);
@@ -72,6 +86,7 @@ private:
     std::weak_ptr<ApplicationDelegate> delegate_;
     ApplicationState state_ = ApplicationState::Inactive;
     bool receivingRemoteControl_ = false;
+    std::vector<std::string> openedURLs_;
 };
 
 }  // namespace ui

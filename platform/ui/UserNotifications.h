@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,6 +15,8 @@ struct LocalNotification {
     std::string alertBody;
     std::string category;
     std::map<std::string, std::string> userInfo;
+
+    bool operator==(const LocalNotification&) const = default;
 };
 
 // Kinds of user notification the user allowed (bit set).
@@ -35,8 +38,16 @@ public:
     long applicationIconBadgeNumber() const;
     void setApplicationIconBadgeNumber(long number);
 
+    // A scheduled reminder fires on the main run loop when the process clock
+    // reaches its fire date (at once for a date gone by): it leaves the list
+    // and goes to the application (Application::deliverLocalNotification).
+    // On the virtual clock a test fires reminders by advancing the loop.
     std::vector<LocalNotification> scheduledLocalNotifications() const;
     void scheduleLocalNotification(LocalNotification notification);
+    // Replaces the whole list (each one scheduled again).
+    void setScheduledLocalNotifications(std::vector<LocalNotification> notifications);
+    // Removes the first scheduled reminder equal to this one.
+    void cancelLocalNotification(const LocalNotification& notification);
     void cancelAllLocalNotifications();
 
     // What the application asked for; the user's answer is allowedTypes.
@@ -51,9 +62,16 @@ public:
     void resetForTesting();
 
 private:
+    struct Scheduled {
+        LocalNotification notification;
+        uint64_t timer = 0;
+    };
+    void fire(uint64_t timer);
+    void cancelTimers(const std::vector<Scheduled>& entries);
+
     mutable std::mutex mutex_;
     long badge_ = 0;
-    std::vector<LocalNotification> scheduled_;
+    std::vector<Scheduled> scheduled_;
     unsigned requested_ = UserNotificationType::None;
     bool userAnswered_ = false;
     unsigned allowed_ = UserNotificationType::None;

@@ -16,6 +16,7 @@
 #include "platform/sdk/CommentClient.h"
 #include "platform/sdk/PushClient.h"
 #include "platform/sdk/ShareClient.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/UserNotifications.h"
 
@@ -31,6 +32,12 @@ void CapturingLogger::writeLine(const std::string& line, const logging::LogMessa
 
 void resetAppState() {
     AppDelegate::setShared(nullptr);
+    // A fresh application: launching state, no delegate, nothing opened.
+    ui::Application::setShared(nullptr);
+    // A user row of an earlier test's store must not outlive that store.
+    UserManager::sharedInstance().setUserInfo(nullptr);
+    // The bars' look an earlier root controller set.
+    ui::NavigationBar::setAppearanceBackgroundImage(nullptr);
     logging::Log::removeAllLoggers();
     net::Reachability::setSimulatedStatus(std::nullopt);
     foundation::NotificationCenter::defaultCenter().resetForTesting();

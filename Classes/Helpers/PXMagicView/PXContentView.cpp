@@ -103,13 +103,15 @@ void PXContentView::recycleHiddenPages() {
 
 void PXContentView::loadVisiblePages() {
     for (size_t i = 0; i < frameList_.size(); ++i) {
-        if (!visibleDict_.count(i) && isNeedDisplayWithFrame(*this, frameList_[i])) loadPage(i);
+        if (!visibleDict_.count(i) && !loading_.count(i) && isNeedDisplayWithFrame(*this, frameList_[i])) loadPage(i);
     }
 }
 
 std::shared_ptr<ui::ViewController> PXContentView::loadPage(size_t index) {
     auto keep = weak_from_this().lock();
+    if (!loading_.insert(index).second) return nullptr;
     auto page = dataSource_ ? dataSource_->contentViewViewControllerForIndex(*this, index) : nullptr;
+    loading_.erase(index);
     if (page) {
         ViewControllerMagic::setReuseIdentifier(*page, identifier_);
         page->view()->setFrame(slotFrame(index));

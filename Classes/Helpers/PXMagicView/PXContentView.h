@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ private:
     size_t pageCount_ = 0;
     size_t currentIndex_ = 0;
     std::map<size_t, std::shared_ptr<ui::ViewController>> visibleDict_;
+    // Pages being asked for now: a page that lays out the tree while it
+    // appears (a nested container reloading) must not be asked for again.
+    std::set<size_t> loading_;
     std::vector<ui::Rect> frameList_;
     // The identifier of the last dequeue request, given to the next page loaded.
     std::string identifier_;

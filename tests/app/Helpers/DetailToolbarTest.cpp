@@ -19,23 +19,13 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/EventRecorder.h"
 
 namespace {
 
 using Kind = WNFavouriteRecord::Kind;
 
-struct RecordingProvider : KJAnalyticsProvider {
-    std::vector<std::string> events;  // "identifier key=value"
-    void startupWithConfiguration(const std::shared_ptr<KJAnalyticsConfiguration>&) override {}
-    void submitEvent(const std::shared_ptr<KJAnalyticsEvent>& event) override {
-        std::string line = event->identifier;
-        for (const auto& [key, value] : event->parameters.value_or(foundation::PropertyList::Dictionary{}))
-            line += " " + key + "=" + value.asString();
-        events.push_back(line);
-    }
-    void didEnterPage(const std::string&) override {}
-    void didLeavePage(const std::string&) override {}
-};
+using RecordingProvider = apptest::EventRecorder;
 
 // A record whose save the test finishes.
 struct FakeRecord : WNFavouriteRecord {

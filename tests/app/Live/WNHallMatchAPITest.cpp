@@ -37,8 +37,8 @@ TEST_F(WNHallMatchAPITest, MonthAndMenuParameters) {
         std::optional<int64_t> resourceId;
         std::string gameType, liveType, cids;
     };
+    // "我的直播" is itself followed: its fixed id is still no competition id.
     auto mine = menu(MenuItem::kTypeMine, 1);
-    mine->setValue("isFavorated", false);
     for (int64_t id : {3, 12, 7}) menu(0, id);
     const std::vector<Case> cases = {
         {MenuItem::kTypeHot, 3, "0", "3", "<absent>"},

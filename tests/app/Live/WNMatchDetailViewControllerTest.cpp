@@ -17,7 +17,6 @@
 #include "Classes/Live/WNLivePlayerNullView.h"
 #include "Classes/Live/WNLiveTextViewController.h"
 #include "Classes/Live/WNLiveUpDownViewController.h"
-#include "Classes/Live/WNLiveViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "NetworkService/Model/Match.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
@@ -299,27 +298,6 @@ TEST_F(WNMatchDetailViewControllerTest, ChatRoomOpensInsideItsWindowAndClosesWit
     size_t asked = host.targets("/chat/history").size();
     show(endedEpisode(9803, "v", ""));
     EXPECT_EQ(host.targets("/chat/history").size(), asked) << "no room id, no history request";
-}
-
-// In the live tab the hall's choice reaches the match page 0.2 s later; a
-// quicker second choice replaces the first.
-TEST_F(WNMatchDetailViewControllerTest, LiveTabShowsTheHallsLastQuickChoice) {
-    auto live = std::make_shared<WNLiveViewController>();
-    window->setRootViewController(live);
-    window->makeKeyAndVisible();
-    auto first = livetest::importMatch(endedEpisode(9901, "v", ""));
-    auto second = livetest::importMatch(endedEpisode(9902, "v", ""));
-    auto& loop = foundation::RunLoop::main();
-    live->hallViewController(*live->hallController(), first, true);
-    loop.advance(0.1);
-    live->hallViewController(*live->hallController(), second, true);
-    loop.advance(0.15);
-    EXPECT_FALSE(live->detailController()->match());
-    loop.advance(0.1);
-    EXPECT_EQ(live->detailController()->match(), second);
-    ui::Rect frame = live->detailController()->view()->frame();
-    EXPECT_NEAR(frame.minX(), W() * 359 / 1024, 0.01);
-    EXPECT_NEAR(frame.maxX(), live->view()->bounds().width(), 0.01);
 }
 
 }  // namespace

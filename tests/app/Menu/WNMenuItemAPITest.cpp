@@ -100,7 +100,8 @@ TEST_F(WNMenuItemAPITest, MenuIdsPerEntry) {
     run(WNMenuItemAPI::kFavoriteMenu);
     EXPECT_FALSE(byId(3)->fetchAllMenuIds()) << "热门直播 has no filter";
     EXPECT_FALSE(byId(2)->fetchAllMenuIds()) << "全部直播 has no filter";
-    EXPECT_EQ(byId(1)->fetchAllMenuIds(), (std::vector<std::string>{"3", "1", "2", "1101", "1201"}));
+    EXPECT_EQ(byId(1)->fetchAllMenuIds(), (std::vector<std::string>{"1101", "1201"}))
+        << "the fixed entries are followed too, but their ids are not competitions";
     EXPECT_EQ(byId(1201)->fetchAllMenuIds(), std::vector<std::string>{"1201"});
 }
 
