@@ -20,6 +20,7 @@
 #include "apps/demo-service/FailOnCommand.h"
 #include "apps/demo-service/FixtureHandler.h"
 #include "apps/demo-service/MatchScheduleHandler.h"
+#include "apps/demo-service/NetworkDiagnosticsHandler.h"
 #include "apps/demo-service/RequestLog.h"
 #include "apps/demo-service/SelectorHandler.h"
 #include "apps/demo-service/StreamInfoHandler.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
         service.addHandler(std::make_unique<demo::SelectorHandler>(service.port()));
         service.addHandler(std::make_unique<demo::TrackerHandler>());
         service.addHandler(std::make_unique<demo::MatchScheduleHandler>(options.dataDir));
+        service.addHandler(std::make_unique<demo::NetworkDiagnosticsHandler>());
         addCdn(service, options);
         std::cout << "listening on " << options.address << ":" << service.port() << std::endl;
         std::cerr << "demo-service: " << routes << " fixture routes from " << options.dataDir << std::endl;
