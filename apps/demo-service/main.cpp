@@ -23,6 +23,7 @@
 #include "apps/demo-service/NetworkDiagnosticsHandler.h"
 #include "apps/demo-service/RequestLog.h"
 #include "apps/demo-service/SelectorHandler.h"
+#include "apps/demo-service/ServerTimeHandler.h"
 #include "apps/demo-service/StreamInfoHandler.h"
 #include "apps/demo-service/TrackerHandler.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         demo::DemoService service(options.address, static_cast<uint16_t>(options.port), log);
         service.addHandler(std::make_unique<demo::FailOnCommand>());
         service.addHandler(std::make_unique<demo::DeviceInfoHandler>());
+        service.addHandler(std::make_unique<demo::ServerTimeHandler>());
         auto fixtures = std::make_unique<demo::FixtureHandler>(options.dataDir);
         size_t routes = fixtures->routeCount();
         service.addHandler(std::move(fixtures));

@@ -63,6 +63,10 @@ public:
     void endReceivingRemoteControlEvents() { receivingRemoteControl_ = false; }
     bool isReceivingRemoteControlEvents() const { return receivingRemoteControl_; }
 
+    // While disabled the screen never dims or locks (a video is playing).
+    void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+
 private:
     // Tells the delegate (by member) and then posts the notification.
     void announce(void (ApplicationDelegate::*method)(), const char* notification);
@@ -72,6 +76,7 @@ private:
     std::weak_ptr<ApplicationDelegate> delegate_;
     ApplicationState state_ = ApplicationState::Inactive;
     bool receivingRemoteControl_ = false;
+    bool idleTimerDisabled_ = false;
 };
 
 }  // namespace ui
