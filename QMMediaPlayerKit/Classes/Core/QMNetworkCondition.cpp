@@ -1,7 +1,9 @@
 #include "QMMediaPlayerKit/Classes/Core/QMNetworkCondition.h"
 
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerLog.h"
-#include "platform/net/HttpSession.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerProbe.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpResult.h"
 #include "platform/net/ServiceHosts.h"
 
 namespace {
@@ -24,26 +26,21 @@ const FactQuery kLocalDNS{QMNetworkCondition::kLocalDNSPath, "capture device DNS
 
 // GETs the query's path on the diagnostics host and hands the argument of
 // its answer to done on the main loop (none when the request failed).
-void captureFact(const std::shared_ptr<net::HttpSession>& session, const FactQuery& query,
-                 std::function<void(Fact)> done) {
-    net::HttpRequest request;
-    request.url = net::ServiceHosts::shared().get(net::ServiceHost::NetworkDiagnostics) + query.path;
-    request.timeoutInterval = QMNetworkCondition::kRequestTimeout;
-    request.cachePolicy = net::CachePolicy::ReloadIgnoringLocalCacheData;
-    request.maxBodyBytes = kMaximumAnswerBytes;
-    // The session stays alive until its answer has been handed on.
-    session->dataTask(request, [session, &query, done = std::move(done)](const net::HttpTaskPtr&,
-                                                                           const net::HttpResult& result) {
-        if (!result.ok() || result.response.statusCode != 200) {
+void captureFact(const FactQuery& query, std::function<void(Fact)> done) {
+    const std::string url = net::ServiceHosts::shared().get(net::ServiceHost::NetworkDiagnostics) + query.path;
+    QMMediaPlayerProbe(url, QMNetworkCondition::kRequestTimeout, [&query, done = std::move(done)](
+                                                                     const net::HttpResult& result) {
+        Fact fact;
+        if (result.error || result.response.statusCode != 200) {
             std::string reason =
                 result.error ? result.error->description() : "HTTP " + std::to_string(result.response.statusCode);
             QM_LOG(QMMediaPlayerLogLevelWarn, query.failedLine + reason);
-            done(std::nullopt);
-            return;
+        } else {
+            QM_LOG_INFO(query.capturedLine + result.response.body);
+            fact = QMNetworkCondition::callbackArgument(result.response.body);
         }
-        QM_LOG_INFO(query.capturedLine + result.response.body);
-        done(QMNetworkCondition::callbackArgument(result.response.body));
-    });
+        foundation::RunLoop::main().post([done, fact] { done(fact); });
+    }, kMaximumAnswerBytes);
 }
 
 }  // namespace
@@ -56,12 +53,10 @@ std::optional<std::string> QMNetworkCondition::callbackArgument(const std::strin
 }
 
 void QMNetworkCondition::capture(Completion completion) {
-    auto session = std::make_shared<net::HttpSession>();
-    session->setResponseSerializer(net::HttpResponseSerializer::data());
     auto condition = std::make_shared<QMNetworkCondition>();
-    captureFact(session, kRemoteIP, [session, condition, completion](Fact address) {
+    captureFact(kRemoteIP, [condition, completion](Fact address) {
         if (address) condition->remoteIPInfo = *address;
-        captureFact(session, kLocalDNS, [condition, completion](Fact resolver) {
+        captureFact(kLocalDNS, [condition, completion](Fact resolver) {
             if (resolver) condition->localDNSInfo = *resolver;
             completion(condition);
         });

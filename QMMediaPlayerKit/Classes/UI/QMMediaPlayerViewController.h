@@ -53,6 +53,7 @@ class QMMediaPlayer;
 class QMMediaPlayerAirPlayBackGroundView;
 class QMMediaPlayerBackGroundView;
 class QMMediaPlayerCaptionControlPanel;
+class QMMediaPlayerFeedback;
 class QMMediaPlayerItem;
 class QMMediaPlayerMaskView;
 class QMMediaPlayerMessageLayerView;
@@ -355,6 +356,56 @@ public:
     // Refreshes the volume control from the system volume.
     void updateSoundViewComponents();
 
+    // ---- the player object's events
+    static constexpr const char* kSwitchedToSmoothTipText = "已为您切换至流畅码流";
+    void startActivity();
+    void stopActivity();
+    // The replay mask over a video that has played to its end (HD style only).
+    void showPlayerMaskView();
+    void dismissPlayerMaskView();
+    // Starts the request again, an on-demand one at its position, so that
+    // the play road picks the provider for the new audio route.
+    void restartToPlayForAirPlayStateChanged();
+
+    // ---- play, pause, seeking and time shift
+    // Share 0...1 of the on-demand video.
+    void seekToPosition(float position);
+    void seekToTimeShiftPostion(float secondsBehindLive);
+    // Whether the live programme has begun by the server's clock.
+    bool checkIsSupportTimeshift() const;
+    // The last requested distance behind the live edge, whole seconds.
+    int64_t timeshiftSeekToTime() const { return timeshiftSeekToTime_; }
+
+    // ---- errors, retry and the feedback mail
+    // Error identifiers of a failed player object.
+    static constexpr long kErrorPlayerOther = 11;
+    static constexpr long kErrorItemFailed = 12;
+    static constexpr long kErrorPlayerFailed = 13;
+    static constexpr long kErrorEngineRefused = 14;
+    static constexpr const char* kNoMailAccountMessage = "需要设置邮件帐号";
+    // Posted (no object) before the feedback mail covers the page: the
+    // application's other video pages stop theirs.
+    static constexpr const char* kAddtionViewNotification = "kMediaPlayerViewControllerAddtionView";
+    // Plays the request again where the viewer was: the same distance behind
+    // the live edge, the same on-demand position.
+    void resumeToPlayRequest(const std::shared_ptr<QMMediaPlayRequest>& request);
+    // The CDN nodes of the engine's state answer as the mail shows them;
+    // none when the answer has no node list.
+    std::optional<std::string> integrateWithData(const std::optional<std::string>& stateAnswer) const;
+    bool isMailViewControler() const { return isMailViewControler_; }
+
+    // ---- panel actions
+    // Seconds after a release of the volume slider before the system's
+    // volume reports move it again.
+    static constexpr double kSoundSlideReleaseDelay = 1.0;
+    // The compact style turns the device for full screen and back.
+    void showFullScreen();
+    void resignFullScreen();
+    void updateSoundSlideValue();
+    bool isSoundSlideChangeValue() const { return isSoundSlideChangeValue_; }
+    // Another quality of the current stream, in the same player object.
+    void switchToStreamItem(const std::shared_ptr<QMMediaPlayerItem>& item);
+
     // ---- QMMediaPlayerDelegate: the player object's events
     void willPlayMediaItem(QMMediaPlayer& player, const std::shared_ptr<QMMediaPlayerItem>& item) override;
     void didVideoPlayToEnd(QMMediaPlayer& player, const std::shared_ptr<QMMediaPlayerItem>& item) override;
@@ -437,6 +488,19 @@ private:
     template <typename Method, typename... Args>
     void notify(QMMediaViewControllerDelegate::Callback callback, Method method, Args&&... args);
 
+    // ---- player events, playback, errors and panel actions
+    void applyStateChange(QMMediaPlayerState from, QMMediaPlayerState to);
+    void playerDidStall(QMMediaPlayerState from);
+    void applyReadyItem();
+    // The page's layout pass, run at once.
+    void layOutAgain();
+    void showBackToLiveButton(bool shown);
+    void backToLive();
+    void probeNetworkAfterFailure(const net::Error& error);
+    void presentFeedbackMail(const QMMediaPlayerFeedback& report);
+    bool hasQualityCandidates() const;
+    void sendBulletInput();
+
     // ---- listeners
     void restartStoredStream(bool video, int64_t elapsed, const std::string& schedulingURL);
     void renewStoredStream(bool video, const std::string& schedulingURL);
@@ -518,6 +582,9 @@ private:
     std::optional<std::string> schedulingResult_;
     bool isAirPlayReceviedPlayToEnd_ = false;
     std::optional<std::map<std::string, std::string>> storedPlayURL_;
+    bool isMailViewControler_ = false;
+    // The feedback mail's network facts are being gathered.
+    bool isPreparingFeedback_ = false;
 
     // owned views
     std::shared_ptr<QMMediaPlayerView> mediaPlayerView_;

@@ -11,6 +11,7 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerLog.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerProbe.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerUtilities.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaStreamSchedulingMetadata.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaStreamSchedulingMetadataFetcher.h"
@@ -55,22 +56,6 @@ std::string positionKey(double position) { return std::to_string(position); }
 
 std::string describe(const std::shared_ptr<QMMediaPlayRequest>& request) {
     return request ? request->description() : "(null)";
-}
-
-// One GET that ignores local caches, answered on the transfer thread.
-void probe(const std::string& url, double timeout, std::function<void(const net::HttpResult&)> done) {
-    net::HttpRequest request;
-    request.url = url;
-    request.timeoutInterval = timeout;
-    request.cachePolicy = net::CachePolicy::ReloadIgnoringLocalCacheData;
-    auto session = std::make_shared<net::HttpSession>();
-    auto serializer = net::HttpResponseSerializer::data();
-    serializer.setAcceptableStatusCodes(100, 599);
-    session->setResponseSerializer(serializer);
-    session->setCompletionQueue([](std::function<void()> work) { work(); });
-    // The session lives until its one answer has been handled.
-    session->dataTask(request, [session, done = std::move(done)](const net::HttpTaskPtr&,
-                                                                 const net::HttpResult& result) { done(result); });
 }
 
 void fill(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::View>& over) {
@@ -466,7 +451,7 @@ double QMMediaPlayerViewController::currentPlaybackTime() const {
 void QMMediaPlayerViewController::fetchTimeDifferent() {
     timeDifference_ = 0;
     const std::string url = net::ServiceHosts::shared().get(net::ServiceHost::StreamScheduling) + kServerTimePath;
-    probe(url, kProbeTimeout, [weak = weakSelf()](const net::HttpResult& result) {
+    QMMediaPlayerProbe(url, kProbeTimeout, [weak = weakSelf()](const net::HttpResult& result) {
         if (result.error || result.response.statusCode != 200) return;
         const auto body = nlohmann::json::parse(result.response.body, nullptr, false);
         if (!body.is_object()) return;
@@ -506,7 +491,7 @@ void QMMediaPlayerViewController::fetchCDNInfo() {
     queue_->async([weak = weakSelf()] {
         const std::string url = QMMediaPlayerInfrastructureContext::stateUrl();
         if (url.empty()) return;
-        probe(url, kProbeTimeout, [weak](const net::HttpResult& result) {
+        QMMediaPlayerProbe(url, kProbeTimeout, [weak](const net::HttpResult& result) {
             if (result.error || result.response.statusCode != 200) return;
             const auto body = nlohmann::json::parse(result.response.body, nullptr, false);
             QM_LOG_INFO("obtain CDN info: " + (body.is_discarded() ? std::string("(null)") : body.dump()));
