@@ -2,78 +2,50 @@
 
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
-#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "analytics/KJAnalytics.h"
 #include "analytics/KJAnalyticsEvent.h"
 #include "platform/av/AudioSession.h"
+#include "platform/av/CallCenter.h"
+#include "platform/av/PlayerItem.h"
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/Date.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/ServiceHosts.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/Application.h"
 
-namespace playertest {
+namespace playerpagetest {
 
-void PageHostRecorder::record(std::string call) {
-    std::lock_guard lock(mutex_);
-    calls_.push_back(std::move(call));
-}
-
-std::vector<std::string> PageHostRecorder::takeCalls() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(calls_, {});
-}
-
-void PageHostRecorder::mediaPlayerViewControllerPlaybackControlsWillAppear(QMMediaPlayerViewController&) {
-    record("controlsWillAppear");
-}
-void PageHostRecorder::mediaPlayerViewControllerPlaybackControlsDidDisappear(QMMediaPlayerViewController&) {
-    record("controlsDidDisappear");
-}
-void PageHostRecorder::mediaPlayerViewControllerWillDismiss(QMMediaPlayerViewController&) { record("willDismiss"); }
-void PageHostRecorder::mediaPlayerViewControllerDidChangePlayerItem(QMMediaPlayerViewController&,
-                                                                    const std::shared_ptr<QMMediaPlayRequest>& request) {
-    record("changeItem " + (request ? request->identifier : std::string("-")));
-}
-void PageHostRecorder::mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController&,
-                                                                      const std::shared_ptr<QMMediaPlayerItem>&) {
-    record("share");
-}
-void PageHostRecorder::mediaPlayerViewControllerVideoDidPlayToEnd(QMMediaPlayerViewController&,
-                                                                  const std::shared_ptr<QMMediaPlayerItem>&) {
-    record("end");
-}
-void PageHostRecorder::mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton(QMMediaPlayerViewController&,
-                                                                                bool play) {
-    record(play ? "playOrPause 1" : "playOrPause 0");
-}
-void PageHostRecorder::mediaPlayerViewControllerDidClickOnRetryButton(QMMediaPlayerViewController&) { record("retry"); }
-void PageHostRecorder::mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController&, bool fullScreen) {
-    record(fullScreen ? "fullScreen 1" : "fullScreen 0");
-}
-void PageHostRecorder::mediaPlayerViewControllerDidChangeChatRoomState(QMMediaPlayerViewController&, bool active) {
-    record(active ? "chatRoom 1" : "chatRoom 0");
-}
-void PageHostRecorder::mediaPlayerViewControllerUserDidSendMessage(QMMediaPlayerViewController&,
-                                                                   const std::string& text) {
-    record("send " + text);
-}
-bool PageHostRecorder::mediaPlayerViewControllerDidUserLogin(QMMediaPlayerViewController&, unsigned loginType,
-                                                             const std::function<void()>&) {
-    record("login " + std::to_string(loginType));
-    return signedIn;
-}
-
-void PageAnalyticsRecorder::submitEvent(const std::shared_ptr<KJAnalyticsEvent>& event) {
+void EventIdentifierRecorder::submitEvent(const std::shared_ptr<KJAnalyticsEvent>& event) {
     std::lock_guard lock(mutex_);
     identifiers_.push_back(event->identifier);
 }
 
-std::vector<std::string> PageAnalyticsRecorder::identifiers() {
+std::vector<std::string> EventIdentifierRecorder::identifiers() const {
     std::lock_guard lock(mutex_);
     return identifiers_;
+}
+
+void RecordingHost::mediaPlayerViewControllerPlaybackControlsWillAppear(QMMediaPlayerViewController&) {
+    calls.push_back("willAppear");
+}
+
+void RecordingHost::mediaPlayerViewControllerPlaybackControlsDidDisappear(QMMediaPlayerViewController&) {
+    calls.push_back("didDisappear");
+}
+
+void RecordingHost::mediaPlayerViewControllerDidChangeAirPlayState(QMMediaPlayerViewController&, long state) {
+    calls.push_back("airPlay " + std::to_string(state));
+}
+
+void RecordingHost::mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController&, bool fullScreen) {
+    calls.push_back("fullScreen " + std::to_string(fullScreen));
+}
+
+void RecordingHost::mediaPlayerViewControllerDidBecomeErrorStare(QMMediaPlayerViewController&) {
+    calls.push_back("errorStare");
 }
 
 void PlayerPageTest::SetUp() {
@@ -82,49 +54,66 @@ void PlayerPageTest::SetUp() {
     foundation::RunLoop::main().resetForTesting();
     ASSERT_TRUE(demo.started());
     net::ServiceHosts::shared().setBase(demo.baseUrl());
-    ASSERT_TRUE(KJAnalytics::registerProvider(analytics));
-    makePage(QMMediaPlayerViewController::kAppearenceStyleHD);
+    ASSERT_TRUE(KJAnalytics::registerProvider(events));
 }
 
 void PlayerPageTest::TearDown() {
-    if (page) page->stop();
-    page.reset();
+    for (auto& page : pages) page->stop();
+    pages.clear();
     foundation::DispatchQueue::drainForTesting();
     foundation::RunLoop::main().resetForTesting();
+    foundation::Clock::useReal();
     net::Reachability::setSimulatedStatus(std::nullopt);
     av::AudioSession::sharedInstance().resetForTesting();
-    ui::Screen::main().resetForTesting();
-    foundation::Clock::useReal();
+    ui::Application::shared().setIdleTimerDisabled(false);
     RegisteredKitTest::TearDown();
 }
 
-void PlayerPageTest::makePage(int style) {
-    if (page) page->stop();
-    page = std::make_shared<QMMediaPlayerViewController>(style, host);
+std::shared_ptr<QMMediaPlayerViewController> PlayerPageTest::makePage(int style) {
+    auto page = std::make_shared<QMMediaPlayerViewController>(style, host);
+    // The engine fetches each slice before it answers; a busy machine may keep a read waiting.
+    av::LoadOptions options;
+    options.openTimeout = options.readTimeout = 60;
+    page->setLoadOptions(options);
     page->loadViewIfNeeded();
-    settle();
+    pages.push_back(page);
+    return page;
 }
 
-void PlayerPageTest::startWaiting(QMMediaStreamType type) {
-    page->startToPlay(QMMediaPlayRequest::playRequestWithIdentifier("late", type, "等待中的节目", ""));
-    foundation::RunLoop::main().advance(QMMediaPlayerViewController::kStartDelay);
-    ASSERT_TRUE(page->mediaPlayer());
+std::shared_ptr<QMMediaPlayRequest> PlayerPageTest::request(const std::string& identifier, QMMediaStreamType type) {
+    return QMMediaPlayRequest::playRequestWithIdentifier(identifier, type, "决赛", "");
 }
 
-void PlayerPageTest::settle() { foundation::RunLoop::main().poll(); }
-
-void PlayerPageTest::useItem(QMMediaStreamType type) {
-    auto item = std::make_shared<QMMediaPlayerItem>("late", type, type == QMMediaStreamTypeVOD ? "mp4_800" : "flv_1000");
-    item->preferredSchedulingStreamURL = demo.baseUrl() + "/cdn/gslb/live/demo-live?quality=1000";
-    if (type == QMMediaStreamTypeLive)
-        item->liveStartTime = foundation::Date{foundation::Date::now().secondsSince1970 - 3600};
-    page->switchToStreamItem(item);
-    settle();
+size_t PlayerPageTest::served(const std::string& text) const {
+    const std::string log = testsupport::readFile(demo.requestLog());
+    size_t count = 0;
+    for (size_t at = 0, end; at < log.size(); at = end + 1) {
+        end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        count += log.substr(at, end - at).find(text) != std::string::npos;
+    }
+    return count;
 }
 
-void PlayerPageTest::report(QMMediaPlayerState from, QMMediaPlayerState to) {
-    page->didChangeStateFrom(*page->mediaPlayer(), from, to);
-    settle();
+std::string PlayerPageTest::engineLog() const {
+    return testsupport::readFile(configuration->logMessageFileDirectoryPath + "rvn-service.log");
 }
 
-}  // namespace playertest
+size_t PlayerPageTest::engineLogCount(const std::string& text) const {
+    const std::string log = engineLog();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+}
+
+bool PlayerPageTest::waitForItem(const QMMediaPlayerViewController& page) const {
+    return testsupport::runMainUntil([&] { return !itemURL(page).empty(); }, 30);
+}
+
+std::string PlayerPageTest::itemURL(const QMMediaPlayerViewController& page) {
+    auto player = page.mediaPlayer();
+    auto item = player ? player->currentPlayerItem() : nullptr;
+    return item ? item->url() : "";
+}
+
+}  // namespace playerpagetest

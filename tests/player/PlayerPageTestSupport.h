@@ -1,12 +1,10 @@
 #pragma once
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "QMMediaPlayerKit/Classes/Core/QMMediaStreamType.h"
-#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaViewControllerDelegate.h"
 #include "analytics/KJAnalyticsProvider.h"
 #include "tests/apps/DemoServiceProcess.h"
@@ -14,78 +12,54 @@
 
 class QMMediaPlayRequest;
 
-namespace playertest {
+namespace playerpagetest {
 
-// The embedding page as the player page sees it: every callback it gets,
-// in order, as short texts ("playOrPause 1", "willDismiss", ...).
-class PageHostRecorder : public QMMediaViewControllerDelegate {
-public:
-    bool respondsTo(Callback callback) const override { return !leftOut.count(callback); }
-    void mediaPlayerViewControllerPlaybackControlsWillAppear(QMMediaPlayerViewController&) override;
-    void mediaPlayerViewControllerPlaybackControlsDidDisappear(QMMediaPlayerViewController&) override;
-    void mediaPlayerViewControllerWillDismiss(QMMediaPlayerViewController&) override;
-    void mediaPlayerViewControllerDidChangePlayerItem(QMMediaPlayerViewController&,
-                                                      const std::shared_ptr<QMMediaPlayRequest>& request) override;
-    void mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController&,
-                                                        const std::shared_ptr<QMMediaPlayerItem>& item) override;
-    void mediaPlayerViewControllerVideoDidPlayToEnd(QMMediaPlayerViewController&,
-                                                    const std::shared_ptr<QMMediaPlayerItem>& item) override;
-    void mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton(QMMediaPlayerViewController&, bool play) override;
-    void mediaPlayerViewControllerDidClickOnRetryButton(QMMediaPlayerViewController&) override;
-    void mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController&, bool fullScreen) override;
-    void mediaPlayerViewControllerDidChangeChatRoomState(QMMediaPlayerViewController&, bool active) override;
-    void mediaPlayerViewControllerUserDidSendMessage(QMMediaPlayerViewController&, const std::string& text) override;
-    bool mediaPlayerViewControllerDidUserLogin(QMMediaPlayerViewController&, unsigned loginType,
-                                               const std::function<void()>& complete) override;
-
-    std::vector<std::string> takeCalls();
-    std::set<Callback> leftOut;
-    bool signedIn = true;
-
-private:
-    void record(std::string call);
-    std::mutex mutex_;
-    std::vector<std::string> calls_;
-};
-
-// The analytics identifiers the kit sent, in order.
-class PageAnalyticsRecorder : public KJAnalyticsProvider {
+// The analytics events' identifiers in the order the registry handed them over.
+class EventIdentifierRecorder : public KJAnalyticsProvider {
 public:
     void startupWithConfiguration(const std::shared_ptr<KJAnalyticsConfiguration>&) override {}
     void submitEvent(const std::shared_ptr<KJAnalyticsEvent>& event) override;
     void didEnterPage(const std::string&) override {}
     void didLeavePage(const std::string&) override {}
-    std::vector<std::string> identifiers();
+    std::vector<std::string> identifiers() const;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<std::string> identifiers_;
 };
 
-// A registered kit, the demo service as every host, a virtual clock and an
-// HD player page with a recording host.
-class PlayerPageTest : public RegisteredKitTest {
+// What the player page told its host, one line per callback ("fullScreen 1").
+class RecordingHost : public QMMediaViewControllerDelegate {
+public:
+    void mediaPlayerViewControllerPlaybackControlsWillAppear(QMMediaPlayerViewController&) override;
+    void mediaPlayerViewControllerPlaybackControlsDidDisappear(QMMediaPlayerViewController&) override;
+    void mediaPlayerViewControllerDidChangeAirPlayState(QMMediaPlayerViewController&, long state) override;
+    void mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController&, bool fullScreen) override;
+    void mediaPlayerViewControllerDidBecomeErrorStare(QMMediaPlayerViewController&) override;
+    std::vector<std::string> calls;
+};
+
+// A player page over the demo service and the engine, on the virtual clock.
+class PlayerPageTest : public playertest::RegisteredKitTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Makes the page anew in the style, its view loaded.
-    void makePage(int style);
-    // Starts a request whose stream information the service holds back, so
-    // the page has its player object and nothing else moves; the test then
-    // plays the player object's part.
-    void startWaiting(QMMediaStreamType type = QMMediaStreamTypeVOD);
-    // Runs what is due on the main loop now.
-    static void settle();
-    // A current item of the kind, as a quality switch would install it; a
-    // live one began an hour ago.
-    void useItem(QMMediaStreamType type);
-    // The player object reports a state change, as it would.
-    void report(QMMediaPlayerState from, QMMediaPlayerState to);
+    // A page of the style with the host as its delegate, its view loaded.
+    std::shared_ptr<QMMediaPlayerViewController> makePage(int style = 1);
+    static std::shared_ptr<QMMediaPlayRequest> request(const std::string& identifier, QMMediaStreamType type);
+    // Requests the demo service logged whose line holds the text.
+    size_t served(const std::string& text) const;
+    std::string engineLog() const;
+    size_t engineLogCount(const std::string& text) const;
+    // Waits (the main loop running) until the page's player has an item.
+    bool waitForItem(const QMMediaPlayerViewController& page) const;
+    // The page's player item's address, or "".
+    static std::string itemURL(const QMMediaPlayerViewController& page);
 
     appstest::DemoServiceProcess demo;
-    std::shared_ptr<PageHostRecorder> host = std::make_shared<PageHostRecorder>();
-    std::shared_ptr<PageAnalyticsRecorder> analytics = std::make_shared<PageAnalyticsRecorder>();
-    std::shared_ptr<QMMediaPlayerViewController> page;
+    std::shared_ptr<EventIdentifierRecorder> events = std::make_shared<EventIdentifierRecorder>();
+    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+    std::vector<std::shared_ptr<QMMediaPlayerViewController>> pages;
 };
 
-}  // namespace playertest
+}  // namespace playerpagetest

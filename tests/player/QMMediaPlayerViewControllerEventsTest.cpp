@@ -12,14 +12,14 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "tests/player/PlayerPageTestSupport.h"
+#include "tests/player/PageReactionsTestSupport.h"
 
 namespace {
 
-using playertest::PlayerPageTest;
+using playertest::PageReactionsTest;
 using State = QMMediaPlayerState;
 
-class PlayerPageEventsTest : public PlayerPageTest {
+class PlayerPageEventsTest : public PageReactionsTest {
 protected:
     bool complaintOffered() const { return !page->mediaPlayerNavigationBar()->bufferButton()->isHidden(); }
     QMMediaPlayerPlaybackControlPanel& panel() const { return *page->mediaPlayerControlBar(); }

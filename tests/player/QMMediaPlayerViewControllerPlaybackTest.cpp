@@ -15,13 +15,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
-#include "tests/player/PlayerPageTestSupport.h"
+#include "tests/player/PageReactionsTestSupport.h"
 
 namespace {
 
-using playertest::PlayerPageTest;
+using playertest::PageReactionsTest;
 
-class PlayerPagePlaybackTest : public PlayerPageTest {
+class PlayerPagePlaybackTest : public PageReactionsTest {
 protected:
     QMMediaPlayerPlaybackControlPanel& panel() const { return *page->mediaPlayerControlBar(); }
     // A live stream with a ten-minute window, watched at the live edge.

@@ -24,9 +24,8 @@ QMMediaPlayerViewController::QMMediaPlayerViewController(int style,
 
 QMMediaPlayerViewController::~QMMediaPlayerViewController() {
     foundation::RunLoop::main().cancelAll(this);
-    if (kTimer_) kTimer_->invalidate();
-    if (metadataFetcher_) metadataFetcher_->cancelTask();
-    if (mediaPlayer_) mediaPlayer_->invalidate();
+    invalidateTimer();
+    stop();
     removeNotification();
 }
 
