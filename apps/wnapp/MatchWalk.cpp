@@ -2,17 +2,22 @@
 
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "Classes/Live/WNHallMatchCell.h"
 #include "Classes/Live/WNLiveViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "NetworkService/Model/Match.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerProbe.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerOverlayView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "platform/av/PlayerLayer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpResult.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
@@ -42,6 +47,39 @@ std::shared_ptr<T> findView(const std::shared_ptr<ui::View>& view, const Test& t
     return nullptr;
 }
 
+const char* stateName(int state) {
+    static const char* const names[] = {"idle",     "buffering", "playing", "paused",  "seeking",
+                                        "stalled",  "finished",  "failed",  "unknown"};
+    return state >= 0 && state <= 8 ? names[state] : "?";
+}
+
+// The first "reportTraffic" object anywhere in the engine's state answer.
+const nlohmann::json* findTraffic(const nlohmann::json& value) {
+    if (value.is_object()) {
+        if (auto found = value.find("reportTraffic"); found != value.end() && found->is_object()) return &*found;
+        for (const auto& [key, member] : value.items())
+            if (auto traffic = findTraffic(member)) return traffic;
+    } else if (value.is_array()) {
+        for (const auto& member : value)
+            if (auto traffic = findTraffic(member)) return traffic;
+    }
+    return nullptr;
+}
+
+std::string trafficLine(const std::string& stateAnswer) {
+    const auto answer = nlohmann::json::parse(stateAnswer, nullptr, false);
+    const auto* traffic = findTraffic(answer);
+    if (!traffic) return "not in the engine's answer";
+    std::string line;
+    for (const char* name : {"downloadSizeFromCdn", "downloadSizeByRtmfp", "downloadSizeByWebsocket",
+                             "uploadSizeByRtmfp", "uploadSizeByWebsocket", "discardedFromCdn", "checksumSuccessCount",
+                             "checksumErrorsByCdn"}) {
+        auto found = traffic->find(name);
+        line += std::string(line.empty() ? "" : ", ") + name + " " + (found == traffic->end() ? "-" : found->dump());
+    }
+    return line;
+}
+
 bool tapCentre(ui::Window& window, const std::shared_ptr<ui::View>& view) {
     ui::Rect frame = view->convertRectTo(view->bounds(), &window);
     return ui::TouchSimulator(window.shared_from_this()).tap({frame.midX(), frame.midY()});
@@ -49,8 +87,13 @@ bool tapCentre(ui::Window& window, const std::shared_ptr<ui::View>& view) {
 
 }  // namespace
 
-MatchWalk::MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done)
-    : window_(std::move(window)), programId_(programId), timeout_(timeout), done_(std::move(done)) {}
+MatchWalk::MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done,
+                     double watchSeconds)
+    : window_(std::move(window)),
+      programId_(programId),
+      timeout_(timeout),
+      done_(std::move(done)),
+      watchSeconds_(watchSeconds) {}
 
 MatchWalk::~MatchWalk() {
     if (timer_) foundation::RunLoop::main().cancel(timer_);
@@ -82,7 +125,24 @@ bool MatchWalk::pageShowsMatch() const {
     return page && page->match() && page->match()->programId() == programId_ && page->request();
 }
 
+void MatchWalk::printStateChange() {
+    auto* live = findController<WNLiveViewController>(window_->rootViewController().get());
+    auto page = live ? live->detailController() : nullptr;
+    auto player = page ? page->mediaViewController() : nullptr;
+    if (!player || player->currentMediaPlayerState() == lastState_) return;
+    lastState_ = player->currentMediaPlayerState();
+    std::printf("player: %.1f s state %d (%s)\n", foundation::Clock::wallSeconds() - startedAt_, lastState_,
+                stateName(lastState_));
+    std::fflush(stdout);
+}
+
 void MatchWalk::step() {
+    if (stage_ == Stage::WaitForTraffic) return;
+    printStateChange();
+    if (stage_ == Stage::Watch) {
+        if (foundation::Clock::wallSeconds() >= watchUntil_) reportTraffic();
+        return;
+    }
     if (foundation::Clock::wallSeconds() - startedAt_ > timeout_) {
         const char* where[] = {"finding the match's row", "waiting for the match page", "waiting for the player",
                                "waiting for the picture"};
@@ -117,10 +177,32 @@ void MatchWalk::step() {
             ui::Rect band = page->playerBackground()->convertRectTo(page->playerBackground()->bounds(), window_.get());
             std::cout << "match page: the picture shows; player band at " << band.minX() << "," << band.minY() << ","
                       << band.width() << "," << band.height() << std::endl;
-            finish(true, "");
+            if (watchSeconds_ <= 0) {
+                finish(true, "");
+                return;
+            }
+            std::cout << "match page: watching for " << watchSeconds_ << " s" << std::endl;
+            watchUntil_ = foundation::Clock::wallSeconds() + watchSeconds_;
+            stage_ = Stage::Watch;
             return;
         }
     }
+}
+
+void MatchWalk::reportTraffic() {
+    stage_ = Stage::WaitForTraffic;
+    // The player's state address asks for the short answer; the traffic comes with the full one.
+    std::string url = QMMediaPlayerInfrastructureContext::stateUrl();
+    if (auto simple = url.find("simple=1"); simple != std::string::npos) url.replace(simple, 8, "simple=0");
+    // The engine answers on its own thread; the main loop keeps running meanwhile.
+    QMMediaPlayerProbe(url, 5, [this](const net::HttpResult& result) {
+        std::string line = result.error ? "the engine did not answer: " + result.error->description()
+                                        : trafficLine(result.response.body);
+        foundation::RunLoop::main().post([this, line] {
+            std::cout << "engine traffic: " << line << std::endl;
+            finish(true, "");
+        });
+    });
 }
 
 void MatchWalk::finish(bool played, const std::string& where) {

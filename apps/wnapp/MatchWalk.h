@@ -10,20 +10,26 @@ class Window;
 
 // Walks from the live hall into one match page as a user would: taps the
 // match's row in the hall, taps the first-play cover when the page shows
-// one, and waits until the page's player plays with a picture on screen.
-// Each step it takes is printed; done hears whether the walk got there.
+// one, and waits until the page's player plays with a picture on screen;
+// then it watches for watchSeconds more and asks the media engine for the
+// stream's traffic. Each step it takes and each state the player enters are
+// printed; done hears whether the walk got there.
 class MatchWalk {
 public:
     using Done = std::function<void(bool played)>;
 
-    MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done);
+    MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done,
+              double watchSeconds = 0);
     ~MatchWalk();
     // Polls the screen on the main loop from now on.
     void start();
 
 private:
-    enum class Stage { FindRow, WaitForPage, WaitForPlayer, WaitForPicture };
+    enum class Stage { FindRow, WaitForPage, WaitForPlayer, WaitForPicture, Watch, WaitForTraffic };
     void step();
+    void printStateChange();
+    // Asks the engine for the current stream's traffic, then finishes.
+    void reportTraffic();
     bool tapRow();
     bool pageShowsMatch() const;
     void finish(bool played, const std::string& where);
@@ -34,5 +40,8 @@ private:
     Done done_;
     Stage stage_ = Stage::FindRow;
     double startedAt_ = 0;
+    double watchSeconds_ = 0;
+    double watchUntil_ = 0;
+    int lastState_ = -1;
     uint64_t timer_ = 0;
 };
