@@ -145,7 +145,8 @@ public:
     void actionViewMatchStateDidChange(const std::shared_ptr<Match>& match, unsigned state) override;
     void mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController& player,
                                                           bool fullScreen) override;
-    void mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController& player) override;
+    void mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController& player,
+                                                        const std::shared_ptr<QMMediaPlayerItem>& item) override;
     void mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton(QMMediaPlayerViewController& player,
                                                                   bool play) override;
     void mediaPlayerViewControllerDidChangeAirPlayState(QMMediaPlayerViewController& player, long state) override;

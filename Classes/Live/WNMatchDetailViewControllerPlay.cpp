@@ -183,7 +183,8 @@ void WNMatchDetailViewController::mediaPlayerViewControllerDidSelectFullScreenMo
         });
 }
 
-void WNMatchDetailViewController::mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController&) {
+void WNMatchDetailViewController::mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController&,
+                                                                                const std::shared_ptr<QMMediaPlayerItem>&) {
     WNAnalyticsService::appShareMatch();
     addShareViewIsFullScreen(isFullScreen, mediaViewController_);
 }

@@ -21,8 +21,10 @@
 #include "apps/demo-service/FixtureHandler.h"
 #include "apps/demo-service/LiveTextPageHandler.h"
 #include "apps/demo-service/MatchScheduleHandler.h"
+#include "apps/demo-service/NetworkDiagnosticsHandler.h"
 #include "apps/demo-service/RequestLog.h"
 #include "apps/demo-service/SelectorHandler.h"
+#include "apps/demo-service/ServerTimeHandler.h"
 #include "apps/demo-service/StreamInfoHandler.h"
 #include "apps/demo-service/SupportVoteHandler.h"
 #include "apps/demo-service/TrackerHandler.h"
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
         demo::DemoService service(options.address, static_cast<uint16_t>(options.port), log);
         service.addHandler(std::make_unique<demo::FailOnCommand>());
         service.addHandler(std::make_unique<demo::DeviceInfoHandler>());
+        service.addHandler(std::make_unique<demo::ServerTimeHandler>());
         auto fixtures = std::make_unique<demo::FixtureHandler>(options.dataDir);
         size_t routes = fixtures->routeCount();
         service.addHandler(std::move(fixtures));
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
         service.addHandler(std::make_unique<demo::MatchScheduleHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::SupportVoteHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::LiveTextPageHandler>());
+        service.addHandler(std::make_unique<demo::NetworkDiagnosticsHandler>());
         addCdn(service, options);
         std::cout << "listening on " << options.address << ":" << service.port() << std::endl;
         std::cerr << "demo-service: " << routes << " fixture routes from " << options.dataDir << std::endl;

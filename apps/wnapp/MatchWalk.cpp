@@ -8,6 +8,8 @@
 #include "Classes/Live/PXCalendarView.h"
 #include "Classes/Live/WNCalendarView.h"
 #include "Classes/Live/WNCalendarViewController.h"
+#include <nlohmann/json.hpp>
+
 #include "Classes/Live/WNHallMatchCell.h"
 #include "Classes/Live/WNLiveActionViewController.h"
 #include "Classes/Live/WNLiveHallController.h"
@@ -19,12 +21,15 @@
 #include "NetworkService/Model/MenuItem.h"
 #include "NetworkService/Model/Match.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerProbe.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerOverlayView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "platform/av/PlayerLayer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpResult.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
@@ -73,6 +78,39 @@ void printDetails(WNMatchDetailViewController& page) {
     std::cout << std::endl;
 }
 
+const char* stateName(int state) {
+    static const char* const names[] = {"idle",     "buffering", "playing", "paused",  "seeking",
+                                        "stalled",  "finished",  "failed",  "unknown"};
+    return state >= 0 && state <= 8 ? names[state] : "?";
+}
+
+// The first "reportTraffic" object anywhere in the engine's state answer.
+const nlohmann::json* findTraffic(const nlohmann::json& value) {
+    if (value.is_object()) {
+        if (auto found = value.find("reportTraffic"); found != value.end() && found->is_object()) return &*found;
+        for (const auto& [key, member] : value.items())
+            if (auto traffic = findTraffic(member)) return traffic;
+    } else if (value.is_array()) {
+        for (const auto& member : value)
+            if (auto traffic = findTraffic(member)) return traffic;
+    }
+    return nullptr;
+}
+
+std::string trafficLine(const std::string& stateAnswer) {
+    const auto answer = nlohmann::json::parse(stateAnswer, nullptr, false);
+    const auto* traffic = findTraffic(answer);
+    if (!traffic) return "not in the engine's answer";
+    std::string line;
+    for (const char* name : {"downloadSizeFromCdn", "downloadSizeByRtmfp", "downloadSizeByWebsocket",
+                             "uploadSizeByRtmfp", "uploadSizeByWebsocket", "discardedFromCdn", "checksumSuccessCount",
+                             "checksumErrorsByCdn"}) {
+        auto found = traffic->find(name);
+        line += std::string(line.empty() ? "" : ", ") + name + " " + (found == traffic->end() ? "-" : found->dump());
+    }
+    return line;
+}
+
 bool tapCentre(ui::Window& window, const std::shared_ptr<ui::View>& view) {
     ui::Rect frame = view->convertRectTo(view->bounds(), &window);
     return ui::TouchSimulator(window.shared_from_this()).tap({frame.midX(), frame.midY()});
@@ -80,8 +118,13 @@ bool tapCentre(ui::Window& window, const std::shared_ptr<ui::View>& view) {
 
 }  // namespace
 
-MatchWalk::MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done)
-    : window_(std::move(window)), programId_(programId), timeout_(timeout), done_(std::move(done)) {}
+MatchWalk::MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done,
+                     double watchSeconds)
+    : window_(std::move(window)),
+      programId_(programId),
+      timeout_(timeout),
+      done_(std::move(done)),
+      watchSeconds_(watchSeconds) {}
 
 MatchWalk::~MatchWalk() {
     if (timer_) foundation::RunLoop::main().cancel(timer_);
@@ -178,7 +221,24 @@ bool MatchWalk::reachAllMatchesPage() {
     return false;
 }
 
+void MatchWalk::printStateChange() {
+    auto* live = findController<WNLiveViewController>(window_->rootViewController().get());
+    auto page = live ? live->detailController() : nullptr;
+    auto player = page ? page->mediaViewController() : nullptr;
+    if (!player || player->currentMediaPlayerState() == lastState_) return;
+    lastState_ = player->currentMediaPlayerState();
+    std::printf("player: %.1f s state %d (%s)\n", foundation::Clock::wallSeconds() - startedAt_, lastState_,
+                stateName(lastState_));
+    std::fflush(stdout);
+}
+
 void MatchWalk::step() {
+    if (stage_ == Stage::WaitForTraffic) return;
+    printStateChange();
+    if (stage_ == Stage::Watch) {
+        if (foundation::Clock::wallSeconds() >= watchUntil_) reportTraffic();
+        return;
+    }
     if (foundation::Clock::wallSeconds() - startedAt_ > timeout_) {
         const char* where[] = {"finding the match's row", "waiting for the match page", "waiting for the player",
                                "waiting for the picture", "waiting for the calendar's counts",
@@ -232,10 +292,36 @@ void MatchWalk::step() {
             std::cout << "calendar: closed; the hall shows " << tab->hallController()->dateList().size()
                       << " day tabs of " << (info ? NSDatePXCalendar::pxc_dateStringWithFormat(info->date, "yyyy-MM") : "?")
                       << std::endl;
-            finish(true, "");
+            startWatching();
             return;
         }
     }
+}
+
+void MatchWalk::startWatching() {
+    if (watchSeconds_ <= 0) {
+        finish(true, "");
+        return;
+    }
+    std::cout << "match page: watching for " << watchSeconds_ << " s" << std::endl;
+    watchUntil_ = foundation::Clock::wallSeconds() + watchSeconds_;
+    stage_ = Stage::Watch;
+}
+
+void MatchWalk::reportTraffic() {
+    stage_ = Stage::WaitForTraffic;
+    // The player's state address asks for the short answer; the traffic comes with the full one.
+    std::string url = QMMediaPlayerInfrastructureContext::stateUrl();
+    if (auto simple = url.find("simple=1"); simple != std::string::npos) url.replace(simple, 8, "simple=0");
+    // The engine answers on its own thread; the main loop keeps running meanwhile.
+    QMMediaPlayerProbe(url, 5, [this](const net::HttpResult& result) {
+        std::string line = result.error ? "the engine did not answer: " + result.error->description()
+                                        : trafficLine(result.response.body);
+        foundation::RunLoop::main().post([this, line] {
+            std::cout << "engine traffic: " << line << std::endl;
+            finish(true, "");
+        });
+    });
 }
 
 void MatchWalk::finish(bool played, const std::string& where) {

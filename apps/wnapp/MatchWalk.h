@@ -16,22 +16,29 @@ class Window;
 // page, taps the match's row in its hall, taps the first-play cover when the
 // match page shows one, waits until the player plays with a picture on
 // screen, then opens the hall's month calendar, reads today's count and
-// picks today.
-// Each step it takes is printed; done hears whether the walk got there.
+// picks today; then it watches for watchSeconds more and asks the media
+// engine for the stream's traffic. Each step it takes and each state the
+// player enters are printed; done hears whether the walk got there.
 class MatchWalk {
 public:
     using Done = std::function<void(bool played)>;
 
-    MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done);
+    MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done,
+              double watchSeconds = 0);
     ~MatchWalk();
     // Polls the screen on the main loop from now on.
     void start();
 
 private:
-    enum class Stage { FindRow, WaitForPage, WaitForPlayer, WaitForPicture, WaitForCounts, WaitForClose };
+    enum class Stage { FindRow, WaitForPage, WaitForPlayer, WaitForPicture, WaitForCounts, WaitForClose, Watch,
+                       WaitForTraffic };
     void step();
     // Closes the panel and moves to the all-matches page; true once there.
     bool reachAllMatchesPage();
+    void printStateChange();
+    void startWatching();
+    // Asks the engine for the current stream's traffic, then finishes.
+    void reportTraffic();
     bool tapRow();
     bool pageShowsMatch() const;
     std::shared_ptr<WNMatchDetailViewController> matchPage() const;
@@ -46,5 +53,8 @@ private:
     Done done_;
     Stage stage_ = Stage::FindRow;
     double startedAt_ = 0;
+    double watchSeconds_ = 0;
+    double watchUntil_ = 0;
+    int lastState_ = -1;
     uint64_t timer_ = 0;
 };

@@ -35,11 +35,13 @@ struct Options {
     double dumpAfter = -1;
     std::string screenshot;
     int64_t openMatch = 0;
+    double watch = 0;
     bool help = false;
 };
 
 const char* usage() {
-    return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--help]\n"
+    return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--watch SECONDS]\n"
+           "             [--help]\n"
            "\n"
            "Runs the application headless: the start-up, then the main loop.\n"
            "\n"
@@ -53,6 +55,9 @@ const char* usage() {
            "                         cover when there is one, and dump (and write the PNG)\n"
            "                         once the match page's video shows; --dump-after is then\n"
            "                         the most it waits\n"
+           "  --watch SECONDS        with --open-match: once the picture shows, let the video\n"
+           "                         play SECONDS more, printing the player's states, then\n"
+           "                         print the engine's traffic figures of the stream\n"
            "  --help                 print this text and quit\n"
            "\n"
            "settings (environment):\n"
@@ -84,6 +89,7 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--dump-after") options.dumpAfter = std::atof(value.c_str());
         else if (name == "--screenshot") options.screenshot = value;
         else if (name == "--open-match") options.openMatch = std::atoll(value.c_str());
+        else if (name == "--watch") options.watch = std::atof(value.c_str());
         else return false;
     }
     return true;
@@ -185,7 +191,8 @@ int main(int argc, char** argv) {
                                            [&](bool played) {
                                                walkPlayed = played;
                                                loop.post(showScreen);
-                                           });
+                                           },
+                                           options.watch);
         walk->start();
     } else if (options.dumpAfter >= 0 || !options.screenshot.empty()) {
         loop.after(std::max(options.dumpAfter, 0.0), showScreen);

@@ -34,6 +34,8 @@ const HostInfo kHosts[] = {
     {ServiceHost::SupportWebSocket, "supportWebSocket", "WN_HOST_SUPPORT_WS", "127.0.0.1:8080", false},
     {ServiceHost::CollectionServer, "collector", "WN_HOST_COLLECTOR", "127.0.0.1:9002", false},
     {ServiceHost::Reachability, "reachability", "WN_HOST_REACHABILITY", "127.0.0.1", false},
+    {ServiceHost::NetworkDiagnostics, "networkDiagnostics", "WN_HOST_NETWORK_DIAGNOSTICS", "http://127.0.0.1:8080",
+     true},
 };
 
 const HostInfo& info(ServiceHost host) { return kHosts[static_cast<size_t>(host)]; }

@@ -9,7 +9,8 @@ namespace net {
 // The service's hosts. HTTP hosts are base URLs without a trailing slash
 // ("http://127.0.0.1:8080"); the chat TCP server and the collection server
 // are "host:port"; the support websocket host is "host:port" as it goes
-// after "ws://"; the reachability host is a bare host name.
+// after "ws://"; the reachability host is a bare host name. The network
+// diagnostics host tells a device its public address and resolver.
 enum class ServiceHost {
     StaticData,
     User,
@@ -22,6 +23,7 @@ enum class ServiceHost {
     SupportWebSocket,
     CollectionServer,
     Reachability,
+    NetworkDiagnostics,
 };
 
 // Where every service host is, as settings. All default to loopback. Later

@@ -77,6 +77,10 @@ public:
     void deliverLocalNotification(const LocalNotification& notification);
     void deliverRemoteNotification(const std::map<std::string, std::string>& userInfo);
 
+    // While disabled the screen never dims or locks (a video is playing).
+    void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+
 private:
     // Tells the delegate (by member) and then posts the notification.
     void announce(void (ApplicationDelegate::*method)(), const char* notification);
@@ -87,6 +91,7 @@ private:
     ApplicationState state_ = ApplicationState::Inactive;
     bool receivingRemoteControl_ = false;
     std::vector<std::string> openedURLs_;
+    bool idleTimerDisabled_ = false;
 };
 
 }  // namespace ui

@@ -122,13 +122,18 @@ TEST_F(DailyLogTest, PruningKeepsTwoDaysOfDailyLogsAndEveryOtherFile) {
                                      "rvn-service.log.1", "notes.txt", "player-daily-folder.log"}));
 }
 
-TEST_F(DailyLogTest, SecretsOfStreamRequestsAreMasked) {
+TEST_F(DailyLogTest, SecretsOfStreamRequestsAndProxyCredentialsAreMasked) {
     const std::pair<std::string, std::string> cases[] = {
         {"GET http://h/play2/live?liveid=1&token=abc%26d&devicekey=E62-1&flag=x",
          "GET http://h/play2/live?liveid=1&token=***&devicekey=***&flag=x"},
         {R"({"token": "abc", "devicekey":"E6\"2", "uid": "7"})", R"({"token":"***", "devicekey":"***", "uid": "7"})"},
         {"ossToken=kept&tokens=kept", "ossToken=kept&tokens=kept"},
         {"token=abc", "token=***"},
+        {"proxy http://127.0.0.1:3128/proxy?enc=base64&username=dXNlcg==&password=cHc=",
+         "proxy http://127.0.0.1:3128/proxy?enc=base64&username=***&password=***"},
+        {R"({"password": "p\"w"})", R"({"password":"***"})"},
+        {"via http://user:pw@127.0.0.1:3128/x?a=b@c", "via http://***@127.0.0.1:3128/x?a=b@c"},
+        {"mail a@b, see http://h/x", "mail a@b, see http://h/x"},
     };
     for (const auto& [text, masked] : cases) EXPECT_EQ(QMMediaPlayerMaskSecrets(text), masked) << text;
 }

@@ -115,10 +115,18 @@ std::string QMCloudService::directStreamURLWithSchedulingURL(const std::string& 
 bool QMCloudService::stopSchedulingURL() {
     const auto url = stopUrl();
     if (!url) return true;
+    return requestStop(*url);
+}
+
+bool QMCloudService::stopSchedulingURL(const std::string& schedulingURL) {
+    return requestStop(internalService_->stopUrl(schedulingURL));
+}
+
+bool QMCloudService::requestStop(const std::string& url) {
     // The request's own time-out bounds the wait, and it answers on the
     // transfer thread, so a caller on the main loop never waits on itself.
     net::HttpRequest request;
-    request.url = *url;
+    request.url = url;
     request.timeoutInterval = stopTimeoutSeconds_;
     net::HttpSession session;
     auto serializer = net::HttpResponseSerializer::data();

@@ -56,6 +56,9 @@ public:
     // kStopTimeoutSeconds. False when the stop failed or timed out (the stop
     // URL is kept, so a later stop tries again); true when done or nothing to stop.
     bool stopSchedulingURL();
+    // Stops the stream of this scheduling URL only, however many streams the
+    // engine was asked for since: a player never stops another one's stream.
+    bool stopSchedulingURL(const std::string& schedulingURL);
 
     RvnService& internalService() { return *internalService_; }
     std::optional<std::string> currentSchedulingURL() const;
@@ -66,6 +69,8 @@ public:
     void setStopTimeoutForTesting(double seconds) { stopTimeoutSeconds_ = seconds; }
 
 private:
+    bool requestStop(const std::string& url);
+
     std::unique_ptr<RvnService> internalService_;
     std::unique_ptr<RvnDownloads> downloadService_;
     mutable std::mutex mutex_;

@@ -22,6 +22,7 @@ void QMDefaultStreamProviderImplementation::loadPlayableItemWithMetadata(
 }
 
 void QMDefaultStreamProviderImplementation::cancelTasks() {
+    // This provider plays straight from the CDN: the engine serves none of
+    // its streams, so there is nothing of its own to stop there.
     QM_LOG_INFO("Default stream provider stop url");
-    if (auto service = QMMediaPlayerInfrastructureContext::cloudService()) service->stopSchedulingURL();
 }

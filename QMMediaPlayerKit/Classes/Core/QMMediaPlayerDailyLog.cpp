@@ -130,12 +130,51 @@ void QMMediaPlayerDailyLog::pruneOldFiles(const std::string& directory, foundati
     }
 }
 
+std::vector<QMMediaPlayerDailyLog::MailAttachment> QMMediaPlayerDailyLog::mailAttachments(
+    const std::string& directory) {
+    std::vector<MailAttachment> attachments;
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        // A link could lead anywhere; only the files the kit and the engine wrote go out.
+        if (!(isDailyLogName(name) || name == kEngineLogName) || !it->is_regular_file(ignored) ||
+            it->is_symlink(ignored))
+            continue;
+        std::ifstream file(it->path(), std::ios::binary);
+        if (!file) continue;
+        MailAttachment attachment{name, {}};
+        // Line by line, so a long log never becomes one huge pattern match.
+        for (std::string line; std::getline(file, line);) {
+            attachment.text += QMMediaPlayerMaskSecrets(line);
+            if (!file.eof()) attachment.text += '\n';
+        }
+        if (file.bad()) continue;
+        attachments.push_back(std::move(attachment));
+    }
+    std::sort(attachments.begin(), attachments.end(),
+              [](const MailAttachment& a, const MailAttachment& b) { return a.fileName < b.fileName; });
+    return attachments;
+}
+
 std::string QMMediaPlayerMaskSecrets(const std::string& text) {
-    static const std::regex query(R"((^|[?&\s"'])(token|devicekey)=([^&\s"'#]*))", std::regex::icase);
-    static const std::regex json(R"re("(token|devicekey)"\s*:\s*"(?:[^"\\]|\\.)*")re", std::regex::icase);
+    // The engine hands its proxy's credentials on as username= and password=.
+    static const std::regex query(R"((^|[?&\s"'])(token|devicekey|username|password)=([^&\s"'#]*))",
+                                  std::regex::icase);
+    static const std::regex json(R"re("(token|devicekey|username|password)"\s*:\s*"(?:[^"\\]|\\.)*")re",
+                                 std::regex::icase);
+    static const std::regex userInfo(R"(://[^/\s"'@]*@)");
     std::string lower = text;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.find("token") == std::string::npos && lower.find("devicekey") == std::string::npos) return text;
-    std::string masked = std::regex_replace(text, query, "$1$2=***");
-    return std::regex_replace(masked, json, "\"$1\":\"***\"");
+    const bool named = lower.find("token") != std::string::npos || lower.find("devicekey") != std::string::npos ||
+                       lower.find("username") != std::string::npos || lower.find("password") != std::string::npos;
+    const bool credentialsInUrl = lower.find("://") != std::string::npos && lower.find('@') != std::string::npos;
+    if (!named && !credentialsInUrl) return text;
+    std::string masked = text;
+    if (named) {
+        masked = std::regex_replace(masked, query, "$1$2=***");
+        masked = std::regex_replace(masked, json, "\"$1\":\"***\"");
+    }
+    if (credentialsInUrl) masked = std::regex_replace(masked, userInfo, "://***@");
+    return masked;
 }

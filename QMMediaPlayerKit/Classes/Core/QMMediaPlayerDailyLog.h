@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Date.h"
 
@@ -33,11 +34,21 @@ public:
     // there) stays.
     static void pruneOldFiles(const std::string& directory, foundation::Date now);
 
+    struct MailAttachment {
+        std::string fileName;
+        std::string text;
+    };
+    // What a support mail may carry from directory: the daily logs and the
+    // engine log, in name order, each read whole with its secrets masked.
+    // Anything else there, links and unreadable files are left out.
+    static std::vector<MailAttachment> mailAttachments(const std::string& directory);
+
 private:
     std::string directory_;
     int64_t options_;
 };
 
 // The text with the values of the stream requests' secrets (token,
-// devicekey) replaced by "***", in query form and in JSON form.
+// devicekey) and of proxy credentials (username, password, and the user
+// part of a URL) replaced by "***", in query form and in JSON form.
 std::string QMMediaPlayerMaskSecrets(const std::string& text);

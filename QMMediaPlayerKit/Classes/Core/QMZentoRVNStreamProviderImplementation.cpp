@@ -22,6 +22,10 @@ void QMZentoRVNStreamProviderImplementation::loadPlayableItemWithMetadata(
             completion(net::Error{QMCloudService::kErrorDomain, QMCloudService::kNotStartedCode, {}}, nullptr);
         return;
     }
+    {
+        std::lock_guard lock(mutex_);
+        loadedSchedulingURL_ = scheduling;
+    }
     service->syncStreamURLWithSchedulingURL(*scheduling, [&](const net::Error& error, const std::string& playURL) {
         QM_LOG_INFO(item->description() + " obtained preferred playable stream url: " + playURL);
         if (!completion) return;
@@ -34,5 +38,11 @@ void QMZentoRVNStreamProviderImplementation::loadPlayableItemWithMetadata(
 
 void QMZentoRVNStreamProviderImplementation::cancelTasks() {
     QM_LOG_INFO("RVN enchanced stream provider stop url");
-    if (auto service = QMMediaPlayerInfrastructureContext::cloudService()) service->stopSchedulingURL();
+    std::optional<std::string> loaded;
+    {
+        std::lock_guard lock(mutex_);
+        loaded = loadedSchedulingURL_;
+    }
+    if (!loaded) return;
+    if (auto service = QMMediaPlayerInfrastructureContext::cloudService()) service->stopSchedulingURL(*loaded);
 }

@@ -1,4 +1,8 @@
 #pragma once
+#include <mutex>
+#include <optional>
+#include <string>
+
 #include "QMMediaPlayerKit/Classes/Core/QMAbstractMediaStreamProvider.h"
 
 // Hands the scheduling URL to the media engine and plays the engine's local
@@ -12,6 +16,11 @@ public:
     void loadPlayableItemWithMetadata(const std::shared_ptr<QMMediaPlayerItem>& item, int32_t timeshift,
                                       const std::optional<std::string>& parameter,
                                       const Completion& completion) override;
-    // Blocks until the engine's local server answers the stop.
+    // Stops the stream of this provider's last load, never another
+    // player's; blocks until the engine's local server answers the stop.
     void cancelTasks() override;
+
+private:
+    std::mutex mutex_;
+    std::optional<std::string> loadedSchedulingURL_;
 };

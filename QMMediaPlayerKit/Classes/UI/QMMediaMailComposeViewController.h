@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "platform/mail/MailComposeViewController.h"
+#include "platform/ui/Color.h"
 
 // The mail page of the feedback and log mails; it never rotates.
 class QMMediaMailComposeViewController : public mail::MailComposeViewController {

@@ -55,8 +55,10 @@ public:
     float totalTime() const { return totalTime_.load(); }
     // Seconds behind the live edge of the point shown; 0 is live.
     float timeshiftPosition() const { return timeshiftPosition_.load(); }
+    void setTimeshiftPosition(float seconds) { timeshiftPosition_ = seconds; }
     // Target of the last on-demand scrub, shown once by the next progress update; 0: none.
     float seekTime() const { return seekTime_.load(); }
+    void setSeekTime(float seconds) { seekTime_ = seconds; }
     // Played share of the on-demand video at the last progress update.
     float position() const { return position_.load(); }
     // A scrubber is dragged or a swipe preview shows: the player's updates are ignored.

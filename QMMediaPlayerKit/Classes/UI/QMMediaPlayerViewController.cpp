@@ -2,235 +2,154 @@
 
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
-#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
-#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerUtilities.h"
-#include "QMMediaPlayerKit/Classes/Core/QMMediaStreamSchedulingMetadata.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerAnalyticsEventReporter.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaStreamSchedulingMetadataFetcher.h"
-#include "QMMediaPlayerKit/Classes/Core/QMZentoRVNStreamProviderImplementation.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerCaptionControlPanel.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerPlaybackControlPanel.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
-#include "QMMediaPlayerKit/Classes/UI/QMMediaViewControllerDelegate.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Color.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ConstraintMaker.h"
-
-namespace {
-
-constexpr const char* kDelayedStart = "delayStartToPlayFromDuration:";
-
-bool isLiveKind(QMMediaStreamType type) { return type == QMMediaStreamTypeLive || type == QMMediaStreamTypeStation; }
-
-std::string positionKey(double position) { return std::to_string(position); }
-
-}  // namespace
 
 QMMediaPlayerViewController::QMMediaPlayerViewController() = default;
 
+QMMediaPlayerViewController::QMMediaPlayerViewController(int style,
+                                                         const std::weak_ptr<QMMediaViewControllerDelegate>& delegate)
+    : QMMediaPlayerViewController() {
+    appearenceStyle_ = style;
+    delegate_ = delegate;
+}
+
 QMMediaPlayerViewController::~QMMediaPlayerViewController() {
     foundation::RunLoop::main().cancelAll(this);
-    if (metadataFetcher_) metadataFetcher_->cancelTask();
-    if (mediaPlayer_) mediaPlayer_->invalidate();
+    invalidateTimer();
+    stop();
+    removeNotification();
 }
+
+std::weak_ptr<QMMediaPlayerViewController> QMMediaPlayerViewController::weakSelf() {
+    return std::static_pointer_cast<QMMediaPlayerViewController>(shared_from_this());
+}
+
+void QMMediaPlayerViewController::onMain(std::function<void(QMMediaPlayerViewController&)> work) {
+    foundation::RunLoop::main().post([weak = weakSelf(), work = std::move(work)] {
+        if (auto self = weak.lock()) work(*self);
+    });
+}
+
+void QMMediaPlayerViewController::onMainFor(QMMediaPlayer& player,
+                                            std::function<void(QMMediaPlayerViewController&)> work) {
+    std::weak_ptr<QMMediaPlayer> sender = player.weak_from_this();
+    onMain([sender, work = std::move(work)](QMMediaPlayerViewController& self) {
+        auto current = sender.lock();
+        // A report of a player object this page has let go of changes nothing.
+        if (current && self.mediaPlayer_ == current) work(self);
+    });
+}
+
+// ---- the view's life
 
 void QMMediaPlayerViewController::loadView() {
     ui::ViewController::loadView();
     view()->setBackgroundColor(ui::Color::blackColor());
-    displayView_ = ui::make<QMMediaPlayerView>(view()->bounds());
-    displayView_->setBackgroundColor(ui::Color::blackColor());
-    auto& display = *displayView_;
-    view()->addSubview(displayView_);
+    hidePlayerControlBar_ = false;
+    isShouldDelayToPlay_ = false;
+    playFirstFrame_ = false;
+    isOnTimeShiftModel_ = false;
+    isIgnoreWWAN_ = false;
+    isClickOnIgnorWWAN_ = false;
+    isManMadePause_ = false;
+    isAddtionView_ = false;
+    isAlreadySubmitBuffering_ = false;
+    isDetectedAirPlay_ = false;
+    invalidate_ = false;
+    isFirstLanuch_ = true;
+    bufferingNumbers_ = 0;
+    maxBufferingNumbers_ = 1;
+    isChatroomActive_ = !foundation::UserDefaults::standard().boolForKey(kBulletSwitchStateKey);
+
+    mediaPlayerView_ = ui::make<QMMediaPlayerView>(view()->bounds());
+    mediaPlayerView_->setBackgroundColor(backgroundColor_.value_or(ui::Color::blackColor()));
+    if (fillMode_ != 0) mediaPlayerView_->setVideoFillMode(fillMode_);
+    view()->addSubview(mediaPlayerView_);
     auto root = view();
-    display.makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(root); });
+    mediaPlayerView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(root); });
+
+    queue_ = std::make_shared<foundation::DispatchQueue>(kQueueLabel);
 }
 
-// ---- starting
-
-void QMMediaPlayerViewController::startToPlay(const std::shared_ptr<QMMediaPlayRequest>& request, double fromDuration) {
-    if (request) playRequest_ = request;
-    auto& loop = foundation::RunLoop::main();
-    foundation::PerformKey key{this, kDelayedStart, positionKey(fromDuration)};
-    loop.cancel(key);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    loop.performAfter(key, isShouldDelayToPlay_ ? kStartDelay : 0, [weak, fromDuration] {
-        if (auto self = std::dynamic_pointer_cast<QMMediaPlayerViewController>(weak.lock()))
-            self->delayStartToPlayFromDuration(fromDuration);
-    });
-    isShouldDelayToPlay_ = true;
+void QMMediaPlayerViewController::viewDidLoad() {
+    ui::ViewController::viewDidLoad();
+    mediaPlayerView_->setDelegate(std::shared_ptr<QMMediaPlayerViewDelegate>(shared_from_this(), this));
+    addNotification();
+    layout_ = {};
+    makeBulletViews();
+    showLoadingBackGroundView(appearenceStyle_);
+    makeCaptionPanel();
+    makePlaybackPanel();
+    makeBulletEditButton();
+    makeSoundControlView();
+    makeTimeshiftTipsButton();
+    makeRevertTimeShiftButton();
+    makeActivityIndicator();
+    makeBackButton();
+    makeProgressView();
+    makeSubViewsDictionary();
+    addTapGestureRecognizer();
+    if (isHD()) addPinchGestureRecognizer();
+    addCallCenterListener();
+    setupReachabilty();
+    fetchTimeDifferent();
 }
 
-void QMMediaPlayerViewController::delayStartToPlayFromDuration(double position) {
-    if (invalidate_) return;
-    if (mediaPlayer_) mediaPlayer_->invalidate();
-    mediaPlayer_.reset();
-    // This player plays through the engine; AirPlay has no route here.
-    if (auto host = delegate()) host->mediaPlayerViewControllerDidChangeAirPlayState(*this, 1);
-    auto provider = QMZentoRVNStreamProviderImplementation::provider();
-    if (loadOptions_) provider->setLoadOptions(*loadOptions_);
-    mediaPlayer_ = QMMediaPlayer::create(provider);
-    mediaPlayer_->setDelegate(std::shared_ptr<QMMediaPlayerDelegate>(shared_from_this(), this));
-    loadViewIfNeeded();
-    displayView_->setPlayer(mediaPlayer_);
-    currentMediaPlayerState_ = QMMediaPlayerStateIdle;
-    isManMadePause_ = false;
-    coveredByAdditionView_ = false;
-    if (!playRequest_) return;
-    if (playRequest_->identifier.empty()) {
-        handleWithErrorState(kErrorNoIdentifier);
-        return;
+void QMMediaPlayerViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    if (!playFirstFrame_) QMMediaPlayerAnalyticsEventReporter::submitCancelPlayEvent(playRequest_);
+    invalidateTimer();
+}
+
+// ---- embedding settings
+
+void QMMediaPlayerViewController::setNeedsBackButtonInPortrait(bool needs) {
+    needsBackButtonInPortrait_ = needs;
+    if (backButton_) backButton_->setHidden(!needs);
+}
+
+void QMMediaPlayerViewController::setDisplayCloseButton(bool display) {
+    displayCloseButton_ = display;
+    if (backButton_) applyBackButtonImages(false);
+}
+
+void QMMediaPlayerViewController::setNeedsChatroomSwitch(bool needs) {
+    needsChatroomSwitch_ = needs;
+    if (!mediaPlayerControlBar_) return;
+    mediaPlayerControlBar_->setIsSupportChatroom(needs);
+    if (auto toggle = mediaPlayerControlBar_->chatroomSwitch()) toggle->setSelected(isChatroomActive_);
+    if (bulletEditButton_) bulletEditButton_->setHidden(shouldHideEditItem());
+    mediaPlayerControlBar_->setNeedsUpdateConstraints();
+    mediaPlayerControlBar_->layoutIfNeeded();
+}
+
+void QMMediaPlayerViewController::setPlayRequestSet(const std::any& set) {
+    if (auto list = std::any_cast<QMMediaEpisodePickerView::Requests>(&set))
+        playRequestSet_ = *list;
+    else if (auto byDay = std::any_cast<QMMediaEpisodePickerView::RequestsByDay>(&set))
+        playRequestSet_ = *byDay;
+    updateExcerptsButtonWithRequestSet(set);
+}
+
+void QMMediaPlayerViewController::setIsDecontrolled(bool decontrolled) {
+    isDecontrolled_ = decontrolled;
+    if (decontrolled) {
+        if (timeshiftTipsButton_) timeshiftTipsButton_->setHidden(true);
+        if (mediaPlayerNavigationBar_) mediaPlayerNavigationBar_->setHidden(true);
+        if (mediaPlayerControlBar_) mediaPlayerControlBar_->setHidden(true);
+    } else {
+        if (mediaPlayerNavigationBar_) mediaPlayerNavigationBar_->setHidden(false);
+        if (mediaPlayerControlBar_) mediaPlayerControlBar_->setHidden(false);
+        if (timeshiftTipsButton_) timeshiftTipsButton_->setHidden(!timeshiftTipsAllowed());
     }
-    fetchStreamItem(mediaPlayer_, position);
-}
-
-void QMMediaPlayerViewController::fetchStreamItem(const std::shared_ptr<QMMediaPlayer>& player, double position) {
-    if (!metadataFetcher_) metadataFetcher_ = std::make_shared<QMMediaStreamSchedulingMetadataFetcher>();
-    std::optional<net::HttpParameters> authInfo;
-    if (playRequest_->uid) authInfo = net::HttpParameters{{"uid", *playRequest_->uid}};
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    std::weak_ptr<QMMediaPlayer> weakPlayer = player;
-    // The answer arrives on the transfer thread; the player object lives on the main loop.
-    metadataFetcher_->fetchStreamSchedulingMetadataWithID(
-        playRequest_->identifier, playRequest_->type, authInfo,
-        [weak, weakPlayer, position](const std::optional<net::Error>& error,
-                                     const std::shared_ptr<QMMediaStreamSchedulingMetadata>& metadata) {
-            foundation::RunLoop::main().post([weak, weakPlayer, position, error, metadata] {
-                auto self = std::dynamic_pointer_cast<QMMediaPlayerViewController>(weak.lock());
-                auto player = weakPlayer.lock();
-                if (self && player && player == self->mediaPlayer_)
-                    self->didFetchStreamItem(player, position, error, metadata);
-            });
-        });
-}
-
-void QMMediaPlayerViewController::didFetchStreamItem(const std::shared_ptr<QMMediaPlayer>& player, double position,
-                                                     const std::optional<net::Error>& error,
-                                                     const std::shared_ptr<QMMediaStreamSchedulingMetadata>& metadata) {
-    if (!metadata) {
-        handleWithErrorState(error ? error->code : 0);
-        return;
-    }
-    metadata->setResourceID(playRequest_->identifier);
-    metadata->setResourceName(playRequest_->resourceName);
-    metadata->setEpisodeid(playRequest_->episodeid);
-    metadata->setChannelEname(playRequest_->channelEname);
-    metadata->setType(playRequest_->type);
-    if (metadata->status != QMMediaStreamSchedulingMetadata::kStatusAvailable) {
-        handleWithErrorState(static_cast<long>(metadata->status));
-        return;
-    }
-    currentStreamItem_ = chooseStreamItem(*metadata);
-    if (!currentStreamItem_ || !currentStreamItem_->preferredSchedulingStreamURL) {
-        handleWithErrorState(kErrorNoPlayableStream);
-        return;
-    }
-    player->prepareToStream(currentStreamItem_, position, playRequest_->uid.value_or(""));
-    if (player == mediaPlayer_ && player->videoPlayer()) displayView_->prepareToDisplay();
-}
-
-std::shared_ptr<QMMediaPlayerItem> QMMediaPlayerViewController::chooseStreamItem(
-    const QMMediaStreamSchedulingMetadata& metadata) {
-    const auto& candidates = metadata.availableQualifiedStreamItems();
-    if (!candidates || candidates->empty()) return nullptr;
-    int kind = isLiveKind(metadata.type()) ? 1 : 0;
-    std::optional<std::string> preferred;
-    if (isLiveKind(metadata.type()) || metadata.type() == QMMediaStreamTypeVOD)
-        preferred = QMMediaPlayerPreferredQualityName(kind);
-    for (const auto& item : *candidates)
-        if (preferred && item->qualityName == *preferred) return item;
-    std::shared_ptr<QMMediaPlayerItem> chosen;
-    for (const auto& item : *candidates) {
-        const char* fallback = isLiveKind(item->type)               ? "flv_1000"
-                               : item->type == QMMediaStreamTypeVOD ? "mp4_800"
-                                                                    : nullptr;
-        if (fallback && item->qualityName == fallback) {
-            chosen = item;
-            break;
-        }
-    }
-    if (!chosen) chosen = candidates->front();
-    QMMediaPlayerSetPreferredQualityName(chosen->qualityName, metadata.type() == QMMediaStreamTypeVOD ? 0 : 1);
-    return chosen;
-}
-
-void QMMediaPlayerViewController::handleWithErrorState(long identifier) {
-    currentMediaPlayerState_ = QMMediaPlayerStateFailed;
-    lastErrorIdentifier_ = identifier;
-    if (mediaPlayer_) mediaPlayer_->setCurrentPlayState(QMMediaPlayerStateFailed);
-}
-
-// ---- stopping
-
-void QMMediaPlayerViewController::stop() {
-    foundation::RunLoop::main().cancel(foundation::PerformKey{this, kDelayedStart, std::nullopt});
-    if (metadataFetcher_) metadataFetcher_->cancelTask();
-    if (mediaPlayer_) mediaPlayer_->invalidate();
-    mediaPlayer_.reset();
-}
-
-void QMMediaPlayerViewController::invalidate() {
-    invalidate_ = true;
-    stop();
-}
-
-// ---- playing and pausing
-
-void QMMediaPlayerViewController::play() {
-    isManMadePause_ = false;
-    if (mediaPlayer_) mediaPlayer_->play();
-}
-
-void QMMediaPlayerViewController::pause() {
-    isManMadePause_ = true;
-    if (mediaPlayer_) mediaPlayer_->pause();
-}
-
-double QMMediaPlayerViewController::currentPlaybackTime() const {
-    return mediaPlayer_ ? mediaPlayer_->currentPlaybackTime() : 0;
-}
-
-void QMMediaPlayerViewController::pauseByAdditionView() {
-    coveredByAdditionView_ = true;
-    if (mediaPlayer_) mediaPlayer_->pause();
-}
-
-void QMMediaPlayerViewController::playByAdditionView() {
-    coveredByAdditionView_ = false;
-    if (mediaPlayer_ && !isManMadePause_) mediaPlayer_->play();
-}
-
-// ---- player object events
-
-void QMMediaPlayerViewController::onMainFor(QMMediaPlayer& player,
-                                            std::function<void(QMMediaPlayerViewController&)> work) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    std::weak_ptr<QMMediaPlayer> sender = player.weak_from_this();
-    foundation::RunLoop::main().post([weak, sender, work = std::move(work)] {
-        auto self = std::dynamic_pointer_cast<QMMediaPlayerViewController>(weak.lock());
-        auto current = sender.lock();
-        // A report of a player object this page has let go of changes nothing.
-        if (self && current && self->mediaPlayer_ == current) work(*self);
-    });
-}
-
-void QMMediaPlayerViewController::willPlayMediaItem(QMMediaPlayer& player, const std::shared_ptr<QMMediaPlayerItem>&) {
-    onMainFor(player, [](QMMediaPlayerViewController& self) {
-        if (self.isManMadePause_ || self.coveredByAdditionView_) return;
-        if (self.invalidate_) {
-            self.mediaPlayer_->invalidate();
-            self.mediaPlayer_.reset();
-            return;
-        }
-        self.mediaPlayer_->play();
-    });
-}
-
-void QMMediaPlayerViewController::didChangeStateFrom(QMMediaPlayer& player, QMMediaPlayerState, QMMediaPlayerState to) {
-    onMainFor(player, [to](QMMediaPlayerViewController& self) { self.currentMediaPlayerState_ = to; });
-}
-
-void QMMediaPlayerViewController::didBecomeInvalidWithError(QMMediaPlayer& player, const net::Error& error) {
-    long code = error.code;
-    onMainFor(player, [code](QMMediaPlayerViewController& self) { self.handleWithErrorState(code); });
-}
-
-void QMMediaPlayerViewController::didVideoPlayToEnd(QMMediaPlayer& player, const std::shared_ptr<QMMediaPlayerItem>&) {
-    onMainFor(player, [](QMMediaPlayerViewController& self) { self.currentMediaPlayerState_ = kStateEnded; });
+    if (mediaPlayerView_) mediaPlayerView_->setShouldNotResponseGesture(decontrolled);
 }

@@ -54,14 +54,14 @@ TEST_F(WNBaseSharedViewControllerTest, PlayerPausesWhileThePanelIsUpAndResumesAf
     auto player = std::make_shared<RecordingPlayer>(kPlaying);
     page->addShareViewIsFullScreen(true, player);
     EXPECT_EQ(player->pauses, 1);
-    EXPECT_TRUE(player->isCoveredByAdditionView());
+    EXPECT_TRUE(player->isAddtionView());
     EXPECT_EQ(player->plays, 0);
     EXPECT_TRUE(page->isFullScreen);
     EXPECT_EQ(page->shareMediaVC.lock(), player);
     foundation::RunLoop::main().advance(1);
     page->shareViewCtrl()->finishSharing();
     EXPECT_EQ(player->plays, 1);
-    EXPECT_FALSE(player->isCoveredByAdditionView());
+    EXPECT_FALSE(player->isAddtionView());
 }
 
 TEST_F(WNBaseSharedViewControllerTest, EndedVideoIsNeitherPausedNorResumed) {

@@ -7,6 +7,7 @@
 #include "platform/log/FileLogger.h"
 #include "platform/log/Log.h"
 #include "platform/mail/MailComposeViewController.h"
+#include "platform/net/ServiceHosts.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -30,8 +32,10 @@ protected:
         logger = std::make_shared<logging::FileLogger>(std::make_shared<logging::LogFileManager>(dir.path() / "Logs"));
         logging::Log::addLogger(logger);
         MailComposeViewController::setOutboxDirectory(dir.path() / "outbox");
+        net::ServiceHosts::shared().set(net::ServiceHost::NetworkDiagnostics, diagnostics.url(""));
     }
     void TearDown() override {
+        net::ServiceHosts::shared().reload();
         MailComposeViewController::setOutboxDirectory(std::nullopt);
         ui::AlertView::resetForTesting();
         apptest::resetAppState();
@@ -48,6 +52,12 @@ protected:
         return page;
     }
     void settle() { foundation::RunLoop::main().advance(1); }
+    // The mail page comes up once the network facts are in.
+    bool composerShown(ui::ViewController& page) {
+        bool shown = testsupport::runMainUntil([&] { return page.presentedViewController() != nullptr; }, 10);
+        settle();  // the presentation's animation
+        return shown;
+    }
     // Sends the composer the page presented and parses the written mail with
     // Python's email package: subject, then per part its type, file name and text.
     std::string sendAndParse(ui::ViewController& page) {
@@ -62,7 +72,7 @@ protected:
         EXPECT_EQ(testsupport::runCommand(
                       "python3 -c 'import email,email.policy,sys\n"
                       "m=email.message_from_binary_file(open(sys.argv[1],\"rb\"),policy=email.policy.default)\n"
-                      "print(m[\"subject\"]); print(m[\"to\"])\n"
+                      "print(m[\"subject\"]); print(m[\"to\"]); print(m.get_body().get_content())\n"
                       "for p in m.iter_attachments(): print(p.get_content_type(), p.get_filename(), repr(p.get_content()))' " +
                           file->string(),
                       &output),
@@ -72,6 +82,10 @@ protected:
 
     testsupport::TempDir dir;
     std::shared_ptr<logging::FileLogger> logger;
+    nettest::LoopbackHttpServer diagnostics{[](const nettest::LoopbackHttpServer::Request& request) {
+        bool address = request.target.rfind("/getRemoteIP.php", 0) == 0;
+        return nettest::LoopbackHttpServer::Reply{200, "text/javascript", address ? "f(1.2.3.4)" : "f(1.2.3.53)"};
+    }};
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Window::screenBounds());
     std::shared_ptr<ui::NavigationController> navigation;
 };
@@ -89,11 +103,13 @@ TEST_F(LogViewerTest, ListsLinesAndMailsTheWholeLogWithCredentialsMasked) {
     EXPECT_EQ(button->frame(), (ui::Rect{1024 - 50 - 25, 27.5, 50, 30}));
 
     button->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
-    settle();
+    ASSERT_TRUE(composerShown(*page));
     auto parsed = sendAndParse(*page);
     const std::string name = logger->currentLogFileInfo()->fileName;
     EXPECT_EQ(parsed.substr(0, parsed.find('\n')), "反馈来自`Korvanta iPad`") << parsed;
     EXPECT_NE(parsed.find("<feedback@korvanta.invalid>"), std::string::npos) << parsed;
+    EXPECT_NE(parsed.find("<td>1.2.3.4</td>"), std::string::npos) << "the address the diagnostics host saw";
+    EXPECT_NE(parsed.find("<td>1.2.3.53</td>"), std::string::npos) << "the resolver it saw";
     EXPECT_NE(parsed.find("text/plain " + name + " 'first\\nrequest:http://127.0.0.1/api?token=***&uid=***&key=***"
                           "&caller=1014, code:-1001\\nthird\\n'"),
               std::string::npos)
@@ -112,7 +128,7 @@ TEST_F(LogViewerTest, ALineOpensInFullAndMailsOnlyThatLine) {
     detail->loadViewIfNeeded();
     EXPECT_EQ(detail->textView()->text(), "two uid=***");
     detail->rightBtnTouched();
-    settle();
+    ASSERT_TRUE(composerShown(*detail));
     auto parsed = sendAndParse(*detail);
     EXPECT_NE(parsed.find("text/plain " + page->logName() + " 'two uid=***'"), std::string::npos) << parsed;
 }

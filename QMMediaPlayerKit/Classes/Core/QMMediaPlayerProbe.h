@@ -1,0 +1,15 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace net {
+struct HttpResult;
+}
+
+// One GET of the kit's small service probes (server time, engine state,
+// network diagnostics, the network check after a failure): no local cache,
+// the given time-out in seconds, any status accepted, bodies above maxBytes
+// refused (0: no limit). The answer is handed over on the transfer thread.
+void QMMediaPlayerProbe(const std::string& url, double timeout, std::function<void(const net::HttpResult&)> done,
+                        size_t maxBytes = 0);
