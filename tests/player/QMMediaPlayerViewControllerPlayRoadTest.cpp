@@ -6,10 +6,12 @@
 
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerUtilities.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerMessageLayerView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerPlaybackControlPanel.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
+#include "platform/av/Player.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -135,6 +137,9 @@ TEST_F(PlayerPageRoadTest, APageStopsOnlyItsOwnStream) {
     auto livePage = makePage();
     vodPage->startToPlay(request("v-1", QMMediaStreamTypeVOD));
     ASSERT_TRUE(waitForItem(*vodPage)) << engineLog();
+    // The engine serves one stream at a time: the second closes the first,
+    // whose picture is taken away so that it asks for nothing meanwhile.
+    vodPage->mediaPlayer()->videoPlayer()->replaceCurrentItem(nullptr);
     livePage->startToPlay(request("l-1", QMMediaStreamTypeLive));
     ASSERT_TRUE(waitForItem(*livePage)) << engineLog();
 
