@@ -105,8 +105,7 @@ TEST_F(PlayerPageListenersTest, PageReturnsToItsOwnStreamNotTheLastSaved) {
     // The engine serves one stream at a time: the second closes the first,
     // whose picture is taken away so that it asks for nothing meanwhile.
     vodPage->mediaPlayer()->videoPlayer()->replaceCurrentItem(nullptr);
-    livePage->startToPlay(request("l-2", QMMediaStreamTypeLive));
-    ASSERT_TRUE(waitForItem(*livePage)) << engineLog();
+    ASSERT_TRUE(startUntilItem(*livePage, request("l-2", QMMediaStreamTypeLive))) << engineLog();
     const auto vodItem = item(*vodPage);
 
     auto& application = ui::Application::shared();
