@@ -106,8 +106,18 @@ size_t PlayerPageTest::engineLogCount(const std::string& text) const {
     return count;
 }
 
-bool PlayerPageTest::waitForItem(const QMMediaPlayerViewController& page) const {
-    return testsupport::runMainUntil([&] { return !itemURL(page).empty(); }, 30);
+bool PlayerPageTest::waitForItem(const QMMediaPlayerViewController& page, double seconds) const {
+    return testsupport::runMainUntil([&] { return !itemURL(page).empty(); }, seconds);
+}
+
+bool PlayerPageTest::startUntilItem(QMMediaPlayerViewController& page,
+                                    const std::shared_ptr<QMMediaPlayRequest>& request) const {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        page.startToPlay(request);
+        foundation::RunLoop::main().advance(QMMediaPlayerViewController::kStartDelay);
+        if (waitForItem(page, 10)) return true;
+    }
+    return false;
 }
 
 std::string PlayerPageTest::itemURL(const QMMediaPlayerViewController& page) {

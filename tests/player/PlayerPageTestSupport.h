@@ -52,7 +52,10 @@ protected:
     std::string engineLog() const;
     size_t engineLogCount(const std::string& text) const;
     // Waits (the main loop running) until the page's player has an item.
-    bool waitForItem(const QMMediaPlayerViewController& page) const;
+    bool waitForItem(const QMMediaPlayerViewController& page, double seconds = 30) const;
+    // Starts the request, and starts it again (as the error view's retry
+    // would) while the engine turns a start away as it swaps its one stream.
+    bool startUntilItem(QMMediaPlayerViewController& page, const std::shared_ptr<QMMediaPlayRequest>& request) const;
     // The page's player item's address, or "".
     static std::string itemURL(const QMMediaPlayerViewController& page);
 

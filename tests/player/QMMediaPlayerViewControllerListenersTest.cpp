@@ -6,11 +6,14 @@
 
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerAirPlayBackGroundView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerCaptionControlPanel.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerMessageLayerView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaTipsView.h"
+#include "platform/av/AudioSession.h"
 #include "platform/av/CallCenter.h"
+#include "platform/av/Player.h"
 #include "platform/av/PlayerItem.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -92,22 +95,32 @@ TEST_F(PlayerPageListenersTest, ReturnReusesThePlayURLUpToTheLimitAndAsksTheEngi
 }
 
 // The defaults keep one stream for the whole application, and the last page
-// to leave writes it; each page still returns to its own stream.
-TEST_F(PlayerPageListenersTest, EachPageReturnsToItsOwnStream) {
+// to leave writes it, while the engine's current stream is the last one it
+// was asked for; a page still returns to its own stream.
+TEST_F(PlayerPageListenersTest, PageReturnsToItsOwnStreamNotTheLastSaved) {
     auto vodPage = makePage();
     auto livePage = makePage();
     vodPage->startToPlay(request("v-2", QMMediaStreamTypeVOD));
     ASSERT_TRUE(waitForItem(*vodPage)) << engineLog();
-    livePage->startToPlay(request("l-2", QMMediaStreamTypeLive));
-    ASSERT_TRUE(waitForItem(*livePage)) << engineLog();
+    // The engine serves one stream at a time: the second closes the first,
+    // whose picture is taken away so that it asks for nothing meanwhile.
+    vodPage->mediaPlayer()->videoPlayer()->replaceCurrentItem(nullptr);
+    ASSERT_TRUE(startUntilItem(*livePage, request("l-2", QMMediaStreamTypeLive))) << engineLog();
     const auto vodItem = item(*vodPage);
-    const auto liveItem = item(*livePage);
 
-    goAwayFor(30);
-    ASSERT_TRUE(testsupport::runMainUntil([&] { return item(*vodPage) != vodItem && item(*livePage) != liveItem; }, 20));
+    auto& application = ui::Application::shared();
+    application.becomeActive();
+    application.enterBackground();
+    const auto slot = foundation::UserDefaults::standard().objectForKey(Page::kStorageURLDictionaryKey);
+    ASSERT_TRUE(slot && slot->find("playURL"));
+    EXPECT_NE(slot->find("playURL")->asString().find("demo-live"), std::string::npos) << "the live page saved last";
+    livePage->stop();  // only the first page comes back to a player
+    RunLoop::main().advance(30);
+    application.becomeActive();
+
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return item(*vodPage) != vodItem; }, 20));
     EXPECT_NE(itemURL(*vodPage).find(net::UrlCoding::percentEscape("vod/demo?quality=800")), std::string::npos)
         << itemURL(*vodPage);
-    EXPECT_NE(itemURL(*livePage).find("demo-live"), std::string::npos) << itemURL(*livePage);
 }
 
 TEST_F(PlayerPageListenersTest, UserPauseSurvivesTheReturn) {
@@ -120,6 +133,48 @@ TEST_F(PlayerPageListenersTest, UserPauseSurvivesTheReturn) {
     ASSERT_NE(item(*page), before);
     RunLoop::main().advance(1);
     EXPECT_NE(page->mediaPlayer()->currentPlayState(), QMMediaPlayerStatePlaying);
+}
+
+// A glance at the notification centre pauses and resumes, unless the user paused.
+TEST_F(PlayerPageListenersTest, ResigningWithoutTheBackgroundPausesAndResumes) {
+    auto page = makePage();
+    page->startToPlay(request("v-6", QMMediaStreamTypeVOD));
+    ASSERT_TRUE(waitForItem(*page));
+    auto& application = ui::Application::shared();
+    application.becomeActive();
+    auto player = page->mediaPlayer();
+    page->play();
+    ASSERT_EQ(player->currentPlayState(), QMMediaPlayerStatePlaying);
+
+    application.resignActive();
+    EXPECT_EQ(player->currentPlayState(), QMMediaPlayerStatePaused);
+    application.becomeActive();
+    EXPECT_EQ(player->currentPlayState(), QMMediaPlayerStatePlaying);
+    EXPECT_EQ(item(*page), player->currentPlayerItem()) << "no restart without the background";
+
+    page->playbackControlDidTapPause(*page->mediaPlayerControlBar(), nullptr);
+    application.resignActive();
+    application.becomeActive();
+    EXPECT_EQ(player->currentPlayState(), QMMediaPlayerStatePaused);
+}
+
+// On AirPlay the start skips the engine, and leaving and returning change nothing.
+TEST_F(PlayerPageListenersTest, AirPlayStartPlaysTheSchedulingURLAndIgnoresTheBackground) {
+    av::AudioSession::sharedInstance().raiseRouteChange(av::AudioSession::kRouteAirPlay);
+    auto page = makePage();
+    page->startToPlay(request("v-7", QMMediaStreamTypeVOD));
+    ASSERT_TRUE(waitForItem(*page));
+    EXPECT_EQ(host->calls.front(), "airPlay 0");
+    EXPECT_EQ(itemURL(*page), demo.baseUrl() + "/cdn/gslb/vod/demo?quality=800");
+    EXPECT_EQ(engineLogCount("overLoadProtect=1"), 0u);
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return page->airPlayBackGroundView() != nullptr; }, 5));
+    EXPECT_TRUE(page->airPlayBackGroundView()->superview());
+
+    const auto before = item(*page);
+    goAwayFor(5000);
+    RunLoop::main().runFor(0.2);
+    EXPECT_EQ(item(*page), before);
+    EXPECT_FALSE(foundation::UserDefaults::standard().objectForKey(Page::kStorageURLDictionaryKey));
 }
 
 // Wi-Fi to the mobile network warns and pauses; a second switch changes

@@ -313,7 +313,6 @@ void QMMediaPlayerViewController::updateLandscapeSubviewsHiddenState() {
 
 void QMMediaPlayerViewController::addPortraitConstraints() {
     updatePortraitSubviewsHiddenState();
-    auto root = view();
     auto panel = mediaPlayerControlBar_;
     const double tipsRight = timeshiftTipsButtonRight();
     const double revertRight = (!isHD() && isDetectedAirPlay_) ? 60 : 10;
@@ -344,7 +343,6 @@ void QMMediaPlayerViewController::addPortraitConstraints() {
         make.top().equalTo(10);
         make.right().equalTo(-revertRight);
     });
-    (void)root;
 }
 
 void QMMediaPlayerViewController::addLandscapeContraints() {
