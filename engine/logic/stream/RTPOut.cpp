@@ -55,8 +55,7 @@ void RTPOut::onAACFrame(const uint8_t* data, size_t length) {
         kLog(kLogWarning, "AAC frame of %d bytes is too large for one packet", static_cast<int>(length));
         return;
     }
-    const auto timestamp = static_cast<uint32_t>(
-        (static_cast<uint64_t>(audioTime) + kTimeOffset) * AudioSampleRate() / 1000);
+    const uint32_t timestamp = AudioRtpTime(audioTime + kTimeOffset);
     Packet packet = assignPayLoadBuf();
     packet->resize(kRtpHeaderSize + kAuHeaderSectionSize + length);
     uint8_t* out = packet->data();
@@ -77,8 +76,7 @@ void RTPOut::onAACFrame(const uint8_t* data, size_t length) {
 void RTPOut::onAudioFrame() {
     if (audioIndex_ == kNoStream || audioIndex_ >= streams_.size()) return;
     const uint32_t streamTime = audioTime + kTimeOffset;
-    streams_[audioIndex_].rtpTime =
-        static_cast<uint32_t>(static_cast<uint64_t>(streamTime) * AudioSampleRate() / 1000);
+    streams_[audioIndex_].rtpTime = AudioRtpTime(streamTime);
     CheckRtcp(streamTime);
 }
 
@@ -126,6 +124,12 @@ void RTPOut::QueueVideoPacket(const Stream& video, uint32_t timestamp, const uin
     std::memcpy(out + kRtpHeaderSize + prefixLength, data, length);
     CountSentPacket(streams_[videoIndex_], size);
     videoQueue_.push_back(std::move(packet));
+}
+
+// Audio a little before the first key frame has a negative time, which the
+// offset makes positive: the sum is taken in 32 bits before it is scaled.
+uint32_t RTPOut::AudioRtpTime(uint32_t streamTime) const {
+    return static_cast<uint32_t>(static_cast<uint64_t>(streamTime) * AudioSampleRate() / 1000);
 }
 
 uint32_t RTPOut::VideoRtpTime() const {
@@ -197,7 +201,7 @@ void RTPOut::SendRtcpRound(uint32_t streamTime) {
         if (stream.payloadType == kVideoPayloadType) {
             rtpTime = static_cast<uint64_t>(streamTime) * 90;
         } else if (stream.payloadType == kAudioPayloadType && meta.audio) {
-            rtpTime = static_cast<uint64_t>(streamTime) * AudioSampleRate() / 1000;
+            rtpTime = AudioRtpTime(streamTime);
         }
         if (static_cast<uint32_t>(rtpTime) == 0) continue;
         Packet packet = assignPayLoadBuf();

@@ -55,6 +55,8 @@ private:
     // The stream entry of index when the client plays it, else null.
     Stream* PlayingStream(uint32_t index);
     uint32_t VideoRtpTime() const;
+    // streamTime: ms from the stream's start plus the offset.
+    uint32_t AudioRtpTime(uint32_t streamTime) const;
     void QueueVideoPacket(const Stream& video, uint32_t timestamp, const uint8_t* prefix, size_t prefixLength,
                           const uint8_t* data, size_t length);
     void SendNextVideoPacket();

@@ -226,12 +226,16 @@ TEST_F(RTPOutTest, UnitsUpToTheLimitGoWholeLargerOnesAsFuAFragmentsAndTheFrameEn
 TEST_F(RTPOutTest, EachAacFrameGoesInOnePacketBehindItsAuHeader) {
     SetUpAndPlay();
     Frame(true, kStart, {Unit(0x65, 10)});
+    // Audio from just before the key frame keeps its place on the time line.
+    AacFrame(kStart - 23, 10);
     AacFrame(kStart + 23, 200);
     AacFrame(kStart + 46, 8191);
     AacFrame(kStart + 69, 8192);  // too long for a 13-bit AU size: dropped
     Flush();
-    const std::vector<RtpPacket> packets = sound.TakeRtp();
-    ASSERT_EQ(packets.size(), 2u);
+    std::vector<RtpPacket> packets = sound.TakeRtp();
+    ASSERT_EQ(packets.size(), 3u);
+    EXPECT_EQ(packets[0].timestamp(), static_cast<uint32_t>((8192 - 23) * 44100ull / 1000));
+    packets.erase(packets.begin());
     const RtpPacket& first = packets[0];
     EXPECT_EQ(first.bytes.size(), 216u);
     EXPECT_TRUE(first.marker());
