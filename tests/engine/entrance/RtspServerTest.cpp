@@ -96,6 +96,7 @@ std::string RtspHeaderOf(const std::string& answer, const std::string& name) {
 // The outputs attached to the test's stream channels.
 struct RtspJournal {
     std::set<logic::base::Media*> outputs;
+    bool refuseOpen = false;  // new channels fail to open
 };
 
 class RtspStreamChannel : public FakeChannel {
@@ -132,7 +133,10 @@ public:
     std::shared_ptr<logic::base::Channel> CreateChannel(int32_t, const std::string& playUrl,
                                                         const core::supernode::Url& parsedUrl,
                                                         logic::base::EventListener* listener) override {
-        return std::make_shared<RtspStreamChannel>(playUrl, parsedUrl, this, GetIoService(), listener, journal_);
+        auto channel =
+            std::make_shared<RtspStreamChannel>(playUrl, parsedUrl, this, GetIoService(), listener, journal_);
+        channel->refuseOpen = journal_->refuseOpen;
+        return channel;
     }
 
 private:
@@ -353,6 +357,25 @@ TEST_F(RtspServerTest, SessionsWhoseClientWentQuietAreEndedByTheHousekeeping) {
     EXPECT_EQ(check(1), 0u);
     EXPECT_EQ(Outputs(), 0u);
     EXPECT_EQ(TakenPorts(), 0u);
+}
+
+TEST_F(RtspServerTest, DescribeAnswersAtOnceFromAChannelThatRepliedAndRefusesWhenNoneOpens) {
+    RtspConnection first(port_);
+    Describe(first);
+    RtspConnection second(port_);
+    const std::string again =
+        second.Request("DESCRIBE", base_ + "?enc=raw&url=" + kRtspStreamUrl, "CSeq: 4\r\n");
+    EXPECT_EQ(RtspStatusOf(again), "RTSP/1.0 200 OK") << again;
+    EXPECT_EQ(RtspHeaderOf(again, "CSeq"), "4");
+    EXPECT_NE(again.find("a=control:" + channelId_ + "_0"), std::string::npos);
+
+    fixture_.OnEngine([this] { return journal_->refuseOpen = true; });
+    RtspConnection refused(port_);
+    const std::string answer =
+        refused.Request("DESCRIBE", base_ + "?enc=raw&url=rtmp://127.0.0.1:1/live/other", "CSeq: 1\r\n");
+    EXPECT_EQ(RtspStatusOf(answer), "RTSP/1.0 403 Forbidden") << answer;
+    EXPECT_EQ(RtspHeaderOf(answer, "CSeq"), "-");
+    EXPECT_NE(answer.find("\r\n\r\n403 - Channels overflow, now "), std::string::npos) << answer;
 }
 
 }  // namespace
