@@ -8,7 +8,8 @@ plays, collects RTP and RTCP for SECONDS, tears down, then checks the
 packets: sequence numbers without gaps from RTP-Info on, H.264 FU-A
 fragments that reassemble and access units that end with the marker bit,
 AAC packets with one AU-header that describes the payload, and RTCP sender
-reports once per 5 s of stream. Prints "ok ..." and exits 0, or prints each
+reports once per 5 s of stream, until the end (the player sends receiver
+reports every 2 s to keep its session). Prints "ok ..." and exits 0, or prints each
 problem and exits 1. Loopback only.
 """
 import re
@@ -18,6 +19,10 @@ import struct
 import sys
 import time
 from urllib.parse import urlsplit
+
+
+# An empty RTCP receiver report from SSRC 0x52564E31.
+RECEIVER_REPORT = bytes([0x80, 201, 0, 1, 0x52, 0x56, 0x4E, 0x31])
 
 
 class Rtsp:
@@ -204,11 +209,20 @@ def main():
         by_socket[stream["rtp"]] = (stream, "packets")
         by_socket[stream["rtcp"]] = (stream, "reports")
     end = time.monotonic() + seconds
+    next_report = 0
     while time.monotonic() < end:
+        # A receiver report every 2 s, as players send them: the server
+        # ends a session whose player stays silent.
+        if time.monotonic() >= next_report:
+            next_report = time.monotonic() + 2
+            for stream in streams:
+                stream["rtcp"].sendto(RECEIVER_REPORT, ("127.0.0.1", stream["server"] + 1))
         ready, _, _ = select.select(list(by_socket), [], [], 0.2)
         for s in ready:
             stream, key = by_socket[s]
             stream[key].append(s.recv(65536))
+            if key == "packets":
+                stream["last"] = time.monotonic()
     rtsp.request("TEARDOWN", base, {"Session": session})
 
     check = Checker()
@@ -223,6 +237,7 @@ def main():
         check.sequence(name, packets, first.get(base + stream["control"]))
         if not packets:
             continue
+        check.expect(end - stream["last"] < 1.5, f"{name}: the stream stopped {end - stream['last']:.1f} s early")
         if name == "video":
             units, frames = check.video(packets, stream["pt"])
             summary.append(f"video {len(packets)} packets {units} units {frames} frames")

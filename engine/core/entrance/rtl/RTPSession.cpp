@@ -45,7 +45,7 @@ void Put32(uint8_t* out, uint32_t value) {
 void PutSsrc(uint8_t* out, uint32_t ssrc) { std::memcpy(out, &ssrc, sizeof(ssrc)); }
 
 std::mt19937& Random() {
-    static std::mt19937 generator{std::random_device{}()};
+    thread_local std::mt19937 generator{std::random_device{}()};
     return generator;
 }
 
