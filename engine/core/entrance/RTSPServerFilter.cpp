@@ -6,10 +6,10 @@
 #include <random>
 
 #include "engine/core/common/LogScope.h"
-#include "engine/core/entrance/ChannelNotify.h"
-#include "engine/core/entrance/HlsServer.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringSplit.h"
+#include "engine/core/entrance/ChannelNotify.h"
+#include "engine/core/entrance/HlsServer.h"
 #include "engine/core/entrance/rtl/RTPPortResourcePool.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/HttpConnection.h"
@@ -24,9 +24,9 @@ namespace core::entrance {
 using common::kLogError;
 using common::kLogInfo;
 using common::kLogWarning;
-using logic::stream::RTPOut;
 using common::LogScope;
 using logic::base::Channel;
+using logic::stream::RTPOut;
 using supernode::HttpConnection;
 
 namespace {
@@ -60,6 +60,11 @@ std::string AddressOf(const std::string& endpoint) {
 
 logic::base::Media* MediaOf(RTPOut& output) { return &output; }
 
+// Credentials stay out of the log.
+bool IsSecretHeader(const std::string& name) {
+    return name == "authorization" || name == "proxy-authorization" || name == "cookie";
+}
+
 }  // namespace
 
 RTSPServerFilter::RTSPServerFilter(HlsServer& server, std::list<std::shared_ptr<ChannelNotify>>& waiting,
@@ -76,7 +81,9 @@ RTSPServerFilter::~RTSPServerFilter() {
 
 void RTSPServerFilter::LogRequestDetail(const HttpConnection& connection) {
     std::string headers;
-    for (const auto& [name, value] : connection.headers) headers += "[" + name + ":" + value + "] ";
+    for (const auto& [name, value] : connection.headers) {
+        headers += "[" + name + ":" + (IsSecretHeader(name) ? std::string("***") : value) + "] ";
+    }
     kLog(kLogInfo, "Http Request detail: %s %s %s\n%s", connection.protocol.c_str(), connection.method.c_str(),
          connection.url.c_str(), headers.c_str());
 }

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/common/Log.h"
 #include "engine/core/entrance/RTSPServerFilter.h"
 #include "engine/core/entrance/rtl/RTPPortResourcePool.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Media.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -376,6 +378,22 @@ TEST_F(RtspServerTest, DescribeAnswersAtOnceFromAChannelThatRepliedAndRefusesWhe
     EXPECT_EQ(RtspStatusOf(answer), "RTSP/1.0 403 Forbidden") << answer;
     EXPECT_EQ(RtspHeaderOf(answer, "CSeq"), "-");
     EXPECT_NE(answer.find("\r\n\r\n403 - Channels overflow, now "), std::string::npos) << answer;
+}
+
+TEST_F(RtspServerTest, RequestDetailsInTheLogLeaveCredentialsOut) {
+    testsupport::TempDir dir;
+    const std::string file = (dir / "engine.log").string();
+    ASSERT_TRUE(core::common::Log::Instance()->Open(4, file, false, false));
+    RtspConnection connection(port_);
+    const std::string answer = connection.Request(
+        "OPTIONS", base_, "CSeq: 1\r\nAuthorization: Basic c2VjcmV0\r\nCookie: token=hidden\r\n");
+    EXPECT_EQ(RtspStatusOf(answer), "RTSP/1.0 200 OK");
+    core::common::Log::Instance()->Open(0, "", false, false);
+    const std::string log = testsupport::readFile(file);
+    EXPECT_NE(log.find("[authorization:***] "), std::string::npos) << log;
+    EXPECT_NE(log.find("[cseq:1] "), std::string::npos);
+    EXPECT_EQ(log.find("c2VjcmV0"), std::string::npos);
+    EXPECT_EQ(log.find("hidden"), std::string::npos);
 }
 
 }  // namespace
