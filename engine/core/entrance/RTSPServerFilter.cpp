@@ -190,6 +190,9 @@ bool RTSPServerFilter::HandleRtspRequest(HttpConnection* connection) {
     }
     Headers headers{{"CSeq", cseq->second}};
     connection->SetKeepAlive(true, kMaxRtspRequests);
+    // Any request naming the connection's own session keeps it, as players'
+    // keep-alive OPTIONS or GET_PARAMETER do.
+    if (const auto own = FindOwnSession(connection); own != sessions_.end()) own->second.output->KeepAlive();
     const std::string& method = connection->method;
     if (method == "OPTIONS") {
         headers["Public"] = kPublicMethods;

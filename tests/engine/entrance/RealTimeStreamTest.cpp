@@ -142,10 +142,11 @@ TEST(RealTimeStreamTest, RtspPlayersReadTheStreamOverUdp) {
 
     auto packets = std::async(std::launch::async, [&] { return run("python3 " + checker + " '" + url + "' 12"); });
     auto decoded = std::async(std::launch::async, [&] {
-        return run("ffmpeg -nostdin -v error -rtsp_transport udp -i '" + url + "' -t 4 -f null -");
+        // A session cut off mid-stream leaves ffmpeg waiting: bounded.
+        return run("timeout 60 ffmpeg -nostdin -v error -rtsp_transport udp -i '" + url + "' -t 4 -f null -");
     });
     auto codecs = std::async(std::launch::async, [&] {
-        return run("ffprobe -v error -rtsp_transport udp -show_entries stream=codec_name -of csv=p=0 '" + url +
+        return run("timeout 60 ffprobe -v error -rtsp_transport udp -show_entries stream=codec_name -of csv=p=0 '" + url +
                    "' | sort | tr '\\n' ' '");
     });
     EXPECT_EQ(decoded.get(), "");
@@ -153,7 +154,7 @@ TEST(RealTimeStreamTest, RtspPlayersReadTheStreamOverUdp) {
     const std::string report = packets.get();
     EXPECT_EQ(report.rfind("ok ", 0), 0u) << report;
 
-    const std::string interleaved = run("ffmpeg -nostdin -v error -rtsp_transport tcp -i '" + url + "' -t 1 -f null -");
+    const std::string interleaved = run("timeout 60 ffmpeg -nostdin -v error -rtsp_transport tcp -i '" + url + "' -t 1 -f null -");
     EXPECT_NE(interleaved.find("461 Unsupported Transport"), std::string::npos) << interleaved;
     EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
 }

@@ -14,6 +14,7 @@
 #include "engine/core/common/Log.h"
 #include "engine/core/entrance/RTSPServerFilter.h"
 #include "engine/core/entrance/rtl/RTPPortResourcePool.h"
+#include "engine/core/entrance/rtl/RTPSession.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Media.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
@@ -355,8 +356,18 @@ TEST_F(RtspServerTest, SessionsWhoseClientWentQuietAreEndedByTheHousekeeping) {
             return fixture_.server().GetStreamFilter().SessionCount();
         });
     };
-    EXPECT_EQ(check(5000000), 1u);
-    EXPECT_EQ(check(1), 0u);
+    const int64_t timeout = core::entrance::rtl::RTPSession::kDetachTimeout;
+    EXPECT_EQ(check(timeout - 1000000), 1u);
+    // A keep-alive request of the player counts; one from another connection
+    // does not.
+    RtspConnection other(port_);
+    other.Request("OPTIONS", base_, "CSeq: 1\r\nSession: " + session + "\r\n");
+    EXPECT_EQ(check(2000000), 0u);
+    const std::string second = RtspHeaderOf(connection.Request("SETUP", Control(0), "CSeq: 4\r\n" + transport), "Session");
+    EXPECT_EQ(check(timeout - 1000000), 1u);
+    connection.Request("OPTIONS", base_, "CSeq: 5\r\nSession: " + second + "\r\n");
+    EXPECT_EQ(check(2000000), 1u);
+    EXPECT_EQ(check(timeout), 0u);
     EXPECT_EQ(Outputs(), 0u);
     EXPECT_EQ(TakenPorts(), 0u);
 }

@@ -321,6 +321,8 @@ void RTPSession::Teardown() {
     ReleasePorts();
 }
 
+void RTPSession::KeepAlive() { lastActivity_ = Now(); }
+
 bool RTPSession::IsDetached() const {
     const int64_t now = Now();
     for (const Stream& stream : streams_) {

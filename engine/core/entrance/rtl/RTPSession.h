@@ -27,8 +27,12 @@ public:
     static constexpr size_t kRtcpSenderReportSize = 28;
     static constexpr size_t kReceiveBufferSize = 2048;
     // A client whose streams sent no RTCP report for this long, and that sent
-    // no SETUP or PLAY for as long, has gone (microseconds).
-    static constexpr int64_t kDetachTimeout = 5000000;
+    // no request for its session for as long, has gone (microseconds). It is
+    // RTSP's default session time-out, which players assume when the server
+    // names none: players report by RTCP only every few hundred kilobytes
+    // and send keep-alive requests every 30 s, so a few seconds would cut
+    // them off mid-stream.
+    static constexpr int64_t kDetachTimeout = 60000000;
     static constexpr int kSendBufferSize = 65535;
 
     struct Stream {
@@ -73,6 +77,8 @@ public:
     void Play(int32_t index);
     void Stop();
     void Teardown();
+    // The client asked something of the session (a keep-alive).
+    void KeepAlive();
     bool IsDetached() const;
     std::string BuildRtpInfo(int32_t index) const;
     // The local RTP port; 0 when closed.

@@ -229,7 +229,7 @@ TEST_F(RTPSessionTest, RtcpFromTheClientKeepsItsStreamAliveAndByeEndsIt) {
     EXPECT_TRUE(session->Streams()[1].playing);
 }
 
-TEST_F(RTPSessionTest, AClientThatSendsNoRtcpIsDetachedFiveSecondsAfterItsLastRequest) {
+TEST_F(RTPSessionTest, AClientThatSendsNeitherRtcpNorRequestsIsDetached) {
     ClientSocket first(io.context(), "127.0.0.1");
     ClientSocket second(io.context(), "127.0.0.1");
     auto session = PlayingSession(first, second);
@@ -239,13 +239,15 @@ TEST_F(RTPSessionTest, AClientThatSendsNoRtcpIsDetachedFiveSecondsAfterItsLastRe
     EXPECT_TRUE(session->IsDetached());
 
     session->Play(-1);
-    probe->Advance(4000000);
+    probe->Advance(RTPSession::kDetachTimeout - 1000000);
     second.SendTo(static_cast<uint16_t>(session->GetServerPort() + 1), kReceiverReport);
     ASSERT_TRUE(io.runUntil([&] { return session->Streams()[1].lastReport == Now(); }));
-    probe->Advance(4000000);
-    EXPECT_FALSE(session->IsDetached()) << "a report 4 s old keeps it";
+    probe->Advance(RTPSession::kDetachTimeout - 1000000);
+    EXPECT_FALSE(session->IsDetached()) << "a recent report keeps it";
     probe->Advance(2000000);
     EXPECT_TRUE(session->IsDetached());
+    session->KeepAlive();
+    EXPECT_FALSE(session->IsDetached()) << "so does a request";
 
     // A session that never played goes 5 s after its last SETUP.
     auto idle = OpenSession();
