@@ -40,7 +40,8 @@ std::string HelpText() {
         {WithDefault("hwtype"), "device type reported to the service"},
         {"mmdsize=", "MiB of block data kept in memory; empty: the built-in limit"},
         {"channel_max_count=3", "channels open at once"},
-        {"enable_rtl_stream=0", "1: rtmp URLs open real-time streams, served on \"/stream\" paths as FLV or TS"},
+        {"enable_rtl_stream=0",
+         "1: rtmp URLs open real-time streams, served on \"/stream\" paths as FLV or TS and over RTSP"},
         {"dcache_enabled=0", "keep finished segments in a cache folder (dcache_dir, dcache_capacity)"},
         {"media_dir=", "folder whose media /play/local may serve, besides data_dir and dcache_dir"},
         {"download_dir=", "folder offline downloads are written to (also media_dir); empty: data_dir/rvn-downloads"},
@@ -54,6 +55,9 @@ std::string HelpText() {
     text += core::entrance::MainService::kDefaultStartupFile;
     text += "), when it exists,\noverrides the text name by name.\n";
     text += "\nExample:\n  rvnd \"port=7000&data_dir=/tmp/rvn&log_type=4&log_file=/tmp/rvn/rvn.log\"\n";
+    text += "\nWith enable_rtl_stream=1 the port also speaks RTSP 1.0 (RTP/AVP over UDP unicast;\n";
+    text += "RTP and RTCP from local port pairs in 50000-59999), e.g.\n";
+    text += "  ffplay -rtsp_transport udp \"rtsp://127.0.0.1:PORT/stream?enc=raw&debuglink=1&url=rtmp://HOST/live/NAME\"\n";
     text += "\nThe log: by default every engine line goes to standard output. log_type=4 with\n";
     text += "log_file=PATH writes it to PATH instead; log_type=5 to both. RVN_LOG_LEVEL and\n";
     text += "RVN_LOG_FILE in the environment apply where the text has no log_level or log_file.\n";

@@ -45,7 +45,7 @@ HlsServer::HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService
     manager_ = std::make_shared<logic::base::Manager>(ioService, environment_);
     speedTest_ = std::make_shared<tools::speedtest::SpeedTest>(ioService);
     downloads_ = std::make_shared<logic::download::HttpManager>(*manager_, environment_, this);
-    streamFilter_ = std::make_unique<RTSPServerFilter>(*this, waiting_);
+    streamFilter_ = std::make_unique<RTSPServerFilter>(*this, waiting_, ioService);
 }
 
 HlsServer::~HlsServer() { Shutdown(); }
@@ -163,6 +163,7 @@ void HlsServer::OnHousekeepingTimer() {
     manager_->CheckChannels();
     SweepWaitingList();
     CheckWaitingTimeouts();
+    streamFilter_->CheckDetachedSessions();
     ArmHousekeeping();
 }
 

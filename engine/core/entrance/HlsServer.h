@@ -169,6 +169,7 @@ public:
     logic::base::Manager& GetManager() const { return *manager_; }
     logic::download::HttpManager& GetDownloads() const { return *downloads_; }
     supernode::Enviroment& GetEnvironment() const { return environment_; }
+    RTSPServerFilter& GetStreamFilter() const { return *streamFilter_; }
 
     const int64_t moduleStartTime;  // seconds since 1970
     // The only folders "/play/local" serves files from: the engine's data,

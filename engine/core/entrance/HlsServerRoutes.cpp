@@ -137,8 +137,7 @@ bool IsAllowedMethod(const std::string& method) { return method == "GET" || meth
 }  // namespace
 
 bool HlsServer::HandleRequest(HttpConnection* connection) {
-    // RTSP sessions are not served: they get the 404 answer.
-    if (connection->protocol.find("RTSP") != std::string::npos) return false;
+    if (connection->protocol.find("RTSP") != std::string::npos) return streamFilter_->HandleRtspRequest(connection);
     const auto host = connection->headers.find("host");
     if (host == connection->headers.end() || !IsLoopbackHost(host->second)) {
         kLog(kLogError, "Refuse request uri(%s) from(%s) for host(%s)", connection->path.c_str(),

@@ -413,8 +413,10 @@ std::string HttpConnection::BuildHead(int32_t code, const std::string& details,
                                       const std::string& contentType, const char* lengthLines,
                                       const std::string& extraLines, bool lastModified) const {
     const std::string date = common::FormatHttpDate(common::GetSystemTimeMicroseconds() / 1000000, true);
+    // An RTSP client reads only RTSP status lines.
+    const char* version = protocol.compare(0, 5, "RTSP/") == 0 ? "RTSP/1.0" : "HTTP/1.1";
     std::string head = common::FormatString(
-        "HTTP/1.1 %d %s\r\nServer: SuperNode %s/%d.%d.%d\r\nDate: %s\r\n", code,
+        "%s %d %s\r\nServer: SuperNode %s/%d.%d.%d\r\nDate: %s\r\n", version, code,
         HeaderText(details).c_str(), HeaderText(server_.name).c_str(), kEngineVersionMajor,
         kEngineVersionMinor, kEngineVersionPatch, date.c_str());
     if (lastModified) common::AppendFormat(head, "Last-Modified: %s\r\n", date.c_str());

@@ -116,7 +116,7 @@ public:
     std::string method;
     std::string url;   // one leading "/" of "//" dropped, path normalised
     std::string path;  // url before "?" or "#"
-    std::string protocol;  // of the request line; answers always say "HTTP/1.1"
+    std::string protocol;  // of the request line; answers say "HTTP/1.1", or "RTSP/1.0" to RTSP
     HeaderMap params;      // decoded query parameters
     HeaderMap headers;     // names lower-cased
     int64_t contentLength = 0;

@@ -146,11 +146,16 @@ void MediafromRTMPBase::onQualityWarning(const base::QualityWarning* warning) {
     }
 }
 
+uint32_t MediafromRTMPBase::AudioSampleRate() const {
+    if (!meta.audio) return 0;
+    const uint32_t rate = meta.audio->GetSampleRate();
+    return rate != 0 ? rate : kFlvRates[audioHeader.soundRate & 3];
+}
+
 void MediafromRTMPBase::onAACFrame(const uint8_t* data, size_t length) {
     core::media::lib::AacAudioConfig config = *meta.audio;
     // Without a sequence header the FLV tag's own bits describe the audio.
-    if (config.sampling == core::media::lib::AacAudioConfig::kSamplingUnset)
-        config.sampling = kFlvRates[audioHeader.soundRate];
+    if (config.sampling == core::media::lib::AacAudioConfig::kSamplingUnset) config.sampling = AudioSampleRate();
     if (config.channels == 0) config.channels = audioHeader.soundType != 0 ? 2 : 1;
     uint8_t header[core::media::lib::adts::kHeaderSize];
     core::media::lib::adts::Write(core::media::lib::adts::Init(config, length), header, sizeof(header));

@@ -32,6 +32,9 @@ protected:
     virtual void onAACFrame(const uint8_t* data, size_t length);
     virtual void onAVCSequenceHeader(const uint8_t* data, size_t length);
     virtual void onAVCVideoUnit(const uint8_t* data, size_t length);
+    // The audio's sampling rate in Hz: the description's, or the FLV tag's
+    // own when no sequence header gave one; 0 without audio.
+    uint32_t AudioSampleRate() const;
 
     MetadatafromRTMP meta;
     std::string videoInfo;

@@ -238,8 +238,8 @@ TEST_F(HlsServerRouterTest, AnswersOnlyLoopbackHostNames) {
 }
 
 TEST_F(HlsServerRouterTest, RtspRequestLineIsNotRoutedAsHttp) {
-    // Even on a path that HTTP would route, an RTSP request is not served by
-    // the HTTP routes.
+    // Even on a path that HTTP would route, an RTSP request goes to the RTSP
+    // front end, not to the HTTP routes.
     std::string output;
     const std::string script =
         "import socket; s = socket.create_connection(('127.0.0.1', " +
@@ -247,7 +247,7 @@ TEST_F(HlsServerRouterTest, RtspRequestLineIsNotRoutedAsHttp) {
         ")); s.sendall(b'OPTIONS /play RTSP/1.0\\r\\nCSeq: 1\\r\\n\\r\\n'); "
         "print(s.recv(4096).decode().split(chr(13))[0])";
     testsupport::runCommand("python3 -c \"" + script + "\"", &output);
-    EXPECT_EQ(output, "HTTP/1.1 404 Not Found\n");
+    EXPECT_EQ(output, "RTSP/1.0 200 OK\n");
 }
 
 // The speed test's routes answer at once; an unknown path is not found.
