@@ -222,8 +222,7 @@ bool MatchWalk::reachAllMatchesPage() {
 }
 
 void MatchWalk::printStateChange() {
-    auto* live = findController<WNLiveViewController>(window_->rootViewController().get());
-    auto page = live ? live->detailController() : nullptr;
+    auto page = matchPage();
     auto player = page ? page->mediaViewController() : nullptr;
     if (!player || player->currentMediaPlayerState() == lastState_) return;
     lastState_ = player->currentMediaPlayerState();
