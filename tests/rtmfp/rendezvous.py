@@ -10,9 +10,14 @@ to the target inside the target's session.
 Prints "port <n>" once bound, then one line per event:
   "peer <session id> <peer id hex> <certificate hex>" when a session opens,
   "redirect <asker port> <target port>" when it introduces two peers,
-  "closed <session id>" when a peer acknowledged the end of its session.
+  "closed <session id>" when a peer acknowledged the end of its session,
+  "data <session id> <flow id> <sequence number>" for each User Data chunk
+  a peer sends it (each is acknowledged at once).
 Takes one command a line on its standard input:
   "close <session id>" sends a Session Close Request in that session;
+  "relay <peer id hex> <host:port> <host:port>" introduces that peer from
+  now on through a relay: askers are told the first address, the peer is
+  told to answer the second;
   "ping <session id> <hex>" sends a Ping with those bytes, and the Ping Reply
   that comes back is printed as "pong <session id> <hex>".
 Ends when its standard input closes.
@@ -162,6 +167,7 @@ class Rendezvous:
         self.certificate = option(0x1D, bytes([2]) + public)
         self.cookies = set()
         self.sessions = {}
+        self.relays = {}
         self.next_sid = 1001
 
     def say(self, line):
@@ -208,9 +214,12 @@ class Rendezvous:
         if target is None:
             return
         host, port = target.address
+        reply_to = asker
+        if peer_id in self.relays:
+            (host, port), reply_to = self.relays[peer_id]
         self.send_default(0, chunk(0x71, vlu(len(tag)) + tag + address(host, port)), asker)
         epd = option(0x0F, peer_id)
-        forwarded = vlu(len(epd)) + epd + address(*asker) + tag
+        forwarded = vlu(len(epd)) + epd + address(*reply_to) + tag
         self.send_session(target, chunk(0x0F, forwarded))
         self.say("redirect %d %d" % (asker[1], port))
 
@@ -256,9 +265,21 @@ class Rendezvous:
         elif kind == 0x4C:
             self.sessions.pop(s.sid, None)
             self.say("closed %d" % s.sid)
+        elif kind == 0x10:
+            r = Reader(body)
+            r.u8()
+            flow, sequence = r.vlu(), r.vlu()
+            self.send_session(s, chunk(0x51, vlu(flow) + vlu(16) + vlu(sequence)))
+            self.say("data %d %d %d" % (s.sid, flow, sequence))
 
     def command(self, line):
         words = line.split()
+        if len(words) == 4 and words[0] == "relay":
+            def parse(text):
+                host, port = text.rsplit(":", 1)
+                return host, int(port)
+            self.relays[bytes.fromhex(words[1])] = (parse(words[2]), parse(words[3]))
+            return
         session = self.sessions.get(int(words[1])) if len(words) >= 2 else None
         if session is None:
             return
