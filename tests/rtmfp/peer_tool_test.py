@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""rtmfp-peer against itself on loopback: one listener echoing for clients
+that reach it through the rendezvous of the tests, directly and through a
+relay that loses, delays and duplicates datagrams.
+
+Usage: peer_tool_test.py <path of rtmfp-peer> [unittest arguments]
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from udp_relay import UdpRelay  # noqa: E402
+
+PEER = None
+
+
+def read_lines(path):
+    with open(path) as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def wait_for(condition, timeout, what):
+    give_up = time.monotonic() + timeout
+    while time.monotonic() < give_up:
+        found = condition()
+        if found:
+            return found
+        time.sleep(0.02)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class Rendezvous:
+    def __init__(self):
+        self.process = subprocess.Popen([sys.executable, "-u", os.path.join(HERE, "rendezvous.py"), "127.0.0.1"],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = int(self.process.stdout.readline().split()[1])
+        self.url = "rtmfp://127.0.0.1:%d/app" % self.port
+
+    def command(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.stdout.close()
+        self.process.wait(timeout=10)
+
+
+class PeerProcess:
+    """One rtmfp-peer; its lines go to a file, so it never waits on a pipe."""
+
+    def __init__(self, directory, name, args):
+        self.out_path = os.path.join(directory, name + ".out")
+        self.log_path = os.path.join(directory, name + ".log")
+        env = dict(os.environ, RTMFP_PEER_LOG=self.log_path)
+        with open(self.out_path, "w") as out:
+            self.process = subprocess.Popen([PEER] + args, stdout=out, stderr=subprocess.STDOUT, env=env)
+
+    def lines(self):
+        return read_lines(self.out_path)
+
+    def first(self, event, timeout=30):
+        return wait_for(lambda: next((l for l in self.lines() if l["event"] == event), None), timeout,
+                        event + " from " + self.out_path)
+
+    def finish(self, timeout):
+        self.process.wait(timeout=timeout)
+        return self.process.returncode
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=15)
+
+
+class PeerToolTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="rtmfp-peer-")
+        self.rendezvous = Rendezvous()
+        self.peers = []
+
+    def tearDown(self):
+        for p in self.peers:
+            p.stop()
+        self.rendezvous.close()
+
+    def start(self, name, *args):
+        p = PeerProcess(self.directory, name, list(args))
+        self.peers.append(p)
+        return p
+
+    def listener(self, *extra):
+        listener = self.start("listener", "listen", "--url", self.rendezvous.url, "--echo", *extra)
+        return listener, listener.first("connected")
+
+    def client(self, name, peer_id, messages, max_size, seed, *extra):
+        return self.start(name, "connect-peer", "--url", self.rendezvous.url, "--peer-id", peer_id,
+                          "--messages", str(messages), "--max-size", str(max_size), "--seed", str(seed),
+                          "--timeout", "240", *extra)
+
+    def assert_all_back(self, client, messages):
+        self.assertEqual(client.finish(timeout=300), 0, client.lines()[-3:])
+        summary = client.first("summary")
+        self.assertTrue(summary["ok"], summary)
+        self.assertEqual(summary["sent"], messages)
+        self.assertEqual(summary["echoed"], messages)
+        self.assertEqual(summary["mismatches"], 0)
+        # One write notification per message, each a delivery.
+        self.assertEqual(summary["written_ok"], messages)
+        self.assertEqual(summary["written_total"], messages)
+        return summary
+
+    def test_two_clients_get_every_message_back_intact_and_in_order(self):
+        listener, hello = self.listener("--register")
+        self.assertEqual(len(hello["peer_id"]), 64)
+        self.assertGreater(hello["local_port"], 0)
+        # The listener's one message to the server told it who is there.
+        wait_for(lambda: self.rendezvous.process.stdout.readline().startswith("data"), 30, "the register message")
+        first = self.client("first", hello["peer_id"], 2000, 200000, 1)
+        second = self.client("second", hello["peer_id"], 2000, 200000, 2)
+        self.assert_all_back(first, 2000)
+        self.assert_all_back(second, 2000)
+        listener.stop()
+        echoed = [l for l in listener.lines() if l["event"] == "message"]
+        self.assertEqual(len(echoed), 4000)
+        self.assertTrue(all(1 <= l["size"] <= 200000 and len(l["sha256"]) == 64 for l in echoed))
+        self.assertEqual(len([l for l in listener.lines() if l["event"] == "incoming"]), 2)
+
+    def test_a_lossy_path_still_brings_every_message_back(self):
+        listener, hello = self.listener()
+        relay = UdpRelay(("127.0.0.1", hello["local_port"])).start()
+        try:
+            # The client reaches the listener only through the relay: the
+            # rendezvous names the relay to it, and names the relay's other
+            # side to the listener as the client's address.
+            self.rendezvous.command("relay %s 127.0.0.1:%d 127.0.0.1:%d" % (
+                hello["peer_id"], relay.client_address()[1], relay.server_address()[1]))
+            client = self.client("lossy", hello["peer_id"], 2000, 200000, 3)
+            summary = self.assert_all_back(client, 2000)
+        finally:
+            relay.stop()
+        listener.stop()
+        self.assertGreater(relay.counts["dropped"], 0)
+        self.assertGreater(relay.counts["delayed"], 0)
+        self.assertGreater(relay.counts["duplicated"], 0)
+        stopped = listener.first("stopped")
+        # Losses were found from acknowledgements and by time-outs, on both
+        # ends of the echo.
+        self.assertGreater(summary["naks"] + stopped["naks"], 0, (summary, stopped))
+        self.assertGreater(summary["backoffs"] + stopped["backoffs"], 0, (summary, stopped))
+
+
+if __name__ == "__main__":
+    PEER = sys.argv.pop(1)
+    unittest.main()
