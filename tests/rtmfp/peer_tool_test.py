@@ -10,6 +10,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -41,6 +42,13 @@ class Rendezvous:
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.port = int(self.process.stdout.readline().split()[1])
         self.url = "rtmfp://127.0.0.1:%d/app" % self.port
+        self.lines = []
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+
+    def read(self):
+        for line in self.process.stdout:
+            self.lines.append(line.strip())
 
     def command(self, line):
         self.process.stdin.write(line + "\n")
@@ -48,8 +56,8 @@ class Rendezvous:
 
     def close(self):
         self.process.stdin.close()
-        self.process.stdout.close()
         self.process.wait(timeout=10)
+        self.reader.join(timeout=10)
 
 
 class PeerProcess:
@@ -121,7 +129,7 @@ class PeerToolTest(unittest.TestCase):
         self.assertEqual(len(hello["peer_id"]), 64)
         self.assertGreater(hello["local_port"], 0)
         # The listener's one message to the server told it who is there.
-        wait_for(lambda: self.rendezvous.process.stdout.readline().startswith("data"), 30, "the register message")
+        wait_for(lambda: any(l.startswith("data ") for l in self.rendezvous.lines), 30, "the register message")
         first = self.client("first", hello["peer_id"], 2000, 200000, 1)
         second = self.client("second", hello["peer_id"], 2000, 200000, 2)
         self.assert_all_back(first, 2000)
