@@ -140,6 +140,7 @@ void PeerTool::print_summary(double seconds) {
         .add("sent", sent_)
         .add("echoed", echoed_)
         .add("mismatches", mismatches_)
+        .add("bytes", bytes_sent_)
         .add("written_ok", written_ok_)
         .add("written_total", written_total_)
         .add("naks", log_.naks)
@@ -217,6 +218,7 @@ void PeerTool::write_more() {
     while (writer_ && sent_ < options_.messages && sent_ - echoed_ < options_.window) {
         expected_.push_back(next_message());
         const auto& bytes = expected_.back();
+        bytes_sent_ += bytes.size();
         Message* m = stack_->create_message();
         m->resize(bytes.size());
         std::memcpy(m->buffer(), bytes.data(), bytes.size());

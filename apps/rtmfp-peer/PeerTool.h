@@ -86,6 +86,7 @@ private:
     std::mt19937_64 random_;
     std::deque<std::vector<std::uint8_t>> expected_;
     std::uint32_t sent_ = 0;
+    std::uint64_t bytes_sent_ = 0;
     std::uint32_t echoed_ = 0;
     std::uint32_t mismatches_ = 0;
     std::uint32_t written_ok_ = 0;
