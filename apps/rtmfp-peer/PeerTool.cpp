@@ -119,12 +119,30 @@ int PeerTool::run() {
         if (stack_->poll(&error) == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (finished()) close_flow();
     if (options_.command == "listen") {
         JsonLine("stopped").add("naks", log_.naks).add("backoffs", log_.backoffs).print();
         return 0;
     }
     print_summary(seconds);
     return finished() && mismatches_ == 0 && written_ok_ == options_.messages && written_total_ == written_ok_ ? 0 : 1;
+}
+
+// Ends the flow (and the return flow that answered it) and waits a little for
+// the stack to say so, so the far end sees the flow end before the session.
+void PeerTool::close_flow() {
+    writer_->close_flow(flow_);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!flow_closed_ && std::chrono::steady_clock::now() < give_up) {
+        std::uint32_t error = 0;
+        if (stack_->poll(&error) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The far end's acknowledgement of the close.
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < settle) {
+        std::uint32_t error = 0;
+        if (stack_->poll(&error) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool PeerTool::finished() const {
@@ -265,6 +283,7 @@ void PeerTool::on_written(std::uint64_t flow_id, std::uint32_t code) {
 }
 
 void PeerTool::on_flow_closed(std::uint32_t code, std::uint64_t flow_id) {
+    if (flow_id == flow_) flow_closed_ = true;
     JsonLine("flow_closed").add("flow", flow_id).add("code", code).print();
 }
 

@@ -74,6 +74,7 @@ private:
     bool finished() const;
     void print_summary(double seconds);
     void register_with_server();
+    void close_flow();
 
     PeerOptions options_;
     LogCounter log_;
@@ -92,5 +93,6 @@ private:
     std::uint32_t written_ok_ = 0;
     std::uint32_t written_total_ = 0;
     bool failed_ = false;
+    bool flow_closed_ = false;
     std::vector<std::unique_ptr<EchoSession>> echoes_;
 };

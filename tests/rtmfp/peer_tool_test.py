@@ -16,6 +16,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from rendezvous import Reader, chunk, vlu  # noqa: E402
 from udp_relay import UdpRelay  # noqa: E402
 
 PEER = None
@@ -87,7 +88,9 @@ class PeerProcess:
             self.process.wait(timeout=15)
 
 
-class PeerToolTest(unittest.TestCase):
+class PeerRig(unittest.TestCase):
+    """A rendezvous for each test, and the rtmfp-peer processes it starts."""
+
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix="rtmfp-peer-")
         self.rendezvous = Rendezvous()
@@ -124,6 +127,8 @@ class PeerToolTest(unittest.TestCase):
         self.assertEqual(summary["written_total"], messages)
         return summary
 
+
+class PeerToolTest(PeerRig):
     def test_two_clients_get_every_message_back_intact_and_in_order(self):
         listener, hello = self.listener("--register")
         self.assertEqual(len(hello["peer_id"]), 64)
@@ -162,6 +167,82 @@ class PeerToolTest(unittest.TestCase):
         # ends of the echo.
         self.assertGreater(summary["naks"] + stopped["naks"], 0, (summary, stopped))
         self.assertGreater(summary["backoffs"] + stopped["backoffs"], 0, (summary, stopped))
+
+
+def user_data(flow, sequence, offset, data, control=0):
+    return chunk(0x10, bytes([control << 4]) + vlu(flow) + vlu(sequence) + vlu(offset) + data)
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
+
+
+class WireTest(PeerRig):
+    """What the stack puts on the wire and what it takes from it, seen from
+    the rendezvous, which holds the session keys."""
+
+    def server_session_of(self, peer_id):
+        line = wait_for(lambda: next((l for l in self.rendezvous.lines
+                                      if l.startswith("peer ") and l.split()[2] == peer_id), None), 30, "the peer")
+        return int(line.split()[1])
+
+    def test_packets_number_next_user_data_by_the_chunk_before_and_report_a_refused_flow_before_its_ack(self):
+        capture = os.path.join(self.directory, "capture.jsonl")
+        self.rendezvous.command("capture " + capture)
+        self.rendezvous.command("echo on")
+        client = self.start("wire", "connect", "--url", self.rendezvous.url, "--messages", "200",
+                            "--max-size", "20000", "--seed", "5", "--timeout", "120")
+        # The echo is put together by numbering each Next User Data chunk one
+        # above the chunk before it: every message back intact proves the
+        # numbering the client used.
+        self.assert_all_back(client, 200)
+        packets = read_lines(capture)
+        self.assertTrue(packets)
+        self.assertLessEqual(max(p["size"] for p in packets), 1280)
+        next_chunks = 0
+        reports = 0
+        for p in packets:
+            kinds = [k for k, _ in p["chunks"]]
+            for i, kind in enumerate(kinds):
+                if kind == 0x11:
+                    next_chunks += 1
+                    self.assertIn(kinds[i - 1] if i else None, (0x10, 0x11), p)
+                if kind == 0x5E:
+                    reports += 1
+                    # The report of the refused flow comes first, then that
+                    # flow's acknowledgement.
+                    self.assertLess(i + 1, len(kinds), p)
+                    self.assertIn(kinds[i + 1], (0x50, 0x51), p)
+                    reported = Reader(bytes.fromhex(p["chunks"][i][1])).vlu()
+                    acknowledged = Reader(bytes.fromhex(p["chunks"][i + 1][1])).vlu()
+                    self.assertEqual(reported, acknowledged)
+        self.assertGreater(next_chunks, 0)
+        self.assertEqual(reports, 1)
+
+    def test_a_hostile_peer_leaves_memory_bounded_and_the_process_alive(self):
+        listener, hello = self.listener("--register")
+        sid = self.server_session_of(hello["peer_id"])
+        wait_for(lambda: any(l.startswith("data ") for l in self.rendezvous.lines), 30, "the register message")
+        before = rss_kib(listener.process.pid)
+        hostile = [
+            user_data(5, 1, 1, b"a"),
+            user_data(5, 1 << 40, 1, b"far"),
+            user_data(6, (1 << 31) + 10, 1 << 31, b"offset"),
+            user_data(7, 1, 1, b"x") + user_data(8, 1, 1, b"y"),
+            user_data(9, 3, 3, b"gap") + user_data(9, 3 + 20000, 3 + 20000 - 1, b"beyond"),
+            # Ranges for the listener's own flow claiming 2^31 more received.
+            chunk(0x51, vlu(2) + vlu(16) + vlu(0) + vlu(0) + vlu(1 << 31)),
+            chunk(0x50, vlu(2) + vlu(16) + vlu(1) + b"\xff" * 600),
+        ]
+        for raw in hostile:
+            self.rendezvous.command("raw %d %s" % (sid, raw.hex()))
+        self.rendezvous.command("ping %d 0102" % sid)
+        wait_for(lambda: any(l == "pong %d 0102" % sid for l in self.rendezvous.lines), 30, "the pong")
+        self.assertIsNone(listener.process.poll(), "the listener is alive")
+        self.assertLess(rss_kib(listener.process.pid) - before, 64 * 1024)
+        opened = [l for l in listener.lines() if l["event"] == "server_message"]
+        self.assertGreaterEqual(len(opened), 3, listener.lines())
 
 
 if __name__ == "__main__":
