@@ -4,6 +4,9 @@ that reach it through the rendezvous of the tests, directly and through a
 relay that loses, delays and duplicates datagrams.
 
 Usage: peer_tool_test.py <path of rtmfp-peer> [unittest arguments]
+With RTMFP_PEER_FULL=1 each client writes 2000 messages of up to 200 KB (a
+few minutes on a loaded machine); by default fewer and smaller, so the suite
+stays quick.
 """
 import json
 import os
@@ -20,6 +23,8 @@ from rendezvous import Reader, chunk, vlu  # noqa: E402
 from udp_relay import UdpRelay  # noqa: E402
 
 PEER = None
+FULL = os.environ.get("RTMFP_PEER_FULL") == "1"
+MESSAGES, MAX_SIZE = (2000, 200000) if FULL else (400, 100000)
 
 
 def read_lines(path):
@@ -113,10 +118,10 @@ class PeerRig(unittest.TestCase):
     def client(self, name, peer_id, messages, max_size, seed, *extra):
         return self.start(name, "connect-peer", "--url", self.rendezvous.url, "--peer-id", peer_id,
                           "--messages", str(messages), "--max-size", str(max_size), "--seed", str(seed),
-                          "--timeout", "240", *extra)
+                          "--timeout", "900", *extra)
 
     def assert_all_back(self, client, messages):
-        self.assertEqual(client.finish(timeout=300), 0, client.lines()[-3:])
+        self.assertEqual(client.finish(timeout=960), 0, client.lines()[-3:])
         summary = client.first("summary")
         self.assertTrue(summary["ok"], summary)
         self.assertEqual(summary["sent"], messages)
@@ -135,14 +140,14 @@ class PeerToolTest(PeerRig):
         self.assertGreater(hello["local_port"], 0)
         # The listener's one message to the server told it who is there.
         wait_for(lambda: any(l.startswith("data ") for l in self.rendezvous.lines), 30, "the register message")
-        first = self.client("first", hello["peer_id"], 2000, 200000, 1)
-        second = self.client("second", hello["peer_id"], 2000, 200000, 2)
-        self.assert_all_back(first, 2000)
-        self.assert_all_back(second, 2000)
+        first = self.client("first", hello["peer_id"], MESSAGES, MAX_SIZE, 1)
+        second = self.client("second", hello["peer_id"], MESSAGES, MAX_SIZE, 2)
+        self.assert_all_back(first, MESSAGES)
+        self.assert_all_back(second, MESSAGES)
         listener.stop()
         echoed = [l for l in listener.lines() if l["event"] == "message"]
-        self.assertEqual(len(echoed), 4000)
-        self.assertTrue(all(1 <= l["size"] <= 200000 and len(l["sha256"]) == 64 for l in echoed))
+        self.assertEqual(len(echoed), 2 * MESSAGES)
+        self.assertTrue(all(1 <= l["size"] <= MAX_SIZE and len(l["sha256"]) == 64 for l in echoed))
         self.assertEqual(len([l for l in listener.lines() if l["event"] == "incoming"]), 2)
 
     def test_a_lossy_path_still_brings_every_message_back(self):
@@ -154,8 +159,8 @@ class PeerToolTest(PeerRig):
             # side to the listener as the client's address.
             self.rendezvous.command("relay %s 127.0.0.1:%d 127.0.0.1:%d" % (
                 hello["peer_id"], relay.client_address()[1], relay.server_address()[1]))
-            client = self.client("lossy", hello["peer_id"], 2000, 200000, 3)
-            summary = self.assert_all_back(client, 2000)
+            client = self.client("lossy", hello["peer_id"], MESSAGES, MAX_SIZE, 3)
+            summary = self.assert_all_back(client, MESSAGES)
         finally:
             relay.stop()
         listener.stop()

@@ -6,7 +6,9 @@ on from its server side to the server, and what the server sends back to the
 server side goes out from the client side to the last client seen. Each
 datagram, in either direction, is dropped with probability `drop`, else held
 back 30 to 100 ms with probability `delay`, and sent twice with probability
-`duplicate`. The random source is seeded, so a run can be repeated.
+`duplicate`. The random source is seeded, so a run can be repeated. Once
+`outage_at` datagrams have come through, everything is dropped for
+`outage_s` seconds, long enough that the ends must time out.
 """
 import heapq
 import random
@@ -17,7 +19,8 @@ import time
 
 
 class UdpRelay:
-    def __init__(self, server, drop=0.10, delay=0.10, duplicate=0.01, seed=7, host="127.0.0.1"):
+    def __init__(self, server, drop=0.10, delay=0.10, duplicate=0.01, seed=7, host="127.0.0.1",
+                 outage_at=3000, outage_s=1.5):
         self.server = server
         self.drop, self.delay, self.duplicate = drop, delay, duplicate
         self.random = random.Random(seed)
@@ -28,8 +31,11 @@ class UdpRelay:
         for s in (self.client_side, self.server_side):
             s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
         self.client = None
+        self.seen = 0
+        self.outage_at, self.outage_s = outage_at, outage_s
+        self.outage_ends = None
         self.held = []
-        self.counts = {"passed": 0, "dropped": 0, "delayed": 0, "duplicated": 0}
+        self.counts = {"passed": 0, "dropped": 0, "delayed": 0, "duplicated": 0, "outage": 0}
         self.stopping = False
         self.thread = threading.Thread(target=self.run, daemon=True)
 
@@ -50,6 +56,12 @@ class UdpRelay:
         self.server_side.close()
 
     def impair(self, sock, datagram, to):
+        self.seen += 1
+        if self.seen == self.outage_at:
+            self.outage_ends = time.monotonic() + self.outage_s
+        if self.outage_ends is not None and time.monotonic() < self.outage_ends:
+            self.counts["outage"] += 1
+            return
         roll = self.random.random()
         if roll < self.drop:
             self.counts["dropped"] += 1
