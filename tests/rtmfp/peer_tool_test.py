@@ -64,6 +64,7 @@ class Rendezvous:
         self.process.stdin.close()
         self.process.wait(timeout=10)
         self.reader.join(timeout=10)
+        self.process.stdout.close()
 
 
 class PeerProcess:
