@@ -124,15 +124,50 @@ TEST_F(TwoStacks, PeersMeetThroughTheRendezvousAndKnowEachOtherByCertificate) {
     EXPECT_EQ(hex(incoming->near_id(), 32), b_id);
 }
 
-TEST_F(TwoStacks, WritesAreRefusedUntilFlowsExistAndAUserCloseReachesTheFarEnd) {
+Message* text_message(rtmfpstack& stack, const std::string& text) {
+    Message* message = stack.create_message();
+    message->resize(text.size());
+    std::copy(text.begin(), text.end(), message->buffer());
+    return message;
+}
+
+TEST_F(TwoStacks, MessagesCrossOnAFlowAndItsReturnFlowAndClosesReachTheFarEnd) {
     meet();
     ASSERT_FALSE(b_server_events.incoming.empty());
+    stack_interface_session* incoming = b_server_events.incoming.front();
 
-    Message* message = a->create_message();
-    message->resize(5);
-    EXPECT_EQ(a_peer->write_message(a_peer->new_flow_id(), message, 1u), RESULT_OK);
-    ASSERT_TRUE(poll_until({a.get(), b.get()}, [&] { return !a_peer_events.written.empty(); }));
-    EXPECT_EQ(a_peer_events.written.front(), (std::pair<std::uint64_t, std::uint32_t>{2, 1}));
+    const std::uint64_t out = a_peer->new_flow_id();
+    EXPECT_EQ(a_peer->write_message(out, text_message(*a, "hello"), 2u), RESULT_OK);
+    ASSERT_TRUE(poll_until({a.get(), b.get()}, [&] { return !b_incoming_events.messages.empty(); }));
+    ASSERT_EQ(b_incoming_events.opened.size(), 1u);
+    const std::uint64_t back = b_incoming_events.opened.front().first;
+    EXPECT_EQ(b_incoming_events.opened.front().second, 130) << "kind 2 on a peer session";
+    EXPECT_EQ(b_incoming_events.messages.front(), (std::pair<std::uint64_t, std::string>{back, "hello"}));
+
+    // The answer on the incoming flow's id opens the return flow, which the
+    // first end reads under its own flow's id.
+    EXPECT_EQ(incoming->write_message(back, text_message(*b, "world"), 1u), RESULT_OK);
+    EXPECT_EQ(incoming->write_message(back, text_message(*b, "again"), 0u), RESULT_OK);
+    ASSERT_TRUE(poll_until({a.get(), b.get()}, [&] {
+        return a_peer_events.messages.size() == 2 && b_incoming_events.written.size() == 2 &&
+               !a_peer_events.written.empty();
+    }));
+    EXPECT_EQ(a_peer_events.messages, (std::vector<std::pair<std::uint64_t, std::string>>{{out, "world"}, {out, "again"}}));
+    EXPECT_TRUE(a_peer_events.opened.empty()) << "an answer opens no new flow";
+    EXPECT_EQ(a_peer_events.written, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{out, 0}}));
+    EXPECT_EQ(b_incoming_events.written, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{back, 0}, {back, 0}}));
+
+    // A following message on a flow that was never opened fails; a closed
+    // flow tells its user once, with code 0, and takes no more messages.
+    const std::uint64_t unknown = a_peer->new_flow_id();
+    EXPECT_EQ(a_peer->write_message(unknown, text_message(*a, "lost"), 0u), RESULT_OK);
+    a_peer->close_flow(out);
+    ASSERT_TRUE(poll_until({a.get(), b.get()}, [&] { return a_peer_events.written.size() == 2 && !a_peer_events.flow_closed.empty(); }));
+    EXPECT_EQ(a_peer_events.written.back(), (std::pair<std::uint64_t, std::uint32_t>{unknown, 1}));
+    EXPECT_EQ(a_peer_events.flow_closed, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{out, 0}}));
+    EXPECT_EQ(a_peer->write_message(out, text_message(*a, "late"), 0u), RESULT_OK);
+    ASSERT_TRUE(poll_until({a.get(), b.get()}, [&] { return a_peer_events.written.size() == 3; }));
+    EXPECT_EQ(a_peer_events.written.back(), (std::pair<std::uint64_t, std::uint32_t>{out, 1}));
 
     // The far end is asked to close: it acknowledges and reports code 0; the
     // end that closed hears nothing more.

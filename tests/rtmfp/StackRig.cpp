@@ -18,6 +18,11 @@
 
 namespace rtmfptest {
 
+void EventRecorder::on_message(std::uint64_t flow_id, rtmfplib::Message* message, std::uint32_t) {
+    messages.push_back({flow_id, std::string(reinterpret_cast<const char*>(message->data()), message->size())});
+    message->release();
+}
+
 RendezvousProcess::RendezvousProcess() {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;

@@ -55,10 +55,19 @@ public:
     void on_connected(std::uint32_t code) override { connected.push_back(code); }
     void on_closed(std::uint32_t code) override { closed.push_back(code); }
     void on_written(std::uint64_t flow_id, std::uint32_t code) override { written.push_back({flow_id, code}); }
+    void on_message(std::uint64_t flow_id, rtmfplib::Message* message, std::uint32_t code) override;
+    void on_flow_opened(std::uint64_t flow_id, std::int32_t* kind) override {
+        opened.push_back({flow_id, kind ? *kind : -1});
+    }
+    void on_flow_closed(std::uint32_t code, std::uint64_t flow_id) override { flow_closed.push_back({flow_id, code}); }
 
     std::vector<std::uint32_t> connected;
     std::vector<std::uint32_t> closed;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> written;
+    // Flow id and the message's bytes as text.
+    std::vector<std::pair<std::uint64_t, std::string>> messages;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> opened;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> flow_closed;
     std::vector<rtmfplib::stack_interface_session*> incoming;
     // The handler given to every incoming session, which is kept.
     EventRecorder* incoming_events = nullptr;

@@ -10,15 +10,27 @@ to the target inside the target's session.
 Prints "port <n>" once bound, then one line per event:
   "peer <session id> <peer id hex> <certificate hex>" when a session opens,
   "redirect <asker port> <target port>" when it introduces two peers,
-  "closed <session id>" when a peer acknowledged the end of its session.
+  "closed <session id>" when a peer acknowledged the end of its session,
+  "data <session id> <flow id> <sequence number>" for each User Data chunk
+  a peer sends it (each is acknowledged at once, up to the last one received
+  in order).
 Takes one command a line on its standard input:
   "close <session id>" sends a Session Close Request in that session;
+  "relay <peer id hex> <host:port> <host:port>" introduces that peer from
+  now on through a relay: askers are told the first address, the peer is
+  told to answer the second;
+  "echo on" sends every whole message a peer sends back on a flow that
+  answers the peer's flow;
+  "capture <path>" writes each datagram a session receives to that file,
+  one JSON line each: {"sid", "size", "chunks": [[type, body hex], ...]};
+  "raw <session id> <hex>" sends those chunk bytes in that session;
   "ping <session id> <hex>" sends a Ping with those bytes, and the Ping Reply
   that comes back is printed as "pong <session id> <hex>".
 Ends when its standard input closes.
 """
 import hashlib
 import hmac
+import json
 import os
 import select
 import socket
@@ -162,6 +174,10 @@ class Rendezvous:
         self.certificate = option(0x1D, bytes([2]) + public)
         self.cookies = set()
         self.sessions = {}
+        self.relays = {}
+        self.flows = {}
+        self.echo = False
+        self.capture = None
         self.next_sid = 1001
 
     def say(self, line):
@@ -182,6 +198,10 @@ class Rendezvous:
         chunks = open_datagram(session.decrypt if session else DEFAULT_KEY, datagram)
         if chunks is None:
             return
+        if session is not None and self.capture is not None:
+            self.capture.write(json.dumps({"sid": session.sid, "size": len(datagram),
+                                           "chunks": [[k, b.hex()] for k, b in chunks]}) + "\n")
+            self.capture.flush()
         for kind, body in chunks:
             if session is None and kind == 0x30:
                 self.ihello(body, source)
@@ -208,9 +228,12 @@ class Rendezvous:
         if target is None:
             return
         host, port = target.address
+        reply_to = asker
+        if peer_id in self.relays:
+            (host, port), reply_to = self.relays[peer_id]
         self.send_default(0, chunk(0x71, vlu(len(tag)) + tag + address(host, port)), asker)
         epd = option(0x0F, peer_id)
-        forwarded = vlu(len(epd)) + epd + address(*asker) + tag
+        forwarded = vlu(len(epd)) + epd + address(*reply_to) + tag
         self.send_session(target, chunk(0x0F, forwarded))
         self.say("redirect %d %d" % (asker[1], port))
 
@@ -256,9 +279,79 @@ class Rendezvous:
         elif kind == 0x4C:
             self.sessions.pop(s.sid, None)
             self.say("closed %d" % s.sid)
+        elif kind in (0x10, 0x11):
+            self.user_data(s, kind, body)
+
+    def user_data(self, s, kind, body):
+        r = Reader(body)
+        flags = r.u8()
+        if kind == 0x10:
+            flow, sequence = r.vlu(), r.vlu()
+            r.vlu()
+        elif getattr(s, "last", None) is None:
+            return
+        else:
+            flow, sequence = s.last[0], s.last[1] + 1
+        s.last = (flow, sequence)
+        if flags & 0x80:
+            while True:
+                length = r.vlu()
+                if length == 0:
+                    break
+                r.take(length)
+        state = self.flows.setdefault((s.sid, flow), {"next": 1, "held": {}, "message": b"", "out": None})
+        if sequence >= state["next"]:
+            state["held"][sequence] = ((flags >> 4) & 3, flags & 0x02, r.rest())
+        while state["next"] in state["held"]:
+            control, abandoned, data = state["held"].pop(state["next"])
+            state["next"] += 1
+            if abandoned:
+                state["message"] = b""
+                continue
+            state["message"] = (state["message"] if control in (2, 3) else b"") + data
+            if control in (0, 2):
+                self.delivered(s, flow, state, state["message"])
+                state["message"] = b""
+        self.send_session(s, chunk(0x51, vlu(flow) + vlu(16) + vlu(state["next"] - 1)))
+        self.say("data %d %d %d" % (s.sid, flow, sequence))
+
+    # Sends the message back in fragments, one per packet; the first
+    # fragment of the answering flow names the flow it answers.
+    def delivered(self, s, flow, state, message):
+        if not self.echo:
+            return
+        if state["out"] is None:
+            state["out"] = {"id": 1000 + flow, "sequence": 0}
+        out = state["out"]
+        pieces = [message[i:i + 1000] for i in range(0, len(message), 1000)] or [b""]
+        for i, piece in enumerate(pieces):
+            out["sequence"] += 1
+            control = (0 if len(pieces) == 1 else 1) if i == 0 else (2 if i == len(pieces) - 1 else 3)
+            flags = control << 4
+            options = b""
+            if out["sequence"] == 1:
+                flags |= 0x80
+                options = option(0x00, b"\x54\x43\x04\x00") + option(0x0A, vlu(flow)) + b"\x00"
+            head = bytes([flags]) + vlu(out["id"]) + vlu(out["sequence"]) + vlu(out["sequence"])
+            self.send_session(s, chunk(0x10, head + options + piece))
 
     def command(self, line):
         words = line.split()
+        if words == ["echo", "on"]:
+            self.echo = True
+            return
+        if len(words) == 2 and words[0] == "capture":
+            self.capture = open(words[1], "w")
+            return
+        if len(words) == 3 and words[0] == "raw" and int(words[1]) in self.sessions:
+            self.send_session(self.sessions[int(words[1])], bytes.fromhex(words[2]))
+            return
+        if len(words) == 4 and words[0] == "relay":
+            def parse(text):
+                host, port = text.rsplit(":", 1)
+                return host, int(port)
+            self.relays[bytes.fromhex(words[1])] = (parse(words[2]), parse(words[3]))
+            return
         session = self.sessions.get(int(words[1])) if len(words) >= 2 else None
         if session is None:
             return

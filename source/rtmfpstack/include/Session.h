@@ -20,6 +20,8 @@ class Decryption;
 class Encryption;
 class Handshake;
 class OpenSession;
+class RecvFlows;
+class SendFlows;
 class dh_exchange;
 
 // One RTMFP session as its handshake and its management see it: who it is,
@@ -93,12 +95,21 @@ public:
     // Session sequence numbers are not built: packets never carry one.
     std::uint8_t sequence_flag() const override { return 0; }
     counted_ref<Arena> arena() override { return arena_ref; }
-    std::uint64_t highest_sequence_sent(std::uint64_t) const override { return 0; }
+    std::uint64_t highest_sequence_sent(std::uint64_t flow_id) const override;
 
     // What the timer stages read.
     std::int32_t hosting_state() const override { return state(); }
     bool has_supplied_id() const override { return initiator_; }
-    std::int32_t flows_timer_remaining_ms() const override { return 0; }
+    std::int32_t flows_timer_remaining_ms() const override;
+
+    // The session's flows of each direction; null until the first one.
+    SendFlows* send_flows() const { return send_flows_.get(); }
+    RecvFlows* recv_flows() const { return recv_flows_.get(); }
+    // The same, made on first use.
+    SendFlows& send_set();
+    RecvFlows& recv_set();
+    // The retransmission estimate its flows go by, in milliseconds.
+    std::uint32_t erto_ms() const;
 
     // The interface session this one reports to (for a responder, first the
     // server session the peer came through). Filled from a source visitor as
@@ -123,6 +134,8 @@ public:
 
 private:
     const impl::clock_source& clock_;
+    std::unique_ptr<SendFlows> send_flows_;
+    std::unique_ptr<RecvFlows> recv_flows_;
     std::uint32_t sid_;
     bool initiator_;
     bool by_url_;

@@ -8,6 +8,7 @@
 #include "chunk_tasks.h"
 #include "core_tasks.h"
 #include "datagram_tasks.h"
+#include "flow_tasks.h"
 #include "hosting_tasks.h"
 #include "packet_tasks.h"
 #include "rtmfp_handlers_core.h"
@@ -171,8 +172,7 @@ private:
 // Leaves the session's arena; the arena goes with its last session.
 void leave_arena(core_collections& c, Session& s);
 
-// The interface's operations on sessions. Writes fail (and are reported as
-// failed) until flows exist.
+// The interface's operations on sessions and their flows.
 class StackOPDispatcher_Handler : public handler_t::handler_core {
 public:
     explicit StackOPDispatcher_Handler(core_collections& c);
@@ -181,6 +181,10 @@ public:
 
     handler_t::queue_adapter<task::handshake_begin> begin_out;
     handler_t::queue_adapter<task::session_close> close_out;
+    handler_t::queue_adapter<task::flow_out> flow_out;
+    handler_t::queue_adapter<task::flowctrl_out> ack_out;
+    // The close of a send flow reaches the interface once.
+    handler_t::queue_adapter<task::flow_outret> closed_out;
 
 private:
     handler_t::handled dispatch(stack_async_op_task& op);
@@ -188,7 +192,10 @@ private:
     void connect_peer(stack_if::stacktask_connpeer& op);
     void close_session(stack_if::stacktask_closesess& op);
     void bind_peer(stack_if::stacktask_bindpeer& op);
-    void write(std::uint32_t session_id);
+    void write(stack_if::stacktask_writemsg& op, const stack_if::stacktask_firstwritemsg* opening);
+    void close_flow(stack_if::stacktask_closeflow& op);
+    Session& open_session_for_flows(std::uint32_t session_id);
+    void send_later(Session& s);
     // A new session of this end joins the sessions and starts its handshake.
     void start(std::unique_ptr<Session> made, const Interface_Sess_Visitor* visitor);
     void begin(Session& s);
@@ -210,15 +217,6 @@ private:
     handler_t::handled report(stack_async_op_task& op);
 
     core_collections& c_;
-};
-
-// Takes every task of a kind and drops it: the flow stages' place until
-// flows exist.
-template <class T>
-class Discard_Handler : public handler_t::handler_core {
-public:
-    Discard_Handler() : in(*this, [](T&) { return handler_t::handled::finished; }) {}
-    handler_t::in_queue<T> in;
 };
 
 }  // namespace rtmfplib::impl

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "handler_failure.h"
@@ -79,6 +80,8 @@ public:
         out_.push(task_);
         task_ = nullptr;
     }
+    // Stops guarding the task, for a caller that hands it on elsewhere.
+    T* release() { return std::exchange(task_, nullptr); }
 
 private:
     queue_adapter<T>& out_;

@@ -27,6 +27,8 @@ public:
     virtual void on_connected(std::uint32_t /*code*/) {}
     // An open session was closed by the far end or by the stack.
     virtual void on_closed(std::uint32_t /*code*/) {}
+    // A flow this end writes on closed, once per flow: code 0 right after
+    // close_flow, else the exception code the far end refused it with.
     virtual void on_flow_closed(std::uint32_t /*code*/, std::uint64_t /*flow_id*/) {}
     virtual void on_flow_opened(std::uint64_t /*flow_id*/, std::int32_t* /*kind*/) {}
     // The handler owns the message and releases it.

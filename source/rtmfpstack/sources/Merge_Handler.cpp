@@ -68,7 +68,7 @@ Merge_Handler::Merge_Handler()
 }
 
 void Merge_Handler::build(pending_task<task::workdata_out>& packet, OpenSession* open, const chunk_writer& write) {
-    try {
+    generating([&] {
         packet_header header;
         std::uint32_t packet_size = stack_timeouts::values().default_packet_size;
         if (open) {
@@ -88,13 +88,7 @@ void Merge_Handler::build(pending_task<task::workdata_out>& packet, OpenSession*
         const std::uint8_t type = write(body);
         generate::close_chunk(writer, type, body);
         packet->length = writer.written();
-    } catch (const generate::generator_fail& failure) {
-        throw data_generate_fail(failure.what());
-    } catch (const writer_overbound& failure) {
-        throw data_generate_fail(failure.what());
-    } catch (const Merge_Pub::chunk_out_fail& failure) {
-        throw data_generate_fail(failure.what());
-    }
+    });
     packet.push();
 }
 

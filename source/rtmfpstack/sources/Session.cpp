@@ -6,6 +6,8 @@
 #include "Encryption.h"
 #include "Handshake.h"
 #include "OpenSession.h"
+#include "RecvFlow.h"
+#include "SendFlow.h"
 #include "dh_exchange.h"
 #include "session_timeouts.h"
 
@@ -36,6 +38,25 @@ Session::Session(const options& opts, const impl::clock_source& clock)
 
 // The handshake refers to its session, so it goes first.
 Session::~Session() { p_hs.reset(); }
+
+SendFlows& Session::send_set() {
+    if (!send_flows_) send_flows_ = std::make_unique<SendFlows>(clock_);
+    return *send_flows_;
+}
+
+RecvFlows& Session::recv_set() {
+    if (!recv_flows_) recv_flows_ = std::make_unique<RecvFlows>();
+    return *recv_flows_;
+}
+
+std::uint32_t Session::erto_ms() const { return open ? open->erto() : 450; }
+
+std::int32_t Session::flows_timer_remaining_ms() const { return send_flows_ ? send_flows_->remaining_ms() : 0; }
+
+std::uint64_t Session::highest_sequence_sent(std::uint64_t flow_id) const {
+    const SendFlow* flow = send_flows_ ? send_flows_->find(flow_id) : nullptr;
+    return flow ? flow->highest_sequence() : 0;
+}
 
 void Session::close(std::int32_t reason) {
     close_reason_.store(reason);

@@ -11,7 +11,9 @@ namespace {
 
 using udp = boost::asio::ip::udp;
 
-constexpr int receive_buffer_bytes = 524288;
+// A flow may have 256 packets in flight, and the far end sends its own
+// between them: the socket holds more than one such window.
+constexpr int receive_buffer_bytes = 4194304;
 
 endpoint from_asio(const udp::endpoint& address) {
     endpoint ep;

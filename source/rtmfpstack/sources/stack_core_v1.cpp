@@ -16,6 +16,7 @@
 #include "NetIO_Handler.h"
 #include "Session.h"
 #include "core_stages.h"
+#include "flow_stages.h"
 #include "hosting_prehandlers.h"
 #include "if_task_queue_impl.h"
 #include "private_io.h"
@@ -46,6 +47,8 @@ struct v1::parts {
           recv_host(timer(), clock),
           hs_host(timer(), clock),
           sess_host(timer(), clock),
+          flows_timeout_host(timer(), clock),
+          linger_host(timer(), clock),
           initiator(c),
           responder(c),
           hs_exception(c),
@@ -54,10 +57,12 @@ struct v1::parts {
           async(io),
           op_dispatch(c),
           op_exception(c),
+          recv_notify(messages),
           task_queue(task_alloc, async) {}
 
     std::unique_ptr<wait_timer> timer() { return options.make_timer ? options.make_timer(io) : io.make_timer(); }
     void wire(Interface_Notify_Queue& notifications);
+    void wire_flows(Interface_Notify_Queue& notifications);
     void drain();
     void end_sessions();
     void wait_for_sends();
@@ -77,6 +82,9 @@ struct v1::parts {
     pool<recv_retry> retry_pool;
     pool<task::delay_hosting> hs_delay_pool;
     pool<task::delay_hosting> sess_delay_pool;
+    pool<task::delay_hosting> flows_delay_pool;
+    pool<task::delay_hosting> linger_delay_pool;
+    pool<task::workdata_out> workdata_out_pool;
     stack_if_impl::interface_item_alloc op_alloc;
     Interface_Task_Alloc* task_alloc = nullptr;
     // Where received messages will be made, once flows deliver them.
@@ -96,7 +104,16 @@ struct v1::parts {
     fifo<task::handshake_resp> to_responder;
     fifo<task::handshake_out> to_merge_handshake;
     fifo<task::handshake_nosess_out> to_merge_nosess;
-    fifo<task::workdata_out> to_encrypt;
+    fifo<task::workdata_out> to_encrypt{workdata_out_pool};
+    fifo<task::workdata_out> to_ack_merge{workdata_out_pool};
+    fifo<task::flow_out> to_send_merge;
+    fifo<task::flowctrl_out> to_ack_ctrl;
+    fifo<task::flow_outret> to_send_notify;
+    fifo<task::flow_outret> to_recv_notify;
+    fifo<task::delay_hosting> to_flows_host{flows_delay_pool};
+    fifo<task::delay_hosting> flows_due{flows_delay_pool};
+    fifo<task::delay_hosting> to_linger_host{linger_delay_pool};
+    fifo<task::delay_hosting> linger_due{linger_delay_pool};
     fifo<task::datagram_out> to_send{datagram_out_pool};
     fifo<task::datagram_out> sent{datagram_out_pool};
     fifo<task::nameresolve> resolved;
@@ -122,6 +139,8 @@ struct v1::parts {
     IORecv_Hosting_Handler recv_host;
     HSMgr_Hosting_Handler hs_host;
     SessMgr_Hosting_Handler sess_host;
+    Flows_Timeout_Hosting_Handler flows_timeout_host;
+    Flow_Linger_Hosting_Handler linger_host;
     Handshake_Initiator_Handler initiator;
     Handshake_Responder_Handler responder;
     HSInit_Exception_Handler hs_exception;
@@ -132,8 +151,14 @@ struct v1::parts {
     StackOP_Async_Handler async;
     StackOPDispatcher_Handler op_dispatch;
     StackOPException_Handler op_exception;
-    Discard_Handler<task::workdata_in> flows_recv;
-    Discard_Handler<task::flowctrl> flows_send;
+    Flow_SendHandler flow_send;
+    Flow_RecvHandler flow_recv;
+    SendFlow_Merge_Handler send_merge;
+    RecvFlow_Merge_Handler ack_merge;
+    Flow_Linger_Manage_Handler linger_manage;
+    Flows_Timeout_Manage_Handler flows_timeout_manage;
+    RecvFlowNotify_Handler recv_notify;
+    SendFlowNotify_Handler send_notify;
     stack_core_impl::if_task_queue_impl task_queue;
 
     bool wired = false;
@@ -154,8 +179,9 @@ void v1::parts::wire(Interface_Notify_Queue& notifications) {
     connect(dispatcher.session_out, to_session_stage, session_stage.chunk_in);
     connect(dispatcher.handshake_init_out, to_initiator, initiator.answer_in);
     connect(dispatcher.handshake_resp_out, to_responder, responder.request_in);
-    connect(dispatcher.flowctrl_out, to_flowctrl, flows_send.in);
-    connect(dispatcher.flows_out, to_flows, flows_recv.in);
+    connect(dispatcher.flowctrl_out, to_flowctrl, flow_send.ctrl_in);
+    connect(dispatcher.flows_out, to_flows, flow_recv.packet_in);
+    connect(flow_recv.rest_out, to_dispatcher, dispatcher.packet_in);
 
     // The way out: packing, encryption, sockets. Sends are counted both
     // ways so that exit knows when its closing packets are out.
@@ -165,6 +191,7 @@ void v1::parts::wire(Interface_Notify_Queue& notifications) {
         connect(*out, to_merge_handshake, merge.handshake_in);
     connect(responder.nosess_out, to_merge_nosess, merge.handshake_nosess_in);
     connect(merge.packet_out, to_encrypt, encrypt.packet_in);
+    wire_flows(notifications);
     connect(encrypt.datagram_out, to_send, netio.send_in);
     encrypt.datagram_out.push = [this, push = encrypt.datagram_out.push](task::datagram_out* d) {
         ++started;
@@ -209,8 +236,37 @@ void v1::parts::wire(Interface_Notify_Queue& notifications) {
     io.add_commit([this] { return sess_host.commit_timer(); });
     io.add_commit([this] { return hs_host.commit_timer(); });
     io.add_commit([this] { return recv_host.commit_timer(); });
+    io.add_commit([this] { return flows_timeout_host.commit_timer(); });
+    io.add_commit([this] { return linger_host.commit_timer(); });
     io.add_commit([this] { return async.commit(); });
     wired = true;
+}
+
+// The flows: data and acknowledgements in and out, their timers, and what
+// they report to the interface.
+void v1::parts::wire_flows(Interface_Notify_Queue& notifications) {
+    for (auto* out : {&flow_send.flow_out, &flows_timeout_manage.flow_out, &op_dispatch.flow_out})
+        connect(*out, to_send_merge, send_merge.flow_in);
+    for (auto* out : {&flow_recv.ack_out, &flows_timeout_manage.ack_out, &op_dispatch.ack_out})
+        connect(*out, to_ack_ctrl, ack_merge.ctrl_in);
+    connect(send_merge.packet_out, to_encrypt, encrypt.packet_in);
+    connect(send_merge.ack_merge_out, to_ack_merge, ack_merge.data_in);
+    connect(ack_merge.packet_out, to_encrypt, encrypt.packet_in);
+    for (auto* out : {&flow_send.outret_out, &op_dispatch.closed_out})
+        connect(*out, to_send_notify, send_notify.ready_in);
+    connect(flow_recv.outret_out, to_recv_notify, recv_notify.ready_in);
+
+    for (auto* out : {&flow_recv.timeout_out, &send_merge.timeout_out, &flows_timeout_manage.again_out})
+        connect(*out, to_flows_host, flows_timeout_host.hosted_in);
+    connect(flows_timeout_host.work_out, flows_due, flows_timeout_manage.due_in);
+    for (auto* out : {&flow_send.linger_out, &flow_recv.linger_out, &linger_manage.again_out})
+        connect(*out, to_linger_host, linger_host.hosted_in);
+    connect(linger_host.work_out, linger_due, linger_manage.due_in);
+
+    handler_t::bind_notify_outqueue(recv_notify.firstread_out, notifications);
+    handler_t::bind_notify_outqueue(recv_notify.read_out, notifications);
+    handler_t::bind_notify_outqueue(send_notify.written_out, notifications);
+    handler_t::bind_notify_outqueue(send_notify.closed_out, notifications);
 }
 
 namespace {
@@ -238,6 +294,15 @@ void v1::parts::drain() {
     empty_queue(to_merge_handshake);
     empty_queue(to_merge_nosess);
     empty_queue(to_encrypt);
+    empty_queue(to_ack_merge);
+    empty_queue(to_send_merge);
+    empty_queue(to_ack_ctrl);
+    empty_queue(to_send_notify);
+    empty_queue(to_recv_notify);
+    empty_queue(to_flows_host);
+    empty_queue(flows_due);
+    empty_queue(to_linger_host);
+    empty_queue(linger_due);
     empty_queue(to_send);
     empty_queue(sent);
     empty_queue(resolved);
@@ -338,6 +403,8 @@ void v1::exit() {
         p.sess_host.exit();
         p.hs_host.exit();
         p.recv_host.exit();
+        p.flows_timeout_host.exit();
+        p.linger_host.exit();
         p.drain();
         p.end_sessions();
         p.wait_for_sends();

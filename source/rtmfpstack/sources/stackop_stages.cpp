@@ -1,6 +1,8 @@
 #include <glog/logging.h>
 
 #include "Handshake.h"
+#include "RecvFlow.h"
+#include "SendFlow.h"
 #include "Session.h"
 #include "core_stages.h"
 #include "handler_failure.h"
@@ -21,6 +23,9 @@ StackOPDispatcher_Handler::StackOPDispatcher_Handler(core_collections& c)
     : op_in(*this, [this](stack_async_op_task& op) { return dispatch(op); }), c_(c) {
     declare_outqueue(begin_out);
     declare_outqueue(close_out);
+    declare_outqueue(flow_out);
+    declare_outqueue(ack_out);
+    declare_outqueue(closed_out);
 }
 
 handled StackOPDispatcher_Handler::dispatch(stack_async_op_task& op) {
@@ -35,17 +40,19 @@ handled StackOPDispatcher_Handler::dispatch(stack_async_op_task& op) {
             close_session(static_cast<stacktask_closesess&>(op));
             break;
         case OP_WRITEMSG:
-            write(static_cast<stacktask_writemsg&>(op).session_id);
+            write(static_cast<stacktask_writemsg&>(op), nullptr);
             break;
         case OP_FIRSTWRITEMSG:
-            write(static_cast<stacktask_firstwritemsg&>(op).session_id);
+            write(static_cast<stacktask_writemsg&>(op), &static_cast<stacktask_firstwritemsg&>(op));
+            break;
+        case OP_CLOSEFLOW:
+            close_flow(static_cast<stacktask_closeflow&>(op));
             break;
         case OP_BINDPEER:
             bind_peer(static_cast<stacktask_bindpeer&>(op));
             break;
         default:
-            // Dropping a message and closing a flow concern flows, which a
-            // session does not have yet.
+            // Dropping a message names no message to drop.
             break;
     }
     return handled::finished;
@@ -114,10 +121,59 @@ void StackOPDispatcher_Handler::bind_peer(stacktask_bindpeer& op) {
     begin(*s);
 }
 
-void StackOPDispatcher_Handler::write(std::uint32_t session_id) {
-    // Sending flows come with the flow stages; until then a write on an open
-    // session is refused, and the interface hears so.
-    if (is_open(c_.by_sid.find(session_id))) throw flow_notexist_fail("Send flows are not available");
+Session& StackOPDispatcher_Handler::open_session_for_flows(std::uint32_t session_id) {
+    Session* s = c_.by_sid.find(session_id);
+    if (!is_open(s)) throw flow_invalid_fail("Session could not handle flows");
+    return *s;
+}
+
+void StackOPDispatcher_Handler::send_later(Session& s) {
+    pending_task<task::flow_out> out(flow_out);
+    out->session = c_.ref(s);
+    out.push();
+}
+
+void StackOPDispatcher_Handler::write(stacktask_writemsg& op, const stacktask_firstwritemsg* opening) {
+    Session& s = open_session_for_flows(op.session_id);
+    if (!op.message) throw flow_invalid_fail("No message to write");
+    SendFlows& set = s.send_set();
+    SendFlow* flow = set.find(op.flow_id);
+    if (!flow) {
+        if (!opening) throw flow_notexist_fail("Flow not exist");
+        flow_params params = set.next_params(s.sid(), op.flow_id);
+        const std::int32_t kind = static_cast<std::int32_t>(opening->kind);
+        params.metadata_kind = &kind;
+        params.associated_flow_id = opening->associated_flow_id;
+        flow = &set.add(std::make_unique<SendFlow>(params, s.clock()));
+    } else if (flow->state() != S_FLOW_OPEN) {
+        throw flow_invalid_fail("Session could not handle flows");
+    }
+    flow->enqueue(std::exchange(op.message, nullptr));
+    send_later(s);
+}
+
+void StackOPDispatcher_Handler::close_flow(stacktask_closeflow& op) {
+    Session& s = open_session_for_flows(op.session_id);
+    SendFlow* flow = s.send_flows() ? s.send_flows()->find(op.flow_id) : nullptr;
+    if (flow && flow->state() != S_FLOW_OPEN) throw flow_invalid_fail("Session could not handle flows");
+    RecvFlow* incoming = nullptr;
+    if (op.associated_flow_id != no_associated_flow && s.recv_flows())
+        incoming = s.recv_flows()->find(op.associated_flow_id);
+    if (incoming && incoming->state() == S_FLOW_OPEN) {
+        incoming->reject(0);
+        pending_task<task::flowctrl_out> ack(ack_out);
+        ack->session = c_.ref(s);
+        ack->has_ack = incoming->take_ack(ack->ack);
+        ack->exception = incoming->exception_code() + 0x10000u;
+        ack.push();
+    }
+    if (!flow) return;
+    flow->close(false);
+    pending_task<task::flow_outret> closed(closed_out);
+    closed->slot = flow->slot();
+    closed->session = c_.ref(s);
+    closed.push();
+    send_later(s);
 }
 
 StackOPException_Handler::StackOPException_Handler(core_collections& c)

@@ -1,0 +1,303 @@
+#include "PeerTool.h"
+
+#include <glog/logging.h>
+#include <openssl/sha.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "JsonLine.h"
+#include "LocalPorts.h"
+
+namespace {
+
+using rtmfplib::Message;
+using rtmfplib::stack_interface_session;
+
+// The flow kind of the tool's flows (a fixed signature).
+constexpr std::uint32_t flow_kind = 2;
+
+volatile std::sig_atomic_t stop_requested = 0;
+void request_stop(int) { stop_requested = 1; }
+
+std::string sha256_hex(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t digest[SHA256_DIGEST_LENGTH];
+    SHA256(data, size, digest);
+    return to_hex(digest, sizeof digest);
+}
+
+bool parse_hex(const std::string& text, std::vector<std::uint8_t>& out) {
+    if (text.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        unsigned value = 0;
+        if (std::sscanf(text.c_str() + i, "%2x", &value) != 1) return false;
+        out.push_back(static_cast<std::uint8_t>(value));
+    }
+    return true;
+}
+
+}  // namespace
+
+LogCounter::LogCounter() {
+    if (const char* path = std::getenv("RTMFP_PEER_LOG")) file_ = std::fopen(path, "w");
+}
+
+LogCounter::~LogCounter() {
+    if (file_) std::fclose(file_);
+}
+
+void LogCounter::on_log(std::uint32_t level, const char* text, std::int32_t length) {
+    const std::string line(text, static_cast<std::size_t>(length));
+    if (file_) std::fprintf(file_, "%u %s\n", level, line.c_str());
+    if (line.find("Nak packet") != std::string::npos) ++naks;
+    if (line.find("ccc slow start") != std::string::npos) ++backoffs;
+    if (level >= 3) ++errors;
+}
+
+// Echoes every message of a peer session back on the return flow of the
+// flow it came on.
+class PeerTool::EchoSession : public rtmfplib::rtmfpstack_events {
+public:
+    explicit EchoSession(stack_interface_session* session) : session_(session) {}
+    ~EchoSession() override { session_->release(); }
+
+    void on_message(std::uint64_t flow_id, Message* message, std::uint32_t) override {
+        JsonLine("message")
+            .add("flow", flow_id)
+            .add("size", static_cast<std::uint64_t>(message->size()))
+            .add("sha256", sha256_hex(message->data(), message->size()))
+            .print();
+        const bool first = answered_.insert(flow_id).second;
+        if (session_->write_message(flow_id, message, first ? flow_kind : 0u) != 0) message->release();
+    }
+    void on_closed(std::uint32_t code) override { JsonLine("peer_closed").add("code", code).print(); }
+    void on_flow_opened(std::uint64_t flow_id, std::int32_t* kind) override {
+        JsonLine("flow_opened").add("flow", flow_id).add("kind", kind ? *kind : -1).print();
+    }
+
+private:
+    stack_interface_session* session_;
+    std::set<std::uint64_t> answered_;
+};
+
+PeerTool::PeerTool(PeerOptions options) : options_(std::move(options)), random_(options_.seed) {
+    rtmfplib::set_log_sink(&log_);
+    // Retransmissions and back-offs are logged at these verbose levels.
+    FLAGS_v = std::getenv("RTMFP_PEER_VERBOSE") ? std::atoi(std::getenv("RTMFP_PEER_VERBOSE")) : 3;
+    std::uint32_t version = 1, generation = 1, mode = 0;
+    stack_ = rtmfplib::create_rtmfpstack(&version, &generation, &mode);
+}
+
+PeerTool::~PeerTool() {
+    echoes_.clear();
+    if (peer_) peer_->release();
+    if (server_) server_->release();
+    if (stack_) rtmfplib::destroy_rtmfpstack(stack_);
+    rtmfplib::remove_log_sink(&log_);
+}
+
+int PeerTool::run() {
+    if (!stack_) {
+        JsonLine("error").add("reason", "no stack").print();
+        return 2;
+    }
+    std::signal(SIGTERM, request_stop);
+    std::signal(SIGINT, request_stop);
+    server_ = stack_->create_session();
+    server_->set_event_handler(this);
+    if (server_->connect(options_.url.c_str()) != 0) {
+        JsonLine("error").add("reason", "connect refused").print();
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto give_up = start + std::chrono::duration<double>(options_.timeout_s);
+    while (!stop_requested && !failed_ && !finished() && std::chrono::steady_clock::now() < give_up) {
+        std::uint32_t error = 0;
+        if (stack_->poll(&error) == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (finished()) close_flow();
+    if (options_.command == "listen") {
+        JsonLine("stopped").add("naks", log_.naks).add("backoffs", log_.backoffs).print();
+        return 0;
+    }
+    print_summary(seconds);
+    return finished() && mismatches_ == 0 && written_ok_ == options_.messages && written_total_ == written_ok_ ? 0 : 1;
+}
+
+// Ends the flow (and the return flow that answered it) and waits a little for
+// the stack to say so, so the far end sees the flow end before the session.
+void PeerTool::close_flow() {
+    writer_->close_flow(flow_);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!flow_closed_ && std::chrono::steady_clock::now() < give_up) {
+        std::uint32_t error = 0;
+        if (stack_->poll(&error) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The far end's acknowledgement of the close.
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < settle) {
+        std::uint32_t error = 0;
+        if (stack_->poll(&error) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool PeerTool::finished() const {
+    if (options_.command == "listen") return false;
+    return echoed_ == options_.messages && written_total_ >= options_.messages;
+}
+
+void PeerTool::print_summary(double seconds) {
+    const bool ok =
+        finished() && mismatches_ == 0 && written_ok_ == options_.messages && written_total_ == written_ok_;
+    JsonLine("summary")
+        .add("ok", ok)
+        .add("sent", sent_)
+        .add("echoed", echoed_)
+        .add("mismatches", mismatches_)
+        .add("bytes", bytes_sent_)
+        .add("written_ok", written_ok_)
+        .add("written_total", written_total_)
+        .add("naks", log_.naks)
+        .add("backoffs", log_.backoffs)
+        .add("time_s", seconds)
+        .print();
+}
+
+void PeerTool::on_connected(std::uint32_t code) {
+    if (code != 0) {
+        JsonLine("connect_failed").add("code", code).print();
+        failed_ = true;
+        return;
+    }
+    if (server_ && server_->is_open() && (!peer_ || peer_->inner_state() < stack_interface_session::CONNECTING)) {
+        server_open();
+        return;
+    }
+    if (peer_ && peer_->is_open()) {
+        JsonLine("peer_connected").print();
+        start_writing(*peer_);
+    }
+}
+
+void PeerTool::server_open() {
+    const std::uint8_t* near = server_->near_id();
+    const auto ports = local_udp_ports();
+    JsonLine("connected")
+        .add("peer_id", near ? to_hex(near, 32) : std::string())
+        .add("local_port", ports.empty() ? 0u : std::uint32_t{ports.front()})
+        .print();
+    if (options_.command == "listen") {
+        if (options_.register_with_server) register_with_server();
+        return;
+    }
+    if (options_.command == "connect") {
+        start_writing(*server_);
+        return;
+    }
+    std::vector<std::uint8_t> far;
+    if (!parse_hex(options_.peer_id_hex, far) || far.size() != 32) {
+        JsonLine("error").add("reason", "peer id is not 32 bytes of hex").print();
+        failed_ = true;
+        return;
+    }
+    peer_ = stack_->create_session();
+    peer_->set_event_handler(this);
+    if (peer_->connect_peer(server_, far.data()) != 0) {
+        JsonLine("error").add("reason", "connect-peer refused").print();
+        failed_ = true;
+    }
+}
+
+void PeerTool::register_with_server() {
+    static const char hello[] = "rtmfp-peer register";
+    Message* m = stack_->create_message();
+    m->resize(sizeof hello - 1);
+    std::memcpy(m->buffer(), hello, sizeof hello - 1);
+    if (server_->write_message(server_->new_flow_id(), m, flow_kind) != 0) m->release();
+}
+
+void PeerTool::start_writing(stack_interface_session& session) {
+    writer_ = &session;
+    flow_ = session.new_flow_id();
+    write_more();
+}
+
+std::vector<std::uint8_t> PeerTool::next_message() {
+    std::vector<std::uint8_t> bytes(1 + random_() % options_.max_size);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random_());
+    return bytes;
+}
+
+void PeerTool::write_more() {
+    while (writer_ && sent_ < options_.messages && sent_ - echoed_ < options_.window) {
+        expected_.push_back(next_message());
+        const auto& bytes = expected_.back();
+        bytes_sent_ += bytes.size();
+        Message* m = stack_->create_message();
+        m->resize(bytes.size());
+        std::memcpy(m->buffer(), bytes.data(), bytes.size());
+        const std::uint32_t kind = sent_ == 0 ? flow_kind : 0u;
+        if (writer_->write_message(flow_, m, kind) != 0) {
+            m->release();
+            JsonLine("error").add("reason", "write refused").add("index", sent_).print();
+            failed_ = true;
+            return;
+        }
+        ++sent_;
+    }
+}
+
+void PeerTool::on_message(std::uint64_t flow_id, Message* message, std::uint32_t) {
+    if (options_.command == "listen") {
+        // A message on the server session (the listener's own register flow
+        // answered): only logged.
+        JsonLine("server_message").add("flow", flow_id).add("size", static_cast<std::uint64_t>(message->size())).print();
+        message->release();
+        return;
+    }
+    if (expected_.empty()) {
+        ++mismatches_;
+    } else {
+        const auto& want = expected_.front();
+        if (message->size() != want.size() || std::memcmp(message->data(), want.data(), want.size()) != 0) {
+            ++mismatches_;
+            JsonLine("mismatch").add("index", echoed_).add("size", static_cast<std::uint64_t>(message->size())).print();
+        }
+        expected_.pop_front();
+    }
+    ++echoed_;
+    message->release();
+    write_more();
+}
+
+void PeerTool::on_written(std::uint64_t flow_id, std::uint32_t code) {
+    ++written_total_;
+    if (code == 0)
+        ++written_ok_;
+    else
+        JsonLine("write_failed").add("flow", flow_id).add("code", code).print();
+}
+
+void PeerTool::on_flow_closed(std::uint32_t code, std::uint64_t flow_id) {
+    if (flow_id == flow_) flow_closed_ = true;
+    JsonLine("flow_closed").add("flow", flow_id).add("code", code).print();
+}
+
+void PeerTool::on_closed(std::uint32_t code) {
+    JsonLine("closed").add("code", code).print();
+    if (options_.command != "listen") failed_ = true;
+}
+
+bool PeerTool::on_incoming(const rtmfplib::stack_if::endpoint_record*, const std::uint8_t* far_id,
+                           stack_interface_session* session) {
+    if (!options_.echo) return false;
+    JsonLine("incoming").add("peer_id", far_id ? to_hex(far_id, 32) : std::string()).print();
+    auto echo = std::make_unique<EchoSession>(session);
+    session->set_event_handler(echo.get());
+    echoes_.push_back(std::move(echo));
+    return true;
+}

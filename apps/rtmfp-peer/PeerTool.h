@@ -1,0 +1,98 @@
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rtmfpstack.h"
+#include "simple_sink.h"
+
+// What the command line asked for.
+struct PeerOptions {
+    std::string command;  // connect, connect-peer or listen
+    std::string url;
+    std::string peer_id_hex;
+    std::uint32_t messages = 100;
+    std::uint32_t max_size = 1000;
+    std::uint64_t seed = 1;
+    bool echo = false;
+    bool register_with_server = false;
+    // Messages written and not yet echoed, at most.
+    std::uint32_t window = 32;
+    double timeout_s = 300;
+};
+
+// Counts the stack's log lines that show retransmission at work.
+// With RTMFP_PEER_LOG set, every line also goes to that file.
+class LogCounter : public rtmfplib::simple_sink {
+public:
+    LogCounter();
+    ~LogCounter() override;
+    LogCounter(const LogCounter&) = delete;
+    LogCounter& operator=(const LogCounter&) = delete;
+
+    void on_log(std::uint32_t level, const char* text, std::int32_t length) override;
+    std::uint64_t naks = 0;
+    std::uint64_t backoffs = 0;
+    std::uint64_t errors = 0;
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// One run of the tool: a stack, a server session, and either the messages
+// it writes and expects back, or the peers it echoes for.
+class PeerTool : public rtmfplib::rtmfpstack_events {
+public:
+    explicit PeerTool(PeerOptions options);
+    ~PeerTool() override;
+
+    // The exit status: 0 only when the run did what it was asked to.
+    int run();
+
+    bool on_incoming(const rtmfplib::stack_if::endpoint_record* endpoint, const std::uint8_t* far_id,
+                     rtmfplib::stack_interface_session* session) override;
+    void on_connected(std::uint32_t code) override;
+    void on_closed(std::uint32_t code) override;
+    void on_message(std::uint64_t flow_id, rtmfplib::Message* message, std::uint32_t code) override;
+    void on_written(std::uint64_t flow_id, std::uint32_t code) override;
+    void on_flow_closed(std::uint32_t code, std::uint64_t flow_id) override;
+
+private:
+    class EchoSession;
+
+    void server_open();
+    void start_writing(rtmfplib::stack_interface_session& session);
+    void write_more();
+    std::vector<std::uint8_t> next_message();
+    bool finished() const;
+    void print_summary(double seconds);
+    void register_with_server();
+    void close_flow();
+
+    PeerOptions options_;
+    LogCounter log_;
+    rtmfplib::rtmfpstack* stack_ = nullptr;
+    rtmfplib::stack_interface_session* server_ = nullptr;
+    rtmfplib::stack_interface_session* peer_ = nullptr;
+    // The session messages go out on (the server's or the peer's).
+    rtmfplib::stack_interface_session* writer_ = nullptr;
+    std::uint64_t flow_ = 0;
+    std::mt19937_64 random_;
+    std::deque<std::vector<std::uint8_t>> expected_;
+    std::uint32_t sent_ = 0;
+    std::uint64_t bytes_sent_ = 0;
+    std::uint32_t echoed_ = 0;
+    std::uint32_t mismatches_ = 0;
+    std::uint32_t written_ok_ = 0;
+    std::uint32_t written_total_ = 0;
+    bool failed_ = false;
+    bool flow_closed_ = false;
+    std::vector<std::unique_ptr<EchoSession>> echoes_;
+};

@@ -1,0 +1,141 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Congestion_Control.h"
+#include "Flow.h"
+#include "chunk_records.h"
+
+namespace rtmfplib {
+
+class Message;
+
+struct pending_message {
+    Message* message = nullptr;
+    std::uint32_t cut = 0;
+    std::uint32_t size = 0;
+};
+
+enum class fragment_state : std::int32_t { unsent = 0, retransmit = 1, in_flight = 2, abandoned = 3, acked = 4 };
+
+struct send_fragment {
+    // Null for the final empty fragment.
+    Message* message = nullptr;
+    std::uint64_t sequence = 0;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::int32_t skips = 0;
+    fragment_state state = fragment_state::unsent;
+    // Taken when the fragment is cut, so a settled or abandoned fragment
+    // never has to look at a message another holder may have let go.
+    std::uint32_t message_id = 0;
+    // The fragment ends its message and holds the flow's reference to it
+    // until it settles.
+    bool ends_message = false;
+    // When it was last sent, in the flow's count of chunks sent.
+    std::uint64_t sent_at = 0;
+};
+
+// A settled message: 0 delivered, 4 abandoned.
+struct write_completion {
+    Message* message = nullptr;
+    std::uint32_t result = 0;
+};
+
+// One flow of messages to the far end: cut into numbered fragments, sent,
+// acknowledged or sent again, and closed with a final fragment.
+class SendFlow final : public Flow {
+public:
+    enum next_result : std::int32_t { chunk_filled = 0, no_room = 1, window_full = 2, nothing_to_send = 3 };
+    static constexpr std::int64_t linger_ms = 130000;
+    static constexpr std::uint32_t recycle_at = 4096;
+
+    SendFlow(const flow_params& params, const impl::clock_source& clock);
+    ~SendFlow() override;
+
+    // The flow takes over the caller's reference to the message.
+    void enqueue(Message* message);
+    bool has_output(bool probe);
+    std::int32_t next_chunk(std::uint32_t room, bool first, chunk::user_data& out);
+    void cancel_current();
+    void cancel_message(std::uint32_t message_id);
+    void on_ack(const chunk::ack& ack, Congestion_Control* congestion);
+    void exception_close(std::uint16_t code);
+    void close(bool abort);
+    bool on_timeout();
+    bool is_idle() const;
+    bool is_exception_closed() const { return exception_closed_; }
+
+    // The highest sequence number handed out; an acknowledgement beyond it
+    // is refused.
+    std::uint64_t highest_sequence() const;
+    std::vector<write_completion>& completions() { return completions_; }
+    // The far end has been told once that the flow closes.
+    bool close_reported = false;
+
+    const std::vector<std::uint8_t>& metadata() const { return metadata_; }
+    std::uint64_t forward_seq() const { return forward_seq_; }
+    std::uint64_t cumulative_ack() const { return cumulative_ack_; }
+    std::uint64_t final_seq() const { return final_seq_; }
+    std::uint32_t window_bytes() const { return window_bytes_; }
+    const std::vector<send_fragment>& fragments() const { return fragments_; }
+
+private:
+    std::uint64_t next_sequence() const;
+    std::size_t forward_index() const;
+    std::size_t next_sendable(std::size_t from) const;
+    void cut_fragment(std::uint32_t n);
+    void settle();
+    void complete(Message* message, std::uint32_t result);
+    void drop_queued(const std::function<bool(const pending_message&)>& which);
+    void mark_received(const chunk::ack& ack, std::uint32_t& count, bool& loss);
+    std::uint32_t header_estimate(std::uint64_t sequence) const;
+
+    std::vector<pending_message> queue_;
+    std::uint32_t head_ = 0;
+    std::vector<send_fragment> fragments_;
+    bool exception_closed_ = false;
+    std::uint32_t window_bytes_ = 2048;
+    std::uint64_t cumulative_ack_ = 0;
+    std::uint64_t forward_seq_ = 0;
+    std::uint64_t final_seq_ = invalid_sequence();
+    std::vector<std::uint8_t> metadata_;
+    std::size_t next_index_ = 0;
+    bool probe_pending_ = true;
+    std::uint32_t first_chunk_room_ = ~0u;
+    std::uint64_t chunks_sent_ = 0;
+    std::vector<write_completion> completions_;
+};
+
+// The send flows of one session, with their one retransmission timer and
+// their congestion control.
+class SendFlows : public impl::flow_set<SendFlow> {
+public:
+    static constexpr std::uint32_t longest_rto_ms = 10000;
+
+    explicit SendFlows(const impl::clock_source& clock);
+
+    Congestion_Control* congestion() { return &congestion_; }
+    bool may_send() const { return congestion_.credit() != 0; }
+    void arm_timer(std::uint32_t erto_ms);
+    void back_off();
+    std::int32_t remaining_ms() const;
+    std::uint32_t take_hosting() { return ticket.take_hosting(); }
+    std::int64_t rto_ms() const { return rto_ns_ / 1000000; }
+
+    impl::ccc::v1& ccc() { return congestion_; }
+
+private:
+    const impl::clock_source& clock_;
+    const std::int64_t rto_base_ns_;
+    std::atomic<std::int64_t> rto_timer_ns_{0};
+    std::int64_t rto_ns_ = 0;
+    impl::ccc::v1 congestion_;
+};
+
+// The signature bytes a send flow of a kind carries; empty for a kind
+// without one.
+std::vector<std::uint8_t> flow_signature_bytes(std::int32_t kind, std::uint32_t stream_index);
+
+}  // namespace rtmfplib

@@ -1,0 +1,378 @@
+#include <glog/logging.h>
+
+#include <algorithm>
+
+#include "SendFlow.h"
+#include "rtmfp_assert.h"
+#include "rtmfp_message.h"
+
+namespace rtmfplib {
+
+namespace {
+
+// Bytes a chunk needs besides its data are estimated from this reserve.
+constexpr std::uint32_t chunk_reserve = 10;
+
+void append_vlu(std::vector<std::uint8_t>& out, std::uint64_t value) {
+    std::uint8_t bytes[10];
+    byte_writer w(bytes, sizeof bytes);
+    w.write_vlu64(value);
+    out.insert(out.end(), bytes, bytes + w.written());
+}
+
+bool sendable(const send_fragment& f) {
+    return f.state == fragment_state::unsent || f.state == fragment_state::retransmit;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> flow_signature_bytes(std::int32_t kind, std::uint32_t stream_index) {
+    switch (kind) {
+        case 130:
+            return {0x54, 0x43, 0x04, 0xFA, 0x89, 0x00};
+        case 129: {
+            std::vector<std::uint8_t> out{0x54, 0x43, 0x04, 0xFA, 0x89};
+            append_vlu(out, stream_index);
+            return out;
+        }
+        case 66:
+            return {0x54, 0x43, 0x04, 0x00};
+        case 65: {
+            std::vector<std::uint8_t> out{0x54, 0x43, 0x04};
+            append_vlu(out, stream_index);
+            return out;
+        }
+        case 131:
+            return {0x47, 0x43, 0xFA, 0x89};
+        case 67:
+            return {0x47, 0x43};
+        default:
+            LOG(ERROR) << "Unsupport metadata specified : " << kind;
+            return {};
+    }
+}
+
+SendFlow::SendFlow(const flow_params& params, const impl::clock_source& clock)
+    : Flow(1, params, clock), metadata_(flow_signature_bytes(metadata_kind_, params.stream_index)) {
+    LOG(INFO) << "Send flow " << flow_id_ << "/" << sid_ << " is created";
+}
+
+SendFlow::~SendFlow() {
+    for (std::size_t i = head_; i < queue_.size(); ++i) queue_[i].message->release();
+    for (auto& f : fragments_)
+        if (f.ends_message && f.message) f.message->release();
+    for (auto& c : completions_) c.message->release();
+    LOG(INFO) << "Send flow " << flow_id_ << "/" << sid_ << " is released";
+}
+
+void SendFlow::enqueue(Message* message) {
+    RTMFP_ASSERT(state() == S_FLOW_OPEN, "");
+    queue_.push_back({message, 0, static_cast<std::uint32_t>(message->size())});
+}
+
+std::uint64_t SendFlow::next_sequence() const {
+    return (fragments_.empty() ? forward_seq_ : fragments_.back().sequence) + 1;
+}
+
+std::uint64_t SendFlow::highest_sequence() const {
+    return fragments_.empty() ? forward_seq_ : fragments_.back().sequence;
+}
+
+std::size_t SendFlow::forward_index() const {
+    if (fragments_.empty() || forward_seq_ < fragments_.front().sequence) return 0;
+    return std::min<std::size_t>(forward_seq_ - fragments_.front().sequence + 1, fragments_.size());
+}
+
+std::size_t SendFlow::next_sendable(std::size_t from) const {
+    while (from < fragments_.size() && !sendable(fragments_[from])) ++from;
+    return from;
+}
+
+void SendFlow::cut_fragment(std::uint32_t n) {
+    if (head_ >= queue_.size()) return;
+    pending_message& entry = queue_[head_];
+    send_fragment f;
+    f.message = entry.message;
+    f.message_id = entry.message->id();
+    f.sequence = next_sequence();
+    f.start = entry.cut;
+    f.end = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{entry.cut} + n, entry.size));
+    entry.cut = f.end;
+    f.ends_message = f.end == entry.size;
+    fragments_.push_back(f);
+    if (!f.ends_message) return;
+    if (++head_ == queue_.size()) {
+        queue_.clear();
+        head_ = 0;
+        if (state() == S_FLOW_CLOSING) final_seq_ = f.sequence;
+    }
+}
+
+std::uint32_t SendFlow::header_estimate(std::uint64_t sequence) const {
+    std::uint32_t h = vlu_size(flow_id_) + vlu_size(sequence) + vlu_size(sequence - forward_seq_) + 1;
+    if (forward_seq_ == 0) {
+        const std::uint32_t l1 = static_cast<std::uint32_t>(metadata_.size()) + 1;
+        std::uint32_t o = l1 + vlu_size(l1);
+        if (associated_flow_id_ != invalid_sequence()) {
+            const std::uint32_t l2 = vlu_size(associated_flow_id_) + 1;
+            o += l2 + vlu_size(l2);
+        }
+        h += o + vlu_size(o) + 1;
+    }
+    return h;
+}
+
+std::int32_t SendFlow::next_chunk(std::uint32_t room, bool first, chunk::user_data& out) {
+    if (first) {
+        if (room < 5 * chunk_reserve) {
+            LOG(ERROR) << "Too small packsize for first chunk: " << room;
+            return no_room;
+        }
+        first_chunk_room_ = room;
+    }
+    const std::uint32_t h = header_estimate(next_sequence());
+    if (h + chunk_reserve >= room) return no_room;
+    const std::uint32_t d = room - h;
+    if (next_index_ == fragments_.size()) cut_fragment(std::min(d, first_chunk_room_ - 20));
+
+    out = chunk::user_data{};
+    if (next_index_ < fragments_.size()) {
+        send_fragment& f = fragments_[next_index_];
+        out.abandon = f.message == nullptr;
+        out.data = f.message ? f.message->data() + f.start : nullptr;
+        out.data_length = f.message ? f.end - f.start : 0;
+        if (window_bytes_ < out.data_length) return window_full;
+        if (d < out.data_length) return no_room;
+        window_bytes_ -= out.data_length;
+        out.sequence = f.sequence;
+        out.fsn_offset = static_cast<std::uint32_t>(f.sequence - forward_seq_);
+        if (f.message)
+            out.fragment_control = static_cast<std::uint8_t>((f.start != 0 ? 2 : 0) | (f.end != f.message->size() ? 1 : 0));
+        f.state = fragment_state::in_flight;
+        f.sent_at = ++chunks_sent_;
+        next_index_ = next_sendable(next_index_ + 1);
+    } else {
+        if (!probe_pending_ || !fragments_.empty() || cumulative_ack_ >= forward_seq_) return nothing_to_send;
+        // Everything left was abandoned while the far end lags: tell it how
+        // far it may move on.
+        out.sequence = forward_seq_;
+        out.abandon = true;
+        probe_pending_ = false;
+    }
+    out.flow_id = flow_id_;
+    RTMFP_ASSERT(final_seq_ >= out.sequence, "");
+    out.final = out.sequence == final_seq_;
+    if (forward_seq_ == 0) {
+        out.has_options = true;
+        out.option_flags = chunk::user_data::metadata_present;
+        out.metadata = metadata_;
+        if (associated_flow_id_ != invalid_sequence()) {
+            out.option_flags |= chunk::user_data::return_flow_present;
+            out.return_flow_id = associated_flow_id_;
+        }
+    }
+    return chunk_filled;
+}
+
+bool SendFlow::has_output(bool probe) {
+    if (fragments_.size() >= recycle_at) {
+        LOG(INFO) << "Flow " << flow_id_ << "/" << sid_ << " do a recycle";
+        fragments_.erase(fragments_.begin(), fragments_.begin() + static_cast<std::ptrdiff_t>(forward_index()));
+    }
+    next_index_ = next_sendable(forward_index());
+    if (probe) probe_pending_ = true;
+    return head_ < queue_.size() || next_index_ < fragments_.size() ||
+           (probe_pending_ && fragments_.empty() && cumulative_ack_ < forward_seq_);
+}
+
+// A fragment counts as skipped only by an acknowledgement of a fragment sent
+// after it: the acknowledgements already on their way when a fragment was
+// sent again cannot have seen it, and counting them would send it yet again.
+void SendFlow::mark_received(const chunk::ack& ack, std::uint32_t& count, bool& loss) {
+    if (ack.received.empty()) return;
+    std::uint64_t latest_seen = 0;
+    auto wanted = ack.received.begin();
+    for (std::size_t i = forward_index(); i < fragments_.size() && wanted != ack.received.end(); ++i) {
+        while (wanted != ack.received.end() && *wanted < fragments_[i].sequence) ++wanted;
+        if (wanted != ack.received.end() && *wanted == fragments_[i].sequence)
+            latest_seen = std::max(latest_seen, fragments_[i].sent_at);
+    }
+    wanted = ack.received.begin();
+    for (std::size_t i = forward_index(); i < fragments_.size() && wanted != ack.received.end(); ++i) {
+        send_fragment& f = fragments_[i];
+        while (wanted != ack.received.end() && *wanted < f.sequence) ++wanted;
+        if (wanted != ack.received.end() && *wanted == f.sequence) {
+            if (f.state != fragment_state::acked && f.state != fragment_state::abandoned) {
+                f.state = fragment_state::acked;
+                ++count;
+            }
+            ++wanted;
+        } else if (f.state == fragment_state::in_flight && f.sent_at < latest_seen && ++f.skips >= 3) {
+            VLOG(3) << "Nak packet " << f.sequence;
+            f.state = fragment_state::retransmit;
+            f.skips = 0;
+            window_bytes_ += f.end - f.start;
+            ++count;
+            loss = true;
+        }
+    }
+}
+
+void SendFlow::on_ack(const chunk::ack& ack, Congestion_Control* congestion) {
+    if (ack.cumulative_ack < cumulative_ack_) return;
+    VLOG(4) << "ack " << cumulative_ack_ << " in " << (fragments_.empty() ? 0 : fragments_.back().sequence);
+    window_bytes_ = ack.buffer_blocks * 1024;
+    std::uint32_t count = static_cast<std::uint32_t>(ack.cumulative_ack - cumulative_ack_);
+    cumulative_ack_ = ack.cumulative_ack;
+    if (forward_seq_ < cumulative_ack_) settle();
+    bool loss = false;
+    mark_received(ack, count, loss);
+    if (!congestion) return;
+    if (loss)
+        congestion->on_loss();
+    else
+        congestion->on_ack();
+    if (fragments_.empty())
+        congestion->refill_all();
+    else
+        congestion->refill(count);
+}
+
+void SendFlow::complete(Message* message, std::uint32_t result) { completions_.push_back({message, result}); }
+
+void SendFlow::settle() {
+    std::size_t i = forward_index();
+    for (; i < fragments_.size(); ++i) {
+        send_fragment& f = fragments_[i];
+        if (f.sequence > cumulative_ack_) {
+            if (f.state == fragment_state::acked && i == forward_index()) {
+                LOG(ERROR) << "Wrong acking action from remote: unexpected acking at " << f.sequence;
+                break;
+            }
+            if (f.state != fragment_state::abandoned) break;
+        } else if (f.state != fragment_state::abandoned) {
+            f.state = fragment_state::acked;
+        }
+        forward_seq_ = f.sequence;
+        if (f.ends_message && f.message) {
+            complete(f.message, f.state == fragment_state::acked ? 0 : 4);
+            f.ends_message = false;
+        }
+    }
+    if (i == fragments_.size()) {
+        fragments_.clear();
+        next_index_ = 0;
+    }
+    if (state() == S_FLOW_CLOSING && final_seq_ == cumulative_ack_) {
+        LOG(INFO) << "Send flow " << flow_id_ << "/" << sid_ << " enter linger state";
+        set_state(S_FLOW_LINGER);
+        start_timer(linger_ms);
+    }
+}
+
+void SendFlow::drop_queued(const std::function<bool(const pending_message&)>& which) {
+    std::vector<pending_message> kept;
+    for (std::size_t i = head_; i < queue_.size(); ++i) {
+        if (which(queue_[i]))
+            complete(queue_[i].message, 4);
+        else
+            kept.push_back(queue_[i]);
+    }
+    queue_ = std::move(kept);
+    head_ = 0;
+}
+
+void SendFlow::close(bool abort) {
+    if (state() != S_FLOW_OPEN) return;
+    set_state(S_FLOW_CLOSING);
+    if (abort) {
+        for (std::size_t i = forward_index(); i < fragments_.size(); ++i) fragments_[i].state = fragment_state::abandoned;
+        settle();
+        RTMFP_ASSERT(fragments_.size() == 0, " active_msglist");
+        drop_queued([](const pending_message&) { return true; });
+    } else if (head_ < queue_.size()) {
+        return;
+    }
+    if (!fragments_.empty() && fragments_.back().state == fragment_state::unsent) {
+        // The last fragment has not gone out yet: it carries the final flag.
+        final_seq_ = fragments_.back().sequence;
+        return;
+    }
+    send_fragment last;
+    last.sequence = next_sequence();
+    fragments_.push_back(last);
+    final_seq_ = last.sequence;
+    next_index_ = next_sendable(forward_index());
+}
+
+void SendFlow::exception_close(std::uint16_t code) {
+    LOG(INFO) << "Send Flow " << flow_id_ << "/" << sid_ << " is exception close with " << code;
+    exception_closed_ = true;
+    exception_code_ = code;
+    close(true);
+}
+
+bool SendFlow::on_timeout() {
+    bool found = false;
+    for (std::size_t i = forward_index(); i < fragments_.size(); ++i) {
+        send_fragment& f = fragments_[i];
+        if (f.state != fragment_state::in_flight) continue;
+        f.skips = 0;
+        f.state = fragment_state::retransmit;
+        window_bytes_ += f.end - f.start;
+        found = true;
+    }
+    if (found) {
+        VLOG(4) << "Notify and find timeout!";
+        return true;
+    }
+    return !fragments_.empty() || head_ < queue_.size() || cumulative_ack_ != forward_seq_;
+}
+
+bool SendFlow::is_idle() const {
+    return head_ >= queue_.size() && fragments_.empty() && cumulative_ack_ == forward_seq_;
+}
+
+void SendFlow::cancel_current() {
+    LOG(WARNING) << "Current deliver message has been canceled";
+    if (next_index_ < fragments_.size() && sendable(fragments_[next_index_]) && fragments_[next_index_].message) {
+        cancel_message(fragments_[next_index_].message_id);
+    } else if (head_ < queue_.size()) {
+        cancel_message(queue_[head_].message->id());
+    } else {
+        LOG(ERROR) << "Seems nothing has just been out, give up";
+    }
+}
+
+void SendFlow::cancel_message(std::uint32_t message_id) {
+    for (std::size_t i = forward_index(); i < fragments_.size(); ++i) {
+        send_fragment& f = fragments_[i];
+        if (f.message && f.message_id == message_id) f.state = fragment_state::abandoned;
+    }
+    settle();
+    drop_queued([message_id](const pending_message& p) { return p.message->id() == message_id; });
+    next_index_ = next_sendable(forward_index());
+}
+
+SendFlows::SendFlows(const impl::clock_source& clock)
+    : flow_set<SendFlow>(1), clock_(clock), rto_base_ns_(clock.now_ns()) {}
+
+void SendFlows::arm_timer(std::uint32_t erto_ms) {
+    const std::int64_t rto = std::min<std::int64_t>(std::int64_t{erto_ms} + 150, longest_rto_ms);
+    rto_ns_ = rto * 1000000;
+    rto_timer_ns_.store(clock_.now_ns() - rto_base_ns_ + rto_ns_);
+}
+
+void SendFlows::back_off() {
+    const double grown = static_cast<double>(rto_ns_ / 1000000) * static_cast<double>(1.425f);
+    const std::int64_t rto = grown > longest_rto_ms ? longest_rto_ms : static_cast<std::int64_t>(grown);
+    rto_ns_ = rto * 1000000;
+    rto_timer_ns_.store(clock_.now_ns() - rto_base_ns_ + rto_ns_);
+    congestion_.on_timeout();
+}
+
+std::int32_t SendFlows::remaining_ms() const {
+    return static_cast<std::int32_t>((rto_timer_ns_.load() - (clock_.now_ns() - rto_base_ns_)) / 1000000);
+}
+
+}  // namespace rtmfplib

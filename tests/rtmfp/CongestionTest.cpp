@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "Congestion_Control.h"
+
+using rtmfplib::impl::ccc::v1;
+
+namespace {
+
+struct ccc_state {
+    std::uint32_t window, credit, threshold;
+    bool operator==(const ccc_state&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ccc_state& s) {
+    return out << "window " << s.window << " credit " << s.credit << " threshold " << s.threshold;
+}
+
+ccc_state state_of(const v1& c) { return {c.window(), c.credit(), c.threshold()}; }
+
+// A window reached from reset by acknowledgements alone.
+v1 grown_to(std::uint32_t window) {
+    v1 c;
+    while (c.window() < window) c.on_ack();
+    return c;
+}
+
+// 140 / 1.414 = 99.0: one loss at 140 leaves a window of exactly 100.
+v1 at_window_100() {
+    v1 c = grown_to(140);
+    c.on_loss();
+    return c;
+}
+
+}  // namespace
+
+TEST(Congestion, AcknowledgementsDoubleTheWindowUpTo128ThenAddTwoUpTo256) {
+    v1 c;
+    std::vector<std::uint32_t> windows{c.window()};
+    for (int i = 0; i < 75; ++i) {
+        c.on_ack();
+        windows.push_back(c.window());
+    }
+    std::vector<std::uint32_t> expected{1, 2, 4, 8, 16, 32, 64, 128};
+    for (std::uint32_t w = 130; w <= 256; w += 2) expected.push_back(w);
+    while (expected.size() < windows.size()) expected.push_back(256);
+    EXPECT_EQ(windows, expected);
+}
+
+TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
+    struct row {
+        const char* what;
+        std::function<v1()> start;
+        std::function<void(v1&)> event;
+        ccc_state after;
+    };
+    const row rows[] = {
+        {"reset", [] { return v1(); }, [](v1&) {}, {1, 1, 128}},
+        {"loss at 140", [] { return grown_to(140); }, [](v1& c) { c.on_loss(); }, {100, 140, 71}},
+        {"loss at 100 with the credit spent", at_window_100,
+         [](v1& c) {
+             c.consume(c.credit());
+             c.on_loss();
+         },
+         {71, 71, 51}},
+        {"time-out at 100", at_window_100, [](v1& c) { c.on_timeout(); }, {1, 1, 51}},
+        {"ack above the threshold", [] { return grown_to(200); }, [](v1& c) { c.on_ack(); }, {202, 202, 128}},
+        {"ack at 256 stays", [] { return grown_to(256); }, [](v1& c) { c.on_ack(); }, {256, 256, 128}},
+        {"loss at 1", [] { return v1(); }, [](v1& c) { c.on_loss(); }, {1, 1, 1}},
+        {"consume more than the credit", [] { return grown_to(8); }, [](v1& c) { c.consume(20); }, {8, 0, 128}},
+        {"refill stops at the window", [] { return grown_to(8); },
+         [](v1& c) {
+             c.consume(5);
+             c.refill(100);
+         },
+         {8, 8, 128}},
+        {"refill all after emptying", [] { return grown_to(64); },
+         [](v1& c) {
+             c.consume(64);
+             c.refill_all();
+         },
+         {64, 64, 128}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        v1 c = r.start();
+        r.event(c);
+        EXPECT_EQ(state_of(c), r.after);
+    }
+}
+
+TEST(Congestion, AnAcknowledgementAt255GrowsToTheCapOf256) {
+    v1 c = grown_to(256);
+    c.on_timeout();  // threshold 129, window 1
+    while (c.window() < 255) c.on_ack();
+    // 1, 2, 4 ... 128, 256 would pass 255: doubling stops at the cap.
+    EXPECT_EQ(c.window(), 256u);
+}

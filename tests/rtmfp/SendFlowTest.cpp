@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SendFlow.h"
+#include "rtmfp_message.h"
+#include "tests/rtmfp/RtmfpTestSupport.h"
+
+using namespace rtmfplib;
+
+namespace {
+
+class SendFlowRig : public testing::Test {
+protected:
+    SendFlow& flow(std::int32_t kind = 130, std::uint64_t associated = invalid_sequence()) {
+        flow_params p;
+        p.sid = 2;
+        p.flow_id = 5;
+        p.metadata_kind = &kind;
+        p.associated_flow_id = associated;
+        made_ = std::make_unique<SendFlow>(p, clock_);
+        return *made_;
+    }
+    Message* message(std::size_t size, std::uint32_t id = 0) {
+        Message* m = Message::create(id);
+        m->resize(size);
+        for (std::size_t i = 0; i < size; ++i) m->buffer()[i] = static_cast<std::uint8_t>(i);
+        return m;
+    }
+    // The next chunk as the first of a packet of the given room.
+    chunk::user_data next(SendFlow& f, std::int32_t want = SendFlow::chunk_filled, std::uint32_t room = 1200) {
+        chunk::user_data u;
+        EXPECT_TRUE(f.has_output(true));
+        EXPECT_EQ(f.next_chunk(room, true, u), want);
+        return u;
+    }
+    static chunk::ack ack(std::uint64_t cumulative, std::vector<std::uint64_t> received = {}, std::uint32_t blocks = 64) {
+        chunk::ack a;
+        a.flow_id = 5;
+        a.buffer_blocks = blocks;
+        a.cumulative_ack = cumulative;
+        a.received = std::move(received);
+        return a;
+    }
+
+    rtmfptest::ManualClock clock_;
+    impl::ccc::v1 congestion_;
+    std::unique_ptr<SendFlow> made_;
+};
+
+}  // namespace
+
+TEST_F(SendFlowRig, AOneByteMessageOnAFreshFlowIsOneWholeFragmentWithItsOptions) {
+    SendFlow& f = flow(130, 9);
+    f.enqueue(message(1));
+    const chunk::user_data u = next(f);
+    EXPECT_EQ(u.sequence, 1u);
+    EXPECT_EQ(u.fsn_offset, 1u);
+    EXPECT_EQ(u.fragment_control, 0);
+    EXPECT_EQ(u.data_length, 1u);
+    EXPECT_TRUE(u.has_options);
+    EXPECT_EQ(u.option_flags, chunk::user_data::metadata_present | chunk::user_data::return_flow_present);
+    EXPECT_EQ(u.metadata, (std::vector<std::uint8_t>{0x54, 0x43, 0x04, 0xFA, 0x89, 0x00}));
+    EXPECT_EQ(u.return_flow_id, 9u);
+    EXPECT_FALSE(u.final);
+}
+
+TEST_F(SendFlowRig, ALargeMessageIsCutFirstMiddleLastAndOptionsStopOnceTheFirstIsAcknowledged) {
+    SendFlow& f = flow();
+    f.enqueue(message(3000));
+    std::vector<int> controls;
+    std::vector<bool> options;
+    std::uint32_t bytes = 0;
+    for (int i = 0; i < 2; ++i) {
+        const chunk::user_data u = next(f, SendFlow::chunk_filled, 1000);
+        controls.push_back(u.fragment_control);
+        options.push_back(u.has_options);
+        bytes += u.data_length;
+    }
+    f.on_ack(ack(1), &congestion_);
+    while (f.has_output(false)) {
+        chunk::user_data u;
+        ASSERT_EQ(f.next_chunk(1000, true, u), SendFlow::chunk_filled);
+        controls.push_back(u.fragment_control);
+        options.push_back(u.has_options);
+        bytes += u.data_length;
+    }
+    EXPECT_EQ(bytes, 3000u);
+    ASSERT_GE(controls.size(), 4u);
+    EXPECT_EQ(controls.front(), 1);
+    EXPECT_EQ(controls.back(), 2);
+    for (std::size_t i = 1; i + 1 < controls.size(); ++i) EXPECT_EQ(controls[i], 3);
+    EXPECT_TRUE(options[0] && options[1]) << "options ride while nothing is acknowledged";
+    for (std::size_t i = 2; i < options.size(); ++i) EXPECT_FALSE(options[i]);
+}
+
+TEST_F(SendFlowRig, AFragmentSkippedByThreeAcknowledgementsIsSentAgainOnceAndCountsOneLoss) {
+    SendFlow& f = flow();
+    for (int i = 0; i < 4; ++i) f.enqueue(message(10, i));
+    for (int i = 0; i < 4; ++i) next(f);
+    f.on_ack(ack(0, {2}), &congestion_);
+    f.on_ack(ack(0, {2, 3}), &congestion_);
+    EXPECT_FALSE(f.has_output(false));
+    f.on_ack(ack(0, {2, 3, 4}), &congestion_);
+    EXPECT_EQ(congestion_.threshold(), 3u) << "two acknowledgements grew the window to 4, then one loss";
+    ASSERT_TRUE(f.has_output(false));
+    const chunk::user_data again = next(f);
+    EXPECT_EQ(again.sequence, 1u);
+    EXPECT_EQ(f.fragments()[0].state, fragment_state::in_flight);
+    // Acknowledgements that left before it went out again cannot have seen
+    // it: they do not send it a third time.
+    for (int i = 0; i < 3; ++i) f.on_ack(ack(0, {2, 3, 4}), &congestion_);
+    EXPECT_EQ(f.fragments()[0].state, fragment_state::in_flight);
+    EXPECT_FALSE(f.has_output(false));
+    f.on_ack(ack(4), &congestion_);
+    EXPECT_TRUE(f.is_idle());
+    EXPECT_EQ(f.completions().size(), 4u);
+    for (const auto& c : f.completions()) EXPECT_EQ(c.result, 0u);
+}
+
+TEST_F(SendFlowRig, AWindowOfZeroBlocksDataButNotTheFinalFragment) {
+    SendFlow& f = flow();
+    f.enqueue(message(10));
+    next(f);
+    f.on_ack(ack(1, {}, 0), &congestion_);
+    EXPECT_EQ(f.window_bytes(), 0u);
+    f.enqueue(message(10));
+    next(f, SendFlow::window_full);
+    f.on_ack(ack(1, {}, 1), &congestion_);
+    next(f);
+    f.close(false);
+    f.on_ack(ack(2, {}, 0), &congestion_);
+    const chunk::user_data last = next(f);
+    EXPECT_TRUE(last.abandon);
+    EXPECT_TRUE(last.final);
+    EXPECT_EQ(last.data_length, 0u);
+}
+
+TEST_F(SendFlowRig, ClosingReachesLingerWhetherTheLastFragmentWentOutOrNot) {
+    struct row {
+        const char* what;
+        // Messages written before the close, and whether the last fragment
+        // is still unsent (the window was full) at the close.
+        int messages;
+        bool last_unsent;
+        std::uint64_t final_sequence;
+    };
+    const row rows[] = {
+        {"nothing written", 0, false, 1},
+        {"all sent", 1, false, 2},
+        {"last fragment cut but unsent", 1, true, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SendFlow& f = flow();
+        if (r.messages) {
+            f.enqueue(message(10));
+            if (r.last_unsent) {
+                f.on_ack(ack(0, {}, 0), &congestion_);
+                next(f, SendFlow::window_full);
+            } else {
+                next(f);
+            }
+        }
+        f.close(false);
+        EXPECT_EQ(f.state(), S_FLOW_CLOSING);
+        EXPECT_EQ(f.final_seq(), r.final_sequence);
+        f.on_ack(ack(0, {}, 64), &congestion_);
+        std::uint64_t last_sent = 0;
+        while (f.has_output(false)) {
+            chunk::user_data u;
+            ASSERT_EQ(f.next_chunk(1200, true, u), SendFlow::chunk_filled);
+            last_sent = u.sequence;
+            EXPECT_EQ(u.final, u.sequence == r.final_sequence);
+        }
+        EXPECT_EQ(last_sent, r.final_sequence);
+        f.on_ack(ack(r.final_sequence), &congestion_);
+        EXPECT_EQ(f.state(), S_FLOW_LINGER);
+        EXPECT_EQ(f.timer_remaining_ms(), SendFlow::linger_ms);
+    }
+}
+
+TEST_F(SendFlowRig, AnExceptionReportAbandonsWhatIsQueuedAndStillSendsTheFinalFragment) {
+    SendFlow& f = flow();
+    f.enqueue(message(5000, 1));
+    next(f);
+    f.enqueue(message(10, 2));
+    f.enqueue(message(10, 3));
+    f.exception_close(7);
+    EXPECT_TRUE(f.is_exception_closed());
+    EXPECT_EQ(f.exception_code(), 7);
+    std::vector<std::uint32_t> results;
+    for (const auto& c : f.completions()) results.push_back(c.result);
+    EXPECT_EQ(results, (std::vector<std::uint32_t>{4, 4, 4}));
+    // The far end still lags behind the abandoned fragment: the final
+    // fragment tells it how far to move on.
+    const chunk::user_data last = next(f);
+    EXPECT_TRUE(last.final && last.abandon);
+    EXPECT_EQ(last.sequence, 2u);
+    EXPECT_EQ(last.fsn_offset, 1u);
+    f.exception_close(9);
+    EXPECT_EQ(f.state(), S_FLOW_CLOSING) << "a second report changes no state";
+}
+
+TEST_F(SendFlowRig, AnAcknowledgementBeyondTheSettledFragmentsIsIgnoredWhenOlder) {
+    SendFlow& f = flow();
+    for (int i = 0; i < 3; ++i) f.enqueue(message(10, i));
+    for (int i = 0; i < 3; ++i) next(f);
+    f.on_ack(ack(2), &congestion_);
+    EXPECT_EQ(f.cumulative_ack(), 2u);
+    f.on_ack(ack(1, {}, 0), &congestion_);
+    EXPECT_EQ(f.cumulative_ack(), 2u);
+    EXPECT_EQ(f.window_bytes(), 64u * 1024) << "an older acknowledgement changes nothing";
+    EXPECT_EQ(f.highest_sequence(), 3u);
+}

@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""rtmfp-peer against itself on loopback: one listener echoing for clients
+that reach it through the rendezvous of the tests, directly and through a
+relay that loses, delays and duplicates datagrams.
+
+Usage: peer_tool_test.py <path of rtmfp-peer> [unittest arguments]
+With RTMFP_PEER_FULL=1 each client writes 2000 messages of up to 200 KB (a
+few minutes on a loaded machine); by default fewer and smaller, so the suite
+stays quick.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from rendezvous import Reader, chunk, vlu  # noqa: E402
+from udp_relay import UdpRelay  # noqa: E402
+
+PEER = None
+FULL = os.environ.get("RTMFP_PEER_FULL") == "1"
+MESSAGES, MAX_SIZE = (2000, 200000) if FULL else (400, 100000)
+
+
+def read_lines(path):
+    with open(path) as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def wait_for(condition, timeout, what):
+    give_up = time.monotonic() + timeout
+    while time.monotonic() < give_up:
+        found = condition()
+        if found:
+            return found
+        time.sleep(0.02)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class Rendezvous:
+    def __init__(self):
+        self.process = subprocess.Popen([sys.executable, "-u", os.path.join(HERE, "rendezvous.py"), "127.0.0.1"],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = int(self.process.stdout.readline().split()[1])
+        self.url = "rtmfp://127.0.0.1:%d/app" % self.port
+        self.lines = []
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+
+    def read(self):
+        for line in self.process.stdout:
+            self.lines.append(line.strip())
+
+    def command(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+        self.reader.join(timeout=10)
+        self.process.stdout.close()
+
+
+class PeerProcess:
+    """One rtmfp-peer; its lines go to a file, so it never waits on a pipe."""
+
+    def __init__(self, directory, name, args):
+        self.out_path = os.path.join(directory, name + ".out")
+        self.log_path = os.path.join(directory, name + ".log")
+        env = dict(os.environ, RTMFP_PEER_LOG=self.log_path)
+        with open(self.out_path, "w") as out:
+            self.process = subprocess.Popen([PEER] + args, stdout=out, stderr=subprocess.STDOUT, env=env)
+
+    def lines(self):
+        return read_lines(self.out_path)
+
+    def first(self, event, timeout=30):
+        return wait_for(lambda: next((l for l in self.lines() if l["event"] == event), None), timeout,
+                        event + " from " + self.out_path)
+
+    def finish(self, timeout):
+        self.process.wait(timeout=timeout)
+        return self.process.returncode
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=15)
+
+
+class PeerRig(unittest.TestCase):
+    """A rendezvous for each test, and the rtmfp-peer processes it starts."""
+
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="rtmfp-peer-")
+        self.rendezvous = Rendezvous()
+        self.peers = []
+
+    def tearDown(self):
+        for p in self.peers:
+            p.stop()
+        self.rendezvous.close()
+
+    def start(self, name, *args):
+        p = PeerProcess(self.directory, name, list(args))
+        self.peers.append(p)
+        return p
+
+    def listener(self, *extra):
+        listener = self.start("listener", "listen", "--url", self.rendezvous.url, "--echo", *extra)
+        return listener, listener.first("connected")
+
+    def client(self, name, peer_id, messages, max_size, seed, *extra):
+        return self.start(name, "connect-peer", "--url", self.rendezvous.url, "--peer-id", peer_id,
+                          "--messages", str(messages), "--max-size", str(max_size), "--seed", str(seed),
+                          "--timeout", "900", *extra)
+
+    def assert_all_back(self, client, messages):
+        self.assertEqual(client.finish(timeout=960), 0, client.lines()[-3:])
+        summary = client.first("summary")
+        self.assertTrue(summary["ok"], summary)
+        self.assertEqual(summary["sent"], messages)
+        self.assertEqual(summary["echoed"], messages)
+        self.assertEqual(summary["mismatches"], 0)
+        # One write notification per message, each a delivery.
+        self.assertEqual(summary["written_ok"], messages)
+        self.assertEqual(summary["written_total"], messages)
+        return summary
+
+
+class PeerToolTest(PeerRig):
+    def test_two_clients_get_every_message_back_intact_and_in_order(self):
+        listener, hello = self.listener("--register")
+        self.assertEqual(len(hello["peer_id"]), 64)
+        self.assertGreater(hello["local_port"], 0)
+        # The listener's one message to the server told it who is there.
+        wait_for(lambda: any(l.startswith("data ") for l in self.rendezvous.lines), 30, "the register message")
+        first = self.client("first", hello["peer_id"], MESSAGES, MAX_SIZE, 1)
+        second = self.client("second", hello["peer_id"], MESSAGES, MAX_SIZE, 2)
+        self.assert_all_back(first, MESSAGES)
+        self.assert_all_back(second, MESSAGES)
+        listener.stop()
+        echoed = [l for l in listener.lines() if l["event"] == "message"]
+        self.assertEqual(len(echoed), 2 * MESSAGES)
+        self.assertTrue(all(1 <= l["size"] <= MAX_SIZE and len(l["sha256"]) == 64 for l in echoed))
+        self.assertEqual(len([l for l in listener.lines() if l["event"] == "incoming"]), 2)
+
+    def test_a_lossy_path_still_brings_every_message_back(self):
+        listener, hello = self.listener()
+        relay = UdpRelay(("127.0.0.1", hello["local_port"])).start()
+        try:
+            # The client reaches the listener only through the relay: the
+            # rendezvous names the relay to it, and names the relay's other
+            # side to the listener as the client's address.
+            self.rendezvous.command("relay %s 127.0.0.1:%d 127.0.0.1:%d" % (
+                hello["peer_id"], relay.client_address()[1], relay.server_address()[1]))
+            client = self.client("lossy", hello["peer_id"], MESSAGES, MAX_SIZE, 3)
+            summary = self.assert_all_back(client, MESSAGES)
+        finally:
+            relay.stop()
+        listener.stop()
+        self.assertGreater(relay.counts["dropped"], 0)
+        self.assertGreater(relay.counts["delayed"], 0)
+        self.assertGreater(relay.counts["duplicated"], 0)
+        stopped = listener.first("stopped")
+        # Losses were found from acknowledgements and by time-outs, on both
+        # ends of the echo.
+        self.assertGreater(summary["naks"] + stopped["naks"], 0, (summary, stopped))
+        self.assertGreater(summary["backoffs"] + stopped["backoffs"], 0, (summary, stopped))
+
+
+def user_data(flow, sequence, offset, data, control=0):
+    return chunk(0x10, bytes([control << 4]) + vlu(flow) + vlu(sequence) + vlu(offset) + data)
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
+
+
+class WireTest(PeerRig):
+    """What the stack puts on the wire and what it takes from it, seen from
+    the rendezvous, which holds the session keys."""
+
+    def server_session_of(self, peer_id):
+        line = wait_for(lambda: next((l for l in self.rendezvous.lines
+                                      if l.startswith("peer ") and l.split()[2] == peer_id), None), 30, "the peer")
+        return int(line.split()[1])
+
+    def test_packets_number_next_user_data_by_the_chunk_before_and_report_a_refused_flow_before_its_ack(self):
+        capture = os.path.join(self.directory, "capture.jsonl")
+        self.rendezvous.command("capture " + capture)
+        self.rendezvous.command("echo on")
+        client = self.start("wire", "connect", "--url", self.rendezvous.url, "--messages", "200",
+                            "--max-size", "20000", "--seed", "5", "--timeout", "120")
+        # The echo is put together by numbering each Next User Data chunk one
+        # above the chunk before it: every message back intact proves the
+        # numbering the client used.
+        self.assert_all_back(client, 200)
+        packets = read_lines(capture)
+        self.assertTrue(packets)
+        self.assertLessEqual(max(p["size"] for p in packets), 1280)
+        next_chunks = 0
+        reports = 0
+        for p in packets:
+            kinds = [k for k, _ in p["chunks"]]
+            for i, kind in enumerate(kinds):
+                if kind == 0x11:
+                    next_chunks += 1
+                    self.assertIn(kinds[i - 1] if i else None, (0x10, 0x11), p)
+                if kind == 0x5E:
+                    reports += 1
+                    # The report of the refused flow comes first, then that
+                    # flow's acknowledgement.
+                    self.assertLess(i + 1, len(kinds), p)
+                    self.assertIn(kinds[i + 1], (0x50, 0x51), p)
+                    reported = Reader(bytes.fromhex(p["chunks"][i][1])).vlu()
+                    acknowledged = Reader(bytes.fromhex(p["chunks"][i + 1][1])).vlu()
+                    self.assertEqual(reported, acknowledged)
+        self.assertGreater(next_chunks, 0)
+        self.assertEqual(reports, 1)
+
+    def test_a_hostile_peer_leaves_memory_bounded_and_the_process_alive(self):
+        listener, hello = self.listener("--register")
+        sid = self.server_session_of(hello["peer_id"])
+        wait_for(lambda: any(l.startswith("data ") for l in self.rendezvous.lines), 30, "the register message")
+        before = rss_kib(listener.process.pid)
+        hostile = [
+            user_data(5, 1, 1, b"a"),
+            user_data(5, 1 << 40, 1, b"far"),
+            user_data(6, (1 << 31) + 10, 1 << 31, b"offset"),
+            user_data(7, 1, 1, b"x") + user_data(8, 1, 1, b"y"),
+            user_data(9, 3, 3, b"gap") + user_data(9, 3 + 20000, 3 + 20000 - 1, b"beyond"),
+            # Ranges for the listener's own flow claiming 2^31 more received.
+            chunk(0x51, vlu(2) + vlu(16) + vlu(0) + vlu(0) + vlu(1 << 31)),
+            chunk(0x50, vlu(2) + vlu(16) + vlu(1) + b"\xff" * 600),
+        ]
+        for raw in hostile:
+            self.rendezvous.command("raw %d %s" % (sid, raw.hex()))
+        self.rendezvous.command("ping %d 0102" % sid)
+        wait_for(lambda: any(l == "pong %d 0102" % sid for l in self.rendezvous.lines), 30, "the pong")
+        self.assertIsNone(listener.process.poll(), "the listener is alive")
+        self.assertLess(rss_kib(listener.process.pid) - before, 64 * 1024)
+        opened = [l for l in listener.lines() if l["event"] == "server_message"]
+        self.assertGreaterEqual(len(opened), 3, listener.lines())
+
+
+if __name__ == "__main__":
+    PEER = sys.argv.pop(1)
+    unittest.main()

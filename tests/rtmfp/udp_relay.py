@@ -1,0 +1,104 @@
+"""A UDP relay between one client and one server on loopback that loses,
+delays and duplicates datagrams, for trying a protocol under bad conditions.
+
+The client sends to the relay's client side; the relay passes each datagram
+on from its server side to the server, and what the server sends back to the
+server side goes out from the client side to the last client seen. Each
+datagram, in either direction, is dropped with probability `drop`, else held
+back 30 to 100 ms with probability `delay`, and sent twice with probability
+`duplicate`. The random source is seeded, so a run can be repeated. Once
+`outage_at` datagrams have come through, everything is dropped for
+`outage_s` seconds, long enough that the ends must time out.
+"""
+import heapq
+import random
+import select
+import socket
+import threading
+import time
+
+
+class UdpRelay:
+    def __init__(self, server, drop=0.10, delay=0.10, duplicate=0.01, seed=7, host="127.0.0.1",
+                 outage_at=3000, outage_s=1.5):
+        self.server = server
+        self.drop, self.delay, self.duplicate = drop, delay, duplicate
+        self.random = random.Random(seed)
+        self.client_side = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.client_side.bind((host, 0))
+        self.server_side = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.server_side.bind((host, 0))
+        for s in (self.client_side, self.server_side):
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
+        self.client = None
+        self.seen = 0
+        self.outage_at, self.outage_s = outage_at, outage_s
+        self.outage_ends = None
+        self.held = []
+        self.counts = {"passed": 0, "dropped": 0, "delayed": 0, "duplicated": 0, "outage": 0}
+        self.stopping = False
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def client_address(self):
+        return self.client_side.getsockname()
+
+    def server_address(self):
+        return self.server_side.getsockname()
+
+    def start(self):
+        self.thread.start()
+        return self
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join(timeout=5)
+        self.client_side.close()
+        self.server_side.close()
+
+    def impair(self, sock, datagram, to):
+        self.seen += 1
+        if self.seen == self.outage_at:
+            self.outage_ends = time.monotonic() + self.outage_s
+        if self.outage_ends is not None and time.monotonic() < self.outage_ends:
+            self.counts["outage"] += 1
+            return
+        roll = self.random.random()
+        if roll < self.drop:
+            self.counts["dropped"] += 1
+            return
+        copies = 2 if self.random.random() < self.duplicate else 1
+        if copies == 2:
+            self.counts["duplicated"] += 1
+        if roll < self.drop + self.delay:
+            self.counts["delayed"] += 1
+            due = time.monotonic() + self.random.uniform(0.030, 0.100)
+            for _ in range(copies):
+                heapq.heappush(self.held, (due, id(datagram) + _, sock, datagram, to))
+            return
+        self.counts["passed"] += 1
+        for _ in range(copies):
+            sock.sendto(datagram, to)
+
+    def release_due(self):
+        now = time.monotonic()
+        while self.held and self.held[0][0] <= now:
+            _, _, sock, datagram, to = heapq.heappop(self.held)
+            sock.sendto(datagram, to)
+
+    def run(self):
+        while not self.stopping:
+            wait = 0.05
+            if self.held:
+                wait = max(0.0, min(wait, self.held[0][0] - time.monotonic()))
+            ready, _, _ = select.select([self.client_side, self.server_side], [], [], wait)
+            for sock in ready:
+                try:
+                    datagram, source = sock.recvfrom(4096)
+                except OSError:
+                    continue
+                if sock is self.client_side:
+                    self.client = source
+                    self.impair(self.server_side, datagram, self.server)
+                elif self.client is not None:
+                    self.impair(self.client_side, datagram, self.client)
+            self.release_due()
