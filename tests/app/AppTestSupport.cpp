@@ -1,7 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "Classes/AppDelegate/AppDelegate.h"
-#include "Classes/Mine/UserManager.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerSDKAnalyticsReporter.h"
@@ -34,8 +33,6 @@ void resetAppState() {
     AppDelegate::setShared(nullptr);
     // A fresh application: launching state, no delegate, nothing opened.
     ui::Application::setShared(nullptr);
-    // A user row of an earlier test's store must not outlive that store.
-    UserManager::sharedInstance().setUserInfo(nullptr);
     // The bars' look an earlier root controller set.
     ui::NavigationBar::setAppearanceBackgroundImage(nullptr);
     logging::Log::removeAllLoggers();
