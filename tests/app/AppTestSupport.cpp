@@ -34,8 +34,6 @@ void resetAppState() {
     AppDelegate::setShared(nullptr);
     // A fresh application: launching state, no delegate, nothing opened.
     ui::Application::setShared(nullptr);
-    // A user row of an earlier test's store must not outlive that store.
-    UserManager::sharedInstance().setUserInfo(nullptr);
     // The bars' look an earlier root controller set.
     ui::NavigationBar::setAppearanceBackgroundImage(nullptr);
     logging::Log::removeAllLoggers();

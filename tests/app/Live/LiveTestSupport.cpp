@@ -1,6 +1,7 @@
 #include "tests/app/Live/LiveTestSupport.h"
 
 #include "Classes/Live/WNLiveManager.h"
+#include "Classes/Mine/UserManager.h"
 #include "NetworkService/Model/LiveInfo.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
@@ -86,6 +87,8 @@ void LiveStoreTest::SetUp() {
     ASSERT_EQ(context().saveToPersistentStoreAndWait(), std::nullopt);
     WNLiveManager::sharedInstance().resetForTesting();
     ui::UserNotifications::shared().resetForTesting();
+    // A user row an earlier test left belongs to a store that is closed.
+    UserManager::sharedInstance().setUserInfo(nullptr);
 }
 
 void LiveStoreTest::TearDown() {

@@ -214,6 +214,11 @@ TEST_F(ShareTest, WeiboShareNeverCarriesAPictureAndOtherPlatformsGetNoParameters
 
 class ComposeTest : public ShareTest {
 protected:
+    void TearDown() override {
+        // The signed-in row lives in this test's store only.
+        UserManager::sharedInstance().setUserInfo(nullptr);
+        ShareTest::TearDown();
+    }
     std::shared_ptr<WNShareInputViewController> openCompose(const std::string& text) {
         auto compose = std::make_shared<WNShareInputViewController>();
         compose->shareContent = text;
