@@ -172,19 +172,9 @@ TEST_F(RealTimeStreamTest, PlayAnswersWithTheSdpOrFailsWhenTheStreamNeverComes) 
 // RTSP players read the same stream over UDP: ffmpeg decodes it, ffprobe
 // names its codecs, and a player of our own checks every RTP and RTCP
 // packet, all at once. Interleaved transport is refused.
-TEST(RealTimeStreamTest, RtspPlayersReadTheStreamOverUdp) {
-    protocoltest::RtmpNginx nginx;
-    if (!nginx.Start()) GTEST_SKIP() << "nginx with the RTMP module could not start on loopback";
-    const auto publisher = protocoltest::PublishTestStream(nginx.Url("/live/rtsp"));
-    ASSERT_TRUE(protocoltest::WaitUntilPublished(nginx.Url("/live/rtsp")));
-
-    testsupport::TempDir dir;
-    entrancetest::Daemon daemon("port=0&enable_rtl_stream=1&log_type=0", dir / "out.txt",
-                                (dir / "no-rvn.config").string());
-    const int port = daemon.WaitForPort();
-    ASSERT_GT(port, 0) << daemon.Output();
+TEST_F(RealTimeStreamTest, RtspPlayersReadTheStreamOverUdp) {
     const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/stream?enc=raw&debuglink=1&url=" +
-                            nginx.Url("/live/rtsp");
+                            nginx.Url("/live/match");
     const auto run = [](const std::string& command) {
         std::string output;
         testsupport::runCommand(command + " 2>&1", &output);
@@ -208,7 +198,7 @@ TEST(RealTimeStreamTest, RtspPlayersReadTheStreamOverUdp) {
 
     const std::string interleaved = run("timeout 60 ffmpeg -nostdin -v error -rtsp_transport tcp -i '" + url + "' -t 1 -f null -");
     EXPECT_NE(interleaved.find("461 Unsupported Transport"), std::string::npos) << interleaved;
-    EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
+    EXPECT_EQ(daemon->StopWith(SIGTERM), 0);
 }
 
 }  // namespace
