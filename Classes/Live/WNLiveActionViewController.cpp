@@ -10,7 +10,7 @@
 #include "Classes/Mine/UserManager.h"
 #include "NetworkService/API/WNActionAPI.h"
 #include "NetworkService/API/WNMatchAPI.h"
-#include "NetworkService/API/WNProspectAPI.h"
+#include "NetworkService/API/WNMatchPreviewAPI.h"
 #include "NetworkService/API/WNStatisticAPI.h"
 #include "NetworkService/API/WNUpDownAPI.h"
 #include "NetworkService/Model/LiveInfo.h"

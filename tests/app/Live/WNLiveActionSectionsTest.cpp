@@ -12,7 +12,7 @@
 #include "Classes/Live/WNLiveActionViewController.h"
 #include "NetworkService/API/WNActionAPI.h"
 #include "NetworkService/API/WNMatchAPI.h"
-#include "NetworkService/API/WNProspectAPI.h"
+#include "NetworkService/API/WNMatchPreviewAPI.h"
 #include "NetworkService/API/WNStatisticAPI.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/Team.h"

@@ -9,7 +9,7 @@
 #include "Classes/Live/WNLiveActionViewControllerDelegate.h"
 #include "Classes/Live/WNSelectButton.h"
 #include "NetworkService/API/WNActionAPI.h"
-#include "NetworkService/API/WNProspectAPI.h"
+#include "NetworkService/API/WNMatchPreviewAPI.h"
 #include "NetworkService/API/WNUpDownAPI.h"
 #include "NetworkService/Model/Match.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"

@@ -1,4 +1,4 @@
-#include "NetworkService/API/WNProspectAPI.h"
+#include "NetworkService/API/WNMatchPreviewAPI.h"
 
 #include <nlohmann/json.hpp>
 
