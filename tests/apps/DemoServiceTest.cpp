@@ -112,8 +112,12 @@ TEST(DemoService, EveryFixtureRouteAnswersAValidEnvelopeToCurlAndPython) {
 namespace {
 
 // Runs the main job on the existing build; environment assignments go first.
+// Each run writes its pictures into a folder of its own, so two runs side by
+// side never read each other's half-written PNG.
 int runScript(const std::string& environment, std::string& output) {
-    return testsupport::runCommand(environment + " SKIP_BUILD=1 BUILD_DIR='" + std::string(WN_TEST_BUILD_DIR) + "' '" +
+    testsupport::TempDir pictures;
+    return testsupport::runCommand(environment + " SKIP_BUILD=1 BUILD_DIR='" + std::string(WN_TEST_BUILD_DIR) +
+                                       "' PICTURE_DIR='" + pictures.path().string() + "' '" +
                                        (testsupport::sourceDir() / "scripts/run").string() + "' 2>&1",
                                    &output);
 }
