@@ -8,6 +8,7 @@
 #include "Classes/Live/WNWeekView.h"
 #include "NetworkService/API/WNHallMatchAPI.h"
 #include "analytics/WNAnalyticsService.h"
+#include "platform/net/HttpTask.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewLayout.h"
@@ -81,9 +82,14 @@ void WNCalendarView::reloadData() {
 
 void WNCalendarView::requestMatchWithDate(Date day) {
     if (const auto* held = countsOfMonth(day); held && !held->empty()) return;
-    // One request object: a month still on its way is dropped and asked
-    // again the next time it is shown.
     const auto& request = matchAPI();
+    // Scrolling that rests on the month already on its way again waits for
+    // that answer instead of asking for the same counts twice.
+    if (request->task && !request->task->isFinished() && request->date() &&
+        NSDatePXCalendar::pxc_isSameMonth(*request->date(), day))
+        return;
+    // One request object: another month still on its way is dropped and
+    // asked again the next time it is shown.
     request->stop();
     request->setDate(day);
     request->start();

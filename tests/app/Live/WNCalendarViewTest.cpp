@@ -13,7 +13,7 @@
 #include "analytics/KJAnalytics.h"
 #include "analytics/KJAnalyticsEvent.h"
 #include "analytics/KJAnalyticsProvider.h"
-#include "platform/net/HttpSession.h"
+#include "platform/net/HttpTask.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewLayout.h"
@@ -122,8 +122,13 @@ TEST_F(WNCalendarViewTest, EachMonthIsAskedOnceAndTodayShowsItsCount) {
     EXPECT_EQ(shown->countLabel()->text(), "2") << "the answer reloads the grid";
 
     calendar->calendarViewDidEndScrolling(grid(), april);
+    // Resting again on the month on its way waits for that answer.
+    auto aprilTask = calendar->matchAPI()->task;
+    ASSERT_TRUE(aprilTask);
+    calendar->calendarViewDidEndScrolling(grid(), localDate(2100, 4, 20));
+    EXPECT_EQ(calendar->matchAPI()->task, aprilTask);
     waitForMonth(april);
-    EXPECT_EQ(calendar->currentDate(), april);
+    EXPECT_EQ(calendar->currentDate(), localDate(2100, 4, 20));
     EXPECT_EQ(todayCountText(), "共 3 场") << "another month's answer leaves today's count";
     // Known months send nothing: the request keeps its last task.
     auto lastTask = calendar->matchAPI()->task;
