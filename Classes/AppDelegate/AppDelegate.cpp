@@ -8,6 +8,7 @@
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Helpers/WNServiceKeys.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
+#include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
 #include "Classes/Mine/UserManager.h"
 #include "Classes/Root/WNTabBarController.h"
 #include "Classes/Share/ShareAPIManager.h"
@@ -18,6 +19,7 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerSDKAnalyticsReporter.h"
+#include "QMMediaPlayerKit/Classes/UI/PXBulletItem.h"
 #include "analytics/KJAnalytics.h"
 #include "analytics/KJAnalyticsConfiguration.h"
 #include "analytics/MetrionProvider.h"
@@ -127,6 +129,16 @@ void AppDelegate::setupMediaPlayerModule() {
     const int port = QMMediaPlayerInfrastructureContext::cloudServicePort();
     if (port > 0) step("player kit: media engine on 127.0.0.1:" + std::to_string(port));
     else step("player kit: media engine did not start");
+    installBulletLogoLoader();
+}
+
+// The player kit draws chat bullets but fetches no pictures itself: a
+// sender's side logo comes through the application's image loader.
+void AppDelegate::installBulletLogoLoader() {
+    PXBulletItem::setLogoLoader([](const std::shared_ptr<ui::ImageView>& logoView, const std::string& url) {
+        UIImageViewWNWebCache::wn_setImageWithURL(logoView, url, nullptr);
+    });
+    step("player kit: bullet logos through the image loader");
 }
 
 void AppDelegate::registerBigDataConfiguration() {

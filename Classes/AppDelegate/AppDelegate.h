@@ -120,6 +120,7 @@ private:
     void step(const std::string& name);
     void setupCoreDataStack();
     void setupMediaPlayerModule();
+    void installBulletLogoLoader();
     void registerBigDataConfiguration();
     void allocationAppCompose();
     void initRootController();

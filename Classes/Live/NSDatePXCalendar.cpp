@@ -34,10 +34,14 @@ int NSDatePXCalendar::pxc_day(Date date) { return parts(date).day; }
 
 int NSDatePXCalendar::pxc_weekday(Date date) { return parts(date).weekday; }
 
+const std::array<const char*, 7>& NSDatePXCalendar::shortWeekdayNames() {
+    static const std::array<const char*, 7> names{"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
+    return names;
+}
+
 std::string NSDatePXCalendar::pxc_shortWeekday(Date date) {
-    static const std::array<const char*, 7> kNames{"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
     int weekday = pxc_weekday(date);
-    return weekday >= 1 && weekday <= 7 ? kNames[weekday - 1] : "";
+    return weekday >= 1 && weekday <= 7 ? shortWeekdayNames()[weekday - 1] : "";
 }
 
 int NSDatePXCalendar::pxc_totaldays(Date date) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <string>
 
 #include "platform/foundation/Date.h"
@@ -15,6 +16,8 @@ public:
     static int pxc_weekday(foundation::Date date);
     // "周日" ... "周六".
     static std::string pxc_shortWeekday(foundation::Date date);
+    // The seven short weekday names, Sunday first.
+    static const std::array<const char*, 7>& shortWeekdayNames();
     // Days of the date's month.
     static int pxc_totaldays(foundation::Date date);
     // Week rows the month needs, when asked of its first day.

@@ -1,6 +1,7 @@
 #include "Classes/Live/WNCalendarSectionHeader.h"
 
 #include "Classes/Live/NSDatePXCalendar.h"
+#include "Classes/Live/WNCalendarColours.h"
 #include "Classes/Live/WNWeekView.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
@@ -10,7 +11,7 @@ WNCalendarSectionHeader::WNCalendarSectionHeader(std::string reuseIdentifier)
     : ui::CollectionViewReusableView(std::move(reuseIdentifier)) {
     titleLabel_ = ui::make<ui::Label>();
     titleLabel_->setFont(ui::Font::systemFont(18));
-    titleLabel_->setTextColor(ui::Color::rgb(176, 222, 247));
+    titleLabel_->setTextColor(WNCalendarColours::withMatches());
     titleLabel_->setTextAlignment(ui::TextAlignment::Left);
     addSubview(titleLabel_);
 }

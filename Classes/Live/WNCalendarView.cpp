@@ -3,39 +3,19 @@
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Live/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarCell.h"
+#include "Classes/Live/WNCalendarHeader.h"
+#include "Classes/Live/WNCalendarSectionHeader.h"
+#include "Classes/Live/WNWeekView.h"
 #include "NetworkService/API/WNHallMatchAPI.h"
 #include "analytics/WNAnalyticsService.h"
+#include "platform/net/HttpTask.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewLayout.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Screen.h"
 
 using foundation::Date;
-
-namespace {
-
-std::string monthKey(Date date) { return NSDatePXCalendar::pxc_dateStringWithFormat(date, "yyyyMM"); }
-
-// The title of one month section.
-class MonthHeader : public ui::CollectionViewReusableView {
-public:
-    explicit MonthHeader(std::string identifier) : ui::CollectionViewReusableView(std::move(identifier)) {
-        title_->setFont(ui::Font::boldSystemFont(17));
-        title_->setTextAlignment(ui::TextAlignment::Center);
-        addSubview(title_);
-    }
-    void setMonth(Date month) { title_->setText(NSDatePXCalendar::pxc_dateStringWithFormat(month, "yyyy年M月")); }
-    void layoutSubviews() override {
-        ui::CollectionViewReusableView::layoutSubviews();
-        title_->setFrame(bounds());
-    }
-
-private:
-    std::shared_ptr<ui::Label> title_ = std::make_shared<ui::Label>();
-};
-
-}  // namespace
 
 std::shared_ptr<WNCalendarView> WNCalendarView::create() {
     std::shared_ptr<WNCalendarView> view(new WNCalendarView());
@@ -43,102 +23,118 @@ std::shared_ptr<WNCalendarView> WNCalendarView::create() {
     return view;
 }
 
-WNCalendarView::WNCalendarView() = default;
+WNCalendarView::WNCalendarView() : currentDate_(Date::now()) {}
 
 WNCalendarView::~WNCalendarView() {
-    for (auto& [month, request] : pending_) request->stop();
+    if (matchAPI_) matchAPI_->stop();
 }
 
 void WNCalendarView::build() {
     setBackgroundColor(ui::Color::whiteColor());
-    todayLabel_ = std::make_shared<ui::Label>();
-    todayLabel_->setFont(ui::Font::systemFont(15));
-    addSubview(todayLabel_);
-    todayButton_ = std::make_shared<ui::Button>();
-    todayButton_->setTitle("今天");
-    todayButton_->setTitleColor(WNUtitiesMethod::colorWithHexColorString("#00cfd1"));
-    todayButton_->addTarget(
+    headerView_ = ui::make<WNCalendarHeader>();
+    headerView_->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString("#256494"));
+    headerView_->todayButton()->addTarget(
         this, [this](ui::Control&) { todayAction(); }, ui::ControlEvent::TouchUpInside);
-    addSubview(todayButton_);
+    weekView_ = ui::make<WNWeekView>();
+    weekView_->setBackgroundColor(ui::Color::whiteColor());
 
-    calendar_ = std::make_shared<PXCalendarView>();
-    calendar_->calendarStyle = PXCalendarView::kMonthStyle;
-    calendar_->headerSize = {0, kMonthHeaderHeight};
+    calendarView_ = std::make_shared<PXCalendarView>();
+    calendarView_->setBackgroundColor(ui::Color::whiteColor());
+    calendarView_->calendarStyle = PXCalendarView::kMonthStyle;
+    calendarView_->headerSize = sectionHeaderSize();
     auto self = std::static_pointer_cast<WNCalendarView>(shared_from_this());
-    calendar_->dataSource = std::shared_ptr<PXCalendarViewDataSource>(self, this);
-    calendar_->delegate = std::shared_ptr<PXCalendarViewDelegate>(self, this);
-    calendar_->collectionView()->registerClass<WNCalendarCell>(kCellIdentifier);
-    calendar_->collectionView()->registerSupplementaryClass<MonthHeader>(ui::kCollectionElementKindSectionHeader,
-                                                                         kHeaderIdentifier);
-    addSubview(calendar_);
+    calendarView_->dataSource = std::shared_ptr<PXCalendarViewDataSource>(self, this);
+    calendarView_->delegate = std::shared_ptr<PXCalendarViewDelegate>(self, this);
+    const auto& grid = calendarView_->collectionView();
+    grid->setBackgroundColor(ui::Color::whiteColor());
+    grid->registerClass<WNCalendarCell>(kCellIdentifier);
+    grid->registerSupplementaryClass<WNCalendarSectionHeader>(ui::kCollectionElementKindSectionHeader,
+                                                              kHeaderIdentifier);
+
+    addSubview(headerView_);
+    addSubview(weekView_);
+    addSubview(calendarView_);
+}
+
+ui::Size WNCalendarView::sectionHeaderSize() { return {ui::Screen::main().bounds().width(), kSectionHeaderHeight}; }
+
+std::string WNCalendarView::monthKey(Date day) { return NSDatePXCalendar::pxc_dateStringWithFormat(day, "yyyyMM"); }
+
+const std::shared_ptr<WNHallMatchAPI>& WNCalendarView::matchAPI() {
+    if (!matchAPI_) {
+        auto self = std::static_pointer_cast<WNCalendarView>(shared_from_this());
+        matchAPI_ =
+            WNRequest::createRequestWithDelegate<WNHallMatchAPI>(std::shared_ptr<RequestCallBackDelegate>(self, this));
+    }
+    return matchAPI_;
+}
+
+void WNCalendarView::setMenuItem(std::shared_ptr<MenuItem> menuItem) {
+    menuItem_ = std::move(menuItem);
+    matchAPI()->setMenuItem(menuItem_);
+}
+
+void WNCalendarView::reloadData() {
+    calendarView_->reloadData();
+    headerView_->setMatchCount(matchCountWithDate(Date::now()));
+    requestMatchWithDate(Date::now());
+}
+
+void WNCalendarView::requestMatchWithDate(Date day) {
+    if (const auto* held = countsOfMonth(day); held && !held->empty()) return;
+    const auto& request = matchAPI();
+    // Scrolling that rests on the month already on its way again waits for
+    // that answer instead of asking for the same counts twice.
+    if (request->task && !request->task->isFinished() && request->date() &&
+        NSDatePXCalendar::pxc_isSameMonth(*request->date(), day))
+        return;
+    // One request object: another month still on its way is dropped and
+    // asked again the next time it is shown.
+    request->stop();
+    request->setDate(day);
+    request->start();
+}
+
+const std::vector<int64_t>* WNCalendarView::countsOfMonth(Date day) const {
+    auto held = matchInfo_.find(monthKey(day));
+    return held == matchInfo_.end() ? nullptr : &held->second;
+}
+
+std::optional<int64_t> WNCalendarView::matchCountWithDate(Date day) const {
+    const auto* counts = countsOfMonth(day);
+    size_t index = static_cast<size_t>(NSDatePXCalendar::pxc_day(day));
+    if (!counts || counts->size() < index) return std::nullopt;
+    return (*counts)[index - 1];
+}
+
+void WNCalendarView::requestCallbackSuccess(WNRequest& request) {
+    if (&request != matchAPI_.get() || !matchAPI_->date()) return;
+    Date month = *matchAPI_->date();
+    matchInfo_[monthKey(month)] = matchAPI_->counts();
+    calendarView_->reloadData();
+    if (NSDatePXCalendar::pxc_isSameMonth(month, Date::now()))
+        headerView_->setMatchCount(matchCountWithDate(Date::now()));
+}
+
+void WNCalendarView::todayAction() {
+    calendarView_->switchToCurrentMonth();
+    // The grid's own move to today's month reports no end of scrolling, so
+    // the month the request carried last is asked again here.
+    const auto& request = matchAPI();
+    if (request->date()) {
+        request->stop();
+        request->start();
+    }
+    WNAnalyticsService::appCalendarToday();
 }
 
 void WNCalendarView::layoutSubviews() {
     ui::View::layoutSubviews();
-    ui::Size size = bounds().size;
-    todayLabel_->setFrame({20, 0, size.width - 120, kTopBarHeight});
-    todayButton_->setFrame({size.width - 90, 0, 80, kTopBarHeight});
-    calendar_->setFrame({0, kTopBarHeight, size.width, size.height - kTopBarHeight});
-    calendar_->headerSize = {size.width, kMonthHeaderHeight};
-}
-
-void WNCalendarView::setMenuItem(std::shared_ptr<MenuItem> menuItem) {
-    if (menuItem == menuItem_) return;
-    menuItem_ = std::move(menuItem);
-    for (auto& [month, request] : pending_) request->stop();
-    pending_.clear();
-    monthCounts_.clear();
-}
-
-void WNCalendarView::reloadData() {
-    calendar_->reloadData();
-    updateTodayLabel();
-    requestMonthIfNeeded(Date::now());
-}
-
-const std::vector<int64_t>* WNCalendarView::countsOfMonth(Date date) const {
-    auto held = monthCounts_.find(monthKey(date));
-    return held == monthCounts_.end() ? nullptr : &held->second;
-}
-
-void WNCalendarView::requestMonthIfNeeded(Date date) {
-    std::string key = monthKey(date);
-    if (monthCounts_.count(key) || pending_.count(key)) return;
-    auto self = std::static_pointer_cast<WNCalendarView>(shared_from_this());
-    auto request = WNRequest::createRequestWithDelegate<WNHallMatchAPI>(std::shared_ptr<RequestCallBackDelegate>(self, this));
-    request->setMenuItem(menuItem_);
-    request->setDate(date);
-    pending_[key] = request;
-    request->start();
-}
-
-void WNCalendarView::requestCallbackSuccess(WNRequest& request) {
-    auto* monthRequest = dynamic_cast<WNHallMatchAPI*>(&request);
-    if (!monthRequest || !monthRequest->date()) return;
-    std::string key = monthKey(*monthRequest->date());
-    monthCounts_[key] = monthRequest->counts();
-    pending_.erase(key);
-    calendar_->collectionView()->reloadData();
-    updateTodayLabel();
-}
-
-void WNCalendarView::requestCallbackFailure(WNRequest& request) {
-    // Not held: the month is asked again when it comes on screen again.
-    if (auto* monthRequest = dynamic_cast<WNHallMatchAPI*>(&request); monthRequest && monthRequest->date())
-        pending_.erase(monthKey(*monthRequest->date()));
-}
-
-void WNCalendarView::updateTodayLabel() {
-    Date now = Date::now();
-    const auto* counts = countsOfMonth(now);
-    int day = NSDatePXCalendar::pxc_day(now);
-    int64_t today = counts && static_cast<size_t>(day) <= counts->size() ? (*counts)[day - 1] : 0;
-    todayLabel_->setText("今日 " + std::to_string(today) + " 场比赛");
-}
-
-void WNCalendarView::todayAction() {
-    calendar_->switchToCurrentMonth();
-    WNAnalyticsService::appCalendarToday();
+    double width = bounds().width();
+    headerView_->setFrame({0, 0, width, kHeaderHeight});
+    weekView_->setFrame({0, kHeaderHeight, width, kWeekHeight});
+    double top = kHeaderHeight + kWeekHeight;
+    calendarView_->setFrame({0, top, width, std::max(0.0, bounds().height() - top)});
 }
 
 std::shared_ptr<ui::CollectionViewCell> WNCalendarView::calendarViewCellForItemAtIndexPath(
@@ -147,33 +143,34 @@ std::shared_ptr<ui::CollectionViewCell> WNCalendarView::calendarViewCellForItemA
         calendarView.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, indexPath));
     if (!cell) return nullptr;
     Date month = calendarView.monthForSection(indexPath.section);
-    if (!NSDatePXCalendar::pxc_isSameMonth(cellDate, month)) {
-        cell->setDay(0, std::nullopt, false);
-        return cell;
-    }
-    int day = NSDatePXCalendar::pxc_day(cellDate);
-    std::optional<int64_t> count;
-    if (const auto* counts = countsOfMonth(month); counts && static_cast<size_t>(day) <= counts->size())
-        count = (*counts)[day - 1];
-    cell->setDay(day, count, NSDatePXCalendar::pxc_isToday(cellDate));
+    cell->setNeedHidden(NSDatePXCalendar::pxc_month(cellDate) != NSDatePXCalendar::pxc_month(month));
+    cell->updateMatchCount(matchCountWithDate(cellDate), cellDate);
     return cell;
 }
 
 std::shared_ptr<ui::CollectionViewReusableView> WNCalendarView::calendarViewSupplementaryElement(
     PXCalendarView& calendarView, const std::string& kind, const ui::IndexPath& indexPath) {
-    auto header = std::dynamic_pointer_cast<MonthHeader>(
+    if (kind != ui::kCollectionElementKindSectionHeader) return nullptr;
+    auto header = std::dynamic_pointer_cast<WNCalendarSectionHeader>(
         calendarView.collectionView()->dequeueReusableSupplementaryViewOfKind(kind, kHeaderIdentifier, indexPath));
-    if (header) header->setMonth(calendarView.monthForSection(indexPath.section));
+    if (header) header->setMonthDate(calendarView.monthForSection(indexPath.section));
     return header;
 }
 
+std::optional<ui::Size> WNCalendarView::calendarViewReferenceSizeForHeaderInSection(PXCalendarView&, long) {
+    return sectionHeaderSize();
+}
+
 void WNCalendarView::calendarViewDidEndScrolling(PXCalendarView&, Date currentMonth) {
-    WNAnalyticsService::appCalendarChange();
-    requestMonthIfNeeded(currentMonth);
+    currentDate_ = currentMonth;
+    requestMatchWithDate(currentMonth);
 }
 
 void WNCalendarView::calendarViewDidSeletedItemAtDate(PXCalendarView&, Date date) {
+    auto listener = delegate.lock();
+    if (!listener) return;
     const auto* counts = countsOfMonth(date);
     HallInfo item(date, counts ? *counts : std::vector<int64_t>{});
-    if (auto listener = delegate.lock()) listener->calendarViewDidSeletItem(*this, item);
+    listener->calendarViewDidSeletItem(*this, item);
+    WNAnalyticsService::appCalendarChange();
 }

@@ -2,32 +2,34 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Classes/Live/HallInfo.h"
 #include "Classes/Live/PXCalendarView.h"
 #include "NetworkService/API/RequestCallBackDelegate.h"
+#include "platform/foundation/Date.h"
 #include "platform/ui/View.h"
 
-namespace ui {
-class Button;
-class Label;
-}  // namespace ui
 class MenuItem;
+class WNCalendarHeader;
 class WNCalendarView;
 class WNHallMatchAPI;
+class WNWeekView;
 
 class WNCalendarViewDelegate {
 public:
     virtual ~WNCalendarViewDelegate() = default;
-    // A day of a shown month was tapped: its date and its month's counts.
+    // The user chose a day: the day and its month's counts.
     virtual void calendarViewDidSeletItem(WNCalendarView& calendarView, const HallInfo& item) {}
 };
 
-// The match calendar of one menu entry: a month grid whose days show their
-// match counts, with today's count and a button back to today above it.
-// Each month's counts are asked for once and kept under the month's "yyyyMM".
+// The match calendar of one live-hall menu entry: today's date and number
+// of matches on top, the weekday row, and a month grid whose days carry
+// their number of matches. Counts are asked a month at a time through one
+// request and kept under the month's "yyyyMM" while the view lives; a month
+// already known is never asked again. Main thread only.
 class WNCalendarView : public ui::View,
                        public PXCalendarViewDataSource,
                        public PXCalendarViewDelegate,
@@ -35,24 +37,39 @@ class WNCalendarView : public ui::View,
 public:
     static constexpr const char* kCellIdentifier = "calendar.cell.identifier";
     static constexpr const char* kHeaderIdentifier = "calendar.header.identifier";
-    static constexpr double kTopBarHeight = 50;
-    static constexpr double kMonthHeaderHeight = 36;
+    static constexpr double kHeaderHeight = 66;
+    static constexpr double kWeekHeight = 37;
+    static constexpr double kSectionHeaderHeight = 35;
 
     static std::shared_ptr<WNCalendarView> create();
     ~WNCalendarView() override;
 
     std::weak_ptr<WNCalendarViewDelegate> delegate;
+    // Also becomes the filter of the count request.
     void setMenuItem(std::shared_ptr<MenuItem> menuItem);
     const std::shared_ptr<MenuItem>& menuItem() const { return menuItem_; }
-    // Reloads the grid and today's count, and asks for the current month
-    // when its counts are not held.
+    // Each time the page is shown: the grid reloaded, today's count in the
+    // header (none until known) and the current month asked for.
     void reloadData();
 
-    const std::shared_ptr<PXCalendarView>& calendar() const { return calendar_; }
-    const std::shared_ptr<ui::Label>& todayLabel() const { return todayLabel_; }
-    const std::shared_ptr<ui::Button>& todayButton() const { return todayButton_; }
-    // The counts held for the month of the date; null when not held.
-    const std::vector<int64_t>* countsOfMonth(foundation::Date date) const;
+    // Asks for the month of the day unless its counts are held; a month on
+    // its way is dropped for the new one.
+    void requestMatchWithDate(foundation::Date day);
+    // The day's count once its month is known and long enough.
+    std::optional<int64_t> matchCountWithDate(foundation::Date day) const;
+    // The counts held for the month of the day, day 1 first; null when not held.
+    const std::vector<int64_t>* countsOfMonth(foundation::Date day) const;
+    // Target of the header's today button.
+    void todayAction();
+
+    // The month last scrolled to (today at creation).
+    const foundation::Date& currentDate() const { return currentDate_; }
+    // Month ("yyyyMM") → counts of its days, day 1 first.
+    const std::map<std::string, std::vector<int64_t>>& matchInfo() const { return matchInfo_; }
+    const std::shared_ptr<WNHallMatchAPI>& matchAPI();
+    const std::shared_ptr<WNCalendarHeader>& headerView() const { return headerView_; }
+    const std::shared_ptr<WNWeekView>& weekView() const { return weekView_; }
+    const std::shared_ptr<PXCalendarView>& calendarView() const { return calendarView_; }
 
     void layoutSubviews() override;
     std::string className() const override { return "WNCalendarView"; }
@@ -63,24 +80,27 @@ public:
                                                                              foundation::Date cellDate) override;
     std::shared_ptr<ui::CollectionViewReusableView> calendarViewSupplementaryElement(
         PXCalendarView& calendarView, const std::string& kind, const ui::IndexPath& indexPath) override;
+    std::optional<ui::Size> calendarViewReferenceSizeForHeaderInSection(PXCalendarView& calendarView,
+                                                                      long section) override;
     void calendarViewDidEndScrolling(PXCalendarView& calendarView, foundation::Date currentMonth) override;
     void calendarViewDidSeletedItemAtDate(PXCalendarView& calendarView, foundation::Date date) override;
 
     void requestCallbackSuccess(WNRequest& request) override;
-    void requestCallbackFailure(WNRequest& request) override;
+    // The month stays without counts and is asked again when next shown.
+    void requestCallbackFailure(WNRequest& request) override {}
 
 private:
     WNCalendarView();
     void build();
-    void requestMonthIfNeeded(foundation::Date date);
-    void updateTodayLabel();
-    void todayAction();
+    static std::string monthKey(foundation::Date day);
+    // Screen width × the section header's height.
+    static ui::Size sectionHeaderSize();
 
     std::shared_ptr<MenuItem> menuItem_;
-    std::shared_ptr<PXCalendarView> calendar_;
-    std::shared_ptr<ui::Label> todayLabel_;
-    std::shared_ptr<ui::Button> todayButton_;
-    std::map<std::string, std::vector<int64_t>> monthCounts_;
-    // Requests on their way, by month.
-    std::map<std::string, std::shared_ptr<WNHallMatchAPI>> pending_;
+    foundation::Date currentDate_;
+    std::map<std::string, std::vector<int64_t>> matchInfo_;
+    std::shared_ptr<WNHallMatchAPI> matchAPI_;
+    std::shared_ptr<WNCalendarHeader> headerView_;
+    std::shared_ptr<WNWeekView> weekView_;
+    std::shared_ptr<PXCalendarView> calendarView_;
 };

@@ -1,17 +1,14 @@
 #include "Classes/Live/WNWeekView.h"
 
 #include "Classes/Live/NSDatePXCalendar.h"
+#include "Classes/Live/WNCalendarColours.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 
 namespace {
 
-constexpr const char* kWeekdays[] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
 constexpr double kSideMargin = 13;
-
-ui::Color plainColour() { return ui::Color::rgb(176, 222, 247); }
-ui::Color todayColour() { return ui::Color::rgb(58, 172, 234); }
 
 }  // namespace
 
@@ -28,11 +25,11 @@ double WNWeekView::columnX(int column, double viewWidth) {
 }
 
 void WNWeekView::loadAllWeekItems() {
-    for (const char* name : kWeekdays) {
+    for (const char* name : NSDatePXCalendar::shortWeekdayNames()) {
         auto label = ui::make<ui::Label>();
         label->setFont(ui::Font::systemFont(10));
         label->setTextColor(ui::Color::whiteColor());
-        label->setBackgroundColor(plainColour());
+        label->setBackgroundColor(WNCalendarColours::withMatches());
         label->setTextAlignment(ui::TextAlignment::Center);
         label->setText(name);
         addSubview(label);
@@ -45,9 +42,9 @@ void WNWeekView::updateTodayIfNeeded() {
     int weekday = NSDatePXCalendar::pxc_weekday(foundation::Date::now());
     size_t index = weekday > 0 ? static_cast<size_t>(weekday - 1) : 0;
     if (index >= weekLabels_.size() || weekLabels_[index].get() == selectedLabel_) return;
-    if (selectedLabel_) selectedLabel_->setBackgroundColor(plainColour());
+    if (selectedLabel_) selectedLabel_->setBackgroundColor(WNCalendarColours::withMatches());
     selectedLabel_ = weekLabels_[index].get();
-    selectedLabel_->setBackgroundColor(todayColour());
+    selectedLabel_->setBackgroundColor(WNCalendarColours::today());
 }
 
 void WNWeekView::layoutSubviews() {

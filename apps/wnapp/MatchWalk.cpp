@@ -6,6 +6,8 @@
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "Classes/Live/NSDatePXCalendar.h"
 #include "Classes/Live/PXCalendarView.h"
+#include "Classes/Live/WNCalendarCell.h"
+#include "Classes/Live/WNCalendarHeader.h"
 #include "Classes/Live/WNCalendarView.h"
 #include "Classes/Live/WNCalendarViewController.h"
 #include <nlohmann/json.hpp>
@@ -185,13 +187,34 @@ bool MatchWalk::pickToday() {
     if (!counts) return false;
     int day = NSDatePXCalendar::pxc_day(now);
     int first = NSDatePXCalendar::pxc_weekday(NSDatePXCalendar::pxc_firstDate(now));
-    auto& grid = *view->calendar();
+    auto& grid = *view->calendarView();
     int section = static_cast<int>(grid.monthIntervalFromDate(grid.startDate(), now));
     std::cout << "calendar: " << NSDatePXCalendar::pxc_dateStringWithFormat(now, "yyyy-MM") << " counts "
-              << counts->size() << " days; " << view->todayLabel()->text() << std::endl;
-    grid.collectionView()->tapItemAtIndexPath(ui::IndexPath::forItem(first - 1 + day - 1, section));
+              << counts->size() << " days; today " << view->headerView()->coutLabel()->text() << std::endl;
+    int todayItem = first - 1 + day - 1;
+    printCalendarWeek(grid, section, todayItem - todayItem % 7);
+    grid.collectionView()->tapItemAtIndexPath(ui::IndexPath::forItem(todayItem, section));
     std::cout << "calendar: picked today" << std::endl;
     return true;
+}
+
+// One row of day cells as the grid shows them: "day:count", today's day in
+// brackets, a day without a count as "day:-", a neighbouring month's as "·".
+void MatchWalk::printCalendarWeek(PXCalendarView& grid, int section, int firstItem) {
+    std::string row;
+    for (int item = firstItem; item < firstItem + 7; ++item) {
+        auto cell = std::dynamic_pointer_cast<WNCalendarCell>(
+            grid.collectionView()->cellForItemAtIndexPath(ui::IndexPath::forItem(item, section)));
+        std::string shown = "?";
+        if (cell && cell->needHidden()) shown = "·";
+        else if (cell) {
+            std::string count = cell->countLabel()->text();
+            shown = cell->timeLabel()->text() + ":" + (count.empty() ? "-" : count);
+            if (NSDatePXCalendar::pxc_isToday(cell->date())) shown = "[" + shown + "]";
+        }
+        row += (row.empty() ? "" : " ") + shown;
+    }
+    std::cout << "calendar: week of today " << row << std::endl;
 }
 
 bool MatchWalk::pageShowsMatch() const {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class PXCalendarView;
 class WNMatchDetailViewController;
 class WNMatchViewController;
 
@@ -45,6 +46,7 @@ private:
     std::shared_ptr<WNMatchViewController> matchTab() const;
     void openCalendar();
     bool pickToday();
+    void printCalendarWeek(PXCalendarView& grid, int section, int firstItem);
     void finish(bool played, const std::string& where);
 
     std::shared_ptr<ui::Window> window_;

@@ -18,6 +18,8 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerSDKAnalyticsReporter.h"
+#include "QMMediaPlayerKit/Classes/UI/PXBulletItem.h"
+#include "QMMediaPlayerKit/Classes/UI/WNBubbletModel.h"
 #include "analytics/KJAnalytics.h"
 #include "platform/log/FileLogger.h"
 #include "platform/coredata/ManagedObjectContext.h"
@@ -33,11 +35,17 @@
 #include "platform/sdk/ShareClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/UserNotifications.h"
 #include "platform/ui/Window.h"
 #include <nlohmann/json.hpp>
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ConfigServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -226,6 +234,44 @@ TEST_F(StartupTest, PlayerKitStartsTheMediaEngineWhichTerminationStops) {
               steps.end());
     delegate->applicationWillTerminate();
     EXPECT_FALSE(QMMediaPlayerInfrastructureContext::isCloudServiceReady());
+}
+
+// Chat bullets of a side show its logo: start-up hands the player kit the
+// application's image loader, so the picture is fetched once and then
+// comes from the loader's cache.
+TEST_F(StartupTest, ChatBulletsFetchTheirSidesLogoThroughTheImageLoader) {
+    const std::string logo = ui::Image::withColor(ui::Color::redColor(), {48, 48})->pngData();
+    nettest::LoopbackHttpServer logos([&](const nettest::LoopbackHttpServer::Request& request) {
+        if (request.target != "/logos/team-7.png") return nettest::LoopbackHttpServer::Reply{404, "text/plain", "none"};
+        return nettest::LoopbackHttpServer::Reply{200, "image/png", logo};
+    });
+    launch();
+    auto bullet = [&] {
+        auto model = std::make_shared<WNBubbletModel>();
+        model->message = "好球";
+        model->font = ui::Font::systemFont(20);
+        model->role = "0";
+        model->camp = "1";
+        model->image = logos.url("/logos/team-7.png");
+        auto item = std::make_shared<PXBulletItem>();
+        item->setAppearenceStyle(1);
+        item->setModel(model);
+        return item;
+    };
+    auto first = bullet();
+    EXPECT_FALSE(first->iconView()->isHidden());
+    ASSERT_TRUE(testsupport::runMainUntil([&] {
+        auto shown = first->iconView()->image();
+        return shown && shown->bitmap();
+    }));
+    EXPECT_EQ(first->iconView()->image()->size(), (ui::Size{48, 48}));
+    EXPECT_EQ(first->iconView()->image()->bitmap()->pixelAt(24, 24), (ui::Rgba{255, 0, 0, 255}));
+
+    auto second = bullet();
+    ASSERT_TRUE(second->iconView()->image()) << "the cached logo shows at once";
+    auto requests = logos.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/logos/team-7.png");
 }
 
 TEST_F(StartupTest, PlayerKitGetsTheStoredUserAndANullTokenAsEmptyText) {

@@ -18,7 +18,10 @@
 #include "QMMediaPlayerKit/Classes/UI/QMMediaQualityPickerView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaQualityPickerViewDelegate.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewRenderer.h"
 
 namespace {
 
@@ -287,6 +290,42 @@ TEST_F(QualityPickerTest, LinesRunInsideTheRowByStyleAndTheUpperOneTopsTheListOn
         EXPECT_EQ(first.aboveSeperator()->frame(), (ui::Rect{inset, 0, width - 2 * inset, 1}));
         EXPECT_EQ(first.belowSeperator()->frame().maxY(), first.contentView()->bounds().height());
         EXPECT_EQ(first.qualityNameLabel()->center(), first.contentView()->bounds().center());
+    }
+}
+
+// Both pickers lay the dark, translucent tile from the resources under
+// their rows, everywhere the rows leave free.
+TEST(PickerBackgroundTest, BothPickersTileTheDarkTranslucentBackground) {
+    auto tile = ui::Image::named(QMMediaEpisodePickerView::kBackgroundImageName);
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(tile->hasFile()) << "the picture is in the resources";
+    auto pixels = tile->bitmap();
+    ASSERT_TRUE(pixels && !pixels->empty());
+    const ui::Rgba colour = pixels->pixelAt(0, 0);
+    EXPECT_LT(colour.alpha, 255) << "the video shows through";
+    EXPECT_GT(colour.alpha, 127);
+    EXPECT_LT(colour.red + colour.green + colour.blue, 3 * 64) << "dark";
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<ui::View> picker;
+    } cases[] = {
+        {"episodes", std::make_shared<QMMediaEpisodePickerView>(ui::Rect{0, 0, 300, 600})},
+        {"qualities", std::make_shared<QMMediaQualityPickerView>(ui::Rect{0, 0, 240, 400})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picture = ui::ViewRenderer::imageOfView(*c.picker, {});
+        ASSERT_TRUE(picture);
+        auto drawn = picture->bitmap();
+        ASSERT_TRUE(drawn);
+        const ui::Size size = c.picker->bounds().size;
+        for (ui::Point at : {ui::Point{2, 2}, ui::Point{size.width / 2, size.height - 3}, ui::Point{size.width - 1, 0}}) {
+            const ui::Rgba seen = drawn->pixelAt(static_cast<int>(at.x), static_cast<int>(at.y));
+            EXPECT_EQ(seen.alpha, colour.alpha) << at.x << "," << at.y;
+            EXPECT_NEAR(seen.red, colour.red, 2);
+            EXPECT_NEAR(seen.blue, colour.blue, 2);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Live/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarCell.h"
+#include "Classes/Live/WNCalendarHeader.h"
 #include "Classes/Live/WNCalendarView.h"
 #include "Classes/Live/WNCalendarViewController.h"
 #include "NetworkService/Model/MenuItem.h"
@@ -100,22 +101,22 @@ TEST_F(WNCalendarViewControllerTest, PickedDayCarriesItsMonthsCountsAndEachMonth
     ASSERT_TRUE(livetest::runUntil([&] { return calendar->countsOfMonth(Date::now()) != nullptr; }));
     calendar->reloadData();
     calendar->reloadData();
-    auto& grid = *calendar->calendar();
+    auto& grid = *calendar->calendarView();
     calendar->calendarViewDidEndScrolling(grid, localDate(2100, 4, 1));
     calendar->calendarViewDidEndScrolling(grid, localDate(2100, 4, 9));
     ASSERT_TRUE(livetest::runUntil([&] { return calendar->countsOfMonth(localDate(2100, 4, 1)) != nullptr; }));
     calendar->calendarViewDidEndScrolling(grid, localDate(2100, 4, 1));
     foundation::RunLoop::main().advance(0.5);
     EXPECT_EQ(askedMonths(), (std::vector<std::string>{"21000201", "21000401"}));
-    EXPECT_EQ(calendar->todayLabel()->text(), "今日 1 场比赛");
+    EXPECT_EQ(calendar->headerView()->coutLabel()->text(), "共 1 场");
 
     // The shown cell of 2 February carries its count.
     int item = NSDatePXCalendar::pxc_weekday(localDate(2100, 2, 1));
     auto cell = std::dynamic_pointer_cast<WNCalendarCell>(
         grid.collectionView()->cellForItemAtIndexPath(ui::IndexPath::forItem(item, 3)));
     ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->dayLabel()->text(), "2");
-    EXPECT_EQ(cell->countLabel()->text(), "2场");
+    EXPECT_EQ(cell->timeLabel()->text(), "2");
+    EXPECT_EQ(cell->countLabel()->text(), "2");
 
     grid.didSelectItemAtIndexPath(*grid.collectionView(), ui::IndexPath::forItem(item, 3));
     foundation::RunLoop::main().advance(1);
