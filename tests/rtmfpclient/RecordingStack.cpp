@@ -57,6 +57,7 @@ std::string stream_label(const EventLog& log, rtmfplib_client::peer_stream2* str
 void EventLog::on_server_connection(int code) { lines.push_back("server " + std::to_string(code)); }
 
 void EventLog::on_peer_stream(rtmfplib_client::peer_stream2* stream, int code) {
+    reported.push_back(stream);
     lines.push_back("stream " + stream_label(*this, stream) + " " + std::to_string(code) + " state " +
                     std::to_string(stream->state()));
 }
@@ -94,9 +95,11 @@ void InvokeLog::f(unsigned count, amf::amf_type_base** values) {
         } else if (auto* flag = dynamic_cast<amf::amf_bool*>(values[i])) {
             line += flag->value ? "true" : "false";
         } else if (auto* object = dynamic_cast<amf::amf_object*>(values[i])) {
-            std::string member;
-            object->get_string("x", member);
-            line += "{x:" + member + "}";
+            std::string x;
+            std::string code;
+            object->get_string("x", x);
+            object->get_string("code", code);
+            line += code.empty() ? "{x:" + x + "}" : "{code:" + code + "}";
         }
     }
     calls.push_back(line);

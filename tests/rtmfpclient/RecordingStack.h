@@ -88,11 +88,13 @@ public:
     // Names streams in the lines ("stream <name>"); others are "stream ?".
     std::vector<std::pair<rtmfplib_client::peer_stream2*, std::string>> names;
     std::vector<std::string> lines;
+    // Every stream on_peer_stream named, in order.
+    std::vector<rtmfplib_client::peer_stream2*> reported;
 };
 
 // A handler whose parameters are of the given kinds: 's' string, 'n'
-// number, 'b' boolean, 'o' object (its "x" member as text). Each call is one
-// line of its parameters as text, separated by '|'.
+// number, 'b' boolean, 'o' object (its "code" member, else its "x", as
+// text). Each call is one line of its parameters as text, separated by '|'.
 class InvokeLog : public rtmfplib_client::farpeer_invoke_handler {
 public:
     explicit InvokeLog(std::string kinds) : kinds_(std::move(kinds)) {}
