@@ -1,6 +1,7 @@
 #include "tests/engine/protocol/rtmfp/FakeRtmfpClient.h"
 
 #include <cstdarg>
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -54,6 +55,36 @@ bool DeliverCall(rtmfplib_client::farpeer_invoke_handler& handler, const std::st
         return false;
     }
     return true;
+}
+
+std::string PipeprocessCall(const std::function<void(rtmfplib::amf::amf_object&, rtmfplib::amf::amf_value_pool&)>& fill, size_t cut) {
+    rtmfplib::amf::amf_value_pool pool;
+    rtmfplib::amf::amf_object inner(pool, true);
+    fill(inner, pool);
+    std::stringbuf encoded;
+    rtmfplib::amf::amf_writer writer(encoded);
+    writer.write(inner);
+    std::string innerBytes = encoded.str();
+    innerBytes.resize(innerBytes.size() - std::min(cut, innerBytes.size()));
+    rtmfplib::amf::amf_value_pool outerPool;
+    rtmfplib::amf::amf_byte_array data(outerPool, true);
+    data.assign(reinterpret_cast<const uint8_t*>(innerBytes.data()), static_cast<uint32_t>(innerBytes.size()));
+    rtmfplib::amf::amf_object outer(outerPool, true);
+    outer.set_string("name", "1.1.1.1");
+    outer.set_reference("data", data);
+    outer.set_undefined("type");
+    const rtmfplib::amf::amf_type_base* values[] = {&outer};
+    return rtmfptest::EncodeValues(1, values);
+}
+
+void PutHello(rtmfplib::amf::amf_object& inner, const std::string& clientType, const std::string& version) {
+    if (!clientType.empty()) inner.set_string("clientType", clientType);
+    if (!version.empty()) inner.set_string("version", version);
+    inner.set_string("playType", "VOD");
+}
+
+std::string AcceptedHello() {
+    return PipeprocessCall([](rtmfplib::amf::amf_object& inner, rtmfplib::amf::amf_value_pool&) { PutHello(inner, "box", "RVN-0.9.86"); });
 }
 
 void FakePeerStream::play(const std::uint8_t* peer, const char* name, rtmfplib_client::server_connection*) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/protocol/rtmfp/PeerId.h"
+#include "amfvalues.h"
 #include "rtmfpclient.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 
@@ -33,6 +35,16 @@ bool DeliverCall(rtmfplib_client::farpeer_invoke_handler& handler, const std::st
 
 // AMF bytes of the given values as a send would write them.
 std::string EncodeValues(unsigned count, const rtmfplib::amf::amf_type_base* const* values);
+
+// The bytes of a "pipeprocess" call whose inner object fill makes, as a far
+// peer sends them; cut drops that many bytes from the end of the inner
+// object's encoding.
+std::string PipeprocessCall(
+    const std::function<void(rtmfplib::amf::amf_object&, rtmfplib::amf::amf_value_pool&)>& fill,
+    size_t cut = 0);
+void PutHello(rtmfplib::amf::amf_object& inner, const std::string& clientType, const std::string& version);
+// A far peer's first message from an accepted client.
+std::string AcceptedHello();
 
 class FakeStatistics : public rtmfplib_client::peer_statistics {
 public:

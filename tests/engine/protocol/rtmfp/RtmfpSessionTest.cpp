@@ -20,43 +20,12 @@ using rtmfplib::amf::amf_array;
 using rtmfplib::amf::amf_byte_array;
 using rtmfplib::amf::amf_object;
 using rtmfplib::amf::amf_value_pool;
+using rtmfptest::AcceptedHello;
 using rtmfptest::FakePeerStream;
+using rtmfptest::PipeprocessCall;
+using rtmfptest::PutHello;
 using rtmfptest::RtmfpEngineSide;
 using rtmfptest::TestPeerId;
-
-// The bytes of a "pipeprocess" call whose inner object fill makes, as a far
-// peer would send them.
-// cut drops that many bytes from the end of the inner object's encoding.
-std::string PipeprocessCall(const std::function<void(amf_object&, amf_value_pool&)>& fill, size_t cut = 0) {
-    amf_value_pool pool;
-    amf_object inner(pool, true);
-    fill(inner, pool);
-    std::stringbuf encoded;
-    rtmfplib::amf::amf_writer writer(encoded);
-    writer.write(inner);
-    std::string innerBytes = encoded.str();
-    innerBytes.resize(innerBytes.size() - std::min(cut, innerBytes.size()));
-    amf_value_pool outerPool;
-    amf_byte_array data(outerPool, true);
-    data.assign(reinterpret_cast<const uint8_t*>(innerBytes.data()), static_cast<uint32_t>(innerBytes.size()));
-    amf_object outer(outerPool, true);
-    outer.set_string("name", "1.1.1.1");
-    outer.set_reference("data", data);
-    outer.set_undefined("type");
-    const rtmfplib::amf::amf_type_base* values[] = {&outer};
-    return rtmfptest::EncodeValues(1, values);
-}
-
-void PutHello(amf_object& inner, const std::string& clientType, const std::string& version) {
-    if (!clientType.empty()) inner.set_string("clientType", clientType);
-    if (!version.empty()) inner.set_string("version", version);
-    inner.set_string("playType", "VOD");
-}
-
-// A far peer's first message from an accepted client.
-std::string AcceptedHello() {
-    return PipeprocessCall([](amf_object& inner, amf_value_pool&) { PutHello(inner, "box", "RVN-0.9.86"); });
-}
 
 // A list member of range items {start, end}.
 void PutRanges(amf_object& inner, amf_value_pool& pool, const char* name,
