@@ -4,8 +4,10 @@
 
 #include "engine/core/common/LogScope.h"
 #include "engine/core/supernode/Context.h"
+#include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/MetaData.h"
 #include "engine/protocol/base/EventListener.h"
+#include "engine/protocol/base/Pool.h"
 #include "engine/protocol/rtmfp/Manager.h"
 #include "engine/protocol/rtmfp/RtmfpStackCore.h"
 #include "engine/protocol/rtmfp/Session.h"
@@ -92,9 +94,21 @@ bool ManagerImpl::run_server(const char* address) {
         return false;
     }
     connection->set_event_handler(this);
-    websocket::AddLocalAddresses([this](const std::string& local) { connection->add_local_address(local.c_str()); });
+    AnnounceLocalAddresses();
     connection->connect((std::string("rtmfp://") + address).c_str());
     return true;
+}
+
+// An engine that listens on one address is known to its peers by that one
+// only, so an engine kept on loopback never sends its peers elsewhere; one
+// that listens on every address announces every usable interface address.
+void ManagerImpl::AnnounceLocalAddresses() {
+    const std::string& listen = owner.pool->environment.listenAddress;
+    if (!listen.empty() && listen != "0.0.0.0" && listen != "::") {
+        connection->add_local_address(listen.c_str());
+        return;
+    }
+    websocket::AddLocalAddresses([this](const std::string& local) { connection->add_local_address(local.c_str()); });
 }
 
 void ManagerImpl::on_server_connection(int code) {

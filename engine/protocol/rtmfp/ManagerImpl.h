@@ -79,6 +79,7 @@ protected:
 
 private:
     bool IsKnown(const PeerId& id) const;
+    void AnnounceLocalAddresses();
     // Removes the session's stream from it and gives the stream back.
     static void DetachAndRelease(Session& session);
     void ReleaseAll();

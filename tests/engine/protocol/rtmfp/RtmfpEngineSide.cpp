@@ -5,6 +5,7 @@
 namespace rtmfptest {
 
 RtmfpEngineSide::RtmfpEngineSide() {
+    environment.listenAddress = "127.0.0.3";
     meta.p2pGroupId = "group-1";
     context.playType = "vod";
     context.moduleVersion = "RVN-0.9.86";

@@ -55,6 +55,8 @@ TEST_F(RtmfpManagerTest, ConnectingTheServerListensUnderTheGroupAndTakesTheOwnId
     EXPECT_EQ(side.client.listeners[0]->events, &side.impl());
     EXPECT_EQ(side.manager->idText, TestPeerHex(0xEE));
     EXPECT_EQ(side.client.connection()->url, "rtmfp://127.0.0.1:1935");
+    EXPECT_EQ(side.client.connection()->localAddresses, std::vector<std::string>{"127.0.0.3"})
+        << "an engine listening on one address announces only that one";
     EXPECT_EQ(side.events.managerOpens, std::vector<int32_t>{0});
     EXPECT_FALSE(side.manager->Open()) << "not while connecting or open";
 }
