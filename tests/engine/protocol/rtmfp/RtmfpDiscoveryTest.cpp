@@ -33,7 +33,7 @@ public:
         const std::string script = (testsupport::sourceDir() / "tests/engine/protocol/rtmfp/discovery_server.py").string();
         process_ = std::make_unique<protocoltest::ChildProcess>(
             std::vector<std::string>{"python3", script, dir_.path().string()});
-        for (int attempt = 0; attempt < 200 && !std::filesystem::exists(dir_ / "port"); ++attempt) usleep(50000);
+        for (int attempt = 0; attempt < 600 && !std::filesystem::exists(dir_ / "port"); ++attempt) usleep(50000);
         if (!std::filesystem::exists(dir_ / "port")) return false;
         host_ = "127.0.0.1:" + testsupport::readFile(dir_ / "port");
         return true;
