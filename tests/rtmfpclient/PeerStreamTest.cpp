@@ -29,7 +29,10 @@ bytes expected_play(const std::string& name) {
 
 class PeerStreamTest : public ::testing::Test {
 protected:
+    // Every step runs under a lock that tells misuse, as a user's would.
     void SetUp() override {
+        connection->set_lock(&lock);
+        events.lock = &lock;
         connection->set_event_handler(&events);
         connection->connect("rtmfp://127.0.0.1:1935");
         server().open = true;
@@ -40,6 +43,8 @@ protected:
     void TearDown() override {
         for (auto* stream : streams) stream->release();
         connection->release();
+        EXPECT_EQ(lock.misuses, 0);
+        EXPECT_FALSE(lock.held);
     }
 
     RecordingSession& server() { return *stack.sessions.at(0); }
@@ -81,6 +86,7 @@ protected:
     }
 
     RecordingStack stack;
+    CheckingLock lock;
     EventLog events;
     server_connection* connection = rtmfplib_client::create_server_connection(&stack);
     std::vector<peer_stream2*> streams;
@@ -242,7 +248,10 @@ TEST_F(PeerStreamTest, ListenerAnswersAFarPeersPlayAndQueuesStreamsNewestFirst) 
               hex(without_timestamp(amf3_data("onData", amf0_string("x")))));
     newest->release();
     older->release();
+    // A stream nobody accepted ends with its listener, and gives its flow back.
+    session.events->on_message(7, message_of(amf3_command("play", amf0_string("live"))), 0);
     listener->release();
+    EXPECT_EQ(session.closed_flows, std::vector<std::uint64_t>({6, 5, 7}));
 }
 
 TEST_F(PeerStreamTest, PlaysTheListenersDoNotHaveAreRefused) {
@@ -270,6 +279,15 @@ TEST_F(PeerStreamTest, PlaysTheListenersDoNotHaveAreRefused) {
     EXPECT_EQ(events.lines, std::vector<std::string>{"stream ? 0 state 3"});
     EXPECT_EQ(listener->accept(), nullptr);
     listener->release();
+}
+
+// A far peer that opens a session and closes it without playing anything
+// must not leave it (and with it the connection) alive for ever.
+TEST_F(PeerStreamTest, FarOpenedSessionWithoutStreamsEndsWhenItCloses) {
+    RecordingSession& session = far_opened_session();
+    EXPECT_FALSE(session.released);
+    session.events->on_closed(0);
+    EXPECT_TRUE(session.released);
 }
 
 TEST_F(PeerStreamTest, OpenStreamsCarryCommandsDataAndRawMessages) {

@@ -22,8 +22,14 @@ const bytes number_zero = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}
 
 class ServerConnectionTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        connection->set_lock(&lock);
+        events.lock = &lock;
+    }
     void TearDown() override {
         if (connection) connection->release();
+        EXPECT_EQ(lock.misuses, 0);
+        EXPECT_FALSE(lock.held);
     }
 
     RecordingSession& server() { return *stack.sessions.at(0); }
@@ -52,6 +58,7 @@ protected:
     }
 
     RecordingStack stack;
+    CheckingLock lock;
     EventLog events;
     server_connection* connection = rtmfplib_client::create_server_connection(&stack);
 };
