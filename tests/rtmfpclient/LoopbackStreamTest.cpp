@@ -154,5 +154,21 @@ TEST_F(LoopbackStreams, PeersPlayAStreamAndExchangeCommandsDataAndRawMessages) {
     EXPECT_EQ(a_raw.messages, std::vector<std::string>{"8 41 audio"});
 }
 
+TEST_F(LoopbackStreams, PlayOfANameNobodyListensToFailsThePlayer) {
+    peer_listener* listener = a->create_listener();
+    released.push_back(listener);
+    listener->listen("live", a);
+    peer_stream2* played = b->create_stream();
+    released.push_back(played);
+    played->set_event_handler(&b_events);
+    played->play(a->local_peer_id(), "elsewhere", b);
+
+    ASSERT_TRUE(poll_both([&] { return b_events.lines.size() == 2; }));
+    EXPECT_EQ(b_events.lines.back().rfind("stream ? ", 0), 0u) << b_events.lines.back();
+    EXPECT_NE(b_events.lines.back(), "stream ? 0 state 3");
+    EXPECT_EQ(played->state(), peer_stream::STATE_CLOSED);
+    EXPECT_EQ(listener->accept(), nullptr);
+}
+
 }  // namespace
 }  // namespace clienttest
