@@ -134,8 +134,11 @@ TEST_F(LoopbackStreams, PeersPlayAStreamAndExchangeCommandsDataAndRawMessages) {
     served->set_raw_handler(&a_raw);
 
     rtmfplib::amf::amf_value_pool pool;
-    rtmfplib::amf::amf0_string from_a("from a");
-    rtmfplib::amf::amf0_string from_b("from b");
+    // An AMF0 string value is a view: its text outlives it.
+    const std::string a_text = "from a";
+    const std::string b_text = "from b";
+    rtmfplib::amf::amf0_string from_a(a_text);
+    rtmfplib::amf::amf0_string from_b(b_text);
     rtmfplib::amf::amf_int64_indouble number(12345);
     const rtmfplib::amf::amf_type_base* a_values[] = {&from_a, &number};
     const rtmfplib::amf::amf_type_base* b_values[] = {&from_b, &number};

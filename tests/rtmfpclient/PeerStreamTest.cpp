@@ -159,7 +159,8 @@ TEST_F(PeerStreamTest, OnlySampleAccessOpensAPlayedStream) {
     EXPECT_EQ(logs.containing("Unknown response for play request: onMetaData").size(), 1u);
     EXPECT_EQ(one->state(), peer_stream::STATE_PLAY_SENT);
 
-    rtmfplib::amf::amf0_string value("x");
+    const std::string text = "x";  // the value is a view of it
+    rtmfplib::amf::amf0_string value(text);
     const rtmfplib::amf::amf_type_base* values[] = {&value};
     one->send("onData", 1, values);
     EXPECT_EQ(peer().written.size(), 1u) << "nothing is sent before the stream is open";
@@ -240,16 +241,17 @@ TEST_F(PeerStreamTest, ListenerAnswersAFarPeersPlayAndQueuesStreamsNewestFirst) 
     EXPECT_EQ(newest->state(), peer_stream::STATE_OPEN);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(newest->peer_id()), 32), std::string(32, '\x11'));
     // The newest answers on its own flow.
-    rtmfplib::amf::amf0_string value("x");
+    const std::string text = "x";  // the value is a view of it
+    rtmfplib::amf::amf0_string value(text);
     const rtmfplib::amf::amf_type_base* values[] = {&value};
     newest->send("onData", 1, values);
     EXPECT_EQ(session.on_flow(6).size(), 4u);
     EXPECT_EQ(hex(without_timestamp(session.on_flow(6).back().data)),
               hex(without_timestamp(amf3_data("onData", amf0_string("x")))));
-    newest->release();
-    older->release();
     // A stream nobody accepted ends with its listener, and gives its flow back.
     session.events->on_message(7, message_of(amf3_command("play", amf0_string("live"))), 0);
+    newest->release();
+    older->release();
     listener->release();
     EXPECT_EQ(session.closed_flows, std::vector<std::uint64_t>({6, 5, 7}));
 }
@@ -278,7 +280,10 @@ TEST_F(PeerStreamTest, PlaysTheListenersDoNotHaveAreRefused) {
     session.events->on_message(10, message_of(play), 0);
     EXPECT_EQ(events.lines, std::vector<std::string>{"stream ? 0 state 3"});
     EXPECT_EQ(listener->accept(), nullptr);
+    ASSERT_EQ(events.reported.size(), 1u);
+    events.reported[0]->release();
     listener->release();
+    EXPECT_TRUE(session.released) << "the session ends with its last stream";
 }
 
 // A far peer that opens a session and closes it without playing anything

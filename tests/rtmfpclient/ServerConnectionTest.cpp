@@ -247,7 +247,8 @@ TEST_F(ServerConnectionTest, HandlersGetAtMostThirtyTwoParameters) {
 
 TEST_F(ServerConnectionTest, CallsCarryAmf0ValuesAndSwitchToAmf3ForObjects) {
     rtmfplib::amf::amf_value_pool pool;
-    rtmfplib::amf::amf0_string text("abc");
+    const std::string abc = "abc";  // the value is a view of it
+    rtmfplib::amf::amf0_string text(abc);
     rtmfplib::amf::amf_object object(pool, true);
     object.set_int("n", 5);
     const rtmfplib::amf::amf_type_base* values[] = {&text, &object};

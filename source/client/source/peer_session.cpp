@@ -98,7 +98,9 @@ std::shared_ptr<peer_session> peer_session::find(server_connection_impl& connect
             LOG(ERROR) << " Visit an uninited peer ";
             continue;
         }
-        if (std::memcmp(id, far_id, 32) == 0) return candidate->shared_from_this();
+        if (std::memcmp(id, far_id, 32) != 0) continue;
+        // One that is ending already cannot carry a new stream.
+        if (auto alive = candidate->weak_from_this().lock()) return alive;
     }
     return nullptr;
 }
