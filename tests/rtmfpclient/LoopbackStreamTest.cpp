@@ -134,8 +134,11 @@ TEST_F(LoopbackStreams, PeersPlayAStreamAndExchangeCommandsDataAndRawMessages) {
     served->set_raw_handler(&a_raw);
 
     rtmfplib::amf::amf_value_pool pool;
-    rtmfplib::amf::amf0_string from_a("from a");
-    rtmfplib::amf::amf0_string from_b("from b");
+    // An AMF0 string value is a view: its text outlives it.
+    const std::string a_text = "from a";
+    const std::string b_text = "from b";
+    rtmfplib::amf::amf0_string from_a(a_text);
+    rtmfplib::amf::amf0_string from_b(b_text);
     rtmfplib::amf::amf_int64_indouble number(12345);
     const rtmfplib::amf::amf_type_base* a_values[] = {&from_a, &number};
     const rtmfplib::amf::amf_type_base* b_values[] = {&from_b, &number};
@@ -152,6 +155,22 @@ TEST_F(LoopbackStreams, PeersPlayAStreamAndExchangeCommandsDataAndRawMessages) {
     EXPECT_EQ(a_data.calls, std::vector<std::string>{"from b|12345"});
     EXPECT_EQ(b_raw.messages, std::vector<std::string>{"9 40 " + std::string(3000, 'f')});
     EXPECT_EQ(a_raw.messages, std::vector<std::string>{"8 41 audio"});
+}
+
+TEST_F(LoopbackStreams, PlayOfANameNobodyListensToFailsThePlayer) {
+    peer_listener* listener = a->create_listener();
+    released.push_back(listener);
+    listener->listen("live", a);
+    peer_stream2* played = b->create_stream();
+    released.push_back(played);
+    played->set_event_handler(&b_events);
+    played->play(a->local_peer_id(), "elsewhere", b);
+
+    ASSERT_TRUE(poll_both([&] { return b_events.lines.size() == 2; }));
+    EXPECT_EQ(b_events.lines.back().rfind("stream ? ", 0), 0u) << b_events.lines.back();
+    EXPECT_NE(b_events.lines.back(), "stream ? 0 state 3");
+    EXPECT_EQ(played->state(), peer_stream::STATE_CLOSED);
+    EXPECT_EQ(listener->accept(), nullptr);
 }
 
 }  // namespace

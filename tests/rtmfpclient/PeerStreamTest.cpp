@@ -29,7 +29,10 @@ bytes expected_play(const std::string& name) {
 
 class PeerStreamTest : public ::testing::Test {
 protected:
+    // Every step runs under a lock that tells misuse, as a user's would.
     void SetUp() override {
+        connection->set_lock(&lock);
+        events.lock = &lock;
         connection->set_event_handler(&events);
         connection->connect("rtmfp://127.0.0.1:1935");
         server().open = true;
@@ -40,6 +43,8 @@ protected:
     void TearDown() override {
         for (auto* stream : streams) stream->release();
         connection->release();
+        EXPECT_EQ(lock.misuses, 0);
+        EXPECT_FALSE(lock.held);
     }
 
     RecordingSession& server() { return *stack.sessions.at(0); }
@@ -81,6 +86,7 @@ protected:
     }
 
     RecordingStack stack;
+    CheckingLock lock;
     EventLog events;
     server_connection* connection = rtmfplib_client::create_server_connection(&stack);
     std::vector<peer_stream2*> streams;
@@ -153,7 +159,8 @@ TEST_F(PeerStreamTest, OnlySampleAccessOpensAPlayedStream) {
     EXPECT_EQ(logs.containing("Unknown response for play request: onMetaData").size(), 1u);
     EXPECT_EQ(one->state(), peer_stream::STATE_PLAY_SENT);
 
-    rtmfplib::amf::amf0_string value("x");
+    const std::string text = "x";  // the value is a view of it
+    rtmfplib::amf::amf0_string value(text);
     const rtmfplib::amf::amf_type_base* values[] = {&value};
     one->send("onData", 1, values);
     EXPECT_EQ(peer().written.size(), 1u) << "nothing is sent before the stream is open";
@@ -234,15 +241,19 @@ TEST_F(PeerStreamTest, ListenerAnswersAFarPeersPlayAndQueuesStreamsNewestFirst) 
     EXPECT_EQ(newest->state(), peer_stream::STATE_OPEN);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(newest->peer_id()), 32), std::string(32, '\x11'));
     // The newest answers on its own flow.
-    rtmfplib::amf::amf0_string value("x");
+    const std::string text = "x";  // the value is a view of it
+    rtmfplib::amf::amf0_string value(text);
     const rtmfplib::amf::amf_type_base* values[] = {&value};
     newest->send("onData", 1, values);
     EXPECT_EQ(session.on_flow(6).size(), 4u);
     EXPECT_EQ(hex(without_timestamp(session.on_flow(6).back().data)),
               hex(without_timestamp(amf3_data("onData", amf0_string("x")))));
+    // A stream nobody accepted ends with its listener, and gives its flow back.
+    session.events->on_message(7, message_of(amf3_command("play", amf0_string("live"))), 0);
     newest->release();
     older->release();
     listener->release();
+    EXPECT_EQ(session.closed_flows, std::vector<std::uint64_t>({6, 5, 7}));
 }
 
 TEST_F(PeerStreamTest, PlaysTheListenersDoNotHaveAreRefused) {
@@ -269,7 +280,19 @@ TEST_F(PeerStreamTest, PlaysTheListenersDoNotHaveAreRefused) {
     session.events->on_message(10, message_of(play), 0);
     EXPECT_EQ(events.lines, std::vector<std::string>{"stream ? 0 state 3"});
     EXPECT_EQ(listener->accept(), nullptr);
+    ASSERT_EQ(events.reported.size(), 1u);
+    events.reported[0]->release();
     listener->release();
+    EXPECT_TRUE(session.released) << "the session ends with its last stream";
+}
+
+// A far peer that opens a session and closes it without playing anything
+// must not leave it (and with it the connection) alive for ever.
+TEST_F(PeerStreamTest, FarOpenedSessionWithoutStreamsEndsWhenItCloses) {
+    RecordingSession& session = far_opened_session();
+    EXPECT_FALSE(session.released);
+    session.events->on_closed(0);
+    EXPECT_TRUE(session.released);
 }
 
 TEST_F(PeerStreamTest, OpenStreamsCarryCommandsDataAndRawMessages) {

@@ -54,15 +54,20 @@ std::string stream_label(const EventLog& log, rtmfplib_client::peer_stream2* str
 
 }  // namespace
 
-void EventLog::on_server_connection(int code) { lines.push_back("server " + std::to_string(code)); }
+void EventLog::on_server_connection(int code) {
+    if (lock && lock->held) lines.push_back("called under the lock");
+    lines.push_back("server " + std::to_string(code));
+}
 
 void EventLog::on_peer_stream(rtmfplib_client::peer_stream2* stream, int code) {
+    if (lock && lock->held) lines.push_back("called under the lock");
     reported.push_back(stream);
     lines.push_back("stream " + stream_label(*this, stream) + " " + std::to_string(code) + " state " +
                     std::to_string(stream->state()));
 }
 
 void EventLog::on_disconnected(rtmfplib_client::peer_stream2* stream, int code) {
+    if (lock && lock->held) lines.push_back("called under the lock");
     lines.push_back("disconnected " + stream_label(*this, stream) + " " + std::to_string(code));
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "amfvalues.h"
+#include "client_lock.h"
 #include "farpeer_invoke_handler.h"
 #include "net_status_event.h"
 #include "rawmessage_handler.h"
@@ -78,6 +79,22 @@ public:
     std::vector<std::unique_ptr<RecordingSession>> sessions;
 };
 
+// A lock that, like a plain mutex, must never be taken twice nor given back
+// unheld; its misuses are counted instead of hanging the test.
+class CheckingLock : public rtmfplib_client::client_lock {
+public:
+    void lock() override {
+        if (held) ++misuses;
+        held = true;
+    }
+    void unlock() override {
+        if (!held) ++misuses;
+        held = false;
+    }
+    bool held = false;
+    int misuses = 0;
+};
+
 // Everything the user of the client objects is told, as text lines.
 class EventLog : public rtmfplib_client::net_status_event {
 public:
@@ -88,6 +105,8 @@ public:
     // Names streams in the lines ("stream <name>"); others are "stream ?".
     std::vector<std::pair<rtmfplib_client::peer_stream2*, std::string>> names;
     std::vector<std::string> lines;
+    // When set, an event that arrives with it held is noted as a line.
+    const CheckingLock* lock = nullptr;
     // Every stream on_peer_stream named, in order.
     std::vector<rtmfplib_client::peer_stream2*> reported;
 };

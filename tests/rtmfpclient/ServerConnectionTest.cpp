@@ -22,8 +22,14 @@ const bytes number_zero = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}
 
 class ServerConnectionTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        connection->set_lock(&lock);
+        events.lock = &lock;
+    }
     void TearDown() override {
         if (connection) connection->release();
+        EXPECT_EQ(lock.misuses, 0);
+        EXPECT_FALSE(lock.held);
     }
 
     RecordingSession& server() { return *stack.sessions.at(0); }
@@ -52,6 +58,7 @@ protected:
     }
 
     RecordingStack stack;
+    CheckingLock lock;
     EventLog events;
     server_connection* connection = rtmfplib_client::create_server_connection(&stack);
 };
@@ -240,7 +247,8 @@ TEST_F(ServerConnectionTest, HandlersGetAtMostThirtyTwoParameters) {
 
 TEST_F(ServerConnectionTest, CallsCarryAmf0ValuesAndSwitchToAmf3ForObjects) {
     rtmfplib::amf::amf_value_pool pool;
-    rtmfplib::amf::amf0_string text("abc");
+    const std::string abc = "abc";  // the value is a view of it
+    rtmfplib::amf::amf0_string text(abc);
     rtmfplib::amf::amf_object object(pool, true);
     object.set_int("n", 5);
     const rtmfplib::amf::amf_type_base* values[] = {&text, &object};

@@ -7,11 +7,13 @@
 namespace rtmfplib_client {
 
 peer_listener_impl::~peer_listener_impl() {
+    std::vector<peer_stream_impl*> unclaimed;
     {
         client_lock_guard guard(lock);
-        for (peer_stream_impl* stream : pending_) stream->release();
-        pending_.clear();
+        unclaimed.swap(pending_);
     }
+    // A stream's end takes the lock itself.
+    for (peer_stream_impl* stream : unclaimed) stream->release();
     if (!connection_) return;
     client_lock_guard guard(connection_->current_lock());
     // A name that an earlier listener holds stays with it.

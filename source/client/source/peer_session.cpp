@@ -98,7 +98,9 @@ std::shared_ptr<peer_session> peer_session::find(server_connection_impl& connect
             LOG(ERROR) << " Visit an uninited peer ";
             continue;
         }
-        if (std::memcmp(id, far_id, 32) == 0) return candidate->shared_from_this();
+        if (std::memcmp(id, far_id, 32) != 0) continue;
+        // One that is ending already cannot carry a new stream.
+        if (auto alive = candidate->weak_from_this().lock()) return alive;
     }
     return nullptr;
 }
@@ -162,10 +164,13 @@ bool peer_session::on_incoming(const rtmfplib::stack_if::endpoint_record*, const
 
 void peer_session::on_connected(std::uint32_t code) {
     auto keep = shared_from_this();
+    // Streams the user releases meanwhile end here, after the lock is given back.
+    std::vector<held_stream> streams;
     client_lock_guard guard(lock());
     connected_ = code == 0;
     if (connected_) statistics_ = std::make_unique<peer_statistics_impl>(*session_);
-    for (held_stream& held : routed_streams()) {
+    streams = routed_streams();
+    for (held_stream& held : streams) {
         if (!still_routed(held.stream.get())) continue;
         if (code == 0) {
             guard.unlock();
@@ -198,8 +203,10 @@ void peer_session::report_far_close(peer_stream_impl& stream, std::uint32_t code
 
 void peer_session::on_closed(std::uint32_t code) {
     auto keep = shared_from_this();
+    std::vector<held_stream> streams;
     client_lock_guard guard(lock());
-    for (held_stream& held : routed_streams()) report_far_close(*held.stream, code, guard);
+    streams = routed_streams();
+    for (held_stream& held : streams) report_far_close(*held.stream, code, guard);
     stream_flows_.clear();
     // A session the far peer opened and closed before any stream would
     // otherwise hold itself, and with it the connection, for ever.
@@ -208,13 +215,14 @@ void peer_session::on_closed(std::uint32_t code) {
 
 void peer_session::on_flow_closed(std::uint32_t code, std::uint64_t flow_id) {
     auto keep = shared_from_this();
+    std::shared_ptr<peer_stream_impl> stream;
     client_lock_guard guard(lock());
     auto found = stream_flows_.find(flow_id);
     if (found == stream_flows_.end()) {
         LOG(INFO) << "An un-associated flow " << flow_id << " has closed ";
         return;
     }
-    auto stream = found->second->weak_from_this().lock();
+    stream = found->second->weak_from_this().lock();
     stream_flows_.erase(found);
     if (stream) report_far_close(*stream, code, guard);
 }
@@ -232,10 +240,11 @@ void peer_session::on_message(std::uint64_t flow_id, rtmfplib::Message* message,
         return;
     }
     auto keep = shared_from_this();
+    std::shared_ptr<peer_stream_impl> stream;
     client_lock_guard guard(lock());
     if (message->size() == 0) return;
     auto found = stream_flows_.find(flow_id);
-    auto stream = found == stream_flows_.end() ? nullptr : found->second->weak_from_this().lock();
+    if (found != stream_flows_.end()) stream = found->second->weak_from_this().lock();
     decode_or_log("peersession decode message fail ", [&] {
         if (stream) {
             handle_stream_message(*stream, *message, guard);
