@@ -74,9 +74,12 @@ protected:
         episode["liveStatus"] = liveStatus;
         livetest::importMatch(episode);
     }
-    // Requests that arrived for the path, once every request sent so far
-    // has arrived: a marker request is sent last and waited for.
-    size_t arrived(const std::string& path) {
+    // Requests that arrived for the path, once at least `expected` of them
+    // have and every request sent so far has too: a marker request is sent
+    // last and waited for. Requests travel on several connections, so the
+    // marker alone can overtake one sent just before it.
+    size_t arrived(const std::string& path, size_t expected = 0) {
+        livetest::runUntil([&] { return host.targets(path).size() >= expected; });
         auto marker = WNRequest::createRequestWithDelegate<WNActionAPI>(nullptr);
         marker->matchId = "marker" + std::to_string(++markers);
         marker->start();
@@ -85,7 +88,7 @@ protected:
         for (int i = 0; i < 20; ++i) loop.poll();
         return host.targets(path).size();
     }
-    size_t statusRequests() { return arrived(kStatusPath); }
+    size_t statusRequests(size_t expected = 0) { return arrived(kStatusPath, expected); }
 
     livetest::MatchHost host;
     std::shared_ptr<PageRecorder> page = std::make_shared<PageRecorder>();
@@ -134,22 +137,23 @@ TEST_F(WNLiveActionViewControllerTest, PollsEveryMinuteOnlyInFullScreen) {
         {"coming, embedded", false, Match::kNotStarted, true, false},
     };
     int64_t id = 80;
+    size_t sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tab.reset();
         json episode = footballEpisode(++id, c.liveStatus);
         episode["isVs"] = c.isVs;
         show(episode, c.fullScreen);
-        size_t before = statusRequests();  // the one setMatch sends
+        size_t before = statusRequests(sent + 1);  // with the one setMatch sends
         EXPECT_EQ(tab->isPolling(), c.polls);
         loop.advance(59);
         EXPECT_EQ(statusRequests(), before);
-        loop.advance(1);
-        EXPECT_EQ(statusRequests(), before + (c.polls ? 1 : 0));
-        for (size_t minute = 2; minute <= 3; ++minute) {
-            loop.advance(60);
-            EXPECT_EQ(statusRequests(), before + (c.polls ? minute : 0));
+        for (size_t minute = 1; minute <= 3; ++minute) {
+            loop.advance(minute == 1 ? 1 : 60);
+            size_t expected = before + (c.polls ? minute : 0);
+            EXPECT_EQ(statusRequests(expected), expected);
         }
+        sent = before + (c.polls ? 3 : 0);
         if (c.polls) {
             EXPECT_DOUBLE_EQ(tab->matchTimer()->timeInterval(), 60);
         }
@@ -164,7 +168,7 @@ TEST_F(WNLiveActionViewControllerTest, AClosedTabMakesNoMoreRequests) {
     std::shared_ptr<foundation::Timer> timer = tab->matchTimer();
     ASSERT_TRUE(timer && timer->isValid());
     std::weak_ptr<WNLiveActionViewController> gone = tab;
-    size_t before = statusRequests();
+    size_t before = statusRequests(1);
     tab.reset();
     EXPECT_TRUE(gone.expired());
     EXPECT_FALSE(timer->isValid());
