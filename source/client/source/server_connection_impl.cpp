@@ -56,8 +56,9 @@ void encode_connect(std::streambuf& out, const std::string& url) {
         object.put_name(name);
         object.put_value(value);
     };
-    member("app", amf::amf0_string(""));
-    member("flashVer", amf::amf0_string("WIN 11,5,502,135"));
+    const std::string app, flash_version = "WIN 11,5,502,135";
+    member("app", amf::amf0_string(app));
+    member("flashVer", amf::amf0_string(flash_version));
     member("swfUrl", amf::amf_undefined());
     member("tcUrl", amf::amf0_string(url));
     member("fpad", amf::amf_bool(false));
@@ -265,7 +266,10 @@ void server_connection_impl::write_peer_info() {
         *stack_, *server_session_, command_flow, 0,
         [&](std::streambuf& out) {
             encode_amf3_command(out, "setPeerInfo");
-            for (const std::string& address : local_addresses_) amf::amf0_string(address + ":" + port).amf0_serialize(out);
+            for (const std::string& address : local_addresses_) {
+                const std::string announced = address + ":" + port;
+                amf::amf0_string(announced).amf0_serialize(out);
+            }
         },
         "netconnection encode message fail ");
 }

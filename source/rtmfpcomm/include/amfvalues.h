@@ -120,7 +120,10 @@ struct amf0_sole_string {
 class amf0_string : public amf_type_base, public amf0_sole_string {
 public:
     amf0_string() = default;
+    // Keeps a view of the text, which must outlive the value: a temporary
+    // would leave it pointing at freed memory, so none is accepted.
     explicit amf0_string(const std::string& text);
+    explicit amf0_string(std::string&&) = delete;
     amf_type get_type() const override { return length >= 65536 ? type_long_string : type_string; }
     void amf0_deserialize(byte_reader& reader) override;
     void amf0_serialize(std::streambuf& out) const override;
