@@ -58,13 +58,11 @@ bool HlsServer::ServePlay(HttpConnection* connection) {
     manager_->CheckChannels();
     std::shared_ptr<logic::base::Channel> channel =
         manager_->Open(url, params, connection->headers, this, false);
+    // Requests parked on a channel the open just closed (one channel at a
+    // time) get their answer now, not at the next housekeeping sweep.
+    SweepWaitingList();
     if (!channel) {
-        char body[160];
-        snprintf(body, sizeof(body), "403 - Channels overflow, multi(%s), now %d, max count %d",
-                 manager_->defaultMultiMode ? "yes" : "no",
-                 static_cast<int>(manager_->GetChannelCount()),
-                 static_cast<int>(manager_->channelCapacity));
-        connection->SendResponse(403, "Forbidden", "text/plain", body);
+        AnswerNoChannel(connection);
         return true;
     }
     // Playback comes first: running downloads wait for the channel to close.
@@ -76,6 +74,14 @@ bool HlsServer::ServePlay(HttpConnection* connection) {
     }
     channel->OnPlayerFlush(common::GetTickMicroseconds());
     return true;
+}
+
+void HlsServer::AnswerNoChannel(HttpConnection* connection) {
+    char body[160];
+    snprintf(body, sizeof(body), "403 - Channels overflow, multi(%s), now %d, max count %d",
+             manager_->defaultMultiMode ? "yes" : "no", static_cast<int>(manager_->GetChannelCount()),
+             static_cast<int>(manager_->channelCapacity));
+    connection->SendResponse(403, "Forbidden", "text/plain", body);
 }
 
 void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& channel,

@@ -125,12 +125,25 @@ TEST_F(PlayRoutesTest, StopPauseResumeAnswerByChannelPresence) {
     EXPECT_EQ(BodyOf(Curl("'" + url("/play/resume" + query) + "'")), "404 - Channel Resume Failed");
 }
 
-TEST_F(PlayRoutesTest, StoppingAChannelDropsItsWaitingPlayers) {
-    auto waiting = CurlAsync("'" + url(kPlayPath) + "'");
+// A play request parked on a channel that goes away under it, because
+// another stream took the one channel or because of a stop, gets the
+// route's refusal at once, never a bare close.
+TEST_F(PlayRoutesTest, PlayersWaitingOnAClosedChannelAreRefused) {
+    const std::string other = "http://cdn.test/vod/b.m3u8";
+    const std::string capacity = std::to_string(OnEngine([&] { return server().GetManager().channelCapacity; }));
+    auto first = CurlAsync("'" + url(kPlayPath) + "'");
     ASSERT_TRUE(WaitForWaiting(1));
-    EXPECT_EQ(BodyOf(Curl("'" + url("/play/stop?enc=raw&url=" + kPlayUrl) + "'")), "Stop OK");
+    auto second = CurlAsync("'" + url("/play?enc=raw&url=" + other) + "'");
+    std::string refused = first.get();
+    EXPECT_NE(refused.find("HTTP/1.1 403 Forbidden"), std::string::npos) << refused;
+    EXPECT_EQ(BodyOf(refused), "403 - Channels overflow, multi(no), now 1, max count " + capacity);
+    ASSERT_TRUE(WaitForWaiting(1));
+
+    EXPECT_EQ(BodyOf(Curl("'" + url("/play/stop?enc=raw&url=" + other) + "'")), "Stop OK");
+    refused = second.get();
+    EXPECT_NE(refused.find("HTTP/1.1 403 Forbidden"), std::string::npos) << refused;
+    EXPECT_EQ(BodyOf(refused), "403 - Channels overflow, multi(no), now 0, max count " + capacity);
     EXPECT_TRUE(WaitForWaiting(0));
-    EXPECT_EQ(waiting.get().find("HTTP/1.1 200"), std::string::npos);
 }
 
 TEST_F(PlayRoutesTest, CacheServesKnownKeysWithTheirMime) {

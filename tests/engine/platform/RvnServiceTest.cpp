@@ -14,6 +14,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/platform/RvnEntry.h"
 #include "tests/apps/DemoServiceProcess.h"
@@ -128,6 +129,33 @@ TEST_F(RvnServiceTest, LocalUrlsCarryTheEscapedPlayUrlAndTheOtherText) {
         service.cacheUrlWithData("d", std::nullopt, "http://h/p?key=1&key=2&stream_id=3", "o=1"), cache));
     const std::regex bare("http://127\\.0\\.0\\.1:0/play/caches/([0-9]+)\\.ts\\?key=\\1&");
     EXPECT_TRUE(std::regex_match(service.cacheUrlWithData("d", std::string("ts"), "", ""), bare));
+}
+
+// The engine serves one stream at a time: two pages asking for their own
+// streams from two threads swap its channel at every turn. Each asker still
+// gets an answer: the playlist, or the refusal (-3) when the other stream
+// took the channel while it waited; never an empty reply (-5).
+TEST_F(RvnServiceTest, StreamsSwappedFromTwoThreadsAnswerEveryAsker) {
+    appstest::DemoServiceProcess demo;
+    ASSERT_TRUE(demo.started());
+    RvnService service(startup());
+    ASSERT_TRUE(service.ready());
+    const std::string sources[] = {demo.baseUrl() + "/cdn/gslb/vod/demo?quality=800",
+                                   demo.baseUrl() + "/cdn/gslb/vod/demo?quality=1000"};
+    std::vector<std::string> answers[2];
+    const auto ask = [&](int side) {
+        for (int round = 0; round < 40; ++round) {
+            answers[side].push_back(parse(service.playUrlSync(sources[side]))["errCode"].dump());
+        }
+    };
+    std::thread other(ask, 1);
+    ask(0);
+    other.join();
+    for (const auto& side : answers) {
+        for (const std::string& code : side) EXPECT_TRUE(code == "0" || code == "\"-3\"") << code;
+    }
+    // Once the other side is done, a page gets its stream.
+    EXPECT_EQ(parse(service.playUrlSync(sources[0]))["errCode"], 0);
 }
 
 TEST(RvnServiceProxyTest, CredentialsGoToTheEngineInBase64AndNeverToTheLog) {
