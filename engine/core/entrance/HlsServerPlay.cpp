@@ -38,6 +38,14 @@ std::string ParamOr(const HttpConnection& connection, const char* name, const ch
     return found == connection.params.end() ? fallback : found->second;
 }
 
+// The protection value of the request being answered: the channel keeps
+// the last request's, and a waiting request need not be the last.
+int32_t OverloadValueOf(const HttpConnection& connection, const logic::base::Channel::Params& params) {
+    const auto found = connection.params.find("overLoadProtect");
+    if (found == connection.params.end()) return params.overloadProtectEnabled ? 2 : 0;
+    return json::Value(found->second).asInt();
+}
+
 // A live playlist moves with the broadcast: a player that reloads it gets
 // the window around the current live time, not the one of the first reply.
 const std::string& ReplyBody(logic::base::Channel& channel, bool reload) {
@@ -88,7 +96,7 @@ void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& cha
                            bool refreshType, bool first) {
     const logic::base::Channel::Params& params = channel.GetParams();
     const logic::base::Channel::Reply& reply = channel.GetReply();
-    if (params.overloadProtectEnabled && params.overloadProtectValue == 1) {
+    if (params.overloadProtectEnabled && OverloadValueOf(*connection, params) == 1) {
         connection->SendResponse(200, "OK", "application/json", reply.overloadErrorText);
         kLog(kLogInfo, "overLoad protect mode completed for channel(%s)", channel.id.c_str());
         return;

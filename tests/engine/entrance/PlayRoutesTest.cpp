@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
 
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/entrance/HlsServer.h"
@@ -91,6 +94,31 @@ TEST_F(PlayRoutesTest, RedirectAndOverloadAnswers) {
     response = Curl("'" + url("/play?enc=raw&overLoadProtect=1&url=" + kPlayUrl) + "'");
     EXPECT_NE(response.find("application/json"), std::string::npos) << response;
     EXPECT_EQ(BodyOf(response), "{\"overload\":1}");
+}
+
+// The wrapper asks with "overLoadProtect=1" for the JSON answer and the
+// player asks for the playlist, in either order and on a channel either may
+// have opened (a player that swapped the stream back opens it unprotected):
+// each request gets the answer it asked for.
+TEST_F(PlayRoutesTest, EachPlayRequestGetsTheAnswerItAskedFor) {
+    const std::string protectedPath = "/play?enc=raw&overLoadProtect=1&url=" + kPlayUrl;
+    const std::string playlist = "#EXTM3U\n/play/slices/0.ts?id=x&segment=0\n";
+    const std::string json = "{\"errCode\":0}";
+    std::vector<std::future<std::string>> parked;
+    for (const std::string& path : {kPlayPath, protectedPath, kPlayPath}) {
+        parked.push_back(CurlAsync("'" + url(path) + "'"));
+        ASSERT_TRUE(WaitForWaiting(parked.size()));
+    }
+    std::shared_ptr<FakeChannel> channel = Channel(kPlayUrl);
+    OnEngine([&] {
+        Inside(channel).open.attempts.gslbServerErrorCode = 0;  // the scheduler's success
+        channel->ReplyToPlayer(200, "OK", playlist);
+    });
+    const std::string expected[] = {playlist, json, playlist};
+    for (size_t i = 0; i < parked.size(); ++i) EXPECT_EQ(BodyOf(parked[i].get()), expected[i]) << i;
+
+    EXPECT_EQ(BodyOf(Curl("'" + url(protectedPath) + "'")), json);
+    EXPECT_EQ(BodyOf(Curl("'" + url(kPlayPath) + "'")), playlist);
 }
 
 TEST_F(PlayRoutesTest, RefusedChannelAnswersWithOverflowText) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/platform/RvnEntry.h"
+#include "platform/net/HttpSession.h"
 #include "tests/apps/DemoServiceProcess.h"
 #include "tests/engine/platform/QuietStartup.h"
 #include "tests/support/TestSupport.h"
@@ -131,11 +132,14 @@ TEST_F(RvnServiceTest, LocalUrlsCarryTheEscapedPlayUrlAndTheOtherText) {
     EXPECT_TRUE(std::regex_match(service.cacheUrlWithData("d", std::string("ts"), "", ""), bare));
 }
 
-// The engine serves one stream at a time: two pages asking for their own
-// streams from two threads swap its channel at every turn. Each asker still
-// gets an answer: the playlist, or the refusal (-3) when the other stream
-// took the channel while it waited; never an empty reply (-5).
-TEST_F(RvnServiceTest, StreamsSwappedFromTwoThreadsAnswerEveryAsker) {
+// The engine serves one stream at a time: two pages playing their own
+// streams from two threads swap its channel at every turn. Each page asks as
+// the application does, the wrapper first (with overload protection), then
+// the player's own "/play". Every request is answered: the wrapper with the
+// channel's code (0) or the refusal (-3) when the other stream took the
+// channel while it waited, never an empty or unreadable reply (-5); the
+// player with the playlist or that refusal.
+TEST_F(RvnServiceTest, StreamsSwappedFromTwoThreadsAnswerEveryRequest) {
     appstest::DemoServiceProcess demo;
     ASSERT_TRUE(demo.started());
     RvnService service(startup());
@@ -143,18 +147,25 @@ TEST_F(RvnServiceTest, StreamsSwappedFromTwoThreadsAnswerEveryAsker) {
     const std::string sources[] = {demo.baseUrl() + "/cdn/gslb/vod/demo?quality=800",
                                    demo.baseUrl() + "/cdn/gslb/vod/demo?quality=1000"};
     std::vector<std::string> answers[2];
-    const auto ask = [&](int side) {
-        for (int round = 0; round < 40; ++round) {
-            answers[side].push_back(parse(service.playUrlSync(sources[side]))["errCode"].dump());
+    const auto play = [&](int side) {
+        for (int round = 0; round < 100; ++round) {
+            const nlohmann::json reply = parse(service.playUrlSync(sources[side]));
+            answers[side].push_back("wrapper " + reply["errCode"].dump());
+            const net::HttpResult player = net::HttpSession::syncGET(reply["playUrl"], 10);
+            const std::string& body = player.response.body;
+            answers[side].push_back("player " + std::to_string(player.response.statusCode) + " " +
+                                    body.substr(0, body.find_first_of("\r\n")));
         }
     };
-    std::thread other(ask, 1);
-    ask(0);
+    std::thread other(play, 1);
+    play(0);
     other.join();
+    const std::regex answered(
+        "wrapper (0|\"-3\")|player 200 #EXTM3U|player 403 403 - Channels overflow, multi\\(no\\), now 1, max count 3");
     for (const auto& side : answers) {
-        for (const std::string& code : side) EXPECT_TRUE(code == "0" || code == "\"-3\"") << code;
+        for (const std::string& answer : side) EXPECT_TRUE(std::regex_match(answer, answered)) << answer;
     }
-    // Once the other side is done, a page gets its stream.
+    // Once the other page is done, a page gets its stream.
     EXPECT_EQ(parse(service.playUrlSync(sources[0]))["errCode"], 0);
 }
 
