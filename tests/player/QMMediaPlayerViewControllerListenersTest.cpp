@@ -118,15 +118,7 @@ TEST_F(PlayerPageListenersTest, PageReturnsToItsOwnStreamNotTheLastSaved) {
     RunLoop::main().advance(30);
     application.becomeActive();
 
-    // While the engine swaps its one stream it can turn the renewed request
-    // away; the page then shows its error view, whose retry a user presses.
-    bool returned = testsupport::runMainUntil([&] { return item(*vodPage) != vodItem; }, 10);
-    for (int retry = 0; retry < 2 && !returned; ++retry) {
-        vodPage->mediaPlayerErrorViewShouldRetryToPlay();
-        RunLoop::main().advance(Page::kStartDelay);
-        returned = testsupport::runMainUntil([&] { return item(*vodPage) != vodItem; }, 10);
-    }
-    ASSERT_TRUE(returned) << engineLog();
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return item(*vodPage) != vodItem; }, 20)) << engineLog();
     EXPECT_NE(itemURL(*vodPage).find(net::UrlCoding::percentEscape("vod/demo?quality=800")), std::string::npos)
         << itemURL(*vodPage);
 }

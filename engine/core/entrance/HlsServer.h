@@ -196,6 +196,9 @@ private:
                   bool styled = false);
     void AnswerDownloadState(supernode::HttpConnection* connection, int code, const std::string& message);
     void ArmHousekeeping();
+    // The answer of "/play" when no channel serves its URL: refused by the
+    // manager, or closed while the request waited for its playlist.
+    void AnswerNoChannel(supernode::HttpConnection* connection);
     // The answer of "/play" from a channel that has replied; asks the
     // channel for its content type again when refreshType.
     void AnswerPlay(supernode::HttpConnection* connection, logic::base::Channel& channel,

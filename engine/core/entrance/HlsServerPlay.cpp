@@ -38,6 +38,14 @@ std::string ParamOr(const HttpConnection& connection, const char* name, const ch
     return found == connection.params.end() ? fallback : found->second;
 }
 
+// The protection value of the request being answered: the channel keeps
+// the last request's, and a waiting request need not be the last.
+int32_t OverloadValueOf(const HttpConnection& connection, const logic::base::Channel::Params& params) {
+    const auto found = connection.params.find("overLoadProtect");
+    if (found == connection.params.end()) return params.overloadProtectEnabled ? 2 : 0;
+    return json::Value(found->second).asInt();
+}
+
 // A live playlist moves with the broadcast: a player that reloads it gets
 // the window around the current live time, not the one of the first reply.
 const std::string& ReplyBody(logic::base::Channel& channel, bool reload) {
@@ -58,13 +66,11 @@ bool HlsServer::ServePlay(HttpConnection* connection) {
     manager_->CheckChannels();
     std::shared_ptr<logic::base::Channel> channel =
         manager_->Open(url, params, connection->headers, this, false);
+    // Requests parked on a channel the open just closed (one channel at a
+    // time) get their answer now, not at the next housekeeping sweep.
+    SweepWaitingList();
     if (!channel) {
-        char body[160];
-        snprintf(body, sizeof(body), "403 - Channels overflow, multi(%s), now %d, max count %d",
-                 manager_->defaultMultiMode ? "yes" : "no",
-                 static_cast<int>(manager_->GetChannelCount()),
-                 static_cast<int>(manager_->channelCapacity));
-        connection->SendResponse(403, "Forbidden", "text/plain", body);
+        AnswerNoChannel(connection);
         return true;
     }
     // Playback comes first: running downloads wait for the channel to close.
@@ -78,11 +84,19 @@ bool HlsServer::ServePlay(HttpConnection* connection) {
     return true;
 }
 
+void HlsServer::AnswerNoChannel(HttpConnection* connection) {
+    char body[160];
+    snprintf(body, sizeof(body), "403 - Channels overflow, multi(%s), now %d, max count %d",
+             manager_->defaultMultiMode ? "yes" : "no", static_cast<int>(manager_->GetChannelCount()),
+             static_cast<int>(manager_->channelCapacity));
+    connection->SendResponse(403, "Forbidden", "text/plain", body);
+}
+
 void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& channel,
                            bool refreshType, bool first) {
     const logic::base::Channel::Params& params = channel.GetParams();
     const logic::base::Channel::Reply& reply = channel.GetReply();
-    if (params.overloadProtectEnabled && params.overloadProtectValue == 1) {
+    if (params.overloadProtectEnabled && OverloadValueOf(*connection, params) == 1) {
         connection->SendResponse(200, "OK", "application/json", reply.overloadErrorText);
         kLog(kLogInfo, "overLoad protect mode completed for channel(%s)", channel.id.c_str());
         return;

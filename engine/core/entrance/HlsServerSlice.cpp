@@ -323,6 +323,15 @@ void HlsServer::SweepWaitingList() {
         ChannelNotify& record = **it;
         std::shared_ptr<Channel> channel = manager_->FindChannelById(record.channelId);
         bool close = false;
+        if (!channel && ConnectionOpen(record) && record.segmentId < 0 && record.connection->path == "/play") {
+            // Still waiting for its playlist when another stream took the
+            // one channel, or a stop came: an answer, not an empty reply.
+            kLog(kLogInfo, "Refuse play request of closed channel(%s), connection(%s)", record.channelId.c_str(),
+                 record.connection->clientAddress.c_str());
+            AnswerNoChannel(record.connection.get());
+            it = waiting_.erase(it);
+            continue;
+        }
         if (!channel) {
             kLog(kLogInfo, "Force close inactive notifier connection(%s), channel(%s), request(%s)",
                  record.connection->clientAddress.c_str(), record.channelId.c_str(), record.connection->path.c_str());

@@ -267,10 +267,17 @@ void Channel::ReadPositionParams() {
     milliseconds("playpos", params_.playerInitialPosition);
     milliseconds("skippos", params_.playerSkipPosition);
     milliseconds("skipduration", params_.playerSkipDuration);
-    if (params_.playParams.isMember("overLoadProtect")) {
-        params_.overloadProtectValue = params_.playParams.find("overLoadProtect").asInt();
-        if (params_.overloadProtectValue > 0) params_.overloadProtectEnabled = true;
-    }
+    if (params_.playParams.isMember("overLoadProtect")) ReadOverloadProtect();
+}
+
+// A positive value turns protection on, also on a channel that a request
+// without it opened (a player swapping the stream back opens it so): the
+// asker wants the JSON answer, which a channel that has replied builds now.
+void Channel::ReadOverloadProtect() {
+    params_.overloadProtectValue = params_.playParams.find("overLoadProtect").asInt();
+    if (params_.overloadProtectValue <= 0 || params_.overloadProtectEnabled) return;
+    params_.overloadProtectEnabled = true;
+    if (reply_.replied) BuildOverloadErrorJson();
 }
 
 void Channel::AttachStreamOutput(void* output, bool detach) {}
@@ -339,7 +346,7 @@ void Channel::SetParams(const json::Value& params, const json::Value& contextPar
     meta_.taskId = params_.taskid;
     if (params_.playParams.isMember("icp")) params_.icpCode = params_.playParams.find("icp").asInt();
     if (params_.playParams.isMember("overLoadProtect")) {
-        params_.overloadProtectValue = params_.playParams.find("overLoadProtect").asInt();
+        ReadOverloadProtect();
     } else if (params_.overloadProtectEnabled) {
         params_.overloadProtectValue = 2;
     }

@@ -376,6 +376,8 @@ public:
 protected:
     // Reads "playpos", "skippos", "skipduration" and "overLoadProtect".
     void ReadPositionParams();
+    // Reads the present "overLoadProtect" of the play parameters.
+    void ReadOverloadProtect();
     // Media start (ms) of a segment as this kind counts it.
     int64_t SegmentStart(const core::supernode::MetaSegment& segment) const;
     // The player's segment index, 0 when it lies outside the meta.

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
 
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/entrance/HlsServer.h"
@@ -93,6 +96,31 @@ TEST_F(PlayRoutesTest, RedirectAndOverloadAnswers) {
     EXPECT_EQ(BodyOf(response), "{\"overload\":1}");
 }
 
+// The wrapper asks with "overLoadProtect=1" for the JSON answer and the
+// player asks for the playlist, in either order and on a channel either may
+// have opened (a player that swapped the stream back opens it unprotected):
+// each request gets the answer it asked for.
+TEST_F(PlayRoutesTest, EachPlayRequestGetsTheAnswerItAskedFor) {
+    const std::string protectedPath = "/play?enc=raw&overLoadProtect=1&url=" + kPlayUrl;
+    const std::string playlist = "#EXTM3U\n/play/slices/0.ts?id=x&segment=0\n";
+    const std::string json = "{\"errCode\":0}";
+    std::vector<std::future<std::string>> parked;
+    for (const std::string& path : {kPlayPath, protectedPath, kPlayPath}) {
+        parked.push_back(CurlAsync("'" + url(path) + "'"));
+        ASSERT_TRUE(WaitForWaiting(parked.size()));
+    }
+    std::shared_ptr<FakeChannel> channel = Channel(kPlayUrl);
+    OnEngine([&] {
+        Inside(channel).open.attempts.gslbServerErrorCode = 0;  // the scheduler's success
+        channel->ReplyToPlayer(200, "OK", playlist);
+    });
+    const std::string expected[] = {playlist, json, playlist};
+    for (size_t i = 0; i < parked.size(); ++i) EXPECT_EQ(BodyOf(parked[i].get()), expected[i]) << i;
+
+    EXPECT_EQ(BodyOf(Curl("'" + url(protectedPath) + "'")), json);
+    EXPECT_EQ(BodyOf(Curl("'" + url(kPlayPath) + "'")), playlist);
+}
+
 TEST_F(PlayRoutesTest, RefusedChannelAnswersWithOverflowText) {
     OnEngine([&] {
         server().GetManager().defaultMultiMode = true;
@@ -125,12 +153,25 @@ TEST_F(PlayRoutesTest, StopPauseResumeAnswerByChannelPresence) {
     EXPECT_EQ(BodyOf(Curl("'" + url("/play/resume" + query) + "'")), "404 - Channel Resume Failed");
 }
 
-TEST_F(PlayRoutesTest, StoppingAChannelDropsItsWaitingPlayers) {
-    auto waiting = CurlAsync("'" + url(kPlayPath) + "'");
+// A play request parked on a channel that goes away under it, because
+// another stream took the one channel or because of a stop, gets the
+// route's refusal at once, never a bare close.
+TEST_F(PlayRoutesTest, PlayersWaitingOnAClosedChannelAreRefused) {
+    const std::string other = "http://cdn.test/vod/b.m3u8";
+    const std::string capacity = std::to_string(OnEngine([&] { return server().GetManager().channelCapacity; }));
+    auto first = CurlAsync("'" + url(kPlayPath) + "'");
     ASSERT_TRUE(WaitForWaiting(1));
-    EXPECT_EQ(BodyOf(Curl("'" + url("/play/stop?enc=raw&url=" + kPlayUrl) + "'")), "Stop OK");
+    auto second = CurlAsync("'" + url("/play?enc=raw&url=" + other) + "'");
+    std::string refused = first.get();
+    EXPECT_NE(refused.find("HTTP/1.1 403 Forbidden"), std::string::npos) << refused;
+    EXPECT_EQ(BodyOf(refused), "403 - Channels overflow, multi(no), now 1, max count " + capacity);
+    ASSERT_TRUE(WaitForWaiting(1));
+
+    EXPECT_EQ(BodyOf(Curl("'" + url("/play/stop?enc=raw&url=" + other) + "'")), "Stop OK");
+    refused = second.get();
+    EXPECT_NE(refused.find("HTTP/1.1 403 Forbidden"), std::string::npos) << refused;
+    EXPECT_EQ(BodyOf(refused), "403 - Channels overflow, multi(no), now 0, max count " + capacity);
     EXPECT_TRUE(WaitForWaiting(0));
-    EXPECT_EQ(waiting.get().find("HTTP/1.1 200"), std::string::npos);
 }
 
 TEST_F(PlayRoutesTest, CacheServesKnownKeysWithTheirMime) {

@@ -14,8 +14,10 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/platform/RvnEntry.h"
+#include "platform/net/HttpSession.h"
 #include "tests/apps/DemoServiceProcess.h"
 #include "tests/engine/platform/QuietStartup.h"
 #include "tests/support/TestSupport.h"
@@ -128,6 +130,43 @@ TEST_F(RvnServiceTest, LocalUrlsCarryTheEscapedPlayUrlAndTheOtherText) {
         service.cacheUrlWithData("d", std::nullopt, "http://h/p?key=1&key=2&stream_id=3", "o=1"), cache));
     const std::regex bare("http://127\\.0\\.0\\.1:0/play/caches/([0-9]+)\\.ts\\?key=\\1&");
     EXPECT_TRUE(std::regex_match(service.cacheUrlWithData("d", std::string("ts"), "", ""), bare));
+}
+
+// The engine serves one stream at a time: two pages playing their own
+// streams from two threads swap its channel at every turn. Each page asks as
+// the application does, the wrapper first (with overload protection), then
+// the player's own "/play". Every request is answered: the wrapper with the
+// channel's code (0) or the refusal (-3) when the other stream took the
+// channel while it waited, never an empty or unreadable reply (-5); the
+// player with the playlist or that refusal.
+TEST_F(RvnServiceTest, StreamsSwappedFromTwoThreadsAnswerEveryRequest) {
+    appstest::DemoServiceProcess demo;
+    ASSERT_TRUE(demo.started());
+    RvnService service(startup());
+    ASSERT_TRUE(service.ready());
+    const std::string sources[] = {demo.baseUrl() + "/cdn/gslb/vod/demo?quality=800",
+                                   demo.baseUrl() + "/cdn/gslb/vod/demo?quality=1000"};
+    std::vector<std::string> answers[2];
+    const auto play = [&](int side) {
+        for (int round = 0; round < 100; ++round) {
+            const nlohmann::json reply = parse(service.playUrlSync(sources[side]));
+            answers[side].push_back("wrapper " + reply["errCode"].dump());
+            const net::HttpResult player = net::HttpSession::syncGET(reply["playUrl"], 10);
+            const std::string& body = player.response.body;
+            answers[side].push_back("player " + std::to_string(player.response.statusCode) + " " +
+                                    body.substr(0, body.find_first_of("\r\n")));
+        }
+    };
+    std::thread other(play, 1);
+    play(0);
+    other.join();
+    const std::regex answered(
+        "wrapper (0|\"-3\")|player 200 #EXTM3U|player 403 403 - Channels overflow, multi\\(no\\), now 1, max count 3");
+    for (const auto& side : answers) {
+        for (const std::string& answer : side) EXPECT_TRUE(std::regex_match(answer, answered)) << answer;
+    }
+    // Once the other page is done, a page gets its stream.
+    EXPECT_EQ(parse(service.playUrlSync(sources[0]))["errCode"], 0);
 }
 
 TEST(RvnServiceProxyTest, CredentialsGoToTheEngineInBase64AndNeverToTheLog) {
