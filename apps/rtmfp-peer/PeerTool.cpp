@@ -228,7 +228,12 @@ void PeerTool::start_writing(stack_interface_session& session) {
 
 std::vector<std::uint8_t> PeerTool::next_message() {
     std::vector<std::uint8_t> bytes(1 + random_() % options_.max_size);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(random_());
+    // Eight bytes a draw: making the content must not cost more than
+    // sending it, or the tool measures itself.
+    for (std::size_t at = 0; at < bytes.size(); at += sizeof(std::uint64_t)) {
+        const std::uint64_t word = random_();
+        std::memcpy(bytes.data() + at, &word, std::min(sizeof word, bytes.size() - at));
+    }
     return bytes;
 }
 
