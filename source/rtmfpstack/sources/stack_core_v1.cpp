@@ -427,6 +427,7 @@ void v1::exit() {
 }
 
 impl::core_collections& v1::collections() { return p_->c; }
+Interface_Task_Queue& v1::task_queue() { return p_->task_queue; }
 std::uint64_t v1::sends_started() const { return p_->started; }
 std::uint64_t v1::sends_completed() const { return p_->completed; }
 
