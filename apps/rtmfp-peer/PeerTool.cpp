@@ -93,6 +93,7 @@ PeerTool::PeerTool(PeerOptions options) : options_(std::move(options)), random_(
 
 PeerTool::~PeerTool() {
     echoes_.clear();
+    for (Message* m : expected_) m->release();
     if (peer_) peer_->release();
     if (server_) server_->release();
     if (stack_) rtmfplib::destroy_rtmfpstack(stack_);
@@ -226,20 +227,26 @@ void PeerTool::start_writing(stack_interface_session& session) {
     write_more();
 }
 
-std::vector<std::uint8_t> PeerTool::next_message() {
-    std::vector<std::uint8_t> bytes(1 + random_() % options_.max_size);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(random_());
-    return bytes;
+Message* PeerTool::next_message() {
+    Message* m = stack_->create_message();
+    m->resize(1 + random_() % options_.max_size);
+    // Eight bytes a draw: making the content must not cost more than
+    // sending it, or the tool measures itself.
+    for (std::size_t at = 0; at < m->size(); at += sizeof(std::uint64_t)) {
+        const std::uint64_t word = random_();
+        std::memcpy(m->buffer() + at, &word, std::min(sizeof word, m->size() - at));
+    }
+    return m;
 }
 
 void PeerTool::write_more() {
     while (writer_ && sent_ < options_.messages && sent_ - echoed_ < options_.window) {
-        expected_.push_back(next_message());
-        const auto& bytes = expected_.back();
-        bytes_sent_ += bytes.size();
-        Message* m = stack_->create_message();
-        m->resize(bytes.size());
-        std::memcpy(m->buffer(), bytes.data(), bytes.size());
+        Message* m = next_message();
+        // The stack does not change what it sends: the message itself is
+        // what its echo must equal.
+        m->add_ref();
+        expected_.push_back(m);
+        bytes_sent_ += m->size();
         const std::uint32_t kind = sent_ == 0 ? flow_kind : 0u;
         if (writer_->write_message(flow_, m, kind) != 0) {
             m->release();
@@ -262,11 +269,12 @@ void PeerTool::on_message(std::uint64_t flow_id, Message* message, std::uint32_t
     if (expected_.empty()) {
         ++mismatches_;
     } else {
-        const auto& want = expected_.front();
-        if (message->size() != want.size() || std::memcmp(message->data(), want.data(), want.size()) != 0) {
+        Message* want = expected_.front();
+        if (message->size() != want->size() || std::memcmp(message->data(), want->data(), want->size()) != 0) {
             ++mismatches_;
             JsonLine("mismatch").add("index", echoed_).add("size", static_cast<std::uint64_t>(message->size())).print();
         }
+        want->release();
         expected_.pop_front();
     }
     ++echoed_;

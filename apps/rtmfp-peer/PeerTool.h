@@ -70,7 +70,8 @@ private:
     void server_open();
     void start_writing(rtmfplib::stack_interface_session& session);
     void write_more();
-    std::vector<std::uint8_t> next_message();
+    // A new message of random size and content.
+    rtmfplib::Message* next_message();
     bool finished() const;
     void print_summary(double seconds);
     void register_with_server();
@@ -85,7 +86,8 @@ private:
     rtmfplib::stack_interface_session* writer_ = nullptr;
     std::uint64_t flow_ = 0;
     std::mt19937_64 random_;
-    std::deque<std::vector<std::uint8_t>> expected_;
+    // The messages written and not yet echoed, one reference each.
+    std::deque<rtmfplib::Message*> expected_;
     std::uint32_t sent_ = 0;
     std::uint64_t bytes_sent_ = 0;
     std::uint32_t echoed_ = 0;

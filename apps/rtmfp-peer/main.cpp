@@ -7,6 +7,8 @@
 //
 // Options for all: --window W (messages in flight, default 32), --timeout S
 // (seconds, default 300).
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -65,6 +67,11 @@ int main(int argc, char** argv) {
             .print();
         return 2;
     }
+    // Messages of up to hundreds of kilobytes come and go all the time: the
+    // heap keeps what they freed instead of giving it back to the system and
+    // faulting it in again page by page for the next one.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     PeerTool tool(std::move(options));
     return tool.run();
 }

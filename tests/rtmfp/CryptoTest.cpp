@@ -93,6 +93,29 @@ TEST(Crypto, ChecksumsAreTheOnesComplementSumWithTheOddByteAsItIs) {
     EXPECT_EQ(rtmfplib::packet_checksum(byte_reader(odd.data(), 3)), 0xFEFA);
 }
 
+// The sum taken many bytes at a time agrees with a word-by-word sum at every
+// length and alignment, with the carries of all-ones data and of mixed data.
+TEST(Crypto, ChecksumsOfAnyLengthAndAlignmentAgreeWithAWordByWordSum) {
+    const auto word_by_word = [](const std::uint8_t* p, std::size_t n) {
+        std::uint64_t sum = 0;
+        for (; n >= 2; p += 2, n -= 2) sum += p[0] << 8 | p[1];
+        if (n == 1) sum += p[0];
+        while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+        return static_cast<std::uint16_t>(~sum);
+    };
+    bytes mixed(1400);
+    std::uint32_t state = 7;
+    for (auto& b : mixed) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    for (const bytes& data : {bytes(1400, 0xFF), bytes(1400, 0x00), mixed}) {
+        for (std::uint32_t at : {0u, 1u, 3u}) {
+            for (std::uint32_t n = 0; n + at <= 1300; n += (n < 40 ? 1 : 97)) {
+                EXPECT_EQ(rtmfplib::packet_checksum(byte_reader(data.data() + at, n)), word_by_word(data.data() + at, n))
+                    << "length " << n << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(Crypto, SessionIdsScrambleWithTheNextTwoWords) {
     std::uint8_t datagram[12] = {0, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x01, 0x02, 0x03, 0x04};
     rtmfplib::scramble_session_id(0, datagram);

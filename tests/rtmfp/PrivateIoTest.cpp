@@ -53,13 +53,22 @@ TEST(PrivateIo, ASystemErrorIsReportedThroughTheErrorCode) {
     EXPECT_EQ(log.containing("Encounter an system error: ").size(), 1u);
 }
 
-TEST(PrivateIo, APollWithNothingReadyCommitsNothing) {
+// Flushes run at the end of every poll, even one with nothing ready, since
+// sends can be gathered outside a poll (at exit); a failing one is contained.
+TEST(PrivateIo, APollWithNothingReadyCommitsNothingButFlushes) {
+    rtmfptest::LogRecorder log;
     private_io io;
-    int commits = 0;
-    io.add_commit([&] { return static_cast<std::uint32_t>(++commits); });
+    std::vector<int> order;
+    io.add_commit([&] { order.push_back(1); return 0u; });
+    io.add_flush([&]() -> std::uint32_t { throw std::runtime_error("flush failed"); });
+    io.add_flush([&] { order.push_back(2); return 0u; });
     std::int32_t error = 0;
     EXPECT_EQ(io.poll(error), 0u);
-    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(order, (std::vector<int>{2}));
+    io.post([] {});
+    EXPECT_EQ(io.poll(error), 1u);
+    EXPECT_EQ(order, (std::vector<int>{2, 1, 2}));
+    EXPECT_EQ(log.containing("flush failed").size(), 2u);
 }
 
 }  // namespace

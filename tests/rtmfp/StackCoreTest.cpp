@@ -386,4 +386,32 @@ TEST_F(OpenOnVirtualTime, AReceivedCloseRequestIsReportedWithZeroAndTheSessionGo
     EXPECT_LE(s.time.now_ms() - asked_at, 21000);
 }
 
+// A drop task names a flow but no message, and no interface operation makes
+// one: the core drops nothing and reports nothing, unlike a write. It only
+// lets a flow that exists send what it holds.
+TEST_F(OpenOnVirtualTime, ADropTaskDropsNothingAndReportsNothing) {
+    const std::uint64_t flow = server->new_flow_id();
+    Message* message = s.stack->create_message();
+    message->resize(3000);
+    ASSERT_EQ(server->write_message(flow, message, 1u), RESULT_OK);
+    struct target {
+        std::uint32_t session_id;
+        std::uint64_t flow_id;
+    };
+    for (const target& t : {target{server->id(), flow}, target{server->id(), flow + 100},
+                            target{server->id() + 1000, flow}}) {
+        Interface_Task_Queue& tasks = s.core->task_queue();
+        stack_if::stacktask_dropmsg* drop = tasks.alloc().alloc_dropmsg();
+        drop->session_id = t.session_id;
+        drop->flow_id = t.flow_id;
+        tasks.push(drop);
+    }
+    ASSERT_TRUE(poll_until({s.stack.get()}, [&] { return !events.written.empty(); }));
+    s.settle();
+    using written = std::pair<std::uint64_t, std::uint32_t>;
+    EXPECT_EQ(events.written, std::vector<written>{written(flow, 0)});
+    EXPECT_TRUE(events.flow_closed.empty());
+    EXPECT_TRUE(events.closed.empty());
+}
+
 }  // namespace

@@ -102,6 +102,9 @@ private:
     std::uint64_t final_seq_ = invalid_sequence();
     std::vector<std::uint8_t> metadata_;
     std::size_t next_index_ = 0;
+    // No fragment below this index waits to be sent, so the search for the
+    // next one need not walk the whole window again for every packet.
+    std::size_t scan_from_ = 0;
     bool probe_pending_ = true;
     std::uint32_t first_chunk_room_ = ~0u;
     std::uint64_t chunks_sent_ = 0;

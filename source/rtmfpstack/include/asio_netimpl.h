@@ -44,6 +44,24 @@ public:
     void async_receive(std::uint8_t* buffer, std::size_t capacity, receive_done done);
     void async_send(const std::uint8_t* buffer, std::size_t size, const endpoint& to, send_done done);
 
+    // Takes one datagram that is already waiting, without blocking: 0 with
+    // size and from set, EAGAIN when none waits, or the socket's error. One
+    // system call reads a batch ahead; async_receive hands out what is left
+    // of it first, so datagrams keep their order.
+    int try_receive(std::uint8_t* buffer, std::size_t capacity, std::size_t& size, endpoint& from);
+
+    struct outgoing {
+        const std::uint8_t* data;
+        std::size_t size;
+        const endpoint* to;
+        int error;
+    };
+    // Sends items in order, a batch per system call, as far as the socket
+    // takes them without blocking; returns how many were handled (sent, or
+    // failed with their error set). The rest must go through async_send,
+    // which is also what this does while an earlier async_send still waits.
+    std::size_t send_now(outgoing* items, std::size_t count);
+
 private:
     struct state;
     std::unique_ptr<state> state_;

@@ -193,6 +193,7 @@ private:
     void close_session(stack_if::stacktask_closesess& op);
     void bind_peer(stack_if::stacktask_bindpeer& op);
     void write(stack_if::stacktask_writemsg& op, const stack_if::stacktask_firstwritemsg* opening);
+    void resume_flow(stack_if::stacktask_dropmsg& op);
     void close_flow(stack_if::stacktask_closeflow& op);
     Session& open_session_for_flows(std::uint32_t session_id);
     void send_later(Session& s);

@@ -31,8 +31,12 @@ public:
     // Runs after the completions of every poll that ran at least one, in the
     // order added.
     void add_commit(std::function<std::uint32_t()> commit);
+    // Runs at the end of every poll, after the commits, even when no
+    // completion ran (work queued outside a poll, as at exit, goes out too).
+    void add_flush(std::function<std::uint32_t()> flush);
 
-    // Runs the ready completions without blocking, then the commits; returns
+    // Runs the ready completions without blocking, then the commits and the
+    // flushes; returns
     // the number of completions run. A system error of the service sets error
     // to its code and returns 0. Any other failure is logged and contained,
     // so the poll always comes back to its caller.

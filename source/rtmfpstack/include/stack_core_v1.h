@@ -43,6 +43,8 @@ public:
 
     // The sessions, indexes and arenas, for looking inside.
     impl::core_collections& collections();
+    // Where tasks enter, for a task that no interface operation makes.
+    Interface_Task_Queue& task_queue();
     // Datagrams handed to the sockets, and how many of them completed.
     std::uint64_t sends_started() const;
     std::uint64_t sends_completed() const;

@@ -1,6 +1,13 @@
 #include "asio_netimpl.h"
 
 #include <glog/logging.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/foundation/Asio.h"
 #include "private_io.h"
@@ -28,6 +35,16 @@ endpoint from_asio(const udp::endpoint& address) {
     return ep;
 }
 
+endpoint from_sockaddr(const sockaddr_storage& address, socklen_t length) {
+    udp::endpoint sender;
+    length = std::min<socklen_t>(length, static_cast<socklen_t>(sender.capacity()));
+    std::memcpy(sender.data(), &address, length);
+    sender.resize(length);
+    return from_asio(sender);
+}
+
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
 udp::endpoint to_asio(const endpoint& ep) {
     if (ep.is_ipv6) {
         boost::asio::ip::address_v6::bytes_type bytes;
@@ -37,6 +54,71 @@ udp::endpoint to_asio(const endpoint& ep) {
     return udp::endpoint(boost::asio::ip::address_v4(ep.ipv4()), ep.port);
 }
 
+// Datagrams one system call read ahead of the receives that take them. A
+// datagram larger than a slot is cut, as a receive into a smaller buffer
+// would cut it.
+struct read_ahead {
+    static constexpr unsigned slots = 32;
+    static constexpr std::size_t slot_bytes = 2048;
+
+    std::array<std::array<std::uint8_t, slot_bytes>, slots> data;
+    std::array<sockaddr_storage, slots> senders;
+    std::array<iovec, slots> vectors;
+    std::array<mmsghdr, slots> headers;
+    unsigned count = 0;
+    unsigned next = 0;
+
+    bool empty() const { return next == count; }
+
+    // 0, or the error of the read (EAGAIN: nothing waits).
+    int fill(int fd) {
+        for (unsigned i = 0; i < slots; ++i) {
+            vectors[i] = iovec{data[i].data(), slot_bytes};
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_name = &senders[i];
+            headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+            headers[i].msg_hdr.msg_iov = &vectors[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        count = next = 0;
+        const int read = recvmmsg(fd, headers.data(), slots, MSG_DONTWAIT, nullptr);
+        if (read < 0) return errno;
+        count = static_cast<unsigned>(read);
+        return 0;
+    }
+
+    void take(std::uint8_t* buffer, std::size_t capacity, std::size_t& size, endpoint& from) {
+        const mmsghdr& header = headers[next];
+        size = std::min<std::size_t>(header.msg_len, capacity);
+        std::memcpy(buffer, data[next].data(), size);
+        from = from_sockaddr(senders[next], header.msg_hdr.msg_namelen);
+        ++next;
+    }
+};
+
+// Destinations and headers of one batch of sends.
+struct send_batch {
+    static constexpr unsigned slots = 64;
+
+    std::array<udp::endpoint, slots> to;
+    std::array<iovec, slots> vectors;
+    std::array<mmsghdr, slots> headers;
+
+    unsigned fill(const asio_netimpl::outgoing* items, std::size_t count) {
+        const unsigned used = static_cast<unsigned>(std::min<std::size_t>(count, slots));
+        for (unsigned i = 0; i < used; ++i) {
+            to[i] = to_asio(*items[i].to);
+            vectors[i] = iovec{const_cast<std::uint8_t*>(items[i].data), items[i].size};
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_name = to[i].data();
+            headers[i].msg_hdr.msg_namelen = static_cast<socklen_t>(to[i].size());
+            headers[i].msg_hdr.msg_iov = &vectors[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        return used;
+    }
+};
+
 }  // namespace
 
 struct asio_netimpl::state {
@@ -44,6 +126,12 @@ struct asio_netimpl::state {
     udp::socket socket;
     // Filled by the one outstanding receive.
     udp::endpoint sender;
+    // Made at the first receive that does not wait.
+    std::unique_ptr<read_ahead> ahead;
+    std::unique_ptr<send_batch> batch;
+    // Sends handed to the service and not completed: later sends queue
+    // behind them to keep their order.
+    std::shared_ptr<std::size_t> sends_waiting = std::make_shared<std::size_t>(0);
 };
 
 asio_netimpl::asio_netimpl(impl::private_io& io, bool ipv4)
@@ -111,6 +199,14 @@ endpoint asio_netimpl::local_endpoint() const {
 
 void asio_netimpl::async_receive(std::uint8_t* buffer, std::size_t capacity, receive_done done) {
     state* s = state_.get();
+    if (s->ahead && !s->ahead->empty()) {
+        std::size_t size = 0;
+        endpoint from;
+        s->ahead->take(buffer, capacity, size, from);
+        boost::asio::post(s->socket.get_executor(),
+                          [done = std::move(done), size, from] { done(0, size, from); });
+        return;
+    }
     s->socket.async_receive_from(boost::asio::buffer(buffer, capacity), s->sender,
                                  [s, done = std::move(done)](const boost::system::error_code& error, std::size_t size) {
                                      done(error.value(), error ? 0 : size, error ? endpoint{} : from_asio(s->sender));
@@ -118,9 +214,46 @@ void asio_netimpl::async_receive(std::uint8_t* buffer, std::size_t capacity, rec
 }
 
 void asio_netimpl::async_send(const std::uint8_t* buffer, std::size_t size, const endpoint& to, send_done done) {
-    state_->socket.async_send_to(
-        boost::asio::buffer(buffer, size), to_asio(to),
-        [done = std::move(done)](const boost::system::error_code& error, std::size_t) { done(error.value()); });
+    ++*state_->sends_waiting;
+    state_->socket.async_send_to(boost::asio::buffer(buffer, size), to_asio(to),
+                                 [waiting = state_->sends_waiting, done = std::move(done)](
+                                     const boost::system::error_code& error, std::size_t) {
+                                     --*waiting;
+                                     done(error.value());
+                                 });
+}
+
+int asio_netimpl::try_receive(std::uint8_t* buffer, std::size_t capacity, std::size_t& size, endpoint& from) {
+    state* s = state_.get();
+    if (!is_open()) return EBADF;
+    if (!s->ahead) s->ahead = std::make_unique<read_ahead>();
+    if (s->ahead->empty()) {
+        if (const int error = s->ahead->fill(s->socket.native_handle())) return would_block(error) ? EAGAIN : error;
+        if (s->ahead->empty()) return EAGAIN;
+    }
+    s->ahead->take(buffer, capacity, size, from);
+    return 0;
+}
+
+std::size_t asio_netimpl::send_now(outgoing* items, std::size_t count) {
+    state* s = state_.get();
+    if (*s->sends_waiting > 0 || !is_open()) return 0;
+    if (!s->batch) s->batch = std::make_unique<send_batch>();
+    std::size_t handled = 0;
+    while (handled < count) {
+        const unsigned used = s->batch->fill(items + handled, count - handled);
+        const int sent = sendmmsg(s->socket.native_handle(), s->batch->headers.data(), used, MSG_DONTWAIT);
+        if (sent > 0) {
+            for (int i = 0; i < sent; ++i) items[handled + i].error = 0;
+            handled += static_cast<std::size_t>(sent);
+            continue;
+        }
+        const int error = sent < 0 ? errno : EAGAIN;
+        if (would_block(error)) break;
+        // This datagram failed; the ones after it are still tried.
+        items[handled++].error = error;
+    }
+    return handled;
 }
 
 void resolve_host(impl::private_io& io, const std::string& host,

@@ -58,6 +58,7 @@ struct private_io::state {
     boost::asio::io_context io{1};
     std::optional<work_guard> working{boost::asio::make_work_guard(io)};
     std::vector<std::function<std::uint32_t()>> commits;
+    std::vector<std::function<std::uint32_t()>> flushes;
 };
 
 boost::asio::io_context& io_context_of(private_io& io) { return io.state_->io; }
@@ -71,6 +72,24 @@ void private_io::post(std::function<void()> fn) { boost::asio::post(state_->io, 
 std::unique_ptr<wait_timer> private_io::make_timer() { return std::make_unique<asio_wait_timer>(state_->io); }
 
 void private_io::add_commit(std::function<std::uint32_t()> commit) { state_->commits.push_back(std::move(commit)); }
+
+void private_io::add_flush(std::function<std::uint32_t()> flush) { state_->flushes.push_back(std::move(flush)); }
+
+namespace {
+
+void run_contained(const std::vector<std::function<std::uint32_t()>>& steps) {
+    for (auto& step : steps) {
+        try {
+            step();
+        } catch (const std::exception& failure) {
+            log_poll_failure(&failure);
+        } catch (...) {
+            log_poll_failure(nullptr);
+        }
+    }
+}
+
+}  // namespace
 
 std::size_t private_io::poll(std::int32_t& error) {
     std::size_t ran = 0;
@@ -91,16 +110,8 @@ std::size_t private_io::poll(std::int32_t& error) {
             log_poll_failure(nullptr);
         }
     }
-    if (ran == 0) return 0;
-    for (auto& commit : state_->commits) {
-        try {
-            commit();
-        } catch (const std::exception& failure) {
-            log_poll_failure(&failure);
-        } catch (...) {
-            log_poll_failure(nullptr);
-        }
-    }
+    if (ran != 0) run_contained(state_->commits);
+    run_contained(state_->flushes);
     return ran;
 }
 

@@ -24,13 +24,19 @@ random_source current_random_source = &RAND_bytes;
 
 }  // namespace
 
+// Big-endian 16-bit words summed eight bytes at a time: a 32-bit half is
+// two words, and 2^16 counts as 1 once the sum is folded, so the halves add
+// up to the same one's-complement sum. Every datagram is summed both ways.
 std::uint16_t packet_checksum(byte_reader reader) {
-    std::uint32_t sum = 0;
-    while (reader.remaining() >= 2) sum += reader.read_u16();
-    if (reader.remaining() == 1) sum += reader.read_u8();
-    std::uint32_t folded = (sum >> 16) + (sum & 0xFFFF);
-    folded += folded >> 16;
-    return static_cast<std::uint16_t>(~folded);
+    const std::uint8_t* p = reader.current();
+    std::uint32_t n = reader.remaining();
+    std::uint64_t sum = 0;
+    for (; n >= 8; p += 8, n -= 8) sum += std::uint64_t{big_endian_word(p)} + big_endian_word(p + 4);
+    for (; n >= 2; p += 2, n -= 2) sum += std::uint32_t{p[0]} << 8 | p[1];
+    // An odd last byte counts as a word of its own value.
+    if (n == 1) sum += p[0];
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<std::uint16_t>(~sum);
 }
 
 void scramble_session_id(std::uint32_t id, std::uint8_t* datagram) {

@@ -150,7 +150,9 @@ std::int32_t SendFlow::next_chunk(std::uint32_t room, bool first, chunk::user_da
             out.fragment_control = static_cast<std::uint8_t>((f.start != 0 ? 2 : 0) | (f.end != f.message->size() ? 1 : 0));
         f.state = fragment_state::in_flight;
         f.sent_at = ++chunks_sent_;
+        const std::size_t sent = next_index_;
         next_index_ = next_sendable(next_index_ + 1);
+        if (scan_from_ == sent) scan_from_ = next_index_;
     } else {
         if (!probe_pending_ || !fragments_.empty() || cumulative_ack_ >= forward_seq_) return nothing_to_send;
         // Everything left was abandoned while the far end lags: tell it how
@@ -177,9 +179,12 @@ std::int32_t SendFlow::next_chunk(std::uint32_t room, bool first, chunk::user_da
 bool SendFlow::has_output(bool probe) {
     if (fragments_.size() >= recycle_at) {
         LOG(INFO) << "Flow " << flow_id_ << "/" << sid_ << " do a recycle";
-        fragments_.erase(fragments_.begin(), fragments_.begin() + static_cast<std::ptrdiff_t>(forward_index()));
+        const std::size_t erased = forward_index();
+        fragments_.erase(fragments_.begin(), fragments_.begin() + static_cast<std::ptrdiff_t>(erased));
+        scan_from_ = scan_from_ > erased ? scan_from_ - erased : 0;
     }
-    next_index_ = next_sendable(forward_index());
+    next_index_ = next_sendable(std::max(forward_index(), scan_from_));
+    scan_from_ = next_index_;
     if (probe) probe_pending_ = true;
     return head_ < queue_.size() || next_index_ < fragments_.size() ||
            (probe_pending_ && fragments_.empty() && cumulative_ack_ < forward_seq_);
@@ -210,6 +215,7 @@ void SendFlow::mark_received(const chunk::ack& ack, std::uint32_t& count, bool& 
         } else if (f.state == fragment_state::in_flight && f.sent_at < latest_seen && ++f.skips >= 3) {
             VLOG(3) << "Nak packet " << f.sequence;
             f.state = fragment_state::retransmit;
+            scan_from_ = std::min(scan_from_, i);
             f.skips = 0;
             window_bytes_ += f.end - f.start;
             ++count;
@@ -261,6 +267,7 @@ void SendFlow::settle() {
     }
     if (i == fragments_.size()) {
         fragments_.clear();
+        scan_from_ = 0;
         next_index_ = 0;
     }
     if (state() == S_FLOW_CLOSING && final_seq_ == cumulative_ack_) {
@@ -319,6 +326,7 @@ bool SendFlow::on_timeout() {
         if (f.state != fragment_state::in_flight) continue;
         f.skips = 0;
         f.state = fragment_state::retransmit;
+        scan_from_ = std::min(scan_from_, i);
         window_bytes_ += f.end - f.start;
         found = true;
     }

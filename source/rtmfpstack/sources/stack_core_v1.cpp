@@ -239,6 +239,7 @@ void v1::parts::wire(Interface_Notify_Queue& notifications) {
     io.add_commit([this] { return flows_timeout_host.commit_timer(); });
     io.add_commit([this] { return linger_host.commit_timer(); });
     io.add_commit([this] { return async.commit(); });
+    io.add_flush([this] { return netio.flush_sends(); });
     wired = true;
 }
 
@@ -279,6 +280,7 @@ void empty_queue(task_queue<T>& q) {
 }  // namespace
 
 void v1::parts::drain() {
+    netio.flush_sends();
     empty_queue(to_dispatcher);
     empty_queue(to_iorecv);
     empty_queue(to_receive);
@@ -425,6 +427,7 @@ void v1::exit() {
 }
 
 impl::core_collections& v1::collections() { return p_->c; }
+Interface_Task_Queue& v1::task_queue() { return p_->task_queue; }
 std::uint64_t v1::sends_started() const { return p_->started; }
 std::uint64_t v1::sends_completed() const { return p_->completed; }
 

@@ -45,6 +45,9 @@ handled StackOPDispatcher_Handler::dispatch(stack_async_op_task& op) {
         case OP_FIRSTWRITEMSG:
             write(static_cast<stacktask_writemsg&>(op), &static_cast<stacktask_firstwritemsg&>(op));
             break;
+        case OP_DROPMSG:
+            resume_flow(static_cast<stacktask_dropmsg&>(op));
+            break;
         case OP_CLOSEFLOW:
             close_flow(static_cast<stacktask_closeflow&>(op));
             break;
@@ -52,7 +55,6 @@ handled StackOPDispatcher_Handler::dispatch(stack_async_op_task& op) {
             bind_peer(static_cast<stacktask_bindpeer&>(op));
             break;
         default:
-            // Dropping a message names no message to drop.
             break;
     }
     return handled::finished;
@@ -149,6 +151,17 @@ void StackOPDispatcher_Handler::write(stacktask_writemsg& op, const stacktask_fi
         throw flow_invalid_fail("Session could not handle flows");
     }
     flow->enqueue(std::exchange(op.message, nullptr));
+    send_later(s);
+}
+
+// The task names a flow but no message (and the interface never makes it):
+// nothing is dropped. The flow must exist and be open, as for a write, and it
+// is given a turn to send what it holds.
+void StackOPDispatcher_Handler::resume_flow(stacktask_dropmsg& op) {
+    Session& s = open_session_for_flows(op.session_id);
+    SendFlow* flow = s.send_set().find(op.flow_id);
+    if (!flow) throw flow_notexist_fail("Flow not exist");
+    if (flow->state() != S_FLOW_OPEN) throw flow_invalid_fail("Session could not handle flows");
     send_later(s);
 }
 
