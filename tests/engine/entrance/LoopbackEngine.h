@@ -14,6 +14,11 @@ std::string FetchUrl(const std::string& url, int seconds = 60);
 // with the demo service's selector; extraParams ("&name=value"...) follow the
 // start-up text.
 struct LoopbackEngine {
+    // Indexes of the protocols in the traffic figures.
+    static constexpr int kCdnProtocol = 1;
+    static constexpr int kRtmfpProtocol = 2;
+    static constexpr int kWebsocketProtocol = 3;
+
     LoopbackEngine(const std::string& address, const std::string& selector, const std::filesystem::path& dir,
                    const std::string& extraParams = "");
 
