@@ -314,19 +314,25 @@ void Channel::KeepForUpload(DispatchQueue& queue, uint64_t time, const Frame& fr
     while (!cache.empty() && cache.front().first + cacheWindow_ < time) cache.pop_front();
 }
 
-// Bytes of a sub-stream count for its provider; everything else comes from
-// the active CDN node, when there is one.
+// Bytes of a sub-stream count for its provider, under the provider's
+// transport; everything else comes from the active CDN node, when there is
+// one.
 void Channel::CreditReceived(int32_t subStream, size_t length) {
     const auto bytes = static_cast<int64_t>(length);
-    const base::Peer* provider =
-        subStream >= 0 ? subStreams_[static_cast<uint32_t>(subStream)].provider.get() : nullptr;
+    base::Peer* provider = subStream >= 0 ? subStreams_[static_cast<uint32_t>(subStream)].provider.get() : nullptr;
     if (provider != nullptr) {
-        subStreams_[static_cast<uint32_t>(subStream)].provider->AddReceivedBytes(bytes);
-        stats_.AddReceived(false, kProtocolP2p, 0, bytes);
+        provider->AddReceivedBytes(bytes);
+        const int32_t protocol = provider->session ? provider->session->GetProtocolType() : kProtocolP2p;
+        stats_.AddReceived(false, protocol, 0, bytes);
+        if (reportClient_) {
+            traffic_.addReceivedBytes(*reportClient_, protocol,
+                                      provider->session ? provider->session->GetTerminalType() : 0, bytes, false);
+        }
         return;
     }
     if (!peers_.stablePeers.empty()) peers_.stablePeers.front()->AddReceivedBytes(bytes);
     stats_.AddReceived(false, kProtocolCdn, 0, bytes);
+    if (reportClient_) traffic_.addReceivedBytes(*reportClient_, kProtocolCdn, 0, bytes, false);
 }
 
 void Channel::AdvancePlayTime(uint64_t time) {
@@ -359,8 +365,13 @@ void Channel::ForwardToUploadPeers(uint32_t index, uint32_t timestamp, const Fra
     item.timestamp = timestamp;
     item.messageType = IsVideoId(getChannelId(index)) ? kRtmpVideoMessage : kRtmpAudioMessage;
     for (const std::shared_ptr<base::Peer>& peer : uploadPeers_) {
-        if (peer->session) peer->session->SendData(batch);
         peer->AddSentBytes(item.length);
+        if (!peer->session) continue;
+        peer->session->SendData(batch);
+        if (reportClient_) {
+            traffic_.addUploadBytes(*reportClient_, peer->session->GetProtocolType(),
+                                    peer->session->GetTerminalType(), item.length, false);
+        }
     }
     stats_.AddSent(kProtocolP2p, 0, static_cast<int64_t>(item.length) * static_cast<int64_t>(uploadPeers_.size()));
 }

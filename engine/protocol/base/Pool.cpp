@@ -22,6 +22,7 @@
 #include "engine/protocol/base/Manager.h"
 #include "engine/protocol/base/ProtocolType.h"
 #include "engine/protocol/cdn/Manager.h"
+#include "engine/protocol/rtmfp/Manager.h"
 #include "engine/protocol/websocket/Manager.h"
 
 namespace protocol::base {
@@ -135,6 +136,7 @@ bool Pool::RestartCdnManager() {
 }
 
 std::shared_ptr<Manager> Pool::CreateP2pManager(int32_t protocolType) {
+    if (protocolType == kProtocolRtmfp) return std::make_shared<rtmfp::Manager>(ioService, this, listener);
     if (protocolType == kProtocolWebsocket) return std::make_shared<websocket::Manager>(ioService, this, listener);
     return nullptr;
 }
