@@ -1,10 +1,12 @@
 #include "apps/demo-service/TrackerHandler.h"
 
-#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/demo-service/DemoService.h"
+#include "apps/demo-service/LatestJoiners.h"
 
 namespace demo {
 
@@ -55,7 +57,7 @@ std::optional<DemoResponse> TrackerHandler::handle(const DemoRequest& request) {
     const std::string outer = request.queryValue("outip").value_or(inner);
     const auto now = std::chrono::steady_clock::now();
     Group& members = groups_[group];
-    forgetSilentMembers(members, now);
+    forgetSilentMembers(members, now, kMemberLifetime);
     const auto known = members.find(peerId);
     const uint64_t joinOrder = known != members.end() ? known->second.joinOrder : ++joins_;
     members[peerId] = Member{outer, mappedPort, inner, port, now, joinOrder};
@@ -74,25 +76,6 @@ std::optional<DemoResponse> TrackerHandler::handle(const DemoRequest& request) {
     }
     const nlohmann::json reply = {{"status", 200}, {"host", outer}, {"peerlist", list}};
     return DemoResponse{200, "application/json; charset=utf-8", reply.dump()};
-}
-
-std::vector<const TrackerHandler::Group::value_type*> TrackerHandler::latestJoinersFirst(const Group& group,
-                                                                                        const std::string& caller,
-                                                                                        size_t count) {
-    std::vector<const Group::value_type*> others;
-    for (const auto& entry : group) {
-        if (entry.first != caller) others.push_back(&entry);
-    }
-    std::sort(others.begin(), others.end(),
-              [](const auto* a, const auto* b) { return a->second.joinOrder > b->second.joinOrder; });
-    others.resize(std::min(count, others.size()));
-    return others;
-}
-
-void TrackerHandler::forgetSilentMembers(Group& group, std::chrono::steady_clock::time_point now) {
-    for (auto it = group.begin(); it != group.end();) {
-        it = now - it->second.lastSeen > kMemberLifetime ? group.erase(it) : std::next(it);
-    }
 }
 
 }  // namespace demo

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "apps/demo-service/HttpHandler.h"
 
@@ -34,10 +33,6 @@ private:
         uint64_t joinOrder = 0;
     };
     using Group = std::map<std::string, Member>;  // by peer id
-
-    void forgetSilentMembers(Group& group, std::chrono::steady_clock::time_point now);
-    static std::vector<const Group::value_type*> latestJoinersFirst(const Group& group, const std::string& caller,
-                                                                    size_t count);
 
     std::map<std::string, Group> groups_;
     uint64_t joins_ = 0;

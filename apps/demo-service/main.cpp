@@ -1,5 +1,6 @@
 // demo-service: the stand-in for the service's hosts on loopback.
 //   demo-service [--port N] [--data DIR] [--log FILE] [--media DIR] [--fail WHAT]...
+//                [--p2p websocket|rtmfp|websocket,rtmfp] [--rtmfp-server HOST:PORT]
 // The first line of output is "listening on 127.0.0.1:PORT"; --port 0 (the
 // default) picks a free port. It binds loopback only. Each request is then
 // logged as one JSON line.
@@ -8,6 +9,10 @@
 // paths are left out. --fail scheduler|checksum|playlist|segments makes that
 // part of the CDN answer 503 from the start (also "/demo/control?WHAT=fail").
 // Any request with "demo_fail=NAME" gets that failed answer (FailOnCommand.h).
+// --p2p names the P2P protocols the selector offers (websocket by default);
+// --rtmfp-server the RTMFP rendezvous it names, a loopback address (by
+// default 127.0.0.1:1935). The service is the websocket tracker and the
+// RTMFP gather server itself.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -19,6 +24,7 @@
 #include "apps/demo-service/DeviceInfoHandler.h"
 #include "apps/demo-service/FailOnCommand.h"
 #include "apps/demo-service/FixtureHandler.h"
+#include "apps/demo-service/GatherHandler.h"
 #include "apps/demo-service/LiveTextPageHandler.h"
 #include "apps/demo-service/MatchScheduleHandler.h"
 #include "apps/demo-service/NetworkDiagnosticsHandler.h"
@@ -39,6 +45,7 @@ struct Options {
     std::string mediaDir = WN_DEFAULT_MEDIA_DIR;
     bool mediaGiven = false;
     std::vector<demo::CdnFailures::Target> failing;
+    demo::P2pOffer p2p;
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -54,7 +61,11 @@ bool parse(int argc, char** argv, Options& options) {
             options.mediaGiven = true;
         } else if (name == "--fail" && demo::CdnFailures::targetNamed(value))
             options.failing.push_back(*demo::CdnFailures::targetNamed(value));
-        else return false;
+        else if (name == "--p2p") {
+            if (!options.p2p.setProtocols(value)) return false;
+        } else if (name == "--rtmfp-server") {
+            if (!options.p2p.setRtmfpServer(value)) return false;
+        } else return false;
     }
     return options.port >= 0 && options.port <= 65535;
 }
@@ -80,6 +91,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::cerr << "usage: demo-service [--port N] [--data DIR] [--log FILE] [--media DIR]"
                      " [--fail scheduler|checksum|playlist|segments]..."
+                     " [--p2p websocket|rtmfp|websocket,rtmfp] [--rtmfp-server LOOPBACK-HOST:PORT]"
                   << std::endl;
         return 2;
     }
@@ -93,8 +105,9 @@ int main(int argc, char** argv) {
         size_t routes = fixtures->routeCount();
         service.addHandler(std::move(fixtures));
         service.addHandler(std::make_unique<demo::StreamInfoHandler>(options.dataDir));
-        service.addHandler(std::make_unique<demo::SelectorHandler>(service.port()));
+        service.addHandler(std::make_unique<demo::SelectorHandler>(service.port(), options.p2p));
         service.addHandler(std::make_unique<demo::TrackerHandler>());
+        service.addHandler(std::make_unique<demo::GatherHandler>());
         service.addHandler(std::make_unique<demo::MatchScheduleHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::SupportVoteHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::LiveTextPageHandler>());

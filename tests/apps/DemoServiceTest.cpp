@@ -289,3 +289,76 @@ TEST(DemoService, TrackerAnswersAtMostTheExpectedMembersLatestJoinersFirst) {
         EXPECT_EQ(ids, c.ids) << c.expect;
     }
 }
+
+// The RTMFP gather server: each heartbeat registers its sender in its group;
+// one that asks ("query" 1) hears of at most "expect" others, the latest
+// joiners first; a heartbeat that does not ask, or cannot be placed, hears
+// of nobody.
+TEST(DemoService, GatherHeartbeatAnswersOtherPeersOfTheGroup) {
+    DemoServiceProcess service;
+    ASSERT_TRUE(service.started());
+    const std::string a(64, 'a'), b(64, 'b'), c(64, 'c'), d(64, 'd');
+    const auto beat = [&service](const std::string& group, const std::string& peer, const std::string& more) {
+        return askJson(service, "/heartBeat?module=rvn&tid=1&ver=live.0.9&groupId=" + group + "&peerId=" + peer +
+                                    "&rtmfpId=127.0.0.1:1935&neighbors=0" + more);
+    };
+    EXPECT_EQ(beat("g", a, "&query=1&expect=12"), (Json{{"result", "success"}, {"value", Json::array()}}));
+    beat("g", b, "&query=0");
+    beat("h", c, "&query=0");
+    beat("g", d, "&query=0");
+    beat("g", a, "&query=0");  // beating again keeps a peer's place
+    const struct {
+        std::string group, peer, more;
+        Json answer;
+    } cases[] = {
+        {"g", a, "&query=1&expect=12", {{"result", "success"}, {"value", {d, b}}}},
+        {"g", a, "&query=1&expect=1", {{"result", "success"}, {"value", {d}}}},
+        {"g", b, "&query=1&expect=12", {{"result", "success"}, {"value", {d, a}}}},
+        {"g", a, "&query=0", {{"result", "success"}, {"value", Json::array()}}},
+        {"g", a, "&query=1&expect=x", {{"result", "success"}, {"value", Json::array()}}},
+        {"h", c, "&query=1&expect=12", {{"result", "success"}, {"value", Json::array()}}},
+        {"", a, "&query=1&expect=12", {{"result", "failed"}}},
+        {"g", "", "&query=1&expect=12", {{"result", "failed"}}},
+        {"g", std::string(64, 'A'), "&query=1&expect=12", {{"result", "failed"}}},
+        {"g", a + "0", "&query=1&expect=12", {{"result", "failed"}}},
+        {std::string(300, 'g'), a, "&query=1&expect=12", {{"result", "failed"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(beat(c.group, c.peer, c.more), c.answer) << c.group.substr(0, 8) << " " << c.peer << c.more;
+    }
+}
+
+// The selector names the RTMFP rendezvous and offers that protocol only when
+// told to; the rendezvous it names must be on loopback.
+TEST(DemoService, SelectorOffersTheRtmfpRendezvousItIsGiven) {
+    {
+        DemoServiceProcess service;
+        ASSERT_TRUE(service.started());
+        const Json value = askJson(service, "/query?module=rvn&groupId=g&type=live&version=RVN-0.9.86")["value"];
+        EXPECT_EQ(value["rtmfpId"], "");
+        EXPECT_EQ(value["protocols"]["rtmfp"]["disabled"], true);
+        EXPECT_FALSE(value["protocols"].contains("websocket"));
+    }
+    DemoServiceProcess service({"--p2p", "rtmfp", "--rtmfp-server", "127.0.0.9:40001"});
+    ASSERT_TRUE(service.started());
+    const Json reply = askJson(service, "/query?module=rvn&groupId=g&type=live&version=RVN-0.9.86");
+    EXPECT_EQ(reply["result"], "success");
+    EXPECT_EQ(reply["value"]["rtmfpId"], "127.0.0.9:40001");
+    EXPECT_EQ(reply["value"]["proxyId"], "127.0.0.1:" + std::to_string(service.port())) << "the gather server";
+    EXPECT_EQ(reply["value"]["protocols"]["rtmfp"]["disabled"], false);
+    EXPECT_EQ(reply["value"]["protocols"]["websocket"]["disabled"], true);
+
+    for (const char* bad : {"--rtmfp-server 10.0.0.1:1935", "--rtmfp-server 127.0.0.1", "--rtmfp-server 127.0.0.1:0",
+                            "--rtmfp-server 127.0.0.1:70000", "--rtmfp-server host:1935", "--rtmfp-server 127.0.0.1:1x",
+                            "--p2p webrtc", "--p2p ''"}) {
+        std::string output;
+        EXPECT_EQ(testsupport::runCommand("'" + DemoServiceProcess::binary().string() + "' --port 0 " + bad + " 2>&1",
+                                          &output),
+                  2)
+            << bad << ": " << output;
+    }
+    const Json both = askJson(DemoServiceProcess({"--p2p", "websocket,rtmfp", "--rtmfp-server", "[::1]:1935"}),
+                              "/query")["value"];
+    EXPECT_EQ(both["rtmfpId"], "[::1]:1935");
+    EXPECT_FALSE(both["protocols"].contains("websocket"));
+}

@@ -13,13 +13,13 @@ import os
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from rendezvous import Reader, chunk, vlu  # noqa: E402
+from rendezvous_process import Rendezvous  # noqa: E402
 from udp_relay import UdpRelay  # noqa: E402
 
 PEER = None
@@ -40,31 +40,6 @@ def wait_for(condition, timeout, what):
             return found
         time.sleep(0.02)
     raise AssertionError("timed out waiting for " + what)
-
-
-class Rendezvous:
-    def __init__(self):
-        self.process = subprocess.Popen([sys.executable, "-u", os.path.join(HERE, "rendezvous.py"), "127.0.0.1"],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.port = int(self.process.stdout.readline().split()[1])
-        self.url = "rtmfp://127.0.0.1:%d/app" % self.port
-        self.lines = []
-        self.reader = threading.Thread(target=self.read, daemon=True)
-        self.reader.start()
-
-    def read(self):
-        for line in self.process.stdout:
-            self.lines.append(line.strip())
-
-    def command(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=10)
-        self.reader.join(timeout=10)
-        self.process.stdout.close()
 
 
 class PeerProcess:

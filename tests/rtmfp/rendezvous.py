@@ -4,8 +4,14 @@ and the crypto profile of RFC 7425, independently of the stack's own code.
 
 It opens sessions with the peers that connect to it by URL, answers their
 pings and close requests, and introduces a peer that asks for another peer's
-id: a Redirect with the target's address to the asker, and a Forwarded IHello
-to the target inside the target's session.
+id: a Redirect with the target's address (and the loopback addresses the
+target announced with "setPeerInfo") to the asker, and a Forwarded IHello to
+the target inside the target's session.
+
+On a flow with the NetConnection signature it is the peers' Flash server
+(netconnection.py): it answers "connect", keeps "setPeerInfo" addresses,
+and answers "getPeerList" by calling "setPeerList" with the other members of
+the caller's group, on a flow that answers the caller's.
 
 Prints "port <n>" once bound, then one line per event:
   "peer <session id> <peer id hex> <certificate hex>" when a session opens,
@@ -13,14 +19,18 @@ Prints "port <n>" once bound, then one line per event:
   "closed <session id>" when a peer acknowledged the end of its session,
   "data <session id> <flow id> <sequence number>" for each User Data chunk
   a peer sends it (each is acknowledged at once, up to the last one received
-  in order).
+  in order),
+  "connect <session id> <url>", "peerinfo <session id> <host:port>...",
+  "group <session id> <name>", "peerlist <session id> <count>",
+  "ignored <session id> <command>", "rejected <session id>" and
+  "bad-command <session id> <error>" for the NetConnection commands.
 Takes one command a line on its standard input:
   "close <session id>" sends a Session Close Request in that session;
   "relay <peer id hex> <host:port> <host:port>" introduces that peer from
   now on through a relay: askers are told the first address, the peer is
   told to answer the second;
   "echo on" sends every whole message a peer sends back on a flow that
-  answers the peer's flow;
+  answers the peer's flow, in place of the Flash server's answers;
   "capture <path>" writes each datagram a session receives to that file,
   one JSON line each: {"sid", "size", "chunks": [[type, body hex], ...]};
   "raw <session id> <hex>" sends those chunk bytes in that session;
@@ -39,6 +49,10 @@ import sys
 
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from netconnection import SIGNATURE as NETCONNECTION_SIGNATURE, NetConnectionServer  # noqa: E402
+from wire_reader import Reader, vlu  # noqa: E402
+
 DEFAULT_KEY = b"Adobe Systems 02"
 # The 1024-bit MODP group of RFC 2409 (Oakley group 2).
 PRIME = int(
@@ -46,50 +60,6 @@ PRIME = int(
     "020BBEA63B139B22514A08798E3404DDEF9519B3CD3A431B302B0A6DF25F1437"
     "4FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B0BFF5CB6F406B7ED"
     "EE386BFB5A899FA5AE9F24117C4B1FE649286651ECE65381FFFFFFFFFFFFFFFF", 16)
-
-
-def vlu(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
-
-
-class Reader:
-    def __init__(self, data):
-        self.data, self.pos = data, 0
-
-    def left(self):
-        return len(self.data) - self.pos
-
-    def take(self, n):
-        if n > self.left():
-            raise ValueError("short")
-        out = self.data[self.pos:self.pos + n]
-        self.pos += n
-        return out
-
-    def u8(self):
-        return self.take(1)[0]
-
-    def u16(self):
-        return struct.unpack(">H", self.take(2))[0]
-
-    def u32(self):
-        return struct.unpack(">I", self.take(4))[0]
-
-    def vlu(self):
-        n = 0
-        while True:
-            b = self.u8()
-            n = (n << 7) | (b & 0x7F)
-            if not b & 0x80:
-                return n
-
-    def rest(self):
-        return self.take(self.left())
 
 
 def option(kind, value):
@@ -107,8 +77,11 @@ def options(data):
         yield o.vlu(), o.rest()
 
 
-def address(host, port):
-    return bytes([0]) + socket.inet_aton(host) + struct.pack(">H", port)
+# origin: 0 unknown (as observed), 1 announced by the peer itself.
+def address(host, port, origin=0):
+    if ":" in host:
+        return bytes([0x80 | origin]) + socket.inet_pton(socket.AF_INET6, host) + struct.pack(">H", port)
+    return bytes([origin]) + socket.inet_aton(host) + struct.pack(">H", port)
 
 
 def checksum(data):
@@ -179,6 +152,7 @@ class Rendezvous:
         self.echo = False
         self.capture = None
         self.next_sid = 1001
+        self.netconnection = NetConnectionServer(self.say)
 
     def say(self, line):
         print(line, flush=True)
@@ -229,9 +203,15 @@ class Rendezvous:
             return
         host, port = target.address
         reply_to = asker
+        addresses = address(host, port)
         if peer_id in self.relays:
             (host, port), reply_to = self.relays[peer_id]
-        self.send_default(0, chunk(0x71, vlu(len(tag)) + tag + address(host, port)), asker)
+            addresses = address(host, port)
+        else:
+            for announced in self.netconnection.announced(peer_id):
+                if announced != (host, port):
+                    addresses += address(*announced, origin=1)
+        self.send_default(0, chunk(0x71, vlu(len(tag)) + tag + addresses), asker)
         epd = option(0x0F, peer_id)
         forwarded = vlu(len(epd)) + epd + address(*reply_to) + tag
         self.send_session(target, chunk(0x0F, forwarded))
@@ -276,8 +256,10 @@ class Rendezvous:
         elif kind == 0x0C:
             self.send_session(s, chunk(0x4C, b""))
             del self.sessions[s.sid]
+            self.netconnection.forget(s.sid)
         elif kind == 0x4C:
             self.sessions.pop(s.sid, None)
+            self.netconnection.forget(s.sid)
             self.say("closed %d" % s.sid)
         elif kind in (0x10, 0x11):
             self.user_data(s, kind, body)
@@ -293,13 +275,19 @@ class Rendezvous:
         else:
             flow, sequence = s.last[0], s.last[1] + 1
         s.last = (flow, sequence)
+        signature = None
         if flags & 0x80:
             while True:
                 length = r.vlu()
                 if length == 0:
                     break
-                r.take(length)
-        state = self.flows.setdefault((s.sid, flow), {"next": 1, "held": {}, "message": b"", "out": None})
+                o = Reader(r.take(length))
+                if o.vlu() == 0x00:
+                    signature = o.rest()
+        state = self.flows.setdefault((s.sid, flow), {"next": 1, "held": {}, "message": b"", "out": None,
+                                                      "signature": None})
+        if signature is not None:
+            state["signature"] = signature
         if sequence >= state["next"]:
             state["held"][sequence] = ((flags >> 4) & 3, flags & 0x02, r.rest())
         while state["next"] in state["held"]:
@@ -315,11 +303,18 @@ class Rendezvous:
         self.send_session(s, chunk(0x51, vlu(flow) + vlu(16) + vlu(state["next"] - 1)))
         self.say("data %d %d %d" % (s.sid, flow, sequence))
 
-    # Sends the message back in fragments, one per packet; the first
-    # fragment of the answering flow names the flow it answers.
+    # Echoing stands in for the Flash server: the stack's own tools write
+    # their test messages on flows with the NetConnection signature too.
     def delivered(self, s, flow, state, message):
-        if not self.echo:
-            return
+        if self.echo:
+            self.answer(s, flow, state, message)
+        elif state["signature"] == NETCONNECTION_SIGNATURE:
+            for reply in self.netconnection.handle(s.sid, s.peer_id, message):
+                self.answer(s, flow, state, reply)
+
+    # Sends a message in fragments, one per packet, on the flow that answers
+    # the peer's flow; its first fragment names the flow it answers.
+    def answer(self, s, flow, state, message):
         if state["out"] is None:
             state["out"] = {"id": 1000 + flow, "sequence": 0}
         out = state["out"]

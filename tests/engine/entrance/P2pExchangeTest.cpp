@@ -1,7 +1,8 @@
 // Two engine daemons on their own loopback addresses share a recorded video
-// over the websocket P2P protocol: the demo service is their CDN, P2P
-// selector and tracker; the second engine, whose CDN is slow, gets part of
-// the video from the first and still serves it byte for byte.
+// over each P2P protocol: the demo service is their CDN, P2P selector,
+// tracker and gather server, the tests' rendezvous their RTMFP server; the
+// second engine, whose CDN is slow, gets part of the video from the first
+// and still serves it byte for byte.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -10,77 +11,43 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/json/Reader.h"
-#include "engine/core/json/Value.h"
 #include "tests/apps/DemoServiceProcess.h"
-#include "tests/engine/entrance/RvndProcess.h"
+#include "tests/engine/entrance/LoopbackEngine.h"
+#include "tests/engine/entrance/RendezvousServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace entrancetest {
 namespace {
 
-constexpr int kWebsocketProtocol = 3;
-constexpr int kCdnProtocol = 1;
-
-std::string Fetch(const std::string& url, int seconds = 60) {
-    std::string output;
-    testsupport::runCommand(
-        "curl -s --compressed --noproxy '*' --max-time " + std::to_string(seconds) + " '" + url + "'", &output);
-    return output;
-}
-
-// One engine daemon listening, and sharing, on its own loopback address.
-struct Engine {
-    Engine(const std::string& address, const std::string& selector, const std::filesystem::path& dir)
-        : address(address),
-          daemon("port=0&address=" + address + "&selector_host=" + selector + "&data_dir=" + (dir / address).string() +
-                     "&log_type=1&log_level=6",
-                 dir / (address + ".out"), (dir / "none").string()) {}
-
-    std::string Url(const std::string& path) const { return "http://" + address + ":" + std::to_string(port) + path; }
-
-    // Bytes of one protocol over the engine's channels, from its traffic figures.
-    int64_t ReceivedBytes(int protocol) const { return Traffic(protocol, "totalReceiveBytes"); }
-    int64_t SentBytes(int protocol) const { return Traffic(protocol, "totalSendBytes"); }
-
-    int64_t Traffic(int protocol, const char* key) const {
-        json::Value state;
-        if (!json::Reader().parse(Fetch(Url("/state/current?rvn=1"), 10), state)) return -1;
-        int64_t total = 0;
-        Sum(state, protocol, key, total);
-        return total;
-    }
-
-    static void Sum(const json::Value& value, int protocol, const char* key, int64_t& total) {
-        if (value.isObject()) {
-            const json::Value& protocols = value.find("protocols");
-            if (protocols.isArray() && protocols.size() > static_cast<json::Value::UInt>(protocol)) {
-                total += protocols.get(protocol).find(key).asInt64();
-            }
-            for (const std::string& name : value.getMemberNames()) {
-                if (name != "protocols") Sum(value.find(name), protocol, key, total);
-            }
-        } else if (value.isArray()) {
-            for (json::Value::UInt i = 0; i < value.size(); ++i) Sum(value.get(i), protocol, key, total);
-        }
-    }
-
-    std::string address;
-    Daemon daemon;
-    int port = -1;
+struct P2pProtocol {
+    const char* name;
+    int type;  // the index of the protocol in the traffic figures
 };
 
-class P2pExchangeTest : public testing::Test {
+void PrintTo(const P2pProtocol& protocol, std::ostream* out) { *out << protocol.name; }
+
+class P2pExchangeTest : public testing::TestWithParam<P2pProtocol> {
 protected:
-    std::unique_ptr<Engine> StartEngine(const std::string& address) {
-        auto engine = std::make_unique<Engine>(address, "127.0.0.1:" + std::to_string(demo.port()), dir.path());
+    void SetUp() override {
+        std::vector<std::string> offer{"--p2p", GetParam().name};
+        if (GetParam().type == LoopbackEngine::kRtmfpProtocol) {
+            rendezvous = std::make_unique<RendezvousServer>(dir / "rendezvous.out");
+            ASSERT_GT(rendezvous->port(), 0) << rendezvous->Lines();
+            offer.insert(offer.end(), {"--rtmfp-server", rendezvous->address()});
+        }
+        demo = std::make_unique<appstest::DemoServiceProcess>(offer);
+        ASSERT_TRUE(demo->started());
+    }
+
+    std::unique_ptr<LoopbackEngine> StartEngine(const std::string& address) {
+        auto engine = std::make_unique<LoopbackEngine>(address, "127.0.0.1:" + std::to_string(demo->port()), dir.path());
         engine->port = engine->daemon.WaitForPort();
         return engine;
     }
 
     // The slice URLs of the engine's playlist of the recorded video.
-    std::vector<std::string> Slices(const Engine& engine) {
-        const std::string playlist = Fetch(engine.Url("/play?enc=raw&url=" + demo.baseUrl() + "/cdn/gslb/vod/demo"));
+    std::vector<std::string> Slices(const LoopbackEngine& engine) {
+        const std::string playlist = FetchUrl(engine.Url("/play?enc=raw&url=" + demo->baseUrl() + "/cdn/gslb/vod/demo"));
         const std::regex slice("(/play/slices/[0-9]+\\.ts\\?id=[0-9a-f]{32}&segment=[0-9]+)");
         std::vector<std::string> slices;
         for (std::sregex_iterator it(playlist.begin(), playlist.end(), slice), end; it != end; ++it) {
@@ -90,36 +57,41 @@ protected:
     }
 
     testsupport::TempDir dir;
-    appstest::DemoServiceProcess demo;
+    std::unique_ptr<RendezvousServer> rendezvous;
+    std::unique_ptr<appstest::DemoServiceProcess> demo;
 };
 
-TEST_F(P2pExchangeTest, SecondEngineGetsPiecesFromTheFirstAndServesThemUnchanged) {
-    ASSERT_TRUE(demo.started());
+TEST_P(P2pExchangeTest, SecondEngineGetsPiecesFromTheFirstAndServesThemUnchanged) {
     auto first = StartEngine("127.0.0.2");
     ASSERT_GT(first->port, 0) << first->daemon.Output();
     const std::vector<std::string> slices = Slices(*first);
     ASSERT_GE(slices.size(), 6u);
     std::vector<std::string> sources;
     for (size_t i = 0; i < slices.size(); ++i) {
-        sources.push_back(Fetch(demo.baseUrl() + "/cdn/n1/vod/demo/seg" + std::to_string(i) + ".ts"));
-        ASSERT_TRUE(Fetch(first->Url(slices[i])) == sources[i]) << "first engine, segment " << i;
+        sources.push_back(FetchUrl(demo->baseUrl() + "/cdn/n1/vod/demo/seg" + std::to_string(i) + ".ts"));
+        ASSERT_TRUE(FetchUrl(first->Url(slices[i])) == sources[i]) << "first engine, segment " << i;
     }
 
     // From now on the CDN sends about 25 kB/s: peers are much faster.
-    ASSERT_NE(Fetch(demo.baseUrl() + "/demo/slow?rate=25000").find("25000"), std::string::npos);
+    ASSERT_NE(FetchUrl(demo->baseUrl() + "/demo/slow?rate=25000").find("25000"), std::string::npos);
     auto second = StartEngine("127.0.0.3");
     ASSERT_GT(second->port, 0) << second->daemon.Output();
     const std::vector<std::string> secondSlices = Slices(*second);
     ASSERT_EQ(secondSlices.size(), slices.size());
     for (size_t i = 0; i < secondSlices.size(); ++i) {
-        EXPECT_TRUE(Fetch(second->Url(secondSlices[i]), 120) == sources[i]) << "second engine, segment " << i;
+        EXPECT_TRUE(FetchUrl(second->Url(secondSlices[i]), 120) == sources[i]) << "second engine, segment " << i;
     }
-    const int64_t fromPeers = second->ReceivedBytes(kWebsocketProtocol);
-    const int64_t fromCdn = second->ReceivedBytes(kCdnProtocol);
+    const int64_t fromPeers = second->ReceivedBytes(GetParam().type);
+    const int64_t fromCdn = second->ReceivedBytes(LoopbackEngine::kCdnProtocol);
     std::cout << "second engine: " << fromPeers << " bytes from peers, " << fromCdn << " from the CDN" << std::endl;
-    EXPECT_GT(fromPeers, 0) << second->daemon.Output();
-    EXPECT_EQ(first->SentBytes(kWebsocketProtocol), fromPeers);
+    EXPECT_GT(fromPeers, 0) << second->daemon.Output() << (rendezvous ? rendezvous->Lines() : "");
+    EXPECT_EQ(first->SentBytes(GetParam().type), fromPeers);
 }
+
+INSTANTIATE_TEST_SUITE_P(Protocols, P2pExchangeTest,
+                         testing::Values(P2pProtocol{"websocket", LoopbackEngine::kWebsocketProtocol},
+                                         P2pProtocol{"rtmfp", LoopbackEngine::kRtmfpProtocol}),
+                         [](const testing::TestParamInfo<P2pProtocol>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace entrancetest
