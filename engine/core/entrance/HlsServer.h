@@ -24,6 +24,7 @@ class Value;
 }
 namespace core::supernode {
 class Enviroment;
+class MetaSegment;
 }
 namespace logic::base {
 class Manager;
@@ -203,6 +204,8 @@ private:
     void AnswerSliceNow(supernode::HttpConnection* connection, logic::base::Channel& channel,
                         int64_t segmentId);
     bool ContinueRecord(const std::shared_ptr<ChannelNotify>& record, logic::base::Channel& channel);
+    bool SendPieceRun(ChannelNotify& record, logic::base::Channel& channel, const supernode::MetaSegment& segment,
+                      int32_t& offset);
     // Sends more of a waiting answer once its connection has drained.
     void ResumeRecord(const std::shared_ptr<ChannelNotify>& record);
     void TriggerLiveUrgent(logic::base::Channel& channel, int64_t segmentId);

@@ -190,9 +190,9 @@ void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
     }
     peer->lastActiveTime = GetTickMicroseconds();
     if (!cdn) traffic_.updateSessionCount(*reportClient_, protocol, CountPeersOf(list, protocol), 1);
-    if (GetEnvironment().p2pEnabled && !peers_.rangesMessage.ranges.empty()) {
-        peer->CountSentMessage(peers_.rangesMessage);
-        session->SendMessage(peers_.rangesMessage);
+    if (GetEnvironment().p2pEnabled && !CurrentRanges().ranges.empty()) {
+        peer->CountSentMessage(CurrentRanges());
+        session->SendMessage(CurrentRanges());
     }
     PostSchedule(!cdn);
 }
@@ -230,7 +230,7 @@ void Channel::onProtocolSessionMessage(protocol::base::Session* session, const p
             OnPeerRequests(now, peer, message);
         }
     }
-    if (!message.responses.empty() && OnPieceResponse(now, peer, message) > 0) BuildRangesMessage(peers_.rangesMessage);
+    if (!message.responses.empty() && OnPieceResponse(now, peer, message) > 0) peers_.rangesStale = true;
     bool wake = !message.responses.empty();
     if (!wake && newPieces > 0 && now - player_.rangesTriggerTime > kRangesTriggerInterval) wake = true;
     if (!wake) return;

@@ -305,11 +305,11 @@ TEST_F(PieceFlowTest, PlayerReadsWholeSegmentsPiecesAndCompletedPrefixes) {
     EXPECT_EQ(1, Inside(channel).open.attempts.segmentNotFoundCount);
 }
 
-// A player's read of a whole segment held on disk hands over the block's
-// file, with every piece just written readable through it; the read counts
-// as played the same as one that copies. A segment in memory, or one still
-// arriving, comes back as bytes.
-TEST_F(PieceFlowTest, WholeSegmentOnDiskIsHandedOverAsItsBlockFile) {
+// A player's read of a whole segment, on disk or in memory, hands over the
+// block's file, with every piece just written readable through it; the read
+// counts as played the same as one that copies. A segment still arriving
+// comes back as bytes.
+TEST_F(PieceFlowTest, WholeSegmentIsHandedOverAsItsBlockFile) {
     testsupport::TempDir dir;
     for (const bool onDisk : {true, false}) {
         SCOPED_TRACE(onDisk ? "disk" : "memory");
@@ -336,22 +336,35 @@ TEST_F(PieceFlowTest, WholeSegmentOnDiskIsHandedOverAsItsBlockFile) {
         ASSERT_TRUE(channel->ReadSegmentOrFile(10, 10, discontinuity, pieceIndex, size, data, fd));
         EXPECT_EQ(12, size);
         EXPECT_EQ(12, Inside(channel).stats.totalPlayedBytes);
-        if (onDisk) {
-            ASSERT_GE(fd, 0);
-            EXPECT_EQ("", data);
-            char bytes[32] = {};
-            EXPECT_EQ(12, pread(fd, bytes, sizeof(bytes), 0));
-            EXPECT_EQ("aaaabbbbcccc", std::string(bytes, 12));
-            close(fd);
-        } else {
-            EXPECT_EQ(-1, fd);
-            EXPECT_EQ("aaaabbbbcccc", data);
-        }
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ("", data);
+        char bytes[32] = {};
+        EXPECT_EQ(12, pread(fd, bytes, sizeof(bytes), 0));
+        EXPECT_EQ("aaaabbbbcccc", std::string(bytes, 12));
+        close(fd);
 
+        // A segment still arriving: its completed head, then the runs that
+        // complete after it.
         pieceIndex = -1;
         ASSERT_TRUE(channel->ReadSegmentOrFile(11, 11, discontinuity, pieceIndex, size, data, fd));
-        EXPECT_EQ(-1, fd) << "a segment still arriving is read piece by piece";
-        EXPECT_EQ("dddd", data);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(0, pieceIndex);
+        EXPECT_EQ("", data);
+        EXPECT_EQ(4, pread(fd, bytes, 4, 0));
+        EXPECT_EQ("dddd", std::string(bytes, 4));
+        close(fd);
+        int32_t count = -1;
+        EXPECT_EQ(-1, channel->OpenPieceRun(11, 1, count)) << "piece 1 has not arrived";
+        EXPECT_EQ(0, count);
+        channel->OnPieceResponse(Now(), PeerOn(cdn), Responses({{9, "eeee"}}));
+        const int64_t playedBefore = Inside(channel).stats.totalPlayedBytes;
+        fd = channel->OpenPieceRun(11, 1, count);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(1, count);
+        EXPECT_EQ(8, pread(fd, bytes, 8, 0));
+        EXPECT_EQ("ddddeeee", std::string(bytes, 8));
+        close(fd);
+        EXPECT_EQ(playedBefore + 4, Inside(channel).stats.totalPlayedBytes);
         store->Close();
     }
 }
