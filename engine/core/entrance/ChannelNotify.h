@@ -47,6 +47,9 @@ public:
     common::ByteRange range;
     int32_t nextPiece = 0;
     int32_t sentBytes = 0;  // 0 or less: no response header sent yet
+    // Segment bytes handed on before the segment's single piece of unknown
+    // size completed.
+    int64_t streamedTo = 0;
     std::shared_ptr<supernode::HttpConnection> connection;
 
 private:

@@ -153,7 +153,8 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
                  "stream", channel.id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex),
                  sent > 0 ? "OK" : "FAILED", connection->clientAddress.c_str());
         }
-        AddWaitingRecord(channel.id, segmentId, nextPiece, sent, connection->shared_from_this());
+        const auto record = AddWaitingRecord(channel.id, segmentId, nextPiece, sent, connection->shared_from_this());
+        if (pieceIndex < 0) SendArrivedBytes(*record, channel);
         details = "Pending(" + std::to_string(rangeHeader.empty() ? 200 : 206) + ")";
     }
     kLog(kLogInfo,
@@ -249,6 +250,37 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
     }
 }
 
+void HlsServer::OnSegmentBytesArrived(Channel* channel, int64_t segmentId, int64_t arrived) {
+    // A send can close its connection and so change the list: the records
+    // are picked first.
+    std::vector<std::shared_ptr<ChannelNotify>> readers;
+    for (const std::shared_ptr<ChannelNotify>& record : waiting_) {
+        if (record->channelId == channel->id && record->segmentId == segmentId && record->streamedTo < arrived) {
+            readers.push_back(record);
+        }
+    }
+    for (const std::shared_ptr<ChannelNotify>& record : readers) {
+        if (ConnectionOpen(*record)) SendArrivedBytes(*record, *channel);
+    }
+}
+
+// The bytes of a segment of unknown piece sizes that arrived since the
+// record last sent, straight from the segment's block.
+void HlsServer::SendArrivedBytes(ChannelNotify& record, Channel& channel) {
+    const supernode::MetaSegment* segment = channel.GetMeta().FindSegment(record.segmentId);
+    if (segment == nullptr || segment->pieces.size() != 1 || segment->size <= 0 ||
+        segment->arrivedSize <= record.streamedTo || record.nextPiece != 0) {
+        return;
+    }
+    const int fd = channel.OpenArrivingSegment(record.segmentId);
+    if (fd < 0) return;
+    auto file = std::make_shared<supernode::SharedFile>(fd);
+    const int64_t from = record.streamedTo;
+    record.SendPieceFile(file, static_cast<int32_t>(from), static_cast<int32_t>(segment->arrivedSize - from),
+                         segment->size);
+    record.streamedTo = segment->arrivedSize;
+}
+
 // Sends the record's pieces from nextPiece on while they are complete; a
 // finished answer leaves nextPiece and sentBytes at 0. True when the record
 // is done with: answered in full, or its connection closed on a read failure.
@@ -281,6 +313,16 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
             return true;
         }
         const int32_t total = segment->size > 0 ? segment->size : static_cast<int32_t>(piece.size());
+        if (record.streamedTo > 0) {
+            // Its head went out while it arrived: the rest, if it is the
+            // same length the answer announced.
+            if (static_cast<int64_t>(piece.size()) != total || record.streamedTo > total) {
+                record.connection->Close();
+                return true;
+            }
+            piece.erase(0, static_cast<size_t>(record.streamedTo));
+            offset = static_cast<int32_t>(record.streamedTo);
+        }
         const int32_t sent = record.SendPiece(piece, offset, total);
         kLog(kLogTrace,
              "Send piece data to player for channel(%s), segment id(%ld), piece index(%d/%d), size(%d/%d), result(%s), "

@@ -219,6 +219,10 @@ public:
     // completed pieces from piece first on, counted as played. -1 (count 0)
     // when no such piece is there or the bucket keeps no files.
     int OpenPieceRun(int64_t segmentId, int32_t first, int32_t& count);
+    // The same for a segment of unknown piece sizes whose first bytes
+    // (arrivedSize of them) are here while the rest still arrives.
+    int OpenArrivingSegment(int64_t segmentId);
+    void StoreArrivingBytes(const protocol::base::Message& message);
     // First segment ending at or after mediaTime (ms), else null.
     virtual core::supernode::MetaSegment* FindSegmentByTime(int64_t mediaTime);
     virtual int64_t Seek(int64_t mediaTime);

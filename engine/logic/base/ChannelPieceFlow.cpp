@@ -322,6 +322,52 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
     return true;
 }
 
+// Bytes of a piece of unknown size still arriving go into its block, in
+// order from its start, for the local server to send on at once; the piece
+// completes (and is verified) with its whole bytes later.
+void Channel::StoreArrivingBytes(const Message& message) {
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    if (!bucket) return;
+    for (const Message::Response& response : message.responses) {
+        MetaSegment* segment = FindResponseSegment(response.segmentId, response.pieceType, response.pieceId);
+        if (segment == nullptr || segment->pieces.size() != 1 || response.partialTotal <= 0 ||
+            response.partialTotal > INT32_MAX) {
+            continue;
+        }
+        const MetaPiece& piece = segment->pieces.front();
+        // A download started again repeats what an earlier one brought.
+        const int64_t start = segment->arrivedSize;
+        const int64_t end = response.partialOffset + static_cast<int64_t>(response.data.size());
+        if (piece.size > 0 || piece.completedTime > 0 || response.partialOffset > start || end <= start ||
+            end > response.partialTotal || (segment->size > 0 && segment->size != response.partialTotal)) {
+            continue;
+        }
+        const std::string key = meta_.MakeSegmentKey(segment->id);
+        if (segment->arrivedSize > 0 && !bucket->Exists(key)) {
+            segment->arrivedSize = 0;  // evicted: the rest waits for the whole piece
+            continue;
+        }
+        segment->size = static_cast<int32_t>(response.partialTotal);
+        const size_t skipped = static_cast<size_t>(start - response.partialOffset);
+        if (!bucket->Reserve(key, static_cast<uint64_t>(segment->size)) ||
+            !bucket->Write(key, static_cast<uint64_t>(start), response.data.data() + skipped,
+                           response.data.size() - skipped)) {
+            continue;
+        }
+        segment->arrivedSize = end;
+        if (listener_ != nullptr) listener_->OnSegmentBytesArrived(this, segment->id, end);
+    }
+}
+
+int Channel::OpenArrivingSegment(int64_t segmentId) {
+    Activate(false);
+    player_.lastPlayerRequestTime = GetTickMicroseconds();
+    const MetaSegment* segment = meta_.GetSegment(segmentId);
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    if (segment == nullptr || !bucket || segment->arrivedSize <= 0) return -1;
+    return bucket->OpenBlockFile(meta_.MakeSegmentKey(segment->id));
+}
+
 void Channel::OnPieceStored(int64_t now, Peer& peer, MetaSegment& segment, MetaPiece& piece, size_t length) {
     const bool urgent = player_.urgentSegmentId < 0 || player_.urgentSegmentEndId < 0 ||
                         (segment.id >= player_.urgentSegmentId && segment.id <= player_.urgentSegmentEndId);

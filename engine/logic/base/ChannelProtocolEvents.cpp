@@ -222,6 +222,10 @@ void Channel::onProtocolSessionMessage(protocol::base::Session* session, const p
     const int64_t now = GetTickMicroseconds();
     peer->lastActiveTime = now;
     peer->CountReceivedMessage(message);
+    if (!message.responses.empty() && message.responses.front().partialOffset >= 0) {
+        StoreArrivingBytes(message);
+        return;
+    }
     const int32_t newPieces = message.ranges.empty() ? 0 : OnPeerRanges(now, peer, message);
     if (GetEnvironment().p2pEnabled && !message.requests.empty()) {
         if (player_.urgentIncompleteCount >= 1 && !context_.p2pUrgentUploadEnabled) {

@@ -369,6 +369,50 @@ TEST_F(PieceFlowTest, WholeSegmentIsHandedOverAsItsBlockFile) {
     }
 }
 
+// A segment of one piece of unknown size takes its bytes as they arrive, in
+// order from its start: a download started again extends what is held once
+// it passes it, a gap or another announced length is not taken.
+TEST_F(PieceFlowTest, ArrivingBytesOfAPieceOfUnknownSizeAreHeldInOrder) {
+    channel->bucket = std::make_shared<core::storage::MemoryBucket>();
+    ASSERT_TRUE(channel->bucket->Open());
+    MetaSegment& direct = Segment(2);
+    direct.size = 0;
+    direct.pieces.resize(1);
+    direct.pieces[0].size = 0;
+    const auto& arrivals = listener.arrivals;
+    int64_t held = 0;
+    const struct {
+        int64_t offset;
+        const char* bytes;
+        int64_t total;
+        int64_t held;
+    } cases[] = {
+        {0, "abcd", 12, 4},     {4, "ef", 12, 6},    {0, "abcdefgh", 12, 8},  // started again
+        {10, "zz", 12, 8},      {8, "ij", 20, 8},    {2, "cd", 12, 8},        // gap, length, nothing new
+        {8, "ijkl", 12, 12},
+    };
+    for (const auto& c : cases) {
+        Message message = Responses({{direct.pieces[0].id, c.bytes}});
+        message.responses[0].segmentId = direct.id;
+        message.responses[0].partialOffset = c.offset;
+        message.responses[0].partialTotal = c.total;
+        const size_t heard = arrivals.size();
+        channel->StoreArrivingBytes(message);
+        EXPECT_EQ(c.held, Segment(2).arrivedSize) << c.offset << " " << c.bytes;
+        // The local server hears of new bytes only.
+        EXPECT_EQ(heard + (c.held > held ? 1 : 0), arrivals.size()) << c.offset << " " << c.bytes;
+        if (c.held > held) EXPECT_EQ(std::make_pair(direct.id, c.held), arrivals.back());
+        held = c.held;
+    }
+    EXPECT_EQ(12, Segment(2).size);
+    const int fd = channel->OpenArrivingSegment(direct.id);
+    ASSERT_GE(fd, 0);
+    char bytes[16] = {};
+    EXPECT_EQ(12, pread(fd, bytes, sizeof(bytes), 0));
+    close(fd);
+    EXPECT_EQ("abcdefghijkl", std::string(bytes, 12));
+}
+
 TEST_F(PieceFlowTest, SkippedSegmentIsAnsweredEmptyOnce) {
     Segment(1).adMonitorUrls = {" http://127.0.0.1:9/ad ", "  "};
     Inside(channel).params.playParams["cuid"] = "u1";
