@@ -1,5 +1,8 @@
 #include "engine/core/common/EngineThread.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <atomic>
 #include <thread>
 
@@ -12,7 +15,16 @@ std::atomic<std::thread::id> engineThread{};
 
 }  // namespace
 
-EngineThread::Scope::Scope() { engineThread.store(std::this_thread::get_id()); }
+EngineThread::Scope::Scope() {
+    engineThread.store(std::this_thread::get_id());
+    // Answers leave with sendfile, which has no way to be told not to raise
+    // SIGPIPE when the player has gone: blocked here, that costs the write
+    // an EPIPE instead of ending the process.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
 
 EngineThread::Scope::~Scope() { engineThread.store(std::thread::id()); }
 

@@ -9,7 +9,8 @@ namespace core::common {
 // service themselves) any thread may call them.
 class EngineThread {
 public:
-    // Marks the calling thread as the engine thread for its lifetime.
+    // Marks the calling thread as the engine thread for its lifetime, and
+    // blocks SIGPIPE in it (see the constructor).
     class Scope {
     public:
         Scope();

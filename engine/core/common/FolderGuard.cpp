@@ -49,13 +49,17 @@ std::string FolderGuard::ResolvePartly(const std::string& path) {
 
 std::string FolderGuard::Resolve(const std::string& path) const {
     const std::string resolved = ResolvePartly(path);
-    if (resolved.empty()) return "";
+    return !resolved.empty() && Contains(resolved) ? resolved : "";
+}
+
+bool FolderGuard::Contains(const std::string& resolved) const {
+    if (resolved.empty() || resolved[0] != '/') return false;
     for (const std::string& folder : folders_) {
         if (folder.empty()) continue;
         const std::string base = RealPath(folder);
-        if (!base.empty() && Inside(resolved, base)) return resolved;
+        if (!base.empty() && Inside(resolved, base)) return true;
     }
-    return "";
+    return false;
 }
 
 }  // namespace core::common

@@ -16,6 +16,9 @@ public:
     // The resolved absolute path when path lies inside a folder; empty
     // otherwise, also for a relative path.
     std::string Resolve(const std::string& path) const;
+    // Whether a path already resolved (absolute, no links, "." or "..")
+    // lies inside a folder; saves resolving it a second time.
+    bool Contains(const std::string& resolved) const;
     const std::vector<std::string>& folders() const { return folders_; }
 
     // The path with links resolved as far as it exists; the missing rest is

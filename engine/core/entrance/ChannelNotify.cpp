@@ -96,49 +96,52 @@ int32_t ChannelNotify::SendRangeOf(int64_t size, const BodySender& send) {
 }
 
 int32_t ChannelNotify::SendPiece(const std::string& data, int32_t offset, int32_t totalSize) {
-    if (!connection || data.empty() || refused_) return 0;
-    if (hasRange) return SendPieceInRange(data, offset, totalSize);
-    const int32_t size = static_cast<int32_t>(data.size());
-    if (sentBytes <= 0) {
-        connection->SendPieceResponse(200, "OK", kOctetStream, data, static_cast<uint64_t>(totalSize),
-                                      {});
-    } else {
-        connection->SendData(data);
-    }
-    sentBytes += size;
-    return size;
+    if (!connection || data.empty()) return 0;
+    return SendRun(offset, static_cast<int32_t>(data.size()), totalSize, [this, &data](int64_t from, int64_t length) {
+        connection->SendData(data.substr(static_cast<size_t>(from), static_cast<size_t>(length)));
+    });
 }
 
-int32_t ChannelNotify::SendPieceInRange(const std::string& data, int32_t offset,
-                                        int32_t totalSize) {
+int32_t ChannelNotify::SendPieceFile(std::shared_ptr<const supernode::SharedFile> file, int32_t offset,
+                                     int32_t length, int32_t totalSize) {
+    if (!connection || !file || length <= 0) return 0;
+    return SendRun(offset, length, totalSize, [this, &file, offset](int64_t from, int64_t count) {
+        connection->SendFile(file, offset + from, count);
+    });
+}
+
+int32_t ChannelNotify::SendRun(int32_t offset, int32_t size, int32_t totalSize, const RunSender& send) {
+    if (refused_) return 0;
+    int64_t from = 0;
+    int64_t to = size - 1;
     common::ByteRange::Span span;
-    if (!range.Resolve(totalSize, span)) {
-        if (sentBytes <= 0) SendUnsatisfiable(totalSize);
-        return 0;
+    if (hasRange) {
+        if (!range.Resolve(totalSize, span)) {
+            if (sentBytes <= 0) SendUnsatisfiable(totalSize);
+            return 0;
+        }
+        if (offset + static_cast<int64_t>(size) - 1 < span.first || offset > span.last) return 0;
+        from = std::max<int64_t>(span.first - offset, 0);
+        to = std::min<int64_t>(span.last - offset, size - 1);
     }
-    const int64_t size = static_cast<int64_t>(data.size());
-    const int64_t runEnd = offset + size - 1;
-    if (runEnd < span.first || offset > span.last) return 0;
-    const int64_t from = std::max<int64_t>(span.first - offset, 0);
-    const int64_t to = std::min<int64_t>(span.last - offset, size - 1);
-    const std::string part =
-        data.substr(static_cast<size_t>(from), static_cast<size_t>(to - from + 1));
     const bool header = sentBytes <= 0;
-    if (header) {
-        connection->SendPieceResponse(206, "Partial Content", kOctetStream, part,
-                                      static_cast<uint64_t>(span.Length()),
+    if (header && hasRange) {
+        connection->SendPieceResponse(206, "Partial Content", kOctetStream, "", static_cast<uint64_t>(span.Length()),
                                       RangeHeaders(FormatContentRange(span, totalSize)));
-    } else {
-        connection->SendData(part);
+    } else if (header) {
+        connection->SendPieceResponse(200, "OK", kOctetStream, "", static_cast<uint64_t>(totalSize), {});
     }
-    const int32_t sent = static_cast<int32_t>(part.size());
+    const int32_t sent = static_cast<int32_t>(to - from + 1);
+    send(from, sent);
     sentBytes += sent;
-    kLog(kLogTrace,
-         "Send piece range data %s, segment(%ld), offset(%d), size(%d/%d), bytes=%ld - %ld/%d, from(%ld - %ld), "
-         "header(%s), sent %d/%d bytes to %s",
-         sent > 0 ? "OK" : "FAILED", static_cast<long>(segmentId), offset, static_cast<int>(size), totalSize,
-         static_cast<long>(span.first), static_cast<long>(span.last), totalSize, static_cast<long>(from),
-         static_cast<long>(to), header ? "yes" : "no", sent, totalSize, connection->clientAddress.c_str());
+    if (hasRange) {
+        kLog(kLogTrace,
+             "Send piece range data %s, segment(%ld), offset(%d), size(%d/%d), bytes=%ld - %ld/%d, from(%ld - %ld), "
+             "header(%s), sent %d/%d bytes to %s",
+             sent > 0 ? "OK" : "FAILED", static_cast<long>(segmentId), offset, size, totalSize,
+             static_cast<long>(span.first), static_cast<long>(span.last), totalSize, static_cast<long>(from),
+             static_cast<long>(to), header ? "yes" : "no", sent, totalSize, connection->clientAddress.c_str());
+    }
     return sent;
 }
 

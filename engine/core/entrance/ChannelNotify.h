@@ -35,6 +35,10 @@ public:
     // A run of a growing segment that begins at offset; totalSize is the
     // segment's full size. Returns the bytes handed on.
     int32_t SendPiece(const std::string& data, int32_t offset, int32_t totalSize);
+    // The same for length bytes at offset of a file that holds the segment
+    // at its own offsets; they leave with sendfile, never read here.
+    int32_t SendPieceFile(std::shared_ptr<const supernode::SharedFile> file, int32_t offset, int32_t length,
+                          int32_t totalSize);
 
     std::string channelId;
     int64_t segmentId = -1;
@@ -43,6 +47,9 @@ public:
     common::ByteRange range;
     int32_t nextPiece = 0;
     int32_t sentBytes = 0;  // 0 or less: no response header sent yet
+    // Segment bytes handed on before the segment's single piece of unknown
+    // size completed.
+    int64_t streamedTo = 0;
     std::shared_ptr<supernode::HttpConnection> connection;
 
 private:
@@ -51,7 +58,11 @@ private:
                                           const std::map<std::string, std::string>& headers)>;
     int32_t SendRangeOf(int64_t size, const BodySender& send);
     void SendUnsatisfiable(int64_t size);
-    int32_t SendPieceInRange(const std::string& data, int32_t offset, int32_t totalSize);
+    // Sends bytes [from, from + length) of a run.
+    using RunSender = std::function<void(int64_t from, int64_t length)>;
+    // The part of the size-byte run at offset that the answer asks for,
+    // after the answer's head when none went out yet.
+    int32_t SendRun(int32_t offset, int32_t size, int32_t totalSize, const RunSender& send);
     bool refused_ = false;  // a 416 went out; later runs are dropped
 };
 

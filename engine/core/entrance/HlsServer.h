@@ -24,6 +24,7 @@ class Value;
 }
 namespace core::supernode {
 class Enviroment;
+class MetaSegment;
 }
 namespace logic::base {
 class Manager;
@@ -138,6 +139,7 @@ public:
 
     void OnPieceDataComplete(logic::base::Channel* channel, int64_t segmentId,
                              int64_t pieceIndex) override;
+    void OnSegmentBytesArrived(logic::base::Channel* channel, int64_t segmentId, int64_t arrived) override;
     // Waiting player requests (see ChannelNotify). AddWaitingRecord sweeps
     // first and parses the request's range.
     std::shared_ptr<ChannelNotify> AddWaitingRecord(
@@ -206,6 +208,9 @@ private:
     void AnswerSliceNow(supernode::HttpConnection* connection, logic::base::Channel& channel,
                         int64_t segmentId);
     bool ContinueRecord(const std::shared_ptr<ChannelNotify>& record, logic::base::Channel& channel);
+    bool SendPieceRun(ChannelNotify& record, logic::base::Channel& channel, const supernode::MetaSegment& segment,
+                      int32_t& offset);
+    void SendArrivedBytes(ChannelNotify& record, logic::base::Channel& channel);
     // Sends more of a waiting answer once its connection has drained.
     void ResumeRecord(const std::shared_ptr<ChannelNotify>& record);
     void TriggerLiveUrgent(logic::base::Channel& channel, int64_t segmentId);

@@ -65,6 +65,12 @@ ChannelNotify SliceRecord(HttpConnection* connection, const std::string& channel
     return record;
 }
 
+// Bytes of a segment's pieces up to and including lastPiece.
+int32_t PrefixSize(Channel& channel, int64_t segmentId, int64_t lastPiece) {
+    const supernode::MetaSegment* segment = channel.GetMeta().FindSegment(segmentId);
+    return segment == nullptr ? 0 : PieceOffset(*segment, static_cast<int32_t>(lastPiece + 1));
+}
+
 int64_t FileSize(int fd) {
     struct stat status {};
     return fstat(fd, &status) == 0 ? static_cast<int64_t>(status.st_size) : 0;
@@ -110,9 +116,12 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
     const bool found = channel.ReadSegmentOrFile(segmentId, urgent, discontinuity, pieceIndex, segmentSize, data, fd);
     // A whole segment on disk goes from its block file to the socket; one in
     // memory is handed over as it is. Neither is copied for the answer.
+    // The head of a segment still arriving leaves from its block the same way.
     auto file = fd >= 0 ? std::make_shared<supernode::SharedFile>(fd) : nullptr;
     const int64_t fileSize = file ? FileSize(fd) : 0;
-    const int32_t dataSize = file ? static_cast<int32_t>(fileSize) : static_cast<int32_t>(data.size());
+    const int32_t dataSize = !file                ? static_cast<int32_t>(data.size())
+                             : pieceIndex < 0     ? static_cast<int32_t>(fileSize)
+                                                  : PrefixSize(channel, segmentId, pieceIndex);
     if (!found) {
         code = 404;
         details = "Segment Not Found";
@@ -133,11 +142,10 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
         }
     } else {
         int32_t nextPiece = 0;
-        if (pieceIndex >= 0 && !data.empty()) {
+        if (pieceIndex >= 0 && dataSize > 0) {
             ChannelNotify record = SliceRecord(connection, channel.id, segmentId);
-            const int32_t total =
-                segmentSize > 0 ? static_cast<int32_t>(segmentSize) : static_cast<int32_t>(data.size());
-            sent = record.SendPiece(data, 0, total);
+            const int32_t total = segmentSize > 0 ? static_cast<int32_t>(segmentSize) : dataSize;
+            sent = file ? record.SendPieceFile(file, 0, dataSize, total) : record.SendPiece(data, 0, total);
             nextPiece = static_cast<int32_t>(pieceIndex + 1);
             kLog(kLogTrace,
                  "Send piece data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), result(%s), "
@@ -145,7 +153,8 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
                  "stream", channel.id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex),
                  sent > 0 ? "OK" : "FAILED", connection->clientAddress.c_str());
         }
-        AddWaitingRecord(channel.id, segmentId, nextPiece, sent, connection->shared_from_this());
+        const auto record = AddWaitingRecord(channel.id, segmentId, nextPiece, sent, connection->shared_from_this());
+        if (pieceIndex < 0) SendArrivedBytes(*record, channel);
         details = "Pending(" + std::to_string(rangeHeader.empty() ? 200 : 206) + ")";
     }
     kLog(kLogInfo,
@@ -241,6 +250,37 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
     }
 }
 
+void HlsServer::OnSegmentBytesArrived(Channel* channel, int64_t segmentId, int64_t arrived) {
+    // A send can close its connection and so change the list: the records
+    // are picked first.
+    std::vector<std::shared_ptr<ChannelNotify>> readers;
+    for (const std::shared_ptr<ChannelNotify>& record : waiting_) {
+        if (record->channelId == channel->id && record->segmentId == segmentId && record->streamedTo < arrived) {
+            readers.push_back(record);
+        }
+    }
+    for (const std::shared_ptr<ChannelNotify>& record : readers) {
+        if (ConnectionOpen(*record)) SendArrivedBytes(*record, *channel);
+    }
+}
+
+// The bytes of a segment of unknown piece sizes that arrived since the
+// record last sent, straight from the segment's block.
+void HlsServer::SendArrivedBytes(ChannelNotify& record, Channel& channel) {
+    const supernode::MetaSegment* segment = channel.GetMeta().FindSegment(record.segmentId);
+    if (segment == nullptr || segment->pieces.size() != 1 || segment->size <= 0 ||
+        segment->arrivedSize <= record.streamedTo || record.nextPiece != 0) {
+        return;
+    }
+    const int fd = channel.OpenArrivingSegment(record.segmentId);
+    if (fd < 0) return;
+    auto file = std::make_shared<supernode::SharedFile>(fd);
+    const int64_t from = record.streamedTo;
+    record.SendPieceFile(file, static_cast<int32_t>(from), static_cast<int32_t>(segment->arrivedSize - from),
+                         segment->size);
+    record.streamedTo = segment->arrivedSize;
+}
+
 // Sends the record's pieces from nextPiece on while they are complete; a
 // finished answer leaves nextPiece and sentBytes at 0. True when the record
 // is done with: answered in full, or its connection closed on a read failure.
@@ -260,6 +300,7 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
             });
             return false;
         }
+        if (SendPieceRun(record, channel, *segment, offset)) continue;
         bool discontinuity = false;
         int64_t index = record.nextPiece;
         int64_t size = 0;
@@ -272,6 +313,16 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
             return true;
         }
         const int32_t total = segment->size > 0 ? segment->size : static_cast<int32_t>(piece.size());
+        if (record.streamedTo > 0) {
+            // Its head went out while it arrived: the rest, if it is the
+            // same length the answer announced.
+            if (static_cast<int64_t>(piece.size()) != total || record.streamedTo > total) {
+                record.connection->Close();
+                return true;
+            }
+            piece.erase(0, static_cast<size_t>(record.streamedTo));
+            offset = static_cast<int32_t>(record.streamedTo);
+        }
         const int32_t sent = record.SendPiece(piece, offset, total);
         kLog(kLogTrace,
              "Send piece data to player for channel(%s), segment id(%ld), piece index(%d/%d), size(%d/%d), result(%s), "
@@ -291,6 +342,29 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
          record.sentBytes, record.nextPiece, pieceCount);
     record.nextPiece = 0;
     record.sentBytes = 0;
+    return true;
+}
+
+// The record's next completed pieces as one run from the segment's block
+// file, sent without reading them here; false when the bucket keeps no file
+// (the pieces are then read one by one).
+bool HlsServer::SendPieceRun(ChannelNotify& record, Channel& channel, const supernode::MetaSegment& segment,
+                             int32_t& offset) {
+    int32_t count = 0;
+    const int fd = channel.OpenPieceRun(record.segmentId, record.nextPiece, count);
+    if (fd < 0) return false;
+    auto file = std::make_shared<supernode::SharedFile>(fd);
+    const int32_t length = PieceOffset(segment, record.nextPiece + count) - offset;
+    const int32_t total = segment.size > 0 ? segment.size : offset + length;
+    const int32_t sent = record.SendPieceFile(file, offset, length, total);
+    kLog(kLogTrace,
+         "Send piece data to player for channel(%s), segment id(%ld), piece index(%d/%d), size(%d/%d), result(%s), "
+         "to(%s)",
+         channel.id.c_str(), static_cast<long>(record.segmentId), record.nextPiece + count - 1,
+         static_cast<int>(segment.pieces.size()), length, total, sent > 0 ? "OK" : "FAILED",
+         record.connection->clientAddress.c_str());
+    record.nextPiece += count;
+    offset += length;
     return true;
 }
 

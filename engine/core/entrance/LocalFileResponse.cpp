@@ -67,7 +67,7 @@ Opened OpenAllowed(const std::string& file, const std::vector<std::string>& fold
         opened.details = "File Not Found";
         return opened;
     }
-    if (common::FolderGuard(folders).Resolve(resolved).empty()) {
+    if (!common::FolderGuard(folders).Contains(resolved)) {
         opened.code = 403;
         opened.details = "File Path Not Allow";
         return opened;

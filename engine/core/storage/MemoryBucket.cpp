@@ -1,7 +1,5 @@
 #include "engine/core/storage/MemoryBucket.h"
 
-#include <cstring>
-
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/MemoryInfo.h"
@@ -70,12 +68,9 @@ int64_t MemoryBucket::Read(const std::string& key, uint64_t offset, void* buffer
     if (found == blocks_.end()) return -1;
     MemoryBlock& block = found->second;
     block.lastAccessTime = GetTickMicroseconds();
-    const uint64_t size = block.data.size();
-    const uint64_t available = offset < size ? size - offset : 0;
-    if (buffer == nullptr) return static_cast<int64_t>(available);
-    const uint64_t count = std::min(available, length);
-    if (count > 0) std::memcpy(buffer, block.data.data() + offset, count);
-    return static_cast<int64_t>(count);
+    const uint64_t size = block.Size();
+    if (buffer == nullptr) return static_cast<int64_t>(offset < size ? size - offset : 0);
+    return block.Read(offset, buffer, length);
 }
 
 bool MemoryBucket::Write(const std::string& key, uint64_t offset, const void* data,
@@ -86,16 +81,26 @@ bool MemoryBucket::Write(const std::string& key, uint64_t offset, const void* da
     }
     MemoryBlock& block = FindOrCreate(key);
     block.lastAccessTime = block.lastWriteTime = GetTickMicroseconds();
-    Grow(block, offset + length);
-    if (length > 0) std::memcpy(block.data.data() + offset, data, length);
-    return true;
+    const uint64_t before = block.Size();
+    const bool written = block.Write(offset, data, length);
+    usedSize_ += block.Size() - before;
+    if (!written) LogFailure("write", key);
+    return written;
 }
 
 bool MemoryBucket::Reserve(const std::string& key, uint64_t length) {
     MemoryBlock& block = FindOrCreate(key);
     block.lastAccessTime = block.lastWriteTime = GetTickMicroseconds();
-    Grow(block, length);
-    return true;
+    const uint64_t before = block.Size();
+    const bool grown = block.Grow(length);
+    usedSize_ += block.Size() - before;
+    if (!grown) LogFailure("reserve", key);
+    return grown;
+}
+
+int MemoryBucket::OpenBlockFile(const std::string& key) {
+    const auto found = blocks_.find(key);
+    return found == blocks_.end() ? -1 : found->second.Duplicate();
 }
 
 bool MemoryBucket::SetUrgent(const std::string& key, bool flag) {
@@ -109,7 +114,7 @@ bool MemoryBucket::SetUrgent(const std::string& key, bool flag) {
 bool MemoryBucket::Remove(const std::string& key) {
     const auto found = blocks_.find(key);
     if (found == blocks_.end()) return false;
-    usedSize_ -= found->second.data.size();
+    usedSize_ -= found->second.Size();
     blocks_.erase(found);
     return true;
 }
@@ -127,19 +132,19 @@ int MemoryBucket::ClearExpireBlock(const std::string& keep) {
     kLog(kLogInfo,
          "Clear expire block(%s), size(%d), "
          "last write(%s)",
-         oldest->first.c_str(), static_cast<int>(block.data.size()),
+         oldest->first.c_str(), static_cast<int>(block.Size()),
          common::FormatPreciseTime(block.lastWriteTime, false).c_str());
-    usedSize_ -= block.data.size();
+    usedSize_ -= block.Size();
     blocks_.erase(oldest);
     return 1;
 }
 
 MemoryBlock& MemoryBucket::FindOrCreate(const std::string& key) { return blocks_[key]; }
 
-void MemoryBucket::Grow(MemoryBlock& block, uint64_t size) {
-    if (block.data.size() >= size) return;
-    usedSize_ += size - block.data.size();
-    block.data.resize(static_cast<size_t>(size), '\0');
+void MemoryBucket::LogFailure(const char* action, const std::string& key) {
+    const int code = common::GetLastErrorCode();
+    kLog(kLogError, "Memory block(%s) %s failed (%u:%s)", key.c_str(), action, static_cast<unsigned>(code),
+         common::GetErrorText(code).c_str());
 }
 
 }  // namespace core::storage

@@ -22,6 +22,7 @@ public:
     bool Reserve(const std::string& key, uint64_t length) override;
     bool SetUrgent(const std::string& key, bool flag) override;
     bool Remove(const std::string& key) override;
+    int OpenBlockFile(const std::string& key) override;
 
     // Evicts the block written longest ago, other than keep; returns 1, or 0
     // when there is no other block.
@@ -29,7 +30,7 @@ public:
 
 private:
     MemoryBlock& FindOrCreate(const std::string& key);
-    void Grow(MemoryBlock& block, uint64_t size);
+    void LogFailure(const char* action, const std::string& key);
 
     std::map<std::string, MemoryBlock> blocks_;
 };

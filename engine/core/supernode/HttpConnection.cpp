@@ -96,10 +96,7 @@ void HttpConnection::Start() {
     io_->offset = io_->count = 0;
     contentLength = 0;
     acceptTime = lastActivity = Now();
-    boost::system::error_code error;
-    const tcp::endpoint peer = io_->socket.remote_endpoint(error);
-    clientAddress = EndpointText(peer);
-    io_->socket.set_option(boost::asio::socket_base::keep_alive(true), error);
+    clientAddress = EndpointText(io_->peer);
     DoRead();
     DoWrite();
 }

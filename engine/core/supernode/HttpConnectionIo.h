@@ -16,6 +16,8 @@ public:
     explicit HttpConnectionIo(boost::asio::io_context& context) : socket(context) {}
 
     boost::asio::ip::tcp::socket socket;
+    // Filled in by the accept itself, so no call asks the socket again.
+    boost::asio::ip::tcp::endpoint peer;
     std::array<char, HttpConnection::kReceiveSize> buffer{};
     // Unconsumed part of buffer.
     size_t offset = 0;

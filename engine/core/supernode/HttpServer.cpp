@@ -99,6 +99,9 @@ bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, 
     boost::system::error_code error;
     io_->acceptor.open(ip.is_v6() ? tcp::v6() : tcp::v4(), error);
     if (!error) io_->acceptor.set_option(tcp::acceptor::reuse_address(reuseAddress), error);
+    // Accepted sockets inherit TCP keep-alive from the listener: one call
+    // here instead of one per connection.
+    if (!error) io_->acceptor.set_option(boost::asio::socket_base::keep_alive(true), error);
     if (error) {
         kLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(), bindPort,
              static_cast<unsigned>(error.value()), error.message().c_str());
@@ -158,7 +161,8 @@ void HttpServer::DoAccept() {
     std::weak_ptr<HttpServer*> alive = io_->alive;
     const uint64_t generation = acceptGeneration_;
     io_->acceptor.async_accept(
-        connection->Io().socket, [alive, connection, generation](const boost::system::error_code& error) {
+        connection->Io().socket, connection->Io().peer,
+        [alive, connection, generation](const boost::system::error_code& error) {
             auto server = alive.lock();
             if (!server) return;
             (*server)->OnAccepted(connection, generation, error.value(), error.message());
@@ -204,8 +208,7 @@ void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, u
 }
 
 void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection) {
-    boost::system::error_code ignored;
-    const tcp::endpoint peer = connection->Io().socket.remote_endpoint(ignored);
+    const tcp::endpoint& peer = connection->Io().peer;
     kLog(kLogTrace, "[%s]Accepted new connection(%s:%u), type(%s)", name.c_str(), peer.address().to_string().c_str(),
          static_cast<unsigned>(peer.port()), peer.address().is_v6() ? "ipv6" : "ipv4");
     if (!MakeRoomForConnection()) {

@@ -42,6 +42,7 @@ void MetaSegment::ResetReceiveState() {
     playedTime = 0;
     completedTime = 0;
     completedSize = 0;
+    arrivedSize = 0;
     completedPieceCount = 0;
     for (MetaPiece& piece : pieces) {
         piece.playedTime = 0;

@@ -60,6 +60,7 @@ public:
     int64_t completedPieceCount = 0;
     int64_t completedTime = 0;  // 0: incomplete
     int64_t completedSize = 0;
+    int64_t arrivedSize = 0;  // bytes held from the start of an incomplete piece of unknown size
     int64_t startReceiveTime = 0;
     int64_t lastReceiveTime = 0;
     int64_t playedTime = 0;

@@ -371,9 +371,17 @@ void Channel::OnPlayerFlush(int64_t now) {
     player_.playerFlushTime = now;
 }
 
+// A burst of arrivals asks for a schedule pass each; one pass queued per kind
+// serves them all, as it looks at the state it finds when it runs.
 void Channel::PostSchedule(bool p2pTriggered) {
+    bool& queued = scheduleQueued_[p2pTriggered ? 1 : 0];
+    if (queued) return;
+    queued = true;
     std::shared_ptr<Channel> self = shared_from_this();
-    foundation::post(ioService_, [self, p2pTriggered] { self->RunSchedule(p2pTriggered); });
+    foundation::post(ioService_, [self, p2pTriggered] {
+        self->scheduleQueued_[p2pTriggered ? 1 : 0] = false;
+        self->RunSchedule(p2pTriggered);
+    });
 }
 
 

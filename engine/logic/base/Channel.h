@@ -121,6 +121,9 @@ public:
 
     // Piece flow.
     virtual void BuildRangesMessage(protocol::base::Message& message);
+    // The ranges message, rebuilt first when pieces arrived since it was
+    // last built: rebuilding walks every piece, too dear for each arrival.
+    const protocol::base::Message& CurrentRanges();
     virtual void CheckPeerTimeouts(int64_t now);
     virtual void ReleaseTimedOutPieces(int64_t now);
     virtual void ShareRangesWithPeers(int64_t now);
@@ -205,11 +208,21 @@ public:
     virtual bool ReadSegmentData(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity,
                                  int64_t& pieceIndex, int64_t& segmentSize, std::string& data);
     // ReadSegmentData for a reader that can send from a file: a whole
-    // segment held in a disk block is not read but handed over as a
-    // read-only descriptor (the caller closes it; data stays empty). fd is
-    // -1 whenever the bytes came in data instead.
+    // segment, or the completed head of one still arriving (up to
+    // pieceIndex), is not read but handed over as a descriptor of its block
+    // (the caller closes it; data stays empty). fd is -1 whenever the bytes
+    // came in data instead.
     bool ReadSegmentOrFile(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity,
                            int64_t& pieceIndex, int64_t& segmentSize, std::string& data, int& fd);
+    // For a reader that sends from a file: the descriptor of the block of a
+    // segment still arriving (the caller closes it), with count the run of
+    // completed pieces from piece first on, counted as played. -1 (count 0)
+    // when no such piece is there or the bucket keeps no files.
+    int OpenPieceRun(int64_t segmentId, int32_t first, int32_t& count);
+    // The same for a segment of unknown piece sizes whose first bytes
+    // (arrivedSize of them) are here while the rest still arrives.
+    int OpenArrivingSegment(int64_t segmentId);
+    void StoreArrivingBytes(const protocol::base::Message& message);
     // First segment ending at or after mediaTime (ms), else null.
     virtual core::supernode::MetaSegment* FindSegmentByTime(int64_t mediaTime);
     virtual int64_t Seek(int64_t mediaTime);
@@ -349,6 +362,7 @@ public:
         PeerList stablePeers;  // CDN sessions
         PeerList otherPeers;   // P2P sessions
         protocol::base::Message rangesMessage;
+        bool rangesStale = false;  // pieces arrived since rangesMessage was built
         int64_t rangesBuildTime = 0;
         int64_t rangesShareTime = 0;
         int64_t peerReceiveTimeout = kPeerReceiveTimeout;
@@ -435,10 +449,13 @@ private:
     void SendMonitorReports(core::supernode::MetaSegment& segment);
     bool ReadWholeSegment(core::supernode::MetaSegment& segment, core::storage::Bucket& bucket,
                           std::string& data);
-    // Set only during ReadSegmentOrFile: where a whole segment's file goes.
+    // Set only during ReadSegmentOrFile: where a segment's file goes.
     int* wholeSegmentFd_ = nullptr;
+    // A schedule pass is posted and has not run yet: [0] plain, [1] for peers.
+    bool scheduleQueued_[2] = {false, false};
     bool ReadOnePiece(core::supernode::MetaSegment& segment, size_t pieceIndex,
                       core::storage::Bucket& bucket, std::string& data);
+    void MarkPiecePlayed(core::supernode::MetaSegment& segment, size_t pieceIndex);
     void ReadCompletedPrefix(core::supernode::MetaSegment& segment, core::storage::Bucket& bucket,
                              int64_t& pieceIndex, std::string& data);
     // Protocol events.

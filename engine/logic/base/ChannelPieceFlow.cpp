@@ -98,19 +98,27 @@ void Channel::BuildRangesMessage(Message& message) {
     }
 }
 
+const Message& Channel::CurrentRanges() {
+    if (peers_.rangesStale) {
+        peers_.rangesStale = false;
+        BuildRangesMessage(peers_.rangesMessage);
+    }
+    return peers_.rangesMessage;
+}
+
 void Channel::ShareRangesWithPeers(int64_t now) {
-    if (peers_.rangesMessage.ranges.empty()) return;
     const int64_t interval = static_cast<int64_t>(context_.p2pShareRangeInterval) * 1000000;
     for (const std::shared_ptr<Peer>& peer : peers_.otherPeers) {
         if (peer->lastRangeSendTime + interval > now || !peer->session) continue;
+        if (CurrentRanges().ranges.empty()) return;
         SendRanges(now, *peer);
     }
 }
 
 void Channel::SendRanges(int64_t now, Peer& peer) {
     peer.lastRangeSendTime = now;
-    peer.CountSentMessage(peers_.rangesMessage);
-    peer.session->SendMessage(peers_.rangesMessage);
+    peer.CountSentMessage(CurrentRanges());
+    peer.session->SendMessage(CurrentRanges());
 }
 
 int32_t Channel::OnPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer, const Message& message) {
@@ -126,7 +134,7 @@ int32_t Channel::OnPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer, co
     }
     const int64_t interval = static_cast<int64_t>(context_.p2pShareRangeInterval) * 1000000;
     if (GetEnvironment().p2pEnabled && !message.ranges.empty() && peer->lastRangeSendTime + interval < now &&
-        !peers_.rangesMessage.ranges.empty() && peer->session) {
+        !CurrentRanges().ranges.empty() && peer->session) {
         SendRanges(now, *peer);
     }
     if (learned > 0 && now - player_.pieceOwnersCountTime > kOwnerRecountInterval) {
@@ -312,6 +320,52 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
     segment.UpdateCompletion();
     if (!wasComplete && segment.completedTime > 0) OnSegmentCompleted(now, segment);
     return true;
+}
+
+// Bytes of a piece of unknown size still arriving go into its block, in
+// order from its start, for the local server to send on at once; the piece
+// completes (and is verified) with its whole bytes later.
+void Channel::StoreArrivingBytes(const Message& message) {
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    if (!bucket) return;
+    for (const Message::Response& response : message.responses) {
+        MetaSegment* segment = FindResponseSegment(response.segmentId, response.pieceType, response.pieceId);
+        if (segment == nullptr || segment->pieces.size() != 1 || response.partialTotal <= 0 ||
+            response.partialTotal > INT32_MAX) {
+            continue;
+        }
+        const MetaPiece& piece = segment->pieces.front();
+        // A download started again repeats what an earlier one brought.
+        const int64_t start = segment->arrivedSize;
+        const int64_t end = response.partialOffset + static_cast<int64_t>(response.data.size());
+        if (piece.size > 0 || piece.completedTime > 0 || response.partialOffset > start || end <= start ||
+            end > response.partialTotal || (segment->size > 0 && segment->size != response.partialTotal)) {
+            continue;
+        }
+        const std::string key = meta_.MakeSegmentKey(segment->id);
+        if (segment->arrivedSize > 0 && !bucket->Exists(key)) {
+            segment->arrivedSize = 0;  // evicted: the rest waits for the whole piece
+            continue;
+        }
+        segment->size = static_cast<int32_t>(response.partialTotal);
+        const size_t skipped = static_cast<size_t>(start - response.partialOffset);
+        if (!bucket->Reserve(key, static_cast<uint64_t>(segment->size)) ||
+            !bucket->Write(key, static_cast<uint64_t>(start), response.data.data() + skipped,
+                           response.data.size() - skipped)) {
+            continue;
+        }
+        segment->arrivedSize = end;
+        if (listener_ != nullptr) listener_->OnSegmentBytesArrived(this, segment->id, end);
+    }
+}
+
+int Channel::OpenArrivingSegment(int64_t segmentId) {
+    Activate(false);
+    player_.lastPlayerRequestTime = GetTickMicroseconds();
+    const MetaSegment* segment = meta_.GetSegment(segmentId);
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    if (segment == nullptr || !bucket || segment->arrivedSize <= 0) return -1;
+    return bucket->OpenBlockFile(meta_.MakeSegmentKey(segment->id));
 }
 
 void Channel::OnPieceStored(int64_t now, Peer& peer, MetaSegment& segment, MetaPiece& piece, size_t length) {
@@ -538,11 +592,8 @@ bool Channel::ReadWholeSegment(MetaSegment& segment, core::storage::Bucket& buck
     return true;
 }
 
-bool Channel::ReadOnePiece(MetaSegment& segment, size_t pieceIndex, core::storage::Bucket& bucket, std::string& data) {
+void Channel::MarkPiecePlayed(MetaSegment& segment, size_t pieceIndex) {
     MetaPiece& piece = segment.pieces[pieceIndex];
-    data.clear();
-    if (piece.completedTime <= 0) return true;
-    AppendPieceData(bucket, meta_.MakeSegmentKey(segment.id), piece, data);
     piece.playedTime = open_.activeTime;
     ++stats_.totalPlayedPieces;
     stats_.totalPlayedBytes += std::max<int32_t>(piece.size, 0);
@@ -551,20 +602,53 @@ bool Channel::ReadOnePiece(MetaSegment& segment, size_t pieceIndex, core::storag
         stats_.totalPlayedDuration += segment.duration;
         PostSchedule(false);
     }
+}
+
+bool Channel::ReadOnePiece(MetaSegment& segment, size_t pieceIndex, core::storage::Bucket& bucket, std::string& data) {
+    MetaPiece& piece = segment.pieces[pieceIndex];
+    data.clear();
+    if (piece.completedTime <= 0) return true;
+    AppendPieceData(bucket, meta_.MakeSegmentKey(segment.id), piece, data);
+    MarkPiecePlayed(segment, pieceIndex);
     return true;
 }
 
-// The completed pieces at the head of a segment that is still arriving.
+int Channel::OpenPieceRun(int64_t segmentId, int32_t first, int32_t& count) {
+    count = 0;
+    Activate(false);
+    player_.lastPlayerRequestTime = GetTickMicroseconds();
+    MetaSegment* segment = meta_.GetSegment(segmentId);
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    if (segment == nullptr || !bucket || first < 0) return -1;
+    size_t end = static_cast<size_t>(first);
+    while (end < segment->pieces.size() && segment->pieces[end].completedTime > 0 && segment->pieces[end].size > 0) {
+        ++end;
+    }
+    if (end == static_cast<size_t>(first)) return -1;
+    const int fd = bucket->OpenBlockFile(meta_.MakeSegmentKey(segment->id));
+    if (fd < 0) return -1;
+    for (size_t k = static_cast<size_t>(first); k < end; ++k) MarkPiecePlayed(*segment, k);
+    count = static_cast<int32_t>(end - static_cast<size_t>(first));
+    return fd;
+}
+
+// The completed pieces at the head of a segment that is still arriving; a
+// reader that sends from a file gets the block's file instead of the bytes.
 void Channel::ReadCompletedPrefix(MetaSegment& segment, core::storage::Bucket& bucket, int64_t& pieceIndex,
                                   std::string& data) {
     const std::string key = meta_.MakeSegmentKey(segment.id);
-    for (size_t k = 0; k < segment.pieces.size(); ++k) {
-        MetaPiece& piece = segment.pieces[k];
-        if (piece.completedTime <= 0 || piece.size <= 0) break;
-        AppendPieceData(bucket, key, piece, data);
-        piece.playedTime = open_.activeTime;
-        pieceIndex = static_cast<int64_t>(k);
+    size_t end = 0;
+    while (end < segment.pieces.size() && segment.pieces[end].completedTime > 0 && segment.pieces[end].size > 0) {
+        ++end;
     }
+    if (end == 0) return;
+    const bool fromFile = wholeSegmentFd_ != nullptr && (*wholeSegmentFd_ = bucket.OpenBlockFile(key)) >= 0;
+    for (size_t k = 0; k < end; ++k) {
+        MetaPiece& piece = segment.pieces[k];
+        if (!fromFile) AppendPieceData(bucket, key, piece, data);
+        piece.playedTime = open_.activeTime;
+    }
+    pieceIndex = static_cast<int64_t>(end) - 1;
 }
 
 bool Channel::ReadSegmentOrFile(int64_t segmentId, int64_t playerSegment, bool& discontinuity, int64_t& pieceIndex,

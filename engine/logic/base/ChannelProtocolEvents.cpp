@@ -190,9 +190,9 @@ void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
     }
     peer->lastActiveTime = GetTickMicroseconds();
     if (!cdn) traffic_.updateSessionCount(*reportClient_, protocol, CountPeersOf(list, protocol), 1);
-    if (GetEnvironment().p2pEnabled && !peers_.rangesMessage.ranges.empty()) {
-        peer->CountSentMessage(peers_.rangesMessage);
-        session->SendMessage(peers_.rangesMessage);
+    if (GetEnvironment().p2pEnabled && !CurrentRanges().ranges.empty()) {
+        peer->CountSentMessage(CurrentRanges());
+        session->SendMessage(CurrentRanges());
     }
     PostSchedule(!cdn);
 }
@@ -222,6 +222,10 @@ void Channel::onProtocolSessionMessage(protocol::base::Session* session, const p
     const int64_t now = GetTickMicroseconds();
     peer->lastActiveTime = now;
     peer->CountReceivedMessage(message);
+    if (!message.responses.empty() && message.responses.front().partialOffset >= 0) {
+        StoreArrivingBytes(message);
+        return;
+    }
     const int32_t newPieces = message.ranges.empty() ? 0 : OnPeerRanges(now, peer, message);
     if (GetEnvironment().p2pEnabled && !message.requests.empty()) {
         if (player_.urgentIncompleteCount >= 1 && !context_.p2pUrgentUploadEnabled) {
@@ -230,7 +234,7 @@ void Channel::onProtocolSessionMessage(protocol::base::Session* session, const p
             OnPeerRequests(now, peer, message);
         }
     }
-    if (!message.responses.empty() && OnPieceResponse(now, peer, message) > 0) BuildRangesMessage(peers_.rangesMessage);
+    if (!message.responses.empty() && OnPieceResponse(now, peer, message) > 0) peers_.rangesStale = true;
     bool wake = !message.responses.empty();
     if (!wake && newPieces > 0 && now - player_.rangesTriggerTime > kRangesTriggerInterval) wake = true;
     if (!wake) return;

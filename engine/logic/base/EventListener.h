@@ -12,6 +12,9 @@ class EventListener {
 public:
     virtual ~EventListener() = default;
     virtual void OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t pieceIndex) = 0;
+    // The first arrived bytes of a segment of unknown piece sizes, still
+    // arriving, are now held in its block.
+    virtual void OnSegmentBytesArrived(Channel* channel, int64_t segmentId, int64_t arrived) {}
 };
 
 }  // namespace logic::base

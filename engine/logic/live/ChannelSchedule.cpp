@@ -80,7 +80,7 @@ bool SameRanges(const std::vector<protocol::base::Message::Range>& a,
 }  // namespace
 
 int64_t Channel::ShareFreshRanges(int64_t now) {
-    const std::vector<protocol::base::Message::Range>& ranges = peers_.rangesMessage.ranges;
+    const std::vector<protocol::base::Message::Range>& ranges = CurrentRanges().ranges;
     if (!GetEnvironment().p2pEnabled || ranges.empty() || SameRanges(ranges, announcedRanges_)) return 0;
     if (now < rangesAnnouncedAt_ + kFreshRangesInterval) return rangesAnnouncedAt_ + kFreshRangesInterval;
     for (const std::shared_ptr<base::Peer>& peer : peers_.otherPeers) {

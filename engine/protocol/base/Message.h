@@ -36,6 +36,11 @@ public:
         int32_t pieceType = 0;
         int32_t pieceKey = 0;
         std::string data;
+        // At or above 0: data is the next bytes of a piece of unknown size
+        // still arriving, starting at this offset in the piece, which will
+        // be partialTotal bytes long. The whole piece follows at its end.
+        int64_t partialOffset = -1;
+        int64_t partialTotal = 0;
     };
 
     Message() = default;

@@ -28,6 +28,7 @@ public:
     int32_t length = 0;  // bytes of the run; 0 = the whole segment file
     int32_t receivedSize = 0;  // bytes of pieces handed on or passed over
     int32_t nextPiece = 0;     // index in pieces of the next piece to hand on
+    int64_t streamedSize = 0;  // bytes of a piece of unknown size handed on early
     std::string url;           // segment URL, chosen once per queued segment
     // Copies of the requested pieces; completedTime is set when handed on.
     std::vector<core::supernode::MetaPiece> pieces;

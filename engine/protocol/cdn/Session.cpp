@@ -325,6 +325,7 @@ void Session::StartRangeDownload() {
         download->keepAlive = true;
         currentRange.active = true;
         currentRange.receivedSize = 0;
+        currentRange.streamedSize = 0;
         currentRange.nextPiece = 0;
         currentRange.rangeStart = -1;
         if (currentRange.length > 0) {
@@ -375,9 +376,30 @@ int32_t Session::OnHttpData(HttpDownloader* data) {
     if (data->totalBytes > 2000) receiveSpeed = data->speed;
     rangeReceivedBytes = data->totalBytes;
     base::Message message;
-    CutArrivedPieces(*data, message);
+    if (!CutArrivedPieces(*data, message)) CutArrivingWholeFile(*data, message);
     if (!message.responses.empty()) manager->listener->onProtocolSessionMessage(this, message);
     return 1;
+}
+
+// A segment file of unknown size (a plain playlist's) is one piece that
+// completes only with its last byte; its bytes are handed on as they arrive
+// when the answer names its length, so a player need not wait for the end.
+bool Session::CutArrivingWholeFile(const HttpDownloader& data, base::Message& message) {
+    RangeRequest& range = currentRange;
+    if (range.pieces.size() != 1 || range.pieces[0].size >= 1 || range.pieces[0].completedTime >= 1 ||
+        data.responseCode != 200 || range.length > 0 || data.contentLength <= 0) {
+        return false;
+    }
+    const int64_t received = std::min<int64_t>(static_cast<int64_t>(data.responseBody.size()), data.contentLength);
+    if (received <= range.streamedSize) return false;
+    base::Message::Response response = MakeResponse(range.pieces[0]);
+    response.data.assign(data.responseBody, static_cast<size_t>(range.streamedSize),
+                         static_cast<size_t>(received - range.streamedSize));
+    response.partialOffset = range.streamedSize;
+    response.partialTotal = data.contentLength;
+    range.streamedSize = received;
+    message.responses.push_back(std::move(response));
+    return true;
 }
 
 bool Session::CutArrivedPieces(const HttpDownloader& data, base::Message& message) {

@@ -103,6 +103,7 @@ private:
     std::string AddQueryParams(std::string url) const;
     void StartRangeDownload();
     bool CutArrivedPieces(const core::supernode::HttpDownloader& data, base::Message& message);
+    bool CutArrivingWholeFile(const core::supernode::HttpDownloader& data, base::Message& message);
     void CutWholeBody(const core::supernode::HttpDownloader& reply, base::Message& message);
     void OnRangeComplete(const core::supernode::HttpDownloader& reply);
     void ReportFailedRange();

@@ -282,6 +282,59 @@ TEST_F(PlayRoadTest, LiveStreamReadsThroughTheEngineAcrossPlaylistRefreshes) {
               << playlists << " playlists read in " << seconds << " s" << std::endl;
 }
 
+// Waits up to 30 s for a file to hold at least size bytes.
+bool WaitForFileSize(const std::filesystem::path& file, uintmax_t size) {
+    for (int i = 0; i < 3000; ++i) {
+        std::error_code error;
+        if (std::filesystem::file_size(file, error) >= size && !error) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A plain playlist's segment is one piece of unknown size. Its slice streams
+// while the segment arrives: the CDN here holds back the second half until
+// told, and the players already have the first half by then: one reading it
+// all, one asking a range and one giving up after 100 KB. All get the
+// source's bytes, and the slice is served whole again afterwards.
+TEST_F(PlayRoadTest, PlainPlaylistSliceStreamsWhileItsSegmentArrives) {
+    const std::filesystem::path segment = dir / "segment.bin";
+    const std::filesystem::path release = dir / "release";
+    ASSERT_EQ(testsupport::runCommand("head -c 1500000 /dev/urandom > " + segment.string()), 0);
+    const std::filesystem::path server = testsupport::sourceDir() / "tests/engine/entrance/held_segment_server.py";
+    Child cdn({"/usr/bin/python3", "-u", server.string(), segment.string(), release.string()}, dir / "cdn.out");
+    const int cdnPort = cdn.WaitForPort("port ([0-9]+)");
+    ASSERT_GT(cdnPort, 0) << testsupport::readFile(dir / "cdn.out");
+    const std::string source = "http://localhost:" + std::to_string(cdnPort);
+    const std::string playlist = Fetch("'" + local + "/play?enc=raw&url=" + source + "/plain.m3u8'");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(playlist, found, kSlice)) << playlist;
+    const std::string slice = "'" + local + found[1].str() + "'";
+
+    const std::filesystem::path whole = dir / "whole.bin", ranged = dir / "ranged.bin", quit = dir / "quit.bin";
+    auto reader = std::async(std::launch::async, [&] { return Fetch("-o " + whole.string() + " " + slice); });
+    auto ranger =
+        std::async(std::launch::async, [&] { return Fetch("-r 1000-1199999 -o " + ranged.string() + " " + slice); });
+    auto quitter = std::async(std::launch::async, [&] {
+        return testsupport::runCommand("curl -s --noproxy '*' --max-time 30 " + slice + " | head -c 100000 > " +
+                                       quit.string());
+    });
+    EXPECT_TRUE(WaitForFileSize(whole, 500000)) << "no streaming before the segment's end";
+    EXPECT_TRUE(WaitForFileSize(ranged, 400000));
+    EXPECT_EQ(quitter.get(), 0);
+    EXPECT_EQ(std::filesystem::file_size(quit), 100000u);
+    testsupport::writeFile(release, "");
+    reader.get();
+    ranger.get();
+
+    const std::string bytes = testsupport::readFile(segment);
+    EXPECT_TRUE(Fetch(source + "/seg0.ts") == bytes) << "the CDN's own answer";
+    EXPECT_TRUE(testsupport::readFile(whole) == bytes) << testsupport::readFile(whole).size();
+    EXPECT_TRUE(testsupport::readFile(ranged) == bytes.substr(1000, 1199000)) << testsupport::readFile(ranged).size();
+    EXPECT_TRUE(testsupport::readFile(quit) == bytes.substr(0, 100000));
+    EXPECT_TRUE(Fetch(slice) == bytes) << "served whole once complete";
+}
+
 // Playlists the engine cannot play, made by ffmpeg (one file with byte-range
 // segments) and by hand (a master playlist), served by a small loopback
 // server: the play request fails with a reply that names what is not

@@ -1,6 +1,7 @@
 #include "engine/core/storage/MemoryBucket.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -105,6 +106,21 @@ TEST_F(MemoryBucketTest, WriteAtOffsetZeroFillsAndCountsGrowth) {
     EXPECT_EQ(data.substr(0, 1000), std::string(1000, '\0'));
     EXPECT_EQ(data.substr(1000), "abcdefghij");
     EXPECT_EQ(bucket_.GetUsedSize(), 1010u);
+}
+
+// A descriptor of the block sees what was written, and writes after it.
+TEST_F(MemoryBucketTest, BlockFileHoldsTheBlockBytes) {
+    EXPECT_EQ(bucket_.OpenBlockFile("missing"), -1);
+    ASSERT_TRUE(bucket_.Reserve("k", 12));
+    ASSERT_TRUE(WriteText("k", 2, "abc"));
+    const int fd = bucket_.OpenBlockFile("k");
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteText("k", 8, "wxyz"));
+    char read[16] = {};
+    EXPECT_EQ(pread(fd, read, sizeof(read), 0), 12);
+    close(fd);
+    EXPECT_EQ(std::string(read, 12), std::string("\0\0abc\0\0\0wxyz", 12));
+    EXPECT_EQ(bucket_.GetUsedSize(), 12u);
 }
 
 TEST_F(MemoryBucketTest, ReserveGrowsButNeverShrinks) {

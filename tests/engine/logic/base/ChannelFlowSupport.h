@@ -17,12 +17,16 @@ public:
     void OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t pieceIndex) override {
         events.emplace_back(segmentId, pieceIndex);
     }
+    void OnSegmentBytesArrived(Channel* channel, int64_t segmentId, int64_t arrived) override {
+        arrivals.emplace_back(segmentId, arrived);
+    }
     int Replies() const {
         int count = 0;
         for (const auto& event : events) count += event.first == -1 ? 1 : 0;
         return count;
     }
     std::vector<std::pair<int64_t, int64_t>> events;
+    std::vector<std::pair<int64_t, int64_t>> arrivals;  // segment, bytes held
 };
 
 // A channel kind whose schedule start can be made to fail and whose

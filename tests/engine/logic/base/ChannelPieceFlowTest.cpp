@@ -305,11 +305,11 @@ TEST_F(PieceFlowTest, PlayerReadsWholeSegmentsPiecesAndCompletedPrefixes) {
     EXPECT_EQ(1, Inside(channel).open.attempts.segmentNotFoundCount);
 }
 
-// A player's read of a whole segment held on disk hands over the block's
-// file, with every piece just written readable through it; the read counts
-// as played the same as one that copies. A segment in memory, or one still
-// arriving, comes back as bytes.
-TEST_F(PieceFlowTest, WholeSegmentOnDiskIsHandedOverAsItsBlockFile) {
+// A player's read of a whole segment, on disk or in memory, hands over the
+// block's file, with every piece just written readable through it; the read
+// counts as played the same as one that copies. A segment still arriving
+// comes back as bytes.
+TEST_F(PieceFlowTest, WholeSegmentIsHandedOverAsItsBlockFile) {
     testsupport::TempDir dir;
     for (const bool onDisk : {true, false}) {
         SCOPED_TRACE(onDisk ? "disk" : "memory");
@@ -336,24 +336,81 @@ TEST_F(PieceFlowTest, WholeSegmentOnDiskIsHandedOverAsItsBlockFile) {
         ASSERT_TRUE(channel->ReadSegmentOrFile(10, 10, discontinuity, pieceIndex, size, data, fd));
         EXPECT_EQ(12, size);
         EXPECT_EQ(12, Inside(channel).stats.totalPlayedBytes);
-        if (onDisk) {
-            ASSERT_GE(fd, 0);
-            EXPECT_EQ("", data);
-            char bytes[32] = {};
-            EXPECT_EQ(12, pread(fd, bytes, sizeof(bytes), 0));
-            EXPECT_EQ("aaaabbbbcccc", std::string(bytes, 12));
-            close(fd);
-        } else {
-            EXPECT_EQ(-1, fd);
-            EXPECT_EQ("aaaabbbbcccc", data);
-        }
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ("", data);
+        char bytes[32] = {};
+        EXPECT_EQ(12, pread(fd, bytes, sizeof(bytes), 0));
+        EXPECT_EQ("aaaabbbbcccc", std::string(bytes, 12));
+        close(fd);
 
+        // A segment still arriving: its completed head, then the runs that
+        // complete after it.
         pieceIndex = -1;
         ASSERT_TRUE(channel->ReadSegmentOrFile(11, 11, discontinuity, pieceIndex, size, data, fd));
-        EXPECT_EQ(-1, fd) << "a segment still arriving is read piece by piece";
-        EXPECT_EQ("dddd", data);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(0, pieceIndex);
+        EXPECT_EQ("", data);
+        EXPECT_EQ(4, pread(fd, bytes, 4, 0));
+        EXPECT_EQ("dddd", std::string(bytes, 4));
+        close(fd);
+        int32_t count = -1;
+        EXPECT_EQ(-1, channel->OpenPieceRun(11, 1, count)) << "piece 1 has not arrived";
+        EXPECT_EQ(0, count);
+        channel->OnPieceResponse(Now(), PeerOn(cdn), Responses({{9, "eeee"}}));
+        const int64_t playedBefore = Inside(channel).stats.totalPlayedBytes;
+        fd = channel->OpenPieceRun(11, 1, count);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(1, count);
+        EXPECT_EQ(8, pread(fd, bytes, 8, 0));
+        EXPECT_EQ("ddddeeee", std::string(bytes, 8));
+        close(fd);
+        EXPECT_EQ(playedBefore + 4, Inside(channel).stats.totalPlayedBytes);
         store->Close();
     }
+}
+
+// A segment of one piece of unknown size takes its bytes as they arrive, in
+// order from its start: a download started again extends what is held once
+// it passes it, a gap or another announced length is not taken.
+TEST_F(PieceFlowTest, ArrivingBytesOfAPieceOfUnknownSizeAreHeldInOrder) {
+    channel->bucket = std::make_shared<core::storage::MemoryBucket>();
+    ASSERT_TRUE(channel->bucket->Open());
+    MetaSegment& direct = Segment(2);
+    direct.size = 0;
+    direct.pieces.resize(1);
+    direct.pieces[0].size = 0;
+    const auto& arrivals = listener.arrivals;
+    int64_t held = 0;
+    const struct {
+        int64_t offset;
+        const char* bytes;
+        int64_t total;
+        int64_t held;
+    } cases[] = {
+        {0, "abcd", 12, 4},     {4, "ef", 12, 6},    {0, "abcdefgh", 12, 8},  // started again
+        {10, "zz", 12, 8},      {8, "ij", 20, 8},    {2, "cd", 12, 8},        // gap, length, nothing new
+        {8, "ijkl", 12, 12},
+    };
+    for (const auto& c : cases) {
+        Message message = Responses({{direct.pieces[0].id, c.bytes}});
+        message.responses[0].segmentId = direct.id;
+        message.responses[0].partialOffset = c.offset;
+        message.responses[0].partialTotal = c.total;
+        const size_t heard = arrivals.size();
+        channel->StoreArrivingBytes(message);
+        EXPECT_EQ(c.held, Segment(2).arrivedSize) << c.offset << " " << c.bytes;
+        // The local server hears of new bytes only.
+        EXPECT_EQ(heard + (c.held > held ? 1 : 0), arrivals.size()) << c.offset << " " << c.bytes;
+        if (c.held > held) EXPECT_EQ(std::make_pair(direct.id, c.held), arrivals.back());
+        held = c.held;
+    }
+    EXPECT_EQ(12, Segment(2).size);
+    const int fd = channel->OpenArrivingSegment(direct.id);
+    ASSERT_GE(fd, 0);
+    char bytes[16] = {};
+    EXPECT_EQ(12, pread(fd, bytes, sizeof(bytes), 0));
+    close(fd);
+    EXPECT_EQ("abcdefghijkl", std::string(bytes, 12));
 }
 
 TEST_F(PieceFlowTest, SkippedSegmentIsAnsweredEmptyOnce) {

@@ -72,7 +72,8 @@ TEST_F(ProtocolEventsTest, PeersFollowTheirSessions) {
     const double sessionsCounted = Inside(channel).traffic.totalWebSocketSessions;
     EXPECT_GE(sessionsCounted, 1.0);
     io.poll();
-    EXPECT_EQ(3, channel->scheduleRuns);
+    // One pass for the CDN session; the reopen's joins the one still queued.
+    EXPECT_EQ(2, channel->scheduleRuns);
 
     Inside(channel).meta.segments[0].pieces[0].receivePeer = Inside(channel).peers.otherPeers.front()->serialNumber;
     Inside(channel).meta.segments[0].pieces[0].receiveByStable = true;
@@ -107,8 +108,8 @@ TEST_F(ProtocolEventsTest, MessagesReachThePieceFlow) {
     channel->onProtocolSessionOpen(stable.get());
     channel->onProtocolSessionMessage(stable.get(), response);
     EXPECT_GT(Inside(channel).meta.segments[0].pieces[0].completedTime, 0);
-    ASSERT_EQ(1u, Inside(channel).peers.rangesMessage.ranges.size());
-    EXPECT_EQ(3, Inside(channel).peers.rangesMessage.ranges[0].start);
+    ASSERT_EQ(1u, channel->CurrentRanges().ranges.size());
+    EXPECT_EQ(3, channel->CurrentRanges().ranges[0].start);
 
     // While the urgent window is incomplete peers are not served, but told
     // so at once: an answer without data for each request.
