@@ -45,6 +45,10 @@ uint64_t Channel::DispatchQueue::Extend(uint32_t timestamp, bool& wrapped) {
     const auto low = static_cast<uint32_t>(lastTimestamp);
     const uint64_t wraps = lastTimestamp >> 32;
     wrapped = low > timestamp && static_cast<int32_t>(low - timestamp) < 0;
+    // A late frame from before the last wrap belongs to the wrap before: as
+    // the newest time it would move the stream 2^32 ms ahead.
+    if (wraps > 0 && low < timestamp && static_cast<int32_t>(timestamp - low) < 0)
+        return ((wraps - 1) << 32) | timestamp;
     if (wrapped) {
         lastTimestamp = ((wraps + 1) << 32) | timestamp;
     } else if (low < timestamp) {

@@ -242,6 +242,8 @@ TEST(RtlStreamDispatchQueueTest, ExtendsTimestampsAcrossWraps) {
         {0xFFFFFF00u, 0x10, wrap | 0x10, wrap | 0x10, true},
         {wrap | 0x20, 0x10, wrap | 0x10, wrap | 0x20, false},
         {wrap | 0x20, 0x30, wrap | 0x30, wrap | 0x30, false},
+        {wrap | 0x20, 0xFFFFFFF0u, 0xFFFFFFF0u, wrap | 0x20, false},  // late, from before the wrap
+        {0x20, 0xFFFFFFF0u, 0xFFFFFFF0u, 0xFFFFFFF0u, false},  // no wrap before: the newest time
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.last << " then " << c.timestamp);
