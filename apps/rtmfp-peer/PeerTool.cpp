@@ -29,6 +29,21 @@ std::string sha256_hex(const std::uint8_t* data, std::size_t size) {
     return to_hex(digest, sizeof digest);
 }
 
+// A fast generator of message content (wyrand).
+class content_random {
+public:
+    explicit content_random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        state_ += 0xa0761d6478bd642fULL;
+        const unsigned __int128 product =
+            static_cast<unsigned __int128>(state_) * (state_ ^ 0xe7037ed1a0b428dbULL);
+        return static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
 bool parse_hex(const std::string& text, std::vector<std::uint8_t>& out) {
     if (text.size() % 2 != 0) return false;
     for (std::size_t i = 0; i < text.size(); i += 2) {
@@ -230,10 +245,12 @@ void PeerTool::start_writing(stack_interface_session& session) {
 Message* PeerTool::next_message() {
     Message* m = stack_->create_message();
     m->resize(1 + random_() % options_.max_size);
-    // Eight bytes a draw: making the content must not cost more than
-    // sending it, or the tool measures itself.
+    // The content comes from a small generator seeded by the run's own:
+    // making it must cost far less than sending it, or the tool measures
+    // itself.
+    content_random content(random_());
     for (std::size_t at = 0; at < m->size(); at += sizeof(std::uint64_t)) {
-        const std::uint64_t word = random_();
+        const std::uint64_t word = content.next();
         std::memcpy(m->buffer() + at, &word, std::min(sizeof word, m->size() - at));
     }
     return m;
