@@ -171,14 +171,15 @@ TEST_F(RecvFlowRig, TheAcknowledgementListsWhatArrivedBeyondAGapInItsShorterForm
     EXPECT_EQ(a.size, vlu_size(4) + vlu_size(RecvFlow::capacity) + vlu_size(1) + 2);
 }
 
-// A stream that never lets the receive list run empty: messages follow each
-// other with the next one always begun before the last is read, so the list
-// is only ever trimmed at its front and the bytes of the fragments kept move
-// as the flow's store is compacted. Every message still reads back as sent,
-// out-of-order fragments included.
+// A stream that never lets the receive list run empty: each message is
+// read while the first fragments of the next three already wait, so the
+// list is only ever trimmed at its front, and the bytes still needed move
+// whenever the flow's store is compacted. Every message still reads back as
+// sent, out-of-order fragments included.
 TEST_F(RecvFlowRig, MessagesReadBackIntactWhileTheListIsTrimmedAtItsFront) {
     const std::size_t fragment_bytes = 1000;
     const std::uint32_t messages = 6000;
+    const std::uint32_t ahead = 3;
     auto fragment_text = [&](std::uint32_t message, int part) {
         return std::string(fragment_bytes, static_cast<char>('a' + (message * 3 + part) % 26)) +
                std::to_string(message) + "/" + std::to_string(part);
@@ -188,14 +189,13 @@ TEST_F(RecvFlowRig, MessagesReadBackIntactWhileTheListIsTrimmedAtItsFront) {
         static const std::uint8_t controls[] = {1, 3, 2};
         receive(std::uint64_t{message} * 3 + part + 1, controls[part], fragment_text(message, part));
     };
-    send(0, 0);
+    for (std::uint32_t i = 0; i < ahead; ++i) send(i, 0);
     std::size_t trimmed_below_housekeeping = 0;
     for (std::uint32_t i = 0; i < messages; ++i) {
-        // The last fragment comes before the middle one, and the next
-        // message begins before this one is read.
+        if (i + ahead < messages) send(i + ahead, 0);
+        // The last fragment comes before the middle one.
         send(i, 2);
         send(i, 1);
-        if (i + 1 < messages) send(i + 1, 0);
         ASSERT_TRUE(flow_->has_message()) << i;
         const std::string expected = fragment_text(i, 0) + fragment_text(i, 1) + fragment_text(i, 2);
         ASSERT_EQ(read(), expected) << "message " << i;

@@ -40,31 +40,35 @@ void RecvFlow::keep_bytes(recv_entry& entry, const std::uint8_t* data, std::uint
     live_bytes_ += length;
 }
 
-// Lets go of the first count entries; the store is emptied with the list,
-// or compacted once dead bytes are most of it.
+// Lets go of the first count entries and of their bytes.
 void RecvFlow::drop_entries(std::size_t count) {
-    if (count >= recv_list_.size()) {
-        recv_list_.clear();
-        store_.clear();
-        live_bytes_ = 0;
-        return;
-    }
+    count = std::min(count, recv_list_.size());
     for (std::size_t i = 0; i < count; ++i) live_bytes_ -= recv_list_[i].length;
     recv_list_.erase(recv_list_.begin(), recv_list_.begin() + static_cast<std::ptrdiff_t>(count));
-    if (store_.size() > compact_above && store_.size() > 2 * live_bytes_) compact_store();
+    trim_store();
 }
 
-void RecvFlow::compact_store() {
-    std::vector<std::uint8_t> kept;
-    kept.reserve(live_bytes_);
-    for (recv_entry& e : recv_list_) {
-        if (e.length == 0) continue;
-        const std::size_t at = kept.size();
-        kept.insert(kept.end(), store_.begin() + static_cast<std::ptrdiff_t>(e.at),
-                    store_.begin() + static_cast<std::ptrdiff_t>(e.at + e.length));
-        e.at = at;
+// The store empties when nothing in it is needed any more, or moves what is
+// needed to its front once dead bytes are most of it; it keeps its room.
+void RecvFlow::trim_store() {
+    if (live_bytes_ == 0) {
+        store_.clear();
+        return;
     }
-    store_.swap(kept);
+    if (store_.size() <= compact_above || store_.size() <= 2 * live_bytes_) return;
+    // In the order of their places, every move goes towards the front and
+    // never over bytes still to be moved.
+    by_place_.clear();
+    for (recv_entry& e : recv_list_)
+        if (e.length != 0) by_place_.push_back(&e);
+    std::sort(by_place_.begin(), by_place_.end(), [](const recv_entry* a, const recv_entry* b) { return a->at < b->at; });
+    std::size_t end = 0;
+    for (recv_entry* e : by_place_) {
+        std::memmove(store_.data() + end, store_.data() + e->at, e->length);
+        e->at = end;
+        end += e->length;
+    }
+    store_.resize(end);
 }
 
 bool RecvFlow::accept_options(const chunk::user_data& u) {
@@ -282,14 +286,20 @@ bool RecvFlow::read_message(Message& m) {
     }
     m.reserve(m.size() + total);
     for (std::uint64_t n = span.first; n <= span.last; ++n) {
-        const recv_entry& e = recv_list_[n - base];
+        recv_entry& e = recv_list_[n - base];
         if (e.length != 0) m.append(store_.data() + e.at, e.length);
+        // Read once: the entry stays for the list's order, its bytes go.
+        live_bytes_ -= e.length;
+        e.length = 0;
     }
     if (delivered_ == spans_.size()) {
         spans_.clear();
         delivered_ = 0;
     }
-    if (span.last == recv_list_.back().sequence) drop_entries(recv_list_.size());
+    if (span.last == recv_list_.back().sequence)
+        drop_entries(recv_list_.size());
+    else
+        trim_store();
     first_message_ = false;
     return true;
 }
