@@ -267,14 +267,16 @@ void PeerTool::start_writing(stack_interface_session& session) {
 
 Message* PeerTool::next_message() {
     Message* m = stack_->create_message();
-    m->resize(1 + random_() % options_.max_size);
-    // The content comes from a small generator seeded by the run's own:
-    // making it must cost far less than sending it, or the tool measures
-    // itself.
+    const std::size_t size = 1 + random_() % options_.max_size;
+    m->reserve(size);
+    // The content comes from a small generator seeded by the run's own, a
+    // block at a time and appended, not written over zeros: making it must
+    // cost far less than sending it, or the tool measures itself.
     content_random content(random_());
-    for (std::size_t at = 0; at < m->size(); at += sizeof(std::uint64_t)) {
-        const std::uint64_t word = content.next();
-        std::memcpy(m->buffer() + at, &word, std::min(sizeof word, m->size() - at));
+    std::uint64_t block[512];
+    for (std::size_t at = 0; at < size; at += sizeof block) {
+        for (auto& word : block) word = content.next();
+        m->append(reinterpret_cast<const std::uint8_t*>(block), std::min(sizeof block, size - at));
     }
     return m;
 }
