@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/foundation/Asio.h"
@@ -66,7 +67,9 @@ struct read_ahead {
     // The largest UDP payload: a coalesced run never exceeds it.
     static constexpr std::size_t slot_bytes = 65536;
 
-    std::vector<std::uint8_t> data = std::vector<std::uint8_t>(slots * slot_bytes);
+    // Not zeroed: a page is touched only when a datagram first reaches it,
+    // and a socket that receives little never pays for the rest.
+    std::unique_ptr<std::uint8_t[]> data = std::make_unique_for_overwrite<std::uint8_t[]>(slots * slot_bytes);
     std::array<sockaddr_storage, slots> senders;
     std::array<iovec, slots> vectors;
     std::array<mmsghdr, slots> headers;
@@ -83,7 +86,7 @@ struct read_ahead {
     // 0, or the error of the read (EAGAIN: nothing waits).
     int fill(int fd) {
         for (unsigned i = 0; i < slots; ++i) {
-            vectors[i] = iovec{data.data() + i * slot_bytes, slot_bytes};
+            vectors[i] = iovec{data.get() + i * slot_bytes, slot_bytes};
             headers[i] = mmsghdr{};
             headers[i].msg_hdr.msg_name = &senders[i];
             headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
@@ -117,7 +120,7 @@ struct read_ahead {
         const std::size_t rest = total - offset;
         const std::size_t length = segment_sizes[next] ? std::min(segment_sizes[next], rest) : rest;
         size = std::min(length, capacity);
-        std::memcpy(buffer, data.data() + next * slot_bytes + offset, size);
+        std::memcpy(buffer, data.get() + next * slot_bytes + offset, size);
         from = from_sockaddr(senders[next], header.msg_hdr.msg_namelen);
         offset += length;
         if (offset >= total) {
