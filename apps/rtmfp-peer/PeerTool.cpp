@@ -29,6 +29,43 @@ std::string sha256_hex(const std::uint8_t* data, std::size_t size) {
     return to_hex(digest, sizeof digest);
 }
 
+// A fast generator of message content (wyrand).
+class content_random {
+public:
+    explicit content_random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        state_ += 0xa0761d6478bd642fULL;
+        const unsigned __int128 product =
+            static_cast<unsigned __int128>(state_) * (state_ ^ 0xe7037ed1a0b428dbULL);
+        return static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// What the loop does between polls that found nothing. Right after work the
+// far end's answer is usually a few microseconds away, and a sleep would
+// leave it waiting in the socket for the sleep's whole length: the loop
+// first only yields the processor, and sleeps once it has been idle a while.
+class idle_wait {
+public:
+    void after_poll(std::uint32_t ran) {
+        if (ran != 0) {
+            idle_polls_ = 0;
+            return;
+        }
+        if (++idle_polls_ <= yields_before_sleeping)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+
+private:
+    static constexpr std::uint32_t yields_before_sleeping = 500;
+    std::uint32_t idle_polls_ = 0;
+};
+
 bool parse_hex(const std::string& text, std::vector<std::uint8_t>& out) {
     if (text.size() % 2 != 0) return false;
     for (std::size_t i = 0; i < text.size(); i += 2) {
@@ -115,9 +152,10 @@ int PeerTool::run() {
     }
     const auto start = std::chrono::steady_clock::now();
     const auto give_up = start + std::chrono::duration<double>(options_.timeout_s);
+    idle_wait idle;
     while (!stop_requested && !failed_ && !finished() && std::chrono::steady_clock::now() < give_up) {
         std::uint32_t error = 0;
-        if (stack_->poll(&error) == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        idle.after_poll(stack_->poll(&error));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (finished()) close_flow();
@@ -229,12 +267,16 @@ void PeerTool::start_writing(stack_interface_session& session) {
 
 Message* PeerTool::next_message() {
     Message* m = stack_->create_message();
-    m->resize(1 + random_() % options_.max_size);
-    // Eight bytes a draw: making the content must not cost more than
-    // sending it, or the tool measures itself.
-    for (std::size_t at = 0; at < m->size(); at += sizeof(std::uint64_t)) {
-        const std::uint64_t word = random_();
-        std::memcpy(m->buffer() + at, &word, std::min(sizeof word, m->size() - at));
+    const std::size_t size = 1 + random_() % options_.max_size;
+    m->reserve(size);
+    // The content comes from a small generator seeded by the run's own, a
+    // block at a time and appended, not written over zeros: making it must
+    // cost far less than sending it, or the tool measures itself.
+    content_random content(random_());
+    std::uint64_t block[512];
+    for (std::size_t at = 0; at < size; at += sizeof block) {
+        for (auto& word : block) word = content.next();
+        m->append(reinterpret_cast<const std::uint8_t*>(block), std::min(sizeof block, size - at));
     }
     return m;
 }

@@ -250,7 +250,7 @@ TEST_F(ArenaSockets, AHostileSenderLeavesTheStackRunningAndItsMemoryFlat) {
         sealed({{0x01, ping}, {0x7F, {}}}),
         sealed({{0x30, ihello_body(2)}, {0x30, ihello_body(3)}}),
         whole,
-        bytes(whole.begin(), whole.begin() + 4 + 17),
+        bytes(whole.begin(), whole.end() - 3),
         bytes(whole.begin(), whole.begin() + 4 + 8),
         sealed({{0x51, huge_range}}),
         sealed({{0x50, bytes(1200, 0xFF)}}),

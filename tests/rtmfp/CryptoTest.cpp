@@ -163,6 +163,54 @@ TEST(Crypto, SealedPacketsDecryptWithTheOpensslCommandLine) {
     EXPECT_EQ(hex(opened.data.data(), 32), hex(expected));
 }
 
+// One cipher object serves packet after packet, each under its own IV: what
+// it produces never depends on the packets before, in place or not.
+TEST(Crypto, EachPacketIsCipheredAsIfByAFreshCipher) {
+    rtmfplib::session_keys keys;
+    for (std::size_t i = 0; i < keys.encrypt_key.size(); ++i) keys.encrypt_key[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    keys.decrypt_key = keys.encrypt_key;
+    struct packet_case {
+        std::uint32_t length;
+        std::uint8_t iv_byte;
+        bool in_place;
+    };
+    const packet_case cases[] = {{16, 0, false}, {1264, 0, false}, {32, 0x5A, false}, {48, 0, true},
+                                 {16, 0xFF, true}, {0, 0, false},   {1280, 0, false}, {64, 0x01, false}};
+    rtmfplib::Encryption sealer;
+    rtmfplib::Decryption opener;
+    ASSERT_TRUE(sealer.assign(keys));
+    ASSERT_TRUE(opener.assign(keys));
+    std::uint8_t fill = 1;
+    for (const packet_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " bytes, IV byte " << int(c.iv_byte) << (c.in_place ? ", in place" : ""));
+        bytes plain(c.length + 1);
+        for (auto& b : plain) b = fill += 37;
+        std::uint8_t iv[16];
+        std::fill(std::begin(iv), std::end(iv), c.iv_byte);
+
+        rtmfplib::Encryption fresh;
+        ASSERT_TRUE(fresh.assign(keys));
+        bytes alone(c.length + 1), sealed(c.length + 1);
+        ASSERT_TRUE(fresh.encrypt(plain.data(), c.length, iv, alone.data()));
+        if (c.in_place) {
+            sealed = plain;
+            ASSERT_TRUE(sealer.encrypt(sealed.data(), c.length, iv, sealed.data()));
+        } else {
+            ASSERT_TRUE(sealer.encrypt(plain.data(), c.length, iv, sealed.data()));
+        }
+        EXPECT_EQ(hex(sealed.data(), c.length), hex(alone.data(), c.length));
+
+        bytes opened(c.length + 1);
+        if (c.in_place) {
+            opened = sealed;
+            ASSERT_TRUE(opener.decrypt(opened.data(), c.length, iv, opened.data()));
+        } else {
+            ASSERT_TRUE(opener.decrypt(sealed.data(), c.length, iv, opened.data()));
+        }
+        EXPECT_EQ(hex(opened.data(), c.length), hex(plain.data(), c.length));
+    }
+}
+
 // Partial blocks never reach the cipher: the datagram is refused as it is.
 TEST(Crypto, DatagramsOfPartialOrNoBlocksAreRefusedBeforeDecryption) {
     auto decryption = rtmfplib::Decryption::create_default();

@@ -90,8 +90,9 @@ public:
     std::function<rtmfplib::counted_ref<rtmfplib::impl::packet_session>(std::uint32_t)> session_lookup;
 
     rtmfplib::impl::private_io io;
-    rtmfplib::collect::shadow_collection<rtmfplib::impl::packet_session> sessions;
+    // Sessions hold their arena: they go first.
     rtmfplib::collect::shadow_collection<rtmfplib::Arena> arenas;
+    rtmfplib::collect::shadow_collection<rtmfplib::impl::packet_session> sessions;
     std::map<std::uint32_t, PacketSession*> by_sid;
 
     rtmfplib::impl::queue_st::cache_queue_alloc_singlethread_t<rtmfplib::task::datagram_in> datagram_in_pool;

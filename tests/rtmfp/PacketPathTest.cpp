@@ -121,7 +121,7 @@ TEST_F(PacketPath, HandshakeChunksUnderTheDefaultKeyReachTheirStagesWithTheArena
 TEST_F(PacketPath, ABadDatagramCostsOnlyItselfAndSaysWhy) {
     rtmfptest::LogRecorder log;
     bytes corrupted = PacketBuilder().chunk(0x01, put_some_ping).seal_default(3);
-    corrupted[20] ^= 0x40;
+    corrupted.back() ^= 0x40;
     const struct {
         bytes datagram;
         const char* reason;

@@ -170,3 +170,37 @@ TEST_F(RecvFlowRig, TheAcknowledgementListsWhatArrivedBeyondAGapInItsShorterForm
     EXPECT_TRUE(a.bitmap);
     EXPECT_EQ(a.size, vlu_size(4) + vlu_size(RecvFlow::capacity) + vlu_size(1) + 2);
 }
+
+// A stream that never lets the receive list run empty: each message is
+// read while the first fragments of the next three already wait, so the
+// list is only ever trimmed at its front, and the bytes still needed move
+// whenever the flow's store is compacted. Every message still reads back as
+// sent, out-of-order fragments included.
+TEST_F(RecvFlowRig, MessagesReadBackIntactWhileTheListIsTrimmedAtItsFront) {
+    const std::size_t fragment_bytes = 1000;
+    const std::uint32_t messages = 6000;
+    const std::uint32_t ahead = 3;
+    auto fragment_text = [&](std::uint32_t message, int part) {
+        return std::string(fragment_bytes, static_cast<char>('a' + (message * 3 + part) % 26)) +
+               std::to_string(message) + "/" + std::to_string(part);
+    };
+    // Message i is fragments 3i+1 (first), 3i+2 (middle) and 3i+3 (last).
+    auto send = [&](std::uint32_t message, int part) {
+        static const std::uint8_t controls[] = {1, 3, 2};
+        receive(std::uint64_t{message} * 3 + part + 1, controls[part], fragment_text(message, part));
+    };
+    for (std::uint32_t i = 0; i < ahead; ++i) send(i, 0);
+    std::size_t trimmed_below_housekeeping = 0;
+    for (std::uint32_t i = 0; i < messages; ++i) {
+        if (i + ahead < messages) send(i + ahead, 0);
+        // The last fragment comes before the middle one.
+        send(i, 2);
+        send(i, 1);
+        ASSERT_TRUE(flow_->has_message()) << i;
+        const std::string expected = fragment_text(i, 0) + fragment_text(i, 1) + fragment_text(i, 2);
+        ASSERT_EQ(read(), expected) << "message " << i;
+        if (flow_->entries() <= RecvFlow::housekeeping_at) ++trimmed_below_housekeeping;
+    }
+    EXPECT_GT(trimmed_below_housekeeping, messages / 2) << "the list was trimmed as it went";
+    EXPECT_EQ(flow_->entries(), 0u);
+}

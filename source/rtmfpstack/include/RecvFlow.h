@@ -13,7 +13,9 @@ class Message;
 struct recv_entry {
     std::uint8_t fragment_control = 0;
     std::uint64_t sequence = 0;
-    std::vector<std::uint8_t> data;
+    // Where the fragment's bytes stand in the flow's store, and how many.
+    std::size_t at = 0;
+    std::uint32_t length = 0;
     bool abandoned = false;
     // A place held for a fragment not received yet.
     bool missing = false;
@@ -40,6 +42,8 @@ public:
     static constexpr std::uint32_t capacity = 16383;
     static constexpr std::int64_t linger_ms = 120000;
     static constexpr std::size_t housekeeping_at = 4096;
+    // A store smaller than this is only emptied, never compacted.
+    static constexpr std::size_t compact_above = 1 << 20;
 
     RecvFlow(const flow_params& params, const impl::clock_source& clock);
     ~RecvFlow() override;
@@ -69,6 +73,9 @@ private:
     void fill_ack(prepared_ack& out);
     std::uint64_t first_kept() const { return recv_list_.empty() ? next_seq_ : recv_list_.front().sequence; }
     void housekeeping();
+    void keep_bytes(recv_entry& entry, const std::uint8_t* data, std::uint32_t length);
+    void drop_entries(std::size_t count);
+    void trim_store();
 
     std::vector<std::uint64_t> received_;
     bool use_bitmap_ = true;
@@ -76,6 +83,12 @@ private:
     std::uint64_t next_seq_ = 0;
     std::uint64_t final_seq_ = invalid_sequence();
     std::vector<recv_entry> recv_list_;
+    // The bytes of the received fragments, appended as they come: one store
+    // per flow instead of an allocation per fragment. Bytes read or dropped
+    // are left in place until they are most of it.
+    std::vector<std::uint8_t> store_;
+    std::size_t live_bytes_ = 0;
+    std::vector<recv_entry*> by_place_;
     std::vector<message_span> spans_;
     std::uint32_t delivered_ = 0;
     bool ack_now_ = false;

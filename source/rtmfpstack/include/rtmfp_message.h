@@ -28,6 +28,10 @@ public:
     std::uint8_t* buffer() { return bytes_.data(); }
     // Bytes added are 0.
     void resize(std::size_t size) { bytes_.resize(size); }
+    // Room for size bytes in all, so that appending up to it never moves them.
+    void reserve(std::size_t size) { bytes_.reserve(size); }
+    // Adds count bytes at the end, without first zeroing their place.
+    void append(const std::uint8_t* bytes, std::size_t count) { bytes_.insert(bytes_.end(), bytes, bytes + count); }
 
     void add_ref() { refs_.fetch_add(1, std::memory_order_relaxed); }
     void release();

@@ -29,7 +29,46 @@ void RecvFlow::on_user_data(const chunk::user_data& u) {
     if (index >= recv_list_.size()) return;
     recv_entry& entry = recv_list_[index];
     if (entry.abandoned || u.data_length == 0) return;
-    entry.data.assign(u.data, u.data + u.data_length);
+    keep_bytes(entry, u.data, u.data_length);
+}
+
+void RecvFlow::keep_bytes(recv_entry& entry, const std::uint8_t* data, std::uint32_t length) {
+    live_bytes_ -= entry.length;
+    entry.at = store_.size();
+    entry.length = length;
+    store_.insert(store_.end(), data, data + length);
+    live_bytes_ += length;
+}
+
+// Lets go of the first count entries and of their bytes.
+void RecvFlow::drop_entries(std::size_t count) {
+    count = std::min(count, recv_list_.size());
+    for (std::size_t i = 0; i < count; ++i) live_bytes_ -= recv_list_[i].length;
+    recv_list_.erase(recv_list_.begin(), recv_list_.begin() + static_cast<std::ptrdiff_t>(count));
+    trim_store();
+}
+
+// The store empties when nothing in it is needed any more, or moves what is
+// needed to its front once dead bytes are most of it; it keeps its room.
+void RecvFlow::trim_store() {
+    if (live_bytes_ == 0) {
+        store_.clear();
+        return;
+    }
+    if (store_.size() <= compact_above || store_.size() <= 2 * live_bytes_) return;
+    // In the order of their places, every move goes towards the front and
+    // never over bytes still to be moved.
+    by_place_.clear();
+    for (recv_entry& e : recv_list_)
+        if (e.length != 0) by_place_.push_back(&e);
+    std::sort(by_place_.begin(), by_place_.end(), [](const recv_entry* a, const recv_entry* b) { return a->at < b->at; });
+    std::size_t end = 0;
+    for (recv_entry* e : by_place_) {
+        std::memmove(store_.data() + end, store_.data() + e->at, e->length);
+        e->at = end;
+        end += e->length;
+    }
+    store_.resize(end);
 }
 
 bool RecvFlow::accept_options(const chunk::user_data& u) {
@@ -49,7 +88,7 @@ void RecvFlow::housekeeping() {
         const std::uint64_t needed = delivered_ < spans_.size() ? spans_[delivered_].first : next_seq_;
         const std::uint64_t front = recv_list_.front().sequence;
         const std::uint64_t drop = needed > front ? std::min<std::uint64_t>(needed - front, recv_list_.size()) : 0;
-        recv_list_.erase(recv_list_.begin(), recv_list_.begin() + static_cast<std::ptrdiff_t>(drop));
+        if (drop > 0) drop_entries(static_cast<std::size_t>(drop));
     }
 }
 
@@ -203,7 +242,7 @@ void RecvFlow::prepare_ack() {
 void RecvFlow::reject(std::uint16_t code) {
     LOG(INFO) << "Recv Flow " << flow_id_ << "/" << sid_ << " is closed with " << code;
     exception_code_ = code;
-    recv_list_.clear();
+    drop_entries(recv_list_.size());
     spans_.clear();
     delivered_ = 0;
     set_state(S_FLOW_CLOSING);
@@ -243,20 +282,24 @@ bool RecvFlow::read_message(Message& m) {
                        << span.last << " at seq " << n;
             return false;
         }
-        total += e.data.size();
+        total += e.length;
     }
-    std::size_t at = m.size();
-    m.resize(at + total);
+    m.reserve(m.size() + total);
     for (std::uint64_t n = span.first; n <= span.last; ++n) {
-        const auto& data = recv_list_[n - base].data;
-        if (!data.empty()) std::memcpy(m.buffer() + at, data.data(), data.size());
-        at += data.size();
+        recv_entry& e = recv_list_[n - base];
+        if (e.length != 0) m.append(store_.data() + e.at, e.length);
+        // Read once: the entry stays for the list's order, its bytes go.
+        live_bytes_ -= e.length;
+        e.length = 0;
     }
     if (delivered_ == spans_.size()) {
         spans_.clear();
         delivered_ = 0;
     }
-    if (span.last == recv_list_.back().sequence) recv_list_.clear();
+    if (span.last == recv_list_.back().sequence)
+        drop_entries(recv_list_.size());
+    else
+        trim_store();
     first_message_ = false;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -30,8 +31,18 @@ random_source current_random_source = &RAND_bytes;
 std::uint16_t packet_checksum(byte_reader reader) {
     const std::uint8_t* p = reader.current();
     std::uint32_t n = reader.remaining();
-    std::uint64_t sum = 0;
-    for (; n >= 8; p += 8, n -= 8) sum += std::uint64_t{big_endian_word(p)} + big_endian_word(p + 4);
+    // A ones' complement sum comes out the same in either byte order, but
+    // with its two bytes swapped: the bulk is summed in the machine's order,
+    // without turning every word, and swapped once.
+    std::uint64_t bulk = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        bulk += (word & 0xFFFFFFFF) + (word >> 32);
+    }
+    while (bulk >> 16) bulk = (bulk & 0xFFFF) + (bulk >> 16);
+    std::uint64_t sum = bulk;
+    if constexpr (std::endian::native == std::endian::little) sum = (bulk >> 8 | bulk << 8) & 0xFFFF;
     for (; n >= 2; p += 2, n -= 2) sum += std::uint32_t{p[0]} << 8 | p[1];
     // An odd last byte counts as a word of its own value.
     if (n == 1) sum += p[0];

@@ -195,14 +195,17 @@ bool SendFlow::has_output(bool probe) {
 // sent again cannot have seen it, and counting them would send it yet again.
 void SendFlow::mark_received(const chunk::ack& ack, std::uint32_t& count, bool& loss) {
     if (ack.received.empty()) return;
+    // Fragments sit at their sequence number's distance from the first, so
+    // each number received finds its fragment without a walk.
     std::uint64_t latest_seen = 0;
-    auto wanted = ack.received.begin();
-    for (std::size_t i = forward_index(); i < fragments_.size() && wanted != ack.received.end(); ++i) {
-        while (wanted != ack.received.end() && *wanted < fragments_[i].sequence) ++wanted;
-        if (wanted != ack.received.end() && *wanted == fragments_[i].sequence)
-            latest_seen = std::max(latest_seen, fragments_[i].sent_at);
+    const std::size_t from = forward_index();
+    for (const std::uint64_t sequence : ack.received) {
+        if (fragments_.empty() || sequence < fragments_.front().sequence) continue;
+        const std::uint64_t i = sequence - fragments_.front().sequence;
+        if (i >= fragments_.size()) break;
+        if (i >= from) latest_seen = std::max(latest_seen, fragments_[i].sent_at);
     }
-    wanted = ack.received.begin();
+    auto wanted = ack.received.begin();
     for (std::size_t i = forward_index(); i < fragments_.size() && wanted != ack.received.end(); ++i) {
         send_fragment& f = fragments_[i];
         while (wanted != ack.received.end() && *wanted < f.sequence) ++wanted;
