@@ -65,6 +65,8 @@ public:
         // The extended time of a 32-bit timestamp; wrapped tells that it
         // began a new wrap.
         uint64_t Extend(uint32_t timestamp, bool& wrapped);
+        // Whether a sub-stream frame with these bytes waits at time already.
+        bool HoldsSubStreamFrame(uint64_t time, const Frame& frame) const;
     };
 
     // Who delivers one sub-stream and how far it has come.
@@ -152,6 +154,9 @@ private:
     bool AllTracksReady() const;
     size_t HelloBudget() const;
     bool IsProvider(const base::Peer& peer) const;
+    // Whether a provider or the active CDN node delivers the sub-stream and
+    // has come as far as timestamp (32-bit stream time).
+    bool DeliveredUpTo(int32_t subStream, uint32_t timestamp) const;
     bool IsUploadPeer(const base::Peer& peer) const;
     // A peer that named a sub-stream this stream does not have: the next
     // round closes it.

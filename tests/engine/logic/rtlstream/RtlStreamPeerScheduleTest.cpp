@@ -243,6 +243,36 @@ TEST_F(RtlStreamPeerScheduleTest, ProviderThatLagsOrLeavesHandsItsSubStreamBackT
     }
 }
 
+// While a peer is on trial the CDN still sends the sub-stream, and right
+// after the switch both send for a moment: every frame is queued once.
+TEST_F(RtlStreamPeerScheduleTest, EachSubStreamFrameIsQueuedOnceWhileTheSubStreamChangesHands) {
+    auto node = OpenCdn("node");
+    CdnFrameAfter(0, 1000);
+    auto peer = OpenPeer("peer");
+    Report(*peer, StreamStatusReport::kAvailable, static_cast<uint32_t>(other));
+    logic::base::Media* trialMedia = peer->commands.back().media;
+    const auto frameAt = [](uint32_t time) {
+        return std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{0x27, static_cast<uint8_t>(time / 100)});
+    };
+    const auto queued = [this](uint64_t time) { return channel->Queues()[0].subStreamSamples.count(time); };
+
+    channel->pushPayload(frameAt(1100), 0, 1100, other);
+    trialMedia->pushPayload(frameAt(1100), 0, 1100, other);
+    EXPECT_EQ(queued(1100), 1u) << "the trial's copy of a frame the CDN sent";
+    trialMedia->pushPayload(frameAt(1200), 0, 1200, other);
+    channel->pushPayload(frameAt(1200), 0, 1200, other);
+    EXPECT_EQ(queued(1200), 1u) << "the CDN's copy of a frame the trial sent first";
+
+    probe->Advance(2000 * 1000);
+    trialMedia->pushPayload(frameAt(3000), 0, 3000, other);
+    ASSERT_TRUE(channel->SubStreams()[other].provider) << "the peer passed";
+    channel->pushPayload(frameAt(3000), 0, 3000, other);
+    channel->pushPayload(frameAt(3100), 0, 3100, other);
+    channel->pushPayload(frameAt(3100), 0, 3100, other);
+    EXPECT_EQ(queued(3000), 1u) << "a frame the CDN sent before it stopped the sub-stream";
+    EXPECT_EQ(queued(3100), 1u);
+}
+
 TEST_F(RtlStreamPeerScheduleTest, UploadsItsSubStreamToABoundedNumberOfPeers) {
     OpenCdn("node");
     const int32_t upload = channel->UploadSubStream();
@@ -322,7 +352,7 @@ TEST_F(RtlStreamPeerScheduleTest, LaggingSubStreamRotatesTheCdnNodes) {
     // The CDN delivers both sub-streams, then only one of them.
     probe->Advance(1000 * 1000);
     channel->pushPayload(VideoFrame(), 0, 1000, 0);
-    channel->pushPayload(VideoFrame(), 0, 1000, 1);
+    channel->pushPayload(std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{0x27, 0x02}), 0, 1000, 1);
     probe->Advance(2000 * 1000);
     channel->pushPayload(VideoFrame(), 0, 3000, 0);
     EXPECT_EQ(first->Take(), std::vector<std::string>{"3/0/-1/0"}) << "the lagging node is paused";
