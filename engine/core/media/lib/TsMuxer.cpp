@@ -1,6 +1,7 @@
 #include "engine/core/media/lib/TsMuxer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -38,10 +39,13 @@ uint32_t Crc32Mpeg(const uint8_t* data, size_t length) {
     return crc;
 }
 
-uint64_t ToClock(double seconds) {
-    if (seconds <= 0) return 0;
-    return static_cast<uint64_t>(seconds * 90000) & kClockMask;
-}
+// A time on the 33-bit 90 kHz clock; before its start is 0.
+uint64_t ClockTicks(int64_t ticks) { return ticks > 0 ? static_cast<uint64_t>(ticks) & kClockMask : 0; }
+
+// Milliseconds on the 90 kHz clock, exactly: going through seconds as a
+// double lands some times one tick early (1400 ms on 125999), and a reader
+// that rounds to the frame rate then sees two frames at one time.
+uint64_t ToClock(int64_t milliseconds) { return ClockTicks(milliseconds * 90); }
 
 void PutTimestamp(uint8_t* out, uint8_t prefix, uint64_t value) {
     out[0] = static_cast<uint8_t>((prefix << 4) | (((value >> 30) & 0x07) << 1) | 1);
@@ -89,7 +93,7 @@ uint8_t StreamTypeOf(const char* codecName) {
 }
 
 bool TsMuxer::SetStreams(const VideoCodecConfig* video, const AacAudioConfig* audio) {
-    if (audio != nullptr) audioStartOffset_ = audio->startOffset;
+    if (audio != nullptr) audioStartTicks_ = std::llround(audio->startOffset * 90000);
     const uint8_t audioType = audio != nullptr ? StreamTypeOf(audio->codecName.c_str()) : 0;
     if (audio != nullptr && audioType == 0) return false;
     if (video == nullptr) {
@@ -129,14 +133,14 @@ void TsMuxer::WriteTables(uint8_t videoType, uint8_t audioType) {
 }
 
 void TsMuxer::WriteVideoFrame(uint32_t timestamp, const Frame& frame) {
-    const uint64_t dts = ToClock(timestamp / 1000.0);
-    const uint64_t offset = frame.compositionTime > 0 ? ToClock(frame.compositionTime / 1000.0) : 0;
+    const uint64_t dts = ToClock(timestamp);
+    const uint64_t offset = ToClock(frame.compositionTime);
     const Stream stream{kVideoPid, 0xE0, &videoCounter_, frame.frameType == 1, pcrPid_ == kVideoPid};
     WritePes(stream, (dts + offset) & kClockMask, dts, frame);
 }
 
 void TsMuxer::WriteAudioFrame(uint32_t timestamp, const Frame& frame) {
-    const uint64_t time = ToClock(timestamp / 1000.0 + audioStartOffset_);
+    const uint64_t time = ClockTicks(int64_t{timestamp} * 90 + audioStartTicks_);
     const Stream stream{kAudioPid, 0xC0, &audioCounter_, true, pcrPid_ == kAudioPid};
     WritePes(stream, time, time, frame);
 }

@@ -52,7 +52,7 @@ private:
     void Emit(const uint8_t* packet);
 
     uint64_t packetCount_ = 0;
-    double audioStartOffset_ = 0.0;  // seconds
+    int64_t audioStartTicks_ = 0;  // 90 kHz ticks added to audio times
     std::streambuf* output_;
     uint8_t audioCounter_ = 0;
     uint8_t videoCounter_ = 0;

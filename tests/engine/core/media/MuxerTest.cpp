@@ -183,10 +183,10 @@ TEST(TsMuxerTest, PesPacketsFillExactlyWithStuffingAndCounters) {
     // 100 bytes: the adaptation field takes the 57 spare bytes as stuffing.
     EXPECT_EQ(packets[0].AdaptationLength(), 64);
     EXPECT_TRUE(packets[0].HasPcr());
-    EXPECT_EQ(packets[0].PcrBase(), 809u);  // 9 ms, truncated
+    EXPECT_EQ(packets[0].PcrBase(), 810u);  // 9 ms
     const uint8_t* pes = packets[0].p + packets[0].PayloadOffset();
-    EXPECT_EQ(ReadTimestamp(pes + 9), 809u);
-    EXPECT_EQ(ReadTimestamp(pes + 14), 809u);
+    EXPECT_EQ(ReadTimestamp(pes + 9), 810u);
+    EXPECT_EQ(ReadTimestamp(pes + 14), 810u);
     EXPECT_EQ((pes[4] << 8) | pes[5], 113);
     // 340 bytes: 157, then 182 with a one-byte field, then the last byte.
     EXPECT_EQ(packets[1].AdaptationLength(), 7);
@@ -200,6 +200,50 @@ TEST(TsMuxerTest, PesPacketsFillExactlyWithStuffingAndCounters) {
     for (size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(packets[i].Counter(), i);
     EXPECT_EQ(out.syncs, 2);
     EXPECT_EQ(muxer.PacketCount(), 4u);
+}
+
+// Milliseconds map onto the 90 kHz clock exactly: a frame one tick early
+// falls into the previous frame's slot for a reader that rounds down to the
+// frame rate (ffmpeg: "non monotonically increasing dts").
+TEST(TsMuxerTest, TimesLandExactlyOnTheNinetyKilohertzClock) {
+    struct Case {
+        bool video;
+        uint32_t milliseconds;
+        int32_t composition;  // milliseconds
+        double audioStartOffset;  // seconds
+        uint64_t pts, dts;
+    };
+    const uint64_t wrap = uint64_t{1} << 33;
+    const Case cases[] = {
+        {true, 1400, 0, 0, 126000, 126000},  // 1.4 s as a double times 90000 is 125999.99...
+        {true, 2280, 80, 0, 212400, 205200},
+        {true, 5600, -40, 0, 504000, 504000},  // a negative composition time adds nothing
+        {true, 0xFFFFFFFFu, 0, 0, (uint64_t{0xFFFFFFFFu} * 90) % wrap, (uint64_t{0xFFFFFFFFu} * 90) % wrap},
+        {false, 2760, 0, 0, 248400, 248400},
+        {false, 1400, 0, 0.5, 171000, 171000},
+        {false, 0, 0, -0.5, 0, 0},  // before the clock's start
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.video ? "video " : "audio ") << c.milliseconds << " ms");
+        CaptureBuffer out;
+        TsMuxer muxer(&out);
+        auto audio = Audio();
+        audio.startOffset = c.audioStartOffset;
+        muxer.SetStreams(nullptr, &audio);
+        out.str("");
+        std::vector<uint8_t> frame(100, 0x55);
+        if (c.video) {
+            muxer.WriteVideoFrame(c.milliseconds, {1, c.composition, frame.size(), frame.data()});
+        } else {
+            muxer.WriteAudioFrame(c.milliseconds, {1, 0, frame.size(), frame.data()});
+        }
+        const auto bytes = out.Bytes();
+        const auto packets = Split(bytes);
+        ASSERT_EQ(packets.size(), 1u);
+        const uint8_t* pes = packets[0].p + packets[0].PayloadOffset();
+        EXPECT_EQ(ReadTimestamp(pes + 9), c.pts);
+        EXPECT_EQ(ReadTimestamp(pes + 14), c.dts);
+    }
 }
 
 TEST(TsMuxerTest, VideoPesTooLongForItsLengthFieldIsWrittenUnbounded) {

@@ -60,6 +60,17 @@ std::string DecodeErrors(const std::filesystem::path& file) {
     return out;
 }
 
+// Video packet times (90 kHz) that ffprobe reads off the 25 fps grid of the
+// source, which is counted from the output's first frame: "pts/dts" each.
+std::string VideoTimesOffTheFrameGrid(const std::filesystem::path& file) {
+    std::string out;
+    testsupport::runCommand("ffprobe -v error -select_streams v -show_entries packet=pts,dts -of csv=p=0 '" +
+                                file.string() + "' | awk -F, 'NR == 1 { base = $2 } "
+                                "($1 - base) % 3600 != 0 || ($2 - base) % 3600 != 0 { printf \"%s/%s \", $1, $2 }'",
+                            &out);
+    return out;
+}
+
 // A stream made once per run: 4 s of H.264 (a key frame each second, with
 // B-frames) and AAC, in FLV as an RTMP server would relay it.
 class StreamFixture {
@@ -192,6 +203,9 @@ TEST_F(ProgressiveOutputTest, EarlyAndLateClientsGetDecodableFlvAndTs) {
         EXPECT_TRUE(codecs == "h264 aac " || codecs == "aac h264 ") << codecs;
         EXPECT_EQ(DecodeErrors(file), "");
     }
+    // Both TS clients start their clocks at a key frame; from there every
+    // frame keeps its exact place.
+    for (const auto& file : {earlyTs, lateTs}) EXPECT_EQ(VideoTimesOffTheFrameGrid(file), "") << file.filename();
     // The late FLV client gets the file header, the metadata, then both
     // sequence headers before any frame.
     const auto late = ReadFlvTags(testsupport::readFile(lateFlv));
