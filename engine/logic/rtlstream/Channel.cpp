@@ -430,9 +430,24 @@ uint64_t Channel::dispatchQueue(uint32_t index, uint64_t position) {
         } else {
             whole.pop_front();
         }
+        if (IsRepeatOrLate(queue, time, frame)) {
+            kLog(kLogWarning, "Drop a repeated or late frame at %lld of channel %d, handed on up to %lld",
+                 static_cast<long long>(time), static_cast<int>(index), static_cast<long long>(queue.lastHandedOn));
+            continue;
+        }
+        if (time != queue.lastHandedOn) queue.handedAtLast.clear();
+        queue.handedAtLast.push_back(frame);
+        queue.lastHandedOn = time;
         RTMPSourceForMultiMediaAdapter::pushPayload(frame->data(), frame->size(), index,
                                                     static_cast<uint32_t>(time), -1);
     }
+}
+
+bool Channel::IsRepeatOrLate(const DispatchQueue& queue, uint64_t time, const Frame& frame) const {
+    if (queue.handedAtLast.empty() || time > queue.lastHandedOn) return false;
+    if (time < queue.lastHandedOn) return queue.lastHandedOn - time < 2 * uint64_t{cacheWindow_};
+    return std::any_of(queue.handedAtLast.begin(), queue.handedAtLast.end(),
+                       [&frame](const Frame& handed) { return *handed == *frame; });
 }
 
 }  // namespace logic::rtlstream

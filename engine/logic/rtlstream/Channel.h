@@ -60,6 +60,11 @@ public:
         std::list<std::pair<uint64_t, Frame>> uploadCache;
         uint64_t lastTimestamp = 0;  // wraps in the high half, highest time in the low
         uint64_t nextDue = 0;        // stream time the queue is due next
+        // The time of the newest frame handed to the fan-out, and the frames
+        // handed on at that time (a sequence header shares its key frame's);
+        // none before the first.
+        uint64_t lastHandedOn = 0;
+        std::vector<Frame> handedAtLast;
         uint32_t samplingInterval = kUnknownSamplingInterval;
 
         // The extended time of a 32-bit timestamp; wrapped tells that it
@@ -121,7 +126,11 @@ public:
 
 protected:
     // Hands every due frame of queue index to the fan-out; returns the
-    // stream time the queue is due next.
+    // stream time the queue is due next. A frame handed on already (a peer
+    // on trial delivers what the CDN still sends) or one older than a frame
+    // handed on (it came too late for its place) goes, so every output sees
+    // each frame once and each track's times rise. One far behind, beyond
+    // twice the upload window, starts the stream over and is handed on.
     uint64_t dispatchQueue(uint32_t index, uint64_t position);
     void onSampleDispatch(uint32_t stage);
 
@@ -146,6 +155,7 @@ private:
     void CreditReceived(int32_t subStream, size_t length);
     void AdvancePlayTime(uint64_t time);
     void ForwardToUploadPeers(uint32_t index, uint32_t timestamp, const Frame& frame);
+    bool IsRepeatOrLate(const DispatchQueue& queue, uint64_t time, const Frame& frame) const;
     // Schedule steps.
     void ScheduleP2pPeers(int64_t now);
     void WatchInvestigation(int64_t now);

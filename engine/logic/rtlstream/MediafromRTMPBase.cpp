@@ -110,10 +110,6 @@ void MediafromRTMPBase::PushAudio(const uint8_t* data, size_t length, uint32_t t
         return;
     }
     if (!meta.audio || !outputReady || !keyFrameSeen) return;
-    // The output starts at its first key frame; audio from before it may
-    // still come after it, as the tracks are handed on one after another.
-    // Its time would fall below zero.
-    if (IsAfter(baseTime, timestamp)) return;
     audioTime = timestamp - baseTime;
     if (aac) {
         onAACFrame(payload, payloadLength);

@@ -66,7 +66,6 @@ TEST_F(MediafromRTMPBaseTest, WaitsForAKeyFrameAndTimesFramesFromIt) {
     Audio(1010);
     Inter(1020);
     Key(1040);
-    Audio(1030);  // earlier than the key frame, though handed on after it
     Audio(1050);
     Inter(1080);
     EXPECT_EQ(media.frames, (std::vector<std::string>{"v@0", "a@10", "v@40"}));

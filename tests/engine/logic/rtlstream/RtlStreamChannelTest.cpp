@@ -170,6 +170,46 @@ TEST_F(RtlStreamChannelTest, HeadersReachOutputsAtOnceAndFramesWaitForTheReorder
     EXPECT_EQ(early.stops, 0);
 }
 
+// A peer on trial delivers its sub-stream while the CDN still sends it, and
+// a second node may send the undivided stream in step with the first: the
+// outputs get every frame once, each track's times rising.
+TEST_F(RtlStreamChannelTest, OutputsGetEachFrameOnceAndNothingOlderThanWhatTheyHave) {
+    auto channel = MakeChannel();
+    RecordingOutput output;
+    channel->AttachStreamOutput(static_cast<logic::base::Media*>(&output), false);
+    Start(*channel, 2);
+    const auto push = [&](uint8_t first, uint8_t second, uint32_t time, int32_t subStream) {
+        channel->pushPayload(Frame({first, second}), 0, time, subStream);
+    };
+    const uint64_t delay = Channel::kDispatchDelay;
+    const uint32_t base = 100000;
+    push(0x17, 0x00, base, -1);  // a new sequence header and its key frame share a time
+    push(0x17, 0x01, base, -1);
+    push(0x17, 0x01, base, -1);  // the second node
+    push(0x27, 0x02, base + 40, 0);
+    push(0x27, 0x03, base + 80, 1);
+    push(0x27, 0x02, base + 40, 0);  // the peer's copy
+    output.frames.clear();
+    channel->dispatchQueue(0, base + 80 + delay);
+    const auto at = [](uint32_t time, const char* first) { return "0@" + std::to_string(time) + ":" + first; };
+    EXPECT_EQ(output.frames, (std::vector<std::string>{at(base, "17"), at(base, "17"), at(base + 40, "27"),
+                                                       at(base + 80, "27")}));
+
+    // Copies that come once their time has gone out, and a frame older than
+    // what went out, are too late for their place.
+    push(0x27, 0x03, base + 80, 0);
+    push(0x27, 0x09, base + 60, 1);
+    push(0x27, 0x04, base + 120, -1);
+    channel->dispatchQueue(0, base + 120 + delay);
+    EXPECT_EQ(output.frames.size(), 5u);
+    EXPECT_EQ(output.frames.back(), at(base + 120, "27"));
+
+    // A stream that starts over, far behind, goes on.
+    push(0x17, 0x01, 40, -1);
+    channel->dispatchQueue(0, base + 160 + delay);
+    EXPECT_EQ(output.frames.back(), at(40, "17"));
+}
+
 TEST_F(RtlStreamChannelTest, DropsFramesItCannotPlace) {
     auto channel = MakeChannel();
     RecordingOutput output;
