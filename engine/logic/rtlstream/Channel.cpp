@@ -53,11 +53,6 @@ uint64_t Channel::DispatchQueue::Extend(uint32_t timestamp, bool& wrapped) {
     return ((lastTimestamp >> 32) << 32) | timestamp;
 }
 
-bool Channel::DispatchQueue::HoldsSubStreamFrame(uint64_t time, const Frame& frame) const {
-    const auto [first, last] = subStreamSamples.equal_range(time);
-    return std::any_of(first, last, [&frame](const auto& entry) { return *entry.second == *frame; });
-}
-
 Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedUrl, base::Manager* manager,
                  boost::asio::io_context& ioService, base::EventListener* listener)
     : base::Channel(kKindStream, playUrl, parsedUrl, manager, ioService, listener), dispatchTimer_(ioService), roundTimer_(ioService) {
@@ -278,9 +273,6 @@ void Channel::pushPayload(const Frame& frame, uint32_t index, uint32_t timestamp
     DispatchQueue& queue = queues_[index];
     bool wrapped = false;
     const uint64_t time = queue.Extend(timestamp, wrapped);
-    // While a sub-stream changes hands its frames can come from the old and
-    // the new source at once; a copy would reach the outputs twice.
-    if (subStream >= 0 && queue.HoldsSubStreamFrame(time, frame)) return;
     if (wrapped) {
         kLog(kLogInfo, "Play time has been wrapped to %lld in substream %d of channel %s ",
              static_cast<long long>(queue.lastTimestamp), subStream, id.c_str());

@@ -70,8 +70,6 @@ public:
         // The extended time of a 32-bit timestamp; wrapped tells that it
         // began a new wrap.
         uint64_t Extend(uint32_t timestamp, bool& wrapped);
-        // Whether a sub-stream frame with these bytes waits at time already.
-        bool HoldsSubStreamFrame(uint64_t time, const Frame& frame) const;
     };
 
     // Who delivers one sub-stream and how far it has come.
