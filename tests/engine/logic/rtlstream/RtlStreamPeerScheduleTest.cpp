@@ -284,6 +284,7 @@ TEST_F(RtlStreamPeerScheduleTest, EachSubStreamFrameReachesTheOutputsOnceWhileTh
     channel->pushPayload(frameAt(3100), 0, 3100, other);
     channel->dispatchQueue(0, 3100 + Channel::kDispatchDelay);
     EXPECT_EQ(output.times, (std::vector<uint32_t>{1000, 1100, 1200, 3000, 3100}));
+    channel->AttachStreamOutput(&output, true);
 }
 
 TEST_F(RtlStreamPeerScheduleTest, UploadsItsSubStreamToABoundedNumberOfPeers) {
