@@ -162,6 +162,9 @@ private:
     bool AllTracksReady() const;
     size_t HelloBudget() const;
     bool IsProvider(const base::Peer& peer) const;
+    // Whether a provider or the active CDN node delivers the sub-stream and
+    // has come as far as timestamp (32-bit stream time).
+    bool DeliveredUpTo(int32_t subStream, uint32_t timestamp) const;
     bool IsUploadPeer(const base::Peer& peer) const;
     // A peer that named a sub-stream this stream does not have: the next
     // round closes it.

@@ -50,6 +50,14 @@ bool Channel::IsProvider(const base::Peer& peer) const {
     return s >= 0 && static_cast<uint32_t>(s) < subStreams_.size() && subStreams_[s].provider.get() == &peer;
 }
 
+bool Channel::DeliveredUpTo(int32_t subStream, uint32_t timestamp) const {
+    if (subStream < 0 || static_cast<uint32_t>(subStream) >= subStreams_.size()) return false;
+    const StreamStatus& status = subStreams_[subStream];
+    if (!status.provider && peers_.stablePeers.empty()) return false;
+    // Compared in 32 bits, so a wrap of the stream time counts as newer.
+    return static_cast<int32_t>(timestamp - static_cast<uint32_t>(status.maxTimestamp)) <= 0;
+}
+
 bool Channel::IsUploadPeer(const base::Peer& peer) const {
     return std::any_of(uploadPeers_.begin(), uploadPeers_.end(),
                        [&peer](const std::shared_ptr<base::Peer>& entry) { return entry.get() == &peer; });

@@ -59,6 +59,10 @@ void Channel::PeerDetector::pushPayload(const base::SharedPayloadBuffer& frame, 
                                         int32_t subStream) {
     mark_ = timestamp;
     if (peer_ && frame) peer_->AddReceivedBytes(static_cast<int64_t>(frame->size()));
+    // The sub-stream on trial still comes from its provider or the CDN: a
+    // copy of a frame the channel has had would reach the outputs twice,
+    // and late. Frames ahead of that source are not wasted.
+    if (channel_.DeliveredUpTo(subStream_, timestamp)) return;
     channel_.pushPayload(frame, index, timestamp, subStream);
 }
 

@@ -8,9 +8,10 @@
 namespace logic::rtlstream {
 
 // One trial of a P2P peer: the peer is asked for its sub-stream from the
-// play time on, with this detector as the receiver. Its frames still reach
-// the channel (nothing is wasted); mark follows the newest of them, so the
-// channel can tell whether the peer keeps up. Engine thread only.
+// play time on, with this detector as the receiver. Those of its frames the
+// channel has not had from another source reach the channel; mark follows
+// the newest of them all, so the channel can tell whether the peer keeps up.
+// Engine thread only.
 class Channel::PeerDetector : public base::Media {
 public:
     explicit PeerDetector(Channel& channel);

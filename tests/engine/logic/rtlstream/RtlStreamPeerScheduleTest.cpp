@@ -63,6 +63,16 @@ private:
     bool refuse_;
 };
 
+// The times of the inter frames an output of the channel is handed.
+class HandedOnFrames : public logic::base::Media {
+public:
+    using Media::pushPayload;
+    void pushPayload(const uint8_t* data, size_t length, uint32_t, uint32_t timestamp, int32_t) override {
+        if (length == 2 && data[0] == 0x27) times.push_back(timestamp);
+    }
+    std::vector<uint32_t> times;
+};
+
 SharedPayloadBuffer VideoFrame() { return std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{0x27, 0x01}); }
 
 class RtlStreamPeerScheduleTest : public logic::base::testing::LogicTest {
@@ -71,6 +81,7 @@ protected:
     public:
         using Channel::Channel;
         using Channel::Schedule;
+        using Channel::dispatchQueue;
     };
 
     void SetUp() override {
@@ -241,6 +252,39 @@ TEST_F(RtlStreamPeerScheduleTest, ProviderThatLagsOrLeavesHandsItsSubStreamBackT
         EXPECT_EQ(node->Take(), std::vector<std::string>{"1/2000/" + Sub(other) + "/1"})
             << "the CDN takes the sub-stream back from where the peer left it";
     }
+}
+
+// While a peer is on trial the CDN still sends the sub-stream, and right
+// after the switch both send for a moment: every frame reaches the outputs
+// once, and the trial's copies of frames the CDN has sent are not queued.
+TEST_F(RtlStreamPeerScheduleTest, EachSubStreamFrameReachesTheOutputsOnceWhileTheSubStreamChangesHands) {
+    auto node = OpenCdn("node");
+    HandedOnFrames output;
+    channel->AttachStreamOutput(&output, false);
+    CdnFrameAfter(0, 1000);
+    auto peer = OpenPeer("peer");
+    Report(*peer, StreamStatusReport::kAvailable, static_cast<uint32_t>(other));
+    logic::base::Media* trialMedia = peer->commands.back().media;
+    const auto frameAt = [](uint32_t time) {
+        return std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{0x27, static_cast<uint8_t>(time / 100)});
+    };
+
+    channel->pushPayload(frameAt(1100), 0, 1100, other);
+    trialMedia->pushPayload(frameAt(1100), 0, 1100, other);
+    EXPECT_EQ(channel->Queues()[0].subStreamSamples.count(1100), 1u) << "the trial's copy of a frame the CDN sent";
+    trialMedia->pushPayload(frameAt(1200), 0, 1200, other);  // the peer is ahead of the CDN
+    channel->pushPayload(frameAt(1200), 0, 1200, other);
+
+    probe->Advance(2000 * 1000);
+    trialMedia->pushPayload(frameAt(3000), 0, 3000, other);
+    ASSERT_TRUE(channel->SubStreams()[other].provider) << "the peer passed";
+    // What the CDN sent before it stopped the sub-stream, and the peer's copies.
+    channel->pushPayload(frameAt(3000), 0, 3000, other);
+    channel->pushPayload(frameAt(3100), 0, 3100, other);
+    channel->pushPayload(frameAt(3100), 0, 3100, other);
+    channel->dispatchQueue(0, 3100 + Channel::kDispatchDelay);
+    EXPECT_EQ(output.times, (std::vector<uint32_t>{1000, 1100, 1200, 3000, 3100}));
+    channel->AttachStreamOutput(&output, true);
 }
 
 TEST_F(RtlStreamPeerScheduleTest, UploadsItsSubStreamToABoundedNumberOfPeers) {

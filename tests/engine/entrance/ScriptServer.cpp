@@ -1,4 +1,4 @@
-#include "tests/engine/entrance/RendezvousServer.h"
+#include "tests/engine/entrance/ScriptServer.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -8,9 +8,12 @@
 
 namespace entrancetest {
 
-RendezvousServer::RendezvousServer(const std::filesystem::path& output) : output_(output) {
-    const std::string script = (testsupport::sourceDir() / "tests/rtmfp/rendezvous.py").string();
-    input_ = popen(("exec /usr/bin/python3 -u '" + script + "' 127.0.0.1 > '" + output.string() + "' 2>&1").c_str(),
+ScriptServer::ScriptServer(const std::string& script, const std::string& arguments,
+                           const std::filesystem::path& output)
+    : output_(output) {
+    const std::string path = (testsupport::sourceDir() / script).string();
+    input_ = popen(("exec /usr/bin/python3 -u '" + path + "' " + arguments + " > '" + output.string() + "' 2>&1")
+                       .c_str(),
                    "w");
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (input_ && !ReadPort() && std::chrono::steady_clock::now() < giveUp) {
@@ -18,13 +21,13 @@ RendezvousServer::RendezvousServer(const std::filesystem::path& output) : output
     }
 }
 
-RendezvousServer::~RendezvousServer() {
+ScriptServer::~ScriptServer() {
     if (input_) pclose(input_);  // the server ends when its input closes
 }
 
-std::string RendezvousServer::Lines() const { return testsupport::readFile(output_); }
+std::string ScriptServer::Lines() const { return testsupport::readFile(output_); }
 
-bool RendezvousServer::ReadPort() {
+bool ScriptServer::ReadPort() {
     const std::string lines = Lines();
     if (lines.rfind("port ", 0) != 0 || lines.find('\n') == std::string::npos) return false;
     port_ = std::atoi(lines.c_str() + 5);
