@@ -4,6 +4,7 @@
 #include "engine/core/supernode/SocketAddress.h"
 
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
@@ -101,7 +102,9 @@ void HttpConnection::Start() {
     DoWrite();
 }
 
-void HttpConnection::Close() {
+void HttpConnection::Close() { CloseSocket(true); }
+
+void HttpConnection::CloseSocket(bool shutdownFirst) {
     closed = true;
     reading_ = false;
     // The producer may hold this connection; letting go ends the cycle.
@@ -111,7 +114,7 @@ void HttpConnection::Close() {
     output_.Clear();
     boost::system::error_code ignored;
     if (io_->socket.is_open()) {
-        io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+        if (shutdownFirst) io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
         io_->socket.close(ignored);
     }
     if (auto handler = std::move(closeHandler_)) {
@@ -176,6 +179,10 @@ void HttpConnection::DoRead() {
     // Nothing more is read while an answer streams or the peer does not take
     // what is written: requests behind it would only pile up answers.
     if (closed || reading_ || !io_->socket.is_open() || producer_ || !WantsMore()) return;
+    // Once the answer that ends the connection is queued no request is
+    // answered any more: a read would only cost a call that mostly finds
+    // nothing.
+    if (!keepAlive && pendingRequests <= 0 && sentResponses > 0 && !endsWithPeer) return;
     reading_ = true;
     auto self = shared_from_this();
     io_->socket.async_read_some(
@@ -183,7 +190,9 @@ void HttpConnection::DoRead() {
         [self](const boost::system::error_code& error, size_t bytes) {
             self->reading_ = false;
             if (self->closed) return;
-            self->OnRead(error.value(), error == boost::asio::error::eof, error.message(), bytes);
+            // The error's text is made only for an error.
+            self->OnRead(error.value(), error == boost::asio::error::eof,
+                         error ? error.message() : std::string(), bytes);
         });
 }
 
@@ -522,7 +531,7 @@ bool HttpConnection::SendRedirect(int32_t code, const std::string& details,
 bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
                                        const std::string& contentType,
                                        const std::string& firstData, uint64_t totalLength,
-                                       const HeaderMap& extra) {
+                                       const HeaderMap& extra, bool writeNow) {
     if (!CanSend()) return false;
     lastActivity = Now();
     BeginResponse();
@@ -533,8 +542,21 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
          keepAlive ? "keep-alive" : "close", static_cast<int>(firstData.size()), static_cast<int>(totalLength));
     const std::string length = common::FormatString("Content-Length: %lu\r\n",
                                                     static_cast<unsigned long>(totalLength));
-    Queue(BuildHead(code, details, contentType, length.c_str(), HeaderLines(extra), true) +
-          (IsHeadRequest() ? std::string() : firstData));
+    output_.Append(BuildHead(code, details, contentType, length.c_str(), HeaderLines(extra), true) +
+                   (IsHeadRequest() ? std::string() : firstData));
+    if (writeNow) DoWrite();
+    return true;
+}
+
+bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
+                                       const std::string& contentType,
+                                       std::shared_ptr<const SharedFile> file, int64_t offset,
+                                       uint64_t totalLength, const HeaderMap& extra) {
+    if (!SendPieceResponse(code, details, contentType, std::string(), totalLength, extra, false)) {
+        return false;
+    }
+    if (!IsHeadRequest()) output_.AppendFile(std::move(file), offset, static_cast<int64_t>(totalLength));
+    DoWrite();
     return true;
 }
 
@@ -627,10 +649,13 @@ void HttpConnection::DoWrite() {
         io_->buffers.emplace_back(io_->gather[i].iov_base, io_->gather[i].iov_len);
     }
     auto self = shared_from_this();
-    io_->socket.async_write_some(io_->buffers, [self](const boost::system::error_code& error, size_t bytes) {
+    // A head that a file run follows waits for the run's first bytes, so the
+    // two leave in the same packets.
+    const auto flags = output_.FileFollows(count) ? MSG_MORE : 0;
+    io_->socket.async_send(io_->buffers, flags, [self](const boost::system::error_code& error, size_t bytes) {
         self->writing_ = false;
         if (self->closed) return;
-        self->OnWritten(error.value(), error.message(), error ? 0 : bytes);
+        self->OnWritten(error.value(), error ? error.message() : std::string(), error ? 0 : bytes);
     });
 }
 
@@ -691,7 +716,9 @@ void HttpConnection::OnWritten(int errorCode, const std::string& errorText, uint
 
 void HttpConnection::FinishConnection() {
     if (refused_ == 0) {
-        CloseAndRemove();
+        // Everything is out: the close alone ends the connection as cleanly.
+        CloseSocket(false);
+        server_.RemoveConnection(shared_from_this());
         return;
     }
     // The client may still be sending what was refused: closing with unread

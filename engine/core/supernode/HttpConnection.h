@@ -83,7 +83,14 @@ public:
     // follows with SendData, and an empty SendData ends it.
     bool SendPieceResponse(int32_t code, const std::string& details,
                            const std::string& contentType, const std::string& firstData,
-                           uint64_t totalLength, const HeaderMap& headers);
+                           uint64_t totalLength, const HeaderMap& headers) {
+        return SendPieceResponse(code, details, contentType, firstData, totalLength, headers, true);
+    }
+    // The same head, with the first totalLength bytes of an open file from
+    // offset as those first bytes: head and file leave together.
+    bool SendPieceResponse(int32_t code, const std::string& details,
+                           const std::string& contentType, std::shared_ptr<const SharedFile> file,
+                           int64_t offset, uint64_t totalLength, const HeaderMap& headers);
     bool SendData(std::string data);
     // More of a streamed answer without copying: length bytes of bytes from
     // offset, or of an open file from offset (sent with sendfile).
@@ -168,6 +175,11 @@ private:
     void DoWrite();
     void WriteFileRun();
     void OnWritten(int errorCode, const std::string& errorText, uint64_t bytes);
+    // writeNow false leaves the head queued for the caller to add to.
+    bool SendPieceResponse(int32_t code, const std::string& details,
+                           const std::string& contentType, const std::string& firstData,
+                           uint64_t totalLength, const HeaderMap& headers, bool writeNow);
+    void CloseSocket(bool shutdownFirst);
     void CloseAndRemove();
     void FinishConnection();
     void DiscardInput(size_t discarded);
