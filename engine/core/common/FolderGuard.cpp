@@ -60,7 +60,9 @@ bool FolderGuard::Contains(const std::string& resolved) const {
     // it is now. Otherwise every folder is.
     for (size_t index = 0; index < folders_.size(); ++index) {
         const std::string& kept = roots_[index].resolved;
-        if (!kept.empty() && Inside(resolved, kept) && Inside(resolved, RootOf(index))) return true;
+        if (kept.empty() || !Inside(resolved, kept)) continue;
+        const std::string& now = RootOf(index);
+        if (!now.empty() && Inside(resolved, now)) return true;
     }
     for (size_t index = 0; index < folders_.size(); ++index) {
         if (folders_[index].empty()) continue;
