@@ -190,9 +190,12 @@ LocalFileResponse::~LocalFileResponse() = default;
 // The file goes from the page cache to the socket as it drains; the
 // connection holds the open file until the last byte is out or it closes.
 void LocalFileResponse::StreamMedia(const std::string& contentType) {
-    connection_->SendPieceResponse(200, "OK", contentType, file_, 0, static_cast<uint64_t>(size_), {});
+    connection_->HoldWrites();
+    connection_->SendPieceResponse(200, "OK", contentType, "", static_cast<uint64_t>(size_), {});
     LogAnswer(*connection_, name_, 200, "OK", contentType, size_);
+    connection_->SendFile(file_, 0, size_);
     connection_->SendData("");
+    connection_->ReleaseWrites();
 }
 
 // One step per handler, so other requests are answered between the steps of

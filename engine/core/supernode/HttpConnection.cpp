@@ -70,6 +70,18 @@ std::string HeaderLines(const HttpConnection::HeaderMap& headers) {
     return lines;
 }
 
+// The Date text changes once a second: the answers within it share it.
+const std::string& HttpDateNow() {
+    thread_local int64_t second = -1;
+    thread_local std::string text;
+    const int64_t now = common::GetSystemTimeMicroseconds() / 1000000;
+    if (now != second) {
+        second = now;
+        text = common::FormatHttpDate(now, true);
+    }
+    return text;
+}
+
 bool IsQuietPath(const std::string& path) {
     return path.find("/state/") != std::string::npos ||
            path.find("/report/") != std::string::npos || path.find("/speed/") != std::string::npos;
@@ -418,7 +430,7 @@ void HttpConnection::FinishResponse() {
 std::string HttpConnection::BuildHead(int32_t code, const std::string& details,
                                       const std::string& contentType, const char* lengthLines,
                                       const std::string& extraLines, bool lastModified) const {
-    const std::string date = common::FormatHttpDate(common::GetSystemTimeMicroseconds() / 1000000, true);
+    const std::string& date = HttpDateNow();
     // An RTSP client reads only RTSP status lines.
     const char* version = protocol.compare(0, 5, "RTSP/") == 0 ? "RTSP/1.0" : "HTTP/1.1";
     std::string head = common::FormatString(
@@ -531,7 +543,7 @@ bool HttpConnection::SendRedirect(int32_t code, const std::string& details,
 bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
                                        const std::string& contentType,
                                        const std::string& firstData, uint64_t totalLength,
-                                       const HeaderMap& extra, bool writeNow) {
+                                       const HeaderMap& extra) {
     if (!CanSend()) return false;
     lastActivity = Now();
     BeginResponse();
@@ -542,21 +554,8 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
          keepAlive ? "keep-alive" : "close", static_cast<int>(firstData.size()), static_cast<int>(totalLength));
     const std::string length = common::FormatString("Content-Length: %lu\r\n",
                                                     static_cast<unsigned long>(totalLength));
-    output_.Append(BuildHead(code, details, contentType, length.c_str(), HeaderLines(extra), true) +
-                   (IsHeadRequest() ? std::string() : firstData));
-    if (writeNow) DoWrite();
-    return true;
-}
-
-bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
-                                       const std::string& contentType,
-                                       std::shared_ptr<const SharedFile> file, int64_t offset,
-                                       uint64_t totalLength, const HeaderMap& extra) {
-    if (!SendPieceResponse(code, details, contentType, std::string(), totalLength, extra, false)) {
-        return false;
-    }
-    if (!IsHeadRequest()) output_.AppendFile(std::move(file), offset, static_cast<int64_t>(totalLength));
-    DoWrite();
+    Queue(BuildHead(code, details, contentType, length.c_str(), HeaderLines(extra), true) +
+          (IsHeadRequest() ? std::string() : firstData));
     return true;
 }
 
@@ -627,8 +626,13 @@ void HttpConnection::Queue(std::string bytes) {
     DoWrite();
 }
 
+void HttpConnection::ReleaseWrites() {
+    holdWrites_ = false;
+    DoWrite();
+}
+
 void HttpConnection::DoWrite() {
-    if (writing_ || closed || !io_->socket.is_open()) return;
+    if (writing_ || holdWrites_ || closed || !io_->socket.is_open()) return;
     if (output_.Empty()) {
         // Everything is out: a connection without keep-alive ends here.
         if (pendingRequests <= 0 && !keepAlive && sentResponses > 0) FinishConnection();
@@ -643,7 +647,17 @@ void HttpConnection::DoWrite() {
     // One write at a time, each as much as the socket takes: a slow reader
     // shows as writes that complete slowly, which paces the producer. The
     // head and the body pieces behind it leave in one scatter write.
-    const size_t count = output_.Gather(io_->gather.data(), io_->gather.size());
+    size_t count = output_.Gather(io_->gather.data(), io_->gather.size());
+    // A head with a file run behind it is written at once, marked as having
+    // more to come, and the run follows in the same turn: the two leave in
+    // the same packets. What the socket does not take goes the usual way.
+    if (output_.FileFollows(count)) {
+        if (WriteGatheredNow(count)) {
+            WriteFileRun();
+            return;
+        }
+        count = output_.Gather(io_->gather.data(), io_->gather.size());
+    }
     io_->buffers.clear();
     for (size_t i = 0; i < count; ++i) {
         io_->buffers.emplace_back(io_->gather[i].iov_base, io_->gather[i].iov_len);
@@ -657,6 +671,20 @@ void HttpConnection::DoWrite() {
         if (self->closed) return;
         self->OnWritten(error.value(), error ? error.message() : std::string(), error ? 0 : bytes);
     });
+}
+
+bool HttpConnection::WriteGatheredNow(size_t count) {
+    msghdr message{};
+    message.msg_iov = io_->gather.data();
+    message.msg_iovlen = count;
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) total += io_->gather[i].iov_len;
+    const ssize_t sent = sendmsg(io_->socket.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL | MSG_MORE);
+    // A failure is left to the usual write, which reports it.
+    if (sent <= 0) return false;
+    output_.Consume(static_cast<uint64_t>(sent));
+    lastActivity = writeTime_ = Now();
+    return static_cast<size_t>(sent) == total;
 }
 
 // Bytes on disk go from the page cache to the socket without passing through

@@ -83,14 +83,7 @@ public:
     // follows with SendData, and an empty SendData ends it.
     bool SendPieceResponse(int32_t code, const std::string& details,
                            const std::string& contentType, const std::string& firstData,
-                           uint64_t totalLength, const HeaderMap& headers) {
-        return SendPieceResponse(code, details, contentType, firstData, totalLength, headers, true);
-    }
-    // The same head, with the first totalLength bytes of an open file from
-    // offset as those first bytes: head and file leave together.
-    bool SendPieceResponse(int32_t code, const std::string& details,
-                           const std::string& contentType, std::shared_ptr<const SharedFile> file,
-                           int64_t offset, uint64_t totalLength, const HeaderMap& headers);
+                           uint64_t totalLength, const HeaderMap& headers);
     bool SendData(std::string data);
     // More of a streamed answer without copying: length bytes of bytes from
     // offset, or of an open file from offset (sent with sendfile).
@@ -102,6 +95,12 @@ public:
                              const std::string& contentType, const std::string& firstChunk,
                              const HeaderMap& headers);
     bool SendChunk(const std::string& data);
+
+    // From HoldWrites to ReleaseWrites the sends only queue their bytes;
+    // the release writes them, so a head and the body sent right behind it
+    // leave together instead of the head in a packet of its own.
+    void HoldWrites() { holdWrites_ = true; }
+    void ReleaseWrites();
 
     // Answer bytes queued or being written.
     size_t PendingOutput() const;
@@ -173,12 +172,11 @@ private:
                           bool lastModified) const;
     void Queue(std::string bytes);
     void DoWrite();
+    // Writes the count gathered pieces without waiting; true when the
+    // socket took them all.
+    bool WriteGatheredNow(size_t count);
     void WriteFileRun();
     void OnWritten(int errorCode, const std::string& errorText, uint64_t bytes);
-    // writeNow false leaves the head queued for the caller to add to.
-    bool SendPieceResponse(int32_t code, const std::string& details,
-                           const std::string& contentType, const std::string& firstData,
-                           uint64_t totalLength, const HeaderMap& headers, bool writeNow);
     void CloseSocket(bool shutdownFirst);
     void CloseAndRemove();
     void FinishConnection();
@@ -189,6 +187,7 @@ private:
     bool readingBody_ = false;
     bool reading_ = false;
     bool writing_ = false;
+    bool holdWrites_ = false;
     // Non-zero: the status that refuses the current request (a body length
     // the connection will not take, or a target it will not serve).
     int32_t refused_ = 0;

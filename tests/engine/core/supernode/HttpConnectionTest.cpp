@@ -495,8 +495,13 @@ TEST(HttpConnectionTest, AClientThatEndsItsSideAfterTheRequestGetsTheWholeAnswer
         const auto type = "application/octet-stream";
         if (c->path == "/file") return c->SendFileResponse(200, "OK", type, OpenShared(dir / "body.ts"), 0, kSize, {});
         if (c->path == "/piece") {
-            return c->SendPieceResponse(200, "OK", type, OpenShared(dir / "body.ts"), 0, kSize, {}) &&
-                   c->SendData("");
+            // Head and body written together.
+            c->HoldWrites();
+            c->SendPieceResponse(200, "OK", type, "", kSize, {});
+            c->SendFile(OpenShared(dir / "body.ts"), 0, kSize);
+            c->SendData("");
+            c->ReleaseWrites();
+            return true;
         }
         if (c->path == "/shared") return c->SendSharedResponse(200, "OK", type, shared, 0, kSize, {});
         return c->SendResponse(200, "OK", type, bytes);
