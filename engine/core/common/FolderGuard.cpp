@@ -1,5 +1,7 @@
 #include "engine/core/common/FolderGuard.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 
@@ -54,12 +56,44 @@ std::string FolderGuard::Resolve(const std::string& path) const {
 
 bool FolderGuard::Contains(const std::string& resolved) const {
     if (resolved.empty() || resolved[0] != '/') return false;
-    for (const std::string& folder : folders_) {
-        if (folder.empty()) continue;
-        const std::string base = RealPath(folder);
+    // Mostly a folder kept holds the path: that folder alone is checked as
+    // it is now. Otherwise every folder is.
+    for (size_t index = 0; index < folders_.size(); ++index) {
+        const std::string& kept = roots_[index].resolved;
+        if (kept.empty() || !Inside(resolved, kept)) continue;
+        const std::string& now = RootOf(index);
+        if (!now.empty() && Inside(resolved, now)) return true;
+    }
+    for (size_t index = 0; index < folders_.size(); ++index) {
+        if (folders_[index].empty()) continue;
+        const std::string& base = RootOf(index);
         if (!base.empty() && Inside(resolved, base)) return true;
     }
     return false;
+}
+
+// A folder whose link now leads elsewhere, or that was removed and made
+// again, reaches another directory: only then is it resolved again.
+const std::string& FolderGuard::RootOf(size_t index) const {
+    Root& root = roots_[index];
+    struct stat status {};
+    if (stat(folders_[index].c_str(), &status) != 0) {
+        root = Root();
+        return root.resolved;
+    }
+    if (!root.resolved.empty() && root.device == status.st_dev && root.inode == status.st_ino) {
+        return root.resolved;
+    }
+    // The directory is taken from the resolved path, so the two kept always
+    // belong together even when the folder changes in between.
+    root = Root();
+    std::string resolved = RealPath(folders_[index]);
+    if (!resolved.empty() && stat(resolved.c_str(), &status) == 0) {
+        root.resolved = std::move(resolved);
+        root.device = status.st_dev;
+        root.inode = status.st_ino;
+    }
+    return root.resolved;
 }
 
 }  // namespace core::common

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -8,10 +10,14 @@ namespace core::common {
 // "." and ".." and every link resolved, it lies in one of them. The path
 // itself need not exist yet (a download target), but its deepest existing
 // folder is resolved, so a link inside a folder that leads out of it does
-// not count as inside.
+// not count as inside. The folders' own resolved paths are kept between
+// calls and resolved again only when a folder no longer leads to the same
+// directory, so a guard kept alive costs one stat per folder per check. One
+// thread at a time per guard.
 class FolderGuard {
 public:
-    explicit FolderGuard(std::vector<std::string> folders) : folders_(std::move(folders)) {}
+    explicit FolderGuard(std::vector<std::string> folders)
+        : folders_(std::move(folders)), roots_(folders_.size()) {}
 
     // The resolved absolute path when path lies inside a folder; empty
     // otherwise, also for a relative path.
@@ -27,7 +33,19 @@ public:
     static std::string ResolvePartly(const std::string& path);
 
 private:
+    // A folder's resolved path and the directory it was resolved to.
+    struct Root {
+        std::string resolved;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    // The folder's resolved path as it is now; empty when it does not
+    // exist.
+    const std::string& RootOf(size_t index) const;
+
     std::vector<std::string> folders_;
+    mutable std::vector<Root> roots_;  // one per folder
 };
 
 }  // namespace core::common

@@ -125,6 +125,7 @@ int32_t ChannelNotify::SendRun(int32_t offset, int32_t size, int32_t totalSize, 
         to = std::min<int64_t>(span.last - offset, size - 1);
     }
     const bool header = sentBytes <= 0;
+    if (header) connection->HoldWrites();
     if (header && hasRange) {
         connection->SendPieceResponse(206, "Partial Content", kOctetStream, "", static_cast<uint64_t>(span.Length()),
                                       RangeHeaders(FormatContentRange(span, totalSize)));
@@ -133,6 +134,7 @@ int32_t ChannelNotify::SendRun(int32_t offset, int32_t size, int32_t totalSize, 
     }
     const int32_t sent = static_cast<int32_t>(to - from + 1);
     send(from, sent);
+    if (header && connection) connection->ReleaseWrites();
     sentBytes += sent;
     if (hasRange) {
         kLog(kLogTrace,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/common/FolderGuard.h"
 #include "engine/core/supernode/HttpConnectionListener.h"
 #include "engine/core/supernode/HttpServer.h"
 #include "engine/logic/base/EventListener.h"
@@ -231,6 +232,8 @@ private:
     // Per on-demand channel, the waiting record whose connection was active
     // last; rebuilt by every time-out check.
     std::map<std::string, std::shared_ptr<ChannelNotify>> latestWaiting_;
+    // Guards localFileFolders; kept so their resolved paths are too.
+    common::FolderGuard localFileGuard_{{}};
     bool closing_ = false;
     bool shutDown_ = false;
     std::atomic<int32_t> listeningPort_{0};

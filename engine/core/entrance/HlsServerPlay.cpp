@@ -173,7 +173,8 @@ bool HlsServer::ServePlayCache(HttpConnection* connection) {
 }
 
 bool HlsServer::ServePlayLocal(HttpConnection* connection) {
-    LocalFileResponse::Serve(*connection, ioService_, localFileFolders);
+    if (localFileGuard_.folders() != localFileFolders) localFileGuard_ = common::FolderGuard(localFileFolders);
+    LocalFileResponse::Serve(*connection, ioService_, localFileGuard_);
     return true;
 }
 

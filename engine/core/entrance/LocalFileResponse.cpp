@@ -1,6 +1,8 @@
 #include "engine/core/entrance/LocalFileResponse.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "engine/core/common/File.h"
 #include "engine/core/common/FolderGuard.h"
@@ -57,22 +60,56 @@ struct Opened {
     std::string details = "OK";
 };
 
+// The absolute path with repeated slashes taken out; empty for a relative
+// one or one with "." or ".." parts or a trailing slash, which only
+// resolving can judge.
+std::string PlainPath(const std::string& path) {
+    if (path.empty() || path[0] != '/' || path.back() == '/') return {};
+    std::string plain;
+    plain.reserve(path.size());
+    for (size_t start = 0; start < path.size();) {
+        size_t end = path.find('/', start + 1);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view part(path.data() + start + 1, end - start - 1);
+        if (part == "." || part == "..") return {};
+        if (!part.empty()) plain.append("/").append(part);
+        start = end;
+    }
+    return plain;
+}
+
+// The usual request names a file inside a folder by a path without links.
+// Such a path is checked as written, and the open itself refuses to follow
+// any link on the way, so nothing needs resolving part by part; -1 when the
+// path is not of that kind (the caller then resolves it).
+int OpenWithoutLinks(const std::string& file, const common::FolderGuard& folders) {
+    const std::string plain = PlainPath(file);
+    if (plain.empty() || !folders.Contains(plain)) return -1;
+    open_how how{};
+    how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, plain.c_str(), &how, sizeof how));
+}
+
 // Never blocks: a FIFO or device opens at once with O_NONBLOCK and is then
 // refused by its type.
-Opened OpenAllowed(const std::string& file, const std::vector<std::string>& folders) {
+Opened OpenAllowed(const std::string& file, const common::FolderGuard& folders) {
     Opened opened;
-    const std::string resolved = RealPath(file);
-    if (resolved.empty()) {
-        opened.code = 404;
-        opened.details = "File Not Found";
-        return opened;
+    int fd = OpenWithoutLinks(file, folders);
+    if (fd < 0) {
+        const std::string resolved = RealPath(file);
+        if (resolved.empty()) {
+            opened.code = 404;
+            opened.details = "File Not Found";
+            return opened;
+        }
+        if (!folders.Contains(resolved)) {
+            opened.code = 403;
+            opened.details = "File Path Not Allow";
+            return opened;
+        }
+        fd = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     }
-    if (!common::FolderGuard(folders).Contains(resolved)) {
-        opened.code = 403;
-        opened.details = "File Path Not Allow";
-        return opened;
-    }
-    const int fd = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         const int error = errno;
         opened.code = 500;
@@ -103,7 +140,7 @@ void LogAnswer(const HttpConnection& connection, const std::string& file, int32_
 }  // namespace
 
 void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_context& ioService,
-                              const std::vector<std::string>& folders) {
+                              const common::FolderGuard& folders) {
     const std::string& path = connection.path;
     const size_t dot = path.rfind('.');
     const std::string pathExtension = dot == std::string::npos ? "" : path.substr(dot + 1);
@@ -153,10 +190,12 @@ LocalFileResponse::~LocalFileResponse() = default;
 // The file goes from the page cache to the socket as it drains; the
 // connection holds the open file until the last byte is out or it closes.
 void LocalFileResponse::StreamMedia(const std::string& contentType) {
+    connection_->HoldWrites();
     connection_->SendPieceResponse(200, "OK", contentType, "", static_cast<uint64_t>(size_), {});
     LogAnswer(*connection_, name_, 200, "OK", contentType, size_);
     connection_->SendFile(file_, 0, size_);
     connection_->SendData("");
+    connection_->ReleaseWrites();
 }
 
 // One step per handler, so other requests are answered between the steps of

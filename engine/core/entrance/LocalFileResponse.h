@@ -7,6 +7,9 @@
 namespace boost::asio {
 class io_context;
 }
+namespace core::common {
+class FolderGuard;
+}
 namespace core::supernode {
 class HttpConnection;
 class SharedFile;
@@ -27,7 +30,7 @@ public:
 
     // Answers the connection's request; refusals at once.
     static void Serve(supernode::HttpConnection& connection, boost::asio::io_context& ioService,
-                      const std::vector<std::string>& folders);
+                      const common::FolderGuard& folders);
     // The playlist text with every relative or absolute segment line pointing
     // back to this server.
     static std::string RewritePlaylist(const std::string& text, const std::string& directory);

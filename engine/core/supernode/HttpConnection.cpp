@@ -4,6 +4,7 @@
 #include "engine/core/supernode/SocketAddress.h"
 
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
@@ -69,6 +70,18 @@ std::string HeaderLines(const HttpConnection::HeaderMap& headers) {
     return lines;
 }
 
+// The Date text changes once a second: the answers within it share it.
+const std::string& HttpDateNow() {
+    thread_local int64_t second = -1;
+    thread_local std::string text;
+    const int64_t now = common::GetSystemTimeMicroseconds() / 1000000;
+    if (now != second) {
+        second = now;
+        text = common::FormatHttpDate(now, true);
+    }
+    return text;
+}
+
 bool IsQuietPath(const std::string& path) {
     return path.find("/state/") != std::string::npos ||
            path.find("/report/") != std::string::npos || path.find("/speed/") != std::string::npos;
@@ -101,7 +114,9 @@ void HttpConnection::Start() {
     DoWrite();
 }
 
-void HttpConnection::Close() {
+void HttpConnection::Close() { CloseSocket(true); }
+
+void HttpConnection::CloseSocket(bool shutdownFirst) {
     closed = true;
     reading_ = false;
     // The producer may hold this connection; letting go ends the cycle.
@@ -111,7 +126,7 @@ void HttpConnection::Close() {
     output_.Clear();
     boost::system::error_code ignored;
     if (io_->socket.is_open()) {
-        io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+        if (shutdownFirst) io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
         io_->socket.close(ignored);
     }
     if (auto handler = std::move(closeHandler_)) {
@@ -176,6 +191,10 @@ void HttpConnection::DoRead() {
     // Nothing more is read while an answer streams or the peer does not take
     // what is written: requests behind it would only pile up answers.
     if (closed || reading_ || !io_->socket.is_open() || producer_ || !WantsMore()) return;
+    // Once the answer that ends the connection is queued no request is
+    // answered any more: a read would only cost a call that mostly finds
+    // nothing.
+    if (!keepAlive && pendingRequests <= 0 && sentResponses > 0 && !endsWithPeer) return;
     reading_ = true;
     auto self = shared_from_this();
     io_->socket.async_read_some(
@@ -183,7 +202,9 @@ void HttpConnection::DoRead() {
         [self](const boost::system::error_code& error, size_t bytes) {
             self->reading_ = false;
             if (self->closed) return;
-            self->OnRead(error.value(), error == boost::asio::error::eof, error.message(), bytes);
+            // The error's text is made only for an error.
+            self->OnRead(error.value(), error == boost::asio::error::eof,
+                         error ? error.message() : std::string(), bytes);
         });
 }
 
@@ -409,7 +430,7 @@ void HttpConnection::FinishResponse() {
 std::string HttpConnection::BuildHead(int32_t code, const std::string& details,
                                       const std::string& contentType, const char* lengthLines,
                                       const std::string& extraLines, bool lastModified) const {
-    const std::string date = common::FormatHttpDate(common::GetSystemTimeMicroseconds() / 1000000, true);
+    const std::string& date = HttpDateNow();
     // An RTSP client reads only RTSP status lines.
     const char* version = protocol.compare(0, 5, "RTSP/") == 0 ? "RTSP/1.0" : "HTTP/1.1";
     std::string head = common::FormatString(
@@ -605,8 +626,13 @@ void HttpConnection::Queue(std::string bytes) {
     DoWrite();
 }
 
+void HttpConnection::ReleaseWrites() {
+    holdWrites_ = false;
+    DoWrite();
+}
+
 void HttpConnection::DoWrite() {
-    if (writing_ || closed || !io_->socket.is_open()) return;
+    if (writing_ || holdWrites_ || closed || !io_->socket.is_open()) return;
     if (output_.Empty()) {
         // Everything is out: a connection without keep-alive ends here.
         if (pendingRequests <= 0 && !keepAlive && sentResponses > 0) FinishConnection();
@@ -621,17 +647,44 @@ void HttpConnection::DoWrite() {
     // One write at a time, each as much as the socket takes: a slow reader
     // shows as writes that complete slowly, which paces the producer. The
     // head and the body pieces behind it leave in one scatter write.
-    const size_t count = output_.Gather(io_->gather.data(), io_->gather.size());
+    size_t count = output_.Gather(io_->gather.data(), io_->gather.size());
+    // A head with a file run behind it is written at once, marked as having
+    // more to come, and the run follows in the same turn: the two leave in
+    // the same packets. What the socket does not take goes the usual way.
+    if (output_.FileFollows(count)) {
+        if (WriteGatheredNow(count)) {
+            WriteFileRun();
+            return;
+        }
+        count = output_.Gather(io_->gather.data(), io_->gather.size());
+    }
     io_->buffers.clear();
     for (size_t i = 0; i < count; ++i) {
         io_->buffers.emplace_back(io_->gather[i].iov_base, io_->gather[i].iov_len);
     }
     auto self = shared_from_this();
-    io_->socket.async_write_some(io_->buffers, [self](const boost::system::error_code& error, size_t bytes) {
+    // A head that a file run follows waits for the run's first bytes, so the
+    // two leave in the same packets.
+    const auto flags = output_.FileFollows(count) ? MSG_MORE : 0;
+    io_->socket.async_send(io_->buffers, flags, [self](const boost::system::error_code& error, size_t bytes) {
         self->writing_ = false;
         if (self->closed) return;
-        self->OnWritten(error.value(), error.message(), error ? 0 : bytes);
+        self->OnWritten(error.value(), error ? error.message() : std::string(), error ? 0 : bytes);
     });
+}
+
+bool HttpConnection::WriteGatheredNow(size_t count) {
+    msghdr message{};
+    message.msg_iov = io_->gather.data();
+    message.msg_iovlen = count;
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) total += io_->gather[i].iov_len;
+    const ssize_t sent = sendmsg(io_->socket.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL | MSG_MORE);
+    // A failure is left to the usual write, which reports it.
+    if (sent <= 0) return false;
+    output_.Consume(static_cast<uint64_t>(sent));
+    lastActivity = writeTime_ = Now();
+    return static_cast<size_t>(sent) == total;
 }
 
 // Bytes on disk go from the page cache to the socket without passing through
@@ -691,7 +744,9 @@ void HttpConnection::OnWritten(int errorCode, const std::string& errorText, uint
 
 void HttpConnection::FinishConnection() {
     if (refused_ == 0) {
-        CloseAndRemove();
+        // Everything is out: the close alone ends the connection as cleanly.
+        CloseSocket(false);
+        server_.RemoveConnection(shared_from_this());
         return;
     }
     // The client may still be sending what was refused: closing with unread

@@ -96,6 +96,12 @@ public:
                              const HeaderMap& headers);
     bool SendChunk(const std::string& data);
 
+    // From HoldWrites to ReleaseWrites the sends only queue their bytes;
+    // the release writes them, so a head and the body sent right behind it
+    // leave together instead of the head in a packet of its own.
+    void HoldWrites() { holdWrites_ = true; }
+    void ReleaseWrites();
+
     // Answer bytes queued or being written.
     size_t PendingOutput() const;
     // Whether a streamed answer should hand on more now.
@@ -166,8 +172,12 @@ private:
                           bool lastModified) const;
     void Queue(std::string bytes);
     void DoWrite();
+    // Writes the count gathered pieces without waiting; true when the
+    // socket took them all.
+    bool WriteGatheredNow(size_t count);
     void WriteFileRun();
     void OnWritten(int errorCode, const std::string& errorText, uint64_t bytes);
+    void CloseSocket(bool shutdownFirst);
     void CloseAndRemove();
     void FinishConnection();
     void DiscardInput(size_t discarded);
@@ -177,6 +187,7 @@ private:
     bool readingBody_ = false;
     bool reading_ = false;
     bool writing_ = false;
+    bool holdWrites_ = false;
     // Non-zero: the status that refuses the current request (a body length
     // the connection will not take, or a target it will not serve).
     int32_t refused_ = 0;

@@ -39,6 +39,8 @@ public:
     // none past a file run; returns how many. They stay in place (no text
     // joins them) until the next Consume.
     size_t Gather(iovec* out, size_t max);
+    // Whether a file run comes right after the first count pieces.
+    bool FileFollows(size_t count) const { return count < pieces_.size() && pieces_[count].file; }
     // Drops bytes from the front once they are written.
     void Consume(uint64_t bytes);
     void Clear();

@@ -165,7 +165,7 @@ void HttpServer::DoAccept() {
         [alive, connection, generation](const boost::system::error_code& error) {
             auto server = alive.lock();
             if (!server) return;
-            (*server)->OnAccepted(connection, generation, error.value(), error.message());
+            (*server)->OnAccepted(connection, generation, error.value(), error ? error.message() : std::string());
         });
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <future>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,81 @@ TEST_F(PlayRoutesTest, LocalFilesComeOnlyAsRegularFilesFromTheAllowedFolders) {
         EXPECT_NE(response.find(refusal.status), std::string::npos) << refusal.query << response;
         EXPECT_NE(second.get().find("Cache Not Found"), std::string::npos) << refusal.query;
     }
+}
+
+// However a path inside a folder is written (repeated slashes, "." and
+// "..", through a link to the folder) the same file comes with the same
+// head; a path whose ".." climbs out of a missing folder is not found, as
+// resolving it finds.
+TEST_F(PlayRoutesTest, LocalFilePathsAreJudgedWhereTheyLead) {
+    testsupport::TempDir dir;
+    testsupport::TempDir links;
+    const std::string folder = dir.path().string();
+    OnEngine([&] {
+        server().localFileFolders = {folder};
+        return 0;
+    });
+    testsupport::writeFile(dir / "a.ts", "media");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_directory_symlink(dir.path(), links / "folder");
+    const struct {
+        std::string file;
+        const char* status;
+    } cases[] = {
+        {folder + "/a.ts", "200 OK"},
+        {folder + "//a.ts", "200 OK"},
+        {folder + "/./a.ts", "200 OK"},
+        {folder + "/sub/../a.ts", "200 OK"},
+        {(links / "folder" / "a.ts").string(), "200 OK"},
+        {folder + "/missing/../a.ts", "404 File Not Found"},
+    };
+    for (const auto& c : cases) {
+        const std::string response =
+            Curl("-i '" + url("/play/locals/1.ts?file=" + core::common::UrlEncode(c.file)) + "'");
+        EXPECT_EQ(response.rfind(std::string("HTTP/1.1 ") + c.status + "\r\n", 0), 0u) << c.file << response;
+        if (std::string(c.status) != "200 OK") continue;
+        EXPECT_EQ(BodyOf(response), "media") << c.file;
+        EXPECT_TRUE(std::regex_search(response, std::regex("^HTTP/1.1 200 OK\r\nServer: SuperNode HLS/[0-9.]+\r\n"
+                                                           "Date: [^\r]+\r\nLast-Modified: [^\r]+\r\n"
+                                                           "Connection: close\r\nContent-Length: 5\r\n"
+                                                           "Content-Type: application/octet-stream\r\n\r\n")))
+            << c.file << response;
+    }
+}
+
+// The folders' resolved paths are kept between requests, but a folder that
+// is a link follows the link as it is now: once it leads elsewhere, files of
+// its old target are refused and those of the new one served.
+TEST_F(PlayRoutesTest, AFolderThatIsALinkIsFollowedAsItIsNow) {
+    testsupport::TempDir first;
+    testsupport::TempDir second;
+    testsupport::TempDir links;
+    testsupport::writeFile(first / "a.ts", "first");
+    testsupport::writeFile(second / "a.ts", "second");
+    const std::filesystem::path folder = links / "media";
+    std::filesystem::create_directory_symlink(first.path(), folder);
+    OnEngine([&] {
+        server().localFileFolders = {folder.string()};
+        return 0;
+    });
+    auto fetch = [&](const std::filesystem::path& file) {
+        return Curl("-i '" + url("/play/locals/1.ts?file=" + core::common::UrlEncode(file.string())) + "'");
+    };
+    EXPECT_EQ(BodyOf(fetch(first / "a.ts")), "first");
+    EXPECT_EQ(BodyOf(fetch(folder / "a.ts")), "first");
+
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory_symlink(second.path(), folder);
+    const std::string refused = fetch(first / "a.ts");
+    EXPECT_EQ(refused.rfind("HTTP/1.1 403 File Path Not Allow\r\n", 0), 0u) << refused;
+    EXPECT_EQ(BodyOf(fetch(second / "a.ts")), "second");
+    EXPECT_EQ(BodyOf(fetch(folder / "a.ts")), "second");
+
+    // A folder missing at first counts once it is there.
+    std::filesystem::remove(folder);
+    EXPECT_EQ(fetch(second / "a.ts").rfind("HTTP/1.1 403 File Path Not Allow\r\n", 0), 0u);
+    std::filesystem::create_directory_symlink(second.path(), folder);
+    EXPECT_EQ(BodyOf(fetch(second / "a.ts")), "second");
 }
 
 // A "%00" once let "/secret%00.ts" pass the extension check and then read

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "engine/core/common/MD5.h"
 #include "engine/core/supernode/SharedFile.h"
 #include "tests/engine/core/supernode/HttpServerTestHarness.h"
 #include "tests/support/TestSupport.h"
@@ -481,4 +482,51 @@ TEST(HttpConnectionTest, FileBodyShorterThanAnnouncedEndsTheConnection) {
     EXPECT_EQ("HTTP/1.1 200 OK\r\nServer: SuperNode HLS/0.9.86\r\nConnection: close\r\n"
               "Content-Length: 200000\r\nContent-Type: application/octet-stream\r\n\r\n",
               head);
+}
+
+// A client may end its side once its request is out (shutdown(SHUT_WR)) and
+// still read the answer, whichever way its body is held.
+TEST(HttpConnectionTest, AClientThatEndsItsSideAfterTheRequestGetsTheWholeAnswer) {
+    testsupport::TempDir dir;
+    constexpr size_t kSize = 200000;
+    const std::string bytes = WriteRandomFile(dir / "body.ts", kSize);
+    auto shared = std::make_shared<const std::string>(bytes);
+    HttpServerTestHarness harness([&](HttpConnection* c) {
+        const auto type = "application/octet-stream";
+        if (c->path == "/file") return c->SendFileResponse(200, "OK", type, OpenShared(dir / "body.ts"), 0, kSize, {});
+        if (c->path == "/piece") {
+            // Head and body written together.
+            c->HoldWrites();
+            c->SendPieceResponse(200, "OK", type, "", kSize, {});
+            c->SendFile(OpenShared(dir / "body.ts"), 0, kSize);
+            c->SendData("");
+            c->ReleaseWrites();
+            return true;
+        }
+        if (c->path == "/shared") return c->SendSharedResponse(200, "OK", type, shared, 0, kSize, {});
+        return c->SendResponse(200, "OK", type, bytes);
+    });
+    ASSERT_TRUE(harness.Start());
+    const std::string script =
+        "import hashlib, socket\n"
+        "for path in ['/file', '/piece', '/shared', '/text']:\n"
+        "    s = socket.socket()\n"
+        "    s.settimeout(10)\n"
+        "    s.connect(('127.0.0.1', " + std::to_string(harness.port()) + "))\n"
+        "    s.sendall(b'GET ' + path.encode() + b' HTTP/1.1\\r\\n\\r\\n')\n"
+        "    s.shutdown(socket.SHUT_WR)\n"
+        "    reply = b''\n"
+        "    while True:\n"
+        "        got = s.recv(65536)\n"
+        "        if not got: break\n"
+        "        reply += got\n"
+        "    body = reply[reply.find(b'\\r\\n\\r\\n') + 4:]\n"
+        "    print(path, len(body), hashlib.md5(body).hexdigest())\n";
+    testsupport::writeFile(dir / "client.py", script);
+    std::string output;
+    ASSERT_EQ(0, testsupport::runCommand("python3 " + (dir / "client.py").string(), &output)) << output;
+    const std::string digest = core::common::MD5::HexString(bytes);
+    EXPECT_EQ("/file 200000 " + digest + "\n/piece 200000 " + digest + "\n/shared 200000 " + digest +
+                  "\n/text 200000 " + digest + "\n",
+              output);
 }
