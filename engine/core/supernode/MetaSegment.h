@@ -16,6 +16,10 @@ public:
     virtual ~MetaSegment();
     MetaSegment(const MetaSegment&) = default;
     MetaSegment& operator=(const MetaSegment&) = default;
+    // A segment holds thousands of pieces: growing or sorting a list of
+    // them moves the pieces instead of copying them.
+    MetaSegment(MetaSegment&&) noexcept = default;
+    MetaSegment& operator=(MetaSegment&&) noexcept = default;
 
     // Index of the first piece of that type and id, else -1.
     int64_t FindPieceIndex(int32_t pieceType, int64_t pieceId) const;
