@@ -1,6 +1,14 @@
 #include "engine/core/storage/DiskBlock.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
 #include "engine/core/common/Clock.h"
+#include "engine/core/common/File.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/Process.h"
 
@@ -22,6 +30,9 @@ unsigned LastCode() { return static_cast<unsigned>(common::GetLastErrorCode()); 
 
 std::string LastText() { return common::GetErrorText(-1); }
 
+// Offsets past what the descriptor calls take fail as a seek would.
+bool ValidOffset(uint64_t offset) { return offset <= static_cast<uint64_t>(INT64_MAX); }
+
 bool CreateEmptyFile(const std::string& path) {
     const std::string directory = File::GetDirectory(path);
     if (!directory.empty() && !File::Exists(directory) &&
@@ -41,11 +52,13 @@ bool CreateEmptyFile(const std::string& path) {
 
 }  // namespace
 
+DiskBlock::~DiskBlock() { Close(); }
+
 bool DiskBlock::Open(const std::string& path) {
-    if (file_.IsOpen()) file_.Close();
-    size_ = 0;
+    Close();
     if (!File::Exists(path) && !CreateEmptyFile(path)) return false;
-    if (!file_.Open(path, kOpenFlags)) {
+    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) {
         const unsigned code = LastCode();
         kLog(kLogError, "Open file(%s) failed, mode(0x%x) (%u:%s)", path.c_str(), kOpenFlags, code, LastText().c_str());
         return false;
@@ -55,43 +68,61 @@ bool DiskBlock::Open(const std::string& path) {
 }
 
 int64_t DiskBlock::Read(uint64_t offset, void* buffer, uint64_t length) {
-    if (!file_.IsOpen()) return -1;
+    if (fd_ < 0) return -1;
     lastAccessTime_ = GetTickMicroseconds();
     const uint64_t available = offset < size_ ? size_ - offset : 0;
     if (buffer == nullptr) return static_cast<int64_t>(available);
     if (available == 0) return 0;
-    if (!file_.Seek(static_cast<int64_t>(offset), 0)) {
+    if (!ValidOffset(offset)) {
+        errno = EINVAL;
         const unsigned code = LastCode();
         kLog(kLogError, "Seek read file(%s) to %lu failed (%u:%s)", path_.c_str(), offset, code, LastText().c_str());
         return -1;
     }
-    return static_cast<int64_t>(file_.Read(buffer, 1, std::min(available, length)));
+    const uint64_t wanted = std::min(available, length);
+    uint64_t done = 0;
+    while (done < wanted) {
+        const ssize_t read = pread(fd_, static_cast<char*>(buffer) + done, wanted - done,
+                                   static_cast<off_t>(offset + done));
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) break;
+        done += static_cast<uint64_t>(read);
+    }
+    return static_cast<int64_t>(done);
 }
 
-bool DiskBlock::Flush() { return file_.IsOpen() && file_.Flush(); }
+int DiskBlock::Duplicate() const { return fd_ < 0 ? -1 : fcntl(fd_, F_DUPFD_CLOEXEC, 0); }
 
 bool DiskBlock::Write(uint64_t offset, const void* data, uint64_t length) {
-    if (!file_.IsOpen()) return false;
+    if (fd_ < 0) return false;
     lastAccessTime_ = lastWriteTime_ = GetTickMicroseconds();
     if (offset + length > size_ && !SetLength(offset + length, "write")) return false;
-    if (!file_.Seek(static_cast<int64_t>(offset), 0)) {
+    if (!ValidOffset(offset)) {
+        errno = EINVAL;
         const unsigned code = LastCode();
         kLog(kLogError, "Seek write file(%s) to %lu failed (%u:%s)", path_.c_str(), offset, code, LastText().c_str());
         return false;
     }
-    if (length == 0) return true;
-    return file_.Write(data, static_cast<size_t>(length), 1) == 1;
+    uint64_t done = 0;
+    while (done < length) {
+        const ssize_t written = pwrite(fd_, static_cast<const char*>(data) + done, length - done,
+                                       static_cast<off_t>(offset + done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += static_cast<uint64_t>(written);
+    }
+    return true;
 }
 
 bool DiskBlock::Reserve(uint64_t length) {
-    if (!file_.IsOpen()) return false;
+    if (fd_ < 0) return false;
     lastAccessTime_ = lastWriteTime_ = GetTickMicroseconds();
     if (size_ >= length) return true;
     return SetLength(length, "reserve");
 }
 
 bool DiskBlock::SetLength(uint64_t length, const char* purpose) {
-    if (!file_.Truncate(static_cast<int64_t>(length))) {
+    if (length > static_cast<uint64_t>(INT64_MAX) || ftruncate(fd_, static_cast<off_t>(length)) != 0) {
         const unsigned code = LastCode();
         kLog(kLogError, "Set %s file(%s) size to %lu failed (%u:%s)", purpose, path_.c_str(), length, code,
              LastText().c_str());
@@ -113,7 +144,8 @@ bool DiskBlock::Remove() {
 }
 
 void DiskBlock::Close() {
-    if (file_.IsOpen()) file_.Close();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
     size_ = 0;
 }
 

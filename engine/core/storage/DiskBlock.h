@@ -3,17 +3,18 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/common/File.h"
-
 namespace core::storage {
 
 // One block of the disk bucket: a file whose length is the block's size.
 // Its length is set before data is written, so pieces arriving out of order
-// fill a sparse file. Times are engine-clock microseconds.
+// fill a sparse file. Reads and writes are positioned calls on the file's
+// descriptor: one system call a piece, nothing buffered in between, so
+// another descriptor of the file sees every write at once. Times are
+// engine-clock microseconds.
 class DiskBlock : public std::enable_shared_from_this<DiskBlock> {
 public:
     DiskBlock() = default;
-    virtual ~DiskBlock() = default;
+    virtual ~DiskBlock();
     DiskBlock(const DiskBlock&) = delete;
     DiskBlock& operator=(const DiskBlock&) = delete;
 
@@ -23,8 +24,9 @@ public:
     int64_t Read(uint64_t offset, void* buffer, uint64_t length);
     bool Write(uint64_t offset, const void* data, uint64_t length);
     bool Reserve(uint64_t length);
-    // Hands buffered writes to the file, so another descriptor reads them.
-    bool Flush();
+    // A descriptor of the open file for the caller to close (close-on-exec);
+    // -1 without one.
+    int Duplicate() const;
     // Closes and deletes the file.
     bool Remove();
     void Close();
@@ -39,7 +41,7 @@ private:
     bool SetLength(uint64_t length, const char* purpose);
 
     std::string path_;
-    common::File file_;
+    int fd_ = -1;
     bool urgent_ = false;
     int64_t lastAccessTime_ = 0;
     int64_t lastWriteTime_ = 0;

@@ -1,7 +1,5 @@
 #include "engine/core/storage/DiskBucket.h"
 
-#include <fcntl.h>
-
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/DiskInfo.h"
 #include "engine/core/common/File.h"
@@ -125,8 +123,7 @@ bool DiskBucket::SetUrgent(const std::string& key, bool flag) {
 
 int DiskBucket::OpenBlockFile(const std::string& key) {
     const std::shared_ptr<DiskBlock> block = FindBlock(key);
-    if (!block || !block->Flush()) return -1;
-    return open(block->GetPath().c_str(), O_RDONLY | O_CLOEXEC);
+    return block ? block->Duplicate() : -1;
 }
 
 bool DiskBucket::Remove(const std::string& key) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include <tinyxml2.h>
 
@@ -321,7 +322,7 @@ void MetaData::CompleteSegment(const std::string& uri, MetaSegment& segment, boo
     } else if (!segment.direct) {
         ordinarySeen = true;
     }
-    segments.push_back(segment);
+    segments.push_back(std::move(segment));
 }
 
 void MetaData::FinishDirectMeta(int64_t maxPieceId) {
@@ -430,7 +431,7 @@ int MetaData::ParseFileMeta(const std::string& fileUrl,
             segment.pieces.push_back(piece);
             ++segment.piecePnCount;
         }
-        segments.push_back(segment);
+        segments.push_back(std::move(segment));
     }
     totalDuration = kFileSegmentDuration * static_cast<int64_t>(segments.size());
     UpdateIndexes();

@@ -1,6 +1,7 @@
 #include "engine/core/supernode/MetaPiece.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "engine/core/common/ByteOrder.h"
 #include "engine/core/common/Crc32.h"
@@ -37,8 +38,10 @@ uint32_t foldChecksum(const char* data, size_t length) {
 
 }  // namespace
 
+static_assert(std::is_trivially_copyable_v<MetaPiece> && std::is_trivially_destructible_v<MetaPiece>,
+              "pieces are copied and dropped by the thousand");
+
 MetaPiece::MetaPiece() : randomRank(rand() % 100) {}
-MetaPiece::~MetaPiece() = default;
 
 bool MetaPiece::Verify(const char* data, size_t length) const {
     if (size <= 0 || wild) return true;

@@ -16,7 +16,9 @@ public:
     static constexpr int32_t kTypePn = 1;
 
     MetaPiece();
-    virtual ~MetaPiece();
+    // Plain data, so that a segment's thousands of pieces copy and go away
+    // as one block of memory.
+    ~MetaPiece() = default;
     MetaPiece(const MetaPiece&) = default;
     MetaPiece& operator=(const MetaPiece&) = default;
 

@@ -19,8 +19,6 @@ int64_t MetaSegment::FindPieceIndex(int32_t pieceType, int64_t pieceId) const {
 }
 
 int64_t MetaSegment::UpdateCompletion() {
-    const int64_t now = common::GetTickMicroseconds();
-    lastReceiveTime = now;
     completedPieceCount = 0;
     completedSize = 0;
     for (const MetaPiece& piece : pieces) {
@@ -28,6 +26,20 @@ int64_t MetaSegment::UpdateCompletion() {
         ++completedPieceCount;
         if (piece.size >= 1) completedSize += piece.size;
     }
+    return NoteCompletion();
+}
+
+int64_t MetaSegment::AddCompletedPiece(const MetaPiece& piece) {
+    // A count that no longer matches the list is rebuilt from it.
+    if (completedPieceCount >= static_cast<int64_t>(pieces.size())) return UpdateCompletion();
+    ++completedPieceCount;
+    if (piece.size >= 1) completedSize += piece.size;
+    return NoteCompletion();
+}
+
+int64_t MetaSegment::NoteCompletion() {
+    const int64_t now = common::GetTickMicroseconds();
+    lastReceiveTime = now;
     if (completedPieceCount == static_cast<int64_t>(pieces.size())) {
         completedTime = now;
         if (completedSize <= 0) completedSize = size;

@@ -16,11 +16,18 @@ public:
     virtual ~MetaSegment();
     MetaSegment(const MetaSegment&) = default;
     MetaSegment& operator=(const MetaSegment&) = default;
+    // A segment holds thousands of pieces: growing or sorting a list of
+    // them moves the pieces instead of copying them.
+    MetaSegment(MetaSegment&&) noexcept = default;
+    MetaSegment& operator=(MetaSegment&&) noexcept = default;
 
     // Index of the first piece of that type and id, else -1.
     int64_t FindPieceIndex(int32_t pieceType, int64_t pieceId) const;
     // Recounts the completed pieces and bytes; returns the engine time used.
     int64_t UpdateCompletion();
+    // Counts one piece that has just completed, without walking the others;
+    // returns the engine time used.
+    int64_t AddCompletedPiece(const MetaPiece& piece);
     void ResetReceiveState();
     // contentId = MD5 of the URL's path, query and fragment cut off.
     void SetContentIdFromUrl(const std::string& segmentUrl);
@@ -70,6 +77,10 @@ public:
     std::string cksLines;
     std::string directLine;
     std::string totalDurationLine;
+
+private:
+    // Stamps the receive time, the completion and the speed from the counts.
+    int64_t NoteCompletion();
 };
 
 }  // namespace core::supernode

@@ -366,6 +366,11 @@ public:
         int64_t rangesBuildTime = 0;
         int64_t rangesShareTime = 0;
         int64_t peerReceiveTimeout = kPeerReceiveTimeout;
+        // No piece pending at a stable peer can time out before this engine
+        // time (µs); 0: unknown. Set by a walk that used stableCheckTimeout.
+        int64_t stableCheckTime = 0;
+        int64_t stableCheckWalkTime = 0;
+        int64_t stableCheckTimeout = 0;
         int64_t maxSleepTime = kMaxSleepTime;
         int64_t maxSilentTime = kMaxSilentTime;
         bool opened = false;

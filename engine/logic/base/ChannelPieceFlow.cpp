@@ -168,6 +168,7 @@ bool Channel::ResetIfEvicted(MetaSegment& segment, core::storage::Bucket* bucket
     if (segment.completedPieceCount <= 0) return false;
     if (bucket != nullptr && bucket->Exists(meta_.MakeSegmentKey(segment.id))) return false;
     segment.ResetReceiveState();
+    peers_.stableCheckTime = 0;  // its pieces count again
     return true;
 }
 
@@ -301,6 +302,7 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
              static_cast<int>(data.size()), piece.size, id.c_str());
         if (bucket) bucket->Remove(key);
         segment.ResetReceiveState();
+        peers_.stableCheckTime = 0;
         std::shared_ptr<Channel> self = shared_from_this();
         foundation::post(ioService_, [self] { self->OnChannelError(3, "Write data to storage failed"); });
         return false;
@@ -308,7 +310,8 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
     peer.highestReceivedSegmentId = std::max(peer.highestReceivedSegmentId, segment.id);
     if (open_.mediaStartTime == 0) open_.mediaStartTime = now;
     piece.receivePeer = 0;
-    if (piece.completedTime <= 0) {
+    const bool newPiece = piece.completedTime <= 0;
+    if (newPiece) {
         OnPieceStored(now, peer, segment, piece, data.size());
         ++result;
     } else {
@@ -317,7 +320,13 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
     segment.lastActiveTime = now;
     if (segment.size <= 0) segment.size = static_cast<int32_t>(data.size());
     const bool wasComplete = segment.completedTime > 0;
-    segment.UpdateCompletion();
+    // Recounting every piece for each arrival made a large segment cost
+    // the square of its piece count.
+    if (newPiece) {
+        segment.AddCompletedPiece(piece);
+    } else {
+        segment.UpdateCompletion();
+    }
     if (!wasComplete && segment.completedTime > 0) OnSegmentCompleted(now, segment);
     return true;
 }
@@ -463,13 +472,23 @@ void Channel::CheckPeerTimeouts(int64_t now) {
     }
 }
 
+// Requests made after a walk start no earlier than the walk, so the walk
+// knows the earliest time any pending piece can time out; until then the
+// pass (run for every burst of arrivals) need not look at every piece.
 void Channel::ReleaseTimedOutPieces(int64_t now) {
+    const int64_t timeout = peers_.peerReceiveTimeout;
+    if (now < peers_.stableCheckTime && now >= peers_.stableCheckWalkTime && timeout == peers_.stableCheckTimeout) {
+        return;
+    }
     const int64_t front = FrontSegmentId(now);
+    int64_t nextCheck = now + timeout;
     for (MetaSegment& segment : meta_.segments) {
-        if (segment.direct || segment.completedTime > 0 || segment.id < front) continue;
+        if (segment.direct || segment.completedTime > 0) continue;
         for (MetaPiece& piece : segment.pieces) {
-            if (piece.completedTime > 0 || !piece.receiveByStable || piece.receiveStartTime <= 0 ||
-                now - piece.receiveStartTime < peers_.peerReceiveTimeout) {
+            if (piece.completedTime > 0 || !piece.receiveByStable || piece.receiveStartTime <= 0) continue;
+            // Segments behind the front wait; the front may move back to them.
+            if (segment.id < front || now - piece.receiveStartTime < timeout) {
+                nextCheck = std::min(nextCheck, piece.receiveStartTime + timeout);
                 continue;
             }
             ReleasePiece(piece);
@@ -481,6 +500,9 @@ void Channel::ReleaseTimedOutPieces(int64_t now) {
                  static_cast<int>(segment.pieces.size()), id.c_str());
         }
     }
+    peers_.stableCheckTime = nextCheck;
+    peers_.stableCheckWalkTime = now;
+    peers_.stableCheckTimeout = timeout;
 }
 
 void Channel::ReleasePeerPieces(const std::shared_ptr<Peer>& peer) {

@@ -1,6 +1,7 @@
 #include "engine/core/storage/DiskBucket.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -80,6 +81,36 @@ TEST_F(DiskBucketTest, WriteBeyondEndGrowsSparseBlock) {
     EXPECT_EQ(data, std::string(4, '\0') + "abcdefghij");
     ASSERT_TRUE(bucket_.Reserve("k", 100));
     EXPECT_EQ(bucket_.GetUsedSize(), 1010u);
+}
+
+// A slice leaves from the block's file while its pieces still arrive: the
+// descriptor handed out sees each write at once, reads through the bucket
+// in between see the latest bytes, and an answer in flight keeps its bytes
+// when the block is dropped under it.
+TEST_F(DiskBucketTest, HandedOutFileSeesEveryWriteAtOnce) {
+    ASSERT_TRUE(bucket_.Reserve("seg", 12));
+    const int fd = bucket_.OpenBlockFile("seg");
+    ASSERT_GE(fd, 0);
+    const auto readFd = [fd](off_t offset, size_t length) {
+        std::string out(length, '\0');
+        const ssize_t got = pread(fd, out.data(), length, offset);
+        out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        return out;
+    };
+    const std::pair<uint64_t, std::string> pieces[] = {{4, "bbbb"}, {0, "aaaa"}, {8, "cccc"}, {4, "BBBB"}};
+    std::string data;
+    for (const auto& [offset, text] : pieces) {
+        ASSERT_TRUE(WriteText("seg", offset, text));
+        EXPECT_EQ(text, readFd(static_cast<off_t>(offset), text.size())) << offset;
+        data.clear();
+        ASSERT_GE(bucket_.ReadString("seg", offset, data), 4);
+        EXPECT_EQ(text, data.substr(0, 4)) << offset;
+    }
+    EXPECT_EQ("aaaaBBBBcccc", readFd(0, 12));
+    ASSERT_TRUE(bucket_.Remove("seg"));
+    EXPECT_EQ("aaaaBBBBcccc", readFd(0, 12));
+    close(fd);
+    EXPECT_EQ(-1, bucket_.OpenBlockFile("seg"));
 }
 
 TEST_F(DiskBucketTest, The201stKeyEvictsTheOldestWrittenBlock) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/common/Clock.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/MetaSegment.h"
@@ -53,6 +55,39 @@ TEST_F(MetaSegmentTest, CompletionCountsOnlyCompletedPieces) {
     EXPECT_EQ(now, segment.completedTime);
     EXPECT_EQ(now, segment.lastReceiveTime);
     EXPECT_EQ(600, segment.completedSize);
+}
+
+// Pieces counted one at a time as they arrive, in any order, give what a
+// recount of the whole list gives, and the segment completes with the last.
+TEST_F(MetaSegmentTest, PiecesCountedAsTheyArriveMatchARecount) {
+    for (const std::vector<size_t>& order : {std::vector<size_t>{0, 1, 2, 3}, std::vector<size_t>{3, 1, 0, 2}}) {
+        MetaSegment counted = segmentOfSizes({100, 200, 0, 300});
+        counted.size = 1000;
+        for (size_t step = 0; step < order.size(); ++step) {
+            MetaPiece& piece = counted.pieces[order[step]];
+            piece.completedTime = 7;
+            counted.AddCompletedPiece(piece);
+            MetaSegment recounted = counted;
+            recounted.UpdateCompletion();
+            EXPECT_EQ(recounted.completedPieceCount, counted.completedPieceCount) << step;
+            EXPECT_EQ(recounted.completedSize, counted.completedSize) << step;
+            EXPECT_EQ(step + 1 == order.size(), counted.completedTime > 0) << step;
+        }
+        EXPECT_EQ(600, counted.completedSize);
+    }
+}
+
+// A count left over from an earlier list (already full) is rebuilt from the
+// pieces rather than pushed past their number.
+TEST_F(MetaSegmentTest, AFullCountIsRebuiltFromThePieces) {
+    MetaSegment segment = segmentOfSizes({100, 200});
+    segment.completedPieceCount = 2;
+    segment.completedSize = 300;
+    segment.pieces[1].completedTime = 3;
+    segment.AddCompletedPiece(segment.pieces[1]);
+    EXPECT_EQ(1, segment.completedPieceCount);
+    EXPECT_EQ(200, segment.completedSize);
+    EXPECT_EQ(0, segment.completedTime);
 }
 
 TEST_F(MetaSegmentTest, PiecesOfUnknownSizeCompleteWithTheSegmentSize) {

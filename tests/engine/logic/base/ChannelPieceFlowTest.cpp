@@ -260,6 +260,49 @@ TEST_F(PieceFlowTest, TimedOutRequestsAreReleased) {
     EXPECT_EQ(0, stable.receiveStartTime);
 }
 
+// The pass that releases stable time-outs runs for every burst of arrivals
+// and skips its walk while nothing can be due: a request made after a walk,
+// a later piece of a request (which starts later), a front that moves back
+// and a shorter time-out must all still be released when they are due.
+TEST_F(PieceFlowTest, StableTimeOutsAreFoundWhenDueWhateverEarlierPassesSaw) {
+    const int64_t start = Now();
+    const int64_t second = 1000000;
+    channel->ReleaseTimedOutPieces(start);  // nothing pending yet
+    MetaPiece& early = Segment(2).pieces[0];
+    MetaPiece& later = Segment(2).pieces[1];
+    MetaPiece& behind = Segment(1).pieces[0];
+    for (MetaPiece* piece : {&early, &later, &behind}) piece->receiveByStable = true;
+    early.receiveStartTime = start + 10 * second;
+    later.receiveStartTime = start + 12 * second;
+    behind.receiveStartTime = start + 10 * second;
+    Inside(channel).player.urgentSegmentId = 12;  // the player is past segment 11
+
+    struct Step {
+        int64_t at;  // s after start
+        bool earlyHeld, laterHeld, behindHeld;
+    };
+    const Step steps[] = {{20, true, true, true}, {35, true, true, true}, {40, false, true, true},
+                          {41, false, true, true}, {42, false, false, true}};
+    for (const Step& step : steps) {
+        channel->ReleaseTimedOutPieces(start + step.at * second);
+        EXPECT_EQ(step.earlyHeld, early.receiveByStable) << step.at;
+        EXPECT_EQ(step.laterHeld, later.receiveByStable) << step.at;
+        EXPECT_EQ(step.behindHeld, behind.receiveByStable) << step.at;
+    }
+    Inside(channel).player.urgentSegmentId = 10;  // the player went back
+    channel->ReleaseTimedOutPieces(start + 43 * second);
+    EXPECT_FALSE(behind.receiveByStable);
+
+    Inside(channel).peers.peerReceiveTimeout = 5 * second;
+    MetaPiece& quick = Segment(2).pieces[2];
+    quick.receiveByStable = true;
+    quick.receiveStartTime = start + 44 * second;
+    channel->ReleaseTimedOutPieces(start + 48 * second);
+    EXPECT_TRUE(quick.receiveByStable);
+    channel->ReleaseTimedOutPieces(start + 49 * second);
+    EXPECT_FALSE(quick.receiveByStable);
+}
+
 TEST_F(PieceFlowTest, OtherPeerChoiceSkipsBusyAndFailingPeers) {
     auto busy = PeerOn(p2p);
     auto failing = PeerOn(p2p);
