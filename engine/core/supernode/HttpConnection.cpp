@@ -182,8 +182,8 @@ void HttpConnection::SetKeepAlive(bool on, int32_t requests) {
     if (on && requests > 0) maxRequests = requests;
 }
 
-void HttpConnection::CloseAndRemove() {
-    Close();
+void HttpConnection::CloseAndRemove(bool shutdownFirst) {
+    CloseSocket(shutdownFirst);
     server_.RemoveConnection(shared_from_this());
 }
 
@@ -745,8 +745,7 @@ void HttpConnection::OnWritten(int errorCode, const std::string& errorText, uint
 void HttpConnection::FinishConnection() {
     if (refused_ == 0) {
         // Everything is out: the close alone ends the connection as cleanly.
-        CloseSocket(false);
-        server_.RemoveConnection(shared_from_this());
+        CloseAndRemove(false);
         return;
     }
     // The client may still be sending what was refused: closing with unread

@@ -178,7 +178,9 @@ private:
     void WriteFileRun();
     void OnWritten(int errorCode, const std::string& errorText, uint64_t bytes);
     void CloseSocket(bool shutdownFirst);
-    void CloseAndRemove();
+    // Without shutdownFirst the socket is only closed: right when every
+    // byte of the answer is out.
+    void CloseAndRemove(bool shutdownFirst = true);
     void FinishConnection();
     void DiscardInput(size_t discarded);
 
