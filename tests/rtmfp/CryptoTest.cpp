@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glog/logging.h>
+#include <openssl/evp.h>
 
 #include <cstdint>
 #include <string>
@@ -8,10 +9,12 @@
 
 #include "Decryption.h"
 #include "Encryption.h"
+#include "aesni_cbc.h"
 #include "datagram_tasks.h"
 #include "dh_exchange.h"
 #include "packet_tasks.h"
 #include "rtmfp_crypt.h"
+#include "seal_batch.h"
 #include "tests/rtmfp/RtmfpTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -109,8 +112,15 @@ TEST(Crypto, ChecksumsOfAnyLengthAndAlignmentAgreeWithAWordByWordSum) {
     for (const bytes& data : {bytes(1400, 0xFF), bytes(1400, 0x00), mixed}) {
         for (std::uint32_t at : {0u, 1u, 3u}) {
             for (std::uint32_t n = 0; n + at <= 1300; n += (n < 40 ? 1 : 97)) {
-                EXPECT_EQ(rtmfplib::packet_checksum(byte_reader(data.data() + at, n)), word_by_word(data.data() + at, n))
+                const std::uint16_t expected = word_by_word(data.data() + at, n);
+                EXPECT_EQ(rtmfplib::packet_checksum(byte_reader(data.data() + at, n)), expected)
                     << "length " << n << " at " << at;
+                // The copying sum, to a place of another alignment.
+                bytes copy(n + 5, 0xA5);
+                EXPECT_EQ(rtmfplib::packet_checksum_copy(data.data() + at, n, copy.data() + 3), expected)
+                    << "copying, length " << n << " at " << at;
+                EXPECT_TRUE(std::equal(copy.begin() + 3, copy.begin() + 3 + n, data.begin() + at)) << "length " << n;
+                EXPECT_EQ(hex(copy.data(), 3) + hex(copy.data() + 3 + n, 2), "a5a5a5a5a5") << "length " << n;
             }
         }
     }
@@ -208,6 +218,119 @@ TEST(Crypto, EachPacketIsCipheredAsIfByAFreshCipher) {
             ASSERT_TRUE(opener.decrypt(sealed.data(), c.length, iv, opened.data()));
         }
         EXPECT_EQ(hex(opened.data(), c.length), hex(plain.data(), c.length));
+    }
+}
+
+// OpenSSL's AES-128-CBC of one packet alone, as the reference.
+bytes openssl_cbc_encrypt(const std::uint8_t* key, const std::uint8_t* iv, const std::uint8_t* plain, std::size_t n) {
+    bytes out(n);
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    int written = 0;
+    EXPECT_EQ(EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, key, iv), 1);
+    EVP_CIPHER_CTX_set_padding(context, 0);
+    EXPECT_EQ(EVP_EncryptUpdate(context, out.data(), &written, plain, static_cast<int>(n)), 1);
+    EVP_CIPHER_CTX_free(context);
+    return out;
+}
+
+// Packets encrypted side by side come out as OpenSSL encrypts each alone:
+// every batch size up to past two full rounds of lanes, packets of unequal
+// lengths (one block to a whole datagram's worth) under different keys and
+// IVs in one batch, in place or into another buffer.
+TEST(Crypto, PacketsEncryptedTogetherMatchOpensslEncryptingEachAlone) {
+    if (!rtmfplib::impl::aes_instructions_available()) GTEST_SKIP() << "no AES instructions";
+    bytes pattern_key(16), pattern_iv(16, 0);
+    for (int i = 0; i < 16; ++i) pattern_key[i] = static_cast<std::uint8_t>(0xF0 - i * 11);
+    for (int i = 0; i < 16; ++i) pattern_iv[i] = static_cast<std::uint8_t>(i * 29 + 3);
+    const bytes keys[] = {bytes(16, 0), bytes(rtmfplib::default_session_key.begin(), rtmfplib::default_session_key.end()),
+                          pattern_key, bytes(16, 0xFF)};
+    const bytes ivs[] = {bytes(16, 0), pattern_iv};
+    const std::uint32_t block_counts[] = {1, 80, 2, 79, 3, 5, 1, 64, 17, 80, 4, 33};
+    rtmfplib::impl::aes128_schedule schedules[std::size(keys)];
+    for (std::size_t k = 0; k < std::size(keys); ++k) rtmfplib::impl::expand_aes128_key(keys[k].data(), schedules[k]);
+
+    std::uint32_t state = 11;
+    for (std::size_t batch = 1; batch <= 20; ++batch) {
+        SCOPED_TRACE(testing::Message() << "batch of " << batch);
+        std::vector<bytes> plains, outputs;
+        std::vector<rtmfplib::impl::cbc_job> jobs;
+        for (std::size_t j = 0; j < batch; ++j) {
+            const std::uint32_t blocks = block_counts[(j + batch) % std::size(block_counts)];
+            bytes plain(blocks * 16);
+            for (auto& b : plain) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+            plains.push_back(plain);
+            outputs.push_back(bytes(blocks * 16, 0));
+        }
+        for (std::size_t j = 0; j < batch; ++j) {
+            const bool in_place = (j + batch) % 3 == 0;
+            if (in_place) outputs[j] = plains[j];
+            jobs.push_back({&schedules[(j * 7 + batch) % std::size(keys)], ivs[(j + batch) % 2].data(),
+                            in_place ? outputs[j].data() : plains[j].data(), outputs[j].data(),
+                            static_cast<std::uint32_t>(plains[j].size() / 16)});
+        }
+        rtmfplib::impl::cbc_encrypt_jobs(jobs.data(), jobs.size());
+        for (std::size_t j = 0; j < batch; ++j) {
+            const bytes& key = keys[(j * 7 + batch) % std::size(keys)];
+            EXPECT_EQ(hex(outputs[j]), hex(openssl_cbc_encrypt(key.data(), ivs[(j + batch) % 2].data(), plains[j].data(),
+                                                               plains[j].size())))
+                << "packet " << j << " of " << plains[j].size() << " bytes";
+        }
+    }
+}
+
+// Datagrams sealed as one batch under two sessions' keys are the ones each
+// would be alone, and the openssl command line decrypts each with its key.
+TEST(Crypto, ABatchOfSealedDatagramsDecryptsWithTheOpensslCommandLine) {
+    if (!rtmfplib::impl::aes_instructions_available()) GTEST_SKIP() << "no AES instructions";
+    rtmfplib::session_keys first_keys, second_keys;
+    for (std::size_t i = 0; i < 16; ++i) {
+        first_keys.encrypt_key[i] = static_cast<std::uint8_t>(i * 13 + 5);
+        second_keys.encrypt_key[i] = static_cast<std::uint8_t>(0x80 ^ i);
+    }
+    rtmfplib::Encryption first, second;
+    ASSERT_TRUE(first.assign(first_keys));
+    ASSERT_TRUE(second.assign(second_keys));
+    ASSERT_NE(first.batch_schedule(), nullptr);
+    struct packet_case {
+        rtmfplib::Encryption* keys;
+        const rtmfplib::session_keys* key_bytes;
+        std::uint32_t length;
+        std::uint32_t session_id;
+    };
+    const packet_case cases[] = {{&first, &first_keys, 1183, 7}, {&second, &second_keys, 3, 9}, {&first, &first_keys, 40, 7}};
+    testsupport::TempDir dir;
+    rtmfplib::impl::seal_batch batch;
+    rtmfplib::task::datagram_out batched[std::size(cases)];
+    rtmfplib::task::datagram_out alone[std::size(cases)];
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        rtmfplib::task::workdata_out packet;
+        for (std::uint32_t j = 0; j < cases[i].length; ++j) packet.data[j] = static_cast<std::uint8_t>(j * 3 + i);
+        packet.length = cases[i].length;
+        packet.session_id = cases[i].session_id;
+        rtmfplib::task::workdata_out copy = packet;
+        ASSERT_TRUE(cases[i].keys->place_packet(packet, batched[i]));
+        batch.add(batched[i], *cases[i].keys->batch_schedule(), cases[i].session_id);
+        rtmfplib::Encryption fresh;
+        ASSERT_TRUE(fresh.assign(*cases[i].key_bytes));
+        ASSERT_TRUE(fresh.seal_packet(copy, alone[i]));
+    }
+    batch.seal_all();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "packet " << i);
+        const std::uint32_t size = batched[i].size;
+        ASSERT_EQ(size, alone[i].size);
+        EXPECT_EQ(hex(batched[i].buffer.data(), size), hex(alone[i].buffer.data(), size));
+        EXPECT_EQ(rtmfplib::unscramble_session_id(batched[i].buffer.data(), size), cases[i].session_id);
+        write(dir, "sealed", bytes(batched[i].buffer.begin() + 4, batched[i].buffer.begin() + size));
+        const bytes decrypted = openssl(dir, "enc -d -aes-128-cbc -nopad -K " + hex(cases[i].key_bytes->encrypt_key.data(), 16) +
+                                                 " -iv 00000000000000000000000000000000 -in sealed");
+        ASSERT_EQ(decrypted.size(), size - 4);
+        EXPECT_EQ(rtmfplib::packet_checksum(byte_reader(decrypted.data() + 2, size - 6)),
+                  std::uint16_t(decrypted[0] << 8 | decrypted[1]));
+        std::uint32_t j = 2;
+        while (j < cases[i].length && decrypted[j] == static_cast<std::uint8_t>(j * 3 + i)) ++j;
+        EXPECT_EQ(j, cases[i].length) << "plain bytes differ from " << j;
+        EXPECT_TRUE(std::all_of(decrypted.begin() + cases[i].length, decrypted.end(), [](std::uint8_t b) { return b == 0xFF; }));
     }
 }
 

@@ -42,6 +42,7 @@ PacketPathRig::PacketPathRig()
     connect(merge.packet_out, to_encrypt, encrypt.packet_in);
     connect(encrypt.datagram_out, to_netio_send, netio.send_in);
     io.add_commit([this] { return netio.commit(); });
+    io.add_flush([this] { return encrypt.flush(); });
     io.add_flush([this] { return netio.flush_sends(); });
 }
 

@@ -170,6 +170,8 @@ TEST_F(PacketPath, ControlChunksTravelUnderTheSessionKeys) {
             task->chunk = task::session_chunk::ping{{9, 8, 7}};
         task.push();
     }
+    // Sealed packets leave at the end of the poll.
+    rig.poll();
     ASSERT_EQ(sent.size(), 2u);
     // Header and 0C 00 00, then padding.
     task::datagram_in datagram;
@@ -188,6 +190,50 @@ TEST_F(PacketPath, ControlChunksTravelUnderTheSessionKeys) {
     receive(PacketBuilder(1).chunk(0x01, put_some_ping).chunk(0x01, put_some_ping).seal(3, *a->encrypt_keys));
     EXPECT_EQ(kinds.size(), 4u);
     expect_all_tasks_returned();
+}
+
+// More packets than one batch seals, of both sessions and unequal lengths,
+// made in one poll: they leave at its end in the order they were made, each
+// under its own session's keys, and arrive as they were sent. Packets sealed
+// at once (a session in the simple scheme) keep their place among those
+// sealed together.
+TEST_F(PacketPath, PacketsOfOnePollLeaveInOrderUnderTheirOwnSessionsKeys) {
+    for (const bool simple_scheme : {false, true}) {
+        SCOPED_TRACE(simple_scheme ? "one session in the simple scheme" : "both sessions under AES");
+        if (simple_scheme) {
+            session_keys simple;
+            simple.mode = 1;
+            simple.encrypt_key.fill(0x5C);
+            simple.decrypt_key.fill(0x5C);
+            crypto_config().allow_simple_encryption = true;
+            const bool assigned = a->encrypt_keys->assign(simple) && b->decrypt_keys->assign(simple);
+            crypto_config().allow_simple_encryption = false;
+            ASSERT_TRUE(assigned);
+        }
+        sent.clear();
+        std::vector<std::pair<const void*, std::size_t>> arrived;
+        rig.session_sink.on_task = [&](task::session& t) {
+            arrived.emplace_back(t.owner.get(), std::get<task::session_chunk::ping>(t.chunk).message.size());
+        };
+        handler_t::queue_adapter<task::session> to_merge;
+        handler_t::connect(to_merge, rig.session_to_merge, rig.merge.session_in);
+        std::vector<std::pair<const void*, std::size_t>> expected;
+        for (std::size_t i = 0; i < 37; ++i) {
+            PacketSession* from = i % 3 == 1 ? b : a;
+            const std::size_t size = i % 4 == 0 ? 1100 + i : i * 5;
+            handler_t::pending_task<task::session> task(to_merge);
+            task->owner = rig.sessions.ref(*from);
+            task->chunk = task::session_chunk::ping{bytes(size, static_cast<std::uint8_t>(i))};
+            task.push();
+            // Each arrives at the other session.
+            expected.emplace_back(from == a ? b : a, size);
+        }
+        rig.poll();
+        ASSERT_EQ(sent.size(), 37u);
+        for (const bytes& d : sent) receive(d);
+        EXPECT_EQ(arrived, expected);
+        expect_all_tasks_returned();
+    }
 }
 
 TEST_F(PacketPath, FlowChunksGoToTheFlowsAndReadingGoesOnBehindThem) {
@@ -229,6 +275,7 @@ TEST_F(PacketPath, PacketsThatCannotBeBuiltOrSealedAreNotSent) {
         task->chunk = chunk::ihello{0x0A, {1}, bytes(1280 - 3 - 4, 0x22)};
         task.push();
     }
+    rig.poll();
     EXPECT_EQ(sent.size(), 1u);
 
     // A session without keys has nothing to seal with.
@@ -239,6 +286,7 @@ TEST_F(PacketPath, PacketsThatCannotBeBuiltOrSealedAreNotSent) {
     close->owner = rig.sessions.ref(*a);
     close->chunk = task::session_chunk::close_ack{};
     close.push();
+    rig.poll();
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(log.containing("Catch handler error, reason: Session has no keys").size(), 1u);
 }

@@ -30,6 +30,18 @@ public:
     // checksum, encrypts it into the datagram behind the scrambled session id.
     // false when the sealed packet would not fit the datagram.
     [[nodiscard]] bool seal_packet(task::workdata_out& packet, task::datagram_out& datagram);
+
+    // The first half of seal_packet: pads the packet, writes its checksum
+    // and copies it, not yet encrypted, behind the session id's place in the
+    // datagram. finish_sealing (or several at once, see seal_batch) then
+    // encrypts it there and writes the scrambled session id.
+    [[nodiscard]] bool place_packet(task::workdata_out& packet, task::datagram_out& datagram);
+    [[nodiscard]] bool finish_sealing(std::uint32_t session_id, task::datagram_out& datagram);
+
+    // Where the placed packet of a datagram stands, and the IV it is
+    // encrypted under.
+    static std::uint8_t* placed_packet(task::datagram_out& datagram);
+    static const std::uint8_t* packet_iv();
 };
 
 }  // namespace rtmfplib

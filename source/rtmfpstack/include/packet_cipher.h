@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "aesni_cbc.h"
 #include "session_keys.h"
 
 namespace rtmfplib::impl {
@@ -21,6 +22,9 @@ public:
     std::int32_t mode() const { return mode_; }
     // Keys this direction with the first 16 bytes of key.
     void set_key(const std::uint8_t* key);
+    // The AES key schedule for ciphering several packets at once; null in
+    // the simple scheme or where the processor has no AES instructions.
+    const aes128_schedule* batch_schedule() const { return batch_schedule_.get(); }
 
 protected:
     explicit packet_cipher(bool encrypting);
@@ -34,6 +38,7 @@ protected:
 private:
     struct aes_state;
     std::unique_ptr<aes_state> aes_;
+    std::unique_ptr<aes128_schedule> batch_schedule_;
     std::int32_t mode_ = 0;
     std::array<std::uint8_t, 16> xor_key_{};
     bool encrypting_;

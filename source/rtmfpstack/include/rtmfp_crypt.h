@@ -18,6 +18,9 @@ extern const std::array<std::uint8_t, 16> default_session_key;
 // The ones'-complement sum of the reader's remaining bytes as big-endian
 // 16-bit words; a last odd byte counts as it is.
 std::uint16_t packet_checksum(byte_reader reader);
+// The same sum of length bytes at from, which are copied to `to` on the way
+// (the two must not overlap).
+std::uint16_t packet_checksum_copy(const std::uint8_t* from, std::uint32_t length, std::uint8_t* to);
 
 // Writes id XOR words 1 and 2 of the datagram into its first 4 bytes; the
 // datagram must hold at least 12 bytes.

@@ -5,11 +5,11 @@
 
 namespace rtmfplib::impl {
 
+// The datagram queue is not declared as an out-queue: its consumer must not
+// run after each packet, only from flush().
 Encrypt_Handler::Encrypt_Handler()
     : packet_in(*this, [this](task::workdata_out& p) { return seal(p); }),
-      default_encryption_(Encryption::create_default()) {
-    declare_outqueue(datagram_out);
-}
+      default_encryption_(Encryption::create_default()) {}
 
 handler_t::handled Encrypt_Handler::seal(task::workdata_out& packet) {
     handler_t::pending_task<task::datagram_out> datagram(datagram_out);
@@ -23,9 +23,21 @@ handler_t::handled Encrypt_Handler::seal(task::workdata_out& packet) {
     } else {
         datagram->arena = packet.arena;
     }
-    if (!keys->seal_packet(packet, *datagram)) throw data_generate_fail("Writer overbound");
+    if (!keys->place_packet(packet, *datagram)) throw data_generate_fail("Writer overbound");
+    const aes128_schedule* schedule = keys->batch_schedule();
+    if (!schedule && !keys->finish_sealing(packet.session_id, *datagram)) throw data_generate_fail("Writer overbound");
+    task::datagram_out& queued = *datagram;
     datagram.push();
+    if (schedule) {
+        batch_.add(queued, *schedule, packet.session_id);
+        if (batch_.full()) flush();
+    }
     return handler_t::handled::finished;
+}
+
+std::uint32_t Encrypt_Handler::flush() {
+    if (!batch_.empty()) batch_.seal_all();
+    return datagram_out.notify();
 }
 
 }  // namespace rtmfplib::impl

@@ -47,7 +47,14 @@ void packet_cipher::set_key(const std::uint8_t* key) {
     if (mode_ == simple_mode) {
         std::copy(key, key + 16, xor_key_.begin());
         LOG(INFO) << "Switch to simple encrtyption scheme";
+        batch_schedule_.reset();
         return;
+    }
+    // Only encryption runs several packets at once: OpenSSL's CBC
+    // decryption already works on several blocks of one packet together.
+    if (encrypting_ && aes_instructions_available()) {
+        if (!batch_schedule_) batch_schedule_ = std::make_unique<aes128_schedule>();
+        expand_aes128_key(key, *batch_schedule_);
     }
     EVP_CipherInit_ex(aes_->context, EVP_aes_128_cbc(), nullptr, key, nullptr, encrypting_ ? 1 : 0);
     EVP_CIPHER_CTX_set_padding(aes_->context, 0);

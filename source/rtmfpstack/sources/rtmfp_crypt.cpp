@@ -5,6 +5,10 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -27,14 +31,55 @@ random_source current_random_source = &RAND_bytes;
 
 // Big-endian 16-bit words summed eight bytes at a time: a 32-bit half is
 // two words, and 2^16 counts as 1 once the sum is folded, so the halves add
-// up to the same one's-complement sum. Every datagram is summed both ways.
-std::uint16_t packet_checksum(byte_reader reader) {
-    const std::uint8_t* p = reader.current();
-    std::uint32_t n = reader.remaining();
-    // A ones' complement sum comes out the same in either byte order, but
-    // with its two bytes swapped: the bulk is summed in the machine's order,
-    // without turning every word, and swapped once.
+// up to the same one's-complement sum. Every datagram is summed both ways,
+// and a sealed one is copied in the same pass.
+//
+// A ones' complement sum comes out the same in either byte order, but with
+// its two bytes swapped: the bulk is summed in the machine's order, without
+// turning every word, and swapped once.
+
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// The 32-bit halves of the whole 8-byte words of the first `bytes` bytes
+// (a multiple of 32), 32 bytes a step.
+__attribute__((target("avx2"))) std::uint64_t sum_halves_avx2(const std::uint8_t* p, std::uint32_t bytes,
+                                                              std::uint8_t* copy_to) {
+    const __m256i low_halves = _mm256_set1_epi64x(0xFFFFFFFF);
+    __m256i sums = _mm256_setzero_si256();
+    for (std::uint32_t at = 0; at < bytes; at += 32) {
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+        if (copy_to) _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy_to + at), words);
+        sums = _mm256_add_epi64(sums, _mm256_and_si256(words, low_halves));
+        sums = _mm256_add_epi64(sums, _mm256_srli_epi64(words, 32));
+    }
+    alignas(32) std::uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+bool checksum_has_avx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#else
+std::uint64_t sum_halves_avx2(const std::uint8_t*, std::uint32_t, std::uint8_t*) { return 0; }
+bool checksum_has_avx2() { return false; }
+#endif
+
+std::uint16_t ones_complement_sum(const std::uint8_t* p, std::uint32_t n, std::uint8_t* copy_to) {
     std::uint64_t bulk = 0;
+    if (n >= 32 && checksum_has_avx2()) {
+        const std::uint32_t vectors = n / 32 * 32;
+        bulk = sum_halves_avx2(p, vectors, copy_to);
+        p += vectors;
+        n -= vectors;
+        if (copy_to) copy_to += vectors;
+    }
+    if (copy_to) std::memcpy(copy_to, p, n);
     for (; n >= 8; p += 8, n -= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);
@@ -48,6 +93,16 @@ std::uint16_t packet_checksum(byte_reader reader) {
     if (n == 1) sum += p[0];
     while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
     return static_cast<std::uint16_t>(~sum);
+}
+
+}  // namespace
+
+std::uint16_t packet_checksum(byte_reader reader) {
+    return ones_complement_sum(reader.current(), reader.remaining(), nullptr);
+}
+
+std::uint16_t packet_checksum_copy(const std::uint8_t* from, std::uint32_t length, std::uint8_t* to) {
+    return ones_complement_sum(from, length, to);
 }
 
 void scramble_session_id(std::uint32_t id, std::uint8_t* datagram) {

@@ -239,6 +239,7 @@ void v1::parts::wire(Interface_Notify_Queue& notifications) {
     io.add_commit([this] { return flows_timeout_host.commit_timer(); });
     io.add_commit([this] { return linger_host.commit_timer(); });
     io.add_commit([this] { return async.commit(); });
+    io.add_flush([this] { return encrypt.flush(); });
     io.add_flush([this] { return netio.flush_sends(); });
     wired = true;
 }
@@ -280,6 +281,7 @@ void empty_queue(task_queue<T>& q) {
 }  // namespace
 
 void v1::parts::drain() {
+    encrypt.flush();
     netio.flush_sends();
     empty_queue(to_dispatcher);
     empty_queue(to_iorecv);
