@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "IdleWait.h"
 #include "rtmfpstack.h"
 #include "simple_sink.h"
 
@@ -97,4 +98,5 @@ private:
     bool failed_ = false;
     bool flow_closed_ = false;
     std::vector<std::unique_ptr<EchoSession>> echoes_;
+    IdleWait idle_;
 };
