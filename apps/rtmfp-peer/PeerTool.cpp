@@ -251,18 +251,28 @@ void PeerTool::start_writing(stack_interface_session& session) {
     write_more();
 }
 
+// Random bytes made once from the run's seed; each message copies a run of
+// them from a random place on. Making content must cost far less than
+// sending it, or the tool measures itself, and a copy costs a fraction of
+// drawing every byte anew.
+void PeerTool::make_content_pool() {
+    content_random content(random_());
+    content_pool_.resize(content_pool_bytes / sizeof(std::uint64_t));
+    for (auto& word : content_pool_) word = content.next();
+}
+
 Message* PeerTool::next_message() {
+    if (content_pool_.empty()) make_content_pool();
     Message* m = stack_->create_message();
     const std::size_t size = 1 + random_() % options_.max_size;
     m->reserve(size);
-    // The content comes from a small generator seeded by the run's own, a
-    // block at a time and appended, not written over zeros: making it must
-    // cost far less than sending it, or the tool measures itself.
-    content_random content(random_());
-    std::uint64_t block[512];
-    for (std::size_t at = 0; at < size; at += sizeof block) {
-        for (auto& word : block) word = content.next();
-        m->append(reinterpret_cast<const std::uint8_t*>(block), std::min(sizeof block, size - at));
+    const auto* pool = reinterpret_cast<const std::uint8_t*>(content_pool_.data());
+    std::size_t from = random_() % content_pool_bytes;
+    for (std::size_t left = size; left != 0;) {
+        const std::size_t run = std::min(left, content_pool_bytes - from);
+        m->append(pool + from, run);
+        left -= run;
+        from = 0;
     }
     return m;
 }
