@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -23,20 +25,27 @@ void pause_briefly() {
     }
 }
 
+double thread_cpu_s() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
 }  // namespace
 
-void IdleWait::after_poll(std::uint32_t ran, clock::time_point poll_began) {
+void IdleWait::after_poll(std::uint32_t ran) {
     if (ran != 0) {
         idle_polls_ = 0;
         return;
     }
-    if (++idle_polls_ > spins_before_sleeping) {
-        spinning_ += clock::now() - poll_began;
+    // Only while idle: a busy loop reads no clock.
+    const double now = thread_cpu_s();
+    if (idle_polls_ != 0) spinning_s_ += now - last_idle_cpu_s_;
+    last_idle_cpu_s_ = now;
+    if (++idle_polls_ > spins_before_sleeping)
         std::this_thread::sleep_for(sleep_length);
-        return;
-    }
-    spin();
-    spinning_ += clock::now() - poll_began;
+    else
+        spin();
 }
 
 void IdleWait::spin() {

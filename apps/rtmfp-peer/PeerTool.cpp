@@ -133,8 +133,7 @@ int PeerTool::run() {
     const auto give_up = start + std::chrono::duration<double>(options_.timeout_s);
     while (!stop_requested && !failed_ && !finished() && std::chrono::steady_clock::now() < give_up) {
         std::uint32_t error = 0;
-        const auto began = IdleWait::clock::now();
-        idle_.after_poll(stack_->poll(&error), began);
+        idle_.after_poll(stack_->poll(&error));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (finished()) close_flow();
