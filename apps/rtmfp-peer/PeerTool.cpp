@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "IdleWait.h"
 #include "JsonLine.h"
 #include "LocalPorts.h"
 
@@ -42,28 +43,6 @@ public:
 
 private:
     std::uint64_t state_;
-};
-
-// What the loop does between polls that found nothing. Right after work the
-// far end's answer is usually a few microseconds away, and a sleep would
-// leave it waiting in the socket for the sleep's whole length: the loop
-// first only yields the processor, and sleeps once it has been idle a while.
-class idle_wait {
-public:
-    void after_poll(std::uint32_t ran) {
-        if (ran != 0) {
-            idle_polls_ = 0;
-            return;
-        }
-        if (++idle_polls_ <= yields_before_sleeping)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-
-private:
-    static constexpr std::uint32_t yields_before_sleeping = 500;
-    std::uint32_t idle_polls_ = 0;
 };
 
 bool parse_hex(const std::string& text, std::vector<std::uint8_t>& out) {
@@ -152,15 +131,19 @@ int PeerTool::run() {
     }
     const auto start = std::chrono::steady_clock::now();
     const auto give_up = start + std::chrono::duration<double>(options_.timeout_s);
-    idle_wait idle;
     while (!stop_requested && !failed_ && !finished() && std::chrono::steady_clock::now() < give_up) {
         std::uint32_t error = 0;
-        idle.after_poll(stack_->poll(&error));
+        idle_.after_poll(stack_->poll(&error));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (finished()) close_flow();
     if (options_.command == "listen") {
-        JsonLine("stopped").add("naks", log_.naks).add("backoffs", log_.backoffs).print();
+        JsonLine("stopped")
+            .add("naks", log_.naks)
+            .add("backoffs", log_.backoffs)
+            .add("cpu_s", process_cpu_s())
+            .add("idle_s", idle_.spinning_s())
+            .print();
         return 0;
     }
     print_summary(seconds);
@@ -203,6 +186,8 @@ void PeerTool::print_summary(double seconds) {
         .add("naks", log_.naks)
         .add("backoffs", log_.backoffs)
         .add("time_s", seconds)
+        .add("cpu_s", process_cpu_s())
+        .add("idle_s", idle_.spinning_s())
         .print();
 }
 
@@ -265,18 +250,28 @@ void PeerTool::start_writing(stack_interface_session& session) {
     write_more();
 }
 
+// Random bytes made once from the run's seed; each message copies a run of
+// them from a random place on. Making content must cost far less than
+// sending it, or the tool measures itself, and a copy costs a fraction of
+// drawing every byte anew.
+void PeerTool::make_content_pool() {
+    content_random content(random_());
+    content_pool_.resize(content_pool_bytes / sizeof(std::uint64_t));
+    for (auto& word : content_pool_) word = content.next();
+}
+
 Message* PeerTool::next_message() {
+    if (content_pool_.empty()) make_content_pool();
     Message* m = stack_->create_message();
     const std::size_t size = 1 + random_() % options_.max_size;
     m->reserve(size);
-    // The content comes from a small generator seeded by the run's own, a
-    // block at a time and appended, not written over zeros: making it must
-    // cost far less than sending it, or the tool measures itself.
-    content_random content(random_());
-    std::uint64_t block[512];
-    for (std::size_t at = 0; at < size; at += sizeof block) {
-        for (auto& word : block) word = content.next();
-        m->append(reinterpret_cast<const std::uint8_t*>(block), std::min(sizeof block, size - at));
+    const auto* pool = reinterpret_cast<const std::uint8_t*>(content_pool_.data());
+    std::size_t from = random_() % content_pool_bytes;
+    for (std::size_t left = size; left != 0;) {
+        const std::size_t run = std::min(left, content_pool_bytes - from);
+        m->append(pool + from, run);
+        left -= run;
+        from = 0;
     }
     return m;
 }

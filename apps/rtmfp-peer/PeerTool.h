@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "IdleWait.h"
 #include "rtmfpstack.h"
 #include "simple_sink.h"
 
@@ -72,6 +73,7 @@ private:
     void write_more();
     // A new message of random size and content.
     rtmfplib::Message* next_message();
+    void make_content_pool();
     bool finished() const;
     void print_summary(double seconds);
     void register_with_server();
@@ -86,6 +88,8 @@ private:
     rtmfplib::stack_interface_session* writer_ = nullptr;
     std::uint64_t flow_ = 0;
     std::mt19937_64 random_;
+    static constexpr std::size_t content_pool_bytes = 1 << 20;
+    std::vector<std::uint64_t> content_pool_;
     // The messages written and not yet echoed, one reference each.
     std::deque<rtmfplib::Message*> expected_;
     std::uint32_t sent_ = 0;
@@ -97,4 +101,5 @@ private:
     bool failed_ = false;
     bool flow_closed_ = false;
     std::vector<std::unique_ptr<EchoSession>> echoes_;
+    IdleWait idle_;
 };

@@ -87,7 +87,17 @@ std::string hex_text(const bytes& b) {
     return out;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
+// Under the address sanitizer freed memory waits in a quarantine that grows
+// with every allocation: it is emptied first, so only what is still held
+// counts.
 long resident_kib() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_purge_allocator();
+#endif
     std::ifstream statm("/proc/self/statm");
     long size = 0;
     long resident = 0;

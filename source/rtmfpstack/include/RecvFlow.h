@@ -5,6 +5,7 @@
 
 #include "Flow.h"
 #include "chunk_records.h"
+#include "delayed_ack.h"
 
 namespace rtmfplib {
 
@@ -103,6 +104,9 @@ public:
     RecvFlows() : flow_set<RecvFlow>(0) {}
 
     std::atomic<std::uint32_t> packets_since_ack{0};
+    // Its entry in the timer stage is keyed by the set's ticket, whose
+    // hosted flag says that an entry is waiting there.
+    impl::delayed_ack delayed;
 };
 
 }  // namespace rtmfplib

@@ -58,6 +58,7 @@ private:
     // After the flow's chunks of this packet; true when it sent an
     // acknowledgement at once.
     bool finish(const counted_ref<Session>& session, RecvFlow& flow, bool was_lingering);
+    void delay_ack(const counted_ref<Session>& session, RecvFlows& set);
 };
 
 class SendFlow_Merge_Handler : public handler_t::handler_core {
@@ -122,6 +123,7 @@ public:
 private:
     handler_t::handled expire(task::delay_hosting& t);
     handler_t::handled retransmit(task::delay_hosting& t, Session& s, SendFlows& set);
+    handler_t::handled acknowledge_late(task::delay_hosting& t, Session& s, RecvFlows& set);
 };
 
 class RecvFlowNotify_Handler : public handler_t::handler_core {

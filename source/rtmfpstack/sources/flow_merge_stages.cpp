@@ -199,7 +199,7 @@ handled RecvFlow_Merge_Handler::acknowledge(task::flowctrl_out& t) {
     Session* s = t.session.get();
     if (!s || !s->is_alive() || !s->recv_flows()) return handled::finished;
     RecvFlows& set = *s->recv_flows();
-    set.ticket.unhost();
+    set.delayed.acknowledged();
     if (!t.has_ack && set.packets_since_ack == 0) return handled::finished;
     pending_task<task::workdata_out> packet(packet_out);
     bool any = false;

@@ -103,6 +103,22 @@ bool Flow_RecvHandler::finish(const counted_ref<Session>& session, RecvFlow& flo
     return acked;
 }
 
+// The first packet since the last acknowledgements is acknowledged within
+// half the retransmission time-out; the entry of an earlier packet that is
+// still waiting in the timer stage serves that deadline when it can.
+void Flow_RecvHandler::delay_ack(const counted_ref<Session>& session, RecvFlows& set) {
+    const std::int32_t delay_ms = static_cast<std::int32_t>(session->erto_ms() / 2);
+    const std::int64_t deadline_ns = session->clock().now_ns() + std::int64_t{delay_ms} * 1000000;
+    if (!set.delayed.want_by(deadline_ns)) return;
+    // The entry still waiting, due too late, becomes stale.
+    set.ticket.unhost();
+    pending_task<task::delay_hosting> later(timeout_out);
+    later->hosting_id = set.ticket.take_hosting();
+    later->remaining_ms = delay_ms;
+    later->session = session;
+    later.push();
+}
+
 handled Flow_RecvHandler::receive(task::workdata_in& packet) {
     Session* s = session_of(packet.session.get());
     if (!s || !s->is_open()) return handled::finished;
@@ -183,12 +199,8 @@ handled Flow_RecvHandler::receive(task::workdata_in& packet) {
             pending_task<task::flowctrl_out> ack(ack_out);
             ack->session = session;
             ack.push();
-        } else if (!set.ticket.hosted()) {
-            pending_task<task::delay_hosting> later(timeout_out);
-            later->hosting_id = set.ticket.take_hosting();
-            later->remaining_ms = static_cast<std::int32_t>(s->erto_ms() / 2);
-            later->session = session;
-            later.push();
+        } else if (!set.delayed.wanted()) {
+            delay_ack(session, set);
         }
     }
     if (handed_on) {

@@ -63,15 +63,33 @@ handled Flows_Timeout_Manage_Handler::expire(task::delay_hosting& t) {
     if (is_receive_key(t.hosting_id)) {
         RecvFlows* set = s->recv_flows();
         if (!set || !set->ticket.current(t.hosting_id)) return handled::finished;
-        pending_task<task::flowctrl_out> ack(ack_out);
-        ack->session = session_ref(*s, t);
-        ack.push();
-        return handled::finished;
+        return acknowledge_late(t, *s, *set);
     }
     SendFlows* set = s->send_flows();
     if (!set || !set->ticket.current(t.hosting_id)) return handled::finished;
     set->ticket.unhost();
     return retransmit(t, *s, *set);
+}
+
+handled Flows_Timeout_Manage_Handler::acknowledge_late(task::delay_hosting& t, Session& s, RecvFlows& set) {
+    std::int32_t remaining_ms = 0;
+    switch (set.delayed.due(s.clock().now_ns(), remaining_ms)) {
+        case delayed_ack::due_result::wait_again:
+            t.remaining_ms = remaining_ms;
+            again_out.push(&t);
+            return handled::handed_on;
+        case delayed_ack::due_result::acknowledge: {
+            set.ticket.unhost();
+            pending_task<task::flowctrl_out> ack(ack_out);
+            ack->session = session_ref(s, t);
+            ack.push();
+            return handled::finished;
+        }
+        case delayed_ack::due_result::drop:
+            break;
+    }
+    set.ticket.unhost();
+    return handled::finished;
 }
 
 handled Flows_Timeout_Manage_Handler::retransmit(task::delay_hosting& t, Session& s, SendFlows& set) {
