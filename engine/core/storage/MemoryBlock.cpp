@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace core::storage {
@@ -60,6 +62,32 @@ bool MemoryBlock::Write(uint64_t offset, const void* data, uint64_t length) {
                                        static_cast<off_t>(offset + done));
         if (written <= 0) return false;
         done += static_cast<uint64_t>(written);
+    }
+    return true;
+}
+
+bool MemoryBlock::WriteRun(uint64_t offset, const std::vector<std::string_view>& parts) {
+    uint64_t length = 0;
+    for (const std::string_view part : parts) length += part.size();
+    if (!Grow(offset + length)) return false;
+    std::vector<iovec> vectors;
+    vectors.reserve(parts.size());
+    for (const std::string_view part : parts) {
+        if (!part.empty()) vectors.push_back({const_cast<char*>(part.data()), part.size()});
+    }
+    size_t next = 0;
+    while (next < vectors.size()) {
+        const int count = static_cast<int>(std::min<size_t>(vectors.size() - next, IOV_MAX));
+        const ssize_t written = pwritev(fd_, vectors.data() + next, count, static_cast<off_t>(offset));
+        if (written <= 0) return false;
+        offset += static_cast<uint64_t>(written);
+        // A short write leaves the rest of a part and the parts after it.
+        size_t done = static_cast<size_t>(written);
+        while (next < vectors.size() && done >= vectors[next].iov_len) done -= vectors[next++].iov_len;
+        if (done > 0) {
+            vectors[next].iov_base = static_cast<char*>(vectors[next].iov_base) + done;
+            vectors[next].iov_len -= done;
+        }
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace core::storage {
 
@@ -23,6 +25,9 @@ public:
     // there; -1 on a read error.
     int64_t Read(uint64_t offset, void* buffer, uint64_t length) const;
     bool Write(uint64_t offset, const void* data, uint64_t length);
+    // Parts that follow each other from offset on, in as few calls as the
+    // system takes them.
+    bool WriteRun(uint64_t offset, const std::vector<std::string_view>& parts);
     // Grows the block to size bytes; never shrinks.
     bool Grow(uint64_t size);
     // A new read descriptor of the block's file, or -1; the caller closes it.

@@ -88,6 +88,22 @@ bool MemoryBucket::Write(const std::string& key, uint64_t offset, const void* da
     return written;
 }
 
+bool MemoryBucket::WriteRun(const std::string& key, uint64_t offset, const std::vector<std::string_view>& parts) {
+    uint64_t length = 0;
+    for (const std::string_view part : parts) length += part.size();
+    if (offset + length < offset) return false;  // the range would wrap
+    while (capacity_ < usedSize_ + length) {
+        if (ClearExpireBlock(key) == 0) break;
+    }
+    MemoryBlock& block = FindOrCreate(key);
+    block.lastAccessTime = block.lastWriteTime = GetTickMicroseconds();
+    const uint64_t before = block.Size();
+    const bool written = block.WriteRun(offset, parts);
+    usedSize_ += block.Size() - before;
+    if (!written) LogFailure("write", key);
+    return written;
+}
+
 bool MemoryBucket::Reserve(const std::string& key, uint64_t length) {
     MemoryBlock& block = FindOrCreate(key);
     block.lastAccessTime = block.lastWriteTime = GetTickMicroseconds();

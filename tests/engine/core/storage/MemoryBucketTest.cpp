@@ -5,6 +5,8 @@
 
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/core/storage/StorageTestSizes.h"
@@ -106,6 +108,31 @@ TEST_F(MemoryBucketTest, WriteAtOffsetZeroFillsAndCountsGrowth) {
     EXPECT_EQ(data.substr(0, 1000), std::string(1000, '\0'));
     EXPECT_EQ(data.substr(1000), "abcdefghij");
     EXPECT_EQ(bucket_.GetUsedSize(), 1010u);
+}
+
+// A run goes in as its parts would one after another, however many parts
+// it has (more than one system call takes) and empty ones among them.
+TEST_F(MemoryBucketTest, RunOfPartsLandsAsEachPartWould) {
+    std::mt19937 random(11);
+    std::vector<std::string> texts;
+    std::string joined;
+    for (int i = 0; i < 2500; ++i) {
+        const size_t size = i % 7 == 0 ? 0 : random() % 300;
+        std::string text(size, '\0');
+        for (char& ch : text) ch = static_cast<char>('a' + random() % 26);
+        joined += text;
+        texts.push_back(std::move(text));
+    }
+    const std::vector<std::string_view> parts(texts.begin(), texts.end());
+    ASSERT_TRUE(WriteText("k", 0, "head"));
+    ASSERT_TRUE(bucket_.WriteRun("k", 9, parts));
+    std::string data;
+    ASSERT_EQ(bucket_.ReadString("k", 0, data), static_cast<int64_t>(9 + joined.size()));
+    EXPECT_EQ(data.substr(0, 9), std::string("head\0\0\0\0\0", 9));
+    EXPECT_TRUE(data.substr(9) == joined);
+    EXPECT_EQ(bucket_.GetUsedSize(), 9 + joined.size());
+    EXPECT_TRUE(bucket_.WriteRun("k", 0, {}));
+    EXPECT_EQ(bucket_.GetUsedSize(), 9 + joined.size());
 }
 
 // A descriptor of the block sees what was written, and writes after it.
