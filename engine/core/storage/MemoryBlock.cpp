@@ -54,18 +54,6 @@ int64_t MemoryBlock::Read(uint64_t offset, void* buffer, uint64_t length) const 
     return static_cast<int64_t>(done);
 }
 
-bool MemoryBlock::Write(uint64_t offset, const void* data, uint64_t length) {
-    if (!Grow(offset + length)) return false;
-    uint64_t done = 0;
-    while (done < length) {
-        const ssize_t written = pwrite(fd_, static_cast<const char*>(data) + done, length - done,
-                                       static_cast<off_t>(offset + done));
-        if (written <= 0) return false;
-        done += static_cast<uint64_t>(written);
-    }
-    return true;
-}
-
 bool MemoryBlock::WriteRun(uint64_t offset, const std::vector<std::string_view>& parts) {
     uint64_t length = 0;
     for (const std::string_view part : parts) length += part.size();

@@ -75,20 +75,14 @@ int64_t MemoryBucket::Read(const std::string& key, uint64_t offset, void* buffer
 
 bool MemoryBucket::Write(const std::string& key, uint64_t offset, const void* data,
                          uint64_t length) {
-    if (offset + length < offset) return false;  // the range would wrap
-    while (capacity_ < usedSize_ + length) {
-        if (ClearExpireBlock(key) == 0) break;
-    }
-    MemoryBlock& block = FindOrCreate(key);
-    block.lastAccessTime = block.lastWriteTime = GetTickMicroseconds();
-    const uint64_t before = block.Size();
-    const bool written = block.Write(offset, data, length);
-    usedSize_ += block.Size() - before;
-    if (!written) LogFailure("write", key);
-    return written;
+    return StoreRun(key, offset, {std::string_view(static_cast<const char*>(data), length)});
 }
 
 bool MemoryBucket::WriteRun(const std::string& key, uint64_t offset, const std::vector<std::string_view>& parts) {
+    return StoreRun(key, offset, parts);
+}
+
+bool MemoryBucket::StoreRun(const std::string& key, uint64_t offset, const std::vector<std::string_view>& parts) {
     uint64_t length = 0;
     for (const std::string_view part : parts) length += part.size();
     if (offset + length < offset) return false;  // the range would wrap

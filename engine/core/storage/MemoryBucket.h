@@ -33,6 +33,8 @@ public:
 private:
     MemoryBlock& FindOrCreate(const std::string& key);
     void LogFailure(const char* action, const std::string& key);
+    // Both kinds of write, neither calling the other (each may be replaced).
+    bool StoreRun(const std::string& key, uint64_t offset, const std::vector<std::string_view>& parts);
 
     std::map<std::string, MemoryBlock> blocks_;
 };
