@@ -88,6 +88,11 @@ bool MemoryBlock::Grow(uint64_t size) {
     return true;
 }
 
+int MemoryBlock::TakeDescriptor() {
+    size_ = 0;
+    return std::exchange(fd_, -1);
+}
+
 int MemoryBlock::Duplicate() const { return fd_ < 0 ? -1 : fcntl(fd_, F_DUPFD_CLOEXEC, 0); }
 
 }  // namespace core::storage

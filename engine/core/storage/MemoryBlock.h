@@ -29,6 +29,9 @@ public:
     bool WriteRun(uint64_t offset, const std::vector<std::string_view>& parts);
     // Grows the block to size bytes; never shrinks.
     bool Grow(uint64_t size);
+    // Hands over the block's own descriptor (or -1) and leaves the block
+    // empty; the caller closes it.
+    int TakeDescriptor();
     // A new read descriptor of the block's file, or -1; the caller closes it.
     int Duplicate() const;
     uint64_t Size() const { return size_; }

@@ -24,11 +24,10 @@ constexpr uint64_t kMemoryCeiling = 62914560;  // 60 MiB
 
 MemoryBucket::MemoryBucket() : Bucket("memory", 500) {}
 
-MemoryBucket::~MemoryBucket() = default;
+MemoryBucket::~MemoryBucket() { DropAll(); }
 
 bool MemoryBucket::Open() {
-    blocks_.clear();
-    usedSize_ = 0;
+    DropAll();
     common::MemoryInfo memory;
     if (!common::System::GetMemoryInfo(memory)) {
         const int code = common::GetLastErrorCode();
@@ -49,8 +48,7 @@ bool MemoryBucket::Open() {
 bool MemoryBucket::Close() {
     kLog(kLogInfo, "Closing....");
     open_ = false;
-    blocks_.clear();
-    usedSize_ = 0;
+    DropAll();
     kLog(kLogInfo, "Closed");
     return true;
 }
@@ -124,8 +122,7 @@ bool MemoryBucket::SetUrgent(const std::string& key, bool flag) {
 bool MemoryBucket::Remove(const std::string& key) {
     const auto found = blocks_.find(key);
     if (found == blocks_.end()) return false;
-    usedSize_ -= found->second.Size();
-    blocks_.erase(found);
+    Drop(found);
     return true;
 }
 
@@ -144,9 +141,19 @@ int MemoryBucket::ClearExpireBlock(const std::string& keep) {
          "last write(%s)",
          oldest->first.c_str(), static_cast<int>(block.Size()),
          common::FormatPreciseTime(block.lastWriteTime, false).c_str());
-    usedSize_ -= block.Size();
-    blocks_.erase(oldest);
+    Drop(oldest);
     return 1;
+}
+
+std::map<std::string, MemoryBlock>::iterator MemoryBucket::Drop(std::map<std::string, MemoryBlock>::iterator block) {
+    usedSize_ -= block->second.Size();
+    releaser_.Release(block->second.TakeDescriptor());
+    return blocks_.erase(block);
+}
+
+void MemoryBucket::DropAll() {
+    for (auto block = blocks_.begin(); block != blocks_.end();) block = Drop(block);
+    usedSize_ = 0;
 }
 
 MemoryBlock& MemoryBucket::FindOrCreate(const std::string& key) { return blocks_[key]; }

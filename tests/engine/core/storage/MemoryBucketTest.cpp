@@ -1,7 +1,11 @@
 #include "engine/core/storage/MemoryBucket.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include <random>
 #include <string>
@@ -31,6 +35,17 @@ protected:
     bool WriteText(const std::string& key, uint64_t offset, const std::string& text) {
         probe_->Advance(1000);  // every write gets its own time
         return bucket_.Write(key, offset, text.data(), text.size());
+    }
+
+    // The process's open memory-block files.
+    static size_t OpenBlockFiles() {
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (!error && target.rfind("/memfd:memory-block", 0) == 0) ++count;
+        }
+        return count;
     }
 
     common::InstalledProbe probe_;
@@ -192,6 +207,44 @@ TEST_F(MemoryBucketTest, UrgentFlagRemoveAndClose) {
     EXPECT_TRUE(bucket_.Close());
     EXPECT_FALSE(bucket_.IsOpen());
     EXPECT_FALSE(bucket_.Exists("k"));
+}
+
+// Blocks dropped as a channel closes give their memory back once each, off
+// the caller's thread, while the next channel's blocks go in at once: only
+// the new blocks' files stay open, and descriptors opened meanwhile are left
+// alone.
+TEST_F(MemoryBucketTest, DroppedBlocksGiveTheirMemoryBackOnceWhileNewOnesGoIn) {
+    const size_t baseline = OpenBlockFiles();
+    const std::string keys[] = {"s0", "s1", "s2", "s3", "s4"};
+    for (const std::string& key : keys) ASSERT_TRUE(WriteText(key, 0, std::string(kMiB, 'o')));
+    EXPECT_EQ(OpenBlockFiles(), baseline + 5);
+
+    for (const std::string& key : keys) ASSERT_TRUE(bucket_.Remove(key));
+    int sentinel[2];
+    ASSERT_EQ(pipe(sentinel), 0);
+    for (const std::string& key : keys) ASSERT_TRUE(WriteText(key, 0, "new " + key));
+    ASSERT_TRUE(bucket_.WaitForReleases(std::chrono::seconds(20)));
+    EXPECT_EQ(OpenBlockFiles(), baseline + 5);
+    EXPECT_NE(fcntl(sentinel[0], F_GETFD), -1);
+    EXPECT_NE(fcntl(sentinel[1], F_GETFD), -1);
+    for (const std::string& key : keys) {
+        std::string data;
+        bucket_.ReadString(key, 0, data);
+        EXPECT_EQ("new " + key, data);
+    }
+    EXPECT_EQ(bucket_.GetUsedSize(), 5 * std::string("new s0").size());
+
+    // Eviction and the bucket's close drop blocks the same way.
+    bucket_.SetCapacity(0);
+    ASSERT_TRUE(WriteText("big", 0, std::string(40 * kMiB, 'b')));
+    ASSERT_TRUE(bucket_.WaitForReleases(std::chrono::seconds(20)));
+    EXPECT_EQ(OpenBlockFiles(), baseline + 1);
+    EXPECT_TRUE(bucket_.Close());
+    ASSERT_TRUE(bucket_.WaitForReleases(std::chrono::seconds(20)));
+    EXPECT_EQ(OpenBlockFiles(), baseline);
+    EXPECT_NE(fcntl(sentinel[0], F_GETFD), -1);
+    close(sentinel[0]);
+    close(sentinel[1]);
 }
 
 TEST_F(MemoryBucketTest, WrappingRangeIsRefused) {
