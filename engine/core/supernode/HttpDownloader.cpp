@@ -471,8 +471,12 @@ bool HttpDownloader::OfferBody() {
 int HttpDownloader::ReceiveNow() {
     if (closed || reading || !lastReceiveFull_ || !io_->socket.is_open()) return 0;
     boost::system::error_code error;
-    if (!io_->socket.non_blocking()) io_->socket.non_blocking(true, error);
-    const size_t bytes = error ? 0 : io_->socket.read_some(boost::asio::buffer(io_->buffer), error);
+    if (!io_->socket.non_blocking()) {
+        // Without it the receive could wait; the asynchronous one takes over.
+        io_->socket.non_blocking(true, error);
+        if (error) return 0;
+    }
+    const size_t bytes = io_->socket.read_some(boost::asio::buffer(io_->buffer), error);
     if (error == boost::asio::error::would_block || error == boost::asio::error::try_again ||
         error == boost::asio::error::interrupted) {
         return 0;
