@@ -214,6 +214,8 @@ private:
     void SendArrivedBytes(ChannelNotify& record, logic::base::Channel& channel);
     // Sends more of a waiting answer once its connection has drained.
     void ResumeRecord(const std::shared_ptr<ChannelNotify>& record);
+    void QueueArrivalPass(const std::shared_ptr<ChannelNotify>& record);
+    void SendArrivedPieces();
     void TriggerLiveUrgent(logic::base::Channel& channel, int64_t segmentId);
     void CloseWaitingConnections();
     void OnHousekeepingTimer();
@@ -228,6 +230,10 @@ private:
     std::unique_ptr<SystemSnapshot> system_;
     std::unique_ptr<Timer> housekeeping_;
     std::list<std::shared_ptr<ChannelNotify>> waiting_;
+    // Waiting answers with pieces completed since the last arrival pass;
+    // one pass at a time is queued.
+    std::vector<std::shared_ptr<ChannelNotify>> arrivedFor_;
+    bool arrivalPassQueued_ = false;
     std::unique_ptr<RTSPServerFilter> streamFilter_;
     // Per on-demand channel, the waiting record whose connection was active
     // last; rebuilt by every time-out check.

@@ -19,6 +19,7 @@
 #include "engine/core/supernode/SharedFile.h"
 #include "engine/logic/base/Channel.h"
 #include "engine/logic/base/Manager.h"
+#include "platform/foundation/Post.h"
 
 namespace core::entrance {
 
@@ -239,7 +240,8 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
                      "Segment piece data complete, but piece not found, channel(%s), segment id(%ld), piece index(%d)",
                      channel->id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex));
             } else {
-                drop = ContinueRecord(*it, *channel);
+                drop = false;
+                QueueArrivalPass(*it);
             }
         }
         it = drop ? waiting_.erase(it) : std::next(it);
@@ -248,6 +250,28 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
         (matched == 0 || droppedClosed)) {
         TriggerLiveUrgent(*channel, segmentId);
     }
+}
+
+// Pieces arrive in bursts, one event each: the waiting answers are sent
+// once the burst is in, each as one run, instead of a run per piece that the
+// player would take a turn of the engine each to drain.
+void HlsServer::QueueArrivalPass(const std::shared_ptr<ChannelNotify>& record) {
+    if (std::find(arrivedFor_.begin(), arrivedFor_.end(), record) == arrivedFor_.end()) {
+        arrivedFor_.push_back(record);
+    }
+    if (arrivalPassQueued_) return;
+    arrivalPassQueued_ = true;
+    std::weak_ptr<HlsServer> weak = weak_from_this();
+    foundation::post(ioService_, [weak] {
+        if (auto server = weak.lock()) server->SendArrivedPieces();
+    });
+}
+
+void HlsServer::SendArrivedPieces() {
+    arrivalPassQueued_ = false;
+    std::vector<std::shared_ptr<ChannelNotify>> records;
+    records.swap(arrivedFor_);
+    for (const std::shared_ptr<ChannelNotify>& record : records) ResumeRecord(record);
 }
 
 void HlsServer::OnSegmentBytesArrived(Channel* channel, int64_t segmentId, int64_t arrived) {

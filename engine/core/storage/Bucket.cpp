@@ -19,6 +19,14 @@ int64_t Bucket::ReadString(const std::string& key, uint64_t offset, std::string&
     return read;
 }
 
+bool Bucket::WriteRun(const std::string& key, uint64_t offset, const std::vector<std::string_view>& parts) {
+    for (const std::string_view part : parts) {
+        if (!Write(key, offset, part.data(), part.size())) return false;
+        offset += part.size();
+    }
+    return true;
+}
+
 int Bucket::OpenBlockFile(const std::string&) { return -1; }
 
 uint64_t Bucket::SetCapacity(uint64_t size) {

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace core::storage {
 
@@ -31,6 +33,9 @@ public:
     // Creates or grows the block to offset + length and stores the data.
     virtual bool Write(const std::string& key, uint64_t offset, const void* data,
                        uint64_t length) = 0;
+    // Stores parts that follow each other from offset on, as Write would
+    // store each; false when any of them failed.
+    virtual bool WriteRun(const std::string& key, uint64_t offset, const std::vector<std::string_view>& parts);
     // Creates the block or grows it to at least length; never shrinks.
     virtual bool Reserve(const std::string& key, uint64_t length) = 0;
     virtual bool SetUrgent(const std::string& key, bool flag) = 0;

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace core::storage {
@@ -52,14 +54,28 @@ int64_t MemoryBlock::Read(uint64_t offset, void* buffer, uint64_t length) const 
     return static_cast<int64_t>(done);
 }
 
-bool MemoryBlock::Write(uint64_t offset, const void* data, uint64_t length) {
+bool MemoryBlock::WriteRun(uint64_t offset, const std::vector<std::string_view>& parts) {
+    uint64_t length = 0;
+    for (const std::string_view part : parts) length += part.size();
     if (!Grow(offset + length)) return false;
-    uint64_t done = 0;
-    while (done < length) {
-        const ssize_t written = pwrite(fd_, static_cast<const char*>(data) + done, length - done,
-                                       static_cast<off_t>(offset + done));
+    std::vector<iovec> vectors;
+    vectors.reserve(parts.size());
+    for (const std::string_view part : parts) {
+        if (!part.empty()) vectors.push_back({const_cast<char*>(part.data()), part.size()});
+    }
+    size_t next = 0;
+    while (next < vectors.size()) {
+        const int count = static_cast<int>(std::min<size_t>(vectors.size() - next, IOV_MAX));
+        const ssize_t written = pwritev(fd_, vectors.data() + next, count, static_cast<off_t>(offset));
         if (written <= 0) return false;
-        done += static_cast<uint64_t>(written);
+        offset += static_cast<uint64_t>(written);
+        // A short write leaves the rest of a part and the parts after it.
+        size_t done = static_cast<size_t>(written);
+        while (next < vectors.size() && done >= vectors[next].iov_len) done -= vectors[next++].iov_len;
+        if (done > 0) {
+            vectors[next].iov_base = static_cast<char*>(vectors[next].iov_base) + done;
+            vectors[next].iov_len -= done;
+        }
     }
     return true;
 }
@@ -70,6 +86,11 @@ bool MemoryBlock::Grow(uint64_t size) {
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
     size_ = size;
     return true;
+}
+
+int MemoryBlock::TakeDescriptor() {
+    size_ = 0;
+    return std::exchange(fd_, -1);
 }
 
 int MemoryBlock::Duplicate() const { return fd_ < 0 ? -1 : fcntl(fd_, F_DUPFD_CLOEXEC, 0); }

@@ -24,11 +24,10 @@ constexpr uint64_t kMemoryCeiling = 62914560;  // 60 MiB
 
 MemoryBucket::MemoryBucket() : Bucket("memory", 500) {}
 
-MemoryBucket::~MemoryBucket() = default;
+MemoryBucket::~MemoryBucket() { DropAll(); }
 
 bool MemoryBucket::Open() {
-    blocks_.clear();
-    usedSize_ = 0;
+    DropAll();
     common::MemoryInfo memory;
     if (!common::System::GetMemoryInfo(memory)) {
         const int code = common::GetLastErrorCode();
@@ -49,8 +48,7 @@ bool MemoryBucket::Open() {
 bool MemoryBucket::Close() {
     kLog(kLogInfo, "Closing....");
     open_ = false;
-    blocks_.clear();
-    usedSize_ = 0;
+    DropAll();
     kLog(kLogInfo, "Closed");
     return true;
 }
@@ -75,6 +73,16 @@ int64_t MemoryBucket::Read(const std::string& key, uint64_t offset, void* buffer
 
 bool MemoryBucket::Write(const std::string& key, uint64_t offset, const void* data,
                          uint64_t length) {
+    return StoreRun(key, offset, {std::string_view(static_cast<const char*>(data), length)});
+}
+
+bool MemoryBucket::WriteRun(const std::string& key, uint64_t offset, const std::vector<std::string_view>& parts) {
+    return StoreRun(key, offset, parts);
+}
+
+bool MemoryBucket::StoreRun(const std::string& key, uint64_t offset, const std::vector<std::string_view>& parts) {
+    uint64_t length = 0;
+    for (const std::string_view part : parts) length += part.size();
     if (offset + length < offset) return false;  // the range would wrap
     while (capacity_ < usedSize_ + length) {
         if (ClearExpireBlock(key) == 0) break;
@@ -82,7 +90,7 @@ bool MemoryBucket::Write(const std::string& key, uint64_t offset, const void* da
     MemoryBlock& block = FindOrCreate(key);
     block.lastAccessTime = block.lastWriteTime = GetTickMicroseconds();
     const uint64_t before = block.Size();
-    const bool written = block.Write(offset, data, length);
+    const bool written = block.WriteRun(offset, parts);
     usedSize_ += block.Size() - before;
     if (!written) LogFailure("write", key);
     return written;
@@ -114,8 +122,7 @@ bool MemoryBucket::SetUrgent(const std::string& key, bool flag) {
 bool MemoryBucket::Remove(const std::string& key) {
     const auto found = blocks_.find(key);
     if (found == blocks_.end()) return false;
-    usedSize_ -= found->second.Size();
-    blocks_.erase(found);
+    Drop(found);
     return true;
 }
 
@@ -134,9 +141,19 @@ int MemoryBucket::ClearExpireBlock(const std::string& keep) {
          "last write(%s)",
          oldest->first.c_str(), static_cast<int>(block.Size()),
          common::FormatPreciseTime(block.lastWriteTime, false).c_str());
-    usedSize_ -= block.Size();
-    blocks_.erase(oldest);
+    Drop(oldest);
     return 1;
+}
+
+std::map<std::string, MemoryBlock>::iterator MemoryBucket::Drop(std::map<std::string, MemoryBlock>::iterator block) {
+    usedSize_ -= block->second.Size();
+    releaser_.Release(block->second.TakeDescriptor());
+    return blocks_.erase(block);
+}
+
+void MemoryBucket::DropAll() {
+    for (auto block = blocks_.begin(); block != blocks_.end();) block = Drop(block);
+    usedSize_ = 0;
 }
 
 MemoryBlock& MemoryBucket::FindOrCreate(const std::string& key) { return blocks_[key]; }

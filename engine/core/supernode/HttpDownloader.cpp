@@ -118,6 +118,8 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     pending_.clear();
     outgoing_.clear();
     receivedOffset_ = receivedCount_ = 0;
+    lastReceiveFull_ = false;
+    bodyOffered_ = true;
     writing_ = false;
     ResetResponse();
     if (!isRedirect) redirectCount = 0;
@@ -395,13 +397,22 @@ void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& 
         }
     }
     if (errorCode == 0) {
-        totalBytes += static_cast<int64_t>(bytes);
-        UpdateTransferFigures();
-        receivedOffset_ = 0;
-        receivedCount_ = bytes;
+        TakeReceived(bytes);
         if (ConsumeReceived()) Finish();
         return;
     }
+    OnReadFailed(errorCode, endOfStream, errorText);
+}
+
+void HttpDownloader::TakeReceived(size_t bytes) {
+    totalBytes += static_cast<int64_t>(bytes);
+    UpdateTransferFigures();
+    receivedOffset_ = 0;
+    receivedCount_ = bytes;
+    lastReceiveFull_ = bytes == io_->buffer.size();
+}
+
+void HttpDownloader::OnReadFailed(int errorCode, bool endOfStream, const std::string& errorText) {
     if (RetryOnFreshConnection()) return;
     if (endOfStream && headersComplete && contentLength < 0 && !chunked) {
         bodyComplete = true;
@@ -416,26 +427,68 @@ void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& 
     Finish();
 }
 
-// Consumes what arrived, unit by unit. True when the exchange is over
-// (complete or failed); otherwise the next receive has been started.
+// Consumes what arrived, unit by unit, and what the socket already holds
+// besides, a receive at a time, up to kReceivesPerTurn receives; the owner
+// hears of the new body bytes once, at the end. A fast node's bytes thus
+// cost one turn of the engine per burst instead of one per receive, and the
+// owner's bookkeeping runs once for all of them. True when the exchange is
+// over (complete or failed); false when the next receive has been started
+// or the exchange already ended.
 bool HttpDownloader::ConsumeReceived() {
+    int receivesLeft = kReceivesPerTurn - 1;
     while (true) {
-        if (receivedCount_ == 0 && pending_.empty()) {
-            DoRead();
-            return false;
-        }
-        const int result = DataStep();
-        if (closed) return false;  // the listener stopped the download
-        if (result < 0) return true;
-        if (result == 0) {
-            DoRead();
-            return false;
-        }
-        if (bodyComplete) {
+        const bool needMore = receivedCount_ == 0 && pending_.empty();
+        const int result = needMore ? 0 : DataStep();
+        if (result < 0) return !OfferBody();
+        if (result > 0 && bodyComplete) {
+            if (OfferBody()) return false;
             succeeded = true;
             return true;
         }
+        if (result > 0) continue;
+        if (receivesLeft-- > 0) {
+            const int received = ReceiveNow();
+            if (received > 0) continue;
+            if (received < 0) return false;
+        }
+        if (!OfferBody()) DoRead();
+        return false;
     }
+}
+
+// Tells the owner of body bytes it has not heard of. True when the owner
+// stopped the download meanwhile.
+bool HttpDownloader::OfferBody() {
+    if (bodyOffered_ || !listener_) return closed;
+    bodyOffered_ = true;
+    listener_->OnHttpData(this);
+    return closed;
+}
+
+// One receive that does not wait: 1 when bytes came, 0 when the socket has
+// none yet (or the last receive left it empty), -1 when the exchange ended
+// on a failure, reported as a failed asynchronous receive would be.
+int HttpDownloader::ReceiveNow() {
+    if (closed || reading || !lastReceiveFull_ || !io_->socket.is_open()) return 0;
+    boost::system::error_code error;
+    if (!io_->socket.non_blocking()) {
+        // Without it the receive could wait; the asynchronous one takes over.
+        io_->socket.non_blocking(true, error);
+        if (error) return 0;
+    }
+    const size_t bytes = io_->socket.read_some(boost::asio::buffer(io_->buffer), error);
+    if (error == boost::asio::error::would_block || error == boost::asio::error::try_again ||
+        error == boost::asio::error::interrupted) {
+        return 0;
+    }
+    lastIoTime_ = Now();
+    if (error) {
+        if (OfferBody()) return -1;
+        OnReadFailed(error.value(), error == boost::asio::error::eof, error.message());
+        return -1;
+    }
+    TakeReceived(bytes);
+    return 1;
 }
 
 int HttpDownloader::DataStep() {
@@ -460,7 +513,7 @@ int HttpDownloader::DataStep() {
         result = size < 2 ? 0 : HeaderStep(data, size);
     } else {
         result = BodyStep(data, size);
-        if (result >= 1 && contentEncoding.empty() && listener_) listener_->OnHttpData(this);
+        if (result >= 1 && contentEncoding.empty()) bodyOffered_ = false;
     }
     if (result == 0 && !usePending) {
         pending_.append(received, receivedCount_);

@@ -31,6 +31,8 @@ public:
     static constexpr int64_t kMaxPendingSize = kMaxBodySize + kMaxHeaderSize;
     static constexpr int kMaxRedirects = 20;
     static constexpr size_t kReceiveSize = 10240;
+    // Receives made in one turn of the engine while the socket holds more.
+    static constexpr int kReceivesPerTurn = 16;
 
     HttpDownloader(boost::asio::io_context& ioService, HttpDownloaderListener* listener);
     virtual ~HttpDownloader();
@@ -132,7 +134,11 @@ private:
     void OnWritten(int errorCode, const std::string& errorText, size_t written);
     void DoRead();
     void OnRead(int errorCode, bool endOfStream, const std::string& errorText, size_t bytes);
+    void TakeReceived(size_t bytes);
+    void OnReadFailed(int errorCode, bool endOfStream, const std::string& errorText);
     bool ConsumeReceived();
+    bool OfferBody();
+    int ReceiveNow();
     int DataStep();
     int HeaderStep(const char* data, size_t size);
     bool ParseHeaderBlock(const std::string& block);
@@ -150,6 +156,10 @@ private:
     // Unconsumed part of the receive buffer.
     size_t receivedOffset_ = 0;
     size_t receivedCount_ = 0;
+    // The last receive filled the buffer: the socket may hold more.
+    bool lastReceiveFull_ = false;
+    // The owner has heard of every body byte taken so far.
+    bool bodyOffered_ = true;
     // Internal time points, engine microseconds.
     int64_t startTime_ = 0;
     int64_t resolvedTime_ = 0;

@@ -12,6 +12,15 @@ MetaSegment::MetaSegment() = default;
 MetaSegment::~MetaSegment() = default;
 
 int64_t MetaSegment::FindPieceIndex(int32_t pieceType, int64_t pieceId) const {
+    // Ids of one type count up by one through a segment, so the piece is
+    // looked for first where that puts it: every arriving piece is looked up,
+    // and a walk from the front cost a segment the square of its piece count.
+    if (!pieces.empty() && pieces.front().type == pieceType && pieceId >= pieces.front().id) {
+        const uint64_t guess = static_cast<uint64_t>(pieceId) - static_cast<uint64_t>(pieces.front().id);
+        if (guess < pieces.size() && pieces[guess].type == pieceType && pieces[guess].id == pieceId) {
+            return static_cast<int64_t>(guess);
+        }
+    }
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].type == pieceType && pieces[i].id == pieceId) return static_cast<int64_t>(i);
     }

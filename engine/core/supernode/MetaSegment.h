@@ -21,7 +21,9 @@ public:
     MetaSegment(MetaSegment&&) noexcept = default;
     MetaSegment& operator=(MetaSegment&&) noexcept = default;
 
-    // Index of the first piece of that type and id, else -1.
+    // Index of the piece of that type and id, else -1. Where a playlist
+    // repeats an id, the piece found is the one at the place the ids
+    // counting up from the first piece give, else the first of them.
     int64_t FindPieceIndex(int32_t pieceType, int64_t pieceId) const;
     // Recounts the completed pieces and bytes; returns the engine time used.
     int64_t UpdateCompletion();

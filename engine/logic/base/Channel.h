@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Context.h"
@@ -443,8 +444,19 @@ private:
     void SendStage(int32_t stage, const std::string& endpoint, int64_t value, int32_t error);
     // Piece flow steps.
     core::supernode::MetaSegment* FindResponseSegment(int64_t segmentId, int32_t pieceType, int64_t pieceId);
+    // A piece of a response that passed its checks, waiting to be stored.
+    struct VerifiedPiece {
+        core::supernode::MetaSegment* segment;
+        core::supernode::MetaPiece* piece;
+        const std::string* data;
+    };
+    void StorePieces(int64_t now, Peer& peer, const std::vector<VerifiedPiece>& pieces, int32_t& result);
+    static bool FollowsInBlock(const VerifiedPiece& before, const VerifiedPiece& next);
+    bool WritePieceRun(const std::vector<VerifiedPiece>& pieces, size_t first, size_t end, int32_t& result);
     bool StorePiece(int64_t now, Peer& peer, core::supernode::MetaSegment& segment,
                     core::supernode::MetaPiece& piece, const std::string& data, int32_t& result);
+    void NotePieceWritten(int64_t now, Peer& peer, core::supernode::MetaSegment& segment,
+                          core::supernode::MetaPiece& piece, size_t length, int32_t& result);
     void OnPieceStored(int64_t now, Peer& peer, core::supernode::MetaSegment& segment,
                        core::supernode::MetaPiece& piece, size_t length);
     void OnSegmentCompleted(int64_t now, core::supernode::MetaSegment& segment);

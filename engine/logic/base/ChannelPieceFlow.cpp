@@ -233,6 +233,8 @@ bool Channel::VerifyResponse(Peer& peer, const MetaSegment& segment, const MetaP
 
 int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer, const Message& message) {
     int32_t result = 0;
+    std::vector<VerifiedPiece> verified;
+    verified.reserve(message.responses.size());
     for (const Message::Response& response : message.responses) {
         if (response.pieceId < 0) break;
         MetaSegment* segment = FindResponseSegment(response.segmentId, response.pieceType, response.pieceId);
@@ -271,8 +273,9 @@ int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
              GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(), static_cast<long>(segment->id),
              GetPieceTypeName(piece.type), static_cast<long>(piece.id), static_cast<int>(index + 1),
              static_cast<int>(segment->pieces.size()), RemoteIdOf(*peer), id.c_str());
-        StorePiece(now, *peer, *segment, piece, response.data, result);
+        verified.push_back({segment, &piece, &response.data});
     }
+    StorePieces(now, *peer, verified, result);
     if (!message.responses.empty()) {
         peer->failureCount = 0;
         peer->pendingRequestCount =
@@ -281,6 +284,47 @@ int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
         if (peer->consecutiveBadCount <= 0) peer->RefreshReceiveSpeed(now);
     }
     return result;
+}
+
+// Pieces that follow each other in one segment go into its block with one
+// write; a run the block does not take is stored piece by piece, each as it
+// fares.
+void Channel::StorePieces(int64_t now, Peer& peer, const std::vector<VerifiedPiece>& pieces, int32_t& result) {
+    for (size_t first = 0; first < pieces.size();) {
+        size_t end = first + 1;
+        while (end < pieces.size() && FollowsInBlock(pieces[end - 1], pieces[end])) ++end;
+        if (end - first >= 2 && WritePieceRun(pieces, first, end, result)) {
+            for (size_t i = first; i < end; ++i) {
+                NotePieceWritten(now, peer, *pieces[i].segment, *pieces[i].piece, pieces[i].data->size(), result);
+            }
+        } else {
+            for (size_t i = first; i < end; ++i) {
+                StorePiece(now, peer, *pieces[i].segment, *pieces[i].piece, *pieces[i].data, result);
+            }
+        }
+        first = end;
+    }
+}
+
+// Whole pieces of known size at adjacent offsets of one segment.
+bool Channel::FollowsInBlock(const VerifiedPiece& before, const VerifiedPiece& next) {
+    return next.segment == before.segment && before.piece->size >= 1 && next.piece->size >= 1 &&
+           static_cast<int64_t>(before.data->size()) == before.piece->size &&
+           static_cast<int64_t>(next.data->size()) == next.piece->size &&
+           static_cast<int64_t>(before.piece->offset) + before.piece->size == next.piece->offset;
+}
+
+bool Channel::WritePieceRun(const std::vector<VerifiedPiece>& pieces, size_t first, size_t end, int32_t& result) {
+    const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
+    if (!bucket) return false;
+    MetaSegment& segment = *pieces[first].segment;
+    if (ResetIfEvicted(segment, bucket.get())) ++result;
+    const std::string key = meta_.MakeSegmentKey(segment.id);
+    if (segment.size > 0 && !bucket->Reserve(key, static_cast<uint64_t>(segment.size))) return false;
+    std::vector<std::string_view> parts;
+    parts.reserve(end - first);
+    for (size_t i = first; i < end; ++i) parts.emplace_back(*pieces[i].data);
+    return bucket->WriteRun(key, static_cast<uint64_t>(pieces[first].piece->offset), parts);
 }
 
 // Writes the piece into its segment's block; a failed write drops the block
@@ -307,18 +351,24 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
         foundation::post(ioService_, [self] { self->OnChannelError(3, "Write data to storage failed"); });
         return false;
     }
+    NotePieceWritten(now, peer, segment, piece, data.size(), result);
+    return true;
+}
+
+void Channel::NotePieceWritten(int64_t now, Peer& peer, MetaSegment& segment, MetaPiece& piece, size_t length,
+                               int32_t& result) {
     peer.highestReceivedSegmentId = std::max(peer.highestReceivedSegmentId, segment.id);
     if (open_.mediaStartTime == 0) open_.mediaStartTime = now;
     piece.receivePeer = 0;
     const bool newPiece = piece.completedTime <= 0;
     if (newPiece) {
-        OnPieceStored(now, peer, segment, piece, data.size());
+        OnPieceStored(now, peer, segment, piece, length);
         ++result;
     } else {
-        traffic_.addDiscardedBytes(*reportClient_, ProtocolOf(peer), static_cast<int64_t>(data.size()));
+        traffic_.addDiscardedBytes(*reportClient_, ProtocolOf(peer), static_cast<int64_t>(length));
     }
     segment.lastActiveTime = now;
-    if (segment.size <= 0) segment.size = static_cast<int32_t>(data.size());
+    if (segment.size <= 0) segment.size = static_cast<int32_t>(length);
     const bool wasComplete = segment.completedTime > 0;
     // Recounting every piece for each arrival made a large segment cost
     // the square of its piece count.
@@ -328,7 +378,6 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
         segment.UpdateCompletion();
     }
     if (!wasComplete && segment.completedTime > 0) OnSegmentCompleted(now, segment);
-    return true;
 }
 
 // Bytes of a piece of unknown size still arriving go into its block, in

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/core/common/Clock.h"
 #include "engine/core/entrance/ChannelNotify.h"
 #include "engine/core/entrance/ChannelSegmentRequest.h"
@@ -155,6 +158,46 @@ TEST_F(SliceDeliveryTest, GrowingSegmentStreamsPiecesInOrder) {
     EXPECT_NE(response.find("HTTP/1.1 200 OK"), std::string::npos);
     EXPECT_NE(response.find("Content-Length: 500"), std::string::npos);
     EXPECT_EQ(BodyOf(response), channel->Bytes(3));
+    EXPECT_TRUE(WaitForWaiting(0));
+}
+
+// Pieces completing in one turn of the engine reach the waiting players
+// after that turn, all of them and in order, also when a player's connection
+// ends within the same turn.
+TEST_F(SliceDeliveryTest, BurstOfCompletedPiecesReachesEveryWaitingPlayer) {
+    std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
+    OnEngine([&] {
+        channel->AddSegment(3, {100, 100, 100, 100, 100});
+        return 0;
+    });
+    auto first = CurlAsync(SliceUrl(*channel, 3));
+    ASSERT_TRUE(WaitForWaiting(1));
+    auto second = CurlAsync(SliceUrl(*channel, 3));
+    ASSERT_TRUE(WaitForWaiting(2));
+    auto leaving = CurlAsync(SliceUrl(*channel, 3));
+    ASSERT_TRUE(WaitForWaiting(3));
+    OnEngine([&] {
+        for (int32_t piece : {1, 0, 2}) channel->CompletePiece(3, piece);
+        server().GetWaitingRecords().back()->connection->Close();
+        return 0;
+    });
+    // The two players still there, in the order they came.
+    EXPECT_EQ(OnEngine([&] {
+                  const auto& records = server().GetWaitingRecords();
+                  return std::min(records.front()->nextPiece, (*std::next(records.begin()))->nextPiece);
+              }),
+              3);
+    OnEngine([&] {
+        channel->CompletePiece(3, 4);
+        channel->CompletePiece(3, 3);
+        return 0;
+    });
+    for (auto* reply : {&first, &second}) {
+        const std::string response = reply->get();
+        EXPECT_NE(response.find("Content-Length: 500"), std::string::npos);
+        EXPECT_EQ(BodyOf(response), channel->Bytes(3));
+    }
+    EXPECT_EQ(BodyOf(leaving.get()), "");
     EXPECT_TRUE(WaitForWaiting(0));
 }
 

@@ -1,10 +1,16 @@
 #include "engine/core/storage/MemoryBucket.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/core/storage/StorageTestSizes.h"
@@ -29,6 +35,17 @@ protected:
     bool WriteText(const std::string& key, uint64_t offset, const std::string& text) {
         probe_->Advance(1000);  // every write gets its own time
         return bucket_.Write(key, offset, text.data(), text.size());
+    }
+
+    // The process's open memory-block files.
+    static size_t OpenBlockFiles() {
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (!error && target.rfind("/memfd:memory-block", 0) == 0) ++count;
+        }
+        return count;
     }
 
     common::InstalledProbe probe_;
@@ -108,6 +125,31 @@ TEST_F(MemoryBucketTest, WriteAtOffsetZeroFillsAndCountsGrowth) {
     EXPECT_EQ(bucket_.GetUsedSize(), 1010u);
 }
 
+// A run goes in as its parts would one after another, however many parts
+// it has (more than one system call takes) and empty ones among them.
+TEST_F(MemoryBucketTest, RunOfPartsLandsAsEachPartWould) {
+    std::mt19937 random(11);
+    std::vector<std::string> texts;
+    std::string joined;
+    for (int i = 0; i < 2500; ++i) {
+        const size_t size = i % 7 == 0 ? 0 : random() % 300;
+        std::string text(size, '\0');
+        for (char& ch : text) ch = static_cast<char>('a' + random() % 26);
+        joined += text;
+        texts.push_back(std::move(text));
+    }
+    const std::vector<std::string_view> parts(texts.begin(), texts.end());
+    ASSERT_TRUE(WriteText("k", 0, "head"));
+    ASSERT_TRUE(bucket_.WriteRun("k", 9, parts));
+    std::string data;
+    ASSERT_EQ(bucket_.ReadString("k", 0, data), static_cast<int64_t>(9 + joined.size()));
+    EXPECT_EQ(data.substr(0, 9), std::string("head\0\0\0\0\0", 9));
+    EXPECT_TRUE(data.substr(9) == joined);
+    EXPECT_EQ(bucket_.GetUsedSize(), 9 + joined.size());
+    EXPECT_TRUE(bucket_.WriteRun("k", 0, {}));
+    EXPECT_EQ(bucket_.GetUsedSize(), 9 + joined.size());
+}
+
 // A descriptor of the block sees what was written, and writes after it.
 TEST_F(MemoryBucketTest, BlockFileHoldsTheBlockBytes) {
     EXPECT_EQ(bucket_.OpenBlockFile("missing"), -1);
@@ -165,6 +207,44 @@ TEST_F(MemoryBucketTest, UrgentFlagRemoveAndClose) {
     EXPECT_TRUE(bucket_.Close());
     EXPECT_FALSE(bucket_.IsOpen());
     EXPECT_FALSE(bucket_.Exists("k"));
+}
+
+// Blocks dropped as a channel closes give their memory back once each, off
+// the caller's thread, while the next channel's blocks go in at once: only
+// the new blocks' files stay open, and descriptors opened meanwhile are left
+// alone.
+TEST_F(MemoryBucketTest, DroppedBlocksGiveTheirMemoryBackOnceWhileNewOnesGoIn) {
+    const size_t baseline = OpenBlockFiles();
+    const std::string keys[] = {"s0", "s1", "s2", "s3", "s4"};
+    for (const std::string& key : keys) ASSERT_TRUE(WriteText(key, 0, std::string(kMiB, 'o')));
+    EXPECT_EQ(OpenBlockFiles(), baseline + 5);
+
+    for (const std::string& key : keys) ASSERT_TRUE(bucket_.Remove(key));
+    int sentinel[2];
+    ASSERT_EQ(pipe(sentinel), 0);
+    for (const std::string& key : keys) ASSERT_TRUE(WriteText(key, 0, "new " + key));
+    ASSERT_TRUE(bucket_.WaitForReleases(std::chrono::seconds(20)));
+    EXPECT_EQ(OpenBlockFiles(), baseline + 5);
+    EXPECT_NE(fcntl(sentinel[0], F_GETFD), -1);
+    EXPECT_NE(fcntl(sentinel[1], F_GETFD), -1);
+    for (const std::string& key : keys) {
+        std::string data;
+        bucket_.ReadString(key, 0, data);
+        EXPECT_EQ("new " + key, data);
+    }
+    EXPECT_EQ(bucket_.GetUsedSize(), 5 * std::string("new s0").size());
+
+    // Eviction and the bucket's close drop blocks the same way.
+    bucket_.SetCapacity(0);
+    ASSERT_TRUE(WriteText("big", 0, std::string(40 * kMiB, 'b')));
+    ASSERT_TRUE(bucket_.WaitForReleases(std::chrono::seconds(20)));
+    EXPECT_EQ(OpenBlockFiles(), baseline + 1);
+    EXPECT_TRUE(bucket_.Close());
+    ASSERT_TRUE(bucket_.WaitForReleases(std::chrono::seconds(20)));
+    EXPECT_EQ(OpenBlockFiles(), baseline);
+    EXPECT_NE(fcntl(sentinel[0], F_GETFD), -1);
+    close(sentinel[0]);
+    close(sentinel[1]);
 }
 
 TEST_F(MemoryBucketTest, WrappingRangeIsRefused) {

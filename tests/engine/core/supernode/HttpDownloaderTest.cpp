@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "engine/core/supernode/Compression.h"
@@ -167,6 +169,58 @@ TEST_F(HttpDownloaderTest, ReadsChunkedBodyArrivingOneBytePerWrite) {
     EXPECT_EQ("hello", downloader->responseBody);
     // One call for the data chunk, one for the closing chunk.
     EXPECT_EQ(2, dataCalls);
+}
+
+// Bodies that arrive faster than one receive a turn: every byte reaches the
+// owner before the download completes, whether the length is announced or
+// the body ends with the connection, and a stop from inside the owner's
+// call ends the download there.
+TEST_F(HttpDownloaderTest, OffersEveryBodyByteOfABurstBeforeCompleting) {
+    std::string body(HttpDownloader::kReceiveSize * HttpDownloader::kReceivesPerTurn * 3 + 77, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
+    struct Offers : HttpDownloaderListener {
+        int32_t OnHttpData(HttpDownloader* download) override {
+            sizes.push_back(download->responseBody.size());
+            if (stopAt > 0 && download->responseBody.size() >= stopAt) download->Stop();
+            return 1;
+        }
+        void OnHttpComplete(HttpDownloader*) override { ++completions; }
+        std::vector<size_t> sizes;
+        size_t stopAt = 0;
+        int completions = 0;
+    };
+    for (const bool announced : {true, false}) {
+        HttpTestPeer peer(context, [&](const std::string&) {
+            const std::string head = announced ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size())
+                                               : std::string("HTTP/1.1 200 OK");
+            return std::vector<std::string>{Reply(head, body)};
+        });
+        Offers offers;
+        auto downloader = std::make_shared<HttpDownloader>(context, &offers);
+        downloader->Start(Local(peer, "/burst"), false);
+        ASSERT_TRUE(runEngineUntil(context, [&] { return offers.completions > 0; }, 30)) << announced;
+        EXPECT_TRUE(downloader->succeeded) << announced;
+        EXPECT_TRUE(downloader->responseBody == body) << announced;
+        ASSERT_FALSE(offers.sizes.empty()) << announced;
+        EXPECT_EQ(body.size(), offers.sizes.back()) << announced;
+        EXPECT_TRUE(std::is_sorted(offers.sizes.begin(), offers.sizes.end())) << announced;
+        EXPECT_EQ(offers.sizes.end(), std::adjacent_find(offers.sizes.begin(), offers.sizes.end())) << announced;
+    }
+
+    HttpTestPeer peer(context, [&](const std::string&) {
+        return std::vector<std::string>{
+            Reply("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()), body)};
+    });
+    Offers stopping;
+    stopping.stopAt = 1;
+    auto stopped = std::make_shared<HttpDownloader>(context, &stopping);
+    stopped->Start(Local(peer, "/stop"), false);
+    ASSERT_TRUE(runEngineUntil(context, [&] { return !stopping.sizes.empty(); }, 30));
+    context.restart();
+    context.run_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(1u, stopping.sizes.size());
+    EXPECT_EQ(0, stopping.completions);
+    EXPECT_FALSE(stopped->succeeded);
 }
 
 TEST_F(HttpDownloaderTest, FollowsRelativeRedirectsUpToTheLimit) {

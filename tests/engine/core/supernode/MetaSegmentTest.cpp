@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/common/Clock.h"
@@ -139,6 +141,52 @@ TEST_F(MetaSegmentTest, FindPieceIndexTellsTnFromPn) {
     EXPECT_EQ(0, segment.FindPieceIndex(MetaPiece::kTypeTn, 7));
     EXPECT_EQ(1, segment.FindPieceIndex(MetaPiece::kTypePn, 7));
     EXPECT_EQ(-1, segment.FindPieceIndex(MetaPiece::kTypePn, 8));
+}
+
+// Ids as playlists number them: counting up from any first id, with gaps,
+// out of order, repeated, of both types, and at the ends of the id range.
+TEST_F(MetaSegmentTest, FindPieceIndexFindsEveryPieceHoweverNumbered) {
+    constexpr int32_t tn = MetaPiece::kTypeTn;
+    constexpr int32_t pn = MetaPiece::kTypePn;
+    constexpr int64_t lowest = std::numeric_limits<int64_t>::min();
+    constexpr int64_t highest = std::numeric_limits<int64_t>::max();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int64_t>> pieces;  // type, id in list order
+        int32_t type;
+        int64_t id;
+        int64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"counting up from 0", {{tn, 0}, {tn, 1}, {tn, 2}}, tn, 2, 2},
+        {"counting up from 1000", {{tn, 1000}, {tn, 1001}, {tn, 1002}}, tn, 1001, 1},
+        {"before the first id", {{tn, 1000}, {tn, 1001}}, tn, 999, -1},
+        {"past the last id", {{tn, 1000}, {tn, 1001}}, tn, 1002, -1},
+        {"a gap moves the rest", {{tn, 10}, {tn, 12}, {tn, 13}}, tn, 13, 2},
+        {"a gap leaves the guess on another id", {{tn, 10}, {tn, 12}, {tn, 14}}, tn, 12, 1},
+        {"out of order", {{tn, 5}, {tn, 3}, {tn, 4}}, tn, 3, 1},
+        {"other type at the guess", {{tn, 7}, {pn, 8}, {tn, 8}}, tn, 8, 2},
+        {"pn asked, tn first", {{tn, 7}, {pn, 7}}, pn, 7, 1},
+        {"tn asked, pn first", {{pn, 7}, {tn, 7}}, tn, 7, 1},
+        {"type not present", {{tn, 0}, {tn, 1}}, pn, 1, -1},
+        {"lowest id asked", {{tn, 0}, {tn, 1}}, tn, lowest, -1},
+        {"highest id asked", {{tn, 0}, {tn, 1}}, tn, highest, -1},
+        {"first id lowest", {{tn, lowest}, {tn, lowest + 1}}, tn, lowest + 1, 1},
+        {"first id lowest, highest asked", {{tn, lowest}, {tn, lowest + 1}}, tn, highest, -1},
+        {"negative ids", {{tn, -3}, {tn, -2}, {tn, -1}}, tn, -1, 2},
+        {"repeated id off its place", {{tn, 4}, {tn, 9}, {tn, 9}}, tn, 9, 1},
+        {"no pieces", {}, tn, 0, -1},
+    };
+    for (const Case& test : cases) {
+        MetaSegment segment;
+        for (const auto& [type, id] : test.pieces) {
+            MetaPiece piece;
+            piece.type = type;
+            piece.id = id;
+            segment.pieces.push_back(piece);
+        }
+        EXPECT_EQ(test.expected, segment.FindPieceIndex(test.type, test.id)) << test.name;
+    }
 }
 
 TEST_F(MetaSegmentTest, LocalUrlAndContentId) {

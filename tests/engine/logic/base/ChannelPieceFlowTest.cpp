@@ -1,5 +1,8 @@
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/storage/CacheBucket.h"
 #include "engine/core/storage/DiskBucket.h"
@@ -31,7 +34,13 @@ public:
     bool Write(const std::string& key, uint64_t offset, const void* data, uint64_t length) override {
         return failWrites ? false : MemoryBucket::Write(key, offset, data, length);
     }
+    bool WriteRun(const std::string& key, uint64_t offset, const std::vector<std::string_view>& parts) override {
+        ++runs;
+        return failWrites || failRuns ? false : MemoryBucket::WriteRun(key, offset, parts);
+    }
     bool failWrites = false;
+    bool failRuns = false;  // runs fail, single pieces go in
+    int runs = 0;
 };
 
 class PieceFlowTest : public ChannelFlowTest {
@@ -134,6 +143,43 @@ TEST_F(PieceFlowTest, StoredPiecesNotifyOnceAndCompleteTheSegment) {
     int firstPieceStages = 0;
     for (const auto& stage : Inside(channel).reportClient->recentStages()) firstPieceStages += stage.type == 12 ? 1 : 0;
     EXPECT_EQ(1, firstPieceStages);
+}
+
+// A message's adjacent pieces of one segment go in as one run; a bad piece,
+// a segment boundary or a repeat splits the runs, and a run the bucket
+// refuses is stored piece by piece: the outcome is that of storing each.
+TEST_F(PieceFlowTest, AdjacentPiecesAreStoredAsRunsWithEachPiecesOutcome) {
+    environment.verifyPiece = false;
+    auto peer = PeerOn(cdn);
+    const Message message = Responses(
+        {{5, "aaaa"}, {6, "bbbb"}, {7, "toolong"}, {8, "dddd"}, {9, "eeee"}, {10, "ffff"}, {6, "bbbb"}, {11, "gggg"}});
+    EXPECT_EQ(6, channel->OnPieceResponse(Now(), peer, message));
+    EXPECT_EQ(2, bucket->runs);
+    const std::string gap(kPieceSize, '\0');
+    const std::vector<std::pair<int64_t, std::string>> blocks = {
+        {10, "aaaabbbb" + gap}, {11, "ddddeeeeffff"}, {12, "gggg" + gap + gap}};
+    for (const auto& [segmentId, expected] : blocks) {
+        std::string block;
+        bucket->ReadString(Inside(channel).meta.MakeSegmentKey(segmentId), 0, block);
+        EXPECT_EQ(expected, block) << segmentId;
+    }
+    EXPECT_EQ(2, Segment(0).completedPieceCount);
+    EXPECT_EQ(0, Segment(0).pieces[2].completedTime);
+    EXPECT_GT(Segment(1).completedTime, 0);
+    EXPECT_EQ(1, Segment(2).completedPieceCount);
+    EXPECT_EQ(6u, listener.events.size());
+    EXPECT_EQ(kPieceSize, Inside(channel).traffic.discardedFromCdn);
+    EXPECT_TRUE(peer->badTn.Test(7));
+
+    bucket->failRuns = true;
+    EXPECT_EQ(2, channel->OnPieceResponse(Now(), peer, Responses({{12, "hhhh"}, {13, "iiii"}})));
+    std::string block;
+    bucket->ReadString(Inside(channel).meta.MakeSegmentKey(12), 0, block);
+    EXPECT_EQ("gggghhhhiiii", block);
+    EXPECT_GT(Segment(2).completedTime, 0);
+    EXPECT_EQ(8u, listener.events.size());
+    io.poll();
+    EXPECT_TRUE(channel->errors.empty());
 }
 
 TEST_F(PieceFlowTest, BadResponsesAreDroppedAndCounted) {
