@@ -32,6 +32,13 @@ def read_lines(path):
         return [json.loads(line) for line in f if line.strip()]
 
 
+def captured_with_report(path):
+    """The captured datagrams once a flow exception report is among them."""
+    with open(path) as f:
+        packets = [json.loads(line) for line in f if line.endswith("\n")]
+    return packets if any(kind == 0x5E for p in packets for kind, _ in p["chunks"]) else None
+
+
 def wait_for(condition, timeout, what):
     give_up = time.monotonic() + timeout
     while time.monotonic() < give_up:
@@ -178,8 +185,9 @@ class WireTest(PeerRig):
         # above the chunk before it: every message back intact proves the
         # numbering the client used.
         self.assert_all_back(client, 200)
-        packets = read_lines(capture)
-        self.assertTrue(packets)
+        # The client leaves once its close is acknowledged; the rendezvous, a
+        # busy process of its own, may still be writing down what came before.
+        packets = wait_for(lambda: captured_with_report(capture), 30, "the refused flow's report in the capture")
         self.assertLessEqual(max(p["size"] for p in packets), 1280)
         next_chunks = 0
         reports = 0

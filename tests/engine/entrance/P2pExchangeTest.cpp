@@ -85,7 +85,18 @@ TEST_P(P2pExchangeTest, SecondEngineGetsPiecesFromTheFirstAndServesThemUnchanged
     const int64_t fromCdn = second->ReceivedBytes(LoopbackEngine::kCdnProtocol);
     std::cout << "second engine: " << fromPeers << " bytes from peers, " << fromCdn << " from the CDN" << std::endl;
     EXPECT_GT(fromPeers, 0) << second->daemon.Output() << (rendezvous ? rendezvous->Lines() : "");
-    EXPECT_EQ(first->SentBytes(GetParam().type), fromPeers);
+    // A piece the first has counted as sent can still be on its way when the
+    // last slice is served: the two figures meet once it has landed.
+    int64_t sent = 0;
+    int64_t received = 0;
+    EXPECT_TRUE(WaitForCondition(
+        [&] {
+            sent = first->SentBytes(GetParam().type);
+            received = second->ReceivedBytes(GetParam().type);
+            return sent == received;
+        },
+        20))
+        << "sent " << sent << ", received " << received;
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, P2pExchangeTest,
