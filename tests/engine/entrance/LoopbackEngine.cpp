@@ -1,8 +1,5 @@
 #include "tests/engine/entrance/LoopbackEngine.h"
 
-#include <chrono>
-#include <thread>
-
 #include "engine/core/json/Reader.h"
 #include "engine/core/json/Value.h"
 #include "tests/support/TestSupport.h"
@@ -31,15 +28,6 @@ std::string FetchUrl(const std::string& url, int seconds) {
     testsupport::runCommand(
         "curl -s --compressed --noproxy '*' --max-time " + std::to_string(seconds) + " '" + url + "'", &output);
     return output;
-}
-
-bool WaitForCondition(const std::function<bool()>& done, int seconds) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    return true;
 }
 
 LoopbackEngine::LoopbackEngine(const std::string& address, const std::string& selector,

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "tests/engine/entrance/RvndProcess.h"
@@ -10,9 +9,6 @@ namespace entrancetest {
 
 // The body curl gets from url within seconds (empty on failure).
 std::string FetchUrl(const std::string& url, int seconds = 60);
-
-// Waits for a condition, checking every half second, at most seconds.
-bool WaitForCondition(const std::function<bool()>& done, int seconds);
 
 // One engine daemon listening, and sharing, on its own loopback address,
 // with the demo service's selector; extraParams ("&name=value"...) follow the

@@ -85,18 +85,14 @@ TEST_P(P2pExchangeTest, SecondEngineGetsPiecesFromTheFirstAndServesThemUnchanged
     const int64_t fromCdn = second->ReceivedBytes(LoopbackEngine::kCdnProtocol);
     std::cout << "second engine: " << fromPeers << " bytes from peers, " << fromCdn << " from the CDN" << std::endl;
     EXPECT_GT(fromPeers, 0) << second->daemon.Output() << (rendezvous ? rendezvous->Lines() : "");
-    // A piece the first has counted as sent can still be on its way when the
-    // last slice is served: the two figures meet once it has landed.
-    int64_t sent = 0;
-    int64_t received = 0;
-    EXPECT_TRUE(WaitForCondition(
-        [&] {
-            sent = first->SentBytes(GetParam().type);
-            received = second->ReceivedBytes(GetParam().type);
-            return sent == received;
-        },
-        20))
-        << "sent " << sent << ", received " << received;
+    // Every byte the second stored came from one source, and what it took
+    // from peers the first sent. The first may have sent a little more: on a
+    // busy machine a piece whose peer request timed out is fetched from the
+    // CDN, and the peer's copy is dropped when it lands.
+    size_t videoBytes = 0;
+    for (const std::string& source : sources) videoBytes += source.size();
+    EXPECT_EQ(fromPeers + fromCdn, static_cast<int64_t>(videoBytes));
+    EXPECT_LE(fromPeers, first->SentBytes(GetParam().type));
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, P2pExchangeTest,

@@ -26,6 +26,16 @@
 namespace entrancetest {
 namespace {
 
+// Waits for a condition, checking every half second, at most seconds.
+bool WaitForCondition(const std::function<bool()>& done, int seconds) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return true;
+}
+
 // Sub-streams of the node's stream, and the one each engine uploads.
 constexpr int kSubStreams = 2;
 constexpr int kFirstSubStreamChunkStream = 10;
