@@ -1,7 +1,6 @@
 #include "PeerTool.h"
 
 #include <glog/logging.h>
-#include <openssl/sha.h>
 
 #include <csignal>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "DigestLog.h"
 #include "IdleWait.h"
 #include "JsonLine.h"
 #include "LocalPorts.h"
@@ -23,12 +23,6 @@ constexpr std::uint32_t flow_kind = 2;
 
 volatile std::sig_atomic_t stop_requested = 0;
 void request_stop(int) { stop_requested = 1; }
-
-std::string sha256_hex(const std::uint8_t* data, std::size_t size) {
-    std::uint8_t digest[SHA256_DIGEST_LENGTH];
-    SHA256(data, size, digest);
-    return to_hex(digest, sizeof digest);
-}
 
 // A fast generator of message content (wyrand).
 class content_random {
@@ -77,15 +71,12 @@ void LogCounter::on_log(std::uint32_t level, const char* text, std::int32_t leng
 // flow it came on.
 class PeerTool::EchoSession : public rtmfplib::rtmfpstack_events {
 public:
-    explicit EchoSession(stack_interface_session* session) : session_(session) {}
+    EchoSession(stack_interface_session* session, DigestLog& digests) : session_(session), digests_(digests) {}
     ~EchoSession() override { session_->release(); }
 
     void on_message(std::uint64_t flow_id, Message* message, std::uint32_t) override {
-        JsonLine("message")
-            .add("flow", flow_id)
-            .add("size", static_cast<std::uint64_t>(message->size()))
-            .add("sha256", sha256_hex(message->data(), message->size()))
-            .print();
+        message->add_ref();
+        digests_.add(flow_id, message);
         const bool first = answered_.insert(flow_id).second;
         if (session_->write_message(flow_id, message, first ? flow_kind : 0u) != 0) message->release();
     }
@@ -96,10 +87,14 @@ public:
 
 private:
     stack_interface_session* session_;
+    DigestLog& digests_;
     std::set<std::uint64_t> answered_;
 };
 
-PeerTool::PeerTool(PeerOptions options) : options_(std::move(options)), random_(options_.seed) {
+PeerTool::PeerTool(PeerOptions options)
+    : options_(std::move(options)),
+      random_(options_.seed),
+      digests_(options_.command == "listen" && usable_processors() >= 3) {
     rtmfplib::set_log_sink(&log_);
     // Retransmissions and back-offs are logged at these verbose levels.
     FLAGS_v = std::getenv("RTMFP_PEER_VERBOSE") ? std::atoi(std::getenv("RTMFP_PEER_VERBOSE")) : 3;
@@ -138,6 +133,7 @@ int PeerTool::run() {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (finished()) close_flow();
     if (options_.command == "listen") {
+        digests_.drain();
         JsonLine("stopped")
             .add("naks", log_.naks)
             .add("backoffs", log_.backoffs)
@@ -341,7 +337,7 @@ bool PeerTool::on_incoming(const rtmfplib::stack_if::endpoint_record*, const std
                            stack_interface_session* session) {
     if (!options_.echo) return false;
     JsonLine("incoming").add("peer_id", far_id ? to_hex(far_id, 32) : std::string()).print();
-    auto echo = std::make_unique<EchoSession>(session);
+    auto echo = std::make_unique<EchoSession>(session, digests_);
     session->set_event_handler(echo.get());
     echoes_.push_back(std::move(echo));
     return true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DigestLog.h"
 #include "IdleWait.h"
 #include "rtmfpstack.h"
 #include "simple_sink.h"
@@ -100,6 +101,7 @@ private:
     std::uint32_t written_total_ = 0;
     bool failed_ = false;
     bool flow_closed_ = false;
+    DigestLog digests_;
     std::vector<std::unique_ptr<EchoSession>> echoes_;
     IdleWait idle_;
 };

@@ -1,0 +1,50 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "rtmfp_message.h"
+
+// Prints a line with the size and SHA-256 of every message handed to it, in
+// the order they were handed over. Hashing costs about a fifth of an echoing
+// peer's work and the echo need not wait for it, so where the process may
+// run on three processors or more it hashes on a thread of its own. With
+// fewer, that thread would take its turns from the thread that echoes (and
+// from a peer on the same processors), and hashing in line is faster.
+class DigestLog {
+public:
+    explicit DigestLog(bool own_thread);
+    ~DigestLog();
+    DigestLog(const DigestLog&) = delete;
+    DigestLog& operator=(const DigestLog&) = delete;
+
+    // Takes over one reference to the message.
+    void add(std::uint64_t flow_id, rtmfplib::Message* message);
+    // Returns once every line of the messages added so far is printed.
+    void drain();
+
+private:
+    struct Entry {
+        std::uint64_t flow_id;
+        rtmfplib::Message* message;
+    };
+
+    void run();
+    static void print(const Entry& entry);
+
+    // Messages waiting beyond this hold up the echo, so memory stays bounded.
+    static constexpr std::size_t most_waiting = 64;
+
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable room_;
+    std::deque<Entry> waiting_;
+    std::size_t printing_ = 0;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+// How many processors this process may run on.
+std::size_t usable_processors();
