@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "Session.h"
 #include "core_stages.h"
@@ -412,6 +414,51 @@ TEST_F(OpenOnVirtualTime, ADropTaskDropsNothingAndReportsNothing) {
     EXPECT_EQ(events.written, std::vector<written>{written(flow, 0)});
     EXPECT_TRUE(events.flow_closed.empty());
     EXPECT_TRUE(events.closed.empty());
+}
+
+// The steady clock, counting its readings.
+class CountingClock : public impl::clock_source {
+public:
+    std::int64_t now_ns() const override {
+        ++readings;
+        return impl::clock_source::steady().now_ns();
+    }
+    mutable std::atomic<std::uint64_t> readings{0};
+};
+
+// The packets of one poll share one reading of the clock: while a stream of
+// messages goes out and its acknowledgements come in, no poll reads it twice.
+TEST(StackCore, APollReadsTheClockOnceWhateverItSendsAndReceives) {
+    RendezvousProcess rendezvous;
+    ASSERT_NE(rendezvous.port(), 0);
+    CountingClock clock;
+    core_options options;
+    options.clock = &clock;
+    v1* core = new v1(options);
+    StackPtr stack = make_stack(core);
+    EventRecorder events;
+    stack_interface_session* server = stack->create_session();
+    server->set_event_handler(&events);
+    ASSERT_EQ(server->connect(rendezvous.url().c_str()), RESULT_OK);
+    ASSERT_TRUE(poll_until({stack.get()}, [&] { return !events.connected.empty(); }));
+    const std::uint64_t flow = server->new_flow_id();
+    constexpr int messages = 10;
+    for (int i = 0; i < messages; ++i) {
+        Message* message = stack->create_message();
+        message->resize(10000);
+        ASSERT_EQ(server->write_message(flow, message, i == 0 ? 1u : 0u), RESULT_OK);
+    }
+    std::uint64_t most_in_a_poll = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (events.written.size() < messages && std::chrono::steady_clock::now() < give_up) {
+        const std::uint64_t before = clock.readings;
+        std::uint32_t error = 0;
+        if (stack->poll(&error) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        most_in_a_poll = std::max<std::uint64_t>(most_in_a_poll, clock.readings - before);
+    }
+    ASSERT_EQ(events.written.size(), static_cast<std::size_t>(messages));
+    EXPECT_EQ(most_in_a_poll, 1u);
+    server->release();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -11,6 +12,42 @@ public:
     virtual std::int64_t now_ns() const = 0;
 
     static const clock_source& steady();
+};
+
+// The clock as the stack reads it: once per turn. Within a turn every
+// reading gives the time the turn began, so the packets of one poll share one
+// clock reading instead of taking a few each; a turn is far shorter than the
+// 4 ms the packets' timestamps count in. Outside a turn it reads the clock
+// under it.
+class turn_clock final : public clock_source {
+public:
+    explicit turn_clock(const clock_source& base) : base_(base) {}
+
+    // One turn, for as long as it lives.
+    class turn {
+    public:
+        explicit turn(turn_clock& clock) : clock_(clock) { clock_.begin_turn(); }
+        ~turn() { clock_.end_turn(); }
+        turn(const turn&) = delete;
+        turn& operator=(const turn&) = delete;
+
+    private:
+        turn_clock& clock_;
+    };
+
+    std::int64_t now_ns() const override {
+        return in_turn_.load(std::memory_order_acquire) ? turn_ns_.load(std::memory_order_relaxed) : base_.now_ns();
+    }
+    void begin_turn() {
+        turn_ns_.store(base_.now_ns(), std::memory_order_relaxed);
+        in_turn_.store(true, std::memory_order_release);
+    }
+    void end_turn() { in_turn_.store(false, std::memory_order_release); }
+
+private:
+    const clock_source& base_;
+    std::atomic<std::int64_t> turn_ns_{0};
+    std::atomic<bool> in_turn_{false};
 };
 
 // One waitable timer. A new wait supersedes the pending one, whose completion

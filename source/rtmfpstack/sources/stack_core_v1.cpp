@@ -38,7 +38,8 @@ using pool = queue_st::cache_queue_alloc_singlethread_t<T>;
 struct v1::parts {
     explicit parts(core_options o)
         : options(std::move(o)),
-          clock(options.clock ? *options.clock : clock_source::steady()),
+          turn(options.clock ? *options.clock : clock_source::steady()),
+          clock(turn),
           c{sessions, by_tag, by_sid, arenas, io, clock, options.ipv6},
           decrypt([this](std::uint32_t sid) {
               Session* s = by_sid.find(sid);
@@ -68,6 +69,7 @@ struct v1::parts {
     void wait_for_sends();
 
     core_options options;
+    turn_clock turn;
     const clock_source& clock;
     private_io io;
     collect::shadow_collection<Arena> arenas;
@@ -396,6 +398,7 @@ void v1::set_msg_alloc(Interface_Msg_Alloc& messages) { p_->messages = &messages
 
 std::uint32_t v1::poll(std::int32_t& error) {
     if (!p_->wired || p_->exited) return 0;
+    const turn_clock::turn turn(p_->turn);
     return static_cast<std::uint32_t>(p_->io.poll(error));
 }
 
