@@ -128,7 +128,9 @@ int PeerTool::run() {
     const auto give_up = start + std::chrono::duration<double>(options_.timeout_s);
     while (!stop_requested && !failed_ && !finished() && std::chrono::steady_clock::now() < give_up) {
         std::uint32_t error = 0;
-        idle_.after_poll(stack_->poll(&error));
+        const std::uint32_t ran = stack_->poll(&error);
+        if (ran == 0) digests_.idle();
+        idle_.after_poll(ran);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (finished()) close_flow();
