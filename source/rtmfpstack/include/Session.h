@@ -77,6 +77,7 @@ public:
     void closed();
     // Open or closing: packets and control chunks still concern it.
     bool is_alive() const override;
+    Session* as_session() override { return this; }
     bool is_open() const;
 
     // The interface has been told that the session ended: it is told once.

@@ -6,6 +6,8 @@
 
 namespace rtmfplib {
 
+class Session;
+
 namespace task {
 struct datagram_in;
 }
@@ -24,6 +26,8 @@ public:
     // Milliseconds left until the retransmission timer of the session's
     // send flows runs out.
     virtual std::int32_t flows_timer_remaining_ms() const = 0;
+    // The stack's own session behind this one; null for any other kind.
+    virtual Session* as_session() { return nullptr; }
 
     ref_counter refs;
 };

@@ -10,6 +10,7 @@ class Arena;
 class Decryption;
 class Encryption;
 class OpenSession;
+class Session;
 
 namespace impl {
 
@@ -35,6 +36,9 @@ public:
     // The highest sequence number the send flow has sent; an acknowledgement
     // beyond it is refused. 0 for a flow that does not exist.
     virtual std::uint64_t highest_sequence_sent(std::uint64_t flow_id) const = 0;
+    // The stack's own session behind this one; null for any other kind.
+    // Asked for every packet, where a dynamic_cast would compare type names.
+    virtual Session* as_session() { return nullptr; }
 };
 
 }  // namespace impl

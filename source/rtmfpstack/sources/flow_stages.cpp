@@ -18,8 +18,8 @@ counted_ref<Session> session_ref(Session& s, ref_counter* counter) { return coun
 
 }  // namespace
 
-Session* session_of(packet_session* s) { return dynamic_cast<Session*>(s); }
-Session* session_of(hosting_session* s) { return dynamic_cast<Session*>(s); }
+Session* session_of(packet_session* s) { return s ? s->as_session() : nullptr; }
+Session* session_of(hosting_session* s) { return s ? s->as_session() : nullptr; }
 
 Flow_SendHandler::Flow_SendHandler() : ctrl_in(*this, [this](task::flowctrl& t) { return apply(t); }) {
     declare_outqueue(linger_out);
