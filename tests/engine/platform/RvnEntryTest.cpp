@@ -221,8 +221,22 @@ TEST_F(RvnEntryTest, ActivationsFromManyThreadsKeepOneListenerOnOnePort) {
     for (auto& thread : activators) thread.join();
     EXPECT_GT(restartsAsked.load(), 0);
     EXPECT_EQ(rvn_get_port(), port);
-    // After the restarts the one listener still answers.
-    EXPECT_EQ(FetchStatus(port, "/play/cache?key=x"), "404");
+    // On a loaded machine an activation whose answer timed out still runs on
+    // the engine thread later and may ask one more restart, which closes what
+    // is connected then; a restart that cannot bind yet tries again shortly.
+    // Once the engine thread has run what was asked, the one listener answers.
+    for (int turn = 0; turn < 2; ++turn) {
+        std::promise<void> ran;
+        foundation::post(*core::entrance::MainService::Instance()->GetIoService(), [&ran] { ran.set_value(); });
+        ran.get_future().wait();
+    }
+    std::string status;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        status = FetchStatus(port, "/play/cache?key=x");
+        if (status == "404") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_EQ(status, "404");
 }
 
 // A handler that throws on the engine thread is logged and the engine keeps
