@@ -1,5 +1,7 @@
 #include "tests/engine/core/supernode/HttpServerTestHarness.h"
 
+#include "engine/core/common/EngineThread.h"
+
 #include <future>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -37,7 +39,13 @@ bool HttpServerTestHarness::Start(const std::function<void(core::supernode::Http
     if (setup) setup(server);
     port_ = 0;
     const bool started = server.Start("127.0.0.1", port_, false, true);
-    thread_ = std::thread([this] { context.run(); });
+    // The thread is the server's engine thread, as in the engine: among other
+    // things that blocks SIGPIPE, which a sendfile to a client that left
+    // would otherwise raise and end the test.
+    thread_ = std::thread([this] {
+        core::common::EngineThread::Scope engineThread;
+        context.run();
+    });
     return started;
 }
 
