@@ -30,12 +30,12 @@ public:
     // Returns once every line of the messages added so far is printed.
     void drain();
 
+private:
     struct Entry {
         std::uint64_t flow_id;
         rtmfplib::Message* message;
     };
 
-private:
     void run();
     static void print(const std::vector<Entry>& batch);
 
