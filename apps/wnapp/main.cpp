@@ -24,7 +24,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SignalWatcher.h"
+#include "platform/foundation/StartupTrace.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/ServiceHosts.h"
 #include "platform/ui/GraphicsContext.h"
@@ -33,6 +35,12 @@
 #include "platform/ui/Window.h"
 
 namespace {
+
+using foundation::StartupTrace;
+
+// Runs before the program's other static initialisers: what came before it
+// is the dynamic loader's work and the libraries' own initialisers.
+__attribute__((constructor(101))) void markStaticInitialisers() { StartupTrace::mark("static initialisers"); }
 
 struct Options {
     std::string base;
@@ -135,8 +143,10 @@ void printScreen(AppDelegate& delegate) {
 
 bool writeScreenshot(const std::string& file) {
     ui::GraphicsContext::resetCrossedBoxes();
+    StartupTrace::mark("drawing");
     auto image = WNUtitiesMethod::getScreenShot();
     std::string png = image ? image->pngData() : std::string();
+    StartupTrace::mark("drawn");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(png.data(), static_cast<std::streamsize>(png.size()));
     if (png.empty() || !out.flush()) {
@@ -203,6 +213,7 @@ void printLifeCycle() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    StartupTrace::mark("main");
     Options options;
     if (!parse(argc, argv, options)) {
         std::cerr << usage();
@@ -212,6 +223,8 @@ int main(int argc, char** argv) {
         std::cout << usage();
         return 0;
     }
+    // The start-up sends its first requests soon; curl loads meanwhile.
+    net::CurlLibrary::openInBackground();
     if (!options.base.empty()) net::ServiceHosts::shared().setBase(options.base);
     std::cout << "static data host: " << net::ServiceHosts::shared().get(net::ServiceHost::StaticData) << std::endl;
 
@@ -224,6 +237,7 @@ int main(int argc, char** argv) {
     int count = 0;
     std::cout << "start-up:" << std::endl;
     delegate->setStepObserver([&count](const std::string& step) {
+        StartupTrace::mark(step.c_str());
         std::cout << "  " << ++count << ". " << step << std::endl;
     });
     delegate->didFinishLaunchingWithOptions({});
@@ -242,7 +256,11 @@ int main(int argc, char** argv) {
     });
     bool screenshotWritten = true;
     auto showScreen = [&] {
-        if (options.dumpAfter >= 0) printScreen(*delegate);
+        if (options.dumpAfter >= 0) {
+            StartupTrace::mark("dump");
+            printScreen(*delegate);
+            StartupTrace::mark("first screen");
+        }
         if (!options.screenshot.empty()) screenshotWritten = writeScreenshot(options.screenshot);
         loop.stop();
     };
@@ -269,6 +287,7 @@ int main(int argc, char** argv) {
     });
     if (!walk && !options.screenshot.empty()) settle.start();
     std::cout << "running (pid " << getpid() << ")" << std::endl;
+    StartupTrace::mark("running");
     loop.run();
     application->terminate();
     std::cout << "store closed" << std::endl;

@@ -28,6 +28,16 @@ AudioSession& AudioSession::sharedInstance() {
     return session;
 }
 
+void AudioSession::initialize(std::function<void(Interruption)> interruptionListener) {
+    {
+        std::lock_guard lock(mutex_);
+        ++initializations_;
+    }
+    if (interruptionListener) addInterruptionListener(std::move(interruptionListener));
+}
+
+int AudioSession::initializations() const { return read(initializations_); }
+
 std::string AudioSession::category() const { return read(category_); }
 void AudioSession::setCategory(const std::string& category) { write(category_, category); }
 bool AudioSession::isActive() const { return read(active_); }
@@ -77,6 +87,7 @@ void AudioSession::resetForTesting() {
     std::lock_guard lock(mutex_);
     category_ = kCategorySoloAmbient;
     active_ = false;
+    initializations_ = 0;
     volume_ = 0.5f;
     route_ = kRouteSpeaker;
     interruptionListeners_.clear();

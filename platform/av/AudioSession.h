@@ -27,6 +27,12 @@ public:
 
     static AudioSession& sharedInstance();
 
+    // Readies the session for use, and adds the interruption listener when
+    // one is given. Safe to call again (a route change does).
+    void initialize(std::function<void(Interruption)> interruptionListener = nullptr);
+    // How often initialize() was called.
+    int initializations() const;
+
     std::string category() const;
     void setCategory(const std::string& category);
     bool isActive() const;
@@ -71,6 +77,7 @@ private:
     mutable std::mutex mutex_;
     std::string category_ = kCategorySoloAmbient;
     bool active_ = false;
+    int initializations_ = 0;
     float volume_ = 0.5f;
     std::string route_ = kRouteSpeaker;
     std::map<Token, std::function<void(Interruption)>> interruptionListeners_;

@@ -1,10 +1,7 @@
 #pragma once
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,7 +17,9 @@ class DecodedPicture;
 // Reads and decodes one URL on its own thread: opens it, reads the stream
 // information, then keeps packets read ahead of the play position and
 // decodes video just ahead of it. Audio is decoded and counted, not played.
-// Every blocking FFmpeg call is bounded by a time-out and by stop().
+// Every blocking FFmpeg call is bounded by a time-out and by stop(). The
+// decoding runs in the decoder module (MediaDecoder.h), loaded by the first
+// source.
 class MediaSource {
 public:
     struct Info {
@@ -64,7 +63,8 @@ public:
     // Ends the reader and waits for it; any pending read is interrupted.
     void stop();
 
-    // The state the reader thread shares with the owner.
+    // The state the reader thread shares with the owner
+    // (MediaSourceReader.h).
     struct Reader;
 
 private:
@@ -78,22 +78,21 @@ private:
 };
 
 // A decoded picture kept in the decoder's own format; RGBA is made on demand,
-// once, so frames nobody looks at cost no conversion.
+// once, so frames nobody looks at cost no conversion. The decoder module
+// makes them.
 class DecodedPicture {
 public:
-    struct Frame;
-    explicit DecodedPicture(std::unique_ptr<Frame> frame, double time);
-    ~DecodedPicture();
+    virtual ~DecodedPicture() = default;
     double time() const { return time_; }
-    int width() const;
-    int height() const;
-    const VideoFrame& rgba() const;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual const VideoFrame& rgba() const = 0;
+
+protected:
+    explicit DecodedPicture(double time) : time_(time) {}
 
 private:
-    std::unique_ptr<Frame> frame_;
     double time_;
-    mutable std::once_flag converted_;
-    mutable VideoFrame rgba_;
 };
 
 }  // namespace av

@@ -22,7 +22,8 @@ std::shared_ptr<PlayerItem> PlayerItem::playerItemWithURL(const std::string& url
     return item;
 }
 
-PlayerItem::PlayerItem(std::string url, LoadOptions options) : url_(std::move(url)), options_(options) {}
+PlayerItem::PlayerItem(std::string url, LoadOptions options)
+    : url_(std::move(url)), options_(options), asset_(std::make_shared<Asset>(url_)) {}
 
 PlayerItem::~PlayerItem() {
     if (source_) source_->stop();
@@ -61,8 +62,8 @@ void PlayerItem::postToMain(std::function<void(PlayerItem&)> work) {
 }
 
 void PlayerItem::becomeReady(double duration, int width, int height, std::vector<std::string> tracks) {
-    setIfChanged(duration_, std::isinf(duration) ? MediaTime::indefinite() : MediaTime::fromSeconds(duration),
-                 "duration");
+    asset_->duration_ = std::isinf(duration) ? MediaTime::indefinite() : MediaTime::fromSeconds(duration);
+    setIfChanged(duration_, asset_->duration_, "duration");
     setIfChanged(presentationSize_, ui::Size{double(width), double(height)}, "presentationSize");
     setIfChanged(tracks_, std::move(tracks), "tracks");
     anchorClock_ = foundation::Clock::nowSeconds();

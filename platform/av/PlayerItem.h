@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/av/Asset.h"
 #include "platform/av/LoadOptions.h"
 #include "platform/av/MediaError.h"
 #include "platform/av/MediaTime.h"
@@ -41,6 +42,7 @@ public:
     ~PlayerItem() override;
 
     const std::string& url() const { return url_; }
+    std::shared_ptr<const Asset> asset() const { return asset_; }
     int status() const { return status_; }
     // Why the item failed to open or, later, to play on; empty otherwise.
     const std::optional<MediaError>& error() const { return error_; }
@@ -65,6 +67,9 @@ public:
     int64_t decodedAudioSamples() const;
 
     std::any valueForKey(const std::string& key) const override;
+
+    // Lets a test give the item a duration other than its asset's.
+    void setDurationForTesting(MediaTime duration) { setIfChanged(duration_, duration, "duration"); }
 
 private:
     friend class Player;
@@ -93,6 +98,7 @@ private:
 
     const std::string url_;
     const LoadOptions options_;
+    const std::shared_ptr<Asset> asset_;
     std::unique_ptr<MediaSource> source_;
     std::atomic<bool> updatePosted_{false};
 

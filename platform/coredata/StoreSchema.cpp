@@ -118,6 +118,9 @@ void StoreSchema::migrate(SqliteConnection& connection, const Model& model) {
             for (const auto& relationship : entity->relationships())
                 if (relationship.isToMany()) ensureJoinTable(connection, *entity, relationship);
         }
+        // A store already at this version is left unwritten: a write here
+        // would cost every start a sync of the disk.
+        if (stored == model.version()) return;
         Sql::Statement write(connection, "INSERT OR REPLACE INTO Z_METADATA (key, value) VALUES ('modelVersion', ?)");
         write.bind(1, Value(model.version())).run();
     });

@@ -12,6 +12,15 @@ struct Notification {
     std::string name;
     const void* object = nullptr;  // the sender, or null
     UserInfo userInfo;
+    // The object when it is a value rather than a sender (the number an
+    // audio-session notification carries); empty otherwise.
+    std::any objectValue;
+
+    // The object value if it holds a T, else null.
+    template <typename T>
+    const T* objectAs() const {
+        return std::any_cast<T>(&objectValue);
+    }
 
     // The value under key if it holds a T, else null.
     template <typename T>

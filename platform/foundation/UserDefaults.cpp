@@ -82,6 +82,9 @@ bool UserDefaults::setObject(const PropertyList& value, const std::string& key) 
     }
     if (!PlistSerialization::toXml(value)) return false;
     std::lock_guard lock(mutex_);
+    // The same value again changes nothing on disk: skip the write and its
+    // sync (every start sets a few keys to what they already hold).
+    if (auto it = values_.find(key); it != values_.end() && it->second == value && !dirty_) return true;
     values_[key] = value;
     dirty_ = true;
     persistLocked();

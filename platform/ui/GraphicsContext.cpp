@@ -7,6 +7,7 @@
 #include <mutex>
 #include <numbers>
 
+#include "platform/foundation/StartupTrace.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Utf8.h"
@@ -293,11 +294,14 @@ void GraphicsContext::drawTextLine(std::string_view text, const Font& font, cons
     std::string shown = showableText(text);
     if (shown.empty() || color.isClear() || font.pointSize() <= 0) return;
     cairo_t* cr = cairo_->cr;
+    // The first text finds and opens the fonts.
+    foundation::StartupTrace::markOnce("fonts");
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
                            font.isBold() ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, font.pointSize());
     cairo_text_extents_t glyphs;
     cairo_text_extents(cr, shown.c_str(), &glyphs);
+    foundation::StartupTrace::markOnce("fonts ready");
     cairo_font_extents_t metrics;
     cairo_font_extents(cr, &metrics);
     double width = glyphs.x_advance;

@@ -21,20 +21,49 @@ TEST(MediaSessionVolumeTest, MutingChoosesTheCategoryAtOnce) {
     EXPECT_FALSE(QMMediaSessionVolume::isMuted());
 }
 
-TEST(MediaSessionVolumeTest, RouteChangesSayWhetherTheSpeakerIsLeft) {
+// Each route change starts the audio session over, then tells with its
+// object whether the speaker was left.
+TEST(MediaSessionVolumeTest, RouteChangesStartTheSessionOverAndSayWhetherTheSpeakerIsLeft) {
     QMMediaSessionVolume::sharedVolume();
     auto& center = foundation::NotificationCenter::defaultCenter();
-    std::vector<std::pair<bool, std::string>> routes;
+    auto& session = av::AudioSession::sharedInstance();
+    struct Change {
+        bool object;
+        std::string state;
+        int initializations;
+        bool operator==(const Change&) const = default;
+    };
+    std::vector<Change> changes;
     auto token = center.addObserver(QMMediaSessionVolume::kRouteDidChangeNotification, nullptr,
                                     [&](const foundation::Notification& note) {
-                                        routes.emplace_back(*note.info<bool>("object"), *note.info<std::string>("state"));
+                                        ASSERT_NE(note.objectAs<bool>(), nullptr);
+                                        ASSERT_NE(note.info<std::string>("state"), nullptr);
+                                        changes.push_back({*note.objectAs<bool>(), *note.info<std::string>("state"),
+                                                           session.initializations()});
                                     });
-    auto& session = av::AudioSession::sharedInstance();
+    const int before = session.initializations();
     session.raiseRouteChange(av::AudioSession::kRouteHeadphone);
+    EXPECT_TRUE(testsupport::runMainUntil([&] { return changes.size() == 1; }));
     session.raiseRouteChange(av::AudioSession::kRouteSpeaker);
-    EXPECT_TRUE(testsupport::runMainUntil([&] { return routes.size() == 2; }));
+    EXPECT_TRUE(testsupport::runMainUntil([&] { return changes.size() == 2; }));
     center.removeObserver(token);
-    EXPECT_EQ(routes, (std::vector<std::pair<bool, std::string>>{{true, "Headphone"}, {false, "Speaker"}}));
+    EXPECT_EQ(changes, (std::vector<Change>{{true, "Headphone", before + 1}, {false, "Speaker", before + 2}}));
+}
+
+TEST(MediaSessionVolumeTest, VolumeChangesCarryTheVolumeAsTheirObject) {
+    QMMediaSessionVolume::sharedVolume();
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    std::vector<std::pair<float, float>> volumes;
+    auto token = center.addObserver(QMMediaSessionVolume::kVolumeDidChangeNotification, nullptr,
+                                    [&](const foundation::Notification& note) {
+                                        ASSERT_NE(note.objectAs<float>(), nullptr);
+                                        ASSERT_NE(note.info<float>("state"), nullptr);
+                                        volumes.emplace_back(*note.objectAs<float>(), *note.info<float>("state"));
+                                    });
+    QMMediaSessionVolume::sharedVolume().setVolume(0.25f);
+    EXPECT_TRUE(testsupport::runMainUntil([&] { return volumes.size() == 1; }));
+    center.removeObserver(token);
+    EXPECT_EQ(volumes, (std::vector<std::pair<float, float>>{{0.25f, 0.25f}}));
 }
 
 }  // namespace

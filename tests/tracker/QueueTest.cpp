@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -188,6 +190,72 @@ TEST_F(QueueTest, UnreadableCacheFilesAreMovedAsideAndTheRestIsSent) {
     EXPECT_TRUE(filesIn(widgets).empty());
     EXPECT_EQ(filesIn(cacheRoot() / "Unsent/Unreadable"),
               (std::vector<std::string>{"VideoPlayRequest-1-2-1", "VideoPlayRequest-1-2-2", "WidgetRequest-1-2-3"}));
+}
+
+// Every name in a folder, hidden ones and non-files too, sorted.
+std::vector<std::string> entriesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Entries that no read can ever get bytes from stay out of the way of the
+// pass (a FIFO would block it) and of every later pass.
+TEST_F(QueueTest, CacheEntriesThatCannotBeReadAreMovedAsideAndTheRestIsSent) {
+    LogCapture log;
+    ASSERT_TRUE(playReport("G2")->saveToLocal());
+    const fs::path folder = playFolder(1);
+    fs::create_symlink("loop", folder / "loop");
+    fs::create_symlink(folder / "missing", folder / "dangling");
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder");
+    std::vector<std::string> expected{"VideoPlayRequest-1-2-dangling", "VideoPlayRequest-1-2-fifo",
+                                      "VideoPlayRequest-1-2-folder", "VideoPlayRequest-1-2-loop"};
+    if (geteuid() != 0) {
+        testsupport::writeFile(folder / "locked", "never read");
+        fs::permissions(folder / "locked", fs::perms::none);
+        expected.push_back("VideoPlayRequest-1-2-locked");
+        std::sort(expected.begin(), expected.end());
+    }
+
+    pass();
+    ASSERT_TRUE(collector.waitForFrames(1));
+    EXPECT_EQ(playIdsOf(collector), std::vector<std::string>{"G2"});
+    EXPECT_TRUE(entriesIn(folder).empty());
+    EXPECT_EQ(entriesIn(cacheRoot() / "Unsent/Unreadable"), expected);
+    const auto lines = log.lines();
+    EXPECT_EQ(size_t(std::count_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) { return line.find("unreadable cache file") == 0; })),
+              expected.size());
+}
+
+// A kill between the write of a partial file and its link to the final
+// name leaves the partial file; the next start removes it, unless its
+// writer is still running.
+TEST_F(QueueTest, PartialFilesOfAKilledWriteAreRemovedAtTheNextStart) {
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const fs::path folder = playFolder(1);
+    const fs::path widgets = cacheRoot() / "Unsent/WidgetRequest/0/2";
+    fs::create_directories(folder);
+    fs::create_directories(widgets);
+    auto partial = [](pid_t writer, int counter) {
+        return ".1700000000000-" + std::to_string(writer) + "-" + std::to_string(counter) + ".part";
+    };
+    testsupport::writeFile(folder / partial(gone, 0), "cut short");
+    testsupport::writeFile(widgets / partial(gone, 7), "cut short");
+    testsupport::writeFile(folder / partial(getppid(), 1), "still being written");
+    testsupport::writeFile(folder / ".other-file", "not ours");
+
+    proc.reset();
+    proc = std::make_unique<MsgProc>([this] { return status.load(); });
+    settle();
+    EXPECT_EQ(entriesIn(folder), (std::vector<std::string>{partial(getppid(), 1), ".other-file"}));
+    EXPECT_TRUE(entriesIn(widgets).empty());
 }
 
 TEST_F(QueueTest, FullQueueDropsTheOldestWifiOnlyReportFirst) {

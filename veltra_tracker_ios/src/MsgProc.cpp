@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "AppRequest.pb.h"
 #include "EnvironmentRequest.pb.h"
@@ -49,13 +47,6 @@ std::unique_ptr<MsgBase> loadCached(int folderIndex, const std::string& bytes, i
     }
 }
 
-bool readWhole(const std::string& path, std::string& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
-
 void deleteCacheFile(const char* operation, const std::string& path) {
     if (unlink(path.c_str()) == 0)
         trackerLog(kLogName, "%s:del file:%s success", operation, path.c_str());
@@ -73,6 +64,8 @@ MsgProc& MsgProc::sharedMsgProc() {
 
 MsgProc::MsgProc(StatusSource networkStatus) : networkStatus_(std::move(networkStatus)) {
     WN_LOG_INFO("MsgProc2 Init");
+    // A run killed while writing a cache file leaves its partial file behind.
+    sque2.async([] { OfflineCache::removeLeftoverPartials(); });
 }
 
 MsgProc::~MsgProc() {
@@ -260,13 +253,14 @@ void MsgProc::sndCachedfiles(int folderIndex, int priority, int ext, const std::
         if (isWaitingForRetry(path)) continue;
         WN_LOG_INFO("sndCachedfiles:%s", path.c_str());
         std::string bytes;
-        bool read;
+        OfflineCache::ReadResult read;
         {
             std::lock_guard lock(mlockfile);
-            read = readWhole(path, bytes);
+            read = OfflineCache::read(path, bytes);
         }
-        if (!read) continue;
-        std::unique_ptr<MsgBase> msg = loadCached(folderIndex, bytes, ext, priority);
+        if (read == OfflineCache::ReadResult::Gone || read == OfflineCache::ReadResult::Busy) continue;
+        std::unique_ptr<MsgBase> msg =
+            read == OfflineCache::ReadResult::Read ? loadCached(folderIndex, bytes, ext, priority) : nullptr;
         if (!msg) {
             OfflineCache::moveAside(path, MsgKinds::byFolderIndex(folderIndex), priority, ext);
             continue;

@@ -1,12 +1,16 @@
 #include "veltra_tracker_ios/src/OfflineCache.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/foundation/Sandbox.h"
 #include "platform/log/Log.h"
@@ -23,6 +27,30 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
     bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return fclose(file) == 0 && written;
 }
+
+constexpr const char* kPartialSuffix = ".part";
+
+// The partial file name of a write: ".<milliseconds>-<pid>-<counter>.part".
+std::string partialName(const std::string& base, unsigned counter) {
+    return "." + base + "-" + std::to_string(getpid()) + "-" + std::to_string(counter) + kPartialSuffix;
+}
+
+// The writer's process id in a partial file name, or 0 when the name is
+// not one of ours.
+pid_t writerOf(const std::string& name) {
+    const size_t suffix = std::strlen(kPartialSuffix);
+    if (name.size() <= suffix + 1 || name[0] != '.' || name.compare(name.size() - suffix, suffix, kPartialSuffix) != 0)
+        return 0;
+    const size_t dash = name.find('-');
+    if (dash == std::string::npos) return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + dash + 1, &end, 10);
+    return end && *end == '-' && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+bool isRunning(pid_t pid) { return pid == getpid() || kill(pid, 0) == 0 || errno == EPERM; }
+
+bool isTransient(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM || error == EINTR; }
 
 }  // namespace
 
@@ -48,8 +76,7 @@ bool OfflineCache::isHidden(const std::string& name) { return name.empty() || na
 std::string OfflineCache::writeNewFile(const std::string& directory, const std::string& bytes) {
     static std::atomic<unsigned> counter{0};
     std::string base = std::to_string(currentTimeMs());
-    std::string partial = directory + "/." + base + "-" + std::to_string(getpid()) + "-" +
-                          std::to_string(counter++) + ".part";
+    std::string partial = directory + "/" + partialName(base, counter++);
     if (!writeWhole(partial, bytes)) {
         unlink(partial.c_str());
         return "";
@@ -67,6 +94,45 @@ std::string OfflineCache::writeNewFile(const std::string& directory, const std::
     }
     unlink(partial.c_str());
     return path;
+}
+
+OfflineCache::ReadResult OfflineCache::read(const std::string& path, std::string& bytes) {
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0) {
+        const int error = errno;
+        struct stat entry;
+        if (error == ENOENT && lstat(path.c_str(), &entry) != 0) return ReadResult::Gone;
+        return isTransient(error) ? ReadResult::Busy : ReadResult::Unreadable;
+    }
+    struct stat status;
+    ReadResult result = fstat(file, &status) == 0 && S_ISREG(status.st_mode) ? ReadResult::Read : ReadResult::Unreadable;
+    bytes.clear();
+    char buffer[16384];
+    while (result == ReadResult::Read) {
+        const ssize_t got = ::read(file, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got > 0) bytes.append(buffer, static_cast<size_t>(got));
+        else if (errno != EINTR) result = isTransient(errno) ? ReadResult::Busy : ReadResult::Unreadable;
+    }
+    close(file);
+    return result;
+}
+
+void OfflineCache::removeLeftoverPartials() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(documentsPath() + "/Unsent", fs::directory_options::skip_permission_denied,
+                                          error);
+    for (fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
+        const std::string name = walk->path().filename().string();
+        const pid_t writer = writerOf(name);
+        if (writer == 0 || isRunning(writer)) continue;
+        if (unlink(walk->path().c_str()) == 0)
+            WN_LOG_INFO("removed %s, left by a write that did not finish", walk->path().c_str());
+        else
+            WN_LOG_ERROR("could not remove %s, left by a write that did not finish: %s", walk->path().c_str(),
+                         strerror(errno));
+    }
 }
 
 void OfflineCache::moveAside(const std::string& path, const MsgKind& kind, int priority, int ext) {

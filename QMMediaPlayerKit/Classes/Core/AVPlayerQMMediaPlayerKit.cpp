@@ -10,6 +10,10 @@ void AVPlayerQMMediaPlayerKit::seekToTimeInSeconds(av::Player& player, double se
 
 double AVPlayerQMMediaPlayerKit::currentItemDuration(const av::Player& player) {
     auto item = player.currentItem();
-    const av::MediaTime duration = item ? item->duration() : av::MediaTime::invalid();
-    return duration.seconds();
+    av::MediaTime duration = item ? item->duration() : av::MediaTime::invalid();
+    const double seconds = duration.seconds();
+    // An item can report a placeholder of exactly one second while its
+    // asset already knows the real length.
+    if (seconds == 1.0 && item && item->asset()) duration = item->asset()->duration();
+    return duration.isNumeric() ? duration.seconds() : seconds;
 }

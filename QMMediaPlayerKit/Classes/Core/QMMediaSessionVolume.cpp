@@ -11,15 +11,24 @@ void interruptionListener(av::AudioSession::Interruption interruption) {
     av::AudioSession::sharedInstance().setActive(interruption == av::AudioSession::Interruption::Ended);
 }
 
-void volumeListener(float volume) {
-    foundation::NotificationCenter::defaultCenter().post(QMMediaSessionVolume::kVolumeDidChangeNotification, nullptr,
-                                                         {{"object", volume}, {"state", volume}});
+// Posts name with value as the notification's object and as "state".
+template <typename Object, typename State>
+void post(const char* name, Object value, State state) {
+    foundation::Notification notification{name, nullptr, {{"state", std::move(state)}}};
+    notification.objectValue = value;
+    foundation::NotificationCenter::defaultCenter().post(notification);
 }
 
-void routeChangeListener(const std::string& route) {
+void volumeListener(float volume) { post(QMMediaSessionVolume::kVolumeDidChangeNotification, volume, volume); }
+
+// The new route may come with a new audio set-up: the session starts over
+// (its interruption listener stays) before the route is read.
+void routeChangeListener(const std::string&) {
+    auto& session = av::AudioSession::sharedInstance();
+    session.initialize();
+    const std::string route = session.currentRoute();
     const bool notSpeaker = route != av::AudioSession::kRouteSpeaker;
-    foundation::NotificationCenter::defaultCenter().post(QMMediaSessionVolume::kRouteDidChangeNotification, nullptr,
-                                                         {{"object", notSpeaker}, {"state", route}});
+    post(QMMediaSessionVolume::kRouteDidChangeNotification, notSpeaker, route);
 }
 
 }  // namespace
@@ -31,7 +40,7 @@ QMMediaSessionVolume& QMMediaSessionVolume::sharedVolume() {
 
 QMMediaSessionVolume::QMMediaSessionVolume() {
     auto& session = av::AudioSession::sharedInstance();
-    session.addInterruptionListener(interruptionListener);
+    session.initialize(interruptionListener);
     session.setCategory(av::AudioSession::kCategorySoloAmbient);
     session.addVolumeListener(volumeListener);
     session.addRouteChangeListener(routeChangeListener);

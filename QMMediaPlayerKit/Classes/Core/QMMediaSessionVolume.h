@@ -6,11 +6,11 @@
 // Made once per process; its listeners stay for the process's life.
 class QMMediaSessionVolume {
 public:
-    // Notifications carry no sender; the value the platform sends as the
-    // notification's object travels in the user info under "object".
-    // {"object", "state": the new volume, a float 0..1}.
+    // Notifications carry no sender; their object is a value
+    // (Notification::objectAs).
+    // Object: the new volume, a float 0..1; user info {"state": the same float}.
     static constexpr const char* kVolumeDidChangeNotification = "kMediaAudioSessionVolumeDidChangeNotification";
-    // {"object": bool, false for the speaker route; "state": the route text}.
+    // Object: bool, false for the speaker route; user info {"state": the route text}.
     static constexpr const char* kRouteDidChangeNotification = "kMediaAudioSessionRouteDidChangeNotification";
 
     static QMMediaSessionVolume& sharedVolume();

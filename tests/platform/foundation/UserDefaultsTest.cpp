@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -36,6 +37,29 @@ TEST(UserDefaults, ValuesSurviveARestart) {
                                       restarted.filePath().string() +
                                       "\",\"rb\")); sys.exit(0 if d[\"launchedApp\"] is True else 1)'"),
               0);
+}
+
+// Each write replaces the file (a new inode); the same value again leaves
+// it alone, and a restart still reads every value.
+TEST(UserDefaults, SettingAValueItAlreadyHoldsLeavesTheFileAlone) {
+    testsupport::TempDir dir;
+    UserDefaults defaults("com.korvanta.ipad", dir.path());
+    auto inode = [&] {
+        struct stat file {};
+        return ::stat(defaults.filePath().c_str(), &file) == 0 ? file.st_ino : ino_t(0);
+    };
+    defaults.setString("1", "kIsReleaseKey");
+    defaults.setObject(PropertyList::Dictionary{{"a", "b"}}, "nested");
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t(0));
+    defaults.setString("1", "kIsReleaseKey");
+    defaults.setObject(PropertyList::Dictionary{{"a", "b"}}, "nested");
+    EXPECT_EQ(inode(), written);
+    defaults.setString("0", "kIsReleaseKey");
+    EXPECT_NE(inode(), written);
+    UserDefaults restarted("com.korvanta.ipad", dir.path());
+    EXPECT_EQ(restarted.stringForKey("kIsReleaseKey"), "0");
+    EXPECT_EQ(restarted.objectForKey("nested")->find("a")->asString(), "b");
 }
 
 TEST(UserDefaults, LenientGettersAndRefusedValues) {

@@ -1,6 +1,7 @@
-#include "platform/av/DecodedPictureFrame.h"
+#include "platform/av/ffmpeg/FfmpegPicture.h"
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
 
@@ -26,16 +27,16 @@ VideoFrame convertToRgba(const AVFrame* source, double time) {
 
 }  // namespace
 
-DecodedPicture::DecodedPicture(std::unique_ptr<Frame> frame, double time) : frame_(std::move(frame)), time_(time) {}
+FfmpegPicture::FfmpegPicture(AVFrame* frame, double time) : DecodedPicture(time), frame_(frame) {}
 
-DecodedPicture::~DecodedPicture() = default;
+FfmpegPicture::~FfmpegPicture() { av_frame_free(&frame_); }
 
-int DecodedPicture::width() const { return frame_->frame->width; }
+int FfmpegPicture::width() const { return frame_->width; }
 
-int DecodedPicture::height() const { return frame_->frame->height; }
+int FfmpegPicture::height() const { return frame_->height; }
 
-const VideoFrame& DecodedPicture::rgba() const {
-    std::call_once(converted_, [this] { rgba_ = convertToRgba(frame_->frame, time_); });
+const VideoFrame& FfmpegPicture::rgba() const {
+    std::call_once(converted_, [this] { rgba_ = convertToRgba(frame_, time()); });
     return rgba_;
 }
 
