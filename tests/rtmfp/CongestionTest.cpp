@@ -38,17 +38,31 @@ v1 at_window_100() {
 
 }  // namespace
 
-TEST(Congestion, AcknowledgementsDoubleTheWindowUpTo128ThenAddTwoUpTo256) {
+// Each acknowledgement here covers a whole window: one round trip.
+TEST(Congestion, RoundTripsDoubleTheWindowUpTo128ThenAddOnePacketEachUpTo256) {
     v1 c;
     std::vector<std::uint32_t> windows{c.window()};
-    for (int i = 0; i < 75; ++i) {
+    for (int i = 0; i < 140; ++i) {
         c.on_ack(c.window());
         windows.push_back(c.window());
     }
     std::vector<std::uint32_t> expected{1, 2, 4, 8, 16, 32, 64, 128};
-    for (std::uint32_t w = 130; w <= 256; w += 2) expected.push_back(w);
+    for (std::uint32_t w = 129; w <= 256; ++w) expected.push_back(w);
     while (expected.size() < windows.size()) expected.push_back(256);
     EXPECT_EQ(windows, expected);
+}
+
+// A sender that grew by packets per acknowledgement above the threshold
+// tripled its window every round trip and flooded a slow reader's queue
+// before the round trip could tell.
+TEST(Congestion, AboveTheThresholdSmallAcknowledgementsAddUpToOnePacketARoundTrip) {
+    v1 c = grown_to(200);
+    for (int i = 0; i < 199; ++i) c.on_ack(1);
+    EXPECT_EQ(c.window(), 200u) << "one packet short of a window";
+    c.on_ack(1);
+    EXPECT_EQ(c.window(), 201u);
+    for (int i = 0; i < 201; ++i) c.on_ack(1);
+    EXPECT_EQ(c.window(), 202u);
 }
 
 TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
@@ -61,13 +75,15 @@ TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
     const row rows[] = {
         {"reset", [] { return v1(); }, [](v1&) {}, {1, 1, 128}},
         {"loss at 140", [] { return grown_to(140); }, [](v1& c) { c.on_loss(); }, {100, 100, 71}},
-        {"loss at 100 with the window in flight", at_window_100,
+        {"loss at 100 with the window in flight",
+         at_window_100,
          [](v1& c) {
              c.consume(c.credit());
              c.on_loss();
          },
          {71, 0, 51}},
-        {"a second report within the same round trip", at_window_100,
+        {"a second report within the same round trip",
+         at_window_100,
          [](v1& c) {
              c.consume(c.credit());
              c.on_loss();
@@ -75,57 +91,79 @@ TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
              c.on_loss();
          },
          {71, 0, 51}},
-        {"a loss after the round trip of the last cut", at_window_100,
+        {"a loss after the round trip of the last cut",
+         at_window_100,
          [](v1& c) {
              c.consume(c.credit());
              c.on_loss();
-             c.refill(100);
+             c.set_in_flight(0);
              c.consume(71);
-             c.refill(71);
+             c.set_in_flight(0);
              c.consume(30);
              c.on_loss();
          },
          {51, 21, 36}},
         {"time-out at 100", at_window_100, [](v1& c) { c.on_timeout(); }, {1, 1, 51}},
-        {"time-out with the window in flight", at_window_100,
+        {"time-out with the window in flight",
+         at_window_100,
          [](v1& c) {
              c.consume(100);
              c.on_timeout();
          },
          {1, 1, 51}},
-        {"ack above the threshold", [] { return grown_to(200); }, [](v1& c) { c.on_ack(5); }, {202, 202, 128}},
+        {"less than a window acknowledged above the threshold",
+         [] { return grown_to(200); },
+         [](v1& c) { c.on_ack(5); },
+         {200, 200, 128}},
+        {"a window acknowledged above the threshold",
+         [] { return grown_to(200); },
+         [](v1& c) {
+             c.on_ack(150);
+             c.on_ack(50);
+         },
+         {201, 201, 128}},
         {"ack at 256 stays", [] { return grown_to(256); }, [](v1& c) { c.on_ack(5); }, {256, 256, 128}},
-        {"slow start grows by the packets acknowledged", [] { return grown_to(8); }, [](v1& c) { c.on_ack(3); },
+        {"slow start grows by the packets acknowledged",
+         [] { return grown_to(8); },
+         [](v1& c) { c.on_ack(3); },
          {11, 11, 128}},
-        {"idle at 200 starts again from the burst limit", [] { return grown_to(200); }, [](v1& c) { c.on_idle(); },
+        {"idle at 200 starts again from the burst limit",
+         [] { return grown_to(200); },
+         [](v1& c) { c.on_idle(); },
          {v1::idle_burst, v1::idle_burst, 128}},
-        {"a queue on the path cuts the window and holds it", at_window_100,
+        {"a queue on the path cuts the window and holds it",
+         at_window_100,
          [](v1& c) {
              c.on_queueing(true);
              c.on_ack(10);
          },
          {71, 71, 51}},
-        {"the window grows again once the queue drained", at_window_100,
+        {"the window grows again once the queue drained",
+         at_window_100,
          [](v1& c) {
              c.on_queueing(true);
              c.on_queueing(false);
-             c.on_ack(10);
+             c.on_ack(71);
          },
-         {73, 73, 51}},
-        {"idle below the burst limit keeps the window", [] { return grown_to(4); }, [](v1& c) { c.on_idle(); },
+         {72, 72, 51}},
+        {"idle below the burst limit keeps the window",
+         [] { return grown_to(4); },
+         [](v1& c) { c.on_idle(); },
          {4, 4, 128}},
         {"loss at 1", [] { return v1(); }, [](v1& c) { c.on_loss(); }, {1, 1, 1}},
         {"consume more than the credit", [] { return grown_to(8); }, [](v1& c) { c.consume(20); }, {8, 0, 128}},
-        {"refill stops at the window", [] { return grown_to(8); },
+        {"the flows' count replaces what was consumed",
+         [] { return grown_to(8); },
          [](v1& c) {
              c.consume(5);
-             c.refill(100);
+             c.set_in_flight(2);
          },
-         {8, 8, 128}},
-        {"refill all after emptying", [] { return grown_to(64); },
+         {8, 6, 128}},
+        {"nothing in flight after emptying",
+         [] { return grown_to(64); },
          [](v1& c) {
              c.consume(64);
-             c.refill_all();
+             c.set_in_flight(0);
          },
          {64, 64, 128}},
     };
@@ -152,10 +190,10 @@ TEST(Congestion, TheCreditIsTheWindowLessThePacketsInFlight) {
     EXPECT_EQ(c.consume(10), 6u);
     EXPECT_EQ(c.consume(6), 0u);
     EXPECT_FALSE(c.can_send(1));
-    c.refill(4);
+    c.set_in_flight(12);
     c.on_ack(4);
     EXPECT_EQ(c.window(), 20u);
     EXPECT_EQ(c.credit(), 8u) << "4 answered and 4 grown";
-    c.refill_all();
+    c.set_in_flight(0);
     EXPECT_EQ(c.credit(), 20u);
 }

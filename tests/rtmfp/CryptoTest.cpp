@@ -63,8 +63,9 @@ const std::string group2_section = "[alg]\noid=OID:dhKeyAgreement\nparams=SEQUEN
 
 // A DER public key of group 2 that the openssl command line reads.
 void write_public_key_der(const testsupport::TempDir& dir, const std::string& name, const bytes& public_value) {
-    testsupport::writeFile(dir / (name + ".cnf"), "asn1=SEQUENCE:spki\n[spki]\nalg=SEQUENCE:alg\nkey=BITWRAP,INTEGER:0x" +
-                                                      hex(strip_leading_zeros(public_value)) + "\n" + group2_section);
+    testsupport::writeFile(dir / (name + ".cnf"),
+                           "asn1=SEQUENCE:spki\n[spki]\nalg=SEQUENCE:alg\nkey=BITWRAP,INTEGER:0x" +
+                               hex(strip_leading_zeros(public_value)) + "\n" + group2_section);
     openssl(dir, "asn1parse -genconf " + name + ".cnf -out " + name + " >/dev/null");
 }
 
@@ -146,7 +147,8 @@ TEST(Crypto, SessionIdsScrambleWithTheNextTwoWords) {
 // default key: the plain packet with its checksum and 0xFF padding.
 TEST(Crypto, SealedPacketsDecryptWithTheOpensslCommandLine) {
     rtmfplib::task::workdata_out packet;
-    const bytes plain = {0x00, 0x00, 0x0B, 0x12, 0x34, 0x01, 0x00, 0x03, 0xAA, 0xBB, 0xCC, 0x4C, 0x00, 0x00, 0x99, 0x98, 0x97, 0x96};
+    const bytes plain = {0x00, 0x00, 0x0B, 0x12, 0x34, 0x01, 0x00, 0x03, 0xAA,
+                         0xBB, 0xCC, 0x4C, 0x00, 0x00, 0x99, 0x98, 0x97, 0x96};
     std::copy(plain.begin(), plain.end(), packet.data.begin());
     packet.length = static_cast<std::uint32_t>(plain.size());
     packet.session_id = 7;
@@ -161,9 +163,9 @@ TEST(Crypto, SealedPacketsDecryptWithTheOpensslCommandLine) {
 
     testsupport::TempDir dir;
     write(dir, "sealed", bytes(datagram.buffer.begin() + 4, datagram.buffer.begin() + 36));
-    const bytes decrypted = openssl(dir, "enc -d -aes-128-cbc -nopad -K " +
-                                             hex(rtmfplib::default_session_key.data(), 16) +
-                                             " -iv 00000000000000000000000000000000 -in sealed");
+    const bytes decrypted =
+        openssl(dir, "enc -d -aes-128-cbc -nopad -K " + hex(rtmfplib::default_session_key.data(), 16) +
+                         " -iv 00000000000000000000000000000000 -in sealed");
     bytes expected(packet.data.begin(), packet.data.begin() + 32);
     EXPECT_EQ(hex(decrypted), hex(expected));
     EXPECT_EQ(hex(bytes(expected.begin() + 18, expected.end())), std::string(28, 'f'));
@@ -182,22 +184,24 @@ TEST(Crypto, SealedPacketsDecryptWithTheOpensslCommandLine) {
 // it produces never depends on the packets before, in place or not.
 TEST(Crypto, EachPacketIsCipheredAsIfByAFreshCipher) {
     rtmfplib::session_keys keys;
-    for (std::size_t i = 0; i < keys.encrypt_key.size(); ++i) keys.encrypt_key[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (std::size_t i = 0; i < keys.encrypt_key.size(); ++i)
+        keys.encrypt_key[i] = static_cast<std::uint8_t>(i * 7 + 1);
     keys.decrypt_key = keys.encrypt_key;
     struct packet_case {
         std::uint32_t length;
         std::uint8_t iv_byte;
         bool in_place;
     };
-    const packet_case cases[] = {{16, 0, false}, {1264, 0, false}, {32, 0x5A, false}, {48, 0, true},
-                                 {16, 0xFF, true}, {0, 0, false},   {1280, 0, false}, {64, 0x01, false}};
+    const packet_case cases[] = {{16, 0, false},   {1264, 0, false}, {32, 0x5A, false}, {48, 0, true},
+                                 {16, 0xFF, true}, {0, 0, false},    {1280, 0, false},  {64, 0x01, false}};
     rtmfplib::Encryption sealer;
     rtmfplib::Decryption opener;
     ASSERT_TRUE(sealer.assign(keys));
     ASSERT_TRUE(opener.assign(keys));
     std::uint8_t fill = 1;
     for (const packet_case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.length << " bytes, IV byte " << int(c.iv_byte) << (c.in_place ? ", in place" : ""));
+        SCOPED_TRACE(testing::Message() << c.length << " bytes, IV byte " << int(c.iv_byte)
+                                        << (c.in_place ? ", in place" : ""));
         bytes plain(c.length + 1);
         for (auto& b : plain) b = fill += 37;
         std::uint8_t iv[16];
@@ -247,7 +251,8 @@ TEST(Crypto, PacketsEncryptedTogetherMatchOpensslEncryptingEachAlone) {
     bytes pattern_key(16), pattern_iv(16, 0);
     for (int i = 0; i < 16; ++i) pattern_key[i] = static_cast<std::uint8_t>(0xF0 - i * 11);
     for (int i = 0; i < 16; ++i) pattern_iv[i] = static_cast<std::uint8_t>(i * 29 + 3);
-    const bytes keys[] = {bytes(16, 0), bytes(rtmfplib::default_session_key.begin(), rtmfplib::default_session_key.end()),
+    const bytes keys[] = {bytes(16, 0),
+                          bytes(rtmfplib::default_session_key.begin(), rtmfplib::default_session_key.end()),
                           pattern_key, bytes(16, 0xFF)};
     const bytes ivs[] = {bytes(16, 0), pattern_iv};
     const std::uint32_t block_counts[] = {1, 80, 2, 79, 3, 5, 1, 64, 17, 80, 4, 33};
@@ -276,8 +281,8 @@ TEST(Crypto, PacketsEncryptedTogetherMatchOpensslEncryptingEachAlone) {
         rtmfplib::impl::cbc_encrypt_jobs(jobs.data(), jobs.size());
         for (std::size_t j = 0; j < batch; ++j) {
             const bytes& key = keys[(j * 7 + batch) % std::size(keys)];
-            EXPECT_EQ(hex(outputs[j]), hex(openssl_cbc_encrypt(key.data(), ivs[(j + batch) % 2].data(), plains[j].data(),
-                                                               plains[j].size())))
+            EXPECT_EQ(hex(outputs[j]), hex(openssl_cbc_encrypt(key.data(), ivs[(j + batch) % 2].data(),
+                                                               plains[j].data(), plains[j].size())))
                 << "packet " << j << " of " << plains[j].size() << " bytes";
         }
     }
@@ -302,7 +307,8 @@ TEST(Crypto, ABatchOfSealedDatagramsDecryptsWithTheOpensslCommandLine) {
         std::uint32_t length;
         std::uint32_t session_id;
     };
-    const packet_case cases[] = {{&first, &first_keys, 1183, 7}, {&second, &second_keys, 3, 9}, {&first, &first_keys, 40, 7}};
+    const packet_case cases[] = {
+        {&first, &first_keys, 1183, 7}, {&second, &second_keys, 3, 9}, {&first, &first_keys, 40, 7}};
     testsupport::TempDir dir;
     rtmfplib::impl::seal_batch batch;
     rtmfplib::task::datagram_out batched[std::size(cases)];
@@ -327,15 +333,17 @@ TEST(Crypto, ABatchOfSealedDatagramsDecryptsWithTheOpensslCommandLine) {
         EXPECT_EQ(hex(batched[i].buffer.data(), size), hex(alone[i].buffer.data(), size));
         EXPECT_EQ(rtmfplib::unscramble_session_id(batched[i].buffer.data(), size), cases[i].session_id);
         write(dir, "sealed", bytes(batched[i].buffer.begin() + 4, batched[i].buffer.begin() + size));
-        const bytes decrypted = openssl(dir, "enc -d -aes-128-cbc -nopad -K " + hex(cases[i].key_bytes->encrypt_key.data(), 16) +
-                                                 " -iv 00000000000000000000000000000000 -in sealed");
+        const bytes decrypted =
+            openssl(dir, "enc -d -aes-128-cbc -nopad -K " + hex(cases[i].key_bytes->encrypt_key.data(), 16) +
+                             " -iv 00000000000000000000000000000000 -in sealed");
         ASSERT_EQ(decrypted.size(), size - 4);
         EXPECT_EQ(rtmfplib::packet_checksum(byte_reader(decrypted.data() + 2, size - 6)),
                   std::uint16_t(decrypted[0] << 8 | decrypted[1]));
         std::uint32_t j = 2;
         while (j < cases[i].length && decrypted[j] == static_cast<std::uint8_t>(j * 3 + i)) ++j;
         EXPECT_EQ(j, cases[i].length) << "plain bytes differ from " << j;
-        EXPECT_TRUE(std::all_of(decrypted.begin() + cases[i].length, decrypted.end(), [](std::uint8_t b) { return b == 0xFF; }));
+        EXPECT_TRUE(std::all_of(decrypted.begin() + cases[i].length, decrypted.end(),
+                                [](std::uint8_t b) { return b == 0xFF; }));
     }
 }
 
@@ -370,12 +378,17 @@ TEST(Crypto, KeyDerivationIsTheHmacOfTheOpensslCommandLine) {
     const bytes b = hmac(own_nonce, far_nonce);
     EXPECT_EQ(hex(keys.encrypt_key.data(), 32), hex(hmac(secret, a)));
     EXPECT_EQ(hex(keys.decrypt_key.data(), 32), hex(hmac(secret, b)));
+    // The packet HMAC keys: each direction's whole key under the secret.
+    EXPECT_EQ(hex(keys.hmac_send_key.data(), 32), hex(hmac(secret, hmac(secret, a))));
+    EXPECT_EQ(hex(keys.hmac_receive_key.data(), 32), hex(hmac(secret, hmac(secret, b))));
 
     // The far end derives the same pair the other way round.
     rtmfplib::session_keys far_keys;
     rtmfplib::derive_session_keys(secret, own_nonce, far_nonce, far_keys);
     EXPECT_EQ(far_keys.encrypt_key, keys.decrypt_key);
     EXPECT_EQ(far_keys.decrypt_key, keys.encrypt_key);
+    EXPECT_EQ(far_keys.hmac_send_key, keys.hmac_receive_key);
+    EXPECT_EQ(far_keys.hmac_receive_key, keys.hmac_send_key);
 }
 
 TEST(Crypto, SharedSecretAndPeerIdAgreeWithTheOpensslCommandLine) {

@@ -35,7 +35,8 @@ protected:
         EXPECT_EQ(f.next_chunk(room, true, u), want);
         return u;
     }
-    static chunk::ack ack(std::uint64_t cumulative, std::vector<std::uint64_t> received = {}, std::uint32_t blocks = 64) {
+    static chunk::ack ack(std::uint64_t cumulative, std::vector<std::uint64_t> received = {},
+                          std::uint32_t blocks = 64) {
         chunk::ack a;
         a.flow_id = 5;
         a.buffer_blocks = blocks;
@@ -213,4 +214,50 @@ TEST_F(SendFlowRig, AnAcknowledgementBeyondTheSettledFragmentsIsIgnoredWhenOlder
     EXPECT_EQ(f.cumulative_ack(), 2u);
     EXPECT_EQ(f.window_bytes(), 64u * 1024) << "an older acknowledgement changes nothing";
     EXPECT_EQ(f.highest_sequence(), 3u);
+}
+
+// The far end's buffer holds what is in flight, not only what was sent since
+// its last acknowledgement: a window reset by each acknowledgement let a
+// sender put twice the buffer on the way to a slow reader.
+TEST_F(SendFlowRig, TheFarEndsBufferBoundsTheBytesInFlight) {
+    SendFlow& f = flow();
+    for (int i = 0; i < 6; ++i) f.enqueue(message(1000, i));
+    f.on_ack(ack(0, {}, 2), &congestion_);
+    next(f);
+    next(f);
+    next(f, SendFlow::window_full);
+    EXPECT_EQ(f.in_flight().bytes, 2000u);
+    f.on_ack(ack(1, {}, 2), &congestion_);
+    next(f);
+    // 1000 bytes came back: room for one more, not two.
+    next(f, SendFlow::window_full);
+    // A buffer smaller than one fragment still takes one at a time.
+    f.on_ack(ack(3, {}, 1), &congestion_);
+    next(f);
+    next(f, SendFlow::window_full);
+}
+
+// What is in flight is counted from the fragments, so time-outs, losses and
+// late acknowledgements of fragments already marked for sending again can
+// never leave the count above or below what is really on the way.
+TEST_F(SendFlowRig, InFlightCountsEachFragmentOnceThroughLossesTimeOutsAndLateAcknowledgements) {
+    SendFlow& f = flow();
+    for (int i = 0; i < 5; ++i) f.enqueue(message(10, i));
+    for (int i = 0; i < 5; ++i) next(f);
+    EXPECT_EQ(f.in_flight().packets, 5u);
+    f.on_ack(ack(0, {2}), &congestion_);
+    f.on_ack(ack(0, {2, 3}), &congestion_);
+    f.on_ack(ack(0, {2, 3, 4}), &congestion_);
+    EXPECT_EQ(f.in_flight().packets, 1u) << "three acknowledged, one taken for lost";
+    EXPECT_TRUE(f.on_timeout());
+    EXPECT_EQ(f.in_flight().packets, 0u);
+    f.on_ack(ack(4), &congestion_);
+    EXPECT_EQ(f.in_flight().packets, 0u) << "the late acknowledgement found nothing in flight to take back";
+    next(f);
+    EXPECT_EQ(f.in_flight().packets, 1u);
+    EXPECT_EQ(f.in_flight().bytes, 10u);
+    f.on_ack(ack(5), &congestion_);
+    EXPECT_EQ(f.in_flight().packets, 0u);
+    EXPECT_EQ(f.in_flight().bytes, 0u);
+    EXPECT_TRUE(f.is_idle());
 }

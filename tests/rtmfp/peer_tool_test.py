@@ -224,13 +224,15 @@ class HandshakeFloodTest(PeerRig):
 
 
 class SlowReceiverTest(PeerRig):
-    def test_a_far_end_that_reads_slowly_with_a_large_window_seldom_overflows(self):
+    def test_a_far_end_that_reads_slowly_with_a_large_window_never_overflows(self):
         # The rendezvous reads a datagram every 0.7 ms from a socket queue of
         # the default size while it advertises 16 MB of receive window: only
         # the sender's congestion control keeps that queue from overflowing.
         # A sender that only reacts to loss overflowed it by 1,700 to 3,500
-        # datagrams here; the start of the flow and the acknowledgements
-        # (which no window limits) still cost a few dozen.
+        # datagrams here, and one that lost count of its packets in flight
+        # (or grew its window by packets an acknowledgement) by a few dozen.
+        # What is in flight waits in that queue, and the window keeps it to
+        # about half of it, so a reader that stalls a while still loses none.
         self.rendezvous.command("slow 700 16383")
         self.rendezvous.command("timestamps on")
         self.rendezvous.command("echo on")
@@ -240,7 +242,7 @@ class SlowReceiverTest(PeerRig):
         self.rendezvous.command("drops")
         line = wait_for(lambda: next((l for l in self.rendezvous.lines if l.startswith("drops ")), None), 30,
                         "the drop count")
-        self.assertLess(int(line.split()[1]), 300, line)
+        self.assertEqual(int(line.split()[1]), 0, line)
 
 
 class PacketProtectionTest(PeerRig):

@@ -116,14 +116,15 @@ def checksum(data):
 
 
 class Protection:
-    """How one direction of a session protects its packets (RFC 7425): an
-    HMAC-SHA256 of the encrypted packet cut to hmac_length bytes in place of
-    the checksum, keyed with the whole 32 bytes whose first 16 key the
-    cipher, and a session sequence number in front of the packet."""
+    """How one direction of a session protects its packets (RFC 7425 §4.7):
+    an HMAC-SHA256 of the cipher blocks cut to hmac_length bytes behind them,
+    in place of the checksum, and a session sequence number in front of the
+    packet, from zero. The HMAC key of a direction is the HMAC-SHA256 under
+    the shared secret of its whole 32-byte key (§4.6.4)."""
 
     def __init__(self, hmac_key=None, hmac_length=0, sequence=False):
         self.hmac_key, self.hmac_length, self.sequence = hmac_key, hmac_length, sequence
-        self.next_sequence = 1
+        self.next_sequence = 0
         self.seen = set()
 
 
@@ -342,7 +343,8 @@ class Rendezvous:
         if self.protection_mode == "always":
             skrc += option(0x1A, b"\x04\x10") + option(0x1E, b"\x04")
         elif self.protection_mode == "require":
-            skrc += option(0x1A, b"\x01") + option(0x1E, b"\x01")
+            # Asks for both and sends neither: an HMAC length of 0.
+            skrc += option(0x1A, b"\x01\x00") + option(0x1E, b"\x01")
         s = Session()
         s.sid, s.far_sid, s.address = self.next_sid, far_sid, source
         self.next_sid += 1
@@ -351,7 +353,7 @@ class Rendezvous:
         s.encrypt, s.decrypt = encrypt_key[:16], decrypt_key[:16]
         s.send_protection = s.receive_protection = NO_PROTECTION
         if self.protection_mode == "always":
-            s.send_protection = Protection(encrypt_key, 16, True)
+            s.send_protection = Protection(hmac256(secret, encrypt_key), 16, True)
         elif self.protection_mode == "require":
             offered = dict(options(skic))
             hmac_offer = Reader(offered.get(0x1A, b"\x00"))
@@ -361,7 +363,7 @@ class Rendezvous:
             # The peer sends what is asked only if it said it would.
             if not flags & 0x06 or not sequence_flags & 0x06 or not 4 <= length <= 32:
                 return
-            s.receive_protection = Protection(decrypt_key, length, True)
+            s.receive_protection = Protection(hmac256(secret, decrypt_key), length, True)
         s.peer_id = hashlib.sha256(certificate).digest()
         s.rikeying = chunk(0x78, struct.pack(">I", s.sid) + vlu(len(skrc)) + skrc + b"X")
         self.sessions[s.sid] = s

@@ -15,10 +15,9 @@ public:
     virtual void reset() = 0;
     // n packets went out; returns the credit left.
     virtual std::uint32_t consume(std::uint32_t n) = 0;
-    // Nothing of the flows is in flight any more.
-    virtual void refill_all() = 0;
-    // n packets left the network: acknowledged, or found lost.
-    virtual void refill(std::uint32_t n) = 0;
+    // The packets the flows count in flight: neither acknowledged nor taken
+    // for lost.
+    virtual void set_in_flight(std::uint32_t n) = 0;
     // An acknowledgement of n packets that reported no loss.
     virtual void on_ack(std::uint32_t n) = 0;
     virtual void on_loss() = 0;
@@ -35,8 +34,9 @@ public:
 namespace impl::ccc {
 
 // A packet-counting window. Below the threshold it grows by the packets each
-// acknowledgement covers (doubling once per round trip), above it by two
-// packets an acknowledgement up to 256. A loss divides it by 1.414, once per
+// acknowledgement covers (doubling once per round trip), above it by one
+// packet a round trip (a window of packets acknowledged), as TCP's does, up
+// to 256. A loss divides it by 1.414, once per
 // round trip: later reports of packets that were already in flight when it
 // was cut belong to the same loss. A queue building on the path counts as a
 // loss, and holds the window from growing until it drains, so a far end that
@@ -56,8 +56,7 @@ public:
     std::uint32_t credit() const override { return window_ > in_flight_ ? window_ - in_flight_ : 0; }
     void reset() override;
     std::uint32_t consume(std::uint32_t n) override;
-    void refill_all() override { in_flight_ = 0; }
-    void refill(std::uint32_t n) override { in_flight_ = in_flight_ > n ? in_flight_ - n : 0; }
+    void set_in_flight(std::uint32_t n) override { in_flight_ = n; }
     void on_ack(std::uint32_t n) override;
     void on_loss() override;
     void on_timeout() override;
@@ -73,6 +72,9 @@ private:
     std::uint32_t window_ = 1;
     std::uint32_t in_flight_ = 0;
     std::uint32_t threshold_ = initial_threshold;
+    // Packets acknowledged toward the next step of growth above the
+    // threshold.
+    std::uint32_t acked_toward_growth_ = 0;
     // Packets sent since the reset, and the count at which the packets in
     // flight at the last cut have all been answered for.
     std::uint64_t sent_ = 0;

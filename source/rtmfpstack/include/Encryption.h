@@ -48,8 +48,9 @@ public:
     static const std::uint8_t* packet_iv();
 
 private:
-    // The session sequence number of the next packet.
-    std::uint64_t next_sequence_ = 1;
+    // The session sequence number of the next packet: from zero, one more
+    // for each packet sent under the session's keys.
+    std::uint64_t next_sequence_ = 0;
 };
 
 }  // namespace rtmfplib

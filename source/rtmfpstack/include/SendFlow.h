@@ -37,6 +37,12 @@ struct send_fragment {
     std::uint64_t sent_at = 0;
 };
 
+// What a flow has sent that is neither acknowledged nor taken for lost.
+struct flow_in_flight {
+    std::uint32_t packets = 0;
+    std::uint64_t bytes = 0;
+};
+
 // A settled message: 0 delivered, 4 abandoned.
 struct write_completion {
     Message* message = nullptr;
@@ -78,7 +84,9 @@ public:
     std::uint64_t forward_seq() const { return forward_seq_; }
     std::uint64_t cumulative_ack() const { return cumulative_ack_; }
     std::uint64_t final_seq() const { return final_seq_; }
-    std::uint32_t window_bytes() const { return window_bytes_; }
+    // The receive buffer the far end advertised in its latest acknowledgement.
+    std::uint64_t window_bytes() const { return window_bytes_; }
+    const flow_in_flight& in_flight() const { return in_flight_; }
     const std::vector<send_fragment>& fragments() const { return fragments_; }
 
 private:
@@ -90,13 +98,20 @@ private:
     void complete(Message* message, std::uint32_t result);
     void drop_queued(const std::function<bool(const pending_message&)>& which);
     void mark_received(const chunk::ack& ack, std::uint32_t& count, bool& loss);
+    // Every change of a fragment's state goes here, so what is in flight is
+    // counted from the fragments themselves and never drifts.
+    void move_to(send_fragment& f, fragment_state state);
+    // Whether a fragment of that many bytes fits the far end's buffer beside
+    // what is already in flight.
+    bool window_admits(std::uint32_t bytes) const;
     std::uint32_t header_estimate(std::uint64_t sequence) const;
 
     std::vector<pending_message> queue_;
     std::uint32_t head_ = 0;
     std::vector<send_fragment> fragments_;
     bool exception_closed_ = false;
-    std::uint32_t window_bytes_ = 2048;
+    std::uint64_t window_bytes_ = 2048;
+    flow_in_flight in_flight_;
     std::uint64_t cumulative_ack_ = 0;
     std::uint64_t forward_seq_ = 0;
     std::uint64_t final_seq_ = invalid_sequence();
@@ -126,6 +141,9 @@ public:
     void restart_if_idle(std::uint32_t erto_ms);
     // packets went out.
     void spend(std::uint32_t packets);
+    // Gives the congestion control the packets the flows have in flight,
+    // after acknowledgements or time-outs changed them.
+    void count_in_flight();
     void arm_timer(std::uint32_t erto_ms);
     void back_off();
     std::int32_t remaining_ms() const;
@@ -135,6 +153,8 @@ public:
     impl::ccc::v1& ccc() { return congestion_; }
 
 private:
+    std::uint32_t packets_in_flight();
+
     const impl::clock_source& clock_;
     const std::int64_t rto_base_ns_;
     std::atomic<std::int64_t> rto_timer_ns_{0};

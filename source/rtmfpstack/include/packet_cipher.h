@@ -34,11 +34,11 @@ public:
 protected:
     explicit packet_cipher(bool encrypting);
 
-    // Takes the mode of keys and the given key (all 32 bytes key the HMACs),
-    // and the protection of this direction. A request for the simple scheme
-    // is refused (false, nothing changed) unless the setting allows it.
+    // Takes the mode of keys, the cipher and HMAC keys of this direction and
+    // its protection. A request for the simple scheme is refused (false,
+    // nothing changed) unless the setting allows it.
     bool assign_mode_and_key(const session_keys& keys, const std::array<std::uint8_t, 32>& key,
-                             const packet_protection& protection);
+                             const std::array<std::uint8_t, 32>& hmac_key, const packet_protection& protection);
     // length must be a multiple of 16 in AES mode.
     bool run(const std::uint8_t* input, std::uint32_t length, const std::uint8_t* iv, std::uint8_t* output);
 

@@ -33,7 +33,8 @@ std::uint32_t unscramble_session_id(const std::uint8_t* datagram, std::uint32_t 
 void xor_crypt(const std::uint8_t* input, std::uint32_t length, const std::uint8_t* key, std::uint8_t* output);
 
 // HMAC-SHA256 keys from the shared secret (its minimal big-endian form) and
-// the two session key components.
+// the two session key components: the cipher keys of both directions, and
+// the packet HMAC keys derived from them (RFC 7425 §4.6.3, §4.6.4).
 void derive_session_keys(const byte_vector& secret, const byte_vector& far_nonce, const byte_vector& own_nonce,
                          session_keys& keys);
 

@@ -23,7 +23,9 @@ std::unique_ptr<Decryption> Decryption::create_default() {
     return context;
 }
 
-bool Decryption::assign(const session_keys& keys) { return assign_mode_and_key(keys, keys.decrypt_key, keys.receive); }
+bool Decryption::assign(const session_keys& keys) {
+    return assign_mode_and_key(keys, keys.decrypt_key, keys.hmac_receive_key, keys.receive);
+}
 
 bool Decryption::open_packet(const task::datagram_in& datagram, task::workdata_in& packet) {
     const std::uint32_t hmac_length = protection().hmac_length;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "byte_writer.h"
 #include "datagram_tasks.h"
 #include "packet_tasks.h"
-#include "byte_writer.h"
 #include "rtmfp_crypt.h"
 
 namespace rtmfplib {
@@ -25,7 +25,9 @@ std::unique_ptr<Encryption> Encryption::create_default() {
     return context;
 }
 
-bool Encryption::assign(const session_keys& keys) { return assign_mode_and_key(keys, keys.encrypt_key, keys.send); }
+bool Encryption::assign(const session_keys& keys) {
+    return assign_mode_and_key(keys, keys.encrypt_key, keys.hmac_send_key, keys.send);
+}
 
 bool Encryption::seal_packet(task::workdata_out& packet, task::datagram_out& datagram) {
     return place_packet(packet, datagram) && finish_sealing(packet.session_id, datagram);
@@ -43,7 +45,8 @@ bool Encryption::place_packet(task::workdata_out& packet, task::datagram_out& da
     const std::uint32_t body = packet.length - body_offset;
     const std::uint32_t padded = (prefix_length + body + 15) / 16 * 16;
     const std::uint32_t padded_body = padded - prefix_length;
-    if (body_offset + padded_body > packet.data.size() || 4 + padded + protection().hmac_length > datagram.buffer.size())
+    if (body_offset + padded_body > packet.data.size() ||
+        4 + padded + protection().hmac_length > datagram.buffer.size())
         return false;
     std::uint8_t* data = packet.data.data() + body_offset;
     std::memset(data + body, 0xFF, padded_body - body);

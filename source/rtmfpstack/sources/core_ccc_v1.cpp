@@ -13,6 +13,7 @@ void v1::reset() {
     sent_ = 0;
     recovery_ends_ = 0;
     queueing_ = false;
+    acked_toward_growth_ = 0;
 }
 
 std::uint32_t v1::consume(std::uint32_t n) {
@@ -23,8 +24,15 @@ std::uint32_t v1::consume(std::uint32_t n) {
 
 void v1::on_ack(std::uint32_t n) {
     if (queueing_) return;
-    const std::uint32_t grown = window_ < threshold_ ? window_ + std::max<std::uint32_t>(n, 1) : window_ + 2;
-    window_ = std::min(grown, largest_window);
+    n = std::max<std::uint32_t>(n, 1);
+    if (window_ < threshold_) {
+        window_ = std::min(window_ + n, largest_window);
+        return;
+    }
+    acked_toward_growth_ += n;
+    if (acked_toward_growth_ < window_) return;
+    acked_toward_growth_ -= window_;
+    window_ = std::min(window_ + 1, largest_window);
 }
 
 void v1::on_loss() {

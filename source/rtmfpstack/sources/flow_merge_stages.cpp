@@ -68,6 +68,7 @@ handled SendFlow_Merge_Handler::send(task::flow_out& t) {
     Session* s = t.session.get();
     if (!s || !s->is_alive() || !s->send_flows()) return handled::finished;
     SendFlows& set = *s->send_flows();
+    set.count_in_flight();
     set.restart_if_idle(s->erto_ms());
     std::int64_t credit = set.congestion()->credit();
     const std::int64_t before = credit;

@@ -33,13 +33,13 @@ handled Flow_SendHandler::apply(task::flowctrl& t) {
     if (!s || !s->is_open()) return handled::finished;
     if (!s->send_flows()) throw flow_notexist_fail("Flow not exist");
     SendFlows& set = *s->send_flows();
-    const std::uint64_t flow_id =
-        std::visit([](const auto& c) { return c.flow_id; }, t.chunk);
+    const std::uint64_t flow_id = std::visit([](const auto& c) { return c.flow_id; }, t.chunk);
     SendFlow& flow = set.get(flow_id);
     if (flow.state() == S_FLOW_LINGER) return handled::finished;
     const bool was_open = flow.state() == S_FLOW_OPEN;
     if (const auto* ack = std::get_if<chunk::ack>(&t.chunk)) {
         // A queue building on the path counts as a loss before it is one.
+        set.count_in_flight();
         set.congestion()->on_queueing(s->open && s->open->path_queueing());
         flow.on_ack(*ack, set.congestion());
     } else

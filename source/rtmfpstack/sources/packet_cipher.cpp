@@ -63,6 +63,7 @@ void packet_cipher::set_key(const std::uint8_t* key) {
 }
 
 bool packet_cipher::assign_mode_and_key(const session_keys& keys, const std::array<std::uint8_t, 32>& key,
+                                        const std::array<std::uint8_t, 32>& hmac_key,
                                         const packet_protection& protection) {
     const bool simple = keys.mode == static_cast<std::uint32_t>(simple_mode);
     if (simple && !crypto_config().allow_simple_encryption) {
@@ -71,7 +72,7 @@ bool packet_cipher::assign_mode_and_key(const session_keys& keys, const std::arr
     }
     mode_ = simple ? simple_mode : 0;
     set_key(key.data());
-    hmac_key_ = key;
+    hmac_key_ = hmac_key;
     protection_ = protection;
     return true;
 }
@@ -83,8 +84,7 @@ void packet_cipher::packet_hmac(const std::uint8_t* encrypted, std::uint32_t len
     std::copy(digest, digest + protection_.hmac_length, out);
 }
 
-bool packet_cipher::run(const std::uint8_t* input, std::uint32_t length, const std::uint8_t* iv,
-                        std::uint8_t* output) {
+bool packet_cipher::run(const std::uint8_t* input, std::uint32_t length, const std::uint8_t* iv, std::uint8_t* output) {
     if (mode_ == simple_mode) {
         xor_crypt(input, length, xor_key_.data(), output);
         return true;

@@ -23,9 +23,9 @@ std::vector<std::uint8_t> vlus(std::initializer_list<std::uint32_t> values) {
 
 }  // namespace
 
+// The length is always there: 0 exactly when the end sends no HMAC.
 std::vector<std::uint8_t> hmac_option_value(const protection_offer& offer) {
-    if (!sends_anything(offer.flags)) return vlus({offer.flags});
-    return vlus({offer.flags, offer.hmac_length});
+    return vlus({offer.flags, sends_anything(offer.flags) ? offer.hmac_length : 0});
 }
 
 std::vector<std::uint8_t> sequence_option_value(const protection_offer& offer) { return vlus({offer.flags}); }
@@ -35,7 +35,9 @@ std::optional<protection_offer> read_hmac_option(const std::uint8_t* value, std:
         byte_reader reader(value, length);
         protection_offer offer;
         offer.flags = static_cast<std::uint8_t>(reader.read_vlu32() & 0x07);
+        // An end that sends nothing names 0, or (leniently) no length.
         if (reader.remaining() > 0) offer.hmac_length = reader.read_vlu32();
+        if (!sends_anything(offer.flags)) offer.hmac_length = 0;
         if (sends_anything(offer.flags) &&
             (offer.hmac_length < protection_offer::shortest_hmac || offer.hmac_length > protection_offer::longest_hmac))
             return std::nullopt;

@@ -17,7 +17,7 @@
 namespace rtmfplib {
 
 const std::array<std::uint8_t, 16> default_session_key = {'A', 'd', 'o', 'b', 'e', ' ', 'S', 'y',
-                                                           's', 't', 'e', 'm', 's', ' ', '0', '2'};
+                                                          's', 't', 'e', 'm', 's', ' ', '0', '2'};
 
 namespace {
 
@@ -135,6 +135,10 @@ void derive_session_keys(const byte_vector& secret, const byte_vector& far_nonce
     const byte_vector decrypt = hmac_sha256(secret, b);
     std::copy(encrypt.begin(), encrypt.end(), keys.encrypt_key.begin());
     std::copy(decrypt.begin(), decrypt.end(), keys.decrypt_key.begin());
+    const byte_vector hmac_send = hmac_sha256(secret, encrypt);
+    const byte_vector hmac_receive = hmac_sha256(secret, decrypt);
+    std::copy(hmac_send.begin(), hmac_send.end(), keys.hmac_send_key.begin());
+    std::copy(hmac_receive.begin(), hmac_receive.end(), keys.hmac_receive_key.begin());
 }
 
 std::array<std::uint8_t, 32> sha256(const byte_vector& bytes) {

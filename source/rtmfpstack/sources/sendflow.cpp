@@ -141,14 +141,14 @@ std::int32_t SendFlow::next_chunk(std::uint32_t room, bool first, chunk::user_da
         out.abandon = f.message == nullptr;
         out.data = f.message ? f.message->data() + f.start : nullptr;
         out.data_length = f.message ? f.end - f.start : 0;
-        if (window_bytes_ < out.data_length) return window_full;
+        if (!window_admits(out.data_length)) return window_full;
         if (d < out.data_length) return no_room;
-        window_bytes_ -= out.data_length;
         out.sequence = f.sequence;
         out.fsn_offset = static_cast<std::uint32_t>(f.sequence - forward_seq_);
         if (f.message)
-            out.fragment_control = static_cast<std::uint8_t>((f.start != 0 ? 2 : 0) | (f.end != f.message->size() ? 1 : 0));
-        f.state = fragment_state::in_flight;
+            out.fragment_control =
+                static_cast<std::uint8_t>((f.start != 0 ? 2 : 0) | (f.end != f.message->size() ? 1 : 0));
+        move_to(f, fragment_state::in_flight);
         f.sent_at = ++chunks_sent_;
         const std::size_t sent = next_index_;
         next_index_ = next_sendable(next_index_ + 1);
@@ -211,16 +211,15 @@ void SendFlow::mark_received(const chunk::ack& ack, std::uint32_t& count, bool& 
         while (wanted != ack.received.end() && *wanted < f.sequence) ++wanted;
         if (wanted != ack.received.end() && *wanted == f.sequence) {
             if (f.state != fragment_state::acked && f.state != fragment_state::abandoned) {
-                f.state = fragment_state::acked;
+                move_to(f, fragment_state::acked);
                 ++count;
             }
             ++wanted;
         } else if (f.state == fragment_state::in_flight && f.sent_at < latest_seen && ++f.skips >= 3) {
             VLOG(3) << "Nak packet " << f.sequence;
-            f.state = fragment_state::retransmit;
+            move_to(f, fragment_state::retransmit);
             scan_from_ = std::min(scan_from_, i);
             f.skips = 0;
-            window_bytes_ += f.end - f.start;
             ++count;
             loss = true;
         }
@@ -230,7 +229,7 @@ void SendFlow::mark_received(const chunk::ack& ack, std::uint32_t& count, bool& 
 void SendFlow::on_ack(const chunk::ack& ack, Congestion_Control* congestion) {
     if (ack.cumulative_ack < cumulative_ack_) return;
     VLOG(4) << "ack " << cumulative_ack_ << " in " << (fragments_.empty() ? 0 : fragments_.back().sequence);
-    window_bytes_ = ack.buffer_blocks * 1024;
+    window_bytes_ = std::uint64_t{ack.buffer_blocks} * 1024;
     std::uint32_t count = static_cast<std::uint32_t>(ack.cumulative_ack - cumulative_ack_);
     cumulative_ack_ = ack.cumulative_ack;
     if (forward_seq_ < cumulative_ack_) settle();
@@ -241,10 +240,26 @@ void SendFlow::on_ack(const chunk::ack& ack, Congestion_Control* congestion) {
         congestion->on_loss();
     else
         congestion->on_ack(count);
-    if (fragments_.empty())
-        congestion->refill_all();
-    else
-        congestion->refill(count);
+}
+
+void SendFlow::move_to(send_fragment& f, fragment_state state) {
+    const std::uint32_t bytes = f.end - f.start;
+    if (f.state == fragment_state::in_flight) {
+        --in_flight_.packets;
+        in_flight_.bytes -= bytes;
+    }
+    if (state == fragment_state::in_flight) {
+        ++in_flight_.packets;
+        in_flight_.bytes += bytes;
+    }
+    f.state = state;
+}
+
+bool SendFlow::window_admits(std::uint32_t bytes) const {
+    // A far end that advertises less than one fragment still gets one at a
+    // time, or the flow would wait for a window that never comes.
+    if (in_flight_.bytes == 0) return window_bytes_ != 0 || bytes == 0;
+    return in_flight_.bytes + bytes <= window_bytes_;
 }
 
 void SendFlow::complete(Message* message, std::uint32_t result) { completions_.push_back({message, result}); }
@@ -260,7 +275,7 @@ void SendFlow::settle() {
             }
             if (f.state != fragment_state::abandoned) break;
         } else if (f.state != fragment_state::abandoned) {
-            f.state = fragment_state::acked;
+            move_to(f, fragment_state::acked);
         }
         forward_seq_ = f.sequence;
         if (f.ends_message && f.message) {
@@ -270,6 +285,7 @@ void SendFlow::settle() {
     }
     if (i == fragments_.size()) {
         fragments_.clear();
+        in_flight_ = {};
         scan_from_ = 0;
         next_index_ = 0;
     }
@@ -296,7 +312,8 @@ void SendFlow::close(bool abort) {
     if (state() != S_FLOW_OPEN) return;
     set_state(S_FLOW_CLOSING);
     if (abort) {
-        for (std::size_t i = forward_index(); i < fragments_.size(); ++i) fragments_[i].state = fragment_state::abandoned;
+        for (std::size_t i = forward_index(); i < fragments_.size(); ++i)
+            move_to(fragments_[i], fragment_state::abandoned);
         settle();
         RTMFP_ASSERT(fragments_.size() == 0, " active_msglist");
         drop_queued([](const pending_message&) { return true; });
@@ -328,9 +345,8 @@ bool SendFlow::on_timeout() {
         send_fragment& f = fragments_[i];
         if (f.state != fragment_state::in_flight) continue;
         f.skips = 0;
-        f.state = fragment_state::retransmit;
+        move_to(f, fragment_state::retransmit);
         scan_from_ = std::min(scan_from_, i);
-        window_bytes_ += f.end - f.start;
         found = true;
     }
     if (found) {
@@ -358,7 +374,7 @@ void SendFlow::cancel_current() {
 void SendFlow::cancel_message(std::uint32_t message_id) {
     for (std::size_t i = forward_index(); i < fragments_.size(); ++i) {
         send_fragment& f = fragments_[i];
-        if (f.message && f.message_id == message_id) f.state = fragment_state::abandoned;
+        if (f.message && f.message_id == message_id) move_to(f, fragment_state::abandoned);
     }
     settle();
     drop_queued([message_id](const pending_message& p) { return p.message->id() == message_id; });
@@ -367,6 +383,17 @@ void SendFlow::cancel_message(std::uint32_t message_id) {
 
 SendFlows::SendFlows(const impl::clock_source& clock)
     : flow_set<SendFlow>(1), clock_(clock), rto_base_ns_(clock.now_ns()), last_active_ns_(rto_base_ns_) {}
+
+std::uint32_t SendFlows::packets_in_flight() {
+    std::uint32_t packets = 0;
+    visit_from_cursor([&packets](SendFlow& f) {
+        packets += f.in_flight().packets;
+        return true;
+    });
+    return packets;
+}
+
+void SendFlows::count_in_flight() { congestion_.set_in_flight(packets_in_flight()); }
 
 void SendFlows::restart_if_idle(std::uint32_t erto_ms) {
     if (congestion_.in_flight() == 0 && clock_.now_ns() - last_active_ns_ > std::int64_t{erto_ms} * 1000000)
