@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/core/common/Log.h"
-#include "engine/core/entrance/RTSPServerFilter.h"
-#include "engine/core/entrance/rtl/RTPPortResourcePool.h"
-#include "engine/core/entrance/rtl/RTPSession.h"
+#include "engine/entrance/RTSPServerFilter.h"
+#include "engine/core/rtl/RTPPortResourcePool.h"
+#include "engine/core/rtl/RTPSession.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Media.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
