@@ -2,7 +2,7 @@
 #include <map>
 
 #include "engine/core/common/LogScope.h"
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 #include "engine/protocol/cdn/RTMPSource.h"
 #include "engine/protocol/cdn/rtmp/Amf0Marker.h"
 #include "engine/protocol/cdn/rtmp/Amf0Reader.h"

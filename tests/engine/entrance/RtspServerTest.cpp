@@ -16,7 +16,7 @@
 #include "engine/core/rtl/RTPPortResourcePool.h"
 #include "engine/core/rtl/RTPSession.h"
 #include "engine/core/supernode/Enviroment.h"
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 #include "tests/support/TestSupport.h"

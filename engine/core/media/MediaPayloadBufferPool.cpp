@@ -1,4 +1,4 @@
-#include "engine/logic/base/MediaPayloadBufferPool.h"
+#include "engine/core/media/MediaPayloadBufferPool.h"
 
 namespace logic::base {
 

@@ -1,7 +1,7 @@
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 
 #include "engine/core/common/Log.h"
-#include "engine/logic/base/MediaPayloadBufferPool.h"
+#include "engine/core/media/MediaPayloadBufferPool.h"
 
 using core::common::Log;
 

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/logic/base/MediaPayloadBuffer.h"
+#include "engine/core/media/MediaPayloadBuffer.h"
 
+// The sink keeps the namespace of the channel layer that implements its
+// outputs; it lives in core so that the transports below the channels (the
+// RTMP source, RTMFP sessions) can feed it.
 namespace logic::base {
 
 // A frame-loss notice of a real-time source: loss starts (kind 1) or ends

@@ -3,7 +3,7 @@
 
 #include "engine/core/common/Mutex.h"
 #include "engine/core/common/Singleton.h"
-#include "engine/logic/base/MediaPayloadBuffer.h"
+#include "engine/core/media/MediaPayloadBuffer.h"
 
 namespace logic::base {
 

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "engine/logic/base/Media.h"
-#include "engine/logic/base/MediaPayloadBufferPool.h"
+#include "engine/core/media/Media.h"
+#include "engine/core/media/MediaPayloadBufferPool.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 
 using logic::base::Media;
