@@ -7,7 +7,7 @@
 #include "Classes/Live/WNLiveActionHeaderFooterView.h"
 #include "Classes/Live/WNLiveActionViewControllerDelegate.h"
 #include "Classes/Live/WNSelectButton.h"
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/API/WNActionAPI.h"
 #include "NetworkService/API/WNMatchAPI.h"
 #include "NetworkService/API/WNMatchPreviewAPI.h"

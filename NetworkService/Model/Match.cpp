@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/Model/LiveInfo.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "NetworkService/Model/Team.h"

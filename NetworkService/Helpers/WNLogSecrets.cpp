@@ -1,4 +1,4 @@
-#include "Classes/Helpers/Log/WNLogSecrets.h"
+#include "NetworkService/Helpers/WNLogSecrets.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "Classes/Menu/WNPlist.h"
+#include "NetworkService/Helpers/WNPlist.h"
 
 #include "platform/foundation/PlistSerialization.h"
 #include "platform/foundation/Sandbox.h"

@@ -1,4 +1,4 @@
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 
 #include <algorithm>
 #include <array>

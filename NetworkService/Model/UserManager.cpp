@@ -1,4 +1,4 @@
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 
 #include "NetworkService/Model/UserInfo.h"
 #include "platform/coredata/ManagedObjectContext.h"
