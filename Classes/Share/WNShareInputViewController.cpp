@@ -5,7 +5,7 @@
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Helpers/WNViewUtility.h"
-#include "NetworkService/Helpers/WNSingleLine.h"
+#include "NetworkService/Helpers/WNText.h"
 #include "NetworkService/Model/UserManager.h"
 #include "Classes/Share/ShareAPIManager.h"
 #include "Classes/Share/WNShareInputViewControllerDelegate.h"

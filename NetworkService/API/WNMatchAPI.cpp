@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "NetworkService/Helpers/NSDatePXCalendar.h"
-#include "NetworkService/Helpers/WNSingleLine.h"
+#include "NetworkService/Helpers/WNText.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "NetworkService/Model/Team.h"

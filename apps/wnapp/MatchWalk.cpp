@@ -339,6 +339,9 @@ void MatchWalk::step() {
             startWatching();
             return;
         }
+        case Stage::Watch:
+        case Stage::WaitForTraffic:
+            return;  // both are taken before the time-out check
     }
 }
 

@@ -1,8 +1,0 @@
-#include "NetworkService/Helpers/WNSingleLine.h"
-
-#include <algorithm>
-
-std::string withoutLineBreaks(std::string text) {
-    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
-    return text;
-}
