@@ -23,7 +23,28 @@ endfunction()
 function(wn_batch_sources target)
   if(KORVANTA_UNITY AND NOT target MATCHES "^engine_")
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # In a batch every source is an included file, and g++ then warns about
+    # each class with a member of a type from an anonymous namespace.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
+endfunction()
+
+# wn_warnings_as_errors(<folder>)
+# Every library and executable defined below the folder fails to build on a
+# warning, but for generated code (targets with KORVANTA_GENERATED set).
+function(wn_warnings_as_errors folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(generated ${target} KORVANTA_GENERATED)
+    if(type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$" AND NOT generated)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    wn_warnings_as_errors(${subfolder})
+  endforeach()
 endfunction()
 
 # wn_test(<name> [DEPS libs...])

@@ -9,7 +9,7 @@
 #include "Classes/Helpers/WNServiceKeys.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "Classes/Root/WNTabBarController.h"
 #include "Classes/Share/ShareAPIManager.h"
 #include "NetworkService/API/WNConfigAPI.h"

@@ -1,7 +1,7 @@
 #include "Classes/Comment/WNReplyDataManager.h"
 
 #include "Classes/Helpers/WNServiceKeys.h"
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/UserDefaults.h"

@@ -8,16 +8,16 @@
 #include <limits>
 #include <random>
 
+#include "NetworkService/Helpers/WNDeviceId.h"
+#include "NetworkService/Helpers/WNImagePath.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/Menu.h"
-#include "platform/foundation/Uuid.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/PlistSerialization.h"
 #include "platform/foundation/Sandbox.h"
-#include "platform/security/Keychain.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -129,22 +129,10 @@ std::string WNUtitiesMethod::getMatchName(const Match& match) {
     return name;
 }
 
-std::string WNUtitiesMethod::keyChainValue() {
-    auto& keychain = security::Keychain::shared();
-    auto stored = keychain.passwordForService(kKeychainService, kKeychainAccount);
-    if (stored && !stored->empty()) return *stored;
-    std::string uuid = foundation::makeUuidString();
-    keychain.setPassword(uuid, kKeychainService, kKeychainAccount);
-    return uuid;
-}
+std::string WNUtitiesMethod::keyChainValue() { return WNDeviceId::keyChainValue(); }
 
 std::string WNUtitiesMethod::regularImagePath(const std::string& address, const std::string& component) {
-    size_t slash = address.rfind('/');
-    size_t dot = address.rfind('.');
-    bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    std::string stem = hasExtension ? address.substr(0, dot) : address;
-    std::string extension = hasExtension ? address.substr(dot) : "";
-    return stem + "/" + component + extension;
+    return WNImagePath::regularImagePath(address, component);
 }
 
 ui::Size WNUtitiesMethod::sizeForString(const std::string& text, const ui::Font& font, ui::Size maxSize) {
@@ -396,9 +384,4 @@ void WNUtitiesMethod::version() {
     const auto& bundle = foundation::Bundle::main();
     (void)bundle.shortVersion();
     (void)bundle.buildVersion();
-}
-
-std::string withoutLineBreaks(std::string text) {
-    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
-    return text;
 }

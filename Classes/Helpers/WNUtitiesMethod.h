@@ -19,9 +19,6 @@ class Match;
 // keychain device id, image size variants and text measuring.
 class WNUtitiesMethod {
 public:
-    static constexpr const char* kKeychainService = "com.korvanta.ludovex";
-    static constexpr const char* kKeychainAccount = "uuid";
-
     // Six hexadecimal digits, optionally after "#" or "0x"; opaque black otherwise.
     static ui::Color colorWithHexColorString(const std::string& text, double alpha = 1.0);
     static std::shared_ptr<ui::Image> imageFromColor(const ui::Color& color, int width, int height);
@@ -148,6 +145,3 @@ private:
 
 // Shorthand for the colours the pages write as hex strings.
 inline ui::Color hexColor(const char* text) { return WNUtitiesMethod::colorWithHexColorString(text); }
-
-// The text with every line break taken out (titles and shared texts are one line).
-std::string withoutLineBreaks(std::string text);

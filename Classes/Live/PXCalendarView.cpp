@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Classes/Helpers/Views/UIViewWNUISetting.h"
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/PXCalendarFlowLayout.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"

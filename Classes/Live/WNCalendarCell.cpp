@@ -1,6 +1,6 @@
 #include "Classes/Live/WNCalendarCell.h"
 
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarColours.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"

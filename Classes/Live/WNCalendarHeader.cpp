@@ -1,6 +1,6 @@
 #include "Classes/Live/WNCalendarHeader.h"
 
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"

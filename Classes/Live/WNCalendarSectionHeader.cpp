@@ -1,6 +1,6 @@
 #include "Classes/Live/WNCalendarSectionHeader.h"
 
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarColours.h"
 #include "Classes/Live/WNWeekView.h"
 #include "platform/ui/Color.h"

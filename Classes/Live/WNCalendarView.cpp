@@ -1,7 +1,7 @@
 #include "Classes/Live/WNCalendarView.h"
 
 #include "Classes/Helpers/WNUtitiesMethod.h"
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarCell.h"
 #include "Classes/Live/WNCalendarHeader.h"
 #include "Classes/Live/WNCalendarSectionHeader.h"

@@ -1,6 +1,6 @@
 #include "Classes/Live/WNDateInfo.h"
 
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 
 std::shared_ptr<WNDateInfo> WNDateInfo::dateInfoWithDate(foundation::Date date) {
     auto info = std::make_shared<WNDateInfo>();

@@ -5,7 +5,7 @@
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "Classes/Helpers/Refresh/WNRefreshViewType.h"
 #include "Classes/Helpers/WNViewUtility.h"
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNHallAgainstCell.h"
 #include "Classes/Live/WNHallFailedView.h"
 #include "Classes/Live/WNHallMatchViewControllerDelegate.h"

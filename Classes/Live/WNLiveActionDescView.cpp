@@ -1,6 +1,5 @@
 #include "Classes/Live/WNLiveActionDescView.h"
 
-#include <strings.h>
 
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
 #include "Classes/Helpers/Views/UIImageWNUtility.h"
@@ -9,6 +8,7 @@
 #include "Classes/Live/WNLiveActionHeaderFooterView.h"
 #include "Classes/Live/WNLiveActionVsView.h"
 #include "Classes/Live/WNSelectButton.h"
+#include "NetworkService/Helpers/WNText.h"
 #include "NetworkService/Model/LiveInfo.h"
 #include "NetworkService/Model/Match.h"
 #include "platform/ui/ConstraintMaker.h"
@@ -25,8 +25,6 @@ constexpr const char* kUnnamedStream = "视频直播";
 double screenWidth() { return ui::Screen::main().size().width; }
 double borderWidth() { return ui::wScale(0.5); }
 
-
-bool equalsIgnoringCase(const std::string& text, const char* other) { return strcasecmp(text.c_str(), other) == 0; }
 
 // A plain background of the button's size in whole points, rounded like
 // the button and drawn in its own colour.

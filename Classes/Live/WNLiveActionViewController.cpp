@@ -7,7 +7,8 @@
 #include "Classes/Live/WNLiveActionHeaderFooterView.h"
 #include "Classes/Live/WNLiveActionViewControllerDelegate.h"
 #include "Classes/Live/WNSelectButton.h"
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Helpers/WNText.h"
+#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/API/WNActionAPI.h"
 #include "NetworkService/API/WNMatchAPI.h"
 #include "NetworkService/API/WNMatchPreviewAPI.h"
@@ -24,12 +25,6 @@
 #include "platform/ui/Color.h"
 
 namespace {
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool isRunningStatus(int64_t status) { return status == Match::kLive || status == Match::kLiveAgain; }
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kBlue = "#5fbefb";
 constexpr const char* kYellow = "#ffc037";
-constexpr const char* kNamePlaceholder = "我是占位符我是占位";
+constexpr const char* kVsNamePlaceholder = "我是占位符我是占位";
 
 double logoSide() { return ui::hScale(67); }
 double logoSideMargin() { return ui::wScale(84.5); }
@@ -172,7 +172,7 @@ void WNLiveActionVsView::layoutTeams() {
     double width = bounds().size.width, side = logoSide();
     leftTeamIcon_->setFrame({logoSideMargin(), logoTopMargin(), side, side});
     rightTeamIcon_->setFrame({width - logoSideMargin() - side, logoTopMargin(), side, side});
-    double nameWidth = textSize(kNamePlaceholder, 16).width;
+    double nameWidth = textSize(kVsNamePlaceholder, 16).width;
     for (auto [name, icon] : {std::pair{leftTeamName_, leftTeamIcon_}, std::pair{rightTeamName_, rightTeamIcon_}}) {
         ui::Size fit = name->sizeThatFits({nameWidth, ui::TextMeasurer::kUnlimited});
         ui::Rect logo = icon->frame();

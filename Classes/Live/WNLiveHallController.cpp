@@ -6,7 +6,7 @@
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Helpers/WNViewUtility.h"
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNDateInfo.h"
 #include "Classes/Live/WNHallMatchViewController.h"
 #include "Classes/Live/WNLiveHallControllerDelegate.h"

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kFontName = "PingFangSC-Regular";
 // The widest team name the layout keeps room for.
-constexpr const char* kNamePlaceholder = "我是占位符我是占位符";
+constexpr const char* kScoreNamePlaceholder = "我是占位符我是占位符";
 
 std::shared_ptr<ui::Label> makeLabel(double size) {
     auto label = ui::make<ui::Label>();
@@ -91,7 +91,7 @@ void WNLiveScoreView::layoutSubviews() {
 }
 
 void WNLiveScoreView::layoutTeams() {
-    ui::Size name = ui::TextMeasurer::measure(kNamePlaceholder, ui::Font::systemFont(15));
+    ui::Size name = ui::TextMeasurer::measure(kScoreNamePlaceholder, ui::Font::systemFont(15));
     double logo = ui::wScale(55);
     double gap = ui::wScale(5);
     double top = (bounds().height() - (logo + gap + name.height)) / 2;

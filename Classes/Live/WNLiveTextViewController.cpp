@@ -8,7 +8,7 @@
 #include "Classes/Helpers/PXMagicView/ViewControllerMagic.h"
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNViewUtility.h"
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/Model/Match.h"
 #include "platform/net/URLCache.h"
 #include "platform/net/UrlCoding.h"

@@ -1,6 +1,5 @@
 #include "Classes/Live/WNLiveUpDownBaseView.h"
 
-#include <strings.h>
 
 #include <nlohmann/json.hpp>
 
@@ -8,6 +7,7 @@
 #include "Classes/Helpers/Views/UIImageWNUtility.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Live/WNLiveShadowLabel.h"
+#include "NetworkService/Helpers/WNText.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/Team.h"
 #include "platform/foundation/RunLoop.h"
@@ -19,8 +19,6 @@ namespace {
 
 constexpr const char* kPicturePlaceholder = "1150x338";
 constexpr const char* kPictureSizeKey = "960*540";
-
-bool isSport(const std::string& name, const char* sport) { return strcasecmp(name.c_str(), sport) == 0; }
 
 std::shared_ptr<ui::ImageView> makeLogo() {
     auto logo = ui::make<ui::ImageView>();
@@ -79,8 +77,8 @@ void WNLiveUpDownBaseView::resetMatch() {
 void WNLiveUpDownBaseView::setBackgroundImage() {
     if (!match_) return;
     std::string sport = match_->gameFName();
-    if (isSport(sport, "足球") || isSport(sport, "篮球")) {
-        backgroundView_->setImage(ui::Image::named(isSport(sport, "足球") ? "football_bg_image" : "basketball_bg_image"));
+    if (equalsIgnoringCase(sport, "足球") || equalsIgnoringCase(sport, "篮球")) {
+        backgroundView_->setImage(ui::Image::named(equalsIgnoringCase(sport, "足球") ? "football_bg_image" : "basketball_bg_image"));
         backgroundFrontView_->setHidden(true);
         return;
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kNamePlaceholder = "我是占位符我是占位符";
+constexpr const char* kUpDownNamePlaceholder = "我是占位符我是占位符";
 constexpr const char* kMatchTimePattern = "yyyyMMddHHmmss";
 constexpr double kButtonWidth = 103;
 constexpr double kButtonHeight = 46;
@@ -183,7 +183,7 @@ void WNLiveUpDownView::layoutButtons() {
 }
 
 void WNLiveUpDownView::layoutTeams() {
-    ui::Size name = ui::TextMeasurer::measure(kNamePlaceholder, ui::Font::systemFont(15));
+    ui::Size name = ui::TextMeasurer::measure(kUpDownNamePlaceholder, ui::Font::systemFont(15));
     bool buttonsShown = !leftLikeBtn_->isHidden();
     double blockHeight = logoSide() + logoToName() + name.height;
     double nameTop = buttonsShown ? leftLikeBtn_->frame().origin.y - ui::hScale(7) - name.height

@@ -22,7 +22,7 @@
 #include "Classes/Live/WNLivePlayerNullView.h"
 #include "Classes/Live/WNLiveTextViewController.h"
 #include "Classes/Live/WNLiveUpDownViewController.h"
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "Classes/News/WNRelatedNewsController.h"
 #include "NetworkService/API/WNMatchAPI.h"
 #include "NetworkService/Model/Match.h"

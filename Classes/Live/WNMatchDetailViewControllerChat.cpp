@@ -11,7 +11,7 @@
 #include "Classes/Live/WNLiveTextViewController.h"
 #include "Classes/Live/WNLiveUpDownViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "Classes/News/WNRelatedNewsController.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/UserInfo.h"

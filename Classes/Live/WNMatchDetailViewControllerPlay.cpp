@@ -9,7 +9,7 @@
 #include "Classes/Live/WNLiveUpDownViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "Classes/Live/WNMatchPlaySource.h"
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "Classes/Share/WNShareViewController.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/UserInfo.h"

@@ -53,7 +53,9 @@ void ShareAPIManager::shareContent(const std::string& text, unsigned platformTyp
     sdk::ShareClient::ShareParameters parameters;
     switch (platformType) {
         case sdk::SharePlatform::SinaWeibo:
-            parameters = {.text = text, .title = title, .url = urlString};
+            parameters.text = text;
+            parameters.title = title;
+            parameters.url = urlString;
             break;
         case sdk::SharePlatform::WechatSession:
         case sdk::SharePlatform::WechatTimeline:

@@ -13,6 +13,7 @@
 #include "Classes/Share/WNShareInputViewController.h"
 #include "Classes/Share/WNShareItem.h"
 #include "NetworkService/API/WNShareInfoAPI.h"
+#include "NetworkService/Helpers/WNText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/log/Log.h"

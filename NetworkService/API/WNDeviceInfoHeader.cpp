@@ -3,8 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "Classes/Helpers/WNUtitiesMethod.h"
+#include "NetworkService/Helpers/WNDeviceId.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Device.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/UrlCoding.h"
@@ -16,12 +17,12 @@ std::string WNDeviceInfoHeader::getDefaultHeader() {
         {"buildModel", device.model},
         {"buildVersion", device.systemVersion},
         {"systemName", "iPad"},
-        {"deviceId", WNUtitiesMethod::keyChainValue()},
+        {"deviceId", WNDeviceId::keyChainValue()},
         {"deviceName", device.name},
         {"clientVersion", bundle.shortVersion()},
         {"clientName", bundle.name()},
         {"clientBuild", bundle.buildVersion()},
-        {"nowTime", WNUtitiesMethod::dateStringFromDate(foundation::Date::now(), "yyyyMMddHHmmss")},
+        {"nowTime", foundation::DateFormatter("yyyyMMddHHmmss").string(foundation::Date::now())},
     };
     std::string header;
     for (const auto& [name, value] : fields) {

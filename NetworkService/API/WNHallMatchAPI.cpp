@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/API/WNMatchAPI.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "platform/coredata/Value.h"

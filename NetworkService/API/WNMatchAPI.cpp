@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Helpers/WNUtitiesMethod.h"
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/WNText.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "NetworkService/Model/Team.h"

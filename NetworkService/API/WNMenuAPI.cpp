@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Menu/WNPlist.h"
+#include "NetworkService/Helpers/WNPlist.h"
 #include "platform/json/PlistJson.h"
 
 std::string WNMenuAPI::requestUrl() const {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Helpers/Log/WNLogSecrets.h"
+#include "NetworkService/Helpers/WNLogSecrets.h"
 #include "NetworkService/API/WNDeviceInfoHeader.h"
 #include "platform/log/Log.h"
 #include "platform/net/HttpResult.h"

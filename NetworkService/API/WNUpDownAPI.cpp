@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/Model/UpDown.h"
 #include "platform/net/ServiceHosts.h"
 

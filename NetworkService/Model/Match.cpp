@@ -6,7 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/WNText.h"
 #include "NetworkService/Model/LiveInfo.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "NetworkService/Model/Team.h"
@@ -38,12 +39,6 @@ int64_t episodeId(const nlohmann::json& record) {
     if (it->is_number()) return it->get<int64_t>();
     if (!it->is_string()) return 0;
     return coredata::Value(it->get<std::string>()).coerced(AttributeType::Integer).toInteger();
-}
-
-bool equalsIgnoringCase(const std::string& text, const std::string& other) {
-    return std::equal(text.begin(), text.end(), other.begin(), other.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Helpers/WNUtitiesMethod.h"
+#include "NetworkService/Helpers/WNImagePath.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Model.h"
 #include "platform/coredata/Stack.h"
@@ -109,5 +109,5 @@ void MenuItem::didImport(const nlohmann::json& record) {
     size_t slash = address.rfind('/');
     std::string fileName = slash == std::string::npos ? address : address.substr(slash + 1);
     if (fileName.find(std::string(kIconVariant) + ".") == std::string::npos)
-        setValue("imageUrl", WNUtitiesMethod::regularImagePath(address, kIconVariant));
+        setValue("imageUrl", WNImagePath::regularImagePath(address, kIconVariant));
 }

@@ -1,7 +1,7 @@
 #include "apps/rvnd/HelpText.h"
 
-#include "engine/core/entrance/MainService.h"
-#include "engine/core/entrance/StartupDefaults.h"
+#include "engine/entrance/MainService.h"
+#include "engine/entrance/StartupDefaults.h"
 #include "engine/core/supernode/Enviroment.h"
 
 namespace rvnd {

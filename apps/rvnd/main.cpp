@@ -5,8 +5,8 @@
 #include <string>
 
 #include "apps/rvnd/HelpText.h"
-#include "engine/core/entrance/MainService.h"
-#include "engine/core/entrance/StartupDefaults.h"
+#include "engine/entrance/MainService.h"
+#include "engine/entrance/StartupDefaults.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/PXCalendarView.h"
 #include "Classes/Live/WNCalendarCell.h"
 #include "Classes/Live/WNCalendarHeader.h"
@@ -339,6 +339,9 @@ void MatchWalk::step() {
             startWatching();
             return;
         }
+        case Stage::Watch:
+        case Stage::WaitForTraffic:
+            return;  // both are taken before the time-out check
     }
 }
 

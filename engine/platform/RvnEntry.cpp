@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/core/common/Log.h"
-#include "engine/core/entrance/MainService.h"
-#include "engine/core/entrance/MainServiceOperations.h"
-#include "engine/core/entrance/StartupDefaults.h"
+#include "engine/entrance/MainService.h"
+#include "engine/entrance/MainServiceOperations.h"
+#include "engine/entrance/StartupDefaults.h"
 #include "engine/core/supernode/ChannelStateSlot.h"
 #include "engine/core/supernode/Enviroment.h"
 

@@ -20,7 +20,7 @@ private:
     struct Predicate {
         LayoutRelation relation = LayoutRelation::Equal;
         double constant = 0;
-        std::shared_ptr<View> view;  // set for "(==other)"
+        std::shared_ptr<View> view{};  // set for "(==other)"
         double priority = LayoutPriority::Required;
     };
 

@@ -2,7 +2,7 @@
 
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerSDKAnalyticsReporter.h"
 #include "analytics/KJAnalytics.h"

@@ -6,6 +6,7 @@
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Helpers/WNNotificationSubscriber.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
+#include "NetworkService/Helpers/WNDeviceId.h"
 #include "analytics/KJAnalytics.h"
 #include "analytics/MetrionProvider.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -56,7 +57,7 @@ TEST_F(HelpersTest, KeychainDeviceIdIsStableUntilRemoved) {
     EXPECT_EQ(first.size(), 36u);
     EXPECT_EQ(first.find_first_of("abcdef"), std::string::npos);
     EXPECT_EQ(WNUtitiesMethod::keyChainValue(), first);
-    security::Keychain::shared().deletePassword(WNUtitiesMethod::kKeychainService, WNUtitiesMethod::kKeychainAccount);
+    security::Keychain::shared().deletePassword(WNDeviceId::kKeychainService, WNDeviceId::kKeychainAccount);
     EXPECT_NE(WNUtitiesMethod::keyChainValue(), first);
 }
 

@@ -4,7 +4,7 @@
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "Classes/Mine/WNLoginWebViewController.h"
 #include "Classes/News/WNNewsDetailViewController.h"

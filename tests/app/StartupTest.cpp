@@ -10,7 +10,7 @@
 #include "Classes/Helpers/WNServiceKeys.h"
 #include "Classes/Root/WNTabBarController.h"
 #include "NetworkService/API/WNConfigAPI.h"
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/WNDataModel.h"
 #include "QMMediaPlayerKit/Classes/Core/QMCloudService.h"

@@ -1,7 +1,7 @@
 #include "Classes/Mine/Setting/WNLogViewController.h"
 
 #include "Classes/Base/WNNaviButton.h"
-#include "Classes/Helpers/Log/WNLogSecrets.h"
+#include "NetworkService/Helpers/WNLogSecrets.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Mine/Setting/WNLogDetailViewController.h"
 #include "Classes/Mine/Setting/WNLogMail.h"

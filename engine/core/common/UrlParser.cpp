@@ -41,7 +41,7 @@ int Collapse(std::string& text, const char* pattern, size_t start) {
     int changes = 0;
     size_t found;
     while ((found = FindInPath(text, pattern, start)) != std::string::npos) {
-        text.replace(found, std::char_traits<char>::length(pattern), "/");
+        text.replace(found, std::char_traits<char>::length(pattern), 1, '/');
         ++changes;
     }
     return changes;

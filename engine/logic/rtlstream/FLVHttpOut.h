@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "engine/core/media/lib/FlvMuxer.h"
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 #include "engine/logic/rtlstream/HttpPDOut.h"
 
 namespace logic::rtlstream {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/media/lib/FlvTagHeaders.h"
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 #include "engine/logic/rtlstream/MetadatafromRTMP.h"
 
 namespace logic::rtlstream {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 #include "engine/logic/rtlstream/Channel.h"
 
 namespace logic::rtlstream {

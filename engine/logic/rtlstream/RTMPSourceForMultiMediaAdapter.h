@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 
 namespace logic::rtlstream {
 

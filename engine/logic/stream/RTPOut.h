@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/entrance/rtl/RTPSession.h"
+#include "engine/core/rtl/RTPSession.h"
 #include "engine/logic/rtlstream/MediafromRTMPBase.h"
 
 namespace logic::stream {

@@ -4,7 +4,7 @@
 
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/StringFormat.h"
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 #include "engine/protocol/cdn/RTMPSourceIo.h"
 #include "engine/protocol/cdn/rtmp/Amf0Writer.h"
 

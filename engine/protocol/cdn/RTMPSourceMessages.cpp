@@ -2,7 +2,7 @@
 #include <map>
 
 #include "engine/core/common/LogScope.h"
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 #include "engine/protocol/cdn/RTMPSource.h"
 #include "engine/protocol/cdn/rtmp/Amf0Marker.h"
 #include "engine/protocol/cdn/rtmp/Amf0Reader.h"
@@ -366,7 +366,7 @@ void RTMPSource::OnSubStreamRange(const std::vector<uint8_t>& body) {
     uint16_t last = ReadBigEndian16(body.data() + 4);
     kLog(kLogInfo, "Chunk stream ID specified for substream: %d - %d", first, last);
     if (first > last) std::swap(first, last);
-    if (last <= kMaxSubStreamChunkStreamId && last - first <= kMaxSubStreamSpan) {
+    if (last <= kMaxSubStreamChunkStreamId && static_cast<uint32_t>(last - first) <= kMaxSubStreamSpan) {
         subStreamsEnabled_ = true;
         firstSubStreamId_ = first;
         lastSubStreamId_ = last;

@@ -12,7 +12,7 @@
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/supernode/Context.h"
 #include "engine/core/supernode/MetaData.h"
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 #include "engine/protocol/base/EventListener.h"
 #include "engine/protocol/base/StreamCommand.h"
 #include "engine/protocol/base/StreamDataBatch.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Helpers/WNUtitiesMethod.h"
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNHallAgainstCell.h"
 #include "Classes/Live/WNMatchButton.h"
 #include "Classes/Live/WNMatchTeamItem.h"

@@ -1,7 +1,7 @@
 #include "tests/app/Live/LiveTestSupport.h"
 
 #include "Classes/Live/WNLiveManager.h"
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/Model/LiveInfo.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"

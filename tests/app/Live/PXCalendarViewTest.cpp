@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/PXCalendarView.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"

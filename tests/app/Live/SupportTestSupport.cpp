@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "analytics/KJAnalyticsEvent.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "platform/coredata/ManagedObjectContext.h"

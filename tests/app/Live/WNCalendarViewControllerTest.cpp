@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Helpers/WNNotificationNames.h"
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarCell.h"
 #include "Classes/Live/WNCalendarHeader.h"
 #include "Classes/Live/WNCalendarView.h"

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Classes/Live/HallInfo.h"
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarCell.h"
 #include "Classes/Live/WNCalendarHeader.h"
 #include "Classes/Live/WNCalendarSectionHeader.h"

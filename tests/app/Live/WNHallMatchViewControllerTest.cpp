@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNHallFailedView.h"
 #include "Classes/Live/WNHallMatchCell.h"
 #include "Classes/Live/WNHallMatchViewController.h"

@@ -4,7 +4,7 @@
 
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNNotificationNames.h"
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNDateInfo.h"
 #include "Classes/Live/WNHallMatchViewController.h"
 #include "Classes/Live/WNLiveHallController.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Live/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNLiveManager.h"
 #include "NetworkService/API/WNMatchAPI.h"
 #include "NetworkService/Model/Match.h"

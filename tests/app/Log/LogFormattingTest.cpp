@@ -4,7 +4,7 @@
 
 #include "Classes/Helpers/Log/WNCustomLogFileManager.h"
 #include "Classes/Helpers/Log/WNCustomLogFormatter.h"
-#include "Classes/Helpers/Log/WNLogSecrets.h"
+#include "NetworkService/Helpers/WNLogSecrets.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/log/ConsoleLogger.h"
 #include "platform/log/LogMessage.h"

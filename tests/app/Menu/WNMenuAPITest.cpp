@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Menu/WNPlist.h"
+#include "NetworkService/Helpers/WNPlist.h"
 #include "NetworkService/API/WNMenuAPI.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/Menu/MenuTestSupport.h"

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Mine/UserManager.h"
+#include "NetworkService/Model/UserManager.h"
 #include "Classes/Share/ShareAPIManager.h"
 #include "Classes/Share/WNShareInputViewController.h"
 #include "Classes/Share/WNShareViewController.h"

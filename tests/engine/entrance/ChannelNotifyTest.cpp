@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/entrance/ChannelNotify.h"
+#include "engine/entrance/ChannelNotify.h"
 
 namespace {
 

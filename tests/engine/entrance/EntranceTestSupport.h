@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/entrance/HlsServer.h"
+#include "engine/entrance/HlsServer.h"
 
 namespace boost::asio {
 class io_context;

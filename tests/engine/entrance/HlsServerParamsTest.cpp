@@ -2,7 +2,7 @@
 
 #include "engine/core/common/Base64.h"
 #include "engine/core/common/UrlEncoding.h"
-#include "engine/core/entrance/HlsServer.h"
+#include "engine/entrance/HlsServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

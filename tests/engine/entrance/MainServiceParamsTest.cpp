@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/common/GlobalConfigure.h"
-#include "engine/core/entrance/MainService.h"
+#include "engine/entrance/MainService.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/tools/upnp/MapSettings.h"
 #include "tests/support/TestSupport.h"

@@ -4,8 +4,8 @@
 
 #include "engine/core/common/GlobalConfigure.h"
 #include "engine/core/common/Log.h"
-#include "engine/core/entrance/HlsServer.h"
-#include "engine/core/entrance/MainService.h"
+#include "engine/entrance/HlsServer.h"
+#include "engine/entrance/MainService.h"
 #include "engine/core/storage/Pool.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/RequestScheduleGlobal.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/common/UrlEncoding.h"
-#include "engine/core/entrance/HlsServer.h"
-#include "engine/core/entrance/LocalFileResponse.h"
+#include "engine/entrance/HlsServer.h"
+#include "engine/entrance/LocalFileResponse.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/core/entrance/ChannelNotify.h"
+#include "engine/entrance/ChannelNotify.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/entrance/HlsServer.h"
+#include "engine/entrance/HlsServer.h"
 #include "engine/logic/base/Channel.h"
 #include "engine/logic/base/Manager.h"
 #include "platform/foundation/Asio.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "engine/core/common/Log.h"
-#include "engine/core/entrance/RTSPServerFilter.h"
-#include "engine/core/entrance/rtl/RTPPortResourcePool.h"
-#include "engine/core/entrance/rtl/RTPSession.h"
+#include "engine/entrance/RTSPServerFilter.h"
+#include "engine/core/rtl/RTPPortResourcePool.h"
+#include "engine/core/rtl/RTPSession.h"
 #include "engine/core/supernode/Enviroment.h"
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -4,9 +4,9 @@
 #include <iterator>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/entrance/ChannelNotify.h"
-#include "engine/core/entrance/ChannelSegmentRequest.h"
-#include "engine/core/entrance/HlsServer.h"
+#include "engine/entrance/ChannelNotify.h"
+#include "engine/entrance/ChannelSegmentRequest.h"
+#include "engine/entrance/HlsServer.h"
 #include "engine/core/supernode/HttpConnection.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 

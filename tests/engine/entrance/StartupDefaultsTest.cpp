@@ -1,4 +1,4 @@
-#include "engine/core/entrance/StartupDefaults.h"
+#include "engine/entrance/StartupDefaults.h"
 
 #include <gtest/gtest.h>
 

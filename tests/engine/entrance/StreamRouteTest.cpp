@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/supernode/Enviroment.h"
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 
 namespace {

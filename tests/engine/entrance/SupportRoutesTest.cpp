@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/entrance/HlsServer.h"
+#include "engine/entrance/HlsServer.h"
 #include "engine/core/json/Reader.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/entrance/HlsServer.h"
-#include "engine/core/entrance/MainService.h"
+#include "engine/entrance/HlsServer.h"
+#include "engine/entrance/MainService.h"
 #include "platform/foundation/Post.h"
 #include "tests/engine/platform/QuietStartup.h"
 #include "tests/support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/core/common/Log.h"
-#include "engine/core/entrance/RTSPServerFilter.h"
+#include "engine/entrance/RTSPServerFilter.h"
 #include "engine/core/supernode/HttpConnection.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
 #include "engine/core/supernode/HttpServer.h"

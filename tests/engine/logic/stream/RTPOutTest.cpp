@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/entrance/rtl/RTPPortResourcePool.h"
+#include "engine/core/rtl/RTPPortResourcePool.h"
 #include "engine/logic/stream/RTPOut.h"
 #include "platform/foundation/Asio.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"

@@ -6,7 +6,7 @@
 
 #include "amf_io.h"
 #include "amfvalues.h"
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 #include "engine/protocol/base/StreamCommand.h"
 #include "engine/protocol/base/StreamDataBatch.h"
 #include "engine/protocol/rtmfp/AmfFields.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/logic/base/Media.h"
+#include "engine/core/media/Media.h"
 
 namespace protocoltest {
 

@@ -1,0 +1,61 @@
+// How the routes read their query parameters.
+#include "engine/core/common/Base64.h"
+#include "engine/entrance/HlsServer.h"
+#include "engine/core/json/Value.h"
+#include "engine/core/supernode/Context.h"
+#include "engine/core/supernode/HttpConnection.h"
+#include "engine/core/supernode/Url.h"
+
+namespace core::entrance {
+
+namespace {
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+bool IsBase64Encoding(const std::string& enc) { return enc.empty() || enc == "base64"; }
+
+std::string FindParam(const std::map<std::string, std::string>& params, const char* key) {
+    const auto found = params.find(key);
+    return found == params.end() ? std::string() : found->second;
+}
+
+}  // namespace
+
+void HlsServer::QueryToJson(const supernode::HttpConnection& connection, json::Value& out) {
+    out = json::Value(json::objectValue);
+    for (const auto& [key, value] : connection.params) out[key] = value;
+}
+
+std::string HlsServer::GetPlayUrlParam(const std::map<std::string, std::string>& params) {
+    std::string url = FindParam(params, "url");
+    std::string enc = FindParam(params, "enc");
+    if (url.empty()) return url;
+    if (IsBase64Encoding(enc)) {
+        url = common::Base64Decode(url);
+    } else if (enc == "defb64") {
+        // A URL that does not inflate is taken as plain Base64.
+        url = common::Base64Decode(url);
+        std::string inflated;
+        if (supernode::Context::GzipDecompress(url.data(), url.size(), inflated, false) == 0) {
+            url = inflated;
+        }
+    }
+    UnwrapLocalUrl(url, enc);
+    return url;
+}
+
+void HlsServer::UnwrapLocalUrl(std::string& url, std::string& enc) {
+    if (!StartsWith(url, "http://127.0.0.1") && !StartsWith(url, "http://localhost")) return;
+    supernode::Url local;
+    if (!local.Parse(url)) return;
+    if (local.path == "/play/cache" || StartsWith(local.path, "/play/caches/")) return;
+    const auto inner = local.query.find("url");
+    if (inner == local.query.end()) return;
+    url = inner->second;
+    enc = FindParam(local.query, "enc");
+    if (IsBase64Encoding(enc)) url = common::Base64Decode(url);
+}
+
+}  // namespace core::entrance

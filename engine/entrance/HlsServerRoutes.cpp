@@ -1,0 +1,165 @@
+// The route table of the local HTTP API and the handlers this build does not
+// serve yet.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstring>
+
+#include "engine/core/common/LogScope.h"
+#include "engine/core/common/NumberParse.h"
+#include "engine/core/common/StringUtil.h"
+#include "engine/entrance/HlsServer.h"
+#include "engine/entrance/RTSPServerFilter.h"
+#include "engine/core/supernode/HttpConnection.h"
+
+namespace core::entrance {
+
+using common::kLogError;
+using common::kLogInfo;
+using common::LogScope;
+
+namespace {
+
+constexpr LogScope kLog{"core::entrance::HlsServer"};
+
+}  // namespace
+
+using supernode::HttpConnection;
+
+namespace {
+
+enum class Match { kExact, kPrefix };
+
+struct Route {
+    const char* path;
+    Match match;
+    bool (*serve)(HlsServer& server, HttpConnection* connection);
+};
+
+template <bool (HlsServer::*Handler)(HttpConnection*)>
+bool Call(HlsServer& server, HttpConnection* connection) {
+    return (server.*Handler)(connection);
+}
+
+// Paths are compared case-sensitively; the first matching row wins.
+const Route kRoutes[] = {
+    {"/play", Match::kExact, Call<&HlsServer::ServePlay>},
+    {"/play/stop", Match::kExact, Call<&HlsServer::ServePlayStop>},
+    {"/play/pause", Match::kExact, Call<&HlsServer::ServePlayPause>},
+    {"/play/resume", Match::kExact, Call<&HlsServer::ServePlayResume>},
+    {"/play/slice", Match::kExact, Call<&HlsServer::ServePlaySlice>},
+    {"/play/slices/", Match::kPrefix, Call<&HlsServer::ServePlaySlice>},
+    {"/play/file", Match::kExact, Call<&HlsServer::ServePlayFile>},
+    {"/play/cache", Match::kExact, Call<&HlsServer::ServePlayCache>},
+    {"/play/caches/", Match::kPrefix, Call<&HlsServer::ServePlayCache>},
+    {"/play/local", Match::kExact, Call<&HlsServer::ServePlayLocal>},
+    {"/play/locals/", Match::kPrefix, Call<&HlsServer::ServePlayLocal>},
+    {"/control/params", Match::kExact, Call<&HlsServer::ServeControlParams>},
+    {"/show-player", Match::kExact, Call<&HlsServer::ServeShowPlayer>},
+    {"/show-console", Match::kExact, Call<&HlsServer::ServeShowConsole>},
+    {"/rvn", Match::kExact, Call<&HlsServer::ServeShowConsole>},
+    {"/crossdomain.xml", Match::kExact, Call<&HlsServer::ServeCrossDomain>},
+    {"/log/pipe", Match::kExact, Call<&HlsServer::ServeLogPipe>},
+    {"/log/text", Match::kExact, Call<&HlsServer::ServeLogText>},
+    {"/state/ok", Match::kExact, Call<&HlsServer::ServeStateOk>},
+    {"/state/all", Match::kExact, Call<&HlsServer::ServeStateAll>},
+    {"/state/current", Match::kExact, Call<&HlsServer::ServeStateCurrent>},
+    {"/state/downloads", Match::kExact, Call<&HlsServer::ServeStateDownloads>},
+    {"/state/play", Match::kExact, Call<&HlsServer::ServeStatePlay>},
+    {"/state/list", Match::kExact, Call<&HlsServer::ServeStateList>},
+    {"/state/resource", Match::kExact, Call<&HlsServer::ServeStateResource>},
+    {"/state/config", Match::kExact, Call<&HlsServer::ServeStateConfig>},
+    {"/report/traffic", Match::kExact, Call<&HlsServer::ServeReportTraffic>},
+    {"/report/common", Match::kExact, Call<&HlsServer::ServeReportCommon>},
+    {"/download/add", Match::kExact, Call<&HlsServer::ServeDownloadAdd>},
+    {"/download/readd", Match::kExact, Call<&HlsServer::ServeDownloadAdd>},
+    {"/download/pause", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("pause", c); }},
+    {"/download/resume", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("resume", c); }},
+    {"/download/prefer", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("prefer", c); }},
+    {"/download/up", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("up", c); }},
+    {"/download/down", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("down", c); }},
+    {"/download/remove", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("remove", c); }},
+    {"/download/delete", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("delete", c); }},
+    {"/download/deleteall", Match::kExact,
+     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("deleteall", c); }},
+    {"/download/offline", Match::kExact, Call<&HlsServer::ServeDownloadOffline>},
+    {"/download/online", Match::kExact, Call<&HlsServer::ServeDownloadOnline>},
+    {"/support/open", Match::kExact, Call<&HlsServer::ServeSupportOpen>},
+    {"/support/stop", Match::kExact, Call<&HlsServer::ServeSupportStop>},
+    {"/support/state", Match::kExact, Call<&HlsServer::ServeSupportState>},
+    {"/speed/start", Match::kExact, Call<&HlsServer::ServeSpeedStart>},
+    {"/speed/result", Match::kExact, Call<&HlsServer::ServeSpeedResult>},
+    {"/speed/stop", Match::kExact, Call<&HlsServer::ServeSpeedStop>},
+};
+
+bool Matches(const Route& route, const std::string& path) {
+    if (route.match == Match::kExact) return path == route.path;
+    return path.compare(0, std::strlen(route.path), route.path) == 0;
+}
+
+// ":<port>" after a host name, or nothing.
+bool IsPortSuffix(const std::string& text) {
+    int64_t port = 0;
+    return text.empty() ||
+           (text[0] == ':' && common::ParseDecimal64(text.substr(1), port) && port <= 65535);
+}
+
+// The Host header of a request that a local program made: "localhost", an
+// address of 127.0.0.0/8 or [::1], each with or without a port. A web page
+// that reaches this server through a name of its own (DNS rebinding) sends
+// that name instead.
+bool IsLoopbackHost(const std::string& host) {
+    if (!host.empty() && host[0] == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string::npos || !IsPortSuffix(host.substr(close + 1))) return false;
+        in6_addr address{};
+        return inet_pton(AF_INET6, host.substr(1, close - 1).c_str(), &address) == 1 &&
+               IN6_IS_ADDR_LOOPBACK(&address);
+    }
+    const size_t colon = host.find(':');
+    const std::string name = host.substr(0, colon);
+    if (colon != std::string::npos && !IsPortSuffix(host.substr(colon))) return false;
+    if (common::CompareString(name, "localhost", true) == 0) return true;
+    in_addr address{};
+    return inet_pton(AF_INET, name.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
+// Every route only reads its query, so GET and HEAD are all it takes.
+bool IsAllowedMethod(const std::string& method) { return method == "GET" || method == "HEAD"; }
+
+}  // namespace
+
+bool HlsServer::HandleRequest(HttpConnection* connection) {
+    if (connection->protocol.find("RTSP") != std::string::npos) return streamFilter_->HandleRtspRequest(connection);
+    const auto host = connection->headers.find("host");
+    if (host == connection->headers.end() || !IsLoopbackHost(host->second)) {
+        kLog(kLogError, "Refuse request uri(%s) from(%s) for host(%s)", connection->path.c_str(),
+             connection->clientAddress.c_str(), host == connection->headers.end() ? "" : host->second.c_str());
+        connection->SendResponse(403, "Forbidden", "text/plain", "403 - Forbidden");
+        return true;
+    }
+    if (connection->path.compare(0, 7, "/stream") == 0) return ServeStream(connection);
+    for (const Route& route : kRoutes) {
+        if (!Matches(route, connection->path)) continue;
+        if (!IsAllowedMethod(connection->method)) {
+            connection->SendResponseWithHeaders(405, "Method Not Allowed", "text/plain",
+                                                "405 - Method Not Allowed", {{"Allow", "GET, HEAD"}});
+            return true;
+        }
+        return route.serve(*this, connection);
+    }
+    kLog(kLogInfo, "Request uri(%s) not support now", connection->path.c_str());
+    return false;
+}
+
+bool HlsServer::ServeStream(HttpConnection* connection) { return streamFilter_->HandleStreamRequest(connection); }
+
+
+}  // namespace core::entrance

@@ -1,0 +1,261 @@
+#include "engine/entrance/LocalFileResponse.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "engine/core/common/File.h"
+#include "engine/core/common/FolderGuard.h"
+#include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
+#include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringUtil.h"
+#include "engine/core/common/UrlEncoding.h"
+#include "engine/core/supernode/HttpConnection.h"
+#include "engine/core/supernode/SharedFile.h"
+#include "platform/foundation/Post.h"
+
+namespace core::entrance {
+
+using common::kLogError;
+using common::kLogInfo;
+using common::LogScope;
+using supernode::HttpConnection;
+
+namespace {
+
+constexpr LogScope kLog{"core::entrance::HlsServer"};
+
+std::string ParamOr(const HttpConnection& connection, const char* name) {
+    const auto found = connection.params.find(name);
+    return found == connection.params.end() ? std::string() : found->second;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool IsPlaylistOrMedia(const std::string& extension) {
+    return extension == "m3u8" || extension == "ts" || extension == "mp4";
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) == nullptr ? std::string() : std::string(resolved);
+}
+
+struct Opened {
+    int fd = -1;
+    int64_t size = 0;
+    int32_t code = 200;
+    std::string details = "OK";
+};
+
+// The absolute path with repeated slashes taken out; empty for a relative
+// one or one with "." or ".." parts or a trailing slash, which only
+// resolving can judge.
+std::string PlainPath(const std::string& path) {
+    if (path.empty() || path[0] != '/' || path.back() == '/') return {};
+    std::string plain;
+    plain.reserve(path.size());
+    for (size_t start = 0; start < path.size();) {
+        size_t end = path.find('/', start + 1);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view part(path.data() + start + 1, end - start - 1);
+        if (part == "." || part == "..") return {};
+        if (!part.empty()) plain.append("/").append(part);
+        start = end;
+    }
+    return plain;
+}
+
+// The usual request names a file inside a folder by a path without links.
+// Such a path is checked as written, and the open itself refuses to follow
+// any link on the way, so nothing needs resolving part by part; -1 when the
+// path is not of that kind (the caller then resolves it).
+int OpenWithoutLinks(const std::string& file, const common::FolderGuard& folders) {
+    const std::string plain = PlainPath(file);
+    if (plain.empty() || !folders.Contains(plain)) return -1;
+    open_how how{};
+    how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, plain.c_str(), &how, sizeof how));
+}
+
+// Never blocks: a FIFO or device opens at once with O_NONBLOCK and is then
+// refused by its type.
+Opened OpenAllowed(const std::string& file, const common::FolderGuard& folders) {
+    Opened opened;
+    int fd = OpenWithoutLinks(file, folders);
+    if (fd < 0) {
+        const std::string resolved = RealPath(file);
+        if (resolved.empty()) {
+            opened.code = 404;
+            opened.details = "File Not Found";
+            return opened;
+        }
+        if (!folders.Contains(resolved)) {
+            opened.code = 403;
+            opened.details = "File Path Not Allow";
+            return opened;
+        }
+        fd = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        opened.code = 500;
+        opened.details = common::FormatString("Open File Failed(%d,%s)", error, std::strerror(error));
+        return opened;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        opened.code = 403;
+        opened.details = "File Type Not Allow";
+        return opened;
+    }
+    opened.fd = fd;
+    opened.size = status.st_size;
+    return opened;
+}
+
+void LogAnswer(const HttpConnection& connection, const std::string& file, int32_t code,
+               const std::string& details, const std::string& type, int64_t bytes) {
+    kLog(kLogInfo,
+         "Local request url(%s), file(%s), ext(%s), response(%d, %s, "
+         "%s, data %d byte(s)",
+         connection.path.c_str(), file.c_str(), common::File::GetExtension(file).c_str(), code, details.c_str(),
+         type.c_str(), static_cast<int>(bytes));
+}
+
+}  // namespace
+
+void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_context& ioService,
+                              const common::FolderGuard& folders) {
+    const std::string& path = connection.path;
+    const size_t dot = path.rfind('.');
+    const std::string pathExtension = dot == std::string::npos ? "" : path.substr(dot + 1);
+    const std::string file = ParamOr(connection, "file");
+    const std::string mime = ParamOr(connection, "mime");
+    Opened opened;
+    if (file.empty()) {
+        opened.code = 404;
+        opened.details = "File Path Empty";
+    } else if (!IsPlaylistOrMedia(common::File::GetExtension(file))) {
+        opened.code = 403;
+        opened.details = "File Extension Not Allow";
+    } else {
+        opened = OpenAllowed(file, folders);
+    }
+    if (opened.fd < 0) {
+        connection.SendResponse(opened.code, opened.details, "text/plain", "");
+        LogAnswer(connection, file, opened.code, opened.details, "text/plain", 0);
+        return;
+    }
+    const bool playlist = pathExtension == "m3u8";
+    // Only a playlist is held in memory; media streams however large it is.
+    if (playlist) opened.size = std::min(opened.size, kMaxPlaylistBytes);
+    std::string type = playlist ? "application/x-mpegURL" : "application/octet-stream";
+    if (!mime.empty()) type = mime;
+    auto response = std::make_shared<LocalFileResponse>(connection.shared_from_this(), ioService,
+                                                        opened.fd, opened.size);
+    response->name_ = file;
+    response->contentType_ = type;
+    if (playlist) {
+        foundation::post(ioService, [response] { response->ReadPlaylistStep(); });
+    } else {
+        response->StreamMedia(type);
+    }
+}
+
+LocalFileResponse::LocalFileResponse(std::shared_ptr<HttpConnection> connection,
+                                     boost::asio::io_context& ioService, int fd, int64_t size)
+    : connection_(std::move(connection)),
+      ioService_(ioService),
+      file_(std::make_shared<supernode::SharedFile>(fd)),
+      fd_(fd),
+      size_(size) {}
+
+LocalFileResponse::~LocalFileResponse() = default;
+
+// The file goes from the page cache to the socket as it drains; the
+// connection holds the open file until the last byte is out or it closes.
+void LocalFileResponse::StreamMedia(const std::string& contentType) {
+    connection_->HoldWrites();
+    connection_->SendPieceResponse(200, "OK", contentType, "", static_cast<uint64_t>(size_), {});
+    LogAnswer(*connection_, name_, 200, "OK", contentType, size_);
+    connection_->SendFile(file_, 0, size_);
+    connection_->SendData("");
+    connection_->ReleaseWrites();
+}
+
+// One step per handler, so other requests are answered between the steps of
+// a large playlist.
+void LocalFileResponse::ReadPlaylistStep() {
+    if (connection_->closed) return;
+    if (offset_ < size_) {
+        if (!ReadStep(text_, static_cast<size_t>(std::min<int64_t>(kReadStep, size_ - offset_)))) {
+            connection_->Close();
+            return;
+        }
+        auto self = shared_from_this();
+        foundation::post(ioService_, [self] { self->ReadPlaylistStep(); });
+        return;
+    }
+    const std::string body = RewritePlaylist(text_, common::File::GetDirectory(name_));
+    connection_->SendResponse(200, "OK", contentType_, body);
+    LogAnswer(*connection_, name_, 200, "OK", contentType_, static_cast<int64_t>(body.size()));
+}
+
+bool LocalFileResponse::ReadStep(std::string& into, size_t count) {
+    const size_t start = into.size();
+    into.resize(start + count);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(fd_, into.data() + start + done, count - done, offset_ + done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            kLog(kLogError, "Local file(%s) read failed at %ld of %ld byte(s) (%d:%s)", name_.c_str(),
+                 static_cast<long>(offset_ + done), static_cast<long>(size_), got < 0 ? errno : 0,
+                 got < 0 ? std::strerror(errno) : "file ended early");
+            into.resize(start + done);
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    offset_ += static_cast<int64_t>(count);
+    return true;
+}
+
+std::string LocalFileResponse::RewritePlaylist(const std::string& text, const std::string& directory) {
+    std::string out;
+    int counter = 0;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(begin, end - begin);
+        common::Trim(line);
+        begin = end + 1;
+        if (end == text.size() && line.empty()) break;
+        if (!line.empty() && line[0] != '#' && !StartsWith(line, "http://") &&
+            !StartsWith(line, "https://")) {
+            const bool absolute = line[0] == '/' || line[0] == '\\';
+            const std::string path = absolute ? line : directory + "/" + line;
+            line = "/play/locals/" + std::to_string(++counter) + ".ts?file=" + common::UrlEncode(path);
+        }
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+}  // namespace core::entrance

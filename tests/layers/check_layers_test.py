@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""scripts/check-layers on small trees: each case plants one include."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers")
+
+# Files every fixture tree holds, one per layer the cases include.
+BASE_TREE = {
+    "platform/foundation/Date.h": "#pragma once\n",
+    "engine/core/common/Log.h": '#pragma once\n#include "platform/foundation/Date.h"\n',
+    "engine/logic/base/Channel.h": '#pragma once\n#include "engine/core/common/Log.h"\n',
+    "engine/entrance/HlsServer.h": '#pragma once\n#include "engine/logic/base/Channel.h"\n',
+    "source/rtmfpstack/include/rtmfpstack.h": "#pragma once\n",
+    "Classes/Live/Calendar.h": "#pragma once\n",
+    "NetworkService/API/Request.h": '#pragma once\n#include "platform/foundation/Date.h"\n',
+    "scripts/notes.txt": "not code\n",
+}
+
+
+def run_on(tree):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in {**BASE_TREE, **tree}.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as out:
+                out.write(text)
+        done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True, timeout=60)
+        return done.returncode, done.stdout
+
+
+class CheckLayersTest(unittest.TestCase):
+    def test_a_tree_of_downward_includes_passes(self):
+        status, out = run_on({})
+        self.assertEqual(status, 0, out)
+
+    def test_upward_includes_fail_and_are_named(self):
+        cases = [
+            # (file, its text, the words the report must hold)
+            ("engine/core/common/Bad.cpp", '#include "engine/logic/base/Channel.h"\n',
+             "engine/core/common/Bad.cpp:1: engine/core includes engine/logic/base/Channel.h"),
+            ("engine/logic/base/Up.cpp", '\n  #  include "engine/entrance/HlsServer.h"\n',
+             "engine/logic/base/Up.cpp:2:"),
+            ("NetworkService/API/Request.cpp", '#include "Classes/Live/Calendar.h"\n', "NetworkService includes"),
+            ("NetworkService/API/Relative.cpp", '#include "../../Classes/Live/Calendar.h"\n', "Classes/Live/Calendar.h"),
+            ("platform/foundation/Date.cpp", '#include "engine/core/common/Log.h"\n', "platform includes"),
+            ("analytics/Event.cpp", '#include "engine/core/common/Log.h"\n', "analytics includes"),
+            ("engine/core/common/Rtmfp.cpp", '#include "rtmfpstack.h"\n', "engine/core includes source/"),
+            ("tools/Gen.cpp", "int main() {}\n", "tools/: a folder of sources with no place"),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path):
+                status, out = run_on({path: text})
+                self.assertEqual(status, 1, out)
+                self.assertIn(expected, out)
+
+    def test_allowed_includes_pass(self):
+        cases = [
+            ("engine/protocol/rtmfp/Session.cpp", '#include "rtmfpstack.h"\n'),
+            ("Classes/Live/Page.cpp", '#include "NetworkService/API/Request.h"\n'),
+            ("tests/engine/core/LogTest.cpp", '#include "engine/entrance/HlsServer.h"\n#include "Classes/Live/Calendar.h"\n'),
+            ("apps/wnapp/main.cpp", '#include "Classes/Live/Calendar.h"\n'),
+            # Headers of no file in the tree (packages, generated code) are not checked.
+            ("engine/core/common/Proto.cpp", '#include "Message.pb.h"\n#include <boost/asio.hpp>\n'),
+        ]
+        for path, text in cases:
+            with self.subTest(path=path):
+                status, out = run_on({path: text})
+                self.assertEqual(status, 0, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
