@@ -140,8 +140,7 @@ bool HttpItem::Start() {
 }
 
 void HttpItem::Close() {
-    boost::system::error_code ignored;
-    timer_->timer.cancel(ignored);
+    timer_->Cancel();
     restartPending_ = false;
     if (meta_) {
         kLog(kLogInfo, "Close to stop meta downloading task(%s), url(%s)", id.c_str(), url.c_str());
@@ -198,12 +197,7 @@ void HttpItem::StopData(const char* reason) {
 }
 
 void HttpItem::ArmTimer(int64_t micros) {
-    timer_->timer.expires_after(std::chrono::microseconds(micros));
-    std::shared_ptr<HttpItem> self = shared_from_this();
-    timer_->timer.async_wait([self](const boost::system::error_code& error) {
-        if (error) return;
-        self->OnTimer();
-    });
+    timer_->ArmFor(*this, std::chrono::microseconds(micros), &HttpItem::OnTimer);
 }
 
 void HttpItem::RequestPlayUrl() {
@@ -270,8 +264,7 @@ std::string HttpItem::ParsePlayUrl(const std::string& body) const {
 }
 
 void HttpItem::OnMetaReply(HttpDownloader& downloader) {
-    boost::system::error_code ignored;
-    timer_->timer.cancel(ignored);
+    timer_->Cancel();
     const std::string playUrl = ParsePlayUrl(downloader.responseBody);
     meta_.reset();
     if (playUrl.empty()) {
@@ -494,8 +487,7 @@ void HttpItem::OnStall() {
 }
 
 void HttpItem::Finish(int32_t code, const std::string& text) {
-    boost::system::error_code ignored;
-    timer_->timer.cancel(ignored);
+    timer_->Cancel();
     restartPending_ = false;
     StopMeta("cancel");
     StopData("cancel");
