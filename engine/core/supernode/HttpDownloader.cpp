@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/common/Clock.h"
+#include "engine/core/common/Hex.h"
 #include "engine/core/common/InetAddress.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
