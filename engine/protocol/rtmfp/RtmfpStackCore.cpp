@@ -4,12 +4,16 @@
 #include <mutex>
 
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "platform/foundation/Asio.h"
 #include "rtmfpstack.h"
 
 namespace protocol::rtmfp {
 
 namespace {
+
+using core::common::kLogError;
+constexpr core::common::LogScope kLog{"protocol::rtmfp::RtmfpStackCore"};
 
 std::mutex holderLock;
 std::weak_ptr<RtmfpStackHolder> currentHolder;
@@ -45,7 +49,7 @@ RtmfpStackCore::RtmfpStackCore(boost::asio::io_context& ioService, const StackFa
     : ioService_(ioService), timer_(ioService) {
     rtmfplib::set_log_sink(this);
     stack_ = create ? create() : nullptr;
-    if (!stack_ && EngineLog()) EngineLog()->Error("ErrorDetect::Operation failed @%s:%d", "RtmfpStackCore", __LINE__);
+    if (!stack_) kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "RtmfpStackCore", __LINE__);
 }
 
 RtmfpStackCore::~RtmfpStackCore() {
