@@ -26,6 +26,7 @@
 #include "engine/core/supernode/HttpConnectionIo.h"
 #include "engine/core/supernode/HttpRequestTarget.h"
 #include "engine/core/supernode/HttpServer.h"
+#include "platform/foundation/Post.h"
 
 namespace core::supernode {
 
@@ -156,7 +157,7 @@ void HttpConnection::SetProducer(Producer more) {
     if (closed) return;
     producer_ = std::move(more);
     auto self = shared_from_this();
-    boost::asio::post(io_->socket.get_executor(), [self] { self->OfferRoom(); });
+    foundation::post(io_->context, [self] { self->OfferRoom(); });
 }
 
 void HttpConnection::ClearProducer() {
@@ -164,7 +165,7 @@ void HttpConnection::ClearProducer() {
     producer_ = nullptr;
     // Requests that arrived behind the streamed answer are parsed now.
     auto self = shared_from_this();
-    boost::asio::post(io_->socket.get_executor(), [self] {
+    foundation::post(io_->context, [self] {
         if (self->closed || self->producer_) return;
         if (self->ProcessReceived()) self->DoRead();
     });
@@ -713,7 +714,7 @@ void HttpConnection::WriteFileRun() {
     // A file that ends before the length its head announced cannot finish
     // the answer: the connection ends as on a failed write.
     const int failure = sent > 0 ? 0 : (sent == 0 ? EIO : code);
-    boost::asio::post(io_->socket.get_executor(), [self, failure, sent] {
+    foundation::post(io_->context, [self, failure, sent] {
         self->writing_ = false;
         if (self->closed) return;
         const std::string text = failure == 0 ? std::string() : std::strerror(failure);

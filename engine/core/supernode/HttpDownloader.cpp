@@ -24,6 +24,7 @@
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/Url.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace core::supernode {
 
@@ -154,7 +155,7 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
         kLog(kLogError, "[%s]Secure url not supported, no TLS client, channel(%s), url(%s)", tag.c_str(),
              channel.c_str(), url.c_str());
         responseDetails = "https not supported";
-        boost::asio::post(io_->context, [self, generation] {
+        foundation::post(io_->context, [self, generation] {
             if (self->closed || generation != self->io_->generation) return;
             self->Finish();
         });
@@ -164,7 +165,7 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
         reusedConnection = true;
         resolveTime = connectTime = 0;
         remoteAddress = EndpointText(io_->endpoint);
-        boost::asio::post(io_->context, [self, generation] {
+        foundation::post(io_->context, [self, generation] {
             if (self->closed || generation != self->io_->generation) return;
             self->OnConnected(0, "");
         });
@@ -179,7 +180,7 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
         io_->endpoint = tcp::endpoint(boost::asio::ip::make_address_v4(connectHost), connectPort);
         resolveTime = 0;
         // Posted so that a failure never reaches the listener inside Start.
-        boost::asio::post(io_->context, [self, generation] {
+        foundation::post(io_->context, [self, generation] {
             if (self->closed || generation != self->io_->generation) return;
             self->Connect(true);
         });

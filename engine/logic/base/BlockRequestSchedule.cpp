@@ -13,6 +13,7 @@
 #include "engine/protocol/base/Session.h"
 #include "engine/tools/collector/ClientTraffic.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace logic::base {
 
@@ -41,7 +42,7 @@ public:
             handler(error != 0 || generation != generation_ ? 1 : 0);
         };
         if (delay < kPostThreshold) {
-            boost::asio::post(ioService_, [guarded] { guarded(0); });
+            foundation::post(ioService_, [guarded] { guarded(0); });
             return;
         }
         timer_.expires_after(std::chrono::microseconds(delay));

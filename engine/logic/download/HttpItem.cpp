@@ -20,6 +20,7 @@
 #include "engine/core/supernode/Url.h"
 #include "engine/logic/download/HttpManager.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace logic::download {
 
@@ -407,7 +408,7 @@ bool HttpItem::WriteBody(HttpDownloader& downloader) {
         file_->Close();
         ++chunkCount;
         std::shared_ptr<HttpItem> self = shared_from_this();
-        boost::asio::post(manager_.GetIoService(), [self] {
+        foundation::post(manager_.GetIoService(), [self] {
             if (self->state == kStarted) self->RequestPlayUrl();
         });
     }

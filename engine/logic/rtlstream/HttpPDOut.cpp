@@ -4,6 +4,7 @@
 #include "engine/core/common/LogScope.h"
 #include "engine/core/supernode/HttpConnection.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
+#include "platform/foundation/Post.h"
 
 namespace logic::rtlstream {
 
@@ -86,7 +87,7 @@ void HttpPDOut::Disconnect() {
     // Owned by the handler: should the loop end before it runs, destroying
     // the handler still frees the output.
     std::shared_ptr<HttpPDOut> self(this);
-    boost::asio::post(connection_->Io().socket.get_executor(), [self] { kLog(kLogInfo, "Deleteing HttpPDOut ..."); });
+    foundation::post(connection_->Io().context, [self] { kLog(kLogInfo, "Deleteing HttpPDOut ..."); });
 }
 
 }  // namespace logic::rtlstream

@@ -11,6 +11,7 @@
 #include "engine/protocol/rtmfp/AmfFields.h"
 #include "engine/protocol/rtmfp/Manager.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 #include "server_connection.h"
 
 namespace protocol::rtmfp {
@@ -59,7 +60,7 @@ bool ManagerImplv2::init() {
     }
     owner.state = Manager::kStateFailed;
     const std::shared_ptr<Manager> self = owner.SharedSelf();
-    boost::asio::post(owner.ioService, [self] {
+    foundation::post(owner.ioService, [self] {
         if (self->listener) self->listener->onProtocolManagerOpen(self.get(), -1);
     });
     return true;

@@ -6,6 +6,7 @@
 #include "engine/core/common/Log.h"
 #include "engine/core/common/LogScope.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 #include "rtmfpstack.h"
 
 namespace protocol::rtmfp {
@@ -81,7 +82,7 @@ void RtmfpStackCore::poll(int index) {
 void RtmfpStackCore::schedule(std::int64_t waitMs, int nextIndex) {
     std::shared_ptr<RtmfpStackCore> self = shared_from_this();
     if (waitMs == 0) {
-        boost::asio::post(ioService_, [self, nextIndex] { self->poll(nextIndex); });
+        foundation::post(ioService_, [self, nextIndex] { self->poll(nextIndex); });
         return;
     }
     timer_.Start(waitMs, [self, nextIndex](int) { self->poll(nextIndex); });

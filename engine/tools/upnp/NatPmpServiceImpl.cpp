@@ -10,6 +10,7 @@
 #include "engine/tools/upnp/NatPmpMessage.h"
 #include "engine/tools/upnp/UdpChannel.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace tools::upnp {
 
@@ -39,7 +40,7 @@ NatPmpServiceImpl::~NatPmpServiceImpl() {
 }
 
 void NatPmpServiceImpl::map(const MapInfo& request) {
-    boost::asio::post(ioService_, [self = shared_from_this(), request] { self->startMap(request); });
+    foundation::post(ioService_, [self = shared_from_this(), request] { self->startMap(request); });
 }
 
 void NatPmpServiceImpl::stop() {

@@ -15,6 +15,7 @@
 #include "engine/tools/upnp/SsdpMessage.h"
 #include "engine/tools/upnp/UdpChannel.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace tools::upnp {
 
@@ -54,7 +55,7 @@ UpnpServiceImpl::~UpnpServiceImpl() {
 }
 
 void UpnpServiceImpl::map(const MapInfo& request) {
-    boost::asio::post(ioService_, [self = shared_from_this(), request] { self->startMap(request); });
+    foundation::post(ioService_, [self = shared_from_this(), request] { self->startMap(request); });
 }
 
 void UpnpServiceImpl::stop() {
