@@ -47,7 +47,7 @@ Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedU
       liveTimer_(ioService),
       wakeTimer_(ioService),
       passes_(*this, LiveRules()) {
-    context_.playType = "liv";
+    context_.SetPlayType("liv");
     peers_.maxSleepTime = kLiveMaxSleepTime;
 }
 
@@ -232,7 +232,7 @@ bool Channel::HandleHttpComplete(core::supernode::HttpDownloader* downloader) {
     const std::shared_ptr<core::supernode::HttpDownloader> held = std::move(open_.download);
     const bool responded = downloader->succeeded;
     open_.attempts.metaServerResponseCode = responded ? downloader->responseCode : -1;
-    context_.metaServerIp = downloader->remoteAddress;
+    context_.SetMetaServerIp(downloader->remoteAddress);
     if (!responded || downloader->responseCode < 200 || downloader->responseCode > 299) {
         RunSchedule(false);
         SwitchSource();
@@ -369,8 +369,8 @@ void Channel::SwitchSource() {
     }
     core::supernode::Url source;
     source.Parse(live_.liveSourceUrl);
-    context_.metaServerIp = core::common::FormatString("%s:%u", source.host.c_str(),
-                                                       static_cast<unsigned>(source.port == 0 ? 80 : source.port));
+    context_.SetMetaServerIp(core::common::FormatString("%s:%u", source.host.c_str(),
+                                                        static_cast<unsigned>(source.port == 0 ? 80 : source.port)));
     kLog(kLogInfo,
          "[%s]Meta timeout/error for url(%s), channel(%s), %d try times, switch next "
          "source(%s)...",
