@@ -54,8 +54,7 @@ void HlsServer::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     closing_ = true;
-    boost::system::error_code ignored;
-    housekeeping_->timer.cancel(ignored);
+    housekeeping_->Cancel();
     Stop();
     supportSession_->stop(true);
     downloads_->Stop();
@@ -150,12 +149,7 @@ void HlsServer::OnNetworkTypeChanged(int32_t type) {
 }
 
 void HlsServer::ArmHousekeeping() {
-    housekeeping_->timer.expires_after(std::chrono::seconds(kHousekeepingSeconds));
-    std::weak_ptr<HlsServer> weak = weak_from_this();
-    housekeeping_->timer.async_wait([weak](const boost::system::error_code& error) {
-        if (error) return;
-        if (auto server = weak.lock()) server->OnHousekeepingTimer();
-    });
+    housekeeping_->ArmFor(*this, std::chrono::seconds(kHousekeepingSeconds), &HlsServer::OnHousekeepingTimer);
 }
 
 void HlsServer::OnHousekeepingTimer() {

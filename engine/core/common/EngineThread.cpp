@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace core::common {
@@ -31,6 +33,14 @@ EngineThread::Scope::~Scope() { engineThread.store(std::thread::id()); }
 bool EngineThread::IsCurrent() {
     const std::thread::id owner = engineThread.load();
     return owner == std::thread::id() || owner == std::this_thread::get_id();
+}
+
+void EngineThread::Check(const char* file, int line, const char* function) {
+#if defined(KORVANTA_ENGINE_THREAD_CHECKS) || !defined(NDEBUG)
+    if (IsCurrent()) return;
+    std::fprintf(stderr, "%s:%d: %s: called off the engine thread\n", file, line, function);
+    std::abort();
+#endif
 }
 
 }  // namespace core::common

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/core/common/UrlEncoding.h"
+#include "engine/core/common/Hex.h"
 
 namespace core::common {
 namespace {

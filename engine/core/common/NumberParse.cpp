@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/core/common/Hex.h"
 #include "engine/core/common/StringUtil.h"
 
 namespace core::common {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/common/Hex.h"
 #include "engine/core/common/Sha1Blocks.h"
-#include "engine/core/common/UrlEncoding.h"
 
 namespace core::common {
 namespace {

@@ -9,8 +9,6 @@ bool IsSpace(int ch);
 bool IsDigit(int ch);
 bool IsAsciiLetter(int ch);
 bool IsAsciiAlnum(int ch);
-// The value of a hexadecimal digit, or -1.
-int HexDigitValue(int ch);
 
 // Only ASCII letters change case.
 std::string ToUpper(const std::string& text);

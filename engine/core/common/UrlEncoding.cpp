@@ -1,12 +1,10 @@
 #include "engine/core/common/UrlEncoding.h"
 
+#include "engine/core/common/Hex.h"
 #include "engine/core/common/StringUtil.h"
 
 namespace core::common {
 namespace {
-
-constexpr char kUpperHex[] = "0123456789ABCDEF";
-constexpr char kLowerHex[] = "0123456789abcdef";
 
 template <typename ShouldEncode>
 std::string PercentEncode(const std::string& text, ShouldEncode shouldEncode) {
@@ -19,8 +17,8 @@ std::string PercentEncode(const std::string& text, ShouldEncode shouldEncode) {
             continue;
         }
         encoded.push_back('%');
-        encoded.push_back(kUpperHex[byte >> 4]);
-        encoded.push_back(kUpperHex[byte & 15]);
+        encoded.push_back(HexDigit(byte >> 4, true));
+        encoded.push_back(HexDigit(byte, true));
     }
     return encoded;
 }
@@ -55,17 +53,6 @@ std::string UrlDecode(const std::string& text) {
         }
     }
     return decoded;
-}
-
-std::string HexEncode(const void* bytes, size_t length, bool upperCase) {
-    const char* digits = upperCase ? kUpperHex : kLowerHex;
-    const auto* data = static_cast<const unsigned char*>(bytes);
-    std::string text(length * 2, '\0');
-    for (size_t i = 0; i < length; ++i) {
-        text[2 * i] = digits[data[i] >> 4];
-        text[2 * i + 1] = digits[data[i] & 15];
-    }
-    return text;
 }
 
 }  // namespace core::common

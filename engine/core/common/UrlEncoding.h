@@ -11,7 +11,5 @@ std::string UrlEncodeControlChars(const std::string& text);
 // "+" becomes a space and "%XX" its byte; decoding stops at a "%" that is not
 // followed by two hex digits, dropping the rest.
 std::string UrlDecode(const std::string& text);
-// Two hex digits per byte.
-std::string HexEncode(const void* bytes, size_t length, bool upperCase = false);
 
 }  // namespace core::common

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/json/HexDigit.h"
+#include "engine/core/common/Hex.h"
 
 namespace json {
 namespace {
@@ -430,7 +430,7 @@ bool Reader::decodeNumber(const Token& token, Value& target) {
 bool Reader::decodeHex(const Token& token, Value& target) {
     uint64_t value = 0;
     for (const char* p = token.start + 2; p < token.end; ++p) {
-        int digit = HexDigitValue(*p);
+        int digit = core::common::HexDigitValue(*p);
         if (digit < 0) return addError(NotANumber(token.start, token.end), token);
         value = value * 16 + static_cast<uint64_t>(digit);
     }
@@ -528,7 +528,7 @@ bool Reader::decodeUnicodeEscape(const Token& token, const char*& current, const
     }
     codePoint = 0;
     for (int i = 0; i < 4; ++i) {
-        int digit = HexDigitValue(*current);
+        int digit = core::common::HexDigitValue(*current);
         if (digit < 0) {
             return addError("Bad unicode escape sequence in string: hexadecimal digit expected.", token,
                             current);

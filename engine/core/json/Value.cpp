@@ -10,8 +10,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/core/common/Hex.h"
 #include "engine/core/json/DefaultValueAllocator.h"
-#include "engine/core/json/HexDigit.h"
 
 namespace json {
 namespace {
@@ -27,7 +27,8 @@ uint64_t ReadHex(const char* text) {
     const char* p = text + 2;
     while (IsBlank(*p)) ++p;
     uint64_t value = 0;
-    for (int digit; (digit = HexDigitValue(*p)) >= 0; ++p) value = value * 16 + static_cast<uint64_t>(digit);
+    for (int digit; (digit = core::common::HexDigitValue(*p)) >= 0; ++p)
+        value = value * 16 + static_cast<uint64_t>(digit);
     return value;
 }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "engine/core/common/Hex.h"
+
 namespace json {
 namespace {
 
@@ -45,8 +47,8 @@ void appendQuotedString(std::string& out, const char* text) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default: {
-                static const char kHex[] = "0123456789ABCDEF";
-                char escape[6] = {'\\', 'u', '0', '0', kHex[ch >> 4], kHex[ch & 15]};
+                const char escape[6] = {
+                    '\\', 'u', '0', '0', core::common::HexDigit(ch >> 4, true), core::common::HexDigit(ch, true)};
                 out.append(escape, sizeof(escape));
                 break;
             }

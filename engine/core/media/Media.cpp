@@ -1,11 +1,19 @@
 #include "engine/core/media/Media.h"
 
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/media/MediaPayloadBufferPool.h"
 
-using core::common::Log;
-
 namespace logic::base {
+
+namespace {
+
+using core::common::kLogError;
+using core::common::kLogInfo;
+constexpr core::common::LogScope kLog{"logic::basic::Media"};
+constexpr core::common::LogScope kChannelIdLog{"logic::rtlstream::Media"};
+
+}  // namespace
 
 Media::~Media() = default;
 
@@ -19,24 +27,23 @@ const char* Media::LabelOf(uint32_t id) {
 
 void Media::setChannels(uint32_t count, const uint32_t* ids) {
     ids_.assign(ids, ids + count);
-    Log::Instance()->Info("logic::basic::Media(%d)::Media has %d channels", __LINE__, static_cast<int>(count));
+    kLog(kLogInfo, "Media has %d channels", static_cast<int>(count));
 }
 
 void Media::setSubStreamCnt(uint32_t count) {
-    if (!isSubStreamSupported()) Log::Instance()->Error("ErrorDetect::Operation failed @%s:%d", "setSubStreamCnt", __LINE__);
-    Log::Instance()->Info("logic::basic::Media(%d)::Media has %d sub streams", __LINE__, static_cast<int>(count));
+    if (!isSubStreamSupported()) kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "setSubStreamCnt", __LINE__);
+    kLog(kLogInfo, "Media has %d sub streams", static_cast<int>(count));
 }
 
 void Media::updateMeta(uint32_t index, const uint8_t* /*data*/, size_t length) {
     if (!CheckChannelIndex(index)) return;
     const uint32_t id = ids_[index];
-    Log::Instance()->Info("logic::basic::Media(%d)::Media %s channel %d has been set (%d) bytes", __LINE__, LabelOf(id),
-                          static_cast<int>(id), static_cast<int>(length));
+    kLog(kLogInfo, "Media %s channel %d has been set (%d) bytes", LabelOf(id), static_cast<int>(id),
+         static_cast<int>(length));
 }
 
 void Media::updateMeta(const uint8_t* /*data*/, size_t length) {
-    Log::Instance()->Info("logic::basic::Media(%d)::Media metadata has been set (%d) bytes", __LINE__,
-                          static_cast<int>(length));
+    kLog(kLogInfo, "Media metadata has been set (%d) bytes", static_cast<int>(length));
 }
 
 SharedPayloadBuffer Media::assignPayLoadBuf() {
@@ -57,13 +64,11 @@ void Media::pushPayload(const SharedPayloadBuffer& buffer, uint32_t index, uint3
     pushPayload(buffer->data(), buffer->size(), index, timestamp, subStream);
 }
 
-void Media::onQualityWarning(const QualityWarning* /*warning*/) {
-    Log::Instance()->Info("logic::basic::Media(%d)::Media get quality warning", __LINE__);
-}
+void Media::onQualityWarning(const QualityWarning* /*warning*/) { kLog(kLogInfo, "Media get quality warning"); }
 
 bool Media::CheckChannelIndex(uint32_t index) const {
     if (index < ids_.size()) return true;
-    Log::Instance()->Error("logic::rtlstream::Media(%d)::Invalidd chn id: %d", __LINE__, static_cast<int>(index));
+    kChannelIdLog(kLogError, "Invalidd chn id: %d", static_cast<int>(index));
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/common/LogScope.h"
 #include "engine/core/rtl/RTPPortResourcePool.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace core::entrance::rtl {
 namespace {
@@ -53,7 +54,9 @@ std::mt19937& Random() {
 
 class RTPSession::Io {
 public:
-    explicit Io(boost::asio::io_context& context) : rtp(context), rtcp(context) {}
+    explicit Io(boost::asio::io_context& context) : context(context), rtp(context), rtcp(context) {}
+
+    boost::asio::io_context& context;
 
     udp::socket& SocketOf(Socket which) { return which == Socket::kRtp ? rtp : rtcp; }
     std::array<uint8_t, kReceiveBufferSize>& BufferOf(Socket which) {
@@ -400,7 +403,7 @@ void RTPSession::SendRtcp(const Stream& stream, Packet packet, SendHandler done)
 void RTPSession::Send(Socket which, uint16_t port, Packet packet, SendHandler done) {
     udp::socket& socket = io_->SocketOf(which);
     if (!socket.is_open()) {
-        boost::asio::post(socket.get_executor(), [self = shared_from_this(), done = std::move(done)] {
+        foundation::post(io_->context, [self = shared_from_this(), done = std::move(done)] {
             done(boost::asio::error::bad_descriptor, "socket closed");
         });
         return;

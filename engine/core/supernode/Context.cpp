@@ -1,5 +1,6 @@
 #include "engine/core/supernode/Context.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/common/NumberParse.h"
@@ -205,6 +206,105 @@ void Context::ToJson(json::Value& out) const {
     out["downloadSpeedRatio"] = json::Value(downloadSpeedRatio);
     out["p2pFetchRate"] = json::Value(p2pFetchRate);
     out["cdnSlowThresholdRate"] = json::Value(cdnSlowThresholdRate);
+}
+
+void Context::ApplySelectorValue(const json::Value& value, const Enviroment& environment) {
+    auto has = [&value](const char* key) { return value.isMember(key); };
+    auto integer = [&value](const char* key) { return value.find(key).asInt(); };
+    auto flag = [&value](const char* key) { return value.find(key).asBool(); };
+
+    selectorValue = value;
+    rtmfpServerHost = value.find("rtmfpId").asString();
+    gatherServerHost = value.find("proxyId").asString();
+    trackerServerHost = has("trackerId") ? value.find("trackerId").asString() : gatherServerHost;
+    p2pMaxPeers = std::max(1, integer("maxPeers"));
+    p2pUrgentSize = std::max(1, integer("urgentSize"));
+    if (has("p2pUploadEnabled")) p2pUploadEnabled = flag("p2pUploadEnabled");
+    if (has("p2pUploadLimit")) p2pUploadLimit = flag("p2pUploadLimit");
+    if (has("p2pUploadThrottleInit")) p2pUploadThrottleInit = integer("p2pUploadThrottleInit");
+    if (has("p2pUploadThrottleAverage")) p2pUploadThrottleAverage = integer("p2pUploadThrottleAverage");
+    if (has("p2pUploadMaxReserved")) p2pUploadMaxReserved = integer("p2pUploadMaxReserved");
+    if (has("p2pUrgentUploadEnabled")) p2pUrgentUploadEnabled = flag("p2pUrgentUploadEnabled");
+    if (has("p2pShareRangeInterval")) p2pShareRangeInterval = std::max(2, integer("p2pShareRangeInterval"));
+    if (has("p2pMaxParallelRequestPieces")) p2pMaxParallelRequestPieces = integer("p2pMaxParallelRequestPieces");
+    if (has("p2pMaxUrgentRequestPieces")) p2pMaxUrgentRequestPieces = integer("p2pMaxUrgentRequestPieces");
+    if (has("fetchRate")) p2pFetchRate = value.find("fetchRate").asDouble();
+    if (has("cdnSlowThresholdRate")) cdnSlowThresholdRate = value.find("cdnSlowThresholdRate").asDouble();
+    if (has("hbInterval")) {
+        const int interval = integer("hbInterval");
+        p2pHeartbeatInterval = interval < 3 ? 2 : interval;
+    }
+    if (integer("statReportInterval") > 0) statReportInterval = integer("statReportInterval");
+    if (has("force")) p2pForce = flag("force");
+    if (has("specialPlayerTimeOffset")) specialPlayerTimeOffset = integer("specialPlayerTimeOffset");
+    if (has("specialPlayerTimeLimit")) specialPlayerTimeLimit = integer("specialPlayerTimeLimit");
+    if (has("downloadSpeedRatio") && environment.downloadSpeedRatio < 0 && downloadSpeedRatio < 0) {
+        downloadSpeedRatio = value.find("downloadSpeedRatio").asDouble();
+    }
+    if (has("cdnKeepAlive")) cdnKeepAlive = flag("cdnKeepAlive");
+    const json::Value& protocols = value.find("protocols");
+    protocolCdnDisabled = protocols.find("cdn").find("disabled").asBool();
+    protocolRtmfpDisabled = protocols.find("rtmfp").find("disabled").asBool();
+    protocolWebsocketDisabled = protocols.find("websocket").find("disabled").asBool();
+    protocolWebrtcDisabled = protocols.find("webrtc").find("disabled").asBool();
+}
+
+void Context::ApplyRtmfpSelectorTuning(const json::Value& value) {
+    if (value.isMember("maxPeers")) p2pMaxPeers = value.find("maxPeers").asInt();
+    if (value.isMember("urgentSize")) p2pUrgentSize = value.find("urgentSize").asInt();
+    if (value.isMember("fetchRate")) p2pFetchRate = value.find("fetchRate").asDouble();
+}
+
+void Context::SetConnectedTime(Server server, int64_t micros) {
+    switch (server) {
+        case Server::kSelector:
+            selectorConnectedTime = micros;
+            break;
+        case Server::kRtmfp:
+            rtmfpServerConnectedTime = micros;
+            break;
+        case Server::kGather:
+            gatherServerConnectedTime = micros;
+            break;
+        case Server::kTracker:
+            trackerServerConnectedTime = micros;
+            break;
+    }
+}
+
+void Context::ResetP2pConnectedTimes() {
+    rtmfpServerConnectedTime = 0;
+    trackerServerConnectedTime = 0;
+}
+
+void Context::SetNodeCount(Transport transport, int32_t count) {
+    switch (transport) {
+        case Transport::kCdn:
+            cdnTotalNodeCount = count;
+            break;
+        case Transport::kRtmfp:
+            rtmfpTotalNodeCount = count;
+            break;
+        case Transport::kWebsocket:
+            websocketTotalNodeCount = count;
+            break;
+    }
+}
+
+void Context::SetPeerId(Transport transport, const std::string& id) {
+    if (transport == Transport::kRtmfp) {
+        p2pPeerId = p2pRtmfpPeerId = id;
+    } else if (transport == Transport::kWebsocket) {
+        p2pWebsocketPeerId = id;
+    }
+}
+
+void Context::NoteUpnpMapResult(bool success, int64_t completeTime, const std::string& address, int32_t outPort) {
+    upnpMapSuccess = success;
+    upnpMapCompleteTime = completeTime;
+    if (!success) return;
+    upnpMappedAddress = address;
+    upnpMappedOutPort = outPort;
 }
 
 }  // namespace core::supernode

@@ -33,6 +33,35 @@ public:
     void ResetStats();
     void ToJson(json::Value& out) const;
 
+    // What the channel, the pool and the transports learn while playing. The
+    // fields below are read directly; outside this class they change only
+    // through these calls.
+    enum class Server { kSelector, kRtmfp, kGather, kTracker };
+    enum class Transport { kCdn, kRtmfp, kWebsocket };
+    // The P2P selector's "value": kept, and its tuning applied over the
+    // defaults (the environment bounds the download speed ratio).
+    void ApplySelectorValue(const json::Value& value, const Enviroment& environment);
+    // The RTMFP selector's reply: peers, urgent size and fetch rate as given.
+    void ApplyRtmfpSelectorTuning(const json::Value& value);
+    void SetChannelId(const std::string& id) { channelId = id; }
+    void SetPlayType(const char* kindPlayType) { playType = kindPlayType; }
+    void SetVideoFormat(const char* format) { videoFormat = format; }
+    void SetGslbServerIp(const std::string& address) { gslbServerIp = address; }
+    void SetMetaServerIp(const std::string& address) { metaServerIp = address; }
+    void SetSelectorServerHost(const std::string& host) { selectorServerHost = host; }
+    // µs the server took to answer first; -1 while a first request waits.
+    void SetConnectedTime(Server server, int64_t micros);
+    // Forgets the RTMFP and tracker times when P2P closes.
+    void ResetP2pConnectedTimes();
+    void SetNodeCount(Transport transport, int32_t count);
+    // The peer id a transport registered under; RTMFP's is the channel's own.
+    void SetPeerId(Transport transport, const std::string& id);
+    // The serial of the channel's next report.
+    int64_t NextReportSerial() { return ++reportSerial; }
+    // A port mapping asked for (inPort) and its result.
+    void NoteUpnpMapAsked(int32_t inPort) { upnpMappedInPort = inPort; }
+    void NoteUpnpMapResult(bool success, int64_t completeTime, const std::string& address, int32_t outPort);
+
     // zlib helpers for HTTP bodies (see Compression).
     static int GzipCompress(const char* data, size_t len, std::string& out, int level, bool gzip) {
         return Compression::GzipCompress(data, len, out, level, gzip);

@@ -1,5 +1,6 @@
 #include "engine/core/supernode/HttpConnection.h"
 
+#include "engine/core/supernode/HttpHead.h"
 #include "engine/core/supernode/HttpHeaderBlock.h"
 #include "engine/core/supernode/SocketAddress.h"
 
@@ -26,6 +27,7 @@
 #include "engine/core/supernode/HttpConnectionIo.h"
 #include "engine/core/supernode/HttpRequestTarget.h"
 #include "engine/core/supernode/HttpServer.h"
+#include "platform/foundation/Post.h"
 
 namespace core::supernode {
 
@@ -156,7 +158,7 @@ void HttpConnection::SetProducer(Producer more) {
     if (closed) return;
     producer_ = std::move(more);
     auto self = shared_from_this();
-    boost::asio::post(io_->socket.get_executor(), [self] { self->OfferRoom(); });
+    foundation::post(io_->context, [self] { self->OfferRoom(); });
 }
 
 void HttpConnection::ClearProducer() {
@@ -164,7 +166,7 @@ void HttpConnection::ClearProducer() {
     producer_ = nullptr;
     // Requests that arrived behind the streamed answer are parsed now.
     auto self = shared_from_this();
-    boost::asio::post(io_->socket.get_executor(), [self] {
+    foundation::post(io_->context, [self] {
         if (self->closed || self->producer_) return;
         if (self->ProcessReceived()) self->DoRead();
     });
@@ -331,23 +333,23 @@ int HttpConnection::HeadStep(const char* data, size_t size) {
 }
 
 bool HttpConnection::ParseHead(const std::string& head) {
-    std::list<std::string> lines;
-    if (common::SplitStringToList(head, lines, '\n') == 0) {
+    HttpHead parsed;
+    if (!parsed.Read(head)) {
         kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(), static_cast<int>(head.size()),
              clientAddress.c_str());
         return false;
     }
-    std::vector<std::string> parts;
-    if (common::SplitString(lines.front(), parts, ' ', 3) != 3) {
+    const std::vector<std::string>& parts = parsed.start;
+    if (parts.size() != 3) {
         kLog(kLogInfo,
              "[%s]Invalid query size(%d) from(%s), first line "
              "error",
              server_.name.c_str(), static_cast<int>(parts.size()), clientAddress.c_str());
         return false;
     }
-    method = common::Trim(parts[0]);
-    url = common::Trim(parts[1]);
-    protocol = common::Trim(parts[2]);
+    method = parts[0];
+    url = parts[1];
+    protocol = parts[2];
     // A NUL byte in the path or a query value could cut a file name or URL
     // short further on: such a request is refused whatever its route.
     const bool cleanTarget = ParseTarget();
@@ -355,12 +357,7 @@ bool HttpConnection::ParseHead(const std::string& head) {
     contentLength = 0;
     refused_ = cleanTarget ? 0 : 400;
     headers.clear();
-    for (const std::string& line : lines) {
-        const size_t colon = line.find(':');
-        std::string name = line.substr(0, colon);
-        std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-        common::MakeLower(common::Trim(name));
-        common::Trim(value);
+    for (const auto& [name, value] : parsed.fields) {
         headers[name] = value;
         if (name == "content-length") {
             int64_t length = 0;
@@ -713,7 +710,7 @@ void HttpConnection::WriteFileRun() {
     // A file that ends before the length its head announced cannot finish
     // the answer: the connection ends as on a failed write.
     const int failure = sent > 0 ? 0 : (sent == 0 ? EIO : code);
-    boost::asio::post(io_->socket.get_executor(), [self, failure, sent] {
+    foundation::post(io_->context, [self, failure, sent] {
         self->writing_ = false;
         if (self->closed) return;
         const std::string text = failure == 0 ? std::string() : std::strerror(failure);

@@ -13,8 +13,9 @@ namespace core::supernode {
 // that accepts into the socket. Only the two sources include it.
 class HttpConnectionIo {
 public:
-    explicit HttpConnectionIo(boost::asio::io_context& context) : socket(context) {}
+    explicit HttpConnectionIo(boost::asio::io_context& context) : context(context), socket(context) {}
 
+    boost::asio::io_context& context;
     boost::asio::ip::tcp::socket socket;
     // Filled in by the accept itself, so no call asks the socket again.
     boost::asio::ip::tcp::endpoint peer;

@@ -1,5 +1,6 @@
 #include "engine/core/supernode/HttpDownloader.h"
 
+#include "engine/core/supernode/HttpHead.h"
 #include "engine/core/supernode/HttpHeaderBlock.h"
 #include "engine/core/supernode/SocketAddress.h"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/common/Clock.h"
+#include "engine/core/common/Hex.h"
 #include "engine/core/common/InetAddress.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
@@ -23,6 +25,7 @@
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/Url.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace core::supernode {
 
@@ -153,7 +156,7 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
         kLog(kLogError, "[%s]Secure url not supported, no TLS client, channel(%s), url(%s)", tag.c_str(),
              channel.c_str(), url.c_str());
         responseDetails = "https not supported";
-        boost::asio::post(io_->context, [self, generation] {
+        foundation::post(io_->context, [self, generation] {
             if (self->closed || generation != self->io_->generation) return;
             self->Finish();
         });
@@ -163,7 +166,7 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
         reusedConnection = true;
         resolveTime = connectTime = 0;
         remoteAddress = EndpointText(io_->endpoint);
-        boost::asio::post(io_->context, [self, generation] {
+        foundation::post(io_->context, [self, generation] {
             if (self->closed || generation != self->io_->generation) return;
             self->OnConnected(0, "");
         });
@@ -178,7 +181,7 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
         io_->endpoint = tcp::endpoint(boost::asio::ip::make_address_v4(connectHost), connectPort);
         resolveTime = 0;
         // Posted so that a failure never reaches the listener inside Start.
-        boost::asio::post(io_->context, [self, generation] {
+        foundation::post(io_->context, [self, generation] {
             if (self->closed || generation != self->io_->generation) return;
             self->Connect(true);
         });
@@ -552,36 +555,31 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
 }
 
 bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
-    std::vector<std::string> lines;
-    if (common::SplitString(block, lines, '\n') == 0) {
+    HttpHead parsed;
+    if (!parsed.Read(block)) {
         kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s) channel(%s)", tag.c_str(), static_cast<int>(block.size()),
              remoteAddress.c_str(), channel.c_str());
         return false;
     }
-    std::vector<std::string> parts;
-    if (common::SplitString(lines[0], parts, ' ', 3) < 2) {
+    const std::vector<std::string>& parts = parsed.start;
+    if (parts.size() < 2) {
         kLog(kLogInfo,
              "[%s]Invalid query size(%d) from(%s), first line "
              "error for channel(%s)",
              tag.c_str(), static_cast<int>(parts.size()), remoteAddress.c_str(), channel.c_str());
         return false;
     }
-    responseVersion = common::Trim(parts[0]);
+    responseVersion = parts[0];
     int64_t code = 0;
-    if (!common::ParseDecimal64(common::Trim(parts[1]), code) || code > 999) {
+    if (!common::ParseDecimal64(parts[1], code) || code > 999) {
         kLog(kLogInfo, "[%s]Invalid status code(%s) from(%s) channel(%s)", tag.c_str(), parts[1].c_str(),
              remoteAddress.c_str(), channel.c_str());
         return false;
     }
     responseCode = static_cast<int32_t>(code);
-    responseDetails = parts.size() > 2 ? common::Trim(parts[2]) : std::string();
+    responseDetails = parts.size() > 2 ? parts[2] : std::string();
     contentLength = -1;
-    for (const std::string& line : lines) {
-        const size_t colon = line.find(':');
-        std::string name = line.substr(0, colon);
-        std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-        common::MakeLower(common::Trim(name));
-        common::Trim(value);
+    for (const auto& [name, value] : parsed.fields) {
         responseHeaders[name] = value;
         if (name == "content-length") {
             // A length that is no plain number could cut or stretch the body.

@@ -13,6 +13,7 @@
 #include "engine/core/supernode/HttpConnectionIo.h"
 #include "engine/core/supernode/SocketAddress.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace core::supernode {
 
@@ -313,7 +314,7 @@ void HttpServer::RequestRestart() {
     if (restartPending_) return;
     restartPending_ = true;
     std::weak_ptr<HttpServer*> alive = io_->alive;
-    boost::asio::post(ioService_, [alive] {
+    foundation::post(ioService_, [alive] {
         auto server = alive.lock();
         if (!server) return;
         (*server)->restartPending_ = false;

@@ -16,6 +16,7 @@
 #include "engine/core/supernode/HttpHeaderBlock.h"
 #include "engine/core/supernode/SocketAddress.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace core::supernode {
 
@@ -95,7 +96,7 @@ void WebSocketClient::Connect(const std::string& newUrl) {
         // A literal address needs no resolver; posted so that the outcome
         // never reaches the listener inside Connect.
         io_->endpoint = tcp::endpoint(literal, port);
-        boost::asio::post(io_->context, [self, generation] {
+        foundation::post(io_->context, [self, generation] {
             if (self->closed || generation != self->io_->generation) return;
             self->OnResolved(0, {});
         });
@@ -127,7 +128,7 @@ void WebSocketClient::OnResolved(int errorCode, const std::string& errorText) {
     io_->socket.open(io_->endpoint.protocol(), openError);
     if (openError) {
         // Reported as a connect failure, after this handler.
-        boost::asio::post(io_->context, [self, generation, openError] {
+        foundation::post(io_->context, [self, generation, openError] {
             if (self->closed || generation != self->io_->generation) return;
             self->OnConnected(openError.value(), openError.message());
         });

@@ -13,6 +13,7 @@
 #include "engine/core/common/StringSplit.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/supernode/EngineVersion.h"
+#include "engine/core/supernode/HttpHead.h"
 #include "engine/core/supernode/HttpHeaderBlock.h"
 #include "engine/core/supernode/HttpRequestTarget.h"
 #include "engine/core/supernode/SocketAddress.h"
@@ -156,34 +157,28 @@ int64_t WebSocketConnection::PolicyStep(const char* data, size_t size) {
 }
 
 bool WebSocketConnection::ParseHead(const std::string& head) {
-    std::list<std::string> lines;
-    if (common::SplitStringToList(head, lines, '\n') == 0) {
+    HttpHead parsed;
+    if (!parsed.Read(head)) {
         kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(), static_cast<int>(head.size()),
              clientAddress.c_str());
         return false;
     }
-    std::vector<std::string> parts;
-    if (common::SplitString(lines.front(), parts, ' ', 3) != 3) {
+    const std::vector<std::string>& parts = parsed.start;
+    if (parts.size() != 3) {
         kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", server_.name.c_str(),
              static_cast<int>(parts.size()), clientAddress.c_str());
         return false;
     }
-    method = common::Trim(parts[0]);
-    url = common::Trim(parts[1]);
-    protocol = common::Trim(parts[2]);
+    method = parts[0];
+    url = parts[1];
+    protocol = parts[2];
     if (!ParseRequestTarget(url, path, params)) {
         kLog(kLogInfo, "[%s]Invalid request target(%s) from(%s)", server_.name.c_str(), path.c_str(),
              clientAddress.c_str());
         return false;
     }
     headers.clear();
-    for (const std::string& line : lines) {
-        const size_t colon = line.find(':');
-        std::string name = line.substr(0, colon);
-        std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-        common::MakeLower(common::Trim(name));
-        headers[name] = common::Trim(value);
-    }
+    for (const auto& [name, value] : parsed.fields) headers[name] = value;
     return true;
 }
 

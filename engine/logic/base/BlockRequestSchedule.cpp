@@ -13,6 +13,7 @@
 #include "engine/protocol/base/Session.h"
 #include "engine/tools/collector/ClientTraffic.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace logic::base {
 
@@ -20,7 +21,6 @@ using core::common::kLogError;
 using core::common::kLogInfo;
 using core::common::kLogTrace;
 using core::common::kLogWarning;
-using core::common::Log;
 using core::common::LogScope;
 
 namespace {
@@ -42,7 +42,7 @@ public:
             handler(error != 0 || generation != generation_ ? 1 : 0);
         };
         if (delay < kPostThreshold) {
-            boost::asio::post(ioService_, [guarded] { guarded(0); });
+            foundation::post(ioService_, [guarded] { guarded(0); });
             return;
         }
         timer_.expires_after(std::chrono::microseconds(delay));
@@ -243,7 +243,7 @@ void BlockRequestSchedule::onNextSchedule(int error) {
     const int64_t now = core::common::GetTickMicroseconds();
     armedTarget_ = 0;
     if (inFlight_.empty()) {
-        Log::Instance()->Error("ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
+        kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
     } else {
         inFlightBytes_ -= inFlight_.front();
         inFlight_.pop_front();
@@ -256,13 +256,13 @@ void BlockRequestSchedule::onNextSchedule(int error) {
     }
     SendQueuedTasks(now);
     if (queue_.empty() && queuedBytes_ != 0) {
-        Log::Instance()->Error("ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
+        kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
     }
     if (!inFlight_.empty()) {
         LaySlot(now);
     } else {
         if (inFlightBytes_ != 0) {
-            Log::Instance()->Error("ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
+            kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
         }
         inFlightBytes_ = 0;
         nextScheduleTime_ = 0;
@@ -290,7 +290,7 @@ void BlockRequestSchedule::onSpeedDetect(int error) {
             const uint32_t size = inFlight_.front();
             int64_t slotStart = nextScheduleTime_ - SlotLength(size, before);
             if (slotStart <= 0) {
-                Log::Instance()->Error("ErrorDetect::Operation failed @%s:%d", "onSpeedDetect", __LINE__);
+                kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onSpeedDetect", __LINE__);
             }
             nextScheduleTime_ = slotStart + SlotLength(size, after);
             kLog(kLogTrace, "Have ad-hoc adjustion for next task time to %ld ", static_cast<long>(nextScheduleTime_));

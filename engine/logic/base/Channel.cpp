@@ -233,11 +233,11 @@ bool Channel::Open() {
     }
     environment.ApplyAppParams(playUrl_.query);
     context_.BuildRequestParams(playUrl_, environment);
-    context_.channelId = id;
+    context_.SetChannelId(id);
     playUrl_.query["rvn"] = std::to_string(core::supernode::kEngineVersionNumber);
     playUrl_.query["rvnid"] = environment.moduleId;
     playUrl_.query["appid"] = environment.externalAppId;
-    ++context_.reportSerial;
+    context_.NextReportSerial();
     tools::collector::ClientStage stage(nullptr);
     stage.type = 0;  // "init"
     reportClient_->sendStage(stage);

@@ -171,7 +171,7 @@ bool Channel::HandleHttpComplete(HttpDownloader* downloader) {
 void Channel::OnGslbComplete(HttpDownloader& downloader) {
     open_.activeTime = GetTickMicroseconds();
     open_.attempts.gslbServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
-    context_.gslbServerIp = downloader.remoteAddress;
+    context_.SetGslbServerIp(downloader.remoteAddress);
     requestTimer_.Cancel();
     if (!StatusIn(downloader, 200, 299)) {
         OnGslbTimeout(0);
@@ -219,7 +219,7 @@ void Channel::OnChecksumComplete(HttpDownloader& downloader) {
 void Channel::OnMetaComplete(HttpDownloader& downloader) {
     open_.activeTime = GetTickMicroseconds();
     open_.attempts.metaServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
-    context_.metaServerIp = downloader.remoteAddress;
+    context_.SetMetaServerIp(downloader.remoteAddress);
     requestTimer_.Cancel();
     if (!StatusIn(downloader, 200, 299)) {
         OnMetaTimeout(0);
@@ -243,7 +243,7 @@ void Channel::OnMetaParsed(HttpDownloader& downloader) {
         slot->totalDuration = meta_.totalDuration;
     }
     ++open_.metaLoadCount;
-    context_.videoFormat = meta_.p2pGroupId.empty() ? "m3u8" : "lm3u8";
+    context_.SetVideoFormat(meta_.p2pGroupId.empty() ? "m3u8" : "lm3u8");
     if (kind == kKindLive && meta_.p2pGroupId.empty()) {
         ReplyToPlayer(302, "Moved", meta_.metaUrl);
         return;
@@ -325,7 +325,7 @@ void Channel::OnGslbTimeout(int error) {
             ++open_.proxyTries;
         }
         server = open_.download->remoteAddress;
-        if (!server.empty()) context_.gslbServerIp = server;
+        if (!server.empty()) context_.SetGslbServerIp(server);
         open_.download->LogResult("timeout");
         open_.download->Stop();
         open_.download.reset();
@@ -403,7 +403,7 @@ void Channel::OnMetaTimeout(int error) {
     std::string server;
     if (open_.download) {
         server = open_.download->remoteAddress;
-        if (!server.empty()) context_.metaServerIp = server;
+        if (!server.empty()) context_.SetMetaServerIp(server);
         open_.download->LogResult("timeout");
         open_.download->Stop();
         open_.download.reset();
@@ -613,7 +613,7 @@ void Channel::PreloadCachedSegments() {
         ++loaded;
     }
     if (tried == 0) return;
-    ++context_.reportSerial;
+    context_.NextReportSerial();
     tools::collector::ClientStage record(nullptr);
     record.type = kStageCacheLoad;
     record.triedCount = tried;
@@ -650,7 +650,7 @@ bool Channel::SendStageOnce(int32_t stage, const std::string& endpoint, int64_t 
 }
 
 void Channel::SendStage(int32_t stage, const std::string& endpoint, int64_t value, int32_t error) {
-    if (stage != kStageGather) ++context_.reportSerial;
+    if (stage != kStageGather) context_.NextReportSerial();
     tools::collector::ClientStage record(nullptr);
     record.type = stage;
     record.error = error;

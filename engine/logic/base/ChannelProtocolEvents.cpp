@@ -134,7 +134,9 @@ void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t co
         return;
     }
     if (manager->protocolType == kProtocolRtmfp) {
-        if (!manager->idText.empty()) context_.p2pPeerId = context_.p2pRtmfpPeerId = manager->idText;
+        if (!manager->idText.empty()) {
+            context_.SetPeerId(core::supernode::Context::Transport::kRtmfp, manager->idText);
+        }
         if (context_.rtmfpServerConnectedTime > 0) {
             SendStageOnce(kStageRtmfpServer, context_.rtmfpServerHost, context_.rtmfpServerConnectedTime);
         }

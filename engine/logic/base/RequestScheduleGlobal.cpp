@@ -13,7 +13,6 @@ using core::common::kLogError;
 using core::common::kLogInfo;
 using core::common::kLogTrace;
 using core::common::kLogWarning;
-using core::common::Log;
 using core::common::LogScope;
 
 namespace {
@@ -135,7 +134,7 @@ void RequestScheduleGlobal::RestartWindow(int64_t now) {
 
 void RequestScheduleGlobal::doStatisticsDetect(int64_t now, uint32_t rate) {
     if (windowStartTime >= now || totalTimeSum <= queueTimeSum) {
-        Log::Instance()->Error("ErrorDetect::Operation failed @%s:%d", "doStatisticsDetect", __LINE__);
+        kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "doStatisticsDetect", __LINE__);
         RestartWindow(now);
         return;
     }

@@ -20,6 +20,7 @@
 #include "engine/core/supernode/Url.h"
 #include "engine/logic/download/HttpManager.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace logic::download {
 
@@ -140,8 +141,7 @@ bool HttpItem::Start() {
 }
 
 void HttpItem::Close() {
-    boost::system::error_code ignored;
-    timer_->timer.cancel(ignored);
+    timer_->Cancel();
     restartPending_ = false;
     if (meta_) {
         kLog(kLogInfo, "Close to stop meta downloading task(%s), url(%s)", id.c_str(), url.c_str());
@@ -198,12 +198,7 @@ void HttpItem::StopData(const char* reason) {
 }
 
 void HttpItem::ArmTimer(int64_t micros) {
-    timer_->timer.expires_after(std::chrono::microseconds(micros));
-    std::shared_ptr<HttpItem> self = shared_from_this();
-    timer_->timer.async_wait([self](const boost::system::error_code& error) {
-        if (error) return;
-        self->OnTimer();
-    });
+    timer_->ArmFor(*this, std::chrono::microseconds(micros), &HttpItem::OnTimer);
 }
 
 void HttpItem::RequestPlayUrl() {
@@ -270,8 +265,7 @@ std::string HttpItem::ParsePlayUrl(const std::string& body) const {
 }
 
 void HttpItem::OnMetaReply(HttpDownloader& downloader) {
-    boost::system::error_code ignored;
-    timer_->timer.cancel(ignored);
+    timer_->Cancel();
     const std::string playUrl = ParsePlayUrl(downloader.responseBody);
     meta_.reset();
     if (playUrl.empty()) {
@@ -414,7 +408,7 @@ bool HttpItem::WriteBody(HttpDownloader& downloader) {
         file_->Close();
         ++chunkCount;
         std::shared_ptr<HttpItem> self = shared_from_this();
-        boost::asio::post(manager_.GetIoService(), [self] {
+        foundation::post(manager_.GetIoService(), [self] {
             if (self->state == kStarted) self->RequestPlayUrl();
         });
     }
@@ -494,8 +488,7 @@ void HttpItem::OnStall() {
 }
 
 void HttpItem::Finish(int32_t code, const std::string& text) {
-    boost::system::error_code ignored;
-    timer_->timer.cancel(ignored);
+    timer_->Cancel();
     restartPending_ = false;
     StopMeta("cancel");
     StopData("cancel");

@@ -90,8 +90,7 @@ bool HttpManager::Initialize(const std::string& dataDirectory, std::vector<std::
 }
 
 void HttpManager::Stop() {
-    boost::system::error_code ignored;
-    timer_->timer.cancel(ignored);
+    timer_->Cancel();
     for (const auto& item : items_) item->Close();
     Save();
     items_.clear();
@@ -99,12 +98,7 @@ void HttpManager::Stop() {
 }
 
 void HttpManager::ArmTimer() {
-    timer_->timer.expires_after(std::chrono::microseconds(schedulePeriod));
-    std::shared_ptr<HttpManager> self = shared_from_this();
-    timer_->timer.async_wait([self](const boost::system::error_code& error) {
-        if (error) return;
-        self->OnTimer();
-    });
+    timer_->ArmFor(*this, std::chrono::microseconds(schedulePeriod), &HttpManager::OnTimer);
 }
 
 void HttpManager::OnTimer() {

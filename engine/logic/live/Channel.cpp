@@ -44,16 +44,16 @@ bool IsPlaylist(const std::string& body) {
 Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedUrl, base::Manager* manager,
                  boost::asio::io_context& ioService, base::EventListener* listener)
     : base::Channel(kKindLive, playUrl, parsedUrl, manager, ioService, listener),
-      liveTimer(ioService),
-      wakeTimer(ioService),
+      liveTimer_(ioService),
+      wakeTimer_(ioService),
       passes_(*this, LiveRules()) {
-    context_.playType = "liv";
+    context_.SetPlayType("liv");
     peers_.maxSleepTime = kLiveMaxSleepTime;
 }
 
 Channel::~Channel() {
-    liveTimer.Cancel();
-    wakeTimer.Cancel();
+    liveTimer_.Cancel();
+    wakeTimer_.Cancel();
 }
 
 std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context_.liveStorageMemoryOnly); }
@@ -67,22 +67,22 @@ void Channel::SetGslbParams() {
 bool Channel::Open() {
     if (!base::Channel::Open()) return false;
     const core::supernode::Enviroment& environment = GetEnvironment();
-    if (environment.livePlayOffset >= 1) livePlayOffset = environment.livePlayOffset;
-    liveStreamId = playUrl_.query["stream_id"];
-    params_.playerHistoryKey = "live:" + liveStreamId;
+    if (environment.livePlayOffset >= 1) live_.livePlayOffset = environment.livePlayOffset;
+    live_.liveStreamId = playUrl_.query["stream_id"];
+    params_.playerHistoryKey = "live:" + live_.liveStreamId;
     SetGslbParams();
     const auto shift = playUrl_.query.find("timeshift");
     if (shift != playUrl_.query.end()) {
-        livePlayerShift = core::common::ToInt64(shift->second);
-        if (livePlayerShift == 0) playUrl_.query.erase(shift);
+        live_.livePlayerShift = core::common::ToInt64(shift->second);
+        if (live_.livePlayerShift == 0) playUrl_.query.erase(shift);
     }
     RequestGslbForPlayUrl();
     return true;
 }
 
 bool Channel::Close() {
-    liveTimer.Cancel();
-    wakeTimer.Cancel();
+    liveTimer_.Cancel();
+    wakeTimer_.Cancel();
     return base::Channel::Close();
 }
 
@@ -90,24 +90,26 @@ bool Channel::Close() {
 // how far behind the edge the player stays, and how much the meta keeps.
 void Channel::SetLiveClock(int64_t now) {
     const json::Value& reply = context_.gslbReply;
-    latestSegmentStartTime = 0;
-    gslbTimeShift = reply.find("livesftime").asInt();
-    if (gslbTimeShift >= 0) {
-        livePlayOffset = static_cast<int32_t>(std::min<int64_t>(livePlayMaxTimeLength - 20, gslbTimeShift));
+    live_.latestSegmentStartTime = 0;
+    live_.gslbTimeShift = reply.find("livesftime").asInt();
+    if (live_.gslbTimeShift >= 0) {
+        live_.livePlayOffset =
+            static_cast<int32_t>(std::min<int64_t>(live_.livePlayMaxTimeLength - 20, live_.gslbTimeShift));
     }
-    livePlayMaxTimeLength = livePlayOffset < 30 ? 120 : livePlayOffset + 90;
-    liveCurrentTime = reply.find("curtime").asInt64();
-    liveStartTime = reply.find("starttime").asInt64();
-    liveNowPlayOffset = livePlayOffset;
-    if (livePlayerShift != 0) liveCurrentTime += livePlayOffset + livePlayerShift;
+    live_.livePlayMaxTimeLength = live_.livePlayOffset < 30 ? 120 : live_.livePlayOffset + 90;
+    live_.liveCurrentTime = reply.find("curtime").asInt64();
+    live_.liveStartTime = reply.find("starttime").asInt64();
+    live_.liveNowPlayOffset = live_.livePlayOffset;
+    if (live_.livePlayerShift != 0) live_.liveCurrentTime += live_.livePlayOffset + live_.livePlayerShift;
     kLog(kLogInfo,
          "Detect channel(%s), time shift(%d sec), gslb reload(%d sec), current time(%s), "
          "start time(%s)",
-         id.c_str(), gslbTimeShift, static_cast<int>(open_.gslbReloadInterval / 1000000),
-         core::common::FormatLocalTime(liveCurrentTime).c_str(), core::common::FormatLocalTime(liveStartTime).c_str());
-    liveAbTimeShift = liveCurrentTime - liveNowPlayOffset;
-    liveCurrentTime += 10;
-    liveCurrentTimeSetAt = now;
+         id.c_str(), live_.gslbTimeShift, static_cast<int>(open_.gslbReloadInterval / 1000000),
+         core::common::FormatLocalTime(live_.liveCurrentTime).c_str(),
+         core::common::FormatLocalTime(live_.liveStartTime).c_str());
+    live_.liveAbTimeShift = live_.liveCurrentTime - live_.liveNowPlayOffset;
+    live_.liveCurrentTime += 10;
+    live_.liveCurrentTimeSetAt = now;
 }
 
 void Channel::StartPlaylistDownload(const char* tag, const std::string& url) {
@@ -132,16 +134,18 @@ bool Channel::RequestMeta() {
 
 // rvnrnd (engine milliseconds) keeps caches from answering an old playlist.
 std::string Channel::BuildMetaRequestUrl(int64_t now) const {
-    std::string url = liveSourceUrl.empty() ? meta_.metaUrl : liveSourceUrl;
+    std::string url = live_.liveSourceUrl.empty() ? meta_.metaUrl : live_.liveSourceUrl;
     url += url.find('?') == std::string::npos ? "?" : "&";
     const long random = static_cast<long>(now / 1000);
-    if (livePlayerShift == 0) {
-        return core::common::AppendFormat(url, "abtimeshift=%ld&rvnrnd=%ld", static_cast<long>(liveAbTimeShift), random);
+    if (live_.livePlayerShift == 0) {
+        return core::common::AppendFormat(url, "abtimeshift=%ld&rvnrnd=%ld", static_cast<long>(live_.liveAbTimeShift),
+                                          random);
     }
     if (url.find("&timeshift=") != std::string::npos || url.find("?timeshift=") != std::string::npos) {
         return core::common::AppendFormat(url, "rvnrnd=%ld", random);
     }
-    return core::common::AppendFormat(url, "timeshift=%ld&rvnrnd=%ld", static_cast<long>(livePlayerShift), random);
+    return core::common::AppendFormat(url, "timeshift=%ld&rvnrnd=%ld", static_cast<long>(live_.livePlayerShift),
+                                      random);
 }
 
 int64_t Channel::LatestStartTime() const {
@@ -154,39 +158,40 @@ bool Channel::StartSchedule() {
     const int64_t now = GetTickMicroseconds();
     int64_t first = meta_.segments.empty() ? 0 : meta_.segments.front().startTime;
     for (const MetaSegment& segment : meta_.segments) {
-        latestSegmentStartTime = std::max(latestSegmentStartTime, segment.startTime);
+        live_.latestSegmentStartTime = std::max(live_.latestSegmentStartTime, segment.startTime);
         first = std::min(first, segment.startTime);
     }
     first /= 1000;
     if (open_.gslbReloadTimes <= 0) {
-        if (first > liveAbTimeShift) liveCurrentTime += first - liveAbTimeShift;
+        if (first > live_.liveAbTimeShift) live_.liveCurrentTime += first - live_.liveAbTimeShift;
     } else {
-        const int added = backupMeta.p2pGroupId == meta_.p2pGroupId ? meta_.CombineWith(backupMeta, true, false) : 0;
-        backupMeta.Reset();
-        latestSegmentStartTime = LatestStartTime();
+        const int added =
+            live_.backupMeta.p2pGroupId == meta_.p2pGroupId ? meta_.CombineWith(live_.backupMeta, true, false) : 0;
+        live_.backupMeta.Reset();
+        live_.latestSegmentStartTime = LatestStartTime();
         kLog(kLogTrace, "Add %d backup meta segment(s) to reloaded channel(%s), total %d segment(s) now", added,
              id.c_str(), static_cast<int>(meta_.segments.size()));
     }
-    backupMeta.ResetPieceTransfers();
+    live_.backupMeta.ResetPieceTransfers();
     meta_.ResetPieceTransfers();
     // Without a pool the channel still plays what the CDN session of the
     // base serves; a pool that cannot start fails the open.
     if (!StartTransports() && peers_.pool) return false;
-    StartTimer(kLiveTimerId, liveTimer, liveMetaRefreshInterval);
+    StartTimer(kLiveTimerId, liveTimer_, live_.liveMetaRefreshInterval);
     meta_.BuildM3u8(PseudoPlayTime(now), false);
-    liveSourceUrl = meta_.metaUrl;
+    live_.liveSourceUrl = meta_.metaUrl;
     return true;
 }
 
 void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error) {
     if (!peers_.opened || error != 0) return;
-    if (timer == &wakeTimer && argument == kWakeTimerId) {
+    if (timer == &wakeTimer_ && argument == kWakeTimerId) {
         wakeAt_ = 0;
         RunSchedule(false);
         return;
     }
-    if (timer != &liveTimer) return;
-    liveTimer.Cancel();
+    if (timer != &liveTimer_) return;
+    liveTimer_.Cancel();
     if (argument != kLiveTimerId) return;
     if (open_.download) {
         // The refresh due now found the last one still running: a time-out.
@@ -206,16 +211,18 @@ void Channel::RefreshMeta() {
              static_cast<int>(open_.gslbReloadInterval / 1000000),
              core::common::FormatPreciseTime(open_.gslbLoadTime, true).c_str());
         ++open_.gslbReloadTimes;
-        backupMeta = meta_;
+        live_.backupMeta = meta_;
         SetGslbParams();
         RequestGslbForPlayUrl();
         return;
     }
-    if (liveNowPlayOffset >= 1) liveNowPlayOffset = std::max<int64_t>(liveNowPlayOffset - gslbTimeShift, 0);
-    liveAbTimeShift = latestSegmentStartTime <= 999 ? liveCurrentTime - gslbTimeShift : latestSegmentStartTime / 1000;
-    StartTimer(kLiveTimerId, liveTimer, liveMetaRefreshInterval);
-    liveMetaUrl = BuildMetaRequestUrl(now);
-    StartPlaylistDownload(kLiveMetaTag, liveMetaUrl);
+    if (live_.liveNowPlayOffset >= 1)
+        live_.liveNowPlayOffset = std::max<int64_t>(live_.liveNowPlayOffset - live_.gslbTimeShift, 0);
+    live_.liveAbTimeShift = live_.latestSegmentStartTime <= 999 ? live_.liveCurrentTime - live_.gslbTimeShift
+                                                                : live_.latestSegmentStartTime / 1000;
+    StartTimer(kLiveTimerId, liveTimer_, live_.liveMetaRefreshInterval);
+    live_.liveMetaUrl = BuildMetaRequestUrl(now);
+    StartPlaylistDownload(kLiveMetaTag, live_.liveMetaUrl);
 }
 
 bool Channel::HandleHttpComplete(core::supernode::HttpDownloader* downloader) {
@@ -225,7 +232,7 @@ bool Channel::HandleHttpComplete(core::supernode::HttpDownloader* downloader) {
     const std::shared_ptr<core::supernode::HttpDownloader> held = std::move(open_.download);
     const bool responded = downloader->succeeded;
     open_.attempts.metaServerResponseCode = responded ? downloader->responseCode : -1;
-    context_.metaServerIp = downloader->remoteAddress;
+    context_.SetMetaServerIp(downloader->remoteAddress);
     if (!responded || downloader->responseCode < 200 || downloader->responseCode > 299) {
         RunSchedule(false);
         SwitchSource();
@@ -243,11 +250,11 @@ bool Channel::HandleHttpComplete(core::supernode::HttpDownloader* downloader) {
 // A new P2P group waits (up to kGroupChangeWait) while the player still
 // misses pieces of the old one. True while it waits.
 bool Channel::WaitForGroupChange(int64_t now, const MetaData& fresh) {
-    if (groupChangeTime <= 0) {
-        groupChangeTime = now;
+    if (live_.groupChangeTime <= 0) {
+        live_.groupChangeTime = now;
         meta_.CombineSameGroup(fresh);
     }
-    if (now >= groupChangeTime + kGroupChangeWait) return false;
+    if (now >= live_.groupChangeTime + kGroupChangeWait) return false;
     for (const MetaSegment& segment : meta_.segments) {
         if (segment.id >= player_.urgentSegmentId && segment.completedTime < 1) return true;
     }
@@ -268,7 +275,7 @@ bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
     fresh.verifyMethod = meta_.verifyMethod;
     fresh.channelUrl = meta_.channelUrl;
     fresh.channelId = meta_.channelId;
-    fresh.metaUrl = liveMetaUrl;
+    fresh.metaUrl = live_.liveMetaUrl;
     fresh.baseUrl = downloader.url;
     fresh.keepEngineTags = GetEnvironment().showZentoCks;
     // The parser takes any text; a reply that is no playlist at all (an error
@@ -310,8 +317,8 @@ bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
         meta_.AccumulateGaps();
         RewritePlayerPlaylist(now);
     }
-    groupChangeTime = 0;
-    latestSegmentStartTime = LatestStartTime();
+    live_.groupChangeTime = 0;
+    live_.latestSegmentStartTime = LatestStartTime();
     if (groupChanged) {
         peers_.otherPeers.clear();
         context_.ResetStats();
@@ -321,9 +328,9 @@ bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
     return true;
 }
 
-// Keeps the newest livePlayMaxTimeLength seconds; their stored data goes too.
+// Keeps the newest live_.livePlayMaxTimeLength seconds; their stored data goes too.
 void Channel::RemoveExpiredSegments() {
-    const int64_t keep = livePlayMaxTimeLength * 1000;
+    const int64_t keep = live_.livePlayMaxTimeLength * 1000;
     int64_t summed = 0;
     size_t cut = 0;
     for (size_t i = meta_.segments.size(); i-- > 0;) {
@@ -347,46 +354,46 @@ void Channel::RemoveExpiredSegments() {
 
 // Rotates through the scheduler's nodes; the next refresh goes to the new one.
 void Channel::SwitchSource() {
-    ++sourceSwitchCount;
-    const std::string old = liveSourceUrl;
+    ++live_.sourceSwitchCount;
+    const std::string old = live_.liveSourceUrl;
     const json::Value& nodes = context_.gslbReply.find("nodelist");
     const uint32_t count = nodes.type() == json::arrayValue ? nodes.size() : 0;
     for (uint32_t i = 0; i < count; ++i) {
         const std::string location =
-            nodes[static_cast<json::UInt>((i + static_cast<uint32_t>(sourceSwitchCount)) % count)]
+            nodes[static_cast<json::UInt>((i + static_cast<uint32_t>(live_.sourceSwitchCount)) % count)]
                 .find("location")
                 .asString();
-        if (location.empty() || location == liveSourceUrl) continue;
-        liveSourceUrl = location;
+        if (location.empty() || location == live_.liveSourceUrl) continue;
+        live_.liveSourceUrl = location;
         break;
     }
     core::supernode::Url source;
-    source.Parse(liveSourceUrl);
-    context_.metaServerIp = core::common::FormatString("%s:%u", source.host.c_str(),
-                                                       static_cast<unsigned>(source.port == 0 ? 80 : source.port));
+    source.Parse(live_.liveSourceUrl);
+    context_.SetMetaServerIp(core::common::FormatString("%s:%u", source.host.c_str(),
+                                                        static_cast<unsigned>(source.port == 0 ? 80 : source.port)));
     kLog(kLogInfo,
          "[%s]Meta timeout/error for url(%s), channel(%s), %d try times, switch next "
          "source(%s)...",
-         GetKindName(), old.c_str(), id.c_str(), sourceSwitchCount, liveSourceUrl.c_str());
+         GetKindName(), old.c_str(), id.c_str(), live_.sourceSwitchCount, live_.liveSourceUrl.c_str());
 }
 
 void Channel::SetPlayerSegment(bool fromPlayer, int64_t segmentId) {
     base::Channel::SetPlayerSegment(fromPlayer, segmentId);
-    if (segmentId < 0 || !fromPlayer || liveSkipComputed) return;
-    liveSkipComputed = true;
+    if (segmentId < 0 || !fromPlayer || live_.liveSkipComputed) return;
+    live_.liveSkipComputed = true;
     int64_t skipped = 0;
     for (const MetaSegment& segment : meta_.segments) {
         if (segment.id >= segmentId) break;
         if (segment.duration > 0) skipped += segment.duration;
     }
-    liveSkipSegmentTime = static_cast<int32_t>(skipped);
+    live_.liveSkipSegmentTime = static_cast<int32_t>(skipped);
 }
 
 // The player's first request may land behind the playlist's head; up to a
 // minute of that is added so the window stays where the player plays.
 int64_t Channel::PseudoPlayTime(int64_t now) const {
-    const int64_t skipped = std::clamp<int64_t>(liveSkipSegmentTime / 1000, 0, 60);
-    return liveCurrentTime + (now - liveCurrentTimeSetAt) / 1000000 - livePlayOffset + skipped +
+    const int64_t skipped = std::clamp<int64_t>(live_.liveSkipSegmentTime / 1000, 0, 60);
+    return live_.liveCurrentTime + (now - live_.liveCurrentTimeSetAt) / 1000000 - live_.livePlayOffset + skipped +
            context_.specialPlayerTimeOffset;
 }
 
@@ -398,17 +405,17 @@ void Channel::PreparePlaylistReply() {
 void Channel::StateToJson(const json::Value& request, json::Value& out) {
     base::Channel::StateToJson(request, out);
     const auto wide = [](int64_t value) { return json::Value(static_cast<json::Int64>(value)); };
-    out["liveStreamId"] = json::Value(liveStreamId);
-    out["liveStartTime"] = wide(liveStartTime);
-    out["liveCurrentTime"] = wide(liveCurrentTime);
-    out["livePlayerShift"] = wide(livePlayerShift);
-    out["liveAbTimeShift"] = wide(liveAbTimeShift);
+    out["liveStreamId"] = json::Value(live_.liveStreamId);
+    out["liveStartTime"] = wide(live_.liveStartTime);
+    out["liveCurrentTime"] = wide(live_.liveCurrentTime);
+    out["livePlayerShift"] = wide(live_.livePlayerShift);
+    out["liveAbTimeShift"] = wide(live_.liveAbTimeShift);
     out["livePseudoPlayTime"] = wide(PseudoPlayTime(GetTickMicroseconds()));
-    out["liveNowPlayOffset"] = wide(liveNowPlayOffset);
-    out["livePlayOffset"] = wide(livePlayOffset);
-    out["livePlayMaxTimeLength"] = wide(livePlayMaxTimeLength);
-    out["liveMetaRefreshInterval"] = liveMetaRefreshInterval;
-    out["liveSkipSegmentTime"] = liveSkipSegmentTime;
+    out["liveNowPlayOffset"] = wide(live_.liveNowPlayOffset);
+    out["livePlayOffset"] = wide(live_.livePlayOffset);
+    out["livePlayMaxTimeLength"] = wide(live_.livePlayMaxTimeLength);
+    out["liveMetaRefreshInterval"] = live_.liveMetaRefreshInterval;
+    out["liveSkipSegmentTime"] = live_.liveSkipSegmentTime;
 }
 
 }  // namespace logic::live

@@ -10,6 +10,8 @@
 
 namespace logic::live {
 
+struct LiveChannelTestAccess;
+
 // A live broadcast: its playlist is refreshed every few seconds, new
 // segments are merged in and old ones dropped, and the player always gets a
 // window around the live playing time. A channel the player left alone
@@ -56,28 +58,36 @@ public:
     int32_t ScheduleOtherPeers(int64_t startIndex);
     int32_t RandomFetch(int64_t startIndex);
 
-    std::string liveStreamId;
-    std::string liveSourceUrl;  // where refreshes go; empty: the meta's metaUrl
-    std::string liveMetaUrl;    // the last refresh request
-    protocol::base::Timer liveTimer;
-    protocol::base::Timer wakeTimer;  // a cycle when pieces left to peers fall due
-    core::supernode::MetaData backupMeta;  // the meta kept across a scheduler reload
-    int32_t livePlayOffset = 120;          // s behind the live edge
-    int64_t livePlayMaxTimeLength = 200;   // s of segments the meta keeps
-    bool liveSkipComputed = false;
-    int32_t liveSkipSegmentTime = 0;  // ms of playlist before the player's first segment
-    int32_t liveMetaRefreshInterval = 5000;  // ms
-    int32_t sourceSwitchCount = 0;
-    int32_t gslbTimeShift = -1;  // s, the scheduler's "livesftime"
-    int64_t livePlayerShift = 0;
-    int64_t liveCurrentTime = 0;
-    int64_t liveStartTime = 0;
-    int64_t liveAbTimeShift = 0;
-    int64_t liveNowPlayOffset = 0;
-    int64_t liveCurrentTimeSetAt = 0;   // µs
-    int64_t latestSegmentStartTime = 0;  // ms
-    int64_t randomFetchCursor = 0;       // highest segment id the stable pass or random fetch passed
-    int64_t groupChangeTime = 0;         // µs a P2P group change was first seen; 0 none
+    // The live clock, the refresh and the playing window.
+    struct LiveFigures {
+        std::string liveStreamId;
+        std::string liveSourceUrl;             // where refreshes go; empty: the meta's metaUrl
+        std::string liveMetaUrl;               // the last refresh request
+        core::supernode::MetaData backupMeta;  // the meta kept across a scheduler reload
+        int32_t livePlayOffset = 120;          // s behind the live edge
+        int64_t livePlayMaxTimeLength = 200;   // s of segments the meta keeps
+        bool liveSkipComputed = false;
+        int32_t liveSkipSegmentTime = 0;         // ms of playlist before the player's first segment
+        int32_t liveMetaRefreshInterval = 5000;  // ms
+        int32_t sourceSwitchCount = 0;
+        int32_t gslbTimeShift = -1;  // s, the scheduler's "livesftime"
+        int64_t livePlayerShift = 0;
+        int64_t liveCurrentTime = 0;
+        int64_t liveStartTime = 0;
+        int64_t liveAbTimeShift = 0;
+        int64_t liveNowPlayOffset = 0;
+        int64_t liveCurrentTimeSetAt = 0;    // µs
+        int64_t latestSegmentStartTime = 0;  // ms
+        int64_t randomFetchCursor = 0;       // highest segment id the stable pass or random fetch passed
+        int64_t groupChangeTime = 0;         // µs a P2P group change was first seen; 0 none
+    };
+
+    const LiveFigures& GetLive() const { return live_; }
+
+protected:
+    LiveFigures live_;
+    protocol::base::Timer liveTimer_;
+    protocol::base::Timer wakeTimer_;  // a cycle when pieces left to peers fall due
 
 private:
     void SetLiveClock(int64_t now);
@@ -91,7 +101,7 @@ private:
     // Announces the ranges to every other peer once they changed, at most
     // every kFreshRangesInterval; returns when a held-back announcement is due (0 none).
     int64_t ShareFreshRanges(int64_t now);
-    // Arms wakeTimer for due (engine µs) unless it already fires sooner.
+    // Arms wakeTimer_ for due (engine µs) unless it already fires sooner.
     void WakeUpAt(int64_t now, int64_t due);
 
     std::vector<protocol::base::Message::Range> announcedRanges_;
@@ -99,6 +109,8 @@ private:
     int64_t wakeAt_ = 0;
 
     vod::SchedulePasses passes_;
+
+    friend struct LiveChannelTestAccess;
 };
 
 }  // namespace logic::live

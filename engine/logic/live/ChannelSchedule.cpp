@@ -64,7 +64,7 @@ int32_t Channel::ScheduleStablePeers(int64_t startIndex) {
     if (peers_.stablePeers.empty() || meta_.segments.empty()) return 0;
     return passes_.ScheduleStable(startIndex, StableBudget(), GetTickMicroseconds(),
                                   [this](const MetaSegment& segment) {
-                                      randomFetchCursor = std::max(randomFetchCursor, segment.id);
+                                      live_.randomFetchCursor = std::max(live_.randomFetchCursor, segment.id);
                                   });
 }
 
@@ -94,7 +94,7 @@ int64_t Channel::ShareFreshRanges(int64_t now) {
 void Channel::WakeUpAt(int64_t now, int64_t due) {
     if (due <= 0 || (wakeAt_ > now && wakeAt_ <= due)) return;
     wakeAt_ = due;
-    StartTimer(kWakeTimerId, wakeTimer, (std::max<int64_t>(due - now, 0) + 999) / 1000);
+    StartTimer(kWakeTimerId, wakeTimer_, (std::max<int64_t>(due - now, 0) + 999) / 1000);
 }
 
 int32_t Channel::ScheduleOtherPeers(int64_t startIndex) {
@@ -143,7 +143,7 @@ int32_t Channel::RandomFetch(int64_t startIndex) {
     if (peers_.stablePeers.empty() || meta_.segments.empty() || startIndex < 0) return 0;
     const int64_t now = GetTickMicroseconds();
     const int32_t rate = static_cast<int32_t>(context_.p2pFetchRate * 100);
-    const int64_t start = randomFetchCursor;
+    const int64_t start = live_.randomFetchCursor;
     const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
     const uint64_t capacity = bucket ? bucket->GetCapacity() * 2 / 3 : 0;
     std::shared_ptr<base::Peer> peer = FindIdleStablePeer();
@@ -161,7 +161,7 @@ int32_t Channel::RandomFetch(int64_t startIndex) {
         } else if (k > 10) {
             break;
         }
-        randomFetchCursor = segment.id;
+        live_.randomFetchCursor = segment.id;
         if (segment.id <= start || segment.completedTime > 0) continue;
         const int32_t fetched = RandomFetchSegment(segment, rate, peer, now);
         if (fetched == 0) continue;

@@ -62,7 +62,7 @@ Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedU
     : base::Channel(kKindStream, playUrl, parsedUrl, manager, ioService, listener), dispatchTimer_(ioService), roundTimer_(ioService) {
     params_.hlsMetaForm = false;
     // The CDN manager opens RTMP sessions for channels of this play type.
-    context_.playType = "stream";
+    context_.SetPlayType("stream");
 }
 
 Channel::~Channel() {

@@ -1,12 +1,19 @@
 #include "engine/logic/rtlstream/HttpPDOut.h"
 
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/supernode/HttpConnection.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
-
-using core::common::Log;
+#include "platform/foundation/Post.h"
 
 namespace logic::rtlstream {
+
+namespace {
+
+using core::common::kLogInfo;
+constexpr core::common::LogScope kLog{"logic::rtlstream::HttpPDOut"};
+
+}  // namespace
 
 HttpPDOut::HttpPDOut() = default;
 
@@ -55,7 +62,7 @@ int HttpPDOut::sync() {
         connection_->SendChunk(chunk);
     } else {
         connection_->SendChunkedResponse(200, "OK", "application/octet-stream", chunk, {{"Pragma", "no-cache"}});
-        Log::Instance()->Info("logic::rtlstream::HttpPDOut(%d)::Start response to http request", __LINE__);
+        kLog(kLogInfo, "Start response to http request");
         started_ = true;
     }
     ResetPutArea();
@@ -74,15 +81,13 @@ HttpPDOut::int_type HttpPDOut::overflow(int_type ch) {
 void HttpPDOut::Disconnect() {
     if (disconnected_) return;
     disconnected_ = true;
-    Log::Instance()->Info("logic::rtlstream::HttpPDOut(%d)::Http disconnect ...", __LINE__);
+    kLog(kLogInfo, "Http disconnect ...");
     if (!connection_) return;
     connection_->SetCloseHandler(nullptr);
     // Owned by the handler: should the loop end before it runs, destroying
     // the handler still frees the output.
     std::shared_ptr<HttpPDOut> self(this);
-    boost::asio::post(connection_->Io().socket.get_executor(), [self] {
-        Log::Instance()->Info("logic::rtlstream::HttpPDOut(%d)::Deleteing HttpPDOut ...", __LINE__);
-    });
+    foundation::post(connection_->Io().context, [self] { kLog(kLogInfo, "Deleteing HttpPDOut ..."); });
 }
 
 }  // namespace logic::rtlstream

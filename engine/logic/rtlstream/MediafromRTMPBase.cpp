@@ -1,16 +1,20 @@
 #include "engine/logic/rtlstream/MediafromRTMPBase.h"
 
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/media/lib/Adts.h"
 #include "engine/core/media/lib/NalUnitReader.h"
 
-using core::common::Log;
 using core::media::lib::ByteReader;
 using core::media::lib::FlvAudioTagHeader;
 using core::media::lib::FlvVideoTagHeader;
 
 namespace logic::rtlstream {
 namespace {
+
+using core::common::kLogInfo;
+using core::common::kLogWarning;
+constexpr core::common::LogScope kLog{"logic::rtlstream::MediafromRTMPBase"};
 
 // a after b in 32-bit wrapping time.
 bool IsAfter(uint32_t a, uint32_t b) { return b < a || a + 0x7FFFFFFFu < b; }
@@ -50,8 +54,7 @@ void MediafromRTMPBase::PushVideo(const uint8_t* data, size_t length, uint32_t t
         videoInfo.assign(reinterpret_cast<const char*>(payload), payloadLength);
         if (avc) meta.parseAvcSequenceHeader(payload, payloadLength);
         keyFrameSeen = false;
-        Log::Instance()->Info("logic::rtlstream::MediafromRTMPBase(%d)::Stream video information packet updated",
-                              __LINE__);
+        kLog(kLogInfo, "Stream video information packet updated");
         return;
     }
     if (!meta.video || !outputReady) return;
@@ -66,7 +69,7 @@ void MediafromRTMPBase::PushVideo(const uint8_t* data, size_t length, uint32_t t
         videoTime = 0;
         if (avc)
             onAVCSequenceHeader(reinterpret_cast<const uint8_t*>(videoInfo.data()), videoInfo.size());
-        Log::Instance()->Info("logic::rtlstream::MediafromRTMPBase(%d)::Video recv first key frame", __LINE__);
+        kLog(kLogInfo, "Video recv first key frame");
     }
     if (avc) {
         SplitAvcUnits(payload, payloadLength);
@@ -90,7 +93,7 @@ void MediafromRTMPBase::SplitAvcUnits(const uint8_t* data, size_t length) {
 bool MediafromRTMPBase::PassLossWindow(uint32_t timestamp) {
     if (!lossWindowActive || !IsAfter(timestamp, lossWindowStart)) return true;
     if (!IsAfter(timestamp, lossWindowEnd)) return false;
-    Log::Instance()->Info("logic::rtlstream::MediafromRTMPBase(%d)::Video has passed losting frame region", __LINE__);
+    kLog(kLogInfo, "Video has passed losting frame region");
     lossWindowActive = false;
     keyFrameSeen = false;
     return true;
@@ -123,7 +126,7 @@ void MediafromRTMPBase::onQualityWarning(const base::QualityWarning* warning) {
     base::Media::onQualityWarning(warning);
     if (warning == nullptr ||
         (warning->channel != -1 && !IsVideoId(getChannelId(static_cast<uint32_t>(warning->channel))))) {
-        Log::Instance()->Warning("logic::rtlstream::MediafromRTMPBase(%d)::Get unrecognized desc", __LINE__);
+        kLog(kLogWarning, "Get unrecognized desc");
         return;
     }
     if (warning->kind == 1) {
@@ -131,18 +134,14 @@ void MediafromRTMPBase::onQualityWarning(const base::QualityWarning* warning) {
             lossWindowActive = true;
             lossWindowStart = warning->timestamp;
             lossWindowEnd = warning->timestamp + 5000;
-            Log::Instance()->Info("logic::rtlstream::MediafromRTMPBase(%d)::Set frame lost window from %d", __LINE__,
-                                  static_cast<int>(lossWindowStart));
+            kLog(kLogInfo, "Set frame lost window from %d", static_cast<int>(lossWindowStart));
         } else if (IsAfter(lossWindowStart, warning->timestamp)) {
             lossWindowStart = warning->timestamp;
-            Log::Instance()->Info(
-                "logic::rtlstream::MediafromRTMPBase(%d)::Update frame lost window to start from %d", __LINE__,
-                static_cast<int>(lossWindowStart));
+            kLog(kLogInfo, "Update frame lost window to start from %d", static_cast<int>(lossWindowStart));
         }
     } else if (warning->kind == 0 && lossWindowActive) {
         lossWindowEnd = warning->timestamp;
-        Log::Instance()->Info("logic::rtlstream::MediafromRTMPBase(%d)::Update frame lost window to end after %d",
-                              __LINE__, static_cast<int>(lossWindowEnd));
+        kLog(kLogInfo, "Update frame lost window to end after %d", static_cast<int>(lossWindowEnd));
     }
 }
 

@@ -1,15 +1,21 @@
 #include "engine/logic/rtlstream/MetadatafromRTMP.h"
 
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/logic/rtlstream/AmfMetadataReader.h"
 
-using core::common::Log;
 using core::media::lib::AacAudioConfig;
 using core::media::lib::AVCVideoCodecConfig;
 using core::media::lib::VideoCodecConfig;
 
 namespace logic::rtlstream {
 namespace {
+
+using core::common::kLogError;
+using core::common::kLogInfo;
+using core::common::kLogWarning;
+constexpr core::common::LogScope kLog{"logic::rtlstream::MetadatafromRTMP"};
+constexpr core::common::LogScope kAvcLog{"logic::rtlstream::MediafromRTMPBase"};
 
 using Kind = AmfMetadataReader::Value;
 
@@ -54,7 +60,7 @@ AacAudioConfig& MetadatafromRTMP::EnsureAudio() {
 bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
     AmfMetadataReader meta;
     if (!meta.Read(data, length)) {
-        Log::Instance()->Warning("logic::rtlstream::MetadatafromRTMP(%d)::meta data decode fail", __LINE__);
+        kLog(kLogWarning, "meta data decode fail");
         return false;
     }
     const auto videoId = static_cast<int64_t>(meta.Number("videocodecid", 0));
@@ -64,8 +70,7 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
         } else if (videoId == 7) {
             EnsureAvc();
         }
-        Log::Instance()->Info("logic::rtlstream::MetadatafromRTMP(%d)::Recv flv metadata for video codec %lld",
-                              __LINE__, static_cast<long long>(videoId));
+        kLog(kLogInfo, "Recv flv metadata for video codec %lld", static_cast<long long>(videoId));
         video->codecName = VideoCodecName(videoId);
         video->isAvc = videoId >= 7;
         video->width = static_cast<int32_t>(meta.Number("width", 0));
@@ -75,8 +80,7 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
     }
     const std::string videoName = meta.Text("videocodecid");
     if (!videoName.empty()) {
-        Log::Instance()->Info("logic::rtlstream::MetadatafromRTMP(%d)::Recv f4v metadata for video codec %s", __LINE__,
-                              videoName.c_str());
+        kLog(kLogInfo, "Recv f4v metadata for video codec %s", videoName.c_str());
         if (videoName == "avc1") {
             AVCVideoCodecConfig& avc = EnsureAvc();
             avc.isAvc = true;
@@ -90,16 +94,14 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
     const std::string audioName = meta.Text("audiocodecid");
     if (!audioName.empty()) {
         AacAudioConfig& config = EnsureAudio();
-        Log::Instance()->Info("logic::rtlstream::MetadatafromRTMP(%d)::Recv f4v metadata for audio codec %s", __LINE__,
-                              audioName.c_str());
+        kLog(kLogInfo, "Recv f4v metadata for audio codec %s", audioName.c_str());
         config.codecName = audioName;
         if (audioName == "mp4a") config.isAac = true;
     }
     const auto audioId = static_cast<int64_t>(meta.Number("audiocodecid", 0));
     if (audioId != 0) {
         AacAudioConfig& config = EnsureAudio();
-        Log::Instance()->Info("logic::rtlstream::MetadatafromRTMP(%d)::Recv flv metadata for audio codec %lld",
-                              __LINE__, static_cast<long long>(audioId));
+        kLog(kLogInfo, "Recv flv metadata for audio codec %lld", static_cast<long long>(audioId));
         config.codecName = AudioCodecName(audioId);
         config.isAac = audioId == 10;
         // The AAC configuration, once seen, knows the channels better than
@@ -114,7 +116,7 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
 bool MetadatafromRTMP::parseAvcSequenceHeader(const uint8_t* data, size_t length) {
     core::media::lib::ByteReader reader(data, length);
     if (EnsureAvc().record.Parse(reader)) return true;
-    Log::Instance()->Error("logic::rtlstream::MediafromRTMPBase(%d)::AVC stream head parse failure", __LINE__);
+    kAvcLog(kLogError, "AVC stream head parse failure");
     return false;
 }
 

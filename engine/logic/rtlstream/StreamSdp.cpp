@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/common/Hex.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/media/lib/AacAudioConfig.h"
 #include "engine/core/media/lib/VideoCodecConfig.h"
@@ -12,16 +13,6 @@ namespace {
 using namespace core::common;
 
 constexpr LogScope kLog("core::entrance::RTPOut");
-
-std::string UpperHex(const uint8_t* data, size_t length) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < length; ++i) {
-        out += kDigits[data[i] >> 4];
-        out += kDigits[data[i] & 0x0F];
-    }
-    return out;
-}
 
 // The MPEG-4 audio profile-and-level of an AAC stream from its object
 // type, channels and rate; -1 for a type that is not AAC at all.
@@ -72,8 +63,7 @@ bool writeAudioSdp(const core::media::lib::AacAudioConfig* audio, std::string& t
     const int profileLevel = AudioProfileLevel(audio->objectType, channels, rate);
     if (profileLevel < 0) return false;
     const std::string config =
-        audio->raw.empty() ? std::string("\"\"")
-                           : UpperHex(reinterpret_cast<const uint8_t*>(audio->raw.data()), audio->raw.size());
+        audio->raw.empty() ? std::string("\"\"") : HexEncode(audio->raw.data(), audio->raw.size(), true);
     char lines[512];
     snprintf(lines, sizeof(lines),
              "m=audio 0 RTP/AVP %d\r\na=rtpmap:%d %s/%d/%d\r\na=fmtp:%d streamType=5; profile-level-id=%d;"
@@ -93,7 +83,7 @@ bool writeVideoSdp(const core::media::lib::VideoCodecConfig* video, std::string&
     const auto& record = avc->record;
     if (record.configurationVersion != 0) {
         const uint8_t level[] = {record.AVCProfileIndication, record.profile_compatibility, record.AVCLevelIndication};
-        profile = "profile-level-id=" + UpperHex(level, sizeof(level));
+        profile = "profile-level-id=" + HexEncode(level, sizeof(level), true);
         record.ToSpropParameterSets(parameterSets);
         parameterSets.insert(0, "sprop-parameter-sets=");
     }

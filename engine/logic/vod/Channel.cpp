@@ -40,7 +40,7 @@ bool IsWholeFileVideoType(int64_t vtype) {
 Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedUrl, base::Manager* manager,
                  boost::asio::io_context& ioService, base::EventListener* listener)
     : base::Channel(kKindVod, playUrl, parsedUrl, manager, ioService, listener), passes_(*this, OnDemandRules()) {
-    context_.playType = "vod";
+    context_.SetPlayType("vod");
 }
 
 Channel::~Channel() = default;

@@ -110,8 +110,7 @@ bool Pool::CloseP2pManagers() {
         }
     }
     for (const auto& manager : closing) manager->Close();
-    context.rtmfpServerConnectedTime = 0;
-    context.trackerServerConnectedTime = 0;
+    context.ResetP2pConnectedTimes();
     p2pOpen = false;
     return true;
 }
@@ -282,7 +281,7 @@ void Pool::OnHttpComplete(HttpDownloader* completed) {
          reply->tag.c_str(), reply->channel.c_str(), reply->responseCode, reply->responseDetails.c_str(),
          static_cast<int>(reply->responseBody.size()));
     if (reply->tag == kGslbTag) {
-        context.gslbServerIp = reply->remoteAddress;
+        context.SetGslbServerIp(reply->remoteAddress);
         const bool parsed = Succeeded2xx(*reply) && ParseGslbReply(reply->responseBody);
         timer.Cancel();
         if (parsed) {
@@ -325,8 +324,8 @@ void Pool::OnSelectorComplete(const HttpDownloader& reply) {
          context.p2pShareRangeInterval, YesNo(context.p2pUploadLimit), context.p2pUploadThrottleInit,
          context.p2pUploadThrottleAverage, context.p2pUploadMaxReserved, YesNo(context.p2pForce));
     selectorTime = core::common::GetTickMicroseconds();
-    context.selectorServerHost = reply.remoteAddress;
-    context.selectorConnectedTime = reply.totalTime;
+    context.SetSelectorServerHost(reply.remoteAddress);
+    context.SetConnectedTime(core::supernode::Context::Server::kSelector, reply.totalTime);
     timer.Cancel();
     if (listener) listener->onProtocolSelectorOpen(0);
     CreateP2pManagers();
@@ -351,70 +350,20 @@ bool Pool::ParseSelectorReply(const HttpDownloader& reply) {
         kLog(kLogError, "Selector response error:%s, channel(%s)", selectorResult.c_str(), meta.channelId.c_str());
         return false;
     }
-    context.selectorValue = value;
     ApplySelectorValue(value);
     return true;
 }
 
+// The context takes the tuning; the environment keeps what outlives the
+// channel (the live offset, the special player times, the storage switches).
 void Pool::ApplySelectorValue(const json::Value& value) {
+    context.ApplySelectorValue(value, environment);
     auto has = [&value](const char* key) { return value.isMember(key); };
     auto integer = [&value](const char* key) { return value.find(key).asInt(); };
-    auto flag = [&value](const char* key) { return value.find(key).asBool(); };
-
-    context.rtmfpServerHost = value.find("rtmfpId").asString();
-    context.gatherServerHost = value.find("proxyId").asString();
-    context.trackerServerHost =
-        has("trackerId") ? value.find("trackerId").asString() : context.gatherServerHost;
-    context.p2pMaxPeers = std::max(1, integer("maxPeers"));
-    context.p2pUrgentSize = std::max(1, integer("urgentSize"));
-    if (has("p2pUploadEnabled")) context.p2pUploadEnabled = flag("p2pUploadEnabled");
-    if (has("p2pUploadLimit")) context.p2pUploadLimit = flag("p2pUploadLimit");
-    if (has("p2pUploadThrottleInit")) context.p2pUploadThrottleInit = integer("p2pUploadThrottleInit");
-    if (has("p2pUploadThrottleAverage")) {
-        context.p2pUploadThrottleAverage = integer("p2pUploadThrottleAverage");
-    }
-    if (has("p2pUploadMaxReserved")) context.p2pUploadMaxReserved = integer("p2pUploadMaxReserved");
-    if (has("p2pUrgentUploadEnabled")) {
-        context.p2pUrgentUploadEnabled = flag("p2pUrgentUploadEnabled");
-    }
-    if (has("p2pShareRangeInterval")) {
-        context.p2pShareRangeInterval = std::max(2, integer("p2pShareRangeInterval"));
-    }
-    if (has("p2pMaxParallelRequestPieces")) {
-        context.p2pMaxParallelRequestPieces = integer("p2pMaxParallelRequestPieces");
-    }
-    if (has("p2pMaxUrgentRequestPieces")) {
-        context.p2pMaxUrgentRequestPieces = integer("p2pMaxUrgentRequestPieces");
-    }
-    if (has("fetchRate")) context.p2pFetchRate = value.find("fetchRate").asDouble();
-    if (has("cdnSlowThresholdRate")) {
-        context.cdnSlowThresholdRate = value.find("cdnSlowThresholdRate").asDouble();
-    }
-    if (has("hbInterval")) {
-        const int interval = integer("hbInterval");
-        context.p2pHeartbeatInterval = interval < 3 ? 2 : interval;
-    }
-    if (integer("statReportInterval") > 0) context.statReportInterval = integer("statReportInterval");
     if (integer("livePlayOffset") > 0) environment.livePlayOffset = integer("livePlayOffset");
-    if (has("force")) context.p2pForce = flag("force");
-    if (has("specialPlayerTimeOffset")) {
-        environment.specialPlayerTimeOffset = integer("specialPlayerTimeOffset");
-        context.specialPlayerTimeOffset = environment.specialPlayerTimeOffset;
-    }
-    if (has("specialPlayerTimeLimit")) {
-        environment.specialPlayerTimeLimit = integer("specialPlayerTimeLimit");
-        context.specialPlayerTimeLimit = environment.specialPlayerTimeLimit;
-    }
-    if (has("downloadSpeedRatio") && environment.downloadSpeedRatio < 0 &&
-        context.downloadSpeedRatio < 0) {
-        context.downloadSpeedRatio = value.find("downloadSpeedRatio").asDouble();
-    }
+    if (has("specialPlayerTimeOffset")) environment.specialPlayerTimeOffset = integer("specialPlayerTimeOffset");
+    if (has("specialPlayerTimeLimit")) environment.specialPlayerTimeLimit = integer("specialPlayerTimeLimit");
     ApplySelectorStorage(value);
-    const json::Value& protocols = value.find("protocols");
-    context.protocolCdnDisabled = protocols.find("cdn").find("disabled").asBool();
-    context.protocolRtmfpDisabled = protocols.find("rtmfp").find("disabled").asBool();
-    context.protocolWebsocketDisabled = protocols.find("websocket").find("disabled").asBool();
-    context.protocolWebrtcDisabled = protocols.find("webrtc").find("disabled").asBool();
 }
 
 void Pool::ApplySelectorStorage(const json::Value& value) {
@@ -448,7 +397,6 @@ void Pool::ApplySelectorStorage(const json::Value& value) {
     if (value.isMember("cdnKeepAlive")) {
         const bool old = environment.cdnKeepAlive;
         environment.cdnKeepAlive = value.find("cdnKeepAlive").asBool();
-        context.cdnKeepAlive = environment.cdnKeepAlive;
         kLog(kLogTrace,
              "Channel(%s) set cdn keep alive from %s to %s, take effect "
              "now...",

@@ -87,7 +87,7 @@ bool Manager::Intialize() {
     // Opening may report to the channel, which may call back; use a copy.
     const auto opening = sessions;
     for (const auto& session : opening) session->Open();
-    pool->context.cdnTotalNodeCount = static_cast<int32_t>(sessions.size());
+    pool->context.SetNodeCount(core::supernode::Context::Transport::kCdn, static_cast<int32_t>(sessions.size()));
     kLog(kLogInfo, "Intialize total %d session(s) for channel(%s)", static_cast<int>(sessions.size()),
          meta.channelId.c_str());
     return true;

@@ -8,6 +8,7 @@
 #include "engine/protocol/base/StreamCommand.h"
 #include "engine/protocol/cdn/RTMPSource.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace protocol::cdn {
 namespace {
@@ -31,8 +32,8 @@ RtlSession::~RtlSession() { Close(); }
 bool RtlSession::Open() {
     if (!base::Session::Open()) return false;
     kLog(kLogInfo, "%s Session open for url %s", primary_ ? "Primary" : "General", url_.c_str());
-    boost::asio::post(manager->ioService,
-                      [self = shared_from_this()] { self->manager->listener->onProtocolSessionOpen(self.get()); });
+    foundation::post(manager->ioService,
+                     [self = shared_from_this()] { self->manager->listener->onProtocolSessionOpen(self.get()); });
     return true;
 }
 

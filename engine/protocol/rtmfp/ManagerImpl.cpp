@@ -222,8 +222,8 @@ void ManagerImpl::close_peer(const PeerId& id, const Session* session) {
 }
 
 void ManagerImpl::update_node_count() {
-    owner.context().rtmfpTotalNodeCount = static_cast<int32_t>(pending_ids.size() + connecting_streams.size() +
-                                                               open_sessions.size() + fixed_sessions.size());
+    const size_t count = pending_ids.size() + connecting_streams.size() + open_sessions.size() + fixed_sessions.size();
+    owner.context().SetNodeCount(core::supernode::Context::Transport::kRtmfp, static_cast<int32_t>(count));
 }
 
 void ManagerImpl::on_disconnected(peer_stream2* stream, int code) {

@@ -17,6 +17,8 @@
 
 namespace protocol::rtmfp {
 
+using core::supernode::Context;
+
 using core::common::GetTickMicroseconds;
 using core::common::kLogError;
 using core::common::kLogInfo;
@@ -175,14 +177,16 @@ void ManagerImplv1::OnHttpComplete(HttpDownloader* completed) {
     try {
         if (owner.state == Manager::kStateOpen) {
             if (!handle_result(parse_gather_response(*reply))) return;
-            if (request_time != 0) context.gatherServerConnectedTime = GetTickMicroseconds() - request_time;
+            if (request_time != 0) {
+                context.SetConnectedTime(Context::Server::kGather, GetTickMicroseconds() - request_time);
+            }
             request_time = 0;
             const bool full = fixed_sessions.size() >= static_cast<size_t>(std::max(MaxPeers(), 0));
             schedule_task(static_cast<int64_t>(heartbeat_interval) * (full ? 2 : 1));
         } else if (owner.state == Manager::kStateIdle) {
             if (!handle_result(parse_selector_response(*reply))) return;
             const int64_t now = GetTickMicroseconds();
-            context.selectorConnectedTime = now - request_time;
+            context.SetConnectedTime(Context::Server::kSelector, now - request_time);
             request_time = now;
             owner.state = Manager::kStateConnecting;
             dispatch_task();
@@ -226,12 +230,8 @@ int ManagerImplv1::parse_selector_response(const HttpDownloader& reply) {
             kLog(kLogTrace, "selector told tag [%s] is %s", tag.key, tag.field.c_str());
         }
         core::supernode::Context& context = owner.context();
-        if (value.isMember("maxPeers")) {
-            context.p2pMaxPeers = value.find("maxPeers").asInt();
-            owner.maxPeers = context.p2pMaxPeers;
-        }
-        if (value.isMember("urgentSize")) context.p2pUrgentSize = value.find("urgentSize").asInt();
-        if (value.isMember("fetchRate")) context.p2pFetchRate = value.find("fetchRate").asDouble();
+        context.ApplyRtmfpSelectorTuning(value);
+        if (value.isMember("maxPeers")) owner.maxPeers = context.p2pMaxPeers;
         return kDone;
     }
     if (result == "redirect") {
@@ -290,7 +290,7 @@ void ManagerImplv1::on_open() {
     if (owner.state != Manager::kStateConnecting) LogOperationFailure("on_open");
     owner.state = Manager::kStateOpen;
     const int64_t now = GetTickMicroseconds();
-    owner.context().rtmfpServerConnectedTime = now - request_time;
+    owner.context().SetConnectedTime(Context::Server::kRtmfp, now - request_time);
     request_time = now;
     dispatch_task();
 }

@@ -11,9 +11,12 @@
 #include "engine/protocol/rtmfp/AmfFields.h"
 #include "engine/protocol/rtmfp/Manager.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 #include "server_connection.h"
 
 namespace protocol::rtmfp {
+
+using core::supernode::Context;
 
 using core::common::GetTickMicroseconds;
 using core::common::kLogError;
@@ -59,7 +62,7 @@ bool ManagerImplv2::init() {
     }
     owner.state = Manager::kStateFailed;
     const std::shared_ptr<Manager> self = owner.SharedSelf();
-    boost::asio::post(owner.ioService, [self] {
+    foundation::post(owner.ioService, [self] {
         if (self->listener) self->listener->onProtocolManagerOpen(self.get(), -1);
     });
     return true;
@@ -70,7 +73,7 @@ void ManagerImplv2::on_open() {
     owner.state = Manager::kStateOpen;
     connection->register_handler(kPeerListCall, this);
     const int64_t now = GetTickMicroseconds();
-    owner.context().rtmfpServerConnectedTime = now - request_time;
+    owner.context().SetConnectedTime(Context::Server::kRtmfp, now - request_time);
     request_time = now;
     tick();
 }
@@ -112,7 +115,7 @@ void ManagerImplv2::tick() {
         if (wanted < 1) {
             interval *= 2;
         } else {
-            if (request_time == 0) owner.context().gatherServerConnectedTime = -1;
+            if (request_time == 0) owner.context().SetConnectedTime(Context::Server::kGather, -1);
             request_time = GetTickMicroseconds();
             get_peer_list(info, std::min(2 * wanted, MaxPeers()));
         }
@@ -184,7 +187,9 @@ void ManagerImplv2::f(unsigned count, amf_type_base** values) {
         }
         add_peer_id(id);
     }
-    if (request_time != 0) owner.context().gatherServerConnectedTime = GetTickMicroseconds() - request_time;
+    if (request_time != 0) {
+        owner.context().SetConnectedTime(Context::Server::kGather, GetTickMicroseconds() - request_time);
+    }
     request_time = 0;
 }
 

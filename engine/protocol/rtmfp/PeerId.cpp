@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/core/common/Hex.h"
+
 namespace protocol::rtmfp {
 namespace {
 
+// Peer ids are written in lower case; any other character counts as 0.
 uint8_t LowerHexNibble(char c) {
-    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-    return 0;
+    const int value = core::common::HexDigitValue(c, true);
+    return static_cast<uint8_t>(value < 0 ? 0 : value);
 }
 
 }  // namespace
@@ -19,16 +21,7 @@ PeerId PeerIdFromBytes(const uint8_t* bytes) {
     return id;
 }
 
-std::string PeerIdToHex(const PeerId& id) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(kPeerIdSize * 2);
-    for (uint8_t byte : id) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0x0F]);
-    }
-    return text;
-}
+std::string PeerIdToHex(const PeerId& id) { return core::common::HexEncode(id.data(), id.size()); }
 
 PeerId PeerIdFromHex(const std::string& text) {
     PeerId id{};

@@ -4,12 +4,17 @@
 #include <mutex>
 
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 #include "rtmfpstack.h"
 
 namespace protocol::rtmfp {
 
 namespace {
+
+using core::common::kLogError;
+constexpr core::common::LogScope kLog{"protocol::rtmfp::RtmfpStackCore"};
 
 std::mutex holderLock;
 std::weak_ptr<RtmfpStackHolder> currentHolder;
@@ -45,7 +50,7 @@ RtmfpStackCore::RtmfpStackCore(boost::asio::io_context& ioService, const StackFa
     : ioService_(ioService), timer_(ioService) {
     rtmfplib::set_log_sink(this);
     stack_ = create ? create() : nullptr;
-    if (!stack_ && EngineLog()) EngineLog()->Error("ErrorDetect::Operation failed @%s:%d", "RtmfpStackCore", __LINE__);
+    if (!stack_) kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "RtmfpStackCore", __LINE__);
 }
 
 RtmfpStackCore::~RtmfpStackCore() {
@@ -77,7 +82,7 @@ void RtmfpStackCore::poll(int index) {
 void RtmfpStackCore::schedule(std::int64_t waitMs, int nextIndex) {
     std::shared_ptr<RtmfpStackCore> self = shared_from_this();
     if (waitMs == 0) {
-        boost::asio::post(ioService_, [self, nextIndex] { self->poll(nextIndex); });
+        foundation::post(ioService_, [self, nextIndex] { self->poll(nextIndex); });
         return;
     }
     timer_.Start(waitMs, [self, nextIndex](int) { self->poll(nextIndex); });

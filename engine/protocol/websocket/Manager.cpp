@@ -128,7 +128,7 @@ bool Manager::Open() {
     MapSharePort();
     kLog(kLogInfo, "Openning channel(%s), self inner ip(%s), peer id(%s), share server port(%d) ...", ChannelId(),
          innerIp.c_str(), idText.c_str(), static_cast<int>(sharePort));
-    context().p2pWebsocketPeerId = idText;
+    context().SetPeerId(core::supernode::Context::Transport::kWebsocket, idText);
     ScheduleTimer(kMaintenanceTimerId, maintenanceTimer, kMaintenanceInterval);
     RequestTracker();
     return true;
@@ -276,7 +276,8 @@ void Manager::OnHttpComplete(HttpDownloader* download) {
     if (reply->tag != kTrackerTag) return;
     if (!reply->succeeded || reply->responseCode < 200 || reply->responseCode > 299) return;
     if (context().trackerServerConnectedTime <= 0) {
-        context().trackerServerConnectedTime = GetTickMicroseconds() - trackerRequestStart;
+        context().SetConnectedTime(core::supernode::Context::Server::kTracker,
+                                   GetTickMicroseconds() - trackerRequestStart);
     }
     ParseTrackerResponse(reply->responseBody);
 }
@@ -334,7 +335,9 @@ void Manager::ParseTrackerResponse(const std::string& body) {
 
 // ---- peers ----
 
-void Manager::WriteNodeCount() { context().websocketTotalNodeCount = static_cast<int32_t>(peers.size()); }
+void Manager::WriteNodeCount() {
+    context().SetNodeCount(core::supernode::Context::Transport::kWebsocket, static_cast<int32_t>(peers.size()));
+}
 
 void Manager::ReportAndCloseSession(Peer& peer) {
     if (peer.session) {
@@ -605,7 +608,7 @@ void Manager::MapSharePort() {
     // With port mapping turned off there is nothing to ask and no failure to report.
     if (mappingInProgress || !portMapper || !portMapper->enabled()) return;
     mappingInProgress = true;
-    context().upnpMappedInPort = static_cast<int32_t>(sharePort);
+    context().NoteUpnpMapAsked(static_cast<int32_t>(sharePort));
     shareMapping.protocol = "TCP";
     shareMapping.internalPort = static_cast<uint16_t>(sharePort);
     shareMapping.externalPort = static_cast<uint16_t>(sharePort);
@@ -620,13 +623,10 @@ void Manager::onMapResult(const tools::upnp::MapInfo& mapping, bool success) {
     kLog(kLogInfo, "Channel(%s) upnp port map completed %s, %d try times, %u => %u, %s", ChannelId(),
          success ? "OK" : "FAILED", mappingResults, mapping.internalPort, mapping.externalPort,
          mapping.deviceName.c_str());
-    context().upnpMapSuccess = success;
-    context().upnpMapCompleteTime = GetTickMicroseconds();
+    context().NoteUpnpMapResult(success, GetTickMicroseconds(), mapping.externalAddress, mapping.externalPort);
     if (success) {
         shareMapping.externalAddress = mapping.externalAddress;
-        context().upnpMappedAddress = mapping.externalAddress;
         externalPort = mapping.externalPort;
-        context().upnpMappedOutPort = mapping.externalPort;
         if (listener) listener->onProtocolManagerUpnpMap(this, 0);
     } else {
         if (listener) listener->onProtocolManagerUpnpMap(this, 3);

@@ -82,8 +82,7 @@ ReportClient::~ReportClient() { stop(); }
 bool ReportClient::start() { return true; }
 
 bool ReportClient::stop() {
-    boost::system::error_code ignored;
-    timer_->timer.cancel(ignored);
+    timer_->Cancel();
     if (current_) current_->Stop();
     current_.reset();
     pending_.clear();
@@ -158,12 +157,7 @@ void ReportClient::Enqueue(std::string item) {
 
 void ReportClient::sendNext() {
     if (current_ || pending_.empty()) return;
-    timer_->timer.expires_after(std::chrono::microseconds(sendTimeout));
-    std::weak_ptr<ReportClient> weak = weak_from_this();
-    timer_->timer.async_wait([weak](const boost::system::error_code& error) {
-        if (error) return;
-        if (auto client = weak.lock()) client->OnSendTimeout();
-    });
+    timer_->ArmFor(*this, std::chrono::microseconds(sendTimeout), &ReportClient::OnSendTimeout);
     const std::string item = std::move(pending_.front());
     pending_.pop_front();
     current_ = std::make_shared<HttpDownloader>(ioService_, this);
@@ -202,8 +196,7 @@ void ReportClient::OnHttpComplete(HttpDownloader* downloader) {
     }
     // Kept alive until this handler returns.
     const std::shared_ptr<HttpDownloader> finished = std::move(current_);
-    boost::system::error_code ignored;
-    timer_->timer.cancel(ignored);
+    timer_->Cancel();
     kLog(kLogInfo,
          "Report complete for tag(%s), channel(%s), url(%s), response "
          "code(%d), details(%s), size(%d)",

@@ -112,8 +112,7 @@ bool SupportSession::open(const std::shared_ptr<core::supernode::HttpConnection>
 }
 
 bool SupportSession::stop(bool dropWaiting) {
-    boost::system::error_code ignored;
-    timer_->timer.cancel(ignored);
+    timer_->Cancel();
     if (websocket_) {
         websocket_->Close();
         websocket_.reset();
@@ -316,15 +315,10 @@ void SupportSession::sendLogReport() {
 // A cancelled wait does nothing: a stopped or replaced session must not
 // close, reconnect or upload on behalf of an earlier one.
 void SupportSession::armTimer(TimerKind kind) {
-    boost::system::error_code ignored;
-    timer_->timer.cancel(ignored);
+    timer_->Cancel();
     const auto wait = kind == TimerKind::kReport ? std::chrono::microseconds(int64_t{reportInterval_} * 1000000)
                                                  : std::chrono::microseconds(1000);
-    timer_->timer.expires_after(wait);
-    std::shared_ptr<SupportSession> self = shared_from_this();
-    timer_->timer.async_wait([self, kind](const boost::system::error_code& error) {
-        if (!error) self->onTimer(kind);
-    });
+    timer_->ArmFor(*this, wait, [kind](SupportSession& session) { session.onTimer(kind); });
 }
 
 void SupportSession::onTimer(TimerKind kind) {

@@ -96,19 +96,11 @@ void SpeedTest::DropDownload(const char* reason) {
     download_.reset();
 }
 
-void SpeedTest::CancelTimer() {
-    boost::system::error_code ignored;
-    timer_->timer.cancel(ignored);
-}
+void SpeedTest::CancelTimer() { timer_->Cancel(); }
 
-// The wait holds the test: a test that is waited for is still wanted.
 void SpeedTest::ArmTimer(int64_t milliseconds, void (SpeedTest::*handler)()) {
     CancelTimer();
-    timer_->timer.expires_after(std::chrono::milliseconds(milliseconds));
-    std::shared_ptr<SpeedTest> self = shared_from_this();
-    timer_->timer.async_wait([self, handler](const boost::system::error_code& error) {
-        if (!error) ((*self).*handler)();
-    });
+    timer_->ArmFor(*this, std::chrono::milliseconds(milliseconds), handler);
 }
 
 void SpeedTest::requestNodeList() {

@@ -43,18 +43,15 @@ void HttpClient::start(const std::string& url) {
     downloader_->method = method_.empty() ? "POST" : method_;
     downloader_->requestBody = requestBody_;
     keepAlive_ = shared_from_this();
-    timer_->timer.expires_after(std::chrono::milliseconds(timeoutMs_));
-    timer_->timer.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
-        auto self = weak.lock();
-        if (error || !self || !self->keepAlive_) return;
-        self->onTimeout();
+    timer_->ArmFor(*this, std::chrono::milliseconds(timeoutMs_), [](HttpClient& client) {
+        if (client.keepAlive_) client.onTimeout();
     });
     downloader_->Start(url, false);
 }
 
 void HttpClient::close() {
     downloader_->Stop();
-    timer_->timer.cancel();
+    timer_->Cancel();
     keepAlive_.reset();
 }
 
@@ -73,7 +70,7 @@ void HttpClient::onTimeout() {
 }
 
 void HttpClient::OnHttpComplete(core::supernode::HttpDownloader*) {
-    timer_->timer.cancel();
+    timer_->Cancel();
     complete();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/tools/upnp/NatPmpServiceImpl.h"
 #include "engine/tools/upnp/UpnpServiceImpl.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace tools::upnp {
 
@@ -47,7 +48,7 @@ void MapServiceAdpter::notifyDisabled(const MapInfo& request) {
     MapInfo result = request;
     result.result = MapInfo::kResultDisabled;
     // Posted: the caller never hears a result from inside map().
-    boost::asio::post(ioService_, [weak = weak_from_this(), result] {
+    foundation::post(ioService_, [weak = weak_from_this(), result] {
         if (auto self = weak.lock()) self->onMapResult(result, false);
     });
 }

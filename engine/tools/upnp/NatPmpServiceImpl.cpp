@@ -10,6 +10,7 @@
 #include "engine/tools/upnp/NatPmpMessage.h"
 #include "engine/tools/upnp/UdpChannel.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace tools::upnp {
 
@@ -39,13 +40,13 @@ NatPmpServiceImpl::~NatPmpServiceImpl() {
 }
 
 void NatPmpServiceImpl::map(const MapInfo& request) {
-    boost::asio::post(ioService_, [self = shared_from_this(), request] { self->startMap(request); });
+    foundation::post(ioService_, [self = shared_from_this(), request] { self->startMap(request); });
 }
 
 void NatPmpServiceImpl::stop() {
     stopped_ = true;
     finished_ = true;
-    retryTimer_->timer.cancel();
+    retryTimer_->Cancel();
     channel_->close();
 }
 
@@ -89,12 +90,7 @@ void NatPmpServiceImpl::sendToGateway(std::string datagram) {
 }
 
 void NatPmpServiceImpl::armRetryTimer() {
-    retryTimer_->timer.expires_after(std::chrono::milliseconds(settings_.natPmpRetryMs));
-    retryTimer_->timer.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
-        auto self = weak.lock();
-        if (error || !self) return;
-        self->onRetryTimer();
-    });
+    retryTimer_->ArmFor(*this, std::chrono::milliseconds(settings_.natPmpRetryMs), &NatPmpServiceImpl::onRetryTimer);
 }
 
 void NatPmpServiceImpl::onRetryTimer() {
@@ -118,7 +114,7 @@ void NatPmpServiceImpl::onReadSearchDeviceResponse(int errorCode, const std::str
                                                    const std::string& senderAddress, uint16_t senderPort) {
     if (finished_) return;
     if (errorCode != 0) {
-        retryTimer_->timer.cancel();
+        retryTimer_->Cancel();
         finished_ = true;
         stage_ = kStageDone;
         kLog(kLogTrace, "Inner sock error %s", errorText.c_str());
@@ -138,7 +134,7 @@ void NatPmpServiceImpl::onReadSearchDeviceResponse(int errorCode, const std::str
         return;
     }
     if (error != 0) {
-        retryTimer_->timer.cancel();
+        retryTimer_->Cancel();
         finished_ = true;
         stage_ = kStageDone;
         kLog(kLogTrace, "Try NAT-PMP Device,but it may be not,erroCode %d", error);
@@ -155,7 +151,7 @@ void NatPmpServiceImpl::onReadSearchDeviceResponse(int errorCode, const std::str
 void NatPmpServiceImpl::onExternalAddress(const NatPmpMessage& reply) {
     const uint8_t opcode = NatPmpMessage::ProtocolOpcode(request_.protocol);
     if (opcode == 0) {
-        retryTimer_->timer.cancel();
+        retryTimer_->Cancel();
         finished_ = true;
         stage_ = kStageDone;
         request_.deviceName = MapInfo::kNatPmpDeviceName;
@@ -172,7 +168,7 @@ void NatPmpServiceImpl::onExternalAddress(const NatPmpMessage& reply) {
 }
 
 void NatPmpServiceImpl::onReadMapLocalPortResponse(const NatPmpMessage& reply) {
-    retryTimer_->timer.cancel();
+    retryTimer_->Cancel();
     finished_ = true;
     stage_ = kStageDone;
     if (reply.lifetime == 0) {

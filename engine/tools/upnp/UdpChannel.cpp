@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace tools::upnp {
 
@@ -39,7 +40,7 @@ void UdpChannel::send(std::string data, const std::string& address, uint16_t por
     const auto target = boost::asio::ip::make_address_v4(address, error);
     if (error || !io_->socket.is_open()) {
         const std::string text = error ? error.message() : std::string("socket closed");
-        boost::asio::post(io_->context, [handler = std::move(handler), text] { handler(EINVAL, text); });
+        foundation::post(io_->context, [handler = std::move(handler), text] { handler(EINVAL, text); });
         return;
     }
     auto payload = std::make_shared<std::string>(std::move(data));

@@ -15,6 +15,7 @@
 #include "engine/tools/upnp/SsdpMessage.h"
 #include "engine/tools/upnp/UdpChannel.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace tools::upnp {
 
@@ -54,11 +55,11 @@ UpnpServiceImpl::~UpnpServiceImpl() {
 }
 
 void UpnpServiceImpl::map(const MapInfo& request) {
-    boost::asio::post(ioService_, [self = shared_from_this(), request] { self->startMap(request); });
+    foundation::post(ioService_, [self = shared_from_this(), request] { self->startMap(request); });
 }
 
 void UpnpServiceImpl::stop() {
-    searchTimer_->timer.cancel();
+    searchTimer_->Cancel();
     channel_->close();
     stopped_ = true;
 }
@@ -95,11 +96,11 @@ void UpnpServiceImpl::reset() {
 
 void UpnpServiceImpl::onSearchDeviceTimer() {
     if (!location_.empty()) {
-        searchTimer_->timer.cancel();
+        searchTimer_->Cancel();
         return;
     }
     if (searchCount_ >= settings_.searchCount) {
-        searchTimer_->timer.cancel();
+        searchTimer_->Cancel();
         notifyResult(request_, false, MapInfo::kResultNoGateway);
         return;
     }
@@ -115,12 +116,8 @@ void UpnpServiceImpl::onSearchDeviceTimer() {
 }
 
 void UpnpServiceImpl::armSearchTimer() {
-    searchTimer_->timer.expires_after(std::chrono::milliseconds(settings_.searchIntervalMs));
-    searchTimer_->timer.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
-        auto self = weak.lock();
-        if (error || !self) return;
-        self->onSearchDeviceTimer();
-    });
+    searchTimer_->ArmFor(*this, std::chrono::milliseconds(settings_.searchIntervalMs),
+                         &UpnpServiceImpl::onSearchDeviceTimer);
 }
 
 void UpnpServiceImpl::onUdpWrite(int errorCode, const std::string& errorText) {
@@ -160,7 +157,7 @@ void UpnpServiceImpl::onUdpRead(int errorCode, const std::string& errorText, std
         notifyResult(request_, false, MapInfo::kResultBadReply);
         return;
     }
-    searchTimer_->timer.cancel();
+    searchTimer_->Cancel();
     location_ = location;
     startHttp(kTaskGetIgd, "task::get-igd", "GET", location_);
 }

@@ -2,9 +2,13 @@
 
 #include "engine/core/common/Base64.h"
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 
 namespace core::media::lib::h264 {
 namespace {
+
+using core::common::kLogWarning;
+constexpr core::common::LogScope kLog{"core::media::lib::h264::AVCDecoderConfigurationRecord"};
 
 constexpr char kStartCode[] = {0, 0, 0, 1};
 
@@ -33,9 +37,7 @@ bool AVCDecoderConfigurationRecord::Parse(ByteReader& reader) {
     if (reader.Remaining() < 6) return false;
     const uint8_t version = reader.ReadByte();
     if (version != 1) {
-        core::common::Log::Instance()->Warning(
-            "core::media::lib::h264::AVCDecoderConfigurationRecord(%d)::Unexpected h264 version: %d", __LINE__,
-            version);
+        kLog(kLogWarning, "Unexpected h264 version: %d", version);
         return false;
     }
     configurationVersion = version;

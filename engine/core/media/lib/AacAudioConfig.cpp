@@ -1,9 +1,13 @@
 #include "engine/core/media/lib/AacAudioConfig.h"
 
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 
 namespace core::media::lib {
 namespace {
+
+using core::common::kLogInfo;
+constexpr core::common::LogScope kLog{"logic::rtlstream::MetadatafromRTMP"};
 
 constexpr uint32_t kSampleRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                      22050, 16000, 12000, 11025, 8000,  7350};
@@ -48,9 +52,7 @@ bool AacAudioConfig::ParseRaw(const uint8_t* data, size_t length) {
     objectType = static_cast<uint32_t>(read(5));
     if (objectType == kEscapeObjectType) {
         if (length < 3) {
-            core::common::Log::Instance()->Info(
-                "logic::rtlstream::MetadatafromRTMP(%d)::Invalid Audio Specific Config: 31 objtype but only 4 bytes",
-                __LINE__);
+            kLog(kLogInfo, "Invalid Audio Specific Config: 31 objtype but only 4 bytes");
             return false;
         }
         objectType = 32 + static_cast<uint32_t>(read(6));

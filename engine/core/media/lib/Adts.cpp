@@ -1,17 +1,20 @@
 #include "engine/core/media/lib/Adts.h"
 
 #include "engine/core/common/Log.h"
+#include "engine/core/common/LogScope.h"
 #include "engine/core/media/lib/AacAudioConfig.h"
 
 namespace core::media::lib::adts {
 namespace {
 
+using core::common::kLogError;
+constexpr core::common::LogScope kLog{"core::media::lib::adts"};
+
 uint8_t IndexFor(uint32_t sampling) {
     if (sampling <= 15) return static_cast<uint8_t>(sampling);
     const int index = SampleIndexOfRate(sampling);
     if (index >= 0) return static_cast<uint8_t>(index);
-    core::common::Log::Instance()->Error("core::media::lib::adts(%d)::Invalid sample rate: %d", __LINE__,
-                                         static_cast<int>(sampling));
+    kLog(kLogError, "Invalid sample rate: %d", static_cast<int>(sampling));
     return 15;
 }
 

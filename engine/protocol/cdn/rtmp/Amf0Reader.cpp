@@ -73,15 +73,25 @@ bool Amf0Reader::TryReadNull() {
 }
 
 bool Amf0Reader::ReadObject(std::map<std::string, std::string>& members) {
+    return ReadObject([&members](const std::string& name, const Scalar& value) {
+        if (value.kind == Scalar::kNumber) {
+            members[name] = NumberText(value.number);
+        } else if (value.kind == Scalar::kString && !value.longString) {
+            members[name] = value.text;
+        }
+    });
+}
+
+bool Amf0Reader::ReadObject(const MemberHandler& onMember) {
     const uint8_t* start = position_;
     const uint8_t* marker = nullptr;
     if (!Take(1, marker)) return false;
     const uint8_t* count = nullptr;
     bool ok = false;
     if (*marker == kAmf0Object) {
-        ok = ReadMembers(&members, 0);
+        ok = ReadMembers(&onMember, 0);
     } else if (*marker == kAmf0EcmaArray) {
-        ok = Take(4, count) && ReadMembers(&members, 0);
+        ok = Take(4, count) && ReadMembers(&onMember, 0);
     } else {
         Fail("object expected");
     }
@@ -96,9 +106,35 @@ bool Amf0Reader::Skip() {
     return false;
 }
 
-// Name/value pairs up to the end marker; members is null when they are only
+bool Amf0Reader::ReadScalarBody(uint8_t marker, Scalar& value) {
+    const uint8_t* at = nullptr;
+    switch (marker) {
+        case kAmf0Number:
+            value.kind = Scalar::kNumber;
+            return ReadNumberBody(value.number);
+        case kAmf0Boolean:
+            value.kind = Scalar::kBoolean;
+            if (!Take(1, at)) return false;
+            value.boolean = *at != 0;
+            return true;
+        case kAmf0String:
+            value.kind = Scalar::kString;
+            return ReadShortText(value.text);
+        default: {  // kAmf0LongString
+            value.kind = Scalar::kString;
+            value.longString = true;
+            if (!Take(4, at)) return false;
+            const size_t length = (size_t(at[0]) << 24) | (size_t(at[1]) << 16) | (size_t(at[2]) << 8) | at[3];
+            if (!Take(length, at)) return false;
+            value.text.assign(reinterpret_cast<const char*>(at), length);
+            return true;
+        }
+    }
+}
+
+// Name/value pairs up to the end marker; onMember is null when they are only
 // passed over.
-bool Amf0Reader::ReadMembers(std::map<std::string, std::string>* members, int depth) {
+bool Amf0Reader::ReadMembers(const MemberHandler* onMember, int depth) {
     for (;;) {
         std::string name;
         if (!ReadShortText(name)) return false;
@@ -106,14 +142,14 @@ bool Amf0Reader::ReadMembers(std::map<std::string, std::string>* members, int de
             ++position_;
             return true;
         }
-        if (members != nullptr && position_ < end_ && *position_ == kAmf0String) {
+        const uint8_t marker = position_ < end_ ? *position_ : kAmf0ObjectEnd;
+        const bool scalar =
+            marker == kAmf0Number || marker == kAmf0Boolean || marker == kAmf0String || marker == kAmf0LongString;
+        if (onMember != nullptr && scalar) {
             ++position_;
-            if (!ReadShortText((*members)[name])) return false;
-        } else if (members != nullptr && position_ < end_ && *position_ == kAmf0Number) {
-            ++position_;
-            double number = 0;
-            if (!ReadNumberBody(number)) return false;
-            (*members)[name] = NumberText(number);
+            Scalar value;
+            if (!ReadScalarBody(marker, value)) return false;
+            (*onMember)(name, value);
         } else if (!SkipValue(depth + 1)) {
             return false;
         }
@@ -124,16 +160,17 @@ bool Amf0Reader::SkipValue(int depth) {
     if (depth > kMaxDepth) return Fail("nesting too deep");
     const uint8_t* marker = nullptr;
     const uint8_t* at = nullptr;
-    std::string text;
     double number = 0;
     if (!Take(1, marker)) return false;
     switch (*marker) {
         case kAmf0Number:
             return ReadNumberBody(number);
         case kAmf0Boolean:
-            return Take(1, at);
         case kAmf0String:
-            return ReadShortText(text);
+        case kAmf0LongString: {
+            Scalar value;
+            return ReadScalarBody(*marker, value);
+        }
         case kAmf0Object:
             return ReadMembers(nullptr, depth);
         case kAmf0Null:
@@ -153,11 +190,6 @@ bool Amf0Reader::SkipValue(int depth) {
         }
         case kAmf0Date:
             return Take(10, at);
-        case kAmf0LongString: {
-            if (!Take(4, at)) return false;
-            const size_t length = (size_t(at[0]) << 24) | (size_t(at[1]) << 16) | (size_t(at[2]) << 8) | at[3];
-            return Take(length, at);
-        }
         default:
             return Fail("unknown marker");
     }

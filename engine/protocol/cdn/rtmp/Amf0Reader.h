@@ -1,16 +1,27 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
 namespace protocol::cdn::rtmp {
 
-// Reads the AMF0 values of the commands and data messages an RTMP node sends.
-// Every read checks the bytes left and returns false on malformed input,
-// leaving the position where the bad value began.
+// Reads AMF0 values: the commands and data messages an RTMP node sends, and
+// the metadata of a stream. Every read checks the bytes left and returns
+// false on malformed input, leaving the position where the bad value began.
 class Amf0Reader {
 public:
+    // A member value that is a number, a boolean or a string.
+    struct Scalar {
+        enum Kind { kNumber, kBoolean, kString } kind = kNumber;
+        double number = 0;
+        bool boolean = false;
+        std::string text;
+        bool longString = false;  // a string of the 32-bit length form
+    };
+    using MemberHandler = std::function<void(const std::string& name, const Scalar& value)>;
+
     Amf0Reader(const uint8_t* data, size_t length) : end_(data + length), position_(data) {}
 
     bool ReadString(std::string& value);
@@ -18,6 +29,9 @@ public:
     // An object (or ECMA array) whose string and number members are kept as
     // text; members of other kinds are passed over.
     bool ReadObject(std::map<std::string, std::string>& members);
+    // An object (or ECMA array): each member whose value is a scalar goes to
+    // onMember; members of other kinds, and everything nested, are passed over.
+    bool ReadObject(const MemberHandler& onMember);
     // Passes over a null, when one is next.
     bool TryReadNull();
     // Passes over one value of any kind.
@@ -33,7 +47,8 @@ private:
     bool Take(size_t count, const uint8_t*& at);
     bool ReadShortText(std::string& text);
     bool ReadNumberBody(double& value);
-    bool ReadMembers(std::map<std::string, std::string>* members, int depth);
+    bool ReadScalarBody(uint8_t marker, Scalar& value);
+    bool ReadMembers(const MemberHandler* onMember, int depth);
     bool SkipValue(int depth);
 
     const uint8_t* end_;

@@ -11,6 +11,7 @@
 
 #include "engine/core/common/Base64.h"
 #include "engine/core/common/Crc32.h"
+#include "engine/core/common/Hex.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/SHA1.h"
 #include "engine/core/common/Sha1Blocks.h"

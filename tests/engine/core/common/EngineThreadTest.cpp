@@ -27,6 +27,17 @@ TEST(EngineThreadTest, MarksItsThreadWhileInScope) {
     EXPECT_TRUE(EngineThread::IsCurrent());
 }
 
+// The tests' build keeps the check on: an engine method called from another
+// thread while the engine thread runs stops the process and says where.
+TEST(EngineThreadDeathTest, ACallOffTheEngineThreadAborts) {
+    EXPECT_DEATH(
+        {
+            EngineThread::Scope scope;
+            std::thread([] { ENGINE_ASSERT_THREAD(); }).join();
+        },
+        "called off the engine thread");
+}
+
 // sendfile to a peer that has gone raises SIGPIPE, which would end the
 // process; on the engine thread the write just fails with EPIPE.
 TEST(EngineThreadTest, SendfileToAPeerThatLeftFailsWithoutEndingTheProcess) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/common/Hex.h"
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/common/UrlParser.h"
 

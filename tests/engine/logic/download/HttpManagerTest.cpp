@@ -216,6 +216,24 @@ TEST_F(HttpManagerTest, AStalledDownloadBacksOffAndThenFails) {
     EXPECT_GE(seconds, 2.0);
 }
 
+// Stopping cancels the waits of the manager and of its items; a cancelled
+// wait holds its owner weakly, so dropping the manager frees both at once,
+// before the loop has run the cancelled handlers.
+TEST_F(HttpManagerTest, AStoppedManagerAndItsItemsAreFreedWhileTheirWaitsArePending) {
+    SilentServer silent;
+    auto downloads = std::make_shared<HttpManager>(channels, environment, nullptr);
+    downloads->itemTiming = timing;
+    downloads->Initialize(data_.path().string(), {folder().string()});
+    ASSERT_EQ(Add(*downloads, "s", "s.mp4", nullptr, "http://127.0.0.1:" + std::to_string(silent.port()) + "/s.mp4"),
+              1);
+    const std::weak_ptr<HttpManager> manager = downloads;
+    const std::weak_ptr<HttpItem> item = downloads->Items().front();
+    downloads->Stop();
+    downloads.reset();
+    EXPECT_TRUE(manager.expired());
+    EXPECT_TRUE(item.expired());
+}
+
 // A task URL naming a video and a stream first asks for its play URL, signed
 // with the configured secret; a reply without one fails the task at once.
 TEST_F(HttpManagerTest, MetaRequestsAreSignedWithTheConfiguredSecret) {

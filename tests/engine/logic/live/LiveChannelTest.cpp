@@ -3,8 +3,9 @@
 #include "engine/core/json/Reader.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/HttpDownloader.h"
-#include "tests/support/TestSupport.h"
+#include "tests/engine/logic/live/LiveChannelTestAccess.h"
 #include "tests/engine/logic/vod/VodTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace logic::testing {
 namespace {
@@ -26,8 +27,8 @@ TEST_F(LiveChannelTest, OpenWritesTheSchedulerParameters) {
     EXPECT_EQ("701", query["utp"]);
     EXPECT_EQ("1", query["format"]);
     EXPECT_EQ(0u, query.count("timeshift"));
-    EXPECT_EQ(0, channel->livePlayerShift);
-    EXPECT_EQ("cctv5", channel->liveStreamId);
+    EXPECT_EQ(0, channel->GetLive().livePlayerShift);
+    EXPECT_EQ("cctv5", channel->GetLive().liveStreamId);
     EXPECT_EQ("live:cctv5", Inside(channel).params.playerHistoryKey);
     EXPECT_EQ("liv", Inside(channel).context.playType);
     EXPECT_EQ(live::Channel::kLiveMaxSleepTime, Inside(channel).peers.maxSleepTime);
@@ -35,7 +36,7 @@ TEST_F(LiveChannelTest, OpenWritesTheSchedulerParameters) {
     auto shifted = Make(std::string(kUrl) + "&tss=no&timeshift=3600");
     ASSERT_TRUE(shifted->Open());
     EXPECT_EQ(environment.defaultGslbTss, Inside(shifted).playUrl.query["tss"]);
-    EXPECT_EQ(3600, shifted->livePlayerShift);
+    EXPECT_EQ(3600, shifted->GetLive().livePlayerShift);
     EXPECT_EQ("3600", Inside(shifted).playUrl.query["timeshift"]);
 }
 
@@ -50,14 +51,14 @@ TEST_F(LiveChannelTest, SchedulerReplySetsTheLiveClock) {
                          Case{R"({"curtime":1000000,"livesftime":"120"})", 120, 210}}) {
         auto channel = Make();
         ASSERT_TRUE(channel->Open());
-        channel->livePlayMaxTimeLength = 200;
+        LiveInside(channel).live.livePlayMaxTimeLength = 200;
         Inside(channel).meta.metaUrl = "http://127.0.0.1:9/live/a.m3u8";
         json::Reader().parse(c.reply, Inside(channel).context.gslbReply, false);
         channel->RequestMeta();
-        EXPECT_EQ(c.offset, channel->livePlayOffset) << c.reply;
-        EXPECT_EQ(c.keep, channel->livePlayMaxTimeLength) << c.reply;
-        EXPECT_EQ(1000000 - c.offset, channel->liveAbTimeShift) << c.reply;
-        EXPECT_EQ(1000010, channel->liveCurrentTime) << c.reply;
+        EXPECT_EQ(c.offset, channel->GetLive().livePlayOffset) << c.reply;
+        EXPECT_EQ(c.keep, channel->GetLive().livePlayMaxTimeLength) << c.reply;
+        EXPECT_EQ(1000000 - c.offset, channel->GetLive().liveAbTimeShift) << c.reply;
+        EXPECT_EQ(1000010, channel->GetLive().liveCurrentTime) << c.reply;
         ASSERT_TRUE(Inside(channel).open.download);
         EXPECT_EQ(std::string(live::Channel::kMetaTag), Inside(channel).open.download->tag);
         EXPECT_NE(std::string::npos,
@@ -83,9 +84,9 @@ TEST_F(LiveChannelTest, FirstPlaylistStartsTheRefreshesAndAnswersThePlayer) {
     EXPECT_EQ(200, Inside(channel).reply.metaResponseCode);
     EXPECT_NE(std::string::npos, Inside(channel).reply.metaResponseBody.find("#EXTINF"));
     EXPECT_EQ(std::string::npos, Inside(channel).reply.metaResponseBody.find("#EXT-X-ENDLIST"));
-    EXPECT_EQ(Inside(channel).meta.metaUrl, channel->liveSourceUrl);
+    EXPECT_EQ(Inside(channel).meta.metaUrl, channel->GetLive().liveSourceUrl);
     ASSERT_EQ(3u, Inside(channel).meta.segments.size());
-    EXPECT_EQ(Inside(channel).meta.segments.back().startTime, channel->latestSegmentStartTime);
+    EXPECT_EQ(Inside(channel).meta.segments.back().startTime, channel->GetLive().latestSegmentStartTime);
 
     // Every playlist the player fetches later is written for the current live time.
     channel->PreparePlaylistReply();
@@ -93,29 +94,30 @@ TEST_F(LiveChannelTest, FirstPlaylistStartsTheRefreshesAndAnswersThePlayer) {
     EXPECT_FALSE(Inside(channel).reply.playlistReply.empty());
 
     // The refresh timer fires: the next request is a refresh of the same source.
-    channel->OnTimer(live::Channel::kLiveTimerId, &channel->liveTimer, 0);
+    channel->OnTimer(live::Channel::kLiveTimerId, &LiveInside(channel).liveTimer, 0);
     ASSERT_TRUE(Inside(channel).open.download);
     EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), Inside(channel).open.download->tag);
-    const std::string shift = std::to_string(channel->latestSegmentStartTime / 1000);
-    EXPECT_EQ(0u, channel->liveMetaUrl.rfind(Inside(channel).meta.metaUrl + "?abtimeshift=" + shift + "&rvnrnd=", 0));
+    const std::string shift = std::to_string(channel->GetLive().latestSegmentStartTime / 1000);
+    EXPECT_EQ(0u, channel->GetLive().liveMetaUrl.rfind(
+                      Inside(channel).meta.metaUrl + "?abtimeshift=" + shift + "&rvnrnd=", 0));
 }
 
 TEST_F(LiveChannelTest, RefreshUrlCarriesTheShift) {
     auto channel = Make();
     Inside(channel).meta.metaUrl = "http://127.0.0.1:9/live/a.m3u8";
-    channel->liveAbTimeShift = 1700000000;
+    LiveInside(channel).live.liveAbTimeShift = 1700000000;
     const int64_t now = 5000000;
     EXPECT_EQ("http://127.0.0.1:9/live/a.m3u8?abtimeshift=1700000000&rvnrnd=5000", channel->BuildMetaRequestUrl(now));
-    channel->livePlayerShift = 3600;
+    LiveInside(channel).live.livePlayerShift = 3600;
     EXPECT_EQ("http://127.0.0.1:9/live/a.m3u8?timeshift=3600&rvnrnd=5000", channel->BuildMetaRequestUrl(now));
-    channel->liveSourceUrl = "http://127.0.0.1:9/b.m3u8?x=1&timeshift=60";
+    LiveInside(channel).live.liveSourceUrl = "http://127.0.0.1:9/b.m3u8?x=1&timeshift=60";
     EXPECT_EQ("http://127.0.0.1:9/b.m3u8?x=1&timeshift=60&rvnrnd=5000", channel->BuildMetaRequestUrl(now));
 }
 
 TEST_F(LiveChannelTest, ExpiredSegmentsLeaveMetaAndBucket) {
     for (const int count : {12, 11}) {
         auto channel = Make();
-        channel->livePlayMaxTimeLength = 210;
+        LiveInside(channel).live.livePlayMaxTimeLength = 210;
         AddSegments(*channel, count, 1, 1000, 20000);
         const std::string key = Inside(channel).meta.MakeSegmentKey(100);
         ASSERT_TRUE(bucket->Write(key, 0, "data", 4));
@@ -136,28 +138,28 @@ TEST_F(LiveChannelTest, SourceSwitchRotatesThroughTheNodes) {
         R"({"nodelist":[{"location":"http://127.0.0.1:81/a"},{"location":"http://127.0.0.2/b"},
             {"location":""},{"location":"http://127.0.0.3:83/c"}]})",
         Inside(channel).context.gslbReply, false);
-    channel->liveSourceUrl = "http://127.0.0.1:81/a";
+    LiveInside(channel).live.liveSourceUrl = "http://127.0.0.1:81/a";
     for (const char* expected : {"http://127.0.0.2/b", "http://127.0.0.3:83/c", "http://127.0.0.1:81/a",
                                  "http://127.0.0.2/b"}) {
         channel->SwitchSource();
-        EXPECT_EQ(expected, channel->liveSourceUrl) << channel->sourceSwitchCount;
+        EXPECT_EQ(expected, channel->GetLive().liveSourceUrl) << channel->GetLive().sourceSwitchCount;
     }
     EXPECT_EQ("127.0.0.2:80", Inside(channel).context.metaServerIp);
     Inside(channel).context.gslbReply = json::Value();
     channel->SwitchSource();  // no nodes: the source stays
-    EXPECT_EQ("http://127.0.0.2/b", channel->liveSourceUrl);
+    EXPECT_EQ("http://127.0.0.2/b", channel->GetLive().liveSourceUrl);
 }
 
 TEST_F(LiveChannelTest, PseudoPlayTimeAddsAtMostAMinuteOfSkip) {
     auto channel = Make();
     AddSegments(*channel, 10, 1, 1000, 10000);
-    channel->liveCurrentTime = 1000000;
-    channel->liveCurrentTimeSetAt = Now();
-    channel->livePlayOffset = 120;
+    LiveInside(channel).live.liveCurrentTime = 1000000;
+    LiveInside(channel).live.liveCurrentTimeSetAt = Now();
+    LiveInside(channel).live.livePlayOffset = 120;
     channel->SetPlayerSegment(true, 109);
-    EXPECT_EQ(90000, channel->liveSkipSegmentTime);
+    EXPECT_EQ(90000, channel->GetLive().liveSkipSegmentTime);
     channel->SetPlayerSegment(true, 101);  // computed once only
-    EXPECT_EQ(90000, channel->liveSkipSegmentTime);
+    EXPECT_EQ(90000, channel->GetLive().liveSkipSegmentTime);
     probe->Advance(5000000);
     EXPECT_EQ(1000000 + 5 - 120 + 60, channel->PseudoPlayTime(Now()));
     json::Value state(json::objectValue);
@@ -172,12 +174,12 @@ TEST_F(LiveChannelTest, FirstPlaylistMovesTheClockToItsStart) {
     AddSegments(*channel, 3, 1, 1000, 10000);
     for (auto& segment : Inside(channel).meta.segments)
         segment.startTime += 1000050000;  // the first starts at 1000050 s
-    channel->liveAbTimeShift = 1000000;
-    channel->liveCurrentTime = 1000130;
+    LiveInside(channel).live.liveAbTimeShift = 1000000;
+    LiveInside(channel).live.liveCurrentTime = 1000130;
     ASSERT_TRUE(channel->StartSchedule());
-    EXPECT_EQ(1000180, channel->liveCurrentTime);
-    EXPECT_EQ(1000070000, channel->latestSegmentStartTime);
-    EXPECT_EQ(Inside(channel).meta.metaUrl, channel->liveSourceUrl);
+    EXPECT_EQ(1000180, channel->GetLive().liveCurrentTime);
+    EXPECT_EQ(1000070000, channel->GetLive().latestSegmentStartTime);
+    EXPECT_EQ(Inside(channel).meta.metaUrl, channel->GetLive().liveSourceUrl);
 }
 
 }  // namespace

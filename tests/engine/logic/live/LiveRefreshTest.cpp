@@ -1,6 +1,7 @@
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/logic/live/Channel.h"
+#include "tests/engine/logic/live/LiveChannelTestAccess.h"
 #include "tests/engine/logic/vod/VodTestSupport.h"
 
 namespace logic::testing {
@@ -55,10 +56,10 @@ TEST_F(LiveRefreshTest, ReplyMergesNewSegmentsAndRewritesThePlaylist) {
     EXPECT_EQ(200, Inside(channel).open.attempts.metaServerResponseCode);
     EXPECT_EQ(1, Inside(channel).open.metaLoadCount);
     EXPECT_EQ("127.0.0.1:9", Inside(channel).context.metaServerIp);
-    EXPECT_EQ(1030000, channel->latestSegmentStartTime);
+    EXPECT_EQ(1030000, channel->GetLive().latestSegmentStartTime);
     EXPECT_EQ(Inside(channel).meta.playerM3u8, Inside(channel).reply.playlistReply);
     EXPECT_FALSE(Inside(channel).open.download);
-    EXPECT_EQ(0, channel->sourceSwitchCount);
+    EXPECT_EQ(0, channel->GetLive().sourceSwitchCount);
 }
 
 TEST_F(LiveRefreshTest, FailedRefreshesSwitchTheSource) {
@@ -71,7 +72,7 @@ TEST_F(LiveRefreshTest, FailedRefreshesSwitchTheSource) {
     for (const Case c : {Case{404, "", 404}, Case{0, "", -1}, Case{200, "<html>busy</html>", 200}}) {
         ASSERT_TRUE(Reply(c.code, c.body));
         EXPECT_EQ(c.metaCode, Inside(channel).open.attempts.metaServerResponseCode) << c.code;
-        EXPECT_EQ(++switches, channel->sourceSwitchCount) << c.code;
+        EXPECT_EQ(++switches, channel->GetLive().sourceSwitchCount) << c.code;
         EXPECT_EQ(0, Inside(channel).open.metaLoadCount) << c.code;
     }
     EXPECT_EQ(701, Inside(channel).open.attempts.gslbServerResponseCode);  // the page that is no playlist
@@ -82,14 +83,14 @@ TEST_F(LiveRefreshTest, GroupChangeWaitsForThePlayerUpToTwoMinutes) {
     channel->SetPlayerSegment(true, 101);
     ASSERT_TRUE(Reply(200, Playlist("p2", 102, 2)));
     const std::string oldGroup = Inside(channel).meta.p2pGroupId;
-    EXPECT_GT(channel->groupChangeTime, 0);
+    EXPECT_GT(channel->GetLive().groupChangeTime, 0);
     probe->Advance(119000000);
     ASSERT_TRUE(Reply(200, Playlist("p2", 102, 2)));
     EXPECT_EQ(oldGroup, Inside(channel).meta.p2pGroupId);
     probe->Advance(2000000);
     ASSERT_TRUE(Reply(200, Playlist("p2", 102, 3)));
     EXPECT_NE(oldGroup, Inside(channel).meta.p2pGroupId);
-    EXPECT_EQ(0, channel->groupChangeTime);
+    EXPECT_EQ(0, channel->GetLive().groupChangeTime);
     EXPECT_TRUE(Inside(channel).meta.segments.front().cdnOnly);  // the old program's segments
     EXPECT_EQ(3, Inside(channel).open.metaLoadCount);
 }
@@ -100,29 +101,29 @@ TEST_F(LiveRefreshTest, LateRefreshCountsAsTimeoutAndAStaleSchedulerIsAskedAgain
     channel->RefreshMeta();
     ASSERT_TRUE(Inside(channel).open.download);
     EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), Inside(channel).open.download->tag);
-    EXPECT_EQ(channel->liveMetaUrl, Inside(channel).open.download->url);
-    channel->OnTimer(live::Channel::kLiveTimerId, &channel->liveTimer, 0);  // the refresh never came back
+    EXPECT_EQ(channel->GetLive().liveMetaUrl, Inside(channel).open.download->url);
+    channel->OnTimer(live::Channel::kLiveTimerId, &LiveInside(channel).liveTimer, 0);  // the refresh never came back
     EXPECT_EQ(0, Inside(channel).open.attempts.metaServerResponseCode);
-    EXPECT_EQ(1, channel->sourceSwitchCount);
+    EXPECT_EQ(1, channel->GetLive().sourceSwitchCount);
     ASSERT_TRUE(Inside(channel).open.download);
 
     probe->Advance(121000000);
     channel->RefreshMeta();
     EXPECT_EQ(1, Inside(channel).open.gslbReloadTimes);
-    EXPECT_EQ(2u, channel->backupMeta.segments.size());
+    EXPECT_EQ(2u, channel->GetLive().backupMeta.segments.size());
 }
 
 TEST_F(LiveRefreshTest, SchedulerReloadKeepsTheSegmentsOfTheSameProgram) {
     for (const char* program : {"p1", "p2"}) {
         Inside(channel).meta.ParseM3u8(Playlist("p1", 100, 2), 0, true);
-        channel->backupMeta = Inside(channel).meta;
+        LiveInside(channel).live.backupMeta = Inside(channel).meta;
         Inside(channel).open.gslbReloadTimes = 1;
         Inside(channel).meta.ParseM3u8(Playlist(program, 101, 3), 0, true);
         Inside(channel).peers.pool.reset();
         ASSERT_TRUE(channel->StartSchedule());
         EXPECT_EQ(program == std::string("p1") ? 4u : 3u, Inside(channel).meta.segments.size()) << program;
-        EXPECT_TRUE(channel->backupMeta.segments.empty());
-        EXPECT_EQ(Inside(channel).meta.segments.back().startTime, channel->latestSegmentStartTime);
+        EXPECT_TRUE(channel->GetLive().backupMeta.segments.empty());
+        EXPECT_EQ(Inside(channel).meta.segments.back().startTime, channel->GetLive().latestSegmentStartTime);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tests/engine/logic/live/LiveChannelTestAccess.h"
 #include "tests/engine/logic/vod/VodTestSupport.h"
 
 namespace logic::testing {
@@ -76,7 +77,7 @@ TEST_F(LiveScheduleTest, WithoutUrgentSegmentThePassesStartAtTheFirst) {
     ASSERT_EQ(1u, SessionOf(peer).sent.size());  // one segment per cycle for the stable peer
     EXPECT_EQ(100, SessionOf(peer).sent[0].requests[0].segmentId);
     EXPECT_TRUE(SessionOf(peer).sent[0].requests[0].urgent);
-    EXPECT_EQ(101, channel->randomFetchCursor);  // the pass visited the 15-s budget
+    EXPECT_EQ(101, channel->GetLive().randomFetchCursor);  // the pass visited the 15-s budget
     EXPECT_EQ(Inside(channel).player.scheduleTime, Inside(channel).player.fullScheduleTime);
     EXPECT_EQ(-1, Inside(channel).meta.urgentSegmentId);
 }
@@ -107,7 +108,7 @@ TEST_F(LiveScheduleTest, RandomFetchTakesTheLowRanksOfNewSegments) {
     Inside(channel).meta.segments[5].pieces[0].randomRank = 3;
     Inside(channel).meta.segments[5].pieces[1].type = core::supernode::MetaPiece::kTypePn;
     Inside(channel).player.urgentIncompleteCount = 0;
-    channel->randomFetchCursor = 103;
+    LiveInside(channel).live.randomFetchCursor = 103;
     EXPECT_EQ(4, channel->RandomFetch(2));
     // One message per segment, each to the next idle stable peer.
     ASSERT_EQ(1u, SessionOf(first).sent.size());
@@ -118,7 +119,7 @@ TEST_F(LiveScheduleTest, RandomFetchTakesTheLowRanksOfNewSegments) {
     ASSERT_EQ(1u, SessionOf(second).sent.size());
     ASSERT_EQ(2u, SessionOf(second).sent[0].requests.size());
     EXPECT_EQ(core::supernode::MetaPiece::kTypePn, SessionOf(second).sent[0].requests[1].pieceType);
-    EXPECT_EQ(105, channel->randomFetchCursor);
+    EXPECT_EQ(105, channel->GetLive().randomFetchCursor);
 
     // Segments already passed are not looked at again, whatever they miss.
     first->pendingRequestCount = second->pendingRequestCount = 0;
@@ -129,7 +130,7 @@ TEST_F(LiveScheduleTest, RandomFetchTakesTheLowRanksOfNewSegments) {
 
     first->pendingRequestCount = 0;
     Inside(channel).context.p2pFetchRate = 0;
-    channel->randomFetchCursor = 0;
+    LiveInside(channel).live.randomFetchCursor = 0;
     EXPECT_EQ(0, channel->RandomFetch(2));
 }
 

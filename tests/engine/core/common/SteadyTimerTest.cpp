@@ -1,0 +1,68 @@
+#include "engine/core/common/SteadyTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace core::common {
+namespace {
+
+using std::chrono::milliseconds;
+
+// An owner in the usual shape: it holds its timer and counts the calls.
+class Owner : public std::enable_shared_from_this<Owner> {
+public:
+    explicit Owner(boost::asio::io_context& io) : timer(io) {}
+    void OnTimer() { ++fired; }
+    SteadyTimer timer;
+    int fired = 0;
+};
+
+class SteadyTimerTest : public ::testing::Test {
+protected:
+    // Runs until no wait is left; bounded so a stuck wait fails instead of hanging.
+    void RunAll() {
+        io.restart();
+        io.run_for(std::chrono::seconds(10));
+    }
+    boost::asio::io_context io;
+};
+
+TEST_F(SteadyTimerTest, CallsALiveOwnerOnceTheWaitRunsOut) {
+    auto owner = std::make_shared<Owner>(io);
+    owner->timer.ArmFor(*owner, milliseconds(1), &Owner::OnTimer);
+    RunAll();
+    EXPECT_EQ(1, owner->fired);
+}
+
+// The wait holds its owner weakly: dropping the last reference frees the
+// owner at once, and the wait that ends later calls nothing.
+TEST_F(SteadyTimerTest, APendingWaitNeverKeepsADroppedOwnerAlive) {
+    auto owner = std::make_shared<Owner>(io);
+    bool called = false;
+    owner->timer.ArmFor(*owner, milliseconds(1), [&called](Owner&) { called = true; });
+    std::weak_ptr<Owner> watch = owner;
+    owner.reset();
+    EXPECT_TRUE(watch.expired());
+    RunAll();
+    EXPECT_FALSE(called);
+}
+
+TEST_F(SteadyTimerTest, ACancelledOrReArmedWaitDoesNotCall) {
+    auto owner = std::make_shared<Owner>(io);
+    owner->timer.ArmFor(*owner, std::chrono::hours(1), &Owner::OnTimer);
+    owner->timer.Cancel();
+    RunAll();
+    EXPECT_EQ(0, owner->fired);
+
+    int late = 0;
+    owner->timer.ArmFor(*owner, std::chrono::hours(1), [&late](Owner&) { ++late; });
+    owner->timer.ArmFor(*owner, milliseconds(1), &Owner::OnTimer);
+    RunAll();
+    EXPECT_EQ(0, late);
+    EXPECT_EQ(1, owner->fired);
+}
+
+}  // namespace
+}  // namespace core::common
