@@ -1,0 +1,14 @@
+#pragma once
+
+// Measures the news views share: the screen, the content pane beside the
+// news list, and the detail text size the user chose.
+class WNNewsMeasures {
+public:
+    static double screenWidth();
+    static double screenHeight();
+    // The screen less the tab bar and the news list (W x 575 / 1024).
+    static double paneWidth();
+    // The body and description font size: 14 beside the list, 17 full
+    // screen; 17 and 20 when the user chose the large text.
+    static double detailFontSize(bool fullScreen);
+};
