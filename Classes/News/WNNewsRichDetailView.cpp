@@ -1,39 +1,13 @@
 #include "Classes/News/WNNewsRichDetailView.h"
 
-#include <cstdlib>
-
 #include "Classes/Helpers/WNUtitiesMethod.h"
-#include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
 #include "Classes/News/WNNewsDetailTitleView.h"
 #include "Classes/News/WNNewsMeasures.h"
+#include "Classes/News/WNNewsRichTextBuilder.h"
 #include "NetworkService/Model/News.h"
-#include "NetworkService/Model/NewsRichImage.h"
 #include "NetworkService/Model/NewsRichVideo.h"
-#include "platform/ui/ConstraintMaker.h"
-#include "platform/ui/HtmlTree.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
-
-namespace {
-
-// A body walks at most this many nodes; what lies beyond is left out.
-constexpr size_t kMaxVisitedNodes = 1 << 20;
-
-bool isWebLink(const std::string& href) {
-    auto startsWith = [&](const char* scheme) {
-        size_t n = std::char_traits<char>::length(scheme);
-        if (href.size() < n) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(href[i])) != scheme[i]) return false;
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
-}
-
-double floatValue(const std::optional<std::string>& text) { return text ? std::strtod(text->c_str(), nullptr) : 0; }
-
-}  // namespace
 
 std::shared_ptr<WNNewsRichDetailView> WNNewsRichDetailView::detailViewWith(
     std::shared_ptr<News> news, bool isFullScreen, bool isAsyncLayout,
@@ -85,125 +59,18 @@ void WNNewsRichDetailView::build() {
 }
 
 void WNNewsRichDetailView::calculateLayout() {
-    text_.clear();
-    visited_ = 0;
-    ui::HtmlTree tree = ui::HtmlTree::parse(news_ ? news_->content() : std::string());
-    for (const auto& paragraph : tree.select("//p")) {
-        padding();
-        searchElement(*paragraph, 0);
-    }
-    if (auto label = label_.lock()) label->setRuns(text_, contentWidth_, systemFont_, lineSpace_);
-}
-
-void WNNewsRichDetailView::searchElement(const ui::HtmlNode& node, size_t depth) {
-    if (++visited_ > kMaxVisitedNodes || depth > ui::HtmlTree::kMaxDepth) return;
-    if (node.isText()) return addText(node);
-    if (node.kind != ui::HtmlNode::Kind::Element) return;
-    if (node.isElement("iframe")) return addVideoView(node);
-    if (node.isElement("img")) return addImageView(node);
-    if (node.isElement("a")) return addHtmlLink(node);
-    if (node.isElement("br")) return padding();
-    // What a script or style holds is code, never text of the article.
-    if (node.isElement("script") || node.isElement("style")) return;
-    if (node.children.size() == 1 && node.children[0]->isText()) return addText(*node.children[0]);
-    for (const auto& child : node.children) searchElement(*child, depth + 1);
-}
-
-ui::TextAttributes WNNewsRichDetailView::paragraphStyle() const {
-    ui::TextAttributes attributes;
-    attributes.font = systemFont_;
-    attributes.color = hexColor("#54555b");
-    attributes.lineSpacing = lineSpace_;
-    attributes.alignment = ui::TextAlignment::Justified;
-    return attributes;
-}
-
-void WNNewsRichDetailView::appendText(const std::string& text, const ui::TextAttributes& attributes) {
-    WNRichRun run;
-    run.text = ui::AttributedString(text, attributes);
-    text_.push_back(std::move(run));
-}
-
-void WNNewsRichDetailView::padding() {
-    ui::TextAttributes attributes;
-    attributes.font = systemFont_;
-    appendText("\n", attributes);
-}
-
-void WNNewsRichDetailView::addText(const ui::HtmlNode& node) {
-    std::string content = node.isText() ? node.content : node.text();
-    if (content.empty()) content = node.text();
-    if (content.empty()) return;
-    appendText(content, paragraphStyle());
-}
-
-void WNNewsRichDetailView::addCaption(const std::string& caption) {
-    auto label = std::make_shared<ui::Label>(ui::Rect{0, 0, imageMaxWidth_, ui::hScale(45)});
-    label->setText(caption);
-    label->setFont(ui::Font::systemFont(14));
-    label->setTextColor(hexColor("#999999"));
-    label->setTextAlignment(ui::TextAlignment::Left);
-    WNRichRun run;
-    run.attachment = label;
-    run.attachmentSize = {contentWidth_, ui::hScale(45)};
-    text_.push_back(std::move(run));
-}
-
-void WNNewsRichDetailView::addImageView(const ui::HtmlNode& element) {
-    auto image = NewsRichImage::imgModelWithElement(element);
-    double w = floatValue(image->data_width);
-    double h = floatValue(image->data_height);
-    ui::Size size = w > imageMaxWidth_ ? ui::Size{imageMaxWidth_, h * imageMaxWidth_ / w} : ui::Size{w, h};
-    auto imageView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, size.width, size.height});
-    imageView->setClipsToBounds(true);
-    if (image->src) UIImageViewWNWebCache::wn_setImageWithURL(imageView, *image->src, nullptr);
-    WNRichRun run;
-    run.attachment = imageView;
-    run.attachmentSize = {contentWidth_, size.height};
-    text_.push_back(std::move(run));
-    if (image->title && !image->title->empty()) addCaption(*image->title);
-    appendText("\n", {});
-}
-
-void WNNewsRichDetailView::addVideoView(const ui::HtmlNode& element) {
-    auto video = NewsRichVideo::videoWithElement(element);
-    if (!video->data_vid || video->data_vid->empty()) return;
-    auto cover = WNAutoPlayButtonView::buttonWithDelegate(
-        std::static_pointer_cast<WNNewsRichDetailView>(shared_from_this()));
-    cover->setAlpha(0);
-    cover->setVideo(video);
-    cover->setFrame({0, 0, videoWidth_, videoHeight_});
-    auto container = std::make_shared<ui::View>(ui::Rect{0, 0, videoWidth_, videoHeight_});
-    container->addSubview(cover);
-    WNRichRun run;
-    run.attachment = container;
-    run.attachmentSize = {contentWidth_, videoHeight_};
-    text_.push_back(std::move(run));
-    appendText("\n", {});
-    videoDictionary_[*video->data_vid] = container;
-    if (video->data_title && !video->data_title->empty()) addCaption(*video->data_title);
-}
-
-void WNNewsRichDetailView::addHtmlLink(const ui::HtmlNode& element) {
-    std::string title = element.text();
-    if (title.empty()) return;
-    std::optional<std::string> href = element.attributeValue("href");
-    // Only web addresses open; any other scheme (javascript:, file:, data:)
-    // reads as plain text of the paragraph.
-    if (!href || !isWebLink(*href)) return appendText(title, paragraphStyle());
-    ui::TextAttributes attributes;
-    attributes.font = systemFont_;
-    attributes.lineSpacing = lineSpace_;
-    attributes.underline = true;
-    attributes.color = ui::Color{0.093, 0.492, 1.0, 1.0};
-    attributes.link = *href;
-    WNRichRun run;
-    run.text = ui::AttributedString(title, attributes);
+    WNNewsRichTextBuilder::Measures measures{contentWidth_, lineSpace_,  imageMaxWidth_,
+                                             videoWidth_,   videoHeight_, ui::hScale(45)};
     std::weak_ptr<ui::View> weak = weak_from_this();
-    run.tapAction = [weak, href, title] {
-        if (auto view = std::static_pointer_cast<WNNewsRichDetailView>(weak.lock())) view->jumpToUrl(href, title);
-    };
-    text_.push_back(std::move(run));
+    WNNewsRichTextBuilder builder(measures, systemFont_,
+                                  std::static_pointer_cast<WNNewsRichDetailView>(shared_from_this()),
+                                  [weak](const std::optional<std::string>& href, const std::string& title) {
+                                      if (auto view = std::static_pointer_cast<WNNewsRichDetailView>(weak.lock()))
+                                          view->jumpToUrl(href, title);
+                                  });
+    text_ = builder.build(news_ ? news_->content() : std::string());
+    videoDictionary_ = builder.videoDictionary();
+    if (auto label = label_.lock()) label->setRuns(text_, contentWidth_, systemFont_, lineSpace_);
 }
 
 void WNNewsRichDetailView::jumpToUrl(const std::optional<std::string>& url, const std::string& title) {

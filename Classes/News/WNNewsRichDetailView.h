@@ -11,9 +11,6 @@
 class News;
 struct NewsRichVideo;
 class WNNewsDetailTitleView;
-namespace ui {
-struct HtmlNode;
-}
 
 class WNNewsRichDetailViewDelegate {
 public:
@@ -63,15 +60,6 @@ private:
     void calculateLayout();
     void calculateFrameWithLayout();
     void createBottomView();
-    void searchElement(const ui::HtmlNode& node, size_t depth);
-    void addText(const ui::HtmlNode& node);
-    void addImageView(const ui::HtmlNode& element);
-    void addVideoView(const ui::HtmlNode& element);
-    void addHtmlLink(const ui::HtmlNode& element);
-    void addCaption(const std::string& caption);
-    void padding();
-    void appendText(const std::string& text, const ui::TextAttributes& attributes);
-    ui::TextAttributes paragraphStyle() const;
 
     std::shared_ptr<News> news_;
     bool isFullScreen_;
@@ -85,6 +73,4 @@ private:
     std::weak_ptr<ui::View> bottomView_;
     std::map<std::string, std::shared_ptr<ui::View>> videoDictionary_;
     std::weak_ptr<ui::View> playerView_;
-    // Nodes walked for this body; a hostile document stops being read here.
-    size_t visited_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "tests/app/News/NewsTestSupport.h"
 
 #include <fstream>
+#include <iterator>
 
 #include "NetworkService/Model/News.h"
 #include "platform/coredata/ManagedObjectContext.h"
@@ -22,7 +23,11 @@ std::shared_ptr<News> importNews(const nlohmann::json& article, const std::strin
 
 nlohmann::json fixtureArticles(const std::string& file) {
     std::ifstream in(testsupport::sourceDir() / "testdata/demo-service/static" / file);
-    nlohmann::json reply = nlohmann::json::parse(in);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The service names itself where "{host}" stands; here no picture is
+    // fetched from anywhere but a closed loopback port.
+    for (size_t at; (at = text.find("{host}")) != std::string::npos;) text.replace(at, 6, "127.0.0.1:9");
+    nlohmann::json reply = nlohmann::json::parse(text);
     const nlohmann::json& data = reply["data"];
     for (const char* key : {"entries", "data"})
         if (data.is_object() && data.contains(key)) return data[key];
