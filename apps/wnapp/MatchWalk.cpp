@@ -6,6 +6,7 @@
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "platform/ui/ViewDump.h"
 #include "NetworkService/Model/News.h"
+#include "Classes/Helpers/Refresh/WNRefreshCollectionView.h"
 #include "Classes/News/WNRelatedNewsController.h"
 #include "Classes/Live/NSDatePXCalendar.h"
 #include "Classes/Live/PXCalendarView.h"
