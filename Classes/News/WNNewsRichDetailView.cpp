@@ -95,16 +95,7 @@ void WNNewsRichDetailView::createBottomView() {
     rule->setBackgroundColor(hexColor("#e7e7e7"));
     bottom->addSubview(rule);
     double barTop = ui::hScale(20) + ui::hScale(0.5) + ui::hScale(15);
-    auto bar = std::make_shared<ui::View>(ui::Rect{contentLeftMarin_, barTop, ui::wScale(3), ui::hScale(20)});
-    bar->setBackgroundColor(hexColor("#00cfd1"));
-    bottom->addSubview(bar);
-    auto heading = std::make_shared<ui::Label>();
-    heading->setText("相关新闻");
-    heading->setFont(ui::Font::boldSystemFont(15));
-    heading->setTextColor(hexColor("#363636"));
-    ui::Size size = heading->sizeThatFits({0, 0});
-    heading->setFrame({contentLeftMarin_ + ui::wScale(3) + ui::wScale(10), barTop, size.width, size.height});
-    bottom->addSubview(heading);
+    WNNewsMeasures::addRelatedHeading(*bottom, contentLeftMarin_, barTop);
     addSubview(bottom);
     bottomView_ = bottom;
 }

@@ -129,6 +129,22 @@ TEST_F(WNNewsRichDetailViewTest, VideoCoversAreKeptByIdAndTapsReachTheDelegate) 
     EXPECT_NE(bodyText(*view).find("脚本"), std::string::npos);
 }
 
+// A tap on the link's words, on its line, opens it; a tap beside them does not.
+TEST_F(WNNewsRichDetailViewTest, TapOnTheLinkTextFindsTheLink) {
+    auto view = body("<p>看<a href=\"http://127.0.0.1/x\">链接</a></p>", false);
+    auto label = view->label();
+    double font = view->systemFont().pointSize();
+    double secondLine = view->systemFont().lineHeight() + ui::hScale(4) + 2;
+    auto run = label->tappableRunAt({font * 1.5, secondLine});
+    ASSERT_TRUE(run);
+    label->runs()[*run].tapAction();
+    ASSERT_EQ(listener->jumps.size(), 1u);
+    EXPECT_EQ(listener->jumps[0].second, "链接");
+    EXPECT_FALSE(label->tappableRunAt({font * 0.5, secondLine}));  // "看"
+    EXPECT_FALSE(label->tappableRunAt({font * 4, secondLine}));    // past the words
+    EXPECT_FALSE(label->tappableRunAt({font * 1.5, 2}));           // the empty first line
+}
+
 TEST_F(WNNewsRichDetailViewTest, CoverChoiceTakesTheNarrowestSizeWithAnAddress) {
     auto all = ui::HtmlTree::parse("<iframe data-image='{\"960*540\": \"\", \"400*300\": \"\"}'></iframe>");
     auto video = NewsRichVideo::videoWithElement(*all.select("//iframe").at(0));
