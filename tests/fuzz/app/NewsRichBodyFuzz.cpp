@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto runs = builder.build(html);
     WNRichTextLabel label;
     label.setRuns(std::move(runs), 535, ui::Font::systemFont(14), 4);
-    ui::Size size = label.textBoundingSize();
-    if (!std::isfinite(size.height) || size.height < 0) std::abort();
+    ui::Size laidOut = label.textBoundingSize();
+    if (!std::isfinite(laidOut.height) || laidOut.height < 0) std::abort();
     return 0;
 }
