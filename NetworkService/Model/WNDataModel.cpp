@@ -3,6 +3,7 @@
 #include "NetworkService/Model/LiveInfo.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
+#include "NetworkService/Model/News.h"
 #include "NetworkService/Model/Team.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "platform/coredata/Model.h"
@@ -14,5 +15,6 @@ std::shared_ptr<coredata::Model> WNDataModel::make() {
     Team::describe(*model);
     LiveInfo::describe(*model);
     Match::describe(*model);
+    News::describe(*model);
     return model;
 }

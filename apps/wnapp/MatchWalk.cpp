@@ -4,7 +4,11 @@
 #include <iostream>
 
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
+#include "Classes/Helpers/Refresh/WNRefreshCollectionView.h"
+#include "Classes/News/WNRelatedNewsController.h"
 #include "NetworkService/Helpers/NSDatePXCalendar.h"
+#include "NetworkService/Model/News.h"
+#include "platform/ui/ViewDump.h"
 #include "Classes/Live/PXCalendarView.h"
 #include "Classes/Live/WNCalendarCell.h"
 #include "Classes/Live/WNCalendarHeader.h"
@@ -20,6 +24,7 @@
 #include "Classes/Live/WNLiveViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "Classes/Live/WNMatchViewController.h"
+#include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
 #include "Classes/Mine/WNSubscribeViewController.h"
 #include "NetworkService/Model/MenuItem.h"
@@ -368,6 +373,47 @@ void MatchWalk::reportTraffic() {
             std::cout << "engine traffic: " << line << std::endl;
             finish(true, "");
         });
+    });
+}
+
+void MatchWalk::showNewsTab(std::function<void()> shown) {
+    auto page = matchPage();
+    if (!page) {
+        std::cout << "match page: no page to show the 新闻 tab of" << std::endl;
+        shown();
+        return;
+    }
+    auto magic = page->magicController()->magicView();
+    auto titles = page->categoryNamesForMagicView(*magic);
+    auto news = std::find(titles.begin(), titles.end(), "新闻");
+    if (news == titles.end()) {
+        std::cout << "match page: has no 新闻 tab" << std::endl;
+        shown();
+        return;
+    }
+    magic->switchToPage(static_cast<size_t>(news - titles.begin()), false);
+    waitForNews(std::move(shown), foundation::Clock::wallSeconds());
+}
+
+// Polls until the tab has rows, then gives the pictures two seconds.
+void MatchWalk::waitForNews(std::function<void()> shown, double since) {
+    auto tab = matchPage()->newsVC();
+    bool listed = !tab->newsArray().empty() || tab->showsBackgroundView();
+    if (!listed && foundation::Clock::wallSeconds() - since < timeout_) {
+        foundation::RunLoop::main().after(0.2, [this, shown = std::move(shown), since]() mutable {
+            waitForNews(std::move(shown), since);
+        });
+        return;
+    }
+    foundation::RunLoop::main().after(listed ? 2.0 : 0, [tab, shown = std::move(shown)] {
+        std::string titles;
+        size_t count = 0;
+        for (const auto& row : tab->newsArray())
+            if (count++ < 3) titles += (titles.empty() ? "" : " | ") + row->name();
+        std::cout << "match page: 新闻 lists " << tab->newsArray().size() << " news"
+                  << (titles.empty() ? "" : ": " + titles + (count > 3 ? " | ..." : "")) << std::endl;
+        std::cout << "news tab:" << std::endl << ui::ViewDump::dump(*tab->view()) << std::flush;
+        shown();
     });
 }
 

@@ -29,6 +29,10 @@ public:
     ~MatchWalk();
     // Polls the screen on the main loop from now on.
     void start();
+    // Switches the match page to its "新闻" tab, prints what the tab lists
+    // and its view tree, and calls shown once its rows are there and their
+    // pictures have had a moment (or after the walk's time-out).
+    void showNewsTab(std::function<void()> shown);
 
 private:
     enum class Stage { FindRow, WaitForPage, WaitForPlayer, WaitForPicture, WaitForCounts, WaitForClose, Watch,
@@ -48,6 +52,7 @@ private:
     bool pickToday();
     void printCalendarWeek(PXCalendarView& grid, int section, int firstItem);
     void finish(bool played, const std::string& where);
+    void waitForNews(std::function<void()> shown, double since);
 
     std::shared_ptr<ui::Window> window_;
     int64_t programId_;

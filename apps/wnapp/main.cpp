@@ -48,11 +48,13 @@ struct Options {
     std::string screenshot;
     int64_t openMatch = 0;
     double watch = 0;
+    std::string newsScreenshot;
     bool help = false;
 };
 
 const char* usage() {
     return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--watch SECONDS]\n"
+           "             [--news-screenshot FILE.png]\n"
            "             [--help]\n"
            "\n"
            "Runs the application headless: the start-up, then the main loop.\n"
@@ -73,6 +75,10 @@ const char* usage() {
            "  --watch SECONDS        with --open-match: once the picture shows, let the video\n"
            "                         play SECONDS more, printing the player's states, then\n"
            "                         print the engine's traffic figures of the stream\n"
+           "  --news-screenshot FILE.png\n"
+           "                         with --open-match: at the end, switch the match page to\n"
+           "                         its 新闻 tab, print what it lists and its view tree, and\n"
+           "                         write the screen as a PNG\n"
            "  --help                 print this text and quit\n"
            "\n"
            "settings (environment):\n"
@@ -119,6 +125,7 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--screenshot") options.screenshot = value;
         else if (name == "--open-match") options.openMatch = std::atoll(value.c_str());
         else if (name == "--watch") options.watch = std::atof(value.c_str());
+        else if (name == "--news-screenshot") options.newsScreenshot = value;
         else return false;
     }
     return true;
@@ -255,6 +262,7 @@ int main(int argc, char** argv) {
         }
     });
     bool screenshotWritten = true;
+    std::unique_ptr<MatchWalk> walk;
     auto showScreen = [&] {
         if (options.dumpAfter >= 0) {
             StartupTrace::mark("dump");
@@ -262,9 +270,15 @@ int main(int argc, char** argv) {
             StartupTrace::mark("first screen");
         }
         if (!options.screenshot.empty()) screenshotWritten = writeScreenshot(options.screenshot);
+        if (walk && !options.newsScreenshot.empty()) {
+            walk->showNewsTab([&] {
+                screenshotWritten = writeScreenshot(options.newsScreenshot) && screenshotWritten;
+                loop.stop();
+            });
+            return;
+        }
         loop.stop();
     };
-    std::unique_ptr<MatchWalk> walk;
     bool walkPlayed = true;
     if (options.openMatch != 0) {
         double timeout = options.dumpAfter >= 0 ? options.dumpAfter : 60;

@@ -27,6 +27,8 @@ std::set<std::string> imageNamesIn(const std::string& text) {
     static const std::set<std::string> notPictures{
         "PingFangSC-Light", "PingFangSC-Regular", "Setting_Image_Cell_Height_Key", "Setting_Text_Cell_Height_Key",
         "en_US", "yyyy-MM-dd", "yyyy-MM", "MM-dd", "Loading%03d", "loding_D%d",
+        // Attributes of the news body's picture and video elements.
+        "data-image", "data-width", "data-height",
         // Prefixes the code completes (see builtNames).
         "live_btn_support_"};
     std::set<std::string> names;

@@ -90,9 +90,13 @@ TEST(DemoService, EveryFixtureRouteAnswersAValidEnvelopeToCurlAndPython) {
     std::string files;
     for (size_t i = 0; i < routes["routes"].size(); ++i) {
         std::string path = routes["routes"][i]["path"];
+        // A route that names query pairs answers only with them.
+        std::string query = "?caller=1014";
+        const Json pairs = routes["routes"][i].value("query", Json::object());
+        for (const auto& [name, value] : pairs.items()) query += "&" + name + "=" + value.get<std::string>();
         std::string file = (replies / std::to_string(i)).string();
         ASSERT_EQ(testsupport::runCommand("curl -sS --max-time 5 -o '" + file + "' '" + service.baseUrl() + path +
-                                          "?caller=1014'"),
+                                          query + "'"),
                   0)
             << path;
         files += " '" + file + "'";

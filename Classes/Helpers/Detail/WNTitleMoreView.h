@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "Classes/Helpers/Detail/WNFavouriteRecord.h"
+#include "NetworkService/Model/WNFavouriteRecord.h"
 #include "platform/ui/View.h"
 
 namespace ui { class Button; class ImageView; }

@@ -37,7 +37,7 @@ WNAutoPlayButtonView::~WNAutoPlayButtonView() = default;
 void WNAutoPlayButtonView::setVideo(std::shared_ptr<NewsRichVideo> video) {
     video_ = std::move(video);
     if (!video_) return;
-    setTag(std::atoi(video_->data_vid.c_str()));
+    setTag(std::atoi(video_->data_vid.value_or("").c_str()));
     UIImageViewWNWebCache::wn_setImageWithURL(imageView_, video_->imageUrl, ui::Image::named("2048x1536"));
 }
 

@@ -1,6 +1,9 @@
 #include "tests/app/Live/MatchPageTestSupport.h"
 
+#include <sstream>
+
 #include "Classes/AppDelegate/AppDelegate.h"
+#include "tests/support/TestSupport.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "NetworkService/API/WNMatchAPI.h"
 #include "platform/net/HttpTask.h"
@@ -52,6 +55,18 @@ std::vector<std::string> MatchHost::targets(const std::string& path) const {
     for (auto& request : server_->requests())
         if (request.target.rfind(path, 0) == 0) found.push_back(request.target);
     return found;
+}
+
+nlohmann::json loggedRequests(const appstest::DemoServiceProcess& service) {
+    std::string output;
+    auto script = testsupport::sourceDir() / "tests/app/Live/logged_queries.py";
+    EXPECT_EQ(testsupport::runCommand("python3 '" + script.string() + "' '" + service.requestLog().string() + "'",
+                                      &output),
+              0);
+    nlohmann::json lines = nlohmann::json::array();
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
 }
 
 void DemoServiceStoreTest::SetUp() {

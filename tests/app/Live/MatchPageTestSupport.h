@@ -71,6 +71,10 @@ protected:
     std::shared_ptr<WNMatchDetailViewController> page;
 };
 
+// Path and parameters of every request the service logged, as
+// [path, {parameter: value}], the query read by Python's parse_qs.
+nlohmann::json loggedRequests(const appstest::DemoServiceProcess& service);
+
 // Episodes in the service's layout (programId from "id").
 nlohmann::json liveEpisode(int64_t id, const std::string& liveId, bool isLive = true);
 nlohmann::json endedEpisode(int64_t id, const std::string& vid, const std::string& recordedId);

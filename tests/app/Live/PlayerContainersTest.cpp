@@ -142,7 +142,8 @@ TEST_F(PlayerContainersTest, CoverTapAsksTheHostToPlay) {
 TEST_F(PlayerContainersTest, CoverTakesTheVideoIdAndShowsThePlaceholder) {
     auto cover = WNAutoPlayButtonView::buttonWithDelegate(nullptr);
     EXPECT_DOUBLE_EQ(cover->frontView()->alpha(), 0.4);
-    auto video = std::make_shared<NewsRichVideo>(NewsRichVideo{"20417", ""});
+    auto video = std::make_shared<NewsRichVideo>();
+    video->data_vid = "20417";
     cover->setVideo(video);
     EXPECT_EQ(cover->tag(), 20417);
     EXPECT_EQ(cover->video(), video);
@@ -167,7 +168,10 @@ TEST_F(PlayerContainersTest, CoverDrawsThePictureUnderTheVeil) {
 
     auto cover = WNAutoPlayButtonView::buttonWithDelegate(nullptr);
     cover->setFrame({0, 0, 160, 90});
-    cover->setVideo(std::make_shared<NewsRichVideo>(NewsRichVideo{"7", url}));
+    auto video = std::make_shared<NewsRichVideo>();
+    video->data_vid = "7";
+    video->imageUrl = url;
+    cover->setVideo(video);
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "veiled.png", ui::ViewRenderer::imageOfView(*cover, {.opaque = true})->pngData());
     cover->setAlpha(0);

@@ -33,18 +33,7 @@ protected:
         request.refresh();
         ASSERT_TRUE(livetest::runUntil([&] { return recorder->calls() > before; }));
     }
-    // Path and parameters of every logged request, as Python's parse_qs reads them.
-    json loggedRequests() {
-        std::string output;
-        auto script = testsupport::sourceDir() / "tests/app/Live/logged_queries.py";
-        EXPECT_EQ(testsupport::runCommand("python3 '" + script.string() + "' '" + service.requestLog().string() + "'",
-                                          &output),
-                  0);
-        json lines = json::array();
-        std::istringstream in(output);
-        for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-        return lines;
-    }
+    json loggedRequests() { return livetest::loggedRequests(service); }
 
     std::shared_ptr<livetest::Recorder> recorder = std::make_shared<livetest::Recorder>();
 };

@@ -1,0 +1,127 @@
+#include "NetworkService/Model/News.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "NetworkService/Helpers/WNText.h"
+#include "platform/coredata/ManagedObjectContext.h"
+#include "platform/coredata/Model.h"
+#include "platform/coredata/Stack.h"
+#include "platform/log/Log.h"
+
+using coredata::AttributeType;
+using coredata::ManagedObjectContext;
+using coredata::Predicate;
+
+namespace {
+
+coredata::ManagedObjectContext& defaultContext() { return coredata::Stack::shared().defaultContext(); }
+
+}  // namespace
+
+void News::describe(coredata::Model& model) {
+    auto& entity = model.addEntity(kEntityName);
+    entity.addAttribute("newsId", AttributeType::Integer).mappedTo({"id"});
+    for (const char* name : {"newsType", "contentType", "kind", "recommend", "favourite", "imagesCount", "collectType"})
+        entity.addAttribute(name, AttributeType::Integer);
+    for (const char* name : {"name", "content", "desc", "createTime", "source", "level", "menuId", "vid", "commentId"})
+        entity.addAttribute(name, AttributeType::String);
+    entity.addAttribute("duration", AttributeType::Double);
+    entity.addAttribute("isCollected", AttributeType::Boolean);
+    // The picture set is kept inside the row until the album records exist.
+    for (const char* name : {"imageUrl", "images", "videos"}) entity.addAttribute(name, AttributeType::Transformable);
+    entity.setPrimaryAttribute("newsId");
+    entity.setClass<News>();
+}
+
+nlohmann::json News::imageUrl() const { return jsonValue("imageUrl"); }
+
+nlohmann::json News::images() const { return jsonValue("images"); }
+
+bool News::hasImages() const {
+    nlohmann::json set = images();
+    return set.is_array() && !set.empty();
+}
+
+void News::logStoreError(const std::string& what, const coredata::StoreError& error) {
+    WN_LOG_ERROR_TEXT(what + " error.code:" + std::to_string(error.code) +
+                      ", error.userInfo:" + withoutLineBreaks(error.message));
+}
+
+// ---- favourites
+
+void News::setCollected(const std::vector<std::shared_ptr<News>>& rows, bool collected,
+                        const std::optional<unsigned>& collectType, const char* failureText, Completion completion) {
+    struct Before {
+        std::weak_ptr<News> row;
+        coredata::Value isCollected;
+    };
+    std::vector<Before> before;
+    for (const auto& row : rows) {
+        if (!row) continue;
+        before.push_back({row, row->value("isCollected")});
+        row->setValue("isCollected", collected);
+        if (collectType) row->setValue("collectType", *collectType);
+    }
+    defaultContext().saveToPersistentStore(
+        [before = std::move(before), failureText, completion = std::move(completion)](
+            bool, const std::optional<coredata::StoreError>& error) {
+            if (error) {
+                logStoreError(failureText, *error);
+                // The flag each row had, not a fixed value: a row that was
+                // already a favourite stays one after a failed re-save.
+                for (const auto& entry : before)
+                    if (auto row = entry.row.lock()) row->setValue("isCollected", entry.isCollected);
+            }
+            if (completion) completion(!error);
+        });
+}
+
+void News::subscribeToNews(const std::shared_ptr<News>& news, unsigned collectType, Completion completion) {
+    if (!news) return;
+    setCollected({news}, true, collectType, "收藏新闻", std::move(completion));
+}
+
+void News::unsubscribeToNews(const std::shared_ptr<News>& news, Completion completion) {
+    if (!news) return;
+    setCollected({news}, false, std::nullopt, "取消收藏新闻", std::move(completion));
+}
+
+void News::emptyNews(const std::vector<std::shared_ptr<News>>& rows, Completion completion) {
+    if (rows.empty()) return;
+    setCollected(rows, false, std::nullopt, "清空收藏的新闻", std::move(completion));
+}
+
+std::vector<std::shared_ptr<News>> News::subscribedNews() {
+    return ManagedObjectContext::cast<News>(defaultContext().findAll(
+        kEntityName, Predicate::format("isCollected == 1 AND (collectType == nil OR collectType == 0)")));
+}
+
+std::vector<std::shared_ptr<News>> News::subscribedAlbums() {
+    return ManagedObjectContext::cast<News>(
+        defaultContext().findAll(kEntityName, Predicate::format("isCollected == 1 AND collectType == 1")));
+}
+
+void News::subscribe(int collectType, Completion completion) {
+    subscribeToNews(std::static_pointer_cast<News>(shared_from_this()), static_cast<unsigned>(collectType),
+                    std::move(completion));
+}
+
+void News::unsubscribe(Completion completion) {
+    unsubscribeToNews(std::static_pointer_cast<News>(shared_from_this()), std::move(completion));
+}
+
+// ---- stored lists
+
+std::vector<std::shared_ptr<News>> News::newsWithMenuId(const std::string& menuId, size_t limit) {
+    coredata::FetchRequest request{kEntityName, Predicate::format("menuId == %@", {menuId}),
+                                   coredata::SortDescriptor::list("createTime", false)};
+    request.fetchLimit = limit;
+    return ManagedObjectContext::cast<News>(defaultContext().execute(request));
+}
+
+std::vector<std::shared_ptr<News>> News::newsWithNewsId(const std::string& newsId) {
+    return ManagedObjectContext::cast<News>(
+        defaultContext().findAll(kEntityName, Predicate::format("newsId == %@", {coredata::Value(newsId).coerced(AttributeType::Integer)})));
+}

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Classes/Helpers/Player/WNAutoPlayButtonView.h"
+#include "Classes/News/WNNewsRichDetailView.h"
+#include "NetworkService/Model/News.h"
+#include "NetworkService/Model/NewsRichVideo.h"
+#include "platform/ui/HtmlTree.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "tests/app/News/NewsTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct Listener : WNNewsRichDetailViewDelegate {
+    int finished = 0;
+    std::vector<std::pair<std::optional<std::string>, std::string>> jumps;
+    std::shared_ptr<NewsRichVideo> played;
+    void richDetailFinishParseHTMLContent(WNNewsRichDetailView&) override { ++finished; }
+    void richDetailWillJumpToUrl(const std::optional<std::string>& url, const std::string& title) override {
+        jumps.emplace_back(url, title);
+    }
+    void richDetailStartToPlay(const std::shared_ptr<ui::View>&, const std::shared_ptr<NewsRichVideo>& video) override {
+        played = video;
+    }
+};
+
+// Text runs as their text, attachments as [WxH] of the view they hold
+// ("caption" for a caption label).
+std::vector<std::string> describe(const WNNewsRichDetailView& view) {
+    std::vector<std::string> runs;
+    for (const auto& run : view.text()) {
+        if (!run.isAttachment()) {
+            runs.push_back(run.text.string());
+            continue;
+        }
+        if (auto* label = dynamic_cast<ui::Label*>(run.attachment.get())) {
+            runs.push_back("[caption " + label->text() + "]");
+            continue;
+        }
+        ui::Size size = run.attachment->frame().size;
+        std::ostringstream out;
+        out << "[" << size.width << "x" << size.height << "]";
+        runs.push_back(out.str());
+    }
+    return runs;
+}
+
+std::string bodyText(const WNNewsRichDetailView& view) {
+    std::string text;
+    for (const auto& run : view.text())
+        if (!run.isAttachment()) text += run.text.string();
+    return text;
+}
+
+class WNNewsRichDetailViewTest : public newstest::NewsStoreTest {
+protected:
+    std::shared_ptr<WNNewsRichDetailView> body(const std::string& html, bool fullScreen = true) {
+        auto news = newstest::importNews({{"id", ++nextId}, {"name", "标题"}, {"content", html}});
+        return WNNewsRichDetailView::detailViewWith(news, fullScreen, false, listener);
+    }
+    int nextId = 100;
+    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+};
+
+TEST_F(WNNewsRichDetailViewTest, OnlyParagraphsShowWithBreaksPicturesAndCaptions) {
+    auto view = body(
+        "<div>x</div><p>A<br>B</p><p><img data-width=\"980\" data-height=\"490\" title=\"t\"></p>"
+        "<p><iframe data-vid=\"\"></iframe></p>");
+    EXPECT_EQ(describe(*view), (std::vector<std::string>{"\n", "A", "\n", "B", "\n", "[490x245]", "[caption t]", "\n",
+                                                          "\n"}));
+    EXPECT_EQ(listener->finished, 1);
+    EXPECT_TRUE(view->videoDictionary().empty());
+    // Full screen: the title block on top, then the text, then the heading.
+    EXPECT_GT(view->titleHeight(), 0);
+    EXPECT_EQ(view->label()->frame().origin.y, view->titleHeight());
+    EXPECT_DOUBLE_EQ(view->bottomView()->frame().origin.y,
+                     view->label()->frame().origin.y + view->label()->frame().size.height);
+    EXPECT_DOUBLE_EQ(view->frame().size.height,
+                     view->bottomView()->frame().origin.y + view->bottomView()->frame().size.height);
+}
+
+TEST_F(WNNewsRichDetailViewTest, PicturesScaleDownNeverUp) {
+    struct Case {
+        const char* attributes;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"data-width=\"400\" data-height=\"300\"", "[400x300]"},
+                          Case{"data-width=\"980\" data-height=\"980\"", "[490x490]"},
+                          Case{"data-height=\"50\"", "[0x50]"}, Case{"", "[0x0]"}}) {
+        auto view = body(std::string("<p><img ") + c.attributes + "></p>");
+        EXPECT_EQ(describe(*view), (std::vector<std::string>{"\n", c.expected, "\n"})) << c.attributes;
+    }
+}
+
+TEST_F(WNNewsRichDetailViewTest, VideoCoversAreKeptByIdAndTapsReachTheDelegate) {
+    auto view = body(
+        "<p><iframe data-vid=\"20417\" data-type=\"video\" data-title=\"集锦\" "
+        "data-image='{\"960*540\": \"\", \"400*300\": \"http://127.0.0.1/a.jpg\", \"640*360\": \"b\"}'></iframe>"
+        "<a href=\"https://127.0.0.1/x\">链接</a><a href=\"javascript:alert(1)\">脚本</a></p>");
+    ASSERT_EQ(view->videoDictionary().count("20417"), 1u);
+    auto container = view->videoDictionary().at("20417");
+    EXPECT_EQ(describe(*view)[1], "[490x277]");
+    EXPECT_EQ(describe(*view)[3], "[caption 集锦]");
+    auto cover = std::dynamic_pointer_cast<WNAutoPlayButtonView>(container->subviews().at(0));
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->video()->imageUrl, "http://127.0.0.1/a.jpg");
+    EXPECT_EQ(cover->video()->imageWidth, 400);
+    view->autoplayButtonDidClick(*cover);
+    EXPECT_EQ(view->playerView(), container);
+    ASSERT_TRUE(listener->played);
+    EXPECT_EQ(listener->played->data_vid, "20417");
+
+    // Only the web link can be tapped.
+    int tappable = 0;
+    for (const auto& run : view->text())
+        if (run.tapAction) ++tappable, run.tapAction();
+    EXPECT_EQ(tappable, 1);
+    ASSERT_EQ(listener->jumps.size(), 1u);
+    EXPECT_EQ(listener->jumps[0].first, "https://127.0.0.1/x");
+    EXPECT_EQ(listener->jumps[0].second, "链接");
+    EXPECT_NE(bodyText(*view).find("脚本"), std::string::npos);
+}
+
+// A tap on the link's words, on its line, opens it; a tap beside them does not.
+TEST_F(WNNewsRichDetailViewTest, TapOnTheLinkTextFindsTheLink) {
+    auto view = body("<p>看<a href=\"http://127.0.0.1/x\">链接</a></p>", false);
+    auto label = view->label();
+    double font = view->systemFont().pointSize();
+    double secondLine = view->systemFont().lineHeight() + ui::hScale(4) + 2;
+    auto run = label->tappableRunAt({font * 1.5, secondLine});
+    ASSERT_TRUE(run);
+    label->runs()[*run].tapAction();
+    ASSERT_EQ(listener->jumps.size(), 1u);
+    EXPECT_EQ(listener->jumps[0].second, "链接");
+    EXPECT_FALSE(label->tappableRunAt({font * 0.5, secondLine}));  // "看"
+    EXPECT_FALSE(label->tappableRunAt({font * 4, secondLine}));    // past the words
+    EXPECT_FALSE(label->tappableRunAt({font * 1.5, 2}));           // the empty first line
+}
+
+TEST_F(WNNewsRichDetailViewTest, CoverChoiceTakesTheNarrowestSizeWithAnAddress) {
+    auto all = ui::HtmlTree::parse("<iframe data-image='{\"960*540\": \"\", \"400*300\": \"\"}'></iframe>");
+    auto video = NewsRichVideo::videoWithElement(*all.select("//iframe").at(0));
+    EXPECT_EQ(video->imageUrl, "");
+    EXPECT_EQ(video->imageWidth, 0);
+    auto none = ui::HtmlTree::parse("<iframe data-image='not json'></iframe>");
+    EXPECT_FALSE(NewsRichVideo::videoWithElement(*none.select("//iframe").at(0))->imageDictionry);
+}
+
+// Every rich article the demo service serves shows the text Python's lxml
+// reads from the same HTML.
+TEST_F(WNNewsRichDetailViewTest, FixtureBodiesMatchWhatLxmlReads) {
+    std::string output;
+    auto script = testsupport::sourceDir() / "tests/app/News/body_text.py";
+    auto fixtures = testsupport::sourceDir() / "testdata/demo-service/static";
+    ASSERT_EQ(testsupport::runCommand("/usr/bin/python3 '" + script.string() + "' '" + (fixtures / "news-9201.json").string() +
+                                          "' '" + (fixtures / "news-9201-page2.json").string() + "'",
+                                      &output),
+              0);
+    json expected = json::parse(output);
+    ASSERT_GE(expected.size(), 10u);
+    for (const char* file : {"news-9201.json", "news-9201-page2.json"}) {
+        for (const auto& article : newstest::fixtureArticles(file)) {
+            if (article.value("newsType", -1) != 0) continue;
+            auto news = newstest::importNews(article);
+            auto view = WNNewsRichDetailView::detailViewWith(news, false, false, {});
+            EXPECT_EQ(bodyText(*view), expected[std::to_string(article["id"].get<int64_t>())].get<std::string>())
+                << article["id"];
+        }
+    }
+}
+
+// Broken and hostile markup gives what can be read, quickly.
+TEST_F(WNNewsRichDetailViewTest, HostileHtmlGivesABodyWithoutCrashOrHang) {
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) deep += "<div><span>";
+    deep = "<p>开始" + deep + "深处</p>";
+    while (deep.size() < 10 * 1024 * 1024) deep += "<b>";
+    struct Case {
+        std::string html;
+        std::string text;
+    };
+    for (const Case& c : {Case{"<p>未结束<p>第二段<b>粗", "\n未结束\n第二段粗"},
+                          Case{"<p>正文<script>alert('x')</script><style>p{}</style></p>", "\n正文"},
+                          Case{"<p><a href='javascript:void(0)'>点</a></p>", "\n点"}, Case{"", ""},
+                          Case{std::string("\xff\xfe<p>\x80\x81</p>"), ""}, Case{deep, ""}}) {
+        auto start = std::chrono::steady_clock::now();
+        auto view = body(c.html, false);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 60);
+        if (!c.text.empty()) EXPECT_EQ(bodyText(*view), c.text);
+        for (const auto& run : view->text()) EXPECT_FALSE(run.tapAction);
+    }
+}
+
+}  // namespace
