@@ -4,6 +4,7 @@
 #include "Classes/Helpers/Detail/WNTitleMoreView.h"
 #include "Classes/Helpers/Detail/WNTitleToolView.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 class News;

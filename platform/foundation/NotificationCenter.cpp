@@ -65,7 +65,7 @@ void NotificationCenter::post(const Notification& notification) {
 }
 
 void NotificationCenter::post(const std::string& name, const void* object, UserInfo userInfo) {
-    post(Notification{name, object, std::move(userInfo)});
+    post(Notification{name, object, std::move(userInfo), {}});
 }
 
 size_t NotificationCenter::observerCount() const {

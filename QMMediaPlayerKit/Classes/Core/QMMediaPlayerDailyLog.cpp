@@ -89,7 +89,8 @@ std::string QMMediaPlayerDailyLog::levelName(int level) {
 
 std::string QMMediaPlayerDailyLog::formatLine(int level, const std::string& file, int line, const std::string& message,
                                               foundation::Date now) {
-    static const foundation::DateFormatter stamp("yyyy-MM-dd HH:mm:ss.SSS", logZone());
+    // Never destroyed: the kit logs from pool threads that run on past exit.
+    static const auto& stamp = *new foundation::DateFormatter("yyyy-MM-dd HH:mm:ss.SSS", logZone());
     const std::string fileName = file.substr(file.rfind('/') + 1);
     return "[" + stamp.string(now) + "][" + levelName(level) + "] - " + fileName + "(" + std::to_string(line) +
            ") |- " + QMMediaPlayerMaskSecrets(message) + "\n";

@@ -14,7 +14,9 @@ void QMMediaPlayerLog(int level, const char* file, int line, const char*, const 
 }
 
 std::string QMMediaPlayerLogFileDate(foundation::Date date) {
-    static const foundation::DateFormatter formatter("yyyy-MM-dd", foundation::TimeZone::named("GMT+08:00"));
+    // Never destroyed: the kit logs from pool threads that run on past exit.
+    static const auto& formatter =
+        *new foundation::DateFormatter("yyyy-MM-dd", foundation::TimeZone::named("GMT+08:00"));
     std::string day = formatter.string(date);
     auto& defaults = foundation::UserDefaults::standard();
     if (defaults.stringForKey(kLastLoggingCreateDateKey) != day) {

@@ -14,8 +14,7 @@ void interruptionListener(av::AudioSession::Interruption interruption) {
 // Posts name with value as the notification's object and as "state".
 template <typename Object, typename State>
 void post(const char* name, Object value, State state) {
-    foundation::Notification notification{name, nullptr, {{"state", std::move(state)}}};
-    notification.objectValue = value;
+    foundation::Notification notification{name, nullptr, {{"state", std::move(state)}}, value};
     foundation::NotificationCenter::defaultCenter().post(notification);
 }
 

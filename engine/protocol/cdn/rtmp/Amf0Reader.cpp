@@ -142,7 +142,7 @@ bool Amf0Reader::ReadMembers(const MemberHandler* onMember, int depth) {
             ++position_;
             return true;
         }
-        const uint8_t marker = position_ < end_ ? *position_ : kAmf0ObjectEnd;
+        const uint8_t marker = position_ < end_ ? *position_ : static_cast<uint8_t>(kAmf0ObjectEnd);
         const bool scalar =
             marker == kAmf0Number || marker == kAmf0Boolean || marker == kAmf0String || marker == kAmf0LongString;
         if (onMember != nullptr && scalar) {
