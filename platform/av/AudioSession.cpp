@@ -20,7 +20,9 @@ void AudioSession::raise(const std::map<Token, Listener>& listeners, const Value
         std::lock_guard lock(mutex_);
         present = listeners;
     }
-    for (const auto& [token, listener] : present) foundation::dispatchMain([listener, value] { listener(value); });
+    for (const auto& entry : present) {
+        foundation::dispatchMain([listener = entry.second, value] { listener(value); });
+    }
 }
 
 AudioSession& AudioSession::sharedInstance() {
