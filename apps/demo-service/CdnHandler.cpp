@@ -135,7 +135,10 @@ DemoResponse CdnHandler::scheduler(const std::string& kind, const std::string& n
         const int64_t segmentSeconds = media_->live().segmentMs / 1000;
         answer["curtime"] = liveNowMs() / 1000;
         answer["starttime"] = startedMs_ / 1000;
-        // The player stays as far behind the live edge as the window is long.
+        // An engine plays this far behind curtime less the 10 s it sets its
+        // clock ahead, and no earlier than 10 s after the window's first
+        // segment: with a 20 s window, 10 s behind the live edge, so that
+        // the swarm knows of a segment a while before a player asks for it.
         answer["livesftime"] = LivePlaylist::kWindowSegments * segmentSeconds;
     }
     return jsonReply(200, answer);

@@ -14,7 +14,9 @@ namespace demo {
 // the cycle starts again.
 class LivePlaylist {
 public:
-    static constexpr int64_t kWindowSegments = 5;
+    // 20 s of 2 s segments: players stay 10 s behind the live edge (see
+    // the scheduler answer's livesftime).
+    static constexpr int64_t kWindowSegments = 10;
 
     // Id of the newest segment complete at nowMs (Unix milliseconds).
     static int64_t newestId(const CdnMedia::LiveStream& live, int64_t nowMs);

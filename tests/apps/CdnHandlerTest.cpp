@@ -143,7 +143,7 @@ TEST_F(CdnTest, SchedulerAnswersSendTheEngineContextToNodesOfThisService) {
                                     .count();
             EXPECT_NEAR(static_cast<double>(answer["curtime"].asInt64()), static_cast<double>(now), 5);
             EXPECT_LE(answer["starttime"].asInt64(), answer["curtime"].asInt64());
-            EXPECT_EQ(answer["livesftime"].asInt64(), 10);
+            EXPECT_EQ(answer["livesftime"].asInt64(), 20) << "the window's length";
         }
     }
 
@@ -263,7 +263,7 @@ TEST_F(CdnTest, LiveWindowMovesOnWithTheClockAndCyclesRealSegments) {
     before.type = MetaData::kTypeLive;
     before.metaUrl = before.baseUrl = url(kLiveFolder + "live.m3u8");
     before.ParseM3u8(text, 0, true);
-    ASSERT_EQ(before.segments.size(), 5u);
+    ASSERT_EQ(before.segments.size(), 10u);
     EXPECT_EQ(before.p2pGroupId, "demo-live21.3m3u8_12272000");
     EXPECT_EQ(before.mediaSequence, before.segments.front().id);
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -307,7 +307,7 @@ TEST_F(CdnTest, LiveWindowMovesOnWithTheClockAndCyclesRealSegments) {
     json::Value state = control("advance=60");
     EXPECT_EQ(state["liveClockOffsetMs"].asInt64(), 60000);
     MetaData after = playlist(url(kLiveFolder + "live.m3u8"), MetaData::kTypeLive);
-    ASSERT_EQ(after.segments.size(), 5u);
+    ASSERT_EQ(after.segments.size(), 10u);
     EXPECT_GE(after.mediaSequence, before.mediaSequence + 30);
     // A segment boundary may pass between the two requests.
     EXPECT_NEAR(static_cast<double>(after.segments.back().id),

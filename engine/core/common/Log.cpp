@@ -13,9 +13,11 @@
 
 namespace core::common {
 
-Log::Log()
-    : standardOutput_(LogOutput::kStandardOutput, stdout),
-      standardError_(LogOutput::kStandardError, stderr) {}
+Log::Log() : Log(stdout, stderr) {}
+
+Log::Log(FILE* standardOutput, FILE* standardError)
+    : standardOutput_(LogOutput::kStandardOutput, standardOutput),
+      standardError_(LogOutput::kStandardError, standardError) {}
 
 Log::~Log() {
     flusher_.reset();
@@ -100,8 +102,9 @@ int Log::WriteV(uint32_t logType, uint32_t level, const char* format, va_list ar
     LogOutput& file = toErrorOutputs ? errorFile_ : mainFile_;
     LogOutput& console = toErrorOutputs ? standardError_ : standardOutput_;
     const char* levelName = GetLogLevelName(level);
-    // An error is on disk before whatever follows it can go wrong.
-    const bool flushNow = flushInterval_ == 0 || level >= kLogError;
+    // A warning or an error is out before whatever follows it can go wrong,
+    // and whoever watches the log sees it at once.
+    const bool flushNow = flushInterval_ == 0 || level >= kLogWarning;
 
     int written = 0;
     if (file.isOpen() && (logType & LogOutput::kFile) != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdio>
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
@@ -23,13 +24,16 @@ using LogHook = void (*)(void* userData, uint32_t level, const char* format, va_
 // prefixed line to the console and to a rotating file chosen by the log type
 // (bit 1 standard output, 2 standard error, 4 file), and hands it to the hook.
 // Lines are flushed one by one unless a flush interval is set; then they are
-// written in batches: every interval, at Close and exit, and at once for an
-// error or a fatal line, so logging costs no system call per line.
+// written in batches, to the console as to the file: every interval, at Close
+// and exit, and at once for a warning or worse, so logging costs no system
+// call per line.
 class Log : public Singleton<Log> {
 public:
     enum Type : uint32_t { kStandardOutput = 1, kStandardError = 2, kFile = 4 };
 
     Log();
+    // The console outputs write to these streams instead of the process's.
+    Log(FILE* standardOutput, FILE* standardError);
     virtual ~Log();
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;

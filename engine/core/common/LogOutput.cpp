@@ -1,6 +1,9 @@
 #include "engine/core/common/LogOutput.h"
 
 #include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -79,7 +82,14 @@ void LogOutput::CloseFile() {
 int LogOutput::WriteLine(const char* timeText, const char* levelName, const char* format,
                          va_list arguments, const LogRotation& rotation, bool flushNow) {
     if (stream_ == nullptr) return 0;
-    if (kind_ == kFile && RotationDue(rotation) && !Rotate(timeText, rotation)) return 0;
+    if (kind_ != kFile) {
+        const size_t before = held_.size();
+        HoldLine(timeText, levelName, format, arguments);
+        const int written = static_cast<int>(held_.size() - before);
+        if (flushNow || held_.size() >= kBufferSize) WriteHeld();
+        return written;
+    }
+    if (RotationDue(rotation) && !Rotate(timeText, rotation)) return 0;
     const LineIds& ids = CurrentIds();
     int written = fprintf(stream_, "[%s - %s] [%u/%u] ", timeText, levelName, ids.thread, ids.process);
     va_list copy;
@@ -95,7 +105,41 @@ int LogOutput::WriteLine(const char* timeText, const char* levelName, const char
 }
 
 void LogOutput::Flush() {
-    if (stream_ != nullptr) fflush(stream_);
+    if (stream_ == nullptr) return;
+    if (kind_ != kFile) {
+        WriteHeld();
+        return;
+    }
+    fflush(stream_);
+}
+
+void LogOutput::HoldLine(const char* timeText, const char* levelName, const char* format, va_list arguments) {
+    const LineIds& ids = CurrentIds();
+    AppendFormat(held_, "[%s - %s] [%u/%u] ", timeText, levelName, ids.thread, ids.process);
+    va_list copy;
+    va_copy(copy, arguments);
+    AppendFormatV(held_, format, copy);
+    va_end(copy);
+    held_ += "\r\n";
+}
+
+// One write for every held line, past the stream's own buffering; what the
+// process printed on the stream itself before goes out first.
+void LogOutput::WriteHeld() {
+    fflush(stream_);
+    const int descriptor = fileno(stream_);
+    size_t done = 0;
+    while (descriptor >= 0 && done < held_.size()) {
+        const ssize_t written = write(descriptor, held_.data() + done, held_.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;  // a closed or full console loses the lines, never the engine
+        done += static_cast<size_t>(written);
+    }
+    if (descriptor < 0 && !held_.empty()) {
+        fwrite(held_.data(), 1, held_.size(), stream_);
+        fflush(stream_);
+    }
+    held_.clear();
 }
 
 bool LogOutput::RotationDue(const LogRotation& rotation) const {

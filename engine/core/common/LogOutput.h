@@ -35,7 +35,10 @@ public:
 
     // Writes "[time - LVL] [thread/process] message\r\n", flushed at once
     // unless flushNow is false (the owner then calls Flush soon); a file is
-    // rotated first when due. Returns the characters written.
+    // rotated first when due. Returns the characters written. A console
+    // holds unflushed lines in a buffer of its own, whatever buffering its
+    // stream has (a daemon's standard output is often line-buffered, which
+    // would cost a write per line).
     int WriteLine(const char* timeText, const char* levelName, const char* format,
                   va_list arguments, const LogRotation& rotation, bool flushNow = true);
     // Hands buffered lines to the file or stream.
@@ -49,6 +52,8 @@ private:
     bool RotationDue(const LogRotation& rotation) const;
     bool Rotate(const char* timeText, const LogRotation& rotation);
     std::string BackupName(const LogRotation& rotation, time_t now) const;
+    void HoldLine(const char* timeText, const char* levelName, const char* format, va_list arguments);
+    void WriteHeld();
     bool MoveToBackup(const std::string& backup) const;
 
     Kind kind_;
@@ -57,6 +62,7 @@ private:
     int64_t position_ = 0;  // bytes in the file, buffered ones included
     time_t openedAt_ = 0;   // seconds since 1970
     std::string path_;
+    std::string held_;  // console lines not yet handed to the stream
 };
 
 }  // namespace core::common

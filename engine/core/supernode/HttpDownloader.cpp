@@ -50,7 +50,7 @@ public:
     tcp::resolver resolver;
     tcp::socket socket;
     tcp::endpoint endpoint;
-    std::array<char, kReceiveSize> buffer{};
+    std::array<char, kReceiveSize> buffer;  // not cleared: only received bytes are read
     // Bumped by every Start: completions of an earlier exchange find a
     // different value and do nothing.
     uint32_t generation = 0;

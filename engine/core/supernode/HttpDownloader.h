@@ -30,9 +30,12 @@ public:
     // Largest amount of received bytes waiting to be consumed.
     static constexpr int64_t kMaxPendingSize = kMaxBodySize + kMaxHeaderSize;
     static constexpr int kMaxRedirects = 20;
-    static constexpr size_t kReceiveSize = 10240;
-    // Receives made in one turn of the engine while the socket holds more.
-    static constexpr int kReceivesPerTurn = 16;
+    // Bytes one receive may take. Large, so that a CDN range of a few
+    // hundred kilobytes arrives in a few system calls rather than dozens.
+    static constexpr size_t kReceiveSize = 131072;
+    // Receives made in one turn of the engine while the socket holds more
+    // (up to a megabyte per turn, so other work of the engine still runs).
+    static constexpr int kReceivesPerTurn = 8;
 
     HttpDownloader(boost::asio::io_context& ioService, HttpDownloaderListener* listener);
     virtual ~HttpDownloader();

@@ -239,12 +239,13 @@ TEST_F(PlayRoadTest, TwoConcurrentPlaysOfOneUrlAreAnsweredFromOneChannel) {
 TEST_F(PlayRoadTest, LiveStreamReadsThroughTheEngineAcrossPlaylistRefreshes) {
     const std::string play = PlayUrl("/cdn/gslb/live/demo-live?stream_id=demo-live");
     const std::string copied = (dir / "live.ts").string();
-    // Eight seconds of 2 s segments outlast the first window the player
-    // takes, so it has to reload the playlist to go on.
+    // Sixteen seconds of 2 s segments outlast the first window the engine
+    // lists (about 12 s), so the player has to reload the playlist to go
+    // on, as the window moves at the pace of the clock.
     std::string errors;
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(testsupport::runCommand("timeout 40 ffmpeg -nostdin -v verbose -y -i " + play +
-                                          " -t 8 -c copy -f mpegts " + copied + " 2>&1",
+                                          " -t 16 -c copy -f mpegts " + copied + " 2>&1",
                                       &errors),
               0)
         << errors;
@@ -254,7 +255,7 @@ TEST_F(PlayRoadTest, LiveStreamReadsThroughTheEngineAcrossPlaylistRefreshes) {
     ASSERT_EQ(testsupport::runCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 " + copied,
                                       &duration),
               0);
-    EXPECT_GE(std::stod(duration), 7.0) << errors;
+    EXPECT_GE(std::stod(duration), 15.0) << errors;
     // ffmpeg's verbose log notes each playlist it parses (the version tag it
     // skips) and each slice it opens: the first reply and at least two
     // reloads, and slices past the first window.
@@ -269,6 +270,23 @@ TEST_F(PlayRoadTest, LiveStreamReadsThroughTheEngineAcrossPlaylistRefreshes) {
     EXPECT_GT(segments.size(), 3u) << errors;
     std::cout << "live: " << std::stod(duration) << " s of stream, " << segments.size() << " slices, "
               << playlists << " playlists read in " << seconds << " s" << std::endl;
+}
+
+// A live player plays the scheduler's time shift behind the live edge, so
+// that a new segment is known to the swarm a while before any player needs
+// it: the engine's playlist ends several segments short of the CDN's.
+TEST_F(PlayRoadTest, LivePlaylistEndsBehindTheLiveEdge) {
+    const std::string playlist = Fetch(PlayUrl("/cdn/gslb/live/demo-live?stream_id=demo-live"));
+    int64_t last = -1;
+    for (std::sregex_iterator it(playlist.begin(), playlist.end(), kSlice), end; it != end; ++it)
+        last = std::stoll((*it)[4]);
+    ASSERT_GE(last, 0) << playlist;
+    const std::string state = Fetch("'" + origin + "/demo/control'");
+    std::smatch newest;
+    ASSERT_TRUE(std::regex_search(state, newest, std::regex("\"liveNewestSegment\":([0-9]+)"))) << state;
+    // 2 s segments, 10 s behind: about five short; three leaves room for a
+    // slow start.
+    EXPECT_LE(last, std::stoll(newest[1]) - 3) << playlist << state;
 }
 
 // Waits up to 30 s for a file to hold at least size bytes.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/common/Clock.h"
+#include "engine/core/common/Log.h"
 #include "engine/entrance/HlsServer.h"
 #include "engine/entrance/MainService.h"
 #include "platform/foundation/Post.h"
@@ -132,6 +133,8 @@ TEST_F(RvnEntryTest, WriteLogTakesTheTextLiterally) {
         ASSERT_EQ(rvn_start_service("log_type=1&port=0&app_id=4000", ""), 2);
         testing::internal::CaptureStdout();
         int32_t written = rvn_write_log(16, "100%s done %d");
+        // An info line waits for the log's next batch; take it out now.
+        core::common::Log::Instance()->Flush();
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_GT(written, 0);
         EXPECT_NE(out.find("100%s done %d"), std::string::npos) << out;

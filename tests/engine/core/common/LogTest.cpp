@@ -1,6 +1,9 @@
 #include "engine/core/common/Log.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -144,39 +147,109 @@ std::string WithoutTimes(const std::string& text) {
     return std::regex_replace(text, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} - )"), "[");
 }
 
-bool WaitForText(const std::filesystem::path& file, const std::string& text) {
+bool WaitFor(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (readFile(file).find(text) != std::string::npos) return true;
+        if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
 }
 
-void WriteSample(Log& log) {
-    log.Info("core::entrance::HlsServer(%d)::Receive player request segment(%ld), channel(%s)", 81, 7L, "c0ffee");
-    log.Trace("trace %s", "line");
-    log.Warning("warning %d", 3);
+bool WaitForText(const std::filesystem::path& file, const std::string& text) {
+    return WaitFor([&] { return readFile(file).find(text) != std::string::npos; });
 }
 
-TEST_F(LogTest, BatchedLinesWaitForAFlushAndMatchUnbatchedLinesByteForByte) {
+// A console stream that counts the write calls reaching it: one record of a
+// packet socket per call. Line-buffered, as a daemon's standard output is.
+class CountingConsole {
+public:
+    CountingConsole() {
+        socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends_);
+        const int bytes = 1 << 20;
+        setsockopt(ends_[0], SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes));
+        stream_ = fdopen(ends_[0], "w");
+        setvbuf(stream_, nullptr, _IOLBF, 4096);
+    }
+    ~CountingConsole() {
+        fclose(stream_);
+        close(ends_[1]);
+    }
+    CountingConsole(const CountingConsole&) = delete;
+    CountingConsole& operator=(const CountingConsole&) = delete;
+
+    FILE* stream() const { return stream_; }
+    std::string text() {
+        Drain();
+        return text_;
+    }
+    int writes() {
+        Drain();
+        return writes_;
+    }
+
+private:
+    void Drain() {
+        std::vector<char> record(1 << 20);
+        ssize_t got = 0;
+        while ((got = recv(ends_[1], record.data(), record.size(), MSG_DONTWAIT)) > 0) {
+            text_.append(record.data(), static_cast<size_t>(got));
+            ++writes_;
+        }
+    }
+
+    int ends_[2] = {-1, -1};
+    FILE* stream_ = nullptr;
+    std::string text_;
+    int writes_ = 0;
+};
+
+void WriteHeldSample(Log& log) {
+    log.Info("core::entrance::HlsServer(%d)::Receive player request segment(%ld), channel(%s)", 81, 7L, "c0ffee");
+    log.Trace("trace %s", "line");
+}
+
+TEST_F(LogTest, BatchedLinesWaitForAFlushOrAWarningAndMatchUnbatchedLinesByteForByte) {
     Log direct;
     ASSERT_TRUE(direct.Open(Log::kFile, PathOf("direct.log"), true, false));
     direct.SetLevelMask(255);
-    WriteSample(direct);
+    WriteHeldSample(direct);
+    direct.Warning("warning %d", 3);
 
     log_.SetFlushInterval(60000);  // no timer flush within the test
     ASSERT_TRUE(log_.Open(Log::kFile, PathOf("batched.log"), true, false));
     log_.SetLevelMask(255);
-    WriteSample(log_);
+    WriteHeldSample(log_);
     EXPECT_EQ(readFile(dir_ / "batched.log"), "") << "lines are held, not written one by one";
-    log_.Flush();
+    log_.Warning("warning %d", 3);
     const std::string batched = readFile(dir_ / "batched.log");
-    EXPECT_EQ(WithoutTimes(batched), WithoutTimes(readFile(dir_ / "direct.log")));
+    EXPECT_EQ(WithoutTimes(batched), WithoutTimes(readFile(dir_ / "direct.log"))) << "a warning is out at once";
     EXPECT_NE(batched.find("Receive player request segment(7), channel(c0ffee)\r\n"), std::string::npos);
 }
 
-TEST_F(LogTest, BatchedLinesReachTheFileOnTheTimerOnAnErrorAndAtClose) {
+TEST_F(LogTest, BatchedConsoleLinesCostNoWriteEachWhateverTheStreamsBuffering) {
+    CountingConsole console;
+    Log log(console.stream(), stderr);
+    log.SetFlushInterval(60000);
+    ASSERT_TRUE(log.Open(Log::kStandardOutput, "", true, false));
+    // About 16 KB, under the buffer's size.
+    for (int request = 0; request < 200; ++request) log.Info("served request %d", request);
+    EXPECT_EQ(console.writes(), 0) << "lines are held, not written one by one";
+    log.Flush();
+    EXPECT_EQ(console.writes(), 1);
+    const std::string text = console.text();
+    EXPECT_NE(text.find("] served request 0\r\n"), std::string::npos);
+    EXPECT_NE(text.find("] served request 199\r\n"), std::string::npos);
+
+    Log unbatched(console.stream(), stderr);
+    unbatched.Open(Log::kStandardOutput, "", true, false);
+    const int before = console.writes();
+    unbatched.Info("one");
+    unbatched.Info("two");
+    EXPECT_EQ(console.writes(), before + 2) << "without an interval each line is out at once";
+}
+
+TEST_F(LogTest, BatchedLinesGoOutOnTheTimerOnAWarningOrErrorAndAtClose) {
     struct Case {
         const char* name;
         uint32_t interval;
@@ -184,29 +257,44 @@ TEST_F(LogTest, BatchedLinesReachTheFileOnTheTimerOnAnErrorAndAtClose) {
     };
     const std::vector<Case> cases = {
         {"timer", 20, [](Log&) {}},
+        {"warning", 60000, [](Log& log) { log.Warning("a warning"); }},
         {"error", 60000, [](Log& log) { log.Error("an error"); }},
         {"close", 60000, [](Log& log) { log.Close(); }},
     };
     for (const Case& c : cases) {
-        Log log;
+        const std::string held = std::string("held line of ") + c.name + "\r\n";
+        {
+            Log log;
+            log.SetFlushInterval(c.interval);
+            const std::string name = std::string(c.name) + ".log";
+            ASSERT_TRUE(log.Open(Log::kFile, PathOf(name), true, false));
+            log.Info("held line of %s", c.name);
+            c.then(log);
+            EXPECT_TRUE(WaitForText(dir_ / name, held)) << "file, " << c.name;
+        }
+        CountingConsole console;
+        Log log(console.stream(), console.stream());
         log.SetFlushInterval(c.interval);
-        const std::string name = std::string(c.name) + ".log";
-        ASSERT_TRUE(log.Open(Log::kFile, PathOf(name), true, false));
+        ASSERT_TRUE(log.Open(Log::kStandardOutput | Log::kStandardError, "", true, false));
         log.Info("held line of %s", c.name);
         c.then(log);
-        EXPECT_TRUE(WaitForText(dir_ / name, std::string("held line of ") + c.name + "\r\n")) << c.name;
+        EXPECT_TRUE(WaitFor([&] { return console.text().find(held) != std::string::npos; })) << "console, " << c.name;
     }
 }
 
 TEST(LogExitTest, BatchedLinesReachTheFileWhenTheProcessExits) {
     TempDir dir;
     const std::string path = (dir / "exit.log").string();
+    const std::string consolePath = (dir / "console.txt").string();
     for (const bool fatal : {false, true}) {
         EXPECT_EXIT(
             {
+                // Standard output goes to a file, line-buffered as in the daemon.
+                if (freopen(consolePath.c_str(), "a", stdout) == nullptr) std::_Exit(3);
+                setvbuf(stdout, nullptr, _IOLBF, 0);
                 Log::Create();
                 Log::Instance()->SetFlushInterval(60000);
-                Log::Instance()->Open(Log::kFile, path, true, false);
+                Log::Instance()->Open(Log::kFile | Log::kStandardOutput, path, true, false);
                 Log::Instance()->Info("last words %d", fatal ? 2 : 1);
                 if (fatal) Log::Instance()->Fatal("fatal words");
                 std::exit(0);
@@ -217,6 +305,9 @@ TEST(LogExitTest, BatchedLinesReachTheFileWhenTheProcessExits) {
     EXPECT_NE(text.find("last words 1\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("last words 2\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("fatal words\r\n"), std::string::npos) << text;
+    const std::string console = readFile(consolePath);
+    EXPECT_NE(console.find("last words 1\r\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("last words 2\r\n"), std::string::npos) << console;
 }
 
 TEST(LogFatalTest, EndsTheProcessWithFailureStatus) {
