@@ -57,6 +57,21 @@ const char* HttpItem::StateName(int32_t state) {
     return state >= 0 && state <= 7 ? names[state] : "unknown";
 }
 
+void HttpItem::Describe(const Description& description, int64_t now) {
+    state = kPending;
+    id = description.id;
+    url = description.url;
+    protocol = description.protocol;
+    name = description.name;
+    appTag = description.appTag;
+    size = description.size;
+    createTime = now;
+    fileName = description.fileName;
+    fileExt = description.fileExt;
+    filePath = description.filePath;
+    tempPath = description.filePath + ".tmp";
+}
+
 void HttpItem::FromJson(const json::Value& record) {
     state = record.find("state").asInt();
     priority = record.find("priority").asInt();
