@@ -110,7 +110,7 @@ bool HlsServer::Start(const std::string& address, uint32_t& bindPort, bool allow
                       bool reuseAddress) {
     // A failed restart keeps the port it retries.
     if (!supernode::HttpServer::Start(address, bindPort, allowFallback, reuseAddress)) return false;
-    environment_.hlsServerPort = static_cast<uint16_t>(bindPort);
+    environment_.SetHlsServerPort(static_cast<uint16_t>(bindPort));
     listeningPort_ = static_cast<int32_t>(bindPort);
     return true;
 }

@@ -115,7 +115,7 @@ std::string TrafficQuery(const json::Value& channel, const supernode::Enviroment
     q["p-rtmfp"] = Flag(!c.find("protocolRtmfpDisabled").asBool());
     q["p-rvn"] = Flag(!c.find("protocolWebsocketDisabled").asBool());
     q["p-rtc"] = Flag(!c.find("protocolWebrtcDisabled").asBool());
-    q["rvnport"] = std::to_string(environment.hlsServerPort);
+    q["rvnport"] = std::to_string(environment.HlsServerPort());
     q["lcsize"] = Long(t.find("discardedFromCdn"));
     q["lpsize"] = Long(t.find("discardedFromP2P"));
     q["iipl"] = environment.GetLocalIps("*");

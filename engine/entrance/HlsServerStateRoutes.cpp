@@ -182,6 +182,14 @@ ControlSetter OneSetter(bool supernode::Enviroment::*field) {
     };
 }
 
+// The same for a setting kept behind its accessors.
+ControlSetter OneSetter(bool (supernode::Enviroment::*get)() const, void (supernode::Enviroment::*set)(bool)) {
+    return [get, set](ControlContext& c, const std::string& key, const std::string& text) {
+        (c.environment.*set)(text == "1");
+        c.reply[key] = (c.environment.*get)();
+    };
+}
+
 ControlSetter TextSetter(std::string supernode::Enviroment::*field) {
     return [field](ControlContext& c, const std::string& key, const std::string& text) {
         c.environment.*field = text;
@@ -226,14 +234,14 @@ const std::map<std::string, ControlSetter>& ControlTable() {
         rows["enviroment.downloadParallelCount"] = [](ControlContext& c, const std::string& key,
                                                       const std::string& text) {
             const int32_t count = common::ToInt(text, 0);
-            c.environment.downloadParallelCount = count < 1 ? 1 : count;
-            c.reply[key] = c.environment.downloadParallelCount;
+            c.environment.SetDownloadParallelCount(count < 1 ? 1 : count);
+            c.reply[key] = c.environment.DownloadParallelCount();
         };
         rows["enviroment.downloadSaveMetaStateInterval"] = [](ControlContext& c, const std::string& key,
                                                               const std::string& text) {
             const int32_t seconds = common::ToInt(text, 0);
-            c.environment.downloadSaveMetaStateInterval = seconds < 1 ? 30 : seconds;
-            c.reply[key] = c.environment.downloadSaveMetaStateInterval;
+            c.environment.SetDownloadSaveMetaStateInterval(seconds < 1 ? 30 : seconds);
+            c.reply[key] = c.environment.DownloadSaveMetaStateInterval();
         };
         rows["enviroment.customContextParams"] = JsonSetter(&E::customContextParams, "context");
         rows["enviroment.customMediaParams"] = JsonSetter(&E::customMediaParams, "media");
@@ -246,19 +254,19 @@ const std::map<std::string, ControlSetter>& ControlTable() {
         };
         rows["enviroment.specialPlayerTimeOffset"] = [](ControlContext& c, const std::string& key,
                                                         const std::string& text) {
-            c.environment.specialPlayerTimeOffset = common::ToInt(text, 0);
-            c.reply[key] = c.environment.specialPlayerTimeOffset;
+            c.environment.SetSpecialPlayerTimeOffset(common::ToInt(text, 0));
+            c.reply[key] = c.environment.SpecialPlayerTimeOffset();
         };
         rows["enviroment.downloadSpeedRatio"] = [](ControlContext& c, const std::string& key, const std::string& text) {
-            c.environment.downloadSpeedRatio = text.empty() ? -1.0 : common::ToDouble(text, 0);
-            c.reply[key] = c.environment.downloadSpeedRatio;
+            c.environment.SetDownloadSpeedRatio(text.empty() ? -1.0 : common::ToDouble(text, 0));
+            c.reply[key] = c.environment.DownloadSpeedRatio();
         };
         rows["enviroment.protocolCdnDisabled"] = OneSetter(&E::protocolCdnDisabled);
         rows["enviroment.protocolRtmfpDisabled"] = OneSetter(&E::protocolRtmfpDisabled);
         rows["enviroment.protocolWebsocketDisabled"] = OneSetter(&E::protocolWebsocketDisabled);
         rows["enviroment.protocolWebrtcDisabled"] = OneSetter(&E::protocolWebrtcDisabled);
-        rows["enviroment.liveStorageMemoryOnly"] = OneSetter(&E::liveStorageMemoryOnly);
-        rows["enviroment.vodStorageMemoryOnly"] = OneSetter(&E::vodStorageMemoryOnly);
+        rows["enviroment.liveStorageMemoryOnly"] = OneSetter(&E::LiveStorageMemoryOnly, &E::SetLiveStorageMemoryOnly);
+        rows["enviroment.vodStorageMemoryOnly"] = OneSetter(&E::VodStorageMemoryOnly, &E::SetVodStorageMemoryOnly);
         rows["log.level"] = [](ControlContext& c, const std::string& key, const std::string& text) {
             Log* log = Log::Instance();
             log->SetLevelMask(common::ToUInt(text, log->GetLevelMask()));

@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "platform/foundation/Asio.h"
@@ -18,13 +20,29 @@ public:
     // that is gone, or a wait that was cancelled or armed again, gets no call.
     // Owner derives from std::enable_shared_from_this and holds this timer.
     template <typename Owner, typename Duration, typename OnTimer>
+        requires requires(Owner& owner) { owner.weak_from_this(); }
     void ArmFor(Owner& owner, Duration delay, OnTimer onTimer) {
+        Owner* const self = &owner;  // alive whenever its weak reference locks
+        ArmFor(owner.weak_from_this(), delay,
+               [self, onTimer = std::move(onTimer)](const auto&) { std::invoke(onTimer, *self); });
+    }
+
+    // The same wait for an owner reached through a weak reference it hands
+    // out itself (one not held by a shared pointer keeps a token for this).
+    // An Owner of void calls onTimer with no argument.
+    template <typename Owner, typename Duration, typename OnTimer>
+    void ArmFor(std::weak_ptr<Owner> weak, Duration delay, OnTimer onTimer) {
         timer.expires_after(delay);
-        timer.async_wait(
-            [weak = owner.weak_from_this(), onTimer = std::move(onTimer)](const boost::system::error_code& error) {
-                if (error) return;
-                if (auto alive = weak.lock()) std::invoke(onTimer, static_cast<Owner&>(*alive));
-            });
+        timer.async_wait([weak = std::move(weak), onTimer = std::move(onTimer)](const boost::system::error_code& error) {
+            if (error) return;
+            auto alive = weak.lock();
+            if (!alive) return;
+            if constexpr (std::is_void_v<Owner>) {
+                std::invoke(onTimer);
+            } else {
+                std::invoke(onTimer, *alive);
+            }
+        });
     }
 
     void Cancel() {

@@ -41,16 +41,16 @@ void Context::BuildRequestParams(const Url& url, const Enviroment& environment) 
     t3partyAppChannel = queryValue(url, "ch");
     custid = queryValue(url, "custid");
 
-    liveStorageMemoryOnly = environment.liveStorageMemoryOnly;
-    vodStorageMemoryOnly = environment.vodStorageMemoryOnly;
-    cdnKeepAlive = environment.cdnKeepAlive;
+    liveStorageMemoryOnly = environment.LiveStorageMemoryOnly();
+    vodStorageMemoryOnly = environment.VodStorageMemoryOnly();
+    cdnKeepAlive = environment.CdnKeepAlive();
     if (!environment.deviceType.empty()) deviceType = environment.deviceType;
     if (!environment.osType.empty()) osType = environment.osType;
-    if (environment.specialPlayerTimeOffset != 0)
-        specialPlayerTimeOffset = environment.specialPlayerTimeOffset;
-    if (environment.specialPlayerTimeLimit != 0)
-        specialPlayerTimeLimit = environment.specialPlayerTimeLimit;
-    if (environment.downloadSpeedRatio > 0) downloadSpeedRatio = environment.downloadSpeedRatio;
+    if (environment.SpecialPlayerTimeOffset() != 0)
+        specialPlayerTimeOffset = environment.SpecialPlayerTimeOffset();
+    if (environment.SpecialPlayerTimeLimit() != 0)
+        specialPlayerTimeLimit = environment.SpecialPlayerTimeLimit();
+    if (environment.DownloadSpeedRatio() > 0) downloadSpeedRatio = environment.DownloadSpeedRatio();
 
     addtionalParam1 = queryValue(url, "p1");
     addtionalParam2 = queryValue(url, "p2");
@@ -238,7 +238,7 @@ void Context::ApplySelectorValue(const json::Value& value, const Enviroment& env
     if (has("force")) p2pForce = flag("force");
     if (has("specialPlayerTimeOffset")) specialPlayerTimeOffset = integer("specialPlayerTimeOffset");
     if (has("specialPlayerTimeLimit")) specialPlayerTimeLimit = integer("specialPlayerTimeLimit");
-    if (has("downloadSpeedRatio") && environment.downloadSpeedRatio < 0 && downloadSpeedRatio < 0) {
+    if (has("downloadSpeedRatio") && environment.DownloadSpeedRatio() < 0 && downloadSpeedRatio < 0) {
         downloadSpeedRatio = value.find("downloadSpeedRatio").asDouble();
     }
     if (has("cdnKeepAlive")) cdnKeepAlive = flag("cdnKeepAlive");

@@ -132,9 +132,9 @@ void Enviroment::LoadFields(const json::Value& config) {
     const auto asString = [](const json::Value& v) { return v.asString(); };
     const std::pair<const char*, bool*> bools[] = {
         {"core.envoriment.rtlStreamEnabled", &rtlStreamEnabled},
-        {kLiveMemoryOnlyKey, &liveStorageMemoryOnly},
-        {kVodMemoryOnlyKey, &vodStorageMemoryOnly},
-        {"core.envoriment.cdnKeepAlive", &cdnKeepAlive},
+        {kLiveMemoryOnlyKey, &liveStorageMemoryOnly_},
+        {kVodMemoryOnlyKey, &vodStorageMemoryOnly_},
+        {"core.envoriment.cdnKeepAlive", &cdnKeepAlive_},
         {"core.envoriment.autoDownload", &autoDownload},
         {"core.envoriment.trafficReport", &trafficReport},
         {"core.envoriment.playFrameStageReport", &playFrameStageReport},
@@ -145,10 +145,10 @@ void Enviroment::LoadFields(const json::Value& config) {
         {"core.envoriment.verifyPiece", &verifyPiece},
     };
     const std::pair<const char*, int32_t*> ints[] = {
-        {"core.envoriment.specialPlayerTimeOffset", &specialPlayerTimeOffset},
-        {"core.envoriment.specialPlayerTimeLimit", &specialPlayerTimeLimit},
-        {"core.envoriment.downloadParallelCount", &downloadParallelCount},
-        {"core.envoriment.downloadSaveMetaStateInterval", &downloadSaveMetaStateInterval},
+        {"core.envoriment.specialPlayerTimeOffset", &specialPlayerTimeOffset_},
+        {"core.envoriment.specialPlayerTimeLimit", &specialPlayerTimeLimit_},
+        {"core.envoriment.downloadParallelCount", &downloadParallelCount_},
+        {"core.envoriment.downloadSaveMetaStateInterval", &downloadSaveMetaStateInterval_},
     };
     const std::pair<const char*, std::string*> strings[] = {
         {"core.envoriment.externalAppId", &externalAppId},
@@ -173,8 +173,8 @@ void Enviroment::LoadFields(const json::Value& config) {
 
 void Enviroment::ApplyAppIdRules(const json::Value& config) {
     const int id = appIdNumber;
-    if (!config.isMember(kLiveMemoryOnlyKey)) liveStorageMemoryOnly = isBuiltinId(id) || id == 1000;
-    if (!config.isMember(kVodMemoryOnlyKey)) vodStorageMemoryOnly = isBuiltinId(id);
+    if (!config.isMember(kLiveMemoryOnlyKey)) liveStorageMemoryOnly_ = isBuiltinId(id) || id == 1000;
+    if (!config.isMember(kVodMemoryOnlyKey)) vodStorageMemoryOnly_ = isBuiltinId(id);
 }
 
 void Enviroment::BuildHostSets(const json::Value& config) {
@@ -256,9 +256,9 @@ void Enviroment::ToJson(json::Value& out) const {
         {"p2pEnabled", p2pEnabled},
         {"p2pUploadEnabled", p2pUploadEnabled},
         {"rtlStreamEnabled", rtlStreamEnabled},
-        {"liveStorageMemoryOnly", liveStorageMemoryOnly},
-        {"vodStorageMemoryOnly", vodStorageMemoryOnly},
-        {"cdnKeepAlive", cdnKeepAlive},
+        {"liveStorageMemoryOnly", liveStorageMemoryOnly_},
+        {"vodStorageMemoryOnly", vodStorageMemoryOnly_},
+        {"cdnKeepAlive", cdnKeepAlive_},
         {"protocolCdnDisabled", protocolCdnDisabled},
         {"protocolRtmfpDisabled", protocolRtmfpDisabled},
         {"protocolWebsocketDisabled", protocolWebsocketDisabled},
@@ -286,11 +286,11 @@ void Enviroment::ToJson(json::Value& out) const {
     for (const auto& [key, value] : bools) out[key] = json::Value(value);
     for (const auto& [key, value] : strings) out[key] = json::Value(value);
     out["networkType"] = json::Value(networkType);
-    out["hlsServerPort"] = json::Value(static_cast<unsigned>(hlsServerPort));
-    out["livePlayOffset"] = json::Value(livePlayOffset);
-    out["specialPlayerTimeOffset"] = json::Value(specialPlayerTimeOffset);
-    out["specialPlayerTimeLimit"] = json::Value(specialPlayerTimeLimit);
-    out["downloadSpeedRatio"] = json::Value(downloadSpeedRatio);
+    out["hlsServerPort"] = json::Value(static_cast<unsigned>(hlsServerPort_));
+    out["livePlayOffset"] = json::Value(livePlayOffset_);
+    out["specialPlayerTimeOffset"] = json::Value(specialPlayerTimeOffset_);
+    out["specialPlayerTimeLimit"] = json::Value(specialPlayerTimeLimit_);
+    out["downloadSpeedRatio"] = json::Value(downloadSpeedRatio_);
     out["customContextParams"] = customContextParams;
     out["customMediaParams"] = customMediaParams;
     out["keyDataCacheCount"] = json::Value(static_cast<unsigned>(keyDataCache.size()));

@@ -93,9 +93,6 @@ public:
     bool p2pEnabled = true;
     bool p2pUploadEnabled = true;
     bool rtlStreamEnabled = false;
-    bool liveStorageMemoryOnly = false;
-    bool vodStorageMemoryOnly = false;
-    bool cdnKeepAlive = true;
     int32_t networkType = 1;
     int32_t appIdNumber = 1;
     std::string dataDirectory;
@@ -121,14 +118,7 @@ public:
     std::string defaultGslbTss = "tvts";
     std::string defaultGslbM3v = "1";
     std::string defaultGslbExpect = "3";
-    uint16_t hlsServerPort = 0;
-    int32_t livePlayOffset = 120;
-    int32_t specialPlayerTimeOffset = 0;
-    int32_t specialPlayerTimeLimit = 0;
-    double downloadSpeedRatio = -1.0;
-    int32_t downloadParallelCount = 0;
     bool autoDownload = true;
-    int32_t downloadSaveMetaStateInterval = 30;
     // Signs the offline downloads' meta requests; the service checks it.
     std::string downloadMetaSecret = kDefaultDownloadMetaSecret;
     bool trafficReport = true;
@@ -153,12 +143,45 @@ public:
     };
     std::map<std::string, KeyData> keyDataCache;
 
+    // Settings the selector, the control route and the local server change
+    // while the engine runs (the rest are filled by Load).
+    bool CdnKeepAlive() const { return cdnKeepAlive_; }
+    void SetCdnKeepAlive(bool value) { cdnKeepAlive_ = value; }
+    uint16_t HlsServerPort() const { return hlsServerPort_; }  // the port the local HTTP server listens on
+    void SetHlsServerPort(uint16_t value) { hlsServerPort_ = value; }
+    int32_t LivePlayOffset() const { return livePlayOffset_; }
+    void SetLivePlayOffset(int32_t value) { livePlayOffset_ = value; }
+    int32_t SpecialPlayerTimeOffset() const { return specialPlayerTimeOffset_; }
+    void SetSpecialPlayerTimeOffset(int32_t value) { specialPlayerTimeOffset_ = value; }
+    int32_t SpecialPlayerTimeLimit() const { return specialPlayerTimeLimit_; }
+    void SetSpecialPlayerTimeLimit(int32_t value) { specialPlayerTimeLimit_ = value; }
+    double DownloadSpeedRatio() const { return downloadSpeedRatio_; }
+    void SetDownloadSpeedRatio(double value) { downloadSpeedRatio_ = value; }
+    int32_t DownloadParallelCount() const { return downloadParallelCount_; }
+    void SetDownloadParallelCount(int32_t value) { downloadParallelCount_ = value; }
+    int32_t DownloadSaveMetaStateInterval() const { return downloadSaveMetaStateInterval_; }
+    void SetDownloadSaveMetaStateInterval(int32_t value) { downloadSaveMetaStateInterval_ = value; }
+    bool LiveStorageMemoryOnly() const { return liveStorageMemoryOnly_; }  // taken by the next channel that opens
+    void SetLiveStorageMemoryOnly(bool value) { liveStorageMemoryOnly_ = value; }
+    bool VodStorageMemoryOnly() const { return vodStorageMemoryOnly_; }  // taken by the next channel that opens
+    void SetVodStorageMemoryOnly(bool value) { vodStorageMemoryOnly_ = value; }
+
 private:
     void LoadFields(const json::Value& config);
     void ApplyAppIdRules(const json::Value& config);
     void BuildHostSets(const json::Value& config);
     ChannelStateSlot* FindSlotLocked(const std::string& channelId);
 
+    bool cdnKeepAlive_ = true;
+    uint16_t hlsServerPort_ = 0;
+    int32_t livePlayOffset_ = 120;
+    int32_t specialPlayerTimeOffset_ = 0;
+    int32_t specialPlayerTimeLimit_ = 0;
+    double downloadSpeedRatio_ = -1.0;
+    int32_t downloadParallelCount_ = 0;
+    int32_t downloadSaveMetaStateInterval_ = 30;
+    bool liveStorageMemoryOnly_ = false;
+    bool vodStorageMemoryOnly_ = false;
     uint64_t keyDataSequence_ = 0;
     mutable std::mutex slotLock_;
     ChannelStateSlot channelSlots_[kChannelSlotCount];

@@ -105,6 +105,21 @@ void HttpDownloader::ResetResponse() {
     totalBytes = 0;
 }
 
+void HttpDownloader::SetLogLabels(const std::string& tag, const std::string& channel) {
+    tag_ = tag;
+    channel_ = channel;
+}
+
+void HttpDownloader::AnswerFromCache(const std::string& fromUrl, const std::string& fromHost,
+                                     const std::string& fromAddress, const std::string& body) {
+    responseCode = 200;
+    responseDetails = "OK";
+    remoteAddress = fromAddress;
+    host = fromHost;
+    url = fromUrl;
+    responseBody = body;
+}
+
 void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     const bool kept = keepConnection_ && io_->socket.is_open();
     keepConnection_ = false;
@@ -142,10 +157,10 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     kLog(kLogInfo,
          "[%s]Start%s download url(%s), range(%s), method(%s), "
          "server(%s:%s), channel(%s), proxy(%s), %d addtional header(s) ...",
-         tag.c_str(), isRedirect ? " redirect" : "", url.c_str(),
-         range == requestHeaders.end() ? "" : range->second.c_str(), method.empty() ? "GET" : method.c_str(),
-         connectHost.c_str(), std::to_string(connectPort).c_str(), channel.c_str(),
-         !useGlobalProxy ? "disabled"
+         tag_.c_str(), isRedirect ? " redirect" : "", url.c_str(),
+         range == requestHeaders.end() ? "" : range->second.c_str(), method_.empty() ? "GET" : method_.c_str(),
+         connectHost.c_str(), std::to_string(connectPort).c_str(), channel_.c_str(),
+         !useGlobalProxy_ ? "disabled"
          : environment   ? environment->globalProxyUrl.c_str()
                          : "",
          static_cast<int>(requestHeaders.size()));
@@ -153,8 +168,8 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
     if (scheme == "https") {
-        kLog(kLogError, "[%s]Secure url not supported, no TLS client, channel(%s), url(%s)", tag.c_str(),
-             channel.c_str(), url.c_str());
+        kLog(kLogError, "[%s]Secure url not supported, no TLS client, channel(%s), url(%s)", tag_.c_str(),
+             channel_.c_str(), url.c_str());
         responseDetails = "https not supported";
         foundation::post(io_->context, [self, generation] {
             if (self->closed || generation != self->io_->generation) return;
@@ -192,11 +207,11 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
         [self, generation](const boost::system::error_code& error,
                            const tcp::resolver::results_type& results) {
             if (self->closed || generation != self->io_->generation) {
-                if (self->verbose) {
+                if (self->verbose_) {
                     kLog(kLogInfo,
                          "[%s]Resolved but task closed, "
                          "channel(%s), url(%s)",
-                         self->tag.c_str(), self->channel.c_str(), self->url.c_str());
+                         self->tag_.c_str(), self->channel_.c_str(), self->url.c_str());
                 }
                 return;
             }
@@ -224,30 +239,30 @@ void HttpDownloader::SplitUrl(bool isRedirect, std::string& connectHost, uint16_
 
     const Enviroment* environment = Enviroment::Instance();
     const std::string proxyUrl = environment ? environment->globalProxyUrl : std::string();
-    if (useGlobalProxy && !proxyUrl.empty()) {
+    if (useGlobalProxy_ && !proxyUrl.empty()) {
         std::string proxyScheme;
         unsigned proxyPort = 0;
         common::ParseUrl(proxyUrl, proxyScheme, connectHost, proxyPort, directory, path, false);
         connectPort = static_cast<uint16_t>(proxyPort == 0 ? 80 : proxyPort);
         requestTarget = url;
         proxyInUse = true;
-        if (!isRedirect && !serverAddress.empty()) {
+        if (!isRedirect && !serverAddress_.empty()) {
             const bool hadPort = hostHeader.find(':') != std::string::npos;
-            hostHeader = hadPort ? common::FormatString("%s:%u", serverAddress.c_str(), port)
-                                 : serverAddress;
+            hostHeader = hadPort ? common::FormatString("%s:%u", serverAddress_.c_str(), port)
+                                 : serverAddress_;
             Url target;
             target.Parse(url);
             auto address = common::InetAddress::FromText(hostHeader);
-            target.host = address.IsNone() ? serverAddress : address.GetIpText();
+            target.host = address.IsNone() ? serverAddress_ : address.GetIpText();
             target.port = address.IsNone() ? port : address.GetPort();
             requestTarget = target.ToString();
         }
         return;
     }
-    if (!isRedirect && !serverAddress.empty()) {
-        connectHost = serverAddress;
-        hostHeader = port == 80 ? serverAddress
-                                : common::FormatString("%s:%u", serverAddress.c_str(), port);
+    if (!isRedirect && !serverAddress_.empty()) {
+        connectHost = serverAddress_;
+        hostHeader = port == 80 ? serverAddress_
+                                : common::FormatString("%s:%u", serverAddress_.c_str(), port);
     }
 }
 
@@ -264,7 +279,7 @@ void HttpDownloader::OnResolved(int errorCode, const std::string& errorText) {
         kLog(kLogError,
              "[%s]Resolve domain failed, host(%s), channel(%s), "
              "url(%s) (%u:%s)",
-             tag.c_str(), connectHost_.c_str(), channel.c_str(), url.c_str(), static_cast<unsigned>(errorCode),
+             tag_.c_str(), connectHost_.c_str(), channel_.c_str(), url.c_str(), static_cast<unsigned>(errorCode),
              errorText.c_str());
         Finish();
         return;
@@ -281,17 +296,17 @@ void HttpDownloader::Connect(bool direct) {
         kLog(kLogError,
              "[%s]Open socket failed, host(%s), url(%s), "
              "channel(%s) (%u:%s)",
-             tag.c_str(), hostHeader.c_str(), url.c_str(), channel.c_str(), static_cast<unsigned>(error.value()),
+             tag_.c_str(), hostHeader.c_str(), url.c_str(), channel_.c_str(), static_cast<unsigned>(error.value()),
              error.message().c_str());
         Finish();
         return;
     }
-    if (verbose) {
+    if (verbose_) {
         kLog(kLogInfo,
              "[%s]Resolved %s to address(%s) %s, url(%s), "
              "channel(%s), start connect ...",
-             tag.c_str(), hostHeader.c_str(), remoteAddress.c_str(), direct ? "direct" : "remote", url.c_str(),
-             channel.c_str());
+             tag_.c_str(), hostHeader.c_str(), remoteAddress.c_str(), direct ? "direct" : "remote", url.c_str(),
+             channel_.c_str());
     }
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
@@ -308,7 +323,7 @@ void HttpDownloader::OnConnected(int errorCode, const std::string& errorText) {
         kLog(kLogError,
              "[%s]Connect to server failed, host(%s), url(%s) "
              "(%u:%s)",
-             tag.c_str(), hostHeader.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+             tag_.c_str(), hostHeader.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
@@ -317,10 +332,10 @@ void HttpDownloader::OnConnected(int errorCode, const std::string& errorText) {
     const tcp::endpoint local = io_->socket.local_endpoint(localError);
     if (!localError) localAddress = local.address().to_string();
     outgoing_ = BuildRequest();
-    if (verbose) {
-        kLog(kLogInfo, "[%s]Connected to ip(%s), channel(%s), url(%s)", tag.c_str(), remoteAddress.c_str(),
-             channel.c_str(), url.c_str());
-        kLog(kLogInfo, "[%s]Channel(%s) send request: %s", tag.c_str(), channel.c_str(), outgoing_.c_str());
+    if (verbose_) {
+        kLog(kLogInfo, "[%s]Connected to ip(%s), channel(%s), url(%s)", tag_.c_str(), remoteAddress.c_str(),
+             channel_.c_str(), url.c_str());
+        kLog(kLogInfo, "[%s]Channel(%s) send request: %s", tag_.c_str(), channel_.c_str(), outgoing_.c_str());
     }
     DoWrite();
     DoRead();
@@ -330,17 +345,17 @@ std::string HttpDownloader::BuildRequest() const {
     std::string request = common::FormatString(
         "%s %s %s\r\nHost: %s\r\nAccept: */*\r\nUser-Agent: SuperNode Downloader/%d.%d.%d\r\n"
         "Accept-Encoding: %s\r\n%s: %s\r\n",
-        method.empty() ? "GET" : method.c_str(), requestTarget.c_str(),
-        requestVersion.empty() ? "HTTP/1.1" : requestVersion.c_str(), hostHeader.c_str(),
+        method_.empty() ? "GET" : method_.c_str(), requestTarget.c_str(),
+        requestVersion_.empty() ? "HTTP/1.1" : requestVersion_.c_str(), hostHeader.c_str(),
         kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch,
-        acceptCompressed ? "gzip,deflate" : "none",
-        proxyInUse ? "Proxy-Connection" : "Connection", keepAlive && !proxyInUse ? "keep-alive" : "close");
+        acceptCompressed_ ? "gzip,deflate" : "none",
+        proxyInUse ? "Proxy-Connection" : "Connection", keepAlive_ && !proxyInUse ? "keep-alive" : "close");
     for (const auto& [name, value] : requestHeaders) {
         common::AppendFormat(request, "%s: %s\r\n", name.c_str(), value.c_str());
     }
-    if (requestBody.empty()) return request + "\r\n";
-    common::AppendFormat(request, "Content-Length: %d\r\n\r\n", static_cast<int>(requestBody.size()));
-    return request + requestBody;
+    if (requestBody_.empty()) return request + "\r\n";
+    common::AppendFormat(request, "Content-Length: %d\r\n\r\n", static_cast<int>(requestBody_.size()));
+    return request + requestBody_;
 }
 
 void HttpDownloader::DoWrite() {
@@ -362,7 +377,7 @@ void HttpDownloader::OnWritten(int errorCode, const std::string& errorText, size
     lastIoTime_ = Now();
     if (errorCode != 0 && RetryOnFreshConnection()) return;
     if (errorCode != 0) {
-        kLog(kLogError, "Write failed to(%s), channel(%s), url(%s) (%u:%s)", remoteAddress.c_str(), channel.c_str(),
+        kLog(kLogError, "Write failed to(%s), channel(%s), url(%s) (%u:%s)", remoteAddress.c_str(), channel_.c_str(),
              url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
@@ -392,11 +407,11 @@ void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& 
     lastIoTime_ = now;
     if (responseTime == -1) {
         responseTime = now - connectedTime_;
-        if (verbose) {
+        if (verbose_) {
             kLog(kLogInfo,
                  "[%s]Received first bytes response(%d bytes) "
                  "from server, channel(%s), url(%s)",
-                 tag.c_str(), static_cast<int>(bytes), channel.c_str(), url.c_str());
+                 tag_.c_str(), static_cast<int>(bytes), channel_.c_str(), url.c_str());
         }
     }
     if (errorCode == 0) {
@@ -424,8 +439,8 @@ void HttpDownloader::OnReadFailed(int errorCode, bool endOfStream, const std::st
         kLog(kLogError,
              "[%s]Read failed from(%s), content length(%ld), "
              "chunked(%s), channel(%s), url(%s) (%u:%s)",
-             tag.c_str(), remoteAddress.c_str(), static_cast<long>(contentLength), chunked ? "yes" : "no",
-             channel.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+             tag_.c_str(), remoteAddress.c_str(), static_cast<long>(contentLength), chunked ? "yes" : "no",
+             channel_.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
     }
     Finish();
 }
@@ -507,8 +522,8 @@ int HttpDownloader::DataStep() {
         kLog(kLogError,
              "[%s]Read invalid data length(%d/%d) from(%s) "
              "channel(%s)",
-             tag.c_str(), static_cast<int>(size), static_cast<int>(kMaxPendingSize), remoteAddress.c_str(),
-             channel.c_str());
+             tag_.c_str(), static_cast<int>(size), static_cast<int>(kMaxPendingSize), remoteAddress.c_str(),
+             channel_.c_str());
         return -1;
     }
     int result = 0;
@@ -537,8 +552,8 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
         kLog(kLogError,
              "[%s]Read invalid shakehand header length(%d/%d) "
              "from(%s) channel(%s)",
-             tag.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize), remoteAddress.c_str(),
-             channel.c_str());
+             tag_.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize), remoteAddress.c_str(),
+             channel_.c_str());
         return -1;
     }
     const size_t end = view.find("\r\n\r\n");
@@ -557,8 +572,8 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
 bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
     HttpHead parsed;
     if (!parsed.Read(block)) {
-        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s) channel(%s)", tag.c_str(), static_cast<int>(block.size()),
-             remoteAddress.c_str(), channel.c_str());
+        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s) channel(%s)", tag_.c_str(), static_cast<int>(block.size()),
+             remoteAddress.c_str(), channel_.c_str());
         return false;
     }
     const std::vector<std::string>& parts = parsed.start;
@@ -566,14 +581,14 @@ bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
         kLog(kLogInfo,
              "[%s]Invalid query size(%d) from(%s), first line "
              "error for channel(%s)",
-             tag.c_str(), static_cast<int>(parts.size()), remoteAddress.c_str(), channel.c_str());
+             tag_.c_str(), static_cast<int>(parts.size()), remoteAddress.c_str(), channel_.c_str());
         return false;
     }
     responseVersion = parts[0];
     int64_t code = 0;
     if (!common::ParseDecimal64(parts[1], code) || code > 999) {
-        kLog(kLogInfo, "[%s]Invalid status code(%s) from(%s) channel(%s)", tag.c_str(), parts[1].c_str(),
-             remoteAddress.c_str(), channel.c_str());
+        kLog(kLogInfo, "[%s]Invalid status code(%s) from(%s) channel(%s)", tag_.c_str(), parts[1].c_str(),
+             remoteAddress.c_str(), channel_.c_str());
         return false;
     }
     responseCode = static_cast<int32_t>(code);
@@ -584,8 +599,8 @@ bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
         if (name == "content-length") {
             // A length that is no plain number could cut or stretch the body.
             if (!common::ParseDecimal64(value, contentLength)) {
-                kLog(kLogError, "[%s]Invalid content length(%s) from(%s) channel(%s)", tag.c_str(), value.c_str(),
-                     remoteAddress.c_str(), channel.c_str());
+                kLog(kLogError, "[%s]Invalid content length(%s) from(%s) channel(%s)", tag_.c_str(), value.c_str(),
+                     remoteAddress.c_str(), channel_.c_str());
                 return false;
             }
         } else if (name == "transfer-encoding") {
@@ -597,14 +612,14 @@ bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
             serverName = value;
         }
     }
-    if (method == "HEAD") {
+    if (method_ == "HEAD") {
         // A HEAD answer has no body, whatever its headers announce.
         contentLength = 0;
         chunked = false;
     }
-    if (verbose) {
-        kLog(kLogInfo, "[%s]Server(%s) channel(%s) response headers: %s", tag.c_str(), remoteAddress.c_str(),
-             channel.c_str(), block.c_str());
+    if (verbose_) {
+        kLog(kLogInfo, "[%s]Server(%s) channel(%s) response headers: %s", tag_.c_str(), remoteAddress.c_str(),
+             channel_.c_str(), block.c_str());
     }
     return true;
 }
@@ -617,8 +632,8 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
             kLog(kLogError,
                  "[%s]Too large eof content data length(%d/%d) "
                  "from(%s) channel(%s)",
-                 tag.c_str(), static_cast<int>(bodySize + size), static_cast<int>(kMaxBodySize), remoteAddress.c_str(),
-                 channel.c_str());
+                 tag_.c_str(), static_cast<int>(bodySize + size), static_cast<int>(kMaxBodySize), remoteAddress.c_str(),
+                 channel_.c_str());
             return -1;
         }
         responseBody.append(data, size);
@@ -630,8 +645,8 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
         kLog(kLogError,
              "[%s]Too large content data length(%ld/%d) from(%s) "
              "channel(%s)",
-             tag.c_str(), static_cast<long>(contentLength), static_cast<int>(kMaxBodySize), remoteAddress.c_str(),
-             channel.c_str());
+             tag_.c_str(), static_cast<long>(contentLength), static_cast<int>(kMaxBodySize), remoteAddress.c_str(),
+             channel_.c_str());
         return -1;
     }
     responseBody.append(data, static_cast<size_t>(take));
@@ -658,8 +673,8 @@ int HttpDownloader::ChunkStep(const char* data, size_t size) {
         kLog(kLogError,
              "[%s]Too large chunked content data length(%d/%d) "
              "from(%s) channel(%s)",
-             tag.c_str(), static_cast<int>(std::min<int64_t>(bodySize + chunkSize, INT32_MAX)),
-             static_cast<int>(kMaxBodySize), remoteAddress.c_str(), channel.c_str());
+             tag_.c_str(), static_cast<int>(std::min<int64_t>(bodySize + chunkSize, INT32_MAX)),
+             static_cast<int>(kMaxBodySize), remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     const size_t needed = lineEnd + 2 + static_cast<size_t>(chunkSize) + 2;
@@ -680,7 +695,7 @@ void HttpDownloader::Finish() {
         kLog(kLogInfo,
              "[%s]Download auto redirect, url(%s) to(%s), "
              "redirect %d times",
-             tag.c_str(), url.c_str(), target.c_str(), redirectCount);
+             tag_.c_str(), url.c_str(), target.c_str(), redirectCount);
         Start(target, true);
         return;
     }
@@ -706,7 +721,7 @@ void HttpDownloader::Release() {
 // at a clean boundary; a chunked one may still have its last line break on
 // the way.
 bool HttpDownloader::MayKeepConnection() const {
-    if (!keepAlive || proxyInUse || !succeeded || !bodyComplete || chunked || contentLength < 0) return false;
+    if (!keepAlive_ || proxyInUse || !succeeded || !bodyComplete || chunked || contentLength < 0) return false;
     if (responseVersion != "HTTP/1.1" || writing_ || !outgoing_.empty()) return false;
     if (!pending_.empty() || receivedCount_ != 0 || !io_->socket.is_open()) return false;
     const auto connection = responseHeaders.find("connection");
@@ -725,7 +740,7 @@ bool HttpDownloader::RetryOnFreshConnection() {
     if (!reusedConnection || totalBytes > 0 || closed) return false;
     reusedConnection = false;
     kLog(kLogInfo, "[%s]Kept connection to(%s) closed by the server, connect again, channel(%s), url(%s)",
-         tag.c_str(), remoteAddress.c_str(), channel.c_str(), url.c_str());
+         tag_.c_str(), remoteAddress.c_str(), channel_.c_str(), url.c_str());
     boost::system::error_code ignored;
     io_->socket.close(ignored);
     io_->socket = tcp::socket(io_->context);
@@ -752,7 +767,7 @@ void HttpDownloader::Decompress() {
     kLog(kLogError,
          "[%s]Decompress response data failed, channel(%s), "
          "result(%d), method(%s), data size(%lu)",
-         tag.c_str(), channel.c_str(), result, contentEncoding.c_str(),
+         tag_.c_str(), channel_.c_str(), result, contentEncoding.c_str(),
          static_cast<unsigned long>(responseBody.size()));
     // A body that does not inflate, or inflates past the limit, is no usable
     // answer: the owner must not take the compressed bytes for the content.
@@ -778,12 +793,12 @@ void HttpDownloader::LogResult(const std::string& reason) {
         Millis(connectTime), Millis(responseTime), Millis(totalTime), Millis(transferTime),
         static_cast<long>(speed), static_cast<long>(totalBytes));
     if (url.size() <= 600) {
-        kLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s), %s", tag.c_str(), verdict, channel.c_str(), url.c_str(),
+        kLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s), %s", tag_.c_str(), verdict, channel_.c_str(), url.c_str(),
              figures.c_str());
         return;
     }
-    kLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s)", tag.c_str(), verdict, channel.c_str(), url.c_str());
-    kLog(kLogInfo, "[%s]Response channel(%s), %s", tag.c_str(), channel.c_str(), figures.c_str());
+    kLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s)", tag_.c_str(), verdict, channel_.c_str(), url.c_str());
+    kLog(kLogInfo, "[%s]Response channel(%s), %s", tag_.c_str(), channel_.c_str(), figures.c_str());
 }
 
 void HttpDownloader::Stop() {

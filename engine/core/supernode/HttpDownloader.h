@@ -51,23 +51,39 @@ public:
     // "cancel"), or empty for the download's own verdict.
     void LogResult(const std::string& reason);
 
-    // Settings, written by the owner before Start; kept across redirects.
-    std::string tag;      // kind of request, in every log line
-    std::string channel;  // owning channel, for log lines
-    std::string method;   // empty means GET
-    std::string requestVersion;  // empty means HTTP/1.1
-    std::map<std::string, std::string> requestHeaders;
-    std::string requestBody;
-    // Connect the first request to this host instead of the URL's.
-    std::string serverAddress;
-    bool verbose = false;
-    bool autoRedirect = true;
-    bool acceptCompressed = true;
-    bool useGlobalProxy = true;
+    // Settings, given by the owner before Start; kept across redirects.
+    // tag names the kind of request and channel the owning channel, in every
+    // log line.
+    void SetLogLabels(const std::string& tag, const std::string& channel = std::string());
+    void SetMethod(const std::string& method) { method_ = method; }  // empty means GET
+    void SetRequestVersion(const std::string& version) { requestVersion_ = version; }  // empty: HTTP/1.1
+    void SetRequestBody(const std::string& body) { requestBody_ = body; }
+    // Connects the first request to this host instead of the URL's.
+    void ConnectFirstTo(const std::string& serverAddress) { serverAddress_ = serverAddress; }
+    void SetVerbose(bool verbose) { verbose_ = verbose; }
+    void SetAcceptCompressed(bool accept) { acceptCompressed_ = accept; }
+    void SetUseGlobalProxy(bool use) { useGlobalProxy_ = use; }
     // Asks the server to keep the connection for the next Start to the same
     // host and port. Never through a proxy, and only after a complete
     // answer of announced length: anything else closes as without it.
-    bool keepAlive = false;
+    void SetKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
+    // Fills the answer as if a 200 with this body had come from host for url,
+    // for a request the owner answers from what it holds.
+    void AnswerFromCache(const std::string& url, const std::string& host, const std::string& remoteAddress,
+                         const std::string& body);
+
+    const std::string& Tag() const { return tag_; }
+    const std::string& Channel() const { return channel_; }
+    const std::string& Method() const { return method_; }
+    const std::string& RequestBody() const { return requestBody_; }
+    const std::string& ServerAddress() const { return serverAddress_; }
+    bool AcceptsCompressed() const { return acceptCompressed_; }
+    bool UsesGlobalProxy() const { return useGlobalProxy_; }
+    bool IsVerbose() const { return verbose_; }
+    bool KeepsAlive() const { return keepAlive_; }
+
+    std::map<std::string, std::string> requestHeaders;
+    bool autoRedirect = true;
 
     // Request state, written by Start.
     std::string url;
@@ -117,6 +133,17 @@ public:
 
 private:
     class Io;
+
+    std::string tag_;
+    std::string channel_;
+    std::string method_;
+    std::string requestVersion_;
+    std::string requestBody_;
+    std::string serverAddress_;
+    bool verbose_ = false;
+    bool acceptCompressed_ = true;
+    bool useGlobalProxy_ = true;
+    bool keepAlive_ = false;
 
     void ResetResponse();
     // Ends the exchange; keeps the connection when the answer allows it.

@@ -9,6 +9,7 @@
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/EngineThread.h"
 #include "engine/core/common/LogScope.h"
+#include "engine/core/common/SteadyTimer.h"
 #include "engine/core/common/TimeFormat.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
 #include "engine/core/supernode/SocketAddress.h"
@@ -32,27 +33,19 @@ constexpr LogScope kLog{"core::supernode::HttpServer"};
 // The listening socket and the timers, kept out of the header.
 class HttpServer::Io {
 public:
-    explicit Io(boost::asio::io_context& context)
-        : acceptor(context), watchdog(context), acceptRetry(context) {}
+    Io(boost::asio::io_context& context, HttpServer& server)
+        : acceptor(context), watchdog(context), acceptRetry(context), alive(&server, [](HttpServer*) {}) {}
 
-    // Calls then with the server once timer has waited delay; a cancelled
-    // wait, or a server that is gone by then, calls nothing.
-    void Arm(boost::asio::steady_timer& timer, std::chrono::microseconds delay,
-             std::function<void(HttpServer&)> then) {
-        timer.expires_after(delay);
-        std::weak_ptr<HttpServer*> weak = alive;
-        timer.async_wait([weak, then = std::move(then)](const boost::system::error_code& error) {
-            auto server = weak.lock();
-            if (server && !error) then(**server);
-        });
-    }
+    // What completions and timers hold: a weak reference to the server that
+    // ends when the server is destroyed, so one still queued then does
+    // nothing. A server is owned by its subclass, not by a shared pointer,
+    // so this reference owns nothing.
+    std::weak_ptr<HttpServer> Weak() const { return alive; }
 
     tcp::acceptor acceptor;
-    boost::asio::steady_timer watchdog;
-    boost::asio::steady_timer acceptRetry;
-    // Completions hold a weak reference to it, so one that is still queued
-    // when the server is gone does nothing.
-    std::shared_ptr<HttpServer*> alive;
+    common::SteadyTimer watchdog;
+    common::SteadyTimer acceptRetry;
+    std::shared_ptr<HttpServer> alive;
 };
 
 HttpServer::HttpServer(const std::string& name, boost::asio::io_context& ioService, HttpConnectionListener* listener)
@@ -60,9 +53,7 @@ HttpServer::HttpServer(const std::string& name, boost::asio::io_context& ioServi
       listener(listener),
       guard(name, AcceptGuard::ShareOfFileLimit(kFileLimitPercent)),
       ioService_(ioService),
-      io_(std::make_unique<Io>(ioService)) {
-    io_->alive = std::make_shared<HttpServer*>(this);
-}
+      io_(std::make_unique<Io>(ioService, *this)) {}
 
 HttpServer::~HttpServer() {
     io_->alive.reset();
@@ -141,14 +132,13 @@ bool HttpServer::Bind(const std::string& text, uint32_t& bindPort, bool allowFal
 void HttpServer::DoAccept() {
     auto connection = std::make_shared<HttpConnection>(*this, ioService_);
     pendingConnection = connection;
-    std::weak_ptr<HttpServer*> alive = io_->alive;
     const uint64_t generation = acceptGeneration_;
     io_->acceptor.async_accept(
         connection->Io().socket, connection->Io().peer,
-        [alive, connection, generation](const boost::system::error_code& error) {
-            auto server = alive.lock();
+        [weak = io_->Weak(), connection, generation](const boost::system::error_code& error) {
+            auto server = weak.lock();
             if (!server) return;
-            (*server)->OnAccepted(connection, generation, error.value(), error ? error.message() : std::string());
+            server->OnAccepted(connection, generation, error.value(), error ? error.message() : std::string());
         });
 }
 
@@ -230,7 +220,7 @@ bool HttpServer::CloseOldestIdleConnection(const char* reason) {
 }
 
 void HttpServer::RetryAcceptLater(int milliseconds) {
-    io_->Arm(io_->acceptRetry, std::chrono::milliseconds(milliseconds), [](HttpServer& server) {
+    io_->acceptRetry.ArmFor(io_->Weak(), std::chrono::milliseconds(milliseconds), [](HttpServer& server) {
         if (!server.stopped) server.DoAccept();
     });
 }
@@ -256,7 +246,7 @@ void HttpServer::ExpireConnections() {
 }
 
 void HttpServer::ArmWatchdog() {
-    io_->Arm(io_->watchdog, std::chrono::microseconds(kWatchdogPeriod), [](HttpServer& server) {
+    io_->watchdog.ArmFor(io_->Weak(), std::chrono::microseconds(kWatchdogPeriod), [](HttpServer& server) {
         if (!server.stopped) server.OnWatchdog();
     });
 }
@@ -313,12 +303,11 @@ void HttpServer::RequestRestart() {
     ENGINE_ASSERT_THREAD();
     if (restartPending_) return;
     restartPending_ = true;
-    std::weak_ptr<HttpServer*> alive = io_->alive;
-    foundation::post(ioService_, [alive] {
-        auto server = alive.lock();
+    foundation::post(ioService_, [weak = io_->Weak()] {
+        auto server = weak.lock();
         if (!server) return;
-        (*server)->restartPending_ = false;
-        (*server)->Restart();
+        server->restartPending_ = false;
+        server->Restart();
     });
 }
 
@@ -360,8 +349,8 @@ bool HttpServer::Stop() {
     ++acceptGeneration_;
     boost::system::error_code ignored;
     io_->acceptor.close(ignored);
-    io_->watchdog.cancel();
-    io_->acceptRetry.cancel();
+    io_->watchdog.Cancel();
+    io_->acceptRetry.Cancel();
     if (pendingConnection) {
         pendingConnection->Close();
         pendingConnection.reset();
@@ -382,8 +371,8 @@ bool HttpServer::Restart() {
     // Clients know this port: a restart never moves to another one. While
     // the port cannot be bound yet, it is tried again shortly.
     if (Start(address, restartPort, false, true)) return true;
-    io_->Arm(io_->acceptRetry, std::chrono::milliseconds(kRestartRetryMilliseconds),
-             [](HttpServer& server) { server.Restart(); });
+    io_->acceptRetry.ArmFor(io_->Weak(), std::chrono::milliseconds(kRestartRetryMilliseconds),
+                            [](HttpServer& server) { server.Restart(); });
     return false;
 }
 

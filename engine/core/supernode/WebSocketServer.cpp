@@ -5,6 +5,7 @@
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/EngineThread.h"
 #include "engine/core/common/LogScope.h"
+#include "engine/core/common/SteadyTimer.h"
 #include "engine/core/supernode/SocketAddress.h"
 #include "engine/core/supernode/WebSocketConnectionIo.h"
 #include "platform/foundation/Asio.h"
@@ -23,16 +24,21 @@ constexpr LogScope kLog{"core::supernode::WebSocketServer"};
 
 }  // namespace
 
-// The listening socket, kept out of the header.
+// The listening socket and its timer, kept out of the header.
 class WebSocketServer::Io {
 public:
-    explicit Io(boost::asio::io_context& context) : acceptor(context), acceptRetry(context) {}
+    Io(boost::asio::io_context& context, WebSocketServer& server)
+        : acceptor(context), acceptRetry(context), alive(&server, [](WebSocketServer*) {}) {}
+
+    // What completions and timers hold: a weak reference to the server that
+    // ends when the server is destroyed, so one still queued then does
+    // nothing. A server is owned by its subclass, not by a shared pointer,
+    // so this reference owns nothing.
+    std::weak_ptr<WebSocketServer> Weak() const { return alive; }
 
     tcp::acceptor acceptor;
-    boost::asio::steady_timer acceptRetry;
-    // Accept completions hold a weak reference to it, so one that is still
-    // queued when the server is gone does nothing.
-    std::shared_ptr<WebSocketServer*> alive;
+    common::SteadyTimer acceptRetry;
+    std::shared_ptr<WebSocketServer> alive;
 };
 
 WebSocketServer::WebSocketServer(const std::string& name, boost::asio::io_context& ioService,
@@ -41,9 +47,7 @@ WebSocketServer::WebSocketServer(const std::string& name, boost::asio::io_contex
       listener(listener),
       guard(name, AcceptGuard::ShareOfFileLimit(kFileLimitPercent)),
       ioService_(ioService),
-      io_(std::make_unique<Io>(ioService)) {
-    io_->alive = std::make_shared<WebSocketServer*>(this);
-}
+      io_(std::make_unique<Io>(ioService, *this)) {}
 
 WebSocketServer::~WebSocketServer() {
     io_->alive.reset();
@@ -104,11 +108,11 @@ bool WebSocketServer::Bind(const std::string& text, uint32_t& port, bool allowFa
 void WebSocketServer::DoAccept() {
     auto connection = std::make_shared<WebSocketConnection>(*this, ioService_);
     pendingConnection = connection;
-    std::weak_ptr<WebSocketServer*> alive = io_->alive;
-    io_->acceptor.async_accept(connection->Io().socket, [alive, connection](const boost::system::error_code& error) {
-        auto server = alive.lock();
+    io_->acceptor.async_accept(connection->Io().socket, [weak = io_->Weak(), connection](
+                                                            const boost::system::error_code& error) {
+        auto server = weak.lock();
         if (!server) return;
-        (*server)->OnAccepted(connection, error.value(), error.message());
+        server->OnAccepted(connection, error.value(), error.message());
     });
 }
 
@@ -141,12 +145,8 @@ void WebSocketServer::OnAccepted(const std::shared_ptr<WebSocketConnection>& con
 }
 
 void WebSocketServer::RetryAcceptLater(int milliseconds) {
-    io_->acceptRetry.expires_after(std::chrono::milliseconds(milliseconds));
-    std::weak_ptr<WebSocketServer*> alive = io_->alive;
-    io_->acceptRetry.async_wait([alive](const boost::system::error_code& error) {
-        auto server = alive.lock();
-        if (!server || error || (*server)->stopped) return;
-        (*server)->DoAccept();
+    io_->acceptRetry.ArmFor(io_->Weak(), std::chrono::milliseconds(milliseconds), [](WebSocketServer& server) {
+        if (!server.stopped) server.DoAccept();
     });
 }
 
@@ -173,7 +173,7 @@ bool WebSocketServer::Stop() {
     stopped = true;
     boost::system::error_code ignored;
     io_->acceptor.close(ignored);
-    io_->acceptRetry.cancel();
+    io_->acceptRetry.Cancel();
     if (pendingConnection) {
         pendingConnection->Close();
         pendingConnection.reset();

@@ -61,7 +61,7 @@ const char* Channel::GetKindName() const { return core::common::GetChannelTypeNa
 
 
 void Channel::StartTimer(int32_t argument, protocol::base::Timer& timer, int64_t milliseconds) {
-    protocol::base::ScheduleOwnerTimer(*this, argument, timer, milliseconds);
+    timer.ArmFor(*this, milliseconds, [argument, &timer](Channel& self) { self.OnTimer(argument, &timer, 0); });
 }
 
 

@@ -116,8 +116,8 @@ public:
     virtual void OnScheduleTimeout(int error, protocol::base::Manager* manager);
     virtual void ReplyToPlayer(int32_t code, const std::string& details, const std::string& body);
     // Arms timer for milliseconds (1 when 0 or less); OnTimer follows. Like
-    // every channel timer it holds the channel weakly: a channel that is gone
-    // gets no call.
+    // every channel timer it holds the channel weakly: a channel that is gone,
+    // or a wait that was cancelled or re-armed, gets no call.
     virtual void StartTimer(int32_t argument, protocol::base::Timer& timer, int64_t milliseconds);
 
     // Piece flow.

@@ -74,20 +74,19 @@ void Channel::StartRequest(const char* tag, int64_t timeoutMs, void (Channel::*o
     requestTimer_.Start(timeoutMs, [weak, onTimeout](int error) {
         if (std::shared_ptr<Channel> self = weak.lock()) ((*self).*onTimeout)(error);
     });
-    open_.download->tag = tag;
-    open_.download->channel = id;
+    open_.download->SetLogLabels(tag, id);
 }
 
 bool Channel::RequestGslb() {
     StartRequest(kGslbTag, kGslbTimeout, &Channel::OnGslbTimeout);
     // A proxy host serves exactly one attempt in place of the override.
     if (!open_.proxyHost.empty()) {
-        open_.download->serverAddress = open_.proxyHost;
+        open_.download->ConnectFirstTo(open_.proxyHost);
         open_.proxyHost.clear();
     } else {
-        open_.download->serverAddress = open_.gslbAddressOverride;
+        open_.download->ConnectFirstTo(open_.gslbAddressOverride);
     }
-    open_.download->verbose = true;
+    open_.download->SetVerbose(true);
     open_.download->Start(open_.gslbRequestUrl, false);
     return true;
 }
@@ -96,7 +95,7 @@ bool Channel::RequestChecksum() {
     open_.checksumLoadTime = GetTickMicroseconds();
     open_.checksumText.clear();
     StartRequest(kChecksumTag, kChecksumTimeout, &Channel::OnChecksumTimeout);
-    open_.download->verbose = true;
+    open_.download->SetVerbose(true);
     open_.download->Start(ChecksumUrlOf(meta_.metaUrl), false);
     return true;
 }
@@ -108,8 +107,8 @@ bool Channel::RequestMeta() {
         return true;
     }
     StartRequest(kMetaTag, kMetaTimeout, &Channel::OnMetaTimeout);
-    if (!params_.hlsMetaForm) open_.download->method = "HEAD";
-    open_.download->verbose = true;
+    if (!params_.hlsMetaForm) open_.download->SetMethod("HEAD");
+    open_.download->SetVerbose(true);
     open_.download->Start(meta_.metaUrl, false);
     return true;
 }
@@ -134,33 +133,28 @@ bool Channel::LoadMetaFromCache() {
     }
     if (open_.download) open_.download->Stop();
     open_.download = std::make_shared<HttpDownloader>(ioService_, this);
-    open_.download->tag = kMetaTag;
-    open_.download->channel = id;
-    open_.download->responseCode = 200;
-    open_.download->responseDetails = "OK";
-    open_.download->remoteAddress = url.host + ":" + std::to_string(url.EffectivePort());
-    open_.download->host = url.host;
-    open_.download->url = meta_.metaUrl;
-    open_.download->responseBody = cached;
+    open_.download->SetLogLabels(kMetaTag, id);
+    open_.download->AnswerFromCache(meta_.metaUrl, url.host, url.host + ":" + std::to_string(url.EffectivePort()),
+                                    cached);
     return HandleHttpComplete(open_.download.get());
 }
 
 bool Channel::HandleHttpComplete(HttpDownloader* downloader) {
     if (!peers_.opened || downloader == nullptr || downloader != open_.download.get()) {
         kLog(kLogInfo, "[%s]Expired http complete for tag(%s), channel(%s), ignore", GetKindName(),
-             downloader ? downloader->tag.c_str() : "", id.c_str());
+             downloader ? downloader->Tag().c_str() : "", id.c_str());
         return false;
     }
     // Keep the download alive through the handling; it is no longer current.
     std::shared_ptr<HttpDownloader> held = std::move(open_.download);
     kLog(kLogInfo, "[%s]Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
-         GetKindName(), held->tag.c_str(), id.c_str(), held->responseCode, held->responseDetails.c_str(),
+         GetKindName(), held->Tag().c_str(), id.c_str(), held->responseCode, held->responseDetails.c_str(),
          static_cast<int>(held->responseBody.size()));
-    if (held->tag == kGslbTag) {
+    if (held->Tag() == kGslbTag) {
         OnGslbComplete(*held);
-    } else if (held->tag == kChecksumTag) {
+    } else if (held->Tag() == kChecksumTag) {
         OnChecksumComplete(*held);
-    } else if (held->tag == kMetaTag) {
+    } else if (held->Tag() == kMetaTag) {
         OnMetaComplete(*held);
     } else {
         return false;
@@ -320,7 +314,7 @@ void Channel::OnGslbTimeout(int error) {
     if (open_.download) {
         // A name that resolved but never connected: try the fallback host once.
         if (kind == kKindVod && open_.download->resolveTime >= 0 && open_.download->connectTime < 0 &&
-            open_.download->serverAddress.empty()) {
+            open_.download->ServerAddress().empty()) {
             open_.proxyHost = open_.gslbFallbackProxyHost;
             ++open_.proxyTries;
         }
@@ -359,8 +353,7 @@ void Channel::FinishDirectGslbFallback() {
     const std::string text = json::FastWriter().write(reply);
     if (!open_.download) {
         open_.download = std::make_shared<HttpDownloader>(ioService_, this);
-        open_.download->tag = kGslbTag;
-        open_.download->channel = id;
+        open_.download->SetLogLabels(kGslbTag, id);
     }
     OnGslbResponse(open_.download.get(), text);
     requestTimer_.Cancel();

@@ -57,6 +57,21 @@ const char* HttpItem::StateName(int32_t state) {
     return state >= 0 && state <= 7 ? names[state] : "unknown";
 }
 
+void HttpItem::Describe(const Description& description, int64_t now) {
+    state = kPending;
+    id = description.id;
+    url = description.url;
+    protocol = description.protocol;
+    name = description.name;
+    appTag = description.appTag;
+    size = description.size;
+    createTime = now;
+    fileName = description.fileName;
+    fileExt = description.fileExt;
+    filePath = description.filePath;
+    tempPath = description.filePath + ".tmp";
+}
+
 void HttpItem::FromJson(const json::Value& record) {
     state = record.find("state").asInt();
     priority = record.find("priority").asInt();
@@ -229,7 +244,7 @@ void HttpItem::RequestPlayUrl() {
                                    milliseconds.c_str(), videoInfo->second.c_str());
     parsed.query["sig"] = core::common::MD5::HexString(signedText + manager_.MetaSecret());
     meta_ = std::make_shared<HttpDownloader>(manager_.GetIoService(), this);
-    meta_->tag = "download::meta";
+    meta_->SetLogLabels("download::meta");
     ArmTimer(timing.requestTimeout);
     meta_->Start(parsed.ToString(), false);
 }
@@ -307,7 +322,7 @@ void HttpItem::StartData() {
     StopData("cancel");
     data_ = std::make_shared<HttpDownloader>(manager_.GetIoService(), this);
     // The file must hold the bytes exactly as served.
-    data_->acceptCompressed = false;
+    data_->SetAcceptCompressed(false);
     ArmTimer(timing.requestTimeout);
     firstDataSeen = false;
     requestBytes = 0;
@@ -323,8 +338,8 @@ void HttpItem::StartData() {
         }
         data_->requestHeaders["Range"] = rangeHeader;
     }
-    data_->verbose = chunkCount == 0;
-    data_->tag = "download::data";
+    data_->SetVerbose(chunkCount == 0);
+    data_->SetLogLabels("download::data");
     data_->Start(dataUrl, false);
 }
 

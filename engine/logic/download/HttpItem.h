@@ -75,7 +75,26 @@ public:
     HttpItem(const HttpItem&) = delete;
     HttpItem& operator=(const HttpItem&) = delete;
 
+    // What a new task names: the manager's add call fills it.
+    struct Description {
+        std::string id;
+        std::string url;
+        std::string protocol;
+        std::string name;
+        std::string appTag;
+        int64_t size = -1;
+        std::string fileName;
+        std::string fileExt;
+        std::string filePath;
+    };
+
     static const char* StateName(int32_t state);
+
+    // A new pending task created now, downloading to filePath + ".tmp".
+    void Describe(const Description& description, int64_t now);
+    void SetState(int32_t newState) { state = newState; }
+    void SetPriority(int32_t rank) { priority = rank; }  // 1 is the first
+    void SetTiming(const Timing& limits) { timing = limits; }
 
     void FromJson(const json::Value& record);
     // The record of the state file; extended adds the list's extra keys.
@@ -92,7 +111,7 @@ public:
     void OnHttpComplete(core::supernode::HttpDownloader* downloader) override;
     int32_t OnHttpData(core::supernode::HttpDownloader* downloader) override;
 
-    // Record fields, persisted.
+    // Record fields, persisted; written by the item's own calls.
     int32_t state = kInit;
     int32_t priority = 0;
     int32_t errorCode = 0;

@@ -112,7 +112,7 @@ void HttpManager::OnTimer() {
 
 std::shared_ptr<HttpItem> HttpManager::NewItem() {
     auto item = std::make_shared<HttpItem>(*this);
-    item->timing = itemTiming;
+    item->SetTiming(itemTiming);
     return item;
 }
 
@@ -177,21 +177,20 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
         message = "Exception";
         return -3;
     }
-    auto item = NewItem();
-    item->state = HttpItem::kPending;
-    item->id = taskId;
-    item->url = url;
-    item->protocol = protocol;
-    item->name = Param(params, "name");
-    if (Param(params, "enc") == "base64") item->name = core::common::Base64Decode(item->name);
-    item->appTag = Param(params, "apptag");
-    item->size = params.isMember("filesize") ? params.find("filesize").asInt64() : -1;
-    item->createTime = core::common::GetTickMicroseconds();
+    HttpItem::Description description;
+    description.id = taskId;
+    description.url = url;
+    description.protocol = protocol;
+    description.name = Param(params, "name");
+    if (Param(params, "enc") == "base64") description.name = core::common::Base64Decode(description.name);
+    description.appTag = Param(params, "apptag");
+    description.size = params.isMember("filesize") ? params.find("filesize").asInt64() : -1;
+    const int64_t now = core::common::GetTickMicroseconds();
     if (fileName.empty()) fileName = File::GetFileName(filePath);
-    item->fileName = fileName;
-    item->fileExt = Param(params, "fileext");
-    if (item->fileExt.empty()) item->fileExt = File::GetExtension(fileName);
-    if (item->name.empty()) item->name = fileName;
+    description.fileName = fileName;
+    description.fileExt = Param(params, "fileext");
+    if (description.fileExt.empty()) description.fileExt = File::GetExtension(fileName);
+    if (description.name.empty()) description.name = fileName;
     if (File::Exists(filePath)) {
         const std::string free = FreeFileName(filePath);
         if (free.empty()) {
@@ -202,8 +201,9 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
         }
         filePath = free;
     }
-    item->filePath = filePath;
-    item->tempPath = filePath + ".tmp";
+    description.filePath = filePath;
+    auto item = NewItem();
+    item->Describe(description, now);
     items_.push_front(item);
     kLog(kLogInfo, "Add new task id(%s), url(%s) OK, total %d download(s) now", taskId.c_str(), url.c_str(),
          static_cast<int>(items_.size()));
@@ -280,7 +280,7 @@ bool HttpManager::DoAction(const std::string& action, const std::string& taskid,
         if (action == "pause") {
             item->Pause();
         } else if (action == "resume" && item->state != HttpItem::kStarted) {
-            item->state = HttpItem::kPending;
+            item->SetState(HttpItem::kPending);
         }
         ++it;
     }
@@ -325,7 +325,7 @@ void HttpManager::Schedule(bool save) {
 
 void HttpManager::RenumberPriorities() {
     int32_t priority = 0;
-    for (const auto& item : items_) item->priority = ++priority;
+    for (const auto& item : items_) item->SetPriority(++priority);
 }
 
 void HttpManager::ToJson(json::Value& target) const {
@@ -443,7 +443,7 @@ bool HttpManager::LoadFrom(const std::string& path) {
         auto item = NewItem();
         item->FromJson(list[i]);
         if (item->state == HttpItem::kStarted || item->state == HttpItem::kPending) {
-            item->state = File::Exists(File::GetDirectory(item->tempPath)) ? HttpItem::kPending : HttpItem::kPaused;
+            item->SetState(File::Exists(File::GetDirectory(item->tempPath)) ? HttpItem::kPending : HttpItem::kPaused);
         }
         items_.push_back(item);
     }

@@ -67,7 +67,7 @@ void Channel::SetGslbParams() {
 bool Channel::Open() {
     if (!base::Channel::Open()) return false;
     const core::supernode::Enviroment& environment = GetEnvironment();
-    if (environment.livePlayOffset >= 1) live_.livePlayOffset = environment.livePlayOffset;
+    if (environment.LivePlayOffset() >= 1) live_.livePlayOffset = environment.LivePlayOffset();
     live_.liveStreamId = playUrl_.query["stream_id"];
     params_.playerHistoryKey = "live:" + live_.liveStreamId;
     SetGslbParams();
@@ -118,8 +118,7 @@ void Channel::StartPlaylistDownload(const char* tag, const std::string& url) {
         open_.download->Stop();
     }
     open_.download = std::make_shared<core::supernode::HttpDownloader>(GetIoService(), this);
-    open_.download->tag = tag;
-    open_.download->channel = id;
+    open_.download->SetLogLabels(tag, id);
     open_.download->Start(url, false);
 }
 
@@ -226,7 +225,7 @@ void Channel::RefreshMeta() {
 }
 
 bool Channel::HandleHttpComplete(core::supernode::HttpDownloader* downloader) {
-    if (downloader == nullptr || downloader->tag != kLiveMetaTag) return base::Channel::HandleHttpComplete(downloader);
+    if (downloader == nullptr || downloader->Tag() != kLiveMetaTag) return base::Channel::HandleHttpComplete(downloader);
     if (!peers_.opened || (open_.download && downloader != open_.download.get())) return false;
     // Keep the download alive through the handling; it is no longer current.
     const std::shared_ptr<core::supernode::HttpDownloader> held = std::move(open_.download);

@@ -19,7 +19,7 @@ void Manager::SetMaxPeers(int32_t count) { maxPeers = count; }
 bool Manager::IsCdn() const { return protocolType == kProtocolCdn; }
 
 void Manager::ScheduleTimer(int32_t timerId, Timer& timer, int64_t milliseconds) {
-    ScheduleOwnerTimer(*this, timerId, timer, milliseconds);
+    timer.ArmFor(*this, milliseconds, [timerId, &timer](Manager& self) { self.OnTimer(timerId, &timer, 0); });
 }
 
 const char* Manager::GetProtocolName() const { return base::GetProtocolName(protocolType); }

@@ -25,7 +25,8 @@ public:
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
 
-    // A timer armed with ScheduleTimer fired (error 0) or was cancelled.
+    // A timer armed with ScheduleTimer ran out (error is then always 0: a
+    // cancelled or re-armed wait calls nothing).
     virtual void OnTimer(int32_t timerId, Timer* timer, int error);
     virtual void SetMaxPeers(int32_t count);
     // True exactly for the CDN transport; its sessions are the stable peers.
@@ -35,7 +36,7 @@ public:
     virtual bool Close() = 0;
 
     // Arms timer for milliseconds (1 when 0 or less); OnTimer follows
-    // through a weak reference.
+    // through a weak reference, unless the wait is cancelled or re-armed.
     void ScheduleTimer(int32_t timerId, Timer& timer, int64_t milliseconds);
     const char* GetProtocolName() const;
 

@@ -157,8 +157,7 @@ void Pool::DropDownload(const char* reason) {
 void Pool::StartDownload(const std::string& url, const char* tag) {
     // The settings are written before download is published, and Start may
     // complete at once, so the member is set before Start.
-    download->tag = tag;
-    download->channel = meta.channelId;
+    download->SetLogLabels(tag, meta.channelId);
     const auto starting = download;
     starting->Start(url, false);
 }
@@ -174,7 +173,7 @@ void Pool::RequestGslb() {
     const std::string url = core::common::FormatString(
         "http://%s/recommend?format=1",
         environment.GetServiceHost(core::supernode::Enviroment::kSchedulerHost).c_str());
-    if (!gslbServerAddress.empty()) download->serverAddress = gslbServerAddress;
+    if (!gslbServerAddress.empty()) download->ConnectFirstTo(gslbServerAddress);
     StartDownload(url, kGslbTag);
 }
 
@@ -268,8 +267,8 @@ void Pool::OnSelectorTimeout(int error) {
 
 void Pool::OnHttpComplete(HttpDownloader* completed) {
     if (completed != download.get()) {
-        kLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", completed->tag.c_str(),
-             completed->channel.c_str());
+        kLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", completed->Tag().c_str(),
+             completed->Channel().c_str());
         return;
     }
     // Keeps the download alive for this call only.
@@ -278,9 +277,9 @@ void Pool::OnHttpComplete(HttpDownloader* completed) {
     kLog(kLogInfo,
          "Http complete for tag(%s), channel(%s), response code(%d), "
          "details(%s), size(%d)",
-         reply->tag.c_str(), reply->channel.c_str(), reply->responseCode, reply->responseDetails.c_str(),
+         reply->Tag().c_str(), reply->Channel().c_str(), reply->responseCode, reply->responseDetails.c_str(),
          static_cast<int>(reply->responseBody.size()));
-    if (reply->tag == kGslbTag) {
+    if (reply->Tag() == kGslbTag) {
         context.SetGslbServerIp(reply->remoteAddress);
         const bool parsed = Succeeded2xx(*reply) && ParseGslbReply(reply->responseBody);
         timer.Cancel();
@@ -289,7 +288,7 @@ void Pool::OnHttpComplete(HttpDownloader* completed) {
         } else {
             OnGslbTimeout(0);
         }
-    } else if (reply->tag == kSelectorTag) {
+    } else if (reply->Tag() == kSelectorTag) {
         if (Succeeded2xx(*reply) && ParseSelectorReply(*reply)) OnSelectorComplete(*reply);
     }
 }
@@ -360,9 +359,9 @@ void Pool::ApplySelectorValue(const json::Value& value) {
     context.ApplySelectorValue(value, environment);
     auto has = [&value](const char* key) { return value.isMember(key); };
     auto integer = [&value](const char* key) { return value.find(key).asInt(); };
-    if (integer("livePlayOffset") > 0) environment.livePlayOffset = integer("livePlayOffset");
-    if (has("specialPlayerTimeOffset")) environment.specialPlayerTimeOffset = integer("specialPlayerTimeOffset");
-    if (has("specialPlayerTimeLimit")) environment.specialPlayerTimeLimit = integer("specialPlayerTimeLimit");
+    if (integer("livePlayOffset") > 0) environment.SetLivePlayOffset(integer("livePlayOffset"));
+    if (has("specialPlayerTimeOffset")) environment.SetSpecialPlayerTimeOffset(integer("specialPlayerTimeOffset"));
+    if (has("specialPlayerTimeLimit")) environment.SetSpecialPlayerTimeLimit(integer("specialPlayerTimeLimit"));
     ApplySelectorStorage(value);
 }
 
@@ -379,28 +378,30 @@ void Pool::ApplySelectorStorage(const json::Value& value) {
              channel, static_cast<long>(bucket->GetCapacity()), static_cast<long>(previous));
     }
     // The storage switches take effect when the next channel opens.
+    using E = core::supernode::Enviroment;
     const struct {
         const char* key;
         const char* label;
-        bool& field;
-    } storageSwitches[] = {{"storageLiveMemory", "live", environment.liveStorageMemoryOnly},
-                           {"storageVodMemory", "vod", environment.vodStorageMemoryOnly}};
+        bool (E::*get)() const;
+        void (E::*set)(bool);
+    } storageSwitches[] = {{"storageLiveMemory", "live", &E::LiveStorageMemoryOnly, &E::SetLiveStorageMemoryOnly},
+                           {"storageVodMemory", "vod", &E::VodStorageMemoryOnly, &E::SetVodStorageMemoryOnly}};
     for (const auto& entry : storageSwitches) {
         if (!value.isMember(entry.key)) continue;
-        const bool old = entry.field;
-        entry.field = value.find(entry.key).asBool();
+        const bool old = (environment.*entry.get)();
+        (environment.*entry.set)(value.find(entry.key).asBool());
         kLog(kLogTrace,
              "Channel(%s) set %s storage memory from %s to %s, take "
              "effect next time...",
-             channel, entry.label, OnOff(old), OnOff(entry.field));
+             channel, entry.label, OnOff(old), OnOff((environment.*entry.get)()));
     }
     if (value.isMember("cdnKeepAlive")) {
-        const bool old = environment.cdnKeepAlive;
-        environment.cdnKeepAlive = value.find("cdnKeepAlive").asBool();
+        const bool old = environment.CdnKeepAlive();
+        environment.SetCdnKeepAlive(value.find("cdnKeepAlive").asBool());
         kLog(kLogTrace,
              "Channel(%s) set cdn keep alive from %s to %s, take effect "
              "now...",
-             channel, OnOff(old), OnOff(environment.cdnKeepAlive));
+             channel, OnOff(old), OnOff(environment.CdnKeepAlive()));
     }
 }
 

@@ -40,7 +40,7 @@ bool Session::IsConnected() const { return ready; }
 bool Session::IsCdn() const { return manager->IsCdn(); }
 
 void Session::ScheduleTimer(int32_t timerId, Timer& timer, int64_t milliseconds) {
-    ScheduleOwnerTimer(*this, timerId, timer, milliseconds);
+    timer.ArmFor(*this, milliseconds, [timerId, &timer](Session& self) { self.OnTimer(timerId, &timer, 0); });
 }
 
 int32_t Session::GetProtocolType() const { return manager->protocolType; }

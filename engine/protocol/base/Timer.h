@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace boost::asio {
 class io_context;
@@ -24,22 +25,26 @@ public:
     // Cancels a pending wait (its handler sees an error), then waits this
     // many milliseconds; 0 or less waits 1 ms.
     void Start(int64_t milliseconds, Handler handler);
+
+    // The engine's one timer shape (core::common::SteadyTimer::ArmFor) with
+    // Asio kept out of this header: waits this many milliseconds (0 or less
+    // waits 1 ms), then calls onTimer(owner), a member function of Owner or
+    // anything callable with an Owner&. The wait holds its owner weakly; an
+    // owner that is gone, or a wait cancelled or armed again, gets no call.
+    template <typename Owner, typename OnTimer>
+    void ArmFor(Owner& owner, int64_t milliseconds, OnTimer onTimer) {
+        Owner* const self = &owner;  // alive whenever its weak reference locks
+        Arm(owner.weak_from_this(), milliseconds, [self, onTimer = std::move(onTimer)] { std::invoke(onTimer, *self); });
+    }
+
     void Cancel();
 
 private:
     struct Impl;
+
+    void Arm(std::weak_ptr<const void> owner, int64_t milliseconds, std::function<void()> call);
+
     std::unique_ptr<Impl> impl_;
 };
-
-// Arms timer for an owner held by a shared reference and calls its
-// OnTimer(timerId, &timer, error) through a weak reference, so an owner that
-// is gone gets no call. The timer must be a member of the owner.
-template <typename Owner>
-void ScheduleOwnerTimer(Owner& owner, int32_t timerId, Timer& timer, int64_t milliseconds) {
-    std::weak_ptr<Owner> weak = owner.weak_from_this();
-    timer.Start(milliseconds, [weak, timerId, &timer](int error) {
-        if (auto alive = weak.lock()) alive->OnTimer(timerId, &timer, error);
-    });
-}
 
 }  // namespace protocol::base

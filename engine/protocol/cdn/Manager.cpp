@@ -51,7 +51,7 @@ void Manager::OnHttpComplete(core::supernode::HttpDownloader* download) {
     kLog(kLogInfo,
          "[%s]Expired http complete for tag(%s), url(%s), "
          "channel(%s), response code(%d), details(%s), size(%d), ignore",
-         core::common::GetChannelTypeName(meta.type), download->tag.c_str(), download->url.c_str(),
+         core::common::GetChannelTypeName(meta.type), download->Tag().c_str(), download->url.c_str(),
          meta.channelId.c_str(), download->responseCode, download->responseDetails.c_str(),
          static_cast<int>(download->responseBody.size()));
 }

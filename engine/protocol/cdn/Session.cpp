@@ -155,8 +155,7 @@ void Session::RequestMeta() {
     DropDownload("cancel");
     download = std::make_shared<HttpDownloader>(manager->ioService, this);
     ScheduleTimer(kMetaTimerId, timer, kMetaTimeout);
-    download->tag = kMetaTag;
-    download->channel = ChannelMeta().channelId;
+    download->SetLogLabels(kMetaTag, ChannelMeta().channelId);
     const auto starting = download;
     starting->Start(remoteId, false);
 }
@@ -322,7 +321,7 @@ void Session::StartRangeDownload() {
         download = keptDownload ? std::move(keptDownload) : std::make_shared<HttpDownloader>(manager->ioService, this);
         keptDownload.reset();
         download->requestHeaders.clear();
-        download->keepAlive = true;
+        download->SetKeepAlive(true);
         currentRange.active = true;
         currentRange.receivedSize = 0;
         currentRange.streamedSize = 0;
@@ -337,9 +336,8 @@ void Session::StartRangeDownload() {
         rangeReceivedBytes = 0;
         rangeStartTime = GetTickMicroseconds();
         // Uncompressed, so that the body is handed on as it arrives.
-        download->acceptCompressed = false;
-        download->tag = kRangeTag;
-        download->channel = ChannelMeta().channelId;
+        download->SetAcceptCompressed(false);
+        download->SetLogLabels(kRangeTag, ChannelMeta().channelId);
         ScheduleTimer(kRangeTimerId, timer, rangeTimeout);
         const auto starting = download;
         starting->Start(AddQueryParams(currentRange.url), false);
@@ -359,7 +357,7 @@ void Session::LogExpired(const char* event, const HttpDownloader& stale) const {
     kLog(kLogInfo,
          "[%s]Expired http %s for tag(%s), url(%s), channel(%s), "
          "response code(%d), details(%s), size(%d), ignore",
-         KindName(), event, stale.tag.c_str(), stale.url.c_str(), ChannelMeta().channelId.c_str(), stale.responseCode,
+         KindName(), event, stale.Tag().c_str(), stale.url.c_str(), ChannelMeta().channelId.c_str(), stale.responseCode,
          stale.responseDetails.c_str(), static_cast<int>(stale.responseBody.size()));
 }
 
@@ -368,7 +366,7 @@ int32_t Session::OnHttpData(HttpDownloader* data) {
         LogExpired("data", *data);
         return 0;
     }
-    if (data->tag != kRangeTag) return 0;
+    if (data->Tag() != kRangeTag) return 0;
     const auto keep = download;
     metaRequestTime = 0;
     if (currentRange.receivedSize <= 0) TakeRemoteAddress(*data);
@@ -435,9 +433,9 @@ void Session::OnHttpComplete(HttpDownloader* completed) {
     const std::shared_ptr<HttpDownloader> reply = std::move(download);
     download.reset();
     if (reply->HoldsConnection()) keptDownload = reply;
-    if (reply->tag == kMetaTag) {
+    if (reply->Tag() == kMetaTag) {
         OnMetaComplete(*reply);
-    } else if (reply->tag == kRangeTag) {
+    } else if (reply->Tag() == kRangeTag) {
         OnRangeComplete(*reply);
     }
 }

@@ -122,8 +122,7 @@ void ManagerImplv1::dispatch_task() {
             return;
     }
     kLog(kLogTrace, "Request with url: %s", url.c_str());
-    download->tag = owner.ChannelId();
-    download->channel = owner.ChannelId();
+    download->SetLogLabels(owner.ChannelId(), owner.ChannelId());
     const auto starting = download;
     starting->Start(url, false);
 }

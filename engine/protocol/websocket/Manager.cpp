@@ -249,8 +249,7 @@ void Manager::RequestTracker() {
     trackerRequest = std::make_shared<HttpDownloader>(ioService, this);
     ScheduleTimer(kTrackerTimerId, trackerTimer, static_cast<int64_t>(trackerInterval) * 1000);
     trackerRequestStart = GetTickMicroseconds();
-    trackerRequest->tag = kTrackerTag;
-    trackerRequest->channel = meta().channelId;
+    trackerRequest->SetLogLabels(kTrackerTag, meta().channelId);
     // Start may complete at once, so the member is set before it.
     const auto starting = trackerRequest;
     starting->Start(BuildTrackerUrl(), false);
@@ -263,17 +262,17 @@ void Manager::OnTrackerTimer() {
 
 void Manager::OnHttpComplete(HttpDownloader* download) {
     if (!opened || download != trackerRequest.get()) {
-        kLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", download->tag.c_str(),
-             download->channel.c_str());
+        kLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", download->Tag().c_str(),
+             download->Channel().c_str());
         return;
     }
     // Keeps the download alive for this call only.
     const std::shared_ptr<HttpDownloader> reply = std::move(trackerRequest);
     trackerRequest.reset();
     kLog(kLogInfo, "Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
-         reply->tag.c_str(), reply->channel.c_str(), reply->responseCode, reply->responseDetails.c_str(),
+         reply->Tag().c_str(), reply->Channel().c_str(), reply->responseCode, reply->responseDetails.c_str(),
          static_cast<int>(reply->responseBody.size()));
-    if (reply->tag != kTrackerTag) return;
+    if (reply->Tag() != kTrackerTag) return;
     if (!reply->succeeded || reply->responseCode < 200 || reply->responseCode > 299) return;
     if (context().trackerServerConnectedTime <= 0) {
         context().SetConnectedTime(core::supernode::Context::Server::kTracker,

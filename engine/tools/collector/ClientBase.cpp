@@ -83,7 +83,7 @@ void ClientBase::buildParams(ReportClient& client, core::supernode::Url& url) co
     query["appid"] = environment.externalAppId;
     query["p-rtmfp"] = Flag(!context.protocolRtmfpDisabled);
     query["p-rvn"] = Flag(!context.protocolWebsocketDisabled);
-    query["rvnport"] = Number(environment.hlsServerPort);
+    query["rvnport"] = Number(environment.HlsServerPort());
     SetIfNotEmpty(query, "p1", context.addtionalParam1);
     SetIfNotEmpty(query, "p2", context.addtionalParam2);
     SetIfNotEmpty(query, "p3", context.addtionalParam3);

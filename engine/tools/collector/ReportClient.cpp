@@ -161,8 +161,7 @@ void ReportClient::sendNext() {
     const std::string item = std::move(pending_.front());
     pending_.pop_front();
     current_ = std::make_shared<HttpDownloader>(ioService_, this);
-    current_->tag = kReportTag;
-    current_->channel = context_.channelId;
+    current_->SetLogLabels(kReportTag, context_.channelId);
     std::string requestUrl;
     if (item.rfind("http://", 0) == 0) {
         requestUrl = item;
@@ -171,10 +170,10 @@ void ReportClient::sendNext() {
     } else {
         core::supernode::Url parsed;
         parsed.Parse(baseUrl + item);
-        current_->requestBody = parsed.QueryString().substr(parsed.query.empty() ? 0 : 1);
-        current_->method = "POST";
+        current_->SetRequestBody(parsed.QueryString().substr(parsed.query.empty() ? 0 : 1));
+        current_->SetMethod("POST");
         requestUrl = baseUrl + parsed.path + "?random=" + RandomTag();
-        kLog(kLogInfo, "Send report, post param(%s)", current_->requestBody.c_str());
+        kLog(kLogInfo, "Send report, post param(%s)", current_->RequestBody().c_str());
     }
     kLog(kLogInfo, "Send report, %d pending item(s) to url(%s)", static_cast<int>(pending_.size()), requestUrl.c_str());
     current_->Start(requestUrl, false);
@@ -190,7 +189,7 @@ void ReportClient::OnSendTimeout() {
 
 void ReportClient::OnHttpComplete(HttpDownloader* downloader) {
     if (downloader != current_.get()) {
-        kLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", downloader->tag.c_str(),
+        kLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", downloader->Tag().c_str(),
              context_.channelId.c_str());
         return;
     }
@@ -200,7 +199,7 @@ void ReportClient::OnHttpComplete(HttpDownloader* downloader) {
     kLog(kLogInfo,
          "Report complete for tag(%s), channel(%s), url(%s), response "
          "code(%d), details(%s), size(%d)",
-         finished->tag.c_str(), context_.channelId.c_str(), finished->url.c_str(), finished->responseCode,
+         finished->Tag().c_str(), context_.channelId.c_str(), finished->url.c_str(), finished->responseCode,
          finished->responseDetails.c_str(), static_cast<int>(finished->responseBody.size()));
     sendNext();
 }

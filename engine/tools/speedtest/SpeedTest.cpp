@@ -106,7 +106,7 @@ void SpeedTest::ArmTimer(int64_t milliseconds, void (SpeedTest::*handler)()) {
 void SpeedTest::requestNodeList() {
     DropDownload("cancel");
     download_ = std::make_shared<HttpDownloader>(ioService_, this);
-    download_->tag = kNodeListTag;
+    download_->SetLogLabels(kNodeListTag);
     download_->Start(nodeListUrl_, false);
     ArmTimer(nodeListTimeoutMs_, &SpeedTest::OnNodeListTimeout);
 }
@@ -181,7 +181,7 @@ void SpeedTest::startNextTest(int32_t index) {
     kTestLog(kLogInfo, "start test, case(%d/%d), url(%s)", index, static_cast<int>(items_.size()), item.url.c_str());
     DropDownload("cancel");
     download_ = std::make_shared<HttpDownloader>(ioService_, this);
-    download_->tag = kNodeTag;
+    download_->SetLogLabels(kNodeTag);
     download_->Start(item.url, false);
     item.startTime = GetTickMicroseconds();
     ArmTimer(int64_t{testTimeout_} * 1000, &SpeedTest::OnNodeTimeout);
@@ -196,10 +196,10 @@ void SpeedTest::FillFromDownload(TestCase& item, const HttpDownloader& downloade
 
 int32_t SpeedTest::OnHttpData(HttpDownloader* downloader) {
     if (downloader != download_.get()) {
-        kDataLog(kLogWarning, "Expired http complete for tag(%s), ignore", downloader->tag.c_str());
+        kDataLog(kLogWarning, "Expired http complete for tag(%s), ignore", downloader->Tag().c_str());
         return 0;
     }
-    if (downloader->tag != kNodeTag) return 0;
+    if (downloader->Tag() != kNodeTag) return 0;
     // Only the amount matters: the test file is not kept.
     downloader->responseBody.clear();
     TestCase* item = CurrentItem();
@@ -213,15 +213,15 @@ int32_t SpeedTest::OnHttpData(HttpDownloader* downloader) {
 
 void SpeedTest::OnHttpComplete(HttpDownloader* downloader) {
     if (downloader != download_.get()) {
-        kCompleteLog(kLogWarning, "Expired http complete for tag(%s), ignore", downloader->tag.c_str());
+        kCompleteLog(kLogWarning, "Expired http complete for tag(%s), ignore", downloader->Tag().c_str());
         return;
     }
     const std::shared_ptr<HttpDownloader> finished = std::move(download_);
-    kLog(kLogInfo, "Http complete for tag(%s),  response code(%d), details(%s), size(%d)", finished->tag.c_str(),
+    kLog(kLogInfo, "Http complete for tag(%s),  response code(%d), details(%s), size(%d)", finished->Tag().c_str(),
          finished->responseCode, finished->responseDetails.c_str(), ToInt32(finished->bodyBytes));
-    if (finished->tag == kNodeListTag) {
+    if (finished->Tag() == kNodeListTag) {
         OnNodeList(*finished);
-    } else if (finished->tag == kNodeTag) {
+    } else if (finished->Tag() == kNodeTag) {
         OnNodeComplete(*finished);
     }
 }

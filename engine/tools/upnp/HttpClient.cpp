@@ -25,9 +25,9 @@ HttpClient::HttpClient(boost::asio::io_context& ioService, std::weak_ptr<HttpCli
       timeoutMs_(timeoutMs),
       downloader_(std::make_shared<core::supernode::HttpDownloader>(ioService, this)),
       timer_(std::make_unique<core::common::SteadyTimer>(ioService)) {
-    downloader_->requestVersion = "HTTP/1.0";
-    downloader_->acceptCompressed = false;
-    downloader_->useGlobalProxy = false;
+    downloader_->SetRequestVersion("HTTP/1.0");
+    downloader_->SetAcceptCompressed(false);
+    downloader_->SetUseGlobalProxy(false);
 }
 
 HttpClient::~HttpClient() { downloader_->Stop(); }
@@ -39,9 +39,9 @@ void HttpClient::setRequestHeader(const std::string& name, const std::string& va
 void HttpClient::start(const std::string& url) {
     close();
     timedOut_ = false;
-    downloader_->tag = taskName_;
-    downloader_->method = method_.empty() ? "POST" : method_;
-    downloader_->requestBody = requestBody_;
+    downloader_->SetLogLabels(taskName_);
+    downloader_->SetMethod(method_.empty() ? "POST" : method_);
+    downloader_->SetRequestBody(requestBody_);
     keepAlive_ = shared_from_this();
     timer_->ArmFor(*this, std::chrono::milliseconds(timeoutMs_), [](HttpClient& client) {
         if (client.keepAlive_) client.onTimeout();

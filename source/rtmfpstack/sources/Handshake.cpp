@@ -119,8 +119,12 @@ std::int64_t Handshake::open_remaining_ms() const { return (open_deadline_ns_ - 
 std::int64_t Handshake::resend_remaining_ms() const { return (resend_deadline_ns_ - now_ns()) / 1000000; }
 
 Handshake::bytes Handshake::make_certificate(const dh_exchange& key_agreement) {
-    bytes value{static_cast<std::uint8_t>(key_agreement.group())};
-    value.insert(value.end(), key_agreement.public_key().begin(), key_agreement.public_key().end());
+    // Sized once and filled in place: growing a one-byte vector with insert
+    // makes g++ 12 warn of a copy past its end that cannot happen.
+    const bytes& key = key_agreement.public_key();
+    bytes value(1 + key.size());
+    value[0] = static_cast<std::uint8_t>(key_agreement.group());
+    std::copy(key.begin(), key.end(), value.begin() + 1);
     option_list list;
     list.add(opt_dh_group, value);
     return list.take();

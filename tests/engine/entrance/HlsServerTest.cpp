@@ -49,7 +49,7 @@ TEST_F(HlsServerTest, StartPublishesTheBoundPortAndListensOnLoopback) {
     uint32_t port = 0;
     ASSERT_TRUE(server_->StartService("", port, false));
     EXPECT_GT(port, 0u);
-    EXPECT_EQ(core::supernode::Enviroment::Instance()->hlsServerPort, port);
+    EXPECT_EQ(core::supernode::Enviroment::Instance()->HlsServerPort(), port);
     EXPECT_EQ(server_->address, "127.0.0.1");
     server_->Shutdown();
 }

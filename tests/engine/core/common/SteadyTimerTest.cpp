@@ -64,5 +64,23 @@ TEST_F(SteadyTimerTest, ACancelledOrReArmedWaitDoesNotCall) {
     EXPECT_EQ(1, owner->fired);
 }
 
+// An owner not held by a shared pointer hands out a non-owning token: the
+// wait calls while the token lives and nothing once it is gone.
+TEST_F(SteadyTimerTest, ATokenOwnedWaitCallsOnlyWhileTheTokenLives) {
+    for (const bool tokenDropped : {false, true}) {
+        SCOPED_TRACE(tokenDropped ? "token dropped" : "token alive");
+        Owner owner(io);
+        auto token = std::shared_ptr<Owner>(&owner, [](Owner*) {});
+        owner.timer.ArmFor(std::weak_ptr<Owner>(token), milliseconds(1), &Owner::OnTimer);
+        int untyped = 0;
+        SteadyTimer other(io);
+        other.ArmFor(std::weak_ptr<const void>(token), milliseconds(1), [&untyped] { ++untyped; });
+        if (tokenDropped) token.reset();
+        RunAll();
+        EXPECT_EQ(tokenDropped ? 0 : 1, owner.fired);
+        EXPECT_EQ(tokenDropped ? 0 : 1, untyped);
+    }
+}
+
 }  // namespace
 }  // namespace core::common

@@ -63,10 +63,10 @@ TEST_F(ContextTest, RequestParamsComeFromThePlayUrl) {
 
 TEST_F(ContextTest, EnvironmentValuesWinWhenSet) {
     environment.deviceType = "TV";
-    environment.vodStorageMemoryOnly = true;
-    environment.cdnKeepAlive = false;
-    environment.specialPlayerTimeLimit = 40;
-    environment.downloadSpeedRatio = 1.5;
+    environment.SetVodStorageMemoryOnly(true);
+    environment.SetCdnKeepAlive(false);
+    environment.SetSpecialPlayerTimeLimit(40);
+    environment.SetDownloadSpeedRatio(1.5);
     build("http://h/p?hwtype=ipad&ostype=ios");
     EXPECT_EQ("TV", context.deviceType);
     EXPECT_EQ("ios", context.osType);

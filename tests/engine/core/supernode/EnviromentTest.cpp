@@ -40,15 +40,15 @@ TEST_F(EnviromentTest, DefaultsAfterLoadingAnEmptyConfiguration) {
     environment.Load(json::Value(json::objectValue));
     EXPECT_EQ("1", environment.externalAppId);
     EXPECT_EQ(1, environment.appIdNumber);
-    EXPECT_TRUE(environment.liveStorageMemoryOnly);
-    EXPECT_TRUE(environment.vodStorageMemoryOnly);
+    EXPECT_TRUE(environment.LiveStorageMemoryOnly());
+    EXPECT_TRUE(environment.VodStorageMemoryOnly());
     EXPECT_TRUE(environment.IsBuiltinAppId());
     EXPECT_EQ("127.0.0.1", environment.listenAddress);
     EXPECT_EQ("RVN-0.9.86", environment.moduleVersion);
     EXPECT_EQ(32u, environment.moduleId.size());
     EXPECT_EQ(std::string::npos, environment.moduleId.find_first_not_of("0123456789abcdef"));
     EXPECT_EQ("tvts", environment.defaultGslbTss);
-    EXPECT_EQ(30, environment.downloadSaveMetaStateInterval);
+    EXPECT_EQ(30, environment.DownloadSaveMetaStateInterval());
     EXPECT_TRUE(environment.customContextParams.isObject());
 }
 
@@ -67,8 +67,8 @@ TEST_F(EnviromentTest, AppIdDecidesMemoryOnlyStorage) {
         Enviroment fresh;
         fresh.Load(configWith({{"core.envoriment.externalAppId", json::Value(c.appId)}}));
         EXPECT_EQ(c.number, fresh.appIdNumber);
-        EXPECT_EQ(c.liveMemoryOnly, fresh.liveStorageMemoryOnly);
-        EXPECT_EQ(c.vodMemoryOnly, fresh.vodStorageMemoryOnly);
+        EXPECT_EQ(c.liveMemoryOnly, fresh.LiveStorageMemoryOnly());
+        EXPECT_EQ(c.vodMemoryOnly, fresh.VodStorageMemoryOnly());
         EXPECT_EQ("127.0.0.1", fresh.listenAddress);  // every app id listens on loopback
     }
 }
@@ -82,11 +82,11 @@ TEST_F(EnviromentTest, ExplicitSettingsWinOverAppIdRules) {
                                  {"core.envoriment.showZentoCks", json::Value(1)},
                                  {"core.envoriment.deviceType", json::Value("iPad")},
                                  {"core.data.directory", json::Value("/data/rvn")}}));
-    EXPECT_FALSE(environment.liveStorageMemoryOnly);
-    EXPECT_TRUE(environment.vodStorageMemoryOnly);
+    EXPECT_FALSE(environment.LiveStorageMemoryOnly());
+    EXPECT_TRUE(environment.VodStorageMemoryOnly());
     EXPECT_EQ("0.0.0.0", environment.listenAddress);
-    EXPECT_EQ(4, environment.downloadParallelCount);
-    EXPECT_FALSE(environment.cdnKeepAlive);
+    EXPECT_EQ(4, environment.DownloadParallelCount());
+    EXPECT_FALSE(environment.CdnKeepAlive());
     EXPECT_TRUE(environment.showZentoCks);
     EXPECT_EQ("iPad", environment.deviceType);
     EXPECT_EQ("/data/rvn", environment.dataDirectory);

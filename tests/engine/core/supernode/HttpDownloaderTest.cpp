@@ -76,16 +76,16 @@ TEST_F(HttpDownloaderTest, SendsRequestBytesExactly) {
              "X-Extra: 1\r\n\r\n"},
         {"http://" + hostPort + "/report",
          [](HttpDownloader& d) {
-             d.method = "POST";
-             d.requestBody = "hello";
-             d.acceptCompressed = false;
+             d.SetMethod("POST");
+             d.SetRequestBody("hello");
+             d.SetAcceptCompressed(false);
          },
          "POST /report HTTP/1.1\r\nHost: " + hostPort + "\r\n" + agent +
              "Accept-Encoding: none\r\nConnection: close\r\nContent-Length: 5\r\n\r\nhello"},
         // The override connects to the address and names it in Host; the
         // URL's own host is never looked up.
         {"http://scheduler.invalid:" + std::to_string(peer.port()),
-         [](HttpDownloader& d) { d.serverAddress = "127.0.0.1"; },
+         [](HttpDownloader& d) { d.ConnectFirstTo("127.0.0.1"); },
          "GET / HTTP/1.1\r\nHost: " + hostPort + "\r\n" + agent +
              "Accept-Encoding: gzip,deflate\r\nConnection: close\r\n\r\n"},
     };
@@ -108,7 +108,7 @@ TEST_F(HttpDownloaderTest, SendsAbsoluteTargetThroughTheGlobalProxy) {
     Enviroment::Instance()->SetGlobalProxyUrl("http://127.0.0.1:" + std::to_string(proxy.port()));
     auto viaProxy = Download("http://media.invalid/seg 1.ts?x=1");
     completions = 0;
-    auto direct = Download(Local(proxy, "/direct"), [](HttpDownloader& d) { d.useGlobalProxy = false; });
+    auto direct = Download(Local(proxy, "/direct"), [](HttpDownloader& d) { d.SetUseGlobalProxy(false); });
     Enviroment::Destroy();
 
     EXPECT_TRUE(viaProxy->succeeded);
@@ -333,7 +333,7 @@ TEST_F(HttpDownloaderTest, JudgesStatusLinesAndBodyEnds) {
     for (const Case& c : cases) {
         completions = 0;
         HttpTestPeer peer(context, [&](const std::string&) { return std::vector<std::string>{c.reply}; });
-        auto downloader = Download(Local(peer, "/"), [&](HttpDownloader& d) { d.method = c.method; });
+        auto downloader = Download(Local(peer, "/"), [&](HttpDownloader& d) { d.SetMethod(c.method); });
         const std::string label = c.reply.substr(0, 40);
         EXPECT_EQ(c.succeeded, downloader->succeeded) << label;
         EXPECT_EQ(c.details, downloader->responseDetails) << label;
@@ -383,7 +383,7 @@ TEST_F(HttpDownloaderKeepAliveTest, KeepsTheConnectionOnlyAfterAnAnswerOfKnownLe
     for (const auto& c : cases) {
         completions = 0;
         HttpTestPeer peer(context, [&](const std::string&) { return std::vector<std::string>{Reply(c.head, c.body)}; });
-        auto download = Download(Local(peer, "/k"), [](HttpDownloader& d) { d.keepAlive = true; });
+        auto download = Download(Local(peer, "/k"), [](HttpDownloader& d) { d.SetKeepAlive(true); });
         EXPECT_TRUE(download->succeeded) << c.head;
         EXPECT_EQ(c.kept, download->HoldsConnection()) << c.head;
         ASSERT_EQ(1u, peer.requests().size());
@@ -403,7 +403,7 @@ TEST_F(HttpDownloaderKeepAliveTest, ARequestOnAConnectionTheServerClosedIsSentAg
             return std::vector<std::string>{Reply("HTTP/1.1 200 OK\r\nContent-Length: 1", std::to_string(answered))};
         },
         1000);
-    auto download = Download(Local(peer, "/a"), [](HttpDownloader& d) { d.keepAlive = true; });
+    auto download = Download(Local(peer, "/a"), [](HttpDownloader& d) { d.SetKeepAlive(true); });
     ASSERT_TRUE(download->HoldsConnection());
     Again(download, Local(peer, "/b"));
     EXPECT_TRUE(download->succeeded);

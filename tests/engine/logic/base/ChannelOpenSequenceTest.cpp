@@ -24,10 +24,10 @@ int CountStages(FlowChannel& channel, int32_t type) {
 TEST_F(OpenSequenceTest, SchedulerAttemptsCycleThroughFixedAddressesAndGiveUpAfterAHundred) {
     auto channel = OpenChannel(Channel::kKindLive);
     channel->RequestGslb();
-    std::vector<std::string> overrides{Inside(channel).open.download->serverAddress};
+    std::vector<std::string> overrides{Inside(channel).open.download->ServerAddress()};
     for (int i = 0; i < 5; ++i) {
         channel->OnGslbTimeout(0);
-        overrides.push_back(Inside(channel).open.download->serverAddress);
+        overrides.push_back(Inside(channel).open.download->ServerAddress());
     }
     EXPECT_EQ((std::vector<std::string>{"", "127.0.0.2", "127.0.0.3", "127.0.0.4", "", "127.0.0.2"}), overrides);
     while (Inside(channel).open.attempts.gslbTries < 100) channel->OnGslbTimeout(0);
@@ -49,12 +49,12 @@ TEST_F(OpenSequenceTest, OnDemandSchedulerThatNeverConnectsTriesTheFallbackHostO
     channel->RequestGslb();
     Inside(channel).open.download->resolveTime = 10;  // resolved, never connected
     channel->OnGslbTimeout(0);
-    EXPECT_EQ(Channel::kGslbFallbackProxyHost, Inside(channel).open.download->serverAddress);
+    EXPECT_EQ(Channel::kGslbFallbackProxyHost, Inside(channel).open.download->ServerAddress());
     EXPECT_EQ(1, Inside(channel).open.proxyTries);
     EXPECT_EQ(0, Inside(channel).open.attempts.gslbTries);
     channel->OnGslbTimeout(0);
     EXPECT_EQ(1, Inside(channel).open.attempts.gslbTries);
-    EXPECT_EQ("127.0.0.2", Inside(channel).open.download->serverAddress);
+    EXPECT_EQ("127.0.0.2", Inside(channel).open.download->ServerAddress());
 }
 
 TEST_F(OpenSequenceTest, SchedulerAnswerLeadsToThePlaylistRequestAndOneStageReport) {
@@ -66,7 +66,7 @@ TEST_F(OpenSequenceTest, SchedulerAnswerLeadsToThePlaylistRequestAndOneStageRepo
     EXPECT_EQ(600000000, Inside(channel).open.gslbReloadInterval);
     EXPECT_EQ("http://127.0.0.9:9/m/a.m3u8", Inside(channel).meta.metaUrl);
     ASSERT_TRUE(Inside(channel).open.download);
-    EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->tag);
+    EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->Tag());
     EXPECT_EQ(1, CountStages(*channel, Channel::kStageGslb));
     EXPECT_EQ("127.0.0.1:80", Inside(channel).context.gslbServerIp);
 }
@@ -113,7 +113,7 @@ TEST_F(OpenSequenceTest, UnreadableSchedulerAnswerOrBadStatusIsRetried) {
         channel->Answer(status, "not json");
         EXPECT_EQ(1, Inside(channel).open.attempts.gslbTries) << status;
         ASSERT_TRUE(Inside(channel).open.download);
-        EXPECT_EQ(Channel::kGslbTag, Inside(channel).open.download->tag);
+        EXPECT_EQ(Channel::kGslbTag, Inside(channel).open.download->Tag());
         EXPECT_EQ(status == 200 ? 52001 : -1, Inside(channel).open.attempts.gslbServerErrorCode);
         EXPECT_EQ(0, listener.Replies());
     }
@@ -140,17 +140,17 @@ TEST_F(OpenSequenceTest, ChecksumUrlAndItsFallbacks) {
     Inside(channel).meta.metaUrl = "http://127.0.0.9:9/a.mp4";
     channel->RequestChecksum();
     channel->Answer(404, "");
-    EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->tag);
-    EXPECT_EQ("HEAD", Inside(channel).open.download->method);
+    EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->Tag());
+    EXPECT_EQ("HEAD", Inside(channel).open.download->Method());
     EXPECT_EQ("", Inside(channel).open.checksumText);
 
     channel->RequestChecksum();
     channel->Answer(503, "");
     EXPECT_EQ(1, Inside(channel).open.attempts.checksumTries);
-    EXPECT_EQ(Channel::kChecksumTag, Inside(channel).open.download->tag);
+    EXPECT_EQ(Channel::kChecksumTag, Inside(channel).open.download->Tag());
     for (int i = 0; i < 3; ++i) channel->OnChecksumTimeout(0);
     EXPECT_EQ(4, Inside(channel).open.attempts.checksumTries);
-    EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->tag);
+    EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->Tag());
 
     channel->RequestChecksum();
     channel->Answer(200, "  <xml/>\n");
@@ -281,7 +281,7 @@ TEST_F(OpenSequenceTest, DirectChannelGoesOnWithADefaultAnswerAfterTwoSilentAtte
     channel->OnGslbTimeout(0);  // a numeric host resolves at once: the fallback host comes first
     EXPECT_EQ(1, Inside(channel).open.proxyTries);
     channel->OnGslbTimeout(0);
-    EXPECT_EQ(Channel::kGslbTag, Inside(channel).open.download->tag);
+    EXPECT_EQ(Channel::kGslbTag, Inside(channel).open.download->Tag());
     channel->OnGslbTimeout(0);
     EXPECT_EQ("CN.1.1.1", Inside(channel).context.gslbReply.find("geo").asString());
     EXPECT_EQ("Direct Meta", Inside(channel).open.gslbServerErrorDetails);
@@ -290,7 +290,7 @@ TEST_F(OpenSequenceTest, DirectChannelGoesOnWithADefaultAnswerAfterTwoSilentAtte
     const json::Value& nodes = Inside(channel).context.gslbReply.find("nodelist");
     ASSERT_EQ(1u, nodes.size());
     EXPECT_EQ("PRIMARY", nodes[0].find("name").asString());
-    EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->tag);
+    EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->Tag());
 }
 
 TEST_F(OpenSequenceTest, SkipWindowFromThePlayParameters) {

@@ -60,7 +60,7 @@ TEST_F(LiveChannelTest, SchedulerReplySetsTheLiveClock) {
         EXPECT_EQ(1000000 - c.offset, channel->GetLive().liveAbTimeShift) << c.reply;
         EXPECT_EQ(1000010, channel->GetLive().liveCurrentTime) << c.reply;
         ASSERT_TRUE(Inside(channel).open.download);
-        EXPECT_EQ(std::string(live::Channel::kMetaTag), Inside(channel).open.download->tag);
+        EXPECT_EQ(std::string(live::Channel::kMetaTag), Inside(channel).open.download->Tag());
         EXPECT_NE(std::string::npos,
                   Inside(channel).open.download->url.find("abtimeshift=" + std::to_string(1000000 - c.offset)));
     }
@@ -96,7 +96,7 @@ TEST_F(LiveChannelTest, FirstPlaylistStartsTheRefreshesAndAnswersThePlayer) {
     // The refresh timer fires: the next request is a refresh of the same source.
     channel->OnTimer(live::Channel::kLiveTimerId, &LiveInside(channel).liveTimer, 0);
     ASSERT_TRUE(Inside(channel).open.download);
-    EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), Inside(channel).open.download->tag);
+    EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), Inside(channel).open.download->Tag());
     const std::string shift = std::to_string(channel->GetLive().latestSegmentStartTime / 1000);
     EXPECT_EQ(0u, channel->GetLive().liveMetaUrl.rfind(
                       Inside(channel).meta.metaUrl + "?abtimeshift=" + shift + "&rvnrnd=", 0));

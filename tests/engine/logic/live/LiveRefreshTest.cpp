@@ -36,7 +36,7 @@ protected:
     // Hands the channel a finished refresh with this code and body.
     bool Reply(int32_t code, const std::string& body) {
         auto download = std::make_shared<core::supernode::HttpDownloader>(io, channel.get());
-        download->tag = live::Channel::kLiveMetaTag;
+        download->SetLogLabels(live::Channel::kLiveMetaTag);
         download->url = "http://127.0.0.1:9/live.m3u8";
         download->succeeded = code > 0;
         download->responseCode = code;
@@ -100,7 +100,7 @@ TEST_F(LiveRefreshTest, LateRefreshCountsAsTimeoutAndAStaleSchedulerIsAskedAgain
     Inside(channel).meta.metaUrl = "http://127.0.0.1:9/live.m3u8";
     channel->RefreshMeta();
     ASSERT_TRUE(Inside(channel).open.download);
-    EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), Inside(channel).open.download->tag);
+    EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), Inside(channel).open.download->Tag());
     EXPECT_EQ(channel->GetLive().liveMetaUrl, Inside(channel).open.download->url);
     channel->OnTimer(live::Channel::kLiveTimerId, &LiveInside(channel).liveTimer, 0);  // the refresh never came back
     EXPECT_EQ(0, Inside(channel).open.attempts.metaServerResponseCode);

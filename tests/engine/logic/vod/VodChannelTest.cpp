@@ -86,7 +86,7 @@ TEST_F(VodChannelTest, DirectPlaylistSkipsTheScheduler) {
     EXPECT_EQ("http://127.0.0.1:7109/recommend?format=1", Inside(channel).open.gslbEncryptUrl);
     EXPECT_EQ("http://127.0.0.1:9/vod/a.m3u8?m3v=1", Inside(channel).meta.metaUrl);
     ASSERT_EQ(1u, Inside(channel).context.gslbReply["nodelist"].size());
-    EXPECT_TRUE(!Inside(channel).open.download || Inside(channel).open.download->tag != base::Channel::kGslbTag);
+    EXPECT_TRUE(!Inside(channel).open.download || Inside(channel).open.download->Tag() != base::Channel::kGslbTag);
     json::Value request(json::objectValue);
     request["gslb"] = true;
     json::Value state(json::objectValue);
@@ -98,7 +98,7 @@ TEST_F(VodChannelTest, PlaylistReplyStartsTheCycleAndAnswersThePlayer) {
     auto channel = Make(kPlayUrl);
     ASSERT_TRUE(channel->Open());
     auto download = std::make_shared<core::supernode::HttpDownloader>(io, channel.get());
-    download->tag = base::Channel::kMetaTag;
+    download->SetLogLabels(base::Channel::kMetaTag);
     download->url = "http://localhost:9/vod/a.m3u8";
     download->succeeded = true;
     download->responseCode = 200;

@@ -61,7 +61,7 @@ protected:
     void Deliver(int code, const std::string& body) {
         ASSERT_TRUE(pool->download) << "no request in flight";
         auto fake = std::make_shared<HttpDownloader>(io, pool.get());
-        fake->tag = pool->download->tag;
+        fake->SetLogLabels(pool->download->Tag());
         fake->url = pool->download->url;
         fake->succeeded = code > 0;
         fake->responseCode = code;
@@ -151,16 +151,16 @@ TEST_F(PoolTest, SelectorValueRules) {
         EXPECT_DOUBLE_EQ(context.downloadSpeedRatio, c.speedRatio);
     }
     // A ratio set by the environment is never overridden.
-    environment.downloadSpeedRatio = 2.0;
+    environment.SetDownloadSpeedRatio(2.0);
     pool->Initialize();
     Deliver(200, Success(R"(,"downloadSpeedRatio":1.5)"));
     EXPECT_DOUBLE_EQ(context.downloadSpeedRatio, -1.0);
 
     pool->Initialize();
     Deliver(200, Success(R"(,"storageLiveMemory":true,"storageVodMemory":"1","cdnKeepAlive":false)"));
-    EXPECT_TRUE(environment.liveStorageMemoryOnly);
-    EXPECT_TRUE(environment.vodStorageMemoryOnly);
-    EXPECT_FALSE(environment.cdnKeepAlive);
+    EXPECT_TRUE(environment.LiveStorageMemoryOnly());
+    EXPECT_TRUE(environment.VodStorageMemoryOnly());
+    EXPECT_FALSE(environment.CdnKeepAlive());
     EXPECT_FALSE(context.cdnKeepAlive);
 }
 
@@ -212,7 +212,7 @@ TEST_F(PoolTest, P2pManagersOpenLaterAfterASwitchToWifi) {
 
     pool->Reselect();
     ASSERT_TRUE(pool->download);
-    EXPECT_EQ(pool->download->tag, Pool::kSelectorTag);
+    EXPECT_EQ(pool->download->Tag(), Pool::kSelectorTag);
     EXPECT_EQ(pool->selectorTime, 0);
 }
 
@@ -235,13 +235,13 @@ TEST_F(PoolTest, SchedulerIsRetriedOnceOnAFixedServerThenFallsBack) {
     context.geo.clear();
     pool->Initialize();
     ASSERT_TRUE(pool->download);
-    EXPECT_EQ(pool->download->tag, Pool::kGslbTag);
-    EXPECT_TRUE(pool->download->serverAddress.empty());
+    EXPECT_EQ(pool->download->Tag(), Pool::kGslbTag);
+    EXPECT_TRUE(pool->download->ServerAddress().empty());
 
     Deliver(200, "not json");
     EXPECT_EQ(pool->gslbTries, 1);
     ASSERT_TRUE(pool->download);
-    const std::string server = pool->download->serverAddress;
+    const std::string server = pool->download->ServerAddress();
     EXPECT_TRUE(server == "127.0.0.1" || server == "127.0.0.2" || server == "127.0.0.3") << server;
 
     pool->OnGslbTimeout(0);  // the 5 s time-out of the retry
@@ -250,7 +250,7 @@ TEST_F(PoolTest, SchedulerIsRetriedOnceOnAFixedServerThenFallsBack) {
     EXPECT_EQ(context.geoName, "Default GEO");
     EXPECT_EQ(context.gslbReply.find("errinfo").asString(), "Direct Meta");
     ASSERT_TRUE(pool->download);
-    EXPECT_EQ(pool->download->tag, Pool::kSelectorTag);
+    EXPECT_EQ(pool->download->Tag(), Pool::kSelectorTag);
 }
 
 TEST_F(PoolTest, RedirectsAreFollowedThreeTimesInARow) {
@@ -287,7 +287,7 @@ TEST_F(PoolTest, RefusedAnswersWaitForTheTimeoutAndStaleOnesAreIgnored) {
     ASSERT_TRUE(pool->download);
 
     auto stale = std::make_shared<HttpDownloader>(io, pool.get());
-    stale->tag = Pool::kSelectorTag;
+    stale->SetLogLabels(Pool::kSelectorTag);
     stale->succeeded = true;
     stale->responseCode = 200;
     stale->responseBody = Success();

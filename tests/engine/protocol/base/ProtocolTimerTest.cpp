@@ -51,16 +51,21 @@ TEST(ProtocolTimer, ZeroOrNegativeDurationFiresAfterOneMillisecond) {
     }
 }
 
-TEST(ProtocolTimer, RearmingCancelsTheEarlierWaitWithAnError) {
+// A re-armed or cancelled wait calls nothing, as every engine timer.
+TEST(ProtocolTimer, RearmedOrCancelledWaitIsNotCalled) {
     boost::asio::io_context io;
     auto manager = std::make_shared<RecordingManager>(io);
     manager->ScheduleTimer(1, manager->timer, 10000);
     manager->ScheduleTimer(2, manager->timer, 1);
     io.run();
-    ASSERT_EQ(manager->calls.size(), 2u);
-    EXPECT_EQ(manager->calls[0].first, 1);
-    EXPECT_NE(manager->calls[0].second, 0);
-    EXPECT_EQ(manager->calls[1], std::make_pair(2, 0));
+    ASSERT_EQ(manager->calls.size(), 1u);
+    EXPECT_EQ(manager->calls[0], std::make_pair(2, 0));
+
+    manager->ScheduleTimer(3, manager->timer, 10000);
+    manager->timer.Cancel();
+    io.restart();
+    io.run();
+    EXPECT_EQ(manager->calls.size(), 1u);
 }
 
 // Counts its timer calls in a counter that outlives it.

@@ -106,7 +106,7 @@ TEST_F(CdnManagerTest, FailedRangeWakesIdleNodeSessions) {
     ASSERT_TRUE(primary->SendMessage(Ask({{1, 10}})));
     Finish(*primary, 503);
     ASSERT_TRUE(node->download);
-    EXPECT_EQ(node->download->tag, Session::kMetaTag);
+    EXPECT_EQ(node->download->Tag(), Session::kMetaTag);
     EXPECT_EQ(node->download->url, "http://127.0.0.2:9/a.m3u8");
 }
 

@@ -51,7 +51,7 @@ protected:
     void Finish(protocol::cdn::Session& session, int code, const std::string& body = "") {
         ASSERT_TRUE(session.download);
         auto fake = std::make_shared<core::supernode::HttpDownloader>(io, &session);
-        fake->tag = session.download->tag;
+        fake->SetLogLabels(session.download->Tag());
         fake->url = session.download->url;
         fake->succeeded = code > 0;
         fake->responseCode = code;

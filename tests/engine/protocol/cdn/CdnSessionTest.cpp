@@ -152,7 +152,7 @@ TEST_F(CdnSessionTest, StaleCompletionsAreIgnored) {
     auto session = OpenPrimary();
     ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
     auto stale = std::make_shared<HttpDownloader>(io, session.get());
-    stale->tag = Session::kRangeTag;
+    stale->SetLogLabels(Session::kRangeTag);
     stale->succeeded = true;
     stale->responseCode = 206;
     stale->responseBody = std::string(100, 'y');
