@@ -66,7 +66,7 @@ endfunction()
 # Gives the shared precompiled header to the heavy files of <target>.
 function(korvanta_precompile target)
   get_target_property(type ${target} TYPE)
-  if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$" OR target STREQUAL "korvanta_pch")
+  if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$" OR target MATCHES "^(korvanta_pch|header_check)$")
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
