@@ -71,8 +71,9 @@ protected:
     std::shared_ptr<WNMatchDetailViewController> page;
 };
 
-// Path and parameters of every request the service logged, as
-// [path, {parameter: value}], the query read by Python's parse_qs.
+// Path, parameters and form fields of every request the service logged, as
+// [path, {parameter: value}, {field: value}], the query and the form body
+// read by Python's parse_qs.
 nlohmann::json loggedRequests(const appstest::DemoServiceProcess& service);
 
 // Episodes in the service's layout (programId from "id").
