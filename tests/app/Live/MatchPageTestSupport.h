@@ -71,9 +71,9 @@ protected:
     std::shared_ptr<WNMatchDetailViewController> page;
 };
 
-// Path, parameters and form fields of every request the service logged, as
-// [path, {parameter: value}, {field: value}], the query and the form body
-// read by Python's parse_qs.
+// Path and parameters of every request the service logged, as
+// [path, {parameter: value}], the query read by Python's parse_qs; a
+// request with a form body has its fields as a third item.
 nlohmann::json loggedRequests(const appstest::DemoServiceProcess& service);
 
 // Episodes in the service's layout (programId from "id").
