@@ -57,8 +57,10 @@ bool UserManager::importToCurrentUser(const nlohmann::json& record) {
 void UserManager::saveUserInfo() {
     auto& defaults = foundation::UserDefaults::standard();
     auto id = userInfo_ ? userInfo_->userId() : std::nullopt;
-    if (id) defaults.setString(*id, kCurrentUserKey);
-    else defaults.removeObjectForKey(kCurrentUserKey);
+    if (id)
+        defaults.setString(*id, kCurrentUserKey);
+    else
+        defaults.removeObjectForKey(kCurrentUserKey);
     if (auto* context = defaultContext()) context->saveToPersistentStore();
 }
 

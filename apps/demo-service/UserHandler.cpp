@@ -12,7 +12,9 @@ DemoResponse jsonReply(const nlohmann::json& body) {
     return DemoResponse{200, "application/json; charset=utf-8", body.dump()};
 }
 
-DemoResponse envelope(const nlohmann::json& data) { return jsonReply({{"code", 200}, {"data", data}, {"timestamp", "0"}}); }
+DemoResponse envelope(const nlohmann::json& data) {
+    return jsonReply({{"code", 200}, {"data", data}, {"timestamp", "0"}});
+}
 
 DemoResponse failure(int code, const std::string& message) { return jsonReply({{"code", code}, {"msg", message}}); }
 
@@ -20,11 +22,20 @@ std::string htmlEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -56,7 +67,7 @@ UserHandler::UserHandler(const std::filesystem::path& dataDir) {
         for (const auto& entry : fixture.value(list, nlohmann::json::array())) {
             if (!entry.is_object() || !entry.contains("user") || !entry["user"].is_object())
                 throw std::runtime_error("malformed fixture user in " + file.string());
-            Account account{text(entry, "loginname"), text(entry, "password"), text(entry, "provider"),
+            Account account{text(entry, "loginname"), text(entry, "password"),     text(entry, "provider"),
                             text(entry, "openid"),    text(entry, "access_token"), entry};
             account.reply.erase("loginname");
             account.reply.erase("password");
@@ -75,8 +86,9 @@ std::optional<DemoResponse> UserHandler::handle(const DemoRequest& request) {
     if (path == kBindPhonePath) return bindPhonePage(request);
     if (path == kChangeMobilePath) return changeMobile(request);
     if (path == kForgotPasswordPath)
-        return page("找回密码", "<h1>找回密码</h1>\n<p>请输入注册时的手机号，我们将发送验证码。</p>\n"
-                                "<p class=\"field\">手机号</p>\n<p><span class=\"button\">获取验证码</span></p>\n");
+        return page("找回密码",
+                    "<h1>找回密码</h1>\n<p>请输入注册时的手机号，我们将发送验证码。</p>\n"
+                    "<p class=\"field\">手机号</p>\n<p><span class=\"button\">获取验证码</span></p>\n");
     if (path.rfind(kUserPrefix, 0) == 0 && path.find('/', std::string(kUserPrefix).size()) == std::string::npos)
         return userInformation(path.substr(std::string(kUserPrefix).size()));
     return std::nullopt;
@@ -136,18 +148,18 @@ DemoResponse UserHandler::bindPhonePage(const DemoRequest& request) const {
     const auto& user = account->reply["user"];
     bool bound = text(user, "isIdentify") == "1";
     std::string next = request.queryValue("next_action").value_or("");
-    return page("绑定手机号",
-                "<h1>绑定手机号</h1>\n<p>" + htmlEscaped(text(user, "nickname")) + "，" +
-                    (bound ? "您已绑定手机号 " + htmlEscaped(text(account->reply, "mobile")) + "。"
-                           : std::string("您还没有绑定手机号，绑定后即可发表评论。")) +
-                    "</p>\n<p class=\"field\">手机号</p>\n<p class=\"field\">验证码</p>\n"
-                    "<p><a class=\"button\" href=\"" + htmlEscaped(next) + "\">" + (bound ? "更换手机号" : "立即绑定") +
-                    "</a></p>\n");
+    return page("绑定手机号", "<h1>绑定手机号</h1>\n<p>" + htmlEscaped(text(user, "nickname")) + "，" +
+                                  (bound ? "您已绑定手机号 " + htmlEscaped(text(account->reply, "mobile")) + "。"
+                                         : std::string("您还没有绑定手机号，绑定后即可发表评论。")) +
+                                  "</p>\n<p class=\"field\">手机号</p>\n<p class=\"field\">验证码</p>\n"
+                                  "<p><a class=\"button\" href=\"" +
+                                  htmlEscaped(next) + "\">" + (bound ? "更换手机号" : "立即绑定") + "</a></p>\n");
 }
 
 DemoResponse UserHandler::changeMobile(const DemoRequest& request) {
     size_t index = accountWithToken(request.header("SSOTK"));
-    if (index == accounts_.size()) return page("绑定手机号", "<h1>绑定手机号</h1>\n<p>登录已失效，请重新登录后再绑定手机号。</p>\n");
+    if (index == accounts_.size())
+        return page("绑定手机号", "<h1>绑定手机号</h1>\n<p>登录已失效，请重新登录后再绑定手机号。</p>\n");
     auto mobile = request.queryValue("mobile");
     if (!mobile || mobile->empty()) return page("绑定手机号", "<h1>绑定手机号</h1>\n<p>请输入手机号。</p>\n");
     accounts_[index].reply["user"]["isIdentify"] = "1";

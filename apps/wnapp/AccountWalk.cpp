@@ -12,8 +12,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewDump.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/WKWebView.h"
+#include "platform/ui/Window.h"
 
 namespace {
 

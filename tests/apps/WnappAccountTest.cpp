@@ -53,20 +53,21 @@ protected:
     std::string userDefault(const std::string& key) const {
         std::string out;
         auto file = home() / "Library" / "Preferences" / "com.korvanta.ipad.plist";
-        EXPECT_EQ(testsupport::runCommand("python3 -c 'import plistlib,sys; print(plistlib.load(open(sys.argv[1],\"rb\"))"
-                                          ".get(sys.argv[2], \"<none>\"))' '" +
-                                              file.string() + "' '" + key + "'",
-                                          &out),
-                  0);
+        EXPECT_EQ(
+            testsupport::runCommand("python3 -c 'import plistlib,sys; print(plistlib.load(open(sys.argv[1],\"rb\"))"
+                                    ".get(sys.argv[2], \"<none>\"))' '" +
+                                        file.string() + "' '" + key + "'",
+                                    &out),
+            0);
         return out;
     }
     // [path, {query}, {form}] of the service's logged requests to the path, read by parse_qs.
     std::vector<json> logged(const std::string& path) const {
         std::string out;
         auto script = testsupport::sourceDir() / "tests/app/Live/logged_queries.py";
-        EXPECT_EQ(testsupport::runCommand("python3 '" + script.string() + "' '" + service.requestLog().string() + "'",
-                                          &out),
-                  0);
+        EXPECT_EQ(
+            testsupport::runCommand("python3 '" + script.string() + "' '" + service.requestLog().string() + "'", &out),
+            0);
         std::vector<json> found;
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);)
@@ -127,7 +128,8 @@ TEST_F(WnappAccountTest, AWrongPasswordSignsNobodyIn) {
 TEST_F(WnappAccountTest, TheBindPhonePageShowsAndBackRefreshesThePhoneState) {
     ASSERT_TRUE(service.started());
     auto png = dir.path() / "bind.png";
-    std::string output = run({"--sign-in", "13800000002:demo-pass-u2", "--bind-phone", png.string(), "--dump-after", "0"});
+    std::string output =
+        run({"--sign-in", "13800000002:demo-pass-u2", "--bind-phone", png.string(), "--dump-after", "0"});
     EXPECT_NE(output.find("account: bind-phone page shown: 绑定手机号"), std::string::npos) << output;
     EXPECT_NE(output.find("controller=WNLoginWebViewController"), std::string::npos) << output;
     EXPECT_NE(output.find("screenshot: 0 crossed boxes"), std::string::npos) << output;
@@ -144,9 +146,8 @@ text = sum(1 for r, g, b in page if r < 90 and g < 90 and b < 90)
 print(im.size[0], im.size[1], '#%02x%02x%02x' % im.getpixel((900, 10)), accent > 100, text > 100)
 )");
     std::string report;
-    ASSERT_EQ(testsupport::runCommand("/usr/bin/python3 '" + (dir.path() / "check.py").string() + "' '" +
-                                          png.string() + "'",
-                                      &report),
+    ASSERT_EQ(testsupport::runCommand(
+                  "/usr/bin/python3 '" + (dir.path() / "check.py").string() + "' '" + png.string() + "'", &report),
               0);
     EXPECT_EQ(report, "1024 768 #222e36 True True\n");
 

@@ -61,7 +61,11 @@ TEST_F(UserManagerTest, RecordsReplaceStoredValuesByTheImportRules) {
         {{{"user_id", "u1"}}, {{"uid", "u1"}, {"nickname", "New"}}, true, "New", ""},
         {{{"user_id", "u1"}, {"icon", "a.png"}}, {{"user_id", "u1"}, {"icon", "b.png"}}, true, "", "a.png"},
         {{{"user_id", "u1"}}, {{"user_id", "u1"}, {"icon", "b.png"}}, true, "", "b.png"},
-        {{{"user_id", "u1"}, {"nickname", "Old"}}, {{"user_id", 42}, {"uid", "u1"}, {"nickname", "X"}}, false, "Old", ""},
+        {{{"user_id", "u1"}, {"nickname", "Old"}},
+         {{"user_id", 42}, {"uid", "u1"}, {"nickname", "X"}},
+         false,
+         "Old",
+         ""},
         {{{"user_id", "u1"}, {"nickname", "Old"}}, {{"user_id", ""}, {"nickname", "X"}}, false, "Old", ""},
         {{{"user_id", "u1"}, {"nickname", "Old"}}, json::array({1}), false, "Old", ""},
     };
@@ -99,8 +103,11 @@ TEST_F(UserManagerTest, TheStoredUserIsFoundAgainByItsIdOnly) {
 // from the store file and its journal as soon as the erase is reported.
 TEST_F(UserManagerTest, SigningOutErasesTheTokensFromTheStoreAtOnce) {
     const std::vector<std::string> tokens = {"oss-7f3a9c-secret", "tv-2b9c41-secret", "sso-5d21e8-secret"};
-    ASSERT_TRUE(users().updateUserInfo({{"user_id", "u1"}, {"nickname", "N"}, {"ossToken", tokens[0]},
-                                        {"tvToken", tokens[1]}, {"thirdToken", tokens[2]}}));
+    ASSERT_TRUE(users().updateUserInfo({{"user_id", "u1"},
+                                        {"nickname", "N"},
+                                        {"ossToken", tokens[0]},
+                                        {"tvToken", tokens[1]},
+                                        {"thirdToken", tokens[2]}}));
     users().userInfo()->setValue("loginState", true);
     users().saveUserInfo();
     EXPECT_EQ(livetest::context().saveToPersistentStoreAndWait(), std::nullopt);
@@ -138,7 +145,8 @@ protected:
         net::ServiceHosts::shared().reload();
         UserManagerTest::TearDown();
     }
-    template <class Api> std::shared_ptr<Api> send(const std::string& answer) {
+    template <class Api>
+    std::shared_ptr<Api> send(const std::string& answer) {
         reply = answer;
         auto request = WNRequest::createRequestWithDelegate<Api>(recorder);
         int before = recorder->calls();
@@ -163,8 +171,7 @@ TEST_F(AccountRequestTest, AValidLoginReplySignsTheUserIn) {
     send<WNThirdLoginAPI>(R"({"code":200,"data":{"user_id":"u3","nickname":"W"}})");
     EXPECT_EQ(recorder->successes, 2);
     EXPECT_EQ(users().userInfo()->userId(), "u3");
-    EXPECT_EQ(livetest::sqlite("SELECT nickName, loginState, thirdLogin FROM UserInfo WHERE userId = 'u3'"),
-              "W|1|1\n");
+    EXPECT_EQ(livetest::sqlite("SELECT nickName, loginState, thirdLogin FROM UserInfo WHERE userId = 'u3'"), "W|1|1\n");
 }
 
 // Error envelopes, a text code and unusable user records all take the
@@ -196,7 +203,9 @@ TEST_F(AccountRequestTest, BadLoginRepliesSignNobodyIn) {
 // The account requests against the demo service's user host.
 class AccountServiceTest : public supporttest::DemoServiceTest {
 protected:
-    void wait(int before) { ASSERT_TRUE(livetest::runUntil([&] { return recorder->calls() > before; })); }
+    void wait(int before) {
+        ASSERT_TRUE(livetest::runUntil([&] { return recorder->calls() > before; }));
+    }
     std::shared_ptr<livetest::Recorder> recorder = std::make_shared<livetest::Recorder>();
 };
 
@@ -231,8 +240,10 @@ TEST_F(AccountServiceTest, LoginFormsCarryTheirFields) {
     json oauth = loggedRequestsTo("/user/v1/users/oauth/phone");
     ASSERT_EQ(oauth.size(), 1u);
     EXPECT_EQ(oauth[0][1], (json{{"caller", "1014"}}));
-    EXPECT_EQ(oauth[0][2], (json{{"access_token", "wx-access-u3-90fe12"}, {"provider", "weixin"},
-                                 {"openid", "wx-openid-u3"}, {"appkey", "wx-app-key"}}));
+    EXPECT_EQ(oauth[0][2], (json{{"access_token", "wx-access-u3-90fe12"},
+                                 {"provider", "weixin"},
+                                 {"openid", "wx-openid-u3"},
+                                 {"appkey", "wx-app-key"}}));
     EXPECT_EQ(testsupport::readFile(service.requestLog()).find("demo-pass-u1"), std::string::npos);
 }
 

@@ -21,8 +21,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHud.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/WKWebView.h"
+#include "platform/ui/Window.h"
 #include "tests/app/Live/SupportTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -112,7 +112,8 @@ TEST_F(WNLoginWebViewControllerTest, BindPhonePageSendsTheTokenAndBackRefreshesT
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(header(asked[0], "SSOTK"), "sso-token-u2-c3b7f0");
     json fetched = loggedRequestsTo("/user/setUserStatus");
-    EXPECT_EQ(fetched[0][1], (json{{"from", "sports_app"}, {"next_action", service.baseUrl() + "/user/mChangeBindMobile"}}));
+    EXPECT_EQ(fetched[0][1],
+              (json{{"from", "sports_app"}, {"next_action", service.baseUrl() + "/user/mChangeBindMobile"}}));
     EXPECT_NE(page->webView()->document()->text().find("待绑定，您还没有绑定手机号"), std::string::npos);
     EXPECT_EQ(page->backButton.lock()->titleForState(ui::ControlState::Normal), "绑定手机号");
     ASSERT_TRUE(livetest::runUntil([&] { return page->titleLabel.lock()->text() == "绑定手机号"; }));

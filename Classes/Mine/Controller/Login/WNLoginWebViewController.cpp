@@ -126,8 +126,10 @@ void WNLoginWebViewController::viewWillDisappear(bool animated) {
 
 void WNLoginWebViewController::networkChanged(long status) {
     if (WNGlobleVariate::sharedInstance().previousNetStatus() != 0 || status == 0 || !webView_) return;
-    if (request_) loadWebView();
-    else webView_->reload();
+    if (request_)
+        loadWebView();
+    else
+        webView_->reload();
 }
 
 void WNLoginWebViewController::backBtnAction() {
