@@ -4,13 +4,15 @@
 
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Album/WNAlbumDisplayerController.h"
+#include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
-#include "Classes/Mine/WNLoginWebViewController.h"
+#include "Classes/Mine/Controller/Login/WNLoginWebViewController.h"
 #include "Classes/News/WNNewsDetailViewController.h"
 #include "Classes/Root/WNTabBarController.h"
 #include "Classes/Topic/WNTopicDetailViewController.h"
+#include "NetworkService/Helpers/WNLogSecrets.h"
 #include "analytics/WNAnalyticsService.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -232,9 +234,11 @@ void AppDelegate::specialTopicDetailViewController(const std::string& topicId) {
 }
 
 void AppDelegate::loadWebViewController(const std::string& url) {
-    if (!WNUtitiesMethod::isWebAddress(url)) {
+    if (!WNLoginWebViewController::isOpenableAddress(url)) {
         logging::Log::logText(logging::kFlagWarning, 0, __FILE__, __func__, __LINE__,
-                              "push address not opened: only http and https addresses open (" + url + ")");
+                              "push address not opened: only http and https addresses open (" +
+                                  WNLogSecrets::maskedText(url) + ")");
+        WNAlertMethod::sharedAlertManager().postProgressHudWithMessage(WNLoginWebViewController::kRefusedAddressMessage);
         return;
     }
     auto page = std::make_shared<WNLoginWebViewController>();

@@ -20,7 +20,8 @@ bool endsValue(char c) {
 bool WNLogSecrets::isSecretName(const std::string& name) {
     std::string lower;
     for (unsigned char c : name) lower += static_cast<char>(std::tolower(c));
-    return lower == "uid" || endsWith(lower, "token") || endsWith(lower, "key");
+    return lower == "uid" || lower == "pwd" || lower == "passwd" || endsWith(lower, "token") || endsWith(lower, "key") ||
+           endsWith(lower, "password");
 }
 
 std::string WNLogSecrets::maskedText(const std::string& text) {

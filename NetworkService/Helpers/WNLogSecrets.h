@@ -6,9 +6,10 @@
 class WNLogSecrets {
 public:
     static constexpr const char* kMask = "***";
-    // Every "name=value" of a query or form text whose name is token, uid or
-    // key (any case, also as the end of a longer name such as accessToken or
-    // appkey) gets its value replaced by the mask.
+    // Every "name=value" of a query or form text whose name is token, uid,
+    // key or password (any case, also as the end of a longer name such as
+    // accessToken or appkey; also pwd and passwd) gets its value replaced by
+    // the mask.
     static std::string maskedText(const std::string& text);
     static bool isSecretName(const std::string& name);
 };

@@ -28,23 +28,34 @@ std::string DemoRequest::percentDecode(const std::string& text, bool plusIsSpace
     return decoded;
 }
 
-void DemoRequest::parseTarget() {
-    size_t mark = target.find('?');
-    path = percentDecode(target.substr(0, mark), false);
-    query = mark == std::string::npos ? "" : target.substr(mark + 1);
-    queryItems.clear();
+Fields DemoRequest::parseForm(const std::string& text) {
+    Fields items;
     size_t start = 0;
-    while (start < query.size()) {
-        size_t amp = query.find('&', start);
-        std::string item = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+    while (start < text.size()) {
+        size_t amp = text.find('&', start);
+        std::string item = text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         if (!item.empty()) {
             size_t eq = item.find('=');
-            queryItems.emplace_back(percentDecode(item.substr(0, eq), true),
-                                    eq == std::string::npos ? "" : percentDecode(item.substr(eq + 1), true));
+            items.emplace_back(percentDecode(item.substr(0, eq), true),
+                               eq == std::string::npos ? "" : percentDecode(item.substr(eq + 1), true));
         }
         if (amp == std::string::npos) break;
         start = amp + 1;
     }
+    return items;
+}
+
+void DemoRequest::parseTarget() {
+    size_t mark = target.find('?');
+    path = percentDecode(target.substr(0, mark), false);
+    query = mark == std::string::npos ? "" : target.substr(mark + 1);
+    queryItems = parseForm(query);
+}
+
+std::optional<std::string> DemoRequest::formValue(const std::string& name) const {
+    for (const auto& [key, value] : parseForm(body))
+        if (key == name) return value;
+    return std::nullopt;
 }
 
 std::optional<std::string> DemoRequest::queryValue(const std::string& name) const {

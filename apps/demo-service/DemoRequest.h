@@ -20,11 +20,15 @@ struct DemoRequest {
     std::string body;
 
     std::optional<std::string> queryValue(const std::string& name) const;
+    // A field of a form body (application/x-www-form-urlencoded).
+    std::optional<std::string> formValue(const std::string& name) const;
     std::optional<std::string> header(const std::string& name) const;  // name without regard to case
 
     // Splits target into path, query and decoded query items.
     void parseTarget();
     static std::string percentDecode(const std::string& text, bool plusIsSpace);
+    // "a=1&b=x+y" as decoded name/value pairs in order.
+    static Fields parseForm(const std::string& text);
 };
 
 struct DemoResponse {

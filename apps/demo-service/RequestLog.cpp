@@ -1,10 +1,31 @@
 #include "apps/demo-service/RequestLog.h"
 
+#include <algorithm>
 #include <iostream>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 namespace demo {
+
+namespace {
+
+// A form body as sent, with the value of each form field that holds a password
+// masked: the log shows what a client sent without keeping its secrets.
+std::string loggedBody(const DemoRequest& request) {
+    std::string body = request.body;
+    for (const char* field : {"password=", "pwd="}) {
+        for (size_t at = body.find(field); at != std::string::npos; at = body.find(field, at + 1)) {
+            if (at != 0 && body[at - 1] != '&') continue;
+            size_t start = at + std::char_traits<char>::length(field);
+            size_t end = std::min(body.find('&', start), body.size());
+            if (end > start) body.replace(start, end - start, RequestLog::kMask);
+        }
+    }
+    return body;
+}
+
+}  // namespace
 
 RequestLog::RequestLog(const std::filesystem::path& file) {
     if (!file.empty()) file_.open(file, std::ios::app);
@@ -15,6 +36,9 @@ void RequestLog::record(const DemoRequest& request, int status) {
                            {"status", status}};
     line["params"] = nlohmann::json::object();
     for (const auto& [name, value] : request.queryItems) line["params"][name] = value;
+    auto type = request.header("Content-Type").value_or("");
+    if (!request.body.empty() && type.rfind("application/x-www-form-urlencoded", 0) == 0)
+        line["body"] = loggedBody(request);
     line["headers"] = nlohmann::json::object();
     for (const auto& [name, value] : request.headers) line["headers"][name] = value;
     // Bytes that are not UTF-8 are replaced rather than stopping the log.

@@ -37,6 +37,7 @@
 #include "apps/demo-service/StreamInfoHandler.h"
 #include "apps/demo-service/SupportVoteHandler.h"
 #include "apps/demo-service/TrackerHandler.h"
+#include "apps/demo-service/UserHandler.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
         service.addHandler(std::make_unique<demo::MatchScheduleHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::SupportVoteHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::LiveTextPageHandler>());
+        service.addHandler(std::make_unique<demo::UserHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::NetworkDiagnosticsHandler>());
         service.addHandler(std::make_unique<demo::PictureHandler>(options.picturesDir));
         addCdn(service, options);

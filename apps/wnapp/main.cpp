@@ -19,6 +19,7 @@
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "NetworkService/API/WNConfigAPI.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
+#include "apps/wnapp/AccountWalk.h"
 #include "apps/wnapp/MatchWalk.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -49,12 +50,18 @@ struct Options {
     int64_t openMatch = 0;
     double watch = 0;
     std::string newsScreenshot;
+    AccountWalk::Steps account;
     bool help = false;
+
+    bool hasAccountSteps() const {
+        return !account.loginname.empty() || account.signOut || !account.bindPhoneScreenshot.empty();
+    }
 };
 
 const char* usage() {
     return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--watch SECONDS]\n"
-           "             [--news-screenshot FILE.png]\n"
+           "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
+           "             [--sign-out]\n"
            "             [--help]\n"
            "\n"
            "Runs the application headless: the start-up, then the main loop.\n"
@@ -79,6 +86,14 @@ const char* usage() {
            "                         with --open-match: at the end, switch the match page to\n"
            "                         its 新闻 tab, print what it lists and its view tree, and\n"
            "                         write the screen as a PNG\n"
+           "  --sign-in USER:PASSWORD\n"
+           "                         first sign in with this own account (phone number or\n"
+           "                         e-mail address) through the user service, as the\n"
+           "                         login sheet does\n"
+           "  --bind-phone FILE.png  then open the in-app web page on the account host's\n"
+           "                         bind-phone page, print the screen, write it as a PNG,\n"
+           "                         and go back (which refreshes the user's phone state)\n"
+           "  --sign-out             then sign out: the user's tokens leave the store at once\n"
            "  --help                 print this text and quit\n"
            "\n"
            "settings (environment):\n"
@@ -87,7 +102,11 @@ const char* usage() {
            "                         default ~/.korvanta\n"
            "  WN_HOSTS_FILE          a property list of service host addresses\n"
            "  WN_HOST_<NAME>         one service host's address (overrides the file);\n"
-           "                         every host defaults to loopback\n"
+           "                         every host defaults to loopback; the user service\n"
+           "                         has two (WN_HOST_USER signs in, WN_HOST_USER_INFORMATION\n"
+           "                         answers user fetches), account pages come from\n"
+           "                         WN_HOST_ACCOUNT_WEB; the scheme (http or https) is\n"
+           "                         the deployment's choice\n"
            "  WN_SERVICE_KEYS_FILE   a property list of the service clients' keys\n"
            "  WN_RESOURCES           the resources folder (Info.plist and the other bundle\n"
            "                         files; named pictures in its images folder); default\n"
@@ -118,6 +137,10 @@ bool parse(int argc, char** argv, Options& options) {
             options.help = true;
             continue;
         }
+        if (name == "--sign-out") {
+            options.account.signOut = true;
+            continue;
+        }
         if (i + 1 >= argc) return false;
         std::string value = argv[++i];
         if (name == "--base") options.base = value;
@@ -126,6 +149,9 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--open-match") options.openMatch = std::atoll(value.c_str());
         else if (name == "--watch") options.watch = std::atof(value.c_str());
         else if (name == "--news-screenshot") options.newsScreenshot = value;
+        else if (name == "--sign-in") {
+            if (!AccountWalk::parseCredentials(value, options.account)) return false;
+        } else if (name == "--bind-phone") options.account.bindPhoneScreenshot = value;
         else return false;
     }
     return true;
@@ -280,26 +306,42 @@ int main(int argc, char** argv) {
         loop.stop();
     };
     bool walkPlayed = true;
-    if (options.openMatch != 0) {
-        double timeout = options.dumpAfter >= 0 ? options.dumpAfter : 60;
-        walk = std::make_unique<MatchWalk>(delegate->window(), options.openMatch, timeout,
-                                           [&](bool played) {
-                                               walkPlayed = played;
-                                               loop.post(showScreen);
-                                           },
-                                           options.watch);
-        walk->start();
-    } else if (options.screenshot.empty() && options.dumpAfter >= 0) {
-        loop.after(options.dumpAfter, showScreen);
-    }
+    bool accountDone = true;
+    const double launchedAt = foundation::Clock::wallSeconds();
     // A screenshot waits for the first screen to be complete (and for the
     // dump's seconds when both are asked for).
-    const double launchedAt = foundation::Clock::wallSeconds();
     SettleWatch settle([&] {
         double waited = foundation::Clock::wallSeconds() - launchedAt;
         loop.after(std::max(options.dumpAfter - waited, 0.0), showScreen);
     });
-    if (!walk && !options.screenshot.empty()) settle.start();
+    // What follows the start-up, or the account steps when there are any.
+    auto proceed = [&] {
+        if (options.openMatch != 0) {
+            double timeout = options.dumpAfter >= 0 ? options.dumpAfter : 60;
+            walk = std::make_unique<MatchWalk>(delegate->window(), options.openMatch, timeout,
+                                               [&](bool played) {
+                                                   walkPlayed = played;
+                                                   loop.post(showScreen);
+                                               },
+                                               options.watch);
+            walk->start();
+        } else if (options.screenshot.empty() && options.dumpAfter >= 0) {
+            loop.after(options.hasAccountSteps() ? 0 : options.dumpAfter, showScreen);
+        }
+        if (!walk && !options.screenshot.empty()) settle.start();
+    };
+    std::cout << AccountWalk::currentUserLine() << std::endl;
+    std::unique_ptr<AccountWalk> account;
+    if (options.hasAccountSteps()) {
+        account = std::make_unique<AccountWalk>(delegate->window(), options.account, writeScreenshot, 30);
+        account->start([&](bool ok) {
+            accountDone = ok;
+            if (ok) loop.post(proceed);
+            else loop.stop();
+        });
+    } else {
+        proceed();
+    }
     std::cout << "running (pid " << getpid() << ")" << std::endl;
     StartupTrace::mark("running");
     loop.run();
@@ -309,5 +351,5 @@ int main(int argc, char** argv) {
     // Let go of the delegate (and its requests) while the transfer thread still runs.
     AppDelegate::setShared(nullptr);
     delegate.reset();
-    return screenshotWritten && walkPlayed ? 0 : 1;
+    return screenshotWritten && walkPlayed && accountDone ? 0 : 1;
 }

@@ -430,6 +430,22 @@ std::optional<StoreError> ManagedObjectContext::saveToPersistentStoreAndWait() {
     return error;
 }
 
+void ManagedObjectContext::truncateJournal(std::function<void(bool)> done) {
+    ManagedObjectContext* writer = parent_ ? parent_ : this;
+    // The writer's queue is serial: the checkpoint follows the saves before it.
+    writer->perform([writer, done = std::move(done)] {
+        bool truncated = true;
+        try {
+            writer->connection().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        } catch (const SqliteError&) {
+            truncated = false;
+        }
+        foundation::dispatchMain([done, truncated] {
+            if (done) done(truncated);
+        });
+    });
+}
+
 void ManagedObjectContext::reset() {
     for (auto& [entity, table] : objects_) {
         for (auto& [id, object] : table) {

@@ -95,6 +95,11 @@ public:
     // (also when this context has nothing new); returns the write's error.
     std::optional<StoreError> saveToPersistentStoreAndWait();
 
+    // After every save queued before it, folds the write-ahead log into the
+    // store and empties it, so values overwritten by those saves survive in
+    // neither file; done (optional) runs on the main loop with the outcome.
+    void truncateJournal(std::function<void(bool truncated)> done = {});
+
     // Forgets every object (rows with unsaved changes lose them).
     void reset();
 

@@ -40,6 +40,9 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) {
         // Write-ahead logging lets the main context read while the writer commits.
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=NORMAL");
+        // Freed cells are zeroed, so a value overwritten or deleted (a
+        // signed-out user's tokens) leaves no copy in the file.
+        exec("PRAGMA secure_delete=ON");
     } catch (...) {
         // A file that is not a database opens and then fails here; the
         // destructor will not run, so the handle is closed now, without the

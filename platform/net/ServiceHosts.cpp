@@ -36,6 +36,8 @@ const HostInfo kHosts[] = {
     {ServiceHost::Reachability, "reachability", "WN_HOST_REACHABILITY", "127.0.0.1", false},
     {ServiceHost::NetworkDiagnostics, "networkDiagnostics", "WN_HOST_NETWORK_DIAGNOSTICS", "http://127.0.0.1:8080",
      true},
+    {ServiceHost::UserInformation, "userInformation", "WN_HOST_USER_INFORMATION", "http://127.0.0.1:8080", true},
+    {ServiceHost::AccountWeb, "accountWeb", "WN_HOST_ACCOUNT_WEB", "http://127.0.0.1:8080", true},
 };
 
 const HostInfo& info(ServiceHost host) { return kHosts[static_cast<size_t>(host)]; }

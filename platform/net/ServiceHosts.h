@@ -24,6 +24,10 @@ enum class ServiceHost {
     CollectionServer,
     Reachability,
     NetworkDiagnostics,
+    // The user service's user-information base (the sign-in base is User).
+    UserInformation,
+    // The account web pages (forgotten password, phone binding).
+    AccountWeb,
 };
 
 // Where every service host is, as settings. All default to loopback. Later

@@ -85,6 +85,7 @@ WKNavigation WKWebView::loadRequest(net::HttpRequest request) {
     if (loading_) failProvisional(net::Error::make(net::kURLErrorDomain, net::URLError::Cancelled, "cancelled",
                                                    loading_->request.url));
     WKNavigation navigation{++lastNavigation_};
+    lastRequest_ = request;
     loading_ = Loading{navigation, std::move(request), nullptr, nullptr};
     notify([navigation](WKNavigationDelegate& delegate, WKWebView& view) {
         delegate.didStartProvisionalNavigation(view, navigation);
@@ -183,6 +184,10 @@ void WKWebView::stopLoading() {
     if (loading_->task) loading_->task->cancel();
     if (loading_->timeout) loading_->timeout->invalidate();
     loading_.reset();
+}
+
+void WKWebView::reload() {
+    if (lastRequest_) loadRequest(*lastRequest_);
 }
 
 void WKWebView::notify(std::function<void(WKNavigationDelegate&, WKWebView&)> call) {

@@ -59,6 +59,8 @@ public:
     // answer; its time-out runs on the run loop's clock.
     WKNavigation loadRequest(net::HttpRequest request);
     void stopLoading();
+    // Loads the last request again; nothing when there was none.
+    void reload();
     bool isLoading() const { return loading_.has_value(); }
 
     // The page shown: its address, title and parsed document (null before
@@ -100,6 +102,7 @@ private:
     std::optional<Loading> loading_;
     std::unique_ptr<HtmlDocument> document_;
     std::string url_;
+    std::optional<net::HttpRequest> lastRequest_;
     uint64_t lastNavigation_ = 0;
 };
 

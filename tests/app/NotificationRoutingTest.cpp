@@ -6,7 +6,7 @@
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
-#include "Classes/Mine/WNLoginWebViewController.h"
+#include "Classes/Mine/Controller/Login/WNLoginWebViewController.h"
 #include "Classes/News/WNNewsDetailViewController.h"
 #include "Classes/Root/WNTabBarController.h"
 #include "Classes/Topic/WNTopicDetailViewController.h"
@@ -19,7 +19,9 @@
 #include "platform/sdk/PushClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHud.h"
 #include "platform/ui/UserNotifications.h"
+#include "platform/ui/Window.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ConfigServer.h"
 #include "tests/app/EventRecorder.h"
@@ -36,7 +38,9 @@ std::string describePage(const std::shared_ptr<ui::ViewController>& page) {
         return "match " + match->matchId.value_or("<none>") + (match->isSeparatePage ? " alone" : "");
     if (auto news = std::dynamic_pointer_cast<WNNewsDetailViewController>(page)) return "news " + news->newsId();
     if (auto topic = std::dynamic_pointer_cast<WNTopicDetailViewController>(page)) return "topic " + topic->topicId();
-    if (auto web = std::dynamic_pointer_cast<WNLoginWebViewController>(page)) return "web " + web->urlString();
+    // The web page names itself on its back button.
+    if (auto web = std::dynamic_pointer_cast<WNLoginWebViewController>(page))
+        return "web " + web->urlString() + " (" + web->myTittle() + ")";
     if (auto album = std::dynamic_pointer_cast<WNAlbumDisplayerController>(page)) return "album " + album->albumId();
     return "other";
 }
@@ -105,7 +109,7 @@ TEST_F(NotificationRoutingTest, PushKindsOpenTheirPagesFromTheBackground) {
         {{{"type", ""}, {"matchId", "100000"}}, {"match 100000 alone | 返回"}, {"app.push_got id=100000", "app.push_open id="}},
         {{{"type", "4"}, {"topicId", "t4"}}, {"topic t4 | 返回"}, {"app.push_got id=t4", "app.push_open id="}},
         {{{"type", "5"}, {"url", "https://news.example/a?b=1"}, {"title", "标题"}},
-         {"web https://news.example/a?b=1 | 返回"},
+         {"web https://news.example/a?b=1 (返回) | "},
          {"app.push_got id=https://news.example/a?b=1", "app.push_open id="}},
         {{{"type", "5"}, {"url", "javascript:alert(1)"}}, {}, {"app.push_got id=javascript:alert(1)", "app.push_open id="}},
         {{{"type", "5"}, {"url", "file:///etc/passwd"}}, {}, {"app.push_got id=file:///etc/passwd", "app.push_open id="}},
@@ -130,6 +134,14 @@ TEST_F(NotificationRoutingTest, PushKindsOpenTheirPagesFromTheBackground) {
         EXPECT_EQ(openedPages(), c.pages);
         EXPECT_EQ(events->matching("app.push"), c.events);
         EXPECT_EQ(posted, (std::vector<std::string>{kAPPDidReceiveNotification, kMediaPlayerViewControllerAddtionView}));
+        // A web push whose address is no web page is refused with a tip.
+        bool refused = c.push.count("url") && c.pages.empty();
+        bool tipShown = false;
+        for (auto& view : delegate->window()->subviews())
+            if (auto hud = std::dynamic_pointer_cast<ui::ProgressHud>(view); hud && hud->isShowing())
+                tipShown = tipShown || hud->labelText() == WNLoginWebViewController::kRefusedAddressMessage;
+        EXPECT_EQ(tipShown, refused);
+        foundation::RunLoop::main().advance(2);
     }
     EXPECT_TRUE(logger->contains("javascript:alert(1)"));
     EXPECT_TRUE(logger->contains("file:///etc/passwd"));

@@ -72,7 +72,8 @@ protected:
 };
 
 // Path and parameters of every request the service logged, as
-// [path, {parameter: value}], the query read by Python's parse_qs.
+// [path, {parameter: value}], the query read by Python's parse_qs; a
+// request with a form body has its fields as a third item.
 nlohmann::json loggedRequests(const appstest::DemoServiceProcess& service);
 
 // Episodes in the service's layout (programId from "id").

@@ -86,6 +86,8 @@ TEST_F(LogFormattingTest, CredentialsInLoggedTextsAreMasked) {
         {"/a?accessToken=abc#top", "/a?accessToken=***#top"},
         {"/a?appKey=K&Token=T", "/a?appKey=***&Token=***"},
         {"form: key=v; uid=u", "form: key=***; uid=***"},
+        {"loginname=138&password=s3cret&pwd=p", "loginname=138&password=***&pwd=***"},
+        {"newPassword=a&passwords=2", "newPassword=***&passwords=2"},
         {"/a?keyword=goal&tokens=3&uid=", "/a?keyword=goal&tokens=3&uid="},
         {"path/token=x", "path/token=x"},
         {"a==b token", "a==b token"},

@@ -8,6 +8,7 @@
 #include "NetworkService/Model/News.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "tests/app/News/NewsTestSupport.h"

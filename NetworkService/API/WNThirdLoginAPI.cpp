@@ -1,0 +1,5 @@
+#include "NetworkService/API/WNThirdLoginAPI.h"
+
+std::optional<WNRequest::Parameters> WNThirdLoginAPI::requestArgument() {
+    return Parameters{{"access_token", accessToken}, {"provider", provider}, {"openid", openid}, {"appkey", appkey}};
+}

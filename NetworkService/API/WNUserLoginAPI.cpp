@@ -1,0 +1,5 @@
+#include "NetworkService/API/WNUserLoginAPI.h"
+
+std::optional<WNRequest::Parameters> WNUserLoginAPI::requestArgument() {
+    return Parameters{{"loginname", loginname}, {"password", password}};
+}
