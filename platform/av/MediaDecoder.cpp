@@ -8,8 +8,9 @@ namespace av {
 
 const MediaDecoder* MediaDecoder::load(std::string& error) {
     // Where the build put the module, then its name for the loader's own
-    // search (an installed program keeps it in a library folder).
-    static foundation::LazyLibrary module(
+    // search (an installed program keeps it in a library folder). Never
+    // destroyed: a player thread may still decode at exit.
+    static auto& module = *new foundation::LazyLibrary(
         {
 #ifdef WN_AV_DECODER_MODULE
             WN_AV_DECODER_MODULE,

@@ -146,7 +146,9 @@ RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
 RunLoop::~RunLoop() = default;
 
 RunLoop& RunLoop::main() {
-    static RunLoop loop;
+    // It lives for the whole process: threads that outlive main (the
+    // tracker's senders, the worker pool) may still post to it at exit.
+    static RunLoop& loop = *new RunLoop;
     // Marked once, by the thread that first asks for the loop.
     static const bool marked = [] {
         loop.impl_->isMain = true;

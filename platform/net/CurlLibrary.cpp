@@ -15,7 +15,8 @@ namespace net {
 namespace {
 
 foundation::LazyLibrary& library() {
-    static foundation::LazyLibrary curl({"libcurl.so.4"}, "cannot send requests");
+    // Never destroyed: the background opener may still run at exit.
+    static auto& curl = *new foundation::LazyLibrary({"libcurl.so.4"}, "cannot send requests");
     return curl;
 }
 

@@ -12,7 +12,8 @@
 namespace ui {
 
 void* CairoLibrary::symbol(const char* name) {
-    static foundation::LazyLibrary cairo({"libcairo.so.2"}, "cannot draw");
+    // Never destroyed: a drawing thread may still use it at exit.
+    static auto& cairo = *new foundation::LazyLibrary({"libcairo.so.2"}, "cannot draw");
     return cairo.require(name);
 }
 

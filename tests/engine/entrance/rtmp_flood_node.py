@@ -5,9 +5,11 @@
 
 MODE "abort" sends COUNT Abort messages, each naming a chunk stream id that
 was never used; MODE "streams" sends one small message on each of COUNT new
-chunk stream ids from 64 up. Prints "port N" once it listens, then per
-player "flooded <player> <messages>" when all went out, or "closed <player>
-<messages>" when the player hung up first; "gone <player>" at the end.
+chunk stream ids from 64 up, and goes on past COUNT until the player hangs
+up (a slow player may take all COUNT into its socket buffers before it reads
+them). Prints "port N" once it listens, then per player "flooded <player>
+<messages>" when all went out, or "closed <player> <messages>" when the
+player hung up first; "gone <player>" at the end.
 Ends when its standard input closes.
 """
 import os
@@ -37,8 +39,8 @@ class FloodPlayer(node_base.Player):
         mode, count = self.node.mode, self.node.flood_count
         sent = 0
         try:
-            while sent < count:
-                batch = min(BATCH, count - sent)
+            while sent < count or mode == "streams":
+                batch = BATCH if mode == "streams" else min(BATCH, count - sent)
                 if mode == "abort":
                     data = b"".join(abort_message(1000 + sent + i) for i in range(batch))
                 else:
