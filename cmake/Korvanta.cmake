@@ -38,7 +38,10 @@ function(wn_warnings_as_errors folder)
     get_target_property(type ${target} TYPE)
     get_target_property(generated ${target} KORVANTA_GENERATED)
     if(type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$" AND NOT generated)
-      target_compile_options(${target} PRIVATE -Werror)
+      # g++ 12 warns about overlapping copies inside std::string assignments
+      # that cannot overlap (GCC bug 105651); which unit trips it changes
+      # whenever a unity batch is regrouped, so it stays a warning.
+      target_compile_options(${target} PRIVATE -Werror $<$<CXX_COMPILER_ID:GNU>:-Wno-error=restrict>)
     endif()
   endforeach()
   get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
