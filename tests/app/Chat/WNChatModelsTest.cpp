@@ -22,7 +22,7 @@
 
 namespace {
 
-struct Outcome : RequestCallBackDelegate {
+struct ChatOutcome : RequestCallBackDelegate {
     void requestCallbackSuccess(WNRequest&) override { ++successes; }
     void requestCallbackFailure(WNRequest&) override { ++failures; }
     int successes = 0;
@@ -57,7 +57,7 @@ TEST_F(ChatModelsTest, HistoryResultWithServerPostAndLines) {
 // A request object reused for another room forgets the first room.
 TEST_F(ChatModelsTest, ReusedHistoryRequestNeverPassesAnotherRoomOff) {
     livetest::MatchHost host;
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<ChatOutcome>();
     auto request = WNRequest::createRequestWithDelegate<WNChatHistoryRequest>(outcome);
     auto ask = [&](const std::string& room, const nlohmann::json& reply) {
         host.answerChatHistory(reply);
@@ -119,7 +119,7 @@ protected:
 };
 
 TEST_F(ChatRequestsTest, PhrasesKeepTheContentOfObjects) {
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<ChatOutcome>();
     auto request = WNRequest::createRequestWithDelegate<WNPhraseRequest>(outcome);
     request->gameId = "100002000";
     host.answer("/api/chartroom/v1/shortcut/list",
