@@ -51,7 +51,9 @@ std::shared_ptr<UserInfo> WNChatUsers::importUser(const nlohmann::json& record) 
 std::vector<std::shared_ptr<UserInfo>> WNChatUsers::importUsers(const nlohmann::json& records) {
     std::vector<std::shared_ptr<UserInfo>> users;
     if (!records.is_array()) return users;
-    for (const auto& record : records)
+    for (const auto& record : records) {
+        if (users.size() >= kMaxUsers) break;
         if (auto user = importUser(record)) users.push_back(user);
+    }
     return users;
 }

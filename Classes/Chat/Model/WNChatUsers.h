@@ -17,7 +17,11 @@ public:
     // The row of the record's account (found or made); null for a record
     // without an id, or with no store set up.
     static std::shared_ptr<UserInfo> importUser(const nlohmann::json& record);
-    // Every record of an array that gives a row, in order.
+    // A room's user list is as long as its server makes it: beyond this
+    // many records the rest is not imported.
+    static constexpr size_t kMaxUsers = 200;
+
+    // Every record of an array that gives a row, in order, up to kMaxUsers.
     static std::vector<std::shared_ptr<UserInfo>> importUsers(const nlohmann::json& records);
     // The part of a record the import takes.
     static nlohmann::json publicFields(const nlohmann::json& record, bool isSignedInAccount);
