@@ -153,6 +153,18 @@ TEST_F(WNChatServiceTest, ReconnectsWithGrowingPausesAfterAServerRestart) {
     EXPECT_EQ(rejoin[0]["session"], 88) << "a new join carries the previous session id";
 }
 
+// Part of a packet left by a closed connection is no start of the next one.
+TEST_F(WNChatServiceTest, NewConnectionStartsWithAnEmptyBuffer) {
+    PythonPeer peer("chat_tcp_peer.py", "partial");
+    join(peer);
+    ASSERT_TRUE(runUntil([&] { return !events->reconnectDelays.empty(); }));
+    EXPECT_TRUE(events->received.empty());
+    foundation::RunLoop::main().advance(WNChatService::kFirstReconnectDelay);
+    ASSERT_TRUE(runUntil([&] { return events->received.size() == 1; }));
+    EXPECT_EQ(events->received[0]->message, "完整");
+    EXPECT_EQ(events->joined, 2);
+}
+
 TEST_F(WNChatServiceTest, DisconnectCancelsTheScheduledReconnection) {
     auto peer = std::make_unique<PythonPeer>("chat_tcp_peer.py", "plain");
     join(*peer);

@@ -18,6 +18,8 @@ Scenarios, played after the client's join (261):
   empty    reply 262 with an empty body
   huge     send a header announcing a 4 GiB body
   plain    reply 262 with code 0 and session 88, nothing more
+  partial  the first connection gets the reply and 10 bytes of a packet,
+           then is closed; later ones get the reply and one whole line
 """
 import json
 import socket
@@ -27,6 +29,7 @@ import threading
 import time
 
 HEADER = struct.Struct(">HHIIIIHH")
+CONNECTIONS = []
 
 
 def packet(command, body=b"", session=0, offset12=0):
@@ -58,6 +61,15 @@ def play(scenario, conn):
         conn.sendall(packet(262, b"", 0, 12))
     elif scenario == "huge":
         conn.sendall(HEADER.pack(1025, 0, 0xFFFFFFFF, 0, 0, 0, 0, 0))
+    elif scenario == "partial":
+        conn.sendall(packet(262, json.dumps({"code": 0, "vtkey": "vk"}).encode(), 5, 5))
+        CONNECTIONS.append(conn)
+        if len(CONNECTIONS) == 1:
+            conn.sendall(packet(1025, message("半截"))[:10])
+            time.sleep(0.2)
+            conn.shutdown(socket.SHUT_RDWR)
+        else:
+            conn.sendall(packet(1025, message("完整")))
     elif scenario == "plain":
         conn.sendall(packet(262, json.dumps({"code": 0, "vtkey": "vk-88"}).encode(), 88, 88))
 
