@@ -71,7 +71,9 @@ public:
     void load();
     void refresh();
     void stop();
-    bool validateData(const nlohmann::json& answer) const;
+    // Whether a delivered object is a good answer; the base asks for
+    // "code" 200 as a number. Interfaces of other hosts override it.
+    virtual bool validateData(const nlohmann::json& answer) const;
     std::vector<net::Error>& parseError(const nlohmann::json& answer, const net::HttpTaskPtr& task);
     void clearResponseData();
     net::HttpSession& manager();

@@ -8,3 +8,10 @@ std::string WNImagePath::regularImagePath(const std::string& address, const std:
     std::string extension = hasExtension ? address.substr(dot) : "";
     return stem + "/" + component + extension;
 }
+
+std::string WNImagePath::sizedVariant(const std::string& address) {
+    size_t slash = address.rfind('/');
+    std::string last = slash == std::string::npos ? address : address.substr(slash + 1);
+    if (last.find(std::string(kSquareVariant) + ".") != std::string::npos) return address;
+    return regularImagePath(address, kSquareVariant);
+}

@@ -21,6 +21,7 @@ bool WNLogSecrets::isSecretName(const std::string& name) {
     std::string lower;
     for (unsigned char c : name) lower += static_cast<char>(std::tolower(c));
     return lower == "uid" || lower == "pwd" || lower == "passwd" || endsWith(lower, "token") || endsWith(lower, "key") ||
+           endsWith(lower, "_tk") ||
            endsWith(lower, "password");
 }
 

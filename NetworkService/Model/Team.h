@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/coredata/ManagedObject.h"
 
@@ -23,4 +26,11 @@ public:
     std::string teamlogo() const { return stringValue("teamlogo"); }
     std::string score() const { return stringValue("score"); }
     bool isHome() const { return boolValue("isHome"); }
+    std::string ground() const { return stringValue("ground"); }
+
+    // isHome from "ground" ("HOME" exactly) when the record names it; the
+    // logo is read from its 100 x 100 variant.
+    void didImport(const nlohmann::json& record) override;
+    // The stored team with this id, or null.
+    static std::shared_ptr<Team> findTeamWithTeamId(int64_t teamId);
 };

@@ -1,9 +1,13 @@
 #include "NetworkService/Model/WNDataModel.h"
 
+#include "NetworkService/Model/Competition.h"
 #include "NetworkService/Model/LiveInfo.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "NetworkService/Model/News.h"
+#include "NetworkService/Model/Player.h"
+#include "NetworkService/Model/Rank.h"
+#include "NetworkService/Model/Squads.h"
 #include "NetworkService/Model/Team.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "platform/coredata/Model.h"
@@ -16,5 +20,9 @@ std::shared_ptr<coredata::Model> WNDataModel::make() {
     LiveInfo::describe(*model);
     Match::describe(*model);
     News::describe(*model);
+    Competition::describe(*model);
+    Rank::describe(*model);
+    Player::describe(*model);
+    Squads::describe(*model);
     return model;
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/demo-service/HttpConnection.h"
+#include "apps/demo-service/Listener.h"
 #include "apps/demo-service/RequestLog.h"
 #include "platform/foundation/Asio.h"
 
@@ -13,28 +14,29 @@ namespace demo {
 using boost::asio::ip::tcp;
 
 struct DemoService::Impl {
+    explicit Impl(DemoService& service, const std::string& address, uint16_t port)
+        : listener(io, address, port, kMaxConnections, [&service](tcp::socket socket, Listener::Slot slot) {
+              // The connection holds its slot through its dispatcher.
+              auto dispatch = [&service, slot](const DemoRequest& request) { return service.dispatch(request); };
+              std::make_shared<HttpConnection>(std::move(socket), dispatch, service.upgradeHandler())->start();
+          }) {}
     boost::asio::io_context io{1};
-    tcp::acceptor acceptor{io};
+    Listener listener;
     boost::asio::signal_set signals{io, SIGINT, SIGTERM};
-    bool stopping = false;
 };
 
 DemoService::DemoService(const std::string& address, uint16_t port, RequestLog& log)
-    : impl_(std::make_unique<Impl>()), log_(log) {
-    tcp::endpoint endpoint(boost::asio::ip::make_address(address), port);
-    impl_->acceptor.open(endpoint.protocol());
-    impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
-    impl_->acceptor.bind(endpoint);
-    impl_->acceptor.listen();
-}
+    : impl_(std::make_unique<Impl>(*this, address, port)), log_(log) {}
 
 DemoService::~DemoService() = default;
 
-uint16_t DemoService::port() const { return impl_->acceptor.local_endpoint().port(); }
+uint16_t DemoService::port() const { return impl_->listener.port(); }
 
 boost::asio::io_context& DemoService::context() { return impl_->io; }
 
 void DemoService::addHandler(std::unique_ptr<HttpHandler> handler) { handlers_.push_back(std::move(handler)); }
+
+UpgradeHandler* DemoService::upgradeHandler() const { return upgrade_; }
 
 DemoResponse DemoService::errorEnvelope(int code, const std::string& message) {
     nlohmann::json body = {{"code", code}, {"msg", message}};
@@ -64,33 +66,17 @@ DemoResponse DemoService::dispatch(const DemoRequest& request) {
     return reply;
 }
 
-namespace {
-
-void acceptNext(tcp::acceptor& acceptor, DemoService& service) {
-    acceptor.async_accept([&acceptor, &service](const boost::system::error_code& error, tcp::socket socket) {
-        if (error == boost::asio::error::operation_aborted) return;
-        if (!error) {
-            auto connection = std::make_shared<HttpConnection>(
-                std::move(socket), [&service](const DemoRequest& request) { return service.dispatch(request); });
-            connection->start();
-        }
-        acceptNext(acceptor, service);
-    });
-}
-
-}  // namespace
-
 void DemoService::run() {
     impl_->signals.async_wait([this](const boost::system::error_code& error, int) {
         if (!error) stop();
     });
-    acceptNext(impl_->acceptor, *this);
+    impl_->listener.start();
     impl_->io.run();
 }
 
 void DemoService::stop() {
     boost::system::error_code ignored;
-    impl_->acceptor.close(ignored);
+    impl_->listener.stop();
     impl_->signals.cancel(ignored);
     impl_->io.stop();
 }

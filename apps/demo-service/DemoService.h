@@ -11,6 +11,7 @@ namespace boost::asio { class io_context; }
 namespace demo {
 
 class RequestLog;
+class UpgradeHandler;
 
 // Our stand-in for the whole service on loopback: one thread, one HTTP
 // listener whose requests go to the handlers in the order they were added.
@@ -18,6 +19,9 @@ class RequestLog;
 // other protocols can share context().
 class DemoService {
 public:
+    // HTTP connections open at a time; more wait to be accepted.
+    static constexpr size_t kMaxConnections = 256;
+
     // Binds at once; port 0 picks a free port. Throws on a bind failure.
     DemoService(const std::string& address, uint16_t port, RequestLog& log);
     ~DemoService();
@@ -25,6 +29,9 @@ public:
     uint16_t port() const;
     boost::asio::io_context& context();
     void addHandler(std::unique_ptr<HttpHandler> handler);
+    // Websocket requests on its paths go to the handler (not owned).
+    void setUpgradeHandler(UpgradeHandler* handler) { upgrade_ = handler; }
+    UpgradeHandler* upgradeHandler() const;
 
     DemoResponse dispatch(const DemoRequest& request);
 
@@ -44,6 +51,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::vector<std::unique_ptr<HttpHandler>> handlers_;
     RequestLog& log_;
+    UpgradeHandler* upgrade_ = nullptr;
 };
 
 }  // namespace demo

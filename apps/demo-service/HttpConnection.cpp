@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 
+#include "apps/demo-service/UpgradeHandler.h"
 #include "platform/foundation/Beast.h"
 
 namespace demo {
@@ -31,8 +32,8 @@ constexpr int kSlicesPerSecond = 20;
 
 }  // namespace
 
-HttpConnection::HttpConnection(boost::asio::ip::tcp::socket socket, Dispatch dispatch)
-    : impl_(std::make_unique<Impl>(std::move(socket))), dispatch_(std::move(dispatch)) {}
+HttpConnection::HttpConnection(boost::asio::ip::tcp::socket socket, Dispatch dispatch, UpgradeHandler* upgrade)
+    : impl_(std::make_unique<Impl>(std::move(socket))), dispatch_(std::move(dispatch)), upgrade_(upgrade) {}
 
 HttpConnection::~HttpConnection() = default;
 
@@ -63,6 +64,11 @@ void HttpConnection::onRead(const boost::system::error_code& error) {
     for (const auto& field : impl_->request)
         request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     request.body = impl_->request.body();
+    if (upgrade_ && beast::websocket::is_upgrade(impl_->request) && upgrade_->accepts(request)) {
+        impl_->stream.expires_never();
+        upgrade_->upgrade(std::move(impl_->stream), std::move(impl_->request), request);
+        return;
+    }
 
     DemoResponse reply = dispatch_(request);
     if (reply.withheld) {

@@ -7,13 +7,16 @@
 
 namespace demo {
 
+class UpgradeHandler;
+
 // One HTTP/1.1 client connection: reads requests, hands each to the service
 // and writes the reply, keeping the connection open while the client asks.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
     using Dispatch = std::function<DemoResponse(const DemoRequest&)>;
 
-    HttpConnection(boost::asio::ip::tcp::socket socket, Dispatch dispatch);
+    // upgrade (not owned, may be null) takes the connections that ask it for a websocket.
+    HttpConnection(boost::asio::ip::tcp::socket socket, Dispatch dispatch, UpgradeHandler* upgrade = nullptr);
     ~HttpConnection();
     void start();
 
@@ -29,6 +32,7 @@ private:
 
     std::unique_ptr<Impl> impl_;
     Dispatch dispatch_;
+    UpgradeHandler* upgrade_;
 };
 
 }  // namespace demo

@@ -26,7 +26,11 @@ std::optional<DemoResponse> PictureHandler::handle(const DemoRequest& request) {
     if (request.method != "GET" && request.method != "HEAD") return notFound();
     const std::string name = request.path.substr(std::string(kPathPrefix).size());
     try {
-        const auto file = DataFiles::inside(folder_, name, "picture");
+        auto file = DataFiles::inside(folder_, name, "picture");
+        // A size variant ("teams/501/11_100_100.png") is the picture itself ("teams/501.png").
+        std::filesystem::path relative(name);
+        if (!std::filesystem::exists(file) && relative.has_parent_path())
+            file = DataFiles::inside(folder_, relative.parent_path().string() + relative.extension().string(), "picture");
         const char* type = contentTypeOf(file);
         if (!type || !std::filesystem::is_regular_file(file)) return notFound();
         DemoResponse response{200, type, DataFiles::readWhole(file)};

@@ -14,7 +14,9 @@
 // --p2p names the P2P protocols the selector offers (websocket by default);
 // --rtmfp-server the RTMFP rendezvous it names, a loopback address (by
 // default 127.0.0.1:1935). The service is the websocket tracker and the
-// RTMFP gather server itself.
+// RTMFP gather server itself. The chat rooms come with it: the chat TCP
+// server on a port of its own (named by the history answers) and the
+// support websocket on the HTTP port.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -22,6 +24,9 @@
 #include <vector>
 
 #include "apps/demo-service/CdnHandler.h"
+#include "apps/demo-service/ChatHistoryHandler.h"
+#include "apps/demo-service/ChatRooms.h"
+#include "apps/demo-service/ChatTcpServer.h"
 #include "apps/demo-service/DemoService.h"
 #include "apps/demo-service/DeviceInfoHandler.h"
 #include "apps/demo-service/FailOnCommand.h"
@@ -32,6 +37,7 @@
 #include "apps/demo-service/NetworkDiagnosticsHandler.h"
 #include "apps/demo-service/PictureHandler.h"
 #include "apps/demo-service/RequestLog.h"
+#include "apps/demo-service/RoomWebSocketServer.h"
 #include "apps/demo-service/SelectorHandler.h"
 #include "apps/demo-service/ServerTimeHandler.h"
 #include "apps/demo-service/StreamInfoHandler.h"
@@ -103,7 +109,12 @@ int main(int argc, char** argv) {
     }
     try {
         demo::RequestLog log(options.logFile);
+        // The rooms outlive the service's loop, whose sessions leave them as they go.
+        demo::ChatRooms chatRooms(options.dataDir);
+        demo::RoomWebSocketServer roomSockets;
         demo::DemoService service(options.address, static_cast<uint16_t>(options.port), log);
+        demo::ChatTcpServer chatServer(service.context(), options.address, 0, chatRooms);
+        service.setUpgradeHandler(&roomSockets);
         service.addHandler(std::make_unique<demo::FailOnCommand>());
         service.addHandler(std::make_unique<demo::DeviceInfoHandler>());
         service.addHandler(std::make_unique<demo::ServerTimeHandler>());
@@ -120,9 +131,12 @@ int main(int argc, char** argv) {
         service.addHandler(std::make_unique<demo::UserHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::NetworkDiagnosticsHandler>());
         service.addHandler(std::make_unique<demo::PictureHandler>(options.picturesDir));
+        service.addHandler(std::make_unique<demo::ChatHistoryHandler>(chatRooms, chatServer.port()));
         addCdn(service, options);
         std::cout << "listening on " << options.address << ":" << service.port() << std::endl;
         std::cerr << "demo-service: " << routes << " fixture routes from " << options.dataDir << std::endl;
+        std::cerr << "demo-service: chat server on " << options.address << ":" << chatServer.port() << std::endl;
+        chatServer.start();
         service.run();
         std::cerr << "demo-service: stopped" << std::endl;
         return 0;

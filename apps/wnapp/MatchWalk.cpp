@@ -284,6 +284,7 @@ void MatchWalk::printStateChange() {
 void MatchWalk::step() {
     if (stage_ == Stage::WaitForTraffic) return;
     printStateChange();
+    if (auto page = matchPage()) chatReport_.print(*page->chatViewController());
     if (stage_ == Stage::Watch) {
         if (foundation::Clock::wallSeconds() >= watchUntil_) reportTraffic();
         return;

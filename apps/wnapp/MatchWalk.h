@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "apps/wnapp/ChatRoomReport.h"
+
 class PXCalendarView;
 class WNMatchDetailViewController;
 class WNMatchViewController;
@@ -64,4 +66,5 @@ private:
     double watchUntil_ = 0;
     int lastState_ = -1;
     uint64_t timer_ = 0;
+    ChatRoomReport chatReport_;
 };

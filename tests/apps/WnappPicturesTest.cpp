@@ -60,7 +60,7 @@ std::string posterPixels(const std::string& screen, const std::string& episode) 
 
 // The first screen, written once start-up has settled: every picture has a
 // file (no crossed box), the team crests of the key matches are the
-// service's own pictures, fetched over HTTP, and the cover over the player
+// service's own pictures, fetched over HTTP as their 100 x 100 variant, and the cover over the player
 // of the hall's first choice (the live NBA match) shows its poster.
 TEST_F(WnappPictures, TheFirstScreenWaitsForItsPicturesAndDrawsNoCrossedBox) {
     const std::string shot = (dir / "screen.png").string();
@@ -68,8 +68,8 @@ TEST_F(WnappPictures, TheFirstScreenWaitsForItsPicturesAndDrawsNoCrossedBox) {
     EXPECT_NE(output.find("start-up settled after"), std::string::npos) << output;
 
     const std::string log = testsupport::readFile(service.requestLog());
-    EXPECT_NE(log.find("\"/pictures/teams/503.png\""), std::string::npos) << log;
-    EXPECT_NE(log.find("\"/pictures/teams/603.png\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"/pictures/teams/503/11_100_100.png\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"/pictures/teams/603/11_100_100.png\""), std::string::npos) << log;
     EXPECT_GT(std::stoi("0" + crestPixels(shot, "503,504,603,604,505,506")), 100);
     EXPECT_NE(log.find("\"/pictures/matches/9202-960x540.jpg\""), std::string::npos) << log;
     EXPECT_GT(std::stoi("0" + posterPixels(shot, "9202")), 5000);

@@ -9,6 +9,11 @@ std::string WNChatHistoryRequest::baseUrl() const {
     return net::ServiceHosts::shared().get(net::ServiceHost::ChatHistory);
 }
 
+void WNChatHistoryRequest::setChatRoomId(const std::string& chatRoomId) {
+    if (chatRoomId != chatRoomId_) history_.reset();
+    chatRoomId_ = chatRoomId;
+}
+
 std::optional<WNRequest::Parameters> WNChatHistoryRequest::requestArgument() {
     requestParam()["roomId"] = chatRoomId_;
     requestParam()["version"] = "2.0";

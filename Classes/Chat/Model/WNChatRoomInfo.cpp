@@ -5,16 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace {
+#include "Classes/Chat/Model/WNChatFields.h"
 
-// A number or a text as text; anything else as "".
-std::string textOf(const nlohmann::json& object, const char* key) {
-    auto value = object.find(key);
-    if (value == object.end()) return {};
-    if (value->is_string()) return value->get<std::string>();
-    if (value->is_number()) return value->dump();
-    return {};
-}
+namespace {
 
 // Leading digits, as the service's seconds are read; 0 for none.
 long long seconds(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
@@ -24,10 +17,10 @@ long long seconds(const std::string& text) { return std::strtoll(text.c_str(), n
 std::shared_ptr<WNChatRoomInfo> WNChatRoomInfo::fromJSON(const nlohmann::json& object) {
     if (!object.is_object()) return nullptr;
     auto info = std::make_shared<WNChatRoomInfo>();
-    info->startTime = textOf(object, "startTime");
-    info->roomId = textOf(object, "roomId");
-    info->islive = textOf(object, "islive");
-    info->endTime = textOf(object, "endTime");
+    info->startTime = WNChatFields::text(object, "startTime");
+    info->roomId = WNChatFields::text(object, "roomId");
+    info->islive = WNChatFields::text(object, "islive");
+    info->endTime = WNChatFields::text(object, "endTime");
     return info;
 }
 

@@ -1,0 +1,63 @@
+#include "apps/demo-service/RoomSocketSession.h"
+
+#include "apps/demo-service/RoomWebSocketServer.h"
+
+namespace demo {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+RoomSocketSession::RoomSocketSession(beast::tcp_stream stream, RoomWebSocketServer& server, std::string roomId)
+    : socket_(std::move(stream)), server_(server), roomId_(std::move(roomId)) {}
+
+RoomSocketSession::~RoomSocketSession() { server_.left(this); }
+
+void RoomSocketSession::start(beast::http::request<beast::http::string_body> request) {
+    socket_.read_message_max(RoomWebSocketServer::kMaxFrameBytes);
+    socket_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    socket_.async_accept(request, [self = shared_from_this()](const beast::error_code& error) {
+        if (error) return;
+        self->open_ = true;
+        self->server_.joined(self.get());
+        self->readNext();
+    });
+}
+
+void RoomSocketSession::readNext() {
+    socket_.async_read(buffer_, [self = shared_from_this()](const beast::error_code& error, size_t) {
+        if (error) return self->close();
+        std::string text = beast::buffers_to_string(self->buffer_.data());
+        self->buffer_.consume(self->buffer_.size());
+        if (self->socket_.got_text()) self->server_.received(*self, text);
+        self->readNext();
+    });
+}
+
+void RoomSocketSession::send(std::string text) {
+    if (!open_ || closed_) return;
+    if (writes_.size() >= kMaxQueuedFrames) return close();
+    writes_.push_back(std::move(text));
+    if (writes_.size() == 1) writeNext();
+}
+
+void RoomSocketSession::writeNext() {
+    if (writes_.empty() || closed_) return;
+    socket_.text(true);
+    socket_.async_write(boost::asio::buffer(writes_.front()), [self = shared_from_this()](const beast::error_code& error, size_t) {
+        if (error) return self->close();
+        self->writes_.pop_front();
+        self->writeNext();
+    });
+}
+
+void RoomSocketSession::close() {
+    if (closed_) return;
+    closed_ = true;
+    writes_.clear();
+    server_.left(this);
+    beast::error_code ignored;
+    beast::get_lowest_layer(socket_).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(socket_).close();
+}
+
+}  // namespace demo

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class WNChatViewController;
+
+// Prints what a match page's chat room does as it happens: the join, the
+// lines the room pushes (the first few) and the users online.
+class ChatRoomReport {
+public:
+    static constexpr size_t kLinesShown = 5;
+
+    void print(WNChatViewController& chat);
+
+private:
+    bool joinShown_ = false;
+    size_t historyLines_ = 0;
+    size_t linesSeen_ = 0;
+    int64_t onlineShown_ = -1;
+};
