@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "apps/demo-service/CdnHandler.h"
+#include "apps/demo-service/CommentHandler.h"
 #include "apps/demo-service/DemoService.h"
 #include "apps/demo-service/DeviceInfoHandler.h"
 #include "apps/demo-service/FailOnCommand.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
         service.addHandler(std::make_unique<demo::SupportVoteHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::LiveTextPageHandler>());
         service.addHandler(std::make_unique<demo::UserHandler>(options.dataDir));
+        service.addHandler(std::make_unique<demo::CommentHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::NetworkDiagnosticsHandler>());
         service.addHandler(std::make_unique<demo::PictureHandler>(options.picturesDir));
         addCdn(service, options);
