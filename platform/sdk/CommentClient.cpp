@@ -53,17 +53,20 @@ CommentClient::~CommentClient() = default;
 
 void CommentClient::registerApp(const std::string& appId, const std::string& appKey, const std::string&,
                                 const std::string&) {
+    record("registerApp");
     std::lock_guard lock(mutex_);
     appId_ = appId;
     appKey_ = appKey;
 }
 
 void CommentClient::setAllowSelfLogin(bool allowed) {
+    record("setAllowSelfLogin");
     std::lock_guard lock(mutex_);
     selfLogin_ = allowed;
 }
 
 void CommentClient::setAllowRate(bool allowed) {
+    record("setAllowRate");
     std::lock_guard lock(mutex_);
     rating_ = allowed;
 }
@@ -108,6 +111,7 @@ void CommentClient::send(Call call, Completion completion) {
 
 void CommentClient::loginSSO(const std::string& userId, const std::string& userName, const std::string& profileUrl,
                              const std::string& imgUrl, Completion completion) {
+    record("loginSSO");
     std::string secret;
     {
         std::lock_guard lock(mutex_);
@@ -138,6 +142,7 @@ void CommentClient::loginSSO(const std::string& userId, const std::string& userN
 }
 
 void CommentClient::logout() {
+    record("logout");
     std::string token;
     {
         std::lock_guard lock(mutex_);
@@ -155,6 +160,7 @@ void CommentClient::loadTopic(const std::string& topicUrl, const std::string& to
                               const std::string& topicSourceId, const std::string& pageSize,
                               const std::string& hotSize, const Text& orderBy, const Text& style, const Text& depth,
                               const Text& subSize, Completion completion) {
+    record("loadTopic");
     Call call{"GET", kLoadTopicPath,
               {{"topic_url", topicUrl},
                {"topic_title", topicTitle},
@@ -171,6 +177,7 @@ void CommentClient::loadTopic(const std::string& topicUrl, const std::string& to
 void CommentClient::getTopicComments(const std::string& topicId, const std::string& pageSize,
                                      const std::string& pageNo, const Text& orderBy, const Text& style,
                                      const Text& depth, const Text& subSize, Completion completion) {
+    record("getTopicComments");
     Call call{"GET", kTopicCommentsPath, {{"topic_id", topicId}, {"page_size", pageSize}, {"page_no", pageNo}}};
     addIfGiven(call.parameters, "order_by", orderBy);
     addIfGiven(call.parameters, "style", style);
@@ -181,6 +188,7 @@ void CommentClient::getTopicComments(const std::string& topicId, const std::stri
 
 void CommentClient::commentAction(int action, const std::string& topicId, const std::string& commentId,
                                   Completion completion) {
+    record("commentAction");
     Call call{"POST",
               kActionPath,
               {{"action", std::to_string(action)}, {"topic_id", topicId}, {"comment_id", commentId}},
@@ -191,6 +199,7 @@ void CommentClient::commentAction(int action, const std::string& topicId, const 
 void CommentClient::submitComment(const std::string& topicId, const std::string& content, const std::string& replyId,
                                   const Text& score, int appType, const Text& picUrls, const Text& metadata,
                                   Completion completion) {
+    record("submitComment");
     Call call{"POST",
               kSubmitPath,
               {{"topic_id", topicId}, {"content", content}, {"reply_id", replyId}, {"app_type", std::to_string(appType)}},
@@ -203,6 +212,7 @@ void CommentClient::submitComment(const std::string& topicId, const std::string&
 
 void CommentClient::getCommentCount(const std::string& topicUrl, const std::string& topicSourceId,
                                     const std::string& topicTitle, Completion completion) {
+    record("getCommentCount");
     Call call{"GET", kCommentCountPath,
               {{"topic_url", topicUrl}, {"topic_source_id", topicSourceId}, {"topic_title", topicTitle}}};
     send(std::move(call), std::move(completion));
@@ -210,8 +220,20 @@ void CommentClient::getCommentCount(const std::string& topicUrl, const std::stri
 
 void CommentClient::getUserComments(const std::string& userId, const std::string& pageSize,
                                     const std::string& pageNumber, Completion completion) {
+    record("getUserComments");
     Call call{"GET", kUserCommentsPath, {{"user_id", userId}, {"page_size", pageSize}, {"page_no", pageNumber}}};
     send(std::move(call), std::move(completion));
+}
+
+void CommentClient::record(const char* operation) {
+    std::lock_guard lock(mutex_);
+    calls_.emplace_back(operation);
+    if (calls_.size() > kRecordedCalls) calls_.pop_front();
+}
+
+std::vector<std::string> CommentClient::calls() const {
+    std::lock_guard lock(mutex_);
+    return {calls_.begin(), calls_.end()};
 }
 
 bool CommentClient::isRegistered() const {
@@ -248,6 +270,7 @@ void CommentClient::resetForTesting() {
     rating_ = true;
     accessToken_.clear();
     user_ = {};
+    calls_.clear();
 }
 
 }  // namespace sdk

@@ -1,9 +1,11 @@
 #pragma once
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace net { class HttpSession; }
 
@@ -26,6 +28,7 @@ public:
     static constexpr int kStatusNoAnswer = -1;
     // Refused here, before any request: not registered.
     static constexpr int kStatusNotRegistered = -2;
+    static constexpr size_t kRecordedCalls = 100;
 
     struct SignedInUser {
         std::string userId;
@@ -68,6 +71,9 @@ public:
     bool isRatingEnabled() const;
     bool isSignedIn() const;
     SignedInUser signedInUser() const;
+    // The names of the latest operations called, oldest first (for tests
+    // and the diagnostics; only the last kRecordedCalls are kept).
+    std::vector<std::string> calls() const;
     void resetForTesting();
 
     // The status a reply stands for: its numeric "code" when it has one, else
@@ -79,6 +85,7 @@ private:
     CommentClient();
     struct Call;
     void send(Call call, Completion completion);
+    void record(const char* operation);
 
     mutable std::mutex mutex_;
     std::string appId_;
@@ -87,6 +94,7 @@ private:
     bool rating_ = true;
     std::string accessToken_;
     SignedInUser user_;
+    std::deque<std::string> calls_;
     std::unique_ptr<net::HttpSession> session_;
 };
 
