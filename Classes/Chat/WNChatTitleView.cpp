@@ -2,6 +2,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextMeasurer.h"
 
 namespace {
 constexpr double kSideMargin = 12;
@@ -43,12 +44,10 @@ void WNChatTitleView::setCommentCount(long count) {
 void WNChatTitleView::layoutSubviews() {
     ui::View::layoutSubviews();
     const ui::Size size = bounds().size;
-    titleLabel_->sizeToFit();
-    const ui::Size title = titleLabel_->frame().size;
+    const ui::Size title = ui::TextMeasurer::measure(titleLabel_->text(), titleLabel_->font());
     titleLabel_->setFrame({kSideMargin, (size.height - title.height) / 2, title.width, title.height});
     colorLine_->setFrame({kSideMargin, size.height - kColorLineHeight, title.width, kColorLineHeight});
-    countLabel_->sizeToFit();
-    const ui::Size count = countLabel_->frame().size;
+    const ui::Size count = ui::TextMeasurer::measure(countLabel_->text(), countLabel_->font());
     countLabel_->setFrame({size.width - kSideMargin - count.width, (size.height - count.height) / 2, count.width,
                            count.height});
     bottomLine_->setFrame({0, size.height - 0.5, size.width, 0.5});
