@@ -13,11 +13,10 @@
 #include "Classes/Comment/WNCommentModel.h"
 #include "Classes/Comment/WNCommentReplyCell.h"
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
-#include "tests/app/AppTestSupport.h"
-#include "tests/app/Live/SupportTestSupport.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "tests/app/Comment/CommentTestSupport.h"
 
 namespace {
 
@@ -56,6 +55,10 @@ json comment(int id, int replies) {
 
 class CommentCellsTest : public livetest::LiveStoreTest {
 protected:
+    void TearDown() override {
+        commenttest::forgetUsers();
+        LiveStoreTest::TearDown();
+    }
     std::shared_ptr<WNCommentListCell> fill(const json& object) {
         model = WNCommentModel::commentModelWithDictionary(object);
         cell->setDelegate(&delegate);

@@ -6,6 +6,7 @@
 #include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Comment/WNReplyDataManager.h"
 #include "NetworkService/Model/UserInfo.h"
+#include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Clock.h"
 #include "platform/sdk/CommentClient.h"
 #include "platform/ui/Window.h"
@@ -27,7 +28,14 @@ void CommentServiceTest::SetUp() {
 
 void CommentServiceTest::TearDown() {
     window->setRootViewController(nullptr);
+    forgetUsers();
     DemoServiceTest::TearDown();
+}
+
+void forgetUsers() {
+    supporttest::signOut();
+    livetest::context().deleteAllMatching(UserInfo::kEntityName, coredata::Predicate::constant(true));
+    EXPECT_EQ(livetest::context().saveToPersistentStoreAndWait(), std::nullopt);
 }
 
 std::shared_ptr<UserInfo> CommentServiceTest::signInUser(const std::string& userId, const std::string& nickname,

@@ -30,6 +30,9 @@ struct ListDelegate : WNCommentViewDelegate {
     void commentViewCommentCountDidChange(long count) override { counts.push_back(count); }
 };
 
+// Signs out and deletes the user rows a test made, so no later test finds them.
+void forgetUsers();
+
 // The demo service as the comment host, the application registered with it
 // and a window whose root page hosts the lists under test.
 class CommentServiceTest : public supporttest::DemoServiceTest {
