@@ -79,6 +79,24 @@ TEST_F(CommentListTest, LoadMoreAppendsTheNextPageOrReloadsAShortFirstPage) {
     EXPECT_EQ(short19->commentList().size(), 19u);
 }
 
+TEST_F(CommentListTest, AnswersForASubjectTheListHasLeftAreDropped) {
+    auto list = showList("cmt-5001");
+    ASSERT_EQ(list->commentList().size(), 3u);
+    // A short list reloads its first page; before it answers, the album
+    // pages point the list at another subject.
+    bool oldPageDone = false;
+    list->startFootRefreshToDoWithBlock([&] { oldPageDone = true; });
+    list->setSourceId("cmt-page-19");
+    list->refreshComment();
+    EXPECT_TRUE(list->commentList().empty());
+    EXPECT_EQ(list->commentCount(), 0);
+    ASSERT_TRUE(livetest::runUntil([&] { return list->commentList().size() == 19 && !list->isRequesting(); }));
+    livetest::runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(list->commentList().size(), 19u);
+    EXPECT_EQ(list->commentCount(), 19);
+    EXPECT_FALSE(oldPageDone) << "the old subject's page never reaches the list";
+}
+
 TEST_F(CommentListTest, TheContentHeightSumsTheRowsAndTheHeader) {
     auto list = showList("cmt-5001");
     ASSERT_EQ(list->commentList().size(), 3u);

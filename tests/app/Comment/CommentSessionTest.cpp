@@ -8,6 +8,7 @@
 #include "Classes/Comment/WNReplyDataManager.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/UserManager.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/sdk/CommentClient.h"
 #include "tests/app/Comment/CommentTestSupport.h"
 
@@ -58,13 +59,15 @@ TEST_F(CommentSessionTest, StartUpSignsInOnlyAccountsThatMayWrite) {
 }
 
 TEST_F(CommentSessionTest, NicknamesReachTheServiceWithEmojiReplaced) {
-    bool answer = false, called = false;
+    bool answer = false, called = false, onMainLoop = false;
     WNReplyDataManager::instance().loginSSOWithUserID("u1", "a😀b", "http://127.0.0.1/a.png", "", [&](bool ok) {
         answer = ok;
         called = true;
+        onMainLoop = foundation::RunLoop::main().isLoopThread();
     });
     ASSERT_TRUE(livetest::runUntil([&] { return called; }));
     EXPECT_TRUE(answer);
+    EXPECT_TRUE(onMainLoop) << "the client answers on the main loop";
     auto logins = commentRequests("sso/login");
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0][2]["nickname"], "a□b");
