@@ -29,6 +29,8 @@ std::shared_ptr<WNPasteLabel> WNCommentCellLook::contentLabel() {
     content->setFont(ui::Font::systemFont(kContentFontSize));
     content->setTextColor(ui::Color::hex("#54555b"));
     content->setBackgroundColor(ui::Color::clearColor());
+    // A long press offers copying the text.
+    content->attachTapHandler();
     return content;
 }
 

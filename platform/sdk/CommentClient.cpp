@@ -81,7 +81,7 @@ int CommentClient::statusOfReply(int httpStatus, const std::string& reply) {
 }
 
 void CommentClient::send(Call call, Completion completion) {
-    std::string appId, appKey, token;
+    std::string appId, token;
     {
         std::lock_guard lock(mutex_);
         appId = appId_;
