@@ -165,7 +165,7 @@ void AppDelegate::allocationAppCompose() {
     ShareAPIManager::shareRegisterApp();
     step("share platforms");
     WNReplyDataManager::setLaunchTime();
-    WNReplyDataManager::startCommentService();
+    WNReplyDataManager::soravinStart();
     step("comment service");
     startPushService();
     registerUserNotification();

@@ -1,19 +1,21 @@
 #include "Classes/Comment/WNCommentButton.h"
 
-#include <algorithm>
-
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
 namespace {
-constexpr double kBadgeHeight = 12;
+constexpr double kBadgeSize = 14;
 constexpr double kBadgeFontSize = 9;
 }  // namespace
 
 WNCommentButton::WNCommentButton(ui::ButtonType type) : ui::Button(type), countLabel_(std::make_shared<ui::Label>()) {
     countLabel_->setFont(ui::Font::systemFont(kBadgeFontSize));
     countLabel_->setTextColor(ui::Color::whiteColor());
-    countLabel_->setBackgroundColor(ui::Color::hex("#00cfd1"));
+    countLabel_->setText("0");
+    countLabel_->setBackgroundColor(ui::Color::lightGrayColor());
     countLabel_->setTextAlignment(ui::TextAlignment::Center);
+    countLabel_->layer().cornerRadius = kBadgeSize / 2;
+    countLabel_->layer().masksToBounds = true;
     countLabel_->setHidden(true);
     addSubview(countLabel_);
 }
@@ -23,6 +25,7 @@ std::shared_ptr<WNCommentButton> WNCommentButton::buttonWithType(ui::ButtonType 
 }
 
 void WNCommentButton::setCommentCount(long count) {
+    commentCount_ = count;
     countLabel_->setText(std::to_string(count));
     countLabel_->setHidden(count == 0);
     setNeedsLayout();
@@ -30,8 +33,8 @@ void WNCommentButton::setCommentCount(long count) {
 
 void WNCommentButton::layoutSubviews() {
     ui::Button::layoutSubviews();
-    // The badge sits on the top-right corner, as wide as its digits.
-    double width = std::max(kBadgeHeight, countLabel_->sizeThatFits({1000, kBadgeHeight}).width + 4);
-    countLabel_->setFrame({bounds().size.width - width, 0, width, kBadgeHeight});
+    // The badge stands on the top-right corner of the picture.
+    const ui::Rect picture = imageView() ? imageView()->frame() : ui::Rect{};
+    countLabel_->setFrame({picture.maxX() - kBadgeSize / 2, picture.origin.y - kBadgeSize / 2, kBadgeSize, kBadgeSize});
     bringSubviewToFront(countLabel_.get());
 }

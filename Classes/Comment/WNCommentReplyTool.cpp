@@ -1,18 +1,31 @@
 #include "Classes/Comment/WNCommentReplyTool.h"
 
+#include "Classes/Comment/WNCommentMeasures.h"
 #include "Classes/Comment/WNCommentViewController.h"
+#include "analytics/WNAnalyticsService.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+using commentmeasures::H;
+using commentmeasures::W;
 
 WNCommentReplyTool::WNCommentReplyTool(bool fullScreen)
-    : leftMatgin_(ui::Screen::main().size().width * (fullScreen ? 159.5 : 10) / 1024),
-      label_(std::make_shared<ui::Label>()) {
+    : leftMatgin_(W(fullScreen ? 159.5 : 10)), label_(std::make_shared<ui::Label>()),
+      lineView_(std::make_shared<ui::View>()) {
     setBackgroundColor(ui::Color::hex("#fdfdfd"));
-    label_->setText("  我来评论......");
+    label_->layer().cornerRadius = W(4);
+    label_->layer().masksToBounds = true;
+    label_->layer().borderWidth = W(0.5);
+    label_->layer().borderColor = ui::Color::hex("#abadb2");
     label_->setTextColor(ui::Color::hex("#888b95"));
+    label_->setText(kPrompt);
     label_->setUserInteractionEnabled(true);
+    label_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer&) { labelTouchUpInside(); }));
     addSubview(label_);
+    lineView_->setBackgroundColor(ui::Color::hex("#abadb2"));
+    addSubview(lineView_);
 }
 
 std::shared_ptr<WNCommentReplyTool> WNCommentReplyTool::commentReplyToolWithCommentVC(
@@ -24,4 +37,13 @@ std::shared_ptr<WNCommentReplyTool> WNCommentReplyTool::commentReplyToolWithComm
 
 void WNCommentReplyTool::labelTouchUpInside() {
     if (auto list = commentVC.lock()) list->commendTopic();
+    WNAnalyticsService::appCommentEnter();
+}
+
+void WNCommentReplyTool::layoutSubviews() {
+    ui::View::layoutSubviews();
+    const ui::Size size = bounds().size;
+    lineView_->setFrame({0, 0, size.width, H(0.5)});
+    const double boxHeight = H(36);
+    label_->setFrame({leftMatgin_, (size.height - boxHeight) / 2, size.width - 2 * leftMatgin_, boxHeight});
 }

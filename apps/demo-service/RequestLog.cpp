@@ -11,10 +11,10 @@ namespace demo {
 namespace {
 
 // A form body as sent, with the value of each form field that holds a password
-// masked: the log shows what a client sent without keeping its secrets.
+// or a client secret masked: the log shows what a client sent without keeping its secrets.
 std::string loggedBody(const DemoRequest& request) {
     std::string body = request.body;
-    for (const char* field : {"password=", "pwd="}) {
+    for (const char* field : {"password=", "pwd=", "client_secret="}) {
         for (size_t at = body.find(field); at != std::string::npos; at = body.find(field, at + 1)) {
             if (at != 0 && body[at - 1] != '&') continue;
             size_t start = at + std::char_traits<char>::length(field);

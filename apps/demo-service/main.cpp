@@ -27,6 +27,7 @@
 #include "apps/demo-service/ChatHistoryHandler.h"
 #include "apps/demo-service/ChatRooms.h"
 #include "apps/demo-service/ChatTcpServer.h"
+#include "apps/demo-service/CommentHandler.h"
 #include "apps/demo-service/DemoService.h"
 #include "apps/demo-service/DeviceInfoHandler.h"
 #include "apps/demo-service/FailOnCommand.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
         service.addHandler(std::make_unique<demo::SupportVoteHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::LiveTextPageHandler>());
         service.addHandler(std::make_unique<demo::UserHandler>(options.dataDir));
+        service.addHandler(std::make_unique<demo::CommentHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::NetworkDiagnosticsHandler>());
         service.addHandler(std::make_unique<demo::PictureHandler>(options.picturesDir));
         service.addHandler(std::make_unique<demo::ChatHistoryHandler>(chatRooms, chatServer.port()));

@@ -35,6 +35,8 @@ public:
     // and its view tree, and calls shown once its rows are there and their
     // pictures have had a moment (or after the walk's time-out).
     void showNewsTab(std::function<void()> shown);
+    // The match page once it is open; null before.
+    std::shared_ptr<WNMatchDetailViewController> matchPage() const;
 
 private:
     enum class Stage { FindRow, WaitForPage, WaitForPlayer, WaitForPicture, WaitForCounts, WaitForClose, Watch,
@@ -48,7 +50,6 @@ private:
     void reportTraffic();
     bool tapRow();
     bool pageShowsMatch() const;
-    std::shared_ptr<WNMatchDetailViewController> matchPage() const;
     std::shared_ptr<WNMatchViewController> matchTab() const;
     void openCalendar();
     bool pickToday();

@@ -20,6 +20,7 @@
 #include "NetworkService/API/WNConfigAPI.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "apps/wnapp/AccountWalk.h"
+#include "apps/wnapp/CommentWalk.h"
 #include "apps/wnapp/MatchWalk.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -50,6 +51,8 @@ struct Options {
     int64_t openMatch = 0;
     double watch = 0;
     std::string newsScreenshot;
+    std::string comment;
+    std::string commentsScreenshot;
     AccountWalk::Steps account;
     bool help = false;
 
@@ -61,6 +64,7 @@ struct Options {
 const char* usage() {
     return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--watch SECONDS]\n"
            "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
+           "             [--comment TEXT --comments-screenshot FILE.png]\n"
            "             [--sign-out]\n"
            "             [--help]\n"
            "\n"
@@ -86,6 +90,11 @@ const char* usage() {
            "                         with --open-match: at the end, switch the match page to\n"
            "                         its 新闻 tab, print what it lists and its view tree, and\n"
            "                         write the screen as a PNG\n"
+           "  --comment TEXT         with --open-match and --sign-in: at the end, print the\n"
+           "                         comments pane, write TEXT through its entry bar as the\n"
+           "                         signed-in user and print the pane once it shows it\n"
+           "  --comments-screenshot FILE.png\n"
+           "                         with --comment: then write the screen as a PNG\n"
            "  --sign-in USER:PASSWORD\n"
            "                         first sign in with this own account (phone number or\n"
            "                         e-mail address) through the user service, as the\n"
@@ -149,6 +158,8 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--open-match") options.openMatch = std::atoll(value.c_str());
         else if (name == "--watch") options.watch = std::atof(value.c_str());
         else if (name == "--news-screenshot") options.newsScreenshot = value;
+        else if (name == "--comment") options.comment = value;
+        else if (name == "--comments-screenshot") options.commentsScreenshot = value;
         else if (name == "--sign-in") {
             if (!AccountWalk::parseCredentials(value, options.account)) return false;
         } else if (name == "--bind-phone") options.account.bindPhoneScreenshot = value;
@@ -289,6 +300,8 @@ int main(int argc, char** argv) {
     });
     bool screenshotWritten = true;
     std::unique_ptr<MatchWalk> walk;
+    std::unique_ptr<CommentWalk> comments;
+    bool walkPlayed = true;
     auto showScreen = [&] {
         if (options.dumpAfter >= 0) {
             StartupTrace::mark("dump");
@@ -296,6 +309,22 @@ int main(int argc, char** argv) {
             StartupTrace::mark("first screen");
         }
         if (!options.screenshot.empty()) screenshotWritten = writeScreenshot(options.screenshot);
+        if (walk && !options.comment.empty()) {
+            auto page = walk->matchPage();
+            if (!page) {
+                walkPlayed = false;
+                loop.stop();
+                return;
+            }
+            comments = std::make_unique<CommentWalk>(page, options.comment, 30);
+            comments->start([&](bool posted) {
+                walkPlayed = walkPlayed && posted;
+                if (!options.commentsScreenshot.empty())
+                    screenshotWritten = writeScreenshot(options.commentsScreenshot) && screenshotWritten;
+                loop.stop();
+            });
+            return;
+        }
         if (walk && !options.newsScreenshot.empty()) {
             walk->showNewsTab([&] {
                 screenshotWritten = writeScreenshot(options.newsScreenshot) && screenshotWritten;
@@ -305,7 +334,6 @@ int main(int argc, char** argv) {
         }
         loop.stop();
     };
-    bool walkPlayed = true;
     bool accountDone = true;
     const double launchedAt = foundation::Clock::wallSeconds();
     // A screenshot waits for the first screen to be complete (and for the

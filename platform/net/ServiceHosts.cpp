@@ -38,6 +38,7 @@ const HostInfo kHosts[] = {
      true},
     {ServiceHost::UserInformation, "userInformation", "WN_HOST_USER_INFORMATION", "http://127.0.0.1:8080", true},
     {ServiceHost::AccountWeb, "accountWeb", "WN_HOST_ACCOUNT_WEB", "http://127.0.0.1:8080", true},
+    {ServiceHost::Comment, "comment", "WN_HOST_COMMENT", "http://127.0.0.1:8080", true},
 };
 
 const HostInfo& info(ServiceHost host) { return kHosts[static_cast<size_t>(host)]; }

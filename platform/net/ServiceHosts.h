@@ -28,6 +28,8 @@ enum class ServiceHost {
     UserInformation,
     // The account web pages (forgotten password, phone binding).
     AccountWeb,
+    // The hosted comment service (topics, comments, replies, likes).
+    Comment,
 };
 
 // Where every service host is, as settings. All default to loopback. Later

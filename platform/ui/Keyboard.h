@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/ui/Geometry.h"
 
 namespace ui {
@@ -30,12 +32,21 @@ public:
 
     void show();
     void hide();
-    void resetForTesting() { visible_ = false; }
+    // The primary language of the active input mode ("emoji" while the emoji
+    // keyboard is up); empty when there is no input mode.
+    const std::string& primaryLanguage() const { return primaryLanguage_; }
+    void setPrimaryLanguage(std::string language) { primaryLanguage_ = std::move(language); }
+    void resetForTesting() {
+        visible_ = false;
+        primaryLanguage_ = kDefaultLanguage;
+    }
 
 private:
     void announce(const char* will, const char* did, Rect from, Rect to);
 
+    static constexpr const char* kDefaultLanguage = "zh-Hans";
     bool visible_ = false;
+    std::string primaryLanguage_ = kDefaultLanguage;
 };
 
 }  // namespace ui

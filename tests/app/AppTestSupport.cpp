@@ -1,6 +1,8 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/Comment/WNCommentViewController.h"
+#include "Classes/Comment/WNReplyDataManager.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "NetworkService/Model/UserManager.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
@@ -17,6 +19,7 @@
 #include "platform/sdk/PushClient.h"
 #include "platform/sdk/ShareClient.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/UserNotifications.h"
 
@@ -53,6 +56,9 @@ void resetAppState() {
     sdk::PushClient::shared().resetForTesting();
     sdk::ShareClient::shared().resetForTesting();
     sdk::CommentClient::shared().resetForTesting();
+    WNReplyDataManager::instance().resetForTesting();
+    WNCommentViewController::setLoginPresenter(nullptr);
+    ui::Keyboard::shared().resetForTesting();
     ui::UserNotifications::shared().resetForTesting();
     // A user row of an earlier test's store must not outlive that store.
     UserManager::sharedInstance().setUserInfo(nullptr);

@@ -301,7 +301,9 @@ TEST_F(StartupTest, PlayerKitGetsTheStoredUserAndANullTokenAsEmptyText) {
     auto settings = QMMediaPlayerInfrastructureContext::settings();
     EXPECT_EQ(settings->uid, "42");
     EXPECT_EQ(settings->token, "");
-    EXPECT_EQ(sdk::CommentClient::shared().signedInUser().userId, "42");
+    // Stored but never signed in: the comment service is signed out.
+    EXPECT_TRUE(sdk::CommentClient::shared().signedInUser().userId.empty());
+    EXPECT_EQ(sdk::CommentClient::shared().calls().back(), "logout");
 }
 
 TEST_F(StartupTest, StoreFileIsReadableBySqlite3) {

@@ -1,0 +1,99 @@
+#include "Classes/Comment/WNCommentModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/DateFormatter.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr double kFarMilliseconds = 1e15;
+
+// The service's value as text: digits for a number, a string as it is, the
+// missing-text marker for an absent key.
+std::string asText(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end()) return WNCommentModel::kMissingText;
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return it->dump();
+    if (it->is_number_float()) return it->dump();
+    if (it->is_boolean()) return it->get<bool>() ? "1" : "0";
+    if (it->is_null()) return "<null>";
+    return it->dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// A text field used as it is; anything but a string reads as empty.
+std::string asIs(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::shared_ptr<WNCommentModel> WNCommentModel::commentModelWithDictionary(const json& dictionary) {
+    static const json kEmpty = json::object();
+    const json& object = dictionary.is_object() ? dictionary : kEmpty;
+    auto model = std::make_shared<WNCommentModel>();
+    model->comment_id = asText(object, "comment_id");
+    model->content = asIs(object, "content");
+    model->create_time = commentCreateTime(asText(object, "create_time")).value_or("");
+    model->from = asIs(object, "from");
+    model->ip_location = asIs(object, "ip_location");
+    auto passport = object.find("passport");
+    const json& author = passport != object.end() && passport->is_object() ? *passport : kEmpty;
+    model->nickname = asIs(author, "nickname");
+    model->avatarImg_url = asIs(author, "img_url");
+    model->user_id = asText(author, "user_id");
+    model->isv_refer_id = asText(author, "isv_refer_id");
+    model->reply_count = asText(object, "reply_count");
+    model->reply_id = asText(object, "reply_id");
+    model->support_count = asText(object, "support_count");
+    auto replies = object.find("comments");
+    if (replies != object.end() && replies->is_array()) {
+        for (const auto& reply : *replies) model->comments.push_back(commentModelWithDictionary(reply));
+    }
+    model->isMore = model->comments.size() > kCollapsedReplies;
+    model->isAllShow = false;
+    return model;
+}
+
+std::optional<std::string> WNCommentModel::commentCreateTime(const std::string& milliseconds) {
+    return commentCreateTime(milliseconds, foundation::Date::now());
+}
+
+std::optional<std::string> WNCommentModel::commentCreateTime(const std::string& milliseconds, foundation::Date now) {
+    char* end = nullptr;
+    double value = std::strtod(milliseconds.c_str(), &end);
+    if (end == milliseconds.c_str() || !std::isfinite(value)) value = 0;
+    // Beyond some thirty thousand years either way no date is meant; the
+    // bound keeps the calendar arithmetic in range.
+    value = std::clamp(value, -kFarMilliseconds, kFarMilliseconds);
+    foundation::Date date{value / 1000};
+    const double seconds = now.timeIntervalSince(date);
+    const double minutes = std::trunc(seconds / 60);
+    if (minutes <= 1) return "发表于刚刚";
+    if (minutes <= 59) return "发表于" + std::to_string(static_cast<long>(minutes)) + "分钟前";
+    if (minutes <= 1439) return "发表于" + std::to_string(static_cast<long>(seconds / 3600)) + "小时前";
+    foundation::DateFormatter formatter("yyyy-MM-dd");
+    auto text = formatter.string(date);
+    if (text.empty()) return std::nullopt;
+    return "发表于" + text;
+}
+
+std::shared_ptr<WNCommentTopic> WNCommentTopic::commentTopicWithDict(const json& dictionary) {
+    static const json kEmpty = json::object();
+    const json& object = dictionary.is_object() ? dictionary : kEmpty;
+    auto topic = std::make_shared<WNCommentTopic>();
+    topic->topicId = asText(object, "topic_id");
+    topic->commentCount = asText(object, "cmt_sum");
+    auto id = object.find("topic_id");
+    // An answer without a topic id names no topic: "(null)" must never
+    // reach the service as one.
+    topic->hasTopicId_ = id != object.end() && (id->is_number_integer() || (id->is_string() && !id->get_ref<const std::string&>().empty()));
+    return topic;
+}
