@@ -151,6 +151,8 @@ void WNNewsItemViewController::mediaPlayerViewControllerAddtionView() {
 // ---- the chosen article
 
 void WNNewsItemViewController::goToNewsDetailView(const std::shared_ptr<News>& news, const ui::IndexPath& indexPath) {
+    // The list may choose before the tab has shown the page: the pane comes with the view.
+    loadViewIfNeeded();
     canRefresh = true;
     detailController_->canRefresh = true;
     detailController_->indexPath = indexPath;
