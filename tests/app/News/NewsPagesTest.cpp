@@ -244,6 +244,19 @@ TEST_F(NewsPagesTest, MenuPageStripFollowsTheArticleAndFullScreenHoldsTheTabs) {
     page->view()->layoutIfNeeded();
     EXPECT_EQ(page->layoutStyle(), WNNewsItemViewController::kText);
     EXPECT_EQ(page->playerBackground()->frame().size.height, 0);
+
+    tabs->addChildViewController(page);
+    ASSERT_EQ(page->tabBarController(), tabs.get());
+    bool done = false;
+    page->newsDetailViewDidSelectFullScreenMode(true, [&](bool) { done = true; });
+    EXPECT_EQ(page->layoutStyle(), WNNewsItemViewController::kContentFullScreen);
+    EXPECT_TRUE(tabs->isAnimate()) << "tab taps are ignored while the layout animates";
+    foundation::RunLoop::main().advance(0.4);
+    EXPECT_TRUE(tabs->isAnimate());
+    EXPECT_FALSE(done);
+    foundation::RunLoop::main().advance(0.11);
+    EXPECT_FALSE(tabs->isAnimate());
+    EXPECT_TRUE(done);
 }
 
 // "热门新闻" and the menus; a page coming back shows its kept rows first.
