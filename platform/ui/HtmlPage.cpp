@@ -139,4 +139,20 @@ std::vector<HtmlPage::PictureBox> HtmlPage::pictureBoxes() const {
     return boxes;
 }
 
+std::optional<HtmlPage::Link> HtmlPage::linkAt(const Point& point) const {
+    if (!impl_->document) return std::nullopt;
+    litehtml::element::ptr hit;
+    impl_->walk(impl_->document->root(), [&hit, &point](const litehtml::element::ptr& element) {
+        if (element->get_children_count() != 0 || element->is_white_space()) return;
+        if (HtmlPainter::rectOf(element->get_placement()).contains(point)) hit = element;
+    });
+    for (auto element = hit; element; element = element->parent()) {
+        const litehtml::tchar_t* tag = element->get_tagName();
+        const litehtml::tchar_t* href = element->get_attr("href");
+        if (!tag || std::string(tag) != "a" || !href) continue;
+        return Link{impl_->painter->absolute(href, nullptr), element->get_attr("target", "")};
+    }
+    return std::nullopt;
+}
+
 }  // namespace ui

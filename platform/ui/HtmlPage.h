@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ public:
         std::string text;
         Rect box;
     };
+    // A link of the page: its absolute address and the frame it names
+    // ("_blank" and other names ask for a new window; "" is this one).
+    struct Link {
+        std::string url;
+        std::string target;
+    };
     struct PictureBox {
         std::string url;
         Rect box;
@@ -54,6 +61,9 @@ public:
     // coordinates and document order (hidden elements left out).
     std::vector<TextBox> textBoxes() const;
     std::vector<PictureBox> pictureBoxes() const;
+    // After layout: the link whose text or picture lies under the point
+    // (page coordinates), if any.
+    std::optional<Link> linkAt(const Point& point) const;
 
 private:
     struct Impl;

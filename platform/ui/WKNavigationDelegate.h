@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "platform/net/NetError.h"
+#include "platform/ui/WKNavigationAction.h"
 
 namespace ui {
 
@@ -16,7 +18,10 @@ struct WKNavigation {
 // either the finish, a failure before any answer came (provisional: no
 // network, refused, timed out, replaced by a newer load) or a failure of
 // the answer itself. Every call comes from the main loop, never from
-// inside loadRequest.
+// inside loadRequest. A followed link is first put to
+// decidePolicyForNavigationAction, and every answer from the network to
+// decidePolicyForNavigationResponse; the decision may come later, and by
+// default everything is allowed.
 class WKNavigationDelegate {
 public:
     virtual ~WKNavigationDelegate() = default;
@@ -25,6 +30,14 @@ public:
     virtual void didFailProvisionalNavigation(WKWebView& webView, const WKNavigation& navigation,
                                               const net::Error& error) {}
     virtual void didFailNavigation(WKWebView& webView, const WKNavigation& navigation, const net::Error& error) {}
+    virtual void decidePolicyForNavigationAction(WKWebView& webView, const WKNavigationAction& action,
+                                                 std::function<void(WKNavigationActionPolicy)> decisionHandler) {
+        decisionHandler(WKNavigationActionPolicy::Allow);
+    }
+    virtual void decidePolicyForNavigationResponse(WKWebView& webView, const WKNavigationResponse& response,
+                                                   std::function<void(WKNavigationResponsePolicy)> decisionHandler) {
+        decisionHandler(WKNavigationResponsePolicy::Allow);
+    }
 };
 
 }  // namespace ui

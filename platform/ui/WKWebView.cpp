@@ -10,6 +10,7 @@
 #include "platform/ui/HtmlDocument.h"
 #include "platform/ui/HtmlPageView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 namespace ui {
 
@@ -43,6 +44,16 @@ net::Error scriptError(long code, const std::string& message) {
     return net::Error::make(WKWebView::kErrorDomain, code, message);
 }
 
+// Names of the frame a link loads in that mean this one.
+bool targetsThisFrame(const std::string& target) {
+    return target.empty() || target == "_self" || target == "_top" || target == "_parent";
+}
+
+bool isShowable(const std::string& mimeType) {
+    return mimeType.empty() || mimeType == "text/html" || mimeType == "text/plain" ||
+           mimeType == "application/xhtml+xml";
+}
+
 HtmlPage::PictureSource& pictureSource() {
     static HtmlPage::PictureSource source;
     return source;
@@ -55,6 +66,7 @@ WKWebView::WKWebView() { initContent(); }
 WKWebView::WKWebView(const Rect& frame) : View(frame) { initContent(); }
 
 WKWebView::~WKWebView() {
+    pageView_->removeGestureRecognizer(linkTap_.get());
     if (loading_ && loading_->task) loading_->task->cancel();
     if (loading_ && loading_->timeout) loading_->timeout->invalidate();
 }
@@ -66,6 +78,12 @@ void WKWebView::initContent() {
     pageView_ = make<HtmlPageView>();
     scrollView_->addSubview(pageView_);
     addSubview(scrollView_);
+    // Made in the constructor, before any shared owner exists; the
+    // destructor takes the recognizer off, so it never outlives this view.
+    linkTap_ = make<TapGestureRecognizer>([this](GestureRecognizer& recognizer) {
+        if (recognizer.state() == GestureState::Ended) followLinkAt(recognizer.locationInView(pageView_.get()));
+    });
+    pageView_->addGestureRecognizer(linkTap_);
 }
 
 HtmlPage* WKWebView::page() const { return pageView_->page(); }
@@ -134,14 +152,68 @@ void WKWebView::didReceive(uint64_t navigation, const net::HttpResult& result) {
         failProvisional(*result.error);
         return;
     }
-    std::string charset = charsetOf(result.response.headers.value("Content-Type"));
-    if (result.response.statusCode >= 200 && result.response.statusCode < 300) {
-        net::CachedURLResponse cached{result.response.url, result.response.mimeType(),
-                                      static_cast<int64_t>(result.response.body.size()), charset,
-                                      result.response.body};
+    auto delegate = delegate_.lock();
+    if (!delegate) {
+        accept(result.response);
+        return;
+    }
+    auto answer = std::make_shared<WKNavigationResponse>(
+        WKNavigationResponse{result.response, true, isShowable(result.response.mimeType())});
+    std::weak_ptr<View> weak = weak_from_this();
+    delegate->decidePolicyForNavigationResponse(*this, *answer, [weak, navigation, answer](WKNavigationResponsePolicy policy) {
+        auto self = std::static_pointer_cast<WKWebView>(weak.lock());
+        if (!self || !self->loading_ || self->loading_->navigation.identifier != navigation) return;
+        if (policy == WKNavigationResponsePolicy::Allow) {
+            self->accept(answer->response);
+            return;
+        }
+        self->failProvisional(net::Error::make(kWebKitErrorDomain, kFrameLoadInterruptedByPolicyChange,
+                                               "Frame load interrupted", self->loading_->request.url));
+    });
+}
+
+void WKWebView::accept(const net::HttpResponse& response) {
+    std::string charset = charsetOf(response.headers.value("Content-Type"));
+    if (response.statusCode >= 200 && response.statusCode < 300) {
+        net::CachedURLResponse cached{response.url, response.mimeType(), static_cast<int64_t>(response.body.size()),
+                                      charset, response.body};
         net::URLCache::sharedURLCache()->storeCachedResponse(cached, loading_->request);
     }
-    show(result.response.url.empty() ? loading_->request.url : result.response.url, result.response.body, charset);
+    show(response.url.empty() ? loading_->request.url : response.url, response.body, charset);
+}
+
+bool WKWebView::followLinkAt(const Point& point) {
+    HtmlPage* shown = page();
+    auto link = shown ? shown->linkAt(point) : std::nullopt;
+    if (!link) return false;
+    WKNavigationAction action;
+    action.request.url = link->url;
+    if (lastRequest_) action.request.timeoutInterval = lastRequest_->timeoutInterval;
+    action.navigationType = WKNavigationType::LinkActivated;
+    action.targetsMainFrame = targetsThisFrame(link->target);
+    std::weak_ptr<View> weak = weak_from_this();
+    foundation::dispatchMain([weak, action = std::move(action)]() mutable {
+        if (auto self = std::static_pointer_cast<WKWebView>(weak.lock())) self->decideLinkAction(std::move(action));
+    });
+    return true;
+}
+
+void WKWebView::decideLinkAction(WKNavigationAction action) {
+    if (!action.targetsMainFrame) {
+        if (auto ui = uiDelegate_.lock()) ui->createWebViewWithConfiguration(*this, action);
+        return;
+    }
+    auto delegate = delegate_.lock();
+    if (!delegate) {
+        loadRequest(action.request);
+        return;
+    }
+    std::weak_ptr<View> weak = weak_from_this();
+    net::HttpRequest request = action.request;
+    delegate->decidePolicyForNavigationAction(*this, action, [weak, request](WKNavigationActionPolicy policy) {
+        auto self = std::static_pointer_cast<WKWebView>(weak.lock());
+        if (self && policy == WKNavigationActionPolicy::Allow) self->loadRequest(request);
+    });
 }
 
 void WKWebView::show(const std::string& url, const std::string& html, const std::string& charset) {

@@ -10,6 +10,7 @@
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WKNavigationDelegate.h"
+#include "platform/ui/WKUIDelegate.h"
 
 namespace foundation {
 class Timer;
@@ -22,6 +23,7 @@ struct HttpResult;
 namespace ui {
 
 class HtmlDocument;
+class GestureRecognizer;
 class HtmlPageView;
 class ScrollView;
 
@@ -33,12 +35,17 @@ class ScrollView;
 // sent: setting the content of a named element
 //   document.getElementsByName('viewport')[0].content = '...';
 // and reading document.title; anything else fails as not supported.
+// A tap on a link follows it: the navigation delegate decides, and a link
+// that asks for a new window goes to the UI delegate instead.
 class WKWebView : public View {
 public:
     // The script error domain and codes, as the platform's web view names them.
     static constexpr const char* kErrorDomain = "WKErrorDomain";
     static constexpr long kJavaScriptExceptionOccurred = 4;
     static constexpr long kJavaScriptResultTypeIsUnsupported = 5;
+    // A load its navigation delegate declined, as the platform names it.
+    static constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
+    static constexpr long kFrameLoadInterruptedByPolicyChange = 102;
 
     using ScriptCompletion = std::function<void(const std::optional<std::string>& result,
                                                 const std::optional<net::Error>& error)>;
@@ -53,6 +60,7 @@ public:
 
     const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
     void setNavigationDelegate(std::weak_ptr<WKNavigationDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setUIDelegate(std::weak_ptr<WKUIDelegate> delegate) { uiDelegate_ = std::move(delegate); }
 
     // Starts a load, replacing one under way (that one fails as cancelled).
     // The request's cache policy decides whether the shared URL cache may
@@ -71,6 +79,10 @@ public:
     // The drawn page (null before the first finished load).
     HtmlPage* page() const;
 
+    // Follows the link under the point of the shown page (page coordinates),
+    // as a tap there does; false when no link lies there.
+    bool followLinkAt(const Point& point);
+
     // The completion comes from the main loop.
     void evaluateJavaScript(const std::string& script, ScriptCompletion completion = {});
 
@@ -88,6 +100,8 @@ private:
     net::HttpSession& session();
     void fetch();
     void didReceive(uint64_t navigation, const net::HttpResult& result);
+    void accept(const net::HttpResponse& response);
+    void decideLinkAction(WKNavigationAction action);
     void show(const std::string& url, const std::string& html, const std::string& charset);
     void finishLoading();
     void failProvisional(net::Error error);
@@ -97,7 +111,9 @@ private:
 
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<HtmlPageView> pageView_;
+    std::shared_ptr<GestureRecognizer> linkTap_;
     std::weak_ptr<WKNavigationDelegate> delegate_;
+    std::weak_ptr<WKUIDelegate> uiDelegate_;
     std::unique_ptr<net::HttpSession> session_;
     std::optional<Loading> loading_;
     std::unique_ptr<HtmlDocument> document_;

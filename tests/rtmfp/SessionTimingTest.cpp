@@ -201,3 +201,23 @@ TEST(SessionlessHeader, IsStartupModeWithATimestamp) {
 }
 
 }  // namespace
+
+// The stack reads its clock once per turn. A timestamp that arrives late in
+// a long turn (a loaded machine) is dated when it arrived, not when the turn
+// began, so the echo never runs ahead of the far end's clock.
+TEST(SessionTimingTurns, AnEchoCountsOnlyTheTimeSinceTheTimestampReallyArrived) {
+    rtmfptest::ManualClock base;
+    rtmfplib::impl::turn_clock clock(base);
+    OpenSession session{4, true, {}, clock};
+    {
+        rtmfplib::impl::turn_clock::turn turn(clock);
+        base.advance_ms(10);  // the turn runs long; the timestamp comes at its end
+        session.on_packet_header(timestamp_of(500));
+    }
+    base.advance_ms(2);
+    rtmfplib::impl::turn_clock::turn turn(clock);
+    packet_header flow;
+    session.fill_header(flow);
+    ASSERT_TRUE(flow.has_timestamp_echo);
+    EXPECT_EQ(flow.timestamp_echo, 500);  // 2 ms since it came: less than one tick
+}

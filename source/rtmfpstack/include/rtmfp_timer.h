@@ -10,6 +10,8 @@ class clock_source {
 public:
     virtual ~clock_source() = default;
     virtual std::int64_t now_ns() const = 0;
+    // The time this moment, where now_ns may give an earlier one it keeps.
+    virtual std::int64_t fresh_ns() const { return now_ns(); }
 
     static const clock_source& steady();
 };
@@ -18,7 +20,8 @@ public:
 // reading gives the time the turn began, so the packets of one poll share one
 // clock reading instead of taking a few each; a turn is far shorter than the
 // 4 ms the packets' timestamps count in. Outside a turn it reads the clock
-// under it.
+// under it. A loaded machine can stretch a turn past 4 ms, so what must not
+// be dated early (when a far end's timestamp arrived) reads fresh_ns.
 class turn_clock final : public clock_source {
 public:
     explicit turn_clock(const clock_source& base) : base_(base) {}
@@ -38,6 +41,7 @@ public:
     std::int64_t now_ns() const override {
         return in_turn_.load(std::memory_order_acquire) ? turn_ns_.load(std::memory_order_relaxed) : base_.now_ns();
     }
+    std::int64_t fresh_ns() const override { return base_.now_ns(); }
     void begin_turn() {
         turn_ns_.store(base_.now_ns(), std::memory_order_relaxed);
         in_turn_.store(true, std::memory_order_release);

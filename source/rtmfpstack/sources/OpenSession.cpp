@@ -86,7 +86,9 @@ void OpenSession::fill_plain_header(packet_header& header) const {
 
 bool OpenSession::echo_due(std::uint16_t& echo) {
     if (no_echo_) return false;
-    const std::int64_t since_received = elapsed_ms_since(ts_recv_ns_);
+    // The arrival is dated no earlier than it happened and now no later than
+    // it is, so the echo never names a time the far end has not reached.
+    const std::int64_t since_received = std::max<std::int64_t>(0, elapsed_ms_since(ts_recv_ns_));
     if (since_received >= echo_give_up_ms) {
         no_echo_ = true;
         last_ts_recv_ = 0;
@@ -139,7 +141,7 @@ void OpenSession::on_packet_header(const packet_header& header) {
     if (header.has_timestamp && header.timestamp != last_ts_recv_) {
         last_ts_recv_ = header.timestamp;
         no_echo_ = false;
-        ts_recv_ns_ = clock_.now_ns();
+        ts_recv_ns_ = clock_.fresh_ns();
     }
     if (header.has_timestamp_echo && header.timestamp_echo != last_echo_recv_ && !force_ts_) {
         last_echo_recv_ = header.timestamp_echo;

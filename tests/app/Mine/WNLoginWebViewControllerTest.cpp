@@ -24,6 +24,7 @@
 #include "platform/ui/WKWebView.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/SupportTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -199,6 +200,28 @@ TEST_F(WNLoginWebViewControllerTest, AFailedLoadClosesThePresentedPage) {
     present(WNLoginWebViewController::kForgetPasswordTitle, "http://127.0.0.1:1/user/mbackpwd");
     ASSERT_TRUE(closed());
     EXPECT_EQ(results, 1);
+}
+
+// A link of a pushed page that asks for a new window loads in the same
+// web view: the page stays the one page of its navigation controller.
+TEST_F(WNLoginWebViewControllerTest, ANewWindowLinkLoadsInTheSameWebView) {
+    nettest::LoopbackHttpServer pages{[](const nettest::LoopbackHttpServer::Request& request) {
+        if (request.target == "/next") return nettest::LoopbackHttpServer::Reply{200, "text/html", "<title>下一页</title><p>到了</p>"};
+        return nettest::LoopbackHttpServer::Reply{200, "text/html", R"(<p><a href="/next" target="_blank">新窗口</a></p>)"};
+    }};
+    present("返回", pages.url("/first"));
+    ASSERT_TRUE(loaded());
+    auto web = page->webView();
+    web->layoutIfNeeded();
+    std::optional<ui::Point> link;
+    for (const auto& box : web->page()->textBoxes())
+        if (box.text == "新") link = ui::Point{box.box.midX(), box.box.midY()};
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(web->followLinkAt(*link));
+    ASSERT_TRUE(livetest::runUntil([&] { return web->URL() == pages.url("/next") && !web->isLoading(); }));
+    EXPECT_EQ(page->webView(), web);
+    EXPECT_EQ(page->navigationController()->viewControllers().size(), 1u);
+    EXPECT_EQ(web->title(), "下一页");
 }
 
 }  // namespace

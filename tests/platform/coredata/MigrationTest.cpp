@@ -88,3 +88,27 @@ TEST(Migration, StoreOfANewerModelIsRefusedAndLeftAlone) {
     EXPECT_FALSE(stack.isSetUp());
     EXPECT_EQ(sqliteQuery(file, "SELECT sql FROM sqlite_master ORDER BY name"), before);
 }
+
+// Every start opens the store; one already at the model's version must not
+// be written (a write costs each start a sync of the disk).
+TEST(Migration, StoreAtTheModelVersionIsLeftUnwritten) {
+    testsupport::TempDir dir;
+    auto file = dir / "Database.sqlite";
+    {
+        Stack stack;
+        ASSERT_FALSE(stack.setupWithStoreFile(file, versionTwo()));
+        auto row = stack.defaultContext().insertNewObject("News");
+        row->setValue("newsId", 7);
+        ASSERT_FALSE(stack.defaultContext().saveToPersistentStoreAndWait());
+    }
+    const std::string before = testsupport::readFile(file);
+    {
+        Stack stack;
+        ASSERT_FALSE(stack.setupWithStoreFile(file, versionTwo()));
+        EXPECT_EQ(stack.defaultContext().findAll("News", std::nullopt, "newsId").size(), 1u);
+    }
+    EXPECT_TRUE(testsupport::readFile(file) == before) << "the store file changed";
+    auto wal = file;
+    wal += "-wal";
+    EXPECT_TRUE(!std::filesystem::exists(wal) || std::filesystem::file_size(wal) == 0);
+}

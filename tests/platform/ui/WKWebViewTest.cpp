@@ -8,6 +8,7 @@
 #include "platform/net/URLCache.h"
 #include "platform/ui/HtmlDocument.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TouchSimulator.h"
 #include "platform/ui/WKWebView.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -112,6 +113,8 @@ protected:
         ++served;
         if (request.target.find("late") != std::string::npos) return LoopbackHttpServer::Reply{200, "text/html", "<p>late</p>", 10};
         if (request.target == "/empty") return LoopbackHttpServer::Reply{200, "text/html", ""};
+        if (request.target == "/blank")
+            return LoopbackHttpServer::Reply{200, "text/html", R"(<p><a href="/next?b=2" target="_blank">新窗口</a></p>)"};
         if (request.target == "/missing")
             return LoopbackHttpServer::Reply{404, "text/html", "<title>没有</title><p>没有这一页</p>"};
         LoopbackHttpServer::Reply page{200, "text/html; charset=utf-8", kPage};
@@ -220,6 +223,84 @@ TEST_F(WKWebViewTest, Failures) {
     webView.reset();
     loop.advance(31);
     EXPECT_FALSE(testsupport::runMainUntil([&] { return !log->events.empty(); }, 0.3));
+}
+
+// Decides every followed link and every answer as told, and keeps what it
+// was asked; asks for new windows are kept too.
+struct DecidingLog : NavigationLog, ui::WKUIDelegate {
+    ui::WKNavigationActionPolicy actionPolicy = ui::WKNavigationActionPolicy::Allow;
+    ui::WKNavigationResponsePolicy responsePolicy = ui::WKNavigationResponsePolicy::Allow;
+    std::vector<ui::WKNavigationAction> actions, windowAsks;
+    std::vector<std::string> mimeTypes;
+    void decidePolicyForNavigationAction(ui::WKWebView&, const ui::WKNavigationAction& action,
+                                         std::function<void(ui::WKNavigationActionPolicy)> decide) override {
+        actions.push_back(action);
+        decide(actionPolicy);
+    }
+    void decidePolicyForNavigationResponse(ui::WKWebView&, const ui::WKNavigationResponse& response,
+                                           std::function<void(ui::WKNavigationResponsePolicy)> decide) override {
+        mimeTypes.push_back(response.response.mimeType());
+        decide(responsePolicy);
+    }
+    std::shared_ptr<ui::WKWebView> createWebViewWithConfiguration(ui::WKWebView&,
+                                                                   const ui::WKNavigationAction& action) override {
+        windowAsks.push_back(action);
+        return nullptr;
+    }
+};
+
+// A tap on a link asks the delegate and loads where it allows; a link for
+// a new window goes to the UI delegate; a declined answer is not shown.
+TEST_F(WKWebViewTest, FollowsTappedLinksAsTheDelegatesDecide) {
+    auto decider = std::make_shared<DecidingLog>();
+    webView->setNavigationDelegate(decider);
+    webView->setUIDelegate(decider);
+    auto root = ui::make<ui::View>(ui::Rect{0, 0, 600, 400});
+    root->addSubview(webView);
+    ui::TouchSimulator finger{root};
+    auto centreOf = [&](const std::string& word) {
+        webView->layoutIfNeeded();
+        for (const auto& box : webView->page()->textBoxes())
+            if (box.text == word) return ui::Point{box.box.midX(), box.box.midY()};
+        ADD_FAILURE() << "no word " << word;
+        return ui::Point{};
+    };
+    auto events = [&](std::vector<std::string> expected) {
+        return testsupport::runMainUntil([&] { return decider->events == expected; });
+    };
+
+    webView->loadRequest(requestFor("/live/text/1", net::CachePolicy::ReloadIgnoringLocalCacheData));
+    ASSERT_TRUE(events({"start 1", "finish 1"}));
+    EXPECT_FALSE(webView->followLinkAt(centreOf("标")));
+    ASSERT_TRUE(finger.tap(centreOf("下")));
+    ASSERT_TRUE(events({"start 1", "finish 1", "start 2", "finish 2"}));
+    ASSERT_EQ(decider->actions.size(), 1u);
+    EXPECT_EQ(decider->actions[0].navigationType, ui::WKNavigationType::LinkActivated);
+    EXPECT_TRUE(decider->actions[0].targetsMainFrame);
+    EXPECT_EQ(webView->URL(), server.url("/next?a=1"));
+    EXPECT_EQ(decider->mimeTypes, (std::vector<std::string>{"text/html", "text/html"}));
+
+    webView->loadRequest(requestFor("/blank", net::CachePolicy::ReloadIgnoringLocalCacheData));
+    ASSERT_TRUE(events({"start 1", "finish 1", "start 2", "finish 2", "start 3", "finish 3"}));
+    ASSERT_TRUE(finger.tap(centreOf("新")));
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return decider->windowAsks.size() == 1; }));
+    EXPECT_FALSE(decider->windowAsks[0].targetsMainFrame);
+    EXPECT_EQ(decider->windowAsks[0].request.url, server.url("/next?b=2"));
+    EXPECT_EQ(decider->actions.size(), 1u);  // not a navigation of this view
+
+    decider->events.clear();
+    decider->actionPolicy = ui::WKNavigationActionPolicy::Cancel;
+    webView->loadRequest(requestFor("/live/text/1", net::CachePolicy::ReloadIgnoringLocalCacheData));
+    ASSERT_TRUE(events({"start 4", "finish 4"}));
+    EXPECT_TRUE(webView->followLinkAt(centreOf("下")));
+    EXPECT_FALSE(testsupport::runMainUntil([&] { return decider->events.size() > 2; }, 0.3));
+    EXPECT_EQ(webView->URL(), server.url("/live/text/1"));
+
+    decider->responsePolicy = ui::WKNavigationResponsePolicy::Cancel;
+    webView->loadRequest(requestFor("/missing", net::CachePolicy::ReloadIgnoringLocalCacheData));
+    ASSERT_TRUE(events({"start 4", "finish 4", "start 5",
+                        "provisional 5 " + std::to_string(ui::WKWebView::kFrameLoadInterruptedByPolicyChange)}));
+    EXPECT_EQ(webView->title(), "图文直播 第一场");
 }
 
 // The scripts the application sends, and a clear refusal of any other.

@@ -79,6 +79,7 @@ void WNLoginWebViewController::buildViews() {
     webView_->scrollView()->setBackgroundColor(ui::Color::clearColor());
     webView_->scrollView()->setBounces(false);
     webView_->setNavigationDelegate(std::shared_ptr<ui::WKNavigationDelegate>(shared_from_this(), this));
+    webView_->setUIDelegate(std::shared_ptr<ui::WKUIDelegate>(shared_from_this(), this));
     view()->addSubview(webView_);
     webView_->makeConstraints([&](ui::ConstraintMaker& make) {
         make.left().right().bottom().equalTo(view());
@@ -186,4 +187,10 @@ void WNLoginWebViewController::didFailProvisionalNavigation(ui::WKWebView&, cons
     if (error.domain == net::kURLErrorDomain && error.code == net::URLError::Cancelled) return;
     WNViewUtility::wn_hideLoading(backgroundView_);
     failureClose();
+}
+
+std::shared_ptr<ui::WKWebView> WNLoginWebViewController::createWebViewWithConfiguration(
+    ui::WKWebView& webView, const ui::WKNavigationAction& action) {
+    if (!action.targetsMainFrame) webView.loadRequest(action.request);
+    return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "NetworkService/API/RequestCallBackDelegate.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/WKNavigationDelegate.h"
+#include "platform/ui/WKUIDelegate.h"
 
 class WNUserInfoAPI;
 namespace ui { class WKWebView; }
@@ -21,7 +22,8 @@ namespace ui { class WKWebView; }
 // https addresses are opened; anything else is refused with a tip.
 class WNLoginWebViewController : public WNViewController,
                                  public RequestCallBackDelegate,
-                                 public ui::WKNavigationDelegate {
+                                 public ui::WKNavigationDelegate,
+                                 public ui::WKUIDelegate {
 public:
     static constexpr const char* kBindPhoneTitle = "绑定手机号";
     static constexpr const char* kForgetPasswordTitle = "忘记密码";
@@ -73,6 +75,9 @@ public:
                            const net::Error& error) override;
     void didFailProvisionalNavigation(ui::WKWebView& webView, const ui::WKNavigation& navigation,
                                       const net::Error& error) override;
+    // A link that asks for a new window loads in this page's web view.
+    std::shared_ptr<ui::WKWebView> createWebViewWithConfiguration(ui::WKWebView& webView,
+                                                                   const ui::WKNavigationAction& action) override;
 
 private:
     void buildViews();
