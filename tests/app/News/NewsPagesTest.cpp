@@ -12,6 +12,7 @@
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
 #include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Helpers/Player/WNPlayerView.h"
+#include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Helpers/TipTool.h"
 #include "Classes/Share/WNShareViewController.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
@@ -137,6 +138,102 @@ TEST_F(NewsPagesTest, PushedVideoNewsStartsItsVideo) {
     EXPECT_FALSE(page->playerBackgroundView()->isHidden());
 }
 
+std::shared_ptr<NewsRichVideo> cover(const std::string& vid, const std::string& type) {
+    auto video = std::make_shared<NewsRichVideo>();
+    video->data_vid = vid;
+    video->data_type = type;
+    return video;
+}
+
+// The video news player scrolls with the article until the title block
+// has gone, then floats under the bar; full screen takes the whole page
+// from either place and gives the container back to where it was.
+TEST_F(NewsPagesTest, VideoNewsPlayerFloatsUnderTheBarAndMovesForFullScreen) {
+    auto page = std::make_shared<WNNewsDetailViewController>("7003");
+    show(page);
+    ASSERT_TRUE(runUntil([&] { return page->titleView() != nullptr; }, 20));
+    auto container = page->playerBackgroundView();
+    auto scroll = page->contentView();
+    auto& player = *page->mediaViewController();
+    const double W = ui::Screen::main().size().width;
+    const ui::Rect floating{W * 155 / 1024, WNNewsDetailViewController::kContentTop, W - 2 * W * 155 / 1024,
+                            container->height()};
+    auto fullScreen = [&](bool on) {
+        page->mediaPlayerViewControllerDidSelectFullScreenMode(player, on);
+        window->layoutIfNeeded();
+    };
+    ASSERT_EQ(container->superview(), scroll.get());
+    const double titleHeight = page->titleView()->height();
+    EXPECT_EQ(container->frame().origin.y, titleHeight);
+
+    scroll->setContentOffset({0, titleHeight + 1});
+    EXPECT_TRUE(page->isOut());
+    EXPECT_EQ(container->superview(), page->view().get());
+    EXPECT_EQ(container->frame(), floating);
+
+    fullScreen(true);
+    EXPECT_EQ(container->superview(), page->view().get());
+    EXPECT_EQ(container->frame(), page->view()->bounds());
+    fullScreen(false);
+    EXPECT_EQ(container->superview(), page->view().get()) << "still floating";
+    EXPECT_EQ(container->frame(), floating);
+
+    scroll->setContentOffset({0, titleHeight});
+    EXPECT_FALSE(page->isOut());
+    EXPECT_EQ(container->superview(), scroll.get());
+
+    fullScreen(true);
+    EXPECT_EQ(container->superview(), page->view().get());
+    EXPECT_EQ(container->frame(), page->view()->bounds());
+    fullScreen(false);
+    EXPECT_EQ(container->superview(), scroll.get());
+    EXPECT_EQ(container->frame().origin.y, titleHeight);
+    EXPECT_EQ(events->matching("app.play_fullscreen_click ").size(), 4u) << "one click event a switch";
+}
+
+// A text-size change rebuilds the rich body; the inline video playing goes
+// on in the new body's cover of the same video, in the pane and in the
+// pushed page alike.
+TEST_F(NewsPagesTest, FontChangeMovesThePlayingInlineVideoIntoTheNewBody) {
+    auto pane = std::make_shared<WNNewsContentController>();
+    auto page = std::make_shared<WNNewsDetailViewController>("5001");
+    struct Case {
+        const char* name;
+        std::shared_ptr<WNNewsDetailBaseController> controller;
+        std::function<void()> changeFont;
+    };
+    for (const Case& c : {Case{"content pane", pane, [&] { pane->changeFontBtnDidClick(); }},
+                          Case{"pushed page", page, [&] { page->fontBtnClick(*page->fontBtn.lock()); }}}) {
+        SCOPED_TRACE(c.name);
+        auto& controller = *c.controller;
+        if (c.controller == pane) {
+            pane->view()->setFrame({0, 0, ui::wScale(575), 600});
+            show(pane);
+            pane->setNews(newstest::importNews({{"id", 5001}, {"newsType", 0}}));
+        } else {
+            show(page);
+        }
+        ASSERT_TRUE(runUntil([&] { return controller.detailView() && controller.newsDetail(); }, 20));
+        auto body = std::dynamic_pointer_cast<WNNewsRichDetailView>(controller.detailView());
+        ASSERT_TRUE(body);
+        auto box = body->videoDictionary().at("20417");
+        controller.richDetailStartToPlay(box, cover("20417", "video"));
+        foundation::RunLoop::main().advance(WNNewsDetailBaseController::kScrollDuration + 0.01);
+        auto player = controller.mediaViewController()->view();
+        ASSERT_EQ(player->superview(), box.get());
+
+        c.changeFont();
+        auto rebuilt = std::dynamic_pointer_cast<WNNewsRichDetailView>(controller.detailView());
+        ASSERT_TRUE(rebuilt);
+        EXPECT_NE(rebuilt, body);
+        EXPECT_EQ(player->superview(), rebuilt->videoDictionary().at("20417").get());
+        EXPECT_EQ(controller.playerView(), rebuilt->videoDictionary().at("20417"));
+        ASSERT_TRUE(controller.playback().request);
+        EXPECT_EQ(controller.playback().request->identifier, "20417");
+        window->setRootViewController(nullptr);
+    }
+}
+
 TEST_F(NewsPagesTest, ShareTableFollowsTheNewsType) {
     struct Case {
         int type;
@@ -177,13 +274,6 @@ protected:
     }
     double playerPosition() override { return position; }
 };
-
-std::shared_ptr<NewsRichVideo> cover(const std::string& vid, const std::string& type) {
-    auto video = std::make_shared<NewsRichVideo>();
-    video->data_vid = vid;
-    video->data_type = type;
-    return video;
-}
 
 // Inline A at 30 s, then B, then A again: A resumes at 30 and B is kept;
 // a live video is never remembered; a video played to its end starts at 0;
