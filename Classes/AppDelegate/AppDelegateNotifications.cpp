@@ -222,6 +222,13 @@ void AppDelegate::playMatch(const std::optional<std::string>& matchId) {
 }
 
 void AppDelegate::loadNewsDetail(const std::string& newsId) {
+    if (!WNNewsDetailViewController::isNumericNewsId(newsId)) {
+        // The id goes into the detail request's path: only a number names an article.
+        logging::Log::logText(logging::kFlagWarning, 0, __FILE__, __func__, __LINE__,
+                              "news page not opened: the pushed id is not a number (" +
+                                  WNLogSecrets::maskedText(newsId) + ")");
+        return;
+    }
     auto page = std::make_shared<WNNewsDetailViewController>(newsId);
     page->setTitle(kBackTitle);
     pushPage(page);

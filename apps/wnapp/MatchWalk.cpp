@@ -26,7 +26,6 @@
 #include "Classes/Live/WNMatchViewController.h"
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
-#include "Classes/Mine/WNSubscribeViewController.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "NetworkService/Model/Match.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
@@ -35,6 +34,7 @@
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerOverlayView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
+#include "apps/wnapp/WalkSupport.h"
 #include "platform/av/PlayerLayer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -52,24 +52,6 @@ namespace {
 
 // Seconds between two looks at the screen.
 constexpr double kPollInterval = 0.2;
-
-template <class T>
-T* findController(ui::ViewController* controller) {
-    if (!controller) return nullptr;
-    if (auto* found = dynamic_cast<T*>(controller)) return found;
-    for (auto& child : controller->childViewControllers())
-        if (auto* found = findController<T>(child.get())) return found;
-    return nullptr;
-}
-
-template <class T, class Test>
-std::shared_ptr<T> findView(const std::shared_ptr<ui::View>& view, const Test& test) {
-    if (view->isHidden()) return nullptr;
-    if (auto found = std::dynamic_pointer_cast<T>(view); found && test(*found)) return found;
-    for (auto& subview : view->subviews())
-        if (auto found = findView<T>(subview, test)) return found;
-    return nullptr;
-}
 
 // What the match's "详情" tab lists: its events and, for football, the
 // statistics rows and the records of both teams.
@@ -140,12 +122,11 @@ void printLiveText(ui::Window& window, WNMatchDetailViewController& page) {
               << area.minX() << "," << area.minY() << "," << area.width() << "," << area.height() << std::endl;
 }
 
-bool tapCentre(ui::Window& window, const std::shared_ptr<ui::View>& view) {
-    ui::Rect frame = view->convertRectTo(view->bounds(), &window);
-    return ui::TouchSimulator(window.shared_from_this()).tap({frame.midX(), frame.midY()});
-}
-
 }  // namespace
+
+using walk::findController;
+using walk::findView;
+using walk::tapCentre;
 
 MatchWalk::MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done,
                      double watchSeconds)
@@ -252,11 +233,7 @@ bool MatchWalk::pageShowsMatch() const {
 bool MatchWalk::reachAllMatchesPage() {
     auto* live = findController<WNLiveViewController>(window_->rootViewController().get());
     if (!live) return false;
-    if (auto panel = std::dynamic_pointer_cast<WNSubscribeViewController>(live->presentedViewController())) {
-        panel->closePanel();
-        std::cout << "live tab: closed the followed-competitions panel of the first start" << std::endl;
-        return false;
-    }
+    if (walk::closeFirstStartPanel(*window_)) return false;
     const auto& entries = live->headerList();
     auto all = std::find_if(entries.begin(), entries.end(),
                             [](const auto& entry) { return entry->resourceType() == MenuItem::kTypeAll; });

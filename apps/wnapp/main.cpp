@@ -22,6 +22,7 @@
 #include "apps/wnapp/AccountWalk.h"
 #include "apps/wnapp/CommentWalk.h"
 #include "apps/wnapp/MatchWalk.h"
+#include "apps/wnapp/NewsWalk.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -54,6 +55,7 @@ struct Options {
     std::string comment;
     std::string commentsScreenshot;
     AccountWalk::Steps account;
+    NewsWalk::Steps news;
     bool help = false;
 
     bool hasAccountSteps() const {
@@ -65,7 +67,7 @@ const char* usage() {
     return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--watch SECONDS]\n"
            "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
            "             [--comment TEXT --comments-screenshot FILE.png]\n"
-           "             [--sign-out]\n"
+           "             [--sign-out] [--open-news ID] [--video-news ID] [--video-screenshot FILE.png]\n"
            "             [--help]\n"
            "\n"
            "Runs the application headless: the start-up, then the main loop.\n"
@@ -95,6 +97,15 @@ const char* usage() {
            "                         signed-in user and print the pane once it shows it\n"
            "  --comments-screenshot FILE.png\n"
            "                         with --comment: then write the screen as a PNG\n"
+           "  --open-news ID         tap 新闻 in the tab bar, pick the article in the 热门新闻\n"
+           "                         list, and once its content pane shows the title, the\n"
+           "                         body and the related news, print the pane as a view\n"
+           "                         tree (and write the PNG of --screenshot); --dump-after\n"
+           "                         is then the most it waits\n"
+           "  --video-news ID        with --open-news: then pick this video article and wait\n"
+           "                         until the player above the pane shows its picture\n"
+           "  --video-screenshot FILE.png\n"
+           "                         with --video-news: write the screen as a PNG then\n"
            "  --sign-in USER:PASSWORD\n"
            "                         first sign in with this own account (phone number or\n"
            "                         e-mail address) through the user service, as the\n"
@@ -160,6 +171,9 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--news-screenshot") options.newsScreenshot = value;
         else if (name == "--comment") options.comment = value;
         else if (name == "--comments-screenshot") options.commentsScreenshot = value;
+        else if (name == "--open-news") options.news.newsId = std::atoll(value.c_str());
+        else if (name == "--video-news") options.news.videoNewsId = std::atoll(value.c_str());
+        else if (name == "--video-screenshot") options.news.videoScreenshot = value;
         else if (name == "--sign-in") {
             if (!AccountWalk::parseCredentials(value, options.account)) return false;
         } else if (name == "--bind-phone") options.account.bindPhoneScreenshot = value;
@@ -302,6 +316,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<MatchWalk> walk;
     std::unique_ptr<CommentWalk> comments;
     bool walkPlayed = true;
+    std::unique_ptr<NewsWalk> newsWalk;
     auto showScreen = [&] {
         if (options.dumpAfter >= 0) {
             StartupTrace::mark("dump");
@@ -343,16 +358,25 @@ int main(int argc, char** argv) {
         loop.after(std::max(options.dumpAfter - waited, 0.0), showScreen);
     });
     // What follows the start-up, or the account steps when there are any.
+    // A walk waits at most the dump's seconds.
+    const double walkTimeout = options.dumpAfter >= 0 ? options.dumpAfter : 60;
     auto proceed = [&] {
         if (options.openMatch != 0) {
-            double timeout = options.dumpAfter >= 0 ? options.dumpAfter : 60;
-            walk = std::make_unique<MatchWalk>(delegate->window(), options.openMatch, timeout,
+            walk = std::make_unique<MatchWalk>(delegate->window(), options.openMatch, walkTimeout,
                                                [&](bool played) {
                                                    walkPlayed = played;
                                                    loop.post(showScreen);
                                                },
                                                options.watch);
             walk->start();
+        } else if (options.news.newsId != 0) {
+            options.news.paneScreenshot = options.screenshot;
+            newsWalk = std::make_unique<NewsWalk>(delegate->window(), options.news, writeScreenshot, walkTimeout);
+            newsWalk->start([&](bool ok) {
+                walkPlayed = ok;
+                loop.post([&] { loop.stop(); });
+            });
+            return;
         } else if (options.screenshot.empty() && options.dumpAfter >= 0) {
             loop.after(options.hasAccountSteps() ? 0 : options.dumpAfter, showScreen);
         }

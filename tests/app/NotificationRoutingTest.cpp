@@ -100,9 +100,11 @@ TEST_F(NotificationRoutingTest, PushKindsOpenTheirPagesFromTheBackground) {
         std::vector<std::string> pages, events;
     };
     const std::vector<Case> cases = {
-        {{{"type", "2"}, {"newsId", "n8"}, {"pushid", "p1"}},
-         {"news n8 | 返回"},
-         {"app.push_got id=n8", "app.push_open id=p1"}},
+        {{{"type", "2"}, {"newsId", "8"}, {"pushid", "p1"}},
+         {"news 8 | 返回"},
+         {"app.push_got id=8", "app.push_open id=p1"}},
+        // Only a number names an article: any other id opens nothing.
+        {{{"type", "2"}, {"newsId", "../n8"}, {"pushid", "p4"}}, {}, {"app.push_got id=../n8", "app.push_open id=p4"}},
         {{{"matchId", "123"}, {"pushid", "p2"}},
          {"match 123005 alone | 返回"},
          {"app.push_got id=123", "app.push_open id=p2"}},
@@ -113,14 +115,14 @@ TEST_F(NotificationRoutingTest, PushKindsOpenTheirPagesFromTheBackground) {
          {"app.push_got id=https://news.example/a?b=1", "app.push_open id="}},
         {{{"type", "5"}, {"url", "javascript:alert(1)"}}, {}, {"app.push_got id=javascript:alert(1)", "app.push_open id="}},
         {{{"type", "5"}, {"url", "file:///etc/passwd"}}, {}, {"app.push_got id=file:///etc/passwd", "app.push_open id="}},
-        {{{"type", "6"}, {"richtextId", "r6"}}, {"news r6 | 返回"}, {"app.push_got id=r6", "app.push_open id="}},
+        {{{"type", "6"}, {"richtextId", "6"}}, {"news 6 | 返回"}, {"app.push_got id=6", "app.push_open id="}},
         {{{"type", "7"}, {"photosId", "a7"}}, {"album a7 | "}, {"app.push_got id=a7", "app.push_open id="}},
         {{{"type", "3"}, {"pushid", "p3"}}, {}, {"app.push_open id=p3"}},
         {{{"type", "8"}, {"feedId", "f8"}}, {}, {"app.push_open id="}},
         {{{"type", "12"}}, {}, {"app.push_open id="}},
-        {{{"payloadMsg", R"({"type":"2","newsId":"n9","pushid":77})"}, {"type", "3"}},
-         {"news n9 | 返回"},
-         {"app.push_got id=n9", "app.push_open id=77"}},
+        {{{"payloadMsg", R"({"type":"2","newsId":"9","pushid":77})"}, {"type", "3"}},
+         {"news 9 | 返回"},
+         {"app.push_got id=9", "app.push_open id=77"}},
         {{{"payloadMsg", "{not json"}, {"type", "4"}, {"topicId", "t5"}},
          {"topic t5 | 返回"},
          {"app.push_got id=t5", "app.push_open id="}},

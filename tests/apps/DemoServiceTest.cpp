@@ -139,6 +139,12 @@ TEST(DemoService, RunScriptStartsAndStopsTheServiceCleanly) {
     EXPECT_NE(output.find("  tabs: 图文, 新闻"), std::string::npos) << output;
     EXPECT_NE(output.find("match page: the picture shows"), std::string::npos) << output;
     EXPECT_NE(output.find("  图文: \"图文直播 60202\""), std::string::npos) << output;
+    // The News tab, from the root tab bar: the pane of the picked article
+    // and the first picture of a video article in the player strip.
+    EXPECT_NE(output.find("news tab: tapped 新闻 in the tab bar"), std::string::npos) << output;
+    EXPECT_NE(output.find("  title block: 主队主场力克客队 锁定小组第一"), std::string::npos) << output;
+    EXPECT_NE(output.find("  related news: 第3条新闻"), std::string::npos) << output;
+    EXPECT_NE(output.find("news page: the player plays 20412"), std::string::npos) << output;
     EXPECT_EQ(output.find("crossed boxes ("), std::string::npos) << output;
     std::smatch stopped;
     ASSERT_TRUE(std::regex_search(output, stopped, std::regex("demo service stopped \\(pid ([0-9]+)\\)"))) << output;

@@ -3,7 +3,6 @@
 // virtual clock.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -11,20 +10,14 @@
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "NetworkService/Model/Match.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
-#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
-#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
-#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
-#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerOverlayView.h"
-#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
-#include "platform/av/PlayerItem.h"
-#include "platform/av/PlayerLayer.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/ServiceHosts.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/MatchPageTestSupport.h"
+#include "tests/app/PlayRoadTestSupport.h"
 #include "tests/apps/DemoServiceProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,13 +32,7 @@ protected:
         MatchPageTest::SetUp();
         ASSERT_TRUE(demo.started());
         net::ServiceHosts::shared().setBase(demo.baseUrl());
-        auto configuration = std::make_shared<QMMediaPlayerConfiguration>();
-        configuration->appIdentifier = "3015";
-        configuration->designatedLocalHLSServerPort = "0";
-        configuration->useDistributionNetworkingApi = true;
-        configuration->logMessageFileDirectoryPath = logs.path().string() + "/";
-        QMMediaPlayerInfrastructureContext::registerApplicationWithConfiguration(configuration);
-        ASSERT_TRUE(QMMediaPlayerInfrastructureContext::isCloudServiceReady());
+        ASSERT_TRUE(apptest::startPlayerKit(logs.path().string()));
     }
     void TearDown() override {
         window.reset();
@@ -55,28 +42,8 @@ protected:
     }
     std::shared_ptr<QMMediaPlayerViewController> player() const { return page->mediaViewController(); }
     bool playing() const { return player() && player()->currentMediaPlayerState() == QMMediaPlayerStatePlaying; }
-    // Read to its end, so that the virtual clock can move without a stall.
-    bool buffered() const {
-        auto object = player() ? player()->mediaPlayer() : nullptr;
-        auto item = object ? object->currentPlayerItem() : nullptr;
-        return item && item->playbackBufferFull();
-    }
-    // The engine fetches each slice before it answers; a busy machine is slow.
-    void patientPlayer() const {
-        av::LoadOptions options;
-        options.openTimeout = options.readTimeout = 60;
-        options.forwardBuffer = 100;
-        player()->setLoadOptions(options);
-    }
-    // Share of the picture's pixels that are not near black.
-    double litShare() const {
-        auto frame = player()->displayView()->videoLayerView().playerLayer().currentFrame();
-        if (frame.empty()) return 0;
-        size_t lit = 0, pixels = frame.rgba.size() / 4;
-        for (size_t i = 0; i < pixels; ++i)
-            lit += std::max({frame.rgba[4 * i], frame.rgba[4 * i + 1], frame.rgba[4 * i + 2]}) > 32;
-        return static_cast<double>(lit) / static_cast<double>(pixels);
-    }
+    bool buffered() const { return player() && apptest::bufferedToEnd(*player()); }
+    void patientPlayer() const { apptest::givePatience(*player()); }
 
     // The detail requests as the service logged them, path and query.
     std::vector<std::string> detailRequests() const {
@@ -112,7 +79,7 @@ TEST_F(MatchPagePlayTest, RecordedMatchPlaysThroughTheEngineAndResumesWhereItSto
     ASSERT_TRUE(runUntil([&] { return buffered(); }, 120));
     for (int step = 0; step < 8; ++step) RunLoop::main().advance(0.5);
     EXPECT_TRUE(playing());
-    EXPECT_GT(litShare(), 0.2) << "the picture is not black";
+    EXPECT_GT(apptest::litShare(*player()), 0.2) << "the picture is not black";
     double stoppedAt = player()->currentPlaybackTime();
     EXPECT_GE(stoppedAt, 3.0);
 

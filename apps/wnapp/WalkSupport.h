@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+
+namespace ui {
+class Window;
+}
+
+// What the walks share: finding pages and views on screen, tapping a view as
+// a finger would, and the first start's panel that covers the tabs.
+namespace walk {
+
+// The controller of the type at or under controller, depth first.
+template <class T>
+T* findController(ui::ViewController* controller) {
+    if (!controller) return nullptr;
+    if (auto* found = dynamic_cast<T*>(controller)) return found;
+    for (auto& child : controller->childViewControllers())
+        if (auto* found = findController<T>(child.get())) return found;
+    return nullptr;
+}
+
+// The first visible view of the type at or under view that passes test.
+template <class T, class Test>
+std::shared_ptr<T> findView(const std::shared_ptr<ui::View>& view, const Test& test) {
+    if (view->isHidden()) return nullptr;
+    if (auto found = std::dynamic_pointer_cast<T>(view); found && test(*found)) return found;
+    for (auto& subview : view->subviews())
+        if (auto found = findView<T>(subview, test)) return found;
+    return nullptr;
+}
+
+// A touch at the view's centre; false when no view takes it.
+bool tapCentre(ui::Window& window, const std::shared_ptr<ui::View>& view);
+
+// Closes the followed-competitions panel the first start opens over the live
+// tab, saying so; false when none was open.
+bool closeFirstStartPanel(ui::Window& window);
+
+}  // namespace walk
