@@ -54,7 +54,11 @@ void WNTabBarController::viewDidLoad() {
         tabs.push_back(navigation);
     }
     setViewControllers(tabs);
-    contentView()->setFrame({B, 0, W - B, H});
+    // Every tab page lays itself out in screen coordinates, its content
+    // starting B from the left, right of the bar. So the content area spans
+    // the whole screen under the bar: placed at B it would push each page B
+    // further right and cut off its right edge.
+    contentView()->setFrame({0, 0, W, H});
 
     auto leftBar = std::make_shared<ui::View>(ui::Rect{0, 0, B, H});
     leftBar->setBackgroundColor(ui::Color::rgb(34, 46, 54));

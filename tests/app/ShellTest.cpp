@@ -113,9 +113,14 @@ TEST_F(ShellTest, SixTabButtonsAtTheirSizesAndSpacing) {
         EXPECT_EQ(buttons[i]->isSelected(), i == 0);
     }
     EXPECT_EQ(controller->tabBar().frame(), ui::Rect(0, 0, 90, 768));
-    EXPECT_EQ(controller->contentView()->frame(), ui::Rect(90, 0, 934, 768));
     EXPECT_EQ(controller->selectedIndex(), 0u);
-    EXPECT_EQ(delegate->firstViewController()->title(), "直播");
+    auto page = delegate->firstViewController();
+    EXPECT_EQ(page->title(), "直播");
+    // Pages lay themselves out in screen coordinates, their content right
+    // of the bar: a page's view covers the screen, so that content is
+    // neither pushed right by the bar's width again nor cut off.
+    ASSERT_TRUE(page->isViewLoaded());
+    EXPECT_EQ(page->view()->convertRectTo(page->view()->bounds(), nullptr), ui::Rect(0, 0, 1024, 768));
 }
 
 TEST_F(ShellTest, TappingSelectsUnlessATransitionLocksTheBar) {
