@@ -225,7 +225,7 @@ bool Channel::Open() {
     reply_.metaResponseCode = 0;
     ReadPositionParams();
     DetectDirectMeta();
-    const json::Value& mediaParams = environment.customMediaParams;
+    const json::Value& mediaParams = environment.CustomMediaParams();
     if (mediaParams.type() == json::objectValue) {
         for (const std::string& name : mediaParams.getMemberNames()) {
             playUrl_.query[name] = mediaParams.find(name).asString();

@@ -522,7 +522,7 @@ bool Channel::BuildDirectNodeList() {
         if (m3v != url.query.end() && m3v->second != "0") {
             meta_.metaUrl = channelUrl;
         } else {
-            url.query["m3v"] = GetEnvironment().defaultGslbM3v;
+            url.query["m3v"] = GetEnvironment().DefaultGslbM3v();
             meta_.metaUrl = url.ToString();
         }
     }

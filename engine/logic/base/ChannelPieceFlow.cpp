@@ -74,7 +74,7 @@ void ReleasePiece(MetaPiece& piece) {
 // Runs of completed pieces per type; they continue across segments.
 void Channel::BuildRangesMessage(Message& message) {
     message.ranges.clear();
-    if (!context_.p2pUploadEnabled || !GetEnvironment().p2pUploadEnabled) {
+    if (!context_.p2pUploadEnabled || !GetEnvironment().P2pUploadEnabled()) {
         message.ranges.push_back(Message::Range{MetaPiece::kTypeTn, 1, 0});
         return;
     }
@@ -133,7 +133,7 @@ int32_t Channel::OnPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer, co
         }
     }
     const int64_t interval = static_cast<int64_t>(context_.p2pShareRangeInterval) * 1000000;
-    if (GetEnvironment().p2pEnabled && !message.ranges.empty() && peer->lastRangeSendTime + interval < now &&
+    if (GetEnvironment().P2pEnabled() && !message.ranges.empty() && peer->lastRangeSendTime + interval < now &&
         !CurrentRanges().ranges.empty() && peer->session) {
         SendRanges(now, *peer);
     }

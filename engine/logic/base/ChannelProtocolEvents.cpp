@@ -192,7 +192,7 @@ void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
     }
     peer->lastActiveTime = GetTickMicroseconds();
     if (!cdn) traffic_.updateSessionCount(*reportClient_, protocol, CountPeersOf(list, protocol), 1);
-    if (GetEnvironment().p2pEnabled && !CurrentRanges().ranges.empty()) {
+    if (GetEnvironment().P2pEnabled() && !CurrentRanges().ranges.empty()) {
         peer->CountSentMessage(CurrentRanges());
         session->SendMessage(CurrentRanges());
     }
@@ -229,7 +229,7 @@ void Channel::onProtocolSessionMessage(protocol::base::Session* session, const p
         return;
     }
     const int32_t newPieces = message.ranges.empty() ? 0 : OnPeerRanges(now, peer, message);
-    if (GetEnvironment().p2pEnabled && !message.requests.empty()) {
+    if (GetEnvironment().P2pEnabled() && !message.requests.empty()) {
         if (player_.urgentIncompleteCount >= 1 && !context_.p2pUrgentUploadEnabled) {
             DeclinePeerRequests(*peer, message);
         } else {

@@ -71,9 +71,9 @@ void Channel::SetCommonGslbParams(std::map<std::string, std::string>& query,
         query["tss"] = "no";
         return;
     }
-    if (query["tss"] != "ios") query["tss"] = environment.defaultGslbTss;
+    if (query["tss"] != "ios") query["tss"] = environment.DefaultGslbTss();
     const std::string m3v = query["m3v"];
-    if (m3v.empty() || m3v == "0") query["m3v"] = environment.defaultGslbM3v;
+    if (m3v.empty() || m3v == "0") query["m3v"] = environment.DefaultGslbM3v();
 }
 
 // Prepares the scheduler request of the play URL and starts the open

@@ -61,7 +61,9 @@ TEST_F(ChannelTest, NewChannelHoldsNothing) {
 
 TEST_F(ChannelTest, OpenTakesASlotAndPreparesTheRequest) {
     environment.moduleId = "0123456789abcdef0123456789abcdef";
-    environment.customMediaParams["cdnid"] = 7;
+    json::Value mediaParams(json::objectValue);
+    mediaParams["cdnid"] = 7;
+    environment.SetCustomMediaParams(mediaParams);
     auto channel = Opened(json::Value(json::objectValue));
     EXPECT_TRUE(Inside(channel).peers.opened);
     ASSERT_GE(Inside(channel).peers.stateSlotIndex, 0);
