@@ -152,7 +152,7 @@ void Channel::UpdateStateRates() {
 
 std::shared_ptr<Peer> Channel::FindIdleStablePeer() {
     for (const std::shared_ptr<Peer>& peer : peers_.stablePeers) {
-        if (peer->pendingRequestCount < 1) return peer;
+        if (peer->pendingRequestCount() < 1) return peer;
     }
     return nullptr;
 }
@@ -323,8 +323,8 @@ bool Channel::Pause() {
     peers_.paused = true;
     const int64_t now = GetTickMicroseconds();
     for (const std::shared_ptr<Peer>& peer : PeerList(peers_.stablePeers)) {
-        if (peer->pendingRequestCount <= 0) continue;
-        protocol::base::Session* session = peer->session.get();
+        if (peer->pendingRequestCount() <= 0) continue;
+        protocol::base::Session* session = peer->session().get();
         kLog(kLogInfo, "[%s]Peer paused, peer id(%s), address(%s) for channel(%s)", GetKindName(),
              session ? session->remoteId.c_str() : "", session ? session->addressText.c_str() : "", id.c_str());
         ReleasePeerPieces(peer);

@@ -85,7 +85,7 @@ int64_t Channel::ShareFreshRanges(int64_t now) {
     if (!GetEnvironment().P2pEnabled() || ranges.empty() || SameRanges(ranges, announcedRanges_)) return 0;
     if (now < rangesAnnouncedAt_ + kFreshRangesInterval) return rangesAnnouncedAt_ + kFreshRangesInterval;
     for (const std::shared_ptr<base::Peer>& peer : peers_.otherPeers) {
-        if (peer->session) SendRanges(now, *peer);
+        if (peer->session()) SendRanges(now, *peer);
     }
     announcedRanges_ = ranges;
     rangesAnnouncedAt_ = now;
@@ -131,7 +131,7 @@ int32_t Channel::RandomFetchSegment(MetaSegment& segment, int32_t rate, const st
         message.requests.push_back(vod::SchedulePasses::MakeRequest(false, segment.id, piece));
         piece.receiveByStable = true;
         piece.receiveStartTime = now;
-        piece.receivePeer = peer->serialNumber;
+        piece.receivePeer = peer->serialNumber();
         if (segment.startReceiveTime == 0) segment.startReceiveTime = now;
         lastWasTn = piece.type == MetaPiece::kTypeTn;
     }

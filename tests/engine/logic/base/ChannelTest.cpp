@@ -10,6 +10,7 @@
 #include "engine/protocol/base/Pool.h"
 #include "engine/tools/collector/ReportClient.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
+#include "tests/engine/logic/base/PeerTestAccess.h"
 
 namespace logic::base::testing {
 namespace {
@@ -194,14 +195,14 @@ TEST_F(ChannelTest, PauseReleasesBusyStablePeersAndDropsPeerToPeer) {
     auto channel = Opened(json::Value(json::objectValue));
     AddSegments(*channel, 1);
     auto peer = std::make_shared<Peer>();
-    peer->session = session;
-    peer->pendingRequestCount = 3;
-    peer->totalReceiveResponses = 4;
-    peer->totalSendRequests = 9;
+    peer->setSession(session);
+    peer->setPendingRequestCount(3);
+    PeerTestAccess(*peer).totalReceiveResponses = 4;
+    peer->setTotalSendRequests(9);
     Inside(channel).peers.stablePeers.push_back(peer);
     Inside(channel).peers.otherPeers.push_back(std::make_shared<Peer>());
     core::supernode::MetaPiece piece;
-    piece.receivePeer = peer->serialNumber;
+    piece.receivePeer = peer->serialNumber();
     piece.receiveByStable = true;
     piece.receiveStartTime = Now();
     Inside(channel).meta.segments[0].pieces.push_back(piece);
@@ -214,8 +215,8 @@ TEST_F(ChannelTest, PauseReleasesBusyStablePeersAndDropsPeerToPeer) {
     const core::supernode::MetaPiece& released = Inside(channel).meta.segments[0].pieces[0];
     EXPECT_FALSE(released.receiveByStable);
     EXPECT_EQ(0, released.receiveStartTime);
-    EXPECT_EQ(0, peer->pendingRequestCount);
-    EXPECT_EQ(4, peer->totalSendRequests);
+    EXPECT_EQ(0, peer->pendingRequestCount());
+    EXPECT_EQ(4, peer->totalSendRequests());
     ASSERT_EQ(1u, session->sent.size());
     EXPECT_EQ(-1, session->sent[0].requests.at(0).pieceId);
     EXPECT_TRUE(Inside(channel).peers.otherPeers.empty());
