@@ -13,6 +13,10 @@ class Message;
 class Session;
 }
 
+namespace logic::rtlstream {
+class Channel;
+}
+
 namespace logic::base {
 
 struct PeerTestAccess;
@@ -133,12 +137,14 @@ public:
         int64_t thumbs = 0;
     };
     const StreamState& stream() const { return stream_; }
-    // The real-time stream schedule keeps its per-peer trial state here and
-    // updates it in place as commands, hellos and time-outs come and go.
-    StreamState& mutableStream() { return stream_; }
 
 private:
     friend struct PeerTestAccess;
+    // The real-time stream schedule keeps its per-peer trial state here and
+    // updates it in place as commands, hellos and time-outs come and go; no
+    // other class changes it.
+    friend class rtlstream::Channel;
+    StreamState& mutableStream() { return stream_; }
 
     core::supernode::Bitmap& BadBits(int32_t kind) { return kind == 0 ? badTn_ : badPn_; }
 
