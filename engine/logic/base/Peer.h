@@ -60,12 +60,11 @@ public:
     // Restarts the process-wide serial numbers (tests).
     static void ResetSerialNumbers();
 
+    // The request and error state the channel's passes keep here; the send
+    // and receive totals change only through the calls above.
     const std::shared_ptr<protocol::base::Session>& session() const { return session_; }
     void setSession(const std::shared_ptr<protocol::base::Session>& value) { session_ = value; }
-    const core::supernode::Bitmap& hasTn() const { return hasTn_; }
-    const core::supernode::Bitmap& hasPn() const { return hasPn_; }
     const core::supernode::Bitmap& badTn() const { return badTn_; }
-    const core::supernode::Bitmap& badPn() const { return badPn_; }
     int64_t lastActiveTime() const { return lastActiveTime_; }
     void setLastActiveTime(int64_t value) { lastActiveTime_ = value; }
     int64_t lastTimeoutTime() const { return lastTimeoutTime_; }
@@ -88,11 +87,8 @@ public:
     int64_t totalReceiveRequests() const { return totalReceiveRequests_; }
     int64_t totalReceiveResponses() const { return totalReceiveResponses_; }
     int64_t lastSendTime() const { return lastSendTime_; }
-    int64_t lastReceiveTime() const { return lastReceiveTime_; }
     int64_t lastReceiveSpeed() const { return lastReceiveSpeed_; }
     void setLastReceiveSpeed(int64_t value) { lastReceiveSpeed_ = value; }
-    int64_t sendBytesBeforeLastSend() const { return sendBytesBeforeLastSend_; }
-    int64_t windowReceiveBytes() const { return windowReceiveBytes_; }
     int64_t windowStartTime() const { return windowStartTime_; }
     int64_t serialNumber() const { return serialNumber_; }
     int64_t highestReceivedSegmentId() const { return highestReceivedSegmentId_; }

@@ -51,10 +51,8 @@ public:
     void setPeerId(const std::string& id) { peerId_ = id; }
     const std::string& userIp() const { return userIp_; }
     void setUserIp(const std::string& address) { userIp_ = address; }
-    const std::string& innerIp() const { return innerIp_; }
     uint16_t port() const { return port_; }
     void setPort(uint16_t port) { port_ = port; }
-    uint16_t innerPort() const { return innerPort_; }
     bool listed() const { return listed_; }
     void setListed(bool listed) { listed_ = listed; }
     int64_t lastActivity() const { return lastActivity_; }
