@@ -135,18 +135,18 @@ void Channel::UpdateStateDurations() {
     stats_.downloadedDurationFromUrgent = stats_.downloadedDuration - start;
     core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
     if (slot == nullptr) return;
-    slot->downloadedDuration = stats_.downloadedDuration;
-    slot->totalDuration = meta_.totalDuration;
-    slot->downloadedPercent = stats_.downloadedPercent;
-    slot->canBufferedLength = bufferable;
-    slot->downloadedDurationFromUrgent = stats_.downloadedDurationFromUrgent;
+    slot->setDownloadedDuration(stats_.downloadedDuration);
+    slot->setTotalDuration(meta_.totalDuration);
+    slot->setDownloadedPercent(stats_.downloadedPercent);
+    slot->setCanBufferedLength(bufferable);
+    slot->setDownloadedDurationFromUrgent(stats_.downloadedDurationFromUrgent);
 }
 
 void Channel::UpdateStateRates() {
     core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
     if (slot == nullptr) return;
-    slot->urgentReceiveSpeed = stats_.urgentReceiveSpeed;
-    slot->lastReceiveSpeed = stats_.lastReceiveSpeed;
+    slot->setUrgentReceiveSpeed(stats_.urgentReceiveSpeed);
+    slot->setLastReceiveSpeed(stats_.lastReceiveSpeed);
 }
 
 

@@ -134,8 +134,8 @@ void Channel::TrafficToJson(const json::Value& request, json::Value& out) {
     out["videoType"] = kind;
     out["totalDuration"] = json::Int64Value(meta_.totalDuration);
     const core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
-    out["downloadedDurationFromUrgent"] = json::Int64Value(slot ? slot->downloadedDurationFromUrgent.load() : 0);
-    out["canBufferedLength"] = json::Int64Value(slot ? slot->canBufferedLength.load() : 0);
+    out["downloadedDurationFromUrgent"] = json::Int64Value(slot ? slot->downloadedDurationFromUrgent() : 0);
+    out["canBufferedLength"] = json::Int64Value(slot ? slot->canBufferedLength() : 0);
     context_.ToJson(out["context"]);
     if (request.find("fromTraffic").asInt() >= 1) traffic_.toJsonWithServers(out["reportTraffic"]);
 }

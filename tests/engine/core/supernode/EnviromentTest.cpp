@@ -214,10 +214,10 @@ TEST_F(EnviromentTest, StateQueriesFindASlotByPlayUrl) {
     const std::string url = "http://127.0.0.1:6991/play?url=x";
     const int index = environment.AcquireChannelSlot(core::common::MD5::HexString(url));
     ChannelStateSlot* slot = environment.GetChannelSlot(index);
-    slot->totalDuration = 90000;
-    slot->downloadedPercent = 0.5;
+    slot->setTotalDuration(90000);
+    slot->setDownloadedPercent(0.5);
     ASSERT_EQ(slot, environment.FindChannelSlotByUrl(url));
-    EXPECT_EQ(90000, environment.FindChannelSlotByUrl(url)->totalDuration.load());
+    EXPECT_EQ(90000, environment.FindChannelSlotByUrl(url)->totalDuration());
     EXPECT_EQ(nullptr, environment.FindChannelSlotByUrl(url + "&other"));
 }
 

@@ -103,7 +103,7 @@ TEST_F(ChannelTest, ChannelsBeyondTheSlotsPlayWithoutOne) {
     channels[0]->UpdateStateDurations();
     Inside(extra).meta.totalDuration = 99000;
     extra->UpdateStateDurations();  // writes nowhere
-    EXPECT_EQ(42000, first->totalDuration.load());
+    EXPECT_EQ(42000, first->totalDuration());
     extra->Close();
     EXPECT_EQ(Inside(channels[0]).peers.stateSlotIndex, 0);
     EXPECT_EQ(first, environment.FindChannelSlotByUrl("http://cdn.test/0"));
@@ -250,17 +250,17 @@ TEST_F(ChannelTest, StateSlotFiguresFollowTheCompletedRun) {
     channel->SetPlayerSegment(true, 102);
     channel->UpdateStateDurations();
     core::supernode::ChannelStateSlot& slot = *environment.GetChannelSlot(Inside(channel).peers.stateSlotIndex);
-    EXPECT_EQ(50000, slot.downloadedDuration.load());
-    EXPECT_EQ(120000, slot.totalDuration.load());
-    EXPECT_NEAR(100.0 * 50000 / 120000, slot.downloadedPercent.load(), 1e-9);
-    EXPECT_EQ(30000, slot.downloadedDurationFromUrgent.load());
-    EXPECT_EQ(20000, slot.canBufferedLength.load());  // two segments reach 15 s
+    EXPECT_EQ(50000, slot.downloadedDuration());
+    EXPECT_EQ(120000, slot.totalDuration());
+    EXPECT_NEAR(100.0 * 50000 / 120000, slot.downloadedPercent(), 1e-9);
+    EXPECT_EQ(30000, slot.downloadedDurationFromUrgent());
+    EXPECT_EQ(20000, slot.canBufferedLength());  // two segments reach 15 s
 
     Inside(channel).stats.urgentReceiveSpeed = 777;
     Inside(channel).stats.lastReceiveSpeed = 555;
     channel->UpdateStateRates();
-    EXPECT_EQ(777, slot.urgentReceiveSpeed.load());
-    EXPECT_EQ(555, slot.lastReceiveSpeed.load());
+    EXPECT_EQ(777, slot.urgentReceiveSpeed());
+    EXPECT_EQ(555, slot.lastReceiveSpeed());
     EXPECT_EQ(&Inside(channel).meta.segments[3], channel->FindSegmentByTime(35000));
     channel->Close();
 }
