@@ -32,24 +32,24 @@ std::string FormatContentRange(const common::ByteRange::Span& span, int64_t size
 
 }  // namespace
 
-ChannelNotify::ChannelNotify() : createTime(common::GetTickMicroseconds()) {}
+ChannelNotify::ChannelNotify() : createTime_(common::GetTickMicroseconds()) {}
 
 void ChannelNotify::ParseRange(bool mark) {
-    hasRange = false;
-    if (!connection) return;
-    const auto header = connection->headers.find("range");
-    if (header == connection->headers.end()) return;
-    hasRange = common::ByteRange::Parse(header->second, range);
+    hasRange_ = false;
+    if (!connection_) return;
+    const auto header = connection_->headers.find("range");
+    if (header == connection_->headers.end()) return;
+    hasRange_ = common::ByteRange::Parse(header->second, range_);
     kLog(kLogTrace, "Detect %s range request, Range: %s, Parsed: bytes=%ld - %ld", mark ? "MARK" : "-",
-         header->second.c_str(), static_cast<long>(range.first),
-         static_cast<long>(range.suffixLength >= 0 ? range.suffixLength : range.last));
+         header->second.c_str(), static_cast<long>(range_.first),
+         static_cast<long>(range_.suffixLength >= 0 ? range_.suffixLength : range_.last));
 }
 
 void ChannelNotify::SendUnsatisfiable(int64_t size) {
     refused_ = true;
-    connection->SendResponseWithHeaders(416, "Range Not Satisfiable", "text/plain", "",
-                                        {{"Content-Range", "bytes */" + std::to_string(size)}});
-    sentBytes = std::max(sentBytes, 1);
+    connection_->SendResponseWithHeaders(416, "Range Not Satisfiable", "text/plain", "",
+                                         {{"Content-Range", "bytes */" + std::to_string(size)}});
+    sentBytes_ = std::max(sentBytes_, 1);
 }
 
 int32_t ChannelNotify::SendRange(std::string data) {
@@ -57,56 +57,56 @@ int32_t ChannelNotify::SendRange(std::string data) {
 }
 
 int32_t ChannelNotify::SendRange(std::shared_ptr<const std::string> data) {
-    if (!connection) return 0;
+    if (!connection_) return 0;
     const int64_t size = static_cast<int64_t>(data->size());
     return SendRangeOf(size, [this, &data](int32_t code, const char* details, int64_t offset, int64_t length,
                                            const HttpConnection::HeaderMap& headers) {
-        connection->SendSharedResponse(code, details, kOctetStream, data, static_cast<size_t>(offset),
-                                       static_cast<size_t>(length), headers);
+        connection_->SendSharedResponse(code, details, kOctetStream, data, static_cast<size_t>(offset),
+                                        static_cast<size_t>(length), headers);
     });
 }
 
 int32_t ChannelNotify::SendRange(std::shared_ptr<const supernode::SharedFile> file, int64_t size) {
-    if (!connection) return 0;
+    if (!connection_) return 0;
     return SendRangeOf(size, [this, &file](int32_t code, const char* details, int64_t offset, int64_t length,
                                            const HttpConnection::HeaderMap& headers) {
-        connection->SendFileResponse(code, details, kOctetStream, file, offset, length, headers);
+        connection_->SendFileResponse(code, details, kOctetStream, file, offset, length, headers);
     });
 }
 
 int32_t ChannelNotify::SendRangeOf(int64_t size, const BodySender& send) {
     int32_t bodySize = static_cast<int32_t>(size);
-    if (hasRange) {
+    if (hasRange_) {
         common::ByteRange::Span span;
-        if (!range.Resolve(size, span)) {
+        if (!range_.Resolve(size, span)) {
             SendUnsatisfiable(size);
             return 0;
         }
         bodySize = static_cast<int32_t>(std::min<int64_t>(span.Length(), size - span.first));
         send(206, "Partial Content", span.first, bodySize, RangeHeaders(FormatContentRange(span, size)));
         kLog(kLogTrace, "Send data range data, segment(%ld), bytes=%ld - %ld/%ld, sent %d/%ld bytes to %s",
-             static_cast<long>(segmentId), static_cast<long>(span.first), static_cast<long>(span.last),
-             static_cast<long>(size), bodySize, static_cast<long>(size), connection->clientAddress.c_str());
+             static_cast<long>(segmentId_), static_cast<long>(span.first), static_cast<long>(span.last),
+             static_cast<long>(size), bodySize, static_cast<long>(size), connection_->clientAddress.c_str());
     } else {
         send(200, "OK", 0, size, {});
     }
     // A record that has answered never again counts as unanswered.
-    sentBytes += std::max(bodySize, 1);
+    sentBytes_ += std::max(bodySize, 1);
     return bodySize;
 }
 
 int32_t ChannelNotify::SendPiece(const std::string& data, int32_t offset, int32_t totalSize) {
-    if (!connection || data.empty()) return 0;
+    if (!connection_ || data.empty()) return 0;
     return SendRun(offset, static_cast<int32_t>(data.size()), totalSize, [this, &data](int64_t from, int64_t length) {
-        connection->SendData(data.substr(static_cast<size_t>(from), static_cast<size_t>(length)));
+        connection_->SendData(data.substr(static_cast<size_t>(from), static_cast<size_t>(length)));
     });
 }
 
 int32_t ChannelNotify::SendPieceFile(std::shared_ptr<const supernode::SharedFile> file, int32_t offset,
                                      int32_t length, int32_t totalSize) {
-    if (!connection || !file || length <= 0) return 0;
+    if (!connection_ || !file || length <= 0) return 0;
     return SendRun(offset, length, totalSize, [this, &file, offset](int64_t from, int64_t count) {
-        connection->SendFile(file, offset + from, count);
+        connection_->SendFile(file, offset + from, count);
     });
 }
 
@@ -115,34 +115,34 @@ int32_t ChannelNotify::SendRun(int32_t offset, int32_t size, int32_t totalSize, 
     int64_t from = 0;
     int64_t to = size - 1;
     common::ByteRange::Span span;
-    if (hasRange) {
-        if (!range.Resolve(totalSize, span)) {
-            if (sentBytes <= 0) SendUnsatisfiable(totalSize);
+    if (hasRange_) {
+        if (!range_.Resolve(totalSize, span)) {
+            if (sentBytes_ <= 0) SendUnsatisfiable(totalSize);
             return 0;
         }
         if (offset + static_cast<int64_t>(size) - 1 < span.first || offset > span.last) return 0;
         from = std::max<int64_t>(span.first - offset, 0);
         to = std::min<int64_t>(span.last - offset, size - 1);
     }
-    const bool header = sentBytes <= 0;
-    if (header) connection->HoldWrites();
-    if (header && hasRange) {
-        connection->SendPieceResponse(206, "Partial Content", kOctetStream, "", static_cast<uint64_t>(span.Length()),
-                                      RangeHeaders(FormatContentRange(span, totalSize)));
+    const bool header = sentBytes_ <= 0;
+    if (header) connection_->HoldWrites();
+    if (header && hasRange_) {
+        connection_->SendPieceResponse(206, "Partial Content", kOctetStream, "", static_cast<uint64_t>(span.Length()),
+                                       RangeHeaders(FormatContentRange(span, totalSize)));
     } else if (header) {
-        connection->SendPieceResponse(200, "OK", kOctetStream, "", static_cast<uint64_t>(totalSize), {});
+        connection_->SendPieceResponse(200, "OK", kOctetStream, "", static_cast<uint64_t>(totalSize), {});
     }
     const int32_t sent = static_cast<int32_t>(to - from + 1);
     send(from, sent);
-    if (header && connection) connection->ReleaseWrites();
-    sentBytes += sent;
-    if (hasRange) {
+    if (header && connection_) connection_->ReleaseWrites();
+    sentBytes_ += sent;
+    if (hasRange_) {
         kLog(kLogTrace,
              "Send piece range data %s, segment(%ld), offset(%d), size(%d/%d), bytes=%ld - %ld/%d, from(%ld - %ld), "
              "header(%s), sent %d/%d bytes to %s",
-             sent > 0 ? "OK" : "FAILED", static_cast<long>(segmentId), offset, size, totalSize,
+             sent > 0 ? "OK" : "FAILED", static_cast<long>(segmentId_), offset, size, totalSize,
              static_cast<long>(span.first), static_cast<long>(span.last), totalSize, static_cast<long>(from),
-             static_cast<long>(to), header ? "yes" : "no", sent, totalSize, connection->clientAddress.c_str());
+             static_cast<long>(to), header ? "yes" : "no", sent, totalSize, connection_->clientAddress.c_str());
     }
     return sent;
 }

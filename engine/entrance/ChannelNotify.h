@@ -40,17 +40,21 @@ public:
     int32_t SendPieceFile(std::shared_ptr<const supernode::SharedFile> file, int32_t offset, int32_t length,
                           int32_t totalSize);
 
-    std::string channelId;
-    int64_t segmentId = -1;
-    int64_t createTime = 0;  // engine microseconds
-    bool hasRange = false;
-    common::ByteRange range;
-    int32_t nextPiece = 0;
-    int32_t sentBytes = 0;  // 0 or less: no response header sent yet
-    // Segment bytes handed on before the segment's single piece of unknown
-    // size completed.
-    int64_t streamedTo = 0;
-    std::shared_ptr<supernode::HttpConnection> connection;
+    const std::string& channelId() const { return channelId_; }
+    void setChannelId(const std::string& id) { channelId_ = id; }
+    int64_t segmentId() const { return segmentId_; }
+    void setSegmentId(int64_t id) { segmentId_ = id; }
+    int64_t createTime() const { return createTime_; }
+    bool hasRange() const { return hasRange_; }
+    const common::ByteRange& range() const { return range_; }
+    int32_t nextPiece() const { return nextPiece_; }
+    void setNextPiece(int32_t index) { nextPiece_ = index; }
+    int32_t sentBytes() const { return sentBytes_; }
+    void setSentBytes(int32_t bytes) { sentBytes_ = bytes; }
+    int64_t streamedTo() const { return streamedTo_; }
+    void setStreamedTo(int64_t bytes) { streamedTo_ = bytes; }
+    const std::shared_ptr<supernode::HttpConnection>& connection() const { return connection_; }
+    void setConnection(const std::shared_ptr<supernode::HttpConnection>& connection) { connection_ = connection; }
 
 private:
     // Sends an answer with the body bytes [offset, offset + length).
@@ -63,6 +67,17 @@ private:
     // The part of the size-byte run at offset that the answer asks for,
     // after the answer's head when none went out yet.
     int32_t SendRun(int32_t offset, int32_t size, int32_t totalSize, const RunSender& send);
+    std::string channelId_;
+    int64_t segmentId_ = -1;
+    int64_t createTime_ = 0;  // engine microseconds
+    bool hasRange_ = false;
+    common::ByteRange range_;
+    int32_t nextPiece_ = 0;
+    int32_t sentBytes_ = 0;  // 0 or less: no response header sent yet
+    // Segment bytes handed on before the segment's single piece of unknown
+    // size completed.
+    int64_t streamedTo_ = 0;
+    std::shared_ptr<supernode::HttpConnection> connection_;
     bool refused_ = false;  // a 416 went out; later runs are dropped
 };
 

@@ -94,7 +94,7 @@ std::string TrafficQuery(const json::Value& channel, const supernode::Enviroment
     q["chk3"] = Decimal(t.find("checksumErrorsByRtmfp"));
     q["chk4"] = "0";
     q["chk5"] = Decimal(t.find("checksumErrorsByWebsocket"));
-    q["p2p"] = Flag(environment.p2pEnabled);
+    q["p2p"] = Flag(environment.P2pEnabled());
     q["gid"] = Text(channel.find("p2pGroupId"));
     q["bul"] = std::to_string(channel.find("downloadedDurationFromUrgent").asInt64() / 1000);
     q["cabl"] = std::to_string(channel.find("canBufferedLength").asInt64() / 1000);

@@ -44,7 +44,7 @@ bool IsLiveKind(const Channel& channel) {
 }
 
 bool ConnectionOpen(const ChannelNotify& record) {
-    return record.connection && !record.connection->closed && record.connection->IsOpen();
+    return record.connection() && !record.connection()->closed && record.connection()->IsOpen();
 }
 
 // Offset (bytes) of piece index within its segment.
@@ -59,9 +59,9 @@ int32_t PieceOffset(const supernode::MetaSegment& segment, int32_t index) {
 // A record for an answer that starts at once, with the request's range.
 ChannelNotify SliceRecord(HttpConnection* connection, const std::string& channelId, int64_t segmentId) {
     ChannelNotify record;
-    record.channelId = channelId;
-    record.segmentId = segmentId;
-    record.connection = connection->shared_from_this();
+    record.setChannelId(channelId);
+    record.setSegmentId(segmentId);
+    record.setConnection(connection->shared_from_this());
     record.ParseRange(true);
     return record;
 }
@@ -134,7 +134,7 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
             code = 200;
             details = "OK";
         } else {
-            details = record.hasRange ? "OK(206)" : "OK";
+            details = record.hasRange() ? "OK(206)" : "OK";
             kLog(kLogInfo,
                  "Send response range data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), "
                  "result(%s), to(%s)",
@@ -171,11 +171,11 @@ std::shared_ptr<ChannelNotify> HlsServer::AddWaitingRecord(
     const std::shared_ptr<HttpConnection>& connection) {
     SweepWaitingList();
     auto record = std::make_shared<ChannelNotify>();
-    record->channelId = channelId;
-    record->segmentId = segmentId;
-    record->nextPiece = nextPiece;
-    record->sentBytes = sentBytes;
-    record->connection = connection;
+    record->setChannelId(channelId);
+    record->setSegmentId(segmentId);
+    record->setNextPiece(nextPiece);
+    record->setSentBytes(sentBytes);
+    record->setConnection(connection);
     record->ParseRange(false);
     waiting_.push_back(record);
     return record;
@@ -187,11 +187,11 @@ std::shared_ptr<ChannelNotify> HlsServer::AddWaitingRecord(
 void HlsServer::AnswerStreamPlayRequests(Channel& channel) {
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         ChannelNotify& record = **it;
-        if (record.channelId != channel.id || !ConnectionOpen(record) || record.connection->path != "/play") {
+        if (record.channelId() != channel.id || !ConnectionOpen(record) || record.connection()->path != "/play") {
             ++it;
             continue;
         }
-        AnswerPlay(record.connection.get(), channel, false, true);
+        AnswerPlay(record.connection().get(), channel, false, true);
         it = waiting_.erase(it);
     }
 }
@@ -210,7 +210,7 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
             it = waiting_.erase(it);
             continue;
         }
-        if (record.channelId != channel->id || record.segmentId != segmentId) {
+        if (record.channelId() != channel->id || record.segmentId() != segmentId) {
             ++it;
             continue;
         }
@@ -218,17 +218,17 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
         bool drop = true;
         if (segmentId < 0) {
             channel->Activate(false);
-            AnswerPlay(record.connection.get(), *channel, false, true);
+            AnswerPlay(record.connection().get(), *channel, false, true);
         } else if (pieceIndex < 0) {
             bool discontinuity = false;
             int64_t index = -1;
             int64_t size = 0;
             std::string data;
-            channel->ReadSegmentData(record.segmentId, -1, discontinuity, index, size, data);
+            channel->ReadSegmentData(record.segmentId(), -1, discontinuity, index, size, data);
             if (index < 0 && !data.empty()) {
                 record.SendRange(std::move(data));
             } else {
-                record.connection->Close();
+                record.connection()->Close();
             }
         } else {
             const supernode::MetaSegment* segment = channel->GetMeta().FindSegment(segmentId);
@@ -279,7 +279,7 @@ void HlsServer::OnSegmentBytesArrived(Channel* channel, int64_t segmentId, int64
     // are picked first.
     std::vector<std::shared_ptr<ChannelNotify>> readers;
     for (const std::shared_ptr<ChannelNotify>& record : waiting_) {
-        if (record->channelId == channel->id && record->segmentId == segmentId && record->streamedTo < arrived) {
+        if (record->channelId() == channel->id && record->segmentId() == segmentId && record->streamedTo() < arrived) {
             readers.push_back(record);
         }
     }
@@ -291,18 +291,18 @@ void HlsServer::OnSegmentBytesArrived(Channel* channel, int64_t segmentId, int64
 // The bytes of a segment of unknown piece sizes that arrived since the
 // record last sent, straight from the segment's block.
 void HlsServer::SendArrivedBytes(ChannelNotify& record, Channel& channel) {
-    const supernode::MetaSegment* segment = channel.GetMeta().FindSegment(record.segmentId);
+    const supernode::MetaSegment* segment = channel.GetMeta().FindSegment(record.segmentId());
     if (segment == nullptr || segment->pieces.size() != 1 || segment->size <= 0 ||
-        segment->arrivedSize <= record.streamedTo || record.nextPiece != 0) {
+        segment->arrivedSize <= record.streamedTo() || record.nextPiece() != 0) {
         return;
     }
-    const int fd = channel.OpenArrivingSegment(record.segmentId);
+    const int fd = channel.OpenArrivingSegment(record.segmentId());
     if (fd < 0) return;
     auto file = std::make_shared<supernode::SharedFile>(fd);
-    const int64_t from = record.streamedTo;
+    const int64_t from = record.streamedTo();
     record.SendPieceFile(file, static_cast<int32_t>(from), static_cast<int32_t>(segment->arrivedSize - from),
                          segment->size);
-    record.streamedTo = segment->arrivedSize;
+    record.setStreamedTo(segment->arrivedSize);
 }
 
 // Sends the record's pieces from nextPiece on while they are complete; a
@@ -310,15 +310,15 @@ void HlsServer::SendArrivedBytes(ChannelNotify& record, Channel& channel) {
 // is done with: answered in full, or its connection closed on a read failure.
 bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Channel& channel) {
     ChannelNotify& record = *waiting;
-    const supernode::MetaSegment* segment = channel.GetMeta().FindSegment(record.segmentId);
+    const supernode::MetaSegment* segment = channel.GetMeta().FindSegment(record.segmentId());
     const int32_t pieceCount = static_cast<int32_t>(segment->pieces.size());
-    int32_t offset = PieceOffset(*segment, record.nextPiece);
-    while (record.nextPiece < pieceCount && segment->pieces[record.nextPiece].completedTime > 0) {
-        if (!record.connection->WantsMore()) {
+    int32_t offset = PieceOffset(*segment, record.nextPiece());
+    while (record.nextPiece() < pieceCount && segment->pieces[record.nextPiece()].completedTime > 0) {
+        if (!record.connection()->WantsMore()) {
             // A slow player: the next pieces are read once it has taken
             // these.
             std::weak_ptr<HlsServer> weak = weak_from_this();
-            record.connection->SetProducer([weak, waiting](HttpConnection& connection) {
+            record.connection()->SetProducer([weak, waiting](HttpConnection& connection) {
                 connection.ClearProducer();
                 if (auto server = weak.lock()) server->ResumeRecord(waiting);
             });
@@ -326,46 +326,46 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
         }
         if (SendPieceRun(record, channel, *segment, offset)) continue;
         bool discontinuity = false;
-        int64_t index = record.nextPiece;
+        int64_t index = record.nextPiece();
         int64_t size = 0;
         std::string piece;
-        channel.ReadSegmentData(record.segmentId, -1, discontinuity, index, size, piece);
+        channel.ReadSegmentData(record.segmentId(), -1, discontinuity, index, size, piece);
         if (piece.empty()) {
             kLog(kLogError, "Require need piece data failed for channel(%s), segment id(%ld), piece index(%d/%d)",
-                 channel.id.c_str(), static_cast<long>(record.segmentId), record.nextPiece, pieceCount);
-            record.connection->Close();
+                 channel.id.c_str(), static_cast<long>(record.segmentId()), record.nextPiece(), pieceCount);
+            record.connection()->Close();
             return true;
         }
         const int32_t total = segment->size > 0 ? segment->size : static_cast<int32_t>(piece.size());
-        if (record.streamedTo > 0) {
+        if (record.streamedTo() > 0) {
             // Its head went out while it arrived: the rest, if it is the
             // same length the answer announced.
-            if (static_cast<int64_t>(piece.size()) != total || record.streamedTo > total) {
-                record.connection->Close();
+            if (static_cast<int64_t>(piece.size()) != total || record.streamedTo() > total) {
+                record.connection()->Close();
                 return true;
             }
-            piece.erase(0, static_cast<size_t>(record.streamedTo));
-            offset = static_cast<int32_t>(record.streamedTo);
+            piece.erase(0, static_cast<size_t>(record.streamedTo()));
+            offset = static_cast<int32_t>(record.streamedTo());
         }
         const int32_t sent = record.SendPiece(piece, offset, total);
         kLog(kLogTrace,
              "Send piece data to player for channel(%s), segment id(%ld), piece index(%d/%d), size(%d/%d), result(%s), "
              "to(%s)",
-             channel.id.c_str(), static_cast<long>(record.segmentId), record.nextPiece, pieceCount,
+             channel.id.c_str(), static_cast<long>(record.segmentId()), record.nextPiece(), pieceCount,
              static_cast<int>(piece.size()), total, sent > 0 ? "OK" : "FAILED",
-             record.connection->clientAddress.c_str());
-        ++record.nextPiece;
+             record.connection()->clientAddress.c_str());
+        record.setNextPiece(record.nextPiece() + 1);
         offset += static_cast<int32_t>(piece.size());
     }
-    if (record.nextPiece < pieceCount) return false;
+    if (record.nextPiece() < pieceCount) return false;
     // An empty block ends the streamed answer so a keep-alive connection can
     // take its next request.
-    record.connection->SendData("");
+    record.connection()->SendData("");
     kLog(kLogInfo, "Send end of piece(s) to player %s for channel(%s), segment id(%ld), size(%d) piece index(%d/%d)",
-         record.connection->clientAddress.c_str(), channel.id.c_str(), static_cast<long>(record.segmentId),
-         record.sentBytes, record.nextPiece, pieceCount);
-    record.nextPiece = 0;
-    record.sentBytes = 0;
+         record.connection()->clientAddress.c_str(), channel.id.c_str(), static_cast<long>(record.segmentId()),
+         record.sentBytes(), record.nextPiece(), pieceCount);
+    record.setNextPiece(0);
+    record.setSentBytes(0);
     return true;
 }
 
@@ -375,27 +375,27 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
 bool HlsServer::SendPieceRun(ChannelNotify& record, Channel& channel, const supernode::MetaSegment& segment,
                              int32_t& offset) {
     int32_t count = 0;
-    const int fd = channel.OpenPieceRun(record.segmentId, record.nextPiece, count);
+    const int fd = channel.OpenPieceRun(record.segmentId(), record.nextPiece(), count);
     if (fd < 0) return false;
     auto file = std::make_shared<supernode::SharedFile>(fd);
-    const int32_t length = PieceOffset(segment, record.nextPiece + count) - offset;
+    const int32_t length = PieceOffset(segment, record.nextPiece() + count) - offset;
     const int32_t total = segment.size > 0 ? segment.size : offset + length;
     const int32_t sent = record.SendPieceFile(file, offset, length, total);
     kLog(kLogTrace,
          "Send piece data to player for channel(%s), segment id(%ld), piece index(%d/%d), size(%d/%d), result(%s), "
          "to(%s)",
-         channel.id.c_str(), static_cast<long>(record.segmentId), record.nextPiece + count - 1,
+         channel.id.c_str(), static_cast<long>(record.segmentId()), record.nextPiece() + count - 1,
          static_cast<int>(segment.pieces.size()), length, total, sent > 0 ? "OK" : "FAILED",
-         record.connection->clientAddress.c_str());
-    record.nextPiece += count;
+         record.connection()->clientAddress.c_str());
+    record.setNextPiece(record.nextPiece() + count);
     offset += length;
     return true;
 }
 
 void HlsServer::ResumeRecord(const std::shared_ptr<ChannelNotify>& record) {
     if (std::find(waiting_.begin(), waiting_.end(), record) == waiting_.end()) return;
-    std::shared_ptr<Channel> channel = manager_->FindChannelById(record->channelId);
-    if (!channel || !ConnectionOpen(*record) || !channel->GetMeta().FindSegment(record->segmentId)) return;
+    std::shared_ptr<Channel> channel = manager_->FindChannelById(record->channelId());
+    if (!channel || !ConnectionOpen(*record) || !channel->GetMeta().FindSegment(record->segmentId())) return;
     if (ContinueRecord(record, *channel)) waiting_.remove(record);
 }
 
@@ -404,7 +404,7 @@ void HlsServer::ResumeRecord(const std::shared_ptr<ChannelNotify>& record) {
 void HlsServer::TriggerLiveUrgent(Channel& channel, int64_t segmentId) {
     int64_t latest = -1;
     for (const auto& record : waiting_) {
-        if (record->channelId == channel.id) latest = std::max(latest, record->segmentId);
+        if (record->channelId() == channel.id) latest = std::max(latest, record->segmentId());
     }
     if (latest < 0 || latest <= segmentId) return;
     kLog(kLogInfo, "Trigger channel(%s) to update urgent(%ld to %ld) while connection broken or notify empty.",
@@ -419,26 +419,28 @@ void HlsServer::TriggerLiveUrgent(Channel& channel, int64_t segmentId) {
 void HlsServer::SweepWaitingList() {
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         ChannelNotify& record = **it;
-        std::shared_ptr<Channel> channel = manager_->FindChannelById(record.channelId);
+        std::shared_ptr<Channel> channel = manager_->FindChannelById(record.channelId());
         bool close = false;
-        if (!channel && ConnectionOpen(record) && record.segmentId < 0 && record.connection->path == "/play") {
+        if (!channel && ConnectionOpen(record) && record.segmentId() < 0 && record.connection()->path == "/play") {
             // Still waiting for its playlist when another stream took the
             // one channel, or a stop came: an answer, not an empty reply.
-            kLog(kLogInfo, "Refuse play request of closed channel(%s), connection(%s)", record.channelId.c_str(),
-                 record.connection->clientAddress.c_str());
-            AnswerNoChannel(record.connection.get());
+            kLog(kLogInfo, "Refuse play request of closed channel(%s), connection(%s)", record.channelId().c_str(),
+                 record.connection()->clientAddress.c_str());
+            AnswerNoChannel(record.connection().get());
             it = waiting_.erase(it);
             continue;
         }
         if (!channel) {
             kLog(kLogInfo, "Force close inactive notifier connection(%s), channel(%s), request(%s)",
-                 record.connection->clientAddress.c_str(), record.channelId.c_str(), record.connection->path.c_str());
+                 record.connection()->clientAddress.c_str(), record.channelId().c_str(),
+                 record.connection()->path.c_str());
             close = true;
-        } else if (channel->kind == Channel::kKindLive && record.segmentId >= 0 &&
-                   !channel->GetMeta().segments.empty() && record.segmentId < channel->GetMeta().segments.front().id) {
+        } else if (channel->kind == Channel::kKindLive && record.segmentId() >= 0 &&
+                   !channel->GetMeta().segments.empty() &&
+                   record.segmentId() < channel->GetMeta().segments.front().id) {
             close = true;  // the segment has left the live window
         }
-        if (close) record.connection->Close();
+        if (close) record.connection()->Close();
         if (close || !ConnectionOpen(record)) {
             it = waiting_.erase(it);
         } else {
@@ -452,19 +454,19 @@ void HlsServer::CheckWaitingTimeouts() {
     const int64_t now = common::GetTickMicroseconds();
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         const std::shared_ptr<ChannelNotify>& record = *it;
-        if (record->connection->lastActivity + notifyTimeout < now) {
+        if (record->connection()->lastActivity + notifyTimeout < now) {
             kLog(kLogError, "Notify from(%s) item timeout, channel(%s), segment id(%ld)",
-                 record->connection->clientAddress.c_str(), record->channelId.c_str(),
-                 static_cast<long>(record->segmentId));
-            record->connection->Close();
+                 record->connection()->clientAddress.c_str(), record->channelId().c_str(),
+                 static_cast<long>(record->segmentId()));
+            record->connection()->Close();
             it = waiting_.erase(it);
             continue;
         }
-        std::shared_ptr<Channel> channel = manager_->FindChannelById(record->channelId);
-        if (record->segmentId >= 0 && channel && channel->kind == Channel::kKindVod &&
+        std::shared_ptr<Channel> channel = manager_->FindChannelById(record->channelId());
+        if (record->segmentId() >= 0 && channel && channel->kind == Channel::kKindVod &&
             !channel->GetMeta().segments.empty()) {
-            auto& entry = latestWaiting_[record->channelId];
-            if (!entry || entry->connection->lastActivity < record->connection->lastActivity) {
+            auto& entry = latestWaiting_[record->channelId()];
+            if (!entry || entry->connection()->lastActivity < record->connection()->lastActivity) {
                 entry = record;
             }
         }
@@ -475,18 +477,18 @@ void HlsServer::CheckWaitingTimeouts() {
     const int64_t farAfter = notifyTimeout - notifyTimeout / 5;
     for (const auto& [channelId, record] : latestWaiting_) {
         std::shared_ptr<Channel> channel = manager_->FindChannelById(channelId);
-        if (!channel || now - record->connection->lastActivity <= farAfter) continue;
+        if (!channel || now - record->connection()->lastActivity <= farAfter) continue;
         kLog(kLogInfo, "start far dowmload for channel(%s), segmentId(%ld), active time(%s)", channelId.c_str(),
-             static_cast<long>(record->segmentId), std::to_string(record->connection->lastActivity).c_str());
-        channel->StartFarDownload(record->segmentId);
+             static_cast<long>(record->segmentId()), std::to_string(record->connection()->lastActivity).c_str());
+        channel->StartFarDownload(record->segmentId());
     }
 }
 
 int64_t HlsServer::GetUrgentSegment(int64_t startId, const std::string& channelId) const {
     int64_t urgent = startId;
     for (const auto& record : waiting_) {
-        if (record->channelId == channelId && record->segmentId >= 0 && record->segmentId < urgent) {
-            urgent = record->segmentId;
+        if (record->channelId() == channelId && record->segmentId() >= 0 && record->segmentId() < urgent) {
+            urgent = record->segmentId();
         }
     }
     return urgent;
@@ -494,7 +496,7 @@ int64_t HlsServer::GetUrgentSegment(int64_t startId, const std::string& channelI
 
 void HlsServer::CloseWaitingConnections() {
     for (const auto& record : waiting_) {
-        if (record->connection) record->connection->Close();
+        if (record->connection()) record->connection()->Close();
     }
     waiting_.clear();
     latestWaiting_.clear();

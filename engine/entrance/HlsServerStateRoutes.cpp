@@ -167,38 +167,37 @@ struct ControlContext {
 
 using ControlSetter = std::function<void(ControlContext&, const std::string& key, const std::string& text)>;
 
-ControlSetter SwitchSetter(bool supernode::Enviroment::*field) {
-    return [field](ControlContext& c, const std::string& key, const std::string& text) {
-        c.environment.*field = SwitchValue(text);
-        c.reply[key] = c.environment.*field;
+// The environment's settings the table changes, each by its getter and setter.
+using EnvFlagGetter = bool (supernode::Enviroment::*)() const;
+using EnvFlagSetter = void (supernode::Enviroment::*)(bool);
+using EnvTextGetter = const std::string& (supernode::Enviroment::*)() const;
+using EnvTextSetter = void (supernode::Enviroment::*)(const std::string&);
+using EnvJsonSetter = void (supernode::Enviroment::*)(const json::Value&);
+
+ControlSetter SwitchSetter(EnvFlagGetter get, EnvFlagSetter set) {
+    return [get, set](ControlContext& c, const std::string& key, const std::string& text) {
+        (c.environment.*set)(SwitchValue(text));
+        c.reply[key] = (c.environment.*get)();
     };
 }
 
 // True only for the text "1".
-ControlSetter OneSetter(bool supernode::Enviroment::*field) {
-    return [field](ControlContext& c, const std::string& key, const std::string& text) {
-        c.environment.*field = text == "1";
-        c.reply[key] = c.environment.*field;
-    };
-}
-
-// The same for a setting kept behind its accessors.
-ControlSetter OneSetter(bool (supernode::Enviroment::*get)() const, void (supernode::Enviroment::*set)(bool)) {
+ControlSetter OneSetter(EnvFlagGetter get, EnvFlagSetter set) {
     return [get, set](ControlContext& c, const std::string& key, const std::string& text) {
         (c.environment.*set)(text == "1");
         c.reply[key] = (c.environment.*get)();
     };
 }
 
-ControlSetter TextSetter(std::string supernode::Enviroment::*field) {
-    return [field](ControlContext& c, const std::string& key, const std::string& text) {
-        c.environment.*field = text;
-        c.reply[key] = c.environment.*field;
+ControlSetter TextSetter(EnvTextGetter get, EnvTextSetter set) {
+    return [get, set](ControlContext& c, const std::string& key, const std::string& text) {
+        (c.environment.*set)(text);
+        c.reply[key] = (c.environment.*get)();
     };
 }
 
-ControlSetter JsonSetter(json::Value supernode::Enviroment::*field, const char* what) {
-    return [field, what](ControlContext& c, const std::string& key, const std::string& text) {
+ControlSetter JsonSetter(EnvJsonSetter set, const char* what) {
+    return [set, what](ControlContext& c, const std::string& key, const std::string& text) {
         json::Value parsed;
         json::Reader reader;
         if (!reader.parse(text, parsed)) {
@@ -207,7 +206,7 @@ ControlSetter JsonSetter(json::Value supernode::Enviroment::*field, const char* 
                              reader.getFormatedErrorMessages();
             return;
         }
-        c.environment.*field = parsed;
+        (c.environment.*set)(parsed);
         c.reply[key] = parsed;
     };
 }
@@ -222,15 +221,15 @@ const std::map<std::string, ControlSetter>& ControlTable() {
             c.reply[key] = type;
         };
         rows["enviroment.networkType"] = rows["set_net_type"] = networkType;
-        rows["enviroment.p2pEnabled"] = rows["downloader.enable_pp"] = SwitchSetter(&E::p2pEnabled);
-        rows["enviroment.p2pUploadEnabled"] = SwitchSetter(&E::p2pUploadEnabled);
+        rows["enviroment.p2pEnabled"] = rows["downloader.enable_pp"] = SwitchSetter(&E::P2pEnabled, &E::SetP2pEnabled);
+        rows["enviroment.p2pUploadEnabled"] = SwitchSetter(&E::P2pUploadEnabled, &E::SetP2pUploadEnabled);
         rows["enviroment.globalProxyUrl"] =
             rows["network.proxy"] = [](ControlContext& c, const std::string& key, const std::string& text) {
                 c.environment.SetGlobalProxyUrl(text);
                 c.reply[key] = c.environment.globalProxyUrl;
             };
-        rows["enviroment.defaultGslbTss"] = rows["gslb.tss"] = TextSetter(&E::defaultGslbTss);
-        rows["enviroment.defaultGslbM3v"] = rows["gslb.m3v"] = TextSetter(&E::defaultGslbM3v);
+        rows["enviroment.defaultGslbTss"] = rows["gslb.tss"] = TextSetter(&E::DefaultGslbTss, &E::SetDefaultGslbTss);
+        rows["enviroment.defaultGslbM3v"] = rows["gslb.m3v"] = TextSetter(&E::DefaultGslbM3v, &E::SetDefaultGslbM3v);
         rows["enviroment.downloadParallelCount"] = [](ControlContext& c, const std::string& key,
                                                       const std::string& text) {
             const int32_t count = common::ToInt(text, 0);
@@ -243,8 +242,8 @@ const std::map<std::string, ControlSetter>& ControlTable() {
             c.environment.SetDownloadSaveMetaStateInterval(seconds < 1 ? 30 : seconds);
             c.reply[key] = c.environment.DownloadSaveMetaStateInterval();
         };
-        rows["enviroment.customContextParams"] = JsonSetter(&E::customContextParams, "context");
-        rows["enviroment.customMediaParams"] = JsonSetter(&E::customMediaParams, "media");
+        rows["enviroment.customContextParams"] = JsonSetter(&E::SetCustomContextParams, "context");
+        rows["enviroment.customMediaParams"] = JsonSetter(&E::SetCustomMediaParams, "media");
         rows["hls.notifyMaxSleepTime"] = [](ControlContext& c, const std::string& key, const std::string& text) {
             int64_t micros = 0;
             if (common::ParseDecimal64(text, micros) && micros > 60000000 && micros < 300000000) {
@@ -261,10 +260,12 @@ const std::map<std::string, ControlSetter>& ControlTable() {
             c.environment.SetDownloadSpeedRatio(text.empty() ? -1.0 : common::ToDouble(text, 0));
             c.reply[key] = c.environment.DownloadSpeedRatio();
         };
-        rows["enviroment.protocolCdnDisabled"] = OneSetter(&E::protocolCdnDisabled);
-        rows["enviroment.protocolRtmfpDisabled"] = OneSetter(&E::protocolRtmfpDisabled);
-        rows["enviroment.protocolWebsocketDisabled"] = OneSetter(&E::protocolWebsocketDisabled);
-        rows["enviroment.protocolWebrtcDisabled"] = OneSetter(&E::protocolWebrtcDisabled);
+        rows["enviroment.protocolCdnDisabled"] = OneSetter(&E::ProtocolCdnDisabled, &E::SetProtocolCdnDisabled);
+        rows["enviroment.protocolRtmfpDisabled"] = OneSetter(&E::ProtocolRtmfpDisabled, &E::SetProtocolRtmfpDisabled);
+        rows["enviroment.protocolWebsocketDisabled"] =
+            OneSetter(&E::ProtocolWebsocketDisabled, &E::SetProtocolWebsocketDisabled);
+        rows["enviroment.protocolWebrtcDisabled"] =
+            OneSetter(&E::ProtocolWebrtcDisabled, &E::SetProtocolWebrtcDisabled);
         rows["enviroment.liveStorageMemoryOnly"] = OneSetter(&E::LiveStorageMemoryOnly, &E::SetLiveStorageMemoryOnly);
         rows["enviroment.vodStorageMemoryOnly"] = OneSetter(&E::VodStorageMemoryOnly, &E::SetVodStorageMemoryOnly);
         rows["log.level"] = [](ControlContext& c, const std::string& key, const std::string& text) {

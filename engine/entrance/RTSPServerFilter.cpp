@@ -142,13 +142,13 @@ bool RTSPServerFilter::OnChannelDataComplete(Channel& channel) {
     if (channel.kind != Channel::kKindStream) return false;
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         ChannelNotify& record = **it;
-        if (record.channelId != channel.id) {
+        if (record.channelId() != channel.id) {
             ++it;
             continue;
         }
         // A progressive answer carries the stream itself.
         const Channel::Reply& reply = channel.GetReply();
-        if (reply.metaResponseCode == 200 && Contains(record.connection->protocol, "HTTP")) {
+        if (reply.metaResponseCode == 200 && Contains(record.connection()->protocol, "HTTP")) {
             ++it;
             continue;
         }
@@ -160,7 +160,7 @@ bool RTSPServerFilter::OnChannelDataComplete(Channel& channel) {
 
 void RTSPServerFilter::AnswerWaitingRecord(ChannelNotify& record, const Channel& channel) {
     const Channel::Reply& reply = channel.GetReply();
-    HttpConnection& connection = *record.connection;
+    HttpConnection& connection = *record.connection();
     if (reply.metaResponseCode == 302) {
         connection.SendRedirect(302, reply.metaResponseDetails, reply.metaResponseType, reply.metaResponseBody);
         return;

@@ -163,27 +163,27 @@ int32_t rvn_write_log(int32_t level, const char* text) {
 
 int32_t rvn_state_total_duration(void*, const char* playUrl) {
     ChannelStateSlot* slot = FindUsedSlot(playUrl);
-    return slot != nullptr ? static_cast<int32_t>(slot->totalDuration.load()) : -1;
+    return slot != nullptr ? static_cast<int32_t>(slot->totalDuration()) : -1;
 }
 
 int32_t rvn_state_downloaded_duration(void*, const char* playUrl) {
     ChannelStateSlot* slot = FindUsedSlot(playUrl);
-    return slot != nullptr ? static_cast<int32_t>(slot->downloadedDuration.load()) : -1;
+    return slot != nullptr ? static_cast<int32_t>(slot->downloadedDuration()) : -1;
 }
 
 double rvn_state_downloaded_percent(void*, const char* playUrl) {
     ChannelStateSlot* slot = FindUsedSlot(playUrl);
-    return slot != nullptr ? slot->downloadedPercent.load() : -1.0;
+    return slot != nullptr ? slot->downloadedPercent() : -1.0;
 }
 
 int32_t rvn_state_urgent_receive_speed(void*, const char* playUrl) {
     ChannelStateSlot* slot = FindUsedSlot(playUrl);
-    return slot != nullptr ? static_cast<int32_t>(slot->urgentReceiveSpeed.load()) : -1;
+    return slot != nullptr ? static_cast<int32_t>(slot->urgentReceiveSpeed()) : -1;
 }
 
 int32_t rvn_state_last_receive_speed(void*, const char* playUrl) {
     ChannelStateSlot* slot = FindUsedSlot(playUrl);
-    return slot != nullptr ? static_cast<int32_t>(slot->lastReceiveSpeed.load()) : -1;
+    return slot != nullptr ? static_cast<int32_t>(slot->lastReceiveSpeed()) : -1;
 }
 
 }  // extern "C"

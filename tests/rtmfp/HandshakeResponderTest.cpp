@@ -36,7 +36,7 @@ struct Responder : ::testing::Test {
     void SetUp() override {
         server = &sessions.add(std::make_unique<Session>(url_options(2)));
         ASSERT_TRUE(prepare_handshake(*server, &arena, nullptr));
-        const auto cert = Handshake::make_certificate(*server->key_agreement);
+        const auto cert = Handshake::make_certificate(*server->key_agreement());
         arena.local_certificate = cert;
         arena.local_peer_id = bytes32(sha256(cert));
         arena.server_endpoint = loopback(1935);
@@ -51,8 +51,8 @@ struct Responder : ::testing::Test {
         opts.target = arena.local_peer_id;
         initiator = std::make_unique<Session>(opts);
         ASSERT_TRUE(prepare_handshake(*initiator, nullptr, peer_server.get()));
-        const auto own = sha256(Handshake::make_certificate(*peer_server->key_agreement));
-        initiator->p_hs->set_near_id(bytes32(own));
+        const auto own = sha256(Handshake::make_certificate(*peer_server->key_agreement()));
+        initiator->hs()->set_near_id(bytes32(own));
     }
     static Session::options url_options(std::uint32_t sid) {
         Session::options opts;
@@ -63,17 +63,17 @@ struct Responder : ::testing::Test {
         return opts;
     }
 
-    chunk::ihello ihello() const { return {0x0f, arena.local_peer_id, initiator->p_hs->tag}; }
+    chunk::ihello ihello() const { return {0x0f, arena.local_peer_id, initiator->hs()->tag}; }
 
     // The initiator's IIKeying after the RHello to its IHello came back from
     // the peer's address (which the Redirect listed).
     chunk::iikeying iikeying() {
         const auto answer = responder.answer_ihello(arena, ihello(), peer_address);
         EXPECT_TRUE(answer.has_value());
-        initiator->p_hs->on_redirect({{}, {peer_address}});
-        EXPECT_TRUE(initiator->p_hs->on_rhello(*answer, peer_address));
+        initiator->hs()->on_redirect({{}, {peer_address}});
+        EXPECT_TRUE(initiator->hs()->on_rhello(*answer, peer_address));
         task::handshake_out out;
-        EXPECT_TRUE(initiator->p_hs->fill_out_task(out, false));
+        EXPECT_TRUE(initiator->hs()->fill_out_task(out, false));
         return std::get<chunk::iikeying>(out.chunk);
     }
 };
@@ -81,7 +81,7 @@ struct Responder : ::testing::Test {
 TEST_F(Responder, OnlyIHellosForThisEndsPeerIdGetAnRHello) {
     const auto answer = responder.answer_ihello(arena, ihello(), peer_address);
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->tag_echo, initiator->p_hs->tag);
+    EXPECT_EQ(answer->tag_echo, initiator->hs()->tag);
     EXPECT_EQ(answer->responder_certificate, arena.local_certificate);
     EXPECT_EQ(answer->cookie.size(), 64u);
 
@@ -91,7 +91,7 @@ TEST_F(Responder, OnlyIHellosForThisEndsPeerIdGetAnRHello) {
     auto other = ihello();
     other.epd_value[0] ^= 1;
     EXPECT_FALSE(responder.answer_ihello(arena, other, peer_address));
-    chunk::forwarded_ihello forwarded{0x0f, arena.local_peer_id, peer_address, initiator->p_hs->tag};
+    chunk::forwarded_ihello forwarded{0x0f, arena.local_peer_id, peer_address, initiator->hs()->tag};
     EXPECT_TRUE(responder.answer_forwarded(arena, forwarded, arena.server_endpoint));
     EXPECT_FALSE(responder.answer_forwarded(arena, forwarded, loopback(1936))) << "only from this end's server";
     arena.accept_mode = 0;
@@ -154,7 +154,7 @@ TEST_F(Responder, TheInitiatorOpensThroughTheResponderAndASecondSessionToThatPee
         opts.target = arena.local_peer_id;
         Session& s = near_sessions.add(std::make_unique<Session>(opts));
         EXPECT_TRUE(prepare_handshake(s, nullptr, peer_server.get()));
-        s.p_hs->set_near_id(bytes32(sha256(Handshake::make_certificate(*peer_server->key_agreement))));
+        s.hs()->set_near_id(bytes32(sha256(Handshake::make_certificate(*peer_server->key_agreement()))));
         EXPECT_TRUE(near.begin(s, out));
         const auto hello = std::get<chunk::ihello>(out.chunk);
         EXPECT_TRUE(near.on_redirect({hello.tag, {peer_address}}, out)) << "the server introduces the peer";
@@ -170,10 +170,10 @@ TEST_F(Responder, TheInitiatorOpensThroughTheResponderAndASecondSessionToThatPee
     ASSERT_EQ(made.outcome, result::created);
     open_session(*made.session);
     task::handshake_out answer;
-    ASSERT_TRUE(made.session->p_hs->fill_out_task(answer, false));
+    ASSERT_TRUE(made.session->hs()->fill_out_task(answer, false));
     ASSERT_TRUE(near.on_rikeying(first, std::get<chunk::rikeying>(answer.chunk)));
     EXPECT_EQ(first->state(), S_OPEN);
-    EXPECT_EQ(first->far_sid, made.session->sid());
+    EXPECT_EQ(first->far_sid(), made.session->sid());
 
     const auto [second, second_ok] = start_peer_session(12);
     EXPECT_FALSE(second_ok);
@@ -181,7 +181,7 @@ TEST_F(Responder, TheInitiatorOpensThroughTheResponderAndASecondSessionToThatPee
     EXPECT_EQ(second->close_reason(), Session::duplicate_reason);
     EXPECT_EQ(impl::check_handshake(*second, out).verdict, impl::handshake_check::end_session);
     EXPECT_EQ(near_tags.find(arena.local_peer_id), first) << "the first session keeps the peer id";
-    EXPECT_TRUE(second->hs_tag.empty());
+    EXPECT_TRUE(second->hs_tag().empty());
 
     EXPECT_FALSE(near.on_rhello({std::vector<std::uint8_t>(16, 0x77), {}, {}}, peer_address, out)) << "unknown tag";
     EXPECT_FALSE(near.on_rikeying(nullptr, {}));

@@ -71,9 +71,9 @@ struct HandshakeFixture : ::testing::Test {
     // The responder's answer to the IHello.
     chunk::rhello rhello() const {
         chunk::rhello r;
-        r.tag_echo = initiator->p_hs->tag;
+        r.tag_echo = initiator->hs()->tag;
         r.cookie.assign(64, 0xC0);
-        r.responder_certificate = Handshake::make_certificate(*far_server->key_agreement);
+        r.responder_certificate = Handshake::make_certificate(*far_server->key_agreement());
         return r;
     }
 
@@ -88,16 +88,16 @@ struct HandshakeFixture : ::testing::Test {
     // IHello, RHello and IIKeying, which may be changed on its way; true when
     // the responder takes it.
     bool responder_takes_keying(const std::function<void(chunk::iikeying&)>& change = {}) {
-        EXPECT_TRUE(initiator->p_hs->on_resolved({far}));
+        EXPECT_TRUE(initiator->hs()->on_resolved({far}));
         task::handshake_out out;
-        EXPECT_TRUE(initiator->p_hs->fill_out_task(out, false));
+        EXPECT_TRUE(initiator->hs()->fill_out_task(out, false));
         EXPECT_TRUE(std::holds_alternative<chunk::ihello>(out.chunk));
-        EXPECT_TRUE(initiator->p_hs->on_rhello(rhello(), far));
-        EXPECT_TRUE(initiator->p_hs->fill_out_task(out, false));
+        EXPECT_TRUE(initiator->hs()->on_rhello(rhello(), far));
+        EXPECT_TRUE(initiator->hs()->fill_out_task(out, false));
         auto iikeying = std::get<chunk::iikeying>(out.chunk);
         if (change) change(iikeying);
         responder = responder_for(sha256(iikeying.initiator_certificate));
-        return responder->p_hs->on_iikeying(iikeying, loopback(50000));
+        return responder->hs()->on_iikeying(iikeying, loopback(50000));
     }
 
     // IHello, RHello, IIKeying, RIKeying; the IIKeying may be changed on its way.
@@ -105,8 +105,8 @@ struct HandshakeFixture : ::testing::Test {
         ASSERT_TRUE(responder_takes_keying(change));
         task::handshake_out out;
         open_session(*responder);
-        ASSERT_TRUE(responder->p_hs->fill_out_task(out, false));
-        ASSERT_TRUE(initiator->p_hs->on_rikeying(std::get<chunk::rikeying>(out.chunk)));
+        ASSERT_TRUE(responder->hs()->fill_out_task(out, false));
+        ASSERT_TRUE(initiator->hs()->on_rikeying(std::get<chunk::rikeying>(out.chunk)));
         open_session(*initiator);
     }
 };
@@ -115,28 +115,28 @@ TEST_F(HandshakeFixture, BothEndsDeriveMatchingKeysAndPeerIdsFromTheFourMessages
     run_handshake();
     EXPECT_EQ(initiator->state(), S_OPEN);
     EXPECT_EQ(responder->state(), S_OPENLINGER);
-    EXPECT_EQ(initiator->far_sid, responder->sid());
+    EXPECT_EQ(initiator->far_sid(), responder->sid());
     EXPECT_EQ(responder->sid() % 2, 1u);
-    EXPECT_EQ(responder->far_sid, 2u);
+    EXPECT_EQ(responder->far_sid(), 2u);
     EXPECT_EQ(responder->far_endpoint(), loopback(50000));
 
-    const auto cert = initiator->p_hs->iikeying.initiator_certificate;
+    const auto cert = initiator->hs()->iikeying.initiator_certificate;
     ASSERT_EQ(cert.size(), 132u);
     EXPECT_EQ(std::vector<std::uint8_t>(cert.begin(), cert.begin() + 4), (std::vector<std::uint8_t>{0x81, 0x02, 0x1d, 0x02}));
-    EXPECT_EQ(initiator->p_hs->near_id, sha256(cert));
-    EXPECT_EQ(initiator->p_hs->far_id, sha256(Handshake::make_certificate(*far_server->key_agreement)));
+    EXPECT_EQ(initiator->hs()->near_id, sha256(cert));
+    EXPECT_EQ(initiator->hs()->far_id, sha256(Handshake::make_certificate(*far_server->key_agreement())));
 
-    EXPECT_EQ(initiator->p_hs->keys.encrypt_key, responder->p_hs->keys.decrypt_key);
-    EXPECT_EQ(initiator->p_hs->keys.decrypt_key, responder->p_hs->keys.encrypt_key);
-    EXPECT_NE(initiator->p_hs->keys.encrypt_key, initiator->p_hs->keys.decrypt_key);
-    EXPECT_EQ(responder->p_hs->far_component, initiator->p_hs->near_component());
-    EXPECT_EQ(initiator->p_hs->far_component, responder->p_hs->near_component());
+    EXPECT_EQ(initiator->hs()->keys.encrypt_key, responder->hs()->keys.decrypt_key);
+    EXPECT_EQ(initiator->hs()->keys.decrypt_key, responder->hs()->keys.encrypt_key);
+    EXPECT_NE(initiator->hs()->keys.encrypt_key, initiator->hs()->keys.decrypt_key);
+    EXPECT_EQ(responder->hs()->far_component, initiator->hs()->near_component());
+    EXPECT_EQ(initiator->hs()->far_component, responder->hs()->near_component());
 
     std::array<std::uint8_t, 32> plain{}, sealed{}, opened{};
     plain.fill(0x5A);
     const std::array<std::uint8_t, 16> iv{};
-    initiator->p_encryption->encrypt(plain.data(), 32, iv.data(), sealed.data());
-    responder->p_decryption->decrypt(sealed.data(), 32, iv.data(), opened.data());
+    initiator->encryption()->encrypt(plain.data(), 32, iv.data(), sealed.data());
+    responder->decryption()->decrypt(sealed.data(), 32, iv.data(), opened.data());
     EXPECT_EQ(opened, plain);
 }
 
@@ -145,15 +145,15 @@ TEST_F(HandshakeFixture, TheOpenReportCarriesBothPeerIdsAndNoncesAndIsRefusedWit
     stack_if::stacknotify_sessconn report;
     ASSERT_TRUE(impl::fill_open_report(*responder, report));
     EXPECT_EQ(report.session_id, responder->sid());
-    const auto& hs = *responder->p_hs;
+    const auto& hs = *responder->hs();
     EXPECT_EQ(report.far_peer_id, std::string(hs.far_id.begin(), hs.far_id.end()));
     EXPECT_EQ(report.far_nonce, std::string(hs.far_component.begin(), hs.far_component.end()));
-    const auto& own = initiator->p_hs->near_component();
+    const auto& own = initiator->hs()->near_component();
     EXPECT_EQ(report.far_nonce, std::string(own.begin(), own.end()));
     EXPECT_EQ(report.endpoint.port, 50000) << "a peer session reports the peer's address";
 
     rtmfptest::LogRecorder log;
-    initiator->p_hs.reset();
+    initiator->set_hs(nullptr);
     EXPECT_FALSE(impl::fill_open_report(*initiator, report));
     EXPECT_EQ(log.containing("Could not report session 2 before handshake object is released").size(), 1u);
     EXPECT_EQ(initiator->close_reason(), Session::failure_reason);
@@ -163,15 +163,15 @@ TEST_F(HandshakeFixture, TheOpenReportCarriesBothPeerIdsAndNoncesAndIsRefusedWit
 // neither: two of our stacks use the checksum.
 TEST_F(HandshakeFixture, KeyingComponentsOfferSequenceNumbersAndPacketHmacsOnRequest) {
     run_handshake();
-    for (const auto* component : {&initiator->p_hs->near_component(), &responder->p_hs->near_component()}) {
+    for (const auto* component : {&initiator->hs()->near_component(), &responder->hs()->near_component()}) {
         EXPECT_EQ(option_value(*component, 0x1a), (std::vector<std::uint8_t>{0x02, 0x0a}));
         EXPECT_EQ(option_value(*component, 0x1e), (std::vector<std::uint8_t>{0x02}));
         EXPECT_EQ(option_value(*component, 0x0e).size(), 64u);
     }
-    EXPECT_EQ(option_value(initiator->p_hs->near_component(), 0x1d), (std::vector<std::uint8_t>{0x02}));
+    EXPECT_EQ(option_value(initiator->hs()->near_component(), 0x1d), (std::vector<std::uint8_t>{0x02}));
     for (const Session* s : {initiator.get(), responder.get()}) {
-        EXPECT_EQ(s->p_hs->keys.send, packet_protection{});
-        EXPECT_EQ(s->p_hs->keys.receive, packet_protection{});
+        EXPECT_EQ(s->hs()->keys.send, packet_protection{});
+        EXPECT_EQ(s->hs()->keys.receive, packet_protection{});
     }
 }
 
@@ -200,8 +200,8 @@ TEST_F(HandshakeFixture, AFarEndThatSendsOrAsksForHmacsAndSequenceNumbersIsMet) 
         });
         EXPECT_EQ(taken, r.opens);
         if (!r.opens) continue;
-        EXPECT_EQ(responder->p_hs->keys.send, r.responder_sends);
-        EXPECT_EQ(responder->p_hs->keys.receive, r.responder_expects);
+        EXPECT_EQ(responder->hs()->keys.send, r.responder_sends);
+        EXPECT_EQ(responder->hs()->keys.receive, r.responder_expects);
     }
 }
 
@@ -221,30 +221,30 @@ TEST_F(HandshakeFixture, TheSimpleSchemeOptionSwitchesBothEndsOnlyWhereAllowed) 
         crypto_config().allow_simple_encryption = r.allowed;
         run_handshake([&](chunk::iikeying& ik) { ik.skic.insert(ik.skic.end(), r.option.begin(), r.option.end()); });
         crypto_config().allow_simple_encryption = false;
-        EXPECT_EQ(responder->p_hs->keys.mode, r.mode);
-        EXPECT_EQ(initiator->p_hs->keys.mode, r.mode);
-        EXPECT_EQ(option_value(responder->p_hs->near_component(), 0x63).empty(), r.mode == 0);
+        EXPECT_EQ(responder->hs()->keys.mode, r.mode);
+        EXPECT_EQ(initiator->hs()->keys.mode, r.mode);
+        EXPECT_EQ(option_value(responder->hs()->near_component(), 0x63).empty(), r.mode == 0);
     }
 }
 
 TEST_F(HandshakeFixture, ForeignOrMistimedAnswersAreRefused) {
     rtmfptest::LogRecorder log;
-    EXPECT_FALSE(initiator->p_hs->on_rhello(rhello(), far)) << "still resolving";
-    ASSERT_TRUE(initiator->p_hs->on_resolved({far}));
-    EXPECT_FALSE(initiator->p_hs->on_rhello(rhello(), loopback(1936)));
+    EXPECT_FALSE(initiator->hs()->on_rhello(rhello(), far)) << "still resolving";
+    ASSERT_TRUE(initiator->hs()->on_resolved({far}));
+    EXPECT_FALSE(initiator->hs()->on_rhello(rhello(), loopback(1936)));
     EXPECT_EQ(log.containing("RHello from unknown peer address, omit it 127.0.0.1:1936").size(), 1u);
-    EXPECT_FALSE(initiator->p_hs->on_rikeying({})) << "no IIKeying sent yet";
+    EXPECT_FALSE(initiator->hs()->on_rikeying({})) << "no IIKeying sent yet";
 
     chunk::iikeying no_key;
     no_key.skic = {0x02, 0x1d, 0x02};
     auto responder = responder_for({});
-    EXPECT_FALSE(responder->p_hs->on_iikeying(no_key, far));
+    EXPECT_FALSE(responder->hs()->on_iikeying(no_key, far));
     EXPECT_EQ(responder->state(), S_OPEN_FAILED);
     EXPECT_EQ(log.containing("Could not find dh pub number from far end, quit").size(), 1u);
 
     chunk::iikeying other_group;
     other_group.initiator_certificate = {0x03, 0x1d, 0x05, 0x07};
-    EXPECT_FALSE(responder_for({})->p_hs->on_iikeying(other_group, far));
+    EXPECT_FALSE(responder_for({})->hs()->on_iikeying(other_group, far));
     EXPECT_EQ(log.containing("DH type 5 is not match with the initied type: 2").size(), 1u);
 }
 
@@ -258,16 +258,16 @@ TEST_F(HandshakeFixture, APeerSessionTakesOnlyTheRHelloOfThePeerItWants) {
     ASSERT_TRUE(prepare_handshake(peer, nullptr, initiator.get()));
     EXPECT_EQ(peer.state(), S_IHELLO_SENT);
     EXPECT_EQ(peer.far_endpoint(), far) << "the IHello goes to the server first";
-    EXPECT_FALSE(peer.p_hs->on_rhello(rhello(), far));
+    EXPECT_FALSE(peer.hs()->on_rhello(rhello(), far));
     EXPECT_EQ(log.containing("Unmatch peerid with which attemping to connect, omit it").size(), 1u);
 
     chunk::redirect redirect;
     redirect.addresses = {loopback(7000), far};
-    EXPECT_FALSE(peer.p_hs->on_redirect(redirect)) << "its last address is a candidate already";
+    EXPECT_FALSE(peer.hs()->on_redirect(redirect)) << "its last address is a candidate already";
     redirect.addresses = {far, loopback(7001), loopback(7002)};
-    EXPECT_TRUE(peer.p_hs->on_redirect(redirect));
+    EXPECT_TRUE(peer.hs()->on_redirect(redirect));
     EXPECT_EQ(peer.far_endpoint(), loopback(7002));
-    EXPECT_EQ(peer.p_hs->candidates.size(), 4u);
+    EXPECT_EQ(peer.hs()->candidates.size(), 4u);
 }
 
 // Sends the IHello at once, then runs the handshake checks (the first one
@@ -279,7 +279,7 @@ std::vector<std::pair<std::int64_t, endpoint>> unanswered_ihellos(Session& s, rt
     auto elapsed = [&] { return (clock.now_ns() - start) / 1000000; };
     std::vector<std::pair<std::int64_t, endpoint>> sent;
     task::handshake_out out;
-    EXPECT_TRUE(s.p_hs->fill_out_task(out, false));
+    EXPECT_TRUE(s.hs()->fill_out_task(out, false));
     sent.emplace_back(elapsed(), s.far_endpoint());
     std::int64_t next = 100;
     for (;;) {
@@ -294,7 +294,7 @@ std::vector<std::pair<std::int64_t, endpoint>> unanswered_ihellos(Session& s, rt
 }
 
 TEST_F(HandshakeFixture, AnUnansweredIHelloDoublesItsIntervalUntilTheHandshakeTimesOut) {
-    ASSERT_TRUE(initiator->p_hs->on_resolved({far}));
+    ASSERT_TRUE(initiator->hs()->on_resolved({far}));
     std::int64_t ended_at = 0;
     const auto sent = unanswered_ihellos(*initiator, clock, ended_at);
     std::vector<std::int64_t> times;
@@ -311,7 +311,7 @@ TEST_F(HandshakeFixture, ThreeResolvedAddressesAreTriedLastFirstWithTheIntervalD
         e.port = 0;
         return e;
     };
-    ASSERT_TRUE(initiator->p_hs->on_resolved({unported(a1), unported(a2), unported(a3)}));
+    ASSERT_TRUE(initiator->hs()->on_resolved({unported(a1), unported(a2), unported(a3)}));
     std::int64_t ended_at = 0;
     const auto sent = unanswered_ihellos(*initiator, clock, ended_at);
     const std::vector<std::pair<std::int64_t, endpoint>> expected = {

@@ -69,7 +69,7 @@ struct End {
 
     endpoint address() const { return loopback(arena->local_endpoint().port); }
     Session& add(std::unique_ptr<Session> s) {
-        s->arena_ref = rig.ref(*arena);
+        s->set_arena_ref(rig.ref(*arena));
         Session& added = sessions.add(std::move(s));
         by_sid.insert(added.sid(), added);
         return added;
@@ -124,8 +124,8 @@ TEST(HandshakeWire, TwoEndsOpenASessionOverLoopbackAndPingUnderItsKeys) {
     // b's server session has opened: its arena answers IHellos for its id.
     Session& b_server = b.add(url_session(2));
     ASSERT_TRUE(prepare_handshake(b_server, b.arena, nullptr));
-    b.arena->local_certificate = Handshake::make_certificate(*b_server.key_agreement);
-    b.arena->local_peer_id = peer_id_of(*b_server.key_agreement);
+    b.arena->local_certificate = Handshake::make_certificate(*b_server.key_agreement());
+    b.arena->local_peer_id = peer_id_of(*b_server.key_agreement());
     b.arena->accept_mode = 2;
     b.by_tag.insert(b.arena->local_peer_id, b_server);
 
@@ -133,7 +133,7 @@ TEST(HandshakeWire, TwoEndsOpenASessionOverLoopbackAndPingUnderItsKeys) {
     Session& a_server = a.add(url_session(4));
     ASSERT_TRUE(prepare_handshake(a_server, a.arena, nullptr));
     a_server.set_far_endpoint(b.address());
-    a.arena->local_peer_id = peer_id_of(*a_server.key_agreement);
+    a.arena->local_peer_id = peer_id_of(*a_server.key_agreement());
     Session::options opts;
     opts.sid = 6;
     opts.target = b.arena->local_peer_id;
@@ -156,7 +156,7 @@ TEST(HandshakeWire, TwoEndsOpenASessionOverLoopbackAndPingUnderItsKeys) {
                 b_peer = made.session;
                 open_session(*b_peer);  // the application accepts it at once
                 task::handshake_out answer;
-                if (b_peer->p_hs->fill_out_task(answer, false)) b.send(*b_peer, answer.chunk);
+                if (b_peer->hs()->fill_out_task(answer, false)) b.send(*b_peer, answer.chunk);
             }
         }
         for (; !a.inits.empty(); a.inits.pop_front()) {
@@ -181,14 +181,15 @@ TEST(HandshakeWire, TwoEndsOpenASessionOverLoopbackAndPingUnderItsKeys) {
     ASSERT_TRUE(exchange(a, b, act, [&] { return a_peer.state() == S_OPEN; }));
     ASSERT_NE(b_peer, nullptr);
     EXPECT_EQ(b_peer->state(), S_OPENLINGER);
-    EXPECT_EQ(a_peer.far_sid, b_peer->sid());
-    EXPECT_EQ(b_peer->far_sid, a_peer.sid());
+    EXPECT_EQ(a_peer.far_sid(), b_peer->sid());
+    EXPECT_EQ(b_peer->far_sid(), a_peer.sid());
     EXPECT_EQ(b_peer->far_endpoint(), a.address());
     EXPECT_EQ(a_peer.far_endpoint(), b.address());
-    EXPECT_EQ(std::vector<std::uint8_t>(a_peer.p_hs->far_id.begin(), a_peer.p_hs->far_id.end()), b.arena->local_peer_id);
-    EXPECT_EQ(std::vector<std::uint8_t>(b_peer->p_hs->far_id.begin(), b_peer->p_hs->far_id.end()),
+    EXPECT_EQ(std::vector<std::uint8_t>(a_peer.hs()->far_id.begin(), a_peer.hs()->far_id.end()),
+              b.arena->local_peer_id);
+    EXPECT_EQ(std::vector<std::uint8_t>(b_peer->hs()->far_id.begin(), b_peer->hs()->far_id.end()),
               a.arena->local_peer_id);
-    EXPECT_EQ(a_peer.p_hs->keys.encrypt_key, b_peer->p_hs->keys.decrypt_key);
+    EXPECT_EQ(a_peer.hs()->keys.encrypt_key, b_peer->hs()->keys.decrypt_key);
 
     const chunk::bytes payload = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
     a.send_control(a_peer, sc::ping{payload});

@@ -23,7 +23,7 @@ struct SessionLife : ::testing::Test {
         opts.sid = initiator ? 2 : 0;
         session = std::make_unique<Session>(opts, clock);
         session->set_state(S_OPEN);
-        session->open = std::make_unique<OpenSession>(session->sid(), initiator, SessionTimeouts{}, clock);
+        session->set_open_part(std::make_unique<OpenSession>(session->sid(), initiator, SessionTimeouts{}, clock));
     }
     std::int64_t elapsed_ms() const { return (clock.now_ns() - start_ns) / 1000000; }
 
@@ -90,7 +90,7 @@ TEST_F(SessionLife, AResponderNeverPingsAndTrafficKeepsItAlive) {
     packet_header header;
     header.has_timestamp = true;
     const std::int64_t packet_at = elapsed_ms();
-    session->open->on_packet_header(header);
+    session->open_part()->on_packet_header(header);
     r = run_ticks(400000, 1);
     EXPECT_EQ(r.removed_at, packet_at + 120000) << "two minutes after the last packet";
 }
@@ -142,7 +142,7 @@ TEST_F(SessionLife, TheRespondersOpenLingerEndsAtItsFirstTick) {
     session->set_state(S_OPENLINGER);
     EXPECT_EQ(impl::manage_session(*session).verdict, impl::session_tick::rehost);
     EXPECT_EQ(session->state(), S_OPEN);
-    EXPECT_EQ(session->p_hs, nullptr);
+    EXPECT_EQ(session->hs(), nullptr);
 }
 
 }  // namespace

@@ -83,10 +83,10 @@ void syncPair(std::string& ours, std::string& theirs) {
 }  // namespace
 
 Enviroment::Enviroment()
-    : moduleVersion(common::FormatString("RVN-%d.%d.%d", kEngineVersionMajor, kEngineVersionMinor,
-                                         kEngineVersionPatch)),
-      customContextParams(json::objectValue),
-      customMediaParams(json::objectValue) {
+    : moduleVersion(
+          common::FormatString("RVN-%d.%d.%d", kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch)),
+      customContextParams_(json::objectValue),
+      customMediaParams_(json::objectValue) {
     const unsigned first = static_cast<unsigned>(rand()) * static_cast<unsigned>(rand());
     const unsigned second = static_cast<unsigned>(rand()) * static_cast<unsigned>(rand());
     const unsigned third = static_cast<unsigned>(rand()) * static_cast<unsigned>(rand());
@@ -138,9 +138,9 @@ void Enviroment::LoadFields(const json::Value& config) {
         {"core.envoriment.autoDownload", &autoDownload},
         {"core.envoriment.trafficReport", &trafficReport},
         {"core.envoriment.playFrameStageReport", &playFrameStageReport},
-        {"core.envoriment.protocolRtmfpDisabled", &protocolRtmfpDisabled},
-        {"core.envoriment.protocolWebsocketDisabled", &protocolWebsocketDisabled},
-        {"core.envoriment.protocolWebrtcDisabled", &protocolWebrtcDisabled},
+        {"core.envoriment.protocolRtmfpDisabled", &protocolRtmfpDisabled_},
+        {"core.envoriment.protocolWebsocketDisabled", &protocolWebsocketDisabled_},
+        {"core.envoriment.protocolWebrtcDisabled", &protocolWebrtcDisabled_},
         {"core.envoriment.showZentoCks", &showZentoCks},
         {"core.envoriment.verifyPiece", &verifyPiece},
     };
@@ -160,8 +160,8 @@ void Enviroment::LoadFields(const json::Value& config) {
         {"core.envoriment.osType", &osType},
         {"core.envoriment.rootDomain", &rootDomain},
         {"core.envoriment.selectorHost", &selectorHost},
-        {"core.envoriment.defaultGslbTss", &defaultGslbTss},
-        {"core.envoriment.defaultGslbM3v", &defaultGslbM3v},
+        {"core.envoriment.defaultGslbTss", &defaultGslbTss_},
+        {"core.envoriment.defaultGslbM3v", &defaultGslbM3v_},
         {"core.envoriment.defaultGslbExpect", &defaultGslbExpect},
         {"core.envoriment.downloadMetaSecret", &downloadMetaSecret},
     };
@@ -230,7 +230,7 @@ bool Enviroment::IsMobileNetwork() const {
 void Enviroment::SetNetworkType(int type) {
     if (type < 0 || type > 7) return;
     networkType = type;
-    p2pEnabled = !IsMobileNetwork();
+    p2pEnabled_ = !IsMobileNetwork();
 }
 
 void Enviroment::ApplyAppParams(const std::map<std::string, std::string>& query) {
@@ -253,16 +253,16 @@ void Enviroment::SyncClientGeo(Context& context) {
 void Enviroment::ToJson(json::Value& out) const {
     const std::pair<const char*, bool> bools[] = {
         {"debug", debug},
-        {"p2pEnabled", p2pEnabled},
-        {"p2pUploadEnabled", p2pUploadEnabled},
+        {"p2pEnabled", p2pEnabled_},
+        {"p2pUploadEnabled", p2pUploadEnabled_},
         {"rtlStreamEnabled", rtlStreamEnabled},
         {"liveStorageMemoryOnly", liveStorageMemoryOnly_},
         {"vodStorageMemoryOnly", vodStorageMemoryOnly_},
         {"cdnKeepAlive", cdnKeepAlive_},
-        {"protocolCdnDisabled", protocolCdnDisabled},
-        {"protocolRtmfpDisabled", protocolRtmfpDisabled},
-        {"protocolWebsocketDisabled", protocolWebsocketDisabled},
-        {"protocolWebrtcDisabled", protocolWebrtcDisabled},
+        {"protocolCdnDisabled", protocolCdnDisabled_},
+        {"protocolRtmfpDisabled", protocolRtmfpDisabled_},
+        {"protocolWebsocketDisabled", protocolWebsocketDisabled_},
+        {"protocolWebrtcDisabled", protocolWebrtcDisabled_},
     };
     const std::pair<const char*, std::string> strings[] = {
         {"externalAppId", externalAppId},
@@ -279,8 +279,8 @@ void Enviroment::ToJson(json::Value& out) const {
         {"osType", osType},
         {"rootDomain", rootDomain},
         {"globalProxyUrl", withoutPassword(globalProxyUrl)},
-        {"defaultGslbTss", defaultGslbTss},
-        {"defaultGslbM3v", defaultGslbM3v},
+        {"defaultGslbTss", defaultGslbTss_},
+        {"defaultGslbM3v", defaultGslbM3v_},
         {"defaultGslbExpect", defaultGslbExpect},
     };
     for (const auto& [key, value] : bools) out[key] = json::Value(value);
@@ -291,8 +291,8 @@ void Enviroment::ToJson(json::Value& out) const {
     out["specialPlayerTimeOffset"] = json::Value(specialPlayerTimeOffset_);
     out["specialPlayerTimeLimit"] = json::Value(specialPlayerTimeLimit_);
     out["downloadSpeedRatio"] = json::Value(downloadSpeedRatio_);
-    out["customContextParams"] = customContextParams;
-    out["customMediaParams"] = customMediaParams;
+    out["customContextParams"] = customContextParams_;
+    out["customMediaParams"] = customMediaParams_;
     out["keyDataCacheCount"] = json::Value(static_cast<unsigned>(keyDataCache.size()));
 }
 

@@ -90,8 +90,6 @@ public:
     void Clear();
 
     bool debug = false;
-    bool p2pEnabled = true;
-    bool p2pUploadEnabled = true;
     bool rtlStreamEnabled = false;
     int32_t networkType = 1;
     int32_t appIdNumber = 1;
@@ -115,22 +113,14 @@ public:
     // the host sets.
     std::string selectorHost;
     std::string globalProxyUrl;
-    std::string defaultGslbTss = "tvts";
-    std::string defaultGslbM3v = "1";
     std::string defaultGslbExpect = "3";
     bool autoDownload = true;
     // Signs the offline downloads' meta requests; the service checks it.
     std::string downloadMetaSecret = kDefaultDownloadMetaSecret;
     bool trafficReport = true;
     bool playFrameStageReport = false;
-    bool protocolCdnDisabled = false;
-    bool protocolRtmfpDisabled = false;
-    bool protocolWebsocketDisabled = false;
-    bool protocolWebrtcDisabled = false;
     bool showZentoCks = false;
     bool verifyPiece = true;
-    json::Value customContextParams;
-    json::Value customMediaParams;
     // service key -> host:port from the start-up names; wins over the host
     // sets, as selectorHost does.
     std::map<std::string, std::string> serviceHosts;
@@ -144,7 +134,7 @@ public:
     std::map<std::string, KeyData> keyDataCache;
 
     // Settings the selector, the control route and the local server change
-    // while the engine runs (the rest are filled by Load).
+    // while the engine runs (the fields above are filled by Load alone).
     bool CdnKeepAlive() const { return cdnKeepAlive_; }
     void SetCdnKeepAlive(bool value) { cdnKeepAlive_ = value; }
     uint16_t HlsServerPort() const { return hlsServerPort_; }  // the port the local HTTP server listens on
@@ -165,6 +155,27 @@ public:
     void SetLiveStorageMemoryOnly(bool value) { liveStorageMemoryOnly_ = value; }
     bool VodStorageMemoryOnly() const { return vodStorageMemoryOnly_; }  // taken by the next channel that opens
     void SetVodStorageMemoryOnly(bool value) { vodStorageMemoryOnly_ = value; }
+    bool P2pEnabled() const { return p2pEnabled_; }
+    void SetP2pEnabled(bool value) { p2pEnabled_ = value; }
+    bool P2pUploadEnabled() const { return p2pUploadEnabled_; }
+    void SetP2pUploadEnabled(bool value) { p2pUploadEnabled_ = value; }
+    const std::string& DefaultGslbTss() const { return defaultGslbTss_; }
+    void SetDefaultGslbTss(const std::string& value) { defaultGslbTss_ = value; }
+    const std::string& DefaultGslbM3v() const { return defaultGslbM3v_; }
+    void SetDefaultGslbM3v(const std::string& value) { defaultGslbM3v_ = value; }
+    bool ProtocolCdnDisabled() const { return protocolCdnDisabled_; }
+    void SetProtocolCdnDisabled(bool value) { protocolCdnDisabled_ = value; }
+    bool ProtocolRtmfpDisabled() const { return protocolRtmfpDisabled_; }
+    void SetProtocolRtmfpDisabled(bool value) { protocolRtmfpDisabled_ = value; }
+    bool ProtocolWebsocketDisabled() const { return protocolWebsocketDisabled_; }
+    void SetProtocolWebsocketDisabled(bool value) { protocolWebsocketDisabled_ = value; }
+    bool ProtocolWebrtcDisabled() const { return protocolWebrtcDisabled_; }
+    void SetProtocolWebrtcDisabled(bool value) { protocolWebrtcDisabled_ = value; }
+    // Extra parameters for every channel's context and media requests.
+    const json::Value& CustomContextParams() const { return customContextParams_; }
+    void SetCustomContextParams(const json::Value& value) { customContextParams_ = value; }
+    const json::Value& CustomMediaParams() const { return customMediaParams_; }
+    void SetCustomMediaParams(const json::Value& value) { customMediaParams_ = value; }
 
 private:
     void LoadFields(const json::Value& config);
@@ -182,6 +193,16 @@ private:
     int32_t downloadSaveMetaStateInterval_ = 30;
     bool liveStorageMemoryOnly_ = false;
     bool vodStorageMemoryOnly_ = false;
+    bool p2pEnabled_ = true;
+    bool p2pUploadEnabled_ = true;
+    std::string defaultGslbTss_ = "tvts";
+    std::string defaultGslbM3v_ = "1";
+    bool protocolCdnDisabled_ = false;
+    bool protocolRtmfpDisabled_ = false;
+    bool protocolWebsocketDisabled_ = false;
+    bool protocolWebrtcDisabled_ = false;
+    json::Value customContextParams_;
+    json::Value customMediaParams_;
     uint64_t keyDataSequence_ = 0;
     mutable std::mutex slotLock_;
     ChannelStateSlot channelSlots_[kChannelSlotCount];

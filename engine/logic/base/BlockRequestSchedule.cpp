@@ -104,7 +104,7 @@ void BlockRequestSchedule::LaySlot(int64_t now) {
 }
 
 void BlockRequestSchedule::SendTask(Peer& peer, const protocol::base::Message& message, uint32_t size) {
-    protocol::base::Session* session = peer.session.get();
+    protocol::base::Session* session = peer.session().get();
     const int32_t protocolType = session ? session->GetProtocolType() : 0;
     const int32_t terminalType = session ? session->GetTerminalType() : 0;
     const int64_t responses = static_cast<int64_t>(message.responses.size());
@@ -231,7 +231,7 @@ void BlockRequestSchedule::SendQueuedTasks(int64_t now) {
         queue_.pop_front();
         global.RecordQueuedTask(*task.peer, task.queuedAt, now);
         // A session that went away gets nothing, but the task still takes its slot.
-        protocol::base::Session* session = task.peer->session.get();
+        protocol::base::Session* session = task.peer->session().get();
         if (session && session->IsConnected()) SendTask(*task.peer, task.message, task.size);
         StartInFlight(task.size);
         queuedBytes_ -= task.size;

@@ -135,24 +135,24 @@ void Channel::UpdateStateDurations() {
     stats_.downloadedDurationFromUrgent = stats_.downloadedDuration - start;
     core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
     if (slot == nullptr) return;
-    slot->downloadedDuration = stats_.downloadedDuration;
-    slot->totalDuration = meta_.totalDuration;
-    slot->downloadedPercent = stats_.downloadedPercent;
-    slot->canBufferedLength = bufferable;
-    slot->downloadedDurationFromUrgent = stats_.downloadedDurationFromUrgent;
+    slot->setDownloadedDuration(stats_.downloadedDuration);
+    slot->setTotalDuration(meta_.totalDuration);
+    slot->setDownloadedPercent(stats_.downloadedPercent);
+    slot->setCanBufferedLength(bufferable);
+    slot->setDownloadedDurationFromUrgent(stats_.downloadedDurationFromUrgent);
 }
 
 void Channel::UpdateStateRates() {
     core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
     if (slot == nullptr) return;
-    slot->urgentReceiveSpeed = stats_.urgentReceiveSpeed;
-    slot->lastReceiveSpeed = stats_.lastReceiveSpeed;
+    slot->setUrgentReceiveSpeed(stats_.urgentReceiveSpeed);
+    slot->setLastReceiveSpeed(stats_.lastReceiveSpeed);
 }
 
 
 std::shared_ptr<Peer> Channel::FindIdleStablePeer() {
     for (const std::shared_ptr<Peer>& peer : peers_.stablePeers) {
-        if (peer->pendingRequestCount < 1) return peer;
+        if (peer->pendingRequestCount() < 1) return peer;
     }
     return nullptr;
 }
@@ -225,7 +225,7 @@ bool Channel::Open() {
     reply_.metaResponseCode = 0;
     ReadPositionParams();
     DetectDirectMeta();
-    const json::Value& mediaParams = environment.customMediaParams;
+    const json::Value& mediaParams = environment.CustomMediaParams();
     if (mediaParams.type() == json::objectValue) {
         for (const std::string& name : mediaParams.getMemberNames()) {
             playUrl_.query[name] = mediaParams.find(name).asString();
@@ -323,8 +323,8 @@ bool Channel::Pause() {
     peers_.paused = true;
     const int64_t now = GetTickMicroseconds();
     for (const std::shared_ptr<Peer>& peer : PeerList(peers_.stablePeers)) {
-        if (peer->pendingRequestCount <= 0) continue;
-        protocol::base::Session* session = peer->session.get();
+        if (peer->pendingRequestCount() <= 0) continue;
+        protocol::base::Session* session = peer->session().get();
         kLog(kLogInfo, "[%s]Peer paused, peer id(%s), address(%s) for channel(%s)", GetKindName(),
              session ? session->remoteId.c_str() : "", session ? session->addressText.c_str() : "", id.c_str());
         ReleasePeerPieces(peer);

@@ -234,7 +234,7 @@ void Channel::OnMetaComplete(HttpDownloader& downloader) {
 
 void Channel::OnMetaParsed(HttpDownloader& downloader) {
     if (core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex)) {
-        slot->totalDuration = meta_.totalDuration;
+        slot->setTotalDuration(meta_.totalDuration);
     }
     ++open_.metaLoadCount;
     context_.SetVideoFormat(meta_.p2pGroupId.empty() ? "m3u8" : "lm3u8");
@@ -522,7 +522,7 @@ bool Channel::BuildDirectNodeList() {
         if (m3v != url.query.end() && m3v->second != "0") {
             meta_.metaUrl = channelUrl;
         } else {
-            url.query["m3v"] = GetEnvironment().defaultGslbM3v;
+            url.query["m3v"] = GetEnvironment().DefaultGslbM3v();
             meta_.metaUrl = url.ToString();
         }
     }

@@ -39,12 +39,12 @@ constexpr LogScope kLog{"logic::base::Channel"};
 constexpr int64_t kMaxRangeIds = 80001;
 constexpr int64_t kOwnerRecountInterval = 1000000;  // µs
 
-const char* ProtocolName(const Peer& peer) { return peer.session ? peer.session->GetProtocolName() : "unknown"; }
-const char* AddressOf(const Peer& peer) { return peer.session ? peer.session->addressText.c_str() : ""; }
-const char* RemoteIdOf(const Peer& peer) { return peer.session ? peer.session->remoteId.c_str() : ""; }
-int32_t ProtocolOf(const Peer& peer) { return peer.session ? peer.session->GetProtocolType() : 0; }
-bool IsCdnPeer(const Peer& peer) { return peer.session && peer.session->IsCdn(); }
-int32_t TerminalOf(Peer& peer) { return peer.session ? peer.session->GetTerminalType() : 0; }
+const char* ProtocolName(const Peer& peer) { return peer.session() ? peer.session()->GetProtocolName() : "unknown"; }
+const char* AddressOf(const Peer& peer) { return peer.session() ? peer.session()->addressText.c_str() : ""; }
+const char* RemoteIdOf(const Peer& peer) { return peer.session() ? peer.session()->remoteId.c_str() : ""; }
+int32_t ProtocolOf(const Peer& peer) { return peer.session() ? peer.session()->GetProtocolType() : 0; }
+bool IsCdnPeer(const Peer& peer) { return peer.session() && peer.session()->IsCdn(); }
+int32_t TerminalOf(Peer& peer) { return peer.session() ? peer.session()->GetTerminalType() : 0; }
 
 // Appends a piece's bytes from its segment block; a piece of unknown size
 // is the whole block.
@@ -74,7 +74,7 @@ void ReleasePiece(MetaPiece& piece) {
 // Runs of completed pieces per type; they continue across segments.
 void Channel::BuildRangesMessage(Message& message) {
     message.ranges.clear();
-    if (!context_.p2pUploadEnabled || !GetEnvironment().p2pUploadEnabled) {
+    if (!context_.p2pUploadEnabled || !GetEnvironment().P2pUploadEnabled()) {
         message.ranges.push_back(Message::Range{MetaPiece::kTypeTn, 1, 0});
         return;
     }
@@ -109,32 +109,32 @@ const Message& Channel::CurrentRanges() {
 void Channel::ShareRangesWithPeers(int64_t now) {
     const int64_t interval = static_cast<int64_t>(context_.p2pShareRangeInterval) * 1000000;
     for (const std::shared_ptr<Peer>& peer : peers_.otherPeers) {
-        if (peer->lastRangeSendTime + interval > now || !peer->session) continue;
+        if (peer->lastRangeSendTime() + interval > now || !peer->session()) continue;
         if (CurrentRanges().ranges.empty()) return;
         SendRanges(now, *peer);
     }
 }
 
 void Channel::SendRanges(int64_t now, Peer& peer) {
-    peer.lastRangeSendTime = now;
+    peer.setLastRangeSendTime(now);
     peer.CountSentMessage(CurrentRanges());
-    peer.session->SendMessage(CurrentRanges());
+    peer.session()->SendMessage(CurrentRanges());
 }
 
 int32_t Channel::OnPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer, const Message& message) {
-    peer->hasTn.Reset(true);
-    peer->hasPn.Reset(true);
+    peer->HasBits(0).Reset(true);
+    peer->HasBits(1).Reset(true);
     int32_t learned = 0;
     for (const Message::Range& range : message.ranges) {
         const int64_t count = std::min<int64_t>(std::max<int32_t>(range.count, 0), kMaxRangeIds);
-        core::supernode::Bitmap& bits = range.pieceType == MetaPiece::kTypeTn ? peer->hasTn : peer->hasPn;
+        core::supernode::Bitmap& bits = peer->HasBits(range.pieceType == MetaPiece::kTypeTn ? 0 : 1);
         for (int64_t k = 0; k < count; ++k) {
             if (!bits.Set(range.start + k)) ++learned;
         }
     }
     const int64_t interval = static_cast<int64_t>(context_.p2pShareRangeInterval) * 1000000;
-    if (GetEnvironment().p2pEnabled && !message.ranges.empty() && peer->lastRangeSendTime + interval < now &&
-        !CurrentRanges().ranges.empty() && peer->session) {
+    if (GetEnvironment().P2pEnabled() && !message.ranges.empty() && peer->lastRangeSendTime() + interval < now &&
+        !CurrentRanges().ranges.empty() && peer->session()) {
         SendRanges(now, *peer);
     }
     if (learned > 0 && now - player_.pieceOwnersCountTime > kOwnerRecountInterval) {
@@ -203,7 +203,7 @@ int32_t Channel::OnPeerRequests(int64_t now, const std::shared_ptr<Peer>& peer, 
     traffic_.addUploadBytes(*reportClient_, protocol, TerminalOf(*peer), served, static_cast<int32_t>(count));
     peer->AddSent(count, served);
     peer->CountSentMessage(answer);
-    if (peer->session) peer->session->SendMessage(answer);
+    if (peer->session()) peer->session()->SendMessage(answer);
     return 0;
 }
 
@@ -213,7 +213,7 @@ bool Channel::VerifyResponse(Peer& peer, const MetaSegment& segment, const MetaP
         sizeMatches && (!GetEnvironment().verifyPiece || meta_.VerifyPiece(piece, data.data(), data.size()));
     traffic_.addChecksumResult(*reportClient_, ProtocolOf(peer), verified ? 1 : 0, verified ? 0 : 1, true);
     if (verified) {
-        peer.consecutiveBadCount = 0;
+        peer.setConsecutiveBadCount(0);
         return true;
     }
     // A bad piece from the CDN is an error; peers may simply lag behind.
@@ -223,11 +223,11 @@ bool Channel::VerifyResponse(Peer& peer, const MetaSegment& segment, const MetaP
          GetKindName(), ProtocolName(peer), AddressOf(peer), RemoteIdOf(peer), static_cast<long>(segment.id),
          GetPieceTypeName(piece.type), static_cast<long>(piece.id), static_cast<int>(data.size()), piece.size,
          id.c_str());
-    peer.lastReceiveSpeed = 0;
-    ++peer.consecutiveBadCount;
-    ++peer.totalInvalidErrors;
+    peer.setLastReceiveSpeed(0);
+    peer.setConsecutiveBadCount(peer.consecutiveBadCount() + 1);
+    peer.setTotalInvalidErrors(peer.totalInvalidErrors() + 1);
     peer.SetBad(piece.type, piece.id, true);
-    if (sizeMatches) ++peer.totalChecksumErrors;
+    if (sizeMatches) peer.setTotalChecksumErrors(peer.totalChecksumErrors() + 1);
     return false;
 }
 
@@ -244,7 +244,7 @@ int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
                  "segment idx(%d), piece type(%s), id(%ld), drop it!",
                  GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(), static_cast<int>(response.segmentId),
                  GetPieceTypeName(response.pieceType), static_cast<long>(response.pieceId));
-            ++peer->totalInvalidErrors;
+            peer->setTotalInvalidErrors(peer->totalInvalidErrors() + 1);
             continue;
         }
         const int64_t index = segment->FindPieceIndex(response.pieceType, response.pieceId);
@@ -254,7 +254,7 @@ int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
                  "segment idx(%d), piece type(%s), id(%ld), idx(%d), drop it!",
                  GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(), static_cast<int>(segment->index),
                  GetPieceTypeName(response.pieceType), static_cast<long>(response.pieceId), static_cast<int>(index));
-            ++peer->totalInvalidErrors;
+            peer->setTotalInvalidErrors(peer->totalInvalidErrors() + 1);
             continue;
         }
         MetaPiece& piece = segment->pieces[static_cast<size_t>(index)];
@@ -262,10 +262,10 @@ int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
         piece.receiveStartTime = 0;
         if (response.data.empty()) {
             // The peer does not hold it after all.
-            ++peer->consecutiveBadCount;
-            ++peer->totalInvalidErrors;
+            peer->setConsecutiveBadCount(peer->consecutiveBadCount() + 1);
+            peer->setTotalInvalidErrors(peer->totalInvalidErrors() + 1);
             peer->SetHas(piece.type, piece.id, false);
-            if (IsCdnPeer(*peer)) peer->lastReceiveSpeed = 0;
+            if (IsCdnPeer(*peer)) peer->setLastReceiveSpeed(0);
             continue;
         }
         if (!VerifyResponse(*peer, *segment, piece, response.data)) continue;
@@ -277,11 +277,11 @@ int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
     }
     StorePieces(now, *peer, verified, result);
     if (!message.responses.empty()) {
-        peer->failureCount = 0;
-        peer->pendingRequestCount =
-            std::max<int32_t>(peer->pendingRequestCount - static_cast<int32_t>(message.responses.size()), 0);
-        peer->inFlightPiece.receiveStartTime = 0;
-        if (peer->consecutiveBadCount <= 0) peer->RefreshReceiveSpeed(now);
+        peer->setFailureCount(0);
+        peer->setPendingRequestCount(
+            std::max<int32_t>(peer->pendingRequestCount() - static_cast<int32_t>(message.responses.size()), 0));
+        peer->mutableInFlightPiece().receiveStartTime = 0;
+        if (peer->consecutiveBadCount() <= 0) peer->RefreshReceiveSpeed(now);
     }
     return result;
 }
@@ -357,7 +357,7 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
 
 void Channel::NotePieceWritten(int64_t now, Peer& peer, MetaSegment& segment, MetaPiece& piece, size_t length,
                                int32_t& result) {
-    peer.highestReceivedSegmentId = std::max(peer.highestReceivedSegmentId, segment.id);
+    peer.setHighestReceivedSegmentId(std::max(peer.highestReceivedSegmentId(), segment.id));
     if (open_.mediaStartTime == 0) open_.mediaStartTime = now;
     piece.receivePeer = 0;
     const bool newPiece = piece.completedTime <= 0;
@@ -481,25 +481,25 @@ void Channel::CheckPeerTimeouts(int64_t now) {
     // A peer still delivering a segment the player waits for is not behind.
     const int64_t front = FrontSegmentId(now);
     for (const std::shared_ptr<Peer>& peer : PeerList(peers_.stablePeers)) {
-        if (peer->pendingRequestCount <= 0) continue;
-        const bool silent = peer->lastActiveTime < now - stableLimit;
-        const bool behind = peer->highestReceivedSegmentId >= 0 && peer->highestReceivedSegmentId < front;
+        if (peer->pendingRequestCount() <= 0) continue;
+        const bool silent = peer->lastActiveTime() < now - stableLimit;
+        const bool behind = peer->highestReceivedSegmentId() >= 0 && peer->highestReceivedSegmentId() < front;
         if (!silent && !behind) continue;
-        ++peer->failureCount;
+        peer->setFailureCount(peer->failureCount() + 1);
         kLog(kLogInfo, "[%s]Peer stable blocked %d times, peer id(%s), address(%s) for channel(%s)", GetKindName(),
-             peer->failureCount, RemoteIdOf(*peer), AddressOf(*peer), id.c_str());
+             peer->failureCount(), RemoteIdOf(*peer), AddressOf(*peer), id.c_str());
         ReleasePeerPieces(peer);
         ResetPeer(now, false, peer);
     }
     for (const std::shared_ptr<Peer>& peer : peers_.otherPeers) {
-        if (!peer->HasRequestInFlight() || now - peer->inFlightPiece.receiveStartTime <= peers_.peerReceiveTimeout)
+        if (!peer->HasRequestInFlight() || now - peer->inFlightPiece().receiveStartTime <= peers_.peerReceiveTimeout)
             continue;
-        peer->lastReceiveSpeed = 0;
-        ++peer->failureCount;
-        peer->lastTimeoutTime = now;
-        const MetaPiece asked = peer->inFlightPiece;
-        peer->inFlightPiece.receiveStartTime = 0;
-        peer->inFlightPiece.receiveByOther = false;
+        peer->setLastReceiveSpeed(0);
+        peer->setFailureCount(peer->failureCount() + 1);
+        peer->setLastTimeoutTime(now);
+        const MetaPiece asked = peer->inFlightPiece();
+        peer->mutableInFlightPiece().receiveStartTime = 0;
+        peer->mutableInFlightPiece().receiveByOther = false;
         int64_t segmentId = -1;
         int64_t pieceNumber = 0;
         int64_t pieceCount = 0;
@@ -515,7 +515,7 @@ void Channel::CheckPeerTimeouts(int64_t now) {
         kLog(kLogInfo,
              "[%s]Peer timeout %d times, peer(%s://%s), address(%s), segment id(%ld), piece "
              "type(%s), id(%ld), %d/%d for channel(%s)",
-             GetKindName(), peer->failureCount, ProtocolName(*peer), RemoteIdOf(*peer), AddressOf(*peer),
+             GetKindName(), peer->failureCount(), ProtocolName(*peer), RemoteIdOf(*peer), AddressOf(*peer),
              static_cast<long>(segmentId), GetPieceTypeName(asked.type), static_cast<long>(asked.id),
              static_cast<int>(pieceNumber), static_cast<int>(pieceCount), id.c_str());
     }
@@ -558,7 +558,7 @@ void Channel::ReleasePeerPieces(const std::shared_ptr<Peer>& peer) {
     for (MetaSegment& segment : meta_.segments) {
         if (segment.completedTime > 0) continue;
         for (MetaPiece& piece : segment.pieces) {
-            if (piece.receivePeer != peer->serialNumber) continue;
+            if (piece.receivePeer != peer->serialNumber()) continue;
             piece.receiveByStable = false;
             piece.receivePeer = 0;
             piece.receiveStartTime = 0;
@@ -567,23 +567,23 @@ void Channel::ReleasePeerPieces(const std::shared_ptr<Peer>& peer) {
 }
 
 void Channel::ResetPeer(int64_t now, bool clearSpeed, const std::shared_ptr<Peer>& peer) {
-    if (peer->session) {
+    if (peer->session()) {
         // The clean request: the session drops everything pending.
         Message clean;
         clean.requests.emplace_back().pieceId = -1;
-        peer->session->SendMessage(clean);
+        peer->session()->SendMessage(clean);
     }
-    peer->highestReceivedSegmentId = -1;
-    peer->pendingRequestCount = 0;
-    if (clearSpeed) peer->lastReceiveSpeed = 0;
-    peer->totalSendRequests = peer->totalReceiveResponses;
-    peer->lastActiveTime = now;
-    peer->lastTimeoutTime = now;
+    peer->setHighestReceivedSegmentId(-1);
+    peer->setPendingRequestCount(0);
+    if (clearSpeed) peer->setLastReceiveSpeed(0);
+    peer->setTotalSendRequests(peer->totalReceiveResponses());
+    peer->setLastActiveTime(now);
+    peer->setLastTimeoutTime(now);
 }
 
 void Channel::CancelPeerRequests(int64_t now, bool flag, const std::shared_ptr<Peer>& peer) {
     ResetPeer(now, flag, peer);
-    peer->firstPendingSegmentId = -1;
+    peer->setFirstPendingSegmentId(-1);
 }
 
 void Channel::SetPlayerSegment(bool flag, int64_t segmentId) {
@@ -594,7 +594,7 @@ void Channel::SetPlayerSegment(bool flag, int64_t segmentId) {
 
 std::shared_ptr<Peer> Channel::FindOtherPeerForPiece(int32_t pieceType, int64_t pieceId) {
     for (const std::shared_ptr<Peer>& peer : peers_.otherPeers) {
-        if (peer->failureCount <= kMaxPeerFailures && !peer->HasRequestInFlight() &&
+        if (peer->failureCount() <= kMaxPeerFailures && !peer->HasRequestInFlight() &&
             peer->HasPiece(pieceType, pieceId)) {
             return peer;
         }
@@ -625,8 +625,8 @@ bool Channel::IsStableSlow() {
     const double mediaRate = static_cast<double>(player.size) * 1000 / static_cast<double>(player.duration);
     int64_t speed = 0;
     for (const std::shared_ptr<Peer>& peer : peers_.stablePeers) {
-        if (peer->pendingRequestCount > 0) {
-            speed = peer->lastReceiveSpeed;
+        if (peer->pendingRequestCount() > 0) {
+            speed = peer->lastReceiveSpeed();
             break;
         }
     }

@@ -52,15 +52,16 @@ bool SplitIpv4Endpoint(const std::string& endpoint, std::string& address, uint16
 
 std::shared_ptr<Peer> Channel::FindPeer(PeerList& list, const protocol::base::Session* session) {
     for (const std::shared_ptr<Peer>& peer : list) {
-        if (peer->session.get() == session) return peer;
+        if (peer->session().get() == session) return peer;
     }
     return nullptr;
 }
 
 int32_t Channel::CountPeersOf(const PeerList& list, int32_t protocolType) const {
-    return static_cast<int32_t>(std::count_if(list.begin(), list.end(), [protocolType](const std::shared_ptr<Peer>& peer) {
-        return peer->session && peer->session->GetProtocolType() == protocolType;
-    }));
+    return static_cast<int32_t>(
+        std::count_if(list.begin(), list.end(), [protocolType](const std::shared_ptr<Peer>& peer) {
+            return peer->session() && peer->session()->GetProtocolType() == protocolType;
+        }));
 }
 
 // Removes the peers of one protocol (or only the one wrapping a session),
@@ -69,8 +70,8 @@ int32_t Channel::RemovePeersOf(PeerList& list, int32_t protocolType, const proto
     int32_t removed = 0;
     for (auto it = list.begin(); it != list.end();) {
         const std::shared_ptr<Peer> peer = *it;
-        const bool match = only != nullptr ? peer->session.get() == only
-                                           : peer->session && peer->session->GetProtocolType() == protocolType;
+        const bool match = only != nullptr ? peer->session().get() == only
+                                           : peer->session() && peer->session()->GetProtocolType() == protocolType;
         if (!match) {
             ++it;
             continue;
@@ -184,15 +185,15 @@ void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
     PeerList& list = ListFor(cdn);
     std::shared_ptr<Peer> peer = FindPeer(list, session);
     if (peer) {
-        peer->failureCount = 0;
+        peer->setFailureCount(0);
     } else {
         peer = std::make_shared<Peer>();
-        peer->session = session->shared_from_this();
+        peer->setSession(session->shared_from_this());
         list.push_back(peer);
     }
-    peer->lastActiveTime = GetTickMicroseconds();
+    peer->setLastActiveTime(GetTickMicroseconds());
     if (!cdn) traffic_.updateSessionCount(*reportClient_, protocol, CountPeersOf(list, protocol), 1);
-    if (GetEnvironment().p2pEnabled && !CurrentRanges().ranges.empty()) {
+    if (GetEnvironment().P2pEnabled() && !CurrentRanges().ranges.empty()) {
         peer->CountSentMessage(CurrentRanges());
         session->SendMessage(CurrentRanges());
     }
@@ -222,14 +223,14 @@ void Channel::onProtocolSessionMessage(protocol::base::Session* session, const p
     const std::shared_ptr<Peer> peer = FindPeer(ListFor(cdn), session);
     if (!peer) return;
     const int64_t now = GetTickMicroseconds();
-    peer->lastActiveTime = now;
+    peer->setLastActiveTime(now);
     peer->CountReceivedMessage(message);
     if (!message.responses.empty() && message.responses.front().partialOffset >= 0) {
         StoreArrivingBytes(message);
         return;
     }
     const int32_t newPieces = message.ranges.empty() ? 0 : OnPeerRanges(now, peer, message);
-    if (GetEnvironment().p2pEnabled && !message.requests.empty()) {
+    if (GetEnvironment().P2pEnabled() && !message.requests.empty()) {
         if (player_.urgentIncompleteCount >= 1 && !context_.p2pUrgentUploadEnabled) {
             DeclinePeerRequests(*peer, message);
         } else {
@@ -255,7 +256,7 @@ void Channel::DeclinePeerRequests(Peer& peer, const protocol::base::Message& mes
         response.pieceType = request.pieceType;
     }
     peer.CountSentMessage(answer);
-    if (peer.session) peer.session->SendMessage(answer);
+    if (peer.session()) peer.session()->SendMessage(answer);
 }
 
 void Channel::onProtocolSessionStreamStatus(protocol::base::Session* session,

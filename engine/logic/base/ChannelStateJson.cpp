@@ -134,8 +134,8 @@ void Channel::TrafficToJson(const json::Value& request, json::Value& out) {
     out["videoType"] = kind;
     out["totalDuration"] = json::Int64Value(meta_.totalDuration);
     const core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
-    out["downloadedDurationFromUrgent"] = json::Int64Value(slot ? slot->downloadedDurationFromUrgent.load() : 0);
-    out["canBufferedLength"] = json::Int64Value(slot ? slot->canBufferedLength.load() : 0);
+    out["downloadedDurationFromUrgent"] = json::Int64Value(slot ? slot->downloadedDurationFromUrgent() : 0);
+    out["canBufferedLength"] = json::Int64Value(slot ? slot->canBufferedLength() : 0);
     context_.ToJson(out["context"]);
     if (request.find("fromTraffic").asInt() >= 1) traffic_.toJsonWithServers(out["reportTraffic"]);
 }
@@ -230,8 +230,8 @@ void Channel::CurrentInfoToJson(json::Value& info) {
     json::Value mirrors(json::arrayValue);
     for (const std::shared_ptr<Peer>& peer : peers_.stablePeers) {
         json::Value entry(json::objectValue);
-        entry["url"] = peer->session ? peer->session->remoteId : "";
-        entry["name"] = peer->session ? peer->session->name : "";
+        entry["url"] = peer->session() ? peer->session()->remoteId : "";
+        entry["name"] = peer->session() ? peer->session()->name : "";
         mirrors.append(entry);
     }
     info["mirrors"] = mirrors;
@@ -268,22 +268,22 @@ void Channel::CurrentConnectionsToJson(json::Value& out) {
     out = json::Value(json::arrayValue);
     for (const std::shared_ptr<Peer>& peer : peers_.stablePeers) {
         core::supernode::Url url;
-        url.Parse(peer->session ? peer->session->remoteId : "");
+        url.Parse(peer->session() ? peer->session()->remoteId : "");
         json::Value entry(json::objectValue);
         entry["type"] = "cdn";
         entry["url"] = url.ToString();
         entry["address"] = url.host;
-        entry["download_rate"] = json::Int64Value(peer->lastReceiveSpeed);
+        entry["download_rate"] = json::Int64Value(peer->lastReceiveSpeed());
         entry["upload_rate"] = 0;  // peers keep no send speed
         out.append(entry);
     }
     for (const std::shared_ptr<Peer>& peer : peers_.otherPeers) {
-        const std::string address = peer->session ? peer->session->addressText : "";
+        const std::string address = peer->session() ? peer->session()->addressText : "";
         json::Value entry(json::objectValue);
-        entry["type"] = peer->session ? peer->session->GetProtocolName() : "peer";
+        entry["type"] = peer->session() ? peer->session()->GetProtocolName() : "peer";
         entry["url"] = address;
         entry["address"] = address;
-        entry["download_rate"] = json::Int64Value(peer->lastReceiveSpeed);
+        entry["download_rate"] = json::Int64Value(peer->lastReceiveSpeed());
         entry["upload_rate"] = 0;  // peers keep no send speed
         entry["peer_version"] = FormatString("%d.%d.%d", 0, 9, 86);
         entry["peer_appid"] = 0;

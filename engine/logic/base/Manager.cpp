@@ -86,7 +86,7 @@ std::shared_ptr<Channel> Manager::Open(const std::string& playUrl, const json::V
     }
     if (!multi) CloseGroupMates(existing, group);
     if (existing) {
-        existing->SetParams(params, environment_.customContextParams, headers);
+        existing->SetParams(params, environment_.CustomContextParams(), headers);
         if (!existing->GetReply().replied || existing->GetReply().metaResponseCode == 200) existing->Activate(true);
         return existing;
     }
@@ -106,7 +106,7 @@ std::shared_ptr<Channel> Manager::Open(const std::string& playUrl, const json::V
     }
     std::shared_ptr<Channel> channel = CreateChannel(kind, playUrl, parsed, listener);
     channel->SetOrigin(group, fromSlice, tagTime);
-    channel->SetParams(params, environment_.customContextParams, headers);
+    channel->SetParams(params, environment_.CustomContextParams(), headers);
     channel->Activate(false);
     if (!channel->Open()) {
         kLog(kLogError,

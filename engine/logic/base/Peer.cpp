@@ -21,14 +21,14 @@ int64_t NextSerialNumber() {
 
 }  // namespace
 
-Peer::Peer() : serialNumber(NextSerialNumber()) {}
+Peer::Peer() : serialNumber_(NextSerialNumber()) {}
 Peer::~Peer() = default;
 
 void Peer::ResetSerialNumbers() { peerSerialCounter = 0; }
 
 bool Peer::HasPiece(int32_t kind, int64_t pieceId) const {
-    const core::supernode::Bitmap& has = kind == 0 ? hasTn : hasPn;
-    const core::supernode::Bitmap& bad = kind == 0 ? badTn : badPn;
+    const core::supernode::Bitmap& has = kind == 0 ? hasTn_ : hasPn_;
+    const core::supernode::Bitmap& bad = kind == 0 ? badTn_ : badPn_;
     return has.Test(pieceId) && !bad.Test(pieceId);
 }
 
@@ -49,90 +49,90 @@ void Peer::SetBad(int32_t kind, int64_t pieceId, bool value) {
 }
 
 void Peer::AddSent(int64_t pieces, int64_t bytes) {
-    sendBytesBeforeLastSend = totalSendBytes;
-    totalSendBytes += bytes;
-    totalSendPieces += pieces;
-    lastSendTime = core::common::GetTickMicroseconds();
+    sendBytesBeforeLastSend_ = totalSendBytes_;
+    totalSendBytes_ += bytes;
+    totalSendPieces_ += pieces;
+    lastSendTime_ = core::common::GetTickMicroseconds();
 }
 
 void Peer::AddSentBytes(int64_t bytes) {
-    totalSendBytes += bytes;
-    lastSendTime = core::common::GetTickMicroseconds();
+    totalSendBytes_ += bytes;
+    lastSendTime_ = core::common::GetTickMicroseconds();
 }
 
 void Peer::CountSentMessage(const protocol::base::Message& message) {
-    if (!message.ranges.empty()) ++totalSendRanges;
-    totalSendRequests += static_cast<int64_t>(message.requests.size());
-    totalSendResponses += static_cast<int64_t>(message.responses.size());
+    if (!message.ranges.empty()) ++totalSendRanges_;
+    totalSendRequests_ += static_cast<int64_t>(message.requests.size());
+    totalSendResponses_ += static_cast<int64_t>(message.responses.size());
 }
 
 void Peer::CountReceivedMessage(const protocol::base::Message& message) {
-    if (!message.ranges.empty()) ++totalReceiveRanges;
-    totalReceiveRequests += static_cast<int64_t>(message.requests.size());
-    totalReceiveResponses += static_cast<int64_t>(message.responses.size());
+    if (!message.ranges.empty()) ++totalReceiveRanges_;
+    totalReceiveRequests_ += static_cast<int64_t>(message.requests.size());
+    totalReceiveResponses_ += static_cast<int64_t>(message.responses.size());
 }
 
 void Peer::StartSpeedWindow() {
-    windowReceiveBytes = totalReceiveBytes;
-    windowStartTime = core::common::GetTickMicroseconds();
+    windowReceiveBytes_ = totalReceiveBytes_;
+    windowStartTime_ = core::common::GetTickMicroseconds();
 }
 
 void Peer::SampleSpeed(int64_t now) {
-    lastSpeedSampleTime = now;
-    if (windowStartTime > 0 && windowStartTime < now) {
-        lastReceiveSpeed = (totalReceiveBytes - windowReceiveBytes) * 1000000 / (now - windowStartTime);
+    lastSpeedSampleTime_ = now;
+    if (windowStartTime_ > 0 && windowStartTime_ < now) {
+        lastReceiveSpeed_ = (totalReceiveBytes_ - windowReceiveBytes_) * 1000000 / (now - windowStartTime_);
     }
 }
 
 void Peer::AddReceived(int64_t pieces, int64_t bytes) {
-    totalReceivePieces += pieces;
+    totalReceivePieces_ += pieces;
     AddReceivedBytes(bytes);
 }
 
 void Peer::AddReceivedBytes(int64_t bytes) {
     const int64_t now = core::common::GetTickMicroseconds();
-    totalReceiveBytes += bytes;
-    lastReceiveTime = now;
-    if (windowStartTime > 0 && windowStartTime < now) {
-        lastReceiveSpeed = (totalReceiveBytes - windowReceiveBytes) * 1000000 / (now - windowStartTime);
+    totalReceiveBytes_ += bytes;
+    lastReceiveTime_ = now;
+    if (windowStartTime_ > 0 && windowStartTime_ < now) {
+        lastReceiveSpeed_ = (totalReceiveBytes_ - windowReceiveBytes_) * 1000000 / (now - windowStartTime_);
     }
 }
 
 void Peer::RefreshReceiveSpeed(int64_t now) {
-    if (consecutiveBadCount > 0 || !session) return;
-    const int64_t speed = session->UpdateReceiveSpeed(now, pendingRequestCount > 0);
-    if (speed >= 0) lastReceiveSpeed = speed;
+    if (consecutiveBadCount_ > 0 || !session_) return;
+    const int64_t speed = session_->UpdateReceiveSpeed(now, pendingRequestCount_ > 0);
+    if (speed >= 0) lastReceiveSpeed_ = speed;
 }
 
 bool Peer::Before(const Peer& a, const Peer& b) {
-    if (a.lastReceiveSpeed != b.lastReceiveSpeed) return a.lastReceiveSpeed > b.lastReceiveSpeed;
-    return a.lastTimeoutTime < b.lastTimeoutTime;
+    if (a.lastReceiveSpeed_ != b.lastReceiveSpeed_) return a.lastReceiveSpeed_ > b.lastReceiveSpeed_;
+    return a.lastTimeoutTime_ < b.lastTimeoutTime_;
 }
 
 void Peer::ToJson(json::Value& object) const {
-    protocol::base::Session* s = session.get();
+    protocol::base::Session* s = session_.get();
     object["name"] = s ? s->name : std::string();
     object["type"] = protocol::base::GetProtocolName(s ? s->GetProtocolType() : -1);
     object["remoteId"] = s ? s->remoteId : std::string();
     object["remoteAddress"] = s ? s->addressText : std::string();
     object["remoteType"] = s ? s->terminalDescription : std::string();
-    object["lastReceiveSpeed"] = json::Value(static_cast<json::Int64>(lastReceiveSpeed));
-    object["lastReceiveTime"] = json::Value(static_cast<json::Int64>(lastReceiveTime));
-    object["lastSendTime"] = json::Value(static_cast<json::Int64>(lastSendTime));
-    object["pendingRequestCount"] = pendingRequestCount;
+    object["lastReceiveSpeed"] = json::Value(static_cast<json::Int64>(lastReceiveSpeed_));
+    object["lastReceiveTime"] = json::Value(static_cast<json::Int64>(lastReceiveTime_));
+    object["lastSendTime"] = json::Value(static_cast<json::Int64>(lastSendTime_));
+    object["pendingRequestCount"] = pendingRequestCount_;
     const std::pair<const char*, int64_t> totals[] = {
-        {"totalReceiveBytes", totalReceiveBytes},
-        {"totalReceivePieces", totalReceivePieces},
-        {"totalSendBytes", totalSendBytes},
-        {"totalSendPieces", totalSendPieces},
-        {"totalChecksumErrors", totalChecksumErrors},
-        {"totalInvalidErrors", totalInvalidErrors},
-        {"totalSendRanges", totalSendRanges},
-        {"totalSendRequests", totalSendRequests},
-        {"totalSendResponses", totalSendResponses},
-        {"totalReceiveRanges", totalReceiveRanges},
-        {"totalReceiveRequests", totalReceiveRequests},
-        {"totalReceiveResponses", totalReceiveResponses},
+        {"totalReceiveBytes", totalReceiveBytes_},
+        {"totalReceivePieces", totalReceivePieces_},
+        {"totalSendBytes", totalSendBytes_},
+        {"totalSendPieces", totalSendPieces_},
+        {"totalChecksumErrors", totalChecksumErrors_},
+        {"totalInvalidErrors", totalInvalidErrors_},
+        {"totalSendRanges", totalSendRanges_},
+        {"totalSendRequests", totalSendRequests_},
+        {"totalSendResponses", totalSendResponses_},
+        {"totalReceiveRanges", totalReceiveRanges_},
+        {"totalReceiveRequests", totalReceiveRequests_},
+        {"totalReceiveResponses", totalReceiveResponses_},
     };
     for (const auto& [key, value] : totals) object[key] = json::Value(static_cast<json::Int64>(value));
 }

@@ -13,7 +13,13 @@ class Message;
 class Session;
 }
 
+namespace logic::rtlstream {
+class Channel;
+}
+
 namespace logic::base {
+
+struct PeerTestAccess;
 
 // A channel's record of one protocol session (a CDN node or a P2P partner):
 // the pieces it announced and delivered badly, its request state, and its
@@ -45,49 +51,68 @@ public:
     void RefreshReceiveSpeed(int64_t now);
     void ToJson(json::Value& object) const;
     // A piece request to this P2P partner is waiting for its answer.
-    bool HasRequestInFlight() const { return inFlightPiece.receiveStartTime > 0; }
+    bool HasRequestInFlight() const { return inFlightPiece_.receiveStartTime > 0; }
     // Bytes of the last AddSent.
-    int64_t LastSendSize() const { return totalSendBytes - sendBytesBeforeLastSend; }
+    int64_t LastSendSize() const { return totalSendBytes_ - sendBytesBeforeLastSend_; }
 
     // Faster first; on equal speeds the one that timed out earlier.
     static bool Before(const Peer& a, const Peer& b);
     // Restarts the process-wide serial numbers (tests).
     static void ResetSerialNumbers();
 
-    std::shared_ptr<protocol::base::Session> session;
-    core::supernode::Bitmap hasTn;
-    core::supernode::Bitmap hasPn;
-    core::supernode::Bitmap badTn;
-    core::supernode::Bitmap badPn;
-    int64_t lastActiveTime = 0;
-    int64_t lastTimeoutTime = 0;
-    int64_t lastRangeSendTime = 0;
-    int64_t totalSendBytes = 0;
-    int64_t totalSendPieces = 0;
-    int64_t totalReceiveBytes = 0;
-    int64_t totalReceivePieces = 0;
-    int64_t totalChecksumErrors = 0;
-    int64_t totalInvalidErrors = 0;
-    int64_t totalSendRanges = 0;
-    int64_t totalSendRequests = 0;
-    int64_t totalSendResponses = 0;
-    int64_t totalReceiveRanges = 0;
-    int64_t totalReceiveRequests = 0;
-    int64_t totalReceiveResponses = 0;
-    int64_t lastSendTime = 0;
-    int64_t lastReceiveTime = 0;
-    int64_t lastReceiveSpeed = -1;  // -1: no speed yet
-    int64_t sendBytesBeforeLastSend = 0;
-    int64_t windowReceiveBytes = 0;
-    int64_t windowStartTime = 0;  // 0: no window open
-    int64_t serialNumber = 0;
-    int64_t highestReceivedSegmentId = -1;
-    int64_t firstPendingSegmentId = -1;  // oldest segment with a request pending here
-    int64_t lastRequestTime = 0;         // µs the last request went out
-    int32_t failureCount = 0;
-    int32_t consecutiveBadCount = 0;
-    int32_t pendingRequestCount = 0;
-    core::supernode::MetaPiece inFlightPiece;
+    // The request and error state the channel's passes keep here; the send
+    // and receive totals change only through the calls above.
+    const std::shared_ptr<protocol::base::Session>& session() const { return session_; }
+    void setSession(const std::shared_ptr<protocol::base::Session>& value) { session_ = value; }
+    const core::supernode::Bitmap& badTn() const { return badTn_; }
+    int64_t lastActiveTime() const { return lastActiveTime_; }
+    void setLastActiveTime(int64_t value) { lastActiveTime_ = value; }
+    int64_t lastTimeoutTime() const { return lastTimeoutTime_; }
+    void setLastTimeoutTime(int64_t value) { lastTimeoutTime_ = value; }
+    int64_t lastRangeSendTime() const { return lastRangeSendTime_; }
+    void setLastRangeSendTime(int64_t value) { lastRangeSendTime_ = value; }
+    int64_t totalSendBytes() const { return totalSendBytes_; }
+    int64_t totalSendPieces() const { return totalSendPieces_; }
+    int64_t totalReceiveBytes() const { return totalReceiveBytes_; }
+    int64_t totalReceivePieces() const { return totalReceivePieces_; }
+    int64_t totalChecksumErrors() const { return totalChecksumErrors_; }
+    void setTotalChecksumErrors(int64_t value) { totalChecksumErrors_ = value; }
+    int64_t totalInvalidErrors() const { return totalInvalidErrors_; }
+    void setTotalInvalidErrors(int64_t value) { totalInvalidErrors_ = value; }
+    int64_t totalSendRanges() const { return totalSendRanges_; }
+    int64_t totalSendRequests() const { return totalSendRequests_; }
+    void setTotalSendRequests(int64_t value) { totalSendRequests_ = value; }
+    int64_t totalSendResponses() const { return totalSendResponses_; }
+    int64_t totalReceiveRanges() const { return totalReceiveRanges_; }
+    int64_t totalReceiveRequests() const { return totalReceiveRequests_; }
+    int64_t totalReceiveResponses() const { return totalReceiveResponses_; }
+    int64_t lastSendTime() const { return lastSendTime_; }
+    int64_t lastReceiveSpeed() const { return lastReceiveSpeed_; }
+    void setLastReceiveSpeed(int64_t value) { lastReceiveSpeed_ = value; }
+    int64_t windowStartTime() const { return windowStartTime_; }
+    int64_t serialNumber() const { return serialNumber_; }
+    int64_t highestReceivedSegmentId() const { return highestReceivedSegmentId_; }
+    void setHighestReceivedSegmentId(int64_t value) { highestReceivedSegmentId_ = value; }
+    int64_t firstPendingSegmentId() const { return firstPendingSegmentId_; }
+    void setFirstPendingSegmentId(int64_t value) { firstPendingSegmentId_ = value; }
+    int64_t lastRequestTime() const { return lastRequestTime_; }
+    void setLastRequestTime(int64_t value) { lastRequestTime_ = value; }
+    int32_t failureCount() const { return failureCount_; }
+    void setFailureCount(int32_t value) { failureCount_ = value; }
+    int32_t consecutiveBadCount() const { return consecutiveBadCount_; }
+    void setConsecutiveBadCount(int32_t value) { consecutiveBadCount_ = value; }
+    int32_t pendingRequestCount() const { return pendingRequestCount_; }
+    void setPendingRequestCount(int32_t value) { pendingRequestCount_ = value; }
+    const core::supernode::MetaPiece& inFlightPiece() const { return inFlightPiece_; }
+    void setInFlightPiece(const core::supernode::MetaPiece& value) { inFlightPiece_ = value; }
+    int64_t lastSpeedSampleTime() const { return lastSpeedSampleTime_; }
+    // The timeout pass and the response path mark the piece as no longer in
+    // flight field by field, so they reach it in place.
+    core::supernode::MetaPiece& mutableInFlightPiece() { return inFlightPiece_; }
+    // The announced pieces of one kind; a ranges message rebuilds them in
+    // place, counting the pieces newly learned.
+    core::supernode::Bitmap& HasBits(int32_t kind) { return kind == 0 ? hasTn_ : hasPn_; }
+
     // What a real-time stream channel knows of a P2P partner: the sub-stream
     // it uploads, how its trials went, and whether it takes our upload.
     struct StreamState {
@@ -107,12 +132,54 @@ public:
         int64_t streamRequests = 0;
         int64_t thumbs = 0;
     };
-    StreamState stream;
-    int64_t lastSpeedSampleTime = 0;  // µs of the last SampleSpeed
+    const StreamState& stream() const { return stream_; }
 
 private:
-    core::supernode::Bitmap& HasBits(int32_t kind) { return kind == 0 ? hasTn : hasPn; }
-    core::supernode::Bitmap& BadBits(int32_t kind) { return kind == 0 ? badTn : badPn; }
+    friend struct PeerTestAccess;
+    // The real-time stream schedule keeps its per-peer trial state here and
+    // updates it in place as commands, hellos and time-outs come and go; no
+    // other class changes it.
+    friend class rtlstream::Channel;
+    StreamState& mutableStream() { return stream_; }
+
+    core::supernode::Bitmap& BadBits(int32_t kind) { return kind == 0 ? badTn_ : badPn_; }
+
+    std::shared_ptr<protocol::base::Session> session_;
+    core::supernode::Bitmap hasTn_;
+    core::supernode::Bitmap hasPn_;
+    core::supernode::Bitmap badTn_;
+    core::supernode::Bitmap badPn_;
+    int64_t lastActiveTime_ = 0;
+    int64_t lastTimeoutTime_ = 0;
+    int64_t lastRangeSendTime_ = 0;
+    int64_t totalSendBytes_ = 0;
+    int64_t totalSendPieces_ = 0;
+    int64_t totalReceiveBytes_ = 0;
+    int64_t totalReceivePieces_ = 0;
+    int64_t totalChecksumErrors_ = 0;
+    int64_t totalInvalidErrors_ = 0;
+    int64_t totalSendRanges_ = 0;
+    int64_t totalSendRequests_ = 0;
+    int64_t totalSendResponses_ = 0;
+    int64_t totalReceiveRanges_ = 0;
+    int64_t totalReceiveRequests_ = 0;
+    int64_t totalReceiveResponses_ = 0;
+    int64_t lastSendTime_ = 0;
+    int64_t lastReceiveTime_ = 0;
+    int64_t lastReceiveSpeed_ = -1;  // -1: no speed yet
+    int64_t sendBytesBeforeLastSend_ = 0;
+    int64_t windowReceiveBytes_ = 0;
+    int64_t windowStartTime_ = 0;  // 0: no window open
+    int64_t serialNumber_ = 0;
+    int64_t highestReceivedSegmentId_ = -1;
+    int64_t firstPendingSegmentId_ = -1;  // oldest segment with a request pending here
+    int64_t lastRequestTime_ = 0;         // µs the last request went out
+    int32_t failureCount_ = 0;
+    int32_t consecutiveBadCount_ = 0;
+    int32_t pendingRequestCount_ = 0;
+    core::supernode::MetaPiece inFlightPiece_;
+    StreamState stream_;
+    int64_t lastSpeedSampleTime_ = 0;  // µs of the last SampleSpeed
 };
 
 }  // namespace logic::base

@@ -108,9 +108,9 @@ void RequestScheduleGlobal::OnDetection(int64_t now) {
 // Counts a task whose peer sent before within this window; the peer's last
 // send tells how long the previous task to it took.
 bool RequestScheduleGlobal::RecordTask(const Peer& peer, int64_t now) {
-    if (peer.lastSendTime == 0 || peer.lastSendTime < windowStartTime) return false;
+    if (peer.lastSendTime() == 0 || peer.lastSendTime() < windowStartTime) return false;
     ++handledTaskCount;
-    totalTimeSum += now - peer.lastSendTime;
+    totalTimeSum += now - peer.lastSendTime();
     byteSum += peer.LastSendSize();
     return true;
 }

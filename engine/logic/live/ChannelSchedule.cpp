@@ -43,7 +43,8 @@ void Channel::RunSchedule(bool shareOnly) {
     const int64_t peersDueAt = passes_.ScheduleWindowFromOthers(player_.urgentIndex, StableBudget(), now);
     if (!shareOnly && !peers_.stablePeers.empty()) stableCount = ScheduleStablePeers(player_.urgentIndex);
     player_.otherPeerRequestCount = ScheduleOtherPeers(player_.urgentIndex);
-    if (!shareOnly && GetEnvironment().p2pEnabled && player_.urgentIncompleteCount <= 0 && !peers_.otherPeers.empty()) {
+    if (!shareOnly && GetEnvironment().P2pEnabled() && player_.urgentIncompleteCount <= 0 &&
+        !peers_.otherPeers.empty()) {
         randomCount = RandomFetch(player_.urgentIndex);
     }
     UpdateStateDurations();
@@ -81,10 +82,10 @@ bool SameRanges(const std::vector<protocol::base::Message::Range>& a,
 
 int64_t Channel::ShareFreshRanges(int64_t now) {
     const std::vector<protocol::base::Message::Range>& ranges = CurrentRanges().ranges;
-    if (!GetEnvironment().p2pEnabled || ranges.empty() || SameRanges(ranges, announcedRanges_)) return 0;
+    if (!GetEnvironment().P2pEnabled() || ranges.empty() || SameRanges(ranges, announcedRanges_)) return 0;
     if (now < rangesAnnouncedAt_ + kFreshRangesInterval) return rangesAnnouncedAt_ + kFreshRangesInterval;
     for (const std::shared_ptr<base::Peer>& peer : peers_.otherPeers) {
-        if (peer->session) SendRanges(now, *peer);
+        if (peer->session()) SendRanges(now, *peer);
     }
     announcedRanges_ = ranges;
     rangesAnnouncedAt_ = now;
@@ -130,7 +131,7 @@ int32_t Channel::RandomFetchSegment(MetaSegment& segment, int32_t rate, const st
         message.requests.push_back(vod::SchedulePasses::MakeRequest(false, segment.id, piece));
         piece.receiveByStable = true;
         piece.receiveStartTime = now;
-        piece.receivePeer = peer->serialNumber;
+        piece.receivePeer = peer->serialNumber();
         if (segment.startReceiveTime == 0) segment.startReceiveTime = now;
         lastWasTn = piece.type == MetaPiece::kTypeTn;
     }

@@ -326,11 +326,11 @@ void Channel::CreditReceived(int32_t subStream, size_t length) {
     base::Peer* provider = subStream >= 0 ? subStreams_[static_cast<uint32_t>(subStream)].provider.get() : nullptr;
     if (provider != nullptr) {
         provider->AddReceivedBytes(bytes);
-        const int32_t protocol = provider->session ? provider->session->GetProtocolType() : kProtocolP2p;
+        const int32_t protocol = provider->session() ? provider->session()->GetProtocolType() : kProtocolP2p;
         stats_.AddReceived(false, protocol, 0, bytes);
         if (reportClient_) {
             traffic_.addReceivedBytes(*reportClient_, protocol,
-                                      provider->session ? provider->session->GetTerminalType() : 0, bytes, false);
+                                      provider->session() ? provider->session()->GetTerminalType() : 0, bytes, false);
         }
         return;
     }
@@ -370,11 +370,11 @@ void Channel::ForwardToUploadPeers(uint32_t index, uint32_t timestamp, const Fra
     item.messageType = IsVideoId(getChannelId(index)) ? kRtmpVideoMessage : kRtmpAudioMessage;
     for (const std::shared_ptr<base::Peer>& peer : uploadPeers_) {
         peer->AddSentBytes(item.length);
-        if (!peer->session) continue;
-        peer->session->SendData(batch);
+        if (!peer->session()) continue;
+        peer->session()->SendData(batch);
         if (reportClient_) {
-            traffic_.addUploadBytes(*reportClient_, peer->session->GetProtocolType(),
-                                    peer->session->GetTerminalType(), item.length, false);
+            traffic_.addUploadBytes(*reportClient_, peer->session()->GetProtocolType(),
+                                    peer->session()->GetTerminalType(), item.length, false);
         }
     }
     stats_.AddSent(kProtocolP2p, 0, static_cast<int64_t>(item.length) * static_cast<int64_t>(uploadPeers_.size()));

@@ -22,31 +22,31 @@ using protocol::base::StreamStatusReport;
 constexpr LogScope kLog("logic::rtlstream::Channel");
 constexpr int64_t kMicrosPerMilli = 1000;
 
-const char* NameOf(const base::Peer& peer) { return peer.session ? peer.session->name.c_str() : ""; }
+const char* NameOf(const base::Peer& peer) { return peer.session() ? peer.session()->name.c_str() : ""; }
 
 }  // namespace
 
 bool Channel::SendCommand(base::Peer& peer, uint32_t type, uint32_t timestamp, int32_t subStream,
                           base::Media* media, bool flag) {
-    if (!peer.session) return false;
+    if (!peer.session()) return false;
     protocol::base::StreamCommand command;
     command.type = type;
     command.timestamp = timestamp;
     command.substream = static_cast<uint32_t>(subStream);
     command.media = media;
     command.flag = flag ? 1 : 0;
-    return peer.session->SendStreamCommand(command);
+    return peer.session()->SendStreamCommand(command);
 }
 
 std::shared_ptr<base::Peer> Channel::FindOtherPeer(const protocol::base::Session* session) const {
     for (const std::shared_ptr<base::Peer>& peer : peers_.otherPeers) {
-        if (peer->session.get() == session) return peer;
+        if (peer->session().get() == session) return peer;
     }
     return nullptr;
 }
 
 bool Channel::IsProvider(const base::Peer& peer) const {
-    const int32_t s = peer.stream.subStream;
+    const int32_t s = peer.stream().subStream;
     return s >= 0 && static_cast<uint32_t>(s) < subStreams_.size() && subStreams_[s].provider.get() == &peer;
 }
 
@@ -81,7 +81,7 @@ void Channel::requestFromStablePeer() {
     }
     base::Peer& active = *peers_.stablePeers.front();
     SendCommand(active, kRequest, 0, -1, Adapter(), false);
-    ++active.stream.commandsSent;
+    ++active.mutableStream().commandsSent;
     for (uint32_t i = 0; i < subStreams_.size(); ++i) {
         if (subStreams_[i].provider) {
             SendCommand(active, kStop, static_cast<uint32_t>(subStreams_[i].maxTimestamp), static_cast<int32_t>(i),
@@ -102,11 +102,11 @@ void Channel::rotateStablePeer() {
         kLog(kLogInfo, "Push stable peer [%s] as last candicator! ", NameOf(*active));
         SendCommand(*active, kStop, 0, -1, Adapter(), false);
         active->SampleSpeed(GetTickMicroseconds());
-        ++active->stream.commandsSent;
+        ++active->mutableStream().commandsSent;
         requestFromStablePeer();
     } else {
         kLog(kLogInfo, "The only stable peer [%s] has timeout for %d times! ", NameOf(*active),
-             static_cast<int>(active->stream.timeouts));
+             static_cast<int>(active->stream().timeouts));
     }
     peers_.stablePeers.push_back(active);
 }
@@ -129,23 +129,23 @@ void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
     base::Channel::onProtocolSessionOpen(session);
     if (subStreamCount_ == 0 || peers_.otherPeers.empty()) return;
     base::Peer& peer = *peers_.otherPeers.back();
-    if (peer.session.get() != session) return;
-    if (peer.stream.openTime == 0) peer.stream.openTime = GetTickMicroseconds();
+    if (peer.session().get() != session) return;
+    if (peer.stream().openTime == 0) peer.mutableStream().openTime = GetTickMicroseconds();
     const bool slotFree = uploadPeers_.size() < uploadLimit_ && AllTracksReady();
     SendCommand(peer, kHello, 0, uploadSubStream_, Adapter(), slotFree);
-    if (slotFree) peer.stream.lastHello = peer.stream.openTime;
+    if (slotFree) peer.mutableStream().lastHello = peer.stream().openTime;
 }
 
 void Channel::onProtocolSessionClose(protocol::base::Session* session) {
     int32_t provided = -1;
     if (session != nullptr && !session->IsCdn()) {
         if (const std::shared_ptr<base::Peer> peer = FindOtherPeer(session)) {
-            const int32_t s = peer->stream.subStream;
+            const int32_t s = peer->stream().subStream;
             if (s >= 0 && static_cast<uint32_t>(s) >= subStreamCount_) LogErrorDetect("onProtocolSessionClose");
             if (IsProvider(*peer)) provided = s;
             // A closed session takes no more uploads.
             uploadPeers_.remove(peer);
-            peer->stream.uploading = false;
+            peer->mutableStream().uploading = false;
         }
     }
     base::Channel::onProtocolSessionClose(session);
@@ -155,9 +155,9 @@ void Channel::onProtocolSessionClose(protocol::base::Session* session) {
 void Channel::RejectPeer(base::Peer& peer, uint32_t subStream) {
     kLog(kLogError, "Peer [%s] named substream %u, the stream has %u: dropped", NameOf(peer), subStream,
          subStreamCount_);
-    peer.stream.available = false;
-    peer.stream.passed = false;
-    peer.stream.timeouts = kMaxTimeouts + 1;
+    peer.mutableStream().available = false;
+    peer.mutableStream().passed = false;
+    peer.mutableStream().timeouts = kMaxTimeouts + 1;
     PostSchedule(true);
 }
 
@@ -165,9 +165,9 @@ void Channel::onProtocolSessionStreamStatus(protocol::base::Session* session, co
     if (peers_.otherPeers.empty() || session == nullptr) return;
     const std::shared_ptr<base::Peer> peer = FindOtherPeer(session);
     if (!peer) return;
-    peer->stream.announcedUploadSubStream = uploadSubStream_;
+    peer->mutableStream().announcedUploadSubStream = uploadSubStream_;
     // A peer with our own upload sub-stream is never one of our providers.
-    if (peer->stream.subStream == uploadSubStream_) return;
+    if (peer->stream().subStream == uploadSubStream_) return;
     switch (report.status) {
         case StreamStatusReport::kAvailable:
         case StreamStatusReport::kPending:
@@ -181,14 +181,14 @@ void Channel::onProtocolSessionStreamStatus(protocol::base::Session* session, co
             OnStatusRequesting(peer);
             return;
         case StreamStatusReport::kGivenUp:
-            if (peer->stream.subStream < 0) return;
-            ++peer->stream.streamRequests;
+            if (peer->stream().subStream < 0) return;
+            ++peer->mutableStream().streamRequests;
             kLog(kLogInfo, "Peer [%s] has given up the stream", NameOf(*peer));
             uploadPeers_.remove(peer);
-            peer->stream.uploading = false;
+            peer->mutableStream().uploading = false;
             return;
         case StreamStatusReport::kThumb:
-            if (peer->stream.subStream >= 0) ++peer->stream.thumbs;
+            if (peer->stream().subStream >= 0) ++peer->mutableStream().thumbs;
             return;
         default:
             return;
@@ -197,9 +197,9 @@ void Channel::onProtocolSessionStreamStatus(protocol::base::Session* session, co
 
 void Channel::OnStatusAvailable(const std::shared_ptr<base::Peer>& peer, bool available, uint32_t subStream) {
     const auto s = static_cast<int32_t>(subStream);
-    peer->stream.subStream = s;
-    ++peer->stream.statusReports;
-    peer->stream.available = available;
+    peer->mutableStream().subStream = s;
+    ++peer->mutableStream().statusReports;
+    peer->mutableStream().available = available;
     if (!available) {
         kLog(kLogInfo, "Peer [%s] is pending", NameOf(*peer));
         if (IsProvider(*peer)) dropPeer(s);
@@ -207,7 +207,7 @@ void Channel::OnStatusAvailable(const std::shared_ptr<base::Peer>& peer, bool av
     }
     kLog(kLogInfo, "Peer [%s] is avaiable", NameOf(*peer));
     if (s == uploadSubStream_ || subStreams_[subStream].provider) return;
-    if (peer->stream.passed) {
+    if (peer->stream().passed) {
         applyPeer(peer);
     } else if (detectors_.size() < maxDetectors_) {
         addPeerDetector(peer);
@@ -215,16 +215,16 @@ void Channel::OnStatusAvailable(const std::shared_ptr<base::Peer>& peer, bool av
 }
 
 void Channel::OnStatusRequesting(const std::shared_ptr<base::Peer>& peer) {
-    if (peer->stream.subStream < 0 || IsUploadPeer(*peer)) return;
-    ++peer->stream.streamRequests;
+    if (peer->stream().subStream < 0 || IsUploadPeer(*peer)) return;
+    ++peer->mutableStream().streamRequests;
     kLog(kLogInfo, "Peer [%s] is requesting stream", NameOf(*peer));
     if (uploadPeers_.size() >= uploadLimit_) {
         SendCommand(*peer, kHello, 0, uploadSubStream_, Adapter(), false);
-        ++peer->stream.hellosSent;
+        ++peer->mutableStream().hellosSent;
         return;
     }
-    ++peer->stream.uploadGrants;
-    peer->stream.uploading = true;
+    ++peer->mutableStream().uploadGrants;
+    peer->mutableStream().uploading = true;
     uploadPeers_.push_back(peer);
     if (uploadPeers_.size() < uploadLimit_) return;
     kLog(kLogInfo, "Upload peers has reach limit: %d", static_cast<int>(uploadLimit_));
@@ -232,18 +232,18 @@ void Channel::OnStatusRequesting(const std::shared_ptr<base::Peer>& peer) {
     // there is none now.
     const int64_t now = GetTickMicroseconds();
     for (const std::shared_ptr<base::Peer>& other : peers_.otherPeers) {
-        if (other->stream.uploading || other->stream.lastHello <= lastLimitBroadcast_) continue;
+        if (other->stream().uploading || other->stream().lastHello <= lastLimitBroadcast_) continue;
         SendCommand(*other, kHello, 0, uploadSubStream_, Adapter(), false);
-        other->stream.lastHello = now;
-        ++other->stream.hellosSent;
+        other->mutableStream().lastHello = now;
+        ++other->mutableStream().hellosSent;
     }
     lastLimitBroadcast_ = now;
 }
 
 void Channel::addPeerDetector(const std::shared_ptr<base::Peer>& peer) {
-    const int32_t s = peer->stream.subStream;
+    const int32_t s = peer->stream().subStream;
     if (s < 0 || static_cast<uint32_t>(s) >= subStreams_.size()) return;
-    if (peer->stream.passed) LogErrorDetect("addPeerDetector");
+    if (peer->stream().passed) LogErrorDetect("addPeerDetector");
     subStreams_[s].detecting = true;
     auto detector = std::make_shared<PeerDetector>(*this);
     detectors_.push_back(detector);
@@ -251,7 +251,7 @@ void Channel::addPeerDetector(const std::shared_ptr<base::Peer>& peer) {
 }
 
 bool Channel::applyPeer(const std::shared_ptr<base::Peer>& peer) {
-    const int32_t s = peer->stream.subStream;
+    const int32_t s = peer->stream().subStream;
     if (s < 0 || static_cast<uint32_t>(s) >= subStreams_.size() || subStreams_[s].provider) {
         LogErrorDetect("applyPeer");
         return false;
@@ -260,13 +260,13 @@ bool Channel::applyPeer(const std::shared_ptr<base::Peer>& peer) {
     if (!SendCommand(*peer, kRequest, static_cast<uint32_t>(status.maxTimestamp), s, Adapter(), false))
         kLog(kLogError, "Peer [%s] could not request for substream %d", NameOf(*peer), s);
     peer->StartSpeedWindow();
-    ++peer->stream.commandsSent;
+    ++peer->mutableStream().commandsSent;
     kLog(kLogInfo, "Substream %d has applied a peer [%s]", s, NameOf(*peer));
     status.provider = peer;
     if (!peers_.stablePeers.empty()) {
         base::Peer& active = *peers_.stablePeers.front();
         SendCommand(active, kStop, 0, s, Adapter(), true);
-        ++active.stream.commandsSent;
+        ++active.mutableStream().commandsSent;
     }
     return true;
 }
@@ -284,17 +284,17 @@ void Channel::dropPeer(int32_t subStream) {
     status.provider.reset();
     SendCommand(*provider, kDetach, 0, subStream, Adapter(), false);
     provider->SampleSpeed(GetTickMicroseconds());
-    ++provider->stream.commandsSent;
+    ++provider->mutableStream().commandsSent;
     kLog(kLogInfo, "Substream %d has dropped a peer [%s]", subStream, NameOf(*provider));
     const auto from = static_cast<uint32_t>(status.maxTimestamp);
     if (status.missedStages < kToleratedMisses) {
         for (const std::shared_ptr<base::Peer>& peer : peers_.otherPeers) {
-            if (peer == provider || peer->stream.subStream != subStream || !peer->stream.available ||
-                !peer->stream.passed)
+            if (peer == provider || peer->stream().subStream != subStream || !peer->stream().available ||
+                !peer->stream().passed)
                 continue;
             if (SendCommand(*peer, kRequest, from, subStream, Adapter(), false)) {
                 peer->StartSpeedWindow();
-                ++peer->stream.commandsSent;
+                ++peer->mutableStream().commandsSent;
                 kLog(kLogInfo, "Substream %d has switch to a peer [%s]", subStream, NameOf(*peer));
                 return;
             }
@@ -305,7 +305,7 @@ void Channel::dropPeer(int32_t subStream) {
     if (peers_.stablePeers.empty()) return;
     base::Peer& active = *peers_.stablePeers.front();
     SendCommand(active, kRequest, from, subStream, Adapter(), true);
-    ++active.stream.commandsSent;
+    ++active.mutableStream().commandsSent;
 }
 
 // A trial whose request never went out has no peer: it counts as timed out.
@@ -313,7 +313,7 @@ void Channel::JudgeDetectors(int64_t now, uint64_t playTime, bool& changed) {
     for (auto it = detectors_.begin(); it != detectors_.end();) {
         const std::shared_ptr<PeerDetector> detector = *it;
         const std::shared_ptr<base::Peer> peer = detector->peer();
-        if (peer && peer->windowStartTime + int64_t{dispatchDelay_} * kMicrosPerMilli > now) {
+        if (peer && peer->windowStartTime() + int64_t{dispatchDelay_} * kMicrosPerMilli > now) {
             ++it;
             continue;
         }
@@ -324,15 +324,15 @@ void Channel::JudgeDetectors(int64_t now, uint64_t playTime, bool& changed) {
         if (!peer) continue;
         if (detector->mark() + stageLength_ < playTime) {
             kLog(kLogInfo, "An detected peer [%s] is timeout", NameOf(*peer));
-            if (peer->stream.available) {
-                ++peer->stream.timeouts;
-                peer->stream.lastTimeout = now;
+            if (peer->stream().available) {
+                ++peer->mutableStream().timeouts;
+                peer->mutableStream().lastTimeout = now;
             }
             detector->stop();
             continue;
         }
         kLog(kLogInfo, "An detected peer [%s] is passed", NameOf(*peer));
-        peer->stream.passed = true;
+        peer->mutableStream().passed = true;
         if (s >= 0 && static_cast<uint32_t>(s) < subStreams_.size() && !subStreams_[s].provider && applyPeer(peer)) {
             detector->Accept();
         } else {
@@ -354,9 +354,9 @@ void Channel::investigatePeers(uint64_t playTime, bool forced) {
         if (status.provider) {
             if (lag > status.missedStages) {
                 base::Peer& provider = *status.provider;
-                ++provider.stream.timeouts;
-                provider.stream.lastTimeout = now;
-                provider.stream.passed = false;
+                ++provider.mutableStream().timeouts;
+                provider.mutableStream().lastTimeout = now;
+                provider.mutableStream().passed = false;
                 dropPeer(static_cast<int32_t>(i));
             }
             status.missedStages = lag;
@@ -369,8 +369,8 @@ void Channel::investigatePeers(uint64_t playTime, bool forced) {
     if (!forced) player_.lastPlayerRequestTime = now;
     if (laggingUnprovided && !peers_.stablePeers.empty()) {
         base::Peer& active = *peers_.stablePeers.front();
-        ++active.stream.timeouts;
-        active.stream.lastTimeout = now;
+        ++active.mutableStream().timeouts;
+        active.mutableStream().lastTimeout = now;
         rotateStablePeer();
     }
     if (changed) PostSchedule(false);
@@ -396,14 +396,14 @@ void Channel::ScheduleP2pPeers(int64_t now) {
     base::Channel::PeerList& peers = peers_.otherPeers;
     for (auto it = peers.begin(); it != peers.end();) {
         const std::shared_ptr<base::Peer> peer = *it;
-        base::Peer::StreamState& state = peer->stream;
+        base::Peer::StreamState& state = peer->mutableStream();
         if (state.timeouts > kMaxTimeouts) {
             // Out of the list before the close, so the close's event finds
             // nothing left to remove.
             it = peers.erase(it);
             if (IsProvider(*peer)) dropPeer(state.subStream);
             uploadPeers_.remove(peer);
-            if (peer->session) peer->session->Close();
+            if (peer->session()) peer->session()->Close();
             continue;
         }
         ++it;
@@ -412,7 +412,7 @@ void Channel::ScheduleP2pPeers(int64_t now) {
         const bool known = static_cast<uint32_t>(s) < subStreams_.size() && s != uploadSubStream_;
         if (known && !IsProvider(*peer)) {
             StreamStatus& status = subStreams_[s];
-            if (state.passed && peer->lastSpeedSampleTime + int64_t{kPassValidity} * kMicrosPerMilli < now)
+            if (state.passed && peer->lastSpeedSampleTime() + int64_t{kPassValidity} * kMicrosPerMilli < now)
                 state.passed = false;
             if (!status.detecting && state.available) {
                 if (state.passed) {
@@ -463,12 +463,13 @@ void Channel::RunPeriodicPart(int64_t now) {
     if (!stable.empty()) {
         base::Peer& active = *stable.front();
         active.SampleSpeed(now);
-        if (active.stream.lastTimeout + int64_t{kRetryInterval} * kMicrosPerMilli < now) active.stream.timeouts = 0;
+        if (active.stream().lastTimeout + int64_t{kRetryInterval} * kMicrosPerMilli < now)
+            active.mutableStream().timeouts = 0;
         base::Peer& last = *stable.back();
-        if (last.stream.timeouts > kMaxTimeouts) {
+        if (last.stream().timeouts > kMaxTimeouts) {
             kLog(kLogInfo, "A stable peer [%s] has been removed for many timeouts! ", NameOf(last));
             SendCommand(last, kDetach, 0, 0, nullptr, false);
-            ++last.stream.commandsSent;
+            ++last.mutableStream().commandsSent;
             stable.pop_back();
         }
     }
@@ -486,7 +487,7 @@ void Channel::RunPeriodicPart(int64_t now) {
     for (const StreamStatus& status : subStreams_) {
         if (status.provider) status.provider->SampleSpeed(now);
     }
-    for (const std::shared_ptr<base::Peer>& peer : uploadPeers_) peer->lastActiveTime = now;
+    for (const std::shared_ptr<base::Peer>& peer : uploadPeers_) peer->setLastActiveTime(now);
     UpdateReadyMask();
 }
 

@@ -25,22 +25,22 @@ bool Channel::PeerDetector::isMultiThreaded() const { return channel_.isMultiThr
 bool Channel::PeerDetector::isPayloadBufAccepted() const { return channel_.isPayloadBufAccepted(); }
 
 bool Channel::PeerDetector::Start(const std::shared_ptr<base::Peer>& peer, uint64_t mark) {
-    kLog(kLogInfo, "Start detect heading peer %ld for substream %d, mark %d", static_cast<long>(peer->serialNumber),
-         peer->stream.subStream, static_cast<int>(mark));
+    kLog(kLogInfo, "Start detect heading peer %ld for substream %d, mark %d", static_cast<long>(peer->serialNumber()),
+         peer->stream().subStream, static_cast<int>(mark));
     mark_ = mark;
-    subStream_ = peer->stream.subStream;
-    if (!channel_.SendCommand(*peer, kRequest, static_cast<uint32_t>(mark), peer->stream.subStream, this, true)) {
+    subStream_ = peer->stream().subStream;
+    if (!channel_.SendCommand(*peer, kRequest, static_cast<uint32_t>(mark), peer->stream().subStream, this, true)) {
         return false;
     }
     peer_ = peer;
     peer->StartSpeedWindow();
-    ++peer->stream.commandsSent;
+    ++peer->mutableStream().commandsSent;
     return true;
 }
 
 void Channel::PeerDetector::Accept() {
     if (!peer_) return;
-    channel_.SendCommand(*peer_, kSetOutput, 0, peer_->stream.subStream, channel_.Adapter(), true);
+    channel_.SendCommand(*peer_, kSetOutput, 0, peer_->stream().subStream, channel_.Adapter(), true);
     const int64_t now = GetTickMicroseconds();
     peer_->SampleSpeed(now);
     peer_->StartSpeedWindow();
@@ -49,9 +49,9 @@ void Channel::PeerDetector::Accept() {
 
 void Channel::PeerDetector::stop() {
     if (!peer_) return;
-    channel_.SendCommand(*peer_, kDetach, 0, peer_->stream.subStream, channel_.Adapter(), false);
+    channel_.SendCommand(*peer_, kDetach, 0, peer_->stream().subStream, channel_.Adapter(), false);
     peer_->SampleSpeed(GetTickMicroseconds());
-    ++peer_->stream.commandsSent;
+    ++peer_->mutableStream().commandsSent;
     peer_.reset();
 }
 

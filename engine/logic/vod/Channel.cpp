@@ -71,9 +71,9 @@ void Channel::SetCommonGslbParams(std::map<std::string, std::string>& query,
         query["tss"] = "no";
         return;
     }
-    if (query["tss"] != "ios") query["tss"] = environment.defaultGslbTss;
+    if (query["tss"] != "ios") query["tss"] = environment.DefaultGslbTss();
     const std::string m3v = query["m3v"];
-    if (m3v.empty() || m3v == "0") query["m3v"] = environment.defaultGslbM3v;
+    if (m3v.empty() || m3v == "0") query["m3v"] = environment.DefaultGslbM3v();
 }
 
 // Prepares the scheduler request of the play URL and starts the open
@@ -245,16 +245,16 @@ void Channel::CancelFarStablePeers(int64_t now) {
     const MetaSegment* urgent = meta_.FindSegment(player_.urgentSegmentId);
     if (urgent == nullptr || urgent->completedTime > 0) return;
     for (const std::shared_ptr<base::Peer>& peer : PeerList(peers_.stablePeers)) {
-        const int64_t pendingSegment = peer->firstPendingSegmentId;
-        if (peer->pendingRequestCount < 1 || pendingSegment == player_.urgentSegmentId ||
+        const int64_t pendingSegment = peer->firstPendingSegmentId();
+        if (peer->pendingRequestCount() < 1 || pendingSegment == player_.urgentSegmentId ||
             player_.awaitedSegments.count(pendingSegment) > 0) {
             continue;
         }
-        protocol::base::Session* session = peer->session.get();
+        protocol::base::Session* session = peer->session().get();
         kLog(kLogInfo,
              "[%s]Cancel far downloading stable peer, segment(%ld), pending(%d), id(%s), "
              "address(%s) for channel(%s)",
-             session ? session->name.c_str() : "", pendingSegment, peer->pendingRequestCount,
+             session ? session->name.c_str() : "", pendingSegment, peer->pendingRequestCount(),
              session ? session->remoteId.c_str() : "", session ? session->addressText.c_str() : "", id.c_str());
         ReleasePeerPieces(peer);
         CancelPeerRequests(now, false, peer);

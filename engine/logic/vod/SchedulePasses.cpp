@@ -40,11 +40,11 @@ int64_t SchedulePasses::StableTimeout(const MetaPiece& piece) const {
 
 void SchedulePasses::SendToPeer(const std::shared_ptr<base::Peer>& peer, const protocol::base::Message& message,
                                 int64_t segmentId, int64_t now) {
-    if (peer->pendingRequestCount < 1) peer->firstPendingSegmentId = segmentId;
-    peer->lastRequestTime = now;
-    peer->pendingRequestCount += static_cast<int32_t>(message.requests.size());
+    if (peer->pendingRequestCount() < 1) peer->setFirstPendingSegmentId(segmentId);
+    peer->setLastRequestTime(now);
+    peer->setPendingRequestCount(peer->pendingRequestCount() + static_cast<int32_t>(message.requests.size()));
     peer->CountSentMessage(message);
-    if (peer->session) peer->session->SendMessage(message);
+    if (peer->session()) peer->session()->SendMessage(message);
 }
 
 // Later pieces of one message start later by the media time the pieces in
@@ -65,7 +65,7 @@ int32_t SchedulePasses::RequestSegmentFromStable(const std::shared_ptr<base::Pee
         message.requests.push_back(MakeRequest(true, segment.id, piece));
         piece.receiveByStable = true;
         piece.receiveStartTime = now + delay;
-        piece.receivePeer = peer->serialNumber;
+        piece.receivePeer = peer->serialNumber();
         if (segment.startReceiveTime == 0) segment.startReceiveTime = now;
         if (limit > 0 && message.requests.size() >= limit) {
             peerUsed = true;
@@ -151,18 +151,19 @@ void SchedulePasses::RequestPieceFromOther(const std::shared_ptr<base::Peer>& pe
     protocol::base::Message message;
     message.requests.push_back(MakeRequest(false, segmentId, piece));
     piece.receiveByOther = true;
-    piece.receivePeer = peer->serialNumber;
+    piece.receivePeer = peer->serialNumber();
     piece.receiveStartTime = now;
-    peer->firstPendingSegmentId = segmentId;
-    peer->inFlightPiece = piece;
-    peer->lastRequestTime = now;
+    peer->setFirstPendingSegmentId(segmentId);
+    peer->setInFlightPiece(piece);
+    peer->setLastRequestTime(now);
     peer->CountSentMessage(message);
-    if (peer->session) peer->session->SendMessage(message);
+    if (peer->session()) peer->session()->SendMessage(message);
 }
 
 bool SchedulePasses::AnyOtherPeerHolds(const MetaPiece& piece) const {
     for (const std::shared_ptr<base::Peer>& peer : channel_.peers_.otherPeers) {
-        if (peer->failureCount <= base::Channel::kMaxPeerFailures && peer->HasPiece(piece.type, piece.id)) return true;
+        if (peer->failureCount() <= base::Channel::kMaxPeerFailures && peer->HasPiece(piece.type, piece.id))
+            return true;
     }
     return false;
 }

@@ -421,11 +421,10 @@ void Pool::CreateP2pManagers() {
     if (meta.p2pGroupId.empty() || p2pOpen || selectorTime == 0 || environment.IsMobileNetwork()) {
         return;
     }
-    if (P2pProtocolAllowed(context.protocolRtmfpDisabled, environment.protocolRtmfpDisabled)) {
+    if (P2pProtocolAllowed(context.protocolRtmfpDisabled, environment.ProtocolRtmfpDisabled())) {
         AddP2pManager(kProtocolRtmfp);
     }
-    if (P2pProtocolAllowed(context.protocolWebsocketDisabled,
-                           environment.protocolWebsocketDisabled)) {
+    if (P2pProtocolAllowed(context.protocolWebsocketDisabled, environment.ProtocolWebsocketDisabled())) {
         AddP2pManager(kProtocolWebsocket);
     }
     if (context.protocolCdnDisabled) {

@@ -313,7 +313,7 @@ void Manager::ParseTrackerResponse(const std::string& body) {
             found = peers.emplace(id, std::make_shared<Peer>()).first;
             added += 1;
         }
-        found->second->listed = true;
+        found->second->setListed(true);
         found->second->Load(entry);
     }
     WriteNodeCount();
@@ -339,9 +339,9 @@ void Manager::WriteNodeCount() {
 }
 
 void Manager::ReportAndCloseSession(Peer& peer) {
-    if (peer.session) {
+    if (peer.session()) {
         WriteNodeCount();
-        const std::shared_ptr<Session> closing = peer.session;
+        const std::shared_ptr<Session> closing = peer.session();
         if (listener) listener->onProtocolSessionClose(closing.get());
     }
     peer.CloseSession();
@@ -359,7 +359,8 @@ void Manager::CheckPeers() {
     const std::vector<std::pair<std::string, std::shared_ptr<Peer>>> snapshot(peers.begin(), peers.end());
     for (const auto& [id, peer] : snapshot) {
         if (peer->IsAlive(now, connectTimeout)) continue;
-        if (peer->attempts <= kMaxAttempts && peer->closedSessions <= kMaxClosedSessions && peer->listed) continue;
+        if (peer->attempts() <= kMaxAttempts && peer->closedSessions() <= kMaxClosedSessions && peer->listed())
+            continue;
         ReportAndCloseSession(*peer);
         peers.erase(id);
         removed = true;
@@ -373,7 +374,7 @@ void Manager::CheckPeers() {
 std::vector<std::shared_ptr<Peer>> Manager::PeersWithSession() const {
     std::vector<std::shared_ptr<Peer>> withSession;
     for (const auto& [id, peer] : peers) {
-        if (peer->session) withSession.push_back(peer);
+        if (peer->session()) withSession.push_back(peer);
     }
     return withSession;
 }
@@ -394,8 +395,8 @@ void Manager::RecountLiveSessions(bool& removed) {
 void Manager::DialIdlePeers(int64_t now) {
     std::vector<std::shared_ptr<Peer>> candidates;
     for (const auto& [id, peer] : peers) {
-        if (peer->listed && !peer->IsAlive(now, connectTimeout) &&
-            (peer->lastAttempt == 0 || now - peer->lastAttempt >= kRedialInterval)) {
+        if (peer->listed() && !peer->IsAlive(now, connectTimeout) &&
+            (peer->lastAttempt() == 0 || now - peer->lastAttempt() >= kRedialInterval)) {
             candidates.push_back(peer);
         }
     }
@@ -410,21 +411,21 @@ void Manager::RebuildPeerList() {
     const int64_t now = GetTickMicroseconds();
     std::vector<std::string> urls;
     for (const auto& [id, peer] : peers) {
-        if (peer->listed && peer->IsAlive(now, connectTimeout)) urls.push_back(peer->GetUrl());
+        if (peer->listed() && peer->IsAlive(now, connectTimeout)) urls.push_back(peer->GetUrl());
     }
     Packet::Encode(0, emptyMessage, urls, peerListPacket);
 }
 
 void Manager::SendPeerList(Peer& peer, bool force) {
     const int64_t now = GetTickMicroseconds();
-    if (!force && now - peer.lastPeerList < kPeerListInterval) return;
-    peer.lastPeerList = now;
-    if (peer.session) peer.session->SendBinary(peerListPacket);
+    if (!force && now - peer.lastPeerList() < kPeerListInterval) return;
+    peer.setLastPeerList(now);
+    if (peer.session()) peer.session()->SendBinary(peerListPacket);
 }
 
 std::shared_ptr<Peer> Manager::FindPeer(const std::function<bool(const Session&)>& uses) const {
     for (const auto& [id, peer] : peers) {
-        if (peer->session && uses(*peer->session)) return peer;
+        if (peer->session() && uses(*peer->session())) return peer;
     }
     return nullptr;
 }
@@ -435,12 +436,12 @@ void Manager::OnOpen(WebSocketClient* client, int error) {
     if (!opened) return;
     const auto peer = FindPeer([client](const Session& session) { return session.UsesClient(client); });
     if (!peer) return;
-    kLog(kLogInfo, "Channel(%s) active session(%s, %s:%u) opened, error code(%d)", ChannelId(), peer->peerId.c_str(),
-         peer->userIp.c_str(), peer->port, error);
+    kLog(kLogInfo, "Channel(%s) active session(%s, %s:%u) opened, error code(%d)", ChannelId(), peer->peerId().c_str(),
+         peer->userIp().c_str(), peer->port(), error);
     if (error != 0) return;
-    peer->attempts = 0;
-    peer->lastActivity = GetTickMicroseconds();
-    Session& session = *peer->session;
+    peer->setAttempts(0);
+    peer->setLastActivity(GetTickMicroseconds());
+    Session& session = *peer->session();
     session.ParseRemoteInfo(client->responseHeaders, client->responseHeaders);
     if (!session.CheckSameClient(meta().p2pGroupId)) {
         pendingClose.push_back(peer);
@@ -459,10 +460,10 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
     const int64_t now = GetTickMicroseconds();
     liveSessionCount = 0;
     for (const auto& peer : PeersWithSession()) {
-        if (peer->session && peer->session->UsesConnection(&connection)) {
-            kLog(kLogTrace, "Channel(%s) exists passive session(%s, %s:%u) opened", ChannelId(), peer->peerId.c_str(),
-                 peer->userIp.c_str(), peer->port);
-            peer->attempts = 0;
+        if (peer->session() && peer->session()->UsesConnection(&connection)) {
+            kLog(kLogTrace, "Channel(%s) exists passive session(%s, %s:%u) opened", ChannelId(), peer->peerId().c_str(),
+                 peer->userIp().c_str(), peer->port());
+            peer->setAttempts(0);
             return true;
         }
         if (peer->IsAlive(now, connectTimeout)) {
@@ -499,19 +500,20 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
         peer = known->second;
     } else {
         peer = std::make_shared<Peer>();
-        peer->peerId = id;
-        peer->lastActivity = peer->lastAttempt = now;
+        peer->setPeerId(id);
+        peer->setLastActivity(now);
+        peer->setLastAttempt(now);
         const std::string& address = connection.clientAddress;
         const size_t colon = address.find(':');
-        peer->userIp = address.substr(0, colon);
-        peer->port =
-            colon == std::string::npos ? 0 : static_cast<uint16_t>(strtoul(address.c_str() + colon + 1, nullptr, 10));
+        peer->setUserIp(address.substr(0, colon));
+        peer->setPort(
+            colon == std::string::npos ? 0 : static_cast<uint16_t>(strtoul(address.c_str() + colon + 1, nullptr, 10)));
         peers.emplace(id, peer);
     }
-    peer->idFromQuery = fromQuery;
+    peer->setIdFromQuery(fromQuery);
     peer->Accept(*this, connection);
     AddMtepHeaders(connection.responseHeaders);
-    Session& session = *peer->session;
+    Session& session = *peer->session();
     session.ParseRemoteInfo(connection.headers, connection.params);
     if (session.CheckSameClient(meta().p2pGroupId)) {
         RebuildPeerList();
@@ -527,16 +529,16 @@ void Manager::ProcessPendingSessions() {
     const auto opening = std::move(pendingOpen);
     pendingOpen.clear();
     for (const auto& peer : opening) {
-        if (!peer->session) continue;
-        if (peer->idFromQuery) {
+        if (!peer->session()) continue;
+        if (peer->idFromQuery()) {
             std::map<std::string, std::string> headers;
             AddMtepHeaders(headers);
             json::Value data(json::objectValue);
             for (const auto& item : kMtepItems) data[item.key] = headers[item.header];
-            peer->session->SendJson(data);
+            peer->session()->SendJson(data);
         }
         SendPeerList(*peer, true);
-        ReportSessionOpen(*peer->session);
+        ReportSessionOpen(*peer->session());
     }
     const auto closing = std::move(pendingClose);
     pendingClose.clear();
@@ -547,8 +549,8 @@ void Manager::OnMessage(WebSocketClient* client, const char* data, size_t size) 
     if (!opened) return;
     const auto peer = FindPeer([client](const Session& session) { return session.UsesClient(client); });
     if (!peer) return;
-    kLog(kLogTrace, "Channel(%s) active session(%s, %s:%u) message arrive", ChannelId(), peer->peerId.c_str(),
-         peer->userIp.c_str(), peer->port);
+    kLog(kLogTrace, "Channel(%s) active session(%s, %s:%u) message arrive", ChannelId(), peer->peerId().c_str(),
+         peer->userIp().c_str(), peer->port());
     DeliverMessage(*peer, data, size);
 }
 
@@ -556,37 +558,37 @@ void Manager::OnMessage(WebSocketConnection* connection, const char* data, size_
     if (!opened) return;
     const auto peer = FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
     if (!peer) return;
-    kLog(kLogTrace, "Channel(%s) passive session(%s, %s:%u) message arrive", ChannelId(), peer->peerId.c_str(),
-         peer->userIp.c_str(), peer->port);
+    kLog(kLogTrace, "Channel(%s) passive session(%s, %s:%u) message arrive", ChannelId(), peer->peerId().c_str(),
+         peer->userIp().c_str(), peer->port());
     DeliverMessage(*peer, data, size);
 }
 
 void Manager::DeliverMessage(Peer& peer, const char* data, size_t size) {
-    peer.lastActivity = GetTickMicroseconds();
+    peer.setLastActivity(GetTickMicroseconds());
     Packet packet;
     const size_t consumed = packet.Decode(reinterpret_cast<const uint8_t*>(data), size);
     if (!packet.IsComplete()) {
         // A packet cut short or overrunning its limits is not trusted in part.
         kLog(kLogError, "Channel(%s) %s session(%s, %s:%u) message decode not completed, size %d/%d, dropped",
-             ChannelId(), peer.session->passive ? "passive" : "active", peer.peerId.c_str(), peer.userIp.c_str(),
-             peer.port, static_cast<int>(consumed), static_cast<int>(size));
+             ChannelId(), peer.session()->passive ? "passive" : "active", peer.peerId().c_str(), peer.userIp().c_str(),
+             peer.port(), static_cast<int>(consumed), static_cast<int>(size));
         return;
     }
     const base::Message& message = packet.message;
     if (message.ranges.empty() && message.requests.empty() && message.responses.empty()) return;
     // The channel may close the session while handling the message.
-    const std::shared_ptr<Session> session = peer.session;
+    const std::shared_ptr<Session> session = peer.session();
     const std::shared_ptr<Peer> keep = peer.shared_from_this();
     if (listener) listener->onProtocolSessionMessage(session.get(), message);
-    if (!message.ranges.empty() && keep->session == session) SendPeerList(*keep, false);
+    if (!message.ranges.empty() && keep->session() == session) SendPeerList(*keep, false);
 }
 
 void Manager::OnClose(WebSocketClient* client) {
     if (!opened) return;
     const auto peer = FindPeer([client](const Session& session) { return session.UsesClient(client); });
     if (!peer) return;
-    kLog(kLogTrace, "Channel(%s) active session(%s, %s:%u) closed", ChannelId(), peer->peerId.c_str(),
-         peer->userIp.c_str(), peer->port);
+    kLog(kLogTrace, "Channel(%s) active session(%s, %s:%u) closed", ChannelId(), peer->peerId().c_str(),
+         peer->userIp().c_str(), peer->port());
     ReportAndCloseSession(*peer);
     RebuildPeerList();
 }
@@ -595,8 +597,8 @@ void Manager::OnClose(WebSocketConnection* connection) {
     if (!opened) return;
     const auto peer = FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
     if (!peer) return;
-    kLog(kLogTrace, "Passive session(%s, %s:%u) closed, channel(%s)", peer->peerId.c_str(), peer->userIp.c_str(),
-         peer->port, ChannelId());
+    kLog(kLogTrace, "Passive session(%s, %s:%u) closed, channel(%s)", peer->peerId().c_str(), peer->userIp().c_str(),
+         peer->port(), ChannelId());
     ReportAndCloseSession(*peer);
     RebuildPeerList();
 }

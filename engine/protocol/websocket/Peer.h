@@ -14,6 +14,7 @@ class WebSocketConnection;
 namespace protocol::websocket {
 
 class Manager;
+struct PeerTestAccess;
 class Session;
 
 // One entry of the websocket manager's peer table: a peer the tracker
@@ -46,21 +47,45 @@ public:
     // random draw taken at creation.
     static bool ConnectOrder(const std::shared_ptr<Peer>& left, const std::shared_ptr<Peer>& right);
 
-    std::string peerId;  // as the tracker sent it, or the lower-cased id of a peer that dialled in
-    std::string userIp;  // public address, or where a dialled-in peer came from
-    std::string innerIp;
-    uint16_t port = 0;  // the port to dial, or a dialled-in peer's source port
-    uint16_t innerPort = 0;
-    bool listed = false;       // the tracker listed it: only these are dialled and shared
-    int64_t lastActivity = 0;  // engine µs: last dial, open or received message
-    int64_t lastAttempt = 0;   // engine µs: last dial or accept
-    int64_t lastPeerList = 0;  // engine µs: the peer-list packet last went to it
-    bool idFromQuery = false;  // a dialled-in peer gave its id as a query parameter
-    int32_t attempts = 0;      // dials since the last completed handshake
-    int32_t closedSessions = 0;
-    int32_t random = 0;
-    bool connecting = false;
-    std::shared_ptr<Session> session;
+    const std::string& peerId() const { return peerId_; }
+    void setPeerId(const std::string& id) { peerId_ = id; }
+    const std::string& userIp() const { return userIp_; }
+    void setUserIp(const std::string& address) { userIp_ = address; }
+    uint16_t port() const { return port_; }
+    void setPort(uint16_t port) { port_ = port; }
+    bool listed() const { return listed_; }
+    void setListed(bool listed) { listed_ = listed; }
+    int64_t lastActivity() const { return lastActivity_; }
+    void setLastActivity(int64_t micros) { lastActivity_ = micros; }
+    int64_t lastAttempt() const { return lastAttempt_; }
+    void setLastAttempt(int64_t micros) { lastAttempt_ = micros; }
+    int64_t lastPeerList() const { return lastPeerList_; }
+    void setLastPeerList(int64_t micros) { lastPeerList_ = micros; }
+    bool idFromQuery() const { return idFromQuery_; }
+    void setIdFromQuery(bool fromQuery) { idFromQuery_ = fromQuery; }
+    int32_t attempts() const { return attempts_; }
+    void setAttempts(int32_t attempts) { attempts_ = attempts; }
+    int32_t closedSessions() const { return closedSessions_; }
+    const std::shared_ptr<Session>& session() const { return session_; }
+
+private:
+    friend struct PeerTestAccess;
+
+    std::string peerId_;  // as the tracker sent it, or the lower-cased id of a peer that dialled in
+    std::string userIp_;  // public address, or where a dialled-in peer came from
+    std::string innerIp_;
+    uint16_t port_ = 0;  // the port to dial, or a dialled-in peer's source port
+    uint16_t innerPort_ = 0;
+    bool listed_ = false;       // the tracker listed it: only these are dialled and shared
+    int64_t lastActivity_ = 0;  // engine µs: last dial, open or received message
+    int64_t lastAttempt_ = 0;   // engine µs: last dial or accept
+    int64_t lastPeerList_ = 0;  // engine µs: the peer-list packet last went to it
+    bool idFromQuery_ = false;  // a dialled-in peer gave its id as a query parameter
+    int32_t attempts_ = 0;      // dials since the last completed handshake
+    int32_t closedSessions_ = 0;
+    int32_t random_ = 0;
+    bool connecting_ = false;
+    std::shared_ptr<Session> session_;
 };
 
 }  // namespace protocol::websocket

@@ -74,7 +74,7 @@ void ClientBase::buildParams(ReportClient& client, core::supernode::Url& url) co
     const auto& environment = client.environment();
     const auto& context = client.context();
     Query& query = url.query;
-    query["p2p"] = Flag(environment.p2pEnabled);
+    query["p2p"] = Flag(environment.P2pEnabled());
     query["type"] = context.playType;
     query["termid"] = Number(context.terminalType);
     query["platid"] = context.platformId;

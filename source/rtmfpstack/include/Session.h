@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "endpoint.h"
@@ -84,16 +85,18 @@ public:
     bool close_reported() const { return close_reported_.load(); }
     void mark_close_reported() { close_reported_.store(true); }
     // Out of the indexes and the arena's count; waits for its last user.
-    bool removed = false;
+    bool removed() const { return removed_; }
+    void set_removed(bool removed) { removed_ = removed; }
 
     // What the packet path reads of the session.
-    Decryption* decryption() override { return p_decryption.get(); }
-    Encryption* encryption() override { return p_encryption.get(); }
-    OpenSession* open_part() override { return open.get(); }
+    Decryption* decryption() override { return decryption_.get(); }
+    Encryption* encryption() override { return encryption_.get(); }
+    OpenSession* open_part() override { return open_.get(); }
+    OpenSession* open_part() const { return open_.get(); }
     endpoint far_endpoint() const override { return far_endpoint_; }
     void set_far_endpoint(const endpoint& ep) { far_endpoint_ = ep; }
-    std::uint32_t far_session_id() const override { return far_sid; }
-    counted_ref<Arena> arena() override { return arena_ref; }
+    std::uint32_t far_session_id() const override { return far_sid_; }
+    counted_ref<Arena> arena() override { return arena_ref_; }
     std::uint64_t highest_sequence_sent(std::uint64_t flow_id) const override;
 
     // What the timer stages read.
@@ -116,22 +119,42 @@ public:
     void bind_interface(const Interface_Sess_Visitor* source);
     Interface_Sess_Visitor* iface() const { return iface_.get(); }
 
-    std::uint32_t far_sid = 0;
+    std::uint32_t far_sid() const { return far_sid_; }
+    void set_far_sid(std::uint32_t sid) { far_sid_ = sid; }
     // The key the handshake index holds the session under: the IHello tag,
     // then the far end's peer id.
-    std::vector<std::uint8_t> hs_tag;
+    const std::vector<std::uint8_t>& hs_tag() const { return hs_tag_; }
+    void set_hs_tag(std::vector<std::uint8_t> tag) { hs_tag_ = std::move(tag); }
 
-    std::unique_ptr<dh_exchange> key_agreement;
-    std::unique_ptr<Handshake> p_hs;
-    std::unique_ptr<Encryption> p_encryption;
-    std::unique_ptr<Decryption> p_decryption;
-    std::unique_ptr<OpenSession> open;
+    // The handshake's parts, made by the handshake steps and dropped when
+    // the session opens or ends.
+    dh_exchange* key_agreement() const { return key_agreement_.get(); }
+    void set_key_agreement(std::unique_ptr<dh_exchange> agreement);
+    Handshake* hs() const { return hs_.get(); }
+    void set_hs(std::unique_ptr<Handshake> hs);
+    void set_encryption(std::unique_ptr<Encryption> encryption);
+    void set_decryption(std::unique_ptr<Decryption> decryption);
+    void set_open_part(std::unique_ptr<OpenSession> open);
     // The arena whose sockets the session uses; the counted reference keeps
     // it while the session lives where the core owns both.
-    Arena* p_arena = nullptr;
-    counted_ref<Arena> arena_ref;
+    Arena* arena_ptr() const { return arena_ptr_; }
+    void set_arena_ptr(Arena* arena) { arena_ptr_ = arena; }
+    const counted_ref<Arena>& arena_ref() const { return arena_ref_; }
+    void set_arena_ref(counted_ref<Arena> arena) { arena_ref_ = std::move(arena); }
 
 private:
+    // Declared first so that they are destroyed last: the arena's count drops
+    // only after the flows and the interface session are gone.
+    bool removed_ = false;
+    std::uint32_t far_sid_ = 0;
+    std::vector<std::uint8_t> hs_tag_;
+    std::unique_ptr<dh_exchange> key_agreement_;
+    std::unique_ptr<Handshake> hs_;
+    std::unique_ptr<Encryption> encryption_;
+    std::unique_ptr<Decryption> decryption_;
+    std::unique_ptr<OpenSession> open_;
+    Arena* arena_ptr_ = nullptr;
+    counted_ref<Arena> arena_ref_;
     const impl::clock_source& clock_;
     std::unique_ptr<SendFlows> send_flows_;
     std::unique_ptr<RecvFlows> recv_flows_;

@@ -88,7 +88,7 @@ Handshake::Handshake(Session& session)
     : session_(session), resend_deadline_ns_(now_ns()), open_deadline_ns_(now_ns()) {
     if (session.is_initiator()) {
         tag = random_vector(tag_size);
-        session.hs_tag = tag;
+        session.set_hs_tag(tag);
         epd = session.target();
         if (session.by_url()) {
             epd_type = 0x0a;
@@ -107,7 +107,7 @@ Handshake::Handshake(Session& session)
     resend_deadline_ns_ = open_deadline_ns_ = now_ns() + handshake_ms() * 1000000;
     const auto& target = session.target();
     std::copy_n(target.begin(), std::min<std::size_t>(target.size(), far_id.size()), far_id.begin());
-    session.hs_tag = target;
+    session.set_hs_tag(target);
     LOG(INFO) << "Responder handshake for session " << session.sid() << " has been created";
 }
 
@@ -153,7 +153,7 @@ Handshake::bytes Handshake::make_skrc(bool offer_mode) const {
 }
 
 void Handshake::take_far_public(const bytes& options) {
-    dh_exchange& agreement = *session_.key_agreement;
+    dh_exchange& agreement = *session_.key_agreement();
     for_each_option(options, [&](std::uint32_t type, const std::uint8_t* value, std::uint32_t length) {
         if ((type != opt_dh_public && type != opt_dh_group) || length <= 1) return;
         if (value[0] != agreement.group()) {
@@ -283,7 +283,7 @@ bool Handshake::on_rhello(const chunk::rhello& record, const endpoint& source) {
     take_far_public(record.responder_certificate);
     iikeying.cookie_echo = record.cookie;
     iikeying.initiator_session_id = session_.sid();
-    iikeying.initiator_certificate = make_certificate(*session_.key_agreement);
+    iikeying.initiator_certificate = make_certificate(*session_.key_agreement());
     const auto own_id = sha256(iikeying.initiator_certificate);
     if (session_.by_url()) {
         near_id = own_id;
@@ -317,17 +317,17 @@ bool Handshake::on_iikeying(const chunk::iikeying& record, const endpoint& sourc
     rikeying.skrc = make_skrc(keys.mode == 1);
     rikeying.signature = {signature_x};
     far_component = record.skic;
-    derive_session_keys(session_.key_agreement->secret(), far_component, rikeying.skrc, keys);
+    derive_session_keys(session_.key_agreement()->secret(), far_component, rikeying.skrc, keys);
     rikeying.responder_session_id = session_.sid();
     LOG(INFO) << "Responder handshake success for session " << session_.sid();
     session_.set_far_endpoint(source);
-    session_.far_sid = record.initiator_session_id;
+    session_.set_far_sid(record.initiator_session_id);
     return true;
 }
 
 bool Handshake::on_rikeying(const chunk::rikeying& record) {
     if (session_.state() != S_KEYING_SENT) return false;
-    session_.far_sid = record.responder_session_id;
+    session_.set_far_sid(record.responder_session_id);
     if (!has_secret_) take_far_public(record.skrc);
     if (!has_secret_) {
         LOG(ERROR) << "Could not find dh pub number from far end, quit";
@@ -336,43 +336,44 @@ bool Handshake::on_rikeying(const chunk::rikeying& record) {
     read_crypto_mode(record.skrc);
     if (!agree_protection(record.skrc)) return false;
     far_component = record.skrc;
-    derive_session_keys(session_.key_agreement->secret(), far_component, iikeying.skic, keys);
+    derive_session_keys(session_.key_agreement()->secret(), far_component, iikeying.skic, keys);
     LOG(INFO) << "Initiator handshake success for session " << session_.sid();
     return true;
 }
 
 bool prepare_handshake(Session& session, Arena* arena, Session* server) {
-    session.key_agreement = std::make_unique<dh_exchange>();
+    session.set_key_agreement(std::make_unique<dh_exchange>());
     if (!session.by_url()) {
-        if (!server || !server->key_agreement) return false;
-        if (!session.key_agreement->generate(dh_group2_prime(), server->key_agreement.get())) return false;
+        if (!server || !server->key_agreement()) return false;
+        if (!session.key_agreement()->generate(dh_group2_prime(), server->key_agreement())) return false;
         session.set_far_endpoint(server->far_endpoint());
-    } else if (!session.key_agreement->init(dh_group2_prime(), dh_group)) {
+    } else if (!session.key_agreement()->init(dh_group2_prime(), dh_group)) {
         return false;
     }
-    session.p_arena = arena;
-    session.p_hs = std::make_unique<Handshake>(session);
-    if (!session.by_url() && arena) session.p_hs->set_near_id(arena->local_peer_id);
+    session.set_arena_ptr(arena);
+    session.set_hs(std::make_unique<Handshake>(session));
+    if (!session.by_url() && arena) session.hs()->set_near_id(arena->local_peer_id);
     return true;
 }
 
 void open_session(Session& session) {
-    Handshake& hs = *session.p_hs;
-    session.p_decryption = std::make_unique<Decryption>();
-    session.p_encryption = std::make_unique<Encryption>();
+    Handshake& hs = *session.hs();
+    session.set_decryption(std::make_unique<Decryption>());
+    session.set_encryption(std::make_unique<Encryption>());
     // A refused scheme leaves the default AES one; the far end's packets then
     // fail their checksum rather than travel under a weak key.
-    if (!session.p_decryption->assign(hs.keys) || !session.p_encryption->assign(hs.keys))
+    if (!session.decryption()->assign(hs.keys) || !session.encryption()->assign(hs.keys))
         LOG(WARNING) << "Session " << session.sid() << " keeps AES: its far end asked for the simple scheme";
-    if (session.by_url() && session.p_arena) {
-        Arena& arena = *session.p_arena;
+    if (session.by_url() && session.arena_ptr()) {
+        Arena& arena = *session.arena_ptr();
         arena.local_certificate = hs.iikeying.initiator_certificate;
         arena.local_peer_id.assign(hs.near_id.begin(), hs.near_id.end());
         arena.server_endpoint = session.far_endpoint();
         arena.accept_mode.store(2);
     }
     session.set_state(session.is_initiator() ? S_OPEN : S_OPENLINGER);
-    session.open = std::make_unique<OpenSession>(session.sid(), session.is_initiator(), SessionTimeouts{}, session.clock());
+    session.set_open_part(
+        std::make_unique<OpenSession>(session.sid(), session.is_initiator(), SessionTimeouts{}, session.clock()));
 }
 
 }  // namespace rtmfplib

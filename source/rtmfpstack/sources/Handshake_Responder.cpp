@@ -80,17 +80,17 @@ Handshake_Responder::keying_result Handshake_Responder::create_session(Arena& ar
     }
     next_responder_sid_ += 2;
     // The server session's arena is this one: its reference serves both.
-    made->arena_ref = server.arena_ref;
+    made->set_arena_ref(server.arena_ref());
     made->bind_interface(server.iface());
     Session& session = sessions_.add(std::move(made));
     keying_result result;
     result.session = &session;
-    result.check_in_ms = session.p_hs->open_remaining_ms();
+    result.check_in_ms = session.hs()->open_remaining_ms();
     // The lookup above found no entry for this peer id, so the insert cannot
     // meet one; it is not retried, so a stale entry can never loop here.
-    by_tag_.insert(session.hs_tag, session);
+    by_tag_.insert(session.hs_tag(), session);
     by_sid_.insert(session.sid(), session);
-    if (session.p_hs->on_iikeying(keying, source)) {
+    if (session.hs()->on_iikeying(keying, source)) {
         result.outcome = keying_result::created;
     } else {
         LOG(WARNING) << "Invalid IIKey, this session will be fail-lingered ";

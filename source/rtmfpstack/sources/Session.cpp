@@ -37,7 +37,17 @@ Session::Session(const options& opts, const impl::clock_source& clock)
       port_(opts.port) {}
 
 // The handshake refers to its session, so it goes first.
-Session::~Session() { p_hs.reset(); }
+Session::~Session() { hs_.reset(); }
+
+void Session::set_key_agreement(std::unique_ptr<dh_exchange> agreement) { key_agreement_ = std::move(agreement); }
+
+void Session::set_hs(std::unique_ptr<Handshake> hs) { hs_ = std::move(hs); }
+
+void Session::set_encryption(std::unique_ptr<Encryption> encryption) { encryption_ = std::move(encryption); }
+
+void Session::set_decryption(std::unique_ptr<Decryption> decryption) { decryption_ = std::move(decryption); }
+
+void Session::set_open_part(std::unique_ptr<OpenSession> open) { open_ = std::move(open); }
 
 SendFlows& Session::send_set() {
     if (!send_flows_) send_flows_ = std::make_unique<SendFlows>(clock_);
@@ -49,7 +59,7 @@ RecvFlows& Session::recv_set() {
     return *recv_flows_;
 }
 
-std::uint32_t Session::erto_ms() const { return open ? open->erto() : 450; }
+std::uint32_t Session::erto_ms() const { return open_ ? open_->erto() : 450; }
 
 std::int32_t Session::flows_timer_remaining_ms() const { return send_flows_ ? send_flows_->remaining_ms() : 0; }
 
@@ -67,7 +77,7 @@ void Session::close(std::int32_t reason) {
         LOG(INFO) << "Session " << sid_ << " is closed by user";
         set_state(S_NEARCLOSE);
         const auto& periods = stack_timeouts::values();
-        if (open) open->set_periods(periods.close_resend_ms, periods.close_give_up_ms);
+        if (open_) open_->set_periods(periods.close_resend_ms, periods.close_give_up_ms);
     } else {
         LOG(INFO) << "Session " << sid_ << " is closed";
         set_state(S_CLOSED);
@@ -80,7 +90,7 @@ bool Session::notified_close() {
     LOG(INFO) << "Session " << sid_ << " is notified to close";
     set_state(S_FARCLOSE_LINGER);
     const auto linger = stack_timeouts::values().farclose_linger_ms;
-    if (open) open->set_periods(linger, linger);
+    if (open_) open_->set_periods(linger, linger);
     return true;
 }
 
@@ -111,8 +121,8 @@ bool Session::is_open() const { return state() == S_OPEN || state() == S_OPENLIN
 namespace rtmfplib {
 
 void Session::adopt_peer_tag() {
-    const auto& id = by_url_ ? p_hs->near_id : p_hs->far_id;
-    hs_tag.assign(id.begin(), id.end());
+    const auto& id = by_url_ ? hs_->near_id : hs_->far_id;
+    hs_tag_.assign(id.begin(), id.end());
 }
 
 }  // namespace rtmfplib

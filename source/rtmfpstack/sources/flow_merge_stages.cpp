@@ -31,14 +31,14 @@ void address_packet(task::workdata_out& packet, Session& s, const counted_ref<Se
 }
 
 std::uint32_t packet_size(const Session& s) {
-    return s.open ? s.open->packet_size() : stack_timeouts::values().default_packet_size;
+    return s.open_part() ? s.open_part()->packet_size() : stack_timeouts::values().default_packet_size;
 }
 
 // Writes the header of a flow or acknowledgement packet; returns the writer
 // for its chunks.
 byte_writer begin_packet(task::workdata_out& packet, const Session& s) {
     packet_header header;
-    if (s.open) s.open->fill_header(header);
+    if (s.open_part()) s.open_part()->fill_header(header);
     const std::uint32_t size = packet_size(s);
     byte_writer head = generate::packet_writer(packet.data.data(), 0, false);
     head.limit(2 + size);

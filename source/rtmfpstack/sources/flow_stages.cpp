@@ -40,7 +40,7 @@ handled Flow_SendHandler::apply(task::flowctrl& t) {
     if (const auto* ack = std::get_if<chunk::ack>(&t.chunk)) {
         // A queue building on the path counts as a loss before it is one.
         set.count_in_flight();
-        set.congestion()->on_queueing(s->open && s->open->path_queueing());
+        set.congestion()->on_queueing(s->open_part() && s->open_part()->path_queueing());
         flow.on_ack(*ack, set.congestion());
     } else
         flow.exception_close(static_cast<std::uint16_t>(std::get<chunk::flow_exception>(t.chunk).exception));

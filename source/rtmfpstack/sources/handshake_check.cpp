@@ -15,8 +15,8 @@ handshake_check check_handshake(Session& session, task::handshake_out& out) {
         result.verdict = handshake_check::hand_over;
         return result;
     }
-    if (state >= S_IHELLO_SENT && state <= S_KEYING_SENT && session.p_hs) {
-        Handshake& hs = *session.p_hs;
+    if (state >= S_IHELLO_SENT && state <= S_KEYING_SENT && session.hs()) {
+        Handshake& hs = *session.hs();
         if (hs.open_remaining_ms() > 0) {
             if (hs.resend_remaining_ms() <= 0) result.resend = hs.fill_out_task(out, true);
             result.next_check_ms = std::min(hs.open_remaining_ms(), hs.resend_remaining_ms());

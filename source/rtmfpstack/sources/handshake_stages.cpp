@@ -49,7 +49,7 @@ Handshake_Initiator_Handler::Handshake_Initiator_Handler(core_collections& c)
 
 void Handshake_Initiator_Handler::send_handshake(Session& s, bool advance) {
     pending_task<task::handshake_out> out(handshake_out);
-    if (!s.p_hs || !s.p_hs->fill_out_task(*out, advance)) return;
+    if (!s.hs() || !s.hs()->fill_out_task(*out, advance)) return;
     out->owner = c_.ref(s);
     out.push();
 }
@@ -79,7 +79,7 @@ handled Handshake_Initiator_Handler::begin(task::handshake_begin& t) {
         });
         return handled::finished;
     }
-    c_.by_tag.insert(s.hs_tag, s);
+    c_.by_tag.insert(s.hs_tag(), s);
     send_handshake(s, false);
     host_check(s, first_check_ms);
     return handled::finished;
@@ -93,12 +93,12 @@ handled Handshake_Initiator_Handler::resolved(task::nameresolve& t) {
     }
     if (s.close_reason() != 0) throw handshake_create_fail("Handshake create failure");
     host_check(s, first_check_ms);
-    if (!s.p_hs || !s.p_hs->on_resolved(t.resolved)) return handled::finished;
-    c_.by_tag.insert(s.hs_tag, s);
+    if (!s.hs() || !s.hs()->on_resolved(t.resolved)) return handled::finished;
+    c_.by_tag.insert(s.hs_tag(), s);
     for (const std::uint8_t is_ipv6 : {1, 0}) {
         pending_task<task::datagram_in> receive(receive_out);
         receive->peer.is_ipv6 = is_ipv6;
-        receive->arena = s.arena_ref;
+        receive->arena = s.arena_ref();
         receive.push();
     }
     send_handshake(s, false);
@@ -154,7 +154,7 @@ handled Handshake_Responder_Handler::answer(task::handshake_resp& t) {
         using result = Handshake_Responder::keying_result;
         if (made.outcome == result::repeat_rikeying) {
             pending_task<task::handshake_out> out(handshake_out);
-            if (made.session->p_hs->fill_out_task(*out, true)) {
+            if (made.session->hs()->fill_out_task(*out, true)) {
                 out->owner = c_.ref(*made.session);
                 out.push();
             }

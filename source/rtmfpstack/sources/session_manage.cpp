@@ -43,8 +43,8 @@ void end_linger(Session& session) {
 }  // namespace
 
 void release_handshake(Session& session) {
-    session.p_hs.reset();
-    if (!session.by_url()) session.key_agreement.reset();
+    session.set_hs(nullptr);
+    if (!session.by_url()) session.set_key_agreement(nullptr);
 }
 
 session_answer answer_session_chunk(Session& session, decltype(task::session::chunk)& received) {
@@ -59,11 +59,11 @@ session_tick manage_session(Session& session) {
     if (session.state() == S_OPENLINGER) end_linger(session);
     const std::int32_t state = session.state();
     const bool running = state == S_OPEN || state == S_NEARCLOSE || state == S_FARCLOSE_LINGER;
-    if (!running || !session.open) {
+    if (!running || !session.open_part()) {
         tick.verdict = session_tick::remove;
         return tick;
     }
-    OpenSession& open = *session.open;
+    OpenSession& open = *session.open_part();
     if (open.idle_remaining_ms() <= 0) {
         session.close(state == S_FARCLOSE_LINGER ? Session::far_gone_reason : Session::timeout_reason);
         tick.verdict = session_tick::remove;

@@ -28,12 +28,12 @@ std::string text_of(const Bytes& bytes) {
 }  // namespace
 
 bool fill_open_report(Session& session, stack_if::stacknotify_sessconn& report) {
-    if (!session.p_hs) {
+    if (!session.hs()) {
         LOG(WARNING) << "Could not report session " << session.sid() << " before handshake object is released ";
         session.close(Session::failure_reason);
         return false;
     }
-    const Handshake& hs = *session.p_hs;
+    const Handshake& hs = *session.hs();
     report.errcode = 0;
     report.session_id = session.sid();
     report.far_peer_id = text_of(hs.far_id);
@@ -42,8 +42,8 @@ bool fill_open_report(Session& session, stack_if::stacknotify_sessconn& report) 
     report.near_nonce = text_of(hs.near_component());
     // Toward a server the user wants this end's own address; toward a peer,
     // the peer's.
-    const bool own = session.by_url() && session.p_arena;
-    report.endpoint = record_of(own ? session.p_arena->local_endpoint() : session.far_endpoint());
+    const bool own = session.by_url() && session.arena_ptr();
+    report.endpoint = record_of(own ? session.arena_ptr()->local_endpoint() : session.far_endpoint());
     return true;
 }
 

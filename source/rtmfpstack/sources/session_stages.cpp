@@ -86,8 +86,8 @@ handled SessionControl_Handler::closing(task::session_close& t) {
 }
 
 void leave_arena(core_collections& c, Session& s) {
-    if (!s.arena_ref) return;
-    Arena& arena = *s.arena_ref;
+    if (!s.arena_ref()) return;
+    Arena& arena = *s.arena_ref();
     if (s.by_url()) arena.accept_mode.store(0);
     if (arena.session_count() > 0) arena.release();
 }
@@ -108,7 +108,7 @@ void Session_Manage_Handler::send(Session& s, decltype(task::session::chunk) chu
 
 handled Session_Manage_Handler::tick(task::delay_hosting& t) {
     Session& s = *static_cast<Session*>(t.session.get());
-    if (s.removed) return remove(t, s);
+    if (s.removed()) return remove(t, s);
     const session_tick decided = manage_session(s);
     if (decided.verdict == session_tick::remove) return remove(t, s);
     if (decided.send_close_request) send(s, task::session_chunk::close_request{});
@@ -119,11 +119,11 @@ handled Session_Manage_Handler::tick(task::delay_hosting& t) {
 }
 
 handled Session_Manage_Handler::remove(task::delay_hosting& t, Session& s) {
-    if (!s.removed) {
-        if (!s.hs_tag.empty() && c_.by_tag.find(s.hs_tag) == &s) c_.by_tag.erase(s.hs_tag);
+    if (!s.removed()) {
+        if (!s.hs_tag().empty() && c_.by_tag.find(s.hs_tag()) == &s) c_.by_tag.erase(s.hs_tag());
         leave_arena(c_, s);
         push_close(close_out, c_.ref(s));
-        s.removed = true;
+        s.set_removed(true);
     }
     t.session.reset();
     // Its entry in the session index is the one reference the session keeps
@@ -135,7 +135,7 @@ handled Session_Manage_Handler::remove(task::delay_hosting& t, Session& s) {
         return handled::handed_on;
     }
     c_.by_sid.erase(s.sid());
-    Arena* arena = s.arena_ref.get();
+    Arena* arena = s.arena_ref().get();
     c_.sessions.remove(s);
     if (arena && arena->session_count() == 0 && c_.arenas.contains(arena) && c_.arenas.references(*arena) == 0)
         c_.arenas.remove(*arena);

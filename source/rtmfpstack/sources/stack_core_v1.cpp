@@ -419,8 +419,8 @@ void v1::exit() {
     std::vector<Session*> ending;
     p.sessions.for_each([&](Session& s) { ending.push_back(&s); });
     for (Session* s : ending) {
-        if (!s->removed) leave_arena(p.c, *s);
-        if (!s->hs_tag.empty() && p.by_tag.find(s->hs_tag) == s) p.by_tag.erase(s->hs_tag);
+        if (!s->removed()) leave_arena(p.c, *s);
+        if (!s->hs_tag().empty() && p.by_tag.find(s->hs_tag()) == s) p.by_tag.erase(s->hs_tag());
         p.by_sid.erase(s->sid());
     }
     p.arenas.for_each([](Arena& arena) { arena.close(); });

@@ -87,21 +87,21 @@ void StackOPDispatcher_Handler::connect(stacktask_conn& op) {
         throw handshake_create_fail("Handshake create failure");
     }
     arena.acquire();
-    made->arena_ref = c_.arenas.ref(arena);
+    made->set_arena_ref(c_.arenas.ref(arena));
     start(std::move(made), op.visitor);
 }
 
 void StackOPDispatcher_Handler::connect_peer(stacktask_connpeer& op) {
     Session* server = c_.by_sid.find(op.server_session_id);
-    if (!server || !server->arena_ref) throw session_create_fail("Session create failure");
+    if (!server || !server->arena_ref()) throw session_create_fail("Session create failure");
     Session::options opts;
     opts.sid = op.session_id;
     opts.target.assign(op.far_peer_id.begin(), op.far_peer_id.end());
     auto made = std::make_unique<Session>(opts, c_.clock);
-    if (!prepare_handshake(*made, server->arena_ref.get(), server))
+    if (!prepare_handshake(*made, server->arena_ref().get(), server))
         throw handshake_create_fail("Handshake create failure");
-    server->arena_ref->acquire();
-    made->arena_ref = server->arena_ref;
+    server->arena_ref()->acquire();
+    made->set_arena_ref(server->arena_ref());
     start(std::move(made), op.visitor);
 }
 
@@ -117,7 +117,7 @@ void StackOPDispatcher_Handler::close_session(stacktask_closesess& op) {
 void StackOPDispatcher_Handler::bind_peer(stacktask_bindpeer& op) {
     Session* s = c_.by_sid.find(op.session_id);
     // Only a responder session still waiting for its acceptance.
-    if (!s || !s->p_hs || s->is_initiator() || s->state() >= S_OPEN_FAILED) return;
+    if (!s || !s->hs() || s->is_initiator() || s->state() >= S_OPEN_FAILED) return;
     s->bind_interface(op.visitor);
     open_session(*s);
     begin(*s);

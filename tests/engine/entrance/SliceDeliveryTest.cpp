@@ -145,9 +145,7 @@ TEST_F(SliceDeliveryTest, GrowingSegmentStreamsPiecesInOrder) {
     });
     auto reply = CurlAsync(SliceUrl(*channel, 3));
     ASSERT_TRUE(WaitForWaiting(1));
-    const auto next = [&] {
-        return OnEngine([&] { return server().GetWaitingRecords().front()->nextPiece; });
-    };
+    const auto next = [&] { return OnEngine([&] { return server().GetWaitingRecords().front()->nextPiece(); }); };
     EXPECT_EQ(next(), 2);
     Complete(channel, 3, 3);  // out of order: held back until piece 2 is there
     EXPECT_EQ(next(), 2);
@@ -178,13 +176,13 @@ TEST_F(SliceDeliveryTest, BurstOfCompletedPiecesReachesEveryWaitingPlayer) {
     ASSERT_TRUE(WaitForWaiting(3));
     OnEngine([&] {
         for (int32_t piece : {1, 0, 2}) channel->CompletePiece(3, piece);
-        server().GetWaitingRecords().back()->connection->Close();
+        server().GetWaitingRecords().back()->connection()->Close();
         return 0;
     });
     // The two players still there, in the order they came.
     EXPECT_EQ(OnEngine([&] {
                   const auto& records = server().GetWaitingRecords();
-                  return std::min(records.front()->nextPiece, (*std::next(records.begin()))->nextPiece);
+                  return std::min(records.front()->nextPiece(), (*std::next(records.begin()))->nextPiece());
               }),
               3);
     OnEngine([&] {
@@ -210,7 +208,7 @@ TEST_F(SliceDeliveryTest, RangeInsideAGrowingSegmentStartsWithItsPiece) {
     auto reply = CurlAsync("-r 350-360 " + SliceUrl(*channel, 3));
     ASSERT_TRUE(WaitForWaiting(1));
     for (int piece = 0; piece < 3; ++piece) Complete(channel, 3, piece);
-    EXPECT_LE(OnEngine([&] { return server().GetWaitingRecords().front()->sentBytes; }), 0);
+    EXPECT_LE(OnEngine([&] { return server().GetWaitingRecords().front()->sentBytes(); }), 0);
     Complete(channel, 3, 3);
     Complete(channel, 3, 4);
     const std::string response = reply.get();
@@ -288,7 +286,7 @@ TEST_F(SliceDeliveryTest, IdleOnDemandPlayerStartsFarDownloadThenTimesOut) {
     ASSERT_TRUE(WaitForWaiting(1));
     const auto idleFor = [&](int64_t seconds) {
         OnEngine([&] {
-            auto& connection = server().GetWaitingRecords().front()->connection;
+            auto& connection = server().GetWaitingRecords().front()->connection();
             connection->lastActivity = core::common::GetTickMicroseconds() - seconds * 1000000;
             server().CheckWaitingTimeouts();
             return 0;

@@ -47,9 +47,9 @@ TEST_F(EnviromentTest, DefaultsAfterLoadingAnEmptyConfiguration) {
     EXPECT_EQ("RVN-0.9.86", environment.moduleVersion);
     EXPECT_EQ(32u, environment.moduleId.size());
     EXPECT_EQ(std::string::npos, environment.moduleId.find_first_not_of("0123456789abcdef"));
-    EXPECT_EQ("tvts", environment.defaultGslbTss);
+    EXPECT_EQ("tvts", environment.DefaultGslbTss());
     EXPECT_EQ(30, environment.DownloadSaveMetaStateInterval());
-    EXPECT_TRUE(environment.customContextParams.isObject());
+    EXPECT_TRUE(environment.CustomContextParams().isObject());
 }
 
 TEST_F(EnviromentTest, AppIdDecidesMemoryOnlyStorage) {
@@ -187,7 +187,7 @@ TEST_F(EnviromentTest, NetworkTypeSwitchesPeerToPeer) {
                          Case{-1, 5, false}, Case{7, 7, true}, Case{0, 0, true}}) {
         environment.SetNetworkType(c.type);
         EXPECT_EQ(c.stored, environment.networkType) << c.type;
-        EXPECT_EQ(c.p2p, environment.p2pEnabled) << c.type;
+        EXPECT_EQ(c.p2p, environment.P2pEnabled()) << c.type;
     }
     EXPECT_TRUE(environment.IsNetworkNone());
 }
@@ -214,10 +214,10 @@ TEST_F(EnviromentTest, StateQueriesFindASlotByPlayUrl) {
     const std::string url = "http://127.0.0.1:6991/play?url=x";
     const int index = environment.AcquireChannelSlot(core::common::MD5::HexString(url));
     ChannelStateSlot* slot = environment.GetChannelSlot(index);
-    slot->totalDuration = 90000;
-    slot->downloadedPercent = 0.5;
+    slot->setTotalDuration(90000);
+    slot->setDownloadedPercent(0.5);
     ASSERT_EQ(slot, environment.FindChannelSlotByUrl(url));
-    EXPECT_EQ(90000, environment.FindChannelSlotByUrl(url)->totalDuration.load());
+    EXPECT_EQ(90000, environment.FindChannelSlotByUrl(url)->totalDuration());
     EXPECT_EQ(nullptr, environment.FindChannelSlotByUrl(url + "&other"));
 }
 

@@ -15,7 +15,7 @@ protected:
         channel = MakeChannel("http://cdn.test/a.m3u8");
         session = std::make_shared<FakeSession>(&transport);
         peer = std::make_shared<Peer>();
-        peer->session = session;
+        peer->setSession(session);
     }
     void TearDown() override {
         for (auto& made : channels) made->Close();
@@ -75,7 +75,7 @@ TEST_F(BlockRequestScheduleTest, OneResponseInFlightPerSlot) {
     EXPECT_EQ(start + 1000000, schedule.NextScheduleTime());  // 28750 bytes at 28750 B/s
     EXPECT_EQ(start + 1000000, schedule.ArmedTarget());
     EXPECT_EQ(28750, Inside(channel).stats.totalSendBytes);
-    EXPECT_EQ(28750, peer->totalSendBytes);
+    EXPECT_EQ(28750, peer->totalSendBytes());
     EXPECT_EQ(28750, Inside(channel).traffic.uploadSizeByWebsocket);
 
     probe->Advance(1000000);

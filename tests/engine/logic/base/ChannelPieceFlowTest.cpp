@@ -75,11 +75,11 @@ protected:
 
     std::shared_ptr<Peer> PeerOn(const std::shared_ptr<FakeTransport>& transport) {
         auto peer = std::make_shared<Peer>();
-        peer->session = std::make_shared<FakeSession>(transport.get());
+        peer->setSession(std::make_shared<FakeSession>(transport.get()));
         return peer;
     }
     static FakeSession& SessionOf(const std::shared_ptr<Peer>& peer) {
-        return static_cast<FakeSession&>(*peer->session);
+        return static_cast<FakeSession&>(*peer->session());
     }
     static Message Responses(std::initializer_list<std::pair<int64_t, std::string>> pieces) {
         Message message;
@@ -122,7 +122,7 @@ TEST_F(PieceFlowTest, RangesDescribeRunsOfCompletedPieces) {
 
 TEST_F(PieceFlowTest, StoredPiecesNotifyOnceAndCompleteTheSegment) {
     auto peer = PeerOn(cdn);
-    peer->pendingRequestCount = 3;
+    peer->setPendingRequestCount(3);
     const int64_t now = Now();
     EXPECT_EQ(3, channel->OnPieceResponse(now, peer, Responses({{5, "aaaa"}, {6, "bbbb"}, {7, "cccc"}})));
     std::string block;
@@ -131,8 +131,8 @@ TEST_F(PieceFlowTest, StoredPiecesNotifyOnceAndCompleteTheSegment) {
     EXPECT_GT(Segment(0).completedTime, 0);
     EXPECT_EQ(10, Inside(channel).player.completedSegmentId);
     EXPECT_EQ(10000, Inside(channel).stats.totalReceiveDuration);
-    EXPECT_EQ(0, peer->pendingRequestCount);
-    EXPECT_EQ(10, peer->highestReceivedSegmentId);
+    EXPECT_EQ(0, peer->pendingRequestCount());
+    EXPECT_EQ(10, peer->highestReceivedSegmentId());
     EXPECT_EQ(3u, listener.events.size());
     EXPECT_EQ(1, Segment(0).pieces[0].receiveProtocol);
 
@@ -169,7 +169,7 @@ TEST_F(PieceFlowTest, AdjacentPiecesAreStoredAsRunsWithEachPiecesOutcome) {
     EXPECT_EQ(1, Segment(2).completedPieceCount);
     EXPECT_EQ(6u, listener.events.size());
     EXPECT_EQ(kPieceSize, Inside(channel).traffic.discardedFromCdn);
-    EXPECT_TRUE(peer->badTn.Test(7));
+    EXPECT_TRUE(peer->badTn().Test(7));
 
     bucket->failRuns = true;
     EXPECT_EQ(2, channel->OnPieceResponse(Now(), peer, Responses({{12, "hhhh"}, {13, "iiii"}})));
@@ -190,11 +190,11 @@ TEST_F(PieceFlowTest, BadResponsesAreDroppedAndCounted) {
     // Wrong size, empty data (peer lacks it), unknown piece.
     EXPECT_EQ(0, channel->OnPieceResponse(now, peer, Responses({{5, "toolong"}, {6, ""}, {999, "aaaa"}})));
     EXPECT_EQ(0, Segment(0).pieces[0].completedTime);
-    EXPECT_TRUE(peer->badTn.Test(5));
+    EXPECT_TRUE(peer->badTn().Test(5));
     EXPECT_FALSE(peer->HasPiece(0, 6));
-    EXPECT_EQ(3, peer->totalInvalidErrors);
-    EXPECT_EQ(0, peer->totalChecksumErrors);  // the size did not match: not a checksum error
-    EXPECT_EQ(2, peer->consecutiveBadCount);
+    EXPECT_EQ(3, peer->totalInvalidErrors());
+    EXPECT_EQ(0, peer->totalChecksumErrors());  // the size did not match: not a checksum error
+    EXPECT_EQ(2, peer->consecutiveBadCount());
     EXPECT_EQ(1, Inside(channel).traffic.checksumErrorsByWebsocket);
     EXPECT_TRUE(listener.events.empty());
 }
@@ -229,7 +229,7 @@ TEST_F(PieceFlowTest, PeerRequestsAreServedFromTheBucket) {
     EXPECT_EQ(-1, responses[1].segmentId);  // not held yet
     EXPECT_EQ("", responses[1].data);
     EXPECT_EQ(42, responses[2].pieceId);
-    EXPECT_EQ(kPieceSize, asker->totalSendBytes);
+    EXPECT_EQ(kPieceSize, asker->totalSendBytes());
     EXPECT_EQ(kPieceSize, Inside(channel).traffic.uploadSizeByWebsocket);
 
     // An evicted block resets the segment instead of serving stale marks.
@@ -252,7 +252,7 @@ TEST_F(PieceFlowTest, PeerRangesAreLearnedAndAnswered) {
     EXPECT_TRUE(peer->HasPiece(0, 9));
     EXPECT_EQ(1, Segment(1).pieces[1].shareInRanges);
     ASSERT_EQ(1u, SessionOf(peer).sent.size());  // our ranges go back
-    EXPECT_EQ(now, peer->lastRangeSendTime);
+    EXPECT_EQ(now, peer->lastRangeSendTime());
     // Ranges replace what was known; a second answer waits for the interval.
     EXPECT_EQ(0, channel->OnPeerRanges(now, peer, Message{}));
     EXPECT_FALSE(peer->HasPiece(0, 9));
@@ -265,15 +265,15 @@ TEST_F(PieceFlowTest, StablePeersAreBlockedAfterHalfTheTimeoutWithoutAGroup) {
         auto peer = PeerOn(cdn);
         Inside(channel).peers.stablePeers = {peer};
         const int64_t start = Now();
-        peer->lastActiveTime = start;
-        peer->pendingRequestCount = 2;
-        Segment(2).pieces[0].receivePeer = peer->serialNumber;
+        peer->setLastActiveTime(start);
+        peer->setPendingRequestCount(2);
+        Segment(2).pieces[0].receivePeer = peer->serialNumber();
         Segment(2).pieces[0].receiveByStable = true;
         channel->CheckPeerTimeouts(start + 16000000);
-        EXPECT_EQ(grouped ? 2 : 0, peer->pendingRequestCount) << grouped;
+        EXPECT_EQ(grouped ? 2 : 0, peer->pendingRequestCount()) << grouped;
         channel->CheckPeerTimeouts(start + 31000000);
-        EXPECT_EQ(0, peer->pendingRequestCount) << grouped;
-        EXPECT_EQ(1, peer->failureCount) << grouped;
+        EXPECT_EQ(0, peer->pendingRequestCount()) << grouped;
+        EXPECT_EQ(1, peer->failureCount()) << grouped;
         EXPECT_FALSE(Segment(2).pieces[0].receiveByStable);
         ASSERT_FALSE(SessionOf(peer).sent.empty());
         EXPECT_EQ(-1, SessionOf(peer).sent.back().requests.at(0).pieceId);  // the clean request
@@ -284,8 +284,8 @@ TEST_F(PieceFlowTest, TimedOutRequestsAreReleased) {
     auto other = PeerOn(p2p);
     Inside(channel).peers.otherPeers = {other};
     const int64_t start = Now();
-    other->inFlightPiece = Segment(1).pieces[2];
-    other->inFlightPiece.receiveStartTime = start;
+    other->setInFlightPiece(Segment(1).pieces[2]);
+    other->mutableInFlightPiece().receiveStartTime = start;
     Segment(1).pieces[2].receiveByOther = true;
     Segment(1).pieces[2].receiveStartTime = start;
     MetaPiece& stable = Segment(2).pieces[1];
@@ -299,8 +299,8 @@ TEST_F(PieceFlowTest, TimedOutRequestsAreReleased) {
     channel->CheckPeerTimeouts(start + 31000000);
     channel->ReleaseTimedOutPieces(start + 31000000);
     EXPECT_FALSE(other->HasRequestInFlight());
-    EXPECT_EQ(1, other->failureCount);
-    EXPECT_EQ(0, other->lastReceiveSpeed);
+    EXPECT_EQ(1, other->failureCount());
+    EXPECT_EQ(0, other->lastReceiveSpeed());
     EXPECT_FALSE(Segment(1).pieces[2].receiveByOther);
     EXPECT_FALSE(stable.receiveByStable);
     EXPECT_EQ(0, stable.receiveStartTime);
@@ -357,8 +357,8 @@ TEST_F(PieceFlowTest, OtherPeerChoiceSkipsBusyAndFailingPeers) {
         peer->SetHas(0, 7, true);
         Inside(channel).peers.otherPeers.push_back(peer);
     }
-    busy->inFlightPiece.receiveStartTime = 1;
-    failing->failureCount = 6;
+    busy->mutableInFlightPiece().receiveStartTime = 1;
+    failing->setFailureCount(6);
     EXPECT_EQ(good, channel->FindOtherPeerForPiece(0, 7));
     EXPECT_EQ(nullptr, channel->FindOtherPeerForPiece(0, 8));
 }
@@ -532,13 +532,13 @@ TEST_F(PieceFlowTest, StableSlownessComparesWithTheMediaRate) {
     channel->SetPlayerSegment(true, 10);  // 12 bytes over 10 s: 1.2 bytes per second
     EXPECT_TRUE(channel->IsStableSlow());  // no busy CDN peer counts as speed 0
     auto peer = PeerOn(cdn);
-    peer->pendingRequestCount = 1;
+    peer->setPendingRequestCount(1);
     Inside(channel).peers.stablePeers = {peer};
-    peer->lastReceiveSpeed = 1;
+    peer->setLastReceiveSpeed(1);
     EXPECT_TRUE(channel->IsStableSlow());
-    peer->lastReceiveSpeed = 2;
+    peer->setLastReceiveSpeed(2);
     EXPECT_FALSE(channel->IsStableSlow());
-    peer->lastReceiveSpeed = -1;  // no figure yet
+    peer->setLastReceiveSpeed(-1);  // no figure yet
     EXPECT_FALSE(channel->IsStableSlow());
 }
 

@@ -67,7 +67,7 @@ TEST_F(ProtocolEventsTest, PeersFollowTheirSessions) {
     channel->onProtocolSessionOpen(other.get());  // a reopen keeps the one peer
     ASSERT_EQ(1u, Inside(channel).peers.stablePeers.size());
     ASSERT_EQ(1u, Inside(channel).peers.otherPeers.size());
-    EXPECT_EQ(other, Inside(channel).peers.otherPeers.front()->session);
+    EXPECT_EQ(other, Inside(channel).peers.otherPeers.front()->session());
     EXPECT_EQ(2u, other->sent.size());  // our ranges, on each open
     const double sessionsCounted = Inside(channel).traffic.totalWebSocketSessions;
     EXPECT_GE(sessionsCounted, 1.0);
@@ -75,7 +75,7 @@ TEST_F(ProtocolEventsTest, PeersFollowTheirSessions) {
     // One pass for the CDN session; the reopen's joins the one still queued.
     EXPECT_EQ(2, channel->scheduleRuns);
 
-    Inside(channel).meta.segments[0].pieces[0].receivePeer = Inside(channel).peers.otherPeers.front()->serialNumber;
+    Inside(channel).meta.segments[0].pieces[0].receivePeer = Inside(channel).peers.otherPeers.front()->serialNumber();
     Inside(channel).meta.segments[0].pieces[0].receiveByStable = true;
     channel->onProtocolSessionClose(other.get());
     EXPECT_TRUE(Inside(channel).peers.otherPeers.empty());

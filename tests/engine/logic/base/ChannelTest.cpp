@@ -10,6 +10,7 @@
 #include "engine/protocol/base/Pool.h"
 #include "engine/tools/collector/ReportClient.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
+#include "tests/engine/logic/base/PeerTestAccess.h"
 
 namespace logic::base::testing {
 namespace {
@@ -61,7 +62,9 @@ TEST_F(ChannelTest, NewChannelHoldsNothing) {
 
 TEST_F(ChannelTest, OpenTakesASlotAndPreparesTheRequest) {
     environment.moduleId = "0123456789abcdef0123456789abcdef";
-    environment.customMediaParams["cdnid"] = 7;
+    json::Value mediaParams(json::objectValue);
+    mediaParams["cdnid"] = 7;
+    environment.SetCustomMediaParams(mediaParams);
     auto channel = Opened(json::Value(json::objectValue));
     EXPECT_TRUE(Inside(channel).peers.opened);
     ASSERT_GE(Inside(channel).peers.stateSlotIndex, 0);
@@ -100,7 +103,7 @@ TEST_F(ChannelTest, ChannelsBeyondTheSlotsPlayWithoutOne) {
     channels[0]->UpdateStateDurations();
     Inside(extra).meta.totalDuration = 99000;
     extra->UpdateStateDurations();  // writes nowhere
-    EXPECT_EQ(42000, first->totalDuration.load());
+    EXPECT_EQ(42000, first->totalDuration());
     extra->Close();
     EXPECT_EQ(Inside(channels[0]).peers.stateSlotIndex, 0);
     EXPECT_EQ(first, environment.FindChannelSlotByUrl("http://cdn.test/0"));
@@ -192,14 +195,14 @@ TEST_F(ChannelTest, PauseReleasesBusyStablePeersAndDropsPeerToPeer) {
     auto channel = Opened(json::Value(json::objectValue));
     AddSegments(*channel, 1);
     auto peer = std::make_shared<Peer>();
-    peer->session = session;
-    peer->pendingRequestCount = 3;
-    peer->totalReceiveResponses = 4;
-    peer->totalSendRequests = 9;
+    peer->setSession(session);
+    peer->setPendingRequestCount(3);
+    PeerTestAccess(*peer).totalReceiveResponses = 4;
+    peer->setTotalSendRequests(9);
     Inside(channel).peers.stablePeers.push_back(peer);
     Inside(channel).peers.otherPeers.push_back(std::make_shared<Peer>());
     core::supernode::MetaPiece piece;
-    piece.receivePeer = peer->serialNumber;
+    piece.receivePeer = peer->serialNumber();
     piece.receiveByStable = true;
     piece.receiveStartTime = Now();
     Inside(channel).meta.segments[0].pieces.push_back(piece);
@@ -212,8 +215,8 @@ TEST_F(ChannelTest, PauseReleasesBusyStablePeersAndDropsPeerToPeer) {
     const core::supernode::MetaPiece& released = Inside(channel).meta.segments[0].pieces[0];
     EXPECT_FALSE(released.receiveByStable);
     EXPECT_EQ(0, released.receiveStartTime);
-    EXPECT_EQ(0, peer->pendingRequestCount);
-    EXPECT_EQ(4, peer->totalSendRequests);
+    EXPECT_EQ(0, peer->pendingRequestCount());
+    EXPECT_EQ(4, peer->totalSendRequests());
     ASSERT_EQ(1u, session->sent.size());
     EXPECT_EQ(-1, session->sent[0].requests.at(0).pieceId);
     EXPECT_TRUE(Inside(channel).peers.otherPeers.empty());
@@ -247,17 +250,17 @@ TEST_F(ChannelTest, StateSlotFiguresFollowTheCompletedRun) {
     channel->SetPlayerSegment(true, 102);
     channel->UpdateStateDurations();
     core::supernode::ChannelStateSlot& slot = *environment.GetChannelSlot(Inside(channel).peers.stateSlotIndex);
-    EXPECT_EQ(50000, slot.downloadedDuration.load());
-    EXPECT_EQ(120000, slot.totalDuration.load());
-    EXPECT_NEAR(100.0 * 50000 / 120000, slot.downloadedPercent.load(), 1e-9);
-    EXPECT_EQ(30000, slot.downloadedDurationFromUrgent.load());
-    EXPECT_EQ(20000, slot.canBufferedLength.load());  // two segments reach 15 s
+    EXPECT_EQ(50000, slot.downloadedDuration());
+    EXPECT_EQ(120000, slot.totalDuration());
+    EXPECT_NEAR(100.0 * 50000 / 120000, slot.downloadedPercent(), 1e-9);
+    EXPECT_EQ(30000, slot.downloadedDurationFromUrgent());
+    EXPECT_EQ(20000, slot.canBufferedLength());  // two segments reach 15 s
 
     Inside(channel).stats.urgentReceiveSpeed = 777;
     Inside(channel).stats.lastReceiveSpeed = 555;
     channel->UpdateStateRates();
-    EXPECT_EQ(777, slot.urgentReceiveSpeed.load());
-    EXPECT_EQ(555, slot.lastReceiveSpeed.load());
+    EXPECT_EQ(777, slot.urgentReceiveSpeed());
+    EXPECT_EQ(555, slot.lastReceiveSpeed());
     EXPECT_EQ(&Inside(channel).meta.segments[3], channel->FindSegmentByTime(35000));
     channel->Close();
 }

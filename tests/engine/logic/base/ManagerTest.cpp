@@ -190,7 +190,7 @@ TEST_F(ManagerTest, KindFollowsSchemeStreamAndSwitch) {
     auto vod = Play("http://cdn.test/vod.m3u8?tss=ios&m3v=0");
     ASSERT_NE(nullptr, dynamic_cast<vod::Channel*>(vod.get()));
     EXPECT_EQ("ios", Inside(vod).playUrl.query["tss"]);
-    EXPECT_EQ(environment.defaultGslbM3v, Inside(vod).playUrl.query["m3v"]);
+    EXPECT_EQ(environment.DefaultGslbM3v(), Inside(vod).playUrl.query["m3v"]);
     EXPECT_EQ("1", Inside(vod).playUrl.query["format"]);
     EXPECT_EQ(Inside(vod).playUrl.ToString(), Inside(vod).open.gslbRequestUrl);
 }

@@ -21,7 +21,7 @@ protected:
 TEST_F(PeerTest, NewPeerHasNoSpeedAndConsecutiveSerials) {
     Peer first;
     Peer second;
-    EXPECT_EQ(first.serialNumber + 1, second.serialNumber);
+    EXPECT_EQ(first.serialNumber() + 1, second.serialNumber());
     json::Value object;
     first.ToJson(object);
     EXPECT_EQ(-1, object["lastReceiveSpeed"].asInt64());
@@ -49,13 +49,13 @@ TEST_F(PeerTest, BadPiecesHideAnnouncedOnesPerKind) {
 TEST_F(PeerTest, ReceiveSpeedNeedsAnOpenWindow) {
     Peer peer;
     peer.AddReceivedBytes(1000);
-    EXPECT_EQ(-1, peer.lastReceiveSpeed);
+    EXPECT_EQ(-1, peer.lastReceiveSpeed());
     peer.StartSpeedWindow();
     probe->Advance(2000000);
     peer.AddReceived(3, 500000);
-    EXPECT_EQ(250000, peer.lastReceiveSpeed);
-    EXPECT_EQ(3, peer.totalReceivePieces);
-    EXPECT_EQ(501000, peer.totalReceiveBytes);
+    EXPECT_EQ(250000, peer.lastReceiveSpeed());
+    EXPECT_EQ(3, peer.totalReceivePieces());
+    EXPECT_EQ(501000, peer.totalReceiveBytes());
 }
 
 TEST_F(PeerTest, SentTotalsRememberTheLastSend) {
@@ -64,9 +64,9 @@ TEST_F(PeerTest, SentTotalsRememberTheLastSend) {
     probe->Advance(10);
     peer.AddSent(2, 6000);
     EXPECT_EQ(6000, peer.LastSendSize());
-    EXPECT_EQ(3, peer.totalSendPieces);
+    EXPECT_EQ(3, peer.totalSendPieces());
     peer.AddSentBytes(500);  // stream uploads leave the last send's size alone
-    EXPECT_EQ(10500, peer.totalSendBytes);
+    EXPECT_EQ(10500, peer.totalSendBytes());
     EXPECT_EQ(6500, peer.LastSendSize());
 }
 
@@ -78,19 +78,19 @@ TEST_F(PeerTest, MessagesCountRangesOncePerMessage) {
     message.responses.resize(4);
     peer.CountReceivedMessage(message);
     peer.CountSentMessage(message);
-    EXPECT_EQ(1, peer.totalReceiveRanges);
-    EXPECT_EQ(2, peer.totalReceiveRequests);
-    EXPECT_EQ(4, peer.totalReceiveResponses);
-    EXPECT_EQ(1, peer.totalSendRanges);
-    EXPECT_EQ(2, peer.totalSendRequests);
-    EXPECT_EQ(4, peer.totalSendResponses);
+    EXPECT_EQ(1, peer.totalReceiveRanges());
+    EXPECT_EQ(2, peer.totalReceiveRequests());
+    EXPECT_EQ(4, peer.totalReceiveResponses());
+    EXPECT_EQ(1, peer.totalSendRanges());
+    EXPECT_EQ(2, peer.totalSendRequests());
+    EXPECT_EQ(4, peer.totalSendResponses());
 }
 
 TEST_F(PeerTest, OrderPutsFasterAndEarlierTimedOutFirst) {
     auto make = [](int64_t speed, int64_t timeout) {
         auto peer = std::make_shared<Peer>();
-        peer->lastReceiveSpeed = speed;
-        peer->lastTimeoutTime = timeout;
+        peer->setLastReceiveSpeed(speed);
+        peer->setLastTimeoutTime(timeout);
         return peer;
     };
     std::vector<std::shared_ptr<Peer>> peers = {make(100, 5), make(-1, 0), make(100, 3)};

@@ -22,7 +22,7 @@ TEST_F(LiveChannelTest, OpenWritesTheSchedulerParameters) {
     ASSERT_TRUE(channel->Open());
     auto& query = Inside(channel).playUrl.query;
     EXPECT_EQ("ios", query["tss"]);
-    EXPECT_EQ(environment.defaultGslbM3v, query["m3v"]);
+    EXPECT_EQ(environment.DefaultGslbM3v(), query["m3v"]);
     EXPECT_EQ("5", query["mslice"]);
     EXPECT_EQ("701", query["utp"]);
     EXPECT_EQ("1", query["format"]);
@@ -35,7 +35,7 @@ TEST_F(LiveChannelTest, OpenWritesTheSchedulerParameters) {
 
     auto shifted = Make(std::string(kUrl) + "&tss=no&timeshift=3600");
     ASSERT_TRUE(shifted->Open());
-    EXPECT_EQ(environment.defaultGslbTss, Inside(shifted).playUrl.query["tss"]);
+    EXPECT_EQ(environment.DefaultGslbTss(), Inside(shifted).playUrl.query["tss"]);
     EXPECT_EQ(3600, shifted->GetLive().livePlayerShift);
     EXPECT_EQ("3600", Inside(shifted).playUrl.query["timeshift"]);
 }

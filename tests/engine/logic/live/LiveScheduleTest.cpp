@@ -39,7 +39,7 @@ protected:
     // With the CDN idle, advances the clock, runs a full cycle and returns
     // the ids of the pieces the CDN was asked for in it.
     std::vector<int64_t> CdnAskedAfter(int64_t microseconds) {
-        cdn->pendingRequestCount = 0;
+        cdn->setPendingRequestCount(0);
         const size_t before = SessionOf(cdn).sent.size();
         probe->Advance(microseconds);
         channel->RunSchedule(false);
@@ -122,13 +122,14 @@ TEST_F(LiveScheduleTest, RandomFetchTakesTheLowRanksOfNewSegments) {
     EXPECT_EQ(105, channel->GetLive().randomFetchCursor);
 
     // Segments already passed are not looked at again, whatever they miss.
-    first->pendingRequestCount = second->pendingRequestCount = 0;
+    first->setPendingRequestCount(0);
+    second->setPendingRequestCount(0);
     Inside(channel).meta.segments[4].pieces[2].randomRank = 0;
     Inside(channel).meta.segments[6].pieces[2].randomRank = 0;
     EXPECT_EQ(2, channel->RandomFetch(2));  // piece 2 and the TN piece in front of it
     EXPECT_EQ(106, SessionOf(first).sent.back().requests.at(0).segmentId);
 
-    first->pendingRequestCount = 0;
+    first->setPendingRequestCount(0);
     Inside(channel).context.p2pFetchRate = 0;
     LiveInside(channel).live.randomFetchCursor = 0;
     EXPECT_EQ(0, channel->RandomFetch(2));

@@ -147,7 +147,7 @@ protected:
     }
     std::shared_ptr<logic::base::Peer> PeerOf(const StreamPeerSession& session) {
         for (const auto& peer : Inside(channel).peers.otherPeers) {
-            if (peer->session.get() == &session) return peer;
+            if (peer->session().get() == &session) return peer;
         }
         return nullptr;
     }
@@ -204,7 +204,7 @@ TEST_F(RtlStreamPeerScheduleTest, TrialDecidesWhetherAPeerProvidesItsSubStream) 
         EXPECT_FALSE(channel->SubStreams()[other].detecting);
         auto record = PeerOf(*peer);
         ASSERT_TRUE(record);
-        EXPECT_EQ(record->stream.passed, c.becomesProvider);
+        EXPECT_EQ(record->stream().passed, c.becomesProvider);
         EXPECT_EQ(channel->SubStreams()[other].provider == record, c.becomesProvider);
         if (c.becomesProvider) {
             EXPECT_EQ(peer->Take(), (std::vector<std::string>{"1/2900/" + Sub(other) + "/0", "2/0/" + Sub(other) + "/1"}));
@@ -217,10 +217,10 @@ TEST_F(RtlStreamPeerScheduleTest, TrialDecidesWhetherAPeerProvidesItsSubStream) 
                 << "a provider's bytes count under its transport";
         } else if (!c.refuses) {
             EXPECT_EQ(peer->Take(), std::vector<std::string>{"4/0/" + Sub(other) + "/0"});
-            EXPECT_EQ(record->stream.timeouts, 1u);
+            EXPECT_EQ(record->stream().timeouts, 1u);
             EXPECT_TRUE(node->Take().empty());
         } else {
-            EXPECT_EQ(record->stream.timeouts, 0u) << "a trial never sent has no peer to blame";
+            EXPECT_EQ(record->stream().timeouts, 0u) << "a trial never sent has no peer to blame";
         }
     }
 }
@@ -245,7 +245,7 @@ TEST_F(RtlStreamPeerScheduleTest, ProviderThatLagsOrLeavesHandsItsSubStreamBackT
             EXPECT_FALSE(PeerOf(*peer));
         } else {
             CdnFrameAfter(2000, 4000);  // two stages on, nothing from the provider
-            EXPECT_EQ(PeerOf(*peer)->stream.timeouts, 1u);
+            EXPECT_EQ(PeerOf(*peer)->stream().timeouts, 1u);
         }
         EXPECT_EQ(peer->Take(), std::vector<std::string>{"4/0/" + Sub(other) + "/0"});
         EXPECT_FALSE(channel->SubStreams()[other].provider);
@@ -373,8 +373,8 @@ TEST_F(RtlStreamPeerScheduleTest, LaggingSubStreamRotatesTheCdnNodes) {
     EXPECT_EQ(second->Take(), std::vector<std::string>{"1/0/-1/0"});
     const auto& stable = Inside(channel).peers.stablePeers;
     ASSERT_EQ(stable.size(), 2u);
-    EXPECT_EQ(stable.front()->session.get(), second.get());
-    EXPECT_EQ(stable.back()->stream.timeouts, 1u);
+    EXPECT_EQ(stable.front()->session().get(), second.get());
+    EXPECT_EQ(stable.back()->stream().timeouts, 1u);
 }
 
 TEST_F(RtlStreamPeerScheduleTest, EmptyPeerListsAreHarmless) {

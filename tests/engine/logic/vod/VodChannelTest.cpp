@@ -197,8 +197,8 @@ TEST_F(VodChannelTest, OneStablePeerGetsAtMostFiftyRequests) {
         EXPECT_TRUE(request.urgent);
         EXPECT_EQ(100, request.segmentId);
     }
-    EXPECT_EQ(50, first->pendingRequestCount);
-    EXPECT_EQ(100, first->firstPendingSegmentId);
+    EXPECT_EQ(50, first->pendingRequestCount());
+    EXPECT_EQ(100, first->firstPendingSegmentId());
     EXPECT_TRUE(SessionOf(second).sent.empty());
 
     // The next cycle meets a piece still in flight: the idle peer gets nothing.
@@ -226,7 +226,7 @@ TEST_F(VodChannelTest, StablePeerBusyAwayFromTheUrgentSegmentIsCalledBack) {
     auto peer = AddPeer(*channel, true);
     channel->SetPlayerSegment(true, 105);
     channel->RunSchedule(false);
-    ASSERT_EQ(105, peer->firstPendingSegmentId);
+    ASSERT_EQ(105, peer->firstPendingSegmentId());
     const size_t before = SessionOf(peer).sent.size();  // one message per segment of the window
     channel->SetPlayerSegment(true, 100);
     channel->RunSchedule(false);
@@ -234,7 +234,7 @@ TEST_F(VodChannelTest, StablePeerBusyAwayFromTheUrgentSegmentIsCalledBack) {
     ASSERT_LT(before + 1, SessionOf(peer).sent.size());
     EXPECT_EQ(-1, SessionOf(peer).sent[before].requests.at(0).pieceId);
     EXPECT_EQ(100, SessionOf(peer).sent[before + 1].requests.at(0).segmentId);
-    EXPECT_EQ(100, peer->firstPendingSegmentId);
+    EXPECT_EQ(100, peer->firstPendingSegmentId());
     EXPECT_EQ(0, Inside(channel).meta.segments[5].pieces[0].receivePeer);
 }
 
@@ -254,7 +254,7 @@ TEST_F(VodChannelTest, SegmentThePlayerWaitsForIsNeverLeftWithoutADownload) {
     };
     const std::vector<Drop> drops = {
         {"the urgent segment moves on", [](TestVod&, const std::shared_ptr<base::Peer>&) {}},
-        {"the peer goes silent", [](TestVod&, const std::shared_ptr<base::Peer>& peer) { peer->lastActiveTime = 1; }},
+        {"the peer goes silent", [](TestVod&, const std::shared_ptr<base::Peer>& peer) { peer->setLastActiveTime(1); }},
         {"the pieces time out",
          [](TestVod& channel, const std::shared_ptr<base::Peer>&) {
              for (auto& piece : Inside(&channel).meta.segments[1].pieces) piece.receiveStartTime = 1;
@@ -274,10 +274,10 @@ TEST_F(VodChannelTest, SegmentThePlayerWaitsForIsNeverLeftWithoutADownload) {
         auto first = AddPeer(*channel, true);
         playerReads(*channel, 101);
         channel->RunSchedule(false);
-        ASSERT_EQ(101, first->firstPendingSegmentId);
+        ASSERT_EQ(101, first->firstPendingSegmentId());
         // One piece of 101 has arrived; the player asks for the next slice.
         Inside(channel).meta.segments[1].pieces[0].completedTime = Now();
-        first->highestReceivedSegmentId = 101;
+        first->setHighestReceivedSegmentId(101);
         playerReads(*channel, 102);
         drop.drop(*channel, first);
         auto second = AddPeer(*channel, true);
@@ -290,12 +290,12 @@ TEST_F(VodChannelTest, SegmentThePlayerWaitsForIsNeverLeftWithoutADownload) {
         }
         EXPECT_EQ(1u, holders.size());
         EXPECT_EQ(0u, holders.count(0)) << "a piece of 101 is asked of nobody";
-        const auto& asked = holders.count(second->serialNumber) ? SessionOf(second) : SessionOf(first);
+        const auto& asked = holders.count(second->serialNumber()) ? SessionOf(second) : SessionOf(first);
         ASSERT_FALSE(asked.sent.empty());
         bool sawClean = false;
         for (const auto& message : asked.sent) sawClean = sawClean || message.requests.at(0).pieceId == -1;
-        if (holders.count(first->serialNumber)) EXPECT_FALSE(sawClean) << "the download of 101 was cancelled";
-        if (holders.count(second->serialNumber)) EXPECT_EQ(101, asked.sent.front().requests.at(0).segmentId);
+        if (holders.count(first->serialNumber())) EXPECT_FALSE(sawClean) << "the download of 101 was cancelled";
+        if (holders.count(second->serialNumber())) EXPECT_EQ(101, asked.sent.front().requests.at(0).segmentId);
 
         // Once 101 is complete the wait for it is over.
         for (auto& piece : Inside(channel).meta.segments[1].pieces) piece.completedTime = Now();

@@ -5,6 +5,7 @@
 #include "engine/core/storage/MemoryBucket.h"
 #include "engine/logic/base/Peer.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
+#include "tests/engine/logic/base/PeerTestAccess.h"
 
 namespace logic::testing {
 
@@ -49,14 +50,14 @@ protected:
     std::shared_ptr<base::Peer> AddPeer(base::Channel& channel, bool stable) {
         auto peer = std::make_shared<base::Peer>();
         auto session = std::make_shared<FakeSession>(stable ? &cdn : &p2p);
-        peer->session = session;
-        peer->serialNumber = ++serial;
-        peer->lastActiveTime = core::common::GetTickMicroseconds();
+        peer->setSession(session);
+        base::PeerTestAccess(*peer).serialNumber = ++serial;
+        peer->setLastActiveTime(core::common::GetTickMicroseconds());
         (stable ? Inside(&channel).peers.stablePeers : Inside(&channel).peers.otherPeers).push_back(peer);
         return peer;
     }
     static FakeSession& SessionOf(const std::shared_ptr<base::Peer>& peer) {
-        return static_cast<FakeSession&>(*peer->session);
+        return static_cast<FakeSession&>(*peer->session());
     }
     static size_t RequestsSent(const std::shared_ptr<base::Peer>& peer) {
         size_t total = 0;

@@ -185,8 +185,8 @@ TEST_F(PoolTest, WhichManagersTheSwitchesOpen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        environment.protocolRtmfpDisabled = c.environmentRtmfpOff;
-        environment.protocolWebsocketDisabled = c.environmentWebsocketOff;
+        environment.SetProtocolRtmfpDisabled(c.environmentRtmfpOff);
+        environment.SetProtocolWebsocketDisabled(c.environmentWebsocketOff);
         environment.networkType = c.networkType;
         pool->Initialize();
         Deliver(200, Success(c.extra));

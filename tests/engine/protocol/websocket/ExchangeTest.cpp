@@ -208,7 +208,7 @@ TEST_F(WebsocketExchangeTest, DialledPeersMustAnswerWithTheIdTheTrackerGave) {
         EXPECT_EQ(remote.requestHeaders["x-mtep-client-id"], manager->peerId());
         EXPECT_EQ(remote.requestHeaders["x-mtep-business-params"], "playType=vod&p2pGroupId=group-1");
         auto peer = manager->peers.at("remote-1");
-        EXPECT_EQ(peer->attempts, 0) << "a completed handshake resets the attempts";
+        EXPECT_EQ(peer->attempts(), 0) << "a completed handshake resets the attempts";
         if (entry.announced) {
             // A peer that dials in next hears of the open one by its URL.
             RemotePeer dialler;
@@ -223,8 +223,8 @@ TEST_F(WebsocketExchangeTest, DialledPeersMustAnswerWithTheIdTheTrackerGave) {
             remote.accepted->Close();
             server.Stop();
             ASSERT_TRUE(RunUntil([&] { return !events.closedSessions.empty(); }));
-            EXPECT_FALSE(peer->session);
-            EXPECT_EQ(peer->closedSessions, 1);
+            EXPECT_FALSE(peer->session());
+            EXPECT_EQ(peer->closedSessions(), 1);
             EXPECT_EQ(manager->peers.count("remote-1"), 1u);
         }
         server.Stop();

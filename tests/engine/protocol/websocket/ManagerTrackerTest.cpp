@@ -13,6 +13,7 @@
 #include "engine/protocol/websocket/Session.h"
 #include "engine/tools/upnp/MapInfo.h"
 #include "engine/tools/upnp/MapService.h"
+#include "tests/engine/protocol/websocket/PeerTestAccess.h"
 #include "tests/engine/protocol/websocket/WebsocketFixture.h"
 
 namespace protocoltest {
@@ -32,12 +33,12 @@ protected:
 
     std::shared_ptr<Peer> AddPeer(const std::string& id, int attempts, int closes, bool listed = true) {
         auto peer = std::make_shared<Peer>();
-        peer->peerId = id;
-        peer->userIp = "127.0.0.2";
-        peer->port = 9;  // nothing listens there: a dial is refused
-        peer->attempts = attempts;
-        peer->closedSessions = closes;
-        peer->listed = listed;
+        peer->setPeerId(id);
+        peer->setUserIp("127.0.0.2");
+        peer->setPort(9);  // nothing listens there: a dial is refused
+        peer->setAttempts(attempts);
+        protocol::websocket::PeerTestAccess(*peer).closedSessions = closes;
+        peer->setListed(listed);
         manager->peers[id] = peer;
         return peer;
     }
@@ -164,9 +165,9 @@ TEST_F(WebsocketTrackerTest, DifferentlyCasedIdsKeepOneEntryAndOpenIsReportedOnc
     manager->ParseTrackerResponse(Reply({Entry("abcDEF", "127.0.0.3", 2001)}));
     ASSERT_EQ(PeerKeys(), std::set<std::string>{"abcdef"});
     const auto& peer = *manager->peers["abcdef"];
-    EXPECT_EQ(peer.peerId, "abcDEF");
-    EXPECT_EQ(peer.port, 2001);
-    EXPECT_TRUE(peer.listed);
+    EXPECT_EQ(peer.peerId(), "abcDEF");
+    EXPECT_EQ(peer.port(), 2001);
+    EXPECT_TRUE(peer.listed());
     EXPECT_EQ(events.managerOpens, std::vector<int32_t>{0});
 }
 
@@ -177,7 +178,7 @@ TEST_F(WebsocketTrackerTest, AFullTableIgnoresTheRestOfTheList) {
     ASSERT_EQ(manager->peers.size(), 4u);
     manager->ParseTrackerResponse(Reply({Entry("e", "127.0.0.3", 5), Entry("a", "127.0.0.3", 99)}));
     EXPECT_EQ(PeerKeys(), (std::set<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(manager->peers["a"]->port, 1) << "entries after the refused one are not read";
+    EXPECT_EQ(manager->peers["a"]->port(), 1) << "entries after the refused one are not read";
 }
 
 TEST_F(WebsocketTrackerTest, MappingIsAskedAgainOnlyWhenTheKnownPublicAddressChanges) {
@@ -224,7 +225,7 @@ TEST_F(WebsocketTrackerTest, MaintenanceDialsTheLeastTriedPeersUpToTheLimit) {
         manager->CheckPeers();
         std::set<std::string> withSession;
         for (const auto& [key, peer] : manager->peers) {
-            if (peer->session) withSession.insert(key);
+            if (peer->session()) withSession.insert(key);
         }
         EXPECT_EQ(withSession, dialled);
         EXPECT_EQ(manager->liveSessionCount, limit);
@@ -237,20 +238,20 @@ TEST_F(WebsocketTrackerTest, MaintenanceDropsWornOutPeersAndWaitsBeforeRediallin
     AddPeer("tried-six-times", 6, 0);
     AddPeer("closed-four-times", 0, 4);
     AddPeer("not-listed", 0, 0, false);
-    AddPeer("tried-30s-ago", 1, 0)->lastAttempt = now - 30000000;
-    AddPeer("tried-61s-ago", 1, 0)->lastAttempt = now - 61000000;
+    AddPeer("tried-30s-ago", 1, 0)->setLastAttempt(now - 30000000);
+    AddPeer("tried-61s-ago", 1, 0)->setLastAttempt(now - 61000000);
     manager->CheckPeers();
     EXPECT_EQ(PeerKeys(), (std::set<std::string>{"tried-30s-ago", "tried-61s-ago"}));
-    EXPECT_EQ(manager->peers["tried-30s-ago"]->attempts, 1);
-    EXPECT_FALSE(manager->peers["tried-30s-ago"]->session);
-    EXPECT_EQ(manager->peers["tried-61s-ago"]->attempts, 2);
-    EXPECT_TRUE(manager->peers["tried-61s-ago"]->session);
+    EXPECT_EQ(manager->peers["tried-30s-ago"]->attempts(), 1);
+    EXPECT_FALSE(manager->peers["tried-30s-ago"]->session());
+    EXPECT_EQ(manager->peers["tried-61s-ago"]->attempts(), 2);
+    EXPECT_TRUE(manager->peers["tried-61s-ago"]->session());
 
     // A dial whose socket never opens counts as alive for the connect time-out only.
     probe->Advance(manager->connectTimeout + 1);
     manager->CheckPeers();
-    EXPECT_FALSE(manager->peers["tried-61s-ago"]->session);
-    EXPECT_EQ(manager->peers["tried-61s-ago"]->closedSessions, 1);
+    EXPECT_FALSE(manager->peers["tried-61s-ago"]->session());
+    EXPECT_EQ(manager->peers["tried-61s-ago"]->closedSessions(), 1);
     EXPECT_EQ(events.closedSessions.size(), 1u);
 }
 
