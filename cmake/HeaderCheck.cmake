@@ -30,8 +30,10 @@ function(_korvanta_collect_units folder)
       endif()
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE path)
       # Generated sources are written at build time, and their headers are
-      # not the tree's.
-      if(NOT path MATCHES "^${CMAKE_SOURCE_DIR}/")
+      # not the tree's; the build folder may lie inside the tree.
+      cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${path} NORMALIZE in_tree)
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} NORMALIZE in_build)
+      if(NOT in_tree OR in_build)
         continue()
       endif()
       get_source_file_property(skipped ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
