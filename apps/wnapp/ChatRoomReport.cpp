@@ -3,20 +3,30 @@
 #include <iostream>
 
 #include "Classes/Chat/Core/WNChatService.h"
+#include "Classes/Chat/Model/WNChatMessage.h"
+#include "Classes/Chat/WNChatContentView.h"
 #include "Classes/Chat/WNChatViewController.h"
+#include "NetworkService/Model/UserInfo.h"
 
+// The list keeps a bounded number of rows, so the report counts what it has
+// seen by the last line it printed rather than by position.
 void ChatRoomReport::print(WNChatViewController& chat) {
     if (!chat.isConnected()) return;
-    const auto& lines = chat.lines();
+    const auto& rows = chat.contentView()->messageList();
+    const size_t count = rows ? rows->size() : 0;
     if (!joinShown_ && chat.isJoined()) {
         joinShown_ = true;
-        historyLines_ = linesSeen_ = lines.size();
+        historyLines_ = linesSeen_ = count;
         std::cout << "chat: joined room " << chat.chatService()->chatRoomId() << " on "
                   << chat.chatService()->serverHost() << ":" << chat.chatService()->serverPort() << " (session "
                   << chat.chatService()->sessionId() << ", " << historyLines_ << " lines of history)" << std::endl;
     }
-    for (; joinShown_ && linesSeen_ < lines.size(); ++linesSeen_)
-        if (linesSeen_ - historyLines_ < kLinesShown) std::cout << "chat: pushed " << lines[linesSeen_] << std::endl;
+    for (; joinShown_ && linesSeen_ < count; ++linesSeen_) {
+        if (linesSeen_ - historyLines_ >= kLinesShown) continue;
+        const auto& line = *(*rows)[linesSeen_];
+        std::string name = line.user ? line.user->text("nickName").value_or("") : std::string();
+        std::cout << "chat: pushed " << name << ": " << line.message << std::endl;
+    }
     if (joinShown_ && chat.onlineCount() != onlineShown_) {
         onlineShown_ = chat.onlineCount();
         std::cout << "chat: " << onlineShown_ << " online" << std::endl;
