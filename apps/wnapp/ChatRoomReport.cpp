@@ -5,8 +5,12 @@
 #include "Classes/Chat/Core/WNChatService.h"
 #include "Classes/Chat/Model/WNChatMessage.h"
 #include "Classes/Chat/WNChatContentView.h"
+#include "Classes/Chat/WNChatScoreView.h"
+#include "Classes/Chat/WNLikeControl.h"
 #include "Classes/Chat/WNChatViewController.h"
 #include "NetworkService/Model/UserInfo.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewDump.h"
 
 // The list keeps a bounded number of rows, so the report counts what it has
 // seen by the last line it printed rather than by position.
@@ -31,4 +35,22 @@ void ChatRoomReport::print(WNChatViewController& chat) {
         onlineShown_ = chat.onlineCount();
         std::cout << "chat: " << onlineShown_ << " online" << std::endl;
     }
+}
+
+bool ChatRoomReport::paneShowsRoom(WNChatViewController& chat) {
+    const auto& rows = chat.contentView()->messageList();
+    return chat.isJoined() && rows && !rows->empty() && chat.shouldShowBubble() && chat.view()->window() &&
+           !chat.scoreView()->isHidden() && !chat.likeControl()->isHidden() && !chat.loginView();
+}
+
+void ChatRoomReport::printPane(WNChatViewController& chat) {
+    std::cout << "chat pane:" << std::endl << ui::ViewDump::dump(*chat.view()) << std::flush;
+    const auto& rows = *chat.contentView()->messageList();
+    const ui::View& view = *chat.view();
+    const ui::Rect frame = view.convertRectTo(view.bounds(), nullptr);
+    std::cout << "chat: the pane at " << frame.minX() << "," << frame.minY() << "," << frame.width() << ","
+              << frame.height() << " shows " << rows.size() << " lines, the last \"" << rows.back()->message
+              << "\"; score header " << chat.scoreView()->leftScoreLabel()->text() << " : "
+              << chat.scoreView()->rightScoreLabel()->text() << "; support control "
+              << (chat.likeControl()->isHidden() ? "hidden" : "shown") << std::endl;
 }

@@ -24,6 +24,7 @@
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Chat/ChatTestSupport.h"
+#include "tests/app/Comment/CommentTestSupport.h"
 #include "tests/app/Live/SupportTestSupport.h"
 
 namespace {
@@ -56,7 +57,7 @@ protected:
     }
     void TearDown() override {
         pane->destroyChatRoom();
-        supporttest::signOut();
+        commenttest::forgetUsers();
         window.reset();
         LiveStoreTest::TearDown();
     }

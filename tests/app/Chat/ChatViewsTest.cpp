@@ -13,6 +13,8 @@
 #include "Classes/Chat/WNChatTitleView.h"
 #include "Classes/Chat/WNChatToolBar.h"
 #include "Classes/Chat/WNChatUserListView.h"
+#include "Classes/Chat/WNLikeControl.h"
+#include "Classes/Chat/WNLikeItem.h"
 #include "Classes/Helpers/Paste/PXTextView.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "NetworkService/Model/Match.h"
@@ -28,6 +30,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/LiveTestSupport.h"
+#include "tests/app/Comment/CommentTestSupport.h"
 #include "tests/app/Live/SupportTestSupport.h"
 
 namespace {
@@ -42,7 +45,7 @@ protected:
         match = livetest::importMatch(livetest::episode(50, "20261215", "2000", 1));
     }
     void TearDown() override {
-        supporttest::signOut();
+        commenttest::forgetUsers();
         window.reset();
         LiveStoreTest::TearDown();
     }
@@ -107,6 +110,53 @@ TEST_F(ChatViewsTest, ScoreSeparatorFollowsTheUserList) {
     foundation::NotificationCenter::defaultCenter().post(WNChatScoreView::kSeparateViewIFNeedHidden, nullptr,
                                                          {{"hidden", false}});
     EXPECT_FALSE(score->separateView()->isHidden());
+}
+
+struct Likes : WNLikeControlDelegate {
+    void likeControlDidSwitchTeam(WNLikeControl&, const std::shared_ptr<Team>& team) override { switched.push_back(team); }
+    void likeControlDidClickLikeItem(WNLikeControl&, const std::shared_ptr<Team>& team) override { liked.push_back(team); }
+    std::vector<std::shared_ptr<Team>> switched, liked;
+};
+
+TEST_F(ChatViewsTest, SupportControlChoosesATeamThenLikesIt) {
+    auto container = std::make_shared<ui::View>(ui::Rect{0, 0, 340, 700});
+    window->addSubview(container);
+    auto control = std::make_shared<WNLikeControl>();
+    auto likes = std::make_shared<Likes>();
+    control->delegate = likes;
+    container->addSubview(control);
+    control->setFrame({247, 572, 78, 78});
+    control->setMatch(match);
+    auto& loop = foundation::RunLoop::main();
+
+    control->clickAction();
+    EXPECT_TRUE(control->isExpanded()) << "no team yet: the tap opens the control";
+    EXPECT_TRUE(likes->liked.empty());
+    EXPECT_FALSE(control->leftItem()->isHidden());
+    control->clickAction();
+    EXPECT_FALSE(control->isExpanded()) << "a tap on the open control closes it";
+
+    control->longPressAction();
+    control->switchTeam(true);
+    ASSERT_EQ(likes->switched.size(), 1u);
+    EXPECT_EQ(likes->switched[0]->teamId(), 501);
+    loop.advance(0.5);
+    control->clickAction();
+    ASSERT_EQ(likes->liked.size(), 1u);
+    EXPECT_EQ(control->likeItem()->bubbleItem()->visibleItems().size(), 1u) << "one bubble at once";
+
+    loop.advance(WNLikeControl::kFadeDelay + 0.5);
+    EXPECT_DOUBLE_EQ(control->alpha(), WNLikeControl::kFadedAlpha);
+
+    // Other users' likes: a count of 0 or less floats nothing.
+    control->showBubbleWithBubbleInfo({{"501", 3}, {"502", 0}, {"other", -2}});
+    EXPECT_EQ(control->likeItem()->bubbleItem()->queuedCount(), 3u);
+
+    WNGlobleVariate::sharedInstance().setNetworkStatus(0);
+    control->clickAction();
+    EXPECT_EQ(likes->liked.size(), 1u) << "no network, no like";
+    control->resetLikeState();
+    EXPECT_FALSE(control->selectedTeam());
 }
 
 struct SentLines : WNChatToolBarDelegate {
@@ -198,6 +248,15 @@ TEST_F(ChatViewsTest, BubbleQueueKeepsAThousandAndDrainsFiveASecond) {
     EXPECT_DOUBLE_EQ(path.end.y, 539.0 - (78 + 0 + 539.0)) << "ends h above the display view's top";
     EXPECT_GE(path.end.x, 139.0);
     EXPECT_LE(path.end.x, 139.0);
+
+    // A bubble that ends first is the one removed, whatever started first.
+    item->duration = 1.0;
+    item->showBubbleWithImage(image);
+    auto lasting = item->visibleItems().front();
+    foundation::RunLoop::main().advance(1.0);
+    ASSERT_EQ(item->visibleItems().size(), 1u);
+    EXPECT_EQ(item->visibleItems().front(), lasting);
+    EXPECT_TRUE(lasting->superview());
 }
 
 TEST_F(ChatViewsTest, MessageListKeepsTheNewestRowsAndDropsLinesWithoutHistory) {
