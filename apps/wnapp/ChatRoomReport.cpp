@@ -7,8 +7,10 @@
 #include "Classes/Chat/WNChatContentView.h"
 #include "Classes/Chat/WNChatScoreView.h"
 #include "Classes/Chat/WNLikeControl.h"
+#include "Classes/Live/WNMatchDetailViewController.h"
 #include "Classes/Chat/WNChatViewController.h"
 #include "NetworkService/Model/UserInfo.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewDump.h"
 
@@ -41,6 +43,32 @@ bool ChatRoomReport::paneShowsRoom(WNChatViewController& chat) {
     const auto& rows = chat.contentView()->messageList();
     return chat.isJoined() && rows && !rows->empty() && chat.shouldShowBubble() && chat.view()->window() &&
            !chat.scoreView()->isHidden() && !chat.likeControl()->isHidden() && !chat.loginView();
+}
+
+bool ChatRoomReport::supportAndRead(WNMatchDetailViewController& page) {
+    auto& chat = *page.chatViewController();
+    auto& control = *chat.likeControl();
+    switch (supportPhase_) {
+        case 0:
+            if (!page.isTranslated()) {
+                std::cout << "chat: tapping the chat button" << std::endl;
+                page.translationButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+            }
+            if (!paneShowsRoom(chat)) return false;
+            control.longPressAction();
+            control.switchTeam(true);
+            for (int i = 0; i < kLikesTapped; ++i) control.clickAction();
+            std::cout << "chat: chose the left team and liked it " << kLikesTapped << " times" << std::endl;
+            supportPhase_ = 1;
+            return false;
+        case 1:
+            // The batch leaves at the next 5 s tick; the timer ends after it.
+            if (chat.isLikeTimerRunning()) return false;
+            supportPhase_ = 2;
+            return false;
+        default:
+            return ++pollsAfterSend_ >= 5;
+    }
 }
 
 void ChatRoomReport::printPane(WNChatViewController& chat) {

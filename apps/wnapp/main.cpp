@@ -355,10 +355,11 @@ int main(int argc, char** argv) {
             const double until = foundation::Clock::wallSeconds() + 30;
             // Polls the pane every 0.2 s; each scheduled poll holds the poller.
             auto shown = std::make_shared<std::function<void()>>();
+            auto chat = std::make_shared<ChatRoomReport>();
             std::weak_ptr<std::function<void()>> poller = shown;
-            *shown = [&, page, until, poller] {
+            *shown = [&, page, until, poller, chat] {
                 auto pane = page ? page->chatViewController() : nullptr;
-                if (pane && ChatRoomReport::paneShowsRoom(*pane)) {
+                if (pane && chat->supportAndRead(*page)) {
                     ChatRoomReport::printPane(*pane);
                     screenshotWritten = writeScreenshot(options.chatScreenshot) && screenshotWritten;
                 } else if (foundation::Clock::wallSeconds() < until) {
