@@ -7,7 +7,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 
-namespace ui { class ImageView; }
+namespace ui {
+class ImageView;
+}
 
 // Shape of a bubble's rise: left and right bound the sideways drift from
 // the button's centre, bottom moves the start down (up when negative), and

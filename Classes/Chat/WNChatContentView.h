@@ -9,7 +9,9 @@
 class Match;
 class WNChatContentView;
 class WNChatMessage;
-namespace ui { class TableView; }
+namespace ui {
+class TableView;
+}
 
 class WNChatContentViewDelegate {
 public:

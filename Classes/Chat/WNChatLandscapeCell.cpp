@@ -11,7 +11,8 @@
 #include "platform/ui/Label.h"
 
 WNChatLandscapeCell::WNChatLandscapeCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
-    : ui::TableViewCell(style, std::move(reuseIdentifier)), bubbleView_(std::make_shared<ui::ImageView>()),
+    : ui::TableViewCell(style, std::move(reuseIdentifier)),
+      bubbleView_(std::make_shared<ui::ImageView>()),
       messageLabel_(std::make_shared<ui::Label>()) {
     messageLabel_->setFont(ui::Font::systemFont(14));
     messageLabel_->setTextColor(ui::Color::whiteColor());
@@ -22,9 +23,12 @@ WNChatLandscapeCell::WNChatLandscapeCell(ui::TableViewCellStyle style, std::stri
 
 std::string WNChatLandscapeCell::bubbleImageName() const {
     switch (WNChatSide::sideOf(match_.get(), chatInfo_ ? chatInfo_->user.get() : nullptr)) {
-        case WNChatSide::Left: return "live_expand_danmaku_bule";
-        case WNChatSide::Right: return "live_expand_danmaku_red";
-        default: return "live_expand_danmaku_black";
+        case WNChatSide::Left:
+            return "live_expand_danmaku_bule";
+        case WNChatSide::Right:
+            return "live_expand_danmaku_red";
+        default:
+            return "live_expand_danmaku_black";
     }
 }
 

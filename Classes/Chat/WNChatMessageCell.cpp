@@ -30,17 +30,23 @@ std::shared_ptr<ui::Image> bubbleImage(const char* name) {
 ui::Color ringColour(const Match* match, const UserInfo* user) {
     if (!WNChatSide::hasTeams(match)) return ui::Color::clearColor();
     switch (WNChatSide::sideOf(match, user)) {
-        case WNChatSide::Left: return WNUtitiesMethod::colorWithHexColorString(WNChatSide::kLeftColour);
-        case WNChatSide::Right: return WNUtitiesMethod::colorWithHexColorString(WNChatSide::kRightColour);
-        default: return ui::Color::lightGrayColor();
+        case WNChatSide::Left:
+            return WNUtitiesMethod::colorWithHexColorString(WNChatSide::kLeftColour);
+        case WNChatSide::Right:
+            return WNUtitiesMethod::colorWithHexColorString(WNChatSide::kRightColour);
+        default:
+            return ui::Color::lightGrayColor();
     }
 }
 }  // namespace
 
 WNChatMessageCell::WNChatMessageCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
-    : ui::TableViewCell(style, std::move(reuseIdentifier)), iconView_(std::make_shared<ui::ImageView>()),
-      attachView_(std::make_shared<ui::ImageView>()), nicknameLabel_(std::make_shared<ui::Label>()),
-      bubbleView_(std::make_shared<ui::ImageView>()), messageLabel_(std::make_shared<ui::Label>()) {
+    : ui::TableViewCell(style, std::move(reuseIdentifier)),
+      iconView_(std::make_shared<ui::ImageView>()),
+      attachView_(std::make_shared<ui::ImageView>()),
+      nicknameLabel_(std::make_shared<ui::Label>()),
+      bubbleView_(std::make_shared<ui::ImageView>()),
+      messageLabel_(std::make_shared<ui::Label>()) {
     iconView_->layer().borderWidth = 1;
     iconView_->layer().cornerRadius = avatarSide() / 2;
     iconView_->layer().masksToBounds = true;

@@ -4,7 +4,8 @@
 #include "platform/ui/Label.h"
 
 WNChatPhraseCell::WNChatPhraseCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
-    : ui::TableViewCell(style, std::move(reuseIdentifier)), phraseLabel_(std::make_shared<ui::Label>()),
+    : ui::TableViewCell(style, std::move(reuseIdentifier)),
+      phraseLabel_(std::make_shared<ui::Label>()),
       separatorView_(std::make_shared<ui::View>()) {
     phraseLabel_->setFont(ui::Font::systemFont(17));
     separatorView_->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString("#464646"));

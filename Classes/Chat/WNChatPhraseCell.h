@@ -4,7 +4,9 @@
 
 #include "platform/ui/TableViewCell.h"
 
-namespace ui { class Label; }
+namespace ui {
+class Label;
+}
 
 // One quick phrase: its text in white, "#29c4c6" while touched or chosen.
 class WNChatPhraseCell : public ui::TableViewCell {

@@ -7,7 +7,8 @@
 #include "platform/ui/TableView.h"
 
 WNChatPhraseView::WNChatPhraseView(const ui::Rect& frame)
-    : ui::View(frame), backgroundView_(std::make_shared<ui::ImageView>()),
+    : ui::View(frame),
+      backgroundView_(std::make_shared<ui::ImageView>()),
       tableView_(std::make_shared<ui::TableView>()) {
     if (auto image = ui::Image::named("chat_phrase_bg")) backgroundView_->setImage(image->stretchableImage(10, 10));
     tableView_->setBackgroundColor(ui::Color::clearColor());
@@ -30,7 +31,8 @@ int WNChatPhraseView::numberOfRowsInSection(ui::TableView&, int) { return static
 
 std::shared_ptr<ui::TableViewCell> WNChatPhraseView::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                            const ui::IndexPath& indexPath) {
-    auto cell = std::static_pointer_cast<WNChatPhraseCell>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier, indexPath));
+    auto cell = std::static_pointer_cast<WNChatPhraseCell>(
+        tableView.dequeueReusableCellWithIdentifier(kCellIdentifier, indexPath));
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     cell->setBackgroundColor(ui::Color::clearColor());
     cell->phraseLabel()->setTextColor(ui::Color::whiteColor());

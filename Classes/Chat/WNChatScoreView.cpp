@@ -36,9 +36,12 @@ double read(const WNChatScoreView::LikeInfo& info, const std::string& key) {
 }  // namespace
 
 WNChatScoreView::WNChatScoreView()
-    : vsIcon_(std::make_shared<ui::ImageView>(ui::Image::named("ic_vs"))), leftIcon_(std::make_shared<ui::ImageView>()),
-      rightIcon_(std::make_shared<ui::ImageView>()), leftBar_(std::make_shared<ui::ImageView>()),
-      rightBar_(std::make_shared<ui::ImageView>()), leftTeamLabel_(scoreLabel(kLeftColour, ui::TextAlignment::Left)),
+    : vsIcon_(std::make_shared<ui::ImageView>(ui::Image::named("ic_vs"))),
+      leftIcon_(std::make_shared<ui::ImageView>()),
+      rightIcon_(std::make_shared<ui::ImageView>()),
+      leftBar_(std::make_shared<ui::ImageView>()),
+      rightBar_(std::make_shared<ui::ImageView>()),
+      leftTeamLabel_(scoreLabel(kLeftColour, ui::TextAlignment::Left)),
       rightTeamLabel_(scoreLabel(kRightColour, ui::TextAlignment::Right)),
       leftScoreLabel_(scoreLabel(kLeftColour, ui::TextAlignment::Left)),
       rightScoreLabel_(scoreLabel(kRightColour, ui::TextAlignment::Right)) {
@@ -66,7 +69,9 @@ WNChatScoreView::WNChatScoreView()
         });
 }
 
-WNChatScoreView::~WNChatScoreView() { foundation::NotificationCenter::defaultCenter().removeObserver(separatorObserver_); }
+WNChatScoreView::~WNChatScoreView() {
+    foundation::NotificationCenter::defaultCenter().removeObserver(separatorObserver_);
+}
 
 void WNChatScoreView::setMatch(std::shared_ptr<Match> match) {
     match_ = std::move(match);
@@ -147,8 +152,8 @@ void WNChatScoreView::layoutSubviews() {
     rightBar_->setFrame({split, barY, std::max(0.0, rightIcon_->frame().origin.x - 10 - split), kBarHeight});
     vsIcon_->setFrame({split - W(28.5) / 2, height / 2 - H(3) - H(17.5) / 2, W(28.5), H(17.5)});
     leftScoreLabel_->setFrame({barLeft, barY - kScoreSize[1], kScoreSize[0], kScoreSize[1]});
-    rightScoreLabel_->setFrame({rightBar_->frame().maxX() - kScoreSize[0], barY - kScoreSize[1], kScoreSize[0],
-                                kScoreSize[1]});
+    rightScoreLabel_->setFrame(
+        {rightBar_->frame().maxX() - kScoreSize[0], barY - kScoreSize[1], kScoreSize[0], kScoreSize[1]});
     layoutNames(width);
 }
 

@@ -9,8 +9,10 @@ using chatmeasures::H;
 using chatmeasures::W;
 
 WNChatTitleView::WNChatTitleView()
-    : titleLabel_(std::make_shared<ui::Label>()), colorLine_(std::make_shared<ui::View>()),
-      countLabel_(std::make_shared<ui::Label>()), bottomLine_(std::make_shared<ui::View>()) {
+    : titleLabel_(std::make_shared<ui::Label>()),
+      colorLine_(std::make_shared<ui::View>()),
+      countLabel_(std::make_shared<ui::Label>()),
+      bottomLine_(std::make_shared<ui::View>()) {
     titleLabel_->setText("聊天");
     titleLabel_->setFont(ui::Font::boldSystemFont(15));
     titleLabel_->setTextColor(ui::Color::hex("#333333"));
@@ -53,10 +55,10 @@ void WNChatTitleView::layoutSubviews() {
     const ui::Size size = bounds().size;
     colorLine_->setFrame({W(12), (size.height - H(20)) / 2, W(3), H(20)});
     const ui::Size title = ui::TextMeasurer::measure(titleLabel_->text(), titleLabel_->font());
-    titleLabel_->setFrame({colorLine_->frame().maxX() + W(10), (size.height - title.height) / 2, title.width,
-                           title.height});
+    titleLabel_->setFrame(
+        {colorLine_->frame().maxX() + W(10), (size.height - title.height) / 2, title.width, title.height});
     const ui::Size count = ui::TextMeasurer::measure(countLabel_->text(), countLabel_->font());
-    countLabel_->setFrame({titleLabel_->frame().maxX() + W(10), (size.height - count.height) / 2, count.width,
-                           count.height});
+    countLabel_->setFrame(
+        {titleLabel_->frame().maxX() + W(10), (size.height - count.height) / 2, count.width, count.height});
     bottomLine_->setFrame({0, size.height - H(0.5), size.width, H(0.5)});
 }

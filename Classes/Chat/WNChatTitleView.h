@@ -3,7 +3,9 @@
 
 #include "platform/ui/View.h"
 
-namespace ui { class Label; }
+namespace ui {
+class Label;
+}
 
 // The title bar the chat pane and the comments pane share: an accent bar, a
 // title, a count right after it and a bottom hairline. The chat form reads

@@ -25,7 +25,9 @@ void roundBox(ui::View& view) {
 }  // namespace
 
 WNChatToolBar::WNChatToolBar(const ui::Rect& frame)
-    : ui::View(frame), textView_(std::make_shared<PXTextView>()), phraseItem_(std::make_shared<ui::Button>()),
+    : ui::View(frame),
+      textView_(std::make_shared<PXTextView>()),
+      phraseItem_(std::make_shared<ui::Button>()),
       separatorView_(std::make_shared<ui::View>()) {
     textView_->setFont(ui::Font::systemFont(15));
     textView_->setDelegate(this);

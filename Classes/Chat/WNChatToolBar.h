@@ -7,7 +7,9 @@
 
 class PXTextView;
 class WNChatToolBar;
-namespace ui { class Button; }
+namespace ui {
+class Button;
+}
 
 class WNChatToolBarDelegate {
 public:

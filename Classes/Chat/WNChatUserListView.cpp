@@ -26,7 +26,8 @@ constexpr size_t kOrderDetailCap = 12;
 }  // namespace
 
 WNChatUserFooter::WNChatUserFooter()
-    : foldBackButton_(std::make_shared<ui::Button>()), titleLabel_(std::make_shared<ui::Label>()),
+    : foldBackButton_(std::make_shared<ui::Button>()),
+      titleLabel_(std::make_shared<ui::Label>()),
       separatorView_(std::make_shared<ui::View>()) {
     titleLabel_->setTextAlignment(ui::TextAlignment::Center);
     titleLabel_->setTextColor(WNUtitiesMethod::colorWithHexColorString("#888888"));
@@ -55,8 +56,11 @@ void WNChatUserFooter::layoutSubviews() {
 }
 
 WNChatUserListView::WNChatUserListView(const ui::Rect& frame)
-    : ui::View(frame), expandButton_(std::make_shared<ui::Button>()), footerView_(std::make_shared<WNChatUserFooter>()),
-      backgroundView_(std::make_shared<ui::View>()), separatorView_(std::make_shared<ui::View>()) {
+    : ui::View(frame),
+      expandButton_(std::make_shared<ui::Button>()),
+      footerView_(std::make_shared<WNChatUserFooter>()),
+      backgroundView_(std::make_shared<ui::View>()),
+      separatorView_(std::make_shared<ui::View>()) {
     backgroundView_->setBackgroundColor(ui::Color::blackColor().withAlpha(0.8));
     backgroundView_->setAlpha(0);
     backgroundView_->addGestureRecognizer(
@@ -80,18 +84,18 @@ WNChatUserListView::WNChatUserListView(const ui::Rect& frame)
     expandButton_->setBackgroundColor(ui::Color::whiteColor());
     expandButton_->layer().shadowOpacity = 0.4;
     expandButton_->layer().shadowOffset = {0.5, 0};
-    expandButton_->addTarget(this, [this](ui::Control&) { expandAllUsers(); }, ui::ControlEvent::TouchUpInside);
+    expandButton_->addTarget(
+        this, [this](ui::Control&) { expandAllUsers(); }, ui::ControlEvent::TouchUpInside);
     footerView_->setBackgroundColor(ui::Color::whiteColor());
     footerView_->layer().borderColor = WNUtitiesMethod::colorWithHexColorString("#e7e7e7");
     footerView_->layer().borderWidth = W(0.5);
     footerView_->setHidden(true);
-    footerView_->foldBackButton()->addTarget(this, [this](ui::Control&) { foldBackUserList(); },
-                                             ui::ControlEvent::TouchUpInside);
+    footerView_->foldBackButton()->addTarget(
+        this, [this](ui::Control&) { foldBackUserList(); }, ui::ControlEvent::TouchUpInside);
     separatorView_->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString("#e7e7e7"));
-    for (const std::shared_ptr<ui::View>& view :
-         {backgroundView_, std::static_pointer_cast<ui::View>(collectionView_),
-          std::static_pointer_cast<ui::View>(expandButton_), std::static_pointer_cast<ui::View>(footerView_),
-          separatorView_})
+    for (const std::shared_ptr<ui::View>& view : {backgroundView_, std::static_pointer_cast<ui::View>(collectionView_),
+                                                  std::static_pointer_cast<ui::View>(expandButton_),
+                                                  std::static_pointer_cast<ui::View>(footerView_), separatorView_})
         addSubview(view);
     setClipsToBounds(true);
 }
@@ -111,8 +115,7 @@ std::string WNChatUserListView::countText(int64_t count) {
     return text;
 }
 
-void WNChatUserListView::updateUserList(std::vector<std::shared_ptr<UserInfo>> users, int64_t count,
-                                        bool immediately) {
+void WNChatUserListView::updateUserList(std::vector<std::shared_ptr<UserInfo>> users, int64_t count, bool immediately) {
     userList_ = std::move(users);
     userCount_ = static_cast<int64_t>(std::max<uint64_t>(static_cast<uint64_t>(count), userList_.size()));
     if (immediately) {

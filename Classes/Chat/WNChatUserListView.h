@@ -46,9 +46,7 @@ private:
 // into a grid of all users with nicknames. While unfolded the count stays
 // as it was; updates that are not immediate rewrite it every 5 s, until
 // 10 s after the last one.
-class WNChatUserListView : public ui::View,
-                           public ui::CollectionViewDataSource,
-                           public ui::CollectionViewDelegate {
+class WNChatUserListView : public ui::View, public ui::CollectionViewDataSource, public ui::CollectionViewDelegate {
 public:
     static constexpr const char* kCellIdentifier = "CHAT.USER.CELL";
     static constexpr double kRefreshInterval = 5;

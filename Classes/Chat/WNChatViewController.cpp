@@ -134,8 +134,8 @@ const std::shared_ptr<WNChatToolBar>& WNChatViewController::toolBar() {
         toolBar_ = std::make_shared<WNChatToolBar>();
         toolBar_->setBackgroundColor(ui::Color::hex("#F0F0F0"));
         toolBar_->delegate = self<WNChatToolBarDelegate>();
-        toolBar_->phraseItem()->addTarget(this, [this](ui::Control&) { phraseAction(true); },
-                                          ui::ControlEvent::TouchUpInside);
+        toolBar_->phraseItem()->addTarget(
+            this, [this](ui::Control&) { phraseAction(true); }, ui::ControlEvent::TouchUpInside);
     }
     return toolBar_;
 }
@@ -295,7 +295,8 @@ void WNChatViewController::phraseAction(bool fromButton) {
 
 void WNChatViewController::observe(const std::string& name,
                                    std::function<void(const foundation::Notification&)> handler) {
-    observers_.push_back(foundation::NotificationCenter::defaultCenter().addObserver(name, nullptr, std::move(handler)));
+    observers_.push_back(
+        foundation::NotificationCenter::defaultCenter().addObserver(name, nullptr, std::move(handler)));
 }
 
 void WNChatViewController::addNotification() {
@@ -435,8 +436,7 @@ void WNChatViewController::likeControlDidSwitchTeam(WNLikeControl&, const std::s
     sendLikes();
     const bool hasId = team && team->hasTeamId();
     likeService()->campId = hasId ? std::optional<int64_t>(team->teamId()) : std::nullopt;
-    if (const auto& me = currentUser())
-        me->setValue("campId", hasId ? std::to_string(team->teamId()) : std::string());
+    if (const auto& me = currentUser()) me->setValue("campId", hasId ? std::to_string(team->teamId()) : std::string());
     chatService()->camp = match_ && hasId ? match_->campWithTeamId(team->teamId()) : std::string("0");
     likeService()->sendCampPacket();
     contentView()->reloadData();
@@ -484,8 +484,8 @@ void WNChatViewController::sendUserInfoPacket() {
     const auto& me = currentUser();
     if (!me) return;
     nlohmann::json packet = nlohmann::json::object();
-    for (const char* key : {"ossToken", "tvToken", "email", "gender", "mobile", "nickName", "isIdentify", "userId",
-                            "avatar"})
+    for (const char* key :
+         {"ossToken", "tvToken", "email", "gender", "mobile", "nickName", "isIdentify", "userId", "avatar"})
         if (auto value = me->text(key)) packet[key] = *value;
     packet["type"] = "REQTYPE_USERINFOTO";
     packet["userName"] = me->text("userName").value_or("");
@@ -514,8 +514,8 @@ void WNChatViewController::checkLoginState() {
     }
     if (!loginView_) {
         loginView_ = std::make_shared<WNChatLoginAlertView>();
-        loginView_->loginButton()->addTarget(this, [this](ui::Control&) { userLogin(); },
-                                             ui::ControlEvent::TouchUpInside);
+        loginView_->loginButton()->addTarget(
+            this, [this](ui::Control&) { userLogin(); }, ui::ControlEvent::TouchUpInside);
     }
     view()->addSubview(loginView_);
     layoutPane();

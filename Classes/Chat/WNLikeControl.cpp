@@ -3,10 +3,10 @@
 #include "Classes/Chat/PXBubbleItem.h"
 #include "Classes/Chat/WNChatMeasures.h"
 #include "Classes/Chat/WNChatSide.h"
+#include "Classes/Chat/WNLikeItem.h"
 #include "Classes/Helpers/Views/ImageLoader.h"
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
-#include "Classes/Chat/WNLikeItem.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/Team.h"
 #include "NetworkService/Model/UserInfo.h"
@@ -62,7 +62,8 @@ WNLikeControl::~WNLikeControl() { foundation::RunLoop::main().cancelAll(this); }
 
 std::shared_ptr<WNLikeItem> WNLikeControl::likeItemWithAction(std::function<void()> action) {
     auto item = std::make_shared<WNLikeItem>();
-    item->bubbleItem()->addTarget(this, [action](ui::Control&) { action(); }, ui::ControlEvent::TouchUpInside);
+    item->bubbleItem()->addTarget(
+        this, [action](ui::Control&) { action(); }, ui::ControlEvent::TouchUpInside);
     auto press = std::make_shared<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& recognizer) {
         if (recognizer.state() == ui::GestureState::Began) longPressAction();
     });
@@ -197,7 +198,8 @@ void WNLikeControl::foldBackAnimation() {
         [this, ontoNewTeam] {
             switchView_->setAlpha(0);
             backgroundView_->setAlpha(0);
-            const auto shrink = ontoNewTeam ? ui::AffineTransform::identity() : ui::AffineTransform::makeScale(0.1, 0.1);
+            const auto shrink =
+                ontoNewTeam ? ui::AffineTransform::identity() : ui::AffineTransform::makeScale(0.1, 0.1);
             leftItem_->bubbleItem()->setTransform(shrink);
             rightItem_->bubbleItem()->setTransform(shrink);
             layoutTeamItems();
@@ -230,16 +232,20 @@ void WNLikeControl::showGuideAnimation() {
     hasShowedGuide_ = true;
     layoutIfNeeded();
     expandAnimation();
-    foundation::RunLoop::main().performAfter({this, kGuideSelector, std::nullopt}, kGuideDuration, [this] { foldBackAnimation(); });
+    foundation::RunLoop::main().performAfter({this, kGuideSelector, std::nullopt}, kGuideDuration,
+                                             [this] { foldBackAnimation(); });
 }
 
 void WNLikeControl::delayChangeAlpha() {
     if (isExpanded_) return;
     cancelDelayChangeAlpha();
-    foundation::RunLoop::main().performAfter({this, kFadeSelector, std::nullopt}, kFadeDelay, [this] { alphaAnimation(); });
+    foundation::RunLoop::main().performAfter({this, kFadeSelector, std::nullopt}, kFadeDelay,
+                                             [this] { alphaAnimation(); });
 }
 
-void WNLikeControl::cancelDelayChangeAlpha() { foundation::RunLoop::main().cancel({this, kFadeSelector, std::nullopt}); }
+void WNLikeControl::cancelDelayChangeAlpha() {
+    foundation::RunLoop::main().cancel({this, kFadeSelector, std::nullopt});
+}
 
 void WNLikeControl::alphaAnimation() {
     ui::View::animate(0.5, [this] { setAlpha(kFadedAlpha); });

@@ -11,7 +11,9 @@ class Team;
 class UserInfo;
 class WNLikeControl;
 class WNLikeItem;
-namespace ui { class ImageView; }
+namespace ui {
+class ImageView;
+}
 
 class WNLikeControlDelegate {
 public:
@@ -67,9 +69,7 @@ public:
     const std::shared_ptr<WNLikeItem>& rightItem() const { return rightItem_; }
     const std::shared_ptr<ui::View>& backgroundView() const { return backgroundView_; }
 
-    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch&) override {
-        return !isExpanded_;
-    }
+    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch&) override { return !isExpanded_; }
     ui::View* hitTest(ui::Point point) override;
     void touchesBegan(const ui::TouchList& touches, const ui::Event& event) override;
     void didMoveToSuperview() override;

@@ -40,9 +40,9 @@ long residentKb() {
 }
 
 std::shared_ptr<WNChatMessage> pushedLine(int i) {
-    return WNChatMessage::fromJSON({{"message", "第" + std::to_string(i) + "条 好球！这脚射门太漂亮了"},
-                                    {"user", {{"user_id", "fan-" + std::to_string(i % 500)},
-                                              {"nickname", "球迷" + std::to_string(i % 500)}}}});
+    return WNChatMessage::fromJSON(
+        {{"message", "第" + std::to_string(i) + "条 好球！这脚射门太漂亮了"},
+         {"user", {{"user_id", "fan-" + std::to_string(i % 500)}, {"nickname", "球迷" + std::to_string(i % 500)}}}});
 }
 
 double percentile(std::vector<double> values, double fraction) {

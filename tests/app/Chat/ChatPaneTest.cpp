@@ -9,17 +9,21 @@
 #include "Classes/Chat/Core/WNLikeService.h"
 #include "Classes/Chat/Model/WNChatMessage.h"
 #include "Classes/Chat/WNChatLoginAlertView.h"
+#include "Classes/Chat/WNChatPhraseView.h"
 #include "Classes/Chat/WNChatScoreView.h"
 #include "Classes/Chat/WNChatTitleView.h"
+#include "Classes/Chat/WNChatToolBar.h"
 #include "Classes/Chat/WNChatViewController.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/Team.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/Window.h"
@@ -175,7 +179,8 @@ TEST_F(ChatPaneTest, RefusalsShowTheirTexts) {
         long code;
         const char* domain;
         const char* shown;
-    } cases[] = {{1001, "x", "验证失败，请注销后重新登录"}, {1002, "禁言中", "禁言中"}, {-1003, "离线", ""}, {1001, "", ""}};
+    } cases[] = {
+        {1001, "x", "验证失败，请注销后重新登录"}, {1002, "禁言中", "禁言中"}, {-1003, "离线", ""}, {1001, "", ""}};
     auto& loop = foundation::RunLoop::main();
     for (const auto& c : cases) {
         loop.advance(2);
@@ -224,6 +229,30 @@ TEST_F(ChatPaneTest, LoginPromptCoversTheRoomOnce) {
     EXPECT_FALSE(pane->loginView());
     EXPECT_FALSE(prompt->superview());
     EXPECT_EQ(shownMessage(), "登录成功");
+}
+
+TEST_F(ChatPaneTest, PhrasesShowOnTheButtonAndSendWhenOnline) {
+    auto me = supporttest::signIn("u-me");
+    WNChatContentView::Messages history;
+    pane->contentView()->setHistories(&history);
+    pane->phraseView()->setPhraseList({"加油！", "好球！"});
+    auto& button = *pane->toolBar()->phraseItem();
+    button.sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    EXPECT_TRUE(button.isSelected());
+    EXPECT_DOUBLE_EQ(pane->phraseView()->alpha(), 1);
+    foundation::NotificationCenter::defaultCenter().post(ui::kUIKeyboardWillShowNotification);
+    EXPECT_FALSE(button.isSelected()) << "the keyboard hides the phrases";
+    EXPECT_DOUBLE_EQ(pane->phraseView()->alpha(), 0);
+
+    WNGlobleVariate::sharedInstance().setNetworkStatus(0);
+    pane->phraseViewDidSelectPhrase(*pane->phraseView(), "好球！");
+    EXPECT_EQ(shownMessage(), "网络似乎不给力，请检查网络设置");
+    EXPECT_TRUE(events->reported.empty());
+    WNGlobleVariate::sharedInstance().setNetworkStatus(1);
+    pane->phraseViewDidSelectPhrase(*pane->phraseView(), "好球！");
+    ASSERT_EQ(events->reported.size(), 1u);
+    EXPECT_EQ(events->reported[0]->message, "好球！");
+    EXPECT_EQ(events->reported[0]->user, me);
 }
 
 TEST_F(ChatPaneTest, NonVersusMatchHidesTheHeader) {

@@ -20,8 +20,8 @@
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/Team.h"
 #include "NetworkService/Model/UserInfo.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Image.h"
@@ -29,8 +29,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
-#include "tests/app/Live/LiveTestSupport.h"
 #include "tests/app/Comment/CommentTestSupport.h"
+#include "tests/app/Live/LiveTestSupport.h"
 #include "tests/app/Live/SupportTestSupport.h"
 
 namespace {
@@ -113,8 +113,12 @@ TEST_F(ChatViewsTest, ScoreSeparatorFollowsTheUserList) {
 }
 
 struct Likes : WNLikeControlDelegate {
-    void likeControlDidSwitchTeam(WNLikeControl&, const std::shared_ptr<Team>& team) override { switched.push_back(team); }
-    void likeControlDidClickLikeItem(WNLikeControl&, const std::shared_ptr<Team>& team) override { liked.push_back(team); }
+    void likeControlDidSwitchTeam(WNLikeControl&, const std::shared_ptr<Team>& team) override {
+        switched.push_back(team);
+    }
+    void likeControlDidClickLikeItem(WNLikeControl&, const std::shared_ptr<Team>& team) override {
+        liked.push_back(team);
+    }
     std::vector<std::shared_ptr<Team>> switched, liked;
 };
 
@@ -270,7 +274,8 @@ TEST_F(ChatViewsTest, MessageListKeepsTheNewestRowsAndDropsLinesWithoutHistory) 
     WNChatContentView::Messages history{line(author, "一"), line(author, "一")};
     list->setHistories(&history);
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2) << "same author and text: two rows";
-    for (size_t i = 0; i < WNChatContentView::kMaxRows + 50; ++i) list->appendChatMessage(line(author, std::to_string(i)));
+    for (size_t i = 0; i < WNChatContentView::kMaxRows + 50; ++i)
+        list->appendChatMessage(line(author, std::to_string(i)));
     ASSERT_EQ(list->messageList()->size(), WNChatContentView::kMaxRows);
     EXPECT_EQ(list->messageList()->back()->message, std::to_string(WNChatContentView::kMaxRows + 49));
     foundation::RunLoop::main().advance(1);  // the animated scroll
