@@ -80,19 +80,17 @@ void PXBubbleItem::showBubbleLayer(const std::shared_ptr<ui::ImageView>& bubble)
     parent->insertSubviewBelow(bubble, this);
     visibleItems_.push_back(bubble);
     visiblePaths_.push_back(path);
-    // The finished animation removes its own bubble, whether or not it ran to
-    // the end: bubbles never pile up in the pane.
+    // The bubble rises for the whole duration and fades in its second half.
+    // Its rise's end removes that very bubble, finished or not, so bubbles
+    // never pile up in the pane.
     std::weak_ptr<PXBubbleItem> weak = std::static_pointer_cast<PXBubbleItem>(shared_from_this());
     const ui::ImageView* key = bubble.get();
     ui::View::animate(
-        duration, 0, 0,
-        [&] {
-            bubble->setCenter(path.end);
-            bubble->setAlpha(0.01);
-        },
+        duration, 0, 0, [&] { bubble->setCenter(path.end); },
         [weak, key](bool) {
             if (auto self = weak.lock()) self->bubbleDidStop(key);
         });
+    ui::View::animate(duration * 0.5, duration * 0.5, 0, [&] { bubble->setAlpha(0.01); });
 }
 
 void PXBubbleItem::bubbleDidStop(const ui::ImageView* bubble) {

@@ -19,6 +19,7 @@
 #include "NetworkService/Model/Team.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/log/Log.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHud.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Chat/ChatTestSupport.h"
 #include "tests/app/Comment/CommentTestSupport.h"
@@ -253,6 +255,25 @@ TEST_F(ChatPaneTest, PhrasesShowOnTheButtonAndSendWhenOnline) {
     ASSERT_EQ(events->reported.size(), 1u);
     EXPECT_EQ(events->reported[0]->message, "好球！");
     EXPECT_EQ(events->reported[0]->user, me);
+}
+
+// A phone keeps the support control 15 from the right and 50 above the
+// input bar; on the smallest screens it sits right on the bar.
+TEST_F(ChatPaneTest, SupportControlInsetsFollowTheDevice) {
+    foundation::Device::Facts phone;
+    phone.model = "iPhone";
+    foundation::Device::setCurrentForTesting(phone);
+    const std::pair<ui::Size, double> screens[] = {{{568, 320}, 65}, {{480, 320}, 50}};
+    for (const auto& [screen, bottom] : screens) {
+        ui::Screen::main().setSize(screen);
+        pane->view()->setNeedsLayout();
+        pane->view()->layoutIfNeeded();
+        const ui::Rect control = pane->likeControl()->frame();
+        EXPECT_DOUBLE_EQ(340 - control.maxX(), 15) << screen.width;
+        EXPECT_DOUBLE_EQ(700 - control.maxY(), bottom) << screen.width;
+    }
+    ui::Screen::main().resetForTesting();
+    foundation::Device::resetForTesting();
 }
 
 TEST_F(ChatPaneTest, NonVersusMatchHidesTheHeader) {
