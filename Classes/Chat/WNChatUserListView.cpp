@@ -14,6 +14,7 @@
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 using chatmeasures::H;
@@ -23,6 +24,7 @@ namespace {
 const char* const kInvalidateSelector = "invalidateTimer";
 constexpr size_t kFoldedCap = 10;
 constexpr size_t kOrderDetailCap = 12;
+constexpr unsigned kBottomCorners = 0b1100;  // bottom-left and bottom-right
 }  // namespace
 
 WNChatUserFooter::WNChatUserFooter()
@@ -251,6 +253,12 @@ void WNChatUserListView::layoutSubviews() {
     collectionView_->setFrame({0, 0, size.width, std::max(0.0, bottom)});
     expandButton_->setFrame({size.width - W(61), 0, W(61), size.height});
     footerView_->setFrame({0, collectionView_->frame().maxY(), size.width, H(49)});
+    // The footer's lower corners are rounded, its upper ones meet the grid.
+    auto mask = std::make_shared<ui::Layer>();
+    mask->frame = footerView_->bounds();
+    mask->cornerRadius = 4;
+    mask->maskedCorners = kBottomCorners;
+    footerView_->layer().mask = mask;
     const double inset = isOrderDetailPage ? W(10) : 0;
     separatorView_->setFrame({inset, collectionView_->frame().maxY() - H(0.5), size.width - 2 * inset, H(0.5)});
 }
