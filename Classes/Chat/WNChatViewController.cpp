@@ -33,6 +33,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/ViewControllerRootView.h"
+#include "platform/ui/Window.h"
 
 using chatmeasures::H;
 using chatmeasures::W;
@@ -44,6 +46,18 @@ constexpr double kToolBarHeight = 50;
 constexpr double kLikeSide = 78;
 constexpr double kPhraseTop = 150;
 constexpr double kPhraseWidth = 242;
+
+// The pane's own view: a touch that no child takes (one on the container
+// between the views) hides the phrase list. Unlike a tap recognizer it
+// leaves the phrase rows' own touches alone.
+class PaneRootView : public ui::ViewControllerRootView {
+public:
+    using ui::ViewControllerRootView::ViewControllerRootView;
+    std::function<void()> touched;
+    void touchesBegan(const ui::TouchList&, const ui::Event&) override {
+        if (touched) touched();
+    }
+};
 
 const std::shared_ptr<UserInfo>& currentUser() { return UserManager::sharedInstance().userInfo(); }
 
@@ -148,6 +162,12 @@ const std::shared_ptr<WNLikeControl>& WNChatViewController::likeControl() {
     return likeControl_;
 }
 
+void WNChatViewController::loadView() {
+    auto root = std::make_shared<PaneRootView>(ui::Window::screenBounds());
+    root->touched = [this] { hidePhraseList(); };
+    setView(root);
+}
+
 // The console logger was registered by the application at start-up; a
 // second registration here would print every line twice.
 void WNChatViewController::viewDidLoad() {
@@ -158,9 +178,6 @@ void WNChatViewController::viewDidLoad() {
           std::static_pointer_cast<ui::View>(contentView()), std::static_pointer_cast<ui::View>(phraseView()),
           std::static_pointer_cast<ui::View>(toolBar()), std::static_pointer_cast<ui::View>(likeControl())})
         containerView_->addSubview(child);
-    view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& tap) {
-        if (tap.view() == view().get()) hidePhraseList();
-    }));
     addNotification();
 }
 

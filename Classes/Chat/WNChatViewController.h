@@ -100,6 +100,7 @@ public:
     const std::shared_ptr<WNLikeControl>& likeControl();
     const std::shared_ptr<WNChatLoginAlertView>& loginView() const { return loginView_; }
 
+    void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;

@@ -28,6 +28,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Chat/ChatTestSupport.h"
 #include "tests/app/Comment/CommentTestSupport.h"
@@ -245,6 +247,20 @@ TEST_F(ChatPaneTest, PhrasesShowOnTheButtonAndSendWhenOnline) {
     foundation::NotificationCenter::defaultCenter().post(ui::kUIKeyboardWillShowNotification);
     EXPECT_FALSE(button.isSelected()) << "the keyboard hides the phrases";
     EXPECT_DOUBLE_EQ(pane->phraseView()->alpha(), 0);
+
+    // A phrase row picks its title; a finger on the pane between its views
+    // only closes the list.
+    button.sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    pane->view()->layoutIfNeeded();
+    pane->phraseView()->tableView()->tapRowAtIndexPath(ui::IndexPath::forRow(1, 0));
+    ASSERT_EQ(events->reported.size(), 1u);
+    EXPECT_EQ(events->reported[0]->message, "好球！");
+    EXPECT_FALSE(button.isSelected());
+    button.sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    pane->scoreView()->setUserInteractionEnabled(false);
+    ui::TouchSimulator(window).tap({10, 10});
+    EXPECT_FALSE(button.isSelected()) << "a touch on the pane itself closes the list";
+    events->reported.clear();
 
     WNGlobleVariate::sharedInstance().setNetworkStatus(0);
     pane->phraseViewDidSelectPhrase(*pane->phraseView(), "好球！");
