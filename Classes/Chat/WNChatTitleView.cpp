@@ -1,26 +1,25 @@
 #include "Classes/Chat/WNChatTitleView.h"
 
+#include "Classes/Chat/WNChatMeasures.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextMeasurer.h"
 
-namespace {
-constexpr double kSideMargin = 12;
-constexpr double kColorLineHeight = 2;
-}  // namespace
+using chatmeasures::H;
+using chatmeasures::W;
 
 WNChatTitleView::WNChatTitleView()
-    : titleLabel_(std::make_shared<ui::Label>()), colorLine_(std::make_shared<ui::View>()),
-      countLabel_(std::make_shared<ui::Label>()), bottomLine_(std::make_shared<ui::View>()) {
-    setBackgroundColor(ui::Color::whiteColor());
+    : titleLabel_(std::make_shared<ui::Label>()),
+      colorLine_(std::make_shared<ui::View>()),
+      countLabel_(std::make_shared<ui::Label>()),
+      bottomLine_(std::make_shared<ui::View>()) {
     titleLabel_->setText("聊天");
-    titleLabel_->setFont(ui::Font::systemFont(15));
+    titleLabel_->setFont(ui::Font::boldSystemFont(15));
     titleLabel_->setTextColor(ui::Color::hex("#333333"));
     colorLine_->setBackgroundColor(ui::Color::hex("#00cfd1"));
     countLabel_->setText("共0人");
     countLabel_->setFont(ui::Font::systemFont(13));
     countLabel_->setTextColor(ui::Color::hex("#666666"));
-    countLabel_->setTextAlignment(ui::TextAlignment::Right);
     bottomLine_->setBackgroundColor(ui::Color::hex("#d2d2d2"));
     for (const auto& view : {std::static_pointer_cast<ui::View>(titleLabel_), colorLine_,
                              std::static_pointer_cast<ui::View>(countLabel_), bottomLine_})
@@ -29,14 +28,24 @@ WNChatTitleView::WNChatTitleView()
 
 void WNChatTitleView::setIsComment(bool isComment) {
     isComment_ = isComment;
-    titleLabel_->setText(isComment ? "评论" : "聊天");
-    countLabel_->setText(isComment ? "共0条" : "共0人");
-    setNeedsLayout();
+    titleLabel_->setText("评论");
+    showCount("共0条");
 }
 
 void WNChatTitleView::setCommentCount(long count) {
     commentCount_ = count;
-    countLabel_->setText("共" + std::to_string(count) + "条");
+    showCount("共" + std::to_string(count) + "条");
+}
+
+void WNChatTitleView::setUserNumber(long count) {
+    userNumber_ = count;
+    showCount("共" + std::to_string(count) + "人");
+}
+
+// The count label is measured anew at once, so it grows and shrinks with
+// the number's digits.
+void WNChatTitleView::showCount(const std::string& text) {
+    countLabel_->setText(text);
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -44,11 +53,12 @@ void WNChatTitleView::setCommentCount(long count) {
 void WNChatTitleView::layoutSubviews() {
     ui::View::layoutSubviews();
     const ui::Size size = bounds().size;
+    colorLine_->setFrame({W(12), (size.height - H(20)) / 2, W(3), H(20)});
     const ui::Size title = ui::TextMeasurer::measure(titleLabel_->text(), titleLabel_->font());
-    titleLabel_->setFrame({kSideMargin, (size.height - title.height) / 2, title.width, title.height});
-    colorLine_->setFrame({kSideMargin, size.height - kColorLineHeight, title.width, kColorLineHeight});
+    titleLabel_->setFrame(
+        {colorLine_->frame().maxX() + W(10), (size.height - title.height) / 2, title.width, title.height});
     const ui::Size count = ui::TextMeasurer::measure(countLabel_->text(), countLabel_->font());
-    countLabel_->setFrame({size.width - kSideMargin - count.width, (size.height - count.height) / 2, count.width,
-                           count.height});
-    bottomLine_->setFrame({0, size.height - 0.5, size.width, 0.5});
+    countLabel_->setFrame(
+        {titleLabel_->frame().maxX() + W(10), (size.height - count.height) / 2, count.width, count.height});
+    bottomLine_->setFrame({0, size.height - H(0.5), size.width, H(0.5)});
 }

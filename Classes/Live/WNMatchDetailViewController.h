@@ -9,6 +9,7 @@
 #include "Classes/Helpers/PXMagicView/PXMagicViewDataSource.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewDelegate.h"
 #include "Classes/Helpers/Player/WNAutoPlayButtonView.h"
+#include "Classes/Chat/WNChatViewControllerDelegate.h"
 #include "Classes/Live/WNLiveActionViewControllerDelegate.h"
 #include "Classes/Live/WNMatchDetailLayout.h"
 #include "NetworkService/API/RequestCallBackDelegate.h"
@@ -26,6 +27,7 @@ class QMMediaPlayRequest;
 class QMMediaPlayerViewController;
 class WNChatHistory;
 class WNChatHistoryRequest;
+class WNChatMessage;
 class WNChatViewController;
 class WNLiveActionViewController;
 class WNLiveDViewControllerDelegate;
@@ -50,7 +52,8 @@ class WNMatchDetailViewController : public WNBaseSharedViewController,
                                     public QMMediaViewControllerDelegate,
                                     public WNLiveActionViewControllerDelegate,
                                     public WNLiveCommentViewControllerDelegate,
-                                    public WNAutoPlayButtonViewDelegate {
+                                    public WNAutoPlayButtonViewDelegate,
+                                    public WNChatViewControllerDelegate {
 public:
     static constexpr const char* kItemIdentifier = "itemIdentifier";
     static constexpr const char* kPlaceholderImage = "1150x646";
@@ -159,6 +162,9 @@ public:
     void mediaPlayerViewControllerDidChangeChatRoomState(QMMediaPlayerViewController& player, bool active) override;
     void mediaPlayerViewControllerUserDidSendMessage(QMMediaPlayerViewController& player,
                                                      const std::string& text) override;
+    // WNChatViewControllerDelegate: the room's lines fly over the player.
+    void chatViewControllerDidReciveMessage(WNChatViewController& pane,
+                                            const std::shared_ptr<WNChatMessage>& message) override;
     void liveCommentViewControllerLoadingAction(bool loading) override;
 
 private:

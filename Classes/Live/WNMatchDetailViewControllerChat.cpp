@@ -1,8 +1,11 @@
 // The pages the match page hosts (chat room, support panel, comments, the
 // tab pages) and the chat room's hand-off: history, opening, closing.
+#include <cstdlib>
+
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Chat/API/WNChatHistoryRequest.h"
 #include "Classes/Chat/Model/WNChatHistory.h"
+#include "Classes/Chat/Model/WNChatMessage.h"
 #include "Classes/Chat/Model/WNChatRoomInfo.h"
 #include "Classes/Chat/WNChatViewController.h"
 #include "Classes/Data/WNSquadsFootballViewController.h"
@@ -11,18 +14,22 @@
 #include "Classes/Live/WNLiveTextViewController.h"
 #include "Classes/Live/WNLiveUpDownViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
-#include "NetworkService/Model/UserManager.h"
 #include "Classes/News/WNRelatedNewsController.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/UserInfo.h"
+#include "NetworkService/Model/UserManager.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
+#include "QMMediaPlayerKit/Classes/UI/WNBubbletModel.h"
 #include "analytics/KJAnalytics.h"
 #include "analytics/KJAnalyticsEvent.h"
 
 // ---- hosted pages
 
 const std::shared_ptr<WNChatViewController>& WNMatchDetailViewController::chatViewController() {
-    if (!chatViewController_) chatViewController_ = std::make_shared<WNChatViewController>();
+    if (!chatViewController_) {
+        chatViewController_ = std::make_shared<WNChatViewController>();
+        chatViewController_->delegate = std::shared_ptr<WNChatViewControllerDelegate>(shared_from_this(), this);
+    }
     return chatViewController_;
 }
 
@@ -144,4 +151,22 @@ void WNMatchDetailViewController::mediaPlayerViewControllerUserDidSendMessage(QM
         chatViewController()->sendChatMessage(text);
     else
         WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
+}
+
+// Every line of the room, the user's own included, flies over the player
+// with the author's role and side.
+void WNMatchDetailViewController::chatViewControllerDidReciveMessage(WNChatViewController&,
+                                                                     const std::shared_ptr<WNChatMessage>& message) {
+    if (!mediaViewController_ || !message) return;
+    auto bullet = std::make_shared<WNBubbletModel>();
+    bullet->message = message->message;
+    const auto& me = UserManager::sharedInstance().userInfo();
+    bullet->isMineBullet = me && message->user == me;
+    if (message->user) {
+        bullet->role = message->user->text("role").value_or("");
+        const std::string camp = message->user->text("campId").value_or("");
+        bullet->camp = match_ && !camp.empty() ? match_->campWithTeamId(std::atoll(camp.c_str()))
+                                               : std::string(WNBubbletModel::kCampNone);
+    }
+    mediaViewController_->sendBullet(bullet);
 }

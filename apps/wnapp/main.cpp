@@ -19,7 +19,10 @@
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "NetworkService/API/WNConfigAPI.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
+#include "Classes/Chat/WNChatViewController.h"
+#include "Classes/Live/WNMatchDetailViewController.h"
 #include "apps/wnapp/AccountWalk.h"
+#include "apps/wnapp/ChatRoomReport.h"
 #include "apps/wnapp/CommentWalk.h"
 #include "apps/wnapp/MatchWalk.h"
 #include "apps/wnapp/NewsWalk.h"
@@ -54,6 +57,7 @@ struct Options {
     std::string newsScreenshot;
     std::string comment;
     std::string commentsScreenshot;
+    std::string chatScreenshot;
     AccountWalk::Steps account;
     NewsWalk::Steps news;
     bool help = false;
@@ -66,7 +70,7 @@ struct Options {
 const char* usage() {
     return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--watch SECONDS]\n"
            "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
-           "             [--comment TEXT --comments-screenshot FILE.png]\n"
+           "             [--comment TEXT --comments-screenshot FILE.png] [--chat-screenshot FILE.png]\n"
            "             [--sign-out] [--open-news ID] [--video-news ID] [--video-screenshot FILE.png]\n"
            "             [--help]\n"
            "\n"
@@ -97,6 +101,11 @@ const char* usage() {
            "                         signed-in user and print the pane once it shows it\n"
            "  --comments-screenshot FILE.png\n"
            "                         with --comment: then write the screen as a PNG\n"
+           "  --chat-screenshot FILE.png\n"
+           "                         with --open-match and --sign-in: at the end, wait until\n"
+           "                         the chat pane shows the room's lines, like totals and\n"
+           "                         support control (at most 30 s), print the pane as a view\n"
+           "                         tree and write the screen as a PNG\n"
            "  --open-news ID         tap 新闻 in the tab bar, pick the article in the 热门新闻\n"
            "                         list, and once its content pane shows the title, the\n"
            "                         body and the related news, print the pane as a view\n"
@@ -171,6 +180,7 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--news-screenshot") options.newsScreenshot = value;
         else if (name == "--comment") options.comment = value;
         else if (name == "--comments-screenshot") options.commentsScreenshot = value;
+        else if (name == "--chat-screenshot") options.chatScreenshot = value;
         else if (name == "--open-news") options.news.newsId = std::atoll(value.c_str());
         else if (name == "--video-news") options.news.videoNewsId = std::atoll(value.c_str());
         else if (name == "--video-screenshot") options.news.videoScreenshot = value;
@@ -338,6 +348,30 @@ int main(int argc, char** argv) {
                     screenshotWritten = writeScreenshot(options.commentsScreenshot) && screenshotWritten;
                 loop.stop();
             });
+            return;
+        }
+        if (walk && !options.chatScreenshot.empty()) {
+            auto page = walk->matchPage();
+            const double until = foundation::Clock::wallSeconds() + 30;
+            // Polls the pane every 0.2 s; each scheduled poll holds the poller.
+            auto shown = std::make_shared<std::function<void()>>();
+            auto chat = std::make_shared<ChatRoomReport>();
+            std::weak_ptr<std::function<void()>> poller = shown;
+            *shown = [&, page, until, poller, chat] {
+                auto pane = page ? page->chatViewController() : nullptr;
+                if (pane && chat->supportAndRead(*page)) {
+                    ChatRoomReport::printPane(*pane);
+                    screenshotWritten = writeScreenshot(options.chatScreenshot) && screenshotWritten;
+                } else if (foundation::Clock::wallSeconds() < until) {
+                    if (auto again = poller.lock()) loop.after(0.2, [again] { (*again)(); });
+                    return;
+                } else {
+                    std::cout << "chat: the pane did not show the room" << std::endl;
+                    walkPlayed = false;
+                }
+                loop.stop();
+            };
+            loop.post([shown] { (*shown)(); });
             return;
         }
         if (walk && !options.newsScreenshot.empty()) {

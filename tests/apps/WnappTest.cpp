@@ -74,6 +74,7 @@ TEST(Wnapp, HelpListsEveryOptionAndSettingAndExitsZero) {
                              "~/.korvanta", "WN_HOSTS_FILE", "WN_HOST_", "WN_SERVICE_KEYS_FILE", "WN_RESOURCES", "WN_LOCALE",
                              "WN_MAIL_OUTBOX", "--sign-in USER:PASSWORD", "--bind-phone FILE.png", "--sign-out",
                              "--open-news ID", "--video-news ID", "--video-screenshot FILE.png",
+                             "--chat-screenshot FILE.png",
                              "WN_HOST_USER_INFORMATION", "WN_HOST_ACCOUNT_WEB", "SIGUSR1", "SIGUSR2",
                              "SIGTERM"}) {
         EXPECT_NE(output.find(item), std::string::npos) << item;
