@@ -1,6 +1,7 @@
 #include "Classes/News/WNNewsRichTextBuilder.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include "Classes/Helpers/Player/WNAutoPlayButtonView.h"
@@ -26,6 +27,13 @@ bool isWebLink(const std::string& href) {
 }
 
 double floatValue(const std::optional<std::string>& text) { return text ? std::strtod(text->c_str(), nullptr) : 0; }
+
+// A picture's size as the page gives it; a negative or non-numeric one takes
+// no room rather than pulling what follows up over the picture.
+double dimensionValue(const std::optional<std::string>& text) {
+    double value = floatValue(text);
+    return std::isfinite(value) && value > 0 ? value : 0;
+}
 
 }  // namespace
 
@@ -103,8 +111,8 @@ void WNNewsRichTextBuilder::addCaption(const std::string& caption) {
 
 void WNNewsRichTextBuilder::addImageView(const ui::HtmlNode& element) {
     auto image = NewsRichImage::imgModelWithElement(element);
-    double w = floatValue(image->data_width);
-    double h = floatValue(image->data_height);
+    double w = dimensionValue(image->data_width);
+    double h = dimensionValue(image->data_height);
     ui::Size size = w > measures_.imageMaxWidth ? ui::Size{measures_.imageMaxWidth, h * measures_.imageMaxWidth / w} : ui::Size{w, h};
     auto imageView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, size.width, size.height});
     imageView->setClipsToBounds(true);

@@ -94,7 +94,10 @@ TEST_F(WNNewsRichDetailViewTest, PicturesScaleDownNeverUp) {
     };
     for (const Case& c : {Case{"data-width=\"400\" data-height=\"300\"", "[400x300]"},
                           Case{"data-width=\"980\" data-height=\"980\"", "[490x490]"},
-                          Case{"data-height=\"50\"", "[0x50]"}, Case{"", "[0x0]"}}) {
+                          Case{"data-height=\"50\"", "[0x50]"}, Case{"", "[0x0]"},
+                          // Sizes that are no sizes take no room.
+                          Case{"data-width=\"400\" data-height=\"-42\"", "[400x0]"},
+                          Case{"data-width=\"-1e9\" data-height=\"inf\"", "[0x0]"}}) {
         auto view = body(std::string("<p><img ") + c.attributes + "></p>");
         EXPECT_EQ(describe(*view), (std::vector<std::string>{"\n", c.expected, "\n"})) << c.attributes;
     }
