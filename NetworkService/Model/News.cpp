@@ -4,11 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "NetworkService/Helpers/WNText.h"
+#include "NetworkService/Model/WNCollectState.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Model.h"
 #include "platform/coredata/Stack.h"
-#include "platform/log/Log.h"
 
 using coredata::AttributeType;
 using coredata::ManagedObjectContext;
@@ -45,37 +44,16 @@ bool News::hasImages() const {
 }
 
 void News::logStoreError(const std::string& what, const coredata::StoreError& error) {
-    WN_LOG_ERROR_TEXT(what + " error.code:" + std::to_string(error.code) +
-                      ", error.userInfo:" + withoutLineBreaks(error.message));
+    WNCollectState::logStoreError(what, error);
 }
 
 // ---- favourites
 
 void News::setCollected(const std::vector<std::shared_ptr<News>>& rows, bool collected,
                         const std::optional<unsigned>& collectType, const char* failureText, Completion completion) {
-    struct Before {
-        std::weak_ptr<News> row;
-        coredata::Value isCollected;
-    };
-    std::vector<Before> before;
-    for (const auto& row : rows) {
-        if (!row) continue;
-        before.push_back({row, row->value("isCollected")});
-        row->setValue("isCollected", collected);
-        if (collectType) row->setValue("collectType", *collectType);
-    }
-    defaultContext().saveToPersistentStore(
-        [before = std::move(before), failureText, completion = std::move(completion)](
-            bool, const std::optional<coredata::StoreError>& error) {
-            if (error) {
-                logStoreError(failureText, *error);
-                // The flag each row had, not a fixed value: a row that was
-                // already a favourite stays one after a failed re-save.
-                for (const auto& entry : before)
-                    if (auto row = entry.row.lock()) row->setValue("isCollected", entry.isCollected);
-            }
-            if (completion) completion(!error);
-        });
+    std::function<void(coredata::ManagedObject&)> setType;
+    if (collectType) setType = [type = *collectType](coredata::ManagedObject& row) { row.setValue("collectType", type); };
+    WNCollectState::save({rows.begin(), rows.end()}, collected, failureText, std::move(completion), setType);
 }
 
 void News::subscribeToNews(const std::shared_ptr<News>& news, unsigned collectType, Completion completion) {

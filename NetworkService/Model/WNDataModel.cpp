@@ -9,7 +9,10 @@
 #include "NetworkService/Model/Rank.h"
 #include "NetworkService/Model/Squads.h"
 #include "NetworkService/Model/Team.h"
+#include "NetworkService/Model/Topic.h"
+#include "NetworkService/Model/TopicDetail.h"
 #include "NetworkService/Model/UserInfo.h"
+#include "NetworkService/Model/Video.h"
 #include "platform/coredata/Model.h"
 
 std::shared_ptr<coredata::Model> WNDataModel::make() {
@@ -24,5 +27,8 @@ std::shared_ptr<coredata::Model> WNDataModel::make() {
     Rank::describe(*model);
     Player::describe(*model);
     Squads::describe(*model);
+    Video::describe(*model);
+    Topic::describe(*model);
+    TopicDetail::describe(*model);
     return model;
 }
