@@ -30,6 +30,8 @@ public:
     const std::shared_ptr<WNTopicAPI>& topicDetailAPI();
     const std::shared_ptr<WNVideoAPI>& videosAPI();
     void setVideosAPI(std::shared_ptr<WNVideoAPI> api) { videosAPI_ = std::move(api); }
+    // The video request as it stands (null before the first read).
+    const std::shared_ptr<WNVideoAPI>& currentVideosAPI() const { return videosAPI_; }
     const std::shared_ptr<WNRefreshScrollView>& contentView() const { return contentView_; }
     const std::shared_ptr<WNCommentViewController>& commentVC() const { return commentVC_; }
 
