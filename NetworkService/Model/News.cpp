@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "NetworkService/Model/AlbumInfo.h"
 #include "NetworkService/Model/WNCollectState.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Model.h"
@@ -28,20 +29,27 @@ void News::describe(coredata::Model& model) {
         entity.addAttribute(name, AttributeType::String);
     entity.addAttribute("duration", AttributeType::Double);
     entity.addAttribute("isCollected", AttributeType::Boolean);
-    // The picture set is kept inside the row until the album records exist.
-    for (const char* name : {"imageUrl", "images", "videos"}) entity.addAttribute(name, AttributeType::Transformable);
+    for (const char* name : {"imageUrl", "videos"}) entity.addAttribute(name, AttributeType::Transformable);
+    entity.addToMany("images", AlbumInfo::kEntityName, "newsInfo", /*ordered=*/true);
     entity.setPrimaryAttribute("newsId");
     entity.setClass<News>();
 }
 
 nlohmann::json News::imageUrl() const { return jsonValue("imageUrl"); }
 
-nlohmann::json News::images() const { return jsonValue("images"); }
-
-bool News::hasImages() const {
-    nlohmann::json set = images();
-    return set.is_array() && !set.empty();
+nlohmann::json News::images() const {
+    nlohmann::json set = nlohmann::json::array();
+    for (const auto& picture : albumImages()) {
+        nlohmann::json entry = {{"image", picture->image()}, {"name", picture->name()}, {"desc", picture->desc()}};
+        if (picture->hasImageId()) entry["id"] = picture->imageId();
+        set.push_back(std::move(entry));
+    }
+    return set;
 }
+
+std::vector<std::shared_ptr<AlbumInfo>> News::albumImages() const { return objectsAs<AlbumInfo>("images"); }
+
+bool News::hasImages() const { return countOf("images") > 0; }
 
 void News::logStoreError(const std::string& what, const coredata::StoreError& error) {
     WNCollectState::logStoreError(what, error);

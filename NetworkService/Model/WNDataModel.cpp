@@ -1,5 +1,7 @@
 #include "NetworkService/Model/WNDataModel.h"
 
+#include "NetworkService/Model/AlbumInfo.h"
+#include "NetworkService/Model/AlbumMigrationPolicy.h"
 #include "NetworkService/Model/Competition.h"
 #include "NetworkService/Model/LiveInfo.h"
 #include "NetworkService/Model/Match.h"
@@ -23,6 +25,7 @@ std::shared_ptr<coredata::Model> WNDataModel::make() {
     LiveInfo::describe(*model);
     Match::describe(*model);
     News::describe(*model);
+    AlbumInfo::describe(*model);
     Competition::describe(*model);
     Rank::describe(*model);
     Player::describe(*model);
@@ -30,5 +33,6 @@ std::shared_ptr<coredata::Model> WNDataModel::make() {
     Video::describe(*model);
     Topic::describe(*model);
     TopicDetail::describe(*model);
+    AlbumMigrationPolicy::addTo(*model);
     return model;
 }
