@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "NetworkService/Helpers/WNText.h"
+#include "NetworkService/Model/AlbumInfo.h"
+#include "NetworkService/Model/WNCollectState.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Model.h"
 #include "platform/coredata/Stack.h"
-#include "platform/log/Log.h"
 
 using coredata::AttributeType;
 using coredata::ManagedObjectContext;
@@ -29,53 +29,39 @@ void News::describe(coredata::Model& model) {
         entity.addAttribute(name, AttributeType::String);
     entity.addAttribute("duration", AttributeType::Double);
     entity.addAttribute("isCollected", AttributeType::Boolean);
-    // The picture set is kept inside the row until the album records exist.
-    for (const char* name : {"imageUrl", "images", "videos"}) entity.addAttribute(name, AttributeType::Transformable);
+    for (const char* name : {"imageUrl", "videos"}) entity.addAttribute(name, AttributeType::Transformable);
+    entity.addToMany("images", AlbumInfo::kEntityName, "newsInfo", /*ordered=*/true);
     entity.setPrimaryAttribute("newsId");
     entity.setClass<News>();
 }
 
 nlohmann::json News::imageUrl() const { return jsonValue("imageUrl"); }
 
-nlohmann::json News::images() const { return jsonValue("images"); }
-
-bool News::hasImages() const {
-    nlohmann::json set = images();
-    return set.is_array() && !set.empty();
+nlohmann::json News::images() const {
+    nlohmann::json set = nlohmann::json::array();
+    for (const auto& picture : albumImages()) {
+        nlohmann::json entry = {{"image", picture->image()}, {"name", picture->name()}, {"desc", picture->desc()}};
+        if (picture->hasImageId()) entry["id"] = picture->imageId();
+        set.push_back(std::move(entry));
+    }
+    return set;
 }
 
+std::vector<std::shared_ptr<AlbumInfo>> News::albumImages() const { return objectsAs<AlbumInfo>("images"); }
+
+bool News::hasImages() const { return countOf("images") > 0; }
+
 void News::logStoreError(const std::string& what, const coredata::StoreError& error) {
-    WN_LOG_ERROR_TEXT(what + " error.code:" + std::to_string(error.code) +
-                      ", error.userInfo:" + withoutLineBreaks(error.message));
+    WNCollectState::logStoreError(what, error);
 }
 
 // ---- favourites
 
 void News::setCollected(const std::vector<std::shared_ptr<News>>& rows, bool collected,
                         const std::optional<unsigned>& collectType, const char* failureText, Completion completion) {
-    struct Before {
-        std::weak_ptr<News> row;
-        coredata::Value isCollected;
-    };
-    std::vector<Before> before;
-    for (const auto& row : rows) {
-        if (!row) continue;
-        before.push_back({row, row->value("isCollected")});
-        row->setValue("isCollected", collected);
-        if (collectType) row->setValue("collectType", *collectType);
-    }
-    defaultContext().saveToPersistentStore(
-        [before = std::move(before), failureText, completion = std::move(completion)](
-            bool, const std::optional<coredata::StoreError>& error) {
-            if (error) {
-                logStoreError(failureText, *error);
-                // The flag each row had, not a fixed value: a row that was
-                // already a favourite stays one after a failed re-save.
-                for (const auto& entry : before)
-                    if (auto row = entry.row.lock()) row->setValue("isCollected", entry.isCollected);
-            }
-            if (completion) completion(!error);
-        });
+    std::function<void(coredata::ManagedObject&)> setType;
+    if (collectType) setType = [type = *collectType](coredata::ManagedObject& row) { row.setValue("collectType", type); };
+    WNCollectState::save({rows.begin(), rows.end()}, collected, failureText, std::move(completion), setType);
 }
 
 void News::subscribeToNews(const std::shared_ptr<News>& news, unsigned collectType, Completion completion) {

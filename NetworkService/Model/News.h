@@ -18,6 +18,8 @@ struct StoreError;
 // One item of the news service: a rich, picture or video article, or a photo
 // album. Rows come from the news interface (keyed by "id" → newsId) and carry
 // in menuId the list that last stored them; favourites are a local flag.
+class AlbumInfo;
+
 class News : public coredata::ManagedObject, public WNFavouriteRecord {
 public:
     static constexpr const char* kEntityName = "News";
@@ -50,6 +52,8 @@ public:
     nlohmann::json imageUrl() const;
     // The picture set of an album or picture article: [{"image": URL, ...}].
     nlohmann::json images() const;
+    // The same pictures as rows, in the album's order.
+    std::vector<std::shared_ptr<AlbumInfo>> albumImages() const;
     bool hasImages() const;
     std::string commentId() const { return stringValue("commentId"); }
 

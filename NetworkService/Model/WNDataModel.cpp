@@ -1,5 +1,7 @@
 #include "NetworkService/Model/WNDataModel.h"
 
+#include "NetworkService/Model/AlbumInfo.h"
+#include "NetworkService/Model/AlbumMigrationPolicy.h"
 #include "NetworkService/Model/Competition.h"
 #include "NetworkService/Model/LiveInfo.h"
 #include "NetworkService/Model/Match.h"
@@ -9,7 +11,10 @@
 #include "NetworkService/Model/Rank.h"
 #include "NetworkService/Model/Squads.h"
 #include "NetworkService/Model/Team.h"
+#include "NetworkService/Model/Topic.h"
+#include "NetworkService/Model/TopicDetail.h"
 #include "NetworkService/Model/UserInfo.h"
+#include "NetworkService/Model/Video.h"
 #include "platform/coredata/Model.h"
 
 std::shared_ptr<coredata::Model> WNDataModel::make() {
@@ -20,9 +25,14 @@ std::shared_ptr<coredata::Model> WNDataModel::make() {
     LiveInfo::describe(*model);
     Match::describe(*model);
     News::describe(*model);
+    AlbumInfo::describe(*model);
     Competition::describe(*model);
     Rank::describe(*model);
     Player::describe(*model);
     Squads::describe(*model);
+    Video::describe(*model);
+    Topic::describe(*model);
+    TopicDetail::describe(*model);
+    AlbumMigrationPolicy::addTo(*model);
     return model;
 }

@@ -26,6 +26,7 @@
 #include "apps/wnapp/CommentWalk.h"
 #include "apps/wnapp/MatchWalk.h"
 #include "apps/wnapp/NewsWalk.h"
+#include "apps/wnapp/TopicWalk.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -60,6 +61,7 @@ struct Options {
     std::string chatScreenshot;
     AccountWalk::Steps account;
     NewsWalk::Steps news;
+    bool openTopics = false;
     bool help = false;
 
     bool hasAccountSteps() const {
@@ -72,6 +74,7 @@ const char* usage() {
            "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
            "             [--comment TEXT --comments-screenshot FILE.png] [--chat-screenshot FILE.png]\n"
            "             [--sign-out] [--open-news ID] [--video-news ID] [--video-screenshot FILE.png]\n"
+           "             [--open-topics 1]\n"
            "             [--help]\n"
            "\n"
            "Runs the application headless: the start-up, then the main loop.\n"
@@ -111,6 +114,10 @@ const char* usage() {
            "                         body and the related news, print the pane as a view\n"
            "                         tree (and write the PNG of --screenshot); --dump-after\n"
            "                         is then the most it waits\n"
+           "  --open-topics 1        tap 专题 in the tab bar, wait until the first topic's\n"
+           "                         first video plays with a picture, print the list and\n"
+           "                         the pane as a view tree (and write the PNG of\n"
+           "                         --screenshot); --dump-after is then the most it waits\n"
            "  --video-news ID        with --open-news: then pick this video article and wait\n"
            "                         until the player above the pane shows its picture\n"
            "  --video-screenshot FILE.png\n"
@@ -182,6 +189,7 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--comments-screenshot") options.commentsScreenshot = value;
         else if (name == "--chat-screenshot") options.chatScreenshot = value;
         else if (name == "--open-news") options.news.newsId = std::atoll(value.c_str());
+        else if (name == "--open-topics") options.openTopics = value != "0";
         else if (name == "--video-news") options.news.videoNewsId = std::atoll(value.c_str());
         else if (name == "--video-screenshot") options.news.videoScreenshot = value;
         else if (name == "--sign-in") {
@@ -327,6 +335,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<CommentWalk> comments;
     bool walkPlayed = true;
     std::unique_ptr<NewsWalk> newsWalk;
+    std::unique_ptr<TopicWalk> topicWalk;
     auto showScreen = [&] {
         if (options.dumpAfter >= 0) {
             StartupTrace::mark("dump");
@@ -407,6 +416,13 @@ int main(int argc, char** argv) {
             options.news.paneScreenshot = options.screenshot;
             newsWalk = std::make_unique<NewsWalk>(delegate->window(), options.news, writeScreenshot, walkTimeout);
             newsWalk->start([&](bool ok) {
+                walkPlayed = ok;
+                loop.post([&] { loop.stop(); });
+            });
+            return;
+        } else if (options.openTopics) {
+            topicWalk = std::make_unique<TopicWalk>(delegate->window(), options.screenshot, writeScreenshot, walkTimeout);
+            topicWalk->start([&](bool ok) {
                 walkPlayed = ok;
                 loop.post([&] { loop.stop(); });
             });

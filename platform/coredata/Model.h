@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,6 +7,8 @@
 #include "platform/coredata/EntityDescription.h"
 
 namespace coredata {
+
+class SqliteConnection;
 
 // A managed object model: the entities of one store at one version. A store
 // written by an older version is migrated when it is opened: new entities get
@@ -28,6 +31,14 @@ public:
     void finish();
     bool isFinished() const { return finished_; }
 
+    // A conversion of the rows of a store older than toVersion that adding
+    // tables and columns cannot do. It runs after they are added, inside the
+    // migration's one transaction, on stores that existed before; a throw
+    // rolls the whole migration back and the store stays as it was.
+    using MigrationStep = std::function<void(SqliteConnection& connection)>;
+    void addMigrationStep(int toVersion, MigrationStep step) { steps_.push_back({toVersion, std::move(step)}); }
+    const std::vector<std::pair<int, MigrationStep>>& migrationSteps() const { return steps_; }
+
     // Names become SQL identifiers, so only letters, digits and '_' are allowed.
     static bool isValidName(const std::string& name);
 
@@ -35,6 +46,7 @@ private:
     int version_;
     std::vector<std::unique_ptr<EntityDescription>> entities_;
     bool finished_ = false;
+    std::vector<std::pair<int, MigrationStep>> steps_;
 };
 
 }  // namespace coredata

@@ -121,6 +121,9 @@ void StoreSchema::migrate(SqliteConnection& connection, const Model& model) {
         // A store already at this version is left unwritten: a write here
         // would cost every start a sync of the disk.
         if (stored == model.version()) return;
+        if (stored > 0)
+            for (const auto& [toVersion, step] : model.migrationSteps())
+                if (stored < toVersion && toVersion <= model.version()) step(connection);
         Sql::Statement write(connection, "INSERT OR REPLACE INTO Z_METADATA (key, value) VALUES ('modelVersion', ?)");
         write.bind(1, Value(model.version())).run();
     });

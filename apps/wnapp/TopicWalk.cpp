@@ -1,0 +1,109 @@
+#include "apps/wnapp/TopicWalk.h"
+
+#include <iostream>
+
+#include "Classes/Root/WNTabBarButton.h"
+#include "Classes/Root/WNTabBarController.h"
+#include "Classes/Topic/WNTopicViewController.h"
+#include "NetworkService/Model/Topic.h"
+#include "NetworkService/Model/TopicDetail.h"
+#include "NetworkService/Model/Video.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerOverlayView.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
+#include "apps/wnapp/WalkSupport.h"
+#include "platform/av/PlayerLayer.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewDump.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+// Seconds between two looks at the screen.
+constexpr double kTopicPollInterval = 0.2;
+constexpr const char* kTopicsTabTitle = "专题";
+
+}  // namespace
+
+TopicWalk::TopicWalk(std::shared_ptr<ui::Window> window, std::string screenshot, Screenshot write, double timeout)
+    : window_(std::move(window)), screenshot_(std::move(screenshot)), write_(std::move(write)), timeout_(timeout) {}
+
+TopicWalk::~TopicWalk() {
+    if (timer_) foundation::RunLoop::main().cancel(timer_);
+}
+
+void TopicWalk::start(Done done) {
+    done_ = std::move(done);
+    startedAt_ = foundation::Clock::wallSeconds();
+    timer_ = foundation::RunLoop::main().every(kTopicPollInterval, [this] { step(); });
+}
+
+WNTopicViewController* TopicWalk::topicTab() const {
+    return walk::findController<WNTopicViewController>(window_->rootViewController().get());
+}
+
+void TopicWalk::step() {
+    if (foundation::Clock::wallSeconds() - startedAt_ > timeout_) {
+        const char* where[] = {"opening the Topics tab", "waiting for the topic's video"};
+        finish(false, std::string(where[static_cast<int>(stage_)]) + " after " +
+                          std::to_string(static_cast<int>(timeout_)) + " s");
+        return;
+    }
+    switch (stage_) {
+        case Stage::OpenTab:
+            if (openTab()) stage_ = Stage::WaitForPicture;
+            return;
+        case Stage::WaitForPicture:
+            if (!pictureShows()) return;
+            showTab();
+            finish(screenshot_.empty() || write_(screenshot_), "writing the tab's picture");
+            return;
+        case Stage::Done:
+            return;
+    }
+}
+
+bool TopicWalk::openTab() {
+    if (walk::closeFirstStartPanel(*window_)) return false;
+    auto* tabs = dynamic_cast<WNTabBarController*>(window_->rootViewController().get());
+    if (!tabs || tabs->presentedViewController() || !tabs->leftTabBarView()) return false;
+    auto button = walk::findView<WNTabBarButton>(tabs->leftTabBarView(), [](const WNTabBarButton& candidate) {
+        return candidate.titleForState(ui::ControlState::Normal) == kTopicsTabTitle;
+    });
+    if (!button || !walk::tapCentre(*window_, button)) return false;
+    if (tabs->selectedIndex() != WNTopicViewController::kTopicTabIndex) return false;
+    std::cout << "topics tab: tapped " << kTopicsTabTitle << " in the tab bar" << std::endl;
+    return true;
+}
+
+bool TopicWalk::pictureShows() {
+    auto* tab = topicTab();
+    auto player = tab ? tab->mediaViewController() : nullptr;
+    if (!player || !tab->request() || player->currentMediaPlayerState() != QMMediaPlayerStatePlaying) return false;
+    return !player->displayView()->videoLayerView().playerLayer().currentFrame().empty();
+}
+
+void TopicWalk::showTab() {
+    auto* tab = topicTab();
+    auto pane = tab->detailViewController();
+    std::string names;
+    for (const auto& topic : tab->listViewController()->listArray())
+        names += (names.empty() ? "" : " | ") + topic->name();
+    std::cout << "topics tab: the list shows " << names << std::endl;
+    std::cout << "topics tab: chose \"" << (tab->currentTopic() ? tab->currentTopic()->name() : "") << "\"" << std::endl;
+    std::cout << "topics tab: the player plays " << tab->request()->identifier << " \""
+              << tab->request()->resourceName << "\" of " << pane->showVideos().size() << " videos" << std::endl;
+    pane->view()->layoutIfNeeded();
+    std::cout << "topics pane view tree:" << std::endl << ui::ViewDump::dump(*pane->view()) << std::flush;
+}
+
+void TopicWalk::finish(bool ok, const std::string& where) {
+    foundation::RunLoop::main().cancel(timer_);
+    timer_ = 0;
+    stage_ = Stage::Done;
+    if (!ok) std::cout << "topics tab: gave up " << where << std::endl;
+    if (done_) done_(ok);
+}

@@ -1,0 +1,85 @@
+// The Topics tab on the whole play road: the list's first topic, the pane's
+// play requests, the player kit and the media engine reading the demo CDN,
+// on the virtual clock.
+#include <gtest/gtest.h>
+
+#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/Topic/WNTopicViewController.h"
+#include "NetworkService/Model/Topic.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
+#include "tests/app/PlayRoadTestSupport.h"
+#include "tests/app/Topic/TopicTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using foundation::RunLoop;
+using livetest::runUntil;
+
+class TopicPlayTest : public topictest::TopicStoreTest {
+protected:
+    void SetUp() override {
+        topictest::TopicStoreTest::SetUp();
+        application = std::make_shared<AppDelegate>();
+        AppDelegate::setShared(application);
+        window = std::make_shared<ui::Window>();
+        ASSERT_TRUE(apptest::startPlayerKit(logs.path().string()));
+    }
+    void TearDown() override {
+        window.reset();
+        foundation::DispatchQueue::drainForTesting();
+        AppDelegate::setShared(nullptr);
+        topictest::TopicStoreTest::TearDown();
+    }
+    static bool playing(const QMMediaPlayerViewController& player) {
+        return player.currentMediaPlayerState() == QMMediaPlayerStatePlaying;
+    }
+
+    testsupport::TempDir logs;
+    std::shared_ptr<AppDelegate> application;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(TopicPlayTest, FirstTopicPlaysItsVideosInALoopAndNothingWhileHidden) {
+    auto tab = std::make_shared<WNTopicViewController>();
+    window->setRootViewController(tab);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(tab->mediaViewController());
+    apptest::givePatience(*tab->mediaViewController());
+    ASSERT_TRUE(runUntil([&] { return tab->listViewController()->listArray().size() == 3; }));
+    RunLoop::main().advance(0.49);
+    EXPECT_FALSE(tab->currentTopic()) << "the hand-over waits half a second";
+    EXPECT_TRUE(tab->playerPlaceHolder()->isHidden());
+    RunLoop::main().advance(0.02);
+    ASSERT_TRUE(tab->currentTopic());
+    EXPECT_EQ(tab->currentTopic()->programId(), 2101);
+
+    auto& player = *tab->mediaViewController();
+    ASSERT_TRUE(runUntil([&] { return playing(player); }, 120)) << "state " << player.currentMediaPlayerState();
+    EXPECT_EQ(player.playRequest()->identifier, "30410");
+    EXPECT_EQ(player.playRequest()->type, QMMediaStreamTypeVOD);
+    ASSERT_TRUE(runUntil([&] { return apptest::decodedVideoFrames(player) > 0; }, 120));
+    EXPECT_EQ(apptest::itemUrl(player).rfind("http://127.0.0.1:", 0), 0u) << "the engine's local server";
+
+    // The end of a video starts the next one on the same player.
+    ASSERT_TRUE(runUntil([&] { return tab->detailViewController()->showVideos().size() == 5; }));
+    tab->mediaPlayerViewControllerVideoDidPlayToEnd(player, nullptr);
+    EXPECT_EQ(tab->request()->identifier, "30411");
+    ASSERT_TRUE(runUntil([&] { return player.playRequest() && player.playRequest()->identifier == "30411"; }, 60));
+
+    // Hidden (another tab), the player goes and the loop starts nothing.
+    tab->viewWillDisappear(false);
+    tab->viewDidDisappear(false);
+    tab->detailViewController()->viewDidDisappear(false);
+    EXPECT_FALSE(tab->mediaViewController());
+    tab->detailViewController()->toRunLoopPlay();
+    EXPECT_EQ(tab->request()->identifier, "30411");
+}
+
+}  // namespace
