@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Data/Squads/WNFootballSquadsView.h"
 #include "Classes/Data/Squads/WNFootballTable.h"
 #include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
+#include "Classes/Data/WNLoadFailureTip.h"
 #include "Classes/Helpers/TipTool.h"
-#include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNViewUtility.h"
 #include "NetworkService/API/WNSquadsAPI.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/Squads.h"
 #include "NetworkService/Model/Team.h"
 #include "analytics/WNAnalyticsService.h"
-#include "platform/net/NetError.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -139,13 +137,7 @@ void WNSquadsFootballViewController::requestCallbackFailure(WNRequest& request) 
     mainView_->endFootRefresh();
     showFootballSquads(true);
     WNViewUtility::wn_hideLoading(view());
-    auto application = AppDelegate::shared();
-    if (application && !application->isNetworkReachable())
-        WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
-    else if (request.error && request.error->code == net::URLError::Cancelled)
-        tipCommon->hide();
-    else
-        tipCommon->showMessage(kLoadFailed, 1.0);
+    showLoadFailure(request, *tipCommon);
     listArray_ = inTeamOrder(squadsAPI_->squads(), match_.get());
     reloadData();
 }

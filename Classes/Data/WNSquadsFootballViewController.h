@@ -14,7 +14,6 @@ class WNWNFootballSubstitutionTable;
 // of the match are shown.
 class WNSquadsFootballViewController : public WNSquadsViewController, public RequestCallBackDelegate {
 public:
-    static constexpr const char* kLoadFailed = "加载失败，请稍后重试";
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
