@@ -5,6 +5,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextMeasurer.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ WNFootballCell::WNFootballCell(ui::TableViewCellStyle style, const std::string& 
     : ui::TableViewCell(style, reuseIdentifier) {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     double rowWidth = ui::wScale(250), row = ui::hScale(28);
-    double number = WNUtitiesMethod::sizeForString("242", ui::Font::systemFont(12), {0, 0}).width;
+    double number = WNUtitiesMethod::sizeForString("242", ui::Font::systemFont(12), {ui::TextMeasurer::kUnlimited, ui::TextMeasurer::kUnlimited}).width;
     double margin = std::floor(ui::wScale(7)), gap = std::floor(ui::wScale(10));
     positionLabel_ = makeLabel(9, ui::TextAlignment::Center);
     positionLabel_->setFrame({0, 0, ui::wScale(50), row});
