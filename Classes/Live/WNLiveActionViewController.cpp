@@ -283,7 +283,8 @@ void WNLiveActionViewController::requestCallbackSuccess(WNRequest& request) {
         auto& rows = statisticAPI_->responseModel();
         if (rows.size() != 2) return;
         statisticArray_.clear();
-        for (const auto& row : rows) statisticArray_.push_back(std::any_cast<nlohmann::json>(row));
+        for (const auto& row : rows)
+            statisticArray_.push_back(Statistic::statisticWithEntry(std::any_cast<const nlohmann::json&>(row)));
         if (actionTableView_) actionTableView_->reloadData();
     } else if (&request == prospectAPI_.get()) {
         auto& rows = prospectAPI_->responseModel();

@@ -13,6 +13,7 @@
 #include "Classes/Live/WNLiveActionDescView.h"
 #include "NetworkService/API/RequestCallBackDelegate.h"
 #include "NetworkService/Model/Action.h"
+#include "NetworkService/Model/Statistic.h"
 #include "NetworkService/Model/UpDown.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaStreamType.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -87,7 +88,7 @@ public:
     // The support share of the home team the header shows, 0 to 1.
     double homePercent() const;
     const std::optional<std::vector<Action>>& actionDataArray() const { return actionDataArray_; }
-    const std::vector<nlohmann::json>& statisticArray() const { return statisticArray_; }
+    const std::vector<Statistic>& statisticArray() const { return statisticArray_; }
     const std::array<bool, kRecordListCount>& moreButtonStateArray() const { return moreButtonStateArray_; }
 
     // ---- requests, made on first use
@@ -174,7 +175,7 @@ private:
     // The match the counts in updown_ were asked for.
     std::optional<std::string> updownMatchId_;
     std::optional<std::vector<Action>> actionDataArray_;
-    std::vector<nlohmann::json> statisticArray_;
+    std::vector<Statistic> statisticArray_;
     // Parts of the preview answer; null where the answer had none.
     std::shared_ptr<nlohmann::json> fightRecordHeaderData_;
     std::shared_ptr<nlohmann::json> fightRecordCellData_;

@@ -6,7 +6,8 @@
 #include "Classes/Data/Record/WNFootballCensusHeaderView.h"
 #include "Classes/Data/Record/WNFutureRecordCell.h"
 #include "Classes/Data/Record/WNNearRecordCell.h"
-#include "Classes/Data/Record/WNRecordHeaderView.h"
+#include "Classes/Data/Record/WNFightRecordHeadView.h"
+#include "Classes/Data/Record/WNNearRecordView.h"
 #include "Classes/Data/Record/WNStatisticFooterView.h"
 #include "Classes/Data/Record/WNStatisticTableViewCell.h"
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
@@ -211,7 +212,7 @@ std::shared_ptr<ui::View> WNLiveActionViewController::recordHeaderView(int secti
         case kLeftRecent:
         case kRightRecent: {
             if (!hasRecordPair(nearRecordData_)) return nullptr;
-            std::shared_ptr<WNRecordHeaderView> header;
+            std::shared_ptr<WNNearRecordView> header;
             if (section == kLeftRecent)
                 header = ui::make<WNNearRecordFirstView>();
             else
@@ -222,7 +223,7 @@ std::shared_ptr<ui::View> WNLiveActionViewController::recordHeaderView(int secti
         }
         default: {
             if (!hasRecordPair(futureRecordData_)) return nullptr;
-            std::shared_ptr<WNRecordHeaderView> header;
+            std::shared_ptr<WNRecordBlockView> header;
             if (section == kLeftUpcoming)
                 header = ui::make<WNFutureRecordFirstView>();
             else

@@ -34,6 +34,7 @@
 #include "apps/demo-service/FixtureHandler.h"
 #include "apps/demo-service/GatherHandler.h"
 #include "apps/demo-service/LiveTextPageHandler.h"
+#include "apps/demo-service/RankPageHandler.h"
 #include "apps/demo-service/MatchScheduleHandler.h"
 #include "apps/demo-service/NetworkDiagnosticsHandler.h"
 #include "apps/demo-service/PictureHandler.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
         service.addHandler(std::make_unique<demo::MatchScheduleHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::SupportVoteHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::LiveTextPageHandler>());
+        service.addHandler(std::make_unique<demo::RankPageHandler>());
         service.addHandler(std::make_unique<demo::UserHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::CommentHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::NetworkDiagnosticsHandler>());

@@ -26,6 +26,7 @@
 #include "apps/wnapp/CommentWalk.h"
 #include "apps/wnapp/MatchWalk.h"
 #include "apps/wnapp/NewsWalk.h"
+#include "apps/wnapp/SportsWalk.h"
 #include "apps/wnapp/TopicWalk.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -62,6 +63,7 @@ struct Options {
     AccountWalk::Steps account;
     NewsWalk::Steps news;
     bool openTopics = false;
+    SportsWalk::Steps sports;
     bool help = false;
 
     bool hasAccountSteps() const {
@@ -122,6 +124,12 @@ const char* usage() {
            "                         until the player above the pane shows its picture\n"
            "  --video-screenshot FILE.png\n"
            "                         with --video-news: write the screen as a PNG then\n"
+           "  --sports-match ID      tap 数据 in the tab bar until a rank page shows, then open\n"
+           "                         this football match on its own page: its 详情 tab's\n"
+           "                         statistics and records, then its 阵容 tab; each screen\n"
+           "                         is printed and written as a PNG (the next three options)\n"
+           "  --data-screenshot FILE.png, --details-screenshot FILE.png,\n"
+           "  --lineup-screenshot FILE.png\n"
            "  --sign-in USER:PASSWORD\n"
            "                         first sign in with this own account (phone number or\n"
            "                         e-mail address) through the user service, as the\n"
@@ -192,6 +200,10 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--open-topics") options.openTopics = value != "0";
         else if (name == "--video-news") options.news.videoNewsId = std::atoll(value.c_str());
         else if (name == "--video-screenshot") options.news.videoScreenshot = value;
+        else if (name == "--sports-match") options.sports.matchId = value;
+        else if (name == "--data-screenshot") options.sports.dataScreenshot = value;
+        else if (name == "--details-screenshot") options.sports.detailsScreenshot = value;
+        else if (name == "--lineup-screenshot") options.sports.lineUpScreenshot = value;
         else if (name == "--sign-in") {
             if (!AccountWalk::parseCredentials(value, options.account)) return false;
         } else if (name == "--bind-phone") options.account.bindPhoneScreenshot = value;
@@ -336,6 +348,7 @@ int main(int argc, char** argv) {
     bool walkPlayed = true;
     std::unique_ptr<NewsWalk> newsWalk;
     std::unique_ptr<TopicWalk> topicWalk;
+    std::unique_ptr<SportsWalk> sportsWalk;
     auto showScreen = [&] {
         if (options.dumpAfter >= 0) {
             StartupTrace::mark("dump");
@@ -423,6 +436,13 @@ int main(int argc, char** argv) {
         } else if (options.openTopics) {
             topicWalk = std::make_unique<TopicWalk>(delegate->window(), options.screenshot, writeScreenshot, walkTimeout);
             topicWalk->start([&](bool ok) {
+                walkPlayed = ok;
+                loop.post([&] { loop.stop(); });
+            });
+            return;
+        } else if (!options.sports.matchId.empty()) {
+            sportsWalk = std::make_unique<SportsWalk>(delegate->window(), options.sports, writeScreenshot, walkTimeout);
+            sportsWalk->start([&](bool ok) {
                 walkPlayed = ok;
                 loop.post([&] { loop.stop(); });
             });

@@ -8,8 +8,8 @@ namespace ui {
 class Label;
 }
 
-// The title row over a football statistics section, with an optional rule
-// under it.
+// A section strip of the match details: an accent bar and a title, with
+// hairlines above and below once showLine is called.
 class WNFootballCensusHeaderView : public ui::View {
 public:
     WNFootballCensusHeaderView();
@@ -17,12 +17,18 @@ public:
     void setContentString(const std::string& title);
     void showLine();
 
-    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<ui::View>& line() const { return line_; }
+    const std::string& contentString() const { return contentString_; }
+    const std::shared_ptr<ui::Label>& contentLabel() const { return contentLabel_; }
+    const std::shared_ptr<ui::View>& leftLine() const { return leftLine_; }
+    const std::shared_ptr<ui::View>& topLine() const { return topLine_; }
+    const std::shared_ptr<ui::View>& bottomLine() const { return bottomLine_; }
     void layoutSubviews() override;
     std::string className() const override { return "WNFootballCensusHeaderView"; }
 
 private:
-    std::shared_ptr<ui::Label> titleLabel_;
-    std::shared_ptr<ui::View> line_;
+    std::string contentString_;
+    std::shared_ptr<ui::View> topLine_;
+    std::shared_ptr<ui::View> leftLine_;
+    std::shared_ptr<ui::Label> contentLabel_;
+    std::shared_ptr<ui::View> bottomLine_;
 };

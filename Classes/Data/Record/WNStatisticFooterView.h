@@ -17,8 +17,9 @@ public:
 };
 
 // Under a long record list: "展开更多" shows the whole list, "收起更多"
-// folds it back to its first rows. The owner tells it which state to show
-// and keeps the state; a press reports the other state.
+// folds it back to its first rows. The open state is the button's selected
+// flag; a press flips it and reports the new state, and the owner keeps the
+// lasting state (a new footer is made on every reload).
 class WNStatisticFooterView : public ui::View {
 public:
     static constexpr const char* kOpenTitle = "展开更多";
@@ -28,8 +29,9 @@ public:
 
     void setDelegate(const std::shared_ptr<WNStatisticFooterViewDelegate>& delegate) { delegate_ = delegate; }
     void setIsOpenState(bool open);
-    bool isOpenState() const { return isOpen_; }
+    bool isOpenState() const;
     const std::shared_ptr<ui::Button>& moreButton() const { return moreButton_; }
+    const std::shared_ptr<ui::View>& topView() const { return topView_; }
 
     void layoutSubviews() override;
     std::string className() const override { return "WNStatisticFooterView"; }
@@ -37,7 +39,7 @@ public:
 private:
     void moreButtonDidClick();
 
-    bool isOpen_ = false;
+    std::shared_ptr<ui::View> topView_;
     std::weak_ptr<WNStatisticFooterViewDelegate> delegate_;
     std::shared_ptr<ui::Button> moreButton_;
 };

@@ -3,34 +3,60 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "NetworkService/Model/Statistic.h"
 #include "platform/ui/TableViewCell.h"
 
 class Team;
+class WNStatisticSocreBar;
+namespace ui {
+class Label;
+}
 
-// One of the twelve rows of a football match's statistics: the row's
-// figure of the left team against the right team's. It keeps what it is
-// given; the drawn figures come with the sports data pages.
+// One of the twelve statistics rows of a football match: the name in the
+// middle, each team's figure at its edge, and a bar whose halves grow from
+// the middle in proportion to the two figures.
 class WNStatisticTableViewCell : public ui::TableViewCell {
 public:
-    using ui::TableViewCell::TableViewCell;
+    static constexpr int kRowCount = 12;
+    static constexpr double kHalfBarLength = 155;  // design width of a half-bar at 100 %
+    static constexpr double kInitialBarLength = 60;
+
+    WNStatisticTableViewCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
 
     void setLeftTeam(std::shared_ptr<Team> team) { leftTeam_ = std::move(team); }
     void setRightTeam(std::shared_ptr<Team> team) { rightTeam_ = std::move(team); }
-    // Which of the twelve statistics, 0 first.
     void setRow(int row) { row_ = row; }
-    // The two teams' records, left team first.
-    void setStatisticArray(std::vector<nlohmann::json> records) { records_ = std::move(records); }
+    // The match's two models, in any order: each goes to its team's side.
+    void setStatisticArray(std::vector<Statistic> statistics);
+
+    static std::string nameOfRow(int row);
 
     const std::shared_ptr<Team>& leftTeam() const { return leftTeam_; }
     const std::shared_ptr<Team>& rightTeam() const { return rightTeam_; }
     int row() const { return row_; }
-    const std::vector<nlohmann::json>& statisticArray() const { return records_; }
+    const std::vector<Statistic>& statisticArray() const { return statisticArray_; }
+    double leftBarLength() const { return leftBarLength_; }
+    double rightBarLength() const { return rightBarLength_; }
+    const std::shared_ptr<ui::Label>& leftScoreLabel() const { return leftScoreLabel_; }
+    const std::shared_ptr<ui::Label>& rightScoreLabel() const { return rightScoreLabel_; }
+    const std::shared_ptr<ui::Label>& statisticName() const { return statisticName_; }
+    const std::shared_ptr<WNStatisticSocreBar>& leftScoreBar() const { return leftScoreBar_; }
+    const std::shared_ptr<WNStatisticSocreBar>& rightScoreBar() const { return rightScoreBar_; }
+    void layoutSubviews() override;
     std::string className() const override { return "WNStatisticTableViewCell"; }
 
 private:
-    std::shared_ptr<Team> leftTeam_, rightTeam_;
+    void setScoreBarState();
+
+    double leftBarLength_;
+    double rightBarLength_;
     int row_ = 0;
-    std::vector<nlohmann::json> records_;
+    std::vector<Statistic> statisticArray_;
+    std::shared_ptr<Team> leftTeam_, rightTeam_;
+    std::shared_ptr<ui::View> bottmonLine_;
+    std::shared_ptr<ui::Label> leftScoreLabel_;
+    std::shared_ptr<WNStatisticSocreBar> leftScoreBar_;
+    std::shared_ptr<ui::Label> statisticName_;
+    std::shared_ptr<WNStatisticSocreBar> rightScoreBar_;
+    std::shared_ptr<ui::Label> rightScoreLabel_;
 };

@@ -86,7 +86,7 @@ TEST_F(SportsDataTest, LineUpsOfAMatchWithPlayersAndSquarePhotos) {
     ASSERT_EQ(squads.size(), 2u);
     EXPECT_EQ(squads[0]->matchKey(), "60201");
     EXPECT_EQ(squads[0]->formation(), "4-4-2");
-    ASSERT_EQ(squads[0]->starting().size(), 2u);
+    ASSERT_EQ(squads[0]->starting().size(), 11u);
     EXPECT_EQ(squads[0]->starting()[0]->playerId(), 90301);
     EXPECT_EQ(squads[0]->substitution().size(), 1u);
     std::string photo = squads[0]->starting()[0]->imageUrl();

@@ -4,7 +4,8 @@
 
 #include "Classes/Data/Record/WNFootballCensusHeaderView.h"
 #include "Classes/Data/Record/WNNearRecordCell.h"
-#include "Classes/Data/Record/WNRecordHeaderView.h"
+#include "Classes/Data/Record/WNFightRecordHeadView.h"
+#include "Classes/Data/Record/WNNearRecordView.h"
 #include "Classes/Data/Record/WNStatisticFooterView.h"
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "Classes/Live/WNActionCell.h"
@@ -200,7 +201,7 @@ TEST_F(WNLiveActionSectionsTest, EventsEndMarkerAndStatistics) {
     EXPECT_EQ(rowsIn(1), 12);
     auto title = std::dynamic_pointer_cast<WNFootballCensusHeaderView>(tab->viewForHeaderInSection(table(), 1));
     ASSERT_TRUE(title);
-    EXPECT_EQ(title->titleLabel()->text(), "统计");
+    EXPECT_EQ(title->contentLabel()->text(), "统计");
     EXPECT_NEAR(headerHeight(1), hScale(51), 1e-9);
 
     // Three statistics records are no statistics; a programme has no end marker.

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json_fwd.hpp>
+
+// Reading the loosely typed members of the match preview answer the way the
+// record views show them: counts come as numbers or numeric texts, a member
+// may be absent or null, a list may hold one competitor or none.
+namespace WNRecordValue {
+
+// The member of an object, or null when the value is no object or the
+// member is absent or null.
+const nlohmann::json* member(const nlohmann::json& object, const char* key);
+// A value as the answer sent it: a text as it stands, a number in decimal;
+// empty for anything else or nothing.
+std::string text(const nlohmann::json* value);
+// text(), with fallback in place of an empty result.
+std::string textOr(const nlohmann::json* value, const std::string& fallback);
+// The leading integer of a value: a number cut to an integer, a text's
+// leading digits ("55%" is 55); 0 when there is none.
+int64_t integer(const nlohmann::json* value);
+// Whether a value is the number 0 (the mark of the home side); the text "0"
+// is not.
+bool isNumberZero(const nlohmann::json* value);
+// Whether a value and a team id are the same number.
+bool isNumber(const nlohmann::json* value, int64_t number);
+
+// The home and away competitors of a recent or upcoming match: the first and
+// the last of "competitors", swapped unless the first one's "ground" is the
+// number 0. Null when the list is missing or empty.
+std::pair<const nlohmann::json*, const nlohmann::json*> homeAndAway(const nlohmann::json& match);
+// A match's "startDate" (yyyyMMdd) as yyyy-MM-dd; empty when it does not read.
+std::string matchDate(const nlohmann::json& match);
+// A competitor's goals in the first half ("上半场"), "0" when not given.
+std::string firstHalfResult(const nlohmann::json* competitor);
+
+}  // namespace WNRecordValue
