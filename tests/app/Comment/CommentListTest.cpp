@@ -5,16 +5,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Classes/Comment/WNCommentHeaderView.h"
 #include "Classes/Comment/WNCommentListCell.h"
 #include "Classes/Comment/WNCommentModel.h"
 #include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Comment/WNReplyDataManager.h"
 #include "Classes/Comment/WNReplyViewController.h"
+#include "Classes/Helpers/Paste/PXTextView.h"
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "Classes/Mine/Controller/Login/WNLoginWebViewController.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "platform/net/ServiceHosts.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/Comment/CommentTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
