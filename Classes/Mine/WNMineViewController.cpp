@@ -1,5 +1,7 @@
 #include "Classes/Mine/WNMineViewController.h"
 
+#include <algorithm>
+
 #include "Classes/Base/UIViewControllerWNUtility.h"
 #include "Classes/Helpers/WNViewUtility.h"
 #include "Classes/Mine/WNMineInfoViewController.h"
@@ -43,6 +45,17 @@ void WNMineViewController::viewDidLoad() {
     addChildViewController(orderController());
     view()->addSubview(orderController()->view());
     orderController()->didMoveToParentViewController(this);
+}
+
+// The panes' places are on the screen: the tab bar's column, then the
+// header, then the right pane. A page placed right of the tab bar by its
+// container starts its panes that much further left.
+void WNMineViewController::viewDidLayoutSubviews() {
+    WNBaseViewController::viewDidLayoutSubviews();
+    double shift = screenW() - view()->bounds().size.width;
+    double left = std::max(screenW() * 90 / 1024 - shift, 0.0);
+    infoController()->view()->setFrame({left, 20, screenW() * 210 / 1024, mineHeight()});
+    orderController()->view()->setFrame({left + screenW() * 210 / 1024, 20, screenW() * 724 / 1024, mineHeight()});
 }
 
 void WNMineViewController::viewWillAppear(bool animated) {

@@ -17,6 +17,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     // Back to the reservations page with fresh counts.
     void tabBarTabToUpdateData();
 

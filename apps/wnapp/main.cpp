@@ -20,6 +20,7 @@
 #include "NetworkService/API/WNConfigAPI.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "apps/wnapp/AccountWalk.h"
+#include "apps/wnapp/MineWalk.h"
 #include "apps/wnapp/CommentWalk.h"
 #include "apps/wnapp/MatchWalk.h"
 #include "apps/wnapp/NewsWalk.h"
@@ -55,6 +56,7 @@ struct Options {
     std::string comment;
     std::string commentsScreenshot;
     AccountWalk::Steps account;
+    MineWalk::Steps mine;
     NewsWalk::Steps news;
     bool help = false;
 
@@ -68,7 +70,7 @@ const char* usage() {
            "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
            "             [--comment TEXT --comments-screenshot FILE.png]\n"
            "             [--sign-out] [--open-news ID] [--video-news ID] [--video-screenshot FILE.png]\n"
-           "             [--help]\n"
+           "             [--mine USER:PASSWORD --mine-pictures DIR] [--help]\n"
            "\n"
            "Runs the application headless: the start-up, then the main loop.\n"
            "\n"
@@ -114,6 +116,10 @@ const char* usage() {
            "                         bind-phone page, print the screen, write it as a PNG,\n"
            "                         and go back (which refreshes the user's phone state)\n"
            "  --sign-out             then sign out: the user's tokens leave the store at once\n"
+           "  --mine USER:PASSWORD   reserve a stored match, collect a stored article, open\n"
+           "                         the Mine tab, sign in through the login sheet, then open\n"
+           "                         the settings page; each screen is printed and written\n"
+           "  --mine-pictures DIR    with --mine: the folder of its three PNGs\n"
            "  --help                 print this text and quit\n"
            "\n"
            "settings (environment):\n"
@@ -177,6 +183,12 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--sign-in") {
             if (!AccountWalk::parseCredentials(value, options.account)) return false;
         } else if (name == "--bind-phone") options.account.bindPhoneScreenshot = value;
+        else if (name == "--mine") {
+            AccountWalk::Steps credentials;
+            if (!AccountWalk::parseCredentials(value, credentials)) return false;
+            options.mine.loginname = credentials.loginname;
+            options.mine.password = credentials.password;
+        } else if (name == "--mine-pictures") options.mine.pictures = value;
         else return false;
     }
     return true;
@@ -317,6 +329,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<CommentWalk> comments;
     bool walkPlayed = true;
     std::unique_ptr<NewsWalk> newsWalk;
+    std::unique_ptr<MineWalk> mineWalk;
     auto showScreen = [&] {
         if (options.dumpAfter >= 0) {
             StartupTrace::mark("dump");
@@ -369,6 +382,13 @@ int main(int argc, char** argv) {
                                                },
                                                options.watch);
             walk->start();
+        } else if (!options.mine.loginname.empty()) {
+            mineWalk = std::make_unique<MineWalk>(delegate->window(), options.mine, writeScreenshot, walkTimeout);
+            mineWalk->start([&](bool ok) {
+                walkPlayed = ok;
+                loop.post([&] { loop.stop(); });
+            });
+            return;
         } else if (options.news.newsId != 0) {
             options.news.paneScreenshot = options.screenshot;
             newsWalk = std::make_unique<NewsWalk>(delegate->window(), options.news, writeScreenshot, walkTimeout);
