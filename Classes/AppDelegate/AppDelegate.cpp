@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Classes/Comment/WNReplyDataManager.h"
+#include "Classes/Mine/Controller/Login/WNLoginViewController.h"
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "Classes/Helpers/WNNotificationNames.h"
@@ -166,6 +167,7 @@ void AppDelegate::allocationAppCompose() {
     step("share platforms");
     WNReplyDataManager::setLaunchTime();
     WNReplyDataManager::soravinStart();
+    WNLoginViewController::installAsCommentLogin();
     step("comment service");
     startPushService();
     registerUserNotification();

@@ -199,6 +199,28 @@ void Match::setReservation(const std::shared_ptr<Match>& match, bool subscribed,
         });
 }
 
+void Match::emptyMatch(const std::vector<std::shared_ptr<Match>>& matches, Completion completion) {
+    if (matches.empty()) return;
+    for (const auto& match : matches)
+        if (match) match->setIsSubscribe(false);
+    std::vector<std::weak_ptr<Match>> rows(matches.begin(), matches.end());
+    coredata::Stack::shared().defaultContext().saveToPersistentStore(
+        [rows, completion = std::move(completion)](bool, const std::optional<coredata::StoreError>& error) {
+            if (error) {
+                WN_LOG_ERROR_TEXT("清空预约失败 error.code:" + std::to_string(error->code) +
+                                  ", error.userInfo:" + withoutLineBreaks(error->message));
+                for (const auto& weak : rows)
+                    if (auto row = weak.lock()) row->setIsSubscribe(true);
+            }
+            if (completion) completion(!error);
+        });
+}
+
+std::vector<std::shared_ptr<Match>> Match::subscribedMatch() {
+    coredata::FetchRequest request{kEntityName, Predicate::format("isSubscribe == 1"), {}};
+    return ManagedObjectContext::cast<Match>(coredata::Stack::shared().defaultContext().execute(request));
+}
+
 std::vector<std::shared_ptr<Match>> Match::fetchAllMatchWithMenuItem(const std::shared_ptr<MenuItem>& menuItem,
                                                                      foundation::Date date,
                                                                      std::shared_ptr<Match>* firstMatch) {

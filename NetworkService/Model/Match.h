@@ -92,6 +92,11 @@ public:
     using Completion = std::function<void(bool success)>;
     static void subscribeToMatch(const std::shared_ptr<Match>& match, Completion completion);
     static void unsubscribeToMatch(const std::shared_ptr<Match>& match, Completion completion);
+    // Cancels every reservation of the list with one save; an empty list
+    // does nothing and never completes.
+    static void emptyMatch(const std::vector<std::shared_ptr<Match>>& matches, Completion completion);
+    // Every reserved match, in no particular order.
+    static std::vector<std::shared_ptr<Match>> subscribedMatch();
     // The stored rows of one day for a hall menu: ended rows first, then the
     // others, each by matchTime and import time. firstMatch receives the
     // first row of the second group, else the first of the first. Withdrawn

@@ -1,5 +1,7 @@
 #include "apps/wnapp/AccountWalk.h"
 
+#include "apps/wnapp/WalkSupport.h"
+
 #include <iostream>
 
 #include "Classes/Mine/Controller/Login/WNLoginWebViewController.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr double kPollInterval = 0.1;
 
 std::string firstError(WNRequest& request) {
     if (!request.errorModel().empty()) return request.errorModel().front().domain;
@@ -167,12 +168,5 @@ void AccountWalk::goBack() {
 }
 
 void AccountWalk::pollUntil(std::function<bool()> done, std::function<void(bool)> then) {
-    const double until = foundation::Clock::wallSeconds() + timeout_;
-    timer_ = foundation::RunLoop::main().every(kPollInterval, [this, done, then, until] {
-        bool reached = done();
-        if (!reached && foundation::Clock::wallSeconds() < until) return;
-        foundation::RunLoop::main().cancel(timer_);
-        timer_ = 0;
-        then(reached);
-    });
+    timer_ = walk::pollUntil(timeout_, std::move(done), std::move(then));
 }

@@ -115,13 +115,7 @@ void NewsWalk::step() {
 // The tab bar's own button takes the tap, as a finger would give it.
 bool NewsWalk::openTab() {
     if (walk::closeFirstStartPanel(*window_)) return false;
-    auto* tabs = dynamic_cast<WNTabBarController*>(window_->rootViewController().get());
-    if (!tabs || tabs->presentedViewController() || !tabs->leftTabBarView()) return false;
-    auto button = walk::findView<WNTabBarButton>(tabs->leftTabBarView(), [](const WNTabBarButton& candidate) {
-        return candidate.titleForState(ui::ControlState::Normal) == kNewsTabTitle;
-    });
-    if (!button || !walk::tapCentre(*window_, button)) return false;
-    if (tabs->selectedIndex() != WNNewsViewController::kNewsTabIndex) return false;
+    if (!walk::tapTab(*window_, kNewsTabTitle, WNNewsViewController::kNewsTabIndex)) return false;
     std::cout << "news tab: tapped " << kNewsTabTitle << " in the tab bar" << std::endl;
     return true;
 }

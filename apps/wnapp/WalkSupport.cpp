@@ -1,9 +1,14 @@
 #include "apps/wnapp/WalkSupport.h"
 
 #include <iostream>
+#include <memory>
 
 #include "Classes/Live/WNLiveViewController.h"
 #include "Classes/Mine/WNSubscribeViewController.h"
+#include "Classes/Root/WNTabBarButton.h"
+#include "Classes/Root/WNTabBarController.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 
@@ -21,6 +26,27 @@ bool closeFirstStartPanel(ui::Window& window) {
     panel->closePanel();
     std::cout << "live tab: closed the followed-competitions panel of the first start" << std::endl;
     return true;
+}
+
+bool tapTab(ui::Window& window, const std::string& title, size_t index) {
+    auto* tabs = dynamic_cast<WNTabBarController*>(window.rootViewController().get());
+    if (!tabs || tabs->presentedViewController() || !tabs->leftTabBarView()) return false;
+    auto button = findView<WNTabBarButton>(tabs->leftTabBarView(), [&](const WNTabBarButton& candidate) {
+        return candidate.titleForState(ui::ControlState::Normal) == title;
+    });
+    return button && tapCentre(window, button) && tabs->selectedIndex() == index;
+}
+
+uint64_t pollUntil(double timeout, std::function<bool()> done, std::function<void(bool)> then) {
+    const double until = foundation::Clock::wallSeconds() + timeout;
+    auto timer = std::make_shared<uint64_t>(0);
+    *timer = foundation::RunLoop::main().every(0.1, [timer, done, then, until] {
+        bool reached = done();
+        if (!reached && foundation::Clock::wallSeconds() < until) return;
+        foundation::RunLoop::main().cancel(*timer);
+        then(reached);
+    });
+    return *timer;
 }
 
 }  // namespace walk

@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -38,5 +41,14 @@ bool tapCentre(ui::Window& window, const std::shared_ptr<ui::View>& view);
 // Closes the followed-competitions panel the first start opens over the live
 // tab, saying so; false when none was open.
 bool closeFirstStartPanel(ui::Window& window);
+
+// Taps the tab bar's button of this title; true when its tab is then the
+// selected one (index).
+bool tapTab(ui::Window& window, const std::string& title, size_t index);
+
+// Asks done every tenth of a second until it holds or timeout seconds have
+// passed, then calls then once with the outcome; the timer's id, which the
+// caller cancels if it goes first.
+uint64_t pollUntil(double timeout, std::function<bool()> done, std::function<void(bool)> then);
 
 }  // namespace walk

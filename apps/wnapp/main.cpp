@@ -25,6 +25,7 @@
 #include "apps/wnapp/ChatRoomReport.h"
 #include "apps/wnapp/CommentWalk.h"
 #include "apps/wnapp/MatchWalk.h"
+#include "apps/wnapp/MineWalk.h"
 #include "apps/wnapp/NewsWalk.h"
 #include "apps/wnapp/SportsWalk.h"
 #include "apps/wnapp/TopicWalk.h"
@@ -61,6 +62,7 @@ struct Options {
     std::string commentsScreenshot;
     std::string chatScreenshot;
     AccountWalk::Steps account;
+    MineWalk::Steps mine;
     NewsWalk::Steps news;
     bool openTopics = false;
     SportsWalk::Steps sports;
@@ -76,7 +78,7 @@ const char* usage() {
            "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
            "             [--comment TEXT --comments-screenshot FILE.png] [--chat-screenshot FILE.png]\n"
            "             [--sign-out] [--open-news ID] [--video-news ID] [--video-screenshot FILE.png]\n"
-           "             [--open-topics 1]\n"
+           "             [--open-topics 1] [--mine USER:PASSWORD --mine-pictures DIR]\n"
            "             [--help]\n"
            "\n"
            "Runs the application headless: the start-up, then the main loop.\n"
@@ -138,6 +140,10 @@ const char* usage() {
            "                         bind-phone page, print the screen, write it as a PNG,\n"
            "                         and go back (which refreshes the user's phone state)\n"
            "  --sign-out             then sign out: the user's tokens leave the store at once\n"
+           "  --mine USER:PASSWORD   reserve a stored match, collect a stored article, open\n"
+           "                         the Mine tab, sign in through the login sheet, then open\n"
+           "                         the settings page; each screen is printed and written\n"
+           "  --mine-pictures DIR    with --mine: the folder of its three PNGs\n"
            "  --help                 print this text and quit\n"
            "\n"
            "settings (environment):\n"
@@ -207,6 +213,12 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--sign-in") {
             if (!AccountWalk::parseCredentials(value, options.account)) return false;
         } else if (name == "--bind-phone") options.account.bindPhoneScreenshot = value;
+        else if (name == "--mine") {
+            AccountWalk::Steps credentials;
+            if (!AccountWalk::parseCredentials(value, credentials)) return false;
+            options.mine.loginname = credentials.loginname;
+            options.mine.password = credentials.password;
+        } else if (name == "--mine-pictures") options.mine.pictures = value;
         else return false;
     }
     return true;
@@ -349,6 +361,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<NewsWalk> newsWalk;
     std::unique_ptr<TopicWalk> topicWalk;
     std::unique_ptr<SportsWalk> sportsWalk;
+    std::unique_ptr<MineWalk> mineWalk;
     auto showScreen = [&] {
         if (options.dumpAfter >= 0) {
             StartupTrace::mark("dump");
@@ -425,6 +438,13 @@ int main(int argc, char** argv) {
                                                },
                                                options.watch);
             walk->start();
+        } else if (!options.mine.loginname.empty()) {
+            mineWalk = std::make_unique<MineWalk>(delegate->window(), options.mine, writeScreenshot, walkTimeout);
+            mineWalk->start([&](bool ok) {
+                walkPlayed = ok;
+                loop.post([&] { loop.stop(); });
+            });
+            return;
         } else if (options.news.newsId != 0) {
             options.news.paneScreenshot = options.screenshot;
             newsWalk = std::make_unique<NewsWalk>(delegate->window(), options.news, writeScreenshot, walkTimeout);

@@ -1,6 +1,7 @@
 #include "platform/sdk/ShareClient.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace sdk {
 
@@ -61,6 +62,9 @@ void ShareClient::resetForTesting() {
     settings_.clear();
     shareRequests_.clear();
     nextAnswer_ = {};
+    loginRequests_.clear();
+    nextLoginAnswer_ = {};
+    associated_.clear();
     weixinInstalled_ = qqInstalled_ = true;
 }
 
@@ -75,6 +79,41 @@ void ShareClient::share(int platformType, const ShareParameters& parameters, Sta
     foundation::DispatchQueue::global().async([answer, parameters, onStateChanged = std::move(onStateChanged)] {
         onStateChanged(answer.state, parameters, answer.error);
     });
+}
+
+void ShareClient::loginWithPlatform(int platform, UserSyncStep onUserSync, LoginResult onResult) {
+    LoginAnswer answer;
+    {
+        std::lock_guard lock(mutex_);
+        loginRequests_.push_back(platform);
+        answer = nextLoginAnswer_;
+    }
+    // The platform's app answers later, never inside the call.
+    foundation::dispatchMain([this, answer, onUserSync = std::move(onUserSync), onResult = std::move(onResult)] {
+        ExternalUser user = answer.user.value_or(ExternalUser{});
+        if (answer.user && onUserSync) {
+            onUserSync(user, [this](const std::string& linkId, const ExternalUser& linked, const ExternalUser&) {
+                std::lock_guard lock(mutex_);
+                associated_[linkId] = linked;
+            });
+        }
+        if (onResult) onResult(answer.state, user, answer.error);
+    });
+}
+
+void ShareClient::setNextLoginAnswer(LoginAnswer answer) {
+    std::lock_guard lock(mutex_);
+    nextLoginAnswer_ = std::move(answer);
+}
+
+std::vector<int> ShareClient::loginRequests() const {
+    std::lock_guard lock(mutex_);
+    return loginRequests_;
+}
+
+std::map<std::string, ShareClient::ExternalUser> ShareClient::associatedUsers() const {
+    std::lock_guard lock(mutex_);
+    return associated_;
 }
 
 bool ShareClient::isWeixinClientInstalled() const {

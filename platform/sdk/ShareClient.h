@@ -57,6 +57,28 @@ public:
         std::optional<ShareError> error;
     };
     using StateChanged = std::function<void(int state, const ShareParameters& content, const std::optional<ShareError>& error)>;
+    // The account a platform signed in: its id and name there, its picture,
+    // the platform's raw user record and the access token it granted.
+    struct ExternalUser {
+        std::string uid;
+        std::string nickname;
+        std::string icon;
+        std::map<std::string, std::string> rawData;
+        std::string credentialToken;
+    };
+    // The caller links the platform's user to its own (link id, user, user data).
+    using AssociateHandler = std::function<void(const std::string& linkId, const ExternalUser& user,
+                                                const ExternalUser& userData)>;
+    using UserSyncStep = std::function<void(const ExternalUser& user, const AssociateHandler& associate)>;
+    using LoginResult =
+        std::function<void(int state, const ExternalUser& user, const std::optional<ShareError>& error)>;
+    // What the fake answers to the next login: the user it syncs (none: the
+    // platform refused before any user) and the final state and error.
+    struct LoginAnswer {
+        std::optional<ExternalUser> user;
+        int state = kStateSuccess;
+        std::optional<ShareError> error;
+    };
     // Names the connector classes a platform needs ("QQApiInterface" ...).
     using ImportStep = std::function<std::vector<std::string>(int platform)>;
     // Fills the platform's settings (app id, key, secret, redirect, auth type).
@@ -76,6 +98,9 @@ public:
 
     // Starts a share; the handler runs on a service thread, as the real client's does.
     void share(int platformType, const ShareParameters& parameters, StateChanged onStateChanged);
+    // Signs in at the platform: on the main loop, the user-sync step with the
+    // platform's user (when it gave one), then the result step.
+    void loginWithPlatform(int platform, UserSyncStep onUserSync, LoginResult onResult);
     bool isWeixinClientInstalled() const;
     bool isQQClientInstalled() const;
 
@@ -83,6 +108,10 @@ public:
     void setNextAnswer(ShareAnswer answer);
     void setClientsInstalled(bool weixin, bool qq);
     std::vector<ShareRequest> shareRequests() const;
+    void setNextLoginAnswer(LoginAnswer answer);
+    std::vector<int> loginRequests() const;
+    // The users the caller linked, by link id.
+    std::map<std::string, ExternalUser> associatedUsers() const;
 
 private:
     mutable std::mutex mutex_;
@@ -93,6 +122,9 @@ private:
     std::map<int, Settings> settings_;
     std::vector<ShareRequest> shareRequests_;
     ShareAnswer nextAnswer_;
+    std::vector<int> loginRequests_;
+    LoginAnswer nextLoginAnswer_;
+    std::map<std::string, ExternalUser> associated_;
     bool weixinInstalled_ = true;
     bool qqInstalled_ = true;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -63,6 +64,12 @@ std::string posterPixels(const std::string& screen, const std::string& episode) 
 // service's own pictures, fetched over HTTP as their 100 x 100 variant, and the cover over the player
 // of the hall's first choice (the live NBA match) shows its poster.
 TEST_F(WnappPictures, TheFirstScreenWaitsForItsPicturesAndDrawsNoCrossedBox) {
+    // A user who has seen the followed-competitions panel: the first start's
+    // panel would dim the hall whose pictures this looks at.
+    std::filesystem::create_directories(dir / "home" / "Library" / "Preferences");
+    testsupport::writeFile(dir / "home" / "Library" / "Preferences" / "com.korvanta.ipad.plist",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                           "<key>DisplaySubscribePageKey</key><true/></dict></plist>\n");
     const std::string shot = (dir / "screen.png").string();
     std::string output = run("--screenshot '" + shot + "'");
     EXPECT_NE(output.find("start-up settled after"), std::string::npos) << output;

@@ -72,7 +72,8 @@ TEST(Wnapp, HelpListsEveryOptionAndSettingAndExitsZero) {
     EXPECT_EQ(status, 0) << output;
     for (const char* item : {"--base URL", "--dump-after SECONDS", "--screenshot FILE.png", "--help", "WN_HOME",
                              "~/.korvanta", "WN_HOSTS_FILE", "WN_HOST_", "WN_SERVICE_KEYS_FILE", "WN_RESOURCES", "WN_LOCALE",
-                             "WN_MAIL_OUTBOX", "--sign-in USER:PASSWORD", "--bind-phone FILE.png", "--sign-out",
+                             "WN_MAIL_OUTBOX", "--sign-in USER:PASSWORD", "--bind-phone FILE.png", "--sign-out", "--mine USER:PASSWORD",
+                             "--mine-pictures DIR",
                              "--open-news ID", "--video-news ID", "--video-screenshot FILE.png",
                              "--chat-screenshot FILE.png",
                              "WN_HOST_USER_INFORMATION", "WN_HOST_ACCOUNT_WEB", "SIGUSR1", "SIGUSR2",

@@ -200,18 +200,21 @@ TEST_F(WNLiveViewControllerTest, FailedMenuRequestShowsStoredEntriesAndAsksAgain
     host.serveMenus(kFollowed);
     int asked = host.menuRequests();
     live->viewDidAppear(false);
-    ASSERT_TRUE(livetest::runUntil([&] { return host.menuRequests() == asked + 1 && answered(live->favoriteAPI()); }));
+    ASSERT_TRUE(livetest::runUntil([&] { return host.menuRequests() >= asked + 1 && answered(live->favoriteAPI()); }));
     EXPECT_EQ(titles(), (std::vector<std::string>{"热门直播", "我的直播", "全部直播", "英超", "西甲"}));
     EXPECT_TRUE(foundation::UserDefaults::standard().boolForKey(WNLiveViewController::kRecommendUpdateSwitch));
-    // With entries the panel opens by itself, once.
+    // With entries the panel opens by itself, once; it asks for the whole
+    // menu list itself.
     auto panel = std::dynamic_pointer_cast<WNSubscribeViewController>(live->presentedViewController());
     ASSERT_TRUE(panel);
+    ASSERT_TRUE(livetest::runUntil([&] { return answered(panel->menuAPI()); }));
+    EXPECT_EQ(host.menuRequests(), asked + 2);
     panel->closePanel();
     EXPECT_TRUE(foundation::UserDefaults::standard().boolForKey(WNSubscribeViewController::kDisplaySubscribePageKey));
 
     live->viewDidAppear(false);
     foundation::RunLoop::main().advance(0.5);
-    EXPECT_EQ(host.menuRequests(), asked + 1);
+    EXPECT_EQ(host.menuRequests(), asked + 2);
     live->displaySubscribeIfNeeded();
     EXPECT_FALSE(live->presentedViewController());
 }

@@ -1,0 +1,179 @@
+#include "apps/wnapp/MineWalk.h"
+
+#include <iostream>
+
+#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/Mine/Controller/Login/WNLoginViewController.h"
+#include "Classes/Mine/WNMineInfoViewController.h"
+#include "Classes/Mine/WNMineOrderButtonView.h"
+#include "Classes/Mine/WNMineViewController.h"
+#include "Classes/Mine/WNOrderButton.h"
+#include "Classes/Mine/WNSubscribeViewController.h"
+#include "Classes/Root/WNTabBarController.h"
+#include "NetworkService/Model/Match.h"
+#include "NetworkService/Model/News.h"
+#include "NetworkService/Model/UserManager.h"
+#include "apps/wnapp/WalkSupport.h"
+#include "platform/coredata/ManagedObjectContext.h"
+#include "platform/coredata/Stack.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewDump.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+constexpr size_t kNewsTab = 1;
+
+// The login sheet, wherever the presentation landed.
+std::shared_ptr<WNLoginViewController> shownSheet(ui::Window& window) {
+    for (auto page = window.rootViewController(); page; page = page->presentedViewController())
+        if (auto sheet = std::dynamic_pointer_cast<WNLoginViewController>(page)) return sheet;
+    return nullptr;
+}
+
+WNMineViewController* minePage(ui::Window& window) {
+    return walk::findController<WNMineViewController>(window.rootViewController().get());
+}
+
+}  // namespace
+
+MineWalk::MineWalk(std::shared_ptr<ui::Window> window, Steps steps, Screenshot screenshot, double timeout)
+    : window_(std::move(window)), steps_(std::move(steps)), screenshot_(std::move(screenshot)), timeout_(timeout) {}
+
+MineWalk::~MineWalk() {
+    if (timer_) foundation::RunLoop::main().cancel(timer_);
+}
+
+void MineWalk::start(Done done) {
+    done_ = std::move(done);
+    // The News tab stores its first articles; one of them gets collected.
+    pollUntil(
+        [this] {
+            walk::closeFirstStartPanel(*window_);
+            auto tabs = AppDelegate::shared()->tabbarController();
+            if (tabs->selectedIndex() != kNewsTab) walk::tapTab(*window_, "新闻", kNewsTab);
+            return coredata::Stack::shared().defaultContext().countFor(News::kEntityName) > 0;
+        },
+        [this](bool stored) {
+            if (!stored) {
+                std::cout << "mine: no article was stored to collect" << std::endl;
+                return finish(false);
+            }
+            collect();
+        });
+}
+
+void MineWalk::collect() {
+    auto& context = coredata::Stack::shared().defaultContext();
+    auto matches = coredata::ManagedObjectContext::cast<Match>(
+        context.findAll(Match::kEntityName, coredata::Predicate::constant(true)));
+    auto articles = coredata::ManagedObjectContext::cast<News>(
+        context.findAll(News::kEntityName, coredata::Predicate::constant(true)));
+    if (matches.empty() || articles.empty()) {
+        std::cout << "mine: nothing stored to reserve or collect" << std::endl;
+        return finish(false);
+    }
+    std::cout << "mine: reserving " << matches.front()->matchName() << " and collecting " << articles.front()->name()
+              << std::endl;
+    Match::subscribeToMatch(matches.front(), nullptr);
+    News::subscribeToNews(articles.front(), 0, nullptr);
+    openMine();
+}
+
+void MineWalk::openMine() {
+    // The first start's panel may have opened over the live hall meanwhile.
+    for (auto page = window_->rootViewController(); page; page = page->presentedViewController()) {
+        if (auto panel = std::dynamic_pointer_cast<WNSubscribeViewController>(page)) {
+            std::cout << "mine: closing the followed-competitions panel" << std::endl;
+            panel->closePanel();
+            break;
+        }
+    }
+    walk::tapTab(*window_, "我的", WNMineViewController::kMineTabIndex);
+    auto* mine = minePage(*window_);
+    if (!mine) {
+        std::cout << "mine: the Mine tab did not open" << std::endl;
+        return finish(false);
+    }
+    window_->layoutIfNeeded();
+    signedOutBackground_ = mine->infoController()->backgroundView->image();
+    std::cout << "mine: tapping 登录" << std::endl;
+    mine->infoController()->loginButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    pollUntil(
+        [this] {
+            auto sheet = shownSheet(*window_);
+            return sheet && sheet->isDisplayed();
+        },
+        [this](bool shown) {
+            if (!shown) {
+                std::cout << "mine: the login sheet did not show" << std::endl;
+                return finish(false);
+            }
+            // Let the card's spring settle before the picture.
+            foundation::RunLoop::main().after(1.0, [this] { signIn(); });
+        });
+}
+
+void MineWalk::signIn() {
+    auto sheet = shownSheet(*window_);
+    window_->layoutIfNeeded();
+    dump("login sheet", "login-sheet.png");
+    sheet->accountTextField->setText(steps_.loginname);
+    sheet->passwordTextField->setText(steps_.password);
+    std::cout << "mine: signing in as " << steps_.loginname << " through the sheet" << std::endl;
+    sheet->loginAction();
+    pollUntil([this] { return UserManager::sharedInstance().isSignedIn() && !shownSheet(*window_); },
+              [this](bool signedIn) {
+                  if (!signedIn) {
+                      std::cout << "mine: the sheet did not sign the user in" << std::endl;
+                      return finish(false);
+                  }
+                  showHeader();
+              });
+}
+
+void MineWalk::showHeader() {
+    auto info = minePage(*window_)->infoController();
+    // The avatar arrives, is blurred off the main loop and replaces the picture.
+    pollUntil([this, info] { return info->backgroundView->image() != signedOutBackground_; },
+              [this](bool blurred) {
+                  std::cout << "mine: header " << (blurred ? "blurred from the avatar" : "keeps its picture")
+                            << std::endl;
+                  window_->layoutIfNeeded();
+                  dump("Mine tab", "mine.png");
+                  showSettings();
+              });
+}
+
+void MineWalk::showSettings() {
+    auto info = minePage(*window_)->infoController();
+    std::cout << "mine: tapping 系统设置" << std::endl;
+    info->orderButton->settingButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    window_->layoutIfNeeded();
+    foundation::RunLoop::main().after(0.5, [this] {
+        window_->layoutIfNeeded();
+        dump("settings page", "settings.png");
+        finish(ok_);
+    });
+}
+
+void MineWalk::dump(const std::string& what, const std::string& picture) {
+    std::cout << "mine: " << what << ":" << std::endl << ui::ViewDump::dump(*window_) << std::flush;
+    if (!screenshot_(steps_.pictures + "/" + picture)) ok_ = false;
+}
+
+void MineWalk::finish(bool ok) {
+    if (timer_) foundation::RunLoop::main().cancel(timer_);
+    timer_ = 0;
+    auto done = std::move(done_);
+    done_ = nullptr;
+    if (done) done(ok && ok_);
+}
+
+void MineWalk::pollUntil(std::function<bool()> done, std::function<void(bool)> then) {
+    timer_ = walk::pollUntil(timeout_, std::move(done), std::move(then));
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ui {
+class Image;
+class Window;
+}  // namespace ui
+
+// The Mine tab as a user walks it: a match is reserved and an article
+// collected, the login button opens the sheet (written as a PNG), the user
+// signs in through it, the header shows the user over the blurred avatar
+// (dump and PNG), then the menu opens the settings page (dump and PNG).
+class MineWalk {
+public:
+    using Done = std::function<void(bool ok)>;
+    using Screenshot = std::function<bool(const std::string& file)>;
+
+    struct Steps {
+        std::string loginname;
+        std::string password;
+        std::string pictures;  // folder of the three PNGs
+    };
+
+    MineWalk(std::shared_ptr<ui::Window> window, Steps steps, Screenshot screenshot, double timeout);
+    ~MineWalk();
+    void start(Done done);
+
+private:
+    void collect();
+    void openMine();
+    void signIn();
+    void showHeader();
+    void showSettings();
+    void dump(const std::string& what, const std::string& picture);
+    void finish(bool ok);
+    void pollUntil(std::function<bool()> done, std::function<void(bool)> then);
+
+    std::shared_ptr<ui::Window> window_;
+    Steps steps_;
+    Screenshot screenshot_;
+    double timeout_;
+    Done done_;
+    bool ok_ = true;
+    uint64_t timer_ = 0;
+    std::shared_ptr<ui::Image> signedOutBackground_;
+};

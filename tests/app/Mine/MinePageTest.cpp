@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Classes/Mine/Controller/Login/WNLoginViewController.h"
+#include "Classes/Mine/Setting/WNSettngsViewController.h"
+#include "Classes/Mine/WNMineInfoViewController.h"
+#include "Classes/Mine/WNMineListViewController.h"
+#include "Classes/Mine/WNMineOrderButtonView.h"
+#include "Classes/Mine/WNMineOrdersViewController.h"
+#include "Classes/Mine/WNMineViewController.h"
+#include "Classes/Mine/WNOrderButton.h"
+#include "NetworkService/Model/Match.h"
+#include "NetworkService/Model/News.h"
+#include "NetworkService/Model/UserInfo.h"
+#include "NetworkService/Model/UserManager.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
+#include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "tests/app/Live/SupportTestSupport.h"
+
+namespace {
+
+// The Mine tab against the demo service's user host, with one reserved
+// match and one collected article in the store.
+class MinePageTest : public supporttest::DemoServiceTest {
+protected:
+    void SetUp() override {
+        DemoServiceTest::SetUp();
+        net::Reachability::setSimulatedStatus(net::NetworkStatus::ReachableViaWiFi);
+        QMMediaPlayerInfrastructureContext::registerApplicationWithConfiguration(
+            std::make_shared<QMMediaPlayerConfiguration>());
+        auto match = livetest::importMatch(livetest::episode(7, "20261216", "2000", Match::kNotStarted));
+        match->setIsSubscribe(true);
+        livetest::context().importObject(News::kEntityName,
+                                         {{"id", 5001}, {"name", "收藏的新闻"}, {"isCollected", true}});
+        window->setRootViewController(mine);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+    void TearDown() override {
+        mine.reset();
+        window.reset();
+        ui::AlertView::resetForTesting();
+        QMMediaPlayerInfrastructureContext::resetForTesting();
+        DemoServiceTest::TearDown();
+    }
+    WNMineInfoViewController& header() { return *mine->infoController(); }
+    // Lets the sheet's answer come in and its animations run.
+    void settle(double seconds) {
+        for (double done = 0; done < seconds; done += 0.1) {
+            livetest::runUntil([] { return false; }, 0.01);
+            foundation::RunLoop::main().advance(0.1);
+        }
+    }
+
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    std::shared_ptr<WNMineViewController> mine = std::make_shared<WNMineViewController>();
+};
+
+// Signed out: the login button and the counts. The sheet signs the user in,
+// the header shows the name and "退出登录"; the confirmed logout forgets the
+// user everywhere and brings the login button back, counts unchanged.
+TEST_F(MinePageTest, SignInThroughTheSheetAndOutThroughTheAlert) {
+    EXPECT_FALSE(header().loginButton->isHidden());
+    EXPECT_TRUE(header().logoutButton->isHidden());
+    EXPECT_EQ(header().orderButton->orderButton->count(), "( 1 )");
+    EXPECT_EQ(header().orderButton->collectButton->count(), "( 1 )");
+
+    header().loginButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    auto sheet = std::dynamic_pointer_cast<WNLoginViewController>(header().presentedViewController());
+    ASSERT_TRUE(sheet);
+    settle(1.0);
+    sheet->accountTextField->setText("13800000001");
+    sheet->passwordTextField->setText("demo-pass-u1");
+    sheet->loginAction();
+    ASSERT_TRUE(livetest::runUntil([&] { return UserManager::sharedInstance().isSignedIn(); }));
+    settle(2.0);
+    EXPECT_EQ(header().layoutStyle, 1u);
+    EXPECT_EQ(header().nameLabel->text(), "N");
+    EXPECT_FALSE(header().logoutButton->isHidden());
+    EXPECT_TRUE(header().loginButton->isHidden());
+    EXPECT_GT(header().orderButton->frame().origin.y, header().logoutButton->frame().origin.y);
+
+    foundation::UserDefaults::standard().setString(
+        "2", std::string(QMMediaPlayerConfiguration::kPreferredQualityKeyPrefix) + "1");
+    header().logoutButtonClick();
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), "你确定要进行退出操作吗?");
+    alerts[0]->clickButton(0);
+    EXPECT_TRUE(UserManager::sharedInstance().isSignedIn()) << "cancel leaves everything";
+    header().logoutButtonClick();
+    ui::AlertView::visibleAlerts().at(0)->clickButton(1);
+
+    auto& defaults = foundation::UserDefaults::standard();
+    EXPECT_FALSE(defaults.objectForKey(UserManager::kCurrentUserKey));
+    EXPECT_FALSE(defaults.objectForKey("current_User_Stream1"));
+    EXPECT_EQ(QMMediaPlayerInfrastructureContext::settings()->token, "");
+    EXPECT_EQ(QMMediaPlayerInfrastructureContext::settings()->uid, "");
+    EXPECT_FALSE(header().loginButton->isHidden());
+    EXPECT_TRUE(header().nameLabel->isHidden());
+    EXPECT_EQ(header().orderButton->orderButton->count(), "( 1 )");
+}
+
+// The menu switches the right pane; a type past the rows means settings.
+TEST_F(MinePageTest, TheMenuSwitchesTheRightPane) {
+    auto& pane = *mine->orderController();
+    auto reservations = std::dynamic_pointer_cast<WNOrderCollectionViewController>(pane.shownPage());
+    ASSERT_TRUE(reservations);
+    ASSERT_EQ(reservations->sections().size(), 1u);
+    EXPECT_EQ(reservations->sections()[0].title, "即将开始( 1 )");
+
+    header().orderButton->collectButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    auto favourites = std::dynamic_pointer_cast<WNGatherCollectionViewController>(pane.shownPage());
+    ASSERT_TRUE(favourites);
+    EXPECT_EQ(favourites->sections()[0].rows, std::vector<std::string>{"收藏的新闻"});
+    EXPECT_TRUE(header().orderButton->collectButton->isSelected());
+
+    header().orderButton->settingButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    EXPECT_TRUE(std::dynamic_pointer_cast<WNSettngsViewController>(pane.shownPage()));
+    EXPECT_EQ(pane.childViewControllers().size(), 1u);
+    header().orderButton->buttonClickWithType(7);
+    EXPECT_TRUE(header().orderButton->settingButton->isSelected());
+    EXPECT_FALSE(header().orderButton->orderButton->isSelected());
+}
+
+}  // namespace
