@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Classes/Base/UIViewControllerWNUtility.h"
+#include "Classes/Helpers/Views/WNDesignUnits.h"
 #include "Classes/Helpers/WNViewUtility.h"
 #include "Classes/Mine/WNMineInfoViewController.h"
 #include "Classes/Mine/WNMineOrderButtonView.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/TabBarController.h"
 
 namespace {
-double screenW() { return ui::Screen::main().bounds().size.width; }
 double mineHeight() { return ui::Screen::main().bounds().size.height - 20; }
 }  // namespace
 
@@ -20,7 +20,7 @@ const std::shared_ptr<WNMineOrdersViewController>& WNMineViewController::orderCo
     if (!orderController_) {
         orderController_ = std::make_shared<WNMineOrdersViewController>();
         orderController_->view()->setFrame(
-            {screenW() * 210 / 1024 + screenW() * 90 / 1024, 20, screenW() * 724 / 1024, mineHeight()});
+            {designunits::W(210) + designunits::W(90), 20, designunits::W(724), mineHeight()});
         orderController_->view()->setClipsToBounds(true);
     }
     return orderController_;
@@ -29,7 +29,7 @@ const std::shared_ptr<WNMineOrdersViewController>& WNMineViewController::orderCo
 const std::shared_ptr<WNMineInfoViewController>& WNMineViewController::infoController() {
     if (!infoController_) {
         infoController_ = std::make_shared<WNMineInfoViewController>();
-        infoController_->view()->setFrame({screenW() * 90 / 1024, 20, screenW() * 210 / 1024, mineHeight()});
+        infoController_->view()->setFrame({designunits::W(90), 20, designunits::W(210), mineHeight()});
         infoController_->orderButton->delegate = orderController();
     }
     return infoController_;
@@ -52,10 +52,10 @@ void WNMineViewController::viewDidLoad() {
 // container starts its panes that much further left.
 void WNMineViewController::viewDidLayoutSubviews() {
     WNBaseViewController::viewDidLayoutSubviews();
-    double shift = screenW() - view()->bounds().size.width;
-    double left = std::max(screenW() * 90 / 1024 - shift, 0.0);
-    infoController()->view()->setFrame({left, 20, screenW() * 210 / 1024, mineHeight()});
-    orderController()->view()->setFrame({left + screenW() * 210 / 1024, 20, screenW() * 724 / 1024, mineHeight()});
+    double shift = designunits::W(1024) - view()->bounds().size.width;
+    double left = std::max(designunits::W(90) - shift, 0.0);
+    infoController()->view()->setFrame({left, 20, designunits::W(210), mineHeight()});
+    orderController()->view()->setFrame({left + designunits::W(210), 20, designunits::W(724), mineHeight()});
 }
 
 void WNMineViewController::viewWillAppear(bool animated) {
