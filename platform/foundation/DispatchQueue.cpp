@@ -30,8 +30,16 @@ std::shared_ptr<boost::asio::thread_pool> workerPool() {
 thread_local const void* currentQueue = nullptr;
 
 std::atomic<int> tasksInFlight{0};
-std::mutex drainMutex;
-std::condition_variable drained;
+// Live for the process: a pool thread may end its task, and signal, after
+// the statics of this file have been destroyed at exit.
+std::mutex& drainMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::condition_variable& drained() {
+    static auto* condition = new std::condition_variable;
+    return *condition;
+}
 
 // The logging framework sits above this layer, so failures go to stderr.
 void reportFailure(const std::string& label, const char* what) {
@@ -55,8 +63,8 @@ std::function<void()> tracked(const void* queue, const std::string& label, Dispa
         }
         currentQueue = outer;
         if (tasksInFlight.fetch_sub(1) == 1) {
-            std::lock_guard lock(drainMutex);
-            drained.notify_all();
+            std::lock_guard lock(drainMutex());
+            drained().notify_all();
         }
     };
 }
@@ -142,8 +150,8 @@ void DispatchQueue::asyncAfter(TimeInterval delay, Task task) {
 bool DispatchQueue::isCurrent() const { return currentQueue == impl_.get(); }
 
 void DispatchQueue::drainForTesting() {
-    std::unique_lock lock(drainMutex);
-    drained.wait(lock, [] { return tasksInFlight.load() == 0; });
+    std::unique_lock lock(drainMutex());
+    drained().wait(lock, [] { return tasksInFlight.load() == 0; });
 }
 
 void dispatchOnce(OnceToken& token, const std::function<void()>& fn) { std::call_once(token, fn); }
