@@ -8,6 +8,7 @@
 #include "Classes/Comment/WNCommentListCell.h"
 #include "Classes/Comment/WNCommentMeasures.h"
 #include "Classes/Comment/WNCommentModel.h"
+#include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "NetworkService/API/WNCommentAPI.h"
 #include "analytics/WNAnalyticsService.h"
@@ -291,6 +292,21 @@ void WNCommentViewController::startFootRefreshToDoWithBlock(std::function<void()
         return;
     }
     loadFirstPage(nullptr, std::move(done));
+}
+
+void WNCommentViewController::loadMoreBelow(const std::shared_ptr<WNCommentViewController>& list,
+                                            const std::shared_ptr<WNRefreshScrollView>& scroll) {
+    std::weak_ptr<WNRefreshScrollView> weak = scroll;
+    auto done = [weak] {
+        auto shown = weak.lock();
+        if (!shown) return;
+        shown->endFootRefresh();
+        ui::View::animate(kFooterInsetResetDuration, [shown] { shown->setContentInset({}); });
+    };
+    if (list)
+        list->startFootRefreshToDoWithBlock(done);
+    else
+        done();
 }
 
 // ---- the table

@@ -18,6 +18,7 @@ class WNCommentBackgroundView;
 class WNCommentHeaderView;
 class WNCommentModel;
 class WNCommentTopic;
+class WNRefreshScrollView;
 class WNRefreshTableView;
 namespace ui { class View; }
 
@@ -83,6 +84,12 @@ public:
     // Load-more asked for by the embedding page's own footer; done runs when
     // the load is over.
     void startFootRefreshToDoWithBlock(std::function<void()> done);
+    // Load-more asked for by a detail page whose own scroll view carries
+    // the footer: the list's next page (none without a list), then the
+    // footer ends and the scroll view's inset eases back.
+    static void loadMoreBelow(const std::shared_ptr<WNCommentViewController>& list,
+                              const std::shared_ptr<WNRefreshScrollView>& scroll);
+    static constexpr double kFooterInsetResetDuration = 0.25;
     // The header's top line, which a page hides where it draws its own.
     std::shared_ptr<ui::View> topLine() const;
 

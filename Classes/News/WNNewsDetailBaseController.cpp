@@ -172,18 +172,7 @@ void WNNewsDetailBaseController::commentViewFinishLoad(double) {
 }
 
 bool WNNewsDetailBaseController::startFooterRefreshToDo(WNRefreshScrollView&) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto done = [weak] {
-        auto self = std::dynamic_pointer_cast<WNNewsDetailBaseController>(weak.lock());
-        if (!self || !self->contentView_) return;
-        self->contentView_->endFootRefresh();
-        auto scroll = self->contentView_;
-        ui::View::animate(kInsetResetDuration, [scroll] { scroll->setContentInset({}); });
-    };
-    if (commentVC_)
-        commentVC_->startFootRefreshToDoWithBlock(done);
-    else
-        done();
+    WNCommentViewController::loadMoreBelow(commentVC_, contentView_);
     return true;
 }
 

@@ -33,7 +33,6 @@ class WNNewsDetailBaseController : public WNBaseSharedViewController,
                                    public QMMediaViewControllerDelegate {
 public:
     static constexpr double kScrollDuration = 0.25;
-    static constexpr double kInsetResetDuration = 0.25;
 
     ~WNNewsDetailBaseController() override;
 

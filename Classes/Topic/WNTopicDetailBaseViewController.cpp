@@ -50,18 +50,7 @@ void WNTopicDetailBaseViewController::initContentScrollView() {
 void WNTopicDetailBaseViewController::startRightRefreshToDo() { videosAPI()->load(); }
 
 bool WNTopicDetailBaseViewController::startFooterRefreshToDo(WNRefreshScrollView&) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto done = [weak] {
-        auto self = std::dynamic_pointer_cast<WNTopicDetailBaseViewController>(weak.lock());
-        if (!self || !self->contentView_) return;
-        self->contentView_->endFootRefresh();
-        auto scroll = self->contentView_;
-        ui::View::animate(kInsetResetDuration, [scroll] { scroll->setContentInset({}); });
-    };
-    if (commentVC_)
-        commentVC_->startFootRefreshToDoWithBlock(done);
-    else
-        done();
+    WNCommentViewController::loadMoreBelow(commentVC_, contentView_);
     return true;
 }
 

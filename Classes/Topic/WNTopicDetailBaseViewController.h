@@ -21,8 +21,6 @@ class WNTopicDetailBaseViewController : public WNBaseSharedViewController,
                                         public WNRefreshScrollViewDelegate,
                                         public RequestCallBackDelegate {
 public:
-    static constexpr double kInsetResetDuration = 0.25;
-
     ~WNTopicDetailBaseViewController() override;
 
     std::string topicId;
