@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Classes/Helpers/PXMagicView/PXExtensionProtocal.h"
-#include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/ViewControllerMagic.h"
 #include "NetworkService/Model/Rank.h"
 #include "analytics/WNAnalyticsService.h"
@@ -111,7 +109,5 @@ const std::shared_ptr<ui::PanGestureRecognizer>& WNRankViewController::panRecogn
 }
 
 void WNRankViewController::handlePanGesture(ui::PanGestureRecognizer& recognizer) {
-    auto* host = dynamic_cast<PXExtensionProtocal*>(ViewControllerMagic::magicController(*this));
-    if (!host) return;
-    if (auto magicView = host->magicView()) magicView->handlePanGesture(recognizer);
+    ViewControllerMagic::forwardPanToHost(*this, recognizer);
 }

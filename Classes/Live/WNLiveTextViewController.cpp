@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Classes/Helpers/PXMagicView/PXExtensionProtocal.h"
-#include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/ViewControllerMagic.h"
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNViewUtility.h"
@@ -82,9 +80,7 @@ const std::shared_ptr<ui::PanGestureRecognizer>& WNLiveTextViewController::panRe
 }
 
 void WNLiveTextViewController::handlePanGesture(ui::PanGestureRecognizer& recognizer) {
-    auto* host = dynamic_cast<PXExtensionProtocal*>(ViewControllerMagic::magicController(*this));
-    if (!host) return;
-    if (auto magicView = host->magicView()) magicView->handlePanGesture(recognizer);
+    ViewControllerMagic::forwardPanToHost(*this, recognizer);
 }
 
 void WNLiveTextViewController::viewDidLoad() {

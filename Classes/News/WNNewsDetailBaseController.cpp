@@ -5,6 +5,7 @@
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Comment/WNCommentReplyTool.h"
 #include "Classes/Comment/WNCommentViewController.h"
+#include "Classes/Helpers/Player/WNEmbeddedPlayer.h"
 #include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Helpers/Refresh/WNRefreshViewType.h"
 #include "Classes/Helpers/WNAlertMethod.h"
@@ -25,10 +26,7 @@ WNNewsDetailBaseController::~WNNewsDetailBaseController() {
     if (newsDetailAPI_) newsDetailAPI_->stop();
     if (relatedNewsAPI_) relatedNewsAPI_->stop();
     if (mediaViewController_) {
-        mediaViewController_->stop();
-        mediaViewController_->view()->removeFromSuperview();
-        mediaViewController_->removeFromParentViewController();
-        mediaViewController_->setDelegate({});
+        WNEmbeddedPlayer::stopAndRemove(*mediaViewController_);
     }
 }
 
@@ -234,10 +232,7 @@ void WNNewsDetailBaseController::stopPlayer() {
 void WNNewsDetailBaseController::removePlayer() {
     if (!mediaViewController_) return;
     backupPlayTime();
-    mediaViewController_->stop();
-    mediaViewController_->view()->removeFromSuperview();
-    mediaViewController_->removeFromParentViewController();
-    mediaViewController_->setDelegate({});
+    WNEmbeddedPlayer::stopAndRemove(*mediaViewController_);
     mediaViewController_.reset();
 }
 

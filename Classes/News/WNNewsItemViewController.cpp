@@ -3,6 +3,7 @@
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
 #include "Classes/Helpers/PXMagicView/ViewControllerMagic.h"
+#include "Classes/Helpers/Player/WNEmbeddedPlayer.h"
 #include "Classes/News/WNNewsContentController.h"
 #include "Classes/News/WNNewsShare.h"
 #include "Classes/Root/WNTabBarController.h"
@@ -120,10 +121,7 @@ void WNNewsItemViewController::addPlayer() {
 
 void WNNewsItemViewController::removePlayer() {
     if (!mediaViewController_) return;
-    mediaViewController_->stop();
-    mediaViewController_->view()->removeFromSuperview();
-    mediaViewController_->removeFromParentViewController();
-    mediaViewController_->setDelegate({});
+    WNEmbeddedPlayer::stopAndRemove(*mediaViewController_);
     mediaViewController_.reset();
 }
 

@@ -3,6 +3,7 @@
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Base/UIViewControllerWNUtility.h"
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
+#include "Classes/Helpers/Player/WNEmbeddedPlayer.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "Classes/Helpers/WNViewUtility.h"
 #include "Classes/Root/WNTabBarController.h"
@@ -146,10 +147,7 @@ void WNTopicViewController::initPlayer() {
 
 void WNTopicViewController::removePlayer() {
     if (!mediaViewController_) return;
-    mediaViewController_->stop();
-    mediaViewController_->view()->removeFromSuperview();
-    mediaViewController_->removeFromParentViewController();
-    mediaViewController_->setDelegate({});
+    WNEmbeddedPlayer::stopAndRemove(*mediaViewController_);
     mediaViewController_.reset();
 }
 

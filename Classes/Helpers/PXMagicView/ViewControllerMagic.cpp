@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Classes/Helpers/PXMagicView/PXExtensionProtocal.h"
+#include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "platform/ui/ViewController.h"
 
 namespace {
@@ -61,4 +62,10 @@ ui::ViewController* ViewControllerMagic::magicController(const ui::ViewControlle
 void ViewControllerMagic::installAppearanceForwarding() {
     static std::once_flag once;
     std::call_once(once, [] { ui::ViewController::setAppearanceHook(forwardAppearance); });
+}
+
+void ViewControllerMagic::forwardPanToHost(const ui::ViewController& page, ui::PanGestureRecognizer& recognizer) {
+    auto* host = dynamic_cast<PXExtensionProtocal*>(magicController(page));
+    if (!host) return;
+    if (auto magicView = host->magicView()) magicView->handlePanGesture(recognizer);
 }
