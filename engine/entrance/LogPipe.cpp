@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/LogLevel.h"
@@ -25,14 +26,14 @@ struct LogPipe::Selection {
     }
 };
 
-void LogPipe::Append(int32_t level, const std::string& tag, const std::string& content) {
+void LogPipe::Append(int32_t level, const std::string& tag, std::string content) {
     std::lock_guard guard(mutex_);
     LogRecord& record = records_.emplace_back();
     record.level = level;
     record.id = ++lastId_;
     record.localTime = common::GetSystemTimeMicroseconds();
     record.absTime = common::GetTickMicroseconds();
-    record.content = content;
+    record.content = std::move(content);
     record.tag = tag;
     if (records_.size() > kCapacity) records_.pop_front();
 }

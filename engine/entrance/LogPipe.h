@@ -28,7 +28,7 @@ public:
     virtual bool Close() { return true; }
     virtual void Reserved1(int) {}
     virtual void Reserved2(int) {}
-    virtual void Append(int32_t level, const std::string& tag, const std::string& content);
+    virtual void Append(int32_t level, const std::string& tag, std::string content);
 
     // Records newer than both afterId and afterAbsTime, newest first, as an
     // array of {"id","localTime","absTime","level","content"} in results.

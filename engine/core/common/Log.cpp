@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "engine/core/common/File.h"
 #include "engine/core/common/LogFlusher.h"
@@ -10,6 +11,14 @@
 #include "engine/core/common/ScopedLock.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/TimeFormat.h"
+
+namespace {
+
+// Nearly every message of the engine fits; a longer one is formatted again
+// at its full length.
+constexpr size_t kOnePassMessageRoom = 1024;
+
+}  // namespace
 
 namespace core::common {
 
@@ -70,19 +79,35 @@ int Log::LogV(uint32_t level, const char* format, va_list arguments) {
     return written;
 }
 
+// The message is formatted once, here: the outputs and the hook take the
+// finished text rather than each formatting the caller's arguments again.
 int Log::LogAt(uint32_t level, const char* format, va_list arguments) {
     if ((levelMask_ & level) == 0) return 0;
+    char small[kOnePassMessageRoom];
     va_list copy;
     va_copy(copy, arguments);
-    int written = WriteV(logType_, level, format, copy);
+    const int length = vsnprintf(small, sizeof(small), format, copy);
     va_end(copy);
-    CallHook(level, format, arguments);
+    std::string large;
+    const char* message = small;
+    if (length < 0) {
+        small[0] = '\0';
+    } else if (static_cast<size_t>(length) >= sizeof(small)) {
+        large = FormatStringV(format, arguments);
+        message = large.c_str();
+    }
+    const int written = Write(logType_, level, "%s", message);
+    CallHook(level, "%s", message);
     return written;
 }
 
-void Log::CallHook(uint32_t level, const char* format, va_list arguments) {
+void Log::CallHook(uint32_t level, const char* format, ...) {
     std::shared_lock guard(hookLock_);
-    if (hook_ != nullptr) hook_(hookUserData_, level, format, arguments);
+    if (hook_ == nullptr) return;
+    va_list arguments;
+    va_start(arguments, format);
+    hook_(hookUserData_, level, format, arguments);
+    va_end(arguments);
 }
 
 int Log::Write(uint32_t logType, uint32_t level, const char* format, ...) {
@@ -97,7 +122,8 @@ int Log::WriteV(uint32_t logType, uint32_t level, const char* format, va_list ar
     if (level != kLogAlways && (level & levelMask_) == 0) return 0;
     // A relock by this thread fails instead of blocking; the line still goes out.
     ScopedLock guard(lock_);
-    std::string timeText = FormatPreciseTimeNow();
+    char timeText[kPreciseTimeRoom];
+    FormatPreciseTimeNow(timeText);
     bool toErrorOutputs = level > kLogInfo && split_;
     LogOutput& file = toErrorOutputs ? errorFile_ : mainFile_;
     LogOutput& console = toErrorOutputs ? standardError_ : standardOutput_;
@@ -108,10 +134,10 @@ int Log::WriteV(uint32_t logType, uint32_t level, const char* format, va_list ar
 
     int written = 0;
     if (file.isOpen() && (logType & LogOutput::kFile) != 0) {
-        written += file.WriteLine(timeText.c_str(), levelName, format, arguments, rotation_, flushNow);
+        written += file.WriteLine(timeText, levelName, format, arguments, rotation_, flushNow);
     }
     if ((logType & console.kind()) != 0) {
-        written += console.WriteLine(timeText.c_str(), levelName, format, arguments, rotation_, flushNow);
+        written += console.WriteLine(timeText, levelName, format, arguments, rotation_, flushNow);
     }
     return written;
 }

@@ -81,7 +81,7 @@ public:
 
 private:
     int LogAt(uint32_t level, const char* format, va_list arguments);
-    void CallHook(uint32_t level, const char* format, va_list arguments);
+    void CallHook(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     bool OpenFiles(const std::string& path, bool append, bool split);
     void FlushOutputs();
 

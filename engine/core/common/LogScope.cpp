@@ -1,6 +1,8 @@
 #include "engine/core/common/LogScope.h"
 
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/core/common/Log.h"
@@ -8,17 +10,34 @@
 
 namespace core::common {
 
+namespace {
+
+// Room for a scope name, a line number and nearly every pattern of the engine.
+constexpr size_t kPatternRoom = 512;
+
+}  // namespace
+
 int LogScope::operator()(LogSite site, const char* format, ...) const {
     // The log may not exist yet (a refused start) or any more (after exit).
     Log* log = Log::Instance();
     if (log == nullptr || (log->GetLevelMask() & site.level) == 0) return 0;
     // The name and the line become part of the pattern, so the outputs and
     // the hook format one finished line from the caller's arguments alone.
-    std::string prefixed = FormatString("%s(%u)::", name_, site.line);
-    prefixed += format;
+    // Built on the stack: a line costs no allocation for its pattern.
+    char pattern[kPatternRoom];
+    const int nameLength = snprintf(pattern, sizeof(pattern), "%s(%u)::", name_, site.line);
+    const size_t formatLength = strlen(format);
+    std::string longPattern;
+    const char* prefixed = pattern;
+    if (nameLength < 0 || static_cast<size_t>(nameLength) + formatLength >= sizeof(pattern)) {
+        longPattern = FormatString("%s(%u)::", name_, site.line) + format;
+        prefixed = longPattern.c_str();
+    } else {
+        memcpy(pattern + nameLength, format, formatLength + 1);
+    }
     va_list arguments;
     va_start(arguments, format);
-    int written = log->LogV(site.level, prefixed.c_str(), arguments);
+    int written = log->LogV(site.level, prefixed, arguments);
     va_end(arguments);
     return written;
 }

@@ -5,8 +5,12 @@
 
 namespace core::common {
 
+// Most texts, log lines with their URLs included, fit here and are formatted
+// in one pass; a longer one is measured first and formatted a second time.
+constexpr size_t kOnePassRoom = 1024;
+
 std::string& AppendFormatV(std::string& text, const char* format, va_list arguments) {
-    char small[256];
+    char small[kOnePassRoom];
     va_list measure;
     va_copy(measure, arguments);
     int length = vsnprintf(small, sizeof(small), format, measure);

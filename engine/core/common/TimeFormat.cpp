@@ -2,6 +2,10 @@
 
 #include <time.h>
 
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringUtil.h"
@@ -32,6 +36,18 @@ int64_t FloorDivide(int64_t value, int64_t divisor) {
     return quotient;
 }
 
+// The local date and time of one second, kept per thread: lines come many
+// to a second, and the time zone lookup is the costly part of their stamp.
+const std::string& LocalSecondText(int64_t seconds) {
+    thread_local int64_t cachedSecond = INT64_MIN;
+    thread_local std::string cachedText;
+    if (seconds != cachedSecond) {
+        cachedText = FormatLocalTime(seconds);
+        cachedSecond = seconds;
+    }
+    return cachedText;
+}
+
 }  // namespace
 
 std::string FormatTime(int64_t seconds, bool utc) {
@@ -50,7 +66,18 @@ std::string FormatPreciseTime(int64_t microseconds, bool milliseconds) {
     return FormatString("%s.%06d", whole.c_str(), fraction);
 }
 
-std::string FormatPreciseTimeNow() { return FormatPreciseTime(GetSystemTimeMicroseconds(), true); }
+std::string FormatPreciseTimeNow() {
+    char text[kPreciseTimeRoom];
+    FormatPreciseTimeNow(text);
+    return text;
+}
+
+void FormatPreciseTimeNow(char (&text)[kPreciseTimeRoom]) {
+    const int64_t microseconds = GetSystemTimeMicroseconds();
+    const int64_t seconds = FloorDivide(microseconds, 1000000);
+    const int milliseconds = static_cast<int>(microseconds - seconds * 1000000) / 1000;
+    snprintf(text, sizeof(text), "%s.%03d", LocalSecondText(seconds).c_str(), milliseconds);
+}
 
 std::string FormatHttpDate(int64_t seconds, bool utc) {
     const tm parts = BrokenDown(seconds, utc);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,10 @@ std::string FormatLocalTime(int64_t seconds);
 std::string FormatPreciseTime(int64_t microseconds, bool milliseconds);
 // The time of day with milliseconds: the time text of log lines.
 std::string FormatPreciseTimeNow();
+// The same into the caller's buffer, without allocating: the log stamps
+// every line with it.
+constexpr size_t kPreciseTimeRoom = 32;
+void FormatPreciseTimeNow(char (&text)[kPreciseTimeRoom]);
 // "Sun, 06 Nov 1994 08:49:37 GMT" in UTC; local time has no zone suffix.
 std::string FormatHttpDate(int64_t seconds, bool utc);
 // Fills the local time into a template: "{Y}" (braced) or bare "Y" for the

@@ -4,6 +4,8 @@
 #include "engine/core/supernode/HttpHeaderBlock.h"
 #include "engine/core/supernode/SocketAddress.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 
@@ -649,6 +651,7 @@ void HttpConnection::DoWrite() {
     // more to come, and the run follows in the same turn: the two leave in
     // the same packets. What the socket does not take goes the usual way.
     if (output_.FileFollows(count)) {
+        if (pendingRequests <= 0 && !keepAlive) CorkUntilClose();
         if (WriteGatheredNow(count)) {
             WriteFileRun();
             return;
@@ -668,6 +671,15 @@ void HttpConnection::DoWrite() {
         if (self->closed) return;
         self->OnWritten(error.value(), error ? error.message() : std::string(), error ? 0 : bytes);
     });
+}
+
+// The last answer of a connection is held back in full packets: the head,
+// the file and the closing FIN leave together when the connection closes,
+// one packet and one wake-up of the reader fewer than the FIN on its own.
+void HttpConnection::CorkUntilClose() {
+    if (corked_) return;
+    const int on = 1;
+    corked_ = setsockopt(io_->socket.native_handle(), IPPROTO_TCP, TCP_CORK, &on, sizeof(on)) == 0;
 }
 
 bool HttpConnection::WriteGatheredNow(size_t count) {

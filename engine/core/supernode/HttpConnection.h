@@ -174,6 +174,7 @@ private:
     void DoWrite();
     // Writes the count gathered pieces without waiting; true when the
     // socket took them all.
+    void CorkUntilClose();
     bool WriteGatheredNow(size_t count);
     void WriteFileRun();
     void OnWritten(int errorCode, const std::string& errorText, uint64_t bytes);
@@ -190,6 +191,7 @@ private:
     bool reading_ = false;
     bool writing_ = false;
     bool holdWrites_ = false;
+    bool corked_ = false;
     // Non-zero: the status that refuses the current request (a body length
     // the connection will not take, or a target it will not serve).
     int32_t refused_ = 0;

@@ -182,9 +182,10 @@ void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, u
 
 void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection) {
     const tcp::endpoint& peer = connection->Io().peer;
-    kLog(kLogTrace, "[%s]Accepted new connection(%s:%u), type(%s)", name.c_str(), peer.address().to_string().c_str(),
+    const std::string address = peer.address().to_string();
+    kLog(kLogTrace, "[%s]Accepted new connection(%s:%u), type(%s)", name.c_str(), address.c_str(),
          static_cast<unsigned>(peer.port()), peer.address().is_v6() ? "ipv6" : "ipv4");
-    if (!MakeRoomForConnection(peer.address().to_string() + ":" + std::to_string(peer.port()))) {
+    if (!MakeRoomForConnection(address + ":" + std::to_string(peer.port()))) {
         connection->Close();
         return;
     }

@@ -54,5 +54,28 @@ TEST_F(LogScopeTest, PrefixesNameAndCallerLineAndLeavesArgumentsAlone) {
     EXPECT_EQ(lines[1], "core::supernode::Other(" + std::to_string(line + 3) + ")::spread over lines");
 }
 
+// Patterns and messages on both sides of the lengths formatted in one pass
+// reach the hook whole, as do patterns of a scope name that fills the room.
+TEST_F(LogScopeTest, LongPatternsAndMessagesArriveWhole) {
+    const std::string longName(600, 'n');
+    const LogScope longScope{longName.c_str()};
+    for (size_t size : {100u, 500u, 1000u, 1023u, 1024u, 1025u, 5000u}) {
+        lines.clear();
+        const std::string argument(size, 'a');
+        const std::string pattern = std::string(size, 'p') + "%s";
+        const int line = __LINE__ + 1;
+        kLog(kLogInfo, "%s", argument.c_str());
+        kLog(kLogInfo, pattern.c_str(), "!");
+        longScope(kLogInfo, "%s", argument.c_str());
+        const std::string prefix = "core::common::LogScopeTest(" + std::to_string(line);
+        ASSERT_EQ(lines.size(), 3u) << size;
+        EXPECT_EQ(lines[0], prefix + ")::" + argument) << size;
+        EXPECT_EQ(lines[1], "core::common::LogScopeTest(" + std::to_string(line + 1) + ")::" +
+                                std::string(size, 'p') + "!")
+            << size;
+        EXPECT_EQ(lines[2], longName + "(" + std::to_string(line + 2) + ")::" + argument) << size;
+    }
+}
+
 }  // namespace
 }  // namespace core::common

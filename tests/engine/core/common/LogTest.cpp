@@ -48,6 +48,22 @@ TEST_F(LogTest, FileLineHasTimeLevelThreadProcessAndCrLf) {
     EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
 
+// A message longer than one formatting pass reaches the file and the hook
+// whole, and the count written is the line's.
+TEST_F(LogTest, LongMessageReachesFileAndHookWhole) {
+    ASSERT_TRUE(log_.Open(Log::kFile, PathOf("engine.log"), true, false));
+    HookCalls calls;
+    log_.SetHook(RecordHook, &calls);
+    const std::string body(3000, 'x');
+    int written = log_.Info("long %s end", body.c_str());
+    log_.SetHook(nullptr, nullptr);
+    std::string text = readFile(dir_ / "engine.log");
+    EXPECT_EQ(written, static_cast<int>(text.size()));
+    EXPECT_NE(text.find("] long " + body + " end\r\n"), std::string::npos);
+    ASSERT_EQ(calls.messages.size(), 1u);
+    EXPECT_EQ(calls.messages[0].second, "long " + body + " end");
+}
+
 TEST_F(LogTest, LevelMaskFiltersBeforeOutputsAndHook) {
     HookCalls calls;
     log_.SetHook(RecordHook, &calls);
