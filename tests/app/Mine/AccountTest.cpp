@@ -11,6 +11,7 @@
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/UserManager.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/coredata/Predicate.h"
 #include "platform/coredata/Stack.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ServiceHosts.h"
@@ -38,6 +39,10 @@ protected:
     void SetUp() override {
         LiveStoreTest::SetUp();
         users().setUserInfo(nullptr);
+        // Rows an earlier test of the same process signed in stay in the
+        // shared store; each case here counts the rows it makes.
+        livetest::context().deleteAllMatching(UserInfo::kEntityName, coredata::Predicate::constant(true));
+        ASSERT_EQ(livetest::context().saveToPersistentStoreAndWait(), std::nullopt);
     }
     void TearDown() override {
         users().setUserInfo(nullptr);
