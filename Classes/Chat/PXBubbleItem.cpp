@@ -65,32 +65,40 @@ void PXBubbleItem::showBubble() {
 }
 
 // The bubble is a plain picture: nothing is laid out for it and it takes no
-// touches. It starts behind the button and rises in the display view.
+// touches. It sits behind the button, where its curve starts, and one
+// keyframe group moves, grows and fades it; its model never changes.
 void PXBubbleItem::showBubbleLayer(const std::shared_ptr<ui::ImageView>& bubble) {
     ui::View* parent = superview();
     if (!parent) return;
-    if (displayView.expired()) displayView = parent->shared_from_this();
+    bubble->setCenter(center());
     bubble->setUserInteractionEnabled(false);
     bubble->layer().cornerRadius = imageView()->layer().cornerRadius;
     bubble->layer().borderColor = imageView()->layer().borderColor;
     bubble->layer().borderWidth = imageView()->layer().borderWidth;
+    if (displayView.expired()) displayView = parent->shared_from_this();
+    parent->insertSubviewBelow(bubble, this);
     if (bubbleSize.width != 0 || bubbleSize.height != 0) bubble->setBounds({{0, 0}, bubbleSize});
     const Path path = frameAnimation();
-    bubble->setCenter(path.start);
-    parent->insertSubviewBelow(bubble, this);
+    bubble->addAnimation(kGroupKey, bubbleGroup(path, bubble.get()));
     visibleItems_.push_back(bubble);
     visiblePaths_.push_back(path);
-    // The bubble rises for the whole duration and fades in its second half.
-    // Its rise's end removes that very bubble, finished or not, so bubbles
-    // never pile up in the pane.
+}
+
+// Grows in the first fifth, rises along the curve for the whole duration
+// and fades to 1 % in the second half, all slowing towards the end. The end
+// removes that very bubble, so bubbles never pile up in the pane.
+ui::AnimationGroup PXBubbleItem::bubbleGroup(const Path& path, const ui::ImageView* bubble) {
+    ui::AnimationGroup group;
+    group.duration = duration;
+    group.options = ui::AnimationOption::CurveEaseOut;
+    group.position = ui::AnimationGroup::Path{path.start, path.control1, path.control2, path.end};
+    group.scale = ui::AnimationGroup::Ramp{0, 1.0, 0, duration * 0.2};
+    group.opacity = ui::AnimationGroup::Ramp{1.0, 0.01, duration * 0.5, duration * 0.5};
     std::weak_ptr<PXBubbleItem> weak = std::static_pointer_cast<PXBubbleItem>(shared_from_this());
-    const ui::ImageView* key = bubble.get();
-    ui::View::animate(
-        duration, 0, 0, [&] { bubble->setCenter(path.end); },
-        [weak, key](bool) {
-            if (auto self = weak.lock()) self->bubbleDidStop(key);
-        });
-    ui::View::animate(duration * 0.5, duration * 0.5, 0, [&] { bubble->setAlpha(0.01); });
+    group.didFinish = [weak, bubble] {
+        if (auto self = weak.lock()) self->bubbleDidStop(bubble);
+    };
+    return group;
 }
 
 void PXBubbleItem::bubbleDidStop(const ui::ImageView* bubble) {

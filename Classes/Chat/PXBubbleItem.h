@@ -29,6 +29,7 @@ struct PXBubbleOffset {
 class PXBubbleItem : public ui::Button {
 public:
     static constexpr double kQueueInterval = 0.2;
+    static constexpr const char* kGroupKey = "group";
 
     // One bubble's curve: a cubic Bézier from start to end.
     struct Path {
@@ -67,6 +68,7 @@ private:
     void stopTimer();
     void showBubbleForQueueMode();
     void showBubbleLayer(const std::shared_ptr<ui::ImageView>& bubble);
+    ui::AnimationGroup bubbleGroup(const Path& path, const ui::ImageView* bubble);
     void bubbleDidStop(const ui::ImageView* bubble);
 
     std::vector<std::shared_ptr<ui::ImageView>> visibleItems_;

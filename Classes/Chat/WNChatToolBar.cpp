@@ -30,6 +30,8 @@ WNChatToolBar::WNChatToolBar(const ui::Rect& frame)
       phraseItem_(std::make_shared<ui::Button>()),
       separatorView_(std::make_shared<ui::View>()) {
     textView_->setFont(ui::Font::systemFont(15));
+    textView_->setReturnKeyType(ui::ReturnKeyType::Send);
+    textView_->setEnablesReturnKeyAutomatically(true);
     textView_->setDelegate(this);
     roundBox(*textView_);
     phraseItem_->setImage(ui::Image::named("live_chat_bt_normal"));
@@ -52,8 +54,6 @@ bool WNChatToolBar::checkNetworkStatus() {
     return false;
 }
 
-bool WNChatToolBar::isReturnKeyEnabled() const { return !textView_->text().empty(); }
-
 // Without network the line stays in the input; otherwise the pane gets it
 // as typed (it trims and refuses blank lines itself) and the input clears.
 void WNChatToolBar::sendAction() {
@@ -66,7 +66,7 @@ void WNChatToolBar::sendAction() {
 bool WNChatToolBar::textViewShouldChangeText(ui::TextView& view, ui::TextRange range, const std::string& replacement) {
     if (view.markedTextRange()) return true;
     if (replacement == "\n") {
-        if (isReturnKeyEnabled()) sendAction();
+        sendAction();
         return false;
     }
     const std::string& text = view.text();

@@ -17,7 +17,8 @@ public:
     virtual void toolBarSendMessage(WNChatToolBar& toolBar, const std::string& text) {}
 };
 
-// The chat pane's input bar: a one-line input whose return key sends, and
+// The chat pane's input bar: a one-line input whose return key sends (and
+// stays disabled while the input is empty), and
 // the quick-phrase button beside it. A line holds at most 50 UTF-16 units:
 // typing at the end stops there, an insertion or paste elsewhere is let
 // through and the tail cut at the next selection change.
@@ -34,8 +35,6 @@ public:
     void hideKeyboard();
     bool checkNetworkStatus();
     void sendAction();
-    // Whether the return key would send: only while there is text.
-    bool isReturnKeyEnabled() const;
 
     // ui::TextViewDelegate
     bool textViewShouldChangeText(ui::TextView& view, ui::TextRange range, const std::string& replacement) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Classes/Chat/WNChatExpandButton.h"
 #include "Classes/Chat/WNChatMeasures.h"
 #include "Classes/Chat/WNChatScoreView.h"
 #include "Classes/Chat/WNChatUserCell.h"
@@ -59,7 +60,7 @@ void WNChatUserFooter::layoutSubviews() {
 
 WNChatUserListView::WNChatUserListView(const ui::Rect& frame)
     : ui::View(frame),
-      expandButton_(std::make_shared<ui::Button>()),
+      expandButton_(std::make_shared<WNChatExpandButton>()),
       footerView_(std::make_shared<WNChatUserFooter>()),
       backgroundView_(std::make_shared<ui::View>()),
       separatorView_(std::make_shared<ui::View>()) {
@@ -81,11 +82,7 @@ WNChatUserListView::WNChatUserListView(const ui::Rect& frame)
     collectionView_->setDelegate(this);
     expandButton_->setImage(ui::Image::named("chat_expand_arrow"));
     expandButton_->setTitleColor(ui::Color::lightGrayColor());
-    expandButton_->titleLabel()->setFont(ui::Font::systemFont(10));
     expandButton_->setTitle("0人参与");
-    expandButton_->setBackgroundColor(ui::Color::whiteColor());
-    expandButton_->layer().shadowOpacity = 0.4;
-    expandButton_->layer().shadowOffset = {0.5, 0};
     expandButton_->addTarget(
         this, [this](ui::Control&) { expandAllUsers(); }, ui::ControlEvent::TouchUpInside);
     footerView_->setBackgroundColor(ui::Color::whiteColor());
@@ -193,7 +190,7 @@ void WNChatUserListView::foldBackUserList() {
     setNeedsLayout();
     std::weak_ptr<WNChatUserListView> weak = std::static_pointer_cast<WNChatUserListView>(shared_from_this());
     ui::View::animateWithSpring(
-        0.5, 0, 1.0, 5.0, 0,
+        0.5, 0, 1.0, 5.0, ui::AnimationOption::CurveEaseIn,
         [this] {
             footerView_->setAlpha(0);
             separatorView_->setAlpha(1);

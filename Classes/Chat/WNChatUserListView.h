@@ -11,6 +11,7 @@
 
 class Match;
 class UserInfo;
+class WNChatExpandButton;
 class WNChatUserListView;
 namespace ui {
 class Button;
@@ -74,7 +75,7 @@ public:
     bool isExpanded() const { return isExpanded_; }
     int64_t userCount() const { return userCount_; }
     const std::vector<std::shared_ptr<UserInfo>>& userList() const { return userList_; }
-    const std::shared_ptr<ui::Button>& expandButton() const { return expandButton_; }
+    const std::shared_ptr<WNChatExpandButton>& expandButton() const { return expandButton_; }
     const std::shared_ptr<WNChatUserFooter>& footerView() const { return footerView_; }
     const std::shared_ptr<ui::CollectionView>& collectionView() const { return collectionView_; }
     bool isRefreshTimerRunning() const { return refreshTimer_ != 0; }
@@ -96,7 +97,7 @@ private:
     bool isExpanded_ = false;
     int64_t userCount_ = 0;
     std::vector<std::shared_ptr<UserInfo>> userList_;
-    std::shared_ptr<ui::Button> expandButton_;
+    std::shared_ptr<WNChatExpandButton> expandButton_;
     std::shared_ptr<ui::CollectionView> collectionView_;
     std::shared_ptr<WNChatUserFooter> footerView_;
     std::shared_ptr<ui::View> backgroundView_;

@@ -75,8 +75,9 @@ public:
     void userLogin();
     // The login sheet closed; "1" when the user is now logged in.
     void loginSheetDidClose(const std::string& result);
-    // Shows the login sheet and calls back when it closes; until the
-    // account pages provide one the sheet closes at once without a login.
+    // Shows the login sheet and calls back when it closes, with "1" when
+    // the user is now signed in; the owner provides it (without one the
+    // prompt's button reports a closed sheet at once).
     std::function<void(WNChatViewController&, std::function<void(const std::string&)>)> presentLoginSheet;
 
     // The room is open (between createChatRoom and destroy or disconnect).

@@ -172,17 +172,18 @@ void WNLikeControl::expandAnimation() {
     superview()->bringSubviewToFront(this);
     ui::View::animate(0.5, [this] { backgroundView_->setAlpha(1); });
     ui::View::animateWithSpring(
-        1.0, 0, 0.5, 5.0, 0,
+        1.0, 0, 0.5, 5.0, ui::AnimationOption::CurveEaseIn,
         [this] {
             leftItem_->bubbleItem()->setTransform(ui::AffineTransform::identity());
             rightItem_->bubbleItem()->setTransform(ui::AffineTransform::identity());
             switchView_->setAlpha(selectedTeam_ ? 1 : 0);
             layoutTeamItems();
         },
-        [this](bool) {
-            if (!isExpanded_) return;
-            bringSubviewToFront(leftItem_.get());
-            bringSubviewToFront(rightItem_.get());
+        [weak = weakSelf()](bool) {
+            auto self = weak.lock();
+            if (!self || !self->isExpanded_) return;
+            self->bringSubviewToFront(self->leftItem_.get());
+            self->bringSubviewToFront(self->rightItem_.get());
         });
 }
 
@@ -194,7 +195,7 @@ void WNLikeControl::foldBackAnimation() {
     adjustTheViewHierarchy();
     const bool ontoNewTeam = likeState_ == 2;
     ui::View::animateWithSpring(
-        0.5, 0, 0.9, 5.0, 0,
+        0.5, 0, 0.9, 5.0, ui::AnimationOption::CurveEaseIn,
         [this, ontoNewTeam] {
             switchView_->setAlpha(0);
             backgroundView_->setAlpha(0);
@@ -204,17 +205,27 @@ void WNLikeControl::foldBackAnimation() {
             rightItem_->bubbleItem()->setTransform(shrink);
             layoutTeamItems();
         },
-        [this](bool) {
-            if (selectedTeam_) {
-                auto chosen = isLeftItem_ ? leftItem_ : rightItem_;
-                likeItem_->bubbleItem()->setImage(chosen->bubbleItem()->imageForState(ui::ControlState::Normal));
-                likeItem_->bubbleItem()->setImageEdgeInsets(kLogoInsets);
-            }
-            if (!isExpanded_) {
-                leftItem_->setHidden(true);
-                rightItem_->setHidden(true);
-            }
+        [weak = weakSelf()](bool) {
+            if (auto self = weak.lock()) self->foldBackDidEnd();
         });
+}
+
+// The chosen team's logo becomes the like button's face once its button
+// has slid over it.
+void WNLikeControl::foldBackDidEnd() {
+    if (selectedTeam_) {
+        auto chosen = isLeftItem_ ? leftItem_ : rightItem_;
+        likeItem_->bubbleItem()->setImage(chosen->bubbleItem()->imageForState(ui::ControlState::Normal));
+        likeItem_->bubbleItem()->setImageEdgeInsets(kLogoInsets);
+    }
+    if (!isExpanded_) {
+        leftItem_->setHidden(true);
+        rightItem_->setHidden(true);
+    }
+}
+
+std::weak_ptr<WNLikeControl> WNLikeControl::weakSelf() {
+    return std::static_pointer_cast<WNLikeControl>(shared_from_this());
 }
 
 void WNLikeControl::adjustTheViewHierarchy() {

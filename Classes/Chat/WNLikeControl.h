@@ -80,6 +80,8 @@ private:
     std::shared_ptr<WNLikeItem> likeItemWithAction(std::function<void()> action);
     bool checkNetworkStatus();
     void adjustTheViewHierarchy();
+    void foldBackDidEnd();
+    std::weak_ptr<WNLikeControl> weakSelf();
     void layoutTeamItems();
     void alphaAnimation();
 

@@ -102,6 +102,9 @@ void WNReplyViewController::buildViews() {
     textView_->setTextColor(ui::Color::hex("#333333"));
     textView_->setTextContainerInset({});
     textView_->setEditable(true);
+    textView_->setKeyboardType(ui::KeyboardType::Default);
+    textView_->setReturnKeyType(ui::ReturnKeyType::Send);
+    textView_->setEnablesReturnKeyAutomatically(true);
     textView_->setDelegate(this);
     commentView_->addSubview(textView_);
 

@@ -14,10 +14,12 @@
 #include "Classes/Live/WNLiveTextViewController.h"
 #include "Classes/Live/WNLiveUpDownViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
+#include "Classes/Mine/Controller/Login/WNLoginViewController.h"
 #include "Classes/News/WNRelatedNewsController.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/UserManager.h"
+#include "platform/ui/NavigationController.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "QMMediaPlayerKit/Classes/UI/WNBubbletModel.h"
 #include "analytics/KJAnalytics.h"
@@ -25,10 +27,25 @@
 
 // ---- hosted pages
 
+namespace {
+
+// The chat room's login prompt opens the login sheet over the pane's
+// navigation page; the pane hears "1" once the user is signed in.
+void presentChatLoginSheet(WNChatViewController& pane, std::function<void(const std::string&)> closed) {
+    ui::ViewController* host = pane.navigationController();
+    WNLoginViewController::presentOver(host ? *host : pane,
+                                       [closed = std::move(closed)](const std::optional<std::string>& result) {
+                                           if (closed) closed(result.value_or(""));
+                                       });
+}
+
+}  // namespace
+
 const std::shared_ptr<WNChatViewController>& WNMatchDetailViewController::chatViewController() {
     if (!chatViewController_) {
         chatViewController_ = std::make_shared<WNChatViewController>();
         chatViewController_->delegate = std::shared_ptr<WNChatViewControllerDelegate>(shared_from_this(), this);
+        chatViewController_->presentLoginSheet = presentChatLoginSheet;
     }
     return chatViewController_;
 }

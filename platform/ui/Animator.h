@@ -1,6 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <optional>
+
+#include "platform/ui/Layer.h"
 
 namespace ui {
 
@@ -14,8 +17,10 @@ public:
     using Animations = std::function<void()>;
     using Completion = std::function<void(bool finished)>;
 
+    // A spring makes the moves of the block settle by it (the curve bits
+    // then do not shape them).
     static void run(double duration, double delay, unsigned options, const Animations& animations,
-                    Completion completion);
+                    Completion completion, std::optional<SpringTiming> spring = std::nullopt);
 
     static bool enabled();
     static void setEnabled(bool enabled);
@@ -29,6 +34,20 @@ public:
     // share of its duration: the curve bits pick ease-in-ease-out (the
     // default), ease-in, ease-out or linear.
     static double timing(unsigned options, double progress);
+    // How far a spring move of this duration is shown at this share of it:
+    // 0 at the start, exactly 1 from the end on, past 1 while it overshoots.
+    // The spring's stiffness is chosen so that it has settled to a
+    // thousandth of the distance when the duration is over.
+    static double springTiming(const SpringTiming& spring, double duration, double progress);
+    // How far a keyframe group is along now, 0..1, after its timing curve.
+    static double groupProgress(const AnimationGroup& group);
+    // The point this far along the path's length (not its parameter), so
+    // that a view following it moves at an even speed.
+    static Point pathPoint(const AnimationGroup::Path& path, double fraction);
+    // The ramp's value now, inside its group.
+    static double rampValue(const AnimationGroup::Ramp& ramp, const AnimationGroup& group);
+    // The spring of the running block, if it is a spring block.
+    static std::optional<SpringTiming> currentSpring();
     // Completions scheduled and not yet run.
     static size_t pendingCompletions();
 };

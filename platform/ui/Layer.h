@@ -1,11 +1,22 @@
 #pragma once
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 
 namespace ui {
+
+// How a spring settles: damping ratio 1 comes to rest without overshoot,
+// lower ones swing past the end first; the initial velocity is in whole
+// distances per second.
+struct SpringTiming {
+    double damping = 1;
+    double initialVelocity = 0;
+};
 
 // A running move of a view's centre from where it showed to where its
 // model now is; the times are on the process clock, in seconds.
@@ -14,6 +25,36 @@ struct PositionAnimation {
     double beginTime = 0;
     double duration = 0;
     unsigned options = 0;  // AnimationOption bits
+    // A spring move settles by damping instead of following the curve bits.
+    std::optional<SpringTiming> spring;
+};
+
+// A keyframe group on a layer: the view shows these values while it runs
+// and holds their last ones after it ends (fill forwards), without its model
+// values (centre, transform, alpha) ever changing. Times inside the group are
+// seconds from its start, after the group's own timing curve.
+struct AnimationGroup {
+    // A move along one cubic Bézier curve at even speed along its length.
+    struct Path {
+        Point start, control1, control2, end;
+    };
+    // A value going from one number to another in part of the group.
+    struct Ramp {
+        double from = 0, to = 1;
+        double begin = 0;     // seconds into the group
+        double duration = 0;  // seconds; 0: the rest of the group
+    };
+
+    double beginTime = 0;  // process clock, seconds; set when added
+    unsigned long long serial = 0;  // set when added: tells a replaced group apart
+    double duration = 0;   // seconds
+    unsigned options = 0;  // AnimationOption curve bits of the whole group
+    std::optional<Path> position;
+    std::optional<Ramp> scale;    // a uniform scale over the view's transform
+    std::optional<Ramp> opacity;  // multiplies the view's alpha
+    // Runs on the main loop when the group reaches its end still on the
+    // layer; a group removed earlier reports nothing.
+    std::function<void()> didFinish;
 };
 
 // The drawing style of a view's backing layer: corners, border, shadow and
@@ -39,10 +80,15 @@ public:
     unsigned maskedCorners = 0xF;
     // Set by an animated move; the view shows on its way until it ends.
     std::optional<PositionAnimation> positionAnimation;
+    // Keyframe groups by key (View::addAnimation).
+    std::map<std::string, AnimationGroup> animations;
 
-    // The view then shows where its model is at once; a pending completion
-    // still runs at its time.
-    void removeAllAnimations() { positionAnimation.reset(); }
+    // The view then shows its model values at once; a pending completion
+    // still runs at its time, a removed group reports nothing.
+    void removeAllAnimations() {
+        positionAnimation.reset();
+        animations.clear();
+    }
 };
 
 }  // namespace ui

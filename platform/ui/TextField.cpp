@@ -79,7 +79,7 @@ void TextField::setMarkedText(const std::string& text, TextRange selectedWithin)
 void TextField::unmarkText() { buffer_.unmarkText(); }
 
 void TextField::pressReturn() {
-    if (!editing_) return;
+    if (!editing_ || !isReturnKeyEnabled()) return;
     buffer_.unmarkText();
     if (delegate_ && !delegate_->textFieldShouldReturn(*this)) return;
     sendActionsForControlEvents(ControlEvent::EditingDidEndOnExit);

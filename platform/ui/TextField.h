@@ -6,6 +6,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/TextBuffer.h"
 #include "platform/ui/TextFieldDelegate.h"
+#include "platform/ui/TextInputTraits.h"
 #include "platform/ui/TextStyle.h"
 
 namespace ui {
@@ -16,14 +17,12 @@ constexpr const char* kUITextFieldTextDidEndEditingNotification = "UITextFieldTe
 
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
-enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall };
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress };
 
 // One line of editable text. A tap starts editing (it becomes the first
 // responder, the keyboard rises); the keyboard's keys are the typing calls
 // below, which ask the delegate first and send EditingChanged. Setting text
 // from code asks no one and sends nothing.
-class TextField : public Control {
+class TextField : public Control, public TextInputTraits {
 public:
     TextField();
     explicit TextField(const Rect& frame);
@@ -44,10 +43,6 @@ public:
     void setClearButtonMode(TextFieldViewMode mode) { clearButtonMode_ = mode; }
     bool isSecureTextEntry() const { return secure_; }
     void setSecureTextEntry(bool on) { secure_ = on; }
-    ReturnKeyType returnKeyType() const { return returnKeyType_; }
-    void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
-    KeyboardType keyboardType() const { return keyboardType_; }
-    void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
     const std::shared_ptr<View>& leftView() const { return leftView_; }
     void setLeftView(std::shared_ptr<View> view, TextFieldViewMode mode = TextFieldViewMode::Always);
     const std::shared_ptr<View>& rightView() const { return rightView_; }
@@ -69,7 +64,9 @@ public:
     void setMarkedText(const std::string& text, TextRange selectedWithin);
     void unmarkText();
     // The return key: asks the delegate, then sends EditingDidEndOnExit.
+    // A disabled key (no text while enablesReturnKeyAutomatically) does nothing.
     void pressReturn();
+    bool isReturnKeyEnabled() const { return returnKeyEnabledFor(text()); }
     // The clear button.
     bool clear();
 
@@ -98,8 +95,6 @@ private:
     TextBorderStyle borderStyle_ = TextBorderStyle::None;
     TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
     bool secure_ = false;
-    ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
-    KeyboardType keyboardType_ = KeyboardType::Default;
     std::shared_ptr<View> leftView_;
     std::shared_ptr<View> rightView_;
     TextFieldViewMode leftViewMode_ = TextFieldViewMode::Never;

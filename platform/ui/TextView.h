@@ -3,6 +3,7 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/TextBuffer.h"
+#include "platform/ui/TextInputTraits.h"
 #include "platform/ui/TextStyle.h"
 #include "platform/ui/TextViewDelegate.h"
 #include "platform/ui/View.h"
@@ -15,10 +16,10 @@ constexpr const char* kUITextViewTextDidEndEditingNotification = "UITextViewText
 
 // Multi-line text, editable unless told otherwise. A tap starts editing;
 // the keyboard's keys are the typing calls, which ask the delegate first (the
-// return key types a line break). Setting text from code asks no one. The
+// return key types a line break, unless it is disabled). Setting text from code asks no one. The
 // text is inset by textContainerInset plus kLineFragmentPadding each side;
 // contentSize is the height the whole text needs at the current width.
-class TextView : public View {
+class TextView : public View, public TextInputTraits {
 public:
     static constexpr double kLineFragmentPadding = 5;
 
@@ -57,7 +58,8 @@ public:
     bool deleteBackward();
     void setMarkedText(const std::string& text, TextRange selectedWithin);
     void unmarkText() { buffer_.unmarkText(); }
-    bool pressReturn() { return insertText("\n"); }
+    bool pressReturn() { return isReturnKeyEnabled() && insertText("\n"); }
+    bool isReturnKeyEnabled() const { return returnKeyEnabledFor(text()); }
 
     bool canBecomeFirstResponder() const override { return editable_; }
     bool becomeFirstResponder() override;

@@ -60,7 +60,7 @@ void View::moveCenter(Point center) {
     if (Animator::isInsideAnimationBlock()) {
         layer_.positionAnimation =
             PositionAnimation{presentationCenter(), foundation::Clock::nowSeconds() + Animator::currentDelay(),
-                              Animator::currentDuration(), Animator::currentOptions()};
+                              Animator::currentDuration(), Animator::currentOptions(), Animator::currentSpring()};
     } else {
         layer_.positionAnimation.reset();
     }
@@ -68,6 +68,8 @@ void View::moveCenter(Point center) {
 }
 
 Point View::presentationCenter() const {
+    for (const auto& [key, group] : layer_.animations)
+        if (group.position) return Animator::pathPoint(*group.position, Animator::groupProgress(group));
     const auto& move = layer_.positionAnimation;
     if (!move || move->duration <= 0) return center_;
     double progress = (foundation::Clock::nowSeconds() - move->beginTime) / move->duration;
@@ -77,7 +79,8 @@ Point View::presentationCenter() const {
         if ((move->options & AnimationOption::Autoreverse) && int(cycle) % 2 == 1) progress = 1 - progress;
     }
     if (progress >= 1) return center_;
-    const double shown = Animator::timing(move->options, std::max(progress, 0.0));
+    const double shown = move->spring ? Animator::springTiming(*move->spring, move->duration, progress)
+                                      : Animator::timing(move->options, std::max(progress, 0.0));
     return {move->from.x + (center_.x - move->from.x) * shown, move->from.y + (center_.y - move->from.y) * shown};
 }
 
@@ -87,6 +90,21 @@ Rect View::presentationFrame() const {
 }
 
 void View::setTransform(const AffineTransform& transform) { transform_ = transform; }
+
+AffineTransform View::presentationTransform() const {
+    for (const auto& [key, group] : layer_.animations) {
+        if (!group.scale) continue;
+        const double scale = Animator::rampValue(*group.scale, group);
+        return transform_.scaled(scale, scale);
+    }
+    return transform_;
+}
+
+double View::presentationAlpha() const {
+    for (const auto& [key, group] : layer_.animations)
+        if (group.opacity) return alpha_ * Animator::rampValue(*group.opacity, group);
+    return alpha_;
+}
 
 void View::setSize(Size size) { setFrame({frame().origin, size}); }
 

@@ -79,6 +79,10 @@ public:
     // animated move (the model values above are already the final ones).
     Point presentationCenter() const;
     Rect presentationFrame() const;
+    // The transform and alpha shown now: the model's, under any running
+    // keyframe group's scale and opacity.
+    AffineTransform presentationTransform() const;
+    double presentationAlpha() const;
     // Shorthands that keep the origin (or the size) of the frame.
     void setSize(Size size);
     void setOrigin(Point origin);
@@ -245,6 +249,9 @@ public:
                                   unsigned options, Animations animations, Completion completion = nullptr);
     // Runs the changes with animations off: no completion is delayed.
     static void performWithoutAnimation(const Animations& changes);
+    // Runs a keyframe group on this view's layer from now, replacing the
+    // one under the same key; the model values stay as they are.
+    void addAnimation(const std::string& key, AnimationGroup group);
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);
 

@@ -40,17 +40,22 @@ void ViewRenderer::draw(const View& view, GraphicsContext& context) {
 // animated move shows it now), its transform about that centre, then its own
 // bounds origin.
 void ViewRenderer::drawSubview(const View& view, GraphicsContext& context) {
-    if (view.isHidden() || view.alpha() <= 0) return;
+    const double alpha = view.presentationAlpha();
+    if (view.isHidden() || alpha <= 0) return;
+    // A view scaled to nothing (a bubble at its start) shows nothing, and
+    // cairo refuses a matrix it cannot invert.
+    const AffineTransform transform = view.presentationTransform();
+    if (!transform.isInvertible()) return;
     const Rect& bounds = view.bounds();
     context.save();
     const Point center = view.presentationCenter();
     context.translate(center.x, center.y);
-    context.concat(view.transform());
+    context.concat(transform);
     context.translate(-bounds.origin.x - bounds.size.width / 2, -bounds.origin.y - bounds.size.height / 2);
-    bool fades = view.alpha() < 1;
+    bool fades = alpha < 1;
     if (fades) context.beginTransparencyLayer();
     draw(view, context);
-    if (fades) context.endTransparencyLayer(view.alpha());
+    if (fades) context.endTransparencyLayer(alpha);
     context.restore();
 }
 

@@ -6,6 +6,7 @@
 #include "Classes/Chat/Model/WNChatMessage.h"
 #include "Classes/Chat/PXBubbleItem.h"
 #include "Classes/Chat/WNChatContentView.h"
+#include "Classes/Chat/WNChatExpandButton.h"
 #include "Classes/Chat/WNChatLandscapeCell.h"
 #include "Classes/Chat/WNChatMeasures.h"
 #include "Classes/Chat/WNChatMessageCell.h"
@@ -175,7 +176,10 @@ TEST_F(ChatViewsTest, InputHoldsFiftyUnitsAndReturnSends) {
     window->addSubview(bar);
     auto& input = *bar->textView();
     ASSERT_TRUE(input.becomeFirstResponder());
-    EXPECT_FALSE(bar->isReturnKeyEnabled());
+    EXPECT_EQ(input.returnKeyType(), ui::ReturnKeyType::Send);
+    EXPECT_FALSE(input.isReturnKeyEnabled());
+    EXPECT_FALSE(input.pressReturn());
+    EXPECT_TRUE(sent->lines.empty()) << "an empty input's return key does nothing";
 
     const std::string fifty(50, 'a');
     input.setText(fifty);
@@ -205,7 +209,8 @@ TEST_F(ChatViewsTest, InputHoldsFiftyUnitsAndReturnSends) {
 
     input.setText("加油");
     input.setSelectedRange({2, 0});
-    EXPECT_FALSE(input.insertText("\n")) << "return sends, and no line break is inserted";
+    EXPECT_TRUE(input.isReturnKeyEnabled());
+    EXPECT_FALSE(input.pressReturn()) << "return sends, and no line break is inserted";
     EXPECT_EQ(sent->lines, std::vector<std::string>{"加油"});
     EXPECT_EQ(input.text(), "");
 
@@ -261,6 +266,49 @@ TEST_F(ChatViewsTest, BubbleQueueKeepsAThousandAndDrainsFiveASecond) {
     ASSERT_EQ(item->visibleItems().size(), 1u);
     EXPECT_EQ(item->visibleItems().front(), lasting);
     EXPECT_TRUE(lasting->superview());
+}
+
+// A bubble grows from nothing in its first fifth, rises along its curve and
+// fades in its second half; the group's ease-out slows all three.
+TEST_F(ChatViewsTest, BubbleGrowsRisesAlongItsCurveAndFades) {
+    auto parent = std::make_shared<ui::View>(ui::Rect{0, 0, 300, 600});
+    window->addSubview(parent);
+    auto item = std::make_shared<PXBubbleItem>(ui::Rect{100, 500, 78, 78});
+    item->duration = 3.0;
+    item->displayOffset = {0, 50, -20, 50};
+    parent->addSubview(item);
+    item->showBubbleWithImage(ui::Image::withColor(ui::Color::redColor(), {10, 10}));
+    const auto path = item->visiblePaths().front();
+    auto bubble = item->visibleItems().front();
+    EXPECT_EQ(bubble->center(), item->center()) << "the model stays behind the button";
+    EXPECT_EQ(bubble->presentationCenter(), path.start);
+    EXPECT_NEAR(bubble->presentationTransform().a, 0, 1e-9) << "grows from nothing";
+
+    auto& loop = foundation::RunLoop::main();
+    loop.advance(0.3);
+    EXPECT_GT(bubble->presentationTransform().a, 0.5) << "past half grown at half its growing time";
+    EXPECT_LT(bubble->presentationTransform().a, 1);
+    EXPECT_EQ(bubble->presentationAlpha(), 1);
+    loop.advance(1.2);
+    EXPECT_EQ(bubble->presentationTransform().a, 1);
+    EXPECT_LT(bubble->presentationCenter().y, (path.start.y + path.end.y) / 2) << "more than half risen at half time";
+    // On the curve: between its start and end, within the drift's bounds.
+    double lowest = path.start.y;
+    for (int i = 0; i < 10; ++i) {
+        loop.advance(0.1);
+        const ui::Point shown = bubble->presentationCenter();
+        EXPECT_LE(shown.y, lowest);
+        EXPECT_GE(shown.x, item->center().x - 50);
+        EXPECT_LE(shown.x, item->center().x + 50);
+        lowest = shown.y;
+    }
+    loop.advance(0.4);
+    EXPECT_LT(bubble->presentationAlpha(), 0.05);
+    EXPECT_EQ(bubble->layer().animations.count(PXBubbleItem::kGroupKey), 1u);
+    loop.advance(0.1);
+    EXPECT_TRUE(item->visibleItems().empty());
+    EXPECT_FALSE(bubble->superview());
+    EXPECT_TRUE(bubble->layer().animations.empty()) << "its animation leaves with it";
 }
 
 TEST_F(ChatViewsTest, MessageListKeepsTheNewestRowsAndDropsLinesWithoutHistory) {
@@ -345,6 +393,16 @@ TEST_F(ChatViewsTest, UserStripCountAndFoldedCap) {
     EXPECT_EQ(strip->footerView()->title(), "1.2万人参与") << "the next timer tick writes it";
     foundation::RunLoop::main().advance(10);
     EXPECT_FALSE(strip->isRefreshTimerRunning()) << "stops 10 s after the last update";
+
+    // The count stands in the upper half, the arrow just below the middle.
+    strip->layoutIfNeeded();
+    auto& button = *strip->expandButton();
+    button.layoutIfNeeded();
+    const ui::Size size = button.bounds().size;
+    EXPECT_EQ(button.titleLabel()->frame(), (ui::Rect{0, 10, size.width, size.height / 2 - 10}));
+    EXPECT_EQ(button.imageView()->frame(), (ui::Rect{(size.width - 15.5) / 2, size.height / 2 + 5, 15.5, 8}));
+    EXPECT_EQ(button.titleLabel()->textAlignment(), ui::TextAlignment::Center);
+    EXPECT_EQ(button.imageView()->contentMode(), ui::ContentMode::Center);
 }
 
 TEST_F(ChatViewsTest, TitleBarCountsFollowTheirNumbers) {

@@ -97,8 +97,10 @@ TEST_F(CommentComposerTest, ReturnSendsAndTheLocalCopyCarriesTheUser) {
     signInUser("u1", "球迷😀", true);
     signInToCommentService();
     composer->setTopicId("70004");  // the fourth fixture topic
+    EXPECT_EQ(text().returnKeyType(), ui::ReturnKeyType::Send);
+    EXPECT_FALSE(text().isReturnKeyEnabled()) << "the send key waits for some text";
     text().insertText("好球");
-    EXPECT_FALSE(text().insertText("\n")) << "return sends, it types nothing";
+    EXPECT_FALSE(text().pressReturn()) << "return sends, it types nothing";
     ASSERT_TRUE(livetest::runUntil([&] { return delegate->posted != nullptr; }));
     auto model = delegate->posted;
     EXPECT_EQ(model->content, "好球");

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Classes/Comment/WNReplyDataManager.h"
+#include "Classes/Mine/WNMineInfoViewController.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/UserManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -85,10 +86,12 @@ TEST_F(CommentSessionTest, NicknamesReachTheServiceWithEmojiReplaced) {
     EXPECT_EQ(sdk::CommentClient::shared().calls().size(), before);
 }
 
+// The application's logout (the Mine tab's) signs the service out too.
 TEST_F(CommentSessionTest, LogoutForgetsTheSessionHereAndAtTheService) {
     signInUser("u1", "N", true);
     signInToCommentService();
-    WNReplyDataManager::instance().logout();
+    std::make_shared<WNMineInfoViewController>()->notificationOfAlreadyLogout();
+    EXPECT_FALSE(UserManager::sharedInstance().isSignedIn());
     EXPECT_FALSE(WNReplyDataManager::instance().isLoginSSO());
     EXPECT_FALSE(sdk::CommentClient::shared().isSignedIn());
     ASSERT_TRUE(livetest::runUntil([&] { return loggedCount("/comment/api/sso/logout") == 1; }));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Chat/API/WNChatHistoryRequest.h"
@@ -18,6 +19,8 @@
 #include "Classes/Live/WNLiveTextViewController.h"
 #include "Classes/Live/WNLiveUpDownViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
+#include "Classes/Chat/WNChatLoginAlertView.h"
+#include "Classes/Mine/Controller/Login/WNLoginViewController.h"
 #include "NetworkService/Model/Match.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
@@ -29,6 +32,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/MatchPageTestSupport.h"
+#include "tests/app/Live/SupportTestSupport.h"
 
 namespace {
 
@@ -298,6 +302,43 @@ TEST_F(WNMatchDetailViewControllerTest, ChatRoomOpensInsideItsWindowAndClosesWit
     size_t asked = host.targets("/chat/history").size();
     show(endedEpisode(9803, "v", ""));
     EXPECT_EQ(host.targets("/chat/history").size(), asked) << "no room id, no history request";
+}
+
+// The chat room's login prompt opens the login sheet over the page; the
+// prompt stays when the sheet closes without a login and leaves once the
+// user is signed in.
+TEST_F(WNMatchDetailViewControllerTest, ChatLoginPromptOpensTheLoginSheet) {
+    open();
+    auto chat = page->chatViewController();
+    chat->checkLoginState();
+    ASSERT_TRUE(chat->loginView());
+    auto sheetAfterTap = [&] {
+        chat->loginView()->loginButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        return std::dynamic_pointer_cast<WNLoginViewController>(page->presentedViewController());
+    };
+    auto settleUntil = [&](const std::function<bool()>& done) {
+        for (int turn = 0; turn < 100 && !done(); ++turn) {
+            runUntil([] { return false; }, 0.01);
+            foundation::RunLoop::main().advance(0.1);
+        }
+        return done();
+    };
+
+    auto sheet = sheetAfterTap();
+    ASSERT_TRUE(sheet) << "the prompt's button presents the login sheet";
+    ASSERT_TRUE(settleUntil([&] { return sheet->isDisplayed(); }));
+    sheet->closeAction();
+    ASSERT_TRUE(settleUntil([&] { return !page->presentedViewController(); }));
+    EXPECT_TRUE(chat->loginView()) << "closed without a login: the prompt stays";
+
+    sheet = sheetAfterTap();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(settleUntil([&] { return sheet->isDisplayed(); }));
+    supporttest::signIn("u-chat");
+    sheet->closeAction();
+    EXPECT_TRUE(settleUntil([&] { return !chat->loginView(); })) << "signed in: the prompt leaves";
+    EXPECT_FALSE(page->presentedViewController());
+    supporttest::signOut();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/ui/Animator.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Image.h"
@@ -114,6 +116,113 @@ TEST_F(AnimationTest, DrawingShowsAMovingViewWhereItIsNow) {
     EXPECT_EQ(picture.pixelAt(50, 10), red) << "half way";
     EXPECT_NE(picture.pixelAt(95, 10), red) << "not yet at its model place";
     EXPECT_NE(picture.pixelAt(5, 10), red);
+}
+
+// A spring starts at 0 and ends exactly at 1; a low damping ratio swings
+// past the end on its way, a ratio of 1 never does.
+TEST_F(AnimationTest, SpringTimingOvershootsOnlyBelowCriticalDamping) {
+    struct Case {
+        SpringTiming spring;
+        bool overshoots;
+    } cases[] = {{{0.5, 5.0}, true}, {{0.5, 0}, true}, {{0.6, 4.0}, true}, {{1.0, 0}, false}, {{1.0, 5.0}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "damping " << c.spring.damping << " velocity " << c.spring.initialVelocity);
+        EXPECT_EQ(Animator::springTiming(c.spring, 1.0, 0), 0);
+        EXPECT_EQ(Animator::springTiming(c.spring, 1.0, 1), 1);
+        double highest = 0, previous = 0;
+        bool monotonic = true;
+        for (int i = 1; i < 100; ++i) {
+            const double shown = Animator::springTiming(c.spring, 1.0, i / 100.0);
+            highest = std::max(highest, shown);
+            monotonic = monotonic && shown >= previous - 1e-12;
+            previous = shown;
+        }
+        EXPECT_EQ(highest > 1.001, c.overshoots);
+        if (!c.overshoots) EXPECT_TRUE(monotonic);
+        EXPECT_NEAR(Animator::springTiming(c.spring, 1.0, 0.99), 1, 0.01) << "settled by the end";
+    }
+}
+
+TEST_F(AnimationTest, SpringMoveSwingsPastItsPlaceAndLands) {
+    auto v = make<View>(Rect{0, 0, 10, 10});
+    int done = 0;
+    View::animateWithSpring(1.0, 0, 0.5, 0, AnimationOption::CurveEaseIn, [&] { v->setCenter({105, 5}); },
+                            [&](bool) { ++done; });
+    double furthest = 0;
+    for (int i = 0; i < 20; ++i) {
+        loop.advance(0.05);
+        furthest = std::max(furthest, v->presentationCenter().x);
+    }
+    EXPECT_GT(furthest, 110) << "a damping of 0.5 swings well past the place";
+    EXPECT_EQ(v->presentationCenter(), (Point{105, 5}));
+    EXPECT_EQ(done, 1);
+
+    View::animate(1.0, 0, AnimationOption::CurveLinear, [&] { v->setCenter({5, 5}); });
+    loop.advance(0.5);
+    EXPECT_DOUBLE_EQ(v->presentationCenter().x, 55) << "a plain block after it follows its curve again";
+}
+
+// A keyframe group shows its path, scale and opacity over time without
+// touching the model; its end is reported once, unless it was removed or
+// replaced first.
+TEST_F(AnimationTest, KeyframeGroupShowsPathScaleAndOpacityThenReportsItsEnd) {
+    auto root = make<View>(Rect{0, 0, 200, 200});
+    auto v = make<View>(Rect{90, 190, 20, 20});
+    root->addSubview(v);
+    int finished = 0;
+    AnimationGroup group;
+    group.duration = 2.0;
+    group.options = AnimationOption::CurveLinear;
+    group.position = AnimationGroup::Path{{100, 200}, {100, 150}, {100, 100}, {100, 0}};
+    group.scale = AnimationGroup::Ramp{0, 1, 0, 0.4};
+    group.opacity = AnimationGroup::Ramp{1, 0.01, 1.0, 1.0};
+    group.didFinish = [&] { ++finished; };
+    v->addAnimation("group", group);
+
+    EXPECT_EQ(v->presentationCenter(), (Point{100, 200}));
+    EXPECT_FALSE(v->presentationTransform().isInvertible()) << "grows from nothing";
+    EXPECT_EQ(v->center(), (Point{100, 200})) << "the model stays";
+    loop.advance(0.2);
+    EXPECT_NEAR(v->presentationTransform().a, 0.5, 1e-9);
+    EXPECT_NEAR(v->presentationCenter().y, 180, 1e-6) << "even speed along a straight path";
+    EXPECT_EQ(v->presentationAlpha(), 1);
+    loop.advance(1.3);
+    EXPECT_NEAR(v->presentationCenter().y, 50, 1e-6);
+    EXPECT_EQ(v->presentationTransform().a, 1);
+    EXPECT_NEAR(v->presentationAlpha(), 1 - 0.99 / 2, 1e-9) << "half way through its fade";
+    EXPECT_EQ(finished, 0);
+    loop.advance(0.5);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(v->presentationCenter(), (Point{100, 0})) << "holds its last values";
+    EXPECT_NEAR(v->presentationAlpha(), 0.01, 1e-12);
+    auto picture = ViewRenderer::imageOfView(*root, {});
+    EXPECT_TRUE(picture);
+
+    v->addAnimation("group", group);
+    v->layer().removeAllAnimations();
+    EXPECT_EQ(v->presentationCenter(), v->center());
+    loop.advance(3);
+    EXPECT_EQ(finished, 1) << "a removed group reports nothing";
+    v->addAnimation("group", group);
+    loop.advance(1);
+    v->addAnimation("group", group);
+    loop.advance(1.5);
+    EXPECT_EQ(finished, 1) << "a replaced group reports nothing";
+    loop.advance(0.5);
+    EXPECT_EQ(finished, 2);
+}
+
+// A curved path is walked at even speed: equal times cover equal lengths
+// even where the control points bunch the curve's parameter.
+TEST_F(AnimationTest, CurvedPathIsPacedByLength) {
+    const AnimationGroup::Path path{{0, 0}, {0, 0}, {0, 0}, {300, 0}};
+    EXPECT_NEAR(Animator::pathPoint(path, 0.5).x, 150, 0.5);
+    EXPECT_NEAR(Animator::pathPoint(path, 0.1).x, 30, 0.5);
+    EXPECT_EQ(Animator::pathPoint(path, 1).x, 300);
+    const AnimationGroup::Path bent{{0, 0}, {100, -100}, {200, 100}, {300, 0}};
+    const Point quarter = Animator::pathPoint(bent, 0.25), middle = Animator::pathPoint(bent, 0.5);
+    EXPECT_NEAR(middle.x, 150, 0.5) << "a symmetric curve is half walked at its middle";
+    EXPECT_LT(quarter.y, 0) << "the walk follows the bend";
 }
 
 }  // namespace

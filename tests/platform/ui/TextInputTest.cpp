@@ -140,5 +140,47 @@ TEST_F(TextInputTest, TextViewVetoesAndGrows) {
     EXPECT_FALSE(view->insertText("x"));
 }
 
+// A return key that waits for text does nothing on an empty input, in a
+// field and in a text view alike, and works again once something is typed.
+TEST_F(TextInputTest, ReturnKeyWaitsForTextWhenAskedTo) {
+    Limiter limiter;
+    auto field = make<TextField>(Rect{10, 10, 200, 30});
+    root->addSubview(field);
+    field->setDelegate(&limiter);
+    EXPECT_FALSE(field->enablesReturnKeyAutomatically());
+    EXPECT_TRUE(field->isReturnKeyEnabled()) << "off by default: the key always works";
+    field->setEnablesReturnKeyAutomatically(true);
+    field->setReturnKeyType(ReturnKeyType::Send);
+    EXPECT_EQ(field->returnKeyType(), ReturnKeyType::Send);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_FALSE(field->isReturnKeyEnabled());
+    field->pressReturn();
+    EXPECT_EQ(limiter.returns, 0);
+    EXPECT_TRUE(field->isEditing());
+    field->insertText("ab");
+    field->pressReturn();
+    EXPECT_EQ(limiter.returns, 1);
+
+    struct Returns : TextViewDelegate {
+        std::vector<std::string> replacements;
+        bool textViewShouldChangeText(TextView&, TextRange, const std::string& s) override {
+            replacements.push_back(s);
+            return true;
+        }
+    } delegate;
+    auto view = make<TextView>(Rect{0, 50, 200, 40});
+    view->setDelegate(&delegate);
+    view->setEnablesReturnKeyAutomatically(true);
+    root->addSubview(view);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    EXPECT_FALSE(view->pressReturn());
+    EXPECT_TRUE(delegate.replacements.empty()) << "a disabled key asks no one";
+    view->insertText("x");
+    EXPECT_TRUE(view->isReturnKeyEnabled());
+    EXPECT_TRUE(view->pressReturn());
+    EXPECT_EQ(view->text(), "x\n");
+    view->resignFirstResponder();
+}
+
 }  // namespace
 }  // namespace ui
