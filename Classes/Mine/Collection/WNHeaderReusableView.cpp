@@ -1,6 +1,7 @@
 #include "Classes/Mine/Collection/WNHeaderReusableView.h"
 
 #include <cmath>
+#include <limits>
 
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "platform/ui/Button.h"
@@ -10,10 +11,15 @@
 
 namespace {
 
+// A text's size on one line, however long.
+ui::Size oneLineSize(const std::string& text, const ui::Font& font) {
+    constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+    return WNUtitiesMethod::sizeForString(text, font, {kUnbounded, kUnbounded});
+}
 ui::Font headerNameFont() { return ui::Font::systemFont(15); }
 double headerLineHeight15() { return headerNameFont().lineHeight(); }
 double headerTextWidth(const std::string& text, const ui::Font& font) {
-    return WNUtitiesMethod::sizeForString(text, font, {0, 0}).width;
+    return oneLineSize(text, font).width;
 }
 // The gap between a button's image and its title.
 double headerButtonGap() { return ui::wScale(8); }
@@ -21,7 +27,7 @@ double headerButtonWidth() {
     auto image = ui::Image::named("mine_ic_delete");
     return headerButtonGap() + headerTextWidth("删除", headerNameFont()) + (image ? image->size().width : 0);
 }
-double headerButtonHeight() { return WNUtitiesMethod::sizeForString("删除", headerNameFont(), {0, 0}).height; }
+double headerButtonHeight() { return oneLineSize("删除", headerNameFont()).height; }
 double headerBarX() { return std::trunc(ui::wScale(20)); }
 // The row of bar, name, count and buttons sits one line above the header's bottom.
 double headerRowTop(int section) {

@@ -1,5 +1,7 @@
 #include "Classes/Mine/Collection/WNOrderAgainstCell.h"
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
@@ -70,7 +72,8 @@ void WNOrderAgainstCell::loadLeftPart() {
                            mark.width, mark.height});
     borderView->addSubview(vsImageView);
     ui::Font scoreFont = ui::Font::systemFont(16);
-    ui::Size widest = WNUtitiesMethod::sizeForString("1000 : 1000", scoreFont, {0, 0});
+    constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+    ui::Size widest = WNUtitiesMethod::sizeForString("1000 : 1000", scoreFont, {kUnbounded, kUnbounded});
     double scoreHeight = 2 * widest.height + 1;
     vsScoreLabel = sideNameLabel({pictureWidth + leftMargin + (gap - widest.width) / 2,
                               upMargin + (pictureHeight - scoreHeight) / 2, widest.width, scoreHeight});

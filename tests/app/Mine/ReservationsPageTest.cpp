@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,12 @@ TEST_F(ReservationsPageTest, TwentyFiveUnfinishedGoOutInGroupsOfTenInListOrder) 
     EXPECT_EQ(page->titleArray, (WNOrderCollectionViewController::TitleArray{{"未结束", "（ 25 ）"}, {"已结束", "（ 0 ）"}}));
     auto finished = header(1);
     ASSERT_TRUE(finished);
+    // Name and count fit their labels whole.
+    constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+    for (const auto& label : {finished->nameLabel, finished->numberLabel})
+        EXPECT_GE(label->frame().size.width,
+                  WNUtitiesMethod::sizeForString(label->text(), label->font(), {kUnbounded, kUnbounded}).width)
+            << label->text();
     EXPECT_FALSE(finished->editButton->isUserInteractionEnabled());
     EXPECT_EQ(finished->editButton->titleColorForState(ui::ControlState::Normal), ui::Color::hex("#cccccc"));
     page->editButtonClickWithIndex({1, 0});
