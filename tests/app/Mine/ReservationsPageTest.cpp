@@ -226,17 +226,20 @@ TEST_F(ReservationsPageTest, DeletingARowCancelsItsRemindersAndAFailedSaveKeepsI
     EXPECT_EQ(remindersOf("12"), 2u);
     EXPECT_EQ(editPosts, 0);
 
+    // Each successful removal posts once; a status answer may empty the row
+    // from the list before that, so the post is what tells it has finished.
     tap(cell(0, 1)->cellButton);
-    ASSERT_TRUE(livetest::runUntil([&] { return section(0).size() == 1; }));
+    ASSERT_TRUE(livetest::runUntil([&] { return editPosts == 1; }));
+    EXPECT_EQ(section(0).size(), 1u);
     EXPECT_TRUE(livetest::runUntil([&] { return remindersOf("12") == 0; }));
     EXPECT_EQ(remindersOf("11"), 2u);
     EXPECT_EQ(livetest::sqlite("SELECT isSubscribe FROM Match WHERE programId = 12"), "0\n");
     EXPECT_TRUE(page->sectionOneEdit) << "the section still has a row";
     EXPECT_EQ(events->matching("app.unsubscription_metab"), std::vector<std::string>{"app.unsubscription_metab matchid=12"});
-    EXPECT_EQ(editPosts, 1);
 
     tap(cell(0, 0)->cellButton);
-    ASSERT_TRUE(livetest::runUntil([&] { return section(0).empty(); }));
+    ASSERT_TRUE(livetest::runUntil([&] { return editPosts == 2; }));
+    EXPECT_TRUE(section(0).empty());
     EXPECT_FALSE(page->sectionOneEdit);
     EXPECT_EQ(page->titleArray[0][1], "（ 0 ）");
     EXPECT_EQ(remindersOf("11"), 0u);
@@ -266,7 +269,8 @@ TEST_F(ReservationsPageTest, ClearingASectionAsksFirstAndReportsOnlyTheUnfinishe
 
     tap(header(0)->emptyButton);
     ui::AlertView::visibleAlerts().at(0)->clickButton(0);
-    ASSERT_TRUE(livetest::runUntil([&] { return section(0).empty(); }));
+    ASSERT_TRUE(livetest::runUntil([&] { return editPosts == 1; }));
+    EXPECT_TRUE(section(0).empty());
     EXPECT_EQ(tip(), "未结束比赛已清空");
     EXPECT_FALSE(page->sectionOneEdit);
     EXPECT_TRUE(livetest::runUntil([&] { return remindersOf("21") == 0; }));
@@ -276,7 +280,8 @@ TEST_F(ReservationsPageTest, ClearingASectionAsksFirstAndReportsOnlyTheUnfinishe
     tap(header(1)->emptyButton);
     EXPECT_EQ(ui::AlertView::visibleAlerts().at(0)->message(), "您确定清空已结束吗？");
     ui::AlertView::visibleAlerts().at(0)->clickButton(0);
-    ASSERT_TRUE(livetest::runUntil([&] { return section(1).empty(); }));
+    ASSERT_TRUE(livetest::runUntil([&] { return editPosts == 2; }));
+    EXPECT_TRUE(section(1).empty());
     EXPECT_EQ(tip(), "已结束比赛已清空");
     EXPECT_EQ(events->matching("app.menu_live_change").size(), 1u);
     EXPECT_EQ(livetest::sqlite("SELECT COUNT(*) FROM Match WHERE isSubscribe = 1"), "0\n");
