@@ -50,6 +50,7 @@ void WNAnalyticsService::appSigninCancel() { submitEvent("app_signin_cancel"); }
 void WNAnalyticsService::appSubscriptionDelateAll() { submitEvent("app.menu_live_change"); }
 void WNAnalyticsService::appFavoriteNewsDelateAll() { submitEvent("app.favoritenews_delateall"); }
 void WNAnalyticsService::appFavoriteTopicsDelateAll() { submitEvent("app.favoritetopics_delateall"); }
+void WNAnalyticsService::appFavoriteAlbumDelateAll() { submitEvent("app.favoritealbum_delateall"); }
 void WNAnalyticsService::appSignIn() { submitEvent("app.signin"); }
 void WNAnalyticsService::appSignInFailed() { submitEvent("app.signin_failed"); }
 void WNAnalyticsService::appSignInSuccess() { submitEvent("app.signin_success"); }
@@ -99,6 +100,9 @@ void WNAnalyticsService::appFavoriteNewsDelate(const Value& newsId) {
 }
 void WNAnalyticsService::appFavoriteTopicsDelate(const Value& topicsId) {
     submitEvent("app.favoritetopics_delate", "topicsid", topicsId);
+}
+void WNAnalyticsService::appFavoriteAlbumDelate(const Value& newsId) {
+    submitEvent("app.favoritealbum_delate", "newsid", newsId);
 }
 void WNAnalyticsService::appPlaySeek(const Value& videoId) { submitEvent("app.play_seek", "vid", videoId); }
 void WNAnalyticsService::appPlayPauseClick(const Value& videoId) { submitEvent("app.play_pause_click", "vid", videoId); }

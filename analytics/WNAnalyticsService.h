@@ -60,6 +60,8 @@ public:
     static void appFavoriteNewsDelateAll();
     // When the collected topics are all deleted.
     static void appFavoriteTopicsDelateAll();
+    // When the collected albums are all deleted.
+    static void appFavoriteAlbumDelateAll();
     // When the login button is pressed.
     static void appSignIn();
     // When a login with the own account or through an external account fails.
@@ -128,6 +130,8 @@ public:
     static void appFavoriteNewsDelate(const Value& newsId = {});
     // When one collected topic is deleted (topic id).
     static void appFavoriteTopicsDelate(const Value& topicsId = {});
+    // When one collected album is deleted (album id).
+    static void appFavoriteAlbumDelate(const Value& newsId = {});
     // Not called yet.
     static void appPlaySeek(const Value& videoId = {});
     // When the user pauses or resumes an embedded player (video id).

@@ -10,6 +10,7 @@
 #include "Classes/Mine/WNMineOrderButtonView.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/News.h"
+#include "NetworkService/Model/TopicDetail.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/UserManager.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
@@ -148,7 +149,9 @@ void WNMineInfoViewController::viewWillAppear(bool animated) {
 
 void WNMineInfoViewController::refreshOrderCount() {
     if (!orderButton) return;
-    auto favourites = News::subscribedNews().size() + News::subscribedAlbums().size();
+    // Everything My favourites lists: news, albums and topics.
+    auto favourites =
+        News::subscribedNews().size() + News::subscribedAlbums().size() + TopicDetail::subscribedTopics().size();
     orderButton->buttonTittleChangeWithOrder(static_cast<int64_t>(Match::subscribedMatch().size()),
                                              static_cast<int64_t>(favourites));
 }

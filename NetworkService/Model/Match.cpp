@@ -189,28 +189,35 @@ void Match::unsubscribeToMatch(const std::shared_ptr<Match>& match, Completion c
 
 void Match::setReservation(const std::shared_ptr<Match>& match, bool subscribed, Completion completion) {
     if (!match) return;
+    // A failed save gives the row back what it held, so a failed second
+    // reservation of a reserved match leaves it reserved.
+    bool before = match->isSubscribe();
     match->setIsSubscribe(subscribed);
     std::weak_ptr<Match> weak = match;
     coredata::Stack::shared().defaultContext().saveToPersistentStore(
-        [weak, subscribed, completion = std::move(completion)](bool, const std::optional<coredata::StoreError>& error) {
+        [weak, before, completion = std::move(completion)](bool, const std::optional<coredata::StoreError>& error) {
             auto row = weak.lock();
-            if (error && row) row->setIsSubscribe(!subscribed);
+            if (error && row) row->setIsSubscribe(before);
             if (completion) completion(!error);
         });
 }
 
 void Match::emptyMatch(const std::vector<std::shared_ptr<Match>>& matches, Completion completion) {
     if (matches.empty()) return;
-    for (const auto& match : matches)
-        if (match) match->setIsSubscribe(false);
-    std::vector<std::weak_ptr<Match>> rows(matches.begin(), matches.end());
+    // Each row with the flag it held, given back when the save fails.
+    std::vector<std::pair<std::weak_ptr<Match>, bool>> rows;
+    for (const auto& match : matches) {
+        if (!match) continue;
+        rows.emplace_back(match, match->isSubscribe());
+        match->setIsSubscribe(false);
+    }
     coredata::Stack::shared().defaultContext().saveToPersistentStore(
         [rows, completion = std::move(completion)](bool, const std::optional<coredata::StoreError>& error) {
             if (error) {
                 WN_LOG_ERROR_TEXT("清空预约失败 error.code:" + std::to_string(error->code) +
                                   ", error.userInfo:" + withoutLineBreaks(error->message));
-                for (const auto& weak : rows)
-                    if (auto row = weak.lock()) row->setIsSubscribe(true);
+                for (const auto& [weak, before] : rows)
+                    if (auto row = weak.lock()) row->setIsSubscribe(before);
             }
             if (completion) completion(!error);
         });

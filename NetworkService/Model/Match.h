@@ -44,6 +44,8 @@ public:
     std::string matchTime() const { return stringValue("matchTime"); }
     double timestamp() const { return doubleValue("timestamp"); }
     std::string cName() const { return stringValue("cName"); }
+    // The programme's own title, for an event without two sides.
+    std::string showName() const { return stringValue("showName"); }
     std::string cid() const { return stringValue("cid"); }
     std::string matchName() const { return stringValue("matchName"); }
     // The recording's ids: vid when the service cut one, else recordedId.
@@ -90,6 +92,8 @@ public:
 
     // ---- reservations and day lists of the default context
     using Completion = std::function<void(bool success)>;
+    // The flag changes at once; a failed save gives each row back the flag it
+    // held before the call and completes with false.
     static void subscribeToMatch(const std::shared_ptr<Match>& match, Completion completion);
     static void unsubscribeToMatch(const std::shared_ptr<Match>& match, Completion completion);
     // Cancels every reservation of the list with one save; an empty list

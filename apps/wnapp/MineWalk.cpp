@@ -1,5 +1,6 @@
 #include "apps/wnapp/MineWalk.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "Classes/AppDelegate/AppDelegate.h"
@@ -27,6 +28,10 @@
 namespace {
 
 constexpr size_t kNewsTab = 1;
+constexpr size_t kReservations = 3;
+constexpr size_t kCollected = 2;
+// Lets the status answers and the cards' pictures arrive before a picture.
+constexpr double kPageSettleSeconds = 1.5;
 
 // The login sheet, wherever the presentation landed.
 std::shared_ptr<WNLoginViewController> shownSheet(ui::Window& window) {
@@ -77,10 +82,15 @@ void MineWalk::collect() {
         std::cout << "mine: nothing stored to reserve or collect" << std::endl;
         return finish(false);
     }
-    std::cout << "mine: reserving " << matches.front()->matchName() << " and collecting " << articles.front()->name()
-              << std::endl;
-    Match::subscribeToMatch(matches.front(), nullptr);
-    News::subscribeToNews(articles.front(), 0, nullptr);
+    // A few of each, so the collection pages show a grid of cards.
+    for (size_t i = 0; i < std::min<size_t>(matches.size(), kReservations); ++i) {
+        std::cout << "mine: reserving " << matches[i]->matchName() << std::endl;
+        Match::subscribeToMatch(matches[i], nullptr);
+    }
+    for (size_t i = 0; i < std::min<size_t>(articles.size(), kCollected); ++i) {
+        std::cout << "mine: collecting " << articles[i]->name() << std::endl;
+        News::subscribeToNews(articles[i], News::kCollectNews, nullptr);
+    }
     openMine();
 }
 
@@ -145,8 +155,28 @@ void MineWalk::showHeader() {
                             << std::endl;
                   window_->layoutIfNeeded();
                   dump("Mine tab", "mine.png");
-                  showSettings();
+                  showReservations();
               });
+}
+
+void MineWalk::showReservations() {
+    foundation::RunLoop::main().after(kPageSettleSeconds, [this] {
+        window_->layoutIfNeeded();
+        dump("reservations page", "mine-reservations.png");
+        showFavourites();
+    });
+}
+
+void MineWalk::showFavourites() {
+    auto info = minePage(*window_)->infoController();
+    std::cout << "mine: tapping 我的收藏" << std::endl;
+    info->orderButton->collectButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    window_->layoutIfNeeded();
+    foundation::RunLoop::main().after(kPageSettleSeconds, [this] {
+        window_->layoutIfNeeded();
+        dump("favourites page", "mine-favourites.png");
+        showSettings();
+    });
 }
 
 void MineWalk::showSettings() {

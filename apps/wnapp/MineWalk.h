@@ -9,10 +9,11 @@ class Image;
 class Window;
 }  // namespace ui
 
-// The Mine tab as a user walks it: a match is reserved and an article
+// The Mine tab as a user walks it: a few matches are reserved and articles
 // collected, the login button opens the sheet (written as a PNG), the user
 // signs in through it, the header shows the user over the blurred avatar
-// (dump and PNG), then the menu opens the settings page (dump and PNG).
+// (dump and PNG), My reservations and My favourites show their cards (dumps
+// and PNGs), then the menu opens the settings page (dump and PNG).
 class MineWalk {
 public:
     using Done = std::function<void(bool ok)>;
@@ -21,7 +22,7 @@ public:
     struct Steps {
         std::string loginname;
         std::string password;
-        std::string pictures;  // folder of the three PNGs
+        std::string pictures;  // folder of the PNGs
     };
 
     MineWalk(std::shared_ptr<ui::Window> window, Steps steps, Screenshot screenshot, double timeout);
@@ -33,6 +34,8 @@ private:
     void openMine();
     void signIn();
     void showHeader();
+    void showReservations();
+    void showFavourites();
     void showSettings();
     void dump(const std::string& what, const std::string& picture);
     void finish(bool ok);

@@ -64,12 +64,20 @@ TEST_F(MatchReservationsTest, AFailedSaveRevertsTheFlagAndCompletesWithNo) {
     EXPECT_EQ(livetest::sqlite("SELECT isSubscribe FROM Match WHERE programId = 1"), "1\n");
     EXPECT_EQ(livetest::programIds(Match::subscribedMatch()), std::vector<int64_t>{1});
 
-    // A failed cancellation leaves it reserved, whatever it held before.
+    // A failed cancellation leaves it reserved; a failed second reservation
+    // of a reserved match too: the flag goes back to what it held, never to
+    // the opposite of what the call wrote.
     failNextSave();
     result.reset();
     Match::unsubscribeToMatch(match, [&](bool ok) { result = ok; });
     EXPECT_EQ(await(result), false);
     EXPECT_TRUE(match->isSubscribe());
+    failNextSave();
+    result.reset();
+    Match::subscribeToMatch(match, [&](bool ok) { result = ok; });
+    EXPECT_EQ(await(result), false);
+    EXPECT_TRUE(match->isSubscribe());
+    EXPECT_EQ(livetest::sqlite("SELECT isSubscribe FROM Match WHERE programId = 1"), "1\n");
     match->removeObserver(this, "isSubscribe");
 }
 
@@ -81,6 +89,8 @@ TEST_F(MatchReservationsTest, ClearingRevertsEveryRowOnAFailedSave) {
         matches.push_back(importMatch(episode(id, "20261216", "2000", Match::kNotStarted)));
         matches.back()->setIsSubscribe(true);
     }
+    // A row that was not reserved stays so when the clear fails.
+    auto neverReserved = importMatch(episode(4, "20261216", "2000", Match::kNotStarted));
     ASSERT_EQ(livetest::context().saveToPersistentStoreAndWait(), std::nullopt);
     auto logger = std::make_shared<apptest::CapturingLogger>();
     logging::Log::addLogger(logger);
@@ -89,7 +99,9 @@ TEST_F(MatchReservationsTest, ClearingRevertsEveryRowOnAFailedSave) {
     Match::emptyMatch({}, [&](bool) { ++calls; });
     failNextSave();
     std::optional<bool> result;
-    Match::emptyMatch(matches, [&](bool ok) {
+    auto withUnreserved = matches;
+    withUnreserved.push_back(neverReserved);
+    Match::emptyMatch(withUnreserved, [&](bool ok) {
         ++calls;
         result = ok;
     });
@@ -98,6 +110,7 @@ TEST_F(MatchReservationsTest, ClearingRevertsEveryRowOnAFailedSave) {
     livetest::runUntil([] { return false; }, 0.1);
     EXPECT_EQ(calls, 1);
     for (const auto& match : matches) EXPECT_TRUE(match->isSubscribe());
+    EXPECT_FALSE(neverReserved->isSubscribe());
     EXPECT_TRUE(logger->contains("清空预约失败"));
     logging::Log::removeLogger(logger);
 

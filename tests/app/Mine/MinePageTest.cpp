@@ -5,16 +5,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Classes/Helpers/WNNotificationSubscriber.h"
 #include "Classes/Mine/Controller/Login/WNLoginViewController.h"
 #include "Classes/Mine/Setting/WNSettngsViewController.h"
 #include "Classes/Mine/WNMineInfoViewController.h"
-#include "Classes/Mine/WNMineListViewController.h"
+#include "Classes/Mine/Collection/WNGatherCollectionViewController.h"
+#include "Classes/Mine/Collection/WNOrderCollectionViewController.h"
 #include "Classes/Mine/WNMineOrderButtonView.h"
 #include "Classes/Mine/WNMineOrdersViewController.h"
 #include "Classes/Mine/WNMineViewController.h"
 #include "Classes/Mine/WNOrderButton.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/News.h"
+#include "NetworkService/Model/TopicDetail.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/UserManager.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
@@ -46,6 +49,7 @@ protected:
         match->setIsSubscribe(true);
         livetest::context().importObject(News::kEntityName,
                                          {{"id", 5001}, {"name", "收藏的新闻"}, {"isCollected", true}});
+        livetest::context().deleteAllMatching(TopicDetail::kEntityName, coredata::Predicate::constant(true));
         window->setRootViewController(mine);
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
@@ -120,14 +124,20 @@ TEST_F(MinePageTest, TheMenuSwitchesTheRightPane) {
     auto& pane = *mine->orderController();
     auto reservations = std::dynamic_pointer_cast<WNOrderCollectionViewController>(pane.shownPage());
     ASSERT_TRUE(reservations);
-    ASSERT_EQ(reservations->sections().size(), 1u);
-    EXPECT_EQ(reservations->sections()[0].title, "即将开始( 1 )");
+    ASSERT_EQ(reservations->titleArray.size(), 2u);
+    EXPECT_EQ(reservations->titleArray[0][0] + reservations->titleArray[0][1], "未结束（ 1 ）");
 
     header().orderButton->collectButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     auto favourites = std::dynamic_pointer_cast<WNGatherCollectionViewController>(pane.shownPage());
     ASSERT_TRUE(favourites);
-    EXPECT_EQ(favourites->sections()[0].rows, std::vector<std::string>{"收藏的新闻"});
+    ASSERT_EQ(favourites->listArray.size(), 1u);
+    EXPECT_EQ(favourites->titleArray[0][0] + favourites->titleArray[0][1], "新闻( 1 )");
     EXPECT_TRUE(header().orderButton->collectButton->isSelected());
+
+    // A collected topic counts among the favourites.
+    livetest::context().importObject(TopicDetail::kEntityName, {{"id", 21}, {"title", "专题"}, {"isCollected", true}});
+    WNNotificationSubscriber::wn_postCollectEditNotification();
+    EXPECT_EQ(header().orderButton->collectButton->count(), "( 2 )");
 
     header().orderButton->settingButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     EXPECT_TRUE(std::dynamic_pointer_cast<WNSettngsViewController>(pane.shownPage()));
