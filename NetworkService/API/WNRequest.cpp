@@ -82,12 +82,11 @@ void WNRequest::stop() {
 }
 
 void WNRequest::send(const std::string& method) {
-    // A start while an earlier task still runs replaces it: the earlier one
-    // is cancelled and its outcome dropped, so a page only ever hears about
-    // the answer to what it asked last.
+    // A start while an earlier task still runs leaves that task on the wire
+    // (the service sees every ask) but drops its outcome: an older answer
+    // that lands after a newer one must not replace what the page shows.
     superseded_.insert(running_.begin(), running_.end());
     running_.clear();
-    if (task) task->cancel();
     std::weak_ptr<WNRequest> weak = weak_from_this();
     auto completion = [weak](const net::HttpTaskPtr& sentTask, const net::HttpResult& result) {
         if (auto self = weak.lock()) self->handleResult(sentTask, result);

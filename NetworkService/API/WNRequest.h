@@ -115,6 +115,6 @@ private:
     std::unique_ptr<net::HttpSession> manager_;
     // Tasks sent whose outcome has not been handled yet.
     std::set<uint64_t> running_;
-    // Tasks replaced by a newer start: their outcome is dropped.
+    // Tasks replaced by a newer start: they run to their end, unheard.
     std::set<uint64_t> superseded_;
 };

@@ -149,7 +149,7 @@ void SportsWalk::openMatch() {
     matchPage_->matchId = steps_.matchId;
     matchPage_->isSeparatePage = true;
     auto top = delegate ? delegate->firstViewController() : nullptr;
-    if (top && top->navigationController()) top->navigationController()->pushViewController(matchPage_, false);
+    if (top && top->navigationController()) top->navigationController()->pushViewController(matchPage_, true);
     std::cout << "match page: opened match " << steps_.matchId << " on its own" << std::endl;
 }
 

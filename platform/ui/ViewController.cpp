@@ -65,6 +65,9 @@ bool ViewController::needsAppearanceTransition(bool appearing) const { return ap
 void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
     auto keep = weak_from_this().lock();
     transitionAnimated_ = animated;
+    // Cleared before the will-call: a child that joins from inside it (a
+    // container placing its page as it appears) must still get its did-call.
+    forwarded_.clear();
     if (isAppearing) {
         loadViewIfNeeded();
         appearanceState_ = AppearanceState::Appearing;
@@ -75,7 +78,6 @@ void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) 
         viewWillDisappear(animated);
         runAppearanceHook(AppearanceMethod::WillDisappear, animated);
     }
-    forwarded_.clear();
     if (!shouldAutomaticallyForwardAppearanceMethods()) return;
     for (ViewController* child : childrenShownInView()) {
         if (!child->needsAppearanceTransition(isAppearing)) continue;

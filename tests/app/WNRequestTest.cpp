@@ -246,17 +246,29 @@ TEST_F(WNRequestTest, FailedLoadKeepsRowsFailedRefreshShowsStoredRows) {
     EXPECT_EQ(userIds(*request), (std::vector<std::string>{"u1", "u2"}));
 }
 
-TEST_F(WNRequestTest, RestartCancelsTheRunningRequestSilently) {
+TEST_F(WNRequestTest, RestartReportsOnlyTheNewestAnswer) {
     answer({{200, "application/json", R"({"code":200,"data":{"items":[{"user_id":"old"}]}})", 0.8},
             {200, "application/json", R"({"code":200,"data":{"items":[{"user_id":"new"}]}})"}});
     request->start();
     ASSERT_TRUE(testsupport::runMainUntil([&] { return served >= 1; }));
     request->start();
     ASSERT_TRUE(runUntilCalls(1));
+    // The older answer lands last and is dropped.
     testsupport::runMainUntil([] { return false; }, 1.2);
     EXPECT_EQ(recorder->successes, 1);
     EXPECT_EQ(recorder->failures, 0);
     EXPECT_EQ(userIds(*request), std::vector<std::string>{"new"});
+}
+
+TEST_F(WNRequestTest, StartingTwiceInOneTurnSendsBothAsks) {
+    answer({{200, "application/json", R"({"code":200,"data":{"items":[{"user_id":"u"}]}})"}});
+    request->start();
+    request->start();
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return served >= 2; }));
+    ASSERT_TRUE(runUntilCalls(1));
+    testsupport::runMainUntil([] { return false; }, 0.3);
+    EXPECT_EQ(server->requests().size(), 2u);
+    EXPECT_EQ(recorder->calls(), 1) << "the superseded ask is not heard, not even as cancelled";
 }
 
 TEST_F(WNRequestTest, StopReportsCancellationAndDestroyedRequestReportsNothing) {

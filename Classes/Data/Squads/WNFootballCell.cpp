@@ -35,7 +35,7 @@ std::shared_ptr<ui::Label> makeLabel(double fontSize, ui::TextAlignment alignmen
 }  // namespace
 
 WNFootballCell::WNFootballCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
-    : ui::TableViewCell(style, reuseIdentifier) {
+    : WNSquadsCell(style, reuseIdentifier) {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     double rowWidth = ui::wScale(250), row = ui::hScale(28);
     double number = WNUtitiesMethod::sizeForString("242", ui::Font::systemFont(12), {ui::TextMeasurer::kUnlimited, ui::TextMeasurer::kUnlimited}).width;

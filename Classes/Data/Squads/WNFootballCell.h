@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/TableViewCell.h"
+#include "Classes/Data/Squads/WNSquadsCell.h"
 
 class Player;
 namespace ui {
@@ -11,7 +11,7 @@ class Label;
 
 // One player of a line-up table: a coloured position tag, the name and the
 // shirt number.
-class WNFootballCell : public ui::TableViewCell {
+class WNFootballCell : public WNSquadsCell {
 public:
     // The position class of the tag: 0 for a substitute or an unknown
     // position, then goalkeeper, defender, midfielder, forward.

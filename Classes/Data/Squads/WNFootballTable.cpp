@@ -13,26 +13,22 @@ std::shared_ptr<Cell> dequeue(ui::TableView& table, const char* identifier) {
 
 }  // namespace
 
-WNFootballTable::WNFootballTable(const ui::Rect& frame) : ui::TableView(frame, ui::TableViewStyle::Plain) {
-    setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    setShowsVerticalScrollIndicator(true);
-    setScrollEnabled(false);
-    setBackgroundColor(ui::Color::clearColor());
+WNFootballTable::WNFootballTable(const ui::Rect& frame) : WNSquadsTable(frame, ui::TableViewStyle::Plain) {
     setDataSource(this);
     setDelegate(this);
 }
 
 void WNFootballTable::reloadDataWithArray(const std::vector<std::shared_ptr<Player>>& players) {
-    listArray_ = players;
+    setListArray(players);
     reloadData();
 }
 
 void WNFootballTable::reloadFrame(bool) {
     ui::Rect now = frame();
-    setFrame({now.origin.x, now.origin.y, now.width(), static_cast<double>(listArray_.size()) * ui::hScale(kRowHeight)});
+    setFrame({now.origin.x, now.origin.y, now.width(), static_cast<double>(listArray().size()) * ui::hScale(kRowHeight)});
 }
 
-int WNFootballTable::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(listArray_.size()); }
+int WNFootballTable::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(listArray().size()); }
 
 std::shared_ptr<ui::TableViewCell> WNFootballTable::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
     return makeRow(path.row);

@@ -3,15 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/TableView.h"
+#include "Classes/Data/Squads/WNSquadsTable.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
-class Player;
-
-// A line-up table: one 28 h row per player, no scrolling of its own (the
-// page scrolls), as tall as its rows.
-class WNFootballTable : public ui::TableView, public ui::TableViewDataSource, public ui::TableViewDelegate {
+// A football line-up table: one 28 h row per player, as tall as its rows,
+// its own data source and delegate.
+class WNFootballTable : public WNSquadsTable, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr double kRowHeight = 28;
 
@@ -21,7 +19,7 @@ public:
     // Height = rows x 28 h; origin and width kept.
     void reloadFrame(bool starters);
 
-    const std::vector<std::shared_ptr<Player>>& listArray() const { return listArray_; }
+    std::string className() const override { return "WNFootballTable"; }
 
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
@@ -31,9 +29,6 @@ public:
 
 protected:
     virtual std::shared_ptr<ui::TableViewCell> makeRow(int row);
-
-private:
-    std::vector<std::shared_ptr<Player>> listArray_;
 };
 
 // The starters of one team.

@@ -101,7 +101,12 @@ void PXMagicView::setMagicViewController(ui::ViewController* controller) {
 }
 
 bool PXMagicView::forwardsAppearanceToPages() const {
-    return shouldManualForwardAppearanceMethods_ && host_ && host_->magicHasAppeared();
+    if (!shouldManualForwardAppearanceMethods_ || !host_) return false;
+    // A host still sliding in counts as shown: its did-appear ends only the
+    // page its will-appear began, so a page switched to meanwhile would
+    // otherwise never hear that it is on screen.
+    bool appearing = magicViewController_ && magicViewController_->appearanceState() == ui::AppearanceState::Appearing;
+    return host_->magicHasAppeared() || appearing;
 }
 
 // ---- setters that reach the parts

@@ -50,12 +50,13 @@ protected:
 TEST_F(DataTabTest, EveryShowAsksForTheMenusAgain) {
     tab->view()->setFrame({0, 0, 1024, 768});
     appear(*tab);
-    // The load's ask and the first appearance's: the second supersedes the
-    // first before it leaves, so the service sees one fetch.
+    // The load's ask and the first appearance's both reach the service.
     ASSERT_TRUE(livetest::runUntil([&] { return tab->titleArray().size() == 3; }));
     EXPECT_EQ(tab->titleArray(), (std::vector<std::string>{"英超", "西甲", "中超"}));
+    ASSERT_TRUE(livetest::runUntil([&] { return menuRequests() >= 2; }));
+    livetest::runUntil([] { return false; }, 0.2);
     size_t first = menuRequests();
-    EXPECT_GE(first, 1u);
+    EXPECT_EQ(first, 2u) << "the first show asks twice";
     tab->beginAppearanceTransition(false, false);
     tab->endAppearanceTransition();
     appear(*tab);

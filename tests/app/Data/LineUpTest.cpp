@@ -1,5 +1,6 @@
 // The line-up pitch's formations and markers, and the line-up page against
-// the demo service's line-ups of match 60201.
+// the demo service's line-ups of match 60201; the basketball page and the
+// team switch.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -7,9 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "Classes/Data/Squads/WNFootballCell.h"
+#include "Classes/Data/Squads/WNFootballSquadsButtonView.h"
 #include "Classes/Data/Squads/WNFootballSquadsView.h"
 #include "Classes/Data/Squads/WNFootballTable.h"
 #include "Classes/Data/Squads/WNSquadsPlayer.h"
+#include "Classes/Data/WNSquadsBasketballViewController.h"
 #include "Classes/Data/WNSquadsFootballViewController.h"
 #include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
@@ -19,6 +22,7 @@
 #include "NetworkService/Model/Squads.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/net/ServiceHosts.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "tests/app/Live/MatchPageTestSupport.h"
@@ -230,6 +234,57 @@ TEST_F(LineUpTest, NoLineUpsHideTheMarkersAndEmptyTheTables) {
     EXPECT_EQ(page->squadsTableLeft()->frame().height(), 0);
     double bottom = page->leftView()->frame().maxY() + std::floor(hScale(5)) + hScale(23);
     EXPECT_NEAR(page->mainView()->contentSize().height, bottom, 1e-9);
+}
+
+TEST_F(LineUpTest, BasketballPageIsAnEmptyPageThatAsksForNothing) {
+    auto page = std::make_shared<WNSquadsBasketballViewController>();
+    page->view()->setFrame({0, 0, 1024, 600});
+    page->setMatch(match(503, 504));
+    page->beginAppearanceTransition(true, false);
+    page->endAppearanceTransition();
+    auto scroll = page->mainView();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(page->view()->viewWithTag(WNSquadsViewController::kMainViewTag), scroll);
+    EXPECT_EQ(scroll->backgroundColor(), ui::Color::whiteColor());
+    EXPECT_EQ(page->view()->backgroundColor(), ui::Color::whiteColor());
+
+    // A pull-down nobody answers must not spin for ever.
+    scroll->startHeadRefresh();
+    EXPECT_TRUE(livetest::runUntil([&] { return !scroll->header()->isRefreshing(); }));
+    livetest::runUntil([] { return false; }, 0.3);
+    EXPECT_FALSE(page->squadsAPI());
+    EXPECT_TRUE(page->listArray().empty());
+    for (const auto& logged : livetest::loggedRequests(service))
+        EXPECT_EQ(logged[0].get<std::string>().find("/squads"), std::string::npos) << logged[0];
+}
+
+TEST_F(LineUpTest, TeamSwitchSelectsTheOtherHalfOnly) {
+    auto toggle = ui::make<WNFootballSquadsButtonView>(ui::Rect{0, 0, 200, 30});
+    auto accent = WNUtitiesMethod::colorWithHexColorString("#00cfd1");
+    auto white = WNUtitiesMethod::colorWithHexColorString("#ffffff");
+    auto expectSelected = [&](bool left) {
+        EXPECT_EQ(toggle->leftSquadButton()->isSelected(), left);
+        EXPECT_EQ(toggle->rightSquadButton()->isSelected(), !left);
+        EXPECT_EQ(toggle->leftSquadButton()->backgroundColor(), left ? accent : white);
+        EXPECT_EQ(toggle->leftSquadLabel()->textColor(), left ? white : accent);
+        EXPECT_EQ(toggle->rightSquadButton()->backgroundColor(), left ? white : accent);
+        EXPECT_EQ(toggle->rightSquadLabel()->textColor(), left ? accent : white);
+    };
+    expectSelected(true);
+    EXPECT_EQ(toggle->leftSquadLabel()->text(), "测试队1");
+    EXPECT_EQ(toggle->rightSquadButton()->frame(), (ui::Rect{100, 0, 100, 30}));
+    EXPECT_EQ(toggle->rightSquadLabel()->frame(), (ui::Rect{0, 0, 100, 30}));
+
+    for (int touch = 0; touch < 2; ++touch) {
+        toggle->rightSquadButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        expectSelected(false);
+    }
+    toggle->leftSquadButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    expectSelected(true);
+
+    toggle->setSquadsName({{"left", "曼联"}, {"right", "利物浦"}});
+    EXPECT_EQ(toggle->leftSquadLabel()->text(), "曼联");
+    EXPECT_EQ(toggle->rightSquadLabel()->text(), "利物浦");
 }
 
 }  // namespace

@@ -149,4 +149,60 @@ TEST_F(NavigationControllerTest, TabsSwitchAppearanceAndAskTheDelegateOnTaps) {
     EXPECT_EQ(bar->items().size(), 2u);
 }
 
+// A container that embeds one child, when its view loads or as it is about
+// to appear (as a paging page is placed on its first layout).
+class Container : public ViewControllerTrace {
+public:
+    Container(std::shared_ptr<ViewController> child, bool embedOnAppear, std::shared_ptr<Trace> trace)
+        : ViewControllerTrace("box", std::move(trace)), child_(std::move(child)), embedOnAppear_(embedOnAppear) {}
+    void viewDidLoad() override {
+        ViewControllerTrace::viewDidLoad();
+        if (!embedOnAppear_) embed();
+    }
+    void viewWillAppear(bool animated) override {
+        ViewControllerTrace::viewWillAppear(animated);
+        if (embedOnAppear_ && !child_->parentViewController()) embed();
+    }
+
+private:
+    void embed() {
+        addChildViewController(child_);
+        view()->addSubview(child_->view());
+        child_->didMoveToParentViewController(this);
+    }
+    std::shared_ptr<ViewController> child_;
+    bool embedOnAppear_;
+};
+
+TEST_F(NavigationControllerTest, PushedContainerForwardsAppearanceToItsChildOnceEach) {
+    for (bool animated : {false, true}) {
+        for (bool embedOnAppear : {false, true}) {
+            SCOPED_TRACE(std::string(animated ? "animated" : "immediate") + (embedOnAppear ? ", on appear" : ", on load"));
+            trace->clear();
+            auto nav = std::make_shared<NavigationController>(controller("a"));
+            show(nav);
+            auto child = controller("child");
+            nav->pushViewController(std::make_shared<Container>(child, embedOnAppear, trace), animated);
+            foundation::RunLoop::main().advance(ViewController::kTransitionDuration + 0.01);
+            Trace embedding{"child.willMove", "child.load", "child.didMove"};
+            Trace expected{"box.willMove", "box.load"};
+            if (!embedOnAppear) expected.insert(expected.end(), embedding.begin(), embedding.end());
+            expected.insert(expected.end(), {"a.willDisappear", "box.willAppear"});
+            if (embedOnAppear)
+                expected.insert(expected.end(), {"child.willMove", "child.load", "child.willAppear", "child.didMove"});
+            else
+                expected.push_back("child.willAppear");
+            expected.insert(expected.end(), {"a.didDisappear", "box.didAppear", "child.didAppear", "box.didMove"});
+            EXPECT_EQ(*trace, expected);
+            EXPECT_EQ(child->appearanceState(), AppearanceState::Appeared);
+
+            trace->clear();
+            nav->popViewController(animated);
+            foundation::RunLoop::main().advance(ViewController::kTransitionDuration + 0.01);
+            EXPECT_EQ(*trace, (Trace{"box.willMove(nil)", "box.willDisappear", "child.willDisappear", "a.willAppear",
+                                     "box.didDisappear", "child.didDisappear", "a.didAppear", "box.didMove(nil)"}));
+        }
+    }
+}
+
 }  // namespace
