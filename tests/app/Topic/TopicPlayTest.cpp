@@ -105,7 +105,10 @@ TEST_F(TopicPlayTest, PushedPagePlaysItsVideosOneAfterTheOther) {
     for (int step = 0; step < 400 && page->currentPlayId() == "30410"; ++step) RunLoop::main().advance(0.25);
     EXPECT_EQ(page->currentPlayId(), "30411");
     EXPECT_EQ(page->currentPlayIndex(), 1u);
+    // A later start waits its short delay on the clock, then plays anew.
+    RunLoop::main().advance(QMMediaPlayerViewController::kStartDelay + 0.01);
     ASSERT_TRUE(runUntil([&] { return playing(player) && player.playRequest()->identifier == "30411"; }, 120));
+    ASSERT_TRUE(runUntil([&] { return apptest::decodedVideoFrames(player) > 0; }, 120));
 }
 
 }  // namespace
