@@ -4,7 +4,9 @@
 
 #include "Classes/Root/WNTabBarButton.h"
 #include "Classes/Root/WNTabBarController.h"
+#include "Classes/Comment/WNCommentButton.h"
 #include "Classes/Comment/WNCommentViewController.h"
+#include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Topic/WNTopicDetailViewController.h"
 #include "Classes/Topic/WNTopicViewController.h"
 #include "NetworkService/Model/Topic.h"
@@ -65,7 +67,8 @@ WNTopicViewController* TopicWalk::topicTab() const {
 void TopicWalk::step() {
     if (foundation::Clock::wallSeconds() - startedAt_ > timeout_) {
         const char* where[] = {"opening the Topics tab", "waiting for the topic's video",
-                               "waiting for the topic page's video and comments"};
+                               "waiting for the topic page's video and comments",
+                               "scrolling the topic page to its comments"};
         finish(false, std::string(where[static_cast<int>(stage_)]) + " after " +
                           std::to_string(static_cast<int>(timeout_)) + " s");
         return;
@@ -82,7 +85,10 @@ void TopicWalk::step() {
             openTopicPage();
             return;
         case Stage::WaitForTopicPage:
-            if (!topicPageShows()) return;
+            if (topicPageShows() && tapCommentButton()) stage_ = Stage::WaitForComments;
+            return;
+        case Stage::WaitForComments:
+            if (!commentsShow()) return;
             showTopicPage();
             finish(write_(pageScreenshot_), "writing the topic page's picture");
             return;
@@ -146,6 +152,25 @@ bool TopicWalk::topicPageShows() {
     auto* page = topicPage();
     if (!page || !page->isAppear || !page->request() || !page->commentVC()) return false;
     return !page->commentVC()->commentList().empty() && playsWithPicture(page->mediaViewController());
+}
+
+bool TopicWalk::tapCommentButton() {
+    auto* page = topicPage();
+    auto button = page->commentBtn.lock();
+    if (!button || !walk::tapCentre(*window_, button)) return false;
+    std::cout << "topic page: tapped the bar's comment button" << std::endl;
+    return true;
+}
+
+// The column has scrolled to the comments (the player floats under the bar)
+// and stands still.
+bool TopicWalk::commentsShow() {
+    auto* page = topicPage();
+    if (!page || !page->isOut()) return false;
+    double offset = page->contentView()->contentOffset().y;
+    bool still = offset == lastOffset_;
+    lastOffset_ = offset;
+    return still;
 }
 
 void TopicWalk::showTopicPage() {

@@ -17,7 +17,9 @@ class Window;
 // prints the list and the pane (a view tree) and writes the screen. With a
 // second picture's file it then opens the chosen topic's own page as a push
 // tapped in the background would, waits until that page's player shows a
-// picture and its comments have arrived, prints the page and writes it.
+// picture and its comments have arrived, taps the bar's comment button (the
+// column scrolls to the comments, the player floats under the bar), then
+// prints the page and writes it.
 class TopicWalk {
 public:
     using Done = std::function<void(bool ok)>;
@@ -29,7 +31,7 @@ public:
     void start(Done done);
 
 private:
-    enum class Stage { OpenTab, WaitForPicture, WaitForTopicPage, Done };
+    enum class Stage { OpenTab, WaitForPicture, WaitForTopicPage, WaitForComments, Done };
 
     void step();
     bool openTab();
@@ -37,6 +39,8 @@ private:
     void showTab();
     void openTopicPage();
     bool topicPageShows();
+    bool tapCommentButton();
+    bool commentsShow();
     void showTopicPage();
     void finish(bool ok, const std::string& where);
     WNTopicViewController* topicTab() const;
@@ -50,5 +54,7 @@ private:
     Done done_;
     Stage stage_ = Stage::OpenTab;
     double startedAt_ = 0;
+    // The column's offset at the last look, to see its scrolling end.
+    double lastOffset_ = -1;
     uint64_t timer_ = 0;
 };
