@@ -9,7 +9,6 @@
 #include "Classes/Helpers/Player/WNPlayerView.h"
 #include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Helpers/TipTool.h"
-#include "Classes/Topic/WNTopicDetailDescView.h"
 #include "Classes/Topic/WNTopicDetailTitleView.h"
 #include "Classes/Topic/WNTopicDetailViewController.h"
 #include "Classes/Topic/WNTopicShare.h"
