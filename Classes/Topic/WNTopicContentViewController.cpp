@@ -330,10 +330,7 @@ void WNTopicContentViewController::commentBtnDidClick() {
     if (!commentVC_) return;
     replyView_->setHidden(false);
     updateDefaultContraints();
-    double y = commentVC_->view()->frame().origin.y;
-    if (auto line = commentVC_->topLine()) y = line->convertRectTo(line->bounds(), contentView_.get()).origin.y;
-    double limit = contentView_->contentSize().height - contentView_->frame().size.height;
-    if (y > 0 && limit > 0) contentView_->setContentOffset({0, std::min(y, limit)}, true);
+    scrollColumnToComments(0);
 }
 
 void WNTopicContentViewController::changeFontBtnDidClick() {

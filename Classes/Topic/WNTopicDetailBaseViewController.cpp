@@ -1,5 +1,7 @@
 #include "Classes/Topic/WNTopicDetailBaseViewController.h"
 
+#include <algorithm>
+
 #include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Helpers/Refresh/WNRefreshViewType.h"
@@ -52,6 +54,15 @@ void WNTopicDetailBaseViewController::startRightRefreshToDo() { videosAPI()->loa
 bool WNTopicDetailBaseViewController::startFooterRefreshToDo(WNRefreshScrollView&) {
     WNCommentViewController::loadMoreBelow(commentVC_, contentView_);
     return true;
+}
+
+void WNTopicDetailBaseViewController::scrollColumnToComments(double hiddenHeight) {
+    if (!commentVC_ || !contentView_) return;
+    double y = commentVC_->view()->frame().origin.y;
+    if (auto line = commentVC_->topLine()) y = line->convertRectTo(line->bounds(), contentView_.get()).origin.y;
+    y -= hiddenHeight;
+    double limit = contentView_->contentSize().height - contentView_->frame().size.height;
+    if (y > 0 && limit > 0) contentView_->setContentOffset({0, std::min(y, limit)}, true);
 }
 
 std::shared_ptr<QMMediaPlayRequest> WNTopicDetailBaseViewController::playRequest(const Video& video,

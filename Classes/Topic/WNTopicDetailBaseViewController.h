@@ -48,6 +48,9 @@ protected:
     virtual void handleManager(WNRequest& request, bool isSuccess) {}
     virtual void initContentScrollView();
     void stopRequests();
+    // Scrolls the laid-out column so the comment list's top line shows, less
+    // the height a player floating over the column hides.
+    void scrollColumnToComments(double hiddenHeight);
 
     std::shared_ptr<WNTopicAPI> topicDetailAPI_;
     std::shared_ptr<WNVideoAPI> videosAPI_;

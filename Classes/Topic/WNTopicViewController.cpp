@@ -7,26 +7,16 @@
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "Classes/Helpers/WNViewUtility.h"
 #include "Classes/Root/WNTabBarController.h"
-#include "Classes/Share/WNShareViewController.h"
+#include "Classes/Topic/WNTopicPlayer.h"
+#include "Classes/Topic/WNTopicShare.h"
 #include "NetworkService/Model/Topic.h"
 #include "NetworkService/Model/Video.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
-#include "QMMediaPlayerKit/Classes/UI/QMMediaEpisodePickerView.h"
-#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerButton.h"
-#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerCaptionControlPanel.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "analytics/WNAnalyticsService.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
-
-namespace {
-
-constexpr int kShareVideo = 2;
-constexpr int kShareTopic = 6;
-
-}  // namespace
 
 WNTopicViewController::WNTopicViewController() { setTitle("专题"); }
 
@@ -132,11 +122,8 @@ void WNTopicViewController::networkChanged(long status) {
 
 void WNTopicViewController::initPlayer() {
     if (mediaViewController_ || !playerBackground_) return;
-    mediaViewController_ = std::make_shared<QMMediaPlayerViewController>(
-        QMMediaPlayerViewController::kAppearenceStyleHD,
-        std::shared_ptr<QMMediaViewControllerDelegate>(shared_from_this(), this));
-    mediaViewController_->setNeedsNavBarInPortraitForiPad(false);
-    mediaViewController_->setDisableReplayView(true);
+    mediaViewController_ =
+        WNTopicPlayer::make(std::shared_ptr<QMMediaViewControllerDelegate>(shared_from_this(), this));
     addChildViewController(mediaViewController_);
     auto playerView = mediaViewController_->view();
     playerView->setHidden(true);
@@ -189,10 +176,7 @@ void WNTopicViewController::goToTopicDetailView(const std::shared_ptr<Topic>& to
 // ---- the pane's requests
 
 void WNTopicViewController::mediaPlayerSetPlayRequest(const std::vector<std::shared_ptr<QMMediaPlayRequest>>& requests) {
-    if (!mediaViewController_) return;
-    mediaViewController_->setPlayRequestSet(QMMediaEpisodePickerView::Requests(requests));
-    if (auto bar = mediaViewController_->mediaPlayerNavigationBar())
-        if (auto button = bar->excerptsButton()) button->setTitle("相关", ui::ControlState::Normal);
+    if (mediaViewController_) WNTopicPlayer::setPlayList(*mediaViewController_, requests);
 }
 
 void WNTopicViewController::mediaPlayerStartToPlayWithRequest(const std::shared_ptr<QMMediaPlayRequest>& request) {
@@ -270,16 +254,7 @@ void WNTopicViewController::mediaPlayerViewControllerDidClickOnShareButton(QMMed
 void WNTopicViewController::addShareViewIsFullScreen(
     bool fullScreen, const std::shared_ptr<QMMediaPlayerViewController>& mediaViewController) {
     WNBaseSharedViewController::addShareViewIsFullScreen(fullScreen, mediaViewController);
-    auto& panel = *shareViewCtrl();
-    if (fullScreen) {
-        auto video = detailViewController()->currentVideo();
-        panel.parentViewTitle = "节目详情：" + (video ? video->name() : std::string());
-        panel.shareInfoType = kShareVideo;
-        panel.setShareContentId(video && video->hasVideoId() ? video->videoIdText() : std::string());
-    } else {
-        auto topic = detailViewController()->topic();
-        panel.parentViewTitle = "专题详情：" + (topic ? topic->name() : std::string());
-        panel.shareInfoType = kShareTopic;
-        panel.setShareContentId(topic && topic->hasProgramId() ? topic->programIdText() : std::string());
-    }
+    auto topic = detailViewController()->topic();
+    WNTopicShare::configure(*shareViewCtrl(), fullScreen, detailViewController()->currentVideo().get(), topic.get(),
+                            topic ? topic->name() : std::string());
 }

@@ -4,6 +4,10 @@
 
 #include "Classes/Root/WNTabBarButton.h"
 #include "Classes/Root/WNTabBarController.h"
+#include "Classes/Comment/WNCommentButton.h"
+#include "Classes/Comment/WNCommentViewController.h"
+#include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
+#include "Classes/Topic/WNTopicDetailViewController.h"
 #include "Classes/Topic/WNTopicViewController.h"
 #include "NetworkService/Model/Topic.h"
 #include "NetworkService/Model/TopicDetail.h"
@@ -16,7 +20,9 @@
 #include "platform/av/PlayerLayer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewDump.h"
 #include "platform/ui/Window.h"
 
@@ -25,11 +31,24 @@ namespace {
 // Seconds between two looks at the screen.
 constexpr double kTopicPollInterval = 0.2;
 constexpr const char* kTopicsTabTitle = "专题";
+// The push kind that opens a topic's own page.
+constexpr const char* kTopicPushType = "4";
+
+// The player plays and its layer holds a decoded picture.
+bool playsWithPicture(const std::shared_ptr<QMMediaPlayerViewController>& player) {
+    if (!player || player->currentMediaPlayerState() != QMMediaPlayerStatePlaying) return false;
+    return !player->displayView()->videoLayerView().playerLayer().currentFrame().empty();
+}
 
 }  // namespace
 
-TopicWalk::TopicWalk(std::shared_ptr<ui::Window> window, std::string screenshot, Screenshot write, double timeout)
-    : window_(std::move(window)), screenshot_(std::move(screenshot)), write_(std::move(write)), timeout_(timeout) {}
+TopicWalk::TopicWalk(std::shared_ptr<ui::Window> window, std::string screenshot, Screenshot write, double timeout,
+                     std::string pageScreenshot)
+    : window_(std::move(window)),
+      screenshot_(std::move(screenshot)),
+      pageScreenshot_(std::move(pageScreenshot)),
+      write_(std::move(write)),
+      timeout_(timeout) {}
 
 TopicWalk::~TopicWalk() {
     if (timer_) foundation::RunLoop::main().cancel(timer_);
@@ -47,7 +66,9 @@ WNTopicViewController* TopicWalk::topicTab() const {
 
 void TopicWalk::step() {
     if (foundation::Clock::wallSeconds() - startedAt_ > timeout_) {
-        const char* where[] = {"opening the Topics tab", "waiting for the topic's video"};
+        const char* where[] = {"opening the Topics tab", "waiting for the topic's video",
+                               "waiting for the topic page's video and comments",
+                               "scrolling the topic page to its comments"};
         finish(false, std::string(where[static_cast<int>(stage_)]) + " after " +
                           std::to_string(static_cast<int>(timeout_)) + " s");
         return;
@@ -59,7 +80,17 @@ void TopicWalk::step() {
         case Stage::WaitForPicture:
             if (!pictureShows()) return;
             showTab();
-            finish(screenshot_.empty() || write_(screenshot_), "writing the tab's picture");
+            if (!screenshot_.empty() && !write_(screenshot_)) return finish(false, "writing the tab's picture");
+            if (pageScreenshot_.empty()) return finish(true, "");
+            openTopicPage();
+            return;
+        case Stage::WaitForTopicPage:
+            if (topicPageShows() && tapCommentButton()) stage_ = Stage::WaitForComments;
+            return;
+        case Stage::WaitForComments:
+            if (!commentsShow()) return;
+            showTopicPage();
+            finish(write_(pageScreenshot_), "writing the topic page's picture");
             return;
         case Stage::Done:
             return;
@@ -81,9 +112,7 @@ bool TopicWalk::openTab() {
 
 bool TopicWalk::pictureShows() {
     auto* tab = topicTab();
-    auto player = tab ? tab->mediaViewController() : nullptr;
-    if (!player || !tab->request() || player->currentMediaPlayerState() != QMMediaPlayerStatePlaying) return false;
-    return !player->displayView()->videoLayerView().playerLayer().currentFrame().empty();
+    return tab && tab->request() && playsWithPicture(tab->mediaViewController());
 }
 
 void TopicWalk::showTab() {
@@ -98,6 +127,60 @@ void TopicWalk::showTab() {
               << tab->request()->resourceName << "\" of " << pane->showVideos().size() << " videos" << std::endl;
     pane->view()->layoutIfNeeded();
     std::cout << "topics pane view tree:" << std::endl << ui::ViewDump::dump(*pane->view()) << std::flush;
+}
+
+WNTopicDetailViewController* TopicWalk::topicPage() const {
+    auto* tab = topicTab();
+    auto* navigation = tab ? tab->navigationController() : nullptr;
+    return navigation ? dynamic_cast<WNTopicDetailViewController*>(navigation->topViewController().get()) : nullptr;
+}
+
+// The user left the application, a topic push arrived, and the user tapped
+// it: the application opens the topic's page over the tab it shows.
+void TopicWalk::openTopicPage() {
+    std::string topicId = topicTab()->currentTopic()->programIdText();
+    auto& application = ui::Application::shared();
+    application.enterBackground();
+    application.deliverRemoteNotification({{"type", kTopicPushType}, {"topicId", topicId}});
+    application.becomeActive();
+    std::cout << "topic page: a topic push for " << topicId << " was tapped in the background" << std::endl;
+    stage_ = Stage::WaitForTopicPage;
+    startedAt_ = foundation::Clock::wallSeconds();
+}
+
+bool TopicWalk::topicPageShows() {
+    auto* page = topicPage();
+    if (!page || !page->isAppear || !page->request() || !page->commentVC()) return false;
+    return !page->commentVC()->commentList().empty() && playsWithPicture(page->mediaViewController());
+}
+
+bool TopicWalk::tapCommentButton() {
+    auto* page = topicPage();
+    auto button = page->commentBtn.lock();
+    if (!button || !walk::tapCentre(*window_, button)) return false;
+    std::cout << "topic page: tapped the bar's comment button" << std::endl;
+    return true;
+}
+
+// The column has scrolled to the comments (the player floats under the bar)
+// and stands still.
+bool TopicWalk::commentsShow() {
+    auto* page = topicPage();
+    if (!page || !page->isOut()) return false;
+    double offset = page->contentView()->contentOffset().y;
+    bool still = offset == lastOffset_;
+    lastOffset_ = offset;
+    return still;
+}
+
+void TopicWalk::showTopicPage() {
+    auto* page = topicPage();
+    std::cout << "topic page: \"" << page->topicDetail()->title() << "\" plays " << page->request()->identifier
+              << " \"" << page->request()->resourceName << "\" of " << page->showVideos().size() << " videos"
+              << std::endl;
+    std::cout << "topic page: " << page->commentVC()->commentList().size() << " comments shown" << std::endl;
+    page->view()->layoutIfNeeded();
+    std::cout << "topic page view tree:" << std::endl << ui::ViewDump::dump(*page->view()) << std::flush;
 }
 
 void TopicWalk::finish(bool ok, const std::string& where) {

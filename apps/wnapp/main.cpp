@@ -65,6 +65,7 @@ struct Options {
     MineWalk::Steps mine;
     NewsWalk::Steps news;
     bool openTopics = false;
+    std::string topicScreenshot;
     SportsWalk::Steps sports;
     bool help = false;
 
@@ -78,7 +79,7 @@ const char* usage() {
            "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
            "             [--comment TEXT --comments-screenshot FILE.png] [--chat-screenshot FILE.png]\n"
            "             [--sign-out] [--open-news ID] [--video-news ID] [--video-screenshot FILE.png]\n"
-           "             [--open-topics 1] [--mine USER:PASSWORD --mine-pictures DIR]\n"
+           "             [--open-topics 1 [--topic-screenshot FILE.png]] [--mine USER:PASSWORD --mine-pictures DIR]\n"
            "             [--help]\n"
            "\n"
            "Runs the application headless: the start-up, then the main loop.\n"
@@ -122,6 +123,11 @@ const char* usage() {
            "                         first video plays with a picture, print the list and\n"
            "                         the pane as a view tree (and write the PNG of\n"
            "                         --screenshot); --dump-after is then the most it waits\n"
+           "  --topic-screenshot FILE.png\n"
+           "                         with --open-topics: then open the chosen topic's own\n"
+           "                         page as a tapped topic push would, wait until its video\n"
+           "                         shows a picture and its comments have arrived, print\n"
+           "                         the page as a view tree and write the screen as a PNG\n"
            "  --video-news ID        with --open-news: then pick this video article and wait\n"
            "                         until the player above the pane shows its picture\n"
            "  --video-screenshot FILE.png\n"
@@ -204,6 +210,7 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--chat-screenshot") options.chatScreenshot = value;
         else if (name == "--open-news") options.news.newsId = std::atoll(value.c_str());
         else if (name == "--open-topics") options.openTopics = value != "0";
+        else if (name == "--topic-screenshot") options.topicScreenshot = value;
         else if (name == "--video-news") options.news.videoNewsId = std::atoll(value.c_str());
         else if (name == "--video-screenshot") options.news.videoScreenshot = value;
         else if (name == "--sports-match") options.sports.matchId = value;
@@ -454,7 +461,8 @@ int main(int argc, char** argv) {
             });
             return;
         } else if (options.openTopics) {
-            topicWalk = std::make_unique<TopicWalk>(delegate->window(), options.screenshot, writeScreenshot, walkTimeout);
+            topicWalk = std::make_unique<TopicWalk>(delegate->window(), options.screenshot, writeScreenshot, walkTimeout,
+                                                    options.topicScreenshot);
             topicWalk->start([&](bool ok) {
                 walkPlayed = ok;
                 loop.post([&] { loop.stop(); });

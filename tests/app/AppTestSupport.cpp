@@ -21,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/ProgressHud.h"
 #include "platform/ui/UserNotifications.h"
 
 namespace apptest {
@@ -66,6 +67,15 @@ void resetAppState() {
     for (auto* defaults : {&foundation::UserDefaults::standard(), &foundation::UserDefaults::appGroup()}) {
         for (const auto& [key, value] : defaults->dictionaryRepresentation()) defaults->removeObjectForKey(key);
     }
+}
+
+bool tipShows(const std::shared_ptr<ui::View>& root, const std::string& text) {
+    if (!root) return false;
+    if (auto hud = std::dynamic_pointer_cast<ui::ProgressHud>(root); hud && hud->isShowing() && hud->labelText() == text)
+        return true;
+    for (auto& child : root->subviews())
+        if (tipShows(child, text)) return true;
+    return false;
 }
 
 }  // namespace apptest

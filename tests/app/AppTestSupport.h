@@ -6,6 +6,8 @@
 
 #include "platform/log/Logger.h"
 
+namespace ui { class View; }
+
 namespace apptest {
 
 // Keeps every log line written while it is installed.
@@ -26,5 +28,8 @@ private:
 // singletons, user defaults, notification observers, loggers, the main loop
 // and the real clock.
 void resetAppState();
+
+// A tip HUD with this text shows at or under the view.
+bool tipShows(const std::shared_ptr<ui::View>& root, const std::string& text);
 
 }  // namespace apptest

@@ -37,7 +37,7 @@ std::string describePage(const std::shared_ptr<ui::ViewController>& page) {
     if (auto match = std::dynamic_pointer_cast<WNMatchDetailViewController>(page))
         return "match " + match->matchId.value_or("<none>") + (match->isSeparatePage ? " alone" : "");
     if (auto news = std::dynamic_pointer_cast<WNNewsDetailViewController>(page)) return "news " + news->newsId();
-    if (auto topic = std::dynamic_pointer_cast<WNTopicDetailViewController>(page)) return "topic " + topic->topicId();
+    if (auto topic = std::dynamic_pointer_cast<WNTopicDetailViewController>(page)) return "topic " + topic->topicId;
     // The web page names itself on its back button.
     if (auto web = std::dynamic_pointer_cast<WNLoginWebViewController>(page))
         return "web " + web->urlString() + " (" + web->myTittle() + ")";

@@ -33,6 +33,7 @@
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/EventRecorder.h"
 #include "tests/app/News/NewsTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -54,14 +55,7 @@ std::vector<std::string> newsPaths(const appstest::DemoServiceProcess& service) 
     return found;
 }
 
-bool tipShows(const std::shared_ptr<ui::View>& root, const std::string& text) {
-    if (!root) return false;
-    if (auto hud = std::dynamic_pointer_cast<ui::ProgressHud>(root); hud && hud->isShowing() && hud->labelText() == text)
-        return true;
-    for (auto& child : root->subviews())
-        if (tipShows(child, text)) return true;
-    return false;
-}
+using apptest::tipShows;
 
 class NewsPagesTest : public newstest::NewsStoreTest {
 protected:

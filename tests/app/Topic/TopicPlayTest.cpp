@@ -1,9 +1,10 @@
-// The Topics tab on the whole play road: the list's first topic, the pane's
-// play requests, the player kit and the media engine reading the demo CDN,
-// on the virtual clock.
+// The topic pages on the whole play road: the Topics tab (the list's first
+// topic, the pane's play requests) and the pushed topic page, through the
+// player kit and the media engine reading the demo CDN, on the virtual clock.
 #include <gtest/gtest.h>
 
 #include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/Topic/WNTopicDetailViewController.h"
 #include "Classes/Topic/WNTopicViewController.h"
 #include "NetworkService/Model/Topic.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
@@ -80,6 +81,34 @@ TEST_F(TopicPlayTest, FirstTopicPlaysItsVideosInALoopAndNothingWhileHidden) {
     EXPECT_FALSE(tab->mediaViewController());
     tab->detailViewController()->toRunLoopPlay();
     EXPECT_EQ(tab->request()->identifier, "30411");
+}
+
+// The pushed page plays its first video through the engine with real
+// pictures; played to its end on the virtual clock, the next video starts
+// on the same player by itself.
+TEST_F(TopicPlayTest, PushedPagePlaysItsVideosOneAfterTheOther) {
+    auto page = std::make_shared<WNTopicDetailViewController>("2101");
+    apptest::givePatience(*page->mediaViewController());
+    window->setRootViewController(page);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    auto& player = *page->mediaViewController();
+    ASSERT_TRUE(runUntil([&] { return playing(player); }, 120)) << "state " << player.currentMediaPlayerState();
+    EXPECT_EQ(player.playRequest()->identifier, "30410");
+    ASSERT_TRUE(runUntil([&] { return apptest::decodedVideoFrames(player) > 0; }, 120));
+    EXPECT_GT(apptest::litShare(player), 0.2) << "the picture is not black";
+    EXPECT_EQ(apptest::itemUrl(player).rfind("http://127.0.0.1:", 0), 0u) << "the engine's local server";
+    EXPECT_EQ(player.view()->superview(), page->playerBackgroundView().get());
+
+    // Read to its end first, so the clock cannot outrun the engine.
+    ASSERT_TRUE(runUntil([&] { return apptest::bufferedToEnd(player); }, 120));
+    for (int step = 0; step < 400 && page->currentPlayId() == "30410"; ++step) RunLoop::main().advance(0.25);
+    EXPECT_EQ(page->currentPlayId(), "30411");
+    EXPECT_EQ(page->currentPlayIndex(), 1u);
+    // A later start waits its short delay on the clock, then plays anew.
+    RunLoop::main().advance(QMMediaPlayerViewController::kStartDelay + 0.01);
+    ASSERT_TRUE(runUntil([&] { return playing(player) && player.playRequest()->identifier == "30411"; }, 120));
+    ASSERT_TRUE(runUntil([&] { return apptest::decodedVideoFrames(player) > 0; }, 120));
 }
 
 }  // namespace
