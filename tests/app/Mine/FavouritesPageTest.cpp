@@ -227,7 +227,7 @@ TEST_F(FavouritesPageTest, OnlyTopicsThenNothing) {
     ASSERT_EQ(navigation->viewControllers().size(), 2u);
     auto topic = std::dynamic_pointer_cast<WNTopicDetailViewController>(navigation->topViewController());
     ASSERT_TRUE(topic);
-    EXPECT_EQ(topic->topicId(), "21");
+    EXPECT_EQ(topic->topicId, "21");
     EXPECT_EQ(topic->title(), "我的收藏");
     navigation->popViewController(false);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/Helpers/Player/WNPlayerView.h"
 #include "Classes/Topic/WNTopicDetailViewController.h"
 #include "Classes/Topic/WNTopicViewController.h"
 #include "NetworkService/Model/Topic.h"
