@@ -163,8 +163,12 @@ void WNAlbumDetailViewController::refreshComment() {
 void WNAlbumDetailViewController::albumDidArrive() {
     WNViewUtility::wn_hideLoading(view());
     maskView_->setHidden(true);
-    auto rows = albumDetailAPI_->news();
-    setAlbum(rows.empty() ? nullptr : rows.back());
+    // The request keeps the rows of every album it was asked for; an answer
+    // that brought none of this album must not show an earlier one.
+    std::shared_ptr<News> shown;
+    for (const auto& row : albumDetailAPI_->news())
+        if (row->newsIdText() == albumId_) shown = row;
+    setAlbum(shown);
 }
 
 void WNAlbumDetailViewController::requestCallbackSuccess(WNRequest&) { albumDidArrive(); }

@@ -121,7 +121,7 @@ void WNAlbumDisplayerController::displayerLoadImage(PXDisplayer&, ui::ImageView&
     auto view = std::static_pointer_cast<ui::ImageView>(imageView.shared_from_this());
     std::weak_ptr<ui::ImageView> weak = view;
     UIImageViewWNWebCache::wn_setImageWithURL(
-        view, WNUtitiesMethod::regularImagePath(info->image(), kImageSizeComponent), ui::Image::named(kPlaceholderImage),
+        view, WNUtitiesMethod::regularImagePath(info->image(), kSizeComponent), ui::Image::named(kPlaceholderImage),
         [weak](const std::shared_ptr<ui::Image>&, const std::string& error, ImageLoader::CacheType, const std::string&) {
             // A loaded picture sits on black; the placeholder stays on white.
             if (auto shown = weak.lock(); shown && error.empty()) shown->setBackgroundColor(ui::Color::blackColor());

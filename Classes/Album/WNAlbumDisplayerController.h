@@ -64,7 +64,8 @@ public:
     enum PanLock { kPanNone = 0, kPanVertical = 1, kPanHorizontal = 2 };
     static constexpr int kSaveAlertTag = 1001;
     static constexpr const char* kPlaceholderImage = "album_1150_646";
-    static constexpr const char* kImageSizeComponent = "169";
+    // The size the pictures are asked for, put before the file extension.
+    static constexpr const char* kSizeComponent = "169";
     static constexpr const char* kSaveQuestion = "保存到本地相册";
     static constexpr const char* kSaveResultTitle = "保存图片结果提示";
     static constexpr const char* kEmptyImage = "图片为空，不能保存";
