@@ -22,6 +22,7 @@
 #include "Classes/Chat/WNChatViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "apps/wnapp/AccountWalk.h"
+#include "apps/wnapp/AlbumWalk.h"
 #include "apps/wnapp/ChatRoomReport.h"
 #include "apps/wnapp/CommentWalk.h"
 #include "apps/wnapp/MatchWalk.h"
@@ -65,6 +66,8 @@ struct Options {
     MineWalk::Steps mine;
     NewsWalk::Steps news;
     bool openTopics = false;
+    bool openAlbums = false;
+    std::string browserScreenshot;
     SportsWalk::Steps sports;
     bool help = false;
 
@@ -78,7 +81,8 @@ const char* usage() {
            "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
            "             [--comment TEXT --comments-screenshot FILE.png] [--chat-screenshot FILE.png]\n"
            "             [--sign-out] [--open-news ID] [--video-news ID] [--video-screenshot FILE.png]\n"
-           "             [--open-topics 1] [--mine USER:PASSWORD --mine-pictures DIR]\n"
+           "             [--open-topics 1] [--open-albums 1 [--browser-screenshot FILE.png]]\n"
+           "             [--mine USER:PASSWORD --mine-pictures DIR]\n"
            "             [--help]\n"
            "\n"
            "Runs the application headless: the start-up, then the main loop.\n"
@@ -122,6 +126,12 @@ const char* usage() {
            "                         first video plays with a picture, print the list and\n"
            "                         the pane as a view tree (and write the PNG of\n"
            "                         --screenshot); --dump-after is then the most it waits\n"
+           "  --open-albums 1        tap 图集 in the tab bar, wait for the first album's picture\n"
+           "                         in the pane, print the list and the pane (and write the\n"
+           "                         PNG of --screenshot), then tap the picture and page the\n"
+           "                         full-screen browser to its third picture\n"
+           "  --browser-screenshot FILE.png\n"
+           "                         with --open-albums: write the full-screen browser as a PNG\n"
            "  --video-news ID        with --open-news: then pick this video article and wait\n"
            "                         until the player above the pane shows its picture\n"
            "  --video-screenshot FILE.png\n"
@@ -204,6 +214,8 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--chat-screenshot") options.chatScreenshot = value;
         else if (name == "--open-news") options.news.newsId = std::atoll(value.c_str());
         else if (name == "--open-topics") options.openTopics = value != "0";
+        else if (name == "--open-albums") options.openAlbums = value != "0";
+        else if (name == "--browser-screenshot") options.browserScreenshot = value;
         else if (name == "--video-news") options.news.videoNewsId = std::atoll(value.c_str());
         else if (name == "--video-screenshot") options.news.videoScreenshot = value;
         else if (name == "--sports-match") options.sports.matchId = value;
@@ -360,6 +372,7 @@ int main(int argc, char** argv) {
     bool walkPlayed = true;
     std::unique_ptr<NewsWalk> newsWalk;
     std::unique_ptr<TopicWalk> topicWalk;
+    std::unique_ptr<AlbumWalk> albumWalk;
     std::unique_ptr<SportsWalk> sportsWalk;
     std::unique_ptr<MineWalk> mineWalk;
     auto showScreen = [&] {
@@ -456,6 +469,15 @@ int main(int argc, char** argv) {
         } else if (options.openTopics) {
             topicWalk = std::make_unique<TopicWalk>(delegate->window(), options.screenshot, writeScreenshot, walkTimeout);
             topicWalk->start([&](bool ok) {
+                walkPlayed = ok;
+                loop.post([&] { loop.stop(); });
+            });
+            return;
+        } else if (options.openAlbums) {
+            albumWalk = std::make_unique<AlbumWalk>(delegate->window(),
+                                                    AlbumWalk::Steps{options.screenshot, options.browserScreenshot},
+                                                    writeScreenshot, walkTimeout);
+            albumWalk->start([&](bool ok) {
                 walkPlayed = ok;
                 loop.post([&] { loop.stop(); });
             });
