@@ -22,6 +22,7 @@
 #include "Classes/Chat/WNChatViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "apps/wnapp/AccountWalk.h"
+#include "apps/wnapp/AlbumWalk.h"
 #include "apps/wnapp/ChatRoomReport.h"
 #include "apps/wnapp/CommentWalk.h"
 #include "apps/wnapp/MatchWalk.h"
@@ -66,6 +67,8 @@ struct Options {
     NewsWalk::Steps news;
     bool openTopics = false;
     std::string topicScreenshot;
+    bool openAlbums = false;
+    std::string browserScreenshot;
     SportsWalk::Steps sports;
     bool help = false;
 
@@ -79,7 +82,9 @@ const char* usage() {
            "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
            "             [--comment TEXT --comments-screenshot FILE.png] [--chat-screenshot FILE.png]\n"
            "             [--sign-out] [--open-news ID] [--video-news ID] [--video-screenshot FILE.png]\n"
-           "             [--open-topics 1 [--topic-screenshot FILE.png]] [--mine USER:PASSWORD --mine-pictures DIR]\n"
+           "             [--open-topics 1 [--topic-screenshot FILE.png]]\n"
+           "             [--open-albums 1 [--browser-screenshot FILE.png]]\n"
+           "             [--mine USER:PASSWORD --mine-pictures DIR]\n"
            "             [--help]\n"
            "\n"
            "Runs the application headless: the start-up, then the main loop.\n"
@@ -128,6 +133,12 @@ const char* usage() {
            "                         page as a tapped topic push would, wait until its video\n"
            "                         shows a picture and its comments have arrived, print\n"
            "                         the page as a view tree and write the screen as a PNG\n"
+           "  --open-albums 1        tap 图集 in the tab bar, wait for the first album's picture\n"
+           "                         in the pane, print the list and the pane (and write the\n"
+           "                         PNG of --screenshot), then tap the picture and page the\n"
+           "                         full-screen browser to its third picture\n"
+           "  --browser-screenshot FILE.png\n"
+           "                         with --open-albums: write the full-screen browser as a PNG\n"
            "  --video-news ID        with --open-news: then pick this video article and wait\n"
            "                         until the player above the pane shows its picture\n"
            "  --video-screenshot FILE.png\n"
@@ -211,6 +222,8 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--open-news") options.news.newsId = std::atoll(value.c_str());
         else if (name == "--open-topics") options.openTopics = value != "0";
         else if (name == "--topic-screenshot") options.topicScreenshot = value;
+        else if (name == "--open-albums") options.openAlbums = value != "0";
+        else if (name == "--browser-screenshot") options.browserScreenshot = value;
         else if (name == "--video-news") options.news.videoNewsId = std::atoll(value.c_str());
         else if (name == "--video-screenshot") options.news.videoScreenshot = value;
         else if (name == "--sports-match") options.sports.matchId = value;
@@ -367,6 +380,7 @@ int main(int argc, char** argv) {
     bool walkPlayed = true;
     std::unique_ptr<NewsWalk> newsWalk;
     std::unique_ptr<TopicWalk> topicWalk;
+    std::unique_ptr<AlbumWalk> albumWalk;
     std::unique_ptr<SportsWalk> sportsWalk;
     std::unique_ptr<MineWalk> mineWalk;
     auto showScreen = [&] {
@@ -464,6 +478,15 @@ int main(int argc, char** argv) {
             topicWalk = std::make_unique<TopicWalk>(delegate->window(), options.screenshot, writeScreenshot, walkTimeout,
                                                     options.topicScreenshot);
             topicWalk->start([&](bool ok) {
+                walkPlayed = ok;
+                loop.post([&] { loop.stop(); });
+            });
+            return;
+        } else if (options.openAlbums) {
+            albumWalk = std::make_unique<AlbumWalk>(delegate->window(),
+                                                    AlbumWalk::Steps{options.screenshot, options.browserScreenshot},
+                                                    writeScreenshot, walkTimeout);
+            albumWalk->start([&](bool ok) {
                 walkPlayed = ok;
                 loop.post([&] { loop.stop(); });
             });

@@ -63,6 +63,7 @@ public:
 
 private:
     AttributedString content() const;
+    bool drawRunsInTheirColours(GraphicsContext& context, const Color& textColor) const;
     TextLayout layoutIn(double width, const Font& font) const;
     void contentChanged();
 

@@ -29,6 +29,46 @@ struct NavigationController::Transition {
     bool visible = false;
     std::function<void()> after;
     foundation::RunLoop::TimerId timer = 0;
+    // A custom animation runs the transition instead of the timer.
+    std::shared_ptr<ViewControllerAnimatedTransitioning> animator;
+    std::shared_ptr<CustomContext> context;
+};
+
+// The context a custom animation gets: the navigation controller's view is
+// the container. Completing it finishes the transition it belongs to and
+// nothing else, so a late call after a newer transition does no harm.
+class NavigationController::CustomContext : public ViewControllerContextTransitioning {
+public:
+    CustomContext(NavigationController& owner, std::shared_ptr<ViewController> from,
+                  std::shared_ptr<ViewController> to)
+        : owner_(std::static_pointer_cast<NavigationController>(owner.shared_from_this())),
+          from_(std::move(from)),
+          to_(std::move(to)) {}
+
+    std::shared_ptr<View> containerView() const override {
+        auto owner = owner_.lock();
+        return owner ? owner->viewIfLoaded() : nullptr;
+    }
+    std::shared_ptr<ViewController> fromViewController() const override { return from_; }
+    std::shared_ptr<ViewController> toViewController() const override { return to_; }
+    Rect finalFrameForViewController(const ViewController& controller) const override {
+        auto container = containerView();
+        return container && &controller == to_.get() ? container->bounds() : Rect{};
+    }
+    void completeTransition(bool) override {
+        if (completed_) return;
+        completed_ = true;
+        auto owner = owner_.lock();
+        if (!owner || !owner->transition_ || owner->transition_->context.get() != this) return;
+        owner->finishTransition();
+        owner->installTopView();
+    }
+
+private:
+    std::weak_ptr<NavigationController> owner_;
+    std::shared_ptr<ViewController> from_;
+    std::shared_ptr<ViewController> to_;
+    bool completed_ = false;
 };
 
 NavigationController::NavigationController() = default;
@@ -65,10 +105,13 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
     stack_.push_back(controller);
     adopt(controller);
     std::weak_ptr<ViewController> weak = controller;
-    show(from, controller, animated, [this, weak] {
-        auto pushed = weak.lock();
-        if (pushed && pushed->parentViewController() == this) pushed->didMoveToParentViewController(this);
-    });
+    show(
+        from, controller, animated,
+        [this, weak] {
+            auto pushed = weak.lock();
+            if (pushed && pushed->parentViewController() == this) pushed->didMoveToParentViewController(this);
+        },
+        NavigationOperation::Push);
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {
@@ -93,9 +136,12 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popTo(size_t 
     std::vector<std::shared_ptr<ViewController>> popped(stack_.begin() + static_cast<long>(keep), stack_.end());
     stack_.resize(keep);
     for (auto& controller : popped) controller->willMoveToParentViewController(nullptr);
-    show(from, topViewController(), animated, [this, popped] {
-        for (auto& controller : popped) release(controller);
-    });
+    show(
+        from, topViewController(), animated,
+        [this, popped] {
+            for (auto& controller : popped) release(controller);
+        },
+        NavigationOperation::Pop);
     return popped;
 }
 
@@ -138,13 +184,16 @@ void NavigationController::release(const std::shared_ptr<ViewController>& contro
 // ---- transitions
 
 void NavigationController::show(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-                                bool animated, std::function<void()> after) {
+                                bool animated, std::function<void()> after, NavigationOperation operation) {
     if (transition_) finishTransition();
     bool visible = appearanceState() == AppearanceState::Appeared;
     animated = animated && visible && View::areAnimationsEnabled();
     if (to && to != from && delegate_) delegate_->willShowViewController(*this, *to, animated);
-    transition_ = std::make_unique<Transition>(Transition{from, to, animated, visible, std::move(after), 0});
-    installTopView();
+    auto animator = animated ? customAnimator(from, to, operation) : nullptr;
+    transition_ = std::make_unique<Transition>(Transition{from, to, animated, visible, std::move(after), 0, nullptr, nullptr});
+    // A custom animation places the arriving view itself, starting from
+    // where that view stands now.
+    if (!animator) installTopView();
     updateBarItems();
     if (visible && from != to) {
         if (from) from->beginAppearanceTransition(false, animated);
@@ -154,10 +203,29 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from, con
         finishTransition();
         return;
     }
+    if (animator) {
+        runCustomTransition(std::move(animator));
+        return;
+    }
     std::weak_ptr<ViewController> weak = weak_from_this();
     transition_->timer = foundation::RunLoop::main().after(kTransitionDuration, [weak] {
         if (auto self = weak.lock()) static_cast<NavigationController*>(self.get())->finishTransition();
     });
+}
+
+std::shared_ptr<ViewControllerAnimatedTransitioning> NavigationController::customAnimator(
+    const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
+    NavigationOperation operation) const {
+    if (!delegate_ || operation == NavigationOperation::None || !from || !to || from == to || !isViewLoaded())
+        return nullptr;
+    return delegate_->animationControllerForOperation(*const_cast<NavigationController*>(this), operation, *from, *to);
+}
+
+void NavigationController::runCustomTransition(std::shared_ptr<ViewControllerAnimatedTransitioning> animator) {
+    auto context = std::make_shared<CustomContext>(*this, transition_->from, transition_->to);
+    transition_->animator = animator;
+    transition_->context = context;
+    animator->animateTransition(context);
 }
 
 void NavigationController::finishTransition() {

@@ -15,7 +15,8 @@ class NavigationBar;
 // popping send the outgoing controller will/did disappear and the incoming
 // one will/did appear (outgoing will, incoming will, outgoing did, incoming
 // did) while the navigation controller is on screen; an animated change ends
-// after kTransitionDuration. The stack's controllers are its children.
+// after kTransitionDuration, or when the delegate's custom animation says
+// so. The stack's controllers are its children.
 class NavigationController : public ViewController {
 public:
     NavigationController();
@@ -58,8 +59,13 @@ protected:
 
 private:
     struct Transition;
+    class CustomContext;
     void show(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-              bool animated, std::function<void()> after);
+              bool animated, std::function<void()> after, NavigationOperation operation = NavigationOperation::None);
+    std::shared_ptr<ViewControllerAnimatedTransitioning> customAnimator(const std::shared_ptr<ViewController>& from,
+                                                                        const std::shared_ptr<ViewController>& to,
+                                                                        NavigationOperation operation) const;
+    void runCustomTransition(std::shared_ptr<ViewControllerAnimatedTransitioning> animator);
     void finishTransition();
     void adopt(const std::shared_ptr<ViewController>& controller);
     void release(const std::shared_ptr<ViewController>& controller);

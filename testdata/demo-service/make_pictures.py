@@ -8,7 +8,8 @@ OUT_DIR/
   teams/<teamId>.png             a crest in the team's colour with its initials
   matches/<id>-960x540.jpg       a poster with the match's teams and title
   matches/<id>-400x225.jpg       the same poster, small, for the hall's rows
-  news/<n>.jpg, albums/<n>.jpg   pictures of news and albums (n = 1..6)
+  news/<n>.jpg                   pictures of news (n = 1..6)
+  albums/<n>.jpg                 pictures of albums (n = 1..12)
   avatars/<n>.png                round avatars with a letter (n = 1..6)
   nomatch.png                    the logo shown where a day has no match
   pictures.json                  the files made, for tests
@@ -134,8 +135,9 @@ def main():
         save(crest(name), "teams/%s.png" % team_id, optimize=True)
     for n in range(1, 7):
         save(headline_picture("news", n), "news/%d.jpg" % n, quality=85)
-        save(headline_picture("albums", n), "albums/%d.jpg" % n, quality=85)
         save(avatar(n), "avatars/%d.png" % n, optimize=True)
+    for n in range(1, 13):
+        save(headline_picture("albums", n), "albums/%d.jpg" % n, quality=85)
     save(no_match_logo(), "nomatch.png", optimize=True)
     (out / "pictures.json").write_text(json.dumps({"files": made}, indent=1), encoding="utf-8")
     print("make_pictures: %d pictures in %s" % (len(made), out))

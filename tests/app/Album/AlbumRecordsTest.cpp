@@ -21,15 +21,15 @@ TEST_F(AlbumRecordsTest, AlbumListImagesAreRowsInReplyOrder) {
     auto albums = request->news();
     ASSERT_FALSE(albums.empty());
     auto images = albums[0]->albumImages();
-    ASSERT_EQ(images.size(), 6u);
+    ASSERT_EQ(images.size(), 12u);
     for (size_t i = 0; i < images.size(); ++i) {
-        EXPECT_NE(images[i]->image().find("/news/" + std::to_string(i + 1) + ".jpg"), std::string::npos);
+        EXPECT_NE(images[i]->image().find("/albums/" + std::to_string(i + 1) + ".jpg"), std::string::npos);
         EXPECT_EQ(images[i]->objectAs<News>("newsInfo"), albums[0]);
     }
     EXPECT_EQ(albums[0]->images()[2]["image"], images[2]->image());
     EXPECT_EQ(livetest::sqlite("SELECT COUNT(*) FROM News_images WHERE owner = (SELECT Z_PK FROM News WHERE newsId = " +
                                albums[0]->newsIdText() + ")"),
-              "6\n");
+              "12\n");
 }
 
 }  // namespace

@@ -15,6 +15,17 @@ using uitest::ViewControllerTrace;
 
 namespace {
 
+// A custom animation that only records what it was given; the test ends it.
+class RecordedAnimation : public ViewControllerAnimatedTransitioning {
+public:
+    double transitionDuration(const ViewControllerContextTransitioning&) const override { return 0.5; }
+    void animateTransition(const std::shared_ptr<ViewControllerContextTransitioning>& given) override {
+        context = given;
+        given->containerView()->addSubview(given->toViewController()->view());
+    }
+    std::shared_ptr<ViewControllerContextTransitioning> context;
+};
+
 class NavigationControllerTest : public ::testing::Test, public NavigationControllerDelegate, public TabBarControllerDelegate {
 protected:
     void SetUp() override { foundation::Clock::useVirtual(); }
@@ -32,6 +43,12 @@ protected:
     void didShowViewController(NavigationController&, ViewController& shown, bool animated) override {
         trace->push_back(std::string("delegate.didShow") + (animated ? " animated" : ""));
     }
+    std::shared_ptr<ViewControllerAnimatedTransitioning> animationControllerForOperation(
+        NavigationController&, NavigationOperation operation, ViewController& from, ViewController& to) override {
+        if (!animation) return nullptr;
+        asked.push_back(std::to_string(static_cast<int>(operation)) + " " + from.title() + ">" + to.title());
+        return animation;
+    }
     bool shouldSelectViewController(TabBarController&, ViewController& c) override { return &c != vetoed; }
     void didSelectViewController(TabBarController& tabs, ViewController&) override {
         trace->push_back("delegate.didSelect " + std::to_string(tabs.selectedIndex()));
@@ -40,6 +57,8 @@ protected:
     std::shared_ptr<Trace> trace = std::make_shared<Trace>();
     std::shared_ptr<Window> window = make<Window>();
     ViewController* vetoed = nullptr;
+    std::shared_ptr<RecordedAnimation> animation;
+    std::vector<std::string> asked;
 };
 
 TEST_F(NavigationControllerTest, AnimatedPushAndPopGiveTheLifeCycleTrace) {
@@ -203,6 +222,55 @@ TEST_F(NavigationControllerTest, PushedContainerForwardsAppearanceToItsChildOnce
                                      "box.didDisappear", "child.didDisappear", "a.didAppear", "box.didMove(nil)"}));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An animated push or pop with a delegate's animation ends when the
+// animation says so, not after the standard time; the arriving view starts
+// where the animation put it and ends filling the navigation view.
+TEST_F(NavigationControllerTest, CustomAnimationEndsTheTransitionWhenItCompletes) {
+    auto a = controller("a");
+    a->setTitle("a");
+    auto nav = std::make_shared<NavigationController>(a);
+    nav->setDelegate(this);
+    show(nav);
+    animation = std::make_shared<RecordedAnimation>();
+    auto b = controller("b");
+    b->setTitle("b");
+    b->view()->setFrame({10, 20, 30, 40});
+    nav->pushViewController(b, true);
+    EXPECT_EQ(asked, std::vector<std::string>{"1 a>b"});
+    ASSERT_TRUE(animation->context);
+    EXPECT_EQ(animation->context->fromViewController(), a);
+    EXPECT_EQ(animation->context->finalFrameForViewController(*b), nav->view()->bounds());
+    foundation::RunLoop::main().advance(ViewController::kTransitionDuration + 0.5);
+    EXPECT_TRUE(nav->isInTransition()) << "the standard time does not end a custom animation";
+    EXPECT_EQ(b->appearanceState(), AppearanceState::Appearing);
+
+    animation->context->completeTransition(true);
+    EXPECT_FALSE(nav->isInTransition());
+    EXPECT_EQ(b->appearanceState(), AppearanceState::Appeared);
+    EXPECT_EQ(a->view()->superview(), nullptr);
+    EXPECT_EQ(b->view()->superview(), nav->view().get());
+    EXPECT_EQ(b->view()->frame(), nav->view()->bounds());
+    EXPECT_EQ(trace->back(), "delegate.didShow animated");
+
+    // A late second completion does not touch the next transition.
+    auto first = animation->context;
+    nav->popViewController(true);
+    EXPECT_EQ(asked.back(), "2 b>a");
+    first->completeTransition(true);
+    EXPECT_TRUE(nav->isInTransition());
+    animation->context->completeTransition(true);
+    EXPECT_FALSE(nav->isInTransition());
+    EXPECT_EQ(nav->topViewController(), a);
+
+    // Without animation nobody is asked.
+    nav->pushViewController(controller("c"), false);
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 }  // namespace

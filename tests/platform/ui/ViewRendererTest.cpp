@@ -6,6 +6,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/ViewRenderer.h"
 #include "tests/platform/ui/PictureTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -145,6 +146,33 @@ TEST_F(ViewRendererTest, TextIsDrawnInsideTheBoxTheMetricsGive) {
                          TextAlignment::Left);
     context.fillRoundedRect({30, 0, 10, 20}, 0, Color::redColor());
     EXPECT_EQ(context.bitmap().pixelAt(35, 10), (Rgba{255, 0, 0, 255}));
+}
+
+// A page label: "3" in the accent colour, "/12" in white, on one line.
+TEST_F(ViewRendererTest, OneLineRunsAreDrawnInTheirOwnColours) {
+    auto root = make<View>(Rect{0, 0, 120, 30});
+    root->setBackgroundColor(Color::blackColor());
+    auto label = make<Label>(Rect{0, 0, 120, 30});
+    label->setFont(Font::systemFont(20));
+    label->setTextAlignment(TextAlignment::Center);
+    TextAttributes accent, white;
+    accent.color = Color::hex("#00cfd1");
+    white.color = Color::whiteColor();
+    AttributedString text("3", accent);
+    text.append("/12", white);
+    label->setAttributedText(text);
+    root->addSubview(label);
+
+    Bitmap picture = render(*root);
+    Rect box = label->textRect();
+    const double split = box.minX() + box.size.width * TextMeasurer::width("3", label->font()) /
+                                          TextMeasurer::width("3/12", label->font());
+    Rect page{box.minX() - 4, 0, split - box.minX() + 4, 30};
+    Rect rest{split, 0, box.maxX() + 4 - split, 30};
+    EXPECT_GT(countColour(picture, page, rgba("#00cfd1")), 10);
+    EXPECT_EQ(countColour(picture, page, rgba("#ffffff")), 0);
+    EXPECT_GT(countColour(picture, rest, rgba("#ffffff")), 10);
+    EXPECT_EQ(countColour(picture, rest, rgba("#00cfd1")), 0);
 }
 
 TEST_F(ViewRendererTest, OutlinedTextCoversMoreThanFilledTextAndFillingComesBack) {
