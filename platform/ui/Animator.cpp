@@ -124,10 +124,19 @@ double Animator::springTiming(const SpringTiming& spring, double duration, doubl
     return 1 - std::exp(-decay * t) * (std::cos(swing * t) + (decay - v) / swing * std::sin(swing * t));
 }
 
+// Begin times and the loop's timers are sums of seconds in doubles, so an
+// end that is only a rounding error away counts as reached: whoever was told
+// that an animation ended then sees its last values.
+double Animator::elapsedShare(double beginTime, double duration) {
+    constexpr double kRoundingSlack = 1e-9;
+    const double share = (foundation::Clock::nowSeconds() - beginTime) / duration;
+    const double whole = std::round(share);
+    return std::abs(share - whole) < kRoundingSlack ? whole : share;
+}
+
 double Animator::groupProgress(const AnimationGroup& group) {
     if (group.duration <= 0) return 1;
-    const double elapsed = foundation::Clock::nowSeconds() - group.beginTime;
-    return timing(group.options, elapsed / group.duration);
+    return timing(group.options, elapsedShare(group.beginTime, group.duration));
 }
 
 // The curve is cut into short chords; the point is found on the chord where

@@ -40,6 +40,9 @@ public:
     // thousandth of the distance when the duration is over.
     static double springTiming(const SpringTiming& spring, double duration, double progress);
     // How far a keyframe group is along now, 0..1, after its timing curve.
+    // The share of duration gone since beginTime; within a rounding error of
+    // a whole number it is that number.
+    static double elapsedShare(double beginTime, double duration);
     static double groupProgress(const AnimationGroup& group);
     // The point this far along the path's length (not its parameter), so
     // that a view following it moves at an even speed.

@@ -72,7 +72,7 @@ Point View::presentationCenter() const {
         if (group.position) return Animator::pathPoint(*group.position, Animator::groupProgress(group));
     const auto& move = layer_.positionAnimation;
     if (!move || move->duration <= 0) return center_;
-    double progress = (foundation::Clock::nowSeconds() - move->beginTime) / move->duration;
+    double progress = Animator::elapsedShare(move->beginTime, move->duration);
     if (progress >= 1 && (move->options & AnimationOption::Repeat)) {
         const double cycle = std::floor(progress);
         progress -= cycle;
