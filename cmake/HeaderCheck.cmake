@@ -1,8 +1,9 @@
 # The header self-check: every header of the tree must compile on its own,
 # so that it includes what it uses. A header whose own source file includes
-# it first, in a unit compiled alone (not in a batch), is already shown to
-# stand alone by that unit; every other header gets a tiny unit of its own,
-# `#include "<header>"`, in the object library `header_check`.
+# it first, in a unit compiled alone (not in a batch, or first in a batch of
+# one folder's files), is already shown to stand alone by that unit; every
+# other header gets a tiny unit of its own, `#include "<header>"`, in the
+# object library `header_check`.
 #
 # A batched source does not show it: in its batch the files before it have
 # already included what its header may have left out.
@@ -22,6 +23,8 @@ function(_korvanta_collect_units folder)
       set_property(GLOBAL APPEND PROPERTY korvanta_checked_targets ${target})
     endif()
     get_target_property(batched ${target} UNITY_BUILD)
+    get_target_property(batch_mode ${target} UNITY_BUILD_MODE)
+    set(batches_seen)
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     foreach(source IN LISTS sources)
@@ -37,8 +40,17 @@ function(_korvanta_collect_units folder)
         continue()
       endif()
       get_source_file_property(skipped ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+      # The first file of a named batch has nothing before it either.
+      set(first_in_batch FALSE)
+      if(batched AND batch_mode STREQUAL "GROUP")
+        get_source_file_property(batch ${path} TARGET_DIRECTORY ${target} UNITY_GROUP)
+        if(batch AND NOT batch IN_LIST batches_seen)
+          list(APPEND batches_seen ${batch})
+          set(first_in_batch TRUE)
+        endif()
+      endif()
       # A shared precompiled header would come before the source's own.
-      if((NOT batched OR skipped) AND NOT KORVANTA_PCH)
+      if((NOT batched OR skipped OR first_in_batch) AND NOT KORVANTA_PCH)
         set_property(GLOBAL APPEND PROPERTY korvanta_alone_sources ${path})
       endif()
     endforeach()

@@ -1,9 +1,9 @@
 # Helpers shared by every module's CMakeLists.txt.
 
-# wn_library(<name> [DEPS public...] [PRIVATE_DEPS private...])
+# wn_library(<name> [BATCH_BY_FOLDER] [DEPS public...] [PRIVATE_DEPS private...])
 # A static library of every .cpp below the current folder.
 function(wn_library name)
-  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "BATCH_BY_FOLDER" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   foreach(pattern IN LISTS A_EXCLUDE)
@@ -11,22 +11,64 @@ function(wn_library name)
   endforeach()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
-  wn_batch_sources(${name})
+  if(A_BATCH_BY_FOLDER)
+    wn_batch_sources(${name} BY_FOLDER)
+  else()
+    wn_batch_sources(${name})
+  endif()
 endfunction()
 
-# wn_batch_sources(<target>)
-# Compiles the target's sources in batches of eight: most of a file's compile
-# time goes to parsing the headers it shares with its neighbours. Names at
-# file scope (anonymous namespaces included) must then differ between the
-# files of one library. The engine's files each keep a file-local log scope
-# of one name, so they are compiled one by one.
+# wn_batch_sources(<target> [BY_FOLDER])
+# Compiles the target's sources in batches of up to eight: most of a file's
+# compile time goes to parsing the headers it shares with its neighbours.
+# Names at file scope (anonymous namespaces included) must then differ
+# between the files of one batch. By default a batch is the next eight files
+# in path order. BY_FOLDER keeps each batch inside one folder, the folder's
+# files spread evenly over as few batches as hold them: adding a file then
+# regroups only its own folder, and the files of a batch share a namespace.
 function(wn_batch_sources target)
-  if(KORVANTA_UNITY AND NOT target MATCHES "^engine_")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    # In a batch every source is an included file, and g++ then warns about
-    # each class with a member of a type from an anonymous namespace.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  cmake_parse_arguments(A "BY_FOLDER" "" "" ${ARGN})
+  if(NOT KORVANTA_UNITY)
+    return()
   endif()
+  if(A_BY_FOLDER)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    _wn_batch_by_folder(${target})
+  else()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+  # In a batch every source is an included file, and g++ then warns about
+  # each class with a member of a type from an anonymous namespace.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# Gives each source of <target> the batch (UNITY_GROUP) of its folder.
+function(_wn_batch_by_folder target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    _wn_batch_folder(${source} folder)
+    if(NOT DEFINED files_in_${folder})
+      set(files_in_${folder} 0)
+      set(placed_in_${folder} 0)
+    endif()
+    math(EXPR files_in_${folder} "${files_in_${folder}} + 1")
+  endforeach()
+  foreach(source IN LISTS sources)
+    _wn_batch_folder(${source} folder)
+    math(EXPR batches "(${files_in_${folder}} + 7) / 8")
+    math(EXPR batch "${placed_in_${folder}} * ${batches} / ${files_in_${folder}}")
+    math(EXPR placed_in_${folder} "${placed_in_${folder}} + 1")
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${folder}_${batch}")
+  endforeach()
+endfunction()
+
+# Sets <out> to a name for the folder of <source>, usable in a variable name.
+function(_wn_batch_folder source out)
+  cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE path)
+  cmake_path(GET path PARENT_PATH folder)
+  cmake_path(RELATIVE_PATH folder BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
+  string(MAKE_C_IDENTIFIER "${folder}" folder)
+  set(${out} ${folder} PARENT_SCOPE)
 endfunction()
 
 # wn_warnings_as_errors(<folder>)

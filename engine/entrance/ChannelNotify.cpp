@@ -15,7 +15,7 @@ using supernode::HttpConnection;
 
 namespace {
 
-constexpr LogScope kLog{"core::entrance::ChannelNotify"};
+constexpr LogScope kChannelNotifyLog{"core::entrance::ChannelNotify"};
 
 const char* const kOctetStream = "application/octet-stream";
 
@@ -40,9 +40,9 @@ void ChannelNotify::ParseRange(bool mark) {
     const auto header = connection_->headers.find("range");
     if (header == connection_->headers.end()) return;
     hasRange_ = common::ByteRange::Parse(header->second, range_);
-    kLog(kLogTrace, "Detect %s range request, Range: %s, Parsed: bytes=%ld - %ld", mark ? "MARK" : "-",
-         header->second.c_str(), static_cast<long>(range_.first),
-         static_cast<long>(range_.suffixLength >= 0 ? range_.suffixLength : range_.last));
+    kChannelNotifyLog(kLogTrace, "Detect %s range request, Range: %s, Parsed: bytes=%ld - %ld", mark ? "MARK" : "-",
+                      header->second.c_str(), static_cast<long>(range_.first),
+                      static_cast<long>(range_.suffixLength >= 0 ? range_.suffixLength : range_.last));
 }
 
 void ChannelNotify::SendUnsatisfiable(int64_t size) {
@@ -84,9 +84,10 @@ int32_t ChannelNotify::SendRangeOf(int64_t size, const BodySender& send) {
         }
         bodySize = static_cast<int32_t>(std::min<int64_t>(span.Length(), size - span.first));
         send(206, "Partial Content", span.first, bodySize, RangeHeaders(FormatContentRange(span, size)));
-        kLog(kLogTrace, "Send data range data, segment(%ld), bytes=%ld - %ld/%ld, sent %d/%ld bytes to %s",
-             static_cast<long>(segmentId_), static_cast<long>(span.first), static_cast<long>(span.last),
-             static_cast<long>(size), bodySize, static_cast<long>(size), connection_->clientAddress.c_str());
+        kChannelNotifyLog(kLogTrace, "Send data range data, segment(%ld), bytes=%ld - %ld/%ld, sent %d/%ld bytes to %s",
+                          static_cast<long>(segmentId_), static_cast<long>(span.first), static_cast<long>(span.last),
+                          static_cast<long>(size), bodySize, static_cast<long>(size),
+                          connection_->clientAddress.c_str());
     } else {
         send(200, "OK", 0, size, {});
     }
@@ -137,12 +138,13 @@ int32_t ChannelNotify::SendRun(int32_t offset, int32_t size, int32_t totalSize, 
     if (header && connection_) connection_->ReleaseWrites();
     sentBytes_ += sent;
     if (hasRange_) {
-        kLog(kLogTrace,
-             "Send piece range data %s, segment(%ld), offset(%d), size(%d/%d), bytes=%ld - %ld/%d, from(%ld - %ld), "
-             "header(%s), sent %d/%d bytes to %s",
-             sent > 0 ? "OK" : "FAILED", static_cast<long>(segmentId_), offset, size, totalSize,
-             static_cast<long>(span.first), static_cast<long>(span.last), totalSize, static_cast<long>(from),
-             static_cast<long>(to), header ? "yes" : "no", sent, totalSize, connection_->clientAddress.c_str());
+        kChannelNotifyLog(
+            kLogTrace,
+            "Send piece range data %s, segment(%ld), offset(%d), size(%d/%d), bytes=%ld - %ld/%d, from(%ld - %ld), "
+            "header(%s), sent %d/%d bytes to %s",
+            sent > 0 ? "OK" : "FAILED", static_cast<long>(segmentId_), offset, size, totalSize,
+            static_cast<long>(span.first), static_cast<long>(span.last), totalSize, static_cast<long>(from),
+            static_cast<long>(to), header ? "yes" : "no", sent, totalSize, connection_->clientAddress.c_str());
     }
     return sent;
 }

@@ -26,7 +26,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::entrance::HlsServer"};
+constexpr LogScope kHlsServerLog{"core::entrance::HlsServer"};
 
 }  // namespace
 
@@ -129,7 +129,7 @@ int HlsServer::Activate() {
     ENGINE_ASSERT_THREAD();
     if (closing_) return -1;
     if (CheckAcceptor()) {
-        kLog(kLogInfo, "Sync restart, but acceptor still active, ignore");
+        kHlsServerLog(kLogInfo, "Sync restart, but acceptor still active, ignore");
         return 0;
     }
     RequestRestart();
@@ -138,11 +138,11 @@ int HlsServer::Activate() {
 
 void HlsServer::OnNetworkTypeChanged(int32_t type) {
     const int32_t oldType = environment_.networkType;
-    kLog(kLogInfo, "Set network type to(%d), old type(%d).", type, oldType);
+    kHlsServerLog(kLogInfo, "Set network type to(%d), old type(%d).", type, oldType);
     const bool wasMobile = environment_.IsMobileNetwork();
     environment_.SetNetworkType(type);
     if (!wasMobile && environment_.IsMobileNetwork()) {
-        kLog(kLogInfo, "Stop support log report while network switch to mobile");
+        kHlsServerLog(kLogInfo, "Stop support log report while network switch to mobile");
         supportSession_->stop(true);
     }
     manager_->CheckChannels();

@@ -192,6 +192,8 @@ protected:
 private:
     using Timer = core::common::SteadyTimer;
 
+    static constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
+
     // The answer of a route whose handler this build does not have yet.
     void AnswerSpeedTest(supernode::HttpConnection* connection);
     void AnswerStreamPlayRequests(logic::base::Channel& channel);

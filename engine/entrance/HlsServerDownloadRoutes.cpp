@@ -27,14 +27,7 @@ using supernode::HttpConnection;
 namespace {
 
 // Its lines still name the class by the folder it grew up in.
-constexpr LogScope kSupernodeHlsServerLog{"core::supernode::HlsServer"};
-
-constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
-
-std::string ParamOr(const HttpConnection& connection, const char* key, const std::string& fallback) {
-    const auto found = connection.params.find(key);
-    return found == connection.params.end() ? fallback : found->second;
-}
+constexpr LogScope kHlsServerDownloadRoutesLog{"core::supernode::HlsServer"};
 
 int64_t NumberParam(const HttpConnection& connection, const char* key, int64_t fallback) {
     int64_t value = fallback;
@@ -59,7 +52,7 @@ bool HlsServer::ServeDownloadAdd(HttpConnection* connection) {
     json::Value params;
     QueryToJson(*connection, params);
     const std::string url = GetPlayUrlParam(connection->params);
-    kSupernodeHlsServerLog(kLogInfo, "Add download task  %s", connection->url.c_str());
+    kHlsServerDownloadRoutesLog(kLogInfo, "Add download task  %s", connection->url.c_str());
     if (params.find("taskid").asString().empty()) {
         std::string path = params.find("filepath").asString();
         common::File::ToUnixPath(path);
@@ -74,7 +67,7 @@ bool HlsServer::ServeDownloadAdd(HttpConnection* connection) {
 bool HlsServer::ServeDownloadAction(const std::string& action, HttpConnection* connection) {
     json::Value params;
     QueryToJson(*connection, params);
-    kSupernodeHlsServerLog(kLogInfo, "Do download action, params: %s", connection->url.c_str());
+    kHlsServerDownloadRoutesLog(kLogInfo, "Do download action, params: %s", connection->url.c_str());
     const std::string taskid = params.find("taskid").asString();
     if (downloads_->DoAction(action, taskid, params)) {
         AnswerDownloadState(connection, 1, " successes");
@@ -120,7 +113,7 @@ bool HlsServer::ServeSpeedStart(HttpConnection* connection) {
 }
 
 bool HlsServer::ServeSpeedResult(HttpConnection* connection) {
-    const std::string format = ParamOr(*connection, "format", "");
+    const std::string format = connection->Param("format", "");
     connection->SendResponse(200, "OK", format == "json" ? "application/json" : "text/xml",
                              speedTest_->getResult(format));
     return true;
@@ -147,7 +140,7 @@ bool HlsServer::ServeLogPipe(HttpConnection* connection) {
         int64_t newestTime = NumberParam(*connection, "time", 0);
         logPipe_->QueryRecords(NumberParam(*connection, "id", 0), NumberParam(*connection, "time", 0),
                                static_cast<uint32_t>(NumberParam(*connection, "level", 254)),
-                               ParamOr(*connection, "tags", ""), ParamOr(*connection, "filter", ""),
+                               connection->Param("tags", ""), connection->Param("filter", ""),
                                static_cast<int>(NumberParam(*connection, "limit", 1)), newestTime, results);
     }
     SendJson(connection, reply, "application/json");
@@ -159,7 +152,7 @@ bool HlsServer::ServeLogText(HttpConnection* connection) {
     if (logPipe_) {
         logPipe_->QueryText(NumberParam(*connection, "time", 0),
                             static_cast<uint32_t>(NumberParam(*connection, "level", 254)),
-                            ParamOr(*connection, "tags", ""), ParamOr(*connection, "filter", ""),
+                            connection->Param("tags", ""), connection->Param("filter", ""),
                             static_cast<int>(NumberParam(*connection, "limit", 1)), text);
     }
     connection->compress = NumberParam(*connection, "compress", 1) != 0;
@@ -173,8 +166,8 @@ bool HlsServer::ServeCrossDomain(HttpConnection* connection) {
 }
 
 bool HlsServer::ServeShowPlayer(HttpConnection* connection) {
-    std::string enc = ParamOr(*connection, "enc", "");
-    std::string url = ParamOr(*connection, "url", "");
+    std::string enc = connection->Param("enc", "");
+    std::string url = connection->Param("url", "");
     if (url.empty()) {
         enc = "raw";
         url = "http://" + environment_.GetServiceHost(supernode::Enviroment::kLiveSchedulerHost) + "/live/sample";

@@ -10,10 +10,6 @@ namespace core::entrance {
 
 namespace {
 
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 bool IsBase64Encoding(const std::string& enc) { return enc.empty() || enc == "base64"; }
 
 std::string FindParam(const std::map<std::string, std::string>& params, const char* key) {
@@ -47,10 +43,10 @@ std::string HlsServer::GetPlayUrlParam(const std::map<std::string, std::string>&
 }
 
 void HlsServer::UnwrapLocalUrl(std::string& url, std::string& enc) {
-    if (!StartsWith(url, "http://127.0.0.1") && !StartsWith(url, "http://localhost")) return;
+    if (!url.starts_with("http://127.0.0.1") && !url.starts_with("http://localhost")) return;
     supernode::Url local;
     if (!local.Parse(url)) return;
-    if (local.path == "/play/cache" || StartsWith(local.path, "/play/caches/")) return;
+    if (local.path == "/play/cache" || local.path.starts_with("/play/caches/")) return;
     const auto inner = local.query.find("url");
     if (inner == local.query.end()) return;
     url = inner->second;

@@ -29,14 +29,9 @@ using supernode::HttpConnection;
 
 namespace {
 
-constexpr LogScope kLog{"core::entrance::HlsServer"};
+constexpr LogScope kHlsServerPlayLog{"core::entrance::HlsServer"};
 // One line still names the class by the folder it grew up in.
-constexpr LogScope kSupernodeHlsServerLog{"core::supernode::HlsServer"};
-
-std::string ParamOr(const HttpConnection& connection, const char* name, const char* fallback) {
-    const auto found = connection.params.find(name);
-    return found == connection.params.end() ? fallback : found->second;
-}
+constexpr LogScope kHlsServerPlaySupernodeLog{"core::supernode::HlsServer"};
 
 // The protection value of the request being answered: the channel keeps
 // the last request's, and a waiting request need not be the last.
@@ -98,7 +93,7 @@ void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& cha
     const logic::base::Channel::Reply& reply = channel.GetReply();
     if (params.overloadProtectEnabled && OverloadValueOf(*connection, params) == 1) {
         connection->SendResponse(200, "OK", "application/json", reply.overloadErrorText);
-        kLog(kLogInfo, "overLoad protect mode completed for channel(%s)", channel.id.c_str());
+        kHlsServerPlayLog(kLogInfo, "overLoad protect mode completed for channel(%s)", channel.id.c_str());
         return;
     }
     if (reply.metaResponseCode == 302) {
@@ -113,8 +108,8 @@ void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& cha
         return;
     }
     const char* format = first ? "channel(%s), first play list(%s)" : "channel(%s), play list(%s)";
-    kLog(kLogInfo, format, channel.id.c_str(), channel.playUrlKey.c_str());
-    kLog(kLogTrace, format, channel.id.c_str(), body.c_str());
+    kHlsServerPlayLog(kLogInfo, format, channel.id.c_str(), channel.playUrlKey.c_str());
+    kHlsServerPlayLog(kLogTrace, format, channel.id.c_str(), body.c_str());
 }
 
 namespace {
@@ -127,7 +122,7 @@ bool AnswerChannelOperation(HttpConnection* connection, bool done, const char* v
     } else {
         connection->SendResponse(404, "Not Found", "text/plain", body);
     }
-    kLog(kLogInfo, "Request %s channel(%s), result(%s)", verb, url.c_str(), body);
+    kHlsServerPlayLog(kLogInfo, "Request %s channel(%s), result(%s)", verb, url.c_str(), body);
     return true;
 }
 
@@ -164,8 +159,8 @@ bool HlsServer::ServePlayFile(HttpConnection*) {
 
 bool HlsServer::ServePlayCache(HttpConnection* connection) {
     std::string text;
-    if (environment_.GetKeyData(ParamOr(*connection, "key", ""), text)) {
-        connection->SendResponse(200, "OK", ParamOr(*connection, "mime", "text/plain"), std::move(text));
+    if (environment_.GetKeyData(connection->Param("key", ""), text)) {
+        connection->SendResponse(200, "OK", connection->Param("mime", "text/plain"), std::move(text));
     } else {
         connection->SendResponse(404, "Not Found", "text/plain", "Cache Not Found");
     }
@@ -185,12 +180,12 @@ bool HlsServer::SeekChannel(const std::string& playUrl, double seconds) {
     std::shared_ptr<logic::base::Channel> channel = manager_->FindChannelByUrl(url);
     if (!channel) channel = manager_->FindChannelByUrl(common::Base64Decode(url));
     if (!channel) {
-        kLog(kLogInfo, "Set channel seek position but url not found(%s)", url.c_str());
+        kHlsServerPlayLog(kLogInfo, "Set channel seek position but url not found(%s)", url.c_str());
         return false;
     }
     const int64_t milliseconds = static_cast<int64_t>(seconds * 1000);
-    kSupernodeHlsServerLog(kLogInfo, "Seek player position to (%ld ms) by api, channel(%s)",
-                           static_cast<long>(milliseconds), channel->id.c_str());
+    kHlsServerPlaySupernodeLog(kLogInfo, "Seek player position to (%ld ms) by api, channel(%s)",
+                               static_cast<long>(milliseconds), channel->id.c_str());
     channel->Activate(true);
     channel->Seek(milliseconds);
     return true;

@@ -21,8 +21,6 @@ using supernode::HttpConnection;
 
 namespace {
 
-constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
-
 int IntParam(const HttpConnection& connection, const char* key) {
     const auto found = connection.params.find(key);
     return found == connection.params.end() ? 0 : common::ToInt(found->second, 0);

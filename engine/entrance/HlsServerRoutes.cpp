@@ -20,7 +20,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::entrance::HlsServer"};
+constexpr LogScope kHlsServerRoutesLog{"core::entrance::HlsServer"};
 
 }  // namespace
 
@@ -140,8 +140,9 @@ bool HlsServer::HandleRequest(HttpConnection* connection) {
     if (connection->protocol.find("RTSP") != std::string::npos) return streamFilter_->HandleRtspRequest(connection);
     const auto host = connection->headers.find("host");
     if (host == connection->headers.end() || !IsLoopbackHost(host->second)) {
-        kLog(kLogError, "Refuse request uri(%s) from(%s) for host(%s)", connection->path.c_str(),
-             connection->clientAddress.c_str(), host == connection->headers.end() ? "" : host->second.c_str());
+        kHlsServerRoutesLog(kLogError, "Refuse request uri(%s) from(%s) for host(%s)", connection->path.c_str(),
+                            connection->clientAddress.c_str(),
+                            host == connection->headers.end() ? "" : host->second.c_str());
         connection->SendResponse(403, "Forbidden", "text/plain", "403 - Forbidden");
         return true;
     }
@@ -155,7 +156,7 @@ bool HlsServer::HandleRequest(HttpConnection* connection) {
         }
         return route.serve(*this, connection);
     }
-    kLog(kLogInfo, "Request uri(%s) not support now", connection->path.c_str());
+    kHlsServerRoutesLog(kLogInfo, "Request uri(%s) not support now", connection->path.c_str());
     return false;
 }
 

@@ -32,12 +32,7 @@ using supernode::HttpConnection;
 
 namespace {
 
-constexpr LogScope kLog{"core::entrance::HlsServer"};
-
-std::string ParamOr(const HttpConnection& connection, const char* name) {
-    const auto found = connection.params.find(name);
-    return found == connection.params.end() ? "" : found->second;
-}
+constexpr LogScope kHlsServerSliceLog{"core::entrance::HlsServer"};
 
 bool IsLiveKind(const Channel& channel) {
     return channel.kind == Channel::kKindLive || channel.kind == Channel::kKindStream;
@@ -80,9 +75,10 @@ int64_t FileSize(int fd) {
 }  // namespace
 
 bool HlsServer::ServePlaySlice(HttpConnection* connection) {
-    const std::string id = ParamOr(*connection, "id");
-    const int64_t segmentId = common::ToInt64(ParamOr(*connection, "segment"), -1);
-    kLog(kLogInfo, "Receive player request segment(%ld), channel(%s)", static_cast<long>(segmentId), id.c_str());
+    const std::string id = connection->Param("id");
+    const int64_t segmentId = common::ToInt64(connection->Param("segment"), -1);
+    kHlsServerSliceLog(kLogInfo, "Receive player request segment(%ld), channel(%s)", static_cast<long>(segmentId),
+                       id.c_str());
     std::shared_ptr<Channel> channel = manager_->FindChannelById(id);
     const std::string url = GetPlayUrlParam(connection->params);
     if (!channel && !url.empty()) {
@@ -92,8 +88,8 @@ bool HlsServer::ServePlaySlice(HttpConnection* connection) {
     }
     if (!channel) {
         connection->SendResponse(404, "Channel Not Found", "text/plain", "");
-        kLog(kLogInfo, "Player request segment(%ld) of channel(%s), response(404, Channel Not Found)",
-             static_cast<long>(segmentId), id.c_str());
+        kHlsServerSliceLog(kLogInfo, "Player request segment(%ld) of channel(%s), response(404, Channel Not Found)",
+                           static_cast<long>(segmentId), id.c_str());
         return true;
     }
     AnswerSliceNow(connection, *channel, segmentId);
@@ -135,11 +131,12 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
             details = "OK";
         } else {
             details = record.hasRange() ? "OK(206)" : "OK";
-            kLog(kLogInfo,
-                 "Send response range data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), "
-                 "result(%s), to(%s)",
-                 "stream", channel.id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex + 1),
-                 sent > 0 ? "OK" : "FAILED", connection->clientAddress.c_str());
+            kHlsServerSliceLog(
+                kLogInfo,
+                "Send response range data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), "
+                "result(%s), to(%s)",
+                "stream", channel.id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex + 1),
+                sent > 0 ? "OK" : "FAILED", connection->clientAddress.c_str());
         }
     } else {
         int32_t nextPiece = 0;
@@ -148,22 +145,24 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
             const int32_t total = segmentSize > 0 ? static_cast<int32_t>(segmentSize) : dataSize;
             sent = file ? record.SendPieceFile(file, 0, dataSize, total) : record.SendPiece(data, 0, total);
             nextPiece = static_cast<int32_t>(pieceIndex + 1);
-            kLog(kLogTrace,
-                 "Send piece data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), result(%s), "
-                 "to(%s)",
-                 "stream", channel.id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex),
-                 sent > 0 ? "OK" : "FAILED", connection->clientAddress.c_str());
+            kHlsServerSliceLog(
+                kLogTrace,
+                "Send piece data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), result(%s), "
+                "to(%s)",
+                "stream", channel.id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex),
+                sent > 0 ? "OK" : "FAILED", connection->clientAddress.c_str());
         }
         const auto record = AddWaitingRecord(channel.id, segmentId, nextPiece, sent, connection->shared_from_this());
         if (pieceIndex < 0) SendArrivedBytes(*record, channel);
         details = "Pending(" + std::to_string(rangeHeader.empty() ? 200 : 206) + ")";
     }
-    kLog(kLogInfo,
-         "Player request segment(%ld), urgent(%ld), dis(%s), range(%s) of channel(%s), response(%d, %s, %s, data "
-         "%d/%d/%d byte(s)",
-         static_cast<long>(segmentId), static_cast<long>(urgent), discontinuity ? "yes" : "no", rangeHeader.c_str(),
-         channel.id.c_str(), code, details.c_str(), code == 404 ? "text/plain" : "application/octet-stream", sent,
-         static_cast<int>(dataSize), static_cast<int>(segmentSize));
+    kHlsServerSliceLog(
+        kLogInfo,
+        "Player request segment(%ld), urgent(%ld), dis(%s), range(%s) of channel(%s), response(%d, %s, %s, data "
+        "%d/%d/%d byte(s)",
+        static_cast<long>(segmentId), static_cast<long>(urgent), discontinuity ? "yes" : "no", rangeHeader.c_str(),
+        channel.id.c_str(), code, details.c_str(), code == 404 ? "text/plain" : "application/octet-stream", sent,
+        static_cast<int>(dataSize), static_cast<int>(segmentSize));
 }
 
 std::shared_ptr<ChannelNotify> HlsServer::AddWaitingRecord(
@@ -233,12 +232,14 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
         } else {
             const supernode::MetaSegment* segment = channel->GetMeta().FindSegment(segmentId);
             if (segment == nullptr) {
-                kLog(kLogError, "Segment piece data complete, but segment not found, channel(%s), segment id(%ld)",
-                     channel->id.c_str(), static_cast<long>(segmentId));
+                kHlsServerSliceLog(kLogError,
+                                   "Segment piece data complete, but segment not found, channel(%s), segment id(%ld)",
+                                   channel->id.c_str(), static_cast<long>(segmentId));
             } else if (pieceIndex >= static_cast<int64_t>(segment->pieces.size())) {
-                kLog(kLogError,
-                     "Segment piece data complete, but piece not found, channel(%s), segment id(%ld), piece index(%d)",
-                     channel->id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex));
+                kHlsServerSliceLog(
+                    kLogError,
+                    "Segment piece data complete, but piece not found, channel(%s), segment id(%ld), piece index(%d)",
+                    channel->id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex));
             } else {
                 drop = false;
                 QueueArrivalPass(*it);
@@ -331,8 +332,9 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
         std::string piece;
         channel.ReadSegmentData(record.segmentId(), -1, discontinuity, index, size, piece);
         if (piece.empty()) {
-            kLog(kLogError, "Require need piece data failed for channel(%s), segment id(%ld), piece index(%d/%d)",
-                 channel.id.c_str(), static_cast<long>(record.segmentId()), record.nextPiece(), pieceCount);
+            kHlsServerSliceLog(
+                kLogError, "Require need piece data failed for channel(%s), segment id(%ld), piece index(%d/%d)",
+                channel.id.c_str(), static_cast<long>(record.segmentId()), record.nextPiece(), pieceCount);
             record.connection()->Close();
             return true;
         }
@@ -348,12 +350,13 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
             offset = static_cast<int32_t>(record.streamedTo());
         }
         const int32_t sent = record.SendPiece(piece, offset, total);
-        kLog(kLogTrace,
-             "Send piece data to player for channel(%s), segment id(%ld), piece index(%d/%d), size(%d/%d), result(%s), "
-             "to(%s)",
-             channel.id.c_str(), static_cast<long>(record.segmentId()), record.nextPiece(), pieceCount,
-             static_cast<int>(piece.size()), total, sent > 0 ? "OK" : "FAILED",
-             record.connection()->clientAddress.c_str());
+        kHlsServerSliceLog(
+            kLogTrace,
+            "Send piece data to player for channel(%s), segment id(%ld), piece index(%d/%d), size(%d/%d), result(%s), "
+            "to(%s)",
+            channel.id.c_str(), static_cast<long>(record.segmentId()), record.nextPiece(), pieceCount,
+            static_cast<int>(piece.size()), total, sent > 0 ? "OK" : "FAILED",
+            record.connection()->clientAddress.c_str());
         record.setNextPiece(record.nextPiece() + 1);
         offset += static_cast<int32_t>(piece.size());
     }
@@ -361,9 +364,10 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
     // An empty block ends the streamed answer so a keep-alive connection can
     // take its next request.
     record.connection()->SendData("");
-    kLog(kLogInfo, "Send end of piece(s) to player %s for channel(%s), segment id(%ld), size(%d) piece index(%d/%d)",
-         record.connection()->clientAddress.c_str(), channel.id.c_str(), static_cast<long>(record.segmentId()),
-         record.sentBytes(), record.nextPiece(), pieceCount);
+    kHlsServerSliceLog(
+        kLogInfo, "Send end of piece(s) to player %s for channel(%s), segment id(%ld), size(%d) piece index(%d/%d)",
+        record.connection()->clientAddress.c_str(), channel.id.c_str(), static_cast<long>(record.segmentId()),
+        record.sentBytes(), record.nextPiece(), pieceCount);
     record.setNextPiece(0);
     record.setSentBytes(0);
     return true;
@@ -381,12 +385,13 @@ bool HlsServer::SendPieceRun(ChannelNotify& record, Channel& channel, const supe
     const int32_t length = PieceOffset(segment, record.nextPiece() + count) - offset;
     const int32_t total = segment.size > 0 ? segment.size : offset + length;
     const int32_t sent = record.SendPieceFile(file, offset, length, total);
-    kLog(kLogTrace,
-         "Send piece data to player for channel(%s), segment id(%ld), piece index(%d/%d), size(%d/%d), result(%s), "
-         "to(%s)",
-         channel.id.c_str(), static_cast<long>(record.segmentId()), record.nextPiece() + count - 1,
-         static_cast<int>(segment.pieces.size()), length, total, sent > 0 ? "OK" : "FAILED",
-         record.connection()->clientAddress.c_str());
+    kHlsServerSliceLog(
+        kLogTrace,
+        "Send piece data to player for channel(%s), segment id(%ld), piece index(%d/%d), size(%d/%d), result(%s), "
+        "to(%s)",
+        channel.id.c_str(), static_cast<long>(record.segmentId()), record.nextPiece() + count - 1,
+        static_cast<int>(segment.pieces.size()), length, total, sent > 0 ? "OK" : "FAILED",
+        record.connection()->clientAddress.c_str());
     record.setNextPiece(record.nextPiece() + count);
     offset += length;
     return true;
@@ -407,8 +412,9 @@ void HlsServer::TriggerLiveUrgent(Channel& channel, int64_t segmentId) {
         if (record->channelId() == channel.id) latest = std::max(latest, record->segmentId());
     }
     if (latest < 0 || latest <= segmentId) return;
-    kLog(kLogInfo, "Trigger channel(%s) to update urgent(%ld to %ld) while connection broken or notify empty.",
-         channel.id.c_str(), static_cast<long>(segmentId), static_cast<long>(latest));
+    kHlsServerSliceLog(kLogInfo,
+                       "Trigger channel(%s) to update urgent(%ld to %ld) while connection broken or notify empty.",
+                       channel.id.c_str(), static_cast<long>(segmentId), static_cast<long>(latest));
     bool discontinuity = false;
     int64_t pieceIndex = -1;
     int64_t size = 0;
@@ -424,16 +430,16 @@ void HlsServer::SweepWaitingList() {
         if (!channel && ConnectionOpen(record) && record.segmentId() < 0 && record.connection()->path == "/play") {
             // Still waiting for its playlist when another stream took the
             // one channel, or a stop came: an answer, not an empty reply.
-            kLog(kLogInfo, "Refuse play request of closed channel(%s), connection(%s)", record.channelId().c_str(),
-                 record.connection()->clientAddress.c_str());
+            kHlsServerSliceLog(kLogInfo, "Refuse play request of closed channel(%s), connection(%s)",
+                               record.channelId().c_str(), record.connection()->clientAddress.c_str());
             AnswerNoChannel(record.connection().get());
             it = waiting_.erase(it);
             continue;
         }
         if (!channel) {
-            kLog(kLogInfo, "Force close inactive notifier connection(%s), channel(%s), request(%s)",
-                 record.connection()->clientAddress.c_str(), record.channelId().c_str(),
-                 record.connection()->path.c_str());
+            kHlsServerSliceLog(kLogInfo, "Force close inactive notifier connection(%s), channel(%s), request(%s)",
+                               record.connection()->clientAddress.c_str(), record.channelId().c_str(),
+                               record.connection()->path.c_str());
             close = true;
         } else if (channel->kind == Channel::kKindLive && record.segmentId() >= 0 &&
                    !channel->GetMeta().segments.empty() &&
@@ -455,9 +461,9 @@ void HlsServer::CheckWaitingTimeouts() {
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         const std::shared_ptr<ChannelNotify>& record = *it;
         if (record->connection()->lastActivity + notifyTimeout < now) {
-            kLog(kLogError, "Notify from(%s) item timeout, channel(%s), segment id(%ld)",
-                 record->connection()->clientAddress.c_str(), record->channelId().c_str(),
-                 static_cast<long>(record->segmentId()));
+            kHlsServerSliceLog(kLogError, "Notify from(%s) item timeout, channel(%s), segment id(%ld)",
+                               record->connection()->clientAddress.c_str(), record->channelId().c_str(),
+                               static_cast<long>(record->segmentId()));
             record->connection()->Close();
             it = waiting_.erase(it);
             continue;
@@ -478,8 +484,9 @@ void HlsServer::CheckWaitingTimeouts() {
     for (const auto& [channelId, record] : latestWaiting_) {
         std::shared_ptr<Channel> channel = manager_->FindChannelById(channelId);
         if (!channel || now - record->connection()->lastActivity <= farAfter) continue;
-        kLog(kLogInfo, "start far dowmload for channel(%s), segmentId(%ld), active time(%s)", channelId.c_str(),
-             static_cast<long>(record->segmentId()), std::to_string(record->connection()->lastActivity).c_str());
+        kHlsServerSliceLog(kLogInfo, "start far dowmload for channel(%s), segmentId(%ld), active time(%s)",
+                           channelId.c_str(), static_cast<long>(record->segmentId()),
+                           std::to_string(record->connection()->lastActivity).c_str());
         channel->StartFarDownload(record->segmentId());
     }
 }

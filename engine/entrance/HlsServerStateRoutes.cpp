@@ -31,9 +31,7 @@ using supernode::HttpConnection;
 namespace {
 
 // Its lines still name the class by the folder it grew up in.
-constexpr LogScope kSupernodeHlsServerLog{"core::supernode::HlsServer"};
-
-constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
+constexpr LogScope kHlsServerStateRoutesLog{"core::supernode::HlsServer"};
 
 std::string ParamOf(const HttpConnection& connection, const char* key) {
     const auto found = connection.params.find(key);
@@ -144,8 +142,8 @@ bool HlsServer::ServeStatePlay(HttpConnection* connection) {
         if (connection->params.count("seekpos") != 0) {
             const int64_t milliseconds =
                 static_cast<int64_t>(common::ToDouble(ParamOf(*connection, "seekpos"), 0) * 1000);
-            kSupernodeHlsServerLog(kLogInfo, "Seek player position to (%ld ms) by state/play, channel(%s)",
-                                   static_cast<long>(milliseconds), channel->id.c_str());
+            kHlsServerStateRoutesLog(kLogInfo, "Seek player position to (%ld ms) by state/play, channel(%s)",
+                                     static_cast<long>(milliseconds), channel->id.c_str());
             channel->Seek(milliseconds);
         }
     }

@@ -33,16 +33,7 @@ using supernode::HttpConnection;
 
 namespace {
 
-constexpr LogScope kLog{"core::entrance::HlsServer"};
-
-std::string ParamOr(const HttpConnection& connection, const char* name) {
-    const auto found = connection.params.find(name);
-    return found == connection.params.end() ? std::string() : found->second;
-}
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
+constexpr LogScope kLocalFileResponseLog{"core::entrance::HlsServer"};
 
 bool IsPlaylistOrMedia(const std::string& extension) {
     return extension == "m3u8" || extension == "ts" || extension == "mp4";
@@ -130,11 +121,11 @@ Opened OpenAllowed(const std::string& file, const common::FolderGuard& folders) 
 
 void LogAnswer(const HttpConnection& connection, const std::string& file, int32_t code,
                const std::string& details, const std::string& type, int64_t bytes) {
-    kLog(kLogInfo,
-         "Local request url(%s), file(%s), ext(%s), response(%d, %s, "
-         "%s, data %d byte(s)",
-         connection.path.c_str(), file.c_str(), common::File::GetExtension(file).c_str(), code, details.c_str(),
-         type.c_str(), static_cast<int>(bytes));
+    kLocalFileResponseLog(kLogInfo,
+                          "Local request url(%s), file(%s), ext(%s), response(%d, %s, "
+                          "%s, data %d byte(s)",
+                          connection.path.c_str(), file.c_str(), common::File::GetExtension(file).c_str(), code,
+                          details.c_str(), type.c_str(), static_cast<int>(bytes));
 }
 
 }  // namespace
@@ -144,8 +135,8 @@ void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_contex
     const std::string& path = connection.path;
     const size_t dot = path.rfind('.');
     const std::string pathExtension = dot == std::string::npos ? "" : path.substr(dot + 1);
-    const std::string file = ParamOr(connection, "file");
-    const std::string mime = ParamOr(connection, "mime");
+    const std::string file = connection.Param("file");
+    const std::string mime = connection.Param("mime");
     Opened opened;
     if (file.empty()) {
         opened.code = 404;
@@ -224,9 +215,9 @@ bool LocalFileResponse::ReadStep(std::string& into, size_t count) {
         const ssize_t got = pread(fd_, into.data() + start + done, count - done, offset_ + done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            kLog(kLogError, "Local file(%s) read failed at %ld of %ld byte(s) (%d:%s)", name_.c_str(),
-                 static_cast<long>(offset_ + done), static_cast<long>(size_), got < 0 ? errno : 0,
-                 got < 0 ? std::strerror(errno) : "file ended early");
+            kLocalFileResponseLog(kLogError, "Local file(%s) read failed at %ld of %ld byte(s) (%d:%s)", name_.c_str(),
+                                  static_cast<long>(offset_ + done), static_cast<long>(size_), got < 0 ? errno : 0,
+                                  got < 0 ? std::strerror(errno) : "file ended early");
             into.resize(start + done);
             return false;
         }
@@ -247,8 +238,7 @@ std::string LocalFileResponse::RewritePlaylist(const std::string& text, const st
         common::Trim(line);
         begin = end + 1;
         if (end == text.size() && line.empty()) break;
-        if (!line.empty() && line[0] != '#' && !StartsWith(line, "http://") &&
-            !StartsWith(line, "https://")) {
+        if (!line.empty() && line[0] != '#' && !line.starts_with("http://") && !line.starts_with("https://")) {
             const bool absolute = line[0] == '/' || line[0] == '\\';
             const std::string path = absolute ? line : directory + "/" + line;
             line = "/play/locals/" + std::to_string(++counter) + ".ts?file=" + common::UrlEncode(path);

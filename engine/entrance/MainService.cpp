@@ -35,7 +35,7 @@ using supernode::kEngineVersionPatch;
 
 namespace {
 
-constexpr LogScope kLog{"core::entrance::MainService"};
+constexpr LogScope kMainServiceLog{"core::entrance::MainService"};
 
 std::string EnvironmentText(const char* name) {
     const char* value = std::getenv(name);
@@ -70,11 +70,11 @@ MainService::~MainService() {
 
 bool MainService::Initialize(const std::string& startupText) {
     if (ioService_ || thread_ || server_) {
-        kLog(kLogError,
-             "[%d]Initialize failed, already initialized, "
-             "service_(%p), thread_(%p), server_(%p)",
-             port_, static_cast<void*>(ioService_.get()), static_cast<void*>(thread_.get()),
-             static_cast<void*>(server_.get()));
+        kMainServiceLog(kLogError,
+                        "[%d]Initialize failed, already initialized, "
+                        "service_(%p), thread_(%p), server_(%p)",
+                        port_, static_cast<void*>(ioService_.get()), static_cast<void*>(thread_.get()),
+                        static_cast<void*>(server_.get()));
         return false;
     }
     ParseParams(startupText);
@@ -90,9 +90,9 @@ void MainService::CreateSingletons(const std::string& startupText) {
     SeedRandom();
     OpenLog();
     CreateLogPipe();
-    kLog(kLogInfo, "Startup with params(%s), local params(%s)", startupText.c_str(), localParams_.c_str());
-    kLog(kLogInfo, "Initializing, version(%d.%d.%d), build(%s) ...", kEngineVersionMajor, kEngineVersionMinor,
-         kEngineVersionPatch, kBuildStamp);
+    kMainServiceLog(kLogInfo, "Startup with params(%s), local params(%s)", startupText.c_str(), localParams_.c_str());
+    kMainServiceLog(kLogInfo, "Initializing, version(%d.%d.%d), build(%s) ...", kEngineVersionMajor,
+                    kEngineVersionMinor, kEngineVersionPatch, kBuildStamp);
     common::GlobalConfigure::Create();
     common::GlobalConfigure::Instance()->Assign(params_);
     supernode::Enviroment::Create();
@@ -144,13 +144,13 @@ void MainService::LogNetworkInterfaces() {
     std::vector<common::NetworkInterface> interfaces;
     common::NetworkHelper::GetNetworkInterfaces(interfaces);
     for (const common::NetworkInterface& entry : interfaces) {
-        kLog(kLogInfo,
-             "Detect enabled network interface(%s), index(%d), "
-             "mac(%s)",
-             entry.name.c_str(), static_cast<int>(entry.index), entry.physicalAddress.c_str());
+        kMainServiceLog(kLogInfo,
+                        "Detect enabled network interface(%s), index(%d), "
+                        "mac(%s)",
+                        entry.name.c_str(), static_cast<int>(entry.index), entry.physicalAddress.c_str());
         for (uint32_t address : entry.address) {
-            kLog(kLogInfo, "Detect network interface(%s), ip address(%s)", entry.name.c_str(),
-                 Ipv4Text(address).c_str());
+            kMainServiceLog(kLogInfo, "Detect network interface(%s), ip address(%s)", entry.name.c_str(),
+                            Ipv4Text(address).c_str());
         }
     }
 }
@@ -166,24 +166,24 @@ bool MainService::StartServer() {
         const bool started = server_->StartService(address, bindPort, true);
         port_ = static_cast<int32_t>(bindPort);
         if (!started) {
-            kLog(kLogError,
-                 "[%d]Initialize failed, server start error, "
-                 "address(%s)",
-                 port_, address.c_str());
+            kMainServiceLog(kLogError,
+                            "[%d]Initialize failed, server start error, "
+                            "address(%s)",
+                            port_, address.c_str());
             return false;
         }
         boundPort_ = port_;
         thread_ = std::make_shared<std::thread>(&MainService::ThreadProc, this);
-        kLog(kLogInfo,
-             "[%d]Initialize successfully, external app id(%s), "
-             "version(%d.%d.%d), build(%s)",
-             port_, supernode::Enviroment::Instance()->externalAppId.c_str(), kEngineVersionMajor, kEngineVersionMinor,
-             kEngineVersionPatch, kBuildStamp);
+        kMainServiceLog(kLogInfo,
+                        "[%d]Initialize successfully, external app id(%s), "
+                        "version(%d.%d.%d), build(%s)",
+                        port_, supernode::Enviroment::Instance()->externalAppId.c_str(), kEngineVersionMajor,
+                        kEngineVersionMinor, kEngineVersionPatch, kBuildStamp);
         return true;
     } catch (const std::exception& error) {
-        kLog(kLogError, "[%d]Initialize stl exception(%s) break", port_, error.what());
+        kMainServiceLog(kLogError, "[%d]Initialize stl exception(%s) break", port_, error.what());
     } catch (...) {
-        kLog(kLogError, "[%d]Initialize unknown exception break", port_);
+        kMainServiceLog(kLogError, "[%d]Initialize unknown exception break", port_);
     }
     return false;
 }
@@ -194,7 +194,7 @@ int32_t MainService::GetPort() const {
 }
 
 void MainService::ThreadProc() {
-    kLog(kLogInfo, "[%d]Thread start", port_);
+    kMainServiceLog(kLogInfo, "[%d]Thread start", port_);
     SeedRandom();
     common::EngineThread::Scope engineThread;
     // The guard keeps run() from returning while no handler is queued; only
@@ -202,7 +202,7 @@ void MainService::ThreadProc() {
     auto work = boost::asio::make_work_guard(*ioService_);
     while (!RunHandlers()) {
     }
-    kLog(kLogInfo, "[%d]Thread exit", port_);
+    kMainServiceLog(kLogInfo, "[%d]Thread exit", port_);
 }
 
 // One handler that throws must not end the thread that serves every route
@@ -213,25 +213,25 @@ bool MainService::RunHandlers() {
         ioService_->run();
         return true;
     } catch (const std::exception& error) {
-        kLog(kLogError,
-             "[%d]Engine task failed with exception(%s: %s), "
-             "continue",
-             port_, ExceptionName(error).c_str(), error.what());
+        kMainServiceLog(kLogError,
+                        "[%d]Engine task failed with exception(%s: %s), "
+                        "continue",
+                        port_, ExceptionName(error).c_str(), error.what());
     } catch (...) {
-        kLog(kLogError,
-             "[%d]Engine task failed with unknown exception, "
-             "continue",
-             port_);
+        kMainServiceLog(kLogError,
+                        "[%d]Engine task failed with unknown exception, "
+                        "continue",
+                        port_);
     }
     return false;
 }
 
 bool MainService::Exit() {
-    kLog(kLogInfo, "[%d]Exiting....", port_);
+    kMainServiceLog(kLogInfo, "[%d]Exiting....", port_);
     if (ioService_) ioService_->stop();
     if (thread_ && thread_->joinable()) {
         if (thread_->get_id() == std::this_thread::get_id()) {
-            kLog(kLogError, "[%d]Exit failed, trying joining itself", port_);
+            kMainServiceLog(kLogError, "[%d]Exit failed, trying joining itself", port_);
             thread_->detach();
         } else {
             thread_->join();
@@ -240,7 +240,7 @@ bool MainService::Exit() {
     if (server_) server_->Shutdown();
     if (logPipe_) logPipe_->Close();
     if (ioService_) ioService_->restart();
-    kLog(kLogInfo, "[%d]Before exited", port_);
+    kMainServiceLog(kLogInfo, "[%d]Before exited", port_);
     server_.reset();
     thread_.reset();
     ioService_.reset();
@@ -251,7 +251,7 @@ bool MainService::Exit() {
         logic::base::RequestScheduleGlobal::Destroy();
         storage::Pool::Destroy();
         common::GlobalConfigure::Destroy();
-        kLog(kLogInfo, "[%d]Exited", port_);
+        kMainServiceLog(kLogInfo, "[%d]Exited", port_);
         Log::Instance()->Close();
         supernode::Enviroment::Instance()->Clear();
         Log::Destroy();

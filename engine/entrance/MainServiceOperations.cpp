@@ -25,7 +25,7 @@ using common::LogScope;
 using supernode::Enviroment;
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr LogScope kLog{"core::entrance::MainService"};
+constexpr LogScope kMainServiceOperationsLog{"core::entrance::MainService"};
 
 int64_t MillisecondsSince(SteadyClock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start)
@@ -76,10 +76,10 @@ bool MainServiceOperations::SetChannelSeekPosition(const std::string& playUrl, d
     });
     auto start = SteadyClock::now();
     if (WaitDone(context->done, kSeekPolls)) return true;
-    kLog(kLogInfo,
-         "Waiting for set channel seek position dispatch "
-         "result timeout, %ld ms",
-         static_cast<long>(MillisecondsSince(start)));
+    kMainServiceOperationsLog(kLogInfo,
+                              "Waiting for set channel seek position dispatch "
+                              "result timeout, %ld ms",
+                              static_cast<long>(MillisecondsSince(start)));
     return false;
 }
 
@@ -109,10 +109,10 @@ int32_t MainServiceOperations::GetChannelSegmentData(const std::string& playUrl,
         result.code = kCodeNoServer;
         return -2;
     }
-    kLog(kLogInfo,
-         "Begin to get segment data, time(%0.3lf), url(%s), "
-         "path(%s)",
-         requiredSeconds, playUrl.c_str(), path.c_str());
+    kMainServiceOperationsLog(kLogInfo,
+                              "Begin to get segment data, time(%0.3lf), url(%s), "
+                              "path(%s)",
+                              requiredSeconds, playUrl.c_str(), path.c_str());
     auto start = SteadyClock::now();
     auto context = std::make_shared<ChannelDataContext>();
     context->request.url = playUrl;
@@ -151,11 +151,11 @@ int32_t MainServiceOperations::GetChannelSegmentData(const std::string& playUrl,
         }
     }
     result.size = result.code == kCodeTimeout ? 0 : static_cast<int64_t>(data.size());
-    kLog(kLogInfo,
-         "End get segment data, code(%d), details(%s), "
-         "size(%d), used(%d ms)",
-         result.code, result.details.c_str(), static_cast<int>(result.size),
-         static_cast<int>(MillisecondsSince(start)));
+    kMainServiceOperationsLog(kLogInfo,
+                              "End get segment data, code(%d), details(%s), "
+                              "size(%d), used(%d ms)",
+                              result.code, result.details.c_str(), static_cast<int>(result.size),
+                              static_cast<int>(MillisecondsSince(start)));
     return 0;
 }
 
@@ -222,7 +222,7 @@ int32_t MainServiceOperations::Activate() {
         context->done.store(true, std::memory_order_release);
     });
     if (WaitDone(context->done, kActivatePolls)) return context->result.load();
-    kLog(kLogInfo, "Waiting for activate dispatch result timeout");
+    kMainServiceOperationsLog(kLogInfo, "Waiting for activate dispatch result timeout");
     // The check still runs when the engine thread gets to it and restarts the
     // listener then if it must.
     return 1;

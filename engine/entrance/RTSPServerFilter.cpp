@@ -32,7 +32,7 @@ using supernode::HttpConnection;
 
 namespace {
 
-constexpr LogScope kLog{"core::entrance::RTSPServer"};
+constexpr LogScope kRTSPServerFilterLog{"core::entrance::RTSPServer"};
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -85,8 +85,8 @@ void RTSPServerFilter::LogRequestDetail(const HttpConnection& connection) {
     for (const auto& [name, value] : connection.headers) {
         headers += "[" + name + ":" + (IsSecretHeader(name) ? std::string("***") : value) + "] ";
     }
-    kLog(kLogInfo, "Http Request detail: %s %s %s\n%s", connection.protocol.c_str(), connection.method.c_str(),
-         connection.url.c_str(), headers.c_str());
+    kRTSPServerFilterLog(kLogInfo, "Http Request detail: %s %s %s\n%s", connection.protocol.c_str(),
+                         connection.method.c_str(), connection.url.c_str(), headers.c_str());
 }
 
 std::shared_ptr<Channel> RTSPServerFilter::OpenChannel(HttpConnection* connection) {
@@ -120,7 +120,8 @@ bool RTSPServerFilter::HandleStreamRequest(HttpConnection* connection) {
             out = flv;
             media = flv;
         } else {
-            kLog(kLogError, "Channel could not support specified media type: %s", connection->path.c_str());
+            kRTSPServerFilterLog(kLogError, "Channel could not support specified media type: %s",
+                                 connection->path.c_str());
             connection->SendResponse(404, "Not Found", "text/plain", std::string());
             return true;
         }
@@ -168,7 +169,7 @@ void RTSPServerFilter::AnswerWaitingRecord(ChannelNotify& record, const Channel&
     HttpConnection::HeaderMap headers;
     if (Contains(connection.protocol, "RTSP")) {
         if (connection.method != "DESCRIBE") {
-            kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onChannelDataComplete", __LINE__);
+            kRTSPServerFilterLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onChannelDataComplete", __LINE__);
         }
         const auto cseq = connection.headers.find("cseq");
         if (cseq != connection.headers.end()) {
@@ -234,8 +235,8 @@ void RTSPServerFilter::HandleSessionRequest(HttpConnection* connection, Headers&
     const auto found = FindOwnSession(connection);
     if (found == sessions_.end()) {
         const auto header = connection->headers.find("session");
-        kLog(kLogInfo, "%s request non-exist session: %s", connection->method.c_str(),
-             header == connection->headers.end() ? "" : header->second.c_str());
+        kRTSPServerFilterLog(kLogInfo, "%s request non-exist session: %s", connection->method.c_str(),
+                             header == connection->headers.end() ? "" : header->second.c_str());
         connection->SendResponseWithHeaders(454, "Session Not Found", "", std::string(), headers);
         return;
     }
@@ -244,8 +245,8 @@ void RTSPServerFilter::HandleSessionRequest(HttpConnection* connection, Headers&
     const bool play = connection->method == "PLAY";
     if (play || connection->method == "TEARDOWN") {
         if (const int refusal = RefusalFor(output, index)) {
-            kLog(kLogInfo, "%s of stream %d that session %s %s", connection->method.c_str(), index,
-                 found->first.c_str(), refusal == 404 ? "does not have" : "has not set up");
+            kRTSPServerFilterLog(kLogInfo, "%s of stream %d that session %s %s", connection->method.c_str(), index,
+                                 found->first.c_str(), refusal == 404 ? "does not have" : "has not set up");
             connection->SendResponseWithHeaders(
                 refusal, refusal == 404 ? "Not Found" : "Method Not Valid in This State", "", std::string(), headers);
             return;
@@ -260,7 +261,7 @@ void RTSPServerFilter::HandleSessionRequest(HttpConnection* connection, Headers&
         sessions_.erase(found);
         connection->SendResponseWithHeaders(200, "OK", "", std::string(), headers);
     } else {
-        kLog(kLogInfo, "Request method (%s) not support now", connection->method.c_str());
+        kRTSPServerFilterLog(kLogInfo, "Request method (%s) not support now", connection->method.c_str());
         headers["Allow"] = kSessionMethods;
         connection->SendResponseWithHeaders(405, "Method Not Allowed", "", std::string(), headers);
     }
@@ -294,8 +295,9 @@ bool RTSPServerFilter::MayOpenSession(HttpConnection* connection, Headers& heade
     for (const auto& [id, session] : sessions_) own += session.owner.lock().get() == connection ? 1 : 0;
     const bool connectionFull = own >= kMaxSessionsPerConnection;
     if (!connectionFull && sessions_.size() < kMaxSessions) return true;
-    kLog(kLogWarning, "SETUP from %s refused: %zu sessions %s, the most kept", connection->clientAddress.c_str(),
-         connectionFull ? own : sessions_.size(), connectionFull ? "on this connection" : "in all");
+    kRTSPServerFilterLog(kLogWarning, "SETUP from %s refused: %zu sessions %s, the most kept",
+                         connection->clientAddress.c_str(), connectionFull ? own : sessions_.size(),
+                         connectionFull ? "on this connection" : "in all");
     connection->SendResponseWithHeaders(453, "Not Enough Bandwidth", "", std::string(), headers);
     return false;
 }
@@ -304,21 +306,21 @@ bool RTSPServerFilter::HandleSetup(HttpConnection* connection, Headers& headers)
     const auto [channelId, index] = ParseControlUrl(connection->path);
     const char* url = connection->path.c_str();
     if (channelId.empty()) {
-        kLog(kLogError, "No channe id found in url: %s", url);
+        kRTSPServerFilterLog(kLogError, "No channe id found in url: %s", url);
         return false;
     }
     if (index < 0) {
-        kLog(kLogError, "No stream id found in url: %s", url);
+        kRTSPServerFilterLog(kLogError, "No stream id found in url: %s", url);
         return false;
     }
     const std::shared_ptr<Channel> channel = server_.GetManager().FindChannelById(channelId);
     if (!channel) {
-        kLog(kLogError, "Could not find channel by id %s", channelId.c_str());
+        kRTSPServerFilterLog(kLogError, "Could not find channel by id %s", channelId.c_str());
         return false;
     }
     const auto transportHeader = connection->headers.find("transport");
     if (transportHeader == connection->headers.end()) {
-        kLog(kLogError, "No transport entry found in connection header");
+        kRTSPServerFilterLog(kLogError, "No transport entry found in connection header");
         return false;
     }
     const std::string& transport = transportHeader->second;
@@ -328,20 +330,20 @@ bool RTSPServerFilter::HandleSetup(HttpConnection* connection, Headers& headers)
     for (const auto& entry : entries) rtp = rtp || entry.first.compare(0, 3, "RTP") == 0;
     const auto clientPort = entries.find("client_port");
     if (!rtp || entries.count("unicast") == 0 || clientPort == entries.end()) {
-        kLog(kLogError, "Not supported transport entry: %s", transport.c_str());
+        kRTSPServerFilterLog(kLogError, "Not supported transport entry: %s", transport.c_str());
         connection->SendResponseWithHeaders(461, "Unsupported Transport", "", std::string(), headers);
         return true;
     }
     std::vector<std::string> ports;
     if (common::SplitString(clientPort->second, ports, '-') < 2) {
-        kLog(kLogError, "Not supported clientport format: %s", clientPort->second.c_str());
+        kRTSPServerFilterLog(kLogError, "Not supported clientport format: %s", clientPort->second.c_str());
         return false;
     }
     const uint32_t rtpPort = common::ToUInt(ports[0], 0);
     const uint32_t second = common::ToUInt(ports[1], 0);
     // RTCP goes to the port above RTP, so that one must be a port too.
     if (rtpPort == 0 || second <= rtpPort || rtpPort >= 65535) {
-        kLog(kLogError, "Invalid clientport range: %s", clientPort->second.c_str());
+        kRTSPServerFilterLog(kLogError, "Invalid clientport range: %s", clientPort->second.c_str());
         return false;
     }
 
@@ -354,7 +356,8 @@ bool RTSPServerFilter::HandleSetup(HttpConnection* connection, Headers& headers)
     } else {
         const auto found = FindOwnSession(connection);
         if (found == sessions_.end()) {
-            kLog(kLogInfo, "SETUP request non-exist session: %s", connection->headers["session"].c_str());
+            kRTSPServerFilterLog(kLogInfo, "SETUP request non-exist session: %s",
+                                 connection->headers["session"].c_str());
             connection->SendResponseWithHeaders(454, "Session Not Found", "", std::string(), headers);
             return true;
         }
@@ -362,11 +365,11 @@ bool RTSPServerFilter::HandleSetup(HttpConnection* connection, Headers& headers)
         output = found->second.output;
     }
     output->SetupStream(index, static_cast<uint16_t>(rtpPort), static_cast<uint16_t>(rtpPort + 1), connection->path);
-    kLog(kLogInfo, "SETUP rtp session for stream id %d in channel %s with rtp port %d", index, channelId.c_str(),
-         static_cast<int>(rtpPort));
+    kRTSPServerFilterLog(kLogInfo, "SETUP rtp session for stream id %d in channel %s with rtp port %d", index,
+                         channelId.c_str(), static_cast<int>(rtpPort));
     const uint16_t serverPort = output->GetServerPort();
     if (serverPort == 0) {
-        kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onRTSPSetup", __LINE__);
+        kRTSPServerFilterLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onRTSPSetup", __LINE__);
         return false;
     }
     char serverPorts[40];
@@ -383,7 +386,8 @@ std::shared_ptr<RTPOut> RTSPServerFilter::NewSession(HttpConnection* connection,
     auto output = std::make_shared<RTPOut>(ioService_);
     std::string peer = AddressOf(connection->clientAddress);
     if (peer.empty()) {
-        kLog(kLogError, "Could not obtain endpoint of the incomming session: %s", connection->clientAddress.c_str());
+        kRTSPServerFilterLog(kLogError, "Could not obtain endpoint of the incomming session: %s",
+                             connection->clientAddress.c_str());
         peer = "127.0.0.1";
     }
     if (!output->Open(channel->id, peer)) return nullptr;
@@ -392,7 +396,7 @@ std::shared_ptr<RTPOut> RTSPServerFilter::NewSession(HttpConnection* connection,
         sessionId = NewSessionId();
     } while (sessions_.count(sessionId) != 0);
     sessions_[sessionId] = Session{output, channel, connection->shared_from_this()};
-    kLog(kLogInfo, "SETUP has add session %s for channel %s", sessionId.c_str(), channel->id.c_str());
+    kRTSPServerFilterLog(kLogInfo, "SETUP has add session %s for channel %s", sessionId.c_str(), channel->id.c_str());
     return output;
 }
 
@@ -400,10 +404,11 @@ void RTSPServerFilter::EndSession(const std::string& id, Session& session, bool 
     RTPOut& output = *session.output;
     if (const std::shared_ptr<Channel> channel = session.channel.lock()) {
         channel->AttachStreamOutput(MediaOf(output), true);
-        if (detached) kLog(kLogInfo, "Detached RTP session %s in channel %s", id.c_str(), channel->id.c_str());
+        if (detached)
+            kRTSPServerFilterLog(kLogInfo, "Detached RTP session %s in channel %s", id.c_str(), channel->id.c_str());
     } else {
-        kLog(kLogWarning, "Found detached session %s with channel id %s", id.c_str(),
-             output.GetChannelId().c_str());
+        kRTSPServerFilterLog(kLogWarning, "Found detached session %s with channel id %s", id.c_str(),
+                             output.GetChannelId().c_str());
     }
     output.Teardown();
 }

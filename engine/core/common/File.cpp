@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "engine/core/common/Process.h"
 #include "engine/core/common/StringUtil.h"
 
 namespace core::common {
@@ -17,11 +18,6 @@ namespace {
 
 constexpr size_t kCopyBlockSize = 102400;
 constexpr size_t kReadStringStep = 8192;
-
-bool FailWith(int code) {
-    errno = code;
-    return false;
-}
 
 FileInfo InfoFromStat(const struct stat& status) {
     FileInfo info;

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/core/common/Process.h"
+
 namespace core::common {
 
 namespace {
@@ -36,11 +38,6 @@ bool ReadProcFile(const char* path, std::string& text) {
     while ((got = std::fread(buffer, 1, sizeof(buffer), stream)) > 0) text.append(buffer, got);
     std::fclose(stream);
     return true;
-}
-
-bool FailWith(int code) {
-    errno = code;
-    return false;
 }
 
 // Reads the unsigned decimal numbers that follow one another in text.

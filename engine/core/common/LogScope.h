@@ -18,8 +18,10 @@ struct LogSite {
 
 // The name a file writes its engine log lines under: every message starts
 // with "<name>(<line>)::", e.g. "logic::base::Channel(120)::". A file keeps
-// one as a constant and calls it with the level:
-//   kLog(kLogInfo, "Open channel(%s)", id.c_str());
+// one as a constant named after the file (files of one folder are compiled
+// in one batch, where file-scope names must differ) and calls it with the
+// level:
+//   kChannelLog(kLogInfo, "Open channel(%s)", id.c_str());
 class LogScope {
 public:
     constexpr explicit LogScope(const char* name) : name_(name) {}

@@ -11,8 +11,6 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "MD5 words are loaded as little-endian");
 
-inline uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
 inline uint32_t LoadLittle32(const uint8_t* p) {
     uint32_t value;
     memcpy(&value, p, 4);  // little-endian host
@@ -21,7 +19,7 @@ inline uint32_t LoadLittle32(const uint8_t* p) {
 
 #define MD5_STEP(f, a, b, c, d, x, t, s) \
     a += f(b, c, d) + (x) + (t);         \
-    a = RotateLeft(a, s) + b;
+    a = std::rotl(a, s) + b;
 
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))

@@ -9,7 +9,7 @@ namespace core::common {
 
 namespace {
 
-constexpr LogScope kLog{"core::common::NetworkHelper"};
+constexpr LogScope kNetworkHelperLog{"core::common::NetworkHelper"};
 
 NetworkInterface MakeRecord(const InterfaceAddress& entry) {
     NetworkInterface record;
@@ -35,7 +35,7 @@ bool NetworkHelper::GetNetworkInterfaces(std::vector<NetworkInterface>& list) {
     std::vector<InterfaceAddress> entries;
     if (!DeviceProbe::Current().ReadInterfaces(entries)) {
         const int code = GetLastErrorCode();
-        kLog(kLogError, "List interfaces failed (%u:%s)", code, GetErrorText(code).c_str());
+        kNetworkHelperLog(kLogError, "List interfaces failed (%u:%s)", code, GetErrorText(code).c_str());
         return false;
     }
     for (const InterfaceAddress& entry : entries) {

@@ -13,6 +13,11 @@ int GetLastErrorCode() { return errno; }
 
 void SetLastErrorCode(int code) { errno = code; }
 
+bool FailWith(int code) {
+    errno = code;
+    return false;
+}
+
 std::string GetErrorText(int code) {
     if (code == -1) code = errno;
     char buffer[256];

@@ -8,6 +8,9 @@ namespace core::common {
 
 int GetLastErrorCode();
 void SetLastErrorCode(int code);
+// Sets the error code and returns false, for a failing call that returns
+// whether it succeeded.
+bool FailWith(int code);
 
 // The C library's text for an error number; -1 means the current errno.
 std::string GetErrorText(int code = -1);

@@ -1,5 +1,6 @@
 #include "engine/core/common/Sha1Blocks.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -11,8 +12,6 @@
 namespace core::common {
 namespace {
 
-inline uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
 inline uint32_t LoadBig32(const uint8_t* p) {
     uint32_t value;
     memcpy(&value, p, 4);
@@ -20,11 +19,11 @@ inline uint32_t LoadBig32(const uint8_t* p) {
 }
 
 // The message schedule lives in a 16-word ring.
-#define SHA1_W(i) (w[(i) & 15] = RotateLeft(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
+#define SHA1_W(i) (w[(i)&15] = std::rotl(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i)&15], 1))
 #define SHA1_W0(i) w[i]
-#define SHA1_ROUND(wi, f, k, a, b, c, d, e) \
-    e += RotateLeft(a, 5) + (f) + (k) + (wi); \
-    b = RotateLeft(b, 30);
+#define SHA1_ROUND(wi, f, k, a, b, c, d, e)  \
+    e += std::rotl(a, 5) + (f) + (k) + (wi); \
+    b = std::rotl(b, 30);
 #define SHA1_F1(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
 #define SHA1_F2(b, c, d) ((b) ^ (c) ^ (d))
 #define SHA1_F3(b, c, d) (((b) & (c)) | ((d) & ((b) | (c))))

@@ -10,7 +10,7 @@ namespace {
 
 using core::common::kLogError;
 using core::common::kLogInfo;
-constexpr core::common::LogScope kLog{"logic::basic::Media"};
+constexpr core::common::LogScope kMediaLog{"logic::basic::Media"};
 constexpr core::common::LogScope kChannelIdLog{"logic::rtlstream::Media"};
 
 }  // namespace
@@ -27,23 +27,24 @@ const char* Media::LabelOf(uint32_t id) {
 
 void Media::setChannels(uint32_t count, const uint32_t* ids) {
     ids_.assign(ids, ids + count);
-    kLog(kLogInfo, "Media has %d channels", static_cast<int>(count));
+    kMediaLog(kLogInfo, "Media has %d channels", static_cast<int>(count));
 }
 
 void Media::setSubStreamCnt(uint32_t count) {
-    if (!isSubStreamSupported()) kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "setSubStreamCnt", __LINE__);
-    kLog(kLogInfo, "Media has %d sub streams", static_cast<int>(count));
+    if (!isSubStreamSupported())
+        kMediaLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "setSubStreamCnt", __LINE__);
+    kMediaLog(kLogInfo, "Media has %d sub streams", static_cast<int>(count));
 }
 
 void Media::updateMeta(uint32_t index, const uint8_t* /*data*/, size_t length) {
     if (!CheckChannelIndex(index)) return;
     const uint32_t id = ids_[index];
-    kLog(kLogInfo, "Media %s channel %d has been set (%d) bytes", LabelOf(id), static_cast<int>(id),
-         static_cast<int>(length));
+    kMediaLog(kLogInfo, "Media %s channel %d has been set (%d) bytes", LabelOf(id), static_cast<int>(id),
+              static_cast<int>(length));
 }
 
 void Media::updateMeta(const uint8_t* /*data*/, size_t length) {
-    kLog(kLogInfo, "Media metadata has been set (%d) bytes", static_cast<int>(length));
+    kMediaLog(kLogInfo, "Media metadata has been set (%d) bytes", static_cast<int>(length));
 }
 
 SharedPayloadBuffer Media::assignPayLoadBuf() {
@@ -64,7 +65,7 @@ void Media::pushPayload(const SharedPayloadBuffer& buffer, uint32_t index, uint3
     pushPayload(buffer->data(), buffer->size(), index, timestamp, subStream);
 }
 
-void Media::onQualityWarning(const QualityWarning* /*warning*/) { kLog(kLogInfo, "Media get quality warning"); }
+void Media::onQualityWarning(const QualityWarning* /*warning*/) { kMediaLog(kLogInfo, "Media get quality warning"); }
 
 bool Media::CheckChannelIndex(uint32_t index) const {
     if (index < ids_.size()) return true;

@@ -9,7 +9,7 @@ namespace {
 
 using common::kLogInfo;
 
-constexpr common::LogScope kLog("core::entrance::rtl::RTPPortResourcePool");
+constexpr common::LogScope kRTPPortResourcePoolLog("core::entrance::rtl::RTPPortResourcePool");
 
 }  // namespace
 
@@ -44,7 +44,7 @@ uint16_t RTPPortResourcePool::Assign(const PairBinder& bind) {
     next_ -= 2;
     Mark(next_, true);
     Mark(next_ + 1, true);
-    kLog(kLogInfo, "Assign paired RTCP port in %d", static_cast<int>(next_ + 1));
+    kRTPPortResourcePoolLog(kLogInfo, "Assign paired RTCP port in %d", static_cast<int>(next_ + 1));
     return static_cast<uint16_t>(next_);
 }
 

@@ -19,7 +19,7 @@ using common::kLogInfo;
 using common::kLogTrace;
 using common::LogSite;
 
-constexpr common::LogScope kLog("core::entrance::RTPSession");
+constexpr common::LogScope kRTPSessionLog("core::entrance::RTPSession");
 
 // Seconds from 1900-01-01 to 1970-01-01, both UTC.
 constexpr uint64_t kNtpEpochOffset = 2208988800ULL;
@@ -84,7 +84,7 @@ RTPSession::~RTPSession() {
 }
 
 void RTPSession::LogErrorDetect(const char* operation, uint32_t line) const {
-    kLog(LogSite(kLogError, line), "ErrorDetect::Operation failed @%s:%d", operation, static_cast<int>(line));
+    kRTPSessionLog(LogSite(kLogError, line), "ErrorDetect::Operation failed @%s:%d", operation, static_cast<int>(line));
 }
 
 void RTPSession::GetNtpTime(uint32_t& seconds, uint32_t& fraction) {
@@ -99,7 +99,7 @@ bool RTPSession::Open(const std::string& channelId, const std::string& peerAddre
     boost::system::error_code error;
     io_->peer = boost::asio::ip::make_address(peerAddress, error);
     if (error) {
-        kLog(kLogError, "Invalid peer address: %s", peerAddress.c_str());
+        kRTPSessionLog(kLogError, "Invalid peer address: %s", peerAddress.c_str());
         return false;
     }
     const bool v4 = io_->peer.is_v4();
@@ -118,7 +118,7 @@ bool RTPSession::Open(const std::string& channelId, const std::string& peerAddre
     if (!RTPPortResourcePool::Instance()) RTPPortResourcePool::Create();
     const uint16_t port = RTPPortResourcePool::Instance()->Assign([this](uint16_t rtpPort) {
         if (!TryBind(Socket::kRtp, rtpPort)) return false;
-        kLog(kLogInfo, "Assign RTP port in %d", static_cast<int>(rtpPort));
+        kRTPSessionLog(kLogInfo, "Assign RTP port in %d", static_cast<int>(rtpPort));
         if (TryBind(Socket::kRtcp, static_cast<uint16_t>(rtpPort + 1))) return true;
         // A bound socket cannot bind again: the next pair gets fresh ones.
         OpenSocket(Socket::kRtp);
@@ -141,7 +141,7 @@ bool RTPSession::OpenSocket(Socket which) {
     const char* family = io_->peer.is_v4() ? "ipv4" : "ipv6";
     socket.open(io_->peer.is_v4() ? udp::v4() : udp::v6(), error);
     if (error) {
-        kLog(kLogError, "RTP %s socket init failed: %d %s", family, error.value(), error.message().c_str());
+        kRTPSessionLog(kLogError, "RTP %s socket init failed: %d %s", family, error.value(), error.message().c_str());
         return false;
     }
     boost::asio::socket_base::send_buffer_size size;
@@ -160,14 +160,15 @@ bool RTPSession::TryBind(Socket which, uint16_t port) {
     boost::asio::socket_base::send_buffer_size size;
     socket.get_option(size, error);
     if (error || size.value() < kSendBufferSize) {
-        kLog(kLogInfo, "Default send buffer size is %d bytes, enlarge it to 65535 bytes", error ? 0 : size.value());
+        kRTPSessionLog(kLogInfo, "Default send buffer size is %d bytes, enlarge it to 65535 bytes",
+                       error ? 0 : size.value());
         socket.set_option(boost::asio::socket_base::send_buffer_size(kSendBufferSize), error);
-        if (error) kLog(kLogInfo, "Try enlarge socket write buffer size fail: %s", error.message().c_str());
+        if (error) kRTPSessionLog(kLogInfo, "Try enlarge socket write buffer size fail: %s", error.message().c_str());
     }
     socket.bind(udp::endpoint(io_->local, port), error);
     if (error) {
-        kLog(kLogError, "Could not bind socket to %s:%d: %d %s", io_->local.to_string().c_str(),
-             static_cast<int>(port), error.value(), error.message().c_str());
+        kRTPSessionLog(kLogError, "Could not bind socket to %s:%d: %d %s", io_->local.to_string().c_str(),
+                       static_cast<int>(port), error.value(), error.message().c_str());
         return false;
     }
     return true;
@@ -227,7 +228,7 @@ void RTPSession::Play(int32_t index) {
     } else {
         Stream& stream = streams_[static_cast<size_t>(index)];
         if (!stream.IsSetUp()) {
-            kLog(kLogError, "Try to play channel %d which is not setuped yet", index);
+            kRTPSessionLog(kLogError, "Try to play channel %d which is not setuped yet", index);
             return;
         }
         stream.playing = true;
@@ -268,7 +269,7 @@ void RTPSession::OnReceive(Socket which, int error, size_t length) {
         if (match != nullptr) {
             OnRtcpPacket(io_->rtcpBuffer.data(), length, *match);
         } else {
-            kLog(kLogTrace, "Unrecognized port %d ", static_cast<int>(sender.port()));
+            kRTPSessionLog(kLogTrace, "Unrecognized port %d ", static_cast<int>(sender.port()));
         }
     }
     StartReceive(which);
@@ -279,13 +280,13 @@ void RTPSession::OnRtcpPacket(const uint8_t* data, size_t length, Stream& stream
     while (length - at >= 4) {
         const uint8_t* packet = data + at;
         if ((packet[0] >> 6) != 2) {
-            kLog(kLogTrace, "Wrong RTCP version ");
+            kRTPSessionLog(kLogTrace, "Wrong RTCP version ");
             return;
         }
         const size_t size = (static_cast<size_t>((packet[2] << 8) | packet[3]) + 1) * 4;
         if (size > length - at) {
-            kLog(kLogTrace, "Invalid RTCP size, expected %d but only %d ", static_cast<int>(size),
-                 static_cast<int>(length - at));
+            kRTPSessionLog(kLogTrace, "Invalid RTCP size, expected %d but only %d ", static_cast<int>(size),
+                           static_cast<int>(length - at));
             return;
         }
         if (stream.playing) {
@@ -293,8 +294,8 @@ void RTPSession::OnRtcpPacket(const uint8_t* data, size_t length, Stream& stream
             if (type == kRtcpSenderReport || type == kRtcpReceiverReport) {
                 stream.lastReport = Now();
             } else if (type == kRtcpBye) {
-                kLog(kLogTrace, "SSRC %d (payload %d) is overed", static_cast<int>(stream.ssrc),
-                     static_cast<int>(stream.payloadType));
+                kRTPSessionLog(kLogTrace, "SSRC %d (payload %d) is overed", static_cast<int>(stream.ssrc),
+                               static_cast<int>(stream.payloadType));
                 stream.controlUrl.clear();
                 stream.playing = false;
             }

@@ -19,7 +19,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::storage::CacheBucket"};
+constexpr LogScope kCacheBucketLog{"core::storage::CacheBucket"};
 
 constexpr int kScanLimit = 10000;
 constexpr int64_t kSlowScanMicroseconds = 499999;
@@ -34,7 +34,7 @@ struct CachedFile {
 // The format takes the path, then the system's error code and text.
 void LogFailure(common::LogSite site, const char* format, const std::string& path) {
     const int code = common::GetLastErrorCode();
-    kLog(site, format, path.c_str(), static_cast<unsigned>(code), common::GetErrorText(code).c_str());
+    kCacheBucketLog(site, format, path.c_str(), static_cast<unsigned>(code), common::GetErrorText(code).c_str());
 }
 
 std::vector<CachedFile> ScanTopLevel(const std::string& directory) {
@@ -88,16 +88,16 @@ bool CacheBucket::Open(int64_t capacity, int32_t maxCount, int32_t maxSeconds) {
     File::RemoveDirectory(WritingFolder(), true);
     ClearExpireFiles("");
     open_ = true;
-    kLog(kLogInfo,
-         "Open block path(%s) successfully, data "
-         "capacity(%ld bytes), max count(%d), max time(%d sec)",
-         directory_.c_str(), capacity_, maxCount_, maxSeconds_);
+    kCacheBucketLog(kLogInfo,
+                    "Open block path(%s) successfully, data "
+                    "capacity(%ld bytes), max count(%d), max time(%d sec)",
+                    directory_.c_str(), capacity_, maxCount_, maxSeconds_);
     return true;
 }
 
 bool CacheBucket::Close() {
     open_ = false;
-    kLog(kLogInfo, "Closed");
+    kCacheBucketLog(kLogInfo, "Closed");
     return true;
 }
 
@@ -133,8 +133,8 @@ int64_t CacheBucket::ReadComplete(const std::string& key, int64_t expectedSize, 
     if (expectedSize >= 1 && IsSafeKey(key)) {
         FileInfo info;
         if (File::GetInfo(PathOf(key), info) && !info.isDirectory && info.size != expectedSize) {
-            kLog(kLogError, "Drop file(%s) of %ld bytes, expected %ld", key.c_str(), static_cast<long>(info.size),
-                 static_cast<long>(expectedSize));
+            kCacheBucketLog(kLogError, "Drop file(%s) of %ld bytes, expected %ld", key.c_str(),
+                            static_cast<long>(info.size), static_cast<long>(expectedSize));
             Remove(key);
             return -1;
         }
@@ -168,10 +168,11 @@ bool CacheBucket::WriteFile(const std::string& path, const void* data, int64_t s
     File file;
     if (!file.Open(temporary, kWriteFlags)) {
         const int code = common::GetLastErrorCode();
-        kLog(kLogError,
-             "Open file(%s) to write failed, "
-             "mode(0x%x) (%u:%s)",
-             temporary.c_str(), kWriteFlags, static_cast<unsigned>(code), common::GetErrorText(code).c_str());
+        kCacheBucketLog(kLogError,
+                        "Open file(%s) to write failed, "
+                        "mode(0x%x) (%u:%s)",
+                        temporary.c_str(), kWriteFlags, static_cast<unsigned>(code),
+                        common::GetErrorText(code).c_str());
         return false;
     }
     bool written = size == 0 || file.Write(data, static_cast<size_t>(size), 1) == 1;
@@ -221,10 +222,10 @@ int CacheBucket::ClearExpireFiles(const std::string& keep) {
     }
     const int64_t elapsed = common::GetTickMicroseconds() - started;
     if (removed > 0 || elapsed > kSlowScanMicroseconds) {
-        kLog(kLogInfo,
-             "Removed %d expire files, now %d "
-             "items, total %ld bytes, used %ldms",
-             removed, itemCount_, totalSize_, elapsed / 1000);
+        kCacheBucketLog(kLogInfo,
+                        "Removed %d expire files, now %d "
+                        "items, total %ld bytes, used %ldms",
+                        removed, itemCount_, totalSize_, elapsed / 1000);
     }
     return removed;
 }

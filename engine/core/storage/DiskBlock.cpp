@@ -21,7 +21,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::storage::DiskBlock"};
+constexpr LogScope kDiskBlockLog{"core::storage::DiskBlock"};
 
 constexpr uint32_t kCreateFlags = File::kWrite | File::kBinary;
 constexpr uint32_t kOpenFlags = File::kRead | File::kWrite | File::kBinary;
@@ -38,12 +38,12 @@ bool CreateEmptyFile(const std::string& path) {
     if (!directory.empty() && !File::Exists(directory) &&
         !File::CreateDirectory(directory, 0755, true)) {
         const unsigned code = LastCode();
-        kLog(kLogError, "Create directory(%s) failed (%u:%s)", directory.c_str(), code, LastText().c_str());
+        kDiskBlockLog(kLogError, "Create directory(%s) failed (%u:%s)", directory.c_str(), code, LastText().c_str());
     }
     File created;
     if (!created.Open(path, kCreateFlags)) {
         const unsigned code = LastCode();
-        kLog(kLogError, "Create file(%s) failed (%u:%s)", path.c_str(), code, LastText().c_str());
+        kDiskBlockLog(kLogError, "Create file(%s) failed (%u:%s)", path.c_str(), code, LastText().c_str());
         return false;
     }
     created.Close();
@@ -60,7 +60,8 @@ bool DiskBlock::Open(const std::string& path) {
     fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
         const unsigned code = LastCode();
-        kLog(kLogError, "Open file(%s) failed, mode(0x%x) (%u:%s)", path.c_str(), kOpenFlags, code, LastText().c_str());
+        kDiskBlockLog(kLogError, "Open file(%s) failed, mode(0x%x) (%u:%s)", path.c_str(), kOpenFlags, code,
+                      LastText().c_str());
         return false;
     }
     path_ = path;
@@ -76,7 +77,8 @@ int64_t DiskBlock::Read(uint64_t offset, void* buffer, uint64_t length) {
     if (!ValidOffset(offset)) {
         errno = EINVAL;
         const unsigned code = LastCode();
-        kLog(kLogError, "Seek read file(%s) to %lu failed (%u:%s)", path_.c_str(), offset, code, LastText().c_str());
+        kDiskBlockLog(kLogError, "Seek read file(%s) to %lu failed (%u:%s)", path_.c_str(), offset, code,
+                      LastText().c_str());
         return -1;
     }
     const uint64_t wanted = std::min(available, length);
@@ -100,7 +102,8 @@ bool DiskBlock::Write(uint64_t offset, const void* data, uint64_t length) {
     if (!ValidOffset(offset)) {
         errno = EINVAL;
         const unsigned code = LastCode();
-        kLog(kLogError, "Seek write file(%s) to %lu failed (%u:%s)", path_.c_str(), offset, code, LastText().c_str());
+        kDiskBlockLog(kLogError, "Seek write file(%s) to %lu failed (%u:%s)", path_.c_str(), offset, code,
+                      LastText().c_str());
         return false;
     }
     uint64_t done = 0;
@@ -124,8 +127,8 @@ bool DiskBlock::Reserve(uint64_t length) {
 bool DiskBlock::SetLength(uint64_t length, const char* purpose) {
     if (length > static_cast<uint64_t>(INT64_MAX) || ftruncate(fd_, static_cast<off_t>(length)) != 0) {
         const unsigned code = LastCode();
-        kLog(kLogError, "Set %s file(%s) size to %lu failed (%u:%s)", purpose, path_.c_str(), length, code,
-             LastText().c_str());
+        kDiskBlockLog(kLogError, "Set %s file(%s) size to %lu failed (%u:%s)", purpose, path_.c_str(), length, code,
+                      LastText().c_str());
         return false;
     }
     size_ = length;
@@ -137,7 +140,7 @@ bool DiskBlock::Remove() {
     if (path_.empty()) return true;
     if (File::Exists(path_) && !File::Remove(path_)) {
         const unsigned code = LastCode();
-        kLog(kLogError, "Remove file(%s) failed (%u:%s)", path_.c_str(), code, LastText().c_str());
+        kDiskBlockLog(kLogError, "Remove file(%s) failed (%u:%s)", path_.c_str(), code, LastText().c_str());
         return false;
     }
     return true;

@@ -18,7 +18,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::storage::DiskBucket"};
+constexpr LogScope kDiskBucketLog{"core::storage::DiskBucket"};
 
 constexpr uint32_t kDiskMaxBlockCount = 200;
 constexpr uint64_t kDiskCeiling = 1048576000;  // 1000 MiB
@@ -35,8 +35,8 @@ bool DiskBucket::Open() {
     if (open_ || directory_.empty()) return true;
     if (!File::CreateDirectory(directory_, 0755, true)) {
         const int code = common::GetLastErrorCode();
-        kLog(kLogError, "Open to create block directory(%s) failed (%u:%s)", directory_.c_str(),
-             static_cast<unsigned>(code), common::GetErrorText(code).c_str());
+        kDiskBucketLog(kLogError, "Open to create block directory(%s) failed (%u:%s)", directory_.c_str(),
+                       static_cast<unsigned>(code), common::GetErrorText(code).c_str());
         return false;
     }
     common::DiskInfo disk;
@@ -44,15 +44,15 @@ bool DiskBucket::Open() {
     usedSize_ = 0;
     SizeFromAvailable(disk.available, kDiskCeiling);
     open_ = true;
-    kLog(kLogInfo, "Open block path(%s) successfully, data capacity(%ld bytes)", directory_.c_str(),
-         static_cast<int64_t>(capacity_));
+    kDiskBucketLog(kLogInfo, "Open block path(%s) successfully, data capacity(%ld bytes)", directory_.c_str(),
+                   static_cast<int64_t>(capacity_));
     return true;
 }
 
 bool DiskBucket::Close() {
     open_ = false;
     if (blocks_.empty() && directory_.empty()) return true;
-    kLog(kLogInfo, "Closing....");
+    kDiskBucketLog(kLogInfo, "Closing....");
     for (auto& [key, block] : blocks_) {
         if (block) block->Close();
     }
@@ -60,7 +60,7 @@ bool DiskBucket::Close() {
     usedSize_ = 0;
     if (!directory_.empty()) File::RemoveDirectory(directory_, true);
     directory_.clear();
-    kLog(kLogInfo, "Closed");
+    kDiskBucketLog(kLogInfo, "Closed");
     return true;
 }
 
@@ -146,11 +146,11 @@ int DiskBucket::ClearExpireBlock(const std::string& keep) {
     }
     if (oldest == blocks_.end()) return 0;
     const std::shared_ptr<DiskBlock> block = oldest->second;
-    kLog(kLogInfo,
-         "Clear expire block(%s), size(%d), "
-         "last write(%s)",
-         oldest->first.c_str(), static_cast<int>(block->GetSize()),
-         common::FormatPreciseTime(block->GetLastWriteTime(), false).c_str());
+    kDiskBucketLog(kLogInfo,
+                   "Clear expire block(%s), size(%d), "
+                   "last write(%s)",
+                   oldest->first.c_str(), static_cast<int>(block->GetSize()),
+                   common::FormatPreciseTime(block->GetLastWriteTime(), false).c_str());
     usedSize_ -= block->GetSize();
     blocks_.erase(oldest);
     block->Remove();
@@ -158,16 +158,16 @@ int DiskBucket::ClearExpireBlock(const std::string& keep) {
 }
 
 int DiskBucket::ClearOverflowBlocks(const std::string& keep) {
-    kLog(kLogInfo,
-         "Start to clear overflow blocks, "
-         "max reserved(%d), current(%s)...",
-         static_cast<int>(maxBlockCount_), std::to_string(blocks_.size()).c_str());
+    kDiskBucketLog(kLogInfo,
+                   "Start to clear overflow blocks, "
+                   "max reserved(%d), current(%s)...",
+                   static_cast<int>(maxBlockCount_), std::to_string(blocks_.size()).c_str());
     int removed = 0;
     while (blocks_.size() > maxBlockCount_ && ClearExpireBlock(keep) == 1) ++removed;
-    kLog(kLogInfo,
-         "Clear completed, removed %d non-urgent "
-         "blocks, current(%s)",
-         removed, std::to_string(blocks_.size()).c_str());
+    kDiskBucketLog(kLogInfo,
+                   "Clear completed, removed %d non-urgent "
+                   "blocks, current(%s)",
+                   removed, std::to_string(blocks_.size()).c_str());
     return removed;
 }
 
@@ -185,7 +185,7 @@ bool DiskBucket::CreateBlock(const std::string& key, std::shared_ptr<DiskBlock>&
     while (blocks_.size() > maxBlockCount_ && ClearExpireBlock(key) == 1) continue;
     auto block = std::make_shared<DiskBlock>();
     if (!block->Open(GetBlockPath(key))) {
-        kLog(kLogError, "Open bucket to reserve failed, object(%s)", key.c_str());
+        kDiskBucketLog(kLogError, "Open bucket to reserve failed, object(%s)", key.c_str());
         return false;
     }
     slot = block;

@@ -16,7 +16,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::storage::MemoryBucket"};
+constexpr LogScope kMemoryBucketLog{"core::storage::MemoryBucket"};
 
 constexpr uint64_t kMemoryCeiling = 62914560;  // 60 MiB
 
@@ -31,25 +31,25 @@ bool MemoryBucket::Open() {
     common::MemoryInfo memory;
     if (!common::System::GetMemoryInfo(memory)) {
         const int code = common::GetLastErrorCode();
-        kLog(kLogError, "Query system physical memory info failed (%u:%s)", static_cast<unsigned>(code),
-             common::GetErrorText(code).c_str());
+        kMemoryBucketLog(kLogError, "Query system physical memory info failed (%u:%s)", static_cast<unsigned>(code),
+                         common::GetErrorText(code).c_str());
         memory = common::MemoryInfo();
     }
     SizeFromAvailable(memory.availableBytes, kMemoryCeiling);
-    kLog(kLogInfo,
-         "System physical memory total size(%lu Bytes), "
-         "available %lu Bytes, using %ld Bytes",
-         memory.totalBytes, memory.availableBytes, static_cast<int64_t>(capacity_));
-    kLog(kLogInfo, "Open successfully");
+    kMemoryBucketLog(kLogInfo,
+                     "System physical memory total size(%lu Bytes), "
+                     "available %lu Bytes, using %ld Bytes",
+                     memory.totalBytes, memory.availableBytes, static_cast<int64_t>(capacity_));
+    kMemoryBucketLog(kLogInfo, "Open successfully");
     open_ = true;
     return true;
 }
 
 bool MemoryBucket::Close() {
-    kLog(kLogInfo, "Closing....");
+    kMemoryBucketLog(kLogInfo, "Closing....");
     open_ = false;
     DropAll();
-    kLog(kLogInfo, "Closed");
+    kMemoryBucketLog(kLogInfo, "Closed");
     return true;
 }
 
@@ -136,11 +136,11 @@ int MemoryBucket::ClearExpireBlock(const std::string& keep) {
     }
     if (oldest == blocks_.end()) return 0;
     const MemoryBlock& block = oldest->second;
-    kLog(kLogInfo,
-         "Clear expire block(%s), size(%d), "
-         "last write(%s)",
-         oldest->first.c_str(), static_cast<int>(block.Size()),
-         common::FormatPreciseTime(block.lastWriteTime, false).c_str());
+    kMemoryBucketLog(kLogInfo,
+                     "Clear expire block(%s), size(%d), "
+                     "last write(%s)",
+                     oldest->first.c_str(), static_cast<int>(block.Size()),
+                     common::FormatPreciseTime(block.lastWriteTime, false).c_str());
     Drop(oldest);
     return 1;
 }
@@ -160,8 +160,8 @@ MemoryBlock& MemoryBucket::FindOrCreate(const std::string& key) { return blocks_
 
 void MemoryBucket::LogFailure(const char* action, const std::string& key) {
     const int code = common::GetLastErrorCode();
-    kLog(kLogError, "Memory block(%s) %s failed (%u:%s)", key.c_str(), action, static_cast<unsigned>(code),
-         common::GetErrorText(code).c_str());
+    kMemoryBucketLog(kLogError, "Memory block(%s) %s failed (%u:%s)", key.c_str(), action, static_cast<unsigned>(code),
+                     common::GetErrorText(code).c_str());
 }
 
 }  // namespace core::storage

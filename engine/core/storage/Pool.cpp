@@ -22,7 +22,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::storage::Pool"};
+constexpr LogScope kPoolLog{"core::storage::Pool"};
 
 constexpr int64_t kMebibyte = 1048576;
 constexpr int64_t kSecondsPerDay = 86400;
@@ -44,7 +44,7 @@ bool Pool::Initialize(const json::Value& config) {
     if (!OpenBuckets()) return false;
     ApplyMemoryLimit(config);
     if (config.find("core.data.cacheEnabled").asBool()) OpenCacheBucket(config, dataDirectory);
-    kLog(kLogInfo, "Initialize successfully");
+    kPoolLog(kLogInfo, "Initialize successfully");
     return true;
 }
 
@@ -54,11 +54,11 @@ std::string Pool::ChooseDiskDirectory(const std::string& dataDirectory) {
     common::System::GetMemoryInfo(memory);
     common::DiskInfo disk;
     common::System::GetDiskInfo(dataDirectory, disk);
-    kLog(kLogInfo, "Device local memory capacity(%ld bytes), disk capacity(%ld bytes)",
-         static_cast<int64_t>(memory.availableBytes / 5), static_cast<int64_t>(disk.available / 5));
+    kPoolLog(kLogInfo, "Device local memory capacity(%ld bytes), disk capacity(%ld bytes)",
+             static_cast<int64_t>(memory.availableBytes / 5), static_cast<int64_t>(disk.available / 5));
     if (disk.available / 5 <= kDiskThreshold) return "";
     const std::string directory = dataDirectory + "/rvn-buckets";
-    kLog(kLogInfo, "Enable disk bucket as default");
+    kPoolLog(kLogInfo, "Enable disk bucket as default");
     // No block survives a restart.
     common::File::RemoveDirectory(directory, true);
     return directory;
@@ -67,7 +67,7 @@ std::string Pool::ChooseDiskDirectory(const std::string& dataDirectory) {
 bool Pool::OpenBuckets() {
     for (const std::shared_ptr<Bucket>& bucket : buckets_) {
         if (!bucket->Open()) {
-            kLog(kLogError, "Open bucket(%s) failed", bucket->GetName().c_str());
+            kPoolLog(kLogError, "Open bucket(%s) failed", bucket->GetName().c_str());
             return false;
         }
     }
@@ -79,8 +79,8 @@ void Pool::ApplyMemoryLimit(const json::Value& config) {
     if (!config.isMember(key)) return;
     const int64_t size = std::max<int64_t>(config.find(key).asInt64(), 0) * kMebibyte;
     const uint64_t previous = memory_->SetCapacity(static_cast<uint64_t>(size));
-    kLog(kLogInfo, "Set memory storage bucket data capacity(%ld to %ld bytes)...", static_cast<int64_t>(previous),
-         size);
+    kPoolLog(kLogInfo, "Set memory storage bucket data capacity(%ld to %ld bytes)...", static_cast<int64_t>(previous),
+             size);
 }
 
 void Pool::OpenCacheBucket(const json::Value& config, const std::string& dataDirectory) {
@@ -97,17 +97,17 @@ void Pool::OpenCacheBucket(const json::Value& config, const std::string& dataDir
                     config.find("core.data.cacheMaxItemCount").asInt(),
                     static_cast<int32_t>(seconds));
     if (!opened) {
-        kLog(kLogInfo, "Open cache bucket failed, directory(%s)", directory.c_str());
+        kPoolLog(kLogInfo, "Open cache bucket failed, directory(%s)", directory.c_str());
         return;
     }
     cache_ = cache;
 }
 
 bool Pool::Exit() {
-    kLog(kLogInfo, "Exiting....");
+    kPoolLog(kLogInfo, "Exiting....");
     for (const std::shared_ptr<Bucket>& bucket : buckets_) bucket->Close();
     if (cache_) cache_->Close();
-    kLog(kLogInfo, "Exited");
+    kPoolLog(kLogInfo, "Exited");
     return true;
 }
 

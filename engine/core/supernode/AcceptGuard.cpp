@@ -14,7 +14,7 @@ using common::kLogWarning;
 
 namespace {
 
-constexpr common::LogScope kLog{"core::supernode::AcceptGuard"};
+constexpr common::LogScope kAcceptGuardLog{"core::supernode::AcceptGuard"};
 
 }  // namespace
 
@@ -25,8 +25,9 @@ int AcceptGuard::OnAcceptFailed(int errorCode, const std::string& errorText) {
     ++failedAccepts_;
     const bool outOfHandles = IsOutOfHandles(errorCode);
     if (failureRun_++ == 0) {
-        kLog(kLogWarning, "[%s]Accepted new connection failed (%d:%s), %s", name.c_str(), errorCode, errorText.c_str(),
-             outOfHandles ? "waiting for a file handle to free" : "accepting again after a pause");
+        kAcceptGuardLog(kLogWarning, "[%s]Accepted new connection failed (%d:%s), %s", name.c_str(), errorCode,
+                        errorText.c_str(),
+                        outOfHandles ? "waiting for a file handle to free" : "accepting again after a pause");
     }
     if (!outOfHandles) return kErrorPauseMilliseconds;
     // Handles come back as connections close; a client waits in the
@@ -40,24 +41,24 @@ int AcceptGuard::OnAcceptFailed(int errorCode, const std::string& errorText) {
 void AcceptGuard::OnAccepted() {
     nextHandleWait_ = kFirstHandleWaitMilliseconds;
     if (failureRun_ == 0) return;
-    kLog(kLogInfo, "[%s]Accepting again after %llu failed accept(s)", name.c_str(),
-         static_cast<unsigned long long>(failureRun_));
+    kAcceptGuardLog(kLogInfo, "[%s]Accepting again after %llu failed accept(s)", name.c_str(),
+                    static_cast<unsigned long long>(failureRun_));
     failureRun_ = 0;
 }
 
 bool AcceptGuard::Admit(size_t open, const std::string& peer) {
     if (open < maxConnections) {
         if (refusalRun_ > 0) {
-            kLog(kLogInfo, "[%s]Taking clients again after refusing %llu at the limit of %zu connection(s)",
-                 name.c_str(), static_cast<unsigned long long>(refusalRun_), maxConnections);
+            kAcceptGuardLog(kLogInfo, "[%s]Taking clients again after refusing %llu at the limit of %zu connection(s)",
+                            name.c_str(), static_cast<unsigned long long>(refusalRun_), maxConnections);
             refusalRun_ = 0;
         }
         return true;
     }
     ++refusedClients_;
     if (refusalRun_++ == 0) {
-        kLog(kLogWarning, "[%s]Refused connection(%s): %zu connection(s) open, the most this listener keeps",
-             name.c_str(), peer.c_str(), open);
+        kAcceptGuardLog(kLogWarning, "[%s]Refused connection(%s): %zu connection(s) open, the most this listener keeps",
+                        name.c_str(), peer.c_str(), open);
     }
     return false;
 }

@@ -29,7 +29,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::supernode::Enviroment"};
+constexpr LogScope kEnviromentLog{"core::supernode::Enviroment"};
 
 }  // namespace
 
@@ -212,11 +212,11 @@ void Enviroment::SetGlobalProxyUrl(const std::string& url) {
     const std::string shown = withoutPassword(url);
     if (!host.empty() && host != "localhost" && port != kRefusedProxyPort) {
         globalProxyUrl = url;
-        kLog(kLogInfo, "Set global proxy to url(%s), host(%s), port(%u)", shown.c_str(), host.c_str(), port);
+        kEnviromentLog(kLogInfo, "Set global proxy to url(%s), host(%s), port(%u)", shown.c_str(), host.c_str(), port);
         return;
     }
     globalProxyUrl.clear();
-    kLog(kLogWarning, "Set global proxy url but invalid(%s), clean", shown.c_str());
+    kEnviromentLog(kLogWarning, "Set global proxy url but invalid(%s), clean", shown.c_str());
 }
 
 bool Enviroment::IsBuiltinAppId() const { return isBuiltinId(appIdNumber); }

@@ -40,7 +40,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::supernode::HttpConnection"};
+constexpr LogScope kHttpConnectionLog{"core::supernode::HttpConnection"};
 
 // Most bytes one sendfile call is asked for; the socket takes less anyway.
 constexpr size_t kMaxFileRunWrite = 1 << 30;
@@ -50,8 +50,6 @@ constexpr int kRefused = -2;
 
 // Most bytes of a refused request read and dropped before closing.
 constexpr size_t kMaxDiscardSize = 16 * 1048576;
-
-int64_t Now() { return common::GetTickMicroseconds(); }
 
 // Texts written into a response head lose their line breaks, so no handler
 // input can end a header line early or add one.
@@ -96,7 +94,7 @@ bool IsQuietPath(const std::string& path) {
 HttpConnection::HttpConnection(HttpServer& server, boost::asio::io_context& ioService)
     : keepAlive(server.keepAlive),
       maxRequests(server.maxRequests),
-      lastActivity(Now()),
+      lastActivity(common::GetTickMicroseconds()),
       server_(server),
       io_(std::make_unique<HttpConnectionIo>(ioService)) {}
 
@@ -112,7 +110,7 @@ void HttpConnection::Start() {
     pendingRequests = sentResponses = 0;
     io_->offset = io_->count = 0;
     contentLength = 0;
-    acceptTime = lastActivity = Now();
+    acceptTime = lastActivity = common::GetTickMicroseconds();
     clientAddress = EndpointText(io_->peer);
     DoRead();
     DoWrite();
@@ -215,17 +213,17 @@ void HttpConnection::DoRead() {
 void HttpConnection::OnRead(int errorCode, bool endOfStream, const std::string& errorText,
                             size_t bytes) {
     if (errorCode != 0) {
-        kLog(kLogTrace,
-             "[%s]Read failed from(%s), %d bytes inprogress "
-             "(%u:%s)",
-             server_.name.c_str(), clientAddress.c_str(), static_cast<int>(input_.size() + io_->count),
-             static_cast<unsigned>(errorCode), errorText.c_str());
+        kHttpConnectionLog(kLogTrace,
+                           "[%s]Read failed from(%s), %d bytes inprogress "
+                           "(%u:%s)",
+                           server_.name.c_str(), clientAddress.c_str(), static_cast<int>(input_.size() + io_->count),
+                           static_cast<unsigned>(errorCode), errorText.c_str());
         // The client finished sending; its pending answers still go out.
         if (endOfStream && pendingRequests > 0 && !endsWithPeer) return;
         CloseAndRemove();
         return;
     }
-    lastActivity = Now();
+    lastActivity = common::GetTickMicroseconds();
     if (requestStartTime_ == 0) requestStartTime_ = lastActivity;
     io_->offset = 0;
     io_->count = bytes;
@@ -268,8 +266,8 @@ int HttpConnection::DataStep() {
     const char* data = useInput ? input_.data() : fresh;
     const size_t size = useInput ? input_.size() : io_->count;
     if (static_cast<int64_t>(size) > kMaxPendingSize) {
-        kLog(kLogInfo, "[%s]Read invalid data length(%d/%d) from(%s)", server_.name.c_str(), static_cast<int>(size),
-             static_cast<int>(kMaxPendingSize), clientAddress.c_str());
+        kHttpConnectionLog(kLogInfo, "[%s]Read invalid data length(%d/%d) from(%s)", server_.name.c_str(),
+                           static_cast<int>(size), static_cast<int>(kMaxPendingSize), clientAddress.c_str());
         return -1;
     }
     int result = 0;
@@ -313,7 +311,7 @@ int HttpConnection::DataStep() {
         body.clear();
         // The next request's clock starts with its first byte.
         requestStartTime_ = 0;
-        if (io_->count > 0 || !input_.empty()) requestStartTime_ = Now();
+        if (io_->count > 0 || !input_.empty()) requestStartTime_ = common::GetTickMicroseconds();
     }
     return result;
 }
@@ -322,10 +320,11 @@ int HttpConnection::HeadStep(const char* data, size_t size) {
     if (size < 4) return 0;
     const std::string_view view(data, size);
     if (HeaderBlockTooLong(view, kMaxHeaderSize)) {
-        kLog(kLogTrace,
-             "[%s]Read invalid shakehand header length(%d/%d) "
-             "from(%s)",
-             server_.name.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize), clientAddress.c_str());
+        kHttpConnectionLog(kLogTrace,
+                           "[%s]Read invalid shakehand header length(%d/%d) "
+                           "from(%s)",
+                           server_.name.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize),
+                           clientAddress.c_str());
         return kRefused;
     }
     const size_t end = view.find("\r\n\r\n");
@@ -337,16 +336,16 @@ int HttpConnection::HeadStep(const char* data, size_t size) {
 bool HttpConnection::ParseHead(const std::string& head) {
     HttpHead parsed;
     if (!parsed.Read(head)) {
-        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(), static_cast<int>(head.size()),
-             clientAddress.c_str());
+        kHttpConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(),
+                           static_cast<int>(head.size()), clientAddress.c_str());
         return false;
     }
     const std::vector<std::string>& parts = parsed.start;
     if (parts.size() != 3) {
-        kLog(kLogInfo,
-             "[%s]Invalid query size(%d) from(%s), first line "
-             "error",
-             server_.name.c_str(), static_cast<int>(parts.size()), clientAddress.c_str());
+        kHttpConnectionLog(kLogInfo,
+                           "[%s]Invalid query size(%d) from(%s), first line "
+                           "error",
+                           server_.name.c_str(), static_cast<int>(parts.size()), clientAddress.c_str());
         return false;
     }
     method = parts[0];
@@ -376,11 +375,12 @@ bool HttpConnection::ParseHead(const std::string& head) {
     }
     quiet = IsQuietPath(path);
     if (!quiet) {
-        kLog(kLogInfo,
-             "[%s]Client(%s), query full url(%s), method(%s), "
-             "%d params, %d header(s), content-length %d bytes",
-             server_.name.c_str(), clientAddress.c_str(), url.c_str(), method.c_str(), static_cast<int>(params.size()),
-             static_cast<int>(headers.size()), static_cast<int>(contentLength));
+        kHttpConnectionLog(kLogInfo,
+                           "[%s]Client(%s), query full url(%s), method(%s), "
+                           "%d params, %d header(s), content-length %d bytes",
+                           server_.name.c_str(), clientAddress.c_str(), url.c_str(), method.c_str(),
+                           static_cast<int>(params.size()), static_cast<int>(headers.size()),
+                           static_cast<int>(contentLength));
     }
     return true;
 }
@@ -397,10 +397,11 @@ void HttpConnection::Dispatch() {
 
 // Answers and then closes: the rest of what the client sends is not read.
 void HttpConnection::RefuseRequest(int32_t code, const char* details) {
-    kLog(kLogInfo,
-         "[%s]Client(%s), refused request(%d %s), "
-         "content-length(%s) of url(%s)",
-         server_.name.c_str(), clientAddress.c_str(), code, details, headers["content-length"].c_str(), url.c_str());
+    kHttpConnectionLog(kLogInfo,
+                       "[%s]Client(%s), refused request(%d %s), "
+                       "content-length(%s) of url(%s)",
+                       server_.name.c_str(), clientAddress.c_str(), code, details, headers["content-length"].c_str(),
+                       url.c_str());
     refused_ = code;
     readingBody_ = false;
     requestStartTime_ = 0;
@@ -448,14 +449,14 @@ bool HttpConnection::QueueCompleteHead(int32_t code, const std::string& details,
                                        const std::string& contentType, uint64_t length,
                                        const std::string& extraLines, uint64_t dataSize) {
     if (!CanSend()) return false;
-    lastActivity = Now();
+    lastActivity = common::GetTickMicroseconds();
     BeginResponse();
     if (!quiet) {
-        kLog(kLogTrace,
-             "[%s]Client(%s), send response, code(%d), "
-             "details(%s), type(%s), connection(%s), data(%d bytes)",
-             server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
-             keepAlive ? "keep-alive" : "close", static_cast<int>(dataSize));
+        kHttpConnectionLog(kLogTrace,
+                           "[%s]Client(%s), send response, code(%d), "
+                           "details(%s), type(%s), connection(%s), data(%d bytes)",
+                           server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
+                           keepAlive ? "keep-alive" : "close", static_cast<int>(dataSize));
     }
     const std::string lengthLine =
         common::FormatString("Content-Length: %lu\r\n", static_cast<unsigned long>(length));
@@ -525,13 +526,13 @@ bool HttpConnection::SendResponse(int32_t code, const std::string& details,
 bool HttpConnection::SendRedirect(int32_t code, const std::string& details,
                                   const std::string& contentType, const std::string& location) {
     if (!CanSend()) return false;
-    lastActivity = Now();
+    lastActivity = common::GetTickMicroseconds();
     BeginResponse();
-    kLog(kLogTrace,
-         "[%s]Client(%s), send redirect response, code(%d), "
-         "details(%s), type(%s), connection(%s), redirect to(%s)",
-         server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
-         keepAlive ? "keep-alive" : "close", location.c_str());
+    kHttpConnectionLog(kLogTrace,
+                       "[%s]Client(%s), send redirect response, code(%d), "
+                       "details(%s), type(%s), connection(%s), redirect to(%s)",
+                       server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
+                       keepAlive ? "keep-alive" : "close", location.c_str());
     const std::string locationLine =
         common::FormatString("Location: %s\r\n", HeaderText(location).c_str());
     FinishResponse();
@@ -544,13 +545,14 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
                                        const std::string& firstData, uint64_t totalLength,
                                        const HeaderMap& extra) {
     if (!CanSend()) return false;
-    lastActivity = Now();
+    lastActivity = common::GetTickMicroseconds();
     BeginResponse();
-    kLog(kLogTrace,
-         "[%s]Client(%s), send piece response, code(%d), "
-         "details(%s), type(%s), connection(%s), data(%d/%d bytes)",
-         server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
-         keepAlive ? "keep-alive" : "close", static_cast<int>(firstData.size()), static_cast<int>(totalLength));
+    kHttpConnectionLog(kLogTrace,
+                       "[%s]Client(%s), send piece response, code(%d), "
+                       "details(%s), type(%s), connection(%s), data(%d/%d bytes)",
+                       server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
+                       keepAlive ? "keep-alive" : "close", static_cast<int>(firstData.size()),
+                       static_cast<int>(totalLength));
     const std::string length = common::FormatString("Content-Length: %lu\r\n",
                                                     static_cast<unsigned long>(totalLength));
     Queue(BuildHead(code, details, contentType, length.c_str(), HeaderLines(extra), true) +
@@ -560,7 +562,7 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
 
 bool HttpConnection::SendData(std::string data) {
     if (!CanSend()) return false;
-    lastActivity = Now();
+    lastActivity = common::GetTickMicroseconds();
     if (data.empty()) {
         FinishResponse();
         DoWrite();  // closes a connection without keep-alive once all is out
@@ -573,7 +575,7 @@ bool HttpConnection::SendData(std::string data) {
 bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t offset,
                                 size_t length) {
     if (!CanSend()) return false;
-    lastActivity = Now();
+    lastActivity = common::GetTickMicroseconds();
     if (IsHeadRequest()) return true;
     output_.Append(std::move(bytes), offset, length);
     DoWrite();
@@ -583,7 +585,7 @@ bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t
 bool HttpConnection::SendFile(std::shared_ptr<const SharedFile> file, int64_t offset,
                               int64_t length) {
     if (!CanSend()) return false;
-    lastActivity = Now();
+    lastActivity = common::GetTickMicroseconds();
     if (IsHeadRequest()) return true;
     output_.AppendFile(std::move(file), offset, length);
     DoWrite();
@@ -594,13 +596,13 @@ bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& detail
                                          const std::string& contentType,
                                          const std::string& firstChunk, const HeaderMap& extra) {
     if (!CanSend()) return false;
-    lastActivity = Now();
+    lastActivity = common::GetTickMicroseconds();
     BeginResponse();
-    kLog(kLogTrace,
-         "[%s]Client(%s), send chunk response, code(%d), "
-         "details(%s), type(%s), connection(%s), data(%d bytes)",
-         server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
-         keepAlive ? "keep-alive" : "close", static_cast<int>(firstChunk.size()));
+    kHttpConnectionLog(kLogTrace,
+                       "[%s]Client(%s), send chunk response, code(%d), "
+                       "details(%s), type(%s), connection(%s), data(%d bytes)",
+                       server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
+                       keepAlive ? "keep-alive" : "close", static_cast<int>(firstChunk.size()));
     Queue(BuildHead(code, details, contentType, "Transfer-Encoding: chunked\r\n", HeaderLines(extra),
                     true));
     return SendChunk(firstChunk);
@@ -608,7 +610,7 @@ bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& detail
 
 bool HttpConnection::SendChunk(const std::string& data) {
     if (!CanSend()) return false;
-    lastActivity = Now();
+    lastActivity = common::GetTickMicroseconds();
     if (data.empty()) {
         FinishResponse();
         Queue(IsHeadRequest() ? std::string() : std::string("0\r\n\r\n"));
@@ -638,7 +640,7 @@ void HttpConnection::DoWrite() {
         return;
     }
     writing_ = true;
-    writeTime_ = Now();
+    writeTime_ = common::GetTickMicroseconds();
     if (output_.FrontIsFile()) {
         WriteFileRun();
         return;
@@ -692,7 +694,7 @@ bool HttpConnection::WriteGatheredNow(size_t count) {
     // A failure is left to the usual write, which reports it.
     if (sent <= 0) return false;
     output_.Consume(static_cast<uint64_t>(sent));
-    lastActivity = writeTime_ = Now();
+    lastActivity = writeTime_ = common::GetTickMicroseconds();
     return static_cast<size_t>(sent) == total;
 }
 
@@ -733,13 +735,13 @@ void HttpConnection::WriteFileRun() {
 
 void HttpConnection::OnWritten(int errorCode, const std::string& errorText, uint64_t bytes) {
     if (errorCode != 0) {
-        kLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", server_.name.c_str(), clientAddress.c_str(),
-             static_cast<unsigned>(errorCode), errorText.c_str());
+        kHttpConnectionLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", server_.name.c_str(), clientAddress.c_str(),
+                           static_cast<unsigned>(errorCode), errorText.c_str());
         CloseAndRemove();
         return;
     }
     output_.Consume(bytes);
-    lastActivity = writeTime_ = Now();
+    lastActivity = writeTime_ = common::GetTickMicroseconds();
     OfferRoom();
     if (closed || writing_) return;
     if (PendingOutput() > 0) {
@@ -762,7 +764,7 @@ void HttpConnection::FinishConnection() {
     // Stop sending, read and drop the rest for a while, then close.
     boost::system::error_code ignored;
     io_->socket.shutdown(tcp::socket::shutdown_send, ignored);
-    requestStartTime_ = Now();
+    requestStartTime_ = common::GetTickMicroseconds();
     DiscardInput(0);
 }
 

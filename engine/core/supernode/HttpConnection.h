@@ -118,6 +118,12 @@ public:
 
     HttpConnectionIo& Io() { return *io_; }
 
+    // The current request's decoded query parameter, fallback when it has none.
+    std::string Param(const char* name, const std::string& fallback = std::string()) const {
+        const auto found = params.find(name);
+        return found == params.end() ? fallback : found->second;
+    }
+
     // The current request.
     std::string method;
     std::string url;   // one leading "/" of "//" dropped, path normalised

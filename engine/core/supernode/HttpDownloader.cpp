@@ -36,7 +36,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::supernode::HttpDownloader"};
+constexpr LogScope kHttpDownloaderLog{"core::supernode::HttpDownloader"};
 
 }  // namespace
 
@@ -57,8 +57,6 @@ public:
 };
 
 namespace {
-
-int64_t Now() { return common::GetTickMicroseconds(); }
 
 // Times in log lines: milliseconds, but 0 and -1 as they are.
 long Millis(int64_t micros) { return static_cast<long>(micros >= 1 ? micros / 1000 : micros); }
@@ -148,28 +146,29 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     std::string connectHost;
     uint16_t connectPort = 0;
     SplitUrl(isRedirect, connectHost, connectPort);
-    startTime_ = resolvedTime_ = connectedTime_ = headerTime_ = lastIoTime_ = Now();
+    startTime_ = resolvedTime_ = connectedTime_ = headerTime_ = lastIoTime_ = common::GetTickMicroseconds();
     EscapeRequestTarget();
     connectHost_ = common::FormatString("%s:%u", connectHost.c_str(), connectPort);
 
     auto range = requestHeaders.find("Range");
     const Enviroment* environment = Enviroment::Instance();
-    kLog(kLogInfo,
-         "[%s]Start%s download url(%s), range(%s), method(%s), "
-         "server(%s:%s), channel(%s), proxy(%s), %d addtional header(s) ...",
-         tag_.c_str(), isRedirect ? " redirect" : "", url.c_str(),
-         range == requestHeaders.end() ? "" : range->second.c_str(), method_.empty() ? "GET" : method_.c_str(),
-         connectHost.c_str(), std::to_string(connectPort).c_str(), channel_.c_str(),
-         !useGlobalProxy_ ? "disabled"
-         : environment   ? environment->globalProxyUrl.c_str()
-                         : "",
-         static_cast<int>(requestHeaders.size()));
+    kHttpDownloaderLog(kLogInfo,
+                       "[%s]Start%s download url(%s), range(%s), method(%s), "
+                       "server(%s:%s), channel(%s), proxy(%s), %d addtional header(s) ...",
+                       tag_.c_str(), isRedirect ? " redirect" : "", url.c_str(),
+                       range == requestHeaders.end() ? "" : range->second.c_str(),
+                       method_.empty() ? "GET" : method_.c_str(), connectHost.c_str(),
+                       std::to_string(connectPort).c_str(), channel_.c_str(),
+                       !useGlobalProxy_ ? "disabled"
+                       : environment    ? environment->globalProxyUrl.c_str()
+                                        : "",
+                       static_cast<int>(requestHeaders.size()));
 
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
     if (scheme == "https") {
-        kLog(kLogError, "[%s]Secure url not supported, no TLS client, channel(%s), url(%s)", tag_.c_str(),
-             channel_.c_str(), url.c_str());
+        kHttpDownloaderLog(kLogError, "[%s]Secure url not supported, no TLS client, channel(%s), url(%s)", tag_.c_str(),
+                           channel_.c_str(), url.c_str());
         responseDetails = "https not supported";
         foundation::post(io_->context, [self, generation] {
             if (self->closed || generation != self->io_->generation) return;
@@ -208,10 +207,10 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
                            const tcp::resolver::results_type& results) {
             if (self->closed || generation != self->io_->generation) {
                 if (self->verbose_) {
-                    kLog(kLogInfo,
-                         "[%s]Resolved but task closed, "
-                         "channel(%s), url(%s)",
-                         self->tag_.c_str(), self->channel_.c_str(), self->url.c_str());
+                    kHttpDownloaderLog(kLogInfo,
+                                       "[%s]Resolved but task closed, "
+                                       "channel(%s), url(%s)",
+                                       self->tag_.c_str(), self->channel_.c_str(), self->url.c_str());
                 }
                 return;
             }
@@ -274,13 +273,13 @@ void HttpDownloader::EscapeRequestTarget() {
 }
 
 void HttpDownloader::OnResolved(int errorCode, const std::string& errorText) {
-    resolveTime = Now() - startTime_;
+    resolveTime = common::GetTickMicroseconds() - startTime_;
     if (errorCode != 0) {
-        kLog(kLogError,
-             "[%s]Resolve domain failed, host(%s), channel(%s), "
-             "url(%s) (%u:%s)",
-             tag_.c_str(), connectHost_.c_str(), channel_.c_str(), url.c_str(), static_cast<unsigned>(errorCode),
-             errorText.c_str());
+        kHttpDownloaderLog(kLogError,
+                           "[%s]Resolve domain failed, host(%s), channel(%s), "
+                           "url(%s) (%u:%s)",
+                           tag_.c_str(), connectHost_.c_str(), channel_.c_str(), url.c_str(),
+                           static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
@@ -288,25 +287,25 @@ void HttpDownloader::OnResolved(int errorCode, const std::string& errorText) {
 }
 
 void HttpDownloader::Connect(bool direct) {
-    resolvedTime_ = direct ? startTime_ : Now();
+    resolvedTime_ = direct ? startTime_ : common::GetTickMicroseconds();
     remoteAddress = EndpointText(io_->endpoint);
     boost::system::error_code error;
     io_->socket.open(io_->endpoint.protocol(), error);
     if (error) {
-        kLog(kLogError,
-             "[%s]Open socket failed, host(%s), url(%s), "
-             "channel(%s) (%u:%s)",
-             tag_.c_str(), hostHeader.c_str(), url.c_str(), channel_.c_str(), static_cast<unsigned>(error.value()),
-             error.message().c_str());
+        kHttpDownloaderLog(kLogError,
+                           "[%s]Open socket failed, host(%s), url(%s), "
+                           "channel(%s) (%u:%s)",
+                           tag_.c_str(), hostHeader.c_str(), url.c_str(), channel_.c_str(),
+                           static_cast<unsigned>(error.value()), error.message().c_str());
         Finish();
         return;
     }
     if (verbose_) {
-        kLog(kLogInfo,
-             "[%s]Resolved %s to address(%s) %s, url(%s), "
-             "channel(%s), start connect ...",
-             tag_.c_str(), hostHeader.c_str(), remoteAddress.c_str(), direct ? "direct" : "remote", url.c_str(),
-             channel_.c_str());
+        kHttpDownloaderLog(kLogInfo,
+                           "[%s]Resolved %s to address(%s) %s, url(%s), "
+                           "channel(%s), start connect ...",
+                           tag_.c_str(), hostHeader.c_str(), remoteAddress.c_str(), direct ? "direct" : "remote",
+                           url.c_str(), channel_.c_str());
     }
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
@@ -318,24 +317,26 @@ void HttpDownloader::Connect(bool direct) {
 }
 
 void HttpDownloader::OnConnected(int errorCode, const std::string& errorText) {
-    connectTime = Now() - resolvedTime_;
+    connectTime = common::GetTickMicroseconds() - resolvedTime_;
     if (errorCode != 0) {
-        kLog(kLogError,
-             "[%s]Connect to server failed, host(%s), url(%s) "
-             "(%u:%s)",
-             tag_.c_str(), hostHeader.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        kHttpDownloaderLog(kLogError,
+                           "[%s]Connect to server failed, host(%s), url(%s) "
+                           "(%u:%s)",
+                           tag_.c_str(), hostHeader.c_str(), url.c_str(), static_cast<unsigned>(errorCode),
+                           errorText.c_str());
         Finish();
         return;
     }
-    connectedTime_ = Now();
+    connectedTime_ = common::GetTickMicroseconds();
     boost::system::error_code localError;
     const tcp::endpoint local = io_->socket.local_endpoint(localError);
     if (!localError) localAddress = local.address().to_string();
     outgoing_ = BuildRequest();
     if (verbose_) {
-        kLog(kLogInfo, "[%s]Connected to ip(%s), channel(%s), url(%s)", tag_.c_str(), remoteAddress.c_str(),
-             channel_.c_str(), url.c_str());
-        kLog(kLogInfo, "[%s]Channel(%s) send request: %s", tag_.c_str(), channel_.c_str(), outgoing_.c_str());
+        kHttpDownloaderLog(kLogInfo, "[%s]Connected to ip(%s), channel(%s), url(%s)", tag_.c_str(),
+                           remoteAddress.c_str(), channel_.c_str(), url.c_str());
+        kHttpDownloaderLog(kLogInfo, "[%s]Channel(%s) send request: %s", tag_.c_str(), channel_.c_str(),
+                           outgoing_.c_str());
     }
     DoWrite();
     DoRead();
@@ -374,11 +375,11 @@ void HttpDownloader::DoWrite() {
 }
 
 void HttpDownloader::OnWritten(int errorCode, const std::string& errorText, size_t written) {
-    lastIoTime_ = Now();
+    lastIoTime_ = common::GetTickMicroseconds();
     if (errorCode != 0 && RetryOnFreshConnection()) return;
     if (errorCode != 0) {
-        kLog(kLogError, "Write failed to(%s), channel(%s), url(%s) (%u:%s)", remoteAddress.c_str(), channel_.c_str(),
-             url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        kHttpDownloaderLog(kLogError, "Write failed to(%s), channel(%s), url(%s) (%u:%s)", remoteAddress.c_str(),
+                           channel_.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
@@ -403,15 +404,15 @@ void HttpDownloader::DoRead() {
 
 void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& errorText,
                             size_t bytes) {
-    const int64_t now = Now();
+    const int64_t now = common::GetTickMicroseconds();
     lastIoTime_ = now;
     if (responseTime == -1) {
         responseTime = now - connectedTime_;
         if (verbose_) {
-            kLog(kLogInfo,
-                 "[%s]Received first bytes response(%d bytes) "
-                 "from server, channel(%s), url(%s)",
-                 tag_.c_str(), static_cast<int>(bytes), channel_.c_str(), url.c_str());
+            kHttpDownloaderLog(kLogInfo,
+                               "[%s]Received first bytes response(%d bytes) "
+                               "from server, channel(%s), url(%s)",
+                               tag_.c_str(), static_cast<int>(bytes), channel_.c_str(), url.c_str());
         }
     }
     if (errorCode == 0) {
@@ -436,11 +437,12 @@ void HttpDownloader::OnReadFailed(int errorCode, bool endOfStream, const std::st
         bodyComplete = true;
         succeeded = true;
     } else {
-        kLog(kLogError,
-             "[%s]Read failed from(%s), content length(%ld), "
-             "chunked(%s), channel(%s), url(%s) (%u:%s)",
-             tag_.c_str(), remoteAddress.c_str(), static_cast<long>(contentLength), chunked ? "yes" : "no",
-             channel_.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        kHttpDownloaderLog(kLogError,
+                           "[%s]Read failed from(%s), content length(%ld), "
+                           "chunked(%s), channel(%s), url(%s) (%u:%s)",
+                           tag_.c_str(), remoteAddress.c_str(), static_cast<long>(contentLength),
+                           chunked ? "yes" : "no", channel_.c_str(), url.c_str(), static_cast<unsigned>(errorCode),
+                           errorText.c_str());
     }
     Finish();
 }
@@ -499,7 +501,7 @@ int HttpDownloader::ReceiveNow() {
         error == boost::asio::error::interrupted) {
         return 0;
     }
-    lastIoTime_ = Now();
+    lastIoTime_ = common::GetTickMicroseconds();
     if (error) {
         if (OfferBody()) return -1;
         OnReadFailed(error.value(), error == boost::asio::error::eof, error.message());
@@ -519,11 +521,11 @@ int HttpDownloader::DataStep() {
     const char* data = usePending ? pending_.data() : received;
     const size_t size = usePending ? pending_.size() : receivedCount_;
     if (static_cast<int64_t>(size) > kMaxPendingSize) {
-        kLog(kLogError,
-             "[%s]Read invalid data length(%d/%d) from(%s) "
-             "channel(%s)",
-             tag_.c_str(), static_cast<int>(size), static_cast<int>(kMaxPendingSize), remoteAddress.c_str(),
-             channel_.c_str());
+        kHttpDownloaderLog(kLogError,
+                           "[%s]Read invalid data length(%d/%d) from(%s) "
+                           "channel(%s)",
+                           tag_.c_str(), static_cast<int>(size), static_cast<int>(kMaxPendingSize),
+                           remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     int result = 0;
@@ -549,17 +551,17 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
     if (size < 4) return 0;
     const std::string_view view(data, size);
     if (HeaderBlockTooLong(view, kMaxHeaderSize)) {
-        kLog(kLogError,
-             "[%s]Read invalid shakehand header length(%d/%d) "
-             "from(%s) channel(%s)",
-             tag_.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize), remoteAddress.c_str(),
-             channel_.c_str());
+        kHttpDownloaderLog(kLogError,
+                           "[%s]Read invalid shakehand header length(%d/%d) "
+                           "from(%s) channel(%s)",
+                           tag_.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize),
+                           remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     const size_t end = view.find("\r\n\r\n");
     if (end == std::string_view::npos) return 0;
     headersComplete = true;
-    headerTime_ = Now();
+    headerTime_ = common::GetTickMicroseconds();
     if (!ParseHeaderBlock(std::string(data, end))) return -1;
     if (!chunked && contentLength == 0) bodyComplete = true;
     // One allocation for an announced body instead of repeated growth.
@@ -572,23 +574,23 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
 bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
     HttpHead parsed;
     if (!parsed.Read(block)) {
-        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s) channel(%s)", tag_.c_str(), static_cast<int>(block.size()),
-             remoteAddress.c_str(), channel_.c_str());
+        kHttpDownloaderLog(kLogInfo, "[%s]Invalid query size(%d) from(%s) channel(%s)", tag_.c_str(),
+                           static_cast<int>(block.size()), remoteAddress.c_str(), channel_.c_str());
         return false;
     }
     const std::vector<std::string>& parts = parsed.start;
     if (parts.size() < 2) {
-        kLog(kLogInfo,
-             "[%s]Invalid query size(%d) from(%s), first line "
-             "error for channel(%s)",
-             tag_.c_str(), static_cast<int>(parts.size()), remoteAddress.c_str(), channel_.c_str());
+        kHttpDownloaderLog(kLogInfo,
+                           "[%s]Invalid query size(%d) from(%s), first line "
+                           "error for channel(%s)",
+                           tag_.c_str(), static_cast<int>(parts.size()), remoteAddress.c_str(), channel_.c_str());
         return false;
     }
     responseVersion = parts[0];
     int64_t code = 0;
     if (!common::ParseDecimal64(parts[1], code) || code > 999) {
-        kLog(kLogInfo, "[%s]Invalid status code(%s) from(%s) channel(%s)", tag_.c_str(), parts[1].c_str(),
-             remoteAddress.c_str(), channel_.c_str());
+        kHttpDownloaderLog(kLogInfo, "[%s]Invalid status code(%s) from(%s) channel(%s)", tag_.c_str(), parts[1].c_str(),
+                           remoteAddress.c_str(), channel_.c_str());
         return false;
     }
     responseCode = static_cast<int32_t>(code);
@@ -599,8 +601,8 @@ bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
         if (name == "content-length") {
             // A length that is no plain number could cut or stretch the body.
             if (!common::ParseDecimal64(value, contentLength)) {
-                kLog(kLogError, "[%s]Invalid content length(%s) from(%s) channel(%s)", tag_.c_str(), value.c_str(),
-                     remoteAddress.c_str(), channel_.c_str());
+                kHttpDownloaderLog(kLogError, "[%s]Invalid content length(%s) from(%s) channel(%s)", tag_.c_str(),
+                                   value.c_str(), remoteAddress.c_str(), channel_.c_str());
                 return false;
             }
         } else if (name == "transfer-encoding") {
@@ -618,8 +620,8 @@ bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
         chunked = false;
     }
     if (verbose_) {
-        kLog(kLogInfo, "[%s]Server(%s) channel(%s) response headers: %s", tag_.c_str(), remoteAddress.c_str(),
-             channel_.c_str(), block.c_str());
+        kHttpDownloaderLog(kLogInfo, "[%s]Server(%s) channel(%s) response headers: %s", tag_.c_str(),
+                           remoteAddress.c_str(), channel_.c_str(), block.c_str());
     }
     return true;
 }
@@ -629,11 +631,11 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
     const int64_t bodySize = static_cast<int64_t>(responseBody.size());
     if (contentLength < 0) {
         if (bodySize + static_cast<int64_t>(size) > kMaxBodySize) {
-            kLog(kLogError,
-                 "[%s]Too large eof content data length(%d/%d) "
-                 "from(%s) channel(%s)",
-                 tag_.c_str(), static_cast<int>(bodySize + size), static_cast<int>(kMaxBodySize), remoteAddress.c_str(),
-                 channel_.c_str());
+            kHttpDownloaderLog(kLogError,
+                               "[%s]Too large eof content data length(%d/%d) "
+                               "from(%s) channel(%s)",
+                               tag_.c_str(), static_cast<int>(bodySize + size), static_cast<int>(kMaxBodySize),
+                               remoteAddress.c_str(), channel_.c_str());
             return -1;
         }
         responseBody.append(data, size);
@@ -642,11 +644,11 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
     }
     const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), contentLength - bodyBytes);
     if (bodySize + take > kMaxBodySize) {
-        kLog(kLogError,
-             "[%s]Too large content data length(%ld/%d) from(%s) "
-             "channel(%s)",
-             tag_.c_str(), static_cast<long>(contentLength), static_cast<int>(kMaxBodySize), remoteAddress.c_str(),
-             channel_.c_str());
+        kHttpDownloaderLog(kLogError,
+                           "[%s]Too large content data length(%ld/%d) from(%s) "
+                           "channel(%s)",
+                           tag_.c_str(), static_cast<long>(contentLength), static_cast<int>(kMaxBodySize),
+                           remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     responseBody.append(data, static_cast<size_t>(take));
@@ -670,11 +672,11 @@ int HttpDownloader::ChunkStep(const char* data, size_t size) {
     const int64_t bodySize = static_cast<int64_t>(responseBody.size());
     // Checked before waiting for the data, so an absurd size fails at once.
     if (bodySize + chunkSize > kMaxBodySize) {
-        kLog(kLogError,
-             "[%s]Too large chunked content data length(%d/%d) "
-             "from(%s) channel(%s)",
-             tag_.c_str(), static_cast<int>(std::min<int64_t>(bodySize + chunkSize, INT32_MAX)),
-             static_cast<int>(kMaxBodySize), remoteAddress.c_str(), channel_.c_str());
+        kHttpDownloaderLog(kLogError,
+                           "[%s]Too large chunked content data length(%d/%d) "
+                           "from(%s) channel(%s)",
+                           tag_.c_str(), static_cast<int>(std::min<int64_t>(bodySize + chunkSize, INT32_MAX)),
+                           static_cast<int>(kMaxBodySize), remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     const size_t needed = lineEnd + 2 + static_cast<size_t>(chunkSize) + 2;
@@ -685,17 +687,17 @@ int HttpDownloader::ChunkStep(const char* data, size_t size) {
 }
 
 void HttpDownloader::Finish() {
-    totalTime = Now() - startTime_;
+    totalTime = common::GetTickMicroseconds() - startTime_;
     auto location = responseHeaders.find("location");
     if (succeeded && autoRedirect && (responseCode == 302 || responseCode == 303) &&
         redirectCount < kMaxRedirects && location != responseHeaders.end() &&
         !location->second.empty()) {
         ++redirectCount;
         const std::string target = common::ResolveUrl(location->second, url);
-        kLog(kLogInfo,
-             "[%s]Download auto redirect, url(%s) to(%s), "
-             "redirect %d times",
-             tag_.c_str(), url.c_str(), target.c_str(), redirectCount);
+        kHttpDownloaderLog(kLogInfo,
+                           "[%s]Download auto redirect, url(%s) to(%s), "
+                           "redirect %d times",
+                           tag_.c_str(), url.c_str(), target.c_str(), redirectCount);
         Start(target, true);
         return;
     }
@@ -739,8 +741,8 @@ bool HttpDownloader::KeptConnectionIdle() const {
 bool HttpDownloader::RetryOnFreshConnection() {
     if (!reusedConnection || totalBytes > 0 || closed) return false;
     reusedConnection = false;
-    kLog(kLogInfo, "[%s]Kept connection to(%s) closed by the server, connect again, channel(%s), url(%s)",
-         tag_.c_str(), remoteAddress.c_str(), channel_.c_str(), url.c_str());
+    kHttpDownloaderLog(kLogInfo, "[%s]Kept connection to(%s) closed by the server, connect again, channel(%s), url(%s)",
+                       tag_.c_str(), remoteAddress.c_str(), channel_.c_str(), url.c_str());
     boost::system::error_code ignored;
     io_->socket.close(ignored);
     io_->socket = tcp::socket(io_->context);
@@ -764,11 +766,11 @@ void HttpDownloader::Decompress() {
         responseBody.swap(inflated);
         return;
     }
-    kLog(kLogError,
-         "[%s]Decompress response data failed, channel(%s), "
-         "result(%d), method(%s), data size(%lu)",
-         tag_.c_str(), channel_.c_str(), result, contentEncoding.c_str(),
-         static_cast<unsigned long>(responseBody.size()));
+    kHttpDownloaderLog(kLogError,
+                       "[%s]Decompress response data failed, channel(%s), "
+                       "result(%d), method(%s), data size(%lu)",
+                       tag_.c_str(), channel_.c_str(), result, contentEncoding.c_str(),
+                       static_cast<unsigned long>(responseBody.size()));
     // A body that does not inflate, or inflates past the limit, is no usable
     // answer: the owner must not take the compressed bytes for the content.
     succeeded = false;
@@ -793,12 +795,13 @@ void HttpDownloader::LogResult(const std::string& reason) {
         Millis(connectTime), Millis(responseTime), Millis(totalTime), Millis(transferTime),
         static_cast<long>(speed), static_cast<long>(totalBytes));
     if (url.size() <= 600) {
-        kLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s), %s", tag_.c_str(), verdict, channel_.c_str(), url.c_str(),
-             figures.c_str());
+        kHttpDownloaderLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s), %s", tag_.c_str(), verdict,
+                           channel_.c_str(), url.c_str(), figures.c_str());
         return;
     }
-    kLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s)", tag_.c_str(), verdict, channel_.c_str(), url.c_str());
-    kLog(kLogInfo, "[%s]Response channel(%s), %s", tag_.c_str(), channel_.c_str(), figures.c_str());
+    kHttpDownloaderLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s)", tag_.c_str(), verdict, channel_.c_str(),
+                       url.c_str());
+    kHttpDownloaderLog(kLogInfo, "[%s]Response channel(%s), %s", tag_.c_str(), channel_.c_str(), figures.c_str());
 }
 
 void HttpDownloader::Stop() {

@@ -26,7 +26,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::supernode::HttpServer"};
+constexpr LogScope kHttpServerLog{"core::supernode::HttpServer"};
 
 }  // namespace
 
@@ -67,7 +67,7 @@ bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, 
     boost::asio::ip::address ip;
     if (!ParseListenAddress(text, ip)) {
         // Never a silent fall-back to every interface.
-        kLog(kLogError, "[%s]Invalid listen address(%s)", name.c_str(), text.c_str());
+        kHttpServerLog(kLogError, "[%s]Invalid listen address(%s)", name.c_str(), text.c_str());
         return false;
     }
     boost::system::error_code error;
@@ -77,19 +77,19 @@ bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, 
     // here instead of one per connection.
     if (!error) io_->acceptor.set_option(boost::asio::socket_base::keep_alive(true), error);
     if (error) {
-        kLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(), bindPort,
-             static_cast<unsigned>(error.value()), error.message().c_str());
+        kHttpServerLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(),
+                       bindPort, static_cast<unsigned>(error.value()), error.message().c_str());
         return false;
     }
     if (!Bind(text, bindPort, allowFallback)) return false;
     io_->acceptor.listen(kListenBacklog, error);
     if (error) {
-        kLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(), bindPort,
-             static_cast<unsigned>(error.value()), error.message().c_str());
+        kHttpServerLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(),
+                       bindPort, static_cast<unsigned>(error.value()), error.message().c_str());
         return false;
     }
     if (bindPort == 0) bindPort = io_->acceptor.local_endpoint(error).port();
-    kLog(kLogInfo, "[%s]Listen at address %s:%u successfully", name.c_str(), text.c_str(), bindPort);
+    kHttpServerLog(kLogInfo, "[%s]Listen at address %s:%u successfully", name.c_str(), text.c_str(), bindPort);
     stopped = false;
     port = bindPort;
     address = text;
@@ -110,9 +110,9 @@ bool HttpServer::Bind(const std::string& text, uint32_t& bindPort, bool allowFal
         return !error;
     };
     auto logFailure = [&](const char* what) {
-        kLog(kLogError, "[%s]Bind %stcp %sport at address %s:%u failed (%u:%s)", name.c_str(), what,
-             *what ? "random " : "", text.c_str(), bindPort, static_cast<unsigned>(error.value()),
-             error.message().c_str());
+        kHttpServerLog(kLogError, "[%s]Bind %stcp %sport at address %s:%u failed (%u:%s)", name.c_str(), what,
+                       *what ? "random " : "", text.c_str(), bindPort, static_cast<unsigned>(error.value()),
+                       error.message().c_str());
     };
     if (bindTo(bindPort)) return true;
     logFailure("");
@@ -159,7 +159,8 @@ void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, u
     }
     if (errorCode != 0) {
         if (AcceptGuard::IsListenerBroken(errorCode) && (autoActive || errorCode == EBADF)) {
-            kLog(kLogError, "[%s]Accepted new connection failed (%d:%s)", name.c_str(), errorCode, errorText.c_str());
+            kHttpServerLog(kLogError, "[%s]Accepted new connection failed (%d:%s)", name.c_str(), errorCode,
+                           errorText.c_str());
             Restart();
             lastTickTime = common::GetUptimeMicroseconds();
             return;
@@ -183,8 +184,8 @@ void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, u
 void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection) {
     const tcp::endpoint& peer = connection->Io().peer;
     const std::string address = peer.address().to_string();
-    kLog(kLogTrace, "[%s]Accepted new connection(%s:%u), type(%s)", name.c_str(), address.c_str(),
-         static_cast<unsigned>(peer.port()), peer.address().is_v6() ? "ipv6" : "ipv4");
+    kHttpServerLog(kLogTrace, "[%s]Accepted new connection(%s:%u), type(%s)", name.c_str(), address.c_str(),
+                   static_cast<unsigned>(peer.port()), peer.address().is_v6() ? "ipv6" : "ipv4");
     if (!MakeRoomForConnection(address + ":" + std::to_string(peer.port()))) {
         connection->Close();
         return;
@@ -213,8 +214,8 @@ bool HttpServer::CloseOldestIdleConnection(const char* reason) {
         }
     }
     if (oldest == connections.end()) return false;
-    kLog(kLogTrace, "[%s]Close idle connection(%s) for %s, %zu connection(s) at most", name.c_str(),
-         (*oldest)->clientAddress.c_str(), reason, guard.maxConnections);
+    kHttpServerLog(kLogTrace, "[%s]Close idle connection(%s) for %s, %zu connection(s) at most", name.c_str(),
+                   (*oldest)->clientAddress.c_str(), reason, guard.maxConnections);
     (*oldest)->Close();
     connections.erase(oldest);
     return true;
@@ -235,12 +236,12 @@ void HttpServer::ExpireConnections() {
             ++it;
             continue;
         }
-        kLog(kLogInfo,
-             "[%s]Close expired or inactived connection(%s), "
-             "active(%s), time(%s/%s), %d connections(s) now",
-             name.c_str(), connection.clientAddress.c_str(), open ? "yes" : "no",
-             common::FormatPreciseTime(connection.lastActivity, true).c_str(),
-             common::FormatPreciseTime(now, true).c_str(), static_cast<int>(connections.size() - 1));
+        kHttpServerLog(kLogInfo,
+                       "[%s]Close expired or inactived connection(%s), "
+                       "active(%s), time(%s/%s), %d connections(s) now",
+                       name.c_str(), connection.clientAddress.c_str(), open ? "yes" : "no",
+                       common::FormatPreciseTime(connection.lastActivity, true).c_str(),
+                       common::FormatPreciseTime(now, true).c_str(), static_cast<int>(connections.size() - 1));
         connection.Close();
         it = connections.erase(it);
     }
@@ -258,10 +259,10 @@ void HttpServer::OnWatchdog() {
     if (lastTickTime + kSleepGap < now) {
         lastSleepTime = now;
         if (autoActive && !CheckAcceptor()) {
-            kLog(kLogInfo,
-                 "[%s]Keep service alive timeout, time diff(%ld us) "
-                 "restart service again ...",
-                 name.c_str(), static_cast<long>(now - lastTickTime));
+            kHttpServerLog(kLogInfo,
+                           "[%s]Keep service alive timeout, time diff(%ld us) "
+                           "restart service again ...",
+                           name.c_str(), static_cast<long>(now - lastTickTime));
             Restart();
         }
     }
@@ -291,10 +292,10 @@ void HttpServer::CloseSlowConnections() {
             ++it;
             continue;
         }
-        kLog(kLogInfo,
-             "[%s]Close slow connection(%s), %s too slow, %d "
-             "connections(s) now",
-             name.c_str(), connection.clientAddress.c_str(), late, static_cast<int>(connections.size() - 1));
+        kHttpServerLog(kLogInfo,
+                       "[%s]Close slow connection(%s), %s too slow, %d "
+                       "connections(s) now",
+                       name.c_str(), connection.clientAddress.c_str(), late, static_cast<int>(connections.size() - 1));
         connection.Close();
         it = connections.erase(it);
     }
@@ -316,29 +317,30 @@ bool HttpServer::CheckAcceptor() {
     ENGINE_ASSERT_THREAD();
     const int64_t now = common::GetUptimeMicroseconds();
     if (lastTickTime + kSleepGap < now || now < lastSleepTime + kSleepGap) {
-        kLog(kLogInfo,
-             "[%s]Acceptor detect sleep time too long(%ld > 3s or < "
-             "%ld 3s)",
-             name.c_str(), static_cast<long>((now - lastTickTime) / 1000000),
-             static_cast<long>((now - lastSleepTime) / 1000000));
+        kHttpServerLog(kLogInfo,
+                       "[%s]Acceptor detect sleep time too long(%ld > 3s or < "
+                       "%ld 3s)",
+                       name.c_str(), static_cast<long>((now - lastTickTime) / 1000000),
+                       static_cast<long>((now - lastSleepTime) / 1000000));
         return false;
     }
     boost::asio::socket_base::receive_buffer_size option;
     boost::system::error_code error;
     io_->acceptor.get_option(option, error);
     if (error) {
-        kLog(kLogInfo,
-             "[%s]Acceptor detect get option(receive buffer) "
-             "failed, result(%d, %s) (%u:%s)",
-             name.c_str(), -1, "get", static_cast<unsigned>(error.value()), error.message().c_str());
+        kHttpServerLog(kLogInfo,
+                       "[%s]Acceptor detect get option(receive buffer) "
+                       "failed, result(%d, %s) (%u:%s)",
+                       name.c_str(), -1, "get", static_cast<unsigned>(error.value()), error.message().c_str());
         return false;
     }
     io_->acceptor.set_option(option, error);
     if (error) {
-        kLog(kLogInfo,
-             "[%s]Acceptor detect set option(receive buffer) "
-             "failed, result(%d, %s) (%u:%s)",
-             name.c_str(), option.value(), "set", static_cast<unsigned>(error.value()), error.message().c_str());
+        kHttpServerLog(kLogInfo,
+                       "[%s]Acceptor detect set option(receive buffer) "
+                       "failed, result(%d, %s) (%u:%s)",
+                       name.c_str(), option.value(), "set", static_cast<unsigned>(error.value()),
+                       error.message().c_str());
         return false;
     }
     return true;
@@ -366,7 +368,7 @@ void HttpServer::RemoveConnection(const std::shared_ptr<HttpConnection>& connect
 }
 
 bool HttpServer::Restart() {
-    kLog(kLogInfo, "[%s]Restarting at address %s:%u ...", name.c_str(), address.c_str(), port);
+    kHttpServerLog(kLogInfo, "[%s]Restarting at address %s:%u ...", name.c_str(), address.c_str(), port);
     Stop();
     uint32_t restartPort = port;
     // Clients know this port: a restart never moves to another one. While

@@ -34,7 +34,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::supernode::MetaData"};
+constexpr LogScope kMetaDataLog{"core::supernode::MetaData"};
 
 }  // namespace
 
@@ -208,8 +208,8 @@ int MetaData::ParseM3u8(const std::string& text, int64_t downloadTime, bool upda
         for (const MetaSegment& segment : segments) {
             common::AppendFormat(ids, ids.empty() ? "%ld" : ",%ld", static_cast<long>(segment.id));
         }
-        kLog(kLogInfo, "update segment count(%d), segments(%s) for channel(%s)", static_cast<int>(segments.size()),
-             ids.c_str(), channelId.c_str());
+        kMetaDataLog(kLogInfo, "update segment count(%d), segments(%s) for channel(%s)",
+                     static_cast<int>(segments.size()), ids.c_str(), channelId.c_str());
     }
     return 1;
 }
@@ -269,10 +269,10 @@ void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaS
         maxPieceId = std::max(maxPieceId, segment.pieces.back().id);
     } else if (name == "#EXT-X-DISCONTINUITY") {
         segment.discontinuity = true;
-        kLog(kLogTrace,
-             "Segment is #EXT-X-DISCONTINUITY id(%ld), start "
-             "time(%ld) for channel(%s)",
-             static_cast<long>(segment.id), static_cast<long>(segment.startTime), channelId.c_str());
+        kMetaDataLog(kLogTrace,
+                     "Segment is #EXT-X-DISCONTINUITY id(%ld), start "
+                     "time(%ld) for channel(%s)",
+                     static_cast<long>(segment.id), static_cast<long>(segment.startTime), channelId.c_str());
     } else if (name == "#EXTINF") {
         segment.duration = secondsToMs(common::ToDouble(value));
     } else if (name == "#EXT-X-STREAM-INF" || name == "#EXT-X-I-FRAME-STREAM-INF") {
@@ -351,10 +351,11 @@ void MetaData::FinishDirectMeta(int64_t maxPieceId) {
     }
 
     if (segments.empty()) return;
-    kLog(kLogInfo, "[%s]Meta cdn node(1), url(%s) for channel(%s)", TypeName(), nodeUrl.c_str(), channelId.c_str());
+    kMetaDataLog(kLogInfo, "[%s]Meta cdn node(1), url(%s) for channel(%s)", TypeName(), nodeUrl.c_str(),
+                 channelId.c_str());
     for (size_t i = 0; i < nodeUrls.size(); ++i) {
-        kLog(kLogInfo, "[%s]Meta cdn node(%d), url(%s) for channel(%s)", TypeName(), static_cast<int>(i + 2),
-             nodeUrls[i].c_str(), channelId.c_str());
+        kMetaDataLog(kLogInfo, "[%s]Meta cdn node(%d), url(%s) for channel(%s)", TypeName(), static_cast<int>(i + 2),
+                     nodeUrls[i].c_str(), channelId.c_str());
     }
 }
 
@@ -397,10 +398,10 @@ int MetaData::ParseFileMeta(const std::string& fileUrl,
     }
 
     if ((totalSize + pieceSize - 1) / pieceSize > kMaxFilePieces) {
-        kLog(kLogError,
-             "File too large for pieces, size(%ld), piece size(%d) "
-             "for channel(%s)",
-             static_cast<long>(totalSize), pieceSize, channelId.c_str());
+        kMetaDataLog(kLogError,
+                     "File too large for pieces, size(%ld), piece size(%d) "
+                     "for channel(%s)",
+                     static_cast<long>(totalSize), pieceSize, channelId.c_str());
         return 1;
     }
 
@@ -446,24 +447,24 @@ bool MetaData::ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>&
     // its last bytes are.
     if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
         // The reader counts lines but not columns.
-        kLog(kLogError,
-             "Parse xml document failed, size(%d), error(id:%d, "
-             "row:%d, col:%d, %s)",
-             static_cast<int>(xml.size()), static_cast<int>(document.ErrorID()), document.ErrorLineNum(), 0,
-             document.ErrorStr());
+        kMetaDataLog(kLogError,
+                     "Parse xml document failed, size(%d), error(id:%d, "
+                     "row:%d, col:%d, %s)",
+                     static_cast<int>(xml.size()), static_cast<int>(document.ErrorID()), document.ErrorLineNum(), 0,
+                     document.ErrorStr());
         return false;
     }
     const tinyxml2::XMLElement* root = document.RootElement();
     if (root == nullptr) {
-        kLog(kLogError, "Parse xml document failed, no root element");
+        kMetaDataLog(kLogError, "Parse xml document failed, no root element");
         return false;
     }
     const std::optional<int> chunkSize = IntAttribute(*root, "chunkSize");
     if (!chunkSize || *chunkSize <= 0 || *chunkSize > kMaxChunkSize) {
-        kLog(kLogError,
-             "Parse xml document failed, invalid chunk "
-             "size<chunkSize:%d>",
-             chunkSize.value_or(0));
+        kMetaDataLog(kLogError,
+                     "Parse xml document failed, invalid chunk "
+                     "size<chunkSize:%d>",
+                     chunkSize.value_or(0));
         return false;
     }
     pieceSize = *chunkSize;
@@ -714,10 +715,10 @@ int MetaData::CombineWith(const MetaData& other, bool updateExisting, bool copyH
         ++added;
         changed = true;
     }
-    kLog(kLogInfo,
-         "new segment count(%d), segments(%s) combineWith for "
-         "channel(%s)",
-         added, log.c_str(), channelId.c_str());
+    kMetaDataLog(kLogInfo,
+                 "new segment count(%d), segments(%s) combineWith for "
+                 "channel(%s)",
+                 added, log.c_str(), channelId.c_str());
     if (changed) UpdateIndexes();
     return added;
 }
@@ -738,10 +739,10 @@ int MetaData::CombineSameGroup(const MetaData& other) {
         AppendMergedSegment(source, maxId, log, i + 1 == other.segments.size());
         ++added;
     }
-    kLog(kLogInfo,
-         "new segment count(%d), segments(%s) combineSameGroup for "
-         "channel(%s)",
-         added, log.c_str(), channelId.c_str());
+    kMetaDataLog(kLogInfo,
+                 "new segment count(%d), segments(%s) combineSameGroup for "
+                 "channel(%s)",
+                 added, log.c_str(), channelId.c_str());
     if (added > 0) UpdateIndexes();
     return added;
 }

@@ -16,7 +16,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::supernode::MetaPiece"};
+constexpr LogScope kMetaPieceLog{"core::supernode::MetaPiece"};
 
 // The fold samples a 32-bit word 4 bytes into every 47-byte stride; data
 // shorter than one MPEG-TS packet is not sampled at all.
@@ -46,10 +46,10 @@ MetaPiece::MetaPiece() : randomRank(rand() % 100) {}
 bool MetaPiece::Verify(const char* data, size_t length) const {
     if (size <= 0 || wild) return true;
     const uint32_t computed = foldChecksum(data, length);
-    kLog(kLogTrace,
-         "verify the piece(%ld), type(%s), checksum(%d), "
-         "checksumed(%d)",
-         static_cast<long>(id), GetTypeName(), static_cast<int>(checksum), static_cast<int>(computed));
+    kMetaPieceLog(kLogTrace,
+                  "verify the piece(%ld), type(%s), checksum(%d), "
+                  "checksumed(%d)",
+                  static_cast<long>(id), GetTypeName(), static_cast<int>(checksum), static_cast<int>(computed));
     return computed == checksum;
 }
 

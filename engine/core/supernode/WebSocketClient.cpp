@@ -28,11 +28,9 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::supernode::WebSocketClient"};
+constexpr LogScope kWebSocketClientLog{"core::supernode::WebSocketClient"};
 
-const WebSocketEndpoint::LogStyle kLogStyle{kLog, kLogError, kLogInfo, "byts"};
-
-int64_t Now() { return common::GetTickMicroseconds(); }
+const WebSocketEndpoint::LogStyle kClientLogStyle{kWebSocketClientLog, kLogError, kLogInfo, "byts"};
 
 }  // namespace
 
@@ -51,7 +49,7 @@ public:
 };
 
 WebSocketClient::WebSocketClient(boost::asio::io_context& ioService, WebSocketClientListener* listener)
-    : WebSocketEndpoint(kLogStyle), listener_(listener), io_(std::make_unique<Io>(ioService)) {}
+    : WebSocketEndpoint(kClientLogStyle), listener_(listener), io_(std::make_unique<Io>(ioService)) {}
 
 WebSocketClient::~WebSocketClient() { Close(); }
 
@@ -85,8 +83,8 @@ void WebSocketClient::Connect(const std::string& newUrl) {
         port = scheme == "wss" ? 443 : 80;
         hostHeader = host;
     }
-    startTime_ = resolvedTime_ = connectedTime_ = Now();
-    kLog(kLogTrace, "[%s]Start connect url(%s) ...", tag.c_str(), url.c_str());
+    startTime_ = resolvedTime_ = connectedTime_ = common::GetTickMicroseconds();
+    kWebSocketClientLog(kLogTrace, "[%s]Start connect url(%s) ...", tag.c_str(), url.c_str());
 
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
@@ -113,14 +111,14 @@ void WebSocketClient::Connect(const std::string& newUrl) {
 }
 
 void WebSocketClient::OnResolved(int errorCode, const std::string& errorText) {
-    resolveTime = Now() - startTime_;
+    resolveTime = common::GetTickMicroseconds() - startTime_;
     if (errorCode != 0) {
-        kLog(kLogTrace, "[%s]Resolve domain failed, host(%s), url(%s) (%u:%s)", tag.c_str(), host.c_str(), url.c_str(),
-             static_cast<unsigned>(errorCode), errorText.c_str());
+        kWebSocketClientLog(kLogTrace, "[%s]Resolve domain failed, host(%s), url(%s) (%u:%s)", tag.c_str(),
+                            host.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         if (!closed && listener_) listener_->OnClose(this);
         return;
     }
-    resolvedTime_ = Now();
+    resolvedTime_ = common::GetTickMicroseconds();
     remoteAddress = EndpointText(io_->endpoint);
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
@@ -141,14 +139,14 @@ void WebSocketClient::OnResolved(int errorCode, const std::string& errorText) {
 }
 
 void WebSocketClient::OnConnected(int errorCode, const std::string& errorText) {
-    connectTime = Now() - resolvedTime_;
+    connectTime = common::GetTickMicroseconds() - resolvedTime_;
     if (errorCode != 0) {
-        kLog(kLogTrace, "[%s]Connect to server failed, host(%s), url(%s) (%u:%s)", tag.c_str(), host.c_str(),
-             url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        kWebSocketClientLog(kLogTrace, "[%s]Connect to server failed, host(%s), url(%s) (%u:%s)", tag.c_str(),
+                            host.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         if (!closed && listener_) listener_->OnClose(this);
         return;
     }
-    connectedTime_ = Now();
+    connectedTime_ = common::GetTickMicroseconds();
     if (handshakeKey.empty()) {
         // A nonce of 16 random bytes, as servers check it.
         uint8_t nonce[16];
@@ -195,12 +193,12 @@ void WebSocketClient::Flush() {
 void WebSocketClient::OnWritten(int errorCode, const std::string& errorText, size_t written) {
     output_.EndWrite(errorCode == 0 ? written : 0);
     if (errorCode != 0) {
-        kLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", tag.c_str(), remoteAddress.c_str(),
-             static_cast<unsigned>(errorCode), errorText.c_str());
+        kWebSocketClientLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", tag.c_str(), remoteAddress.c_str(),
+                            static_cast<unsigned>(errorCode), errorText.c_str());
         Fail();
         return;
     }
-    lastIoTime_ = Now();
+    lastIoTime_ = common::GetTickMicroseconds();
     Flush();
 }
 
@@ -218,7 +216,7 @@ void WebSocketClient::DoRead() {
                                 });
 }
 
-void WebSocketClient::NoteActivity() { lastIoTime_ = Now(); }
+void WebSocketClient::NoteActivity() { lastIoTime_ = common::GetTickMicroseconds(); }
 
 void WebSocketClient::AfterHandshakeStep(int64_t result) {
     if (listener_) listener_->OnOpen(this, result > 0 ? 0 : kHandshakeError);
@@ -232,29 +230,30 @@ int64_t WebSocketClient::HandshakeStep(const char* data, size_t size) {
     if (size < 4) return 0;
     const std::string_view view(data, size);
     if (HeaderBlockTooLong(view, static_cast<int64_t>(WebSocketFrame::kMaxHeaderSize))) {
-        kLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)", tag.c_str(), static_cast<int>(size),
-             static_cast<int>(WebSocketFrame::kMaxHeaderSize), remoteAddress.c_str());
+        kWebSocketClientLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)", tag.c_str(),
+                            static_cast<int>(size), static_cast<int>(WebSocketFrame::kMaxHeaderSize),
+                            remoteAddress.c_str());
         return -1;
     }
     const size_t end = view.find("\r\n\r\n");
     if (end == std::string_view::npos) return 0;
     if (!ParseReply(std::string(data, end)) || !CheckReply()) return -1;
     handshakeDone = true;
-    handshakeTime_ = Now();
+    handshakeTime_ = common::GetTickMicroseconds();
     return static_cast<int64_t>(end + 4);
 }
 
 bool WebSocketClient::ParseReply(const std::string& block) {
     std::vector<std::string> lines;
     if (common::SplitString(block, lines, '\n') == 0) {
-        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", tag.c_str(), static_cast<int>(block.size()),
-             remoteAddress.c_str());
+        kWebSocketClientLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", tag.c_str(),
+                            static_cast<int>(block.size()), remoteAddress.c_str());
         return false;
     }
     std::vector<std::string> parts;
     if (common::SplitString(lines[0], parts, ' ', 3) != 3) {
-        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", tag.c_str(),
-             static_cast<int>(parts.size()), remoteAddress.c_str());
+        kWebSocketClientLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", tag.c_str(),
+                            static_cast<int>(parts.size()), remoteAddress.c_str());
         return false;
     }
     responseVersion = common::Trim(parts[0]);
@@ -269,7 +268,8 @@ bool WebSocketClient::ParseReply(const std::string& block) {
     }
     acceptKey = responseHeaders["sec-websocket-accept"];
     if (acceptKey.empty()) {
-        kLog(kLogInfo, "[%s]Invalid server accept(%s) from(%s)", tag.c_str(), acceptKey.c_str(), remoteAddress.c_str());
+        kWebSocketClientLog(kLogInfo, "[%s]Invalid server accept(%s) from(%s)", tag.c_str(), acceptKey.c_str(),
+                            remoteAddress.c_str());
         return false;
     }
     return true;
@@ -280,14 +280,14 @@ bool WebSocketClient::ParseReply(const std::string& block) {
 // cache answering in its place.
 bool WebSocketClient::CheckReply() {
     if (responseCode != 101) {
-        kLog(kLogInfo, "[%s]Invalid server response code(%d %s) from(%s)", tag.c_str(), responseCode,
-             responseDetails.c_str(), remoteAddress.c_str());
+        kWebSocketClientLog(kLogInfo, "[%s]Invalid server response code(%d %s) from(%s)", tag.c_str(), responseCode,
+                            responseDetails.c_str(), remoteAddress.c_str());
         return false;
     }
     const std::string expected = WebSocketFrame::AcceptValue(handshakeKey);
     if (acceptKey != expected) {
-        kLog(kLogInfo, "[%s]Invalid server accept(%s), expected(%s) from(%s)", tag.c_str(), acceptKey.c_str(),
-             expected.c_str(), remoteAddress.c_str());
+        kWebSocketClientLog(kLogInfo, "[%s]Invalid server accept(%s), expected(%s) from(%s)", tag.c_str(),
+                            acceptKey.c_str(), expected.c_str(), remoteAddress.c_str());
         return false;
     }
     return true;

@@ -30,7 +30,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::supernode::WebSocketConnection"};
+constexpr LogScope kWebSocketConnectionLog{"core::supernode::WebSocketConnection"};
 
 // The socket-policy answer of browser plug-ins, sent with a closing zero byte.
 constexpr std::string_view kSocketPolicy =
@@ -40,14 +40,14 @@ constexpr std::string_view kSocketPolicy =
 constexpr std::string_view kCrossDomainDocument =
     "<?xml version=\"1.0\"?>\r\n<cross-domain-policy><allow-access-from domain=\"*\" /></cross-domain-policy>";
 
-int64_t Now() { return common::GetTickMicroseconds(); }
-
-const WebSocketEndpoint::LogStyle kLogStyle{kLog, kLogInfo, kLogError, "bytes"};
+const WebSocketEndpoint::LogStyle kConnectionLogStyle{kWebSocketConnectionLog, kLogInfo, kLogError, "bytes"};
 
 }  // namespace
 
 WebSocketConnection::WebSocketConnection(WebSocketServer& server, boost::asio::io_context& ioService)
-    : WebSocketEndpoint(kLogStyle), server_(server), io_(std::make_unique<WebSocketConnectionIo>(ioService)) {}
+    : WebSocketEndpoint(kConnectionLogStyle),
+      server_(server),
+      io_(std::make_unique<WebSocketConnectionIo>(ioService)) {}
 
 WebSocketConnection::~WebSocketConnection() = default;
 
@@ -55,7 +55,7 @@ void WebSocketConnection::Start() {
     ENGINE_ASSERT_THREAD();
     closed = handshakeDone = closeAfterWrite = reading = false;
     ResetStreams(server_.maxMessageSize);
-    acceptTime = lastActivity = Now();
+    acceptTime = lastActivity = common::GetTickMicroseconds();
     boost::system::error_code error;
     const tcp::endpoint peer = io_->socket.remote_endpoint(error);
     clientAddress = EndpointText(peer);
@@ -100,7 +100,7 @@ void WebSocketConnection::DoRead() {
                                 });
 }
 
-void WebSocketConnection::NoteActivity() { lastActivity = Now(); }
+void WebSocketConnection::NoteActivity() { lastActivity = common::GetTickMicroseconds(); }
 
 void WebSocketConnection::Fail() { CloseAndRemove(); }
 
@@ -115,8 +115,9 @@ int64_t WebSocketConnection::HandshakeStep(const char* data, size_t size) {
     if (std::memcmp(data, "<pol", 4) == 0) return PolicyStep(data, size);
     const std::string_view view(data, size);
     if (HeaderBlockTooLong(view, static_cast<int64_t>(WebSocketFrame::kMaxHeaderSize))) {
-        kLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)", server_.name.c_str(),
-             static_cast<int>(size), static_cast<int>(WebSocketFrame::kMaxHeaderSize), clientAddress.c_str());
+        kWebSocketConnectionLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)",
+                                server_.name.c_str(), static_cast<int>(size),
+                                static_cast<int>(WebSocketFrame::kMaxHeaderSize), clientAddress.c_str());
         return -1;
     }
     const size_t end = view.find("\r\n\r\n");
@@ -130,7 +131,7 @@ int64_t WebSocketConnection::HandshakeStep(const char* data, size_t size) {
                                    static_cast<int>(kCrossDomainDocument.size())) +
               std::string(kCrossDomainDocument));
         handshakeDone = closeAfterWrite = true;
-        handshakeTime = Now();
+        handshakeTime = common::GetTickMicroseconds();
         return static_cast<int64_t>(end + 4);
     }
     if (!AnswerUpgrade()) return -1;
@@ -144,8 +145,9 @@ int64_t WebSocketConnection::PolicyStep(const char* data, size_t size) {
     if (zero == nullptr) {
         // Without the limit a client could make us hold bytes forever.
         if (size > WebSocketFrame::kMaxHeaderSize) {
-            kLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)", server_.name.c_str(),
-                 static_cast<int>(size), static_cast<int>(WebSocketFrame::kMaxHeaderSize), clientAddress.c_str());
+            kWebSocketConnectionLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)",
+                                    server_.name.c_str(), static_cast<int>(size),
+                                    static_cast<int>(WebSocketFrame::kMaxHeaderSize), clientAddress.c_str());
             return -1;
         }
         return 0;
@@ -159,22 +161,22 @@ int64_t WebSocketConnection::PolicyStep(const char* data, size_t size) {
 bool WebSocketConnection::ParseHead(const std::string& head) {
     HttpHead parsed;
     if (!parsed.Read(head)) {
-        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(), static_cast<int>(head.size()),
-             clientAddress.c_str());
+        kWebSocketConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(),
+                                static_cast<int>(head.size()), clientAddress.c_str());
         return false;
     }
     const std::vector<std::string>& parts = parsed.start;
     if (parts.size() != 3) {
-        kLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", server_.name.c_str(),
-             static_cast<int>(parts.size()), clientAddress.c_str());
+        kWebSocketConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", server_.name.c_str(),
+                                static_cast<int>(parts.size()), clientAddress.c_str());
         return false;
     }
     method = parts[0];
     url = parts[1];
     protocol = parts[2];
     if (!ParseRequestTarget(url, path, params)) {
-        kLog(kLogInfo, "[%s]Invalid request target(%s) from(%s)", server_.name.c_str(), path.c_str(),
-             clientAddress.c_str());
+        kWebSocketConnectionLog(kLogInfo, "[%s]Invalid request target(%s) from(%s)", server_.name.c_str(), path.c_str(),
+                                clientAddress.c_str());
         return false;
     }
     headers.clear();
@@ -188,12 +190,12 @@ bool WebSocketConnection::AnswerUpgrade() {
     auto keyHeader = headers.find("sec-websocket-key");
     clientKey = keyHeader == headers.end() ? std::string() : keyHeader->second;
     if (version < 13 || clientKey.empty()) {
-        kLog(kLogInfo, "[%s]Invalid version(%d) client key(%s) from(%s), url(%s)", server_.name.c_str(), version,
-             clientKey.c_str(), clientAddress.c_str(), url.c_str());
+        kWebSocketConnectionLog(kLogInfo, "[%s]Invalid version(%d) client key(%s) from(%s), url(%s)",
+                                server_.name.c_str(), version, clientKey.c_str(), clientAddress.c_str(), url.c_str());
         return false;
     }
-    kLog(kLogTrace, "[%s]Version(%d) client key(%s) from(%s) shakehand OK", server_.name.c_str(), version,
-         clientKey.c_str(), clientAddress.c_str());
+    kWebSocketConnectionLog(kLogTrace, "[%s]Version(%d) client key(%s) from(%s) shakehand OK", server_.name.c_str(),
+                            version, clientKey.c_str(), clientAddress.c_str());
     std::string reply = common::FormatString(
         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nServer: SuperNode "
         "WebSocket Server/%d.%d.%d\r\nSec-WebSocket-Accept: %s\r\nAccess-Control-Allow-Origin: *\r\n"
@@ -204,7 +206,7 @@ bool WebSocketConnection::AnswerUpgrade() {
     if (closed) return false;
     reply += WebSocketFrame::HeaderLines(responseHeaders) + "\r\n";
     handshakeDone = true;
-    handshakeTime = Now();
+    handshakeTime = common::GetTickMicroseconds();
     Write(reply);
     return true;
 }
@@ -224,12 +226,12 @@ void WebSocketConnection::Flush() {
 void WebSocketConnection::OnWritten(int errorCode, const std::string& errorText, size_t written) {
     output_.EndWrite(errorCode == 0 ? written : 0);
     if (errorCode != 0) {
-        kLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", server_.name.c_str(), clientAddress.c_str(),
-             static_cast<unsigned>(errorCode), errorText.c_str());
+        kWebSocketConnectionLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", server_.name.c_str(),
+                                clientAddress.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         CloseAndRemove();
         return;
     }
-    lastActivity = Now();
+    lastActivity = common::GetTickMicroseconds();
     if (closeAfterWrite && output_.Empty()) {
         CloseAndRemove();
         return;

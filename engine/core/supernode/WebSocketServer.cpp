@@ -20,7 +20,7 @@ using common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"core::supernode::WebSocketServer"};
+constexpr LogScope kWebSocketServerLog{"core::supernode::WebSocketServer"};
 
 }  // namespace
 
@@ -58,15 +58,15 @@ bool WebSocketServer::Start(const std::string& address, uint32_t& port, bool all
     ENGINE_ASSERT_THREAD();
     boost::asio::ip::address ip;
     if (!ParseListenAddress(address, ip)) {
-        kLog(kLogError, "[%s]Invalid listen address(%s)", name.c_str(), address.c_str());
+        kWebSocketServerLog(kLogError, "[%s]Invalid listen address(%s)", name.c_str(), address.c_str());
         return false;
     }
     boost::system::error_code error;
     io_->acceptor.open(ip.is_v6() ? tcp::v6() : tcp::v4(), error);
     if (!error) io_->acceptor.set_option(tcp::acceptor::reuse_address(reuseAddress), error);
     if (error) {
-        kLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), address.c_str(), port,
-             static_cast<unsigned>(error.value()), error.message().c_str());
+        kWebSocketServerLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(),
+                            address.c_str(), port, static_cast<unsigned>(error.value()), error.message().c_str());
         io_->acceptor.close(error);
         return false;
     }
@@ -76,13 +76,13 @@ bool WebSocketServer::Start(const std::string& address, uint32_t& port, bool all
     }
     io_->acceptor.listen(kListenBacklog, error);
     if (error) {
-        kLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), address.c_str(), port,
-             static_cast<unsigned>(error.value()), error.message().c_str());
+        kWebSocketServerLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(),
+                            address.c_str(), port, static_cast<unsigned>(error.value()), error.message().c_str());
         io_->acceptor.close(error);
         return false;
     }
     if (port == 0) port = io_->acceptor.local_endpoint(error).port();
-    kLog(kLogInfo, "[%s]Listen at address %s:%u successfully", name.c_str(), address.c_str(), port);
+    kWebSocketServerLog(kLogInfo, "[%s]Listen at address %s:%u successfully", name.c_str(), address.c_str(), port);
     stopped = false;
     DoAccept();
     return true;
@@ -94,14 +94,14 @@ bool WebSocketServer::Bind(const std::string& text, uint32_t& port, bool allowFa
     boost::system::error_code error;
     io_->acceptor.bind(tcp::endpoint(ip, static_cast<uint16_t>(port)), error);
     if (!error) return true;
-    kLog(kLogError, "[%s]Bind tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(), port,
-         static_cast<unsigned>(error.value()), error.message().c_str());
+    kWebSocketServerLog(kLogError, "[%s]Bind tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(),
+                        port, static_cast<unsigned>(error.value()), error.message().c_str());
     if (port == 0 || !allowFallback) return false;
     port = 0;
     io_->acceptor.bind(tcp::endpoint(ip, 0), error);
     if (!error) return true;
-    kLog(kLogError, "[%s]Bind tcp random port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(), port,
-         static_cast<unsigned>(error.value()), error.message().c_str());
+    kWebSocketServerLog(kLogError, "[%s]Bind tcp random port at address %s:%u failed (%u:%s)", name.c_str(),
+                        text.c_str(), port, static_cast<unsigned>(error.value()), error.message().c_str());
     return false;
 }
 
@@ -131,7 +131,7 @@ void WebSocketServer::OnAccepted(const std::shared_ptr<WebSocketConnection>& con
     boost::system::error_code ignored;
     const tcp::endpoint peer = connection->Io().socket.remote_endpoint(ignored);
     const std::string peerText = peer.address().to_string() + ":" + std::to_string(peer.port());
-    kLog(kLogTrace, "[%s]Accepted new connection(%s)", name.c_str(), peerText.c_str());
+    kWebSocketServerLog(kLogTrace, "[%s]Accepted new connection(%s)", name.c_str(), peerText.c_str());
     ExpireConnections();
     if (stopped) return;  // a listener call while expiring stopped the server
     if (guard.Admit(connections.size(), peerText)) {
@@ -160,8 +160,9 @@ void WebSocketServer::ExpireConnections() {
             continue;
         }
         it = connections.erase(it);
-        kLog(kLogTrace, "[%s]Close expired connection(%s), active(%s), %d connections(s) now", name.c_str(),
-             connection->clientAddress.c_str(), open ? "yes" : "no", static_cast<int>(connections.size()));
+        kWebSocketServerLog(kLogTrace, "[%s]Close expired connection(%s), active(%s), %d connections(s) now",
+                            name.c_str(), connection->clientAddress.c_str(), open ? "yes" : "no",
+                            static_cast<int>(connections.size()));
         listener.OnClose(connection.get());
         connection->Close();
         // The listener may have changed the list; start over from a known place.

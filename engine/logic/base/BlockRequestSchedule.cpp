@@ -25,7 +25,7 @@ using core::common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"logic::base::BlockRequestSchedule"};
+constexpr LogScope kBlockRequestScheduleLog{"logic::base::BlockRequestSchedule"};
 
 }  // namespace
 
@@ -63,11 +63,12 @@ private:
 BlockRequestSchedule::BlockRequestSchedule(Channel& channel)
     : channel_(channel), waiter_(std::make_unique<Waiter>(channel.GetIoService())) {
     channel_.stats_.restrictedSendSpeed = AllowedRate();
-    kLog(kLogInfo,
-         "Schedule module has start: initial speed %d[%d:<pending>](min:max), "
-         "reserved [%d/%d : <Pending>](low:high)",
-         static_cast<int>(RequestScheduleGlobal::Instance()->estimatedUplinkSpeed), static_cast<int>(kMinimumSpeed),
-         static_cast<int>(kReserveLow), static_cast<int>(kReserveHigh));
+    kBlockRequestScheduleLog(kLogInfo,
+                             "Schedule module has start: initial speed %d[%d:<pending>](min:max), "
+                             "reserved [%d/%d : <Pending>](low:high)",
+                             static_cast<int>(RequestScheduleGlobal::Instance()->estimatedUplinkSpeed),
+                             static_cast<int>(kMinimumSpeed), static_cast<int>(kReserveLow),
+                             static_cast<int>(kReserveHigh));
 }
 
 BlockRequestSchedule::~BlockRequestSchedule() = default;
@@ -141,10 +142,10 @@ bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer
     }
     const uint32_t taskSize = static_cast<uint32_t>(size);
     if (!inFlight_.empty() && nextScheduleTime_ + channel_.peers_.peerReceiveTimeout < now) {
-        kLog(kLogError,
-             "Detect time out for scheduled task expected finish at %ld! "
-             "Async calling may ruin, clear all %d dispatched task",
-             static_cast<long>(nextScheduleTime_), static_cast<int>(inFlight_.size()));
+        kBlockRequestScheduleLog(kLogError,
+                                 "Detect time out for scheduled task expected finish at %ld! "
+                                 "Async calling may ruin, clear all %d dispatched task",
+                                 static_cast<long>(nextScheduleTime_), static_cast<int>(inFlight_.size()));
         ResetTimeline();
     }
     RequestScheduleGlobal& global = *RequestScheduleGlobal::Instance();
@@ -171,7 +172,7 @@ bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer
 }
 
 void BlockRequestSchedule::Close() {
-    kLog(kLogInfo, "Schedule module is notified to close");
+    kBlockRequestScheduleLog(kLogInfo, "Schedule module is notified to close");
     running_ = false;
     waiter_->Cancel();
     armedTarget_ = 0;
@@ -200,17 +201,17 @@ void BlockRequestSchedule::ArmTimer(int64_t now) {
 bool BlockRequestSchedule::IsWaitOver(int error, bool atTrace) {
     if (error == 0 && running_) return false;
     if (atTrace) {
-        kLog(kLogTrace, "Exit for closed channel");
+        kBlockRequestScheduleLog(kLogTrace, "Exit for closed channel");
     } else {
-        kLog(kLogInfo, "Exit for closed channel");
+        kBlockRequestScheduleLog(kLogInfo, "Exit for closed channel");
     }
     return true;
 }
 
 void BlockRequestSchedule::DropStaleTasks(int64_t now) {
     while (!queue_.empty() && queue_.front().queuedAt + channel_.peers_.peerReceiveTimeout < now) {
-        kLog(kLogTrace, "A task scheduled at %ld has been cancel because of timeout",
-             static_cast<long>(queue_.front().queuedAt));
+        kBlockRequestScheduleLog(kLogTrace, "A task scheduled at %ld has been cancel because of timeout",
+                                 static_cast<long>(queue_.front().queuedAt));
         queuedBytes_ -= queue_.front().size;
         queue_.pop_front();
     }
@@ -243,7 +244,7 @@ void BlockRequestSchedule::onNextSchedule(int error) {
     const int64_t now = core::common::GetTickMicroseconds();
     armedTarget_ = 0;
     if (inFlight_.empty()) {
-        kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
+        kBlockRequestScheduleLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
     } else {
         inFlightBytes_ -= inFlight_.front();
         inFlight_.pop_front();
@@ -256,13 +257,13 @@ void BlockRequestSchedule::onNextSchedule(int error) {
     }
     SendQueuedTasks(now);
     if (queue_.empty() && queuedBytes_ != 0) {
-        kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
+        kBlockRequestScheduleLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
     }
     if (!inFlight_.empty()) {
         LaySlot(now);
     } else {
         if (inFlightBytes_ != 0) {
-            kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
+            kBlockRequestScheduleLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onNextSchedule", __LINE__);
         }
         inFlightBytes_ = 0;
         nextScheduleTime_ = 0;
@@ -275,8 +276,8 @@ void BlockRequestSchedule::onSpeedDetect(int error) {
     const int64_t now = core::common::GetTickMicroseconds();
     armedTarget_ = 0;
     if (now > detectionEndTime_ + kDetectionTolerance || now < detectionEndTime_ - kDetectionTolerance) {
-        kLog(kLogWarning, "Unmatch time for speed detect: %ld (now) vs %ld", static_cast<long>(now),
-             static_cast<long>(detectionEndTime_));
+        kBlockRequestScheduleLog(kLogWarning, "Unmatch time for speed detect: %ld (now) vs %ld", static_cast<long>(now),
+                                 static_cast<long>(detectionEndTime_));
         detectionEndTime_ = 0;
     } else {
         const uint32_t before = AllowedRate();
@@ -290,10 +291,11 @@ void BlockRequestSchedule::onSpeedDetect(int error) {
             const uint32_t size = inFlight_.front();
             int64_t slotStart = nextScheduleTime_ - SlotLength(size, before);
             if (slotStart <= 0) {
-                kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onSpeedDetect", __LINE__);
+                kBlockRequestScheduleLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onSpeedDetect", __LINE__);
             }
             nextScheduleTime_ = slotStart + SlotLength(size, after);
-            kLog(kLogTrace, "Have ad-hoc adjustion for next task time to %ld ", static_cast<long>(nextScheduleTime_));
+            kBlockRequestScheduleLog(kLogTrace, "Have ad-hoc adjustion for next task time to %ld ",
+                                     static_cast<long>(nextScheduleTime_));
         }
     }
     ArmTimer(now);

@@ -28,7 +28,7 @@ using core::common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"logic::base::Channel"};
+constexpr LogScope kChannelLog{"logic::base::Channel"};
 
 }  // namespace
 
@@ -325,8 +325,8 @@ bool Channel::Pause() {
     for (const std::shared_ptr<Peer>& peer : PeerList(peers_.stablePeers)) {
         if (peer->pendingRequestCount() <= 0) continue;
         protocol::base::Session* session = peer->session().get();
-        kLog(kLogInfo, "[%s]Peer paused, peer id(%s), address(%s) for channel(%s)", GetKindName(),
-             session ? session->remoteId.c_str() : "", session ? session->addressText.c_str() : "", id.c_str());
+        kChannelLog(kLogInfo, "[%s]Peer paused, peer id(%s), address(%s) for channel(%s)", GetKindName(),
+                    session ? session->remoteId.c_str() : "", session ? session->addressText.c_str() : "", id.c_str());
         ReleasePeerPieces(peer);
         ResetPeer(now, false, peer);
     }
@@ -359,8 +359,8 @@ bool Channel::Activate(bool playerActive) {
     if (!playerActive || !peers_.opened || !IsP2pSelected()) return false;
     if (mobile || IsP2pOpen() || peers_.paused) return false;
     OpenP2p();
-    kLog(kLogInfo, "[%s]Active to reopen channel(%s) id(%s) p2p protocols ....", GetKindName(),
-         meta_.channelUrl.c_str(), id.c_str());
+    kChannelLog(kLogInfo, "[%s]Active to reopen channel(%s) id(%s) p2p protocols ....", GetKindName(),
+                meta_.channelUrl.c_str(), id.c_str());
     return true;
 }
 

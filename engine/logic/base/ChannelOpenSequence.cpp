@@ -31,7 +31,7 @@ using core::supernode::HttpDownloader;
 
 namespace {
 
-constexpr LogScope kLog{"logic::base::Channel"};
+constexpr LogScope kChannelOpenSequenceLog{"logic::base::Channel"};
 
 bool Responded(const HttpDownloader& downloader) { return downloader.responseCode > 0; }
 
@@ -141,15 +141,16 @@ bool Channel::LoadMetaFromCache() {
 
 bool Channel::HandleHttpComplete(HttpDownloader* downloader) {
     if (!peers_.opened || downloader == nullptr || downloader != open_.download.get()) {
-        kLog(kLogInfo, "[%s]Expired http complete for tag(%s), channel(%s), ignore", GetKindName(),
-             downloader ? downloader->Tag().c_str() : "", id.c_str());
+        kChannelOpenSequenceLog(kLogInfo, "[%s]Expired http complete for tag(%s), channel(%s), ignore", GetKindName(),
+                                downloader ? downloader->Tag().c_str() : "", id.c_str());
         return false;
     }
     // Keep the download alive through the handling; it is no longer current.
     std::shared_ptr<HttpDownloader> held = std::move(open_.download);
-    kLog(kLogInfo, "[%s]Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
-         GetKindName(), held->Tag().c_str(), id.c_str(), held->responseCode, held->responseDetails.c_str(),
-         static_cast<int>(held->responseBody.size()));
+    kChannelOpenSequenceLog(kLogInfo,
+                            "[%s]Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
+                            GetKindName(), held->Tag().c_str(), id.c_str(), held->responseCode,
+                            held->responseDetails.c_str(), static_cast<int>(held->responseBody.size()));
     if (held->Tag() == kGslbTag) {
         OnGslbComplete(*held);
     } else if (held->Tag() == kChecksumTag) {
@@ -265,9 +266,9 @@ bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body
     json::Reader reader;
     int32_t failure = 0;
     if (!reader.parse(text, reply, false) || reply.type() != json::objectValue) {
-        kLog(kLogError, "[%s]Gslb response failed, details(%s), url(%s), channel(%s), size(%d)", GetKindName(),
-             reader.getFormatedErrorMessages().c_str(), downloader->url.c_str(), id.c_str(),
-             static_cast<int>(text.size()));
+        kChannelOpenSequenceLog(kLogError, "[%s]Gslb response failed, details(%s), url(%s), channel(%s), size(%d)",
+                                GetKindName(), reader.getFormatedErrorMessages().c_str(), downloader->url.c_str(),
+                                id.c_str(), static_cast<int>(text.size()));
         failure = kGslbParseFailed;
     } else {
         if (params_.directMetaMode) {
@@ -290,18 +291,19 @@ bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body
                 meta_.metaUrl = nodes[0].find("location").asString();
             }
         }
-        kLog(kLogInfo, "[%s]Gslb responsed, error code(%d), details(%s), url(%s), channel(%s)", GetKindName(),
-             open_.attempts.gslbServerErrorCode, open_.gslbServerErrorDetails.c_str(), downloader->url.c_str(),
-             id.c_str());
+        kChannelOpenSequenceLog(kLogInfo, "[%s]Gslb responsed, error code(%d), details(%s), url(%s), channel(%s)",
+                                GetKindName(), open_.attempts.gslbServerErrorCode, open_.gslbServerErrorDetails.c_str(),
+                                downloader->url.c_str(), id.c_str());
         const json::Value& nodes = reply.find("nodelist");
         for (json::Value::UInt i = 0; !params_.directMetaMode && nodes.type() == json::arrayValue && i < nodes.size();
              ++i) {
-            kLog(kLogInfo, "[%s]Gslb cdn node(%d), url(%s), channel(%s)", GetKindName(), static_cast<int>(i + 1),
-                 nodes[i].find("location").asString().c_str(), id.c_str());
+            kChannelOpenSequenceLog(kLogInfo, "[%s]Gslb cdn node(%d), url(%s), channel(%s)", GetKindName(),
+                                    static_cast<int>(i + 1), nodes[i].find("location").asString().c_str(), id.c_str());
         }
         if (!meta_.metaUrl.empty()) return true;
-        kLog(kLogError, "[%s]Gslb response failed, no g3 meta url location, url(%s), channel(%s), size(%d)",
-             GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(text.size()));
+        kChannelOpenSequenceLog(kLogError,
+                                "[%s]Gslb response failed, no g3 meta url location, url(%s), channel(%s), size(%d)",
+                                GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(text.size()));
         failure = kGslbNoMetaUrl;
     }
     if (open_.attempts.gslbServerErrorCode < 1) open_.attempts.gslbServerErrorCode = failure;
@@ -328,8 +330,9 @@ void Channel::OnGslbTimeout(int error) {
     }
     if (open_.proxyHost.empty()) ++open_.attempts.gslbTries;
     const int32_t tries = open_.attempts.gslbTries + open_.proxyTries;
-    kLog(kLogError, "[%s]Gslb timeout, server(%s) for channel(%s), %d try times, %s", GetKindName(), server.c_str(),
-         id.c_str(), tries, tries <= kMaxRequestTries ? "retry again ..." : "gslb failed");
+    kChannelOpenSequenceLog(kLogError, "[%s]Gslb timeout, server(%s) for channel(%s), %d try times, %s", GetKindName(),
+                            server.c_str(), id.c_str(), tries,
+                            tries <= kMaxRequestTries ? "retry again ..." : "gslb failed");
     if (params_.directMetaMode && open_.attempts.gslbTries > 1) {
         FinishDirectGslbFallback();
     } else if (tries > kMaxRequestTries) {
@@ -381,9 +384,10 @@ void Channel::OnChecksumTimeout(int error) {
         open_.download.reset();
     }
     ++open_.attempts.checksumTries;
-    kLog(kLogError, "[%s]Checksum timeout for server(%s), url(%s), channel(%s), %d try times, %s", GetKindName(),
-         server.c_str(), meta_.metaUrl.c_str(), id.c_str(), open_.attempts.checksumTries,
-         open_.attempts.checksumTries <= kMaxChecksumTries ? "retry again ..." : "skip checksum");
+    kChannelOpenSequenceLog(kLogError, "[%s]Checksum timeout for server(%s), url(%s), channel(%s), %d try times, %s",
+                            GetKindName(), server.c_str(), meta_.metaUrl.c_str(), id.c_str(),
+                            open_.attempts.checksumTries,
+                            open_.attempts.checksumTries <= kMaxChecksumTries ? "retry again ..." : "skip checksum");
     if (open_.attempts.checksumTries > kMaxChecksumTries) {
         RequestMeta();
     } else {
@@ -402,9 +406,9 @@ void Channel::OnMetaTimeout(int error) {
         open_.download.reset();
     }
     ++open_.attempts.metaTries;
-    kLog(kLogError, "[%s]Meta timeout for server(%s), url(%s), channel(%s), %d try times, %s", GetKindName(),
-         server.c_str(), meta_.metaUrl.c_str(), id.c_str(), open_.attempts.metaTries,
-         open_.attempts.metaTries > kMaxRequestTries ? "meta failed" : "retry again ...");
+    kChannelOpenSequenceLog(kLogError, "[%s]Meta timeout for server(%s), url(%s), channel(%s), %d try times, %s",
+                            GetKindName(), server.c_str(), meta_.metaUrl.c_str(), id.c_str(), open_.attempts.metaTries,
+                            open_.attempts.metaTries > kMaxRequestTries ? "meta failed" : "retry again ...");
     if (open_.attempts.metaTries > kMaxRequestTries) {
         ReplyToPlayer(500, "Meta Request Failed", std::string());
         return;
@@ -434,15 +438,17 @@ bool Channel::OnMetaResponse(HttpDownloader* downloader) {
                             ? LooksLikeM3u8(body) && meta_.ParseM3u8(body, downloader->totalTime, true) > 0
                             : meta_.ParseFileMeta(downloader->url, downloader->responseHeaders, open_.checksumText) > 0;
     if (parsed && !meta_.unsupportedForm.empty()) {
-        kLog(kLogError, "[%s]Meta response is a playlist the engine cannot play (%s), url(%s), channel(%s)",
-             GetKindName(), meta_.unsupportedForm.c_str(), downloader->url.c_str(), id.c_str());
+        kChannelOpenSequenceLog(kLogError,
+                                "[%s]Meta response is a playlist the engine cannot play (%s), url(%s), channel(%s)",
+                                GetKindName(), meta_.unsupportedForm.c_str(), downloader->url.c_str(), id.c_str());
         return false;
     }
     if (!parsed) {
-        kLog(kLogError,
-             params_.hlsMetaForm ? "[%s]Parse hls meta response failed, url(%s), channel(%s), size(%d)"
-                                 : "[%s]Parse file meta response failed, url(%s), channel(%s), size(%d)",
-             GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
+        kChannelOpenSequenceLog(kLogError,
+                                params_.hlsMetaForm
+                                    ? "[%s]Parse hls meta response failed, url(%s), channel(%s), size(%d)"
+                                    : "[%s]Parse file meta response failed, url(%s), channel(%s), size(%d)",
+                                GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
         return false;
     }
     if (kind == kKindLive) {
@@ -452,14 +458,15 @@ bool Channel::OnMetaResponse(HttpDownloader* downloader) {
                                        static_cast<long>(segment.id), static_cast<long>(segment.startTime / 1000),
                                        static_cast<long>(segment.duration / 1000), static_cast<int>(segment.duration % 1000));
         }
-        kLog(kLogInfo, "start segment count(%d), segments(%s) for channel(%s)", static_cast<int>(meta_.segments.size()),
-             segments.c_str(), id.c_str());
+        kChannelOpenSequenceLog(kLogInfo, "start segment count(%d), segments(%s) for channel(%s)",
+                                static_cast<int>(meta_.segments.size()), segments.c_str(), id.c_str());
     }
-    kLog(kLogInfo,
-         "[%s]Parsed file meta response OK, %d segment(s), duration %ld msec, data size %ld "
-         "byte(s), url(%s), channel(%s), size(%d)",
-         GetKindName(), static_cast<int>(meta_.segments.size()), static_cast<long>(meta_.totalDuration),
-         static_cast<long>(meta_.totalSize), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
+    kChannelOpenSequenceLog(kLogInfo,
+                            "[%s]Parsed file meta response OK, %d segment(s), duration %ld msec, data size %ld "
+                            "byte(s), url(%s), channel(%s), size(%d)",
+                            GetKindName(), static_cast<int>(meta_.segments.size()),
+                            static_cast<long>(meta_.totalDuration), static_cast<long>(meta_.totalSize),
+                            downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
     open_.metaLoadTime = open_.metaLastLoadTime = GetTickMicroseconds();
     if (params_.directMetaMode) AppendSlaveNodes();
     if (params_.playerSkipPosition > 0) FindSkipWindow();
@@ -540,11 +547,12 @@ void Channel::ReplyToPlayer(int32_t code, const std::string& details, const std:
     const long used = static_cast<long>((now - open_.createTime) / 1000);
     if (code == 200 || code == 302) {
         const bool playlist = code == 200;
-        kLog(kLogInfo, "[%s]Channel(%s) open successfully, response %d, %s, %d bytes meta to player, used %ld ms",
-             GetKindName(), id.c_str(), code, playlist ? "m3u8" : body.c_str(), static_cast<int>(body.size()), used);
+        kChannelOpenSequenceLog(
+            kLogInfo, "[%s]Channel(%s) open successfully, response %d, %s, %d bytes meta to player, used %ld ms",
+            GetKindName(), id.c_str(), code, playlist ? "m3u8" : body.c_str(), static_cast<int>(body.size()), used);
     } else {
-        kLog(kLogError, "[%s]Channel(%s) open failed, response %d,%s to player, used %ld ms", GetKindName(), id.c_str(),
-             code, details.c_str(), used);
+        kChannelOpenSequenceLog(kLogError, "[%s]Channel(%s) open failed, response %d,%s to player, used %ld ms",
+                                GetKindName(), id.c_str(), code, details.c_str(), used);
     }
     open_.activeTime = now;
     reply_.replied = true;
@@ -597,9 +605,9 @@ void Channel::PreloadCachedSegments() {
         // A file of another size than the segment is not the segment.
         if (cache->ReadComplete(segment.cacheKey, segment.size, data) <= 0) continue;
         if (!bucket->Write(meta_.MakeSegmentKey(segment.id), 0, data.data(), data.size())) {
-            kLog(kLogError, "[%s]Write cache to storage(%s) failedsegment(%ld), size(%d) for channel(%s)",
-                 GetKindName(), bucket->GetName().c_str(), static_cast<long>(segment.id), static_cast<int>(data.size()),
-                 id.c_str());
+            kChannelOpenSequenceLog(
+                kLogError, "[%s]Write cache to storage(%s) failedsegment(%ld), size(%d) for channel(%s)", GetKindName(),
+                bucket->GetName().c_str(), static_cast<long>(segment.id), static_cast<int>(data.size()), id.c_str());
             continue;
         }
         MarkLoadedFromCache(segment, static_cast<int64_t>(data.size()));

@@ -34,7 +34,7 @@ using protocol::base::Message;
 
 namespace {
 
-constexpr LogScope kLog{"logic::base::Channel"};
+constexpr LogScope kChannelPieceFlowLog{"logic::base::Channel"};
 
 constexpr int64_t kMaxRangeIds = 80001;
 constexpr int64_t kOwnerRecountInterval = 1000000;  // µs
@@ -217,12 +217,12 @@ bool Channel::VerifyResponse(Peer& peer, const MetaSegment& segment, const MetaP
         return true;
     }
     // A bad piece from the CDN is an error; peers may simply lag behind.
-    kLog(IsCdnPeer(peer) ? kLogError : kLogTrace,
-         "[%s]Verify piece size/checksum failed from session(%s://%s), peer id(%s), "
-         "segment(%ld), piece type(%s), id(%ld), size(%d/%d) for channel(%s)",
-         GetKindName(), ProtocolName(peer), AddressOf(peer), RemoteIdOf(peer), static_cast<long>(segment.id),
-         GetPieceTypeName(piece.type), static_cast<long>(piece.id), static_cast<int>(data.size()), piece.size,
-         id.c_str());
+    kChannelPieceFlowLog(IsCdnPeer(peer) ? kLogError : kLogTrace,
+                         "[%s]Verify piece size/checksum failed from session(%s://%s), peer id(%s), "
+                         "segment(%ld), piece type(%s), id(%ld), size(%d/%d) for channel(%s)",
+                         GetKindName(), ProtocolName(peer), AddressOf(peer), RemoteIdOf(peer),
+                         static_cast<long>(segment.id), GetPieceTypeName(piece.type), static_cast<long>(piece.id),
+                         static_cast<int>(data.size()), piece.size, id.c_str());
     peer.setLastReceiveSpeed(0);
     peer.setConsecutiveBadCount(peer.consecutiveBadCount() + 1);
     peer.setTotalInvalidErrors(peer.totalInvalidErrors() + 1);
@@ -239,21 +239,23 @@ int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
         if (response.pieceId < 0) break;
         MetaSegment* segment = FindResponseSegment(response.segmentId, response.pieceType, response.pieceId);
         if (segment == nullptr) {
-            kLog(kLogError,
-                 "[%s]Response piece from session(%s://%s) segment not found for channel(%s), "
-                 "segment idx(%d), piece type(%s), id(%ld), drop it!",
-                 GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(), static_cast<int>(response.segmentId),
-                 GetPieceTypeName(response.pieceType), static_cast<long>(response.pieceId));
+            kChannelPieceFlowLog(kLogError,
+                                 "[%s]Response piece from session(%s://%s) segment not found for channel(%s), "
+                                 "segment idx(%d), piece type(%s), id(%ld), drop it!",
+                                 GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(),
+                                 static_cast<int>(response.segmentId), GetPieceTypeName(response.pieceType),
+                                 static_cast<long>(response.pieceId));
             peer->setTotalInvalidErrors(peer->totalInvalidErrors() + 1);
             continue;
         }
         const int64_t index = segment->FindPieceIndex(response.pieceType, response.pieceId);
         if (index < 0) {
-            kLog(kLogError,
-                 "[%s]Response piece from session(%s://%s) piece not found for channel(%s), "
-                 "segment idx(%d), piece type(%s), id(%ld), idx(%d), drop it!",
-                 GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(), static_cast<int>(segment->index),
-                 GetPieceTypeName(response.pieceType), static_cast<long>(response.pieceId), static_cast<int>(index));
+            kChannelPieceFlowLog(kLogError,
+                                 "[%s]Response piece from session(%s://%s) piece not found for channel(%s), "
+                                 "segment idx(%d), piece type(%s), id(%ld), idx(%d), drop it!",
+                                 GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(),
+                                 static_cast<int>(segment->index), GetPieceTypeName(response.pieceType),
+                                 static_cast<long>(response.pieceId), static_cast<int>(index));
             peer->setTotalInvalidErrors(peer->totalInvalidErrors() + 1);
             continue;
         }
@@ -269,10 +271,11 @@ int32_t Channel::OnPieceResponse(int64_t now, const std::shared_ptr<Peer>& peer,
             continue;
         }
         if (!VerifyResponse(*peer, *segment, piece, response.data)) continue;
-        kLog(kLogTrace, "[%s]Received piece from %s://%s, %s/%ld/%s/%ld, %d/%d, peer id(%s) for channel(%s)",
-             GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(), static_cast<long>(segment->id),
-             GetPieceTypeName(piece.type), static_cast<long>(piece.id), static_cast<int>(index + 1),
-             static_cast<int>(segment->pieces.size()), RemoteIdOf(*peer), id.c_str());
+        kChannelPieceFlowLog(
+            kLogTrace, "[%s]Received piece from %s://%s, %s/%ld/%s/%ld, %d/%d, peer id(%s) for channel(%s)",
+            GetKindName(), ProtocolName(*peer), AddressOf(*peer), id.c_str(), static_cast<long>(segment->id),
+            GetPieceTypeName(piece.type), static_cast<long>(piece.id), static_cast<int>(index + 1),
+            static_cast<int>(segment->pieces.size()), RemoteIdOf(*peer), id.c_str());
         verified.push_back({segment, &piece, &response.data});
     }
     StorePieces(now, *peer, verified, result);
@@ -338,12 +341,13 @@ bool Channel::StorePiece(int64_t now, Peer& peer, MetaSegment& segment, MetaPiec
     if (written && segment.size > 0) written = bucket->Reserve(key, static_cast<uint64_t>(segment.size));
     if (written) written = bucket->Write(key, static_cast<uint64_t>(piece.offset), data.data(), data.size());
     if (!written) {
-        kLog(kLogError,
-             "[%s]Write piece to storage(%s) failed from session(%s://%s), peer id(%s), "
-             "segment(%ld), piece type(%s), id(%ld), size(%d/%d) for channel(%s)",
-             GetKindName(), bucket ? bucket->GetName().c_str() : "", ProtocolName(peer), AddressOf(peer),
-             RemoteIdOf(peer), static_cast<long>(segment.id), GetPieceTypeName(piece.type), static_cast<long>(piece.id),
-             static_cast<int>(data.size()), piece.size, id.c_str());
+        kChannelPieceFlowLog(kLogError,
+                             "[%s]Write piece to storage(%s) failed from session(%s://%s), peer id(%s), "
+                             "segment(%ld), piece type(%s), id(%ld), size(%d/%d) for channel(%s)",
+                             GetKindName(), bucket ? bucket->GetName().c_str() : "", ProtocolName(peer),
+                             AddressOf(peer), RemoteIdOf(peer), static_cast<long>(segment.id),
+                             GetPieceTypeName(piece.type), static_cast<long>(piece.id), static_cast<int>(data.size()),
+                             piece.size, id.c_str());
         if (bucket) bucket->Remove(key);
         segment.ResetReceiveState();
         peers_.stableCheckTime = 0;
@@ -458,8 +462,8 @@ void Channel::OnSegmentCompleted(int64_t now, MetaSegment& segment) {
             cache->Write(segment.cacheKey, data.data(), static_cast<int64_t>(data.size()));
         }
     }
-    kLog(kLogInfo, "[%s]segment(%ld/%d) download finish for channel(%s)", GetKindName(), static_cast<long>(segment.id),
-         static_cast<int>(segment.pieces.size()), id.c_str());
+    kChannelPieceFlowLog(kLogInfo, "[%s]segment(%ld/%d) download finish for channel(%s)", GetKindName(),
+                         static_cast<long>(segment.id), static_cast<int>(segment.pieces.size()), id.c_str());
 }
 
 int64_t Channel::FrontSegmentId(int64_t now) {
@@ -486,8 +490,8 @@ void Channel::CheckPeerTimeouts(int64_t now) {
         const bool behind = peer->highestReceivedSegmentId() >= 0 && peer->highestReceivedSegmentId() < front;
         if (!silent && !behind) continue;
         peer->setFailureCount(peer->failureCount() + 1);
-        kLog(kLogInfo, "[%s]Peer stable blocked %d times, peer id(%s), address(%s) for channel(%s)", GetKindName(),
-             peer->failureCount(), RemoteIdOf(*peer), AddressOf(*peer), id.c_str());
+        kChannelPieceFlowLog(kLogInfo, "[%s]Peer stable blocked %d times, peer id(%s), address(%s) for channel(%s)",
+                             GetKindName(), peer->failureCount(), RemoteIdOf(*peer), AddressOf(*peer), id.c_str());
         ReleasePeerPieces(peer);
         ResetPeer(now, false, peer);
     }
@@ -512,12 +516,13 @@ void Channel::CheckPeerTimeouts(int64_t now) {
                 pieceNumber = index + 1;
             }
         }
-        kLog(kLogInfo,
-             "[%s]Peer timeout %d times, peer(%s://%s), address(%s), segment id(%ld), piece "
-             "type(%s), id(%ld), %d/%d for channel(%s)",
-             GetKindName(), peer->failureCount(), ProtocolName(*peer), RemoteIdOf(*peer), AddressOf(*peer),
-             static_cast<long>(segmentId), GetPieceTypeName(asked.type), static_cast<long>(asked.id),
-             static_cast<int>(pieceNumber), static_cast<int>(pieceCount), id.c_str());
+        kChannelPieceFlowLog(kLogInfo,
+                             "[%s]Peer timeout %d times, peer(%s://%s), address(%s), segment id(%ld), piece "
+                             "type(%s), id(%ld), %d/%d for channel(%s)",
+                             GetKindName(), peer->failureCount(), ProtocolName(*peer), RemoteIdOf(*peer),
+                             AddressOf(*peer), static_cast<long>(segmentId), GetPieceTypeName(asked.type),
+                             static_cast<long>(asked.id), static_cast<int>(pieceNumber), static_cast<int>(pieceCount),
+                             id.c_str());
     }
 }
 
@@ -541,12 +546,12 @@ void Channel::ReleaseTimedOutPieces(int64_t now) {
                 continue;
             }
             ReleasePiece(piece);
-            kLog(kLogInfo,
-                 "[%s]Piece stable timeout, channel://%s/%ld/%s/%ld, %d/%d, release for "
-                 "channel(%s)",
-                 GetKindName(), id.c_str(), static_cast<long>(segment.id), GetPieceTypeName(piece.type),
-                 static_cast<long>(piece.id), static_cast<int>(piece.index + 1),
-                 static_cast<int>(segment.pieces.size()), id.c_str());
+            kChannelPieceFlowLog(kLogInfo,
+                                 "[%s]Piece stable timeout, channel://%s/%ld/%s/%ld, %d/%d, release for "
+                                 "channel(%s)",
+                                 GetKindName(), id.c_str(), static_cast<long>(segment.id), GetPieceTypeName(piece.type),
+                                 static_cast<long>(piece.id), static_cast<int>(piece.index + 1),
+                                 static_cast<int>(segment.pieces.size()), id.c_str());
         }
     }
     peers_.stableCheckTime = nextCheck;
@@ -745,7 +750,8 @@ bool Channel::ReadSegmentData(int64_t segmentId, int64_t playerSegment, bool& di
                 discontinuity = skipped->discontinuity;
                 segmentSize = skipped->size;
                 if (segmentId > player_.playerSkipBeginSegmentId && segmentId < player_.playerSkipEndSegmentId) {
-                    kLog(kLogInfo, "Require segment data, but player buffer skipped for channel(%s)", id.c_str());
+                    kChannelPieceFlowLog(kLogInfo, "Require segment data, but player buffer skipped for channel(%s)",
+                                         id.c_str());
                     player_.skipNoticed = true;
                     data.clear();
                     return true;

@@ -24,7 +24,7 @@ using core::common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"logic::base::Channel"};
+constexpr LogScope kChannelProtocolEventsLog{"logic::base::Channel"};
 
 constexpr int32_t kProtocolRtmfp = 2;
 constexpr int32_t kProtocolWebsocket = 3;
@@ -98,8 +98,9 @@ void Channel::StoreServerAddresses() {
 
 void Channel::onProtocolSelectorOpen(int32_t code) {
     if (!peers_.pool || !peers_.pool->initialized) return;
-    kLog(kLogInfo, "[%s]Protocol selector(%s) open, channel(%s), code(%d), %s", GetKindName(),
-         context_.selectorServerHost.c_str(), id.c_str(), code, peers_.opened && code != 0 ? "FAILED" : "OK");
+    kChannelProtocolEventsLog(kLogInfo, "[%s]Protocol selector(%s) open, channel(%s), code(%d), %s", GetKindName(),
+                              context_.selectorServerHost.c_str(), id.c_str(), code,
+                              peers_.opened && code != 0 ? "FAILED" : "OK");
     if (code != 0) return;
     if (context_.selectorConnectedTime > 0) {
         SendStageOnce(kStageSelector, context_.selectorServerHost, context_.selectorConnectedTime);
@@ -120,16 +121,16 @@ void Channel::ArmManagerReopen(protocol::base::Manager* manager) {
 
 void Channel::OnScheduleTimeout(int error, protocol::base::Manager* manager) {
     if (error != 0 || !peers_.opened || manager == nullptr) return;
-    kLog(kLogError, "[%s]Protocol(%s) schedule timeout, channel(%s), reopen again ...", GetKindName(),
-         manager->GetProtocolName(), id.c_str());
+    kChannelProtocolEventsLog(kLogError, "[%s]Protocol(%s) schedule timeout, channel(%s), reopen again ...",
+                              GetKindName(), manager->GetProtocolName(), id.c_str());
     manager->Open();
 }
 
 void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t code) {
     if (!peers_.pool || !peers_.pool->initialized || manager == nullptr) return;
-    kLog(kLogInfo, "[%s]Protocol manager(%s://%s) open, channel(%s), code(%d), %s", GetKindName(),
-         manager->GetProtocolName(), manager->idText.c_str(), id.c_str(), code,
-         peers_.opened && code != 0 ? "try open after 10 seconds..." : "OK");
+    kChannelProtocolEventsLog(kLogInfo, "[%s]Protocol manager(%s://%s) open, channel(%s), code(%d), %s", GetKindName(),
+                              manager->GetProtocolName(), manager->idText.c_str(), id.c_str(), code,
+                              peers_.opened && code != 0 ? "try open after 10 seconds..." : "OK");
     if (code != 0) {
         if (peers_.opened) ArmManagerReopen(manager);
         return;
@@ -163,9 +164,9 @@ void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {
                                         CountPeersOf(list, manager->protocolType), 1);
         }
     }
-    kLog(kLogInfo, "[%s]Protocol manager(%s://%s) close, remove %d session(s), channel(%s), %s", GetKindName(),
-         manager->GetProtocolName(), manager->idText.c_str(), removed, id.c_str(),
-         peers_.opened ? "try open after 10 seconds..." : "exit");
+    kChannelProtocolEventsLog(kLogInfo, "[%s]Protocol manager(%s://%s) close, remove %d session(s), channel(%s), %s",
+                              GetKindName(), manager->GetProtocolName(), manager->idText.c_str(), removed, id.c_str(),
+                              peers_.opened ? "try open after 10 seconds..." : "exit");
     if (peers_.opened) ArmManagerReopen(manager);
 }
 
@@ -212,12 +213,12 @@ void Channel::onProtocolSessionClose(protocol::base::Session* session) {
 
 void Channel::onProtocolSessionMessage(protocol::base::Session* session, const protocol::base::Message& message) {
     if (!peers_.pool || !peers_.pool->initialized || session == nullptr) return;
-    kLog(kLogTrace,
-         "[%s]onProtocolSessionMessage for from(%s://%s/%s) channel(%s), %d range(s), %d "
-         "request(s), %d response(s)",
-         GetKindName(), session->GetProtocolName(), session->addressText.c_str(), session->remoteId.c_str(), id.c_str(),
-         static_cast<int>(message.ranges.size()), static_cast<int>(message.requests.size()),
-         static_cast<int>(message.responses.size()));
+    kChannelProtocolEventsLog(kLogTrace,
+                              "[%s]onProtocolSessionMessage for from(%s://%s/%s) channel(%s), %d range(s), %d "
+                              "request(s), %d response(s)",
+                              GetKindName(), session->GetProtocolName(), session->addressText.c_str(),
+                              session->remoteId.c_str(), id.c_str(), static_cast<int>(message.ranges.size()),
+                              static_cast<int>(message.requests.size()), static_cast<int>(message.responses.size()));
     session->GetTerminalType();
     const bool cdn = session->IsCdn();
     const std::shared_ptr<Peer> peer = FindPeer(ListFor(cdn), session);
@@ -261,7 +262,7 @@ void Channel::DeclinePeerRequests(Peer& peer, const protocol::base::Message& mes
 
 void Channel::onProtocolSessionStreamStatus(protocol::base::Session* session,
                                             const protocol::base::StreamStatusReport& report) {
-    kLog(kLogError, "Unimplied onProtocolSessionStreamStatus is called");
+    kChannelProtocolEventsLog(kLogError, "Unimplied onProtocolSessionStreamStatus is called");
 }
 
 }  // namespace logic::base

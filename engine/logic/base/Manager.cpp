@@ -21,7 +21,7 @@ using core::common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"logic::base::Manager"};
+constexpr LogScope kManagerLog{"logic::base::Manager"};
 
 // Tag times before this many microseconds are no real time.
 constexpr int64_t kEarliestTagTime = 1000000000001;
@@ -109,19 +109,19 @@ std::shared_ptr<Channel> Manager::Open(const std::string& playUrl, const json::V
     channel->SetParams(params, environment_.CustomContextParams(), headers);
     channel->Activate(false);
     if (!channel->Open()) {
-        kLog(kLogError,
-             "Open new %s channel id(%s), stream(%d), group(%d), url(%s), player task(%s) "
-             "failed, total %d channel(s) now",
-             tag.empty() ? "vod" : tag.c_str(), channel->id.c_str(), stream, group, playUrl.c_str(), taskid.c_str(),
-             static_cast<int>(channels_.size()));
+        kManagerLog(kLogError,
+                    "Open new %s channel id(%s), stream(%d), group(%d), url(%s), player task(%s) "
+                    "failed, total %d channel(s) now",
+                    tag.empty() ? "vod" : tag.c_str(), channel->id.c_str(), stream, group, playUrl.c_str(),
+                    taskid.c_str(), static_cast<int>(channels_.size()));
         return nullptr;
     }
     channels_[playUrl] = channel;
-    kLog(kLogInfo,
-         "Open %s %s channel id(%s), group(%d), url(%s), player task(%s) OK, total %d "
-         "channel(s) now",
-         "new", live ? "live" : "vod", channel->id.c_str(), group, playUrl.c_str(), taskid.c_str(),
-         static_cast<int>(channels_.size()));
+    kManagerLog(kLogInfo,
+                "Open %s %s channel id(%s), group(%d), url(%s), player task(%s) OK, total %d "
+                "channel(s) now",
+                "new", live ? "live" : "vod", channel->id.c_str(), group, playUrl.c_str(), taskid.c_str(),
+                static_cast<int>(channels_.size()));
     return channel;
 }
 
@@ -145,10 +145,11 @@ void Manager::CloseGroupMates(const std::shared_ptr<Channel>& keep, int32_t grou
             ++it;
             continue;
         }
-        kLog(kLogInfo,
-             "Single channel mode, close other channel id(%s), type(%s), url(%s), total %d "
-             "channel(s) now",
-             channel->id.c_str(), channel->GetKindName(), it->first.c_str(), static_cast<int>(channels_.size()) - 1);
+        kManagerLog(kLogInfo,
+                    "Single channel mode, close other channel id(%s), type(%s), url(%s), total %d "
+                    "channel(s) now",
+                    channel->id.c_str(), channel->GetKindName(), it->first.c_str(),
+                    static_cast<int>(channels_.size()) - 1);
         channel->Close();
         it = channels_.erase(it);
     }
@@ -166,7 +167,7 @@ void Manager::CloseOverflowChannel(int32_t group) {
         }
     }
     if (oldest == channels_.end()) return;
-    kLog(kLogInfo, "Close one overflow channel(%s)", oldest->first.c_str());
+    kManagerLog(kLogInfo, "Close one overflow channel(%s)", oldest->first.c_str());
     const std::shared_ptr<Channel> channel = oldest->second;
     channels_.erase(oldest);
     channel->Close();
@@ -184,8 +185,8 @@ bool Manager::Close(const std::string& playUrl) {
     const std::shared_ptr<Channel> channel = found->second;
     channels_.erase(found);
     channel->Close();
-    kLog(kLogInfo, "Close channel id(%s), url(%s), total %d channel(s) now", channel->id.c_str(), playUrl.c_str(),
-         static_cast<int>(channels_.size()));
+    kManagerLog(kLogInfo, "Close channel id(%s), url(%s), total %d channel(s) now", channel->id.c_str(),
+                playUrl.c_str(), static_cast<int>(channels_.size()));
     return true;
 }
 
@@ -198,8 +199,8 @@ bool Manager::ApplyToChannel(const std::string& playUrl, bool (Channel::*operati
     const std::shared_ptr<Channel> channel = FindChannelByUrl(playUrl);
     if (!channel) return false;
     ((*channel).*operation)();
-    kLog(kLogInfo, "%s channel id(%s), url(%s), total %d channel(s) now", verb, channel->id.c_str(), playUrl.c_str(),
-         static_cast<int>(channels_.size()));
+    kManagerLog(kLogInfo, "%s channel id(%s), url(%s), total %d channel(s) now", verb, channel->id.c_str(),
+                playUrl.c_str(), static_cast<int>(channels_.size()));
     return true;
 }
 
@@ -211,9 +212,9 @@ void Manager::CheckChannels() {
         const int64_t activeTime = channel->GetOpenFigures().activeTime;
         const Channel::Peers& peers = channel->GetPeers();
         if (activeTime + peers.maxSleepTime < now) {
-            kLog(kLogInfo, "Close timeout channel id(%s), type(%s), url(%s), total %d channel(s) now",
-                 channel->id.c_str(), channel->GetKindName(), it->first.c_str(),
-                 static_cast<int>(channels_.size()) - 1);
+            kManagerLog(kLogInfo, "Close timeout channel id(%s), type(%s), url(%s), total %d channel(s) now",
+                        channel->id.c_str(), channel->GetKindName(), it->first.c_str(),
+                        static_cast<int>(channels_.size()) - 1);
             channel->Close();
             it = channels_.erase(it);
             continue;
@@ -222,12 +223,12 @@ void Manager::CheckChannels() {
             const bool silent = mobile || activeTime + peers.maxSilentTime < now || peers.paused;
             if (silent && channel->IsP2pOpen()) {
                 channel->CloseP2p();
-                kLog(kLogInfo, "Deactive slient channel, mobile network(%s), id(%s), type(%s), url(%s)",
-                     mobile ? "yes" : "no", channel->id.c_str(), channel->GetKindName(), it->first.c_str());
+                kManagerLog(kLogInfo, "Deactive slient channel, mobile network(%s), id(%s), type(%s), url(%s)",
+                            mobile ? "yes" : "no", channel->id.c_str(), channel->GetKindName(), it->first.c_str());
             } else if (!silent && !channel->IsP2pOpen()) {
                 channel->OpenP2p();
-                kLog(kLogInfo, "Activate slient channel, mobile network(%s), id(%s), type(%s), url(%s)",
-                     mobile ? "yes" : "no", channel->id.c_str(), channel->GetKindName(), it->first.c_str());
+                kManagerLog(kLogInfo, "Activate slient channel, mobile network(%s), id(%s), type(%s), url(%s)",
+                            mobile ? "yes" : "no", channel->id.c_str(), channel->GetKindName(), it->first.c_str());
             }
         }
         ++it;
@@ -243,8 +244,8 @@ bool Manager::TrafficReport(const json::Value& params, const std::string& playUr
     if (!channel) return false;
     reply["channel"] = json::Value(json::objectValue);
     channel->TrafficToJson(params, reply["channel"]);
-    kLog(kLogTrace, "traffic report channel id(%s), url(%s), total %d channel(s) now", channel->id.c_str(),
-         playUrl.c_str(), static_cast<int>(channels_.size()));
+    kManagerLog(kLogTrace, "traffic report channel id(%s), url(%s), total %d channel(s) now", channel->id.c_str(),
+                playUrl.c_str(), static_cast<int>(channels_.size()));
     return true;
 }
 

@@ -17,7 +17,7 @@ using core::common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"logic::base::RequestScheduleGlobal"};
+constexpr LogScope kRequestScheduleGlobalLog{"logic::base::RequestScheduleGlobal"};
 
 constexpr uint32_t kLoopbackAddress = 0x7F000001;  // 127.0.0.1, host order
 
@@ -29,13 +29,13 @@ RequestScheduleGlobal::RequestScheduleGlobal() {
     for (core::common::NetworkInterface& entry : all) {
         // Loopback traffic never leaves the device, so it says nothing of the uplink.
         if (!entry.address.empty() && entry.address.front() == kLoopbackAddress) {
-            kLog(kLogInfo, "Remove loopback interface named \"%s\"", entry.name.c_str());
+            kRequestScheduleGlobalLog(kLogInfo, "Remove loopback interface named \"%s\"", entry.name.c_str());
             continue;
         }
         interfaces.push_back(std::move(entry));
     }
     if (interfaces.empty()) {
-        kLog(kLogError, "net interface is not avaiable!");
+        kRequestScheduleGlobalLog(kLogError, "net interface is not avaiable!");
     }
 }
 
@@ -56,7 +56,7 @@ bool RequestScheduleGlobal::RequestDetection(int64_t now) {
     }
     detectionSentBytes = SumSentBytes();
     lastDetectionTime = now;
-    kLog(kLogTrace, "A speed detection is requested at %ld", static_cast<long>(now));
+    kRequestScheduleGlobalLog(kLogTrace, "A speed detection is requested at %ld", static_cast<long>(now));
     return true;
 }
 
@@ -80,28 +80,30 @@ void RequestScheduleGlobal::OnDetection(int64_t now) {
             detectionPeriod = kBaseDetectionPeriod;
         }
         estimatedUplinkSpeed = static_cast<uint32_t>((static_cast<uint64_t>(estimatedUplinkSpeed) + speed32) / 2);
-        kLog(kLogTrace,
-             "Detect speed is %d byte/s, the estimated uplink speed is "
-             "adjuested to %d byte/s, next detection should after %ld us",
-             static_cast<int>(speed), static_cast<int>(estimatedUplinkSpeed), static_cast<long>(detectionPeriod));
+        kRequestScheduleGlobalLog(kLogTrace,
+                                  "Detect speed is %d byte/s, the estimated uplink speed is "
+                                  "adjuested to %d byte/s, next detection should after %ld us",
+                                  static_cast<int>(speed), static_cast<int>(estimatedUplinkSpeed),
+                                  static_cast<long>(detectionPeriod));
         return;
     }
     if (detectionSentBytes > current && detectionSentBytes - current > 2147483647u) {
-        kLog(kLogInfo,
-             "We may detect a wrapping in net interface, previous uplink "
-             "%ld and current %ld",
-             static_cast<long>(detectionSentBytes), static_cast<long>(current));
+        kRequestScheduleGlobalLog(kLogInfo,
+                                  "We may detect a wrapping in net interface, previous uplink "
+                                  "%ld and current %ld",
+                                  static_cast<long>(detectionSentBytes), static_cast<long>(current));
         return;
     }
     if (interfaceErrorCount >= errorLimit) {
-        kLog(kLogError, "Net interface is not work, disable schedule system at %ld", static_cast<long>(now));
+        kRequestScheduleGlobalLog(kLogError, "Net interface is not work, disable schedule system at %ld",
+                                  static_cast<long>(now));
         interfaces.clear();
         return;
     }
-    kLog(kLogWarning,
-         "We may detect a error in net interface status: previous uplink "
-         "%ld and current %ld",
-         static_cast<long>(detectionSentBytes), static_cast<long>(current));
+    kRequestScheduleGlobalLog(kLogWarning,
+                              "We may detect a error in net interface status: previous uplink "
+                              "%ld and current %ld",
+                              static_cast<long>(detectionSentBytes), static_cast<long>(current));
     ++interfaceErrorCount;
 }
 
@@ -134,7 +136,7 @@ void RequestScheduleGlobal::RestartWindow(int64_t now) {
 
 void RequestScheduleGlobal::doStatisticsDetect(int64_t now, uint32_t rate) {
     if (windowStartTime >= now || totalTimeSum <= queueTimeSum) {
-        kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "doStatisticsDetect", __LINE__);
+        kRequestScheduleGlobalLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "doStatisticsDetect", __LINE__);
         RestartWindow(now);
         return;
     }
@@ -146,11 +148,12 @@ void RequestScheduleGlobal::doStatisticsDetect(int64_t now, uint32_t rate) {
     const bool increased = actualSide > referenceSide;
     const double actual = static_cast<double>(totalTimeSum) / static_cast<double>(sendTime);
     const double reference = rate == 0 ? 0.0 : static_cast<double>(estimatedUplinkSpeed) / rate;
-    kLog(kLogTrace,
-         "Task statics: %d/%d (queued/handled), Time statics: %ld/%ld "
-         "(queue / total), Ratio compare: %f/%f (actual / ref), speed will be %s",
-         static_cast<int>(queuedTaskCount), static_cast<int>(handledTaskCount), static_cast<long>(queueTimeSum),
-         static_cast<long>(totalTimeSum), actual, reference, increased ? "increased" : "decreased");
+    kRequestScheduleGlobalLog(kLogTrace,
+                              "Task statics: %d/%d (queued/handled), Time statics: %ld/%ld "
+                              "(queue / total), Ratio compare: %f/%f (actual / ref), speed will be %s",
+                              static_cast<int>(queuedTaskCount), static_cast<int>(handledTaskCount),
+                              static_cast<long>(queueTimeSum), static_cast<long>(totalTimeSum), actual, reference,
+                              increased ? "increased" : "decreased");
     if (increased) {
         // Uploads waited longer than the reserve allows: maybe the uplink is
         // faster than believed.

@@ -32,7 +32,7 @@ using core::supernode::HttpDownloader;
 
 namespace {
 
-constexpr LogScope kLog{"logic::download::HttpItem"};
+constexpr LogScope kHttpItemLog{"logic::download::HttpItem"};
 
 int64_t Now() { return core::common::GetTickMicroseconds(); }
 
@@ -159,11 +159,11 @@ void HttpItem::Close() {
     timer_->Cancel();
     restartPending_ = false;
     if (meta_) {
-        kLog(kLogInfo, "Close to stop meta downloading task(%s), url(%s)", id.c_str(), url.c_str());
+        kHttpItemLog(kLogInfo, "Close to stop meta downloading task(%s), url(%s)", id.c_str(), url.c_str());
         StopMeta("cancel");
     }
     if (data_) {
-        kLog(kLogInfo, "Close to stop data downloading task(%s), url(%s)", id.c_str(), url.c_str());
+        kHttpItemLog(kLogInfo, "Close to stop data downloading task(%s), url(%s)", id.c_str(), url.c_str());
         StopData("cancel");
     }
     if (file_->IsOpen()) file_->Close();
@@ -186,8 +186,8 @@ void HttpItem::DeleteFiles() {
     for (const auto& [path, what] : {std::pair<const std::string*, const char*>{&tempPath, "temp file"},
                                      std::pair<const std::string*, const char*>{&filePath, "file"}}) {
         if (path->empty() || !File::Exists(*path) || File::Remove(*path)) continue;
-        kLog(kLogError, "Delete %s failed, task(%s), path(%s) (%u:%s)", what, id.c_str(), path->c_str(),
-             static_cast<unsigned>(errno), std::strerror(errno));
+        kHttpItemLog(kLogError, "Delete %s failed, task(%s), path(%s) (%u:%s)", what, id.c_str(), path->c_str(),
+                     static_cast<unsigned>(errno), std::strerror(errno));
     }
     state = kRemoved;
 }
@@ -253,28 +253,29 @@ std::string HttpItem::ParsePlayUrl(const std::string& body) const {
     if (body.empty()) return "";
     tinyxml2::XMLDocument document;
     if (document.Parse(body.data(), body.size()) != tinyxml2::XML_SUCCESS) {
-        kLog(kLogError,
-             "Parse xml document failed, size(%d), error(id:%d, row:%d, col:%d, %s), "
-             "task(%s), url(%s)",
-             static_cast<int>(body.size()), static_cast<int>(document.ErrorID()), document.ErrorLineNum(), 0,
-             document.ErrorStr(), id.c_str(), url.c_str());
+        kHttpItemLog(kLogError,
+                     "Parse xml document failed, size(%d), error(id:%d, row:%d, col:%d, %s), "
+                     "task(%s), url(%s)",
+                     static_cast<int>(body.size()), static_cast<int>(document.ErrorID()), document.ErrorLineNum(), 0,
+                     document.ErrorStr(), id.c_str(), url.c_str());
         return "";
     }
     const tinyxml2::XMLElement* root = document.RootElement();
     const tinyxml2::XMLElement* data = root ? root->FirstChildElement("data") : nullptr;
     const tinyxml2::XMLElement* playUrl = data ? data->FirstChildElement("playUrl") : nullptr;
     if (playUrl == nullptr) {
-        kLog(kLogError, "Parse xml document failed, no %s element, task(%s), url(%s)",
-             !root   ? "root"
-             : !data ? "data"
-                     : "play url",
-             id.c_str(), url.c_str());
+        kHttpItemLog(kLogError, "Parse xml document failed, no %s element, task(%s), url(%s)",
+                     !root   ? "root"
+                     : !data ? "data"
+                             : "play url",
+                     id.c_str(), url.c_str());
         return "";
     }
     std::string text = playUrl->GetText() ? playUrl->GetText() : "";
     core::common::Trim(text);
     if (text.empty()) {
-        kLog(kLogError, "Parse xml document failed, play url empty, task(%s), url(%s)", id.c_str(), url.c_str());
+        kHttpItemLog(kLogError, "Parse xml document failed, play url empty, task(%s), url(%s)", id.c_str(),
+                     url.c_str());
     }
     return text;
 }
@@ -290,7 +291,8 @@ void HttpItem::OnMetaReply(HttpDownloader& downloader) {
     dataUrl = playUrl;
     playUrlTime = Now();
     metaTries = chunkCount = 0;
-    kLog(kLogInfo, "Parsed task(%s), real data url(%s), orignal url(%s)", id.c_str(), dataUrl.c_str(), url.c_str());
+    kHttpItemLog(kLogInfo, "Parsed task(%s), real data url(%s), orignal url(%s)", id.c_str(), dataUrl.c_str(),
+                 url.c_str());
     StartData();
 }
 
@@ -302,21 +304,21 @@ void HttpItem::StartData() {
     }
     const std::string directory = File::GetDirectory(tempPath);
     if (!directory.empty() && !File::Exists(directory) && !File::CreateDirectory(directory, 0, true)) {
-        kLog(kLogError, "Create local directory failed, task(%s), file(%s) (%u:%s)", id.c_str(), tempPath.c_str(),
-             static_cast<unsigned>(errno), std::strerror(errno));
+        kHttpItemLog(kLogError, "Create local directory failed, task(%s), file(%s) (%u:%s)", id.c_str(),
+                     tempPath.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
     }
     const bool resume = rangeEnabled && File::Exists(tempPath);
     if (!file_->Open(tempPath, resume ? File::kRead | File::kWrite | File::kBinary : File::kWrite | File::kBinary)) {
         const std::string message =
             core::common::FormatString("Open local file failed, %d:%s", errno, std::strerror(errno));
-        kLog(kLogError, "%s, task(%s), file(%s)", message.c_str(), id.c_str(), tempPath.c_str());
+        kHttpItemLog(kLogError, "%s, task(%s), file(%s)", message.c_str(), id.c_str(), tempPath.c_str());
         Finish(kOpenFailed, message);
         return;
     }
     finishedSize = std::max<int64_t>(0, file_->GetSize());
     if (finishedSize > 0 && !file_->Seek(finishedSize, 0)) {
-        kLog(kLogError, "Seek local file to position(%ld) failed, %d:%s, task(%s), file(%s)",
-             static_cast<long>(finishedSize), errno, std::strerror(errno), id.c_str(), tempPath.c_str());
+        kHttpItemLog(kLogError, "Seek local file to position(%ld) failed, %d:%s, task(%s), file(%s)",
+                     static_cast<long>(finishedSize), errno, std::strerror(errno), id.c_str(), tempPath.c_str());
     }
     if (size > 0) progress = static_cast<double>(finishedSize) * 100 / static_cast<double>(size);
     StopData("cancel");
@@ -350,21 +352,22 @@ int32_t HttpItem::OnHttpData(HttpDownloader* downloader) {
     // Data flows again: the next stall starts the count afresh.
     stalls = 0;
     if (!file_->IsOpen()) {
-        kLog(kLogInfo, "Data arrived, but writter closed, %d bytes, task(%s)",
-             static_cast<int>(downloader->responseBody.size()), id.c_str());
+        kHttpItemLog(kLogInfo, "Data arrived, but writter closed, %d bytes, task(%s)",
+                     static_cast<int>(downloader->responseBody.size()), id.c_str());
         return 0;
     }
     if (!firstDataSeen) {
         firstDataSeen = true;
         if (downloader->responseCode == 200 && !rangeHeader.empty()) {
-            kLog(kLogInfo, "Range not supported, reset position, task(%s), url(%s)", id.c_str(), dataUrl.c_str());
+            kHttpItemLog(kLogInfo, "Range not supported, reset position, task(%s), url(%s)", id.c_str(),
+                         dataUrl.c_str());
             rangeEnabled = false;
             finishedSize = 0;
             if (!file_->Seek(0, 0) || !file_->Truncate(0)) {
-                kLog(kLogError,
-                     "Reset file content to seek begin failed, try restore, task(%s), "
-                     "file(%s)",
-                     id.c_str(), tempPath.c_str());
+                kHttpItemLog(kLogError,
+                             "Reset file content to seek begin failed, try restore, task(%s), "
+                             "file(%s)",
+                             id.c_str(), tempPath.c_str());
             }
         }
     }
@@ -388,7 +391,7 @@ void HttpItem::LearnSize(const HttpDownloader& downloader) {
         }
         size = total;
     }
-    kLog(kLogInfo, "Reset file size to http size(%ld), task(%s)", static_cast<long>(size), id.c_str());
+    kHttpItemLog(kLogInfo, "Reset file size to http size(%ld), task(%s)", static_cast<long>(size), id.c_str());
     manager_.Save();
 }
 
@@ -400,9 +403,9 @@ bool HttpItem::WriteBody(HttpDownloader& downloader) {
     if (written != wanted) {
         const std::string message =
             core::common::FormatString("Write data to file failed(%d: %s)", errno, std::strerror(errno));
-        kLog(kLogError, "%s, %d/%d/%d bytes, size %ld/%ld byts, file(%s) failed, task(%s)", message.c_str(),
-             static_cast<int>(written), static_cast<int>(wanted), static_cast<int>(buffered),
-             static_cast<long>(finishedSize), static_cast<long>(size), filePath.c_str(), id.c_str());
+        kHttpItemLog(kLogError, "%s, %d/%d/%d bytes, size %ld/%ld byts, file(%s) failed, task(%s)", message.c_str(),
+                     static_cast<int>(written), static_cast<int>(wanted), static_cast<int>(buffered),
+                     static_cast<long>(finishedSize), static_cast<long>(size), filePath.c_str(), id.c_str());
         StopData("cancel");
         file_->Close();
         Finish(File::Exists(tempPath) ? kWriteFailed : kTempFileLost, "Write data to file failed");
@@ -439,8 +442,8 @@ void HttpItem::OnHttpComplete(HttpDownloader* downloader) {
 }
 
 void HttpItem::OnDataComplete(HttpDownloader& downloader) {
-    kLog(kLogInfo, "Data request complete, response code(%d), size(%ld/%ld), task(%s)", downloader.responseCode,
-         static_cast<long>(finishedSize), static_cast<long>(size), id.c_str());
+    kHttpItemLog(kLogInfo, "Data request complete, response code(%d), size(%ld/%ld), task(%s)", downloader.responseCode,
+                 static_cast<long>(finishedSize), static_cast<long>(size), id.c_str());
     const std::shared_ptr<HttpDownloader> finished = std::move(data_);
     if (state != kStarted) return;
     if (finished->scheme == "https") {
@@ -468,8 +471,8 @@ void HttpItem::OnTimer() {
     if (meta_) {
         StopMeta("timeout");
         ++metaTries;
-        kLog(kLogError, "Meta timeout for task(%s), url(%s), %d try times, %s", id.c_str(), url.c_str(), metaTries,
-             metaTries < kMaxMetaTries ? "retry again ..." : "meta failed");
+        kHttpItemLog(kLogError, "Meta timeout for task(%s), url(%s), %d try times, %s", id.c_str(), url.c_str(),
+                     metaTries, metaTries < kMaxMetaTries ? "retry again ..." : "meta failed");
         if (metaTries >= kMaxMetaTries) {
             Finish(kMetaFailed, "Meta Request Failed");
         } else {
@@ -488,8 +491,8 @@ void HttpItem::OnTimer() {
 void HttpItem::OnStall() {
     ++stalls;
     const bool giveUp = stalls >= kMaxStalls;
-    kLog(kLogError, "Data timeout for task(%s), url(%s), %d try times, %s", id.c_str(), url.c_str(), stalls,
-         giveUp ? "data failed" : "retry again ...");
+    kHttpItemLog(kLogError, "Data timeout for task(%s), url(%s), %d try times, %s", id.c_str(), url.c_str(), stalls,
+                 giveUp ? "data failed" : "retry again ...");
     if (giveUp) {
         Finish(kDataFailed, "Data Download Failed");
         return;
@@ -514,15 +517,16 @@ void HttpItem::Finish(int32_t code, const std::string& text) {
         state = kFinished;
         progress = 100.0;
         if (File::Exists(filePath)) {
-            kLog(kLogInfo, "Local file exists when complete, task(%s), delete it(%s)", id.c_str(), filePath.c_str());
+            kHttpItemLog(kLogInfo, "Local file exists when complete, task(%s), delete it(%s)", id.c_str(),
+                         filePath.c_str());
             File::Remove(filePath);
         }
         const bool moved = File::Rename(tempPath, filePath, true);
-        kLog(kLogInfo,
-             "Download OK, moved file %s when complete, task(%s), temp(%s), dest(%s) "
-             "(%u:%s)",
-             moved ? "OK" : "FAILED", id.c_str(), tempPath.c_str(), filePath.c_str(),
-             static_cast<unsigned>(moved ? 0 : errno), moved ? "" : std::strerror(errno));
+        kHttpItemLog(kLogInfo,
+                     "Download OK, moved file %s when complete, task(%s), temp(%s), dest(%s) "
+                     "(%u:%s)",
+                     moved ? "OK" : "FAILED", id.c_str(), tempPath.c_str(), filePath.c_str(),
+                     static_cast<unsigned>(moved ? 0 : errno), moved ? "" : std::strerror(errno));
         if (!moved) {
             errorCode = kMoveFailed;
             errorDetails = "Move temp file failed";

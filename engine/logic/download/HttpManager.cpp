@@ -29,7 +29,7 @@ using core::common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"logic::download::HttpManager"};
+constexpr LogScope kHttpManagerLog{"logic::download::HttpManager"};
 
 std::string Param(const json::Value& params, const char* key) { return params.find(key).asString(); }
 
@@ -75,10 +75,10 @@ bool HttpManager::Initialize(const std::string& dataDirectory, std::vector<std::
     backupPath_ = statePath_ + ".bak";
     tempPath_ = statePath_ + ".tmp";
     if (!File::Exists(dataDirectory) && !File::CreateDirectory(dataDirectory, 0, true)) {
-        kLog(kLogError, "Create data directory(%s) failed (%u:%s)", dataDirectory.c_str(), static_cast<unsigned>(errno),
-             std::strerror(errno));
+        kHttpManagerLog(kLogError, "Create data directory(%s) failed (%u:%s)", dataDirectory.c_str(),
+                        static_cast<unsigned>(errno), std::strerror(errno));
     }
-    kLog(kLogInfo, "Initialize from state file(%s)", statePath_.c_str());
+    kHttpManagerLog(kLogInfo, "Initialize from state file(%s)", statePath_.c_str());
     Load();
     if (HasOpenChannel()) {
         PauseRunning();
@@ -129,12 +129,12 @@ std::string HttpManager::PlaceTarget(const std::string& requested, const std::st
 
 int HttpManager::AddTask(const std::string& url, const json::Value& params, bool readd, std::string& message) {
     if (url.empty()) {
-        kLog(kLogInfo, "Invalid channel url");
+        kHttpManagerLog(kLogInfo, "Invalid channel url");
         message = "Exception";
         return -3;
     }
     if (core::common::ToLower(url.substr(0, 8)) == "https://") {
-        kLog(kLogError, "Refuse https url(%s): the engine has no TLS client", url.c_str());
+        kHttpManagerLog(kLogError, "Refuse https url(%s): the engine has no TLS client", url.c_str());
         message = "https download not supported";
         return -3;
     }
@@ -143,15 +143,15 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
     if (taskId.empty()) taskId = core::common::MD5::HexString(url);
     const std::string requestedPath = Param(params, "filepath");
     if (requestedPath.empty()) {
-        kLog(kLogInfo, "Invalid file path, task id(%s), url(%s) failed", taskId.c_str(), url.c_str());
+        kHttpManagerLog(kLogInfo, "Invalid file path, task id(%s), url(%s) failed", taskId.c_str(), url.c_str());
         message = "file path is empty";
         return -4;
     }
     std::string fileName = Param(params, "filename");
     std::string filePath = PlaceTarget(requestedPath, fileName, message);
     if (filePath.empty()) {
-        kLog(kLogError, "File path(%s) outside the download folders, task id(%s)", requestedPath.c_str(),
-             taskId.c_str());
+        kHttpManagerLog(kLogError, "File path(%s) outside the download folders, task id(%s)", requestedPath.c_str(),
+                        taskId.c_str());
         return -4;
     }
     const std::string duplicateKey = filePath + ".tmp";
@@ -163,7 +163,7 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
                 message = "file download completed";
                 return 0;
             }
-            kLog(kLogInfo, "Already exists task, task id(%s), url(%s), ignore", taskId.c_str(), url.c_str());
+            kHttpManagerLog(kLogInfo, "Already exists task, task id(%s), url(%s), ignore", taskId.c_str(), url.c_str());
             message = "task already exist";
             return -1;
         }
@@ -172,8 +172,8 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
         break;
     }
     if (items_.size() >= kCapacity) {
-        kLog(kLogInfo, "Capacity overflow %d item(s), add task id(%s), url(%s) failed", static_cast<int>(kCapacity),
-             taskId.c_str(), url.c_str());
+        kHttpManagerLog(kLogInfo, "Capacity overflow %d item(s), add task id(%s), url(%s) failed",
+                        static_cast<int>(kCapacity), taskId.c_str(), url.c_str());
         message = "Exception";
         return -3;
     }
@@ -194,8 +194,8 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
     if (File::Exists(filePath)) {
         const std::string free = FreeFileName(filePath);
         if (free.empty()) {
-            kLog(kLogError, "Invalid file path(%s) and try failed, task id(%s), url(%s) failed", filePath.c_str(),
-                 taskId.c_str(), url.c_str());
+            kHttpManagerLog(kLogError, "Invalid file path(%s) and try failed, task id(%s), url(%s) failed",
+                            filePath.c_str(), taskId.c_str(), url.c_str());
             message = "file path is invalid";
             return -4;
         }
@@ -205,8 +205,8 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
     auto item = NewItem();
     item->Describe(description, now);
     items_.push_front(item);
-    kLog(kLogInfo, "Add new task id(%s), url(%s) OK, total %d download(s) now", taskId.c_str(), url.c_str(),
-         static_cast<int>(items_.size()));
+    kHttpManagerLog(kLogInfo, "Add new task id(%s), url(%s) OK, total %d download(s) now", taskId.c_str(), url.c_str(),
+                    static_cast<int>(items_.size()));
     RenumberPriorities();
     Schedule(false);
     Save();
@@ -241,7 +241,7 @@ std::string HttpManager::FreeFileName(const std::string& path) {
 bool HttpManager::DoAction(const std::string& action, const std::string& taskid, const json::Value& params) {
     const bool everyTask = action == "deleteall" || (taskid.empty() && (action == "pause" || action == "resume"));
     if (taskid.empty() && !everyTask) {
-        kLog(kLogError, "Download action(%s) needs a task id, nothing done", action.c_str());
+        kHttpManagerLog(kLogError, "Download action(%s) needs a task id, nothing done", action.c_str());
         return false;
     }
     int matched = 0;
@@ -256,8 +256,8 @@ bool HttpManager::DoAction(const std::string& action, const std::string& taskid,
             const bool deleteFiles = action == "deleteall" || params.find("del_file").asInt() == 1;
             item->Close();
             if (deleteFiles) {
-                kLog(kLogInfo, "Delete %stask(%s), file(%s), tmp(%s)", action == "deleteall" ? "all " : "",
-                     item->id.c_str(), item->filePath.c_str(), item->tempPath.c_str());
+                kHttpManagerLog(kLogInfo, "Delete %stask(%s), file(%s), tmp(%s)", action == "deleteall" ? "all " : "",
+                                item->id.c_str(), item->filePath.c_str(), item->tempPath.c_str());
                 item->DeleteFiles();
             }
             it = items_.erase(it);
@@ -319,8 +319,8 @@ void HttpManager::Schedule(bool save) {
     }
     if (started == 0) return;
     if (save) Save();
-    kLog(kLogInfo, "Schedule %d new download(s), %d downloading item(s), total %d download(s) now", started, active,
-         static_cast<int>(items_.size()));
+    kHttpManagerLog(kLogInfo, "Schedule %d new download(s), %d downloading item(s), total %d download(s) now", started,
+                    active, static_cast<int>(items_.size()));
 }
 
 void HttpManager::RenumberPriorities() {
@@ -376,27 +376,27 @@ bool HttpManager::Save() {
     const std::string text = json::FastWriter().write(root);
     File file;
     if (!file.Open(tempPath_, File::kWrite | File::kBinary)) {
-        kLog(kLogError, "Open file(%s) to write failed (%u:%s)", tempPath_.c_str(), static_cast<unsigned>(errno),
-             std::strerror(errno));
+        kHttpManagerLog(kLogError, "Open file(%s) to write failed (%u:%s)", tempPath_.c_str(),
+                        static_cast<unsigned>(errno), std::strerror(errno));
         return false;
     }
     const int64_t written = file.WriteData(text.data(), static_cast<int64_t>(text.size()), 10240);
     const bool synced = file.Sync();
     file.Close();
     if (written != static_cast<int64_t>(text.size()) || !synced) {
-        kLog(kLogError, "Write to file(%s) failed (%u:%s)", tempPath_.c_str(), static_cast<unsigned>(errno),
-             std::strerror(errno));
+        kHttpManagerLog(kLogError, "Write to file(%s) failed (%u:%s)", tempPath_.c_str(), static_cast<unsigned>(errno),
+                        std::strerror(errno));
         File::Remove(tempPath_);
         return false;
     }
     // The file written last stays as the backup until the new one is in place.
     if (File::Exists(statePath_) && !File::Rename(statePath_, backupPath_, true)) {
-        kLog(kLogError, "Keep backup(%s) failed (%u:%s)", backupPath_.c_str(), static_cast<unsigned>(errno),
-             std::strerror(errno));
+        kHttpManagerLog(kLogError, "Keep backup(%s) failed (%u:%s)", backupPath_.c_str(), static_cast<unsigned>(errno),
+                        std::strerror(errno));
     }
     if (!File::Rename(tempPath_, statePath_, true)) {
-        kLog(kLogError, "Move file(%s) to(%s) failed (%u:%s)", tempPath_.c_str(), statePath_.c_str(),
-             static_cast<unsigned>(errno), std::strerror(errno));
+        kHttpManagerLog(kLogError, "Move file(%s) to(%s) failed (%u:%s)", tempPath_.c_str(), statePath_.c_str(),
+                        static_cast<unsigned>(errno), std::strerror(errno));
         return false;
     }
     return true;
@@ -414,31 +414,33 @@ void HttpManager::SetAside(const std::string& path) {
     const std::string aside = core::common::FormatString(
         "%s.unreadable-%ld", path.c_str(), static_cast<long>(core::common::GetSystemTimeMicroseconds() / 1000000));
     const bool moved = File::Rename(path, aside, false);
-    kLog(kLogError, "Unreadable state file(%s) moved to(%s) %s", path.c_str(), aside.c_str(), moved ? "OK" : "FAILED");
+    kHttpManagerLog(kLogError, "Unreadable state file(%s) moved to(%s) %s", path.c_str(), aside.c_str(),
+                    moved ? "OK" : "FAILED");
 }
 
 bool HttpManager::LoadFrom(const std::string& path) {
     File file;
     if (!file.Open(path, File::kRead | File::kBinary)) {
-        kLog(kLogError, "Open file(%s) to read failed (%u:%s)", path.c_str(), static_cast<unsigned>(errno),
-             std::strerror(errno));
+        kHttpManagerLog(kLogError, "Open file(%s) to read failed (%u:%s)", path.c_str(), static_cast<unsigned>(errno),
+                        std::strerror(errno));
         return false;
     }
     std::string text;
     if (file.ReadString(text, kMaxStateFileSize) < 0) {
-        kLog(kLogError, "Read from file(%s) failed (%u:%s)", path.c_str(), static_cast<unsigned>(errno),
-             std::strerror(errno));
+        kHttpManagerLog(kLogError, "Read from file(%s) failed (%u:%s)", path.c_str(), static_cast<unsigned>(errno),
+                        std::strerror(errno));
         return false;
     }
     json::Value root;
     json::Reader reader;
     if (!reader.parse(text, root) || !root.isObject() || !root.find("items").isArray()) {
-        kLog(kLogError, "Parse json from(%s), data(size: %d) failed", path.c_str(), static_cast<int>(text.size()));
+        kHttpManagerLog(kLogError, "Parse json from(%s), data(size: %d) failed", path.c_str(),
+                        static_cast<int>(text.size()));
         return false;
     }
     lastSaveTime = root.find("lastSaveTime").asInt64();
     const json::Value& list = root.find("items");
-    kLog(kLogInfo, "Loaded %d tasks from state file", static_cast<int>(list.size()));
+    kHttpManagerLog(kLogInfo, "Loaded %d tasks from state file", static_cast<int>(list.size()));
     for (json::Value::UInt i = 0; i < list.size(); ++i) {
         auto item = NewItem();
         item->FromJson(list[i]);

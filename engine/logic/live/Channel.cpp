@@ -25,7 +25,7 @@ using core::supernode::MetaSegment;
 
 namespace {
 
-constexpr LogScope kLog{"logic::live::Channel"};
+constexpr LogScope kChannelLog{"logic::live::Channel"};
 
 vod::SchedulePasses::Rules LiveRules() {
     vod::SchedulePasses::Rules rules;
@@ -101,12 +101,12 @@ void Channel::SetLiveClock(int64_t now) {
     live_.liveStartTime = reply.find("starttime").asInt64();
     live_.liveNowPlayOffset = live_.livePlayOffset;
     if (live_.livePlayerShift != 0) live_.liveCurrentTime += live_.livePlayOffset + live_.livePlayerShift;
-    kLog(kLogInfo,
-         "Detect channel(%s), time shift(%d sec), gslb reload(%d sec), current time(%s), "
-         "start time(%s)",
-         id.c_str(), live_.gslbTimeShift, static_cast<int>(open_.gslbReloadInterval / 1000000),
-         core::common::FormatLocalTime(live_.liveCurrentTime).c_str(),
-         core::common::FormatLocalTime(live_.liveStartTime).c_str());
+    kChannelLog(kLogInfo,
+                "Detect channel(%s), time shift(%d sec), gslb reload(%d sec), current time(%s), "
+                "start time(%s)",
+                id.c_str(), live_.gslbTimeShift, static_cast<int>(open_.gslbReloadInterval / 1000000),
+                core::common::FormatLocalTime(live_.liveCurrentTime).c_str(),
+                core::common::FormatLocalTime(live_.liveStartTime).c_str());
     live_.liveAbTimeShift = live_.liveCurrentTime - live_.liveNowPlayOffset;
     live_.liveCurrentTime += 10;
     live_.liveCurrentTimeSetAt = now;
@@ -168,8 +168,8 @@ bool Channel::StartSchedule() {
             live_.backupMeta.p2pGroupId == meta_.p2pGroupId ? meta_.CombineWith(live_.backupMeta, true, false) : 0;
         live_.backupMeta.Reset();
         live_.latestSegmentStartTime = LatestStartTime();
-        kLog(kLogTrace, "Add %d backup meta segment(s) to reloaded channel(%s), total %d segment(s) now", added,
-             id.c_str(), static_cast<int>(meta_.segments.size()));
+        kChannelLog(kLogTrace, "Add %d backup meta segment(s) to reloaded channel(%s), total %d segment(s) now", added,
+                    id.c_str(), static_cast<int>(meta_.segments.size()));
     }
     live_.backupMeta.ResetPieceTransfers();
     meta_.ResetPieceTransfers();
@@ -206,9 +206,9 @@ void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error)
 void Channel::RefreshMeta() {
     const int64_t now = GetTickMicroseconds();
     if (now >= open_.gslbLoadTime + open_.gslbReloadInterval) {
-        kLog(kLogInfo, "Channel(%s), gslb reload(%d sec) expired, last(%s), reload gslb again ...", id.c_str(),
-             static_cast<int>(open_.gslbReloadInterval / 1000000),
-             core::common::FormatPreciseTime(open_.gslbLoadTime, true).c_str());
+        kChannelLog(kLogInfo, "Channel(%s), gslb reload(%d sec) expired, last(%s), reload gslb again ...", id.c_str(),
+                    static_cast<int>(open_.gslbReloadInterval / 1000000),
+                    core::common::FormatPreciseTime(open_.gslbLoadTime, true).c_str());
         ++open_.gslbReloadTimes;
         live_.backupMeta = meta_;
         SetGslbParams();
@@ -281,8 +281,8 @@ bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
     // page behind a 200) must count as a failed refresh, not as an empty one.
     if (!IsPlaylist(downloader.responseBody) ||
         fresh.ParseM3u8(downloader.responseBody, downloader.totalTime, true) <= 0) {
-        kLog(kLogError, "Parse meta response failed, url(%s), channel(%s), size(%d)", downloader.url.c_str(),
-             id.c_str(), static_cast<int>(downloader.responseBody.size()));
+        kChannelLog(kLogError, "Parse meta response failed, url(%s), channel(%s), size(%d)", downloader.url.c_str(),
+                    id.c_str(), static_cast<int>(downloader.responseBody.size()));
         open_.attempts.gslbServerResponseCode = 701;
         RunSchedule(false);
         return false;
@@ -293,12 +293,12 @@ bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
         const int added = meta_.CombineWith(fresh, false, false);
         merged = added > 0;
         if (merged) {
-            kLog(kLogTrace, "Channel(%s) Add %d new meta segment(s) to channel(%s), total %d segment(s) now",
-                 id.c_str(), added, id.c_str(), static_cast<int>(meta_.segments.size()));
+            kChannelLog(kLogTrace, "Channel(%s) Add %d new meta segment(s) to channel(%s), total %d segment(s) now",
+                        id.c_str(), added, id.c_str(), static_cast<int>(meta_.segments.size()));
         }
     } else {
-        kLog(kLogInfo, "Meta p2p group id change from(%s) to(%s), channal(%s) reopen p2p protocols...",
-             meta_.p2pGroupId.c_str(), fresh.p2pGroupId.c_str(), id.c_str());
+        kChannelLog(kLogInfo, "Meta p2p group id change from(%s) to(%s), channal(%s) reopen p2p protocols...",
+                    meta_.p2pGroupId.c_str(), fresh.p2pGroupId.c_str(), id.c_str());
         if (WaitForGroupChange(now, fresh)) {
             RunSchedule(false);
             return true;
@@ -343,8 +343,8 @@ void Channel::RemoveExpiredSegments() {
     const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
     for (size_t i = 0; i < cut && bucket; ++i) bucket->Remove(meta_.MakeSegmentKey(meta_.segments[i].id));
     meta_.segments.erase(meta_.segments.begin(), meta_.segments.begin() + static_cast<std::ptrdiff_t>(cut));
-    kLog(kLogTrace, "Remove %d expired meta segment(s) from channel(%s), total %d segment(s) now",
-         static_cast<int>(cut), id.c_str(), static_cast<int>(meta_.segments.size()));
+    kChannelLog(kLogTrace, "Remove %d expired meta segment(s) from channel(%s), total %d segment(s) now",
+                static_cast<int>(cut), id.c_str(), static_cast<int>(meta_.segments.size()));
     BuildRangesMessage(peers_.rangesMessage);
     meta_.UpdateIndexes();
     // Indexes moved down with the removal.
@@ -370,10 +370,10 @@ void Channel::SwitchSource() {
     source.Parse(live_.liveSourceUrl);
     context_.SetMetaServerIp(core::common::FormatString("%s:%u", source.host.c_str(),
                                                         static_cast<unsigned>(source.port == 0 ? 80 : source.port)));
-    kLog(kLogInfo,
-         "[%s]Meta timeout/error for url(%s), channel(%s), %d try times, switch next "
-         "source(%s)...",
-         GetKindName(), old.c_str(), id.c_str(), live_.sourceSwitchCount, live_.liveSourceUrl.c_str());
+    kChannelLog(kLogInfo,
+                "[%s]Meta timeout/error for url(%s), channel(%s), %d try times, switch next "
+                "source(%s)...",
+                GetKindName(), old.c_str(), id.c_str(), live_.sourceSwitchCount, live_.liveSourceUrl.c_str());
 }
 
 void Channel::SetPlayerSegment(bool fromPlayer, int64_t segmentId) {

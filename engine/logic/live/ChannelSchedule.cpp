@@ -20,14 +20,15 @@ using core::supernode::MetaSegment;
 
 namespace {
 
-constexpr LogScope kLog{"logic::live::Channel"};
+constexpr LogScope kChannelScheduleLog{"logic::live::Channel"};
 
 }  // namespace
 
 void Channel::RunSchedule(bool shareOnly) {
     const int64_t now = GetTickMicroseconds();
     if (peers_.paused) return;
-    kLog(kLogTrace, "Schedule %s for channel(%s) ...", shareOnly ? "share only" : "multi mode", id.c_str());
+    kChannelScheduleLog(kLogTrace, "Schedule %s for channel(%s) ...", shareOnly ? "share only" : "multi mode",
+                        id.c_str());
     player_.scheduleTime = now;
     UpdatePeerSpeeds(now, peers_.stablePeers);
     // Without a known urgent segment the passes start at the first one.
@@ -50,13 +51,14 @@ void Channel::RunSchedule(bool shareOnly) {
     UpdateStateDurations();
     WakeUpAt(now, peersDueAt);
     WakeUpAt(now, ShareFreshRanges(now));
-    kLog(kLogTrace,
-         "Schedule %d/%d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
-         "channel(%s), urgent(%d/%d), fetch rate(%0.2lf%%)",
-         stableCount, randomCount, static_cast<int>(peers_.stablePeers.size()), player_.otherPeerRequestCount,
-         static_cast<int>(peers_.otherPeers.size()), id.c_str(), static_cast<int>(player_.urgentIndex),
-         static_cast<int>(meta_.segments[static_cast<size_t>(player_.urgentIndex)].pieces.size()),
-         context_.p2pFetchRate * 100);
+    kChannelScheduleLog(kLogTrace,
+                        "Schedule %d/%d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
+                        "channel(%s), urgent(%d/%d), fetch rate(%0.2lf%%)",
+                        stableCount, randomCount, static_cast<int>(peers_.stablePeers.size()),
+                        player_.otherPeerRequestCount, static_cast<int>(peers_.otherPeers.size()), id.c_str(),
+                        static_cast<int>(player_.urgentIndex),
+                        static_cast<int>(meta_.segments[static_cast<size_t>(player_.urgentIndex)].pieces.size()),
+                        context_.p2pFetchRate * 100);
 }
 
 int64_t Channel::StableBudget() { return GetUrgentDuration(GetEnvironment().IsMobileNetwork() ? 1000 : 1500); }
@@ -169,10 +171,10 @@ int32_t Channel::RandomFetch(int64_t startIndex) {
         count += fetched;
         peer = FindIdleStablePeer();
     }
-    kLog(kLogTrace,
-         "Channel(%s) random fetch, start index (%ld), total %d idle pieces, fetched %d fetch "
-         "rate(%0.2lf%%)",
-         id.c_str(), static_cast<long>(start), 0, count, context_.p2pFetchRate * 100);
+    kChannelScheduleLog(kLogTrace,
+                        "Channel(%s) random fetch, start index (%ld), total %d idle pieces, fetched %d fetch "
+                        "rate(%0.2lf%%)",
+                        id.c_str(), static_cast<long>(start), 0, count, context_.p2pFetchRate * 100);
     return count;
 }
 

@@ -26,7 +26,7 @@ using core::media::lib::ByteReader;
 using core::media::lib::FlvAudioTagHeader;
 using core::media::lib::FlvVideoTagHeader;
 
-constexpr LogScope kLog("logic::rtlstream::Channel");
+constexpr LogScope kChannelLog("logic::rtlstream::Channel");
 
 constexpr int32_t kProtocolCdn = 1;
 constexpr int32_t kProtocolP2p = 2;
@@ -38,7 +38,7 @@ constexpr int kStageShift = 16;
 }  // namespace
 
 void Channel::LogErrorDetect(const char* operation, uint32_t line) {
-    kLog(LogSite(kLogError, line), "ErrorDetect::Operation failed @%s:%d", operation, static_cast<int>(line));
+    kChannelLog(LogSite(kLogError, line), "ErrorDetect::Operation failed @%s:%d", operation, static_cast<int>(line));
 }
 
 uint64_t Channel::DispatchQueue::Extend(uint32_t timestamp, bool& wrapped) {
@@ -141,8 +141,8 @@ bool Channel::IsReady() const {
 void Channel::initFromSource() {
     if (!IsReady()) return;
     inited_ = true;
-    kLog(kLogInfo, "Channel %s has been inited from base rtmp source", id.c_str());
-    if (subStreamCount_ == 0) kLog(kLogWarning, "Channel %s do not support sub stream", id.c_str());
+    kChannelLog(kLogInfo, "Channel %s has been inited from base rtmp source", id.c_str());
+    if (subStreamCount_ == 0) kChannelLog(kLogWarning, "Channel %s do not support sub stream", id.c_str());
     dispatchDelay_ = kDispatchDelay;
     cacheWindow_ = kCacheWindow;
     stageLength_ = kDispatchDelay / kToleratedMisses + 2;
@@ -157,7 +157,7 @@ void Channel::initFromSource() {
 bool Channel::StartSchedule() {
     meta_.p2pGroupId = streamId_ + kGroupSuffix;
     if (!peers_.pool || !peers_.pool->Reselect())
-        kLog(kLogError, "p2p pool could not opened for id %s", meta_.p2pGroupId.c_str());
+        kChannelLog(kLogError, "p2p pool could not opened for id %s", meta_.p2pGroupId.c_str());
     open_.mediaStartTime = GetTickMicroseconds();
     ParseSequenceHeaders();
     int32_t videoIndex = -1;
@@ -204,7 +204,7 @@ void Channel::setSubStreamCnt(uint32_t count) {
         return;
     }
     if (getChannelCount() == 0) {
-        kLog(kLogError, "Could not init substream: no channel info!");
+        kChannelLog(kLogError, "Could not init substream: no channel info!");
         return;
     }
     subStreamCount_ = count;
@@ -213,12 +213,12 @@ void Channel::setSubStreamCnt(uint32_t count) {
     uploadLimit_ = count;
     if (count > 0 && (uploadSubStream_ < 0 || static_cast<uint32_t>(uploadSubStream_) >= count))
         uploadSubStream_ = static_cast<int32_t>(static_cast<uint32_t>(rand()) % count);
-    kLog(kLogInfo, "Init with %d sub streams and decide to upload substream %d", static_cast<int>(count),
-         uploadSubStream_);
+    kChannelLog(kLogInfo, "Init with %d sub streams and decide to upload substream %d", static_cast<int>(count),
+                uploadSubStream_);
 }
 
 void Channel::updateMeta(uint32_t, const uint8_t*, size_t) {
-    if (!inited_) kLog(kLogError, "Unexpected called for another version of updateMeta");
+    if (!inited_) kChannelLog(kLogError, "Unexpected called for another version of updateMeta");
 }
 
 void Channel::updateMeta(const uint8_t* data, size_t length) {
@@ -235,13 +235,13 @@ void Channel::UpdateSamplingIntervals() {
         if (IsVideoId(code)) {
             const double rate = streamMeta_.video ? streamMeta_.video->frameRate : 0.0;
             interval = rate > 0 ? static_cast<uint32_t>(1000 / rate) : kDefaultVideoInterval;
-            kLog(kLogInfo, "Video channel %d has updated its sampling interval to %d ms", static_cast<int>(i),
-                 static_cast<int>(interval));
+            kChannelLog(kLogInfo, "Video channel %d has updated its sampling interval to %d ms", static_cast<int>(i),
+                        static_cast<int>(interval));
         } else if (IsAudioId(code)) {
             const uint32_t rate = streamMeta_.audio ? streamMeta_.audio->GetSampleRate() : 0;
             interval = rate > 0 ? 1024000 / rate : kDefaultAudioInterval;
-            kLog(kLogInfo, "Audio channel %d has updated its sampling interval to %d ms", static_cast<int>(i),
-                 static_cast<int>(interval));
+            kChannelLog(kLogInfo, "Audio channel %d has updated its sampling interval to %d ms", static_cast<int>(i),
+                        static_cast<int>(interval));
         } else {
             continue;
         }
@@ -252,7 +252,7 @@ void Channel::UpdateSamplingIntervals() {
 
 void Channel::pushPayload(const uint8_t*, size_t, uint32_t, uint32_t, int32_t) {
     static uint64_t calls = 0;
-    if (calls++ % 100000 == 0) kLog(kLogError, "Unexpected called for another version of pushPayload");
+    if (calls++ % 100000 == 0) kChannelLog(kLogError, "Unexpected called for another version of pushPayload");
 }
 
 void Channel::pushPayload(const Frame& frame, uint32_t index, uint32_t timestamp, int32_t subStream) {
@@ -264,7 +264,7 @@ void Channel::pushPayload(const Frame& frame, uint32_t index, uint32_t timestamp
     // A sub-stream the stream does not have is the sender's fault, not ours:
     // the frame goes, the channel carries on.
     if (subStream < -1 || (subStream >= 0 && static_cast<uint32_t>(subStream) >= subStreamCount_)) {
-        kLog(kLogError, "Unexpected substream %d in channel %s", subStream, id.c_str());
+        kChannelLog(kLogError, "Unexpected substream %d in channel %s", subStream, id.c_str());
         return;
     }
     if (!inited_ && subStream < 0) {
@@ -278,15 +278,15 @@ void Channel::pushPayload(const Frame& frame, uint32_t index, uint32_t timestamp
     bool wrapped = false;
     const uint64_t time = queue.Extend(timestamp, wrapped);
     if (wrapped) {
-        kLog(kLogInfo, "Play time has been wrapped to %lld in substream %d of channel %s ",
-             static_cast<long long>(queue.lastTimestamp), subStream, id.c_str());
+        kChannelLog(kLogInfo, "Play time has been wrapped to %lld in substream %d of channel %s ",
+                    static_cast<long long>(queue.lastTimestamp), subStream, id.c_str());
     }
     const bool upload = subStream == uploadSubStream_;
     if (upload) KeepForUpload(queue, time, frame);
     if (subStream < 0) {
         if (!queue.streamSamples.empty() && queue.streamSamples.back().first > time) {
-            kLog(kLogError, "Detected an rewinded timestamp: %lld, current %lld ", static_cast<long long>(time),
-                 static_cast<long long>(queue.streamSamples.back().first));
+            kChannelLog(kLogError, "Detected an rewinded timestamp: %lld, current %lld ", static_cast<long long>(time),
+                        static_cast<long long>(queue.streamSamples.back().first));
         } else {
             queue.streamSamples.emplace_back(time, frame);
         }
@@ -304,8 +304,8 @@ void Channel::pushPayload(const Frame& frame, uint32_t index, uint32_t timestamp
     } else {
         if (playTime_ - time >= 2 * uint64_t{cacheWindow_}) LogErrorDetect("pushPayload");
         if (queue.lastTimestamp + dispatchDelay_ < playTime_) {
-            kLog(kLogWarning, "Dispatch channel %d by timeout push at %lld", static_cast<int>(index),
-                 static_cast<long long>(playTime_));
+            kChannelLog(kLogWarning, "Dispatch channel %d by timeout push at %lld", static_cast<int>(index),
+                        static_cast<long long>(playTime_));
             queue.nextDue = dispatchQueue(index, playTime_);
         }
     }
@@ -350,8 +350,8 @@ void Channel::AdvancePlayTime(uint64_t time) {
         foundation::post(GetIoService(), [weak, stage] {
             if (auto self = std::static_pointer_cast<Channel>(weak.lock())) self->onSampleDispatch(stage);
         });
-        kLog(kLogInfo, "Start new dispatch peroid in %lld (stage %d) ", static_cast<long long>(playTime_),
-             static_cast<int>(stage_));
+        kChannelLog(kLogInfo, "Start new dispatch peroid in %lld (stage %d) ", static_cast<long long>(playTime_),
+                    static_cast<int>(stage_));
     }
     if (investigationMark_ == 0) investigationMark_ = playTime_;
     if (investigationMark_ + stageLength_ / 2 < playTime_) {
@@ -386,7 +386,7 @@ int64_t Channel::StreamPosition() const {
 
 void Channel::onSampleDispatch(uint32_t stage) {
     if (!peers_.opened || stage != stage_) {
-        kLog(kLogInfo, "Dispatch route for stage %d has ended", static_cast<int>(stage));
+        kChannelLog(kLogInfo, "Dispatch route for stage %d has ended", static_cast<int>(stage));
         return;
     }
     const auto position = static_cast<uint64_t>(std::max<int64_t>(StreamPosition(), 0));
@@ -427,8 +427,9 @@ uint64_t Channel::dispatchQueue(uint32_t index, uint64_t position) {
             whole.pop_front();
         }
         if (IsRepeatOrLate(queue, time, frame)) {
-            kLog(kLogWarning, "Drop a repeated or late frame at %lld of channel %d, handed on up to %lld",
-                 static_cast<long long>(time), static_cast<int>(index), static_cast<long long>(queue.lastHandedOn));
+            kChannelLog(kLogWarning, "Drop a repeated or late frame at %lld of channel %d, handed on up to %lld",
+                        static_cast<long long>(time), static_cast<int>(index),
+                        static_cast<long long>(queue.lastHandedOn));
             continue;
         }
         if (time != queue.lastHandedOn) queue.handedAtLast.clear();

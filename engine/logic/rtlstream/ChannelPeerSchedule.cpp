@@ -19,7 +19,7 @@ namespace {
 using namespace core::common;
 using protocol::base::StreamStatusReport;
 
-constexpr LogScope kLog("logic::rtlstream::Channel");
+constexpr LogScope kChannelPeerScheduleLog("logic::rtlstream::Channel");
 constexpr int64_t kMicrosPerMilli = 1000;
 
 const char* NameOf(const base::Peer& peer) { return peer.session() ? peer.session()->name.c_str() : ""; }
@@ -76,7 +76,7 @@ size_t Channel::HelloBudget() const {
 
 void Channel::requestFromStablePeer() {
     if (peers_.stablePeers.empty()) {
-        kLog(kLogError, "Stablepeer has no valid entries!");
+        kChannelPeerScheduleLog(kLogError, "Stablepeer has no valid entries!");
         return;
     }
     base::Peer& active = *peers_.stablePeers.front();
@@ -93,20 +93,20 @@ void Channel::requestFromStablePeer() {
 
 void Channel::rotateStablePeer() {
     if (peers_.stablePeers.empty()) {
-        kLog(kLogError, "Stablepeer has no enough valid entries!");
+        kChannelPeerScheduleLog(kLogError, "Stablepeer has no enough valid entries!");
         return;
     }
     const std::shared_ptr<base::Peer> active = peers_.stablePeers.front();
     peers_.stablePeers.pop_front();
     if (!peers_.stablePeers.empty()) {
-        kLog(kLogInfo, "Push stable peer [%s] as last candicator! ", NameOf(*active));
+        kChannelPeerScheduleLog(kLogInfo, "Push stable peer [%s] as last candicator! ", NameOf(*active));
         SendCommand(*active, kStop, 0, -1, Adapter(), false);
         active->SampleSpeed(GetTickMicroseconds());
         ++active->mutableStream().commandsSent;
         requestFromStablePeer();
     } else {
-        kLog(kLogInfo, "The only stable peer [%s] has timeout for %d times! ", NameOf(*active),
-             static_cast<int>(active->stream().timeouts));
+        kChannelPeerScheduleLog(kLogInfo, "The only stable peer [%s] has timeout for %d times! ", NameOf(*active),
+                                static_cast<int>(active->stream().timeouts));
     }
     peers_.stablePeers.push_back(active);
 }
@@ -153,8 +153,8 @@ void Channel::onProtocolSessionClose(protocol::base::Session* session) {
 }
 
 void Channel::RejectPeer(base::Peer& peer, uint32_t subStream) {
-    kLog(kLogError, "Peer [%s] named substream %u, the stream has %u: dropped", NameOf(peer), subStream,
-         subStreamCount_);
+    kChannelPeerScheduleLog(kLogError, "Peer [%s] named substream %u, the stream has %u: dropped", NameOf(peer),
+                            subStream, subStreamCount_);
     peer.mutableStream().available = false;
     peer.mutableStream().passed = false;
     peer.mutableStream().timeouts = kMaxTimeouts + 1;
@@ -183,7 +183,7 @@ void Channel::onProtocolSessionStreamStatus(protocol::base::Session* session, co
         case StreamStatusReport::kGivenUp:
             if (peer->stream().subStream < 0) return;
             ++peer->mutableStream().streamRequests;
-            kLog(kLogInfo, "Peer [%s] has given up the stream", NameOf(*peer));
+            kChannelPeerScheduleLog(kLogInfo, "Peer [%s] has given up the stream", NameOf(*peer));
             uploadPeers_.remove(peer);
             peer->mutableStream().uploading = false;
             return;
@@ -201,11 +201,11 @@ void Channel::OnStatusAvailable(const std::shared_ptr<base::Peer>& peer, bool av
     ++peer->mutableStream().statusReports;
     peer->mutableStream().available = available;
     if (!available) {
-        kLog(kLogInfo, "Peer [%s] is pending", NameOf(*peer));
+        kChannelPeerScheduleLog(kLogInfo, "Peer [%s] is pending", NameOf(*peer));
         if (IsProvider(*peer)) dropPeer(s);
         return;
     }
-    kLog(kLogInfo, "Peer [%s] is avaiable", NameOf(*peer));
+    kChannelPeerScheduleLog(kLogInfo, "Peer [%s] is avaiable", NameOf(*peer));
     if (s == uploadSubStream_ || subStreams_[subStream].provider) return;
     if (peer->stream().passed) {
         applyPeer(peer);
@@ -217,7 +217,7 @@ void Channel::OnStatusAvailable(const std::shared_ptr<base::Peer>& peer, bool av
 void Channel::OnStatusRequesting(const std::shared_ptr<base::Peer>& peer) {
     if (peer->stream().subStream < 0 || IsUploadPeer(*peer)) return;
     ++peer->mutableStream().streamRequests;
-    kLog(kLogInfo, "Peer [%s] is requesting stream", NameOf(*peer));
+    kChannelPeerScheduleLog(kLogInfo, "Peer [%s] is requesting stream", NameOf(*peer));
     if (uploadPeers_.size() >= uploadLimit_) {
         SendCommand(*peer, kHello, 0, uploadSubStream_, Adapter(), false);
         ++peer->mutableStream().hellosSent;
@@ -227,7 +227,7 @@ void Channel::OnStatusRequesting(const std::shared_ptr<base::Peer>& peer) {
     peer->mutableStream().uploading = true;
     uploadPeers_.push_back(peer);
     if (uploadPeers_.size() < uploadLimit_) return;
-    kLog(kLogInfo, "Upload peers has reach limit: %d", static_cast<int>(uploadLimit_));
+    kChannelPeerScheduleLog(kLogInfo, "Upload peers has reach limit: %d", static_cast<int>(uploadLimit_));
     // Peers told that a slot was free since the last such notice learn that
     // there is none now.
     const int64_t now = GetTickMicroseconds();
@@ -258,10 +258,10 @@ bool Channel::applyPeer(const std::shared_ptr<base::Peer>& peer) {
     }
     StreamStatus& status = subStreams_[s];
     if (!SendCommand(*peer, kRequest, static_cast<uint32_t>(status.maxTimestamp), s, Adapter(), false))
-        kLog(kLogError, "Peer [%s] could not request for substream %d", NameOf(*peer), s);
+        kChannelPeerScheduleLog(kLogError, "Peer [%s] could not request for substream %d", NameOf(*peer), s);
     peer->StartSpeedWindow();
     ++peer->mutableStream().commandsSent;
-    kLog(kLogInfo, "Substream %d has applied a peer [%s]", s, NameOf(*peer));
+    kChannelPeerScheduleLog(kLogInfo, "Substream %d has applied a peer [%s]", s, NameOf(*peer));
     status.provider = peer;
     if (!peers_.stablePeers.empty()) {
         base::Peer& active = *peers_.stablePeers.front();
@@ -277,7 +277,7 @@ void Channel::dropPeer(int32_t subStream) {
     if (subStream < 0 || static_cast<uint32_t>(subStream) >= subStreams_.size()) return;
     StreamStatus& status = subStreams_[subStream];
     if (!status.provider) {
-        kLog(kLogError, "Substream %d have no peer", subStream);
+        kChannelPeerScheduleLog(kLogError, "Substream %d have no peer", subStream);
         return;
     }
     const std::shared_ptr<base::Peer> provider = std::move(status.provider);
@@ -285,7 +285,7 @@ void Channel::dropPeer(int32_t subStream) {
     SendCommand(*provider, kDetach, 0, subStream, Adapter(), false);
     provider->SampleSpeed(GetTickMicroseconds());
     ++provider->mutableStream().commandsSent;
-    kLog(kLogInfo, "Substream %d has dropped a peer [%s]", subStream, NameOf(*provider));
+    kChannelPeerScheduleLog(kLogInfo, "Substream %d has dropped a peer [%s]", subStream, NameOf(*provider));
     const auto from = static_cast<uint32_t>(status.maxTimestamp);
     if (status.missedStages < kToleratedMisses) {
         for (const std::shared_ptr<base::Peer>& peer : peers_.otherPeers) {
@@ -295,10 +295,11 @@ void Channel::dropPeer(int32_t subStream) {
             if (SendCommand(*peer, kRequest, from, subStream, Adapter(), false)) {
                 peer->StartSpeedWindow();
                 ++peer->mutableStream().commandsSent;
-                kLog(kLogInfo, "Substream %d has switch to a peer [%s]", subStream, NameOf(*peer));
+                kChannelPeerScheduleLog(kLogInfo, "Substream %d has switch to a peer [%s]", subStream, NameOf(*peer));
                 return;
             }
-            kLog(kLogError, "Peer [%s] could not request for substream %d", NameOf(*peer), subStream);
+            kChannelPeerScheduleLog(kLogError, "Peer [%s] could not request for substream %d", NameOf(*peer),
+                                    subStream);
             break;
         }
     }
@@ -323,7 +324,7 @@ void Channel::JudgeDetectors(int64_t now, uint64_t playTime, bool& changed) {
         if (s >= 0 && static_cast<uint32_t>(s) < subStreams_.size()) subStreams_[s].detecting = false;
         if (!peer) continue;
         if (detector->mark() + stageLength_ < playTime) {
-            kLog(kLogInfo, "An detected peer [%s] is timeout", NameOf(*peer));
+            kChannelPeerScheduleLog(kLogInfo, "An detected peer [%s] is timeout", NameOf(*peer));
             if (peer->stream().available) {
                 ++peer->mutableStream().timeouts;
                 peer->mutableStream().lastTimeout = now;
@@ -331,7 +332,7 @@ void Channel::JudgeDetectors(int64_t now, uint64_t playTime, bool& changed) {
             detector->stop();
             continue;
         }
-        kLog(kLogInfo, "An detected peer [%s] is passed", NameOf(*peer));
+        kChannelPeerScheduleLog(kLogInfo, "An detected peer [%s] is passed", NameOf(*peer));
         peer->mutableStream().passed = true;
         if (s >= 0 && static_cast<uint32_t>(s) < subStreams_.size() && !subStreams_[s].provider && applyPeer(peer)) {
             detector->Accept();
@@ -447,7 +448,8 @@ void Channel::ScheduleP2pPeers(int64_t now) {
 void Channel::WatchInvestigation(int64_t now) {
     if (now <= lastInvestigationCheck_ + 2 * int64_t{stageLength_} * kMicrosPerMilli) return;
     if (investigationClock_ > playTime_) {
-        kLog(kLogWarning, "investation is driven by timeout at state %lld", static_cast<long long>(investigationClock_));
+        kChannelPeerScheduleLog(kLogWarning, "investation is driven by timeout at state %lld",
+                                static_cast<long long>(investigationClock_));
         investigatePeers(investigationClock_, true);
     } else {
         investigationClock_ = playTime_ + stageLength_;
@@ -467,7 +469,7 @@ void Channel::RunPeriodicPart(int64_t now) {
             active.mutableStream().timeouts = 0;
         base::Peer& last = *stable.back();
         if (last.stream().timeouts > kMaxTimeouts) {
-            kLog(kLogInfo, "A stable peer [%s] has been removed for many timeouts! ", NameOf(last));
+            kChannelPeerScheduleLog(kLogInfo, "A stable peer [%s] has been removed for many timeouts! ", NameOf(last));
             SendCommand(last, kDetach, 0, 0, nullptr, false);
             ++last.mutableStream().commandsSent;
             stable.pop_back();
@@ -476,7 +478,7 @@ void Channel::RunPeriodicPart(int64_t now) {
     // Before the stream is ready the readiness deadline decides; a refresh
     // would open the transports again and push that deadline back for good.
     if (inited_ && stable.empty() && lastCdnRefresh_ + kCdnRefreshInterval * kMicrosPerMilli < now) {
-        kLog(kLogWarning, "Refresh CDN peers at %ld", static_cast<long>(now));
+        kChannelPeerScheduleLog(kLogWarning, "Refresh CDN peers at %ld", static_cast<long>(now));
         if (debugLink_) {
             RequestMeta();
         } else {

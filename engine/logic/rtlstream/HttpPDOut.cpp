@@ -11,7 +11,7 @@ namespace logic::rtlstream {
 namespace {
 
 using core::common::kLogInfo;
-constexpr core::common::LogScope kLog{"logic::rtlstream::HttpPDOut"};
+constexpr core::common::LogScope kHttpPDOutLog{"logic::rtlstream::HttpPDOut"};
 
 }  // namespace
 
@@ -62,7 +62,7 @@ int HttpPDOut::sync() {
         connection_->SendChunk(chunk);
     } else {
         connection_->SendChunkedResponse(200, "OK", "application/octet-stream", chunk, {{"Pragma", "no-cache"}});
-        kLog(kLogInfo, "Start response to http request");
+        kHttpPDOutLog(kLogInfo, "Start response to http request");
         started_ = true;
     }
     ResetPutArea();
@@ -81,13 +81,13 @@ HttpPDOut::int_type HttpPDOut::overflow(int_type ch) {
 void HttpPDOut::Disconnect() {
     if (disconnected_) return;
     disconnected_ = true;
-    kLog(kLogInfo, "Http disconnect ...");
+    kHttpPDOutLog(kLogInfo, "Http disconnect ...");
     if (!connection_) return;
     connection_->SetCloseHandler(nullptr);
     // Owned by the handler: should the loop end before it runs, destroying
     // the handler still frees the output.
     std::shared_ptr<HttpPDOut> self(this);
-    foundation::post(connection_->Io().context, [self] { kLog(kLogInfo, "Deleteing HttpPDOut ..."); });
+    foundation::post(connection_->Io().context, [self] { kHttpPDOutLog(kLogInfo, "Deleteing HttpPDOut ..."); });
 }
 
 }  // namespace logic::rtlstream

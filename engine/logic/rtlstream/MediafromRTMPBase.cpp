@@ -14,7 +14,7 @@ namespace {
 
 using core::common::kLogInfo;
 using core::common::kLogWarning;
-constexpr core::common::LogScope kLog{"logic::rtlstream::MediafromRTMPBase"};
+constexpr core::common::LogScope kMediafromRTMPBaseLog{"logic::rtlstream::MediafromRTMPBase"};
 
 // a after b in 32-bit wrapping time.
 bool IsAfter(uint32_t a, uint32_t b) { return b < a || a + 0x7FFFFFFFu < b; }
@@ -54,7 +54,7 @@ void MediafromRTMPBase::PushVideo(const uint8_t* data, size_t length, uint32_t t
         videoInfo.assign(reinterpret_cast<const char*>(payload), payloadLength);
         if (avc) meta.parseAvcSequenceHeader(payload, payloadLength);
         keyFrameSeen = false;
-        kLog(kLogInfo, "Stream video information packet updated");
+        kMediafromRTMPBaseLog(kLogInfo, "Stream video information packet updated");
         return;
     }
     if (!meta.video || !outputReady) return;
@@ -69,7 +69,7 @@ void MediafromRTMPBase::PushVideo(const uint8_t* data, size_t length, uint32_t t
         videoTime = 0;
         if (avc)
             onAVCSequenceHeader(reinterpret_cast<const uint8_t*>(videoInfo.data()), videoInfo.size());
-        kLog(kLogInfo, "Video recv first key frame");
+        kMediafromRTMPBaseLog(kLogInfo, "Video recv first key frame");
     }
     if (avc) {
         SplitAvcUnits(payload, payloadLength);
@@ -93,7 +93,7 @@ void MediafromRTMPBase::SplitAvcUnits(const uint8_t* data, size_t length) {
 bool MediafromRTMPBase::PassLossWindow(uint32_t timestamp) {
     if (!lossWindowActive || !IsAfter(timestamp, lossWindowStart)) return true;
     if (!IsAfter(timestamp, lossWindowEnd)) return false;
-    kLog(kLogInfo, "Video has passed losting frame region");
+    kMediafromRTMPBaseLog(kLogInfo, "Video has passed losting frame region");
     lossWindowActive = false;
     keyFrameSeen = false;
     return true;
@@ -126,7 +126,7 @@ void MediafromRTMPBase::onQualityWarning(const base::QualityWarning* warning) {
     base::Media::onQualityWarning(warning);
     if (warning == nullptr ||
         (warning->channel != -1 && !IsVideoId(getChannelId(static_cast<uint32_t>(warning->channel))))) {
-        kLog(kLogWarning, "Get unrecognized desc");
+        kMediafromRTMPBaseLog(kLogWarning, "Get unrecognized desc");
         return;
     }
     if (warning->kind == 1) {
@@ -134,14 +134,15 @@ void MediafromRTMPBase::onQualityWarning(const base::QualityWarning* warning) {
             lossWindowActive = true;
             lossWindowStart = warning->timestamp;
             lossWindowEnd = warning->timestamp + 5000;
-            kLog(kLogInfo, "Set frame lost window from %d", static_cast<int>(lossWindowStart));
+            kMediafromRTMPBaseLog(kLogInfo, "Set frame lost window from %d", static_cast<int>(lossWindowStart));
         } else if (IsAfter(lossWindowStart, warning->timestamp)) {
             lossWindowStart = warning->timestamp;
-            kLog(kLogInfo, "Update frame lost window to start from %d", static_cast<int>(lossWindowStart));
+            kMediafromRTMPBaseLog(kLogInfo, "Update frame lost window to start from %d",
+                                  static_cast<int>(lossWindowStart));
         }
     } else if (warning->kind == 0 && lossWindowActive) {
         lossWindowEnd = warning->timestamp;
-        kLog(kLogInfo, "Update frame lost window to end after %d", static_cast<int>(lossWindowEnd));
+        kMediafromRTMPBaseLog(kLogInfo, "Update frame lost window to end after %d", static_cast<int>(lossWindowEnd));
     }
 }
 

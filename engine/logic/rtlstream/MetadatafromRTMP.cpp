@@ -14,7 +14,7 @@ namespace {
 using core::common::kLogError;
 using core::common::kLogInfo;
 using core::common::kLogWarning;
-constexpr core::common::LogScope kLog{"logic::rtlstream::MetadatafromRTMP"};
+constexpr core::common::LogScope kMetadatafromRTMPLog{"logic::rtlstream::MetadatafromRTMP"};
 constexpr core::common::LogScope kAvcLog{"logic::rtlstream::MediafromRTMPBase"};
 
 using Kind = AmfMetadataReader::Value;
@@ -60,7 +60,7 @@ AacAudioConfig& MetadatafromRTMP::EnsureAudio() {
 bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
     AmfMetadataReader meta;
     if (!meta.Read(data, length)) {
-        kLog(kLogWarning, "meta data decode fail");
+        kMetadatafromRTMPLog(kLogWarning, "meta data decode fail");
         return false;
     }
     const auto videoId = static_cast<int64_t>(meta.Number("videocodecid", 0));
@@ -70,7 +70,7 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
         } else if (videoId == 7) {
             EnsureAvc();
         }
-        kLog(kLogInfo, "Recv flv metadata for video codec %lld", static_cast<long long>(videoId));
+        kMetadatafromRTMPLog(kLogInfo, "Recv flv metadata for video codec %lld", static_cast<long long>(videoId));
         video->codecName = VideoCodecName(videoId);
         video->isAvc = videoId >= 7;
         video->width = static_cast<int32_t>(meta.Number("width", 0));
@@ -80,7 +80,7 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
     }
     const std::string videoName = meta.Text("videocodecid");
     if (!videoName.empty()) {
-        kLog(kLogInfo, "Recv f4v metadata for video codec %s", videoName.c_str());
+        kMetadatafromRTMPLog(kLogInfo, "Recv f4v metadata for video codec %s", videoName.c_str());
         if (videoName == "avc1") {
             AVCVideoCodecConfig& avc = EnsureAvc();
             avc.isAvc = true;
@@ -94,14 +94,14 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
     const std::string audioName = meta.Text("audiocodecid");
     if (!audioName.empty()) {
         AacAudioConfig& config = EnsureAudio();
-        kLog(kLogInfo, "Recv f4v metadata for audio codec %s", audioName.c_str());
+        kMetadatafromRTMPLog(kLogInfo, "Recv f4v metadata for audio codec %s", audioName.c_str());
         config.codecName = audioName;
         if (audioName == "mp4a") config.isAac = true;
     }
     const auto audioId = static_cast<int64_t>(meta.Number("audiocodecid", 0));
     if (audioId != 0) {
         AacAudioConfig& config = EnsureAudio();
-        kLog(kLogInfo, "Recv flv metadata for audio codec %lld", static_cast<long long>(audioId));
+        kMetadatafromRTMPLog(kLogInfo, "Recv flv metadata for audio codec %lld", static_cast<long long>(audioId));
         config.codecName = AudioCodecName(audioId);
         config.isAac = audioId == 10;
         // The AAC configuration, once seen, knows the channels better than

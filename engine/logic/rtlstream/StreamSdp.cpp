@@ -12,7 +12,7 @@ namespace {
 
 using namespace core::common;
 
-constexpr LogScope kLog("core::entrance::RTPOut");
+constexpr LogScope kStreamSdpLog("core::entrance::RTPOut");
 
 // The MPEG-4 audio profile-and-level of an AAC stream from its object
 // type, channels and rate; -1 for a type that is not AAC at all.
@@ -45,10 +45,10 @@ int AudioProfileLevel(uint32_t objectType, uint32_t channels, uint32_t rate) {
         case 20:
         case 23:
         case 39:
-            kLog(kLogWarning, "Unrecognized AAC object type: %d", static_cast<int>(objectType));
+            kStreamSdpLog(kLogWarning, "Unrecognized AAC object type: %d", static_cast<int>(objectType));
             return 254;
         default:
-            kLog(kLogError, "Not an AAC object type: %d", static_cast<int>(objectType));
+            kStreamSdpLog(kLogError, "Not an AAC object type: %d", static_cast<int>(objectType));
             return -1;
     }
 }

@@ -9,7 +9,7 @@ namespace {
 
 using namespace core::common;
 
-constexpr LogScope kLog("core::entrance::RTPOut");
+constexpr LogScope kRTPOutLog("core::entrance::RTPOut");
 
 constexpr uint8_t kFuAType = 28;
 constexpr uint8_t kFuStart = 0x80;
@@ -52,7 +52,7 @@ void RTPOut::onAACFrame(const uint8_t* data, size_t length) {
     Stream* audio = PlayingStream(audioIndex_);
     if (audio == nullptr) return;
     if (length > kMaxAacFrame) {
-        kLog(kLogWarning, "AAC frame of %d bytes is too large for one packet", static_cast<int>(length));
+        kRTPOutLog(kLogWarning, "AAC frame of %d bytes is too large for one packet", static_cast<int>(length));
         return;
     }
     const uint32_t timestamp = AudioRtpTime(audioTime + kTimeOffset);
@@ -69,7 +69,7 @@ void RTPOut::onAACFrame(const uint8_t* data, size_t length) {
     std::memcpy(out + kAuHeaderSectionSize, data, length);
     CountSentPacket(*audio, packet->size());
     SendRtp(*audio, std::move(packet), [](int error, const std::string& text) {
-        if (error != 0) kLog(kLogTrace, "RTP audio dispatch fail: %s", text.c_str());
+        if (error != 0) kRTPOutLog(kLogTrace, "RTP audio dispatch fail: %s", text.c_str());
     });
 }
 
@@ -99,7 +99,7 @@ void RTPOut::onAVCVideoUnit(const uint8_t* data, size_t length) {
     while (remaining > 0) {
         const size_t part = remaining < kMaxPayloadSize ? remaining : kMaxPayloadSize;
         const bool last = part == remaining;
-        if (first && last) kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onAVCVideoUnit", __LINE__);
+        if (first && last) kRTPOutLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onAVCVideoUnit", __LINE__);
         const uint8_t prefix[kFuHeaderSize] = {
             indicator, static_cast<uint8_t>((first ? kFuStart : 0) | (last ? kFuEnd : 0) | type)};
         QueueVideoPacket(*video, timestamp, prefix, sizeof(prefix), rest, part);
@@ -113,7 +113,7 @@ void RTPOut::QueueVideoPacket(const Stream& video, uint32_t timestamp, const uin
                               const uint8_t* data, size_t length) {
     const size_t size = kRtpHeaderSize + prefixLength + length;
     if (videoQueue_.size() > kMaxQueuedPackets) {
-        kLog(kLogTrace, "Write buffer is too large, we drop current packet for %d bytes", static_cast<int>(size));
+        kRTPOutLog(kLogTrace, "Write buffer is too large, we drop current packet for %d bytes", static_cast<int>(size));
         return;
     }
     Packet packet = assignPayLoadBuf();
@@ -167,7 +167,7 @@ void RTPOut::SendNextVideoPacket() {
 
 // The send holds the session, so this object is alive here.
 void RTPOut::OnVideoPacketSent(int error, const std::string& errorText) {
-    if (error != 0) kLog(kLogTrace, "AVC RTP channel dispatch fail: %s", errorText.c_str());
+    if (error != 0) kRTPOutLog(kLogTrace, "AVC RTP channel dispatch fail: %s", errorText.c_str());
     if (!IsInitialized()) {
         sending_ = false;
         return;
@@ -179,8 +179,8 @@ void RTPOut::OnVideoPacketSent(int error, const std::string& errorText) {
 void RTPOut::CheckRtcp(uint32_t streamTime) {
     if (streamTime < storedTime_) {
         if (storedTime_ - streamTime > 0x80000000u) {
-            kLog(kLogTrace, "RTMP timestamp has been wrapped from %d to %d", static_cast<int>(storedTime_),
-                 static_cast<int>(streamTime));
+            kRTPOutLog(kLogTrace, "RTMP timestamp has been wrapped from %d to %d", static_cast<int>(storedTime_),
+                       static_cast<int>(streamTime));
             ++wrapCount_;
             storedTime_ = streamTime;
         }
@@ -209,7 +209,7 @@ void RTPOut::SendRtcpRound(uint32_t streamTime) {
         BuildRtcpSdes(stream, packet->data());
         BuildRtcpSenderReport(stream, static_cast<uint32_t>(rtpTime), packet->data() + kRtcpSdesSize);
         SendRtcp(stream, std::move(packet), [](int error, const std::string& text) {
-            if (error != 0) kLog(kLogTrace, "RTCP dispatch fail: %s", text.c_str());
+            if (error != 0) kRTPOutLog(kLogTrace, "RTCP dispatch fail: %s", text.c_str());
         });
     }
 }

@@ -19,7 +19,7 @@ using core::supernode::MetaSegment;
 
 namespace {
 
-constexpr LogScope kLog{"logic::vod::Channel"};
+constexpr LogScope kChannelLog{"logic::vod::Channel"};
 
 SchedulePasses::Rules OnDemandRules() {
     SchedulePasses::Rules rules;
@@ -173,19 +173,19 @@ void Channel::SetPlayerSegment(bool fromPlayer, int64_t segmentId) {
     }
     if (fromPlayer) player_.playerSegmentId = lastPlayerSegmentId = segmentId;
     if (rebase) Rebase(now, *segment, segmentId);
-    kLog(kLogTrace, "update urgent segment(%ld/%ld msec), urgent segment id(%ld) for channel(%s)", urgentSetTime,
-         urgentSegmentTime, player_.urgentSegmentId, id.c_str());
+    kChannelLog(kLogTrace, "update urgent segment(%ld/%ld msec), urgent segment id(%ld) for channel(%s)", urgentSetTime,
+                urgentSegmentTime, player_.urgentSegmentId, id.c_str());
 }
 
 int64_t Channel::Seek(int64_t mediaTime) {
     const MetaSegment* segment = FindSegmentByTime(mediaTime);
     if (segment == nullptr) return -1;
     Rebase(GetTickMicroseconds(), *segment, segment->id);
-    kLog(kLogInfo,
-         "Update player urgent time(%ld msec), segment id(%ld/%ld), segment time(%ld/%ld), "
-         "duration(%ld/%ld) for channel(%s)",
-         mediaTime, player_.urgentSegmentId, static_cast<int64_t>(segment->index), segment->startTimeActual,
-         segment->startTime, segment->duration, meta_.totalDuration, id.c_str());
+    kChannelLog(kLogInfo,
+                "Update player urgent time(%ld msec), segment id(%ld/%ld), segment time(%ld/%ld), "
+                "duration(%ld/%ld) for channel(%s)",
+                mediaTime, player_.urgentSegmentId, static_cast<int64_t>(segment->index), segment->startTimeActual,
+                segment->startTime, segment->duration, meta_.totalDuration, id.c_str());
     RunSchedule(false);
     return player_.urgentSegmentId;
 }
@@ -196,7 +196,8 @@ void Channel::ApplySkip() {
     if (params_.playerSkipPosition < 1 || player_.playerSkipBeginSegmentId < 0 || player_.skipDone) return;
     for (const MetaSegment& segment : meta_.segments) {
         if (segment.id >= player_.playerSkipBeginSegmentId) {
-            kLog(kLogInfo, "Schedule to skip segment(%ld) for channel(%s)", player_.playerSkipEndSegmentId, id.c_str());
+            kChannelLog(kLogInfo, "Schedule to skip segment(%ld) for channel(%s)", player_.playerSkipEndSegmentId,
+                        id.c_str());
             player_.skipDone = true;
             player_.urgentSegmentId = std::max(player_.urgentSegmentId, player_.playerSkipEndSegmentId);
             return;
@@ -211,7 +212,7 @@ void Channel::ApplySkip() {
 void Channel::RunSchedule(bool p2pTriggered) {
     const int64_t now = GetTickMicroseconds();
     if (peers_.paused) return;
-    kLog(kLogTrace, "Schedule %s for channel(%s) ...", "multi mode", id.c_str());
+    kChannelLog(kLogTrace, "Schedule %s for channel(%s) ...", "multi mode", id.c_str());
     player_.scheduleTime = now;
     UpdatePeerSpeeds(now, peers_.stablePeers);
     ApplySkip();
@@ -230,12 +231,12 @@ void Channel::RunSchedule(bool p2pTriggered) {
         player_.urgentIndex >= 0
             ? static_cast<int64_t>(meta_.segments[static_cast<size_t>(player_.urgentIndex)].pieces.size())
             : 0;
-    kLog(kLogTrace,
-         "Schedule %d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
-         "channel(%s), urgent(%d/%d)",
-         stableCount, static_cast<int>(peers_.stablePeers.size()), player_.otherPeerRequestCount,
-         static_cast<int>(peers_.otherPeers.size()), id.c_str(), static_cast<int>(player_.urgentIndex),
-         static_cast<int>(urgentPieces));
+    kChannelLog(kLogTrace,
+                "Schedule %d piece request(s) to %d stable peer(s), %d to %d other peer(s), "
+                "channel(%s), urgent(%d/%d)",
+                stableCount, static_cast<int>(peers_.stablePeers.size()), player_.otherPeerRequestCount,
+                static_cast<int>(peers_.otherPeers.size()), id.c_str(), static_cast<int>(player_.urgentIndex),
+                static_cast<int>(urgentPieces));
 }
 
 // Stable peers still busy with segments away from an incomplete urgent one
@@ -251,11 +252,11 @@ void Channel::CancelFarStablePeers(int64_t now) {
             continue;
         }
         protocol::base::Session* session = peer->session().get();
-        kLog(kLogInfo,
-             "[%s]Cancel far downloading stable peer, segment(%ld), pending(%d), id(%s), "
-             "address(%s) for channel(%s)",
-             session ? session->name.c_str() : "", pendingSegment, peer->pendingRequestCount(),
-             session ? session->remoteId.c_str() : "", session ? session->addressText.c_str() : "", id.c_str());
+        kChannelLog(kLogInfo,
+                    "[%s]Cancel far downloading stable peer, segment(%ld), pending(%d), id(%s), "
+                    "address(%s) for channel(%s)",
+                    session ? session->name.c_str() : "", pendingSegment, peer->pendingRequestCount(),
+                    session ? session->remoteId.c_str() : "", session ? session->addressText.c_str() : "", id.c_str());
         ReleasePeerPieces(peer);
         CancelPeerRequests(now, false, peer);
     }
@@ -286,22 +287,22 @@ void Channel::StartFarDownload(int64_t segmentId) {
     if (index < 0) return;
     const int64_t frontIndex = player_.urgentIndex < 0 ? -1 : FrontIndex(GetTickMicroseconds(), player_.urgentIndex);
     if (frontIndex < 0 || index < frontIndex) {
-        kLog(kLogInfo,
-             "do not need to schedule far download for channel(%s), start segment(%d), "
-             "urgent(%d)",
-             id.c_str(), static_cast<int>(segmentId), static_cast<int>(player_.urgentSegmentId));
+        kChannelLog(kLogInfo,
+                    "do not need to schedule far download for channel(%s), start segment(%d), "
+                    "urgent(%d)",
+                    id.c_str(), static_cast<int>(segmentId), static_cast<int>(player_.urgentSegmentId));
         return;
     }
-    kLog(kLogInfo, "schedule far download for channel(%s),start segment(%d), urgent(%d)", id.c_str(),
-         static_cast<int>(segmentId), static_cast<int>(player_.urgentSegmentId));
+    kChannelLog(kLogInfo, "schedule far download for channel(%s),start segment(%d), urgent(%d)", id.c_str(),
+                static_cast<int>(segmentId), static_cast<int>(player_.urgentSegmentId));
     const std::shared_ptr<base::Peer> peer = FindIdleStablePeer();
     MetaSegment& segment = meta_.segments[static_cast<size_t>(index)];
     if (!peer || segment.completedTime > 0) return;
     bool inFlight = false;
     bool peerUsed = false;
     const int32_t count = passes_.RequestSegmentFromStable(peer, segment, GetTickMicroseconds(), 0, inFlight, peerUsed);
-    kLog(kLogInfo, "far download for channel(%s), total %d pieces, segment(%d)", id.c_str(), count,
-         static_cast<int>(segmentId));
+    kChannelLog(kLogInfo, "far download for channel(%s), total %d pieces, segment(%d)", id.c_str(), count,
+                static_cast<int>(segmentId));
 }
 
 }  // namespace logic::vod

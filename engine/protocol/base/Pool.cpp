@@ -35,7 +35,7 @@ using core::supernode::HttpDownloader;
 
 namespace {
 
-constexpr LogScope kLog{"protocol::base::Pool"};
+constexpr LogScope kPoolLog{"protocol::base::Pool"};
 
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 const char* OnOff(bool value) { return value ? "on" : "off"; }
@@ -59,8 +59,8 @@ Pool::Pool(core::supernode::Enviroment& environment, core::supernode::Context& c
 Pool::~Pool() { CancelRequest(); }
 
 bool Pool::Initialize() {
-    kLog(kLogInfo, "Intialize pool for type(%s), p2p group id(%s), channel(%s)",
-         core::common::GetChannelTypeName(meta.type), meta.p2pGroupId.c_str(), meta.channelId.c_str());
+    kPoolLog(kLogInfo, "Intialize pool for type(%s), p2p group id(%s), channel(%s)",
+             core::common::GetChannelTypeName(meta.type), meta.p2pGroupId.c_str(), meta.channelId.c_str());
     CancelRequest();
     initialized = true;
     auto cdnManager = std::make_shared<cdn::Manager>(ioService, this, listener);
@@ -185,8 +185,8 @@ void Pool::OnGslbTimeout(int error) {
         DropDownload("timeout");
     }
     gslbTries += 1;
-    kLog(kLogError, "Gslb timeout, server(%s) for channel(%s), %d try times, %s", server.c_str(),
-         meta.channelId.c_str(), gslbTries, gslbTries < 3 ? "retry again ..." : "gslb failed");
+    kPoolLog(kLogError, "Gslb timeout, server(%s) for channel(%s), %d try times, %s", server.c_str(),
+             meta.channelId.c_str(), gslbTries, gslbTries < 3 ? "retry again ..." : "gslb failed");
     if (gslbTries < 2) {
         PickGslbServerAddress();
         RequestGslb();
@@ -223,8 +223,8 @@ bool Pool::ParseGslbReply(const std::string& text) {
     json::Value reply;
     json::Reader reader;
     if (!reader.parse(text, reply) || !reply.isObject()) {
-        kLog(kLogError, "Gslb response failed, details(%s), channel(%s), size(%d)",
-             reader.getFormatedErrorMessages().c_str(), meta.channelId.c_str(), static_cast<int>(text.size()));
+        kPoolLog(kLogError, "Gslb response failed, details(%s), channel(%s), size(%d)",
+                 reader.getFormatedErrorMessages().c_str(), meta.channelId.c_str(), static_cast<int>(text.size()));
         return false;
     }
     reply["ercode"] = 0;
@@ -261,24 +261,24 @@ void Pool::OnSelectorTimeout(int error) {
     if (error != 0 || !initialized) return;
     DropDownload("timeout");
     selectorTries += 1;
-    kLog(kLogError, "Selector timeout for channel(%s), %d try times...", meta.channelId.c_str(), selectorTries);
+    kPoolLog(kLogError, "Selector timeout for channel(%s), %d try times...", meta.channelId.c_str(), selectorTries);
     QuerySelector();
 }
 
 void Pool::OnHttpComplete(HttpDownloader* completed) {
     if (completed != download.get()) {
-        kLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", completed->Tag().c_str(),
-             completed->Channel().c_str());
+        kPoolLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", completed->Tag().c_str(),
+                 completed->Channel().c_str());
         return;
     }
     // Keeps the download alive for this call only.
     const std::shared_ptr<HttpDownloader> reply = std::move(download);
     download.reset();
-    kLog(kLogInfo,
-         "Http complete for tag(%s), channel(%s), response code(%d), "
-         "details(%s), size(%d)",
-         reply->Tag().c_str(), reply->Channel().c_str(), reply->responseCode, reply->responseDetails.c_str(),
-         static_cast<int>(reply->responseBody.size()));
+    kPoolLog(kLogInfo,
+             "Http complete for tag(%s), channel(%s), response code(%d), "
+             "details(%s), size(%d)",
+             reply->Tag().c_str(), reply->Channel().c_str(), reply->responseCode, reply->responseDetails.c_str(),
+             static_cast<int>(reply->responseBody.size()));
     if (reply->Tag() == kGslbTag) {
         context.SetGslbServerIp(reply->remoteAddress);
         const bool parsed = Succeeded2xx(*reply) && ParseGslbReply(reply->responseBody);
@@ -296,10 +296,10 @@ void Pool::OnHttpComplete(HttpDownloader* completed) {
 void Pool::OnSelectorComplete(const HttpDownloader& reply) {
     if (redirectPending) {
         redirectCount += 1;
-        kLog(kLogInfo,
-             "Channel(%s) selector redirect to(%s), total %d redirect "
-             "times ...",
-             meta.channelId.c_str(), redirectHost.c_str(), redirectCount);
+        kPoolLog(kLogInfo,
+                 "Channel(%s) selector redirect to(%s), total %d redirect "
+                 "times ...",
+                 meta.channelId.c_str(), redirectHost.c_str(), redirectCount);
         if (redirectCount <= kMaxSelectorRedirects) {
             timer.Cancel();
             QuerySelector();
@@ -310,18 +310,19 @@ void Pool::OnSelectorComplete(const HttpDownloader& reply) {
         }
         return;
     }
-    kLog(kLogInfo,
-         "Query from selector successfully, gather(http://%s), "
-         "rtmfp(rtmfp://%s), tracker(http://%s), max peers(%d), urgent size(%d), channel(%s), "
-         "cdn(%s), rtmfp(%s), websocket(%s), webrtc(%s), upload(%s), urgent upload(%s), range "
-         "interval(%d s), upload limit(%s), init throttle(%d B/s), avg throttle(%d B/s), max "
-         "reserved(%d B/s), force(%s)",
-         context.gatherServerHost.c_str(), context.rtmfpServerHost.c_str(), context.trackerServerHost.c_str(),
-         context.p2pMaxPeers, context.p2pUrgentSize, meta.channelId.c_str(), YesNo(!context.protocolCdnDisabled),
-         YesNo(!context.protocolRtmfpDisabled), YesNo(!context.protocolWebsocketDisabled),
-         YesNo(!context.protocolWebrtcDisabled), YesNo(context.p2pUploadEnabled), YesNo(context.p2pUrgentUploadEnabled),
-         context.p2pShareRangeInterval, YesNo(context.p2pUploadLimit), context.p2pUploadThrottleInit,
-         context.p2pUploadThrottleAverage, context.p2pUploadMaxReserved, YesNo(context.p2pForce));
+    kPoolLog(kLogInfo,
+             "Query from selector successfully, gather(http://%s), "
+             "rtmfp(rtmfp://%s), tracker(http://%s), max peers(%d), urgent size(%d), channel(%s), "
+             "cdn(%s), rtmfp(%s), websocket(%s), webrtc(%s), upload(%s), urgent upload(%s), range "
+             "interval(%d s), upload limit(%s), init throttle(%d B/s), avg throttle(%d B/s), max "
+             "reserved(%d B/s), force(%s)",
+             context.gatherServerHost.c_str(), context.rtmfpServerHost.c_str(), context.trackerServerHost.c_str(),
+             context.p2pMaxPeers, context.p2pUrgentSize, meta.channelId.c_str(), YesNo(!context.protocolCdnDisabled),
+             YesNo(!context.protocolRtmfpDisabled), YesNo(!context.protocolWebsocketDisabled),
+             YesNo(!context.protocolWebrtcDisabled), YesNo(context.p2pUploadEnabled),
+             YesNo(context.p2pUrgentUploadEnabled), context.p2pShareRangeInterval, YesNo(context.p2pUploadLimit),
+             context.p2pUploadThrottleInit, context.p2pUploadThrottleAverage, context.p2pUploadMaxReserved,
+             YesNo(context.p2pForce));
     selectorTime = core::common::GetTickMicroseconds();
     context.SetSelectorServerHost(reply.remoteAddress);
     context.SetConnectedTime(core::supernode::Context::Server::kSelector, reply.totalTime);
@@ -334,8 +335,8 @@ bool Pool::ParseSelectorReply(const HttpDownloader& reply) {
     json::Value root;
     json::Reader reader;
     if (!reader.parse(reply.responseBody, root)) {
-        kLog(kLogError, "Parse selector response data failed:%s, channel(%s)",
-             reader.getFormatedErrorMessages().c_str(), meta.channelId.c_str());
+        kPoolLog(kLogError, "Parse selector response data failed:%s, channel(%s)",
+                 reader.getFormatedErrorMessages().c_str(), meta.channelId.c_str());
         return false;
     }
     selectorResult = root.find("result").asString();
@@ -346,7 +347,7 @@ bool Pool::ParseSelectorReply(const HttpDownloader& reply) {
         return true;
     }
     if (selectorResult != "success") {
-        kLog(kLogError, "Selector response error:%s, channel(%s)", selectorResult.c_str(), meta.channelId.c_str());
+        kPoolLog(kLogError, "Selector response error:%s, channel(%s)", selectorResult.c_str(), meta.channelId.c_str());
         return false;
     }
     ApplySelectorValue(value);
@@ -372,10 +373,10 @@ void Pool::ApplySelectorStorage(const json::Value& value) {
         auto bucket = storage->GetMemoryBucket();
         const uint64_t previous =
             bucket->SetCapacity(static_cast<uint64_t>(value.find("storageMemoryCapacity").asInt64()));
-        kLog(kLogTrace,
-             "Channel(%s) set memory storage bucket data capacity( "
-             "%ld/%ld bytes)...",
-             channel, static_cast<long>(bucket->GetCapacity()), static_cast<long>(previous));
+        kPoolLog(kLogTrace,
+                 "Channel(%s) set memory storage bucket data capacity( "
+                 "%ld/%ld bytes)...",
+                 channel, static_cast<long>(bucket->GetCapacity()), static_cast<long>(previous));
     }
     // The storage switches take effect when the next channel opens.
     using E = core::supernode::Enviroment;
@@ -390,18 +391,18 @@ void Pool::ApplySelectorStorage(const json::Value& value) {
         if (!value.isMember(entry.key)) continue;
         const bool old = (environment.*entry.get)();
         (environment.*entry.set)(value.find(entry.key).asBool());
-        kLog(kLogTrace,
-             "Channel(%s) set %s storage memory from %s to %s, take "
-             "effect next time...",
-             channel, entry.label, OnOff(old), OnOff((environment.*entry.get)()));
+        kPoolLog(kLogTrace,
+                 "Channel(%s) set %s storage memory from %s to %s, take "
+                 "effect next time...",
+                 channel, entry.label, OnOff(old), OnOff((environment.*entry.get)()));
     }
     if (value.isMember("cdnKeepAlive")) {
         const bool old = environment.CdnKeepAlive();
         environment.SetCdnKeepAlive(value.find("cdnKeepAlive").asBool());
-        kLog(kLogTrace,
-             "Channel(%s) set cdn keep alive from %s to %s, take effect "
-             "now...",
-             channel, OnOff(old), OnOff(environment.CdnKeepAlive()));
+        kPoolLog(kLogTrace,
+                 "Channel(%s) set cdn keep alive from %s to %s, take effect "
+                 "now...",
+                 channel, OnOff(old), OnOff(environment.CdnKeepAlive()));
     }
 }
 

@@ -18,7 +18,7 @@ using core::common::LogScope;
 
 namespace {
 
-constexpr LogScope kLog{"protocol::cdn::Manager"};
+constexpr LogScope kManagerLog{"protocol::cdn::Manager"};
 
 }  // namespace
 
@@ -48,12 +48,12 @@ bool Manager::Close() {
 
 void Manager::OnHttpComplete(core::supernode::HttpDownloader* download) {
     const core::supernode::MetaData& meta = pool->meta;
-    kLog(kLogInfo,
-         "[%s]Expired http complete for tag(%s), url(%s), "
-         "channel(%s), response code(%d), details(%s), size(%d), ignore",
-         core::common::GetChannelTypeName(meta.type), download->Tag().c_str(), download->url.c_str(),
-         meta.channelId.c_str(), download->responseCode, download->responseDetails.c_str(),
-         static_cast<int>(download->responseBody.size()));
+    kManagerLog(kLogInfo,
+                "[%s]Expired http complete for tag(%s), url(%s), "
+                "channel(%s), response code(%d), details(%s), size(%d), ignore",
+                core::common::GetChannelTypeName(meta.type), download->Tag().c_str(), download->url.c_str(),
+                meta.channelId.c_str(), download->responseCode, download->responseDetails.c_str(),
+                static_cast<int>(download->responseBody.size()));
 }
 
 std::shared_ptr<base::Session> Manager::CreateSession(const std::string& nodeUrl, int32_t index) {
@@ -88,8 +88,8 @@ bool Manager::Intialize() {
     const auto opening = sessions;
     for (const auto& session : opening) session->Open();
     pool->context.SetNodeCount(core::supernode::Context::Transport::kCdn, static_cast<int32_t>(sessions.size()));
-    kLog(kLogInfo, "Intialize total %d session(s) for channel(%s)", static_cast<int>(sessions.size()),
-         meta.channelId.c_str());
+    kManagerLog(kLogInfo, "Intialize total %d session(s) for channel(%s)", static_cast<int>(sessions.size()),
+                meta.channelId.c_str());
     return true;
 }
 

@@ -13,11 +13,11 @@ namespace {
 
 using namespace core::common;
 
-constexpr LogScope kLog("protocol::cdn::RTMPSource");
+constexpr LogScope kRTMPSourceLog("protocol::cdn::RTMPSource");
 constexpr uint16_t kDefaultPort = 1935;
 constexpr size_t kHandshakeSize = 1536;
 constexpr uint8_t kRtmpVersion = 3;
-constexpr uint32_t kWindowAcknowledgementSize = 2500000;
+constexpr uint32_t kAcknowledgementWindowBytes = 2500000;
 
 }  // namespace
 
@@ -28,14 +28,14 @@ RTMPSource::~RTMPSource() = default;
 bool RTMPSource::Init(logic::base::Media* media, const std::string& url) {
     media_ = media;
     if (media == nullptr) {
-        kLog(kLogError, "Media is NULL");
+        kRTMPSourceLog(kLogError, "Media is NULL");
         return false;
     }
-    kLog(kLogInfo, "Init with url: %s", url.c_str());
+    kRTMPSourceLog(kLogInfo, "Init with url: %s", url.c_str());
     url_.Parse(url);
     urlText_ = url;
     if (url_.scheme != "rtmp") {
-        kLog(kLogError, "Unsupport protocol %s", url_.scheme.c_str());
+        kRTMPSourceLog(kLogError, "Unsupport protocol %s", url_.scheme.c_str());
         return false;
     }
     if (url_.port == 0) url_.port = kDefaultPort;
@@ -57,7 +57,7 @@ bool RTMPSource::IsResolving() const { return resolving_; }
 // Each completion re-enters here and goes on from the saved state.
 void RTMPSource::rawSessionProc() {
     if (media_ == nullptr) {
-        kLog(kLogError, "Media has become NULL");
+        kRTMPSourceLog(kLogError, "Media has become NULL");
         Close();
         return;
     }
@@ -115,7 +115,7 @@ bool RTMPSource::StepHandshake() {
         }
         const uint8_t* hello = readBuffer_.data() + consumed_;
         if (hello[0] != kRtmpVersion) {
-            kLog(kLogError, "RTMP handshake Fail");
+            kRTMPSourceLog(kLogError, "RTMP handshake Fail");
             Close();
             return false;
         }
@@ -140,7 +140,7 @@ void RTMPSource::StartConnection() {
     pendingTransactionId_ = 1;
     replyHandler_ = &RTMPSource::OnConnectResult;
     SendConnect();
-    SendControl(5, kWindowAcknowledgementSize);
+    SendControl(5, kAcknowledgementWindowBytes);
     replyResult_ = 0;
     state_ = kAwaitingConnectReply;
 }
@@ -159,7 +159,7 @@ void RTMPSource::OnResolve(int error) {
     resolving_ = false;
     if (state_ == kFinished) return;
     if (error != 0 || io_->endpoints.empty()) {
-        kLog(kLogError, "Stream host resolve failed: %d", error);
+        kRTMPSourceLog(kLogError, "Stream host resolve failed: %d", error);
         state_ = kFinished;
         return;
     }
@@ -180,7 +180,7 @@ void RTMPSource::OnConnect(int error) {
         boost::system::error_code ignored;
         io_->socket.close(ignored);
         if (++io_->nextEndpoint < io_->endpoints.size()) return Connect();
-        kLog(kLogError, "Stream host connect failed: %d", error);
+        kRTMPSourceLog(kLogError, "Stream host connect failed: %d", error);
         state_ = kFinished;
         return;
     }
@@ -226,7 +226,7 @@ void RTMPSource::OnRead(int error, size_t bytes) {
     if (error != 0) {
         // The node closing the connection included: the socket is closed so
         // that the owner sees the session end.
-        kLog(kLogError, "Stream session fail: %d", error);
+        kRTMPSourceLog(kLogError, "Stream session fail: %d", error);
         Close();
         return;
     }
@@ -275,7 +275,7 @@ void RTMPSource::Send(const rtmp::PayloadBuffer& buffer) {
 void RTMPSource::OnWrite(int error) {
     writeIdle_ = true;
     if (error != 0) {
-        kLog(kLogTrace, "Write error: %d", error);
+        kRTMPSourceLog(kLogTrace, "Write error: %d", error);
         return;
     }
     if (pendingWrites_.empty()) return;
@@ -286,10 +286,10 @@ void RTMPSource::OnWrite(int error) {
 
 void RTMPSource::Pause(bool pause) {
     if (streamId_ == 0) {
-        kLog(kLogInfo, "Pause is called without avaiable stream");
+        kRTMPSourceLog(kLogInfo, "Pause is called without avaiable stream");
         return;
     }
-    kLog(kLogInfo, "%s the stream", pause ? "Pause" : "Resume");
+    kRTMPSourceLog(kLogInfo, "%s the stream", pause ? "Pause" : "Resume");
     std::vector<uint8_t> payload;
     rtmp::Amf0Writer writer(payload);
     writer.WriteString("pause");
@@ -305,7 +305,7 @@ void RTMPSource::UpdateSubstreamMask(uint32_t index, bool disable) {
     uint32_t mask = subStreamMask_;
     mask = disable ? (mask & ~bit) : (mask | bit);
     subStreamMask_ = static_cast<uint16_t>(mask);
-    kLog(kLogInfo, "Substream mask is updated to : 0x%X", subStreamMask_);
+    kRTMPSourceLog(kLogInfo, "Substream mask is updated to : 0x%X", subStreamMask_);
     SendUserControl(71, subStreamMask_);
 }
 

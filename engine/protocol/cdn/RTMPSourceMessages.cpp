@@ -19,7 +19,7 @@ namespace {
 
 using namespace core::common;
 
-constexpr LogScope kLog("protocol::cdn::RTMPSource");
+constexpr LogScope kRTMPSourceMessagesLog("protocol::cdn::RTMPSource");
 
 enum MessageType : uint8_t {
     kSetChunkSize = 1,
@@ -157,8 +157,9 @@ void RTMPSource::SendUserControl(uint16_t event, uint32_t value) {
 rtmp::ChunkStream* RTMPSource::StreamOf(uint32_t chunkStreamId) {
     if (rtmp::ChunkStream* known = FindStream(chunkStreamId)) return known;
     if (wideChunkStreams_.size() >= kMaxWideChunkStreams) {
-        kLog(kLogError, "Chunk stream id %u would be chunk stream %zu, more than a node may open; disconnect",
-             chunkStreamId, chunkStreams_.size() + wideChunkStreams_.size() + 1);
+        kRTMPSourceMessagesLog(kLogError,
+                               "Chunk stream id %u would be chunk stream %zu, more than a node may open; disconnect",
+                               chunkStreamId, chunkStreams_.size() + wideChunkStreams_.size() + 1);
         return nullptr;
     }
     return &wideChunkStreams_[chunkStreamId];
@@ -175,7 +176,7 @@ void RTMPSource::packetDecodeProc() {
     try {
         while (state_ != kFinished && consumed_ < received_ && DecodeChunk()) {}
     } catch (const rtmp::RTMPCodecFail&) {
-        kLog(kLogError, "Stream packet decoding fail, disconnect");
+        kRTMPSourceMessagesLog(kLogError, "Stream packet decoding fail, disconnect");
         Close();
     }
 }
@@ -208,7 +209,7 @@ bool RTMPSource::DecodeChunk() {
     currentChunkStreamId_ = parser.ChunkStreamId();
     rtmp::ChunkStream& stream = *found;
     if (!stream.buffer) {
-        kLog(kLogInfo, "Init new chunk stream id: %d", static_cast<int>(currentChunkStreamId_));
+        kRTMPSourceMessagesLog(kLogInfo, "Init new chunk stream id: %d", static_cast<int>(currentChunkStreamId_));
         stream.buffer = media_->assignPayLoadBuf();
     }
     parser.Parse(stream);
@@ -230,8 +231,8 @@ void RTMPSource::CompleteMessage(rtmp::ChunkStream& stream) {
     if (stream.buffer->size() == stream.messageLength) {
         OnMessage(stream);
     } else {
-        kLog(kLogError, "WRONG buffer size! expect %d but have %d", static_cast<int>(stream.messageLength),
-             static_cast<int>(stream.buffer->size()));
+        kRTMPSourceMessagesLog(kLogError, "WRONG buffer size! expect %d but have %d",
+                               static_cast<int>(stream.messageLength), static_cast<int>(stream.buffer->size()));
     }
     // The dispatched buffer may be kept by the media.
     if (media_ != nullptr) {
@@ -249,40 +250,40 @@ void RTMPSource::OnMessage(rtmp::ChunkStream& stream) {
         case kAbort:
             return OnAbort(body);
         case kAcknowledgement:
-            kLog(kLogTrace, "Receive acknowledgement");
+            kRTMPSourceMessagesLog(kLogTrace, "Receive acknowledgement");
             return;
         case kUserControl:
             return OnUserControl(body);
         case kWindowAcknowledgementSize:
-            kLog(kLogTrace, "Receive window ack");
+            kRTMPSourceMessagesLog(kLogTrace, "Receive window ack");
             return;
         case kSetPeerBandwidth:
-            kLog(kLogTrace, "Receive set peer bandwidth ack");
+            kRTMPSourceMessagesLog(kLogTrace, "Receive set peer bandwidth ack");
             return;
         case kAudio:
         case kVideo:
             return OnMediaMessage(stream);
         case kAmf3Data:
-            kLog(kLogInfo, "Ignore AMF3 data message");
+            kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF3 data message");
             return;
         case kAmf3SharedObject:
-            kLog(kLogInfo, "Ignore AMF3 shared object");
+            kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF3 shared object");
             return;
         case kAmf3Command:
-            kLog(kLogInfo, "Ignore AMF3 invoking message");
+            kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF3 invoking message");
             return;
         case kAmf0Data:
             return OnDataMessage(body);
         case kAmf0SharedObject:
-            kLog(kLogInfo, "Ignore AMF0 shared object");
+            kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF0 shared object");
             return;
         case kAmf0Command:
             return OnCommandMessage(body);
         case kAggregate:
-            kLog(kLogWarning, "Ignore Flash Video message");
+            kRTMPSourceMessagesLog(kLogWarning, "Ignore Flash Video message");
             return;
         default:
-            kLog(kLogTrace, "Ignore unknown message type: %d", stream.typeId);
+            kRTMPSourceMessagesLog(kLogTrace, "Ignore unknown message type: %d", stream.typeId);
             return;
     }
 }
@@ -292,7 +293,7 @@ void RTMPSource::OnMessage(rtmp::ChunkStream& stream) {
 void RTMPSource::OnSetChunkSize(const std::vector<uint8_t>& body) {
     const uint32_t size = body.size() >= 4 ? ReadBigEndian32(body.data()) : 0;
     if (size == 0 || size > kMaxChunkSize) {
-        kLog(kLogError, "Invalid chunk size %u, disconnect", size);
+        kRTMPSourceMessagesLog(kLogError, "Invalid chunk size %u, disconnect", size);
         Close();
         return;
     }
@@ -310,7 +311,7 @@ void RTMPSource::OnAbort(const std::vector<uint8_t>& body) {
 
 void RTMPSource::OnUserControl(const std::vector<uint8_t>& body) {
     if (body.size() < 2) {
-        kLog(kLogError, "Wrong user control packet");
+        kRTMPSourceMessagesLog(kLogError, "Wrong user control packet");
         return;
     }
     const uint16_t event = ReadBigEndian16(body.data());
@@ -325,7 +326,8 @@ void RTMPSource::OnUserControl(const std::vector<uint8_t>& body) {
         case kSubStreamRange:
         case kOriginalTimestampDelta:
             if (!sized) {
-                kLog(kLogError, "User control packet %d has too small size and could not be recognized", event);
+                kRTMPSourceMessagesLog(kLogError,
+                                       "User control packet %d has too small size and could not be recognized", event);
                 return;
             }
             break;
@@ -338,7 +340,8 @@ void RTMPSource::OnUserControl(const std::vector<uint8_t>& body) {
         case 2:
         case 4: {
             static const char* const kStates[] = {"started", "ended", "dry", "", "recorded"};
-            kLog(kLogInfo, "Stream %d is %s", static_cast<int>(ReadBigEndian32(body.data() + 2)), kStates[event]);
+            kRTMPSourceMessagesLog(kLogInfo, "Stream %d is %s", static_cast<int>(ReadBigEndian32(body.data() + 2)),
+                                   kStates[event]);
             return;
         }
         case kPingRequest:
@@ -353,10 +356,11 @@ void RTMPSource::OnUserControl(const std::vector<uint8_t>& body) {
             return OnSubStreamRange(body);
         case kOriginalTimestampDelta:
             originalTimestampDelta_ = ReadBigEndian32(body.data() + 2);
-            kLog(kLogInfo, "Get original stream timestamp delta: %d", static_cast<int>(originalTimestampDelta_));
+            kRTMPSourceMessagesLog(kLogInfo, "Get original stream timestamp delta: %d",
+                                   static_cast<int>(originalTimestampDelta_));
             return;
         default:
-            kLog(kLogInfo, "Unknown event type %d", event);
+            kRTMPSourceMessagesLog(kLogInfo, "Unknown event type %d", event);
             return;
     }
 }
@@ -364,7 +368,7 @@ void RTMPSource::OnUserControl(const std::vector<uint8_t>& body) {
 void RTMPSource::OnSubStreamRange(const std::vector<uint8_t>& body) {
     uint16_t first = ReadBigEndian16(body.data() + 2);
     uint16_t last = ReadBigEndian16(body.data() + 4);
-    kLog(kLogInfo, "Chunk stream ID specified for substream: %d - %d", first, last);
+    kRTMPSourceMessagesLog(kLogInfo, "Chunk stream ID specified for substream: %d - %d", first, last);
     if (first > last) std::swap(first, last);
     if (last <= kMaxSubStreamChunkStreamId && static_cast<uint32_t>(last - first) <= kMaxSubStreamSpan) {
         subStreamsEnabled_ = true;
@@ -401,13 +405,13 @@ void RTMPSource::OnDataMessage(const std::vector<uint8_t>& body) {
     rtmp::Amf0Reader reader(body.data(), body.size());
     std::string name;
     if (!reader.ReadString(name)) {
-        kLog(kLogError, "AMF decode failure: %s", reader.Error());
+        kRTMPSourceMessagesLog(kLogError, "AMF decode failure: %s", reader.Error());
         return;
     }
     if (name == "onMetaData") {
         media_->updateMeta(reader.Position(), static_cast<size_t>(reader.End() - reader.Position()));
     } else {
-        kLog(kLogInfo, "Send method: %s", name.c_str());
+        kRTMPSourceMessagesLog(kLogInfo, "Send method: %s", name.c_str());
     }
 }
 
@@ -416,16 +420,16 @@ void RTMPSource::OnCommandMessage(const std::vector<uint8_t>& body) {
     std::string name;
     double transactionId = 0;
     if (!reader.ReadString(name) || !reader.ReadNumber(transactionId)) {
-        kLog(kLogError, "AMF decode failure: %s", reader.Error());
+        kRTMPSourceMessagesLog(kLogError, "AMF decode failure: %s", reader.Error());
         return;
     }
     if (name != "_result" && name != "_error") {
-        kLog(kLogInfo, "Get invoke %s", name.c_str());
+        kRTMPSourceMessagesLog(kLogInfo, "Get invoke %s", name.c_str());
         return;
     }
     const auto id = static_cast<int64_t>(transactionId);
     if (id != pendingTransactionId_ || replyHandler_ == nullptr) {
-        kLog(kLogError, "Get unready callback: %lld", static_cast<long long>(id));
+        kRTMPSourceMessagesLog(kLogError, "Get unready callback: %lld", static_cast<long long>(id));
         return;
     }
     replyResult_ = -1;
@@ -436,19 +440,20 @@ int RTMPSource::OnConnectResult(const std::string& name, const uint8_t* position
     rtmp::Amf0Reader reader(position, static_cast<size_t>(end - position));
     std::map<std::string, std::string> information;
     if (!reader.Skip() || !reader.ReadObject(information)) {
-        kLog(kLogError, "AMF decode failure: %s", reader.Error());
+        kRTMPSourceMessagesLog(kLogError, "AMF decode failure: %s", reader.Error());
         return -1;
     }
     const auto code = information.find("code");
-    kLog(kLogInfo, "RTMP connect finished: %s", code == information.end() ? "No value" : code->second.c_str());
+    kRTMPSourceMessagesLog(kLogInfo, "RTMP connect finished: %s",
+                           code == information.end() ? "No value" : code->second.c_str());
     if (name == "_result") return 1;
-    kLog(kLogError, "RTMP connect fail");
+    kRTMPSourceMessagesLog(kLogError, "RTMP connect fail");
     return -1;
 }
 
 int RTMPSource::OnCreateStreamResult(const std::string& name, const uint8_t* position, const uint8_t* end) {
     if (name != "_result") {
-        kLog(kLogError, "RTMP creastream fail");
+        kRTMPSourceMessagesLog(kLogError, "RTMP creastream fail");
         Close();
         return -1;
     }
@@ -457,11 +462,11 @@ int RTMPSource::OnCreateStreamResult(const std::string& name, const uint8_t* pos
     // The command object is an object or null.
     const bool passed = position < end && *position == rtmp::kAmf0Object ? reader.Skip() : reader.TryReadNull();
     if (!passed || !reader.ReadNumber(streamId)) {
-        kLog(kLogError, "AMF decode failure: %s", reader.Error());
+        kRTMPSourceMessagesLog(kLogError, "AMF decode failure: %s", reader.Error());
         return -1;
     }
     streamId_ = static_cast<uint32_t>(streamId);
-    kLog(kLogInfo, "RTMP create stream: %lld", static_cast<long long>(streamId_));
+    kRTMPSourceMessagesLog(kLogInfo, "RTMP create stream: %lld", static_cast<long long>(streamId_));
     return 1;
 }
 

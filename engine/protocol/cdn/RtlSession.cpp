@@ -15,7 +15,7 @@ namespace {
 
 using namespace core::common;
 
-constexpr LogScope kLog("protocol::cdn::RtlSession");
+constexpr LogScope kRtlSessionLog("protocol::cdn::RtlSession");
 
 enum CommandType : uint32_t { kStart = 1, kSwitchMedia = 2, kPause = 3, kRelease = 4 };
 
@@ -31,7 +31,7 @@ RtlSession::~RtlSession() { Close(); }
 
 bool RtlSession::Open() {
     if (!base::Session::Open()) return false;
-    kLog(kLogInfo, "%s Session open for url %s", primary_ ? "Primary" : "General", url_.c_str());
+    kRtlSessionLog(kLogInfo, "%s Session open for url %s", primary_ ? "Primary" : "General", url_.c_str());
     foundation::post(manager->ioService,
                      [self = shared_from_this()] { self->manager->listener->onProtocolSessionOpen(self.get()); });
     return true;
@@ -39,7 +39,7 @@ bool RtlSession::Open() {
 
 bool RtlSession::Close() {
     if (opened && source_) {
-        kLog(kLogInfo, "Session closed");
+        kRtlSessionLog(kLogInfo, "Session closed");
         source_->SetMedia(nullptr);
         watchdog_.Cancel();
     }
@@ -47,17 +47,17 @@ bool RtlSession::Close() {
 }
 
 bool RtlSession::SendMessage(const base::Message&) {
-    kLog(kLogError, "Unexpected send is called");
+    kRtlSessionLog(kLogError, "Unexpected send is called");
     return false;
 }
 
 bool RtlSession::StartSource(const base::StreamCommand& command) {
     if (command.type != kStart) {
-        kLog(kLogError, "Unexpected send is called");
+        kRtlSessionLog(kLogError, "Unexpected send is called");
         return false;
     }
     if (command.media == nullptr) {
-        kLog(kLogError, "Invalid output in request");
+        kRtlSessionLog(kLogError, "Invalid output in request");
         return false;
     }
     source_ = std::make_shared<RTMPSource>(manager->ioService);
@@ -74,7 +74,7 @@ bool RtlSession::SendStreamCommand(const base::StreamCommand& command) {
     switch (command.type) {
         case kStart:
             if (command.media == nullptr) {
-                kLog(kLogError, "Invalid output in request");
+                kRtlSessionLog(kLogError, "Invalid output in request");
                 return false;
             }
             if (command.flag != 0) {

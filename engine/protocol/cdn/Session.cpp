@@ -30,7 +30,7 @@ using core::supernode::MetaSegment;
 
 namespace {
 
-constexpr LogScope kLog{"protocol::cdn::Session"};
+constexpr LogScope kSessionLog{"protocol::cdn::Session"};
 
 bool Succeeded2xx(const HttpDownloader& download) {
     return download.succeeded && download.responseCode >= 200 && download.responseCode <= 299;
@@ -145,8 +145,8 @@ void Session::OnTimer(int32_t timerId, base::Timer* fired, int error) {
 
 void Session::TriggerActive() {
     if (primary || ready || metaRequestTime != 0) return;
-    kLog(kLogInfo, "[%s]Trigger active, session(%s), channel(%s)....", KindName(), addressText.c_str(),
-         ChannelMeta().channelId.c_str());
+    kSessionLog(kLogInfo, "[%s]Trigger active, session(%s), channel(%s)....", KindName(), addressText.c_str(),
+                ChannelMeta().channelId.c_str());
     RequestMeta();
 }
 
@@ -164,19 +164,19 @@ void Session::OnMetaTimeout() {
     DropDownload("timeout");
     const int32_t previous = metaTryCount++;
     if (previous >= 1) {
-        kLog(kLogError,
-             "[%s]Meta timeout for url(%s), channel(%s), %d try "
-             "times, %s",
-             KindName(), ownMeta.metaUrl.c_str(), ChannelMeta().channelId.c_str(), metaTryCount,
-             metaTryCount < 4 ? "retry again ..." : "meta failed");
+        kSessionLog(kLogError,
+                    "[%s]Meta timeout for url(%s), channel(%s), %d try "
+                    "times, %s",
+                    KindName(), ownMeta.metaUrl.c_str(), ChannelMeta().channelId.c_str(), metaTryCount,
+                    metaTryCount < 4 ? "retry again ..." : "meta failed");
     }
     if (metaTryCount <= kMaxMetaTries) RequestMeta();
 }
 
 void Session::OnMetaComplete(const HttpDownloader& reply) {
     const bool ok = reply.succeeded && reply.responseCode == 200;
-    kLog(kLogInfo, "[%s]Meta complete %s, url(%s), channel(%s)", KindName(), ok ? "OK" : "FAILED", reply.url.c_str(),
-         ChannelMeta().channelId.c_str());
+    kSessionLog(kLogInfo, "[%s]Meta complete %s, url(%s), channel(%s)", KindName(), ok ? "OK" : "FAILED",
+                reply.url.c_str(), ChannelMeta().channelId.c_str());
     if (reply.succeeded) TakeRemoteAddress(reply);
     // Any other outcome waits for the armed time-out to ask again.
     if (!Succeeded2xx(reply)) return;
@@ -186,11 +186,11 @@ void Session::OnMetaComplete(const HttpDownloader& reply) {
     ownMeta.channelId = ChannelMeta().channelId;
     ownMeta.baseUrl = reply.url;
     if (ownMeta.ParseM3u8(reply.responseBody, reply.totalTime, true) <= 0) {
-        kLog(kLogError,
-             "[%s]Parse meta response failed, url(%s), channel(%s), "
-             "size(%d)",
-             KindName(), ownMeta.metaUrl.c_str(), ChannelMeta().channelId.c_str(),
-             static_cast<int>(reply.responseBody.size()));
+        kSessionLog(kLogError,
+                    "[%s]Parse meta response failed, url(%s), channel(%s), "
+                    "size(%d)",
+                    KindName(), ownMeta.metaUrl.c_str(), ChannelMeta().channelId.c_str(),
+                    static_cast<int>(reply.responseBody.size()));
         return;
     }
     if (!ownMeta.segments.empty()) segmentHost.Parse(ownMeta.segments.front().url);
@@ -241,11 +241,11 @@ int32_t Session::QueueRequest(const base::Message::Request& request, MetaData& m
         }
     }
     if (segment == nullptr) {
-        kLog(kLogError,
-             "[%s]Send piece from session(%s) not found, type(%s), "
-             "id(%ld), ignore it for channel(%s)",
-             KindName(), addressText.c_str(), core::common::GetPieceTypeName(request.pieceType),
-             static_cast<long>(request.pieceId), ChannelMeta().channelId.c_str());
+        kSessionLog(kLogError,
+                    "[%s]Send piece from session(%s) not found, type(%s), "
+                    "id(%ld), ignore it for channel(%s)",
+                    KindName(), addressText.c_str(), core::common::GetPieceTypeName(request.pieceType),
+                    static_cast<long>(request.pieceId), ChannelMeta().channelId.c_str());
         return 1;
     }
     const int64_t pieceAt = segment->FindPieceIndex(request.pieceType, request.pieceId);
@@ -270,10 +270,10 @@ std::string Session::ChooseSegmentUrl(const MetaSegment& segment) const {
         static_cast<size_t>(sessionIndex) <= segment.paths.size() &&
         !segment.paths[static_cast<size_t>(sessionIndex - 1)].empty()) {
         const std::string& backup = segment.paths[static_cast<size_t>(sessionIndex - 1)];
-        kLog(kLogInfo,
-             "[%s]Using backup url from meta, index(%d), url(%s), "
-             "channel(%s)",
-             KindName(), sessionIndex - 1, backup.c_str(), channelMeta.channelId.c_str());
+        kSessionLog(kLogInfo,
+                    "[%s]Using backup url from meta, index(%d), url(%s), "
+                    "channel(%s)",
+                    KindName(), sessionIndex - 1, backup.c_str(), channelMeta.channelId.c_str());
         return backup;
     }
     return RewriteToSegmentHost(segment.url);
@@ -354,11 +354,11 @@ base::Message::Response Session::MakeResponse(const MetaPiece& piece) const {
 }
 
 void Session::LogExpired(const char* event, const HttpDownloader& stale) const {
-    kLog(kLogInfo,
-         "[%s]Expired http %s for tag(%s), url(%s), channel(%s), "
-         "response code(%d), details(%s), size(%d), ignore",
-         KindName(), event, stale.Tag().c_str(), stale.url.c_str(), ChannelMeta().channelId.c_str(), stale.responseCode,
-         stale.responseDetails.c_str(), static_cast<int>(stale.responseBody.size()));
+    kSessionLog(kLogInfo,
+                "[%s]Expired http %s for tag(%s), url(%s), channel(%s), "
+                "response code(%d), details(%s), size(%d), ignore",
+                KindName(), event, stale.Tag().c_str(), stale.url.c_str(), ChannelMeta().channelId.c_str(),
+                stale.responseCode, stale.responseDetails.c_str(), static_cast<int>(stale.responseBody.size()));
 }
 
 int32_t Session::OnHttpData(HttpDownloader* data) {
@@ -441,11 +441,11 @@ void Session::OnHttpComplete(HttpDownloader* completed) {
 }
 
 void Session::OnRangeComplete(const HttpDownloader& reply) {
-    kLog(kLogInfo,
-         "[%s]Segment(%ld) %d range(s) data complete, piece used(%d), "
-         "code(%d), url(%s), channel(%s)",
-         KindName(), static_cast<long>(currentRange.segmentId), static_cast<int>(currentRange.pieces.size()),
-         currentRange.nextPiece, reply.responseCode, reply.url.c_str(), ChannelMeta().channelId.c_str());
+    kSessionLog(kLogInfo,
+                "[%s]Segment(%ld) %d range(s) data complete, piece used(%d), "
+                "code(%d), url(%s), channel(%s)",
+                KindName(), static_cast<long>(currentRange.segmentId), static_cast<int>(currentRange.pieces.size()),
+                currentRange.nextPiece, reply.responseCode, reply.url.c_str(), ChannelMeta().channelId.c_str());
     if (reply.succeeded) TakeRemoteAddress(reply);
     timer.Cancel();
     currentRange.active = false;
@@ -478,11 +478,11 @@ void Session::CutWholeBody(const HttpDownloader& reply, base::Message& message) 
             response.data = reply.responseBody;
         } else {
             if (pos + base + piece.size > received) {
-                kLog(kLogInfo,
-                     "[%s]Invalid response data from(%s), size(%d), "
-                     "offset(%d), piece size(%d), channel(%s)",
-                     KindName(), addressText.c_str(), static_cast<int>(received), static_cast<int>(pos + base),
-                     piece.size, ChannelMeta().channelId.c_str());
+                kSessionLog(kLogInfo,
+                            "[%s]Invalid response data from(%s), size(%d), "
+                            "offset(%d), piece size(%d), channel(%s)",
+                            KindName(), addressText.c_str(), static_cast<int>(received), static_cast<int>(pos + base),
+                            piece.size, ChannelMeta().channelId.c_str());
                 break;
             }
             response.data.assign(reply.responseBody, static_cast<size_t>(pos + base), static_cast<size_t>(piece.size));
@@ -515,8 +515,8 @@ void Session::ReportFailedRange() {
 void Session::OnRangeTimeout() {
     DropDownload("timeout");
     currentRange.active = false;
-    kLog(kLogInfo, "[%s]Range download timeout, ignore %d item(s), channel(%s)", KindName(),
-         static_cast<int>(currentRange.pieces.size()), ChannelMeta().channelId.c_str());
+    kSessionLog(kLogInfo, "[%s]Range download timeout, ignore %d item(s), channel(%s)", KindName(),
+                static_cast<int>(currentRange.pieces.size()), ChannelMeta().channelId.c_str());
     if (!currentRange.pieces.empty()) SendNotTaken(currentRange.pieces.size());
     StartRangeDownload();
 }
@@ -539,8 +539,8 @@ int64_t Session::UpdateReceiveSpeed(int64_t now, bool force) {
 }
 
 void Session::CleanPendingRequests() {
-    kLog(kLogTrace, "[%s]Clean all pending requests, session(%s), channel(%s)", KindName(), addressText.c_str(),
-         ChannelMeta().channelId.c_str());
+    kSessionLog(kLogTrace, "[%s]Clean all pending requests, session(%s), channel(%s)", KindName(), addressText.c_str(),
+                ChannelMeta().channelId.c_str());
     timer.Cancel();
     DropDownload("clean");
     pendingRanges.clear();

@@ -15,7 +15,7 @@ using core::common::kLogTrace;
 
 namespace {
 
-constexpr core::common::LogScope kLog{"protocol::rtmfp::Manager"};
+constexpr core::common::LogScope kManagerLog{"protocol::rtmfp::Manager"};
 
 }  // namespace
 
@@ -37,7 +37,7 @@ std::shared_ptr<Manager> Manager::SharedSelf() { return std::static_pointer_cast
 bool Manager::Open() {
     if (state != kStateIdle && state != kStateFailed) return false;
     state = kStateIdle;
-    kLog(kLogTrace, "open is called");
+    kManagerLog(kLogTrace, "open is called");
     if (context().rtmfpImplVersion >= 2) {
         impl.reset();
         impl = std::make_unique<ManagerImplv2>(*this);
@@ -49,7 +49,7 @@ bool Manager::Open() {
 }
 
 bool Manager::Close() {
-    kLog(kLogTrace, "close is called");
+    kManagerLog(kLogTrace, "close is called");
     impl.reset();
     state = kStateIdle;
     idText.clear();

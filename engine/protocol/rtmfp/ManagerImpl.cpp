@@ -27,7 +27,7 @@ using rtmfplib_client::peer_stream2;
 
 namespace {
 
-constexpr LogScope kLog{"protocol::rtmfp::ManagerImpl"};
+constexpr LogScope kManagerImplLog{"protocol::rtmfp::ManagerImpl"};
 
 }  // namespace
 
@@ -52,7 +52,8 @@ void ManagerImpl::ReleaseAll() {
 }
 
 void ManagerImpl::LogOperationFailure(const char* operation, uint32_t line) const {
-    kLog(LogSite(kLogError, line), "ErrorDetect::Operation failed @%s:%d", operation, static_cast<int>(line));
+    kManagerImplLog(LogSite(kLogError, line), "ErrorDetect::Operation failed @%s:%d", operation,
+                    static_cast<int>(line));
 }
 
 const std::string& ManagerImpl::GroupId() const { return owner.meta().p2pGroupId; }
@@ -82,7 +83,7 @@ bool ManagerImpl::run_server(const char* address) {
         LogOperationFailure("run_server");
         return false;
     }
-    kLog(kLogInfo, "Connect to rtmfp server %s, for channel(%s)", address, owner.ChannelId());
+    kManagerImplLog(kLogInfo, "Connect to rtmfp server %s, for channel(%s)", address, owner.ChannelId());
     if (connection != nullptr) {
         LogOperationFailure("run_server");
         connection->release();
@@ -113,7 +114,7 @@ void ManagerImpl::AnnounceLocalAddresses() {
 
 void ManagerImpl::on_server_connection(int code) {
     if (code != 0) {
-        kLog(kLogError, "Connect to server failed %d, channel(%s)", code, owner.ChannelId());
+        kManagerImplLog(kLogError, "Connect to server failed %d, channel(%s)", code, owner.ChannelId());
         owner.state = Manager::kStateFailed;
         if (connection != nullptr) connection->release();
         connection = nullptr;
@@ -129,8 +130,8 @@ void ManagerImpl::on_server_connection(int code) {
         } else {
             LogOperationFailure("on_server_connection");
         }
-        kLog(kLogInfo, "Connect to server, ID: %s; Listen with group id %s, channel(%s)", owner.idText.c_str(),
-             GroupId().c_str(), owner.ChannelId());
+        kManagerImplLog(kLogInfo, "Connect to server, ID: %s; Listen with group id %s, channel(%s)",
+                        owner.idText.c_str(), GroupId().c_str(), owner.ChannelId());
         on_open();
     }
     if (owner.listener) owner.listener->onProtocolManagerOpen(&owner, code);
@@ -150,7 +151,7 @@ void ManagerImpl::add_peer_id(const PeerId& id) {
     if (IsKnown(id)) return;
     // Ids wait only while a heartbeat's worth of them can still be used.
     if (pending_ids.size() >= PeerListLimit()) return;
-    kLog(kLogTrace, "Add new peer id: %s", PeerIdToHex(id).c_str());
+    kManagerImplLog(kLogTrace, "Add new peer id: %s", PeerIdToHex(id).c_str());
     pending_ids.push_back(id);
     connect_pending_peers();
 }
@@ -183,8 +184,8 @@ void ManagerImpl::on_peer_stream(peer_stream2* stream, int code) {
         if (session->Open()) open_sessions.emplace(session->peerId(), session);
         return;
     }
-    kLog(kLogTrace, "Drop an new peer: %s with code %d", PeerIdToHex(PeerIdFromBytes(stream->peer_id())).c_str(),
-         code);
+    kManagerImplLog(kLogTrace, "Drop an new peer: %s with code %d",
+                    PeerIdToHex(PeerIdFromBytes(stream->peer_id())).c_str(), code);
     stream->release();
     update_node_count();
 }
@@ -203,7 +204,7 @@ bool ManagerImpl::pin_peer(const PeerId& id) {
         if (owner.listener) owner.listener->onProtocolSessionOpen(session.get());
         return true;
     }
-    kLog(kLogInfo, "Drop an fixed peer: %s, channel(%s)", open->second->remoteId.c_str(), owner.ChannelId());
+    kManagerImplLog(kLogInfo, "Drop an fixed peer: %s, channel(%s)", open->second->remoteId.c_str(), owner.ChannelId());
     update_node_count();
     return false;
 }
@@ -228,7 +229,7 @@ void ManagerImpl::update_node_count() {
 
 void ManagerImpl::on_disconnected(peer_stream2* stream, int code) {
     if (stream == nullptr) {
-        kLog(kLogInfo, "server session disconnect: %d, channel(%s)", code, owner.ChannelId());
+        kManagerImplLog(kLogInfo, "server session disconnect: %d, channel(%s)", code, owner.ChannelId());
         owner.state = Manager::kStateFailed;
         if (owner.listener) owner.listener->onProtocolManagerClose(&owner);
         return;
@@ -249,8 +250,8 @@ void ManagerImpl::on_disconnected(peer_stream2* stream, int code) {
     const std::shared_ptr<Session> session = found->second;
     (admitted ? fixed_sessions : open_sessions).erase(found);
     session->DetachStream();
-    kLog(kLogInfo, "peer stream [%s] disconnect: %d, channel(%s)", session->remoteId.c_str(), code,
-         owner.ChannelId());
+    kManagerImplLog(kLogInfo, "peer stream [%s] disconnect: %d, channel(%s)", session->remoteId.c_str(), code,
+                    owner.ChannelId());
     if (admitted && owner.listener) owner.listener->onProtocolSessionClose(session.get());
     update_node_count();
 }

@@ -28,7 +28,7 @@ using core::supernode::HttpDownloader;
 
 namespace {
 
-constexpr core::common::LogScope kLog{"protocol::rtmfp::ManagerImplv1"};
+constexpr core::common::LogScope kManagerImplv1Log{"protocol::rtmfp::ManagerImplv1"};
 constexpr int kLoggedBodyLength = 128;
 
 }  // namespace
@@ -46,8 +46,8 @@ bool ManagerImplv1::init() {
     heartbeat_interval = kDefaultHeartbeatInterval;
     const core::supernode::Context& context = owner.context();
     if (!context.rtmfpServerHost.empty() && !context.gatherServerHost.empty()) {
-        kLog(kLogTrace, "Info from selector has avaiable: [%s, %s]", context.rtmfpServerHost.c_str(),
-             context.gatherServerHost.c_str());
+        kManagerImplv1Log(kLogTrace, "Info from selector has avaiable: [%s, %s]", context.rtmfpServerHost.c_str(),
+                          context.gatherServerHost.c_str());
         rtmfp_server = context.rtmfpServerHost;
         gather_host = context.gatherServerHost;
         heartbeat_interval =
@@ -118,10 +118,10 @@ void ManagerImplv1::dispatch_task() {
             url = HeartbeatUrl();
             break;
         default:
-            kLog(kLogTrace, "Dispatch task called under unexpected state: %d", owner.state);
+            kManagerImplv1Log(kLogTrace, "Dispatch task called under unexpected state: %d", owner.state);
             return;
     }
-    kLog(kLogTrace, "Request with url: %s", url.c_str());
+    kManagerImplv1Log(kLogTrace, "Request with url: %s", url.c_str());
     download->SetLogLabels(owner.ChannelId(), owner.ChannelId());
     const auto starting = download;
     starting->Start(url, false);
@@ -140,7 +140,7 @@ void ManagerImplv1::on_task_timer(int error) {
 }
 
 bool ManagerImplv1::handle_result(int code) {
-    kLog(kLogTrace, "resp parsing return %d", code);
+    kManagerImplv1Log(kLogTrace, "resp parsing return %d", code);
     switch (code) {
         case kDone:
             return true;
@@ -161,15 +161,15 @@ bool ManagerImplv1::handle_result(int code) {
 
 void ManagerImplv1::OnHttpComplete(HttpDownloader* completed) {
     if (completed != download.get()) {
-        kLog(kLogTrace, "Expired http complete for channel(%s), ignore", owner.ChannelId());
+        kManagerImplv1Log(kLogTrace, "Expired http complete for channel(%s), ignore", owner.ChannelId());
         return;
     }
     // The request may be replaced below; this one lives to the end of the call.
     const std::shared_ptr<HttpDownloader> reply = download;
     if (!reply->succeeded || reply->responseCode != 200) {
         handle_result(kFailed);
-        kLog(kLogError, "Request url \"%s\" fail: %d for %d times, current state %d", reply->url.c_str(),
-             reply->responseCode, static_cast<int>(fail_count), owner.state);
+        kManagerImplv1Log(kLogError, "Request url \"%s\" fail: %d for %d times, current state %d", reply->url.c_str(),
+                          reply->responseCode, static_cast<int>(fail_count), owner.state);
         return;
     }
     core::supernode::Context& context = owner.context();
@@ -191,7 +191,7 @@ void ManagerImplv1::OnHttpComplete(HttpDownloader* completed) {
             dispatch_task();
         }
     } catch (const StopTask&) {
-        kLog(kLogError, "Request has halt because of an fatal error");
+        kManagerImplv1Log(kLogError, "Request has halt because of an fatal error");
     }
     fail_count = 0;
 }
@@ -199,21 +199,21 @@ void ManagerImplv1::OnHttpComplete(HttpDownloader* completed) {
 int ManagerImplv1::parse_selector_response(const HttpDownloader& reply) {
     const std::string& body = reply.responseBody;
     if (body.empty()) {
-        kLog(kLogError, "selector response failed: no content");
+        kManagerImplv1Log(kLogError, "selector response failed: no content");
         return kFailed;
     }
     json::Value root;
     json::Reader reader;
     if (!reader.parse(body, root) || !root.isObject()) {
-        kLog(kLogError, "selector response failed, partily details(%.*s), all size(%d)", kLoggedBodyLength,
-             body.c_str(), static_cast<int>(body.size()));
+        kManagerImplv1Log(kLogError, "selector response failed, partily details(%.*s), all size(%d)", kLoggedBodyLength,
+                          body.c_str(), static_cast<int>(body.size()));
         return kFailed;
     }
     const std::string result = root.find("result").asString();
     const json::Value& value = root.find("value");
     if (result == "success") {
         if (value.isNull() || !value.isObject()) {
-            kLog(kLogError, "selector response failed, data do not include valid value");
+            kManagerImplv1Log(kLogError, "selector response failed, data do not include valid value");
             return kFailed;
         }
         const struct {
@@ -223,10 +223,10 @@ int ManagerImplv1::parse_selector_response(const HttpDownloader& reply) {
         for (const auto& tag : tags) {
             tag.field = value.find(tag.key).asString();
             if (tag.field.empty()) {
-                kLog(kLogError, "selector response failed, data do not include valid tag %s", tag.key);
+                kManagerImplv1Log(kLogError, "selector response failed, data do not include valid tag %s", tag.key);
                 return kFailed;
             }
-            kLog(kLogTrace, "selector told tag [%s] is %s", tag.key, tag.field.c_str());
+            kManagerImplv1Log(kLogTrace, "selector told tag [%s] is %s", tag.key, tag.field.c_str());
         }
         core::supernode::Context& context = owner.context();
         context.ApplyRtmfpSelectorTuning(value);
@@ -236,17 +236,18 @@ int ManagerImplv1::parse_selector_response(const HttpDownloader& reply) {
     if (result == "redirect") {
         selector_host = value.find("mselectorId").asString();
         if (selector_host.empty()) {
-            kLog(kLogError, "selector response failed, an redirect resp has no selectorId being specified");
+            kManagerImplv1Log(kLogError,
+                              "selector response failed, an redirect resp has no selectorId being specified");
             return kFailed;
         }
-        kLog(kLogInfo, "selector is redirected to %s", selector_host.c_str());
+        kManagerImplv1Log(kLogInfo, "selector is redirected to %s", selector_host.c_str());
         return kAgainNow;
     }
     if (result == "failed") {
-        kLog(kLogInfo, "selector response told request is failed");
+        kManagerImplv1Log(kLogInfo, "selector response told request is failed");
         return kRefused;
     }
-    kLog(kLogError, "selector response failed: unexpect response type(%s)", result.c_str());
+    kManagerImplv1Log(kLogError, "selector response failed: unexpect response type(%s)", result.c_str());
     return kFailed;
 }
 
@@ -256,21 +257,21 @@ int ManagerImplv1::parse_gather_response(const HttpDownloader& reply) {
     json::Value root;
     json::Reader reader;
     if (!reader.parse(body, root) || !root.isObject()) {
-        kLog(kLogError, "gather response failed, partily details(%.*s), all size(%d)", kLoggedBodyLength, body.c_str(),
-             static_cast<int>(body.size()));
+        kManagerImplv1Log(kLogError, "gather response failed, partily details(%.*s), all size(%d)", kLoggedBodyLength,
+                          body.c_str(), static_cast<int>(body.size()));
         return kFailed;
     }
     const std::string result = root.find("result").asString();
     if (result == "success") {
         const json::Value& value = root.find("value");
         if (!value.isArray()) {
-            kLog(kLogError, "gather response failed, data do not include valid value");
+            kManagerImplv1Log(kLogError, "gather response failed, data do not include valid value");
             return kFailed;
         }
         const size_t limit = std::min<size_t>(value.size(), PeerListLimit());
         if (limit < value.size()) {
-            kLog(kLogWarning, "gather response lists %d peers, %d taken", static_cast<int>(value.size()),
-                 static_cast<int>(limit));
+            kManagerImplv1Log(kLogWarning, "gather response lists %d peers, %d taken", static_cast<int>(value.size()),
+                              static_cast<int>(limit));
         }
         for (size_t i = 0; i < limit; ++i) add_peer_id(value[static_cast<json::Value::UInt>(i)].asString());
         update_node_count();
@@ -278,10 +279,10 @@ int ManagerImplv1::parse_gather_response(const HttpDownloader& reply) {
     }
     if (result == "again") return kFailed;
     if (result == "failed") {
-        kLog(kLogInfo, "gather response told request is failed");
+        kManagerImplv1Log(kLogInfo, "gather response told request is failed");
         return kRefused;
     }
-    kLog(kLogError, "gather response failed: unexpect response type(%s)", result.c_str());
+    kManagerImplv1Log(kLogError, "gather response failed: unexpect response type(%s)", result.c_str());
     return kFailed;
 }
 

@@ -29,7 +29,7 @@ using rtmfplib::amf::amf_value_pool;
 
 namespace {
 
-constexpr core::common::LogScope kLog{"protocol::rtmfp::ManagerImplv2"};
+constexpr core::common::LogScope kManagerImplv2Log{"protocol::rtmfp::ManagerImplv2"};
 
 // The server's code of a play type: "vod" 1, live 2, anything else 0. The
 // engine names live channels "liv"; "live" is the server's own word.
@@ -51,11 +51,11 @@ bool ManagerImplv2::init() {
     if (owner.state != Manager::kStateIdle) LogOperationFailure("init");
     const std::string& server = owner.context().rtmfpServerHost;
     if (server.empty()) {
-        kLog(kLogWarning, "Rtmfpserver address not avaiable, manager v2 could not be inited");
+        kManagerImplv2Log(kLogWarning, "Rtmfpserver address not avaiable, manager v2 could not be inited");
         return false;
     }
     owner.state = Manager::kStateConnecting;
-    kLog(kLogTrace, "Rtmfpserver is: %s", server.c_str());
+    kManagerImplv2Log(kLogTrace, "Rtmfpserver is: %s", server.c_str());
     if (run_server(server.c_str())) {
         request_time = GetTickMicroseconds();
         return true;
@@ -90,7 +90,7 @@ void ManagerImplv2::tick() {
     const uint8_t* own = connection ? connection->local_peer_id() : nullptr;
     const std::string& group = owner.meta().p2pGroupId;
     if (group.empty() || own == nullptr) {
-        kLog(kLogError, "Invalid groupid or server connection");
+        kManagerImplv2Log(kLogError, "Invalid groupid or server connection");
         Fail();
         return;
     }
@@ -135,7 +135,7 @@ void ManagerImplv2::set_more_peer_info(amf_object& info) {
     info.set_int("playtype", PlayTypeCode(owner.context().playType));
     info.set_int("expect", 0);
     info.set_int("neighbors", 0);
-    kLog(kLogTrace, "Register to rtmfp server");
+    kManagerImplv2Log(kLogTrace, "Register to rtmfp server");
     const amf_type_base* values[] = {&info};
     connection->call("setMorePeerInfo", 1, values);
 }
@@ -143,7 +143,7 @@ void ManagerImplv2::set_more_peer_info(amf_object& info) {
 void ManagerImplv2::get_peer_list(amf_object& info, int32_t expected) {
     info.set_int("expect", expected);
     info.set_int("neighbors", static_cast<int32_t>(fixed_sessions.size()));
-    kLog(kLogTrace, "Request peerlist from server (expect %d)", expected);
+    kManagerImplv2Log(kLogTrace, "Request peerlist from server (expect %d)", expected);
     const amf_type_base* values[] = {&info};
     connection->call("getPeerList", 1, values);
 }
@@ -165,24 +165,24 @@ void ManagerImplv2::f(unsigned count, amf_type_base** values) {
     if (status != 0) {
         std::string detail = "<no detail>";
         GetAmfString(answer, "detail", detail);
-        kLog(kLogError, "Server indicate error : [%d]%s", status, detail.c_str());
+        kManagerImplv2Log(kLogError, "Server indicate error : [%d]%s", status, detail.c_str());
         return;
     }
     amf_array peers(*answer.pool, false);
     if (!GetAmfArray(answer, "peerlist", peers)) {
-        kLog(kLogError, "No valid peerlist item");
+        kManagerImplv2Log(kLogError, "No valid peerlist item");
         return;
     }
-    kLog(kLogTrace, "Get peerlist from server: %d nodes", static_cast<int>(peers.length()));
+    kManagerImplv2Log(kLogTrace, "Get peerlist from server: %d nodes", static_cast<int>(peers.length()));
     for (uint32_t i : AmfElementIndexes(peers, PeerListLimit())) {
         amf_object item(*answer.pool, false);
         if (!GetAmfObjectAt(peers, i, item)) {
-            kLog(kLogError, "Invalid peer item at %d", static_cast<int>(i));
+            kManagerImplv2Log(kLogError, "Invalid peer item at %d", static_cast<int>(i));
             continue;
         }
         std::string id;
         if (!GetAmfString(item, "peerid", id) || id.empty()) {
-            kLog(kLogError, "Invalid peer id at %d", static_cast<int>(i));
+            kManagerImplv2Log(kLogError, "Invalid peer id at %d", static_cast<int>(i));
             continue;
         }
         add_peer_id(id);

@@ -14,7 +14,7 @@ namespace protocol::rtmfp {
 namespace {
 
 using core::common::kLogError;
-constexpr core::common::LogScope kLog{"protocol::rtmfp::RtmfpStackCore"};
+constexpr core::common::LogScope kRtmfpStackCoreLog{"protocol::rtmfp::RtmfpStackCore"};
 
 std::mutex holderLock;
 std::weak_ptr<RtmfpStackHolder> currentHolder;
@@ -50,7 +50,7 @@ RtmfpStackCore::RtmfpStackCore(boost::asio::io_context& ioService, const StackFa
     : ioService_(ioService), timer_(ioService) {
     rtmfplib::set_log_sink(this);
     stack_ = create ? create() : nullptr;
-    if (!stack_) kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "RtmfpStackCore", __LINE__);
+    if (!stack_) kRtmfpStackCoreLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "RtmfpStackCore", __LINE__);
 }
 
 RtmfpStackCore::~RtmfpStackCore() {

@@ -38,8 +38,8 @@ using rtmfplib::amf::amf_value_pool;
 
 namespace {
 
-constexpr LogScope kLog{"protocol::rtmfp::Session"};
-constexpr LogScope kManagerLog{"protocol::rtmfp::ManagerImpl"};
+constexpr LogScope kSessionLog{"protocol::rtmfp::Session"};
+constexpr LogScope kPeerFilterLog{"protocol::rtmfp::ManagerImpl"};
 // Texts one of which an acceptable peer's client type contains.
 constexpr const char* kAcceptedClientTypes[] = {"PC", "RVN"};
 // Items read from one list of a peer's message; a message cannot hold more
@@ -85,7 +85,7 @@ void Session::Invoker_Pipeproc::f(unsigned count, amf_type_base** values) {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
     if (!GetAmfBytes(*parameter_, "data", data, size)) {
-        kLog(kLogTrace, "Decoding calling parameters fail: invalid param");
+        kSessionLog(kLogTrace, "Decoding calling parameters fail: invalid param");
         return;
     }
     pool_->clear();
@@ -94,7 +94,7 @@ void Session::Invoker_Pipeproc::f(unsigned count, amf_type_base** values) {
     reader.set_version(3);
     reader.read(inner);
     if (inner.index == -1) {
-        kLog(kLogTrace, "Decoding calling parameters fail: invalid param");
+        kSessionLog(kLogTrace, "Decoding calling parameters fail: invalid param");
         return;
     }
     handler(inner);
@@ -128,7 +128,7 @@ Session::~Session() {
 }
 
 void Session::LogOperationFailure(const char* operation, uint32_t line) const {
-    kLog(LogSite(kLogError, line), "ErrorDetect::Operation failed @%s:%d", operation, static_cast<int>(line));
+    kSessionLog(LogSite(kLogError, line), "ErrorDetect::Operation failed @%s:%d", operation, static_cast<int>(line));
 }
 
 const char* Session::ChannelId() const { return owner_.ChannelId(); }
@@ -143,7 +143,8 @@ bool Session::Open() {
     stream_->register_handler(kPipeCall, &pipeInvoker_);
     streamInvoker_.handler = [this](amf_object& command) { on_stream_control(command); };
     stream_->register_handler(kStreamCall, &streamInvoker_);
-    kLog(kLogInfo, "Peer ([%s],addr:%s) opened, channel(%s)", remoteId.c_str(), addressText.c_str(), ChannelId());
+    kSessionLog(kLogInfo, "Peer ([%s],addr:%s) opened, channel(%s)", remoteId.c_str(), addressText.c_str(),
+                ChannelId());
     sendIdle_ = 1;
     on_tick();
     return base::Session::Open();
@@ -154,7 +155,7 @@ bool Session::Close() {
         LogOperationFailure("close");
         return false;
     }
-    kLog(kLogInfo, "Peer [%s] closed", remoteId.c_str());
+    kSessionLog(kLogInfo, "Peer [%s] closed", remoteId.c_str());
     const auto keep = shared_from_this();
     if (stream_ != nullptr) {
         if (owner_.impl) owner_.impl->close_peer(peerId_, this);
@@ -180,7 +181,7 @@ void Session::ArmTick() { ScheduleTimer(kTickTimerId, timer_, kTickInterval); }
 void Session::on_tick() {
     if (!IsConnected()) return;
     if (++idleTicks_ > kMaxIdleTicks) {
-        kLog(kLogInfo, "Peer ([%s]) has been time out", remoteId.c_str());
+        kSessionLog(kLogInfo, "Peer ([%s]) has been time out", remoteId.c_str());
         const auto keep = shared_from_this();
         Close();
         if (!peerClientType_.empty() && manager->listener) manager->listener->onProtocolSessionClose(this);
@@ -225,7 +226,7 @@ void Session::send_pipeprocess(amf_object& inner) {
         const amf_type_base* values[] = {&outer};
         stream_->send(kPipeCall, 1, values);
     } catch (const rtmfplib::amf::amf_fail_base& error) {
-        kLog(kLogError, "Peer ([%s]) message encoding failed: %s", remoteId.c_str(), error.what());
+        kSessionLog(kLogError, "Peer ([%s]) message encoding failed: %s", remoteId.c_str(), error.what());
     }
     sendIdle_ = 0;
 }
@@ -283,7 +284,7 @@ void Session::put_requests(amf_object& inner, const base::Message& message) {
     } else {
         inner.set_reference("requetData", items);
     }
-    kLog(kLogTrace, "Peer ([%s]) send %d request items", remoteId.c_str(), static_cast<int>(count));
+    kSessionLog(kLogTrace, "Peer ([%s]) send %d request items", remoteId.c_str(), static_cast<int>(count));
 }
 
 void Session::put_responses(amf_object& inner, const base::Message& message) {
@@ -313,7 +314,7 @@ void Session::put_responses(amf_object& inner, const base::Message& message) {
     } else {
         inner.set_reference("sendData", items);
     }
-    kLog(kLogTrace, "Peer ([%s]) send %d response items", remoteId.c_str(), static_cast<int>(count));
+    kSessionLog(kLogTrace, "Peer ([%s]) send %d response items", remoteId.c_str(), static_cast<int>(count));
 }
 
 bool Session::SendMessage(const base::Message& message) {
@@ -336,8 +337,8 @@ void Session::on_pipeprocess(amf_object& inner) {
         read_hello(inner);
         const auto keep = shared_from_this();
         if (!AcceptPeer()) {
-            kManagerLog(kLogInfo, "Drop an peer [%s] for filtered type: %s", remoteId.c_str(),
-                        peerClientType_.c_str());
+            kPeerFilterLog(kLogInfo, "Drop an peer [%s] for filtered type: %s", remoteId.c_str(),
+                            peerClientType_.c_str());
             Close();
             return;
         }
@@ -444,8 +445,8 @@ void Session::read_requests(const amf_object& inner) {
             request.checksum = core::common::ToUInt(checksum, 0);
         },
         received_.requests, [this](int32_t type, int64_t key) { return ChannelHasPiece(type, key); });
-    kLog(kLogTrace, "Peer ([%s]) receive %d request items", remoteId.c_str(),
-         static_cast<int>(received_.requests.size()));
+    kSessionLog(kLogTrace, "Peer ([%s]) receive %d request items", remoteId.c_str(),
+                static_cast<int>(received_.requests.size()));
 }
 
 void Session::read_responses(const amf_object& inner) {
@@ -463,8 +464,8 @@ void Session::read_responses(const amf_object& inner) {
             }
         },
         received_.responses, [this](int32_t type, int64_t key) { return ChannelHasPiece(type, key); });
-    kLog(kLogTrace, "Peer ([%s]) receive %d response items", remoteId.c_str(),
-         static_cast<int>(received_.responses.size()));
+    kSessionLog(kLogTrace, "Peer ([%s]) receive %d response items", remoteId.c_str(),
+                static_cast<int>(received_.responses.size()));
 }
 
 void Session::read_peer_list(const amf_object& inner) {
@@ -541,7 +542,7 @@ void Session::on_stream_control(amf_object& command) {
     std::string method;
     GetAmfString(command, "method", method);
     if (method.empty()) {
-        kLog(kLogError, "Invalid stream control method: empty");
+        kSessionLog(kLogError, "Invalid stream control method: empty");
         return;
     }
     base::StreamStatusReport report;
@@ -558,7 +559,7 @@ void Session::on_stream_control(amf_object& command) {
     } else if (method == "thumb") {
         report.status = base::StreamStatusReport::kThumb;
     } else {
-        kLog(kLogError, "Invalid stream control method: %s", method.c_str());
+        kSessionLog(kLogError, "Invalid stream control method: %s", method.c_str());
         return;
     }
     if (manager->listener) manager->listener->onProtocolSessionStreamStatus(this, report);

@@ -42,7 +42,7 @@ using core::supernode::WebSocketConnection;
 
 namespace {
 
-constexpr core::common::LogScope kLog{"protocol::websocket::Manager"};
+constexpr core::common::LogScope kManagerLog{"protocol::websocket::Manager"};
 
 constexpr uint32_t kBroadcastAddress = 0xffffffff;
 constexpr uint32_t kLoopbackAddress = 0x7f000001;
@@ -126,8 +126,8 @@ bool Manager::Open() {
     StartShareServer();
     FindInnerIp();
     MapSharePort();
-    kLog(kLogInfo, "Openning channel(%s), self inner ip(%s), peer id(%s), share server port(%d) ...", ChannelId(),
-         innerIp.c_str(), idText.c_str(), static_cast<int>(sharePort));
+    kManagerLog(kLogInfo, "Openning channel(%s), self inner ip(%s), peer id(%s), share server port(%d) ...",
+                ChannelId(), innerIp.c_str(), idText.c_str(), static_cast<int>(sharePort));
     context().SetPeerId(core::supernode::Context::Transport::kWebsocket, idText);
     ScheduleTimer(kMaintenanceTimerId, maintenanceTimer, kMaintenanceInterval);
     RequestTracker();
@@ -262,16 +262,16 @@ void Manager::OnTrackerTimer() {
 
 void Manager::OnHttpComplete(HttpDownloader* download) {
     if (!opened || download != trackerRequest.get()) {
-        kLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", download->Tag().c_str(),
-             download->Channel().c_str());
+        kManagerLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", download->Tag().c_str(),
+                    download->Channel().c_str());
         return;
     }
     // Keeps the download alive for this call only.
     const std::shared_ptr<HttpDownloader> reply = std::move(trackerRequest);
     trackerRequest.reset();
-    kLog(kLogInfo, "Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
-         reply->Tag().c_str(), reply->Channel().c_str(), reply->responseCode, reply->responseDetails.c_str(),
-         static_cast<int>(reply->responseBody.size()));
+    kManagerLog(kLogInfo, "Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
+                reply->Tag().c_str(), reply->Channel().c_str(), reply->responseCode, reply->responseDetails.c_str(),
+                static_cast<int>(reply->responseBody.size()));
     if (reply->Tag() != kTrackerTag) return;
     if (!reply->succeeded || reply->responseCode < 200 || reply->responseCode > 299) return;
     if (context().trackerServerConnectedTime <= 0) {
@@ -287,13 +287,13 @@ void Manager::ParseTrackerResponse(const std::string& body) {
     if (!body.empty()) {
         json::Reader reader;
         if (!reader.parse(body, root)) {
-            kLog(kLogError, "Parse tracker response data failed:%s, channel(%s)",
-                 reader.getFormatedErrorMessages().c_str(), ChannelId());
+            kManagerLog(kLogError, "Parse tracker response data failed:%s, channel(%s)",
+                        reader.getFormatedErrorMessages().c_str(), ChannelId());
             return;
         }
         const int status = root.find("status").asInt();
         if (status != 200) {
-            kLog(kLogError, "Tracker response status(%d), not 200, channel(%s)", status, ChannelId());
+            kManagerLog(kLogError, "Tracker response status(%d), not 200, channel(%s)", status, ChannelId());
             return;
         }
         internetIp = root.find("host").asString();
@@ -324,8 +324,8 @@ void Manager::ParseTrackerResponse(const std::string& body) {
         if (listener) listener->onProtocolManagerOpen(this, 0);
     }
     if (added > 0) CheckPeers();
-    kLog(kLogInfo, "%s tracker successfully, self internet ip(%s), load %d peer(s), %d peer(s) now, channel(%s)", word,
-         internetIp.c_str(), static_cast<int>(count), static_cast<int>(peers.size()), ChannelId());
+    kManagerLog(kLogInfo, "%s tracker successfully, self internet ip(%s), load %d peer(s), %d peer(s) now, channel(%s)",
+                word, internetIp.c_str(), static_cast<int>(count), static_cast<int>(peers.size()), ChannelId());
     if (context().upnpMapCompleteTime > 0 && context().upnpMapSuccess && !previousInternetIp.empty() &&
         previousInternetIp != internetIp) {
         MapSharePort();
@@ -436,8 +436,8 @@ void Manager::OnOpen(WebSocketClient* client, int error) {
     if (!opened) return;
     const auto peer = FindPeer([client](const Session& session) { return session.UsesClient(client); });
     if (!peer) return;
-    kLog(kLogInfo, "Channel(%s) active session(%s, %s:%u) opened, error code(%d)", ChannelId(), peer->peerId().c_str(),
-         peer->userIp().c_str(), peer->port(), error);
+    kManagerLog(kLogInfo, "Channel(%s) active session(%s, %s:%u) opened, error code(%d)", ChannelId(),
+                peer->peerId().c_str(), peer->userIp().c_str(), peer->port(), error);
     if (error != 0) return;
     peer->setAttempts(0);
     peer->setLastActivity(GetTickMicroseconds());
@@ -461,8 +461,8 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
     liveSessionCount = 0;
     for (const auto& peer : PeersWithSession()) {
         if (peer->session() && peer->session()->UsesConnection(&connection)) {
-            kLog(kLogTrace, "Channel(%s) exists passive session(%s, %s:%u) opened", ChannelId(), peer->peerId().c_str(),
-                 peer->userIp().c_str(), peer->port());
+            kManagerLog(kLogTrace, "Channel(%s) exists passive session(%s, %s:%u) opened", ChannelId(),
+                        peer->peerId().c_str(), peer->userIp().c_str(), peer->port());
             peer->setAttempts(0);
             return true;
         }
@@ -483,18 +483,19 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
     }
     const char* from = connection.clientAddress.c_str();
     if (id.empty()) {
-        kLog(kLogTrace, "Invalid mtep request, no peer id, refused from(%s), channel(%s)", from, ChannelId());
+        kManagerLog(kLogTrace, "Invalid mtep request, no peer id, refused from(%s), channel(%s)", from, ChannelId());
         return false;
     }
     if (liveSessionCount >= maxPeers) {
-        kLog(kLogTrace, "Too many active session, refused id(%s) from(%s), channel(%s)", id.c_str(), from, ChannelId());
+        kManagerLog(kLogTrace, "Too many active session, refused id(%s) from(%s), channel(%s)", id.c_str(), from,
+                    ChannelId());
         return false;
     }
     std::shared_ptr<Peer> peer;
     if (const auto known = peers.find(id); known != peers.end()) {
         if (known->second->IsAlive(now, connectTimeout)) {
-            kLog(kLogTrace, "X-MTEP-Client-Id: %s already connected, refused from(%s), channel(%s)", id.c_str(), from,
-                 ChannelId());
+            kManagerLog(kLogTrace, "X-MTEP-Client-Id: %s already connected, refused from(%s), channel(%s)", id.c_str(),
+                        from, ChannelId());
             return false;
         }
         peer = known->second;
@@ -549,8 +550,8 @@ void Manager::OnMessage(WebSocketClient* client, const char* data, size_t size) 
     if (!opened) return;
     const auto peer = FindPeer([client](const Session& session) { return session.UsesClient(client); });
     if (!peer) return;
-    kLog(kLogTrace, "Channel(%s) active session(%s, %s:%u) message arrive", ChannelId(), peer->peerId().c_str(),
-         peer->userIp().c_str(), peer->port());
+    kManagerLog(kLogTrace, "Channel(%s) active session(%s, %s:%u) message arrive", ChannelId(), peer->peerId().c_str(),
+                peer->userIp().c_str(), peer->port());
     DeliverMessage(*peer, data, size);
 }
 
@@ -558,8 +559,8 @@ void Manager::OnMessage(WebSocketConnection* connection, const char* data, size_
     if (!opened) return;
     const auto peer = FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
     if (!peer) return;
-    kLog(kLogTrace, "Channel(%s) passive session(%s, %s:%u) message arrive", ChannelId(), peer->peerId().c_str(),
-         peer->userIp().c_str(), peer->port());
+    kManagerLog(kLogTrace, "Channel(%s) passive session(%s, %s:%u) message arrive", ChannelId(), peer->peerId().c_str(),
+                peer->userIp().c_str(), peer->port());
     DeliverMessage(*peer, data, size);
 }
 
@@ -569,9 +570,9 @@ void Manager::DeliverMessage(Peer& peer, const char* data, size_t size) {
     const size_t consumed = packet.Decode(reinterpret_cast<const uint8_t*>(data), size);
     if (!packet.IsComplete()) {
         // A packet cut short or overrunning its limits is not trusted in part.
-        kLog(kLogError, "Channel(%s) %s session(%s, %s:%u) message decode not completed, size %d/%d, dropped",
-             ChannelId(), peer.session()->passive ? "passive" : "active", peer.peerId().c_str(), peer.userIp().c_str(),
-             peer.port(), static_cast<int>(consumed), static_cast<int>(size));
+        kManagerLog(kLogError, "Channel(%s) %s session(%s, %s:%u) message decode not completed, size %d/%d, dropped",
+                    ChannelId(), peer.session()->passive ? "passive" : "active", peer.peerId().c_str(),
+                    peer.userIp().c_str(), peer.port(), static_cast<int>(consumed), static_cast<int>(size));
         return;
     }
     const base::Message& message = packet.message;
@@ -587,8 +588,8 @@ void Manager::OnClose(WebSocketClient* client) {
     if (!opened) return;
     const auto peer = FindPeer([client](const Session& session) { return session.UsesClient(client); });
     if (!peer) return;
-    kLog(kLogTrace, "Channel(%s) active session(%s, %s:%u) closed", ChannelId(), peer->peerId().c_str(),
-         peer->userIp().c_str(), peer->port());
+    kManagerLog(kLogTrace, "Channel(%s) active session(%s, %s:%u) closed", ChannelId(), peer->peerId().c_str(),
+                peer->userIp().c_str(), peer->port());
     ReportAndCloseSession(*peer);
     RebuildPeerList();
 }
@@ -597,8 +598,8 @@ void Manager::OnClose(WebSocketConnection* connection) {
     if (!opened) return;
     const auto peer = FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
     if (!peer) return;
-    kLog(kLogTrace, "Passive session(%s, %s:%u) closed, channel(%s)", peer->peerId().c_str(), peer->userIp().c_str(),
-         peer->port(), ChannelId());
+    kManagerLog(kLogTrace, "Passive session(%s, %s:%u) closed, channel(%s)", peer->peerId().c_str(),
+                peer->userIp().c_str(), peer->port(), ChannelId());
     ReportAndCloseSession(*peer);
     RebuildPeerList();
 }
@@ -621,9 +622,9 @@ void Manager::MapSharePort() {
 void Manager::onMapResult(const tools::upnp::MapInfo& mapping, bool success) {
     mappingInProgress = false;
     mappingResults += 1;
-    kLog(kLogInfo, "Channel(%s) upnp port map completed %s, %d try times, %u => %u, %s", ChannelId(),
-         success ? "OK" : "FAILED", mappingResults, mapping.internalPort, mapping.externalPort,
-         mapping.deviceName.c_str());
+    kManagerLog(kLogInfo, "Channel(%s) upnp port map completed %s, %d try times, %u => %u, %s", ChannelId(),
+                success ? "OK" : "FAILED", mappingResults, mapping.internalPort, mapping.externalPort,
+                mapping.deviceName.c_str());
     context().NoteUpnpMapResult(success, GetTickMicroseconds(), mapping.externalAddress, mapping.externalPort);
     if (success) {
         shareMapping.externalAddress = mapping.externalAddress;

@@ -16,7 +16,7 @@ using core::common::kLogTrace;
 
 namespace {
 
-constexpr core::common::LogScope kLog{"protocol::websocket::Peer"};
+constexpr core::common::LogScope kPeerLog{"protocol::websocket::Peer"};
 
 }  // namespace
 
@@ -34,7 +34,7 @@ void Peer::Load(const json::Value& entry) {
 
 bool Peer::Connect(Manager& manager) {
     CloseSession();
-    kLog(kLogTrace, "Try to connect to remote peer(%s), %s:%u ...", peerId_.c_str(), userIp_.c_str(), port_);
+    kPeerLog(kLogTrace, "Try to connect to remote peer(%s), %s:%u ...", peerId_.c_str(), userIp_.c_str(), port_);
     connecting_ = true;
     attempts_ += 1;
     lastActivity_ = lastAttempt_ = GetTickMicroseconds();

@@ -14,7 +14,7 @@ using core::common::kLogTrace;
 
 namespace {
 
-constexpr core::common::LogScope kLog{"protocol::websocket::Session"};
+constexpr core::common::LogScope kSessionLog{"protocol::websocket::Session"};
 
 const std::string& Lookup(const std::map<std::string, std::string>& headers,
                           const std::map<std::string, std::string>& second, const char* header, const char* key,
@@ -113,18 +113,19 @@ void Session::ParseRemoteInfo(const std::map<std::string, std::string>& headers,
 
 bool Session::CheckSameClient(const std::string& groupId) const {
     if (remoteClientId != remoteId) {
-        kLog(kLogTrace, "Check same client failed, remote peer id not match(%s/%s)", remoteClientId.c_str(),
-             remoteId.c_str());
+        kSessionLog(kLogTrace, "Check same client failed, remote peer id not match(%s/%s)", remoteClientId.c_str(),
+                    remoteId.c_str());
         return false;
     }
     const auto group = businessParams.find("p2pGroupId");
     if (group == businessParams.end()) {
-        kLog(kLogTrace, "Check same client failed, id(%s), remote business p2p group id not found", remoteId.c_str());
+        kSessionLog(kLogTrace, "Check same client failed, id(%s), remote business p2p group id not found",
+                    remoteId.c_str());
         return false;
     }
     if (group->second != groupId) {
-        kLog(kLogTrace, "Check same client failed, id(%s), remote business p2p group id not match(%s/%s)",
-             remoteId.c_str(), group->second.c_str(), groupId.c_str());
+        kSessionLog(kLogTrace, "Check same client failed, id(%s), remote business p2p group id not match(%s/%s)",
+                    remoteId.c_str(), group->second.c_str(), groupId.c_str());
         return false;
     }
     return true;

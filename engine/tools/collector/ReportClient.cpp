@@ -26,7 +26,7 @@ using core::supernode::HttpDownloader;
 
 namespace {
 
-constexpr LogScope kLog{"tools::collector::ReportClient"};
+constexpr LogScope kReportClientLog{"tools::collector::ReportClient"};
 
 constexpr const char* kReportTag = "collector::report";
 
@@ -173,9 +173,10 @@ void ReportClient::sendNext() {
         current_->SetRequestBody(parsed.QueryString().substr(parsed.query.empty() ? 0 : 1));
         current_->SetMethod("POST");
         requestUrl = baseUrl + parsed.path + "?random=" + RandomTag();
-        kLog(kLogInfo, "Send report, post param(%s)", current_->RequestBody().c_str());
+        kReportClientLog(kLogInfo, "Send report, post param(%s)", current_->RequestBody().c_str());
     }
-    kLog(kLogInfo, "Send report, %d pending item(s) to url(%s)", static_cast<int>(pending_.size()), requestUrl.c_str());
+    kReportClientLog(kLogInfo, "Send report, %d pending item(s) to url(%s)", static_cast<int>(pending_.size()),
+                     requestUrl.c_str());
     current_->Start(requestUrl, false);
 }
 
@@ -189,18 +190,18 @@ void ReportClient::OnSendTimeout() {
 
 void ReportClient::OnHttpComplete(HttpDownloader* downloader) {
     if (downloader != current_.get()) {
-        kLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", downloader->Tag().c_str(),
-             context_.channelId.c_str());
+        kReportClientLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", downloader->Tag().c_str(),
+                         context_.channelId.c_str());
         return;
     }
     // Kept alive until this handler returns.
     const std::shared_ptr<HttpDownloader> finished = std::move(current_);
     timer_->Cancel();
-    kLog(kLogInfo,
-         "Report complete for tag(%s), channel(%s), url(%s), response "
-         "code(%d), details(%s), size(%d)",
-         finished->Tag().c_str(), context_.channelId.c_str(), finished->url.c_str(), finished->responseCode,
-         finished->responseDetails.c_str(), static_cast<int>(finished->responseBody.size()));
+    kReportClientLog(kLogInfo,
+                     "Report complete for tag(%s), channel(%s), url(%s), response "
+                     "code(%d), details(%s), size(%d)",
+                     finished->Tag().c_str(), context_.channelId.c_str(), finished->url.c_str(), finished->responseCode,
+                     finished->responseDetails.c_str(), static_cast<int>(finished->responseBody.size()));
     sendNext();
 }
 

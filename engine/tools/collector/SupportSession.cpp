@@ -21,7 +21,7 @@ namespace {
 using namespace core::common;
 using core::supernode::WebSocketClient;
 
-constexpr LogScope kLog("tools::collector::SupportSession");
+constexpr LogScope kSupportSessionLog("tools::collector::SupportSession");
 constexpr int kGzipLevel = 9;
 constexpr size_t kLengthSize = 4;
 constexpr size_t kServiceNumberWidth = 10;
@@ -91,7 +91,7 @@ bool SupportSession::open(const std::shared_ptr<core::supernode::HttpConnection>
     supportOptions_["segmentStartWithPlayer"] = flag("sswp", true);
     const std::string contact = params.find("contact").asString();
     const std::string remarks = params.find("remarks").asString();
-    kLog(kLogInfo, "Socket client open, contact(%s), remarks(%s)", contact.c_str(), remarks.c_str());
+    kSupportSessionLog(kLogInfo, "Socket client open, contact(%s), remarks(%s)", contact.c_str(), remarks.c_str());
 
     const bool sameAsRunning = IsConnected() && openParams_.isObject() &&
                                contact == openParams_.find("contact").asString() &&
@@ -148,7 +148,7 @@ void SupportSession::connect(const std::string& target) {
 
 void SupportSession::OnOpen(WebSocketClient* client, int code) {
     if (!IsCurrent(client)) return;
-    kLog(kLogInfo, "Socket client open, error code(%d)", code);
+    kSupportSessionLog(kLogInfo, "Socket client open, error code(%d)", code);
     sessionActiveTime_ = GetTickMicroseconds();
     if (code != 0) {
         errorCode_ = code;
@@ -216,7 +216,7 @@ void SupportSession::OnMessage(WebSocketClient* client, const char* data, size_t
     json::Value header;
     std::string body;
     if (!decodeMessage(data, size, header, body)) {
-        kLog(kLogError, "Decode socket message failed, size(%d)", static_cast<int>(size));
+        kSupportSessionLog(kLogError, "Decode socket message failed, size(%d)", static_cast<int>(size));
         return;
     }
     if (header.isMember("serverTime")) serverTime_ = header.find("serverTime").asInt64();
@@ -230,12 +230,12 @@ void SupportSession::OnMessage(WebSocketClient* client, const char* data, size_t
         onCreateResponse(header);
         if (!redirectTo_.empty()) return;
     } else if (action != "reportLogResponse") {
-        kLog(kLogInfo, "Socket message action(%s) not support yet", action.c_str());
+        kSupportSessionLog(kLogInfo, "Socket message action(%s) not support yet", action.c_str());
         return;
     }
     if (expireTime_ < serverTime_) {
         armTimer(TimerKind::kClose);
-        kLog(kLogInfo, "Session expired, close from action(%s)", action.c_str());
+        kSupportSessionLog(kLogInfo, "Session expired, close from action(%s)", action.c_str());
     }
 }
 
@@ -246,11 +246,12 @@ void SupportSession::onCreateResponse(const json::Value& header) {
     serviceNumber_ = sessionId_;
     if (!serviceNumber_.empty() && serviceNumber_.size() < kServiceNumberWidth)
         serviceNumber_.insert(0, kServiceNumberWidth - serviceNumber_.size(), '0');
-    kLog(kLogInfo,
-         "Create socket session responsed, code(%d), redirect(%s), session id(%s), server time(%s), expire "
-         "time(%s), interval(%d sec)",
-         errorCode_, redirectTo_.c_str(), sessionId_.c_str(), FormatLocalTime(serverTime_).c_str(),
-         FormatLocalTime(expireTime_).c_str(), reportInterval_);
+    kSupportSessionLog(
+        kLogInfo,
+        "Create socket session responsed, code(%d), redirect(%s), session id(%s), server time(%s), expire "
+        "time(%s), interval(%d sec)",
+        errorCode_, redirectTo_.c_str(), sessionId_.c_str(), FormatLocalTime(serverTime_).c_str(),
+        FormatLocalTime(expireTime_).c_str(), reportInterval_);
     if (!redirectTo_.empty()) {
         if (redirectCount_ < kMaxRedirects) {
             ++redirectCount_;
@@ -271,7 +272,7 @@ void SupportSession::onCreateResponse(const json::Value& header) {
 
 void SupportSession::OnClose(WebSocketClient* client) {
     if (!IsCurrent(client)) return;
-    kLog(kLogInfo, "Socket client closed");
+    kSupportSessionLog(kLogInfo, "Socket client closed");
     if (sessionId_.empty()) {
         errorCode_ = kClosedWithoutSession;
         answerWaitingRequests();
@@ -303,7 +304,7 @@ void SupportSession::sendLogReport() {
     std::string body;
     const int result = core::supernode::Context::GzipCompress(text.data(), text.size(), body, kGzipLevel, true);
     if (result != 0) {
-        kLog(kLogError, "Deflate gzip submit data failed, result:%d", result);
+        kSupportSessionLog(kLogError, "Deflate gzip submit data failed, result:%d", result);
         header["contentEncoding"] = "none";
         body = text;
     }
@@ -334,7 +335,7 @@ void SupportSession::onTimer(TimerKind kind) {
         case TimerKind::kRedirect: {
             stop(false);
             const std::string target = redirectTo_ + kPath;
-            kLog(kLogInfo, "Redirect %d times to open(%s) ...", redirectCount_, target.c_str());
+            kSupportSessionLog(kLogInfo, "Redirect %d times to open(%s) ...", redirectCount_, target.c_str());
             connect(target);
             return;
         }

@@ -12,7 +12,7 @@ using core::common::kLogError;
 using core::common::kLogInfo;
 using core::common::LogScope;
 
-constexpr LogScope kLog{"tools::mp4tool::Audio"};
+constexpr LogScope kAudioLog{"tools::mp4tool::Audio"};
 
 constexpr int32_t kFrameData = 7;
 constexpr int32_t kHeaderSize = 7;
@@ -72,17 +72,17 @@ bool Audio::readPesHeader(ByteArray& data) {
     bool complete = pes.read(data);
     // Stream ids 0xC0 and 0xD0 carry the AAC track.
     if ((pes.startCode | 0x10) != 0x000001D0) {
-        kLog(kLogError, "PES start code not found or not AAC/AVC, value: 0x%x", pes.startCode);
+        kAudioLog(kLogError, "PES start code not found or not AAC/AVC, value: 0x%x", pes.startCode);
         error = "audio PES start code not found";
         return false;
     }
     if (!complete) {
-        kLog(kLogError, "%s", pes.problem.c_str());
+        kAudioLog(kLogError, "%s", pes.problem.c_str());
         error = "audio " + pes.problem;
         return false;
     }
     if (!pes.hasPts()) {
-        kLog(kLogError, "No PTS in this audio PES packet, flags: 0x%x", pes.flags >> 6);
+        kAudioLog(kLogError, "No PTS in this audio PES packet, flags: 0x%x", pes.flags >> 6);
         error = "audio PES packet without PTS";
         return false;
     }
@@ -142,7 +142,7 @@ void Audio::beginFrame() {
     if (remaining <= 0) {
         // A frame too short to hold any raw data is a damaged header; look
         // for the next sync word instead of appending a negative count.
-        kLog(kLogInfo, "ADTS frame length %d leaves no data after its %d-byte header", frameLength, headerSize);
+        kAudioLog(kLogInfo, "ADTS frame length %d leaves no data after its %d-byte header", frameLength, headerSize);
         state = 0;
         return;
     }

@@ -8,7 +8,7 @@ namespace {
 using core::common::kLogInfo;
 using core::common::LogScope;
 
-constexpr LogScope kLog{"tools::mp4tool::FileHandler"};
+constexpr LogScope kFileHandlerLog{"tools::mp4tool::FileHandler"};
 
 constexpr uint8_t kSyncByte = 0x47;
 constexpr uint64_t kPacketBodySize = 187;  // a packet is the sync byte and this many
@@ -69,8 +69,8 @@ bool FileHandler::processPacket(ByteArray& data) {
         accepted = video.process(data, payloadUnitStart);
         if (!accepted) error = video.error;
     } else {
-        kLog(kLogInfo, "Process es but pid(%d), pmt(%d), audio(%d), video(%d) not support", pid, pmtPid, audioPid,
-             videoPid);
+        kFileHandlerLog(kLogInfo, "Process es but pid(%d), pmt(%d), audio(%d), video(%d) not support", pid, pmtPid,
+                        audioPid, videoPid);
     }
     return accepted;
 }

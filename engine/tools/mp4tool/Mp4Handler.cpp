@@ -16,7 +16,7 @@ using core::common::kLogError;
 using core::common::kLogInfo;
 using core::common::LogScope;
 
-constexpr LogScope kLog{"tools::mp4tool::Mp4Handler"};
+constexpr LogScope kMp4HandlerLog{"tools::mp4tool::Mp4Handler"};
 
 constexpr uint32_t kSecondsFrom1904To1970 = 2082844800u;
 constexpr int64_t kBoxHeaderSize = 8;
@@ -71,7 +71,7 @@ bool Mp4Handler::writeMp4(const MediaInfo& hint, const Audio& audioSource, const
     collectSamples(audioSource, videoSource);
     if (video.samples.empty() || audio.samples.empty()) {
         error = video.samples.empty() ? "no video samples" : "no audio samples";
-        kLog(kLogError, "Cannot write mp4: %s", error.c_str());
+        kMp4HandlerLog(kLogError, "Cannot write mp4: %s", error.c_str());
         return false;
     }
     if (video.info.timescale <= 0) video.info.timescale = 1000;
@@ -89,15 +89,15 @@ bool Mp4Handler::writeMp4(const MediaInfo& hint, const Audio& audioSource, const
     // than the reserve gives; the area then grows to fit.
     auto needed = static_cast<int64_t>(header.size()) + 2 * kBoxHeaderSize;
     if (needed > headerSize) {
-        kLog(kLogInfo, "Header area grows from %lld to %lld bytes", static_cast<long long>(headerSize),
-             static_cast<long long>(needed));
+        kMp4HandlerLog(kLogInfo, "Header area grows from %lld to %lld bytes", static_cast<long long>(headerSize),
+                       static_cast<long long>(needed));
         headerSize = needed;
         placeChunks();
         header = writeHeaderBoxes();
     }
     if (headerSize + mdatPayloadSize > std::numeric_limits<uint32_t>::max()) {
         error = "segment too large for 32-bit offsets";
-        kLog(kLogError, "Cannot write mp4: %s", error.c_str());
+        kMp4HandlerLog(kLogError, "Cannot write mp4: %s", error.c_str());
         return false;
     }
 

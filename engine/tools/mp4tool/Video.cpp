@@ -12,7 +12,7 @@ using core::common::kLogError;
 using core::common::kLogInfo;
 using core::common::LogScope;
 
-constexpr LogScope kLog{"tools::mp4tool::Video"};
+constexpr LogScope kVideoLog{"tools::mp4tool::Video"};
 
 constexpr uint64_t kUnitCapacity = 1024;
 constexpr uint32_t kVideoStartCode = 0x000001E0;
@@ -80,17 +80,17 @@ bool Video::readPesHeader(ByteArray& data) {
     PesHeader pes;
     bool complete = pes.read(data);
     if (pes.startCode != kVideoStartCode) {
-        kLog(kLogError, "PES start code not found or not AAC/AVC, value: 0x%x", pes.startCode);
+        kVideoLog(kLogError, "PES start code not found or not AAC/AVC, value: 0x%x", pes.startCode);
         error = "video PES start code not found";
         return false;
     }
     if (!complete) {
-        kLog(kLogError, "%s", pes.problem.c_str());
+        kVideoLog(kLogError, "%s", pes.problem.c_str());
         error = "video " + pes.problem;
         return false;
     }
     if (!pes.hasPts()) {
-        kLog(kLogError, "PES packet without PTS cannot be decoded, flags: 0x%x", pes.flags >> 6);
+        kVideoLog(kLogError, "PES packet without PTS cannot be decoded, flags: 0x%x", pes.flags >> 6);
         error = "video PES packet without PTS";
         return false;
     }
@@ -149,7 +149,7 @@ void Video::buildAvcConfig(const std::string& sps, const std::string& pps) {
     // The record stores each length in 16 bits and copies profile,
     // compatibility and level from the SPS's first bytes.
     if (sps.size() < 4 || sps.size() > 0xFFFF || pps.size() > 0xFFFF) {
-        kLog(kLogInfo, "Parameter sets of %zu and %zu bytes not usable", sps.size(), pps.size());
+        kVideoLog(kLogInfo, "Parameter sets of %zu and %zu bytes not usable", sps.size(), pps.size());
         return;
     }
     avcConfig.reset(kUnitCapacity);

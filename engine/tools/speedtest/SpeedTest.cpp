@@ -17,7 +17,7 @@ namespace {
 using namespace core::common;
 using core::supernode::HttpDownloader;
 
-constexpr LogScope kLog("tool::speedtest::SpeedTest");
+constexpr LogScope kSpeedTestLog("tool::speedtest::SpeedTest");
 constexpr LogScope kStartLog("tool::speedtest::start");
 constexpr LogScope kTestLog("tool::SpeedTest::startNextTest");
 constexpr LogScope kSetupLog("tool::SpeedTest::start");
@@ -85,7 +85,7 @@ bool SpeedTest::stop() {
         download_.reset();
     }
     running_ = false;
-    kLog(kLogInfo, "stop");
+    kSpeedTestLog(kLogInfo, "stop");
     return true;
 }
 
@@ -113,7 +113,7 @@ void SpeedTest::requestNodeList() {
 
 void SpeedTest::OnNodeListTimeout() {
     DropDownload("timeout");
-    kLog(kLogError, "downLoad G3 url(%s) is timeout ", nodeListUrl_.c_str());
+    kSpeedTestLog(kLogError, "downLoad G3 url(%s) is timeout ", nodeListUrl_.c_str());
     status_ = kListTimedOut;
     running_ = false;
 }
@@ -121,7 +121,7 @@ void SpeedTest::OnNodeListTimeout() {
 void SpeedTest::EndList(int32_t listStatus, const char* format, const std::string& body) {
     status_ = listStatus;
     running_ = false;
-    kLog(kLogError, format, body.c_str());
+    kSpeedTestLog(kLogError, format, body.c_str());
 }
 
 bool SpeedTest::OnNodeList(HttpDownloader& downloader) {
@@ -217,8 +217,9 @@ void SpeedTest::OnHttpComplete(HttpDownloader* downloader) {
         return;
     }
     const std::shared_ptr<HttpDownloader> finished = std::move(download_);
-    kLog(kLogInfo, "Http complete for tag(%s),  response code(%d), details(%s), size(%d)", finished->Tag().c_str(),
-         finished->responseCode, finished->responseDetails.c_str(), ToInt32(finished->bodyBytes));
+    kSpeedTestLog(kLogInfo, "Http complete for tag(%s),  response code(%d), details(%s), size(%d)",
+                  finished->Tag().c_str(), finished->responseCode, finished->responseDetails.c_str(),
+                  ToInt32(finished->bodyBytes));
     if (finished->Tag() == kNodeListTag) {
         OnNodeList(*finished);
     } else if (finished->Tag() == kNodeTag) {
@@ -241,7 +242,7 @@ void SpeedTest::OnNodeComplete(HttpDownloader& downloader) {
             item->result = "Error";
             item->speed = 0;
         }
-        kLog(kLogInfo, "url(%s) speed = %ld", item->url.c_str(), static_cast<long>(item->speed));
+        kSpeedTestLog(kLogInfo, "url(%s) speed = %ld", item->url.c_str(), static_cast<long>(item->speed));
     }
     ++currentIndex_;
     startNextTest(currentIndex_);
@@ -269,8 +270,8 @@ void SpeedTest::OnNodeTimeout() {
                       : item->receivedBytes * 1000000 / (item->endTime - item->startTime);
     item->failed = item->speed < 2;
     item->result = "Timeout";
-    kLog(kLogInfo, "Test case(%d/%d), url(%s) is timeout ", currentIndex_, static_cast<int>(items_.size()),
-         item->url.c_str());
+    kSpeedTestLog(kLogInfo, "Test case(%d/%d), url(%s) is timeout ", currentIndex_, static_cast<int>(items_.size()),
+                  item->url.c_str());
     download_.reset();
     ++currentIndex_;
     startNextTest(currentIndex_);

@@ -16,7 +16,7 @@ using core::common::kLogInfo;
 using core::common::kLogTrace;
 using tinyxml_element::get_text;
 
-constexpr core::common::LogScope kLog{"tools::upnp::UpnpServiceImpl::parseDeviceDescription"};
+constexpr core::common::LogScope kDeviceDescriptionLog{"tools::upnp::UpnpServiceImpl::parseDeviceDescription"};
 
 constexpr const char* kDeviceChain[] = {
     "urn:schemas-upnp-org:device:InternetGatewayDevice:1",
@@ -33,7 +33,7 @@ bool StartsWithHttp(const std::string& text) {
 
 bool DeviceDescription::fail(const char* reason) {
     error = reason;
-    kLog(kLogInfo, "%s", reason);
+    kDeviceDescriptionLog(kLogInfo, "%s", reason);
     return false;
 }
 
@@ -42,7 +42,7 @@ bool DeviceDescription::parse(const std::string& body, const std::string& locati
     serviceType.clear();
     controlUrl.clear();
     error.clear();
-    kLog(kLogTrace, "%s", body.c_str());
+    kDeviceDescriptionLog(kLogTrace, "%s", body.c_str());
 
     tinyxml2::XMLDocument document;
     if (document.Parse(body.data(), body.size()) != tinyxml2::XML_SUCCESS) return fail("parse xml failed");

@@ -14,7 +14,7 @@ namespace {
 
 using core::common::kLogInfo;
 
-constexpr core::common::LogScope kLog{"tools::upnp::HttpClient"};
+constexpr core::common::LogScope kHttpClientLog{"tools::upnp::HttpClient"};
 
 }  // namespace
 
@@ -62,7 +62,8 @@ const std::string& HttpClient::body() const { return downloader_->responseBody; 
 const std::string& HttpClient::localAddress() const { return downloader_->localAddress; }
 
 void HttpClient::onTimeout() {
-    kLog(kLogInfo, "[%s]No answer within %d ms, url(%s)", taskName_.c_str(), timeoutMs_, downloader_->url.c_str());
+    kHttpClientLog(kLogInfo, "[%s]No answer within %d ms, url(%s)", taskName_.c_str(), timeoutMs_,
+                   downloader_->url.c_str());
     timedOut_ = true;
     downloader_->LogResult("timeout");
     downloader_->Stop();

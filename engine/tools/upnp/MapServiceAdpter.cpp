@@ -14,7 +14,7 @@ namespace {
 using core::common::kLogInfo;
 using core::common::kLogTrace;
 
-constexpr core::common::LogScope kLog{"tools::upnp::MapServiceAdpter"};
+constexpr core::common::LogScope kMapServiceAdpterLog{"tools::upnp::MapServiceAdpter"};
 
 }  // namespace
 
@@ -30,7 +30,7 @@ MapServiceAdpter::~MapServiceAdpter() {
     // The legs outlive us while their handlers are pending and report to a
     // plain pointer: they must not find it again.
     stop();
-    kLog(kLogTrace, "Memory cleaned");
+    kMapServiceAdpterLog(kLogTrace, "Memory cleaned");
 }
 
 void MapServiceAdpter::map(const MapInfo& request) {
@@ -44,7 +44,8 @@ void MapServiceAdpter::map(const MapInfo& request) {
 }
 
 void MapServiceAdpter::notifyDisabled(const MapInfo& request) {
-    kLog(kLogInfo, "Port mapping is turned off; port %u not mapped", static_cast<unsigned>(request.internalPort));
+    kMapServiceAdpterLog(kLogInfo, "Port mapping is turned off; port %u not mapped",
+                         static_cast<unsigned>(request.internalPort));
     MapInfo result = request;
     result.result = MapInfo::kResultDisabled;
     // Posted: the caller never hears a result from inside map().

@@ -19,7 +19,7 @@ namespace {
 using core::common::kLogInfo;
 using core::common::kLogTrace;
 
-constexpr core::common::LogScope kLog{"tools::upnp::NatPmpServiceImpl"};
+constexpr core::common::LogScope kNatPmpServiceImplLog{"tools::upnp::NatPmpServiceImpl"};
 
 }  // namespace
 
@@ -31,11 +31,11 @@ NatPmpServiceImpl::NatPmpServiceImpl(boost::asio::io_context& ioService, MapEven
       channel_(std::make_shared<UdpChannel>(ioService, kReceiveSize)),
       retryTimer_(std::make_unique<core::common::SteadyTimer>(ioService)) {
     std::string errorText;
-    if (!channel_->open(errorText)) kLog(kLogInfo, "Open socket failed %s", errorText.c_str());
+    if (!channel_->open(errorText)) kNatPmpServiceImplLog(kLogInfo, "Open socket failed %s", errorText.c_str());
 }
 
 NatPmpServiceImpl::~NatPmpServiceImpl() {
-    kLog(kLogTrace, "Object destoryed!");
+    kNatPmpServiceImplLog(kLogTrace, "Object destoryed!");
     channel_->close();
 }
 
@@ -61,16 +61,16 @@ void NatPmpServiceImpl::startMap(const MapInfo& request) {
 }
 
 bool NatPmpServiceImpl::onSearchDeviceTimer() {
-    kLog(kLogTrace, "begin to search device");
+    kNatPmpServiceImplLog(kLogTrace, "begin to search device");
     gateway_ = settings_.gateway;
     if (gateway_.empty() && !DefaultGateway::Find(gateway_)) {
-        kLog(kLogInfo, "No gateway set and no default gateway found");
+        kNatPmpServiceImplLog(kLogInfo, "No gateway set and no default gateway found");
         finished_ = true;
         stage_ = kStageDone;
         notify(MapInfo::kResultSocketError, false);
         return false;
     }
-    kLog(kLogTrace, "Get gateway IP address %s", gateway_.c_str());
+    kNatPmpServiceImplLog(kLogTrace, "Get gateway IP address %s", gateway_.c_str());
     channel_->receive([weak = weak_from_this()](int errorCode, const std::string& errorText, std::string_view data,
                                                 const std::string& senderAddress, uint16_t senderPort) {
         if (auto self = weak.lock()) {
@@ -85,7 +85,7 @@ void NatPmpServiceImpl::sendToGateway(std::string datagram) {
     channel_->send(std::move(datagram), gateway_, settings_.natPmpPort,
                    [](int errorCode, const std::string& errorText) {
                        // The retry timer resends; a failed send only leaves a trace.
-                       if (errorCode != 0) kLog(kLogTrace, "Inner sock error %s", errorText.c_str());
+                       if (errorCode != 0) kNatPmpServiceImplLog(kLogTrace, "Inner sock error %s", errorText.c_str());
                    });
 }
 
@@ -97,7 +97,7 @@ void NatPmpServiceImpl::onRetryTimer() {
     if (finished_) return;
     const int32_t resent = retryCount_++;
     if (resent >= settings_.natPmpRetries) {
-        kLog(kLogInfo, "No answer from gateway %s after %d resends", gateway_.c_str(), resent);
+        kNatPmpServiceImplLog(kLogInfo, "No answer from gateway %s after %d resends", gateway_.c_str(), resent);
         finished_ = true;
         const bool mapping = stage_ == kStageMapping;
         stage_ = kStageDone;
@@ -117,27 +117,27 @@ void NatPmpServiceImpl::onReadSearchDeviceResponse(int errorCode, const std::str
         retryTimer_->Cancel();
         finished_ = true;
         stage_ = kStageDone;
-        kLog(kLogTrace, "Inner sock error %s", errorText.c_str());
+        kNatPmpServiceImplLog(kLogTrace, "Inner sock error %s", errorText.c_str());
         if (errorCode == ECANCELED) return;
         notify(errorCode == ECONNREFUSED ? MapInfo::kResultNoGateway : MapInfo::kResultSocketError, false);
         return;
     }
     if (senderAddress != gateway_ || senderPort != settings_.natPmpPort) {
-        kLog(kLogInfo, "Reply from %s:%u is not from the gateway %s, ignored", senderAddress.c_str(),
-             static_cast<unsigned>(senderPort), gateway_.c_str());
+        kNatPmpServiceImplLog(kLogInfo, "Reply from %s:%u is not from the gateway %s, ignored", senderAddress.c_str(),
+                              static_cast<unsigned>(senderPort), gateway_.c_str());
         return;
     }
     NatPmpMessage reply;
     const int error = reply.parse(data);
     if (error == NatPmpMessage::kBadLength) {
-        kLog(kLogInfo, "Reply of %zu bytes has the wrong length, ignored", data.size());
+        kNatPmpServiceImplLog(kLogInfo, "Reply of %zu bytes has the wrong length, ignored", data.size());
         return;
     }
     if (error != 0) {
         retryTimer_->Cancel();
         finished_ = true;
         stage_ = kStageDone;
-        kLog(kLogTrace, "Try NAT-PMP Device,but it may be not,erroCode %d", error);
+        kNatPmpServiceImplLog(kLogTrace, "Try NAT-PMP Device,but it may be not,erroCode %d", error);
         notify(MapInfo::kResultNoGateway, false);
         return;
     }
@@ -162,7 +162,7 @@ void NatPmpServiceImpl::onExternalAddress(const NatPmpMessage& reply) {
     mappingRequest_ = NatPmpMessage::MappingRequest(opcode, request_.internalPort, request_.externalPort,
                                                     static_cast<uint32_t>(lifetime));
     request_.externalAddress = reply.externalAddressText();
-    kLog(kLogTrace, "Get external ip %s", request_.externalAddress.c_str());
+    kNatPmpServiceImplLog(kLogTrace, "Get external ip %s", request_.externalAddress.c_str());
     stage_ = kStageMapping;
     sendToGateway(mappingRequest_);
 }
@@ -173,8 +173,9 @@ void NatPmpServiceImpl::onReadMapLocalPortResponse(const NatPmpMessage& reply) {
     stage_ = kStageDone;
     if (reply.lifetime == 0) {
         // The gateway confirms a deletion: nothing was asked to be mapped.
-        kLog(kLogTrace, "Cancel map external port succsess %s %d-->%s:%d lifetime 0", request_.protocol.c_str(),
-             request_.internalPort, request_.externalAddress.c_str(), request_.externalPort);
+        kNatPmpServiceImplLog(kLogTrace, "Cancel map external port succsess %s %d-->%s:%d lifetime 0",
+                              request_.protocol.c_str(), request_.internalPort, request_.externalAddress.c_str(),
+                              request_.externalPort);
         notify(MapInfo::kResultNoAnswer, false);
         return;
     }
@@ -182,8 +183,9 @@ void NatPmpServiceImpl::onReadMapLocalPortResponse(const NatPmpMessage& reply) {
     request_.externalPort = reply.mappedPort;
     request_.leaseDuration = static_cast<int32_t>(reply.lifetime);
     request_.deviceName = MapInfo::kNatPmpDeviceName;
-    kLog(kLogTrace, "Map external port succsess %s %d-->%s:%d lifetime %d", request_.protocol.c_str(),
-         request_.internalPort, request_.externalAddress.c_str(), request_.externalPort, request_.leaseDuration);
+    kNatPmpServiceImplLog(kLogTrace, "Map external port succsess %s %d-->%s:%d lifetime %d", request_.protocol.c_str(),
+                          request_.internalPort, request_.externalAddress.c_str(), request_.externalPort,
+                          request_.leaseDuration);
     notify(MapInfo::kResultOk, true);
 }
 

@@ -14,7 +14,7 @@ namespace {
 using core::common::kLogInfo;
 using core::common::kLogTrace;
 
-constexpr core::common::LogScope kLog{"tools::upnp::UpnpServiceImpl::processSearchResult"};
+constexpr core::common::LogScope kSsdpMessageLog{"tools::upnp::UpnpServiceImpl::processSearchResult"};
 
 }  // namespace
 
@@ -33,15 +33,15 @@ std::string SsdpMessage::SearchRequest(const std::string& host, uint16_t port) {
 
 bool SsdpMessage::ParseReply(std::string_view reply, std::map<std::string, std::string>& headers) {
     const std::string text(reply);
-    kLog(kLogTrace, "IGD response %s", text.c_str());
+    kSsdpMessageLog(kLogTrace, "IGD response %s", text.c_str());
     std::vector<std::string> lines;
     if (core::common::SplitString(text, lines, '\n') == 0) {
-        kLog(kLogInfo, "headerLines empty ");
+        kSsdpMessageLog(kLogInfo, "headerLines empty ");
         return false;
     }
     std::vector<std::string> statusFields;
     if (core::common::SplitString(lines.front(), statusFields, ' ', 3) != 3) {
-        kLog(kLogInfo, "split headerLines failed");
+        kSsdpMessageLog(kLogInfo, "split headerLines failed");
         return false;
     }
     for (const std::string& line : lines) {

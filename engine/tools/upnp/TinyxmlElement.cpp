@@ -13,7 +13,7 @@ namespace tools::upnp::tinyxml_element {
 
 namespace {
 
-constexpr core::common::LogScope kLog{"tools::upnp::tinyxml_element:get_numeric"};
+constexpr core::common::LogScope kTinyxmlElementLog{"tools::upnp::tinyxml_element:get_numeric"};
 
 bool ReadInt(const std::string& text, int& value) {
     errno = 0;
@@ -39,7 +39,7 @@ int get_numeric(const tinyxml2::XMLElement* element, const char* name, int defau
     if (text.empty()) return defaultValue;
     int value = 0;
     if (ReadInt(text, value)) return value;
-    kLog(core::common::kLogInfo, "%s parse to int error ...", text.c_str());
+    kTinyxmlElementLog(core::common::kLogInfo, "%s parse to int error ...", text.c_str());
     return 0;
 }
 

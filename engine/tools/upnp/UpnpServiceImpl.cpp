@@ -24,7 +24,7 @@ namespace {
 using core::common::kLogInfo;
 using core::common::kLogTrace;
 
-constexpr core::common::LogScope kLog{"tools::upnp::UpnpServiceImpl"};
+constexpr core::common::LogScope kUpnpServiceImplLog{"tools::upnp::UpnpServiceImpl"};
 
 bool IsSuccess(const HttpClient& client) {
     return client.statusCode() >= 200 && client.statusCode() <= 300 && !client.body().empty();
@@ -46,11 +46,11 @@ UpnpServiceImpl::UpnpServiceImpl(boost::asio::io_context& ioService, MapEventLis
       channel_(std::make_shared<UdpChannel>(ioService, kReceiveSize)),
       searchTimer_(std::make_unique<core::common::SteadyTimer>(ioService)) {
     std::string errorText;
-    if (!channel_->open(errorText)) kLog(kLogInfo, "Open socket failed %s", errorText.c_str());
+    if (!channel_->open(errorText)) kUpnpServiceImplLog(kLogInfo, "Open socket failed %s", errorText.c_str());
 }
 
 UpnpServiceImpl::~UpnpServiceImpl() {
-    kLog(kLogTrace, "Object destoryed!");
+    kUpnpServiceImplLog(kLogTrace, "Object destoryed!");
     channel_->close();
 }
 
@@ -105,8 +105,8 @@ void UpnpServiceImpl::onSearchDeviceTimer() {
         return;
     }
     const std::string datagram = SsdpMessage::SearchRequest(settings_.ssdpAddress, settings_.ssdpPort);
-    kLog(kLogTrace, "Send: \r\n%s\r\n", datagram.c_str());
-    kLog(kLogTrace, "begin to search device");
+    kUpnpServiceImplLog(kLogTrace, "Send: \r\n%s\r\n", datagram.c_str());
+    kUpnpServiceImplLog(kLogTrace, "begin to search device");
     ++searchCount_;
     channel_->send(datagram, settings_.ssdpAddress, settings_.ssdpPort,
                    [weak = weak_from_this()](int errorCode, const std::string& errorText) {
@@ -123,7 +123,7 @@ void UpnpServiceImpl::armSearchTimer() {
 void UpnpServiceImpl::onUdpWrite(int errorCode, const std::string& errorText) {
     if (errorCode == 0 || stopped_) return;
     notifyResult(request_, false, MapInfo::kResultSocketError);
-    kLog(kLogInfo, "search packet send failed %s ", errorText.c_str());
+    kUpnpServiceImplLog(kLogInfo, "search packet send failed %s ", errorText.c_str());
 }
 
 void UpnpServiceImpl::onUdpRead(int errorCode, const std::string& errorText, std::string_view data,
@@ -132,28 +132,29 @@ void UpnpServiceImpl::onUdpRead(int errorCode, const std::string& errorText, std
     if (errorCode != 0) {
         if (errorCode == ECANCELED) return;
         notifyResult(request_, false, MapInfo::kResultSocketError);
-        kLog(kLogInfo, "search packet receive failed %s ", errorText.c_str());
+        kUpnpServiceImplLog(kLogInfo, "search packet receive failed %s ", errorText.c_str());
         return;
     }
     if (senderAddress != gateway_) {
-        kLog(kLogInfo, "search reply from %s is not from the gateway (%s), ignored", senderAddress.c_str(),
-             gateway_.c_str());
+        kUpnpServiceImplLog(kLogInfo, "search reply from %s is not from the gateway (%s), ignored",
+                            senderAddress.c_str(), gateway_.c_str());
         return;
     }
     replyHeaders_.clear();
     if (!SsdpMessage::ParseReply(data, replyHeaders_)) {
-        kLog(kLogInfo, "processSearchResult failed ");
+        kUpnpServiceImplLog(kLogInfo, "processSearchResult failed ");
         notifyResult(request_, false, MapInfo::kResultBadReply);
         return;
     }
     const std::string location = replyHeaders_["location"];
     if (location.empty()) {
-        kLog(kLogInfo, "processSearchResult failed no location");
+        kUpnpServiceImplLog(kLogInfo, "processSearchResult failed no location");
         notifyResult(request_, false, MapInfo::kResultBadReply);
         return;
     }
     if (!acceptLocation(senderAddress, location)) {
-        kLog(kLogInfo, "location %s does not point at the gateway %s", location.c_str(), senderAddress.c_str());
+        kUpnpServiceImplLog(kLogInfo, "location %s does not point at the gateway %s", location.c_str(),
+                            senderAddress.c_str());
         notifyResult(request_, false, MapInfo::kResultBadReply);
         return;
     }
@@ -198,7 +199,7 @@ void UpnpServiceImpl::sendSoapRequest(int taskType, const std::string& arguments
 
 void UpnpServiceImpl::onHttpCompleted(HttpClient& client) {
     if (&client != http_.get()) {
-        kLog(kLogInfo, "Completion of an earlier exchange (task type %d) ignored", client.taskType());
+        kUpnpServiceImplLog(kLogInfo, "Completion of an earlier exchange (task type %d) ignored", client.taskType());
         return;
     }
     if (stopped_) return;
@@ -222,14 +223,14 @@ void UpnpServiceImpl::onHttpCompleted(HttpClient& client) {
 
 void UpnpServiceImpl::processIgdResponse(const HttpClient& client) {
     if (!IsSuccess(client)) {
-        kLog(kLogInfo, "processIgdResponse failed responseCode %d", client.statusCode());
+        kUpnpServiceImplLog(kLogInfo, "processIgdResponse failed responseCode %d", client.statusCode());
         notifyResult(request_, false, MapInfo::kResultBadReply);
         return;
     }
     localAddress_ = client.localAddress();
     request_.internalClient = localAddress_;
     if (!description_.parse(client.body(), location_)) {
-        kLog(kLogInfo, "parseDeviceDescription failed responseCode %d", client.statusCode());
+        kUpnpServiceImplLog(kLogInfo, "parseDeviceDescription failed responseCode %d", client.statusCode());
         notifyResult(request_, false, MapInfo::kResultBadReply);
         return;
     }
@@ -237,8 +238,8 @@ void UpnpServiceImpl::processIgdResponse(const HttpClient& client) {
 }
 
 void UpnpServiceImpl::getExternalIpAddress() {
-    kLog(kLogTrace, "getExternalIpAddress %s internal %u external %u", request_.protocol.c_str(),
-         static_cast<unsigned>(request_.internalPort), static_cast<unsigned>(request_.externalPort));
+    kUpnpServiceImplLog(kLogTrace, "getExternalIpAddress %s internal %u external %u", request_.protocol.c_str(),
+                        static_cast<unsigned>(request_.internalPort), static_cast<unsigned>(request_.externalPort));
     sendSoapRequest(kTaskGetExternalIp, std::string(), SoapMessage::kGetExternalIpAddress);
 }
 
@@ -247,7 +248,7 @@ void UpnpServiceImpl::processGetExternalIpAddress(const HttpClient& client) {
         SoapMessage::ParseExternalIpAddress(client.body(), externalAddress_);
         request_.externalAddress = externalAddress_;
     } else {
-        kLog(kLogInfo, "Get external ip failed,responseCode %d", client.statusCode());
+        kUpnpServiceImplLog(kLogInfo, "Get external ip failed,responseCode %d", client.statusCode());
     }
     getGenericPortMappingEntry(0);
 }
@@ -261,13 +262,13 @@ void UpnpServiceImpl::processGetMappedPort(const HttpClient& client) {
     // A gateway answers an index past its last entry with an error: the
     // usual end of the walk.
     if (!IsSuccess(client)) {
-        kLog(kLogInfo, "processGetMappedPort failed,error_code %d", client.statusCode());
+        kUpnpServiceImplLog(kLogInfo, "processGetMappedPort failed,error_code %d", client.statusCode());
         addPortMapping();
         return;
     }
     MapInfo entry;
     if (!SoapMessage::ParsePortMappingInfo(client.body(), entry)) {
-        kLog(kLogInfo, "parsePortMappingInfo failed,error_code %d", client.statusCode());
+        kUpnpServiceImplLog(kLogInfo, "parsePortMappingInfo failed,error_code %d", client.statusCode());
         notifyResult(request_, false, MapInfo::kResultBadReply);
         return;
     }
@@ -276,7 +277,7 @@ void UpnpServiceImpl::processGetMappedPort(const HttpClient& client) {
                          entry.internalClient == localAddress_ && entry.enabled != 0;
     if (matches) {
         entry.externalAddress = externalAddress_;
-        kLog(kLogInfo, "Map Port already exsists. %s", describeMapping(entry).c_str());
+        kUpnpServiceImplLog(kLogInfo, "Map Port already exsists. %s", describeMapping(entry).c_str());
         notifyResult(entry, true, MapInfo::kResultOk);
         return;
     }
@@ -284,7 +285,7 @@ void UpnpServiceImpl::processGetMappedPort(const HttpClient& client) {
         getGenericPortMappingEntry(entryIndex_ + 1);
         return;
     }
-    kLog(kLogInfo, "Map Port failed,tryed so many times. %s", describeMapping(request_).c_str());
+    kUpnpServiceImplLog(kLogInfo, "Map Port failed,tryed so many times. %s", describeMapping(request_).c_str());
     notifyResult(request_, false, MapInfo::kResultTooManyEntries);
 }
 
@@ -294,18 +295,19 @@ void UpnpServiceImpl::addPortMapping() {
 
 void UpnpServiceImpl::processAddMappedPort(const HttpClient& client) {
     if (IsSuccess(client)) {
-        kLog(kLogInfo, "Map Port succuss : %s", describeMapping(request_).c_str());
+        kUpnpServiceImplLog(kLogInfo, "Map Port succuss : %s", describeMapping(request_).c_str());
         notifyResult(request_, true, MapInfo::kResultOk);
         return;
     }
     const int32_t failures = addRetries_++;
     if (failures >= kMaxAddRetries) {
-        kLog(kLogInfo, "Map Port failed, tryed more then 5 times: %s", describeMapping(request_).c_str());
+        kUpnpServiceImplLog(kLogInfo, "Map Port failed, tryed more then 5 times: %s",
+                            describeMapping(request_).c_str());
         notifyResult(request_, false, MapInfo::kResultAddRefused);
         return;
     }
-    kLog(kLogInfo, "Add port mapping(%d=>%d failed) retry, response %d", request_.internalPort, request_.externalPort,
-         client.statusCode());
+    kUpnpServiceImplLog(kLogInfo, "Add port mapping(%d=>%d failed) retry, response %d", request_.internalPort,
+                        request_.externalPort, client.statusCode());
     // Another external port each time: P, P+1, P+3, P+6, P+10, P+15.
     request_.externalPort = static_cast<uint16_t>(request_.externalPort + addRetries_);
     addPortMapping();

@@ -8,7 +8,8 @@ namespace core::media::lib::h264 {
 namespace {
 
 using core::common::kLogWarning;
-constexpr core::common::LogScope kLog{"core::media::lib::h264::AVCDecoderConfigurationRecord"};
+constexpr core::common::LogScope kAVCDecoderConfigurationRecordLog{
+    "core::media::lib::h264::AVCDecoderConfigurationRecord"};
 
 constexpr char kStartCode[] = {0, 0, 0, 1};
 
@@ -37,7 +38,7 @@ bool AVCDecoderConfigurationRecord::Parse(ByteReader& reader) {
     if (reader.Remaining() < 6) return false;
     const uint8_t version = reader.ReadByte();
     if (version != 1) {
-        kLog(kLogWarning, "Unexpected h264 version: %d", version);
+        kAVCDecoderConfigurationRecordLog(kLogWarning, "Unexpected h264 version: %d", version);
         return false;
     }
     configurationVersion = version;

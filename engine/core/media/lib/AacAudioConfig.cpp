@@ -7,7 +7,7 @@ namespace core::media::lib {
 namespace {
 
 using core::common::kLogInfo;
-constexpr core::common::LogScope kLog{"logic::rtlstream::MetadatafromRTMP"};
+constexpr core::common::LogScope kAacAudioConfigLog{"logic::rtlstream::MetadatafromRTMP"};
 
 constexpr uint32_t kSampleRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                      22050, 16000, 12000, 11025, 8000,  7350};
@@ -52,7 +52,7 @@ bool AacAudioConfig::ParseRaw(const uint8_t* data, size_t length) {
     objectType = static_cast<uint32_t>(read(5));
     if (objectType == kEscapeObjectType) {
         if (length < 3) {
-            kLog(kLogInfo, "Invalid Audio Specific Config: 31 objtype but only 4 bytes");
+            kAacAudioConfigLog(kLogInfo, "Invalid Audio Specific Config: 31 objtype but only 4 bytes");
             return false;
         }
         objectType = 32 + static_cast<uint32_t>(read(6));

@@ -8,13 +8,13 @@ namespace core::media::lib::adts {
 namespace {
 
 using core::common::kLogError;
-constexpr core::common::LogScope kLog{"core::media::lib::adts"};
+constexpr core::common::LogScope kAdtsLog{"core::media::lib::adts"};
 
 uint8_t IndexFor(uint32_t sampling) {
     if (sampling <= 15) return static_cast<uint8_t>(sampling);
     const int index = SampleIndexOfRate(sampling);
     if (index >= 0) return static_cast<uint8_t>(index);
-    kLog(kLogError, "Invalid sample rate: %d", static_cast<int>(sampling));
+    kAdtsLog(kLogError, "Invalid sample rate: %d", static_cast<int>(sampling));
     return 15;
 }
 

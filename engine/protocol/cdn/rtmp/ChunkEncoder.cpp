@@ -5,15 +5,15 @@
 
 #include "engine/core/common/Log.h"
 #include "engine/core/common/LogScope.h"
+#include "engine/protocol/cdn/rtmp/ChunkStream.h"
 #include "engine/protocol/cdn/rtmp/RTMPCodecFail.h"
 
 namespace protocol::cdn::rtmp {
 namespace {
 
 using core::common::kLogError;
-constexpr core::common::LogScope kLog{"protocol::cdn::rtmp::ChunkEncoder"};
+constexpr core::common::LogScope kChunkEncoderLog{"protocol::cdn::rtmp::ChunkEncoder"};
 
-constexpr uint32_t kExtendedTimestamp = 0xFFFFFF;
 constexpr uint32_t kLargestChunkStreamId = 65599;
 // A type-0 header at its largest: 3-byte basic header, 11 bytes, 4 bytes of
 // extended timestamp.
@@ -93,7 +93,7 @@ void ChunkEncoder::Encode(const RtmpMessage& message, std::vector<uint8_t>& outp
         const size_t headerSize = sent > 0 ? separatorSize : 0;
         const uint32_t part = std::min(chunkSize_, message.length - sent);
         if (static_cast<size_t>(end - cursor) < headerSize + part) {
-            kLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "encode", __LINE__);
+            kChunkEncoderLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "encode", __LINE__);
             throw RTMPCodecFail();
         }
         std::memcpy(cursor, separator, headerSize);

@@ -8,8 +8,7 @@
 namespace protocol::cdn::rtmp {
 namespace {
 
-constexpr core::common::LogScope kLog("RTMP_IMPL");
-constexpr uint32_t kExtendedTimestamp = 0xFFFFFF;
+constexpr core::common::LogScope kChunkHeaderParserLog("RTMP_IMPL");
 constexpr size_t kMessageHeaderSize[4] = {11, 7, 3, 0};
 
 uint32_t ReadBigEndian24(const uint8_t* at) {
@@ -89,8 +88,8 @@ void ChunkHeaderParser::Parse(ChunkStream& stream) {
     }
 
     if (headerType_ <= 2 && stream.remaining != 0) {
-        kLog(core::common::kLogWarning, "Begin a new packet has %d bytes with still %d bytes left!",
-             static_cast<int>(length), static_cast<int>(stream.remaining));
+        kChunkHeaderParserLog(core::common::kLogWarning, "Begin a new packet has %d bytes with still %d bytes left!",
+                              static_cast<int>(length), static_cast<int>(stream.remaining));
     }
     switch (headerType_) {
         case 0:

@@ -8,6 +8,10 @@ namespace protocol::cdn::rtmp {
 
 using PayloadBuffer = std::shared_ptr<std::vector<uint8_t>>;
 
+// A chunk header's timestamp field holds this when the real timestamp
+// follows the header in four more bytes.
+constexpr uint32_t kExtendedTimestamp = 0xFFFFFF;
+
 // The state of one incoming chunk stream, kept by the RTMP source per chunk
 // stream id and updated by ChunkHeaderParser.
 struct ChunkStream {
