@@ -4,7 +4,9 @@
 #include "Classes/Comment/WNCommentViewController.h"
 #include "analytics/WNAnalyticsService.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 using commentmeasures::H;
@@ -46,4 +48,25 @@ void WNCommentReplyTool::layoutSubviews() {
     lineView_->setFrame({0, 0, size.width, H(0.5)});
     const double boxHeight = H(36);
     label_->setFrame({leftMatgin_, (size.height - boxHeight) / 2, size.width - 2 * leftMatgin_, boxHeight});
+}
+
+void WNCommentReplyTool::pinColumnAboveBar(const std::shared_ptr<ui::View>& page,
+                                           const std::shared_ptr<ui::View>& column,
+                                           const std::shared_ptr<WNCommentReplyTool>& bar, double columnTop) {
+    const bool barShown = bar && !bar->isHidden();
+    if (barShown) {
+        const double height = ui::hScale(50);
+        bar->remakeConstraints([&](ui::ConstraintMaker& make) {
+            make.left().right().bottom().equalTo(page);
+            make.height().equalTo(height);
+        });
+    }
+    column->remakeConstraints([&](ui::ConstraintMaker& make) {
+        make.top().equalTo(page).offset(columnTop);
+        make.left().right().equalTo(page);
+        if (barShown)
+            make.bottom().equalTo(ui::topOf(bar));
+        else
+            make.bottom().equalTo(page);
+    });
 }

@@ -25,6 +25,11 @@ public:
     const std::shared_ptr<ui::View>& lineView() const { return lineView_; }
     void labelTouchUpInside();
     void layoutSubviews() override;
+    // Pins a pushed page's column from columnTop down to its entry bar, the
+    // bar along the page's bottom; with no bar, or a hidden one, the column
+    // reaches the bottom itself.
+    static void pinColumnAboveBar(const std::shared_ptr<ui::View>& page, const std::shared_ptr<ui::View>& column,
+                                  const std::shared_ptr<WNCommentReplyTool>& bar, double columnTop);
     std::string className() const override { return "WNCommentReplyTool"; }
 
 private:

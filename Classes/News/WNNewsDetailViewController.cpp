@@ -179,24 +179,8 @@ void WNNewsDetailViewController::removeViews() {
 
 void WNNewsDetailViewController::addSmallConstraints() {
     if (!isViewLoaded()) return;
-    auto page = view();
-    bool barShown = replyView_ && !replyView_->isHidden();
-    if (barShown) {
-        double height = ui::hScale(50);
-        replyView_->remakeConstraints([&](ui::ConstraintMaker& make) {
-            make.left().right().bottom().equalTo(page);
-            make.height().equalTo(height);
-        });
-    }
-    contentView_->remakeConstraints([&](ui::ConstraintMaker& make) {
-        make.top().equalTo(page).offset(kContentTop);
-        make.left().right().equalTo(page);
-        if (barShown)
-            make.bottom().equalTo(ui::topOf(replyView_));
-        else
-            make.bottom().equalTo(page);
-    });
-    page->setNeedsLayout();
+    WNCommentReplyTool::pinColumnAboveBar(view(), contentView_, replyView_, kContentTop);
+    view()->setNeedsLayout();
     relayoutContent();
 }
 

@@ -32,7 +32,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHud.h"
+#include "tests/app/AppTestSupport.h"
 #include "platform/ui/SavedPhotosAlbum.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -47,14 +47,6 @@ using livetest::runUntil;
 
 const ui::Color kAccent = ui::Color::rgb(0, 207, 209);
 
-bool tipShows(const std::shared_ptr<ui::View>& root, const std::string& text) {
-    if (!root) return false;
-    if (auto hud = std::dynamic_pointer_cast<ui::ProgressHud>(root); hud && hud->isShowing() && hud->labelText() == text)
-        return true;
-    for (auto& child : root->subviews())
-        if (tipShows(child, text)) return true;
-    return false;
-}
 
 std::vector<std::shared_ptr<ui::AlertView>> alertsTitled(const std::string& title) {
     std::vector<std::shared_ptr<ui::AlertView>> found;
@@ -170,7 +162,7 @@ TEST_F(AlbumPagesTest, AlbumThatCannotLoadShowsThePlaceholder) {
     auto browser = pushBrowser([](WNAlbumDisplayerController& page) { page.setAlbumId("8999"); });
     ASSERT_TRUE(runUntil([&] { return !browser->failedView()->isHidden(); }));
     EXPECT_FALSE(browser->newsInfo());
-    EXPECT_TRUE(tipShows(window, WNAlertMethod::kNetworkNotReachableMessage));
+    EXPECT_TRUE(apptest::tipShows(window, WNAlertMethod::kNetworkNotReachableMessage));
     browser->displayerDidSelectedImageAtIndex(*browser->displayer(), 0);
     EXPECT_EQ(navigation->topViewController(), browser) << "a tap on no images does nothing";
 }
@@ -234,13 +226,13 @@ TEST_F(AlbumPagesTest, CollectButtonFollowsTheStore) {
 
     browser->toolView()->collectAction(collect);
     EXPECT_TRUE(collect.isSelected());
-    ASSERT_TRUE(runUntil([&] { return tipShows(window, WNAlbumImagesToolView::kCollectedTip); }));
+    ASSERT_TRUE(runUntil([&] { return apptest::tipShows(window, WNAlbumImagesToolView::kCollectedTip); }));
     EXPECT_EQ(livetest::sqlite("SELECT isCollected, collectType FROM News WHERE newsId = 8102"), "1|1\n");
 
     coredata::Stack::shared().store().failNextSaveForTesting();
     browser->toolView()->collectAction(collect);
     EXPECT_FALSE(collect.isSelected()) << "flips before the store answers";
-    ASSERT_TRUE(runUntil([&] { return tipShows(window, WNAlbumImagesToolView::kUncollectFailedTip); }));
+    ASSERT_TRUE(runUntil([&] { return apptest::tipShows(window, WNAlbumImagesToolView::kUncollectFailedTip); }));
     EXPECT_TRUE(collect.isSelected());
     EXPECT_EQ(livetest::sqlite("SELECT isCollected FROM News WHERE newsId = 8102"), "1\n");
 
@@ -393,7 +385,7 @@ TEST_F(AlbumTabTest, PaneFollowsTextSizeCommentsAndMore) {
     EXPECT_EQ(pane->headerTitleLabel()->text(), "");
     EXPECT_TRUE(pane->replyView()->isHidden()) << "each new album hides the entry bar";
     EXPECT_TRUE(embedded->imageList().empty());
-    EXPECT_TRUE(tipShows(window, WNAlertMethod::kNetworkNotReachableMessage));
+    EXPECT_TRUE(apptest::tipShows(window, WNAlertMethod::kNetworkNotReachableMessage));
 }
 
 }  // namespace albumpages
