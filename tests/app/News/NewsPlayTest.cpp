@@ -23,6 +23,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/app/News/NewsTestSupport.h"
+#include "tests/app/AppPlayTest.h"
 #include "tests/app/PlayRoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,30 +32,14 @@ namespace {
 using foundation::RunLoop;
 using livetest::runUntil;
 
-class NewsPlayTest : public newstest::NewsStoreTest {
+class NewsPlayTest : public apptest::AppPlayTest<newstest::NewsStoreTest> {
 protected:
-    void SetUp() override {
-        newstest::NewsStoreTest::SetUp();
-        application = std::make_shared<AppDelegate>();
-        AppDelegate::setShared(application);
-        window = std::make_shared<ui::Window>();
-        ASSERT_TRUE(apptest::startPlayerKit(logs.path().string()));
-    }
-    void TearDown() override {
-        window.reset();
-        foundation::DispatchQueue::drainForTesting();
-        AppDelegate::setShared(nullptr);
-        newstest::NewsStoreTest::TearDown();
-    }
     void show(const std::shared_ptr<ui::ViewController>& page) {
         window->setRootViewController(page);
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
     }
 
-    static bool playing(const QMMediaPlayerViewController& player) {
-        return player.currentMediaPlayerState() == QMMediaPlayerStatePlaying;
-    }
     // Plays on until the position passes the seconds. The whole media is
     // read first, so the virtual clock cannot stall it, and every step
     // waits until the picture shown is the one of the new position, so the
@@ -90,9 +75,6 @@ protected:
             << "no media segment came from the CDN";
     }
 
-    testsupport::TempDir logs;
-    std::shared_ptr<AppDelegate> application;
-    std::shared_ptr<ui::Window> window;
 };
 
 // A video news opened by id plays its video at once: the AV player decodes

@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
+#include "tests/app/AppPlayTest.h"
 #include "tests/app/PlayRoadTestSupport.h"
 #include "tests/app/Topic/TopicTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -23,29 +24,7 @@ namespace {
 using foundation::RunLoop;
 using livetest::runUntil;
 
-class TopicPlayTest : public topictest::TopicStoreTest {
-protected:
-    void SetUp() override {
-        topictest::TopicStoreTest::SetUp();
-        application = std::make_shared<AppDelegate>();
-        AppDelegate::setShared(application);
-        window = std::make_shared<ui::Window>();
-        ASSERT_TRUE(apptest::startPlayerKit(logs.path().string()));
-    }
-    void TearDown() override {
-        window.reset();
-        foundation::DispatchQueue::drainForTesting();
-        AppDelegate::setShared(nullptr);
-        topictest::TopicStoreTest::TearDown();
-    }
-    static bool playing(const QMMediaPlayerViewController& player) {
-        return player.currentMediaPlayerState() == QMMediaPlayerStatePlaying;
-    }
-
-    testsupport::TempDir logs;
-    std::shared_ptr<AppDelegate> application;
-    std::shared_ptr<ui::Window> window;
-};
+using TopicPlayTest = apptest::AppPlayTest<topictest::TopicStoreTest>;
 
 TEST_F(TopicPlayTest, FirstTopicPlaysItsVideosInALoopAndNothingWhileHidden) {
     auto tab = std::make_shared<WNTopicViewController>();
