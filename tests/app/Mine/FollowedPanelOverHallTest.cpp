@@ -65,8 +65,10 @@ TEST_F(FollowedPanelOverHallTest, ClosingSavesTheFollowedAndTheHallAsksForThem) 
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
     ASSERT_TRUE(livetest::runUntil([&] {
+        // The stored followed list shows at once; the groups come with the
+        // panel's own menu answer, and until then the grid is empty.
         auto shown = panel();
-        return shown && shown->subscribeView && !shown->subscribeView->menuItems().empty() &&
+        return shown && shown->subscribeView && shown->subscribeView->subItems().size() >= 2 &&
                !shown->subscribeView->subscribeItems().empty();
     }));
     foundation::RunLoop::main().advance(1.0);
