@@ -18,6 +18,37 @@ namespace {
 // at its full length.
 constexpr size_t kOnePassMessageRoom = 1024;
 
+// A caller's message formatted once, on the stack when it fits.
+class OnePassMessage {
+public:
+    OnePassMessage(const char* format, va_list arguments) {
+        va_list copy;
+        va_copy(copy, arguments);
+        const int length = vsnprintf(small_, sizeof(small_), format, copy);
+        va_end(copy);
+        if (length < 0) {
+            small_[0] = '\0';
+        } else if (static_cast<size_t>(length) >= sizeof(small_)) {
+            large_ = core::common::FormatStringV(format, arguments);
+            text_ = large_.c_str();
+            length_ = large_.size();
+        } else {
+            length_ = static_cast<size_t>(length);
+        }
+    }
+    OnePassMessage(const OnePassMessage&) = delete;
+    OnePassMessage& operator=(const OnePassMessage&) = delete;
+
+    const char* c_str() const { return text_; }
+    std::string_view text() const { return {text_, length_}; }
+
+private:
+    char small_[kOnePassMessageRoom];
+    std::string large_;
+    const char* text_ = small_;
+    size_t length_ = 0;
+};
+
 }  // namespace
 
 namespace core::common {
@@ -83,21 +114,9 @@ int Log::LogV(uint32_t level, const char* format, va_list arguments) {
 // finished text rather than each formatting the caller's arguments again.
 int Log::LogAt(uint32_t level, const char* format, va_list arguments) {
     if ((levelMask_ & level) == 0) return 0;
-    char small[kOnePassMessageRoom];
-    va_list copy;
-    va_copy(copy, arguments);
-    const int length = vsnprintf(small, sizeof(small), format, copy);
-    va_end(copy);
-    std::string large;
-    const char* message = small;
-    if (length < 0) {
-        small[0] = '\0';
-    } else if (static_cast<size_t>(length) >= sizeof(small)) {
-        large = FormatStringV(format, arguments);
-        message = large.c_str();
-    }
-    const int written = Write(logType_, level, "%s", message);
-    CallHook(level, "%s", message);
+    const OnePassMessage message(format, arguments);
+    const int written = WriteText(logType_, level, message.text());
+    CallHook(level, "%s", message.c_str());
     return written;
 }
 
@@ -120,6 +139,11 @@ int Log::Write(uint32_t logType, uint32_t level, const char* format, ...) {
 
 int Log::WriteV(uint32_t logType, uint32_t level, const char* format, va_list arguments) {
     if (level != kLogAlways && (level & levelMask_) == 0) return 0;
+    const OnePassMessage message(format, arguments);
+    return WriteText(logType, level, message.text());
+}
+
+int Log::WriteText(uint32_t logType, uint32_t level, std::string_view message) {
     // A relock by this thread fails instead of blocking; the line still goes out.
     ScopedLock guard(lock_);
     char timeText[kPreciseTimeRoom];
@@ -134,10 +158,10 @@ int Log::WriteV(uint32_t logType, uint32_t level, const char* format, va_list ar
 
     int written = 0;
     if (file.isOpen() && (logType & LogOutput::kFile) != 0) {
-        written += file.WriteLine(timeText, levelName, format, arguments, rotation_, flushNow);
+        written += file.WriteLine(timeText, levelName, message, rotation_, flushNow);
     }
     if ((logType & console.kind()) != 0) {
-        written += console.WriteLine(timeText, levelName, format, arguments, rotation_, flushNow);
+        written += console.WriteLine(timeText, levelName, message, rotation_, flushNow);
     }
     return written;
 }

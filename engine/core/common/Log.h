@@ -6,6 +6,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 
 #include "engine/core/common/LogLevel.h"
 #include "engine/core/common/LogOutput.h"
@@ -81,6 +82,8 @@ public:
 
 private:
     int LogAt(uint32_t level, const char* format, va_list arguments);
+    // The finished message as one line to the outputs in logType.
+    int WriteText(uint32_t logType, uint32_t level, std::string_view message);
     void CallHook(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     bool OpenFiles(const std::string& path, bool append, bool split);
     void FlushOutputs();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 
 #include "engine/core/common/File.h"
 #include "engine/core/common/FileInfo.h"
@@ -20,15 +21,17 @@ namespace {
 constexpr const char* kBackupTimeTemplate = "{Y}-{m}-{d}T{H}.{i}.{s}";
 constexpr size_t kBufferSize = 65536;
 
-// The thread and process ids of a line, asked of the kernel once per thread
-// rather than twice per line; a forked child asks again.
+// The "[thread/process] " part of a line, made once per thread rather than
+// asked of the kernel twice per line; a forked child makes it again.
 std::atomic<uint32_t> forkGeneration{1};
 
 struct LineIds {
     uint32_t generation = 0;
-    uint32_t thread = 0;
-    uint32_t process = 0;
+    char text[32] = {};
+    size_t length = 0;
 };
+
+void AppendNumber(char*& at, char* end, uint32_t value) { at = std::to_chars(at, end, value).ptr; }
 
 const LineIds& CurrentIds() {
     static const bool registered = [] {
@@ -39,11 +42,32 @@ const LineIds& CurrentIds() {
     thread_local LineIds ids;
     const uint32_t generation = forkGeneration.load(std::memory_order_relaxed);
     if (ids.generation != generation) {
-        ids.thread = GetThreadId();
-        ids.process = GetProcessId();
+        char* at = ids.text;
+        char* end = ids.text + sizeof(ids.text);
+        *at++ = '[';
+        AppendNumber(at, end, GetThreadId());
+        *at++ = '/';
+        AppendNumber(at, end, GetProcessId());
+        *at++ = ']';
+        *at++ = ' ';
+        ids.length = static_cast<size_t>(at - ids.text);
         ids.generation = generation;
     }
     return ids;
+}
+
+// "[time - LVL] [thread/process] message\r\n", put together without printf:
+// a line is written for every request the engine answers.
+void AppendLine(std::string& out, const char* timeText, const char* levelName, std::string_view message) {
+    const LineIds& ids = CurrentIds();
+    out += '[';
+    out += timeText;
+    out += " - ";
+    out += levelName;
+    out += "] ";
+    out.append(ids.text, ids.length);
+    out += message;
+    out += "\r\n";
 }
 
 }  // namespace
@@ -79,29 +103,25 @@ void LogOutput::CloseFile() {
     stream_ = nullptr;
 }
 
-int LogOutput::WriteLine(const char* timeText, const char* levelName, const char* format,
-                         va_list arguments, const LogRotation& rotation, bool flushNow) {
+int LogOutput::WriteLine(const char* timeText, const char* levelName, std::string_view message,
+                         const LogRotation& rotation, bool flushNow) {
     if (stream_ == nullptr) return 0;
     if (kind_ != kFile) {
         const size_t before = held_.size();
-        HoldLine(timeText, levelName, format, arguments);
+        AppendLine(held_, timeText, levelName, message);
         const int written = static_cast<int>(held_.size() - before);
         if (flushNow || held_.size() >= kBufferSize) WriteHeld();
         return written;
     }
     if (RotationDue(rotation) && !Rotate(timeText, rotation)) return 0;
-    const LineIds& ids = CurrentIds();
-    int written = fprintf(stream_, "[%s - %s] [%u/%u] ", timeText, levelName, ids.thread, ids.process);
-    va_list copy;
-    va_copy(copy, arguments);
-    written += vfprintf(stream_, format, copy);
-    va_end(copy);
-    written += fprintf(stream_, "\r\n");
+    line_.clear();
+    AppendLine(line_, timeText, levelName, message);
+    const size_t written = fwrite(line_.data(), 1, line_.size(), stream_);
     // Counted here rather than asked of the stream: the stream would ask
     // the kernel for the file position every line.
-    position_ += std::max(written, 0);
+    position_ += static_cast<int64_t>(written);
     if (flushNow) fflush(stream_);
-    return written;
+    return static_cast<int>(written);
 }
 
 void LogOutput::Flush() {
@@ -111,16 +131,6 @@ void LogOutput::Flush() {
         return;
     }
     fflush(stream_);
-}
-
-void LogOutput::HoldLine(const char* timeText, const char* levelName, const char* format, va_list arguments) {
-    const LineIds& ids = CurrentIds();
-    AppendFormat(held_, "[%s - %s] [%u/%u] ", timeText, levelName, ids.thread, ids.process);
-    va_list copy;
-    va_copy(copy, arguments);
-    AppendFormatV(held_, format, copy);
-    va_end(copy);
-    held_ += "\r\n";
 }
 
 // One write for every held line, past the stream's own buffering; what the

@@ -1,9 +1,9 @@
 #pragma once
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace core::common {
 
@@ -39,8 +39,8 @@ public:
     // holds unflushed lines in a buffer of its own, whatever buffering its
     // stream has (a daemon's standard output is often line-buffered, which
     // would cost a write per line).
-    int WriteLine(const char* timeText, const char* levelName, const char* format,
-                  va_list arguments, const LogRotation& rotation, bool flushNow = true);
+    int WriteLine(const char* timeText, const char* levelName, std::string_view message,
+                  const LogRotation& rotation, bool flushNow = true);
     // Hands buffered lines to the file or stream.
     void Flush();
 
@@ -52,7 +52,6 @@ private:
     bool RotationDue(const LogRotation& rotation) const;
     bool Rotate(const char* timeText, const LogRotation& rotation);
     std::string BackupName(const LogRotation& rotation, time_t now) const;
-    void HoldLine(const char* timeText, const char* levelName, const char* format, va_list arguments);
     void WriteHeld();
     bool MoveToBackup(const std::string& backup) const;
 
@@ -63,6 +62,7 @@ private:
     time_t openedAt_ = 0;   // seconds since 1970
     std::string path_;
     std::string held_;  // console lines not yet handed to the stream
+    std::string line_;  // a file line being put together, kept for its room
 };
 
 }  // namespace core::common

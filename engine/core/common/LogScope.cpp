@@ -1,5 +1,6 @@
 #include "engine/core/common/LogScope.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@ namespace {
 
 // Room for a scope name, a line number and nearly every pattern of the engine.
 constexpr size_t kPatternRoom = 512;
+// "(", a line number of up to ten digits and ")::".
+constexpr size_t kLineRoom = 14;
 
 }  // namespace
 
@@ -25,15 +28,21 @@ int LogScope::operator()(LogSite site, const char* format, ...) const {
     // the hook format one finished line from the caller's arguments alone.
     // Built on the stack: a line costs no allocation for its pattern.
     char pattern[kPatternRoom];
-    const int nameLength = snprintf(pattern, sizeof(pattern), "%s(%u)::", name_, site.line);
+    const size_t nameLength = strlen(name_);
     const size_t formatLength = strlen(format);
     std::string longPattern;
     const char* prefixed = pattern;
-    if (nameLength < 0 || static_cast<size_t>(nameLength) + formatLength >= sizeof(pattern)) {
+    if (nameLength + kLineRoom + formatLength >= sizeof(pattern)) {
         longPattern = FormatString("%s(%u)::", name_, site.line) + format;
         prefixed = longPattern.c_str();
     } else {
-        memcpy(pattern + nameLength, format, formatLength + 1);
+        char* at = pattern;
+        memcpy(at, name_, nameLength);
+        at += nameLength;
+        *at++ = '(';
+        at = std::to_chars(at, at + 10, site.line).ptr;
+        memcpy(at, ")::", 3);
+        memcpy(at + 3, format, formatLength + 1);
     }
     va_list arguments;
     va_start(arguments, format);

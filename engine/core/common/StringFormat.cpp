@@ -1,6 +1,6 @@
 #include "engine/core/common/StringFormat.h"
 
-#include <cinttypes>
+#include <charconv>
 #include <cstdio>
 
 namespace core::common {
@@ -9,7 +9,29 @@ namespace core::common {
 // in one pass; a longer one is measured first and formatted a second time.
 constexpr size_t kOnePassRoom = 1024;
 
+namespace {
+
+// A bare "%s" is how finished texts are handed on (the log's outputs and
+// hook): copied as they are, without a pass through the printf machinery.
+bool IsBareText(const char* format) { return format[0] == '%' && format[1] == 's' && format[2] == '\0'; }
+
+template <typename Integer>
+std::string IntegerText(Integer value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+    return std::string(digits, end);
+}
+
+}  // namespace
+
 std::string& AppendFormatV(std::string& text, const char* format, va_list arguments) {
+    if (IsBareText(format)) {
+        va_list copy;
+        va_copy(copy, arguments);
+        const char* argument = va_arg(copy, const char*);
+        va_end(copy);
+        return text.append(argument != nullptr ? argument : "(null)");
+    }
     char small[kOnePassRoom];
     va_list measure;
     va_copy(measure, arguments);
@@ -49,9 +71,9 @@ std::string& AppendFormat(std::string& text, const char* format, ...) {
     return text;
 }
 
-std::string IntToString(int32_t value) { return FormatString("%d", value); }
-std::string UIntToString(uint32_t value) { return FormatString("%u", value); }
-std::string Int64ToString(int64_t value) { return FormatString("%" PRId64, value); }
+std::string IntToString(int32_t value) { return IntegerText(value); }
+std::string UIntToString(uint32_t value) { return IntegerText(value); }
+std::string Int64ToString(int64_t value) { return IntegerText(value); }
 std::string DoubleToString(double value) { return FormatString("%.10g", value); }
 
 }  // namespace core::common

@@ -2,9 +2,11 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/StringFormat.h"
@@ -76,7 +78,16 @@ void FormatPreciseTimeNow(char (&text)[kPreciseTimeRoom]) {
     const int64_t microseconds = GetSystemTimeMicroseconds();
     const int64_t seconds = FloorDivide(microseconds, 1000000);
     const int milliseconds = static_cast<int>(microseconds - seconds * 1000000) / 1000;
-    snprintf(text, sizeof(text), "%s.%03d", LocalSecondText(seconds).c_str(), milliseconds);
+    // Every log line asks for this: the second's text is kept, and the
+    // milliseconds are three digits put in by hand.
+    const std::string& whole = LocalSecondText(seconds);
+    const size_t length = std::min(whole.size(), sizeof(text) - 5);
+    memcpy(text, whole.data(), length);
+    text[length] = '.';
+    text[length + 1] = static_cast<char>('0' + milliseconds / 100);
+    text[length + 2] = static_cast<char>('0' + milliseconds / 10 % 10);
+    text[length + 3] = static_cast<char>('0' + milliseconds % 10);
+    text[length + 4] = '\0';
 }
 
 std::string FormatHttpDate(int64_t seconds, bool utc) {

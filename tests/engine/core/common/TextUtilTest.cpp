@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringSplit.h"
@@ -17,6 +19,18 @@ TEST(TextUtilTest, FormatStringHandlesAnyLength) {
     EXPECT_EQ(Int64ToString(-9000000000), "-9000000000");
     EXPECT_EQ(DoubleToString(0.1), "0.1");
     EXPECT_EQ(UIntToString(4294967295u), "4294967295");
+    EXPECT_EQ(IntToString(-2147483647 - 1), "-2147483648");
+    EXPECT_EQ(Int64ToString(INT64_MIN), "-9223372036854775808");
+}
+
+// A bare "%s" copies its text as it is (finished log lines pass this way);
+// anything around it is still a pattern.
+TEST(TextUtilTest, BareTextPatternCopiesItsArgumentUnread) {
+    EXPECT_EQ(FormatString("%s", "100%d of %s"), "100%d of %s");
+    EXPECT_EQ(FormatString("%s", ""), "");
+    EXPECT_EQ(FormatString("%s!", "a%%b"), "a%%b!");
+    std::string text = "x";
+    EXPECT_EQ(AppendFormat(text, "%s", std::string(3000, 'y').c_str()), "x" + std::string(3000, 'y'));
 }
 
 struct IntCase {
