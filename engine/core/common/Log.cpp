@@ -8,6 +8,7 @@
 #include "engine/core/common/File.h"
 #include "engine/core/common/LogFlusher.h"
 #include "engine/core/common/Process.h"
+#include "engine/core/common/QuickFormat.h"
 #include "engine/core/common/ScopedLock.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/TimeFormat.h"
@@ -24,7 +25,7 @@ public:
     OnePassMessage(const char* format, va_list arguments) {
         va_list copy;
         va_copy(copy, arguments);
-        const int length = vsnprintf(small_, sizeof(small_), format, copy);
+        const int length = core::common::QuickVsnprintf(small_, sizeof(small_), format, copy);
         va_end(copy);
         if (length < 0) {
             small_[0] = '\0';

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "engine/core/common/QuickFormat.h"
+
 namespace core::common {
 
 // Most texts, log lines with their URLs included, fit here and are formatted
@@ -35,7 +37,7 @@ std::string& AppendFormatV(std::string& text, const char* format, va_list argume
     char small[kOnePassRoom];
     va_list measure;
     va_copy(measure, arguments);
-    int length = vsnprintf(small, sizeof(small), format, measure);
+    int length = QuickVsnprintf(small, sizeof(small), format, measure);
     va_end(measure);
     if (length <= 0) return text;
     if (static_cast<size_t>(length) < sizeof(small)) {
