@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <tinyxml2.h>
@@ -15,7 +16,6 @@
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
-#include "engine/core/common/StringSplit.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/TimeFormat.h"
 #include "engine/core/common/TypeNames.h"
@@ -84,12 +84,20 @@ int64_t readCksNumber(const std::string& value, const char* name, bool* found = 
     return static_cast<int64_t>(number);
 }
 
+std::string_view TrimmedView(std::string_view text) {
+    while (!text.empty() && common::IsSpace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    while (!text.empty() && common::IsSpace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    return text;
+}
+
 int32_t clampToInt32(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 MetaPiece parseCksPiece(const std::string& rawValue, MetaSegment& segment) {
-    const std::string value = common::ToUpper(rawValue);
+    thread_local std::string value;  // kept for its room: a playlist has thousands
+    value.assign(rawValue);
+    common::MakeUpper(value);
     MetaPiece piece;
     bool isTn = false;
     const int64_t tnId = readCksNumber(value, "TN=", &isTn);
@@ -182,22 +190,25 @@ int MetaData::ParseM3u8(const std::string& text, int64_t downloadTime, bool upda
     bool ordinarySeen = false;
     MetaSegment working = NewWorkingSegment(downloadTime);
 
-    std::vector<std::string> lines;
-    common::SplitString(text, lines, '\n');
-    for (std::string& line : lines) {
-        common::Trim(line);
+    // A film's playlist holds a checksum line per piece, thousands of them:
+    // lines are read in place, and the tag's name and value reuse two
+    // buffers rather than allocating per line.
+    std::string name;
+    std::string value;
+    for (std::string_view rest = text; !rest.empty();) {
+        const size_t newline = rest.find('\n');
+        const std::string_view line = TrimmedView(rest.substr(0, newline));
+        rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
         if (line.empty()) continue;
         if (line[0] != '#') {
-            CompleteSegment(line, working, ordinarySeen);
+            CompleteSegment(std::string(line), working, ordinarySeen);
             working = NewWorkingSegment(downloadTime);
             continue;
         }
         const size_t colon = line.find(':');
-        std::string name = line.substr(0, colon);
-        std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
-        common::Trim(name);
-        common::Trim(value);
-        ApplyTag(common::ToUpper(name), value, working, maxPieceId);
+        name.assign(TrimmedView(line.substr(0, colon)));
+        value.assign(colon == std::string_view::npos ? std::string_view() : TrimmedView(line.substr(colon + 1)));
+        ApplyTag(common::MakeUpper(name), value, working, maxPieceId);
     }
 
     if (directMetaMode) FinishDirectMeta(maxPieceId);
@@ -216,7 +227,14 @@ int MetaData::ParseM3u8(const std::string& text, int64_t downloadTime, bool upda
 
 void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaSegment& segment,
                         int64_t& maxPieceId) {
-    if (name == "#EXT-X-VERSION") {
+    // The tags of every piece and every segment first.
+    if (name == "#EXT-ZENTO-CKS") {
+        if (keepEngineTags) segment.cksLines.append("#EXT-ZENTO-CKS:").append(value).append("\r\n");
+        segment.pieces.push_back(parseCksPiece(value, segment));
+        maxPieceId = std::max(maxPieceId, segment.pieces.back().id);
+    } else if (name == "#EXTINF") {
+        segment.duration = secondsToMs(common::ToDouble(value));
+    } else if (name == "#EXT-X-VERSION") {
         version = value;
     } else if (name == "#EXT-X-ALLOW-CACHE") {
         allowCache = value;
@@ -262,19 +280,12 @@ void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaS
         segment.startTime = secondsToMs(std::trunc(common::ToDouble(value)));
     } else if (name == "#EXT-ZENTO-SEGMENT-ID") {
         segment.id = common::ToInt64(value);
-    } else if (name == "#EXT-ZENTO-CKS") {
-        if (keepEngineTags)
-            common::AppendFormat(segment.cksLines, "#EXT-ZENTO-CKS:%s\r\n", value.c_str());
-        segment.pieces.push_back(parseCksPiece(value, segment));
-        maxPieceId = std::max(maxPieceId, segment.pieces.back().id);
     } else if (name == "#EXT-X-DISCONTINUITY") {
         segment.discontinuity = true;
         kMetaDataLog(kLogTrace,
                      "Segment is #EXT-X-DISCONTINUITY id(%ld), start "
                      "time(%ld) for channel(%s)",
                      static_cast<long>(segment.id), static_cast<long>(segment.startTime), channelId.c_str());
-    } else if (name == "#EXTINF") {
-        segment.duration = secondsToMs(common::ToDouble(value));
     } else if (name == "#EXT-X-STREAM-INF" || name == "#EXT-X-I-FRAME-STREAM-INF") {
         // Its URI lines name further playlists, not media.
         unsupportedForm = "Master Playlist";
