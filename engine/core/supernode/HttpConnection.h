@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/supernode/HttpOutputQueue.h"
 
@@ -160,7 +161,7 @@ private:
     void OfferRoom();
     int DataStep();
     int HeadStep(const char* data, size_t size);
-    bool ParseHead(const std::string& head);
+    bool ParseHead(std::string_view head);
     // False when the path or a decoded query key or value holds a NUL byte.
     bool ParseTarget();
     void Dispatch();
@@ -174,8 +175,7 @@ private:
                            uint64_t length, const std::string& extraLines, uint64_t dataSize);
     void FinishResponse();
     std::string BuildHead(int32_t code, const std::string& details, const std::string& contentType,
-                          const char* lengthLines, const std::string& extraLines,
-                          bool lastModified) const;
+                          std::string_view lengthLines, std::string_view extraLines, bool lastModified) const;
     void Queue(std::string bytes);
     void DoWrite();
     // Writes the count gathered pieces without waiting; true when the

@@ -183,10 +183,12 @@ void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, u
 
 void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection) {
     const tcp::endpoint& peer = connection->Io().peer;
-    const std::string address = peer.address().to_string();
-    kHttpServerLog(kLogTrace, "[%s]Accepted new connection(%s:%u), type(%s)", name.c_str(), address.c_str(),
-                   static_cast<unsigned>(peer.port()), peer.address().is_v6() ? "ipv6" : "ipv4");
-    if (!MakeRoomForConnection(address + ":" + std::to_string(peer.port()))) {
+    // The peer's text is made once: the log line, the guard and the
+    // connection's own lines all use it.
+    connection->clientAddress = EndpointText(peer);
+    kHttpServerLog(kLogTrace, "[%s]Accepted new connection(%s), type(%s)", name.c_str(),
+                   connection->clientAddress.c_str(), peer.address().is_v6() ? "ipv6" : "ipv4");
+    if (!MakeRoomForConnection(connection->clientAddress)) {
         connection->Close();
         return;
     }
