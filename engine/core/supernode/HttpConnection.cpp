@@ -131,13 +131,14 @@ bool IsQuietPath(const std::string& path) {
 HttpConnection::HttpConnection(HttpServer& server, boost::asio::io_context& ioService)
     : keepAlive(server.keepAlive),
       maxRequests(server.maxRequests),
-      lastActivity(common::GetTickMicroseconds()),
       server_(server),
       io_(std::make_unique<HttpConnectionIo>(ioService)) {}
 
 HttpConnection::~HttpConnection() = default;
 
-void HttpConnection::Start() {
+void HttpConnection::Start() { Start(common::GetTickMicroseconds()); }
+
+void HttpConnection::Start(int64_t now) {
     ENGINE_ASSERT_THREAD();
     closed = readingBody_ = quiet = reading_ = false;
     refused_ = 0;
@@ -147,7 +148,7 @@ void HttpConnection::Start() {
     pendingRequests = sentResponses = 0;
     io_->offset = io_->count = 0;
     contentLength = 0;
-    acceptTime = lastActivity = common::GetTickMicroseconds();
+    acceptTime = lastActivity = now;
     // The server names the peer as it adopts the connection.
     if (clientAddress.empty()) clientAddress = EndpointText(io_->peer);
     DoRead();
@@ -502,7 +503,7 @@ bool HttpConnection::QueueCompleteHead(int32_t code, const std::string& details,
                                        const std::string& contentType, uint64_t length,
                                        const std::string& extraLines, uint64_t dataSize) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     BeginResponse();
     if (!quiet) {
         kHttpConnectionLog(kLogTrace,
@@ -577,7 +578,7 @@ bool HttpConnection::SendResponse(int32_t code, const std::string& details,
 bool HttpConnection::SendRedirect(int32_t code, const std::string& details,
                                   const std::string& contentType, const std::string& location) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     BeginResponse();
     kHttpConnectionLog(kLogTrace,
                        "[%s]Client(%s), send redirect response, code(%d), "
@@ -596,7 +597,7 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
                                        const std::string& firstData, uint64_t totalLength,
                                        const HeaderMap& extra) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     BeginResponse();
     kHttpConnectionLog(kLogTrace,
                        "[%s]Client(%s), send piece response, code(%d), "
@@ -612,7 +613,7 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
 
 bool HttpConnection::SendData(std::string data) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     if (data.empty()) {
         FinishResponse();
         DoWrite();  // closes a connection without keep-alive once all is out
@@ -625,7 +626,7 @@ bool HttpConnection::SendData(std::string data) {
 bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t offset,
                                 size_t length) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     if (IsHeadRequest()) return true;
     output_.Append(std::move(bytes), offset, length);
     DoWrite();
@@ -635,7 +636,7 @@ bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t
 bool HttpConnection::SendFile(std::shared_ptr<const SharedFile> file, int64_t offset,
                               int64_t length) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     if (IsHeadRequest()) return true;
     output_.AppendFile(std::move(file), offset, length);
     DoWrite();
@@ -646,7 +647,7 @@ bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& detail
                                          const std::string& contentType,
                                          const std::string& firstChunk, const HeaderMap& extra) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     BeginResponse();
     kHttpConnectionLog(kLogTrace,
                        "[%s]Client(%s), send chunk response, code(%d), "
@@ -660,7 +661,7 @@ bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& detail
 
 bool HttpConnection::SendChunk(const std::string& data) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     if (data.empty()) {
         FinishResponse();
         Queue(IsHeadRequest() ? std::string() : std::string("0\r\n\r\n"));
@@ -680,6 +681,16 @@ void HttpConnection::Queue(std::string bytes) {
 void HttpConnection::ReleaseWrites() {
     holdWrites_ = false;
     DoWrite();
+    heldTime_ = 0;
+}
+
+// The sends between HoldWrites and ReleaseWrites happen in one step of the
+// engine thread, microseconds apart: the clock is read once for them all.
+int64_t HttpConnection::StepTime() {
+    if (heldTime_ != 0) return heldTime_;
+    const int64_t now = common::GetTickMicroseconds();
+    if (holdWrites_) heldTime_ = now;
+    return now;
 }
 
 void HttpConnection::DoWrite() {
@@ -690,7 +701,7 @@ void HttpConnection::DoWrite() {
         return;
     }
     writing_ = true;
-    writeTime_ = common::GetTickMicroseconds();
+    writeTime_ = StepTime();
     if (output_.FrontIsFile()) {
         WriteFileRun();
         return;
@@ -744,7 +755,8 @@ bool HttpConnection::WriteGatheredNow(size_t count) {
     // A failure is left to the usual write, which reports it.
     if (sent <= 0) return false;
     output_.Consume(static_cast<uint64_t>(sent));
-    lastActivity = writeTime_ = common::GetTickMicroseconds();
+    // Made in the step that started the write: the same time.
+    lastActivity = writeTime_;
     return static_cast<size_t>(sent) == total;
 }
 
@@ -774,7 +786,9 @@ void HttpConnection::WriteFileRun() {
     // A file that ends before the length its head announced cannot finish
     // the answer: the connection ends as on a failed write.
     const int failure = sent > 0 ? 0 : (sent == 0 ? EIO : code);
-    foundation::post(io_->context, [self, failure, sent] {
+    // Asio's own post keeps its handler memory for the next one; a
+    // std::function would allocate once per answer.
+    boost::asio::post(io_->context, [self, failure, sent] {
         self->writing_ = false;
         if (self->closed) return;
         const std::string text = failure == 0 ? std::string() : std::strerror(failure);

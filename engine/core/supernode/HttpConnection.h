@@ -47,8 +47,10 @@ public:
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
 
-    // Called by the server right after the accept.
+    // Called by the server right after the accept; now is the accept's
+    // time (engine microseconds) when the server has read it already.
     void Start();
+    void Start(int64_t now);
     // Closes the socket; the caller removes the connection from its server.
     void Close();
     bool IsOpen() const;
@@ -100,7 +102,10 @@ public:
     // From HoldWrites to ReleaseWrites the sends only queue their bytes;
     // the release writes them, so a head and the body sent right behind it
     // leave together instead of the head in a packet of its own.
-    void HoldWrites() { holdWrites_ = true; }
+    void HoldWrites() {
+        holdWrites_ = true;
+        heldTime_ = 0;
+    }
     void ReleaseWrites();
 
     // Answer bytes queued or being written.
@@ -177,6 +182,8 @@ private:
     std::string BuildHead(int32_t code, const std::string& details, const std::string& contentType,
                           std::string_view lengthLines, std::string_view extraLines, bool lastModified) const;
     void Queue(std::string bytes);
+    // Now (engine microseconds), read once for the sends of a held batch.
+    int64_t StepTime();
     void DoWrite();
     // Writes the count gathered pieces without waiting; true when the
     // socket took them all.
@@ -206,6 +213,8 @@ private:
     int64_t requestStartTime_ = 0;
     // When the last write started or completed.
     int64_t writeTime_ = 0;
+    // The time of the held batch of sends; 0 outside one.
+    int64_t heldTime_ = 0;
     Producer producer_;
     std::string input_;
     HttpOutputQueue output_;

@@ -151,7 +151,7 @@ void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, u
     if (generation != acceptGeneration_) {
         // Accepted just before a restart closed its listener: the client is
         // real, and the new listener already has its own accept running.
-        if (errorCode == 0 && !stopped && connection->IsOpen()) Adopt(connection);
+        if (errorCode == 0 && !stopped && connection->IsOpen()) Adopt(connection, common::GetTickMicroseconds());
         return;
     }
     if (errorCode == boost::asio::error::operation_aborted || !io_->acceptor.is_open() || stopped) {
@@ -176,12 +176,14 @@ void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, u
         return;
     }
     guard.OnAccepted();
-    Adopt(connection);
+    // One clock read serves the new connection and the expiry pass.
+    const int64_t now = common::GetTickMicroseconds();
+    Adopt(connection, now);
     DoAccept();
-    ExpireConnections();
+    ExpireConnections(now);
 }
 
-void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection) {
+void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection, int64_t now) {
     const tcp::endpoint& peer = connection->Io().peer;
     // The peer's text is made once: the log line, the guard and the
     // connection's own lines all use it.
@@ -194,7 +196,7 @@ void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection) {
     }
     connections.push_back(connection);
     servedSinceTrim_ = true;
-    connection->Start();
+    connection->Start(now);
 }
 
 // Keeps the connection count below the guard's limit (so the process never
@@ -229,8 +231,9 @@ void HttpServer::RetryAcceptLater(int milliseconds) {
     });
 }
 
-void HttpServer::ExpireConnections() {
-    const int64_t now = common::GetTickMicroseconds();
+void HttpServer::ExpireConnections() { ExpireConnections(common::GetTickMicroseconds()); }
+
+void HttpServer::ExpireConnections(int64_t now) {
     for (auto it = connections.begin(); it != connections.end();) {
         HttpConnection& connection = **it;
         const bool open = connection.IsOpen();

@@ -86,11 +86,13 @@ private:
     void DoAccept();
     void OnAccepted(const std::shared_ptr<HttpConnection>& connection, uint64_t generation,
                     int errorCode, const std::string& errorText);
-    void Adopt(const std::shared_ptr<HttpConnection>& connection);
+    // now: the accept's time, engine microseconds.
+    void Adopt(const std::shared_ptr<HttpConnection>& connection, int64_t now);
     bool MakeRoomForConnection(const std::string& peer);
     bool CloseOldestIdleConnection(const char* reason);
     void RetryAcceptLater(int milliseconds);
     void ExpireConnections();
+    void ExpireConnections(int64_t now);
     void CloseSlowConnections();
     void ArmWatchdog();
     void OnWatchdog();
