@@ -136,6 +136,10 @@ bool ParseUrl(const std::string& url, std::string& scheme, std::string& host, un
 }
 
 int NormalizeUrlPath(std::string& text) {
+    // Every pattern below starts with "//" or "/.": most paths have neither
+    // and need no search at all.
+    const std::string_view path = std::string_view(text).substr(0, PathLimit(text));
+    if (path.find("//") == std::string_view::npos && path.find("/.") == std::string_view::npos) return 0;
     size_t start = 0;
     size_t marker = text.find("://");
     if (marker != std::string::npos && marker < PathLimit(text)) {

@@ -61,8 +61,8 @@ constexpr size_t kMaxDiscardSize = 16 * 1048576;
 // input can end a header line early or add one. A NUL byte ends the text, as
 // it ends a C string.
 void AppendHeaderText(std::string& out, std::string_view text) {
-    const size_t special = text.find_first_of(std::string_view("\r\n\0", 3));
-    if (special == std::string_view::npos) {
+    const auto special = [](char ch) { return ch == '\r' || ch == '\n' || ch == '\0'; };
+    if (std::none_of(text.begin(), text.end(), special)) {
         out.append(text);
         return;
     }
@@ -469,33 +469,34 @@ void HttpConnection::FinishResponse() {
 std::string HttpConnection::BuildHead(int32_t code, const std::string& details, const std::string& contentType,
                                       std::string_view lengthLines, std::string_view extraLines,
                                       bool lastModified) const {
+    using namespace std::string_view_literals;
     const std::string& date = HttpDateNow();
     // An RTSP client reads only RTSP status lines.
-    const char* version = protocol.compare(0, 5, "RTSP/") == 0 ? "RTSP/1.0" : "HTTP/1.1";
+    const std::string_view version = protocol.compare(0, 5, "RTSP/") == 0 ? "RTSP/1.0 "sv : "HTTP/1.1 "sv;
     std::string head;
-    head.reserve(kHeadFixedSize + details.size() + server_.name.size() + contentType.size() + lengthLines.size() +
-                 extraLines.size());
-    head.append(version).append(" ");
+    head.reserve(kHeadFixedSize + details.size() + server_.name.size() + contentType.size() +
+                 lengthLines.size() + extraLines.size());
+    head.append(version);
     AppendNumber(head, code);
-    head.append(" ");
+    head.append(" "sv);
     AppendHeaderText(head, details);
-    head.append("\r\nServer: SuperNode ");
+    head.append("\r\nServer: SuperNode "sv);
     AppendHeaderText(head, server_.name);
-    head.append("/");
+    head.append("/"sv);
     AppendNumber(head, kEngineVersionMajor);
-    head.append(".");
+    head.append("."sv);
     AppendNumber(head, kEngineVersionMinor);
-    head.append(".");
+    head.append("."sv);
     AppendNumber(head, kEngineVersionPatch);
-    head.append("\r\nDate: ").append(date).append("\r\n");
-    if (lastModified) head.append("Last-Modified: ").append(date).append("\r\n");
-    head.append("Connection: ").append(keepAlive ? "keep-alive" : "close").append("\r\n");
+    head.append("\r\nDate: "sv).append(date).append("\r\n"sv);
+    if (lastModified) head.append("Last-Modified: "sv).append(date).append("\r\n"sv);
+    head.append(keepAlive ? "Connection: keep-alive\r\n"sv : "Connection: close\r\n"sv);
     head.append(lengthLines);
-    head.append("Content-Type: ");
-    AppendHeaderText(head, contentType.empty() ? std::string_view("text/plain") : std::string_view(contentType));
-    head.append("\r\n");
+    head.append("Content-Type: "sv);
+    AppendHeaderText(head, contentType.empty() ? "text/plain"sv : std::string_view(contentType));
+    head.append("\r\n"sv);
     head.append(extraLines);
-    head.append("\r\n");
+    head.append("\r\n"sv);
     return head;
 }
 
