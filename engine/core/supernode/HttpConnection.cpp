@@ -266,7 +266,10 @@ void HttpConnection::OnRead(int errorCode, bool endOfStream, const std::string& 
     if (requestStartTime_ == 0) requestStartTime_ = lastActivity;
     io_->offset = 0;
     io_->count = bytes;
+    // The handlers run within this step: their answers take its time.
+    readTime_ = lastActivity;
     if (ProcessReceived()) DoRead();
+    readTime_ = 0;
 }
 
 // Runs the data steps over what was received; false when the connection
@@ -685,9 +688,11 @@ void HttpConnection::ReleaseWrites() {
     heldTime_ = 0;
 }
 
-// The sends between HoldWrites and ReleaseWrites happen in one step of the
-// engine thread, microseconds apart: the clock is read once for them all.
+// The answers sent from a handler inside the read step, and the sends
+// between HoldWrites and ReleaseWrites, happen in one step of the engine
+// thread, microseconds apart: the clock is read once for them all.
 int64_t HttpConnection::StepTime() {
+    if (readTime_ != 0) return readTime_;
     if (heldTime_ != 0) return heldTime_;
     const int64_t now = common::GetTickMicroseconds();
     if (holdWrites_) heldTime_ = now;

@@ -182,7 +182,7 @@ private:
     std::string BuildHead(int32_t code, const std::string& details, const std::string& contentType,
                           std::string_view lengthLines, std::string_view extraLines, bool lastModified) const;
     void Queue(std::string bytes);
-    // Now (engine microseconds), read once for the sends of a held batch.
+    // Now (engine microseconds), read once for the sends of a step.
     int64_t StepTime();
     void DoWrite();
     // Writes the count gathered pieces without waiting; true when the
@@ -213,7 +213,9 @@ private:
     int64_t requestStartTime_ = 0;
     // When the last write started or completed.
     int64_t writeTime_ = 0;
-    // The time of the held batch of sends; 0 outside one.
+    // The time of the read step whose handlers run now, and of the held
+    // batch of sends; 0 outside them.
+    int64_t readTime_ = 0;
     int64_t heldTime_ = 0;
     Producer producer_;
     std::string input_;
