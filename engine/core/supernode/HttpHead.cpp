@@ -15,6 +15,7 @@ bool HttpHead::Read(std::string_view block) {
     fields.reserve(static_cast<size_t>(std::count(block.begin(), block.end(), '\n')) + 1);
     common::ForEachSplit(block, "\n", [this](std::string_view line) {
         if (fields.empty()) {
+            start.reserve(3);
             common::ForEachSplit(
                 line, " ", [this](std::string_view part) { start.emplace_back(TrimmedView(part)); }, 3);
         }
