@@ -132,9 +132,10 @@ HttpConnection::HttpConnection(HttpServer& server, boost::asio::io_context& ioSe
     : keepAlive(server.keepAlive),
       maxRequests(server.maxRequests),
       server_(server),
-      io_(std::make_unique<HttpConnectionIo>(ioService)) {}
+      ioPool_(server.IoPool()),
+      io_(ioPool_->Take()) {}
 
-HttpConnection::~HttpConnection() = default;
+HttpConnection::~HttpConnection() { ioPool_->Give(std::move(io_)); }
 
 void HttpConnection::Start() { Start(common::GetTickMicroseconds()); }
 

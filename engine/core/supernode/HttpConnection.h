@@ -16,6 +16,7 @@ namespace core::supernode {
 
 class HttpServer;
 class HttpConnectionIo;
+class HttpConnectionIoPool;
 
 // One accepted connection of the local HTTP server: parses requests (request
 // line, headers, Content-Length body), hands each to the server's handler and
@@ -42,6 +43,7 @@ public:
     // compressed.
     static constexpr size_t kCompressThreshold = 100;
 
+    // ioService is the server's: the socket comes from the server's pool.
     HttpConnection(HttpServer& server, boost::asio::io_context& ioService);
     virtual ~HttpConnection();
     HttpConnection(const HttpConnection&) = delete;
@@ -199,6 +201,8 @@ private:
     void DiscardInput(size_t discarded);
 
     HttpServer& server_;
+    // Where io_ comes from and goes back to.
+    std::shared_ptr<HttpConnectionIoPool> ioPool_;
     std::unique_ptr<HttpConnectionIo> io_;
     bool readingBody_ = false;
     bool reading_ = false;

@@ -53,7 +53,8 @@ HttpServer::HttpServer(const std::string& name, boost::asio::io_context& ioServi
       listener(listener),
       guard(name, AcceptGuard::ShareOfFileLimit(kFileLimitPercent)),
       ioService_(ioService),
-      io_(std::make_unique<Io>(ioService, *this)) {}
+      io_(std::make_unique<Io>(ioService, *this)),
+      ioPool_(std::make_shared<HttpConnectionIoPool>(ioService)) {}
 
 HttpServer::~HttpServer() {
     io_->alive.reset();
