@@ -119,29 +119,53 @@ Opened OpenAllowed(const std::string& file, const common::FolderGuard& folders) 
     return opened;
 }
 
-void LogAnswer(const HttpConnection& connection, const std::string& file, int32_t code,
-               const std::string& details, const std::string& type, int64_t bytes) {
+void LogAnswer(const HttpConnection& connection, const std::string& file, const std::string& extension,
+               int32_t code, const std::string& details, const std::string& type, int64_t bytes) {
     kLocalFileResponseLog(kLogInfo,
                           "Local request url(%s), file(%s), ext(%s), response(%d, %s, "
                           "%s, data %d byte(s)",
-                          connection.path.c_str(), file.c_str(), common::File::GetExtension(file).c_str(), code,
-                          details.c_str(), type.c_str(), static_cast<int>(bytes));
+                          connection.path.c_str(), file.c_str(), extension.c_str(), code, details.c_str(),
+                          type.c_str(), static_cast<int>(bytes));
+}
+
+// The request's query value, without a copy; empty when it has none.
+const std::string& QueryValue(const HttpConnection& connection, const std::string& name) {
+    static const std::string none;
+    const auto found = connection.params.find(name);
+    return found == connection.params.end() ? none : found->second;
+}
+
+// The file goes from the page cache to the socket as it drains; the
+// connection holds the open file until the last byte is out or it closes.
+void StreamMedia(HttpConnection& connection, std::shared_ptr<const supernode::SharedFile> file, int64_t size,
+                 const std::string& name, const std::string& extension, const std::string& contentType) {
+    connection.HoldWrites();
+    connection.SendPieceResponse(200, "OK", contentType, "", static_cast<uint64_t>(size), {});
+    LogAnswer(connection, name, extension, 200, "OK", contentType, size);
+    connection.SendFile(std::move(file), 0, size);
+    connection.SendData("");
+    connection.ReleaseWrites();
 }
 
 }  // namespace
 
 void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_context& ioService,
                               const common::FolderGuard& folders) {
+    static const std::string kFileKey = "file";
+    static const std::string kMimeKey = "mime";
+    static const std::string kPlaylistType = "application/x-mpegURL";
+    static const std::string kMediaType = "application/octet-stream";
     const std::string& path = connection.path;
     const size_t dot = path.rfind('.');
-    const std::string pathExtension = dot == std::string::npos ? "" : path.substr(dot + 1);
-    const std::string file = connection.Param("file");
-    const std::string mime = connection.Param("mime");
+    const bool playlist = dot != std::string::npos && path.compare(dot + 1, std::string::npos, "m3u8") == 0;
+    const std::string& file = QueryValue(connection, kFileKey);
+    const std::string& mime = QueryValue(connection, kMimeKey);
+    const std::string extension = common::File::GetExtension(file);
     Opened opened;
     if (file.empty()) {
         opened.code = 404;
         opened.details = "File Path Empty";
-    } else if (!IsPlaylistOrMedia(common::File::GetExtension(file))) {
+    } else if (!IsPlaylistOrMedia(extension)) {
         opened.code = 403;
         opened.details = "File Extension Not Allow";
     } else {
@@ -149,23 +173,22 @@ void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_contex
     }
     if (opened.fd < 0) {
         connection.SendResponse(opened.code, opened.details, "text/plain", "");
-        LogAnswer(connection, file, opened.code, opened.details, "text/plain", 0);
+        LogAnswer(connection, file, extension, opened.code, opened.details, "text/plain", 0);
         return;
     }
-    const bool playlist = pathExtension == "m3u8";
-    // Only a playlist is held in memory; media streams however large it is.
-    if (playlist) opened.size = std::min(opened.size, kMaxPlaylistBytes);
-    std::string type = playlist ? "application/x-mpegURL" : "application/octet-stream";
-    if (!mime.empty()) type = mime;
-    auto response = std::make_shared<LocalFileResponse>(connection.shared_from_this(), ioService,
-                                                        opened.fd, opened.size);
+    const std::string& type = !mime.empty() ? mime : playlist ? kPlaylistType : kMediaType;
+    if (!playlist) {
+        // Media streams however large it is, straight from the file.
+        StreamMedia(connection, std::make_shared<supernode::SharedFile>(opened.fd), opened.size, file, extension,
+                    type);
+        return;
+    }
+    // Only a playlist is held in memory.
+    auto response = std::make_shared<LocalFileResponse>(connection.shared_from_this(), ioService, opened.fd,
+                                                        std::min(opened.size, kMaxPlaylistBytes));
     response->name_ = file;
     response->contentType_ = type;
-    if (playlist) {
-        foundation::post(ioService, [response] { response->ReadPlaylistStep(); });
-    } else {
-        response->StreamMedia(type);
-    }
+    foundation::post(ioService, [response] { response->ReadPlaylistStep(); });
 }
 
 LocalFileResponse::LocalFileResponse(std::shared_ptr<HttpConnection> connection,
@@ -177,17 +200,6 @@ LocalFileResponse::LocalFileResponse(std::shared_ptr<HttpConnection> connection,
       size_(size) {}
 
 LocalFileResponse::~LocalFileResponse() = default;
-
-// The file goes from the page cache to the socket as it drains; the
-// connection holds the open file until the last byte is out or it closes.
-void LocalFileResponse::StreamMedia(const std::string& contentType) {
-    connection_->HoldWrites();
-    connection_->SendPieceResponse(200, "OK", contentType, "", static_cast<uint64_t>(size_), {});
-    LogAnswer(*connection_, name_, 200, "OK", contentType, size_);
-    connection_->SendFile(file_, 0, size_);
-    connection_->SendData("");
-    connection_->ReleaseWrites();
-}
 
 // One step per handler, so other requests are answered between the steps of
 // a large playlist.
@@ -202,9 +214,10 @@ void LocalFileResponse::ReadPlaylistStep() {
         foundation::post(ioService_, [self] { self->ReadPlaylistStep(); });
         return;
     }
-    const std::string body = RewritePlaylist(text_, common::File::GetDirectory(name_));
-    connection_->SendResponse(200, "OK", contentType_, body);
-    LogAnswer(*connection_, name_, 200, "OK", contentType_, static_cast<int64_t>(body.size()));
+    std::string body = RewritePlaylist(text_, common::File::GetDirectory(name_));
+    const int64_t bytes = static_cast<int64_t>(body.size());
+    connection_->SendResponse(200, "OK", contentType_, std::move(body));
+    LogAnswer(*connection_, name_, common::File::GetExtension(name_), 200, "OK", contentType_, bytes);
 }
 
 bool LocalFileResponse::ReadStep(std::string& into, size_t count) {

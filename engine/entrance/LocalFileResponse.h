@@ -42,7 +42,6 @@ public:
     LocalFileResponse& operator=(const LocalFileResponse&) = delete;
 
 private:
-    void StreamMedia(const std::string& contentType);
     void ReadPlaylistStep();
     // Reads up to count bytes at the current offset; false on a read failure
     // or a file that ended early.

@@ -1,6 +1,5 @@
 #include "engine/core/common/StringSplit.h"
 
-#include <functional>
 #include <string_view>
 
 #include "engine/core/common/StringUtil.h"
@@ -8,70 +7,52 @@
 namespace core::common {
 namespace {
 
-using ItemSink = std::function<void(std::string_view)>;
-
-int SplitInto(const std::string& text, std::string_view separator, int maxItems,
-              bool skipEmpty, int length, const ItemSink& store) {
-    if (separator.empty()) return 0;
+// Only the first length bytes, when length is positive and within the text.
+std::string_view Prefix(const std::string& text, int length) {
     std::string_view part(text);
     if (length > 0 && static_cast<size_t>(length) <= text.size()) part = part.substr(0, length);
-    if (part.empty()) return 0;
+    return part;
+}
 
-    int count = 0;
-    size_t pos = 0;
-    while (pos < part.size()) {
-        size_t found = part.find(separator, pos);
-        bool lastAllowed = maxItems > 0 && count + 1 == maxItems;
-        size_t end = (found == std::string_view::npos || lastAllowed) ? part.size() : found;
-        std::string_view item = part.substr(pos, end - pos);
-        if (!(item.empty() && skipEmpty)) {
-            store(item);
-            ++count;
-        }
-        if (end == part.size()) break;
-        pos = end + separator.size();
-    }
-    return count;
+template <typename Container>
+int SplitInto(const std::string& text, Container& items, std::string_view separator, int maxItems, bool skipEmpty,
+              int length) {
+    items.clear();
+    return ForEachSplit(
+        Prefix(text, length), separator,
+        [&items](std::string_view item) { items.insert(items.end(), std::string(item)); }, maxItems, skipEmpty);
 }
 
 }  // namespace
 
 int SplitStringEx(const std::string& text, std::vector<std::string>& items,
                   const std::string& separator, int maxItems, bool skipEmpty, int length) {
-    items.clear();
-    return SplitInto(text, separator, maxItems, skipEmpty, length,
-                     [&](std::string_view item) { items.emplace_back(item); });
+    return SplitInto(text, items, separator, maxItems, skipEmpty, length);
 }
 
 int SplitString(const std::string& text, std::vector<std::string>& items, char separator,
                 int maxItems, bool skipEmpty, int length) {
-    return SplitStringEx(text, items, std::string(1, separator), maxItems, skipEmpty, length);
+    return SplitInto(text, items, std::string_view(&separator, 1), maxItems, skipEmpty, length);
 }
 
 int SplitStringToList(const std::string& text, std::list<std::string>& items,
                       const std::string& separator, int maxItems, bool skipEmpty, int length) {
-    items.clear();
-    return SplitInto(text, separator, maxItems, skipEmpty, length,
-                     [&](std::string_view item) { items.emplace_back(item); });
+    return SplitInto(text, items, separator, maxItems, skipEmpty, length);
 }
 
 int SplitStringToList(const std::string& text, std::list<std::string>& items, char separator,
                       int maxItems, bool skipEmpty, int length) {
-    return SplitStringToList(text, items, std::string(1, separator), maxItems, skipEmpty,
-                             length);
+    return SplitInto(text, items, std::string_view(&separator, 1), maxItems, skipEmpty, length);
 }
 
 int SplitStringToSet(const std::string& text, std::set<std::string>& items,
                      const std::string& separator, int maxItems, bool skipEmpty, int length) {
-    items.clear();
-    return SplitInto(text, separator, maxItems, skipEmpty, length,
-                     [&](std::string_view item) { items.emplace(item); });
+    return SplitInto(text, items, separator, maxItems, skipEmpty, length);
 }
 
 int SplitStringToSet(const std::string& text, std::set<std::string>& items, char separator,
                      int maxItems, bool skipEmpty, int length) {
-    return SplitStringToSet(text, items, std::string(1, separator), maxItems, skipEmpty,
-                            length);
+    return SplitInto(text, items, std::string_view(&separator, 1), maxItems, skipEmpty, length);
 }
 
 int ParseKeyValues(const std::string& text, std::map<std::string, std::string>& map,

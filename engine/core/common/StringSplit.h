@@ -3,9 +3,36 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace core::common {
+
+// Calls sink(item) for each item of text split at separator, without copying
+// anything, and returns the number of items passed on. With maxItems > 0 the
+// last item runs to the end, separators included. A separator at the very
+// end yields no trailing item; empty items elsewhere are passed on unless
+// skipEmpty is true. An empty separator or text yields nothing.
+template <typename Sink>
+int ForEachSplit(std::string_view text, std::string_view separator, Sink&& sink, int maxItems = 0,
+                 bool skipEmpty = false) {
+    if (separator.empty() || text.empty()) return 0;
+    int count = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t found = text.find(separator, pos);
+        const bool lastAllowed = maxItems > 0 && count + 1 == maxItems;
+        const size_t end = (found == std::string_view::npos || lastAllowed) ? text.size() : found;
+        const std::string_view item = text.substr(pos, end - pos);
+        if (!(item.empty() && skipEmpty)) {
+            sink(item);
+            ++count;
+        }
+        if (end == text.size()) break;
+        pos = end + separator.size();
+    }
+    return count;
+}
 
 // Splitting. Each form clears its output first and returns the number of items
 // taken. Only the first `length` bytes are split (-1, 0 or less, or a length

@@ -40,13 +40,19 @@ std::string ToLower(const std::string& text) {
 }
 
 std::string& Trim(std::string& text) {
+    const std::string_view kept = TrimmedView(text);
+    const size_t begin = static_cast<size_t>(kept.data() - text.data());
+    text.erase(begin + kept.size());
+    text.erase(0, begin);
+    return text;
+}
+
+std::string_view TrimmedView(std::string_view text) {
     size_t end = text.size();
     while (end > 0 && IsSpace(static_cast<unsigned char>(text[end - 1]))) --end;
     size_t begin = 0;
     while (begin < end && IsSpace(static_cast<unsigned char>(text[begin]))) ++begin;
-    text.erase(end);
-    text.erase(0, begin);
-    return text;
+    return text.substr(begin, end - begin);
 }
 
 int ReplaceAll(std::string& text, const std::string& from, const std::string& to) {

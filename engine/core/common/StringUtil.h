@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace core::common {
 
@@ -18,6 +19,8 @@ std::string& MakeLower(std::string& text);
 
 // Removes leading and trailing white space in place.
 std::string& Trim(std::string& text);
+// The same white space left out of a view, without copying.
+std::string_view TrimmedView(std::string_view text);
 
 // Replaces every occurrence of from, left to right, never searching inside an
 // inserted replacement. Returns the number replaced (0 when from is empty).

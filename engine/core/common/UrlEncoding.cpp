@@ -37,22 +37,26 @@ std::string UrlEncodeControlChars(const std::string& text) {
 
 std::string UrlDecode(const std::string& text) {
     std::string decoded;
-    decoded.reserve(text.size());
+    AppendUrlDecoded(text, decoded);
+    return decoded;
+}
+
+void AppendUrlDecoded(std::string_view text, std::string& out) {
+    out.reserve(out.size() + text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        char ch = text[i];
+        const char ch = text[i];
         if (ch == '+') {
-            decoded.push_back(' ');
+            out.push_back(' ');
         } else if (ch == '%') {
-            int high = i + 2 < text.size() ? HexDigitValue(static_cast<unsigned char>(text[i + 1])) : -1;
-            int low = high >= 0 ? HexDigitValue(static_cast<unsigned char>(text[i + 2])) : -1;
+            const int high = i + 2 < text.size() ? HexDigitValue(static_cast<unsigned char>(text[i + 1])) : -1;
+            const int low = high >= 0 ? HexDigitValue(static_cast<unsigned char>(text[i + 2])) : -1;
             if (low < 0) break;
-            decoded.push_back(static_cast<char>(high * 16 + low));
+            out.push_back(static_cast<char>(high * 16 + low));
             i += 2;
         } else {
-            decoded.push_back(ch);
+            out.push_back(ch);
         }
     }
-    return decoded;
 }
 
 }  // namespace core::common

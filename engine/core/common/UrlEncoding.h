@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace core::common {
 
@@ -11,5 +12,8 @@ std::string UrlEncodeControlChars(const std::string& text);
 // "+" becomes a space and "%XX" its byte; decoding stops at a "%" that is not
 // followed by two hex digits, dropping the rest.
 std::string UrlDecode(const std::string& text);
+// UrlDecode's result appended to out, for callers that decode slices of a
+// larger text.
+void AppendUrlDecoded(std::string_view text, std::string& out);
 
 }  // namespace core::common

@@ -65,16 +65,25 @@ int ResolveParentSegments(std::string& text, size_t start) {
 }  // namespace
 
 bool ParseQuery(const std::string& query, std::map<std::string, std::string>& queryMap) {
-    std::map<std::string, std::string> raw;
-    ParseKeyValues(query, raw, "&", "=");
+    return ParseQuery(std::string_view(query), queryMap);
+}
+
+bool ParseQuery(std::string_view query, std::map<std::string, std::string>& queryMap) {
     bool clean = true;
-    for (const auto& [key, value] : raw) {
-        std::string decodedKey = UrlDecode(key);
-        std::string decodedValue = UrlDecode(value);
-        clean = clean && decodedKey.find('\0') == std::string::npos &&
-                decodedValue.find('\0') == std::string::npos;
-        queryMap[std::move(decodedKey)] = std::move(decodedValue);
-    }
+    std::string key;
+    std::string value;
+    ForEachSplit(
+        query, "&",
+        [&](std::string_view item) {
+            const size_t equals = item.find('=');
+            key.clear();
+            value.clear();
+            AppendUrlDecoded(item.substr(0, equals), key);
+            if (equals != std::string_view::npos) AppendUrlDecoded(item.substr(equals + 1), value);
+            clean = clean && key.find('\0') == std::string::npos && value.find('\0') == std::string::npos;
+            queryMap.insert_or_assign(key, value);
+        },
+        0, true);
     return clean;
 }
 
@@ -127,6 +136,10 @@ bool ParseUrl(const std::string& url, std::string& scheme, std::string& host, un
 }
 
 int NormalizeUrlPath(std::string& text) {
+    // Every pattern below starts with "//" or "/.": most paths have neither
+    // and need no search at all.
+    const std::string_view path = std::string_view(text).substr(0, PathLimit(text));
+    if (path.find("//") == std::string_view::npos && path.find("/.") == std::string_view::npos) return 0;
     size_t start = 0;
     size_t marker = text.find("://");
     if (marker != std::string::npos && marker < PathLimit(text)) {

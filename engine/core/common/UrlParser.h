@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace core::common {
 
@@ -20,7 +21,9 @@ bool ParseUrl(const std::string& url, std::string& scheme, std::string& host, un
 // URL-decoded into queryMap (not cleared; a later key replaces an earlier
 // one). False when a decoded key or value holds a NUL byte, which would cut
 // a file name or URL short wherever it is used as a C string.
+// Pairs are taken in order, so of two keys that decode alike the later wins.
 bool ParseQuery(const std::string& query, std::map<std::string, std::string>& queryMap);
+bool ParseQuery(std::string_view query, std::map<std::string, std::string>& queryMap);
 
 // Removes "/./", "//" and "/segment/../" from the path part (before any "?" or
 // "#", after the host when the text has "://"). Returns the number of changes.

@@ -9,7 +9,9 @@
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <list>
 #include <string_view>
@@ -48,29 +50,64 @@ constexpr size_t kMaxFileRunWrite = 1 << 30;
 // DataStep's result for a refused request: read nothing more.
 constexpr int kRefused = -2;
 
+// The bytes of a response head besides its texts (status line, Server,
+// Date, Last-Modified, Connection and Content-Type), with room to spare.
+constexpr size_t kHeadFixedSize = 192;
+
 // Most bytes of a refused request read and dropped before closing.
 constexpr size_t kMaxDiscardSize = 16 * 1048576;
 
 // Texts written into a response head lose their line breaks, so no handler
-// input can end a header line early or add one.
-std::string HeaderText(const std::string& text) {
-    if (text.find_first_of("\r\n") == std::string::npos) return text;
-    std::string clean;
-    clean.reserve(text.size());
-    for (char ch : text) {
-        if (ch != '\r' && ch != '\n') clean.push_back(ch);
+// input can end a header line early or add one. A NUL byte ends the text, as
+// it ends a C string.
+void AppendHeaderText(std::string& out, std::string_view text) {
+    const auto special = [](char ch) { return ch == '\r' || ch == '\n' || ch == '\0'; };
+    if (std::none_of(text.begin(), text.end(), special)) {
+        out.append(text);
+        return;
     }
-    return clean;
+    for (const char ch : text) {
+        if (ch == '\0') break;
+        if (ch != '\r' && ch != '\n') out.push_back(ch);
+    }
+}
+
+template <typename Number>
+void AppendNumber(std::string& out, Number number) {
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, number).ptr);
+}
+
+void AppendHeaderLine(std::string& out, std::string_view name, std::string_view value) {
+    AppendHeaderText(out, name);
+    out.append(": ");
+    AppendHeaderText(out, value);
+    out.append("\r\n");
 }
 
 std::string HeaderLines(const HttpConnection::HeaderMap& headers) {
     std::string lines;
-    for (const auto& [name, value] : headers) {
-        common::AppendFormat(lines, "%s: %s\r\n", HeaderText(name).c_str(),
-                             HeaderText(value).c_str());
-    }
+    for (const auto& [name, value] : headers) AppendHeaderLine(lines, name, value);
     return lines;
 }
+
+// "Content-Length: <length>\r\n" without a heap allocation of its own.
+class LengthLine {
+public:
+    explicit LengthLine(uint64_t length) {
+        constexpr std::string_view kName = "Content-Length: ";
+        char* end = std::copy(kName.begin(), kName.end(), text_);
+        end = std::to_chars(end, text_ + sizeof text_ - 2, length).ptr;
+        *end++ = '\r';
+        *end++ = '\n';
+        size_ = static_cast<size_t>(end - text_);
+    }
+    std::string_view View() const { return {text_, size_}; }
+
+private:
+    char text_[48];
+    size_t size_ = 0;
+};
 
 // The Date text changes once a second: the answers within it share it.
 const std::string& HttpDateNow() {
@@ -94,13 +131,15 @@ bool IsQuietPath(const std::string& path) {
 HttpConnection::HttpConnection(HttpServer& server, boost::asio::io_context& ioService)
     : keepAlive(server.keepAlive),
       maxRequests(server.maxRequests),
-      lastActivity(common::GetTickMicroseconds()),
       server_(server),
-      io_(std::make_unique<HttpConnectionIo>(ioService)) {}
+      ioPool_(server.IoPool()),
+      io_(ioPool_->Take()) {}
 
-HttpConnection::~HttpConnection() = default;
+HttpConnection::~HttpConnection() { ioPool_->Give(std::move(io_)); }
 
-void HttpConnection::Start() {
+void HttpConnection::Start() { Start(common::GetTickMicroseconds()); }
+
+void HttpConnection::Start(int64_t now) {
     ENGINE_ASSERT_THREAD();
     closed = readingBody_ = quiet = reading_ = false;
     refused_ = 0;
@@ -110,8 +149,9 @@ void HttpConnection::Start() {
     pendingRequests = sentResponses = 0;
     io_->offset = io_->count = 0;
     contentLength = 0;
-    acceptTime = lastActivity = common::GetTickMicroseconds();
-    clientAddress = EndpointText(io_->peer);
+    acceptTime = lastActivity = now;
+    // The server names the peer as it adopts the connection.
+    if (clientAddress.empty()) clientAddress = EndpointText(io_->peer);
     DoRead();
     DoWrite();
 }
@@ -227,7 +267,10 @@ void HttpConnection::OnRead(int errorCode, bool endOfStream, const std::string& 
     if (requestStartTime_ == 0) requestStartTime_ = lastActivity;
     io_->offset = 0;
     io_->count = bytes;
+    // The handlers run within this step: their answers take its time.
+    readTime_ = lastActivity;
     if (ProcessReceived()) DoRead();
+    readTime_ = 0;
 }
 
 // Runs the data steps over what was received; false when the connection
@@ -329,18 +372,18 @@ int HttpConnection::HeadStep(const char* data, size_t size) {
     }
     const size_t end = view.find("\r\n\r\n");
     if (end == std::string_view::npos) return 0;
-    if (!ParseHead(std::string(data, end))) return -1;
+    if (!ParseHead(view.substr(0, end))) return -1;
     return static_cast<int>(end + 4);
 }
 
-bool HttpConnection::ParseHead(const std::string& head) {
+bool HttpConnection::ParseHead(std::string_view head) {
     HttpHead parsed;
     if (!parsed.Read(head)) {
         kHttpConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(),
                            static_cast<int>(head.size()), clientAddress.c_str());
         return false;
     }
-    const std::vector<std::string>& parts = parsed.start;
+    std::vector<std::string>& parts = parsed.start;
     if (parts.size() != 3) {
         kHttpConnectionLog(kLogInfo,
                            "[%s]Invalid query size(%d) from(%s), first line "
@@ -348,9 +391,9 @@ bool HttpConnection::ParseHead(const std::string& head) {
                            server_.name.c_str(), static_cast<int>(parts.size()), clientAddress.c_str());
         return false;
     }
-    method = parts[0];
-    url = parts[1];
-    protocol = parts[2];
+    method = std::move(parts[0]);
+    url = std::move(parts[1]);
+    protocol = std::move(parts[2]);
     // A NUL byte in the path or a query value could cut a file name or URL
     // short further on: such a request is refused whatever its route.
     const bool cleanTarget = ParseTarget();
@@ -358,8 +401,7 @@ bool HttpConnection::ParseHead(const std::string& head) {
     contentLength = 0;
     refused_ = cleanTarget ? 0 : 400;
     headers.clear();
-    for (const auto& [name, value] : parsed.fields) {
-        headers[name] = value;
+    for (auto& [name, value] : parsed.fields) {
         if (name == "content-length") {
             int64_t length = 0;
             // Refused rather than collected forever or read as another length.
@@ -372,6 +414,7 @@ bool HttpConnection::ParseHead(const std::string& head) {
         } else if (name == "connection" && keepAlive) {
             keepAlive = common::CompareString(value, "keep-alive", true) == 0;
         }
+        headers.insert_or_assign(std::move(name), std::move(value));
     }
     quiet = IsQuietPath(path);
     if (!quiet) {
@@ -427,21 +470,37 @@ void HttpConnection::FinishResponse() {
     ++sentResponses;
 }
 
-std::string HttpConnection::BuildHead(int32_t code, const std::string& details,
-                                      const std::string& contentType, const char* lengthLines,
-                                      const std::string& extraLines, bool lastModified) const {
+std::string HttpConnection::BuildHead(int32_t code, const std::string& details, const std::string& contentType,
+                                      std::string_view lengthLines, std::string_view extraLines,
+                                      bool lastModified) const {
+    using namespace std::string_view_literals;
     const std::string& date = HttpDateNow();
     // An RTSP client reads only RTSP status lines.
-    const char* version = protocol.compare(0, 5, "RTSP/") == 0 ? "RTSP/1.0" : "HTTP/1.1";
-    std::string head = common::FormatString(
-        "%s %d %s\r\nServer: SuperNode %s/%d.%d.%d\r\nDate: %s\r\n", version, code,
-        HeaderText(details).c_str(), HeaderText(server_.name).c_str(), kEngineVersionMajor,
-        kEngineVersionMinor, kEngineVersionPatch, date.c_str());
-    if (lastModified) common::AppendFormat(head, "Last-Modified: %s\r\n", date.c_str());
-    common::AppendFormat(head, "Connection: %s\r\n%sContent-Type: %s\r\n%s\r\n",
-                         keepAlive ? "keep-alive" : "close", lengthLines,
-                         contentType.empty() ? "text/plain" : HeaderText(contentType).c_str(),
-                         extraLines.c_str());
+    const std::string_view version = protocol.compare(0, 5, "RTSP/") == 0 ? "RTSP/1.0 "sv : "HTTP/1.1 "sv;
+    std::string head;
+    head.reserve(kHeadFixedSize + details.size() + server_.name.size() + contentType.size() +
+                 lengthLines.size() + extraLines.size());
+    head.append(version);
+    AppendNumber(head, code);
+    head.append(" "sv);
+    AppendHeaderText(head, details);
+    head.append("\r\nServer: SuperNode "sv);
+    AppendHeaderText(head, server_.name);
+    head.append("/"sv);
+    AppendNumber(head, kEngineVersionMajor);
+    head.append("."sv);
+    AppendNumber(head, kEngineVersionMinor);
+    head.append("."sv);
+    AppendNumber(head, kEngineVersionPatch);
+    head.append("\r\nDate: "sv).append(date).append("\r\n"sv);
+    if (lastModified) head.append("Last-Modified: "sv).append(date).append("\r\n"sv);
+    head.append(keepAlive ? "Connection: keep-alive\r\n"sv : "Connection: close\r\n"sv);
+    head.append(lengthLines);
+    head.append("Content-Type: "sv);
+    AppendHeaderText(head, contentType.empty() ? "text/plain"sv : std::string_view(contentType));
+    head.append("\r\n"sv);
+    head.append(extraLines);
+    head.append("\r\n"sv);
     return head;
 }
 
@@ -449,7 +508,7 @@ bool HttpConnection::QueueCompleteHead(int32_t code, const std::string& details,
                                        const std::string& contentType, uint64_t length,
                                        const std::string& extraLines, uint64_t dataSize) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     BeginResponse();
     if (!quiet) {
         kHttpConnectionLog(kLogTrace,
@@ -458,10 +517,8 @@ bool HttpConnection::QueueCompleteHead(int32_t code, const std::string& details,
                            server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
                            keepAlive ? "keep-alive" : "close", static_cast<int>(dataSize));
     }
-    const std::string lengthLine =
-        common::FormatString("Content-Length: %lu\r\n", static_cast<unsigned long>(length));
     FinishResponse();
-    output_.Append(BuildHead(code, details, contentType, lengthLine.c_str(), extraLines, false));
+    output_.Append(BuildHead(code, details, contentType, LengthLine(length).View(), extraLines, false));
     return true;
 }
 
@@ -526,15 +583,15 @@ bool HttpConnection::SendResponse(int32_t code, const std::string& details,
 bool HttpConnection::SendRedirect(int32_t code, const std::string& details,
                                   const std::string& contentType, const std::string& location) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     BeginResponse();
     kHttpConnectionLog(kLogTrace,
                        "[%s]Client(%s), send redirect response, code(%d), "
                        "details(%s), type(%s), connection(%s), redirect to(%s)",
                        server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
                        keepAlive ? "keep-alive" : "close", location.c_str());
-    const std::string locationLine =
-        common::FormatString("Location: %s\r\n", HeaderText(location).c_str());
+    std::string locationLine;
+    AppendHeaderLine(locationLine, "Location", location);
     FinishResponse();
     Queue(BuildHead(code, details, contentType, "Content-Length: 0\r\n", locationLine, true));
     return true;
@@ -545,7 +602,7 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
                                        const std::string& firstData, uint64_t totalLength,
                                        const HeaderMap& extra) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     BeginResponse();
     kHttpConnectionLog(kLogTrace,
                        "[%s]Client(%s), send piece response, code(%d), "
@@ -553,16 +610,15 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
                        server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
                        keepAlive ? "keep-alive" : "close", static_cast<int>(firstData.size()),
                        static_cast<int>(totalLength));
-    const std::string length = common::FormatString("Content-Length: %lu\r\n",
-                                                    static_cast<unsigned long>(totalLength));
-    Queue(BuildHead(code, details, contentType, length.c_str(), HeaderLines(extra), true) +
-          (IsHeadRequest() ? std::string() : firstData));
+    std::string head = BuildHead(code, details, contentType, LengthLine(totalLength).View(), HeaderLines(extra), true);
+    if (!IsHeadRequest()) head += firstData;
+    Queue(std::move(head));
     return true;
 }
 
 bool HttpConnection::SendData(std::string data) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     if (data.empty()) {
         FinishResponse();
         DoWrite();  // closes a connection without keep-alive once all is out
@@ -575,7 +631,7 @@ bool HttpConnection::SendData(std::string data) {
 bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t offset,
                                 size_t length) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     if (IsHeadRequest()) return true;
     output_.Append(std::move(bytes), offset, length);
     DoWrite();
@@ -585,7 +641,7 @@ bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t
 bool HttpConnection::SendFile(std::shared_ptr<const SharedFile> file, int64_t offset,
                               int64_t length) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     if (IsHeadRequest()) return true;
     output_.AppendFile(std::move(file), offset, length);
     DoWrite();
@@ -596,7 +652,7 @@ bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& detail
                                          const std::string& contentType,
                                          const std::string& firstChunk, const HeaderMap& extra) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     BeginResponse();
     kHttpConnectionLog(kLogTrace,
                        "[%s]Client(%s), send chunk response, code(%d), "
@@ -610,7 +666,7 @@ bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& detail
 
 bool HttpConnection::SendChunk(const std::string& data) {
     if (!CanSend()) return false;
-    lastActivity = common::GetTickMicroseconds();
+    lastActivity = StepTime();
     if (data.empty()) {
         FinishResponse();
         Queue(IsHeadRequest() ? std::string() : std::string("0\r\n\r\n"));
@@ -630,6 +686,18 @@ void HttpConnection::Queue(std::string bytes) {
 void HttpConnection::ReleaseWrites() {
     holdWrites_ = false;
     DoWrite();
+    heldTime_ = 0;
+}
+
+// The answers sent from a handler inside the read step, and the sends
+// between HoldWrites and ReleaseWrites, happen in one step of the engine
+// thread, microseconds apart: the clock is read once for them all.
+int64_t HttpConnection::StepTime() {
+    if (readTime_ != 0) return readTime_;
+    if (heldTime_ != 0) return heldTime_;
+    const int64_t now = common::GetTickMicroseconds();
+    if (holdWrites_) heldTime_ = now;
+    return now;
 }
 
 void HttpConnection::DoWrite() {
@@ -640,7 +708,7 @@ void HttpConnection::DoWrite() {
         return;
     }
     writing_ = true;
-    writeTime_ = common::GetTickMicroseconds();
+    writeTime_ = StepTime();
     if (output_.FrontIsFile()) {
         WriteFileRun();
         return;
@@ -694,7 +762,8 @@ bool HttpConnection::WriteGatheredNow(size_t count) {
     // A failure is left to the usual write, which reports it.
     if (sent <= 0) return false;
     output_.Consume(static_cast<uint64_t>(sent));
-    lastActivity = writeTime_ = common::GetTickMicroseconds();
+    // Made in the step that started the write: the same time.
+    lastActivity = writeTime_;
     return static_cast<size_t>(sent) == total;
 }
 
@@ -724,7 +793,9 @@ void HttpConnection::WriteFileRun() {
     // A file that ends before the length its head announced cannot finish
     // the answer: the connection ends as on a failed write.
     const int failure = sent > 0 ? 0 : (sent == 0 ? EIO : code);
-    foundation::post(io_->context, [self, failure, sent] {
+    // Asio's own post keeps its handler memory for the next one; a
+    // std::function would allocate once per answer.
+    boost::asio::post(io_->context, [self, failure, sent] {
         self->writing_ = false;
         if (self->closed) return;
         const std::string text = failure == 0 ? std::string() : std::strerror(failure);

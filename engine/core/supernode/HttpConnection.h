@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/supernode/HttpOutputQueue.h"
 
@@ -15,6 +16,7 @@ namespace core::supernode {
 
 class HttpServer;
 class HttpConnectionIo;
+class HttpConnectionIoPool;
 
 // One accepted connection of the local HTTP server: parses requests (request
 // line, headers, Content-Length body), hands each to the server's handler and
@@ -41,13 +43,16 @@ public:
     // compressed.
     static constexpr size_t kCompressThreshold = 100;
 
+    // ioService is the server's: the socket comes from the server's pool.
     HttpConnection(HttpServer& server, boost::asio::io_context& ioService);
     virtual ~HttpConnection();
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
 
-    // Called by the server right after the accept.
+    // Called by the server right after the accept; now is the accept's
+    // time (engine microseconds) when the server has read it already.
     void Start();
+    void Start(int64_t now);
     // Closes the socket; the caller removes the connection from its server.
     void Close();
     bool IsOpen() const;
@@ -99,7 +104,10 @@ public:
     // From HoldWrites to ReleaseWrites the sends only queue their bytes;
     // the release writes them, so a head and the body sent right behind it
     // leave together instead of the head in a packet of its own.
-    void HoldWrites() { holdWrites_ = true; }
+    void HoldWrites() {
+        holdWrites_ = true;
+        heldTime_ = 0;
+    }
     void ReleaseWrites();
 
     // Answer bytes queued or being written.
@@ -160,7 +168,7 @@ private:
     void OfferRoom();
     int DataStep();
     int HeadStep(const char* data, size_t size);
-    bool ParseHead(const std::string& head);
+    bool ParseHead(std::string_view head);
     // False when the path or a decoded query key or value holds a NUL byte.
     bool ParseTarget();
     void Dispatch();
@@ -174,9 +182,10 @@ private:
                            uint64_t length, const std::string& extraLines, uint64_t dataSize);
     void FinishResponse();
     std::string BuildHead(int32_t code, const std::string& details, const std::string& contentType,
-                          const char* lengthLines, const std::string& extraLines,
-                          bool lastModified) const;
+                          std::string_view lengthLines, std::string_view extraLines, bool lastModified) const;
     void Queue(std::string bytes);
+    // Now (engine microseconds), read once for the sends of a step.
+    int64_t StepTime();
     void DoWrite();
     // Writes the count gathered pieces without waiting; true when the
     // socket took them all.
@@ -192,6 +201,8 @@ private:
     void DiscardInput(size_t discarded);
 
     HttpServer& server_;
+    // Where io_ comes from and goes back to.
+    std::shared_ptr<HttpConnectionIoPool> ioPool_;
     std::unique_ptr<HttpConnectionIo> io_;
     bool readingBody_ = false;
     bool reading_ = false;
@@ -206,6 +217,10 @@ private:
     int64_t requestStartTime_ = 0;
     // When the last write started or completed.
     int64_t writeTime_ = 0;
+    // The time of the read step whose handlers run now, and of the held
+    // batch of sends; 0 outside them.
+    int64_t readTime_ = 0;
+    int64_t heldTime_ = 0;
     Producer producer_;
     std::string input_;
     HttpOutputQueue output_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct HttpHead {
     std::vector<std::pair<std::string, std::string>> fields;
 
     // False when the block has no line at all.
-    bool Read(const std::string& block);
+    bool Read(std::string_view block);
 };
 
 }  // namespace core::supernode

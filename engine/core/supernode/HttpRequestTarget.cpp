@@ -1,5 +1,7 @@
 #include "engine/core/supernode/HttpRequestTarget.h"
 
+#include <string_view>
+
 #include "engine/core/common/UrlParser.h"
 
 namespace core::supernode {
@@ -8,16 +10,13 @@ bool ParseRequestTarget(std::string& url, std::string& path, std::map<std::strin
     if (url.compare(0, 2, "//") == 0) url.erase(0, 1);
     common::NormalizeUrlPath(url);
     const size_t end = url.find_first_of("?#");
-    path = url.substr(0, end);
+    path.assign(url, 0, end);
     params.clear();
     if (path.find('\0') != std::string::npos) return false;
-    const size_t question = url.find('?');
-    const size_t hash = url.find('#');
-    if (question == std::string::npos || (hash != std::string::npos && hash < question) || question + 1 >= url.size()) {
-        return true;
-    }
-    const size_t queryEnd = hash == std::string::npos ? url.size() : hash;
-    return common::ParseQuery(url.substr(question + 1, queryEnd - question - 1), params);
+    // Only a "?" that comes before any "#" opens a query.
+    if (end == std::string::npos || url[end] != '?') return true;
+    const std::string_view rest = std::string_view(url).substr(end + 1);
+    return common::ParseQuery(rest.substr(0, rest.find('#')), params);
 }
 
 }  // namespace core::supernode

@@ -53,7 +53,8 @@ HttpServer::HttpServer(const std::string& name, boost::asio::io_context& ioServi
       listener(listener),
       guard(name, AcceptGuard::ShareOfFileLimit(kFileLimitPercent)),
       ioService_(ioService),
-      io_(std::make_unique<Io>(ioService, *this)) {}
+      io_(std::make_unique<Io>(ioService, *this)),
+      ioPool_(std::make_shared<HttpConnectionIoPool>(ioService)) {}
 
 HttpServer::~HttpServer() {
     io_->alive.reset();
@@ -151,7 +152,7 @@ void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, u
     if (generation != acceptGeneration_) {
         // Accepted just before a restart closed its listener: the client is
         // real, and the new listener already has its own accept running.
-        if (errorCode == 0 && !stopped && connection->IsOpen()) Adopt(connection);
+        if (errorCode == 0 && !stopped && connection->IsOpen()) Adopt(connection, common::GetTickMicroseconds());
         return;
     }
     if (errorCode == boost::asio::error::operation_aborted || !io_->acceptor.is_open() || stopped) {
@@ -176,23 +177,27 @@ void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, u
         return;
     }
     guard.OnAccepted();
-    Adopt(connection);
+    // One clock read serves the new connection and the expiry pass.
+    const int64_t now = common::GetTickMicroseconds();
+    Adopt(connection, now);
     DoAccept();
-    ExpireConnections();
+    ExpireConnections(now);
 }
 
-void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection) {
+void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection, int64_t now) {
     const tcp::endpoint& peer = connection->Io().peer;
-    const std::string address = peer.address().to_string();
-    kHttpServerLog(kLogTrace, "[%s]Accepted new connection(%s:%u), type(%s)", name.c_str(), address.c_str(),
-                   static_cast<unsigned>(peer.port()), peer.address().is_v6() ? "ipv6" : "ipv4");
-    if (!MakeRoomForConnection(address + ":" + std::to_string(peer.port()))) {
+    // The peer's text is made once: the log line, the guard and the
+    // connection's own lines all use it.
+    connection->clientAddress = EndpointText(peer);
+    kHttpServerLog(kLogTrace, "[%s]Accepted new connection(%s), type(%s)", name.c_str(),
+                   connection->clientAddress.c_str(), peer.address().is_v6() ? "ipv6" : "ipv4");
+    if (!MakeRoomForConnection(connection->clientAddress)) {
         connection->Close();
         return;
     }
     connections.push_back(connection);
     servedSinceTrim_ = true;
-    connection->Start();
+    connection->Start(now);
 }
 
 // Keeps the connection count below the guard's limit (so the process never
@@ -227,8 +232,9 @@ void HttpServer::RetryAcceptLater(int milliseconds) {
     });
 }
 
-void HttpServer::ExpireConnections() {
-    const int64_t now = common::GetTickMicroseconds();
+void HttpServer::ExpireConnections() { ExpireConnections(common::GetTickMicroseconds()); }
+
+void HttpServer::ExpireConnections(int64_t now) {
     for (auto it = connections.begin(); it != connections.end();) {
         HttpConnection& connection = **it;
         const bool open = connection.IsOpen();

@@ -14,6 +14,8 @@ class io_context;
 
 namespace core::supernode {
 
+class HttpConnectionIoPool;
+
 // The TCP listener of the engine's local HTTP interface: binds (with a backup
 // port and then a system-chosen one), accepts, keeps one HttpConnection per
 // client and closes idle ones. A 500 ms watchdog restarts the listener after
@@ -57,6 +59,8 @@ public:
     // Restart from a handler that must not restart inside itself: posts one
     // restart; further requests before it ran join that one.
     void RequestRestart();
+    // The sockets and buffers its connections are made with.
+    const std::shared_ptr<HttpConnectionIoPool>& IoPool() const { return ioPool_; }
 
     const std::string name;  // in log lines and the "Server:" header
     HttpConnectionListener* const listener;
@@ -86,11 +90,13 @@ private:
     void DoAccept();
     void OnAccepted(const std::shared_ptr<HttpConnection>& connection, uint64_t generation,
                     int errorCode, const std::string& errorText);
-    void Adopt(const std::shared_ptr<HttpConnection>& connection);
+    // now: the accept's time, engine microseconds.
+    void Adopt(const std::shared_ptr<HttpConnection>& connection, int64_t now);
     bool MakeRoomForConnection(const std::string& peer);
     bool CloseOldestIdleConnection(const char* reason);
     void RetryAcceptLater(int milliseconds);
     void ExpireConnections();
+    void ExpireConnections(int64_t now);
     void CloseSlowConnections();
     void ArmWatchdog();
     void OnWatchdog();
@@ -98,6 +104,7 @@ private:
 
     boost::asio::io_context& ioService_;
     std::unique_ptr<Io> io_;
+    std::shared_ptr<HttpConnectionIoPool> ioPool_;
     // Counts listening sockets: an accept started on an earlier one (before
     // a restart) no longer owns the accepting.
     uint64_t acceptGeneration_ = 0;

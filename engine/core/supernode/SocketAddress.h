@@ -1,4 +1,5 @@
 #pragma once
+#include <charconv>
 #include <string>
 
 #include "engine/core/common/StringFormat.h"
@@ -20,10 +21,24 @@ inline bool ParseListenAddress(const std::string& text, boost::asio::ip::address
     return !error;
 }
 
-// "address:port", as log lines and peers' addresses show it.
+// "address:port", as log lines and peers' addresses show it. Every accepted
+// client is named so: an IPv4 address is written straight from its four
+// bytes, the same text inet_ntop gives without its cost.
 inline std::string EndpointText(const boost::asio::ip::tcp::endpoint& endpoint) {
-    return common::FormatString("%s:%u", endpoint.address().to_string().c_str(),
-                                static_cast<unsigned>(endpoint.port()));
+    const boost::asio::ip::address& address = endpoint.address();
+    if (!address.is_v4()) {
+        return common::FormatString("%s:%u", address.to_string().c_str(), static_cast<unsigned>(endpoint.port()));
+    }
+    // "255.255.255.255:65535" and room to spare.
+    char text[24];
+    char* end = text;
+    for (const unsigned char byte : address.to_v4().to_bytes()) {
+        if (end != text) *end++ = '.';
+        end = std::to_chars(end, text + sizeof text, byte).ptr;
+    }
+    *end++ = ':';
+    end = std::to_chars(end, text + sizeof text, endpoint.port()).ptr;
+    return std::string(text, end);
 }
 
 }  // namespace core::supernode

@@ -79,6 +79,9 @@ TEST(UrlHelpersTest, NormalizesPathsCountingChanges) {
         {"/a/././/b/../c?x=/../#//", "/a/c?x=/../#//", 4},
         {"http://h//a/../b", "http://h/b", 2},
         {"http://h", "http://h", 0},
+        // Patterns in the query or fragment alone change nothing.
+        {"/a/b.c?x=//./../#/./", "/a/b.c?x=//./../#/./", 0},
+        {"/a.b/c./d", "/a.b/c./d", 0},
     };
     for (Case& c : cases) {
         std::string text = c.text;

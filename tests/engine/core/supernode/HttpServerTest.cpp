@@ -9,6 +9,7 @@
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/Log.h"
+#include "engine/core/supernode/HttpConnectionIo.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/core/supernode/HttpServerTestHarness.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
@@ -307,6 +308,30 @@ TEST(HttpServerTest, ConnectionCapClosesTheOldestIdleConnectionFirst) {
     size_t count = 0;
     harness.Run([&] { count = harness.server.connections.size(); });
     EXPECT_EQ(3u, count);
+}
+
+// Sockets of finished connections are used again for later clients: each
+// client, in waves larger than the spare sockets kept, is answered on its
+// own connection and named by its own address.
+TEST(HttpServerTest, ReusedSocketsServeAndNameEachNewClient) {
+    HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->clientAddress); });
+    ASSERT_TRUE(harness.Start());
+    boost::asio::io_context context;
+    for (int wave = 0; wave < 2; ++wave) {
+        std::vector<std::unique_ptr<tcp::socket>> clients;
+        for (size_t i = 0; i < core::supernode::HttpConnectionIoPool::kMaxSpare + 8; ++i) {
+            clients.push_back(std::make_unique<tcp::socket>(context));
+            clients.back()->connect(Loopback(harness.port()));
+            boost::asio::write(*clients.back(), boost::asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")));
+        }
+        for (auto& client : clients) {
+            const tcp::endpoint local = client->local_endpoint();
+            const std::string name = local.address().to_string() + ":" + std::to_string(local.port());
+            const std::string reply = supernodetest::ReadUntilClosed(*client);
+            EXPECT_EQ(0u, reply.rfind("HTTP/1.1 200 OK\r\n", 0)) << wave;
+            EXPECT_EQ(name, reply.substr(reply.find("\r\n\r\n") + 4)) << wave;
+        }
+    }
 }
 
 size_t CountLines(LogLines& log, const std::string& text) {
