@@ -28,14 +28,33 @@ struct LogPipe::Selection {
 
 void LogPipe::Append(int32_t level, const std::string& tag, std::string content) {
     std::lock_guard guard(mutex_);
-    LogRecord& record = records_.emplace_back();
+    LogRecord& record = NextRecord(level);
+    record.content = std::move(content);
+    record.tag = tag;
+}
+
+void LogPipe::AppendText(int32_t level, std::string_view content) {
+    std::lock_guard guard(mutex_);
+    LogRecord& record = NextRecord(level);
+    record.content.assign(content);
+    record.tag.clear();
+}
+
+// Once full, the oldest record becomes the newest: its texts keep their
+// room for the next message, so a busy log allocates nothing per line.
+LogRecord& LogPipe::NextRecord(int32_t level) {
+    if (records_.size() < kCapacity) {
+        records_.emplace_back();
+    } else {
+        records_.push_back(std::move(records_.front()));
+        records_.pop_front();
+    }
+    LogRecord& record = records_.back();
     record.level = level;
     record.id = ++lastId_;
     record.localTime = common::GetSystemTimeMicroseconds();
     record.absTime = common::GetTickMicroseconds();
-    record.content = std::move(content);
-    record.tag = tag;
-    if (records_.size() > kCapacity) records_.pop_front();
+    return record;
 }
 
 // Walks from the newest record until one is not newer than the bound; the

@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "engine/entrance/LogRecord.h"
 
@@ -29,6 +30,9 @@ public:
     virtual void Reserved1(int) {}
     virtual void Reserved2(int) {}
     virtual void Append(int32_t level, const std::string& tag, std::string content);
+    // The same with an empty tag, copying content into the room of the
+    // record it replaces.
+    void AppendText(int32_t level, std::string_view content);
 
     // Records newer than both afterId and afterAbsTime, newest first, as an
     // array of {"id","localTime","absTime","level","content"} in results.
@@ -44,6 +48,8 @@ public:
 
 private:
     struct Selection;
+    // The record to fill, after the newest; the caller holds the lock.
+    LogRecord& NextRecord(int32_t level);
     template <typename IsOlder, typename Take>
     void Select(const Selection& selection, IsOlder isOlder, Take take);
 

@@ -14,10 +14,11 @@ std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), resolved) == nullptr ? std::string() : std::string(resolved);
 }
 
+// Asked for every file the local server answers: compared in place.
 bool Inside(const std::string& resolved, const std::string& base) {
-    if (resolved == base) return true;
-    const std::string prefix = base == "/" ? base : base + "/";
-    return resolved.compare(0, prefix.size(), prefix) == 0;
+    if (resolved.compare(0, base.size(), base) != 0) return false;
+    if (resolved.size() == base.size() || base == "/") return true;
+    return resolved[base.size()] == '/';
 }
 
 }  // namespace

@@ -50,6 +50,17 @@ TEST_F(LogPipeTest, KeepsTheLastThousandMessages) {
     EXPECT_EQ(Query(1000).size(), 1u);  // only what is newer than the id
 }
 
+// A full pipe fills its oldest record again: nothing of the old message,
+// text or tag, shows through the new one.
+TEST_F(LogPipeTest, ARefilledRecordKeepsNothingOfTheOldMessage) {
+    pipe_.Append(2, "x", std::string(300, 'o'));
+    for (int i = 1; i <= 1000; ++i) Log::Instance()->Info("m%d", i);
+    json::Value newest = Query(0, 255, "", "", 1);
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0]["content"].asString(), "m1000");
+    EXPECT_EQ(Query(0, 255, "x").size(), 0u);
+}
+
 TEST_F(LogPipeTest, SelectsByLevelFilterTagsAndLimit) {
     Log::Instance()->Trace("trace never reaches the pipe");
     Log::Instance()->Info("Channel opened");
