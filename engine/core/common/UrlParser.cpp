@@ -1,5 +1,7 @@
 #include "engine/core/common/UrlParser.h"
 
+#include <algorithm>
+
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringSplit.h"
@@ -23,10 +25,7 @@ size_t ParseScheme(const std::string& url, std::string& scheme) {
 }
 
 // End of the part of text that normalising may touch.
-size_t PathLimit(const std::string& text) {
-    size_t limit = text.find_first_of("?#");
-    return limit == std::string::npos ? text.size() : limit;
-}
+size_t PathLimit(const std::string& text) { return std::min(FindQueryOrFragment(text), text.size()); }
 
 size_t FindInPath(const std::string& text, const char* what, size_t start) {
     size_t found = text.find(what, start);
@@ -134,6 +133,10 @@ bool ParseUrl(const std::string& url, std::string& scheme, std::string& host, un
     return ParseUrlParts(url, scheme, host, port, directory, path, fragment, queryMap,
                          pathWithQuery);
 }
+
+// Two scans for one character each: find_first_of would look each
+// character up in the set, a call per character of every request's URL.
+size_t FindQueryOrFragment(std::string_view text) { return std::min(text.find('?'), text.find('#')); }
 
 int NormalizeUrlPath(std::string& text) {
     // Every pattern below starts with "//" or "/.": most paths have neither

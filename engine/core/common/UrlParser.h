@@ -25,6 +25,10 @@ bool ParseUrl(const std::string& url, std::string& scheme, std::string& host, un
 bool ParseQuery(const std::string& query, std::map<std::string, std::string>& queryMap);
 bool ParseQuery(std::string_view query, std::map<std::string, std::string>& queryMap);
 
+// Where the path part of a URL ends: the first "?" or "#", npos when the
+// text has neither.
+size_t FindQueryOrFragment(std::string_view text);
+
 // Removes "/./", "//" and "/segment/../" from the path part (before any "?" or
 // "#", after the host when the text has "://"). Returns the number of changes.
 int NormalizeUrlPath(std::string& text);

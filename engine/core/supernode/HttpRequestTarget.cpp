@@ -9,7 +9,7 @@ namespace core::supernode {
 bool ParseRequestTarget(std::string& url, std::string& path, std::map<std::string, std::string>& params) {
     if (url.compare(0, 2, "//") == 0) url.erase(0, 1);
     common::NormalizeUrlPath(url);
-    const size_t end = url.find_first_of("?#");
+    const size_t end = common::FindQueryOrFragment(url);
     path.assign(url, 0, end);
     params.clear();
     if (path.find('\0') != std::string::npos) return false;
