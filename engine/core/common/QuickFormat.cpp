@@ -96,12 +96,13 @@ bool PutUnsigned(Output& out, Length length, int base, bool upper, va_list& walk
     return false;
 }
 
-// One conversion at spec (just after its '%'); the position after it, or
-// null when vsnprintf has to do the pattern or the text does not fit.
-const char* PutConversion(Output& out, const char* spec, va_list& walk) {
+// One conversion, its letters starting just after its '%'; the position
+// after it, or null when vsnprintf has to do the pattern or the text does
+// not fit.
+const char* PutConversion(Output& out, const char* letters, va_list& walk) {
     Length length;
-    const char* at = ReadLength(spec, length);
-    const bool plain = at == spec;
+    const char* at = ReadLength(letters, length);
+    const bool plain = at == letters;
     switch (*at) {
     case '%':
         return plain && out.Put('%') ? at + 1 : nullptr;
