@@ -1,7 +1,5 @@
 #include "engine/entrance/LogPipeDefault.h"
 
-#include <cstring>
-
 #include "engine/core/common/Log.h"
 #include "engine/core/common/StringFormat.h"
 
@@ -22,17 +20,11 @@ bool LogPipeDefault::Close() {
 
 void LogPipeDefault::OnLog(void* userData, uint32_t level, const char* format, va_list arguments) {
     auto* pipe = static_cast<LogPipe*>(userData);
-    // The log hands its finished lines as a bare "%s": kept without a copy
+    // The log hands its finished lines over as they are: kept without a copy
     // of their own.
-    if (strcmp(format, "%s") == 0) {
-        va_list copy;
-        va_copy(copy, arguments);
-        const char* text = va_arg(copy, const char*);
-        va_end(copy);
-        if (text != nullptr) {
-            pipe->AppendText(static_cast<int32_t>(level), text);
-            return;
-        }
+    if (const char* text = common::BareText(format, arguments)) {
+        pipe->AppendText(static_cast<int32_t>(level), text);
+        return;
     }
     pipe->Append(static_cast<int32_t>(level), "", common::FormatStringV(format, arguments));
 }

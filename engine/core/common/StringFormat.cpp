@@ -13,10 +13,6 @@ constexpr size_t kOnePassRoom = 1024;
 
 namespace {
 
-// A bare "%s" is how finished texts are handed on (the log's outputs and
-// hook): copied as they are, without a pass through the printf machinery.
-bool IsBareText(const char* format) { return format[0] == '%' && format[1] == 's' && format[2] == '\0'; }
-
 template <typename Integer>
 std::string IntegerText(Integer value) {
     char digits[24];
@@ -26,14 +22,18 @@ std::string IntegerText(Integer value) {
 
 }  // namespace
 
+const char* BareText(const char* format, va_list arguments) {
+    if (format[0] != '%' || format[1] != 's' || format[2] != '\0') return nullptr;
+    va_list copy;
+    va_copy(copy, arguments);
+    const char* text = va_arg(copy, const char*);
+    va_end(copy);
+    return text;
+}
+
 std::string& AppendFormatV(std::string& text, const char* format, va_list arguments) {
-    if (IsBareText(format)) {
-        va_list copy;
-        va_copy(copy, arguments);
-        const char* argument = va_arg(copy, const char*);
-        va_end(copy);
-        return text.append(argument != nullptr ? argument : "(null)");
-    }
+    // Finished texts are copied as they are, without the printf machinery.
+    if (const char* bare = BareText(format, arguments)) return text.append(bare);
     char small[kOnePassRoom];
     va_list measure;
     va_copy(measure, arguments);

@@ -15,6 +15,10 @@ std::string& AppendFormat(std::string& text, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 std::string& AppendFormatV(std::string& text, const char* format, va_list arguments);
 
+// A bare "%s" is how finished texts are handed on (the log's outputs and
+// hook): its text, or null for any other pattern or a null text.
+const char* BareText(const char* format, va_list arguments);
+
 std::string IntToString(int32_t value);
 std::string UIntToString(uint32_t value);
 std::string Int64ToString(int64_t value);

@@ -16,6 +16,7 @@
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
+#include "engine/core/common/StringSplit.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/TimeFormat.h"
 #include "engine/core/common/TypeNames.h"
@@ -82,12 +83,6 @@ int64_t readCksNumber(const std::string& value, const char* name, bool* found = 
         number = number * 10 + (ch - '0');
     }
     return static_cast<int64_t>(number);
-}
-
-std::string_view TrimmedView(std::string_view text) {
-    while (!text.empty() && common::IsSpace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    while (!text.empty() && common::IsSpace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    return text;
 }
 
 int32_t clampToInt32(int64_t value) {
@@ -195,21 +190,19 @@ int MetaData::ParseM3u8(const std::string& text, int64_t downloadTime, bool upda
     // buffers rather than allocating per line.
     std::string name;
     std::string value;
-    for (std::string_view rest = text; !rest.empty();) {
-        const size_t newline = rest.find('\n');
-        const std::string_view line = TrimmedView(rest.substr(0, newline));
-        rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
-        if (line.empty()) continue;
+    common::ForEachSplit(text, "\n", [&](std::string_view piece) {
+        const std::string_view line = common::TrimmedView(piece);
+        if (line.empty()) return;
         if (line[0] != '#') {
             CompleteSegment(std::string(line), working, ordinarySeen);
             working = NewWorkingSegment(downloadTime);
-            continue;
+            return;
         }
         const size_t colon = line.find(':');
-        name.assign(TrimmedView(line.substr(0, colon)));
-        value.assign(colon == std::string_view::npos ? std::string_view() : TrimmedView(line.substr(colon + 1)));
+        name.assign(common::TrimmedView(line.substr(0, colon)));
+        value.assign(colon == std::string_view::npos ? std::string_view() : common::TrimmedView(line.substr(colon + 1)));
         ApplyTag(common::MakeUpper(name), value, working, maxPieceId);
-    }
+    });
 
     if (directMetaMode) FinishDirectMeta(maxPieceId);
     if (updateIndexes) UpdateIndexes();
