@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include <cstring>
+#include <string_view>
 
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
@@ -31,7 +31,7 @@ namespace {
 enum class Match { kExact, kPrefix };
 
 struct Route {
-    const char* path;
+    std::string_view path;
     Match match;
     bool (*serve)(HlsServer& server, HttpConnection* connection);
 };
@@ -99,9 +99,10 @@ const Route kRoutes[] = {
     {"/speed/stop", Match::kExact, Call<&HlsServer::ServeSpeedStop>},
 };
 
-bool Matches(const Route& route, const std::string& path) {
+// Lengths first: most rows differ from the path in length alone.
+bool Matches(const Route& route, std::string_view path) {
     if (route.match == Match::kExact) return path == route.path;
-    return path.compare(0, std::strlen(route.path), route.path) == 0;
+    return path.starts_with(route.path);
 }
 
 // ":<port>" after a host name, or nothing.

@@ -122,8 +122,8 @@ const std::string& HttpDateNow() {
 }
 
 bool IsQuietPath(const std::string& path) {
-    return path.find("/state/") != std::string::npos ||
-           path.find("/report/") != std::string::npos || path.find("/speed/") != std::string::npos;
+    return path.find("/state/") != std::string::npos || path.find("/report/") != std::string::npos ||
+           path.find("/speed/") != std::string::npos;
 }
 
 }  // namespace
@@ -152,8 +152,47 @@ void HttpConnection::Start(int64_t now) {
     acceptTime = lastActivity = now;
     // The server names the peer as it adopts the connection.
     if (clientAddress.empty()) clientAddress = EndpointText(io_->peer);
-    DoRead();
+    // A request that came with the connection is answered in this step.
+    BeginStep(now);
+    if (!ReadNow()) DoRead();
     DoWrite();
+    EndStep();
+}
+
+// One receive that does not wait; false when nothing was there yet. What
+// came, or the end of the stream, is handled as a receive that completed.
+bool HttpConnection::ReadNow() {
+    if (!CanRead()) return true;
+    const ssize_t got = recv(io_->Handle(), io_->buffer.data(), io_->buffer.size(), MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+    if (got > 0) {
+        Received(static_cast<size_t>(got));
+    } else if (got == 0) {
+        const boost::system::error_code ended = boost::asio::error::eof;
+        OnRead(ended.value(), true, ended.message(), 0);
+    } else {
+        const int code = errno;
+        OnRead(code, false, std::strerror(code), 0);
+    }
+    return true;
+}
+
+// Within a step a write that completes at once is finished when the step
+// ends, not in a turn of its own: the request, its answer and the close of
+// the connection take one turn of the engine.
+void HttpConnection::BeginStep(int64_t now) {
+    readTime_ = now;
+    inStep_ = true;
+}
+
+void HttpConnection::EndStep() {
+    readTime_ = 0;
+    inStep_ = false;
+    if (!stepWrite_) return;
+    const WriteResult done = *stepWrite_;
+    stepWrite_.reset();
+    writing_ = false;
+    if (!closed) FinishWrite(done);
 }
 
 void HttpConnection::Close() { CloseSocket(true); }
@@ -166,18 +205,14 @@ void HttpConnection::CloseSocket(bool shutdownFirst) {
     // What was not written is of no use any more; its memory goes back now,
     // not when the last reference to the connection does.
     output_.Clear();
-    boost::system::error_code ignored;
-    if (io_->socket.is_open()) {
-        if (shutdownFirst) io_->socket.shutdown(tcp::socket::shutdown_both, ignored);
-        io_->socket.close(ignored);
-    }
+    io_->Close(shutdownFirst);
     if (auto handler = std::move(closeHandler_)) {
         closeHandler_ = nullptr;
         handler();
     }
 }
 
-bool HttpConnection::IsOpen() const { return io_->socket.is_open(); }
+bool HttpConnection::IsOpen() const { return io_->IsOpen(); }
 
 bool HttpConnection::IsIdle() const {
     return pendingRequests <= 0 && !writing_ && PendingOutput() == 0 && requestStartTime_ == 0;
@@ -229,29 +264,30 @@ void HttpConnection::CloseAndRemove(bool shutdownFirst) {
     server_.RemoveConnection(shared_from_this());
 }
 
-void HttpConnection::DoRead() {
+bool HttpConnection::CanRead() const {
     // Nothing more is read while an answer streams or the peer does not take
     // what is written: requests behind it would only pile up answers.
-    if (closed || reading_ || !io_->socket.is_open() || producer_ || !WantsMore()) return;
+    if (closed || reading_ || !io_->IsOpen() || producer_ || !WantsMore()) return false;
     // Once the answer that ends the connection is queued no request is
     // answered any more: a read would only cost a call that mostly finds
     // nothing.
-    if (!keepAlive && pendingRequests <= 0 && sentResponses > 0 && !endsWithPeer) return;
-    reading_ = true;
-    auto self = shared_from_this();
-    io_->socket.async_read_some(
-        boost::asio::buffer(io_->buffer),
-        [self](const boost::system::error_code& error, size_t bytes) {
-            self->reading_ = false;
-            if (self->closed) return;
-            // The error's text is made only for an error.
-            self->OnRead(error.value(), error == boost::asio::error::eof,
-                         error ? error.message() : std::string(), bytes);
-        });
+    return keepAlive || pendingRequests > 0 || sentResponses <= 0 || endsWithPeer;
 }
 
-void HttpConnection::OnRead(int errorCode, bool endOfStream, const std::string& errorText,
-                            size_t bytes) {
+void HttpConnection::DoRead() {
+    if (!CanRead()) return;
+    reading_ = true;
+    auto self = shared_from_this();
+    io_->Reactor().async_read_some(boost::asio::buffer(io_->buffer), [self](const boost::system::error_code& error,
+                                                                            size_t bytes) {
+        self->reading_ = false;
+        if (self->closed) return;
+        // The error's text is made only for an error.
+        self->OnRead(error.value(), error == boost::asio::error::eof, error ? error.message() : std::string(), bytes);
+    });
+}
+
+void HttpConnection::OnRead(int errorCode, bool endOfStream, const std::string& errorText, size_t bytes) {
     if (errorCode != 0) {
         kHttpConnectionLog(kLogTrace,
                            "[%s]Read failed from(%s), %d bytes inprogress "
@@ -263,14 +299,18 @@ void HttpConnection::OnRead(int errorCode, bool endOfStream, const std::string& 
         CloseAndRemove();
         return;
     }
-    lastActivity = common::GetTickMicroseconds();
+    BeginStep(common::GetTickMicroseconds());
+    Received(bytes);
+    EndStep();
+}
+
+// The handlers run within the step: their answers take its time.
+void HttpConnection::Received(size_t bytes) {
+    lastActivity = readTime_;
     if (requestStartTime_ == 0) requestStartTime_ = lastActivity;
     io_->offset = 0;
     io_->count = bytes;
-    // The handlers run within this step: their answers take its time.
-    readTime_ = lastActivity;
     if (ProcessReceived()) DoRead();
-    readTime_ = 0;
 }
 
 // Runs the data steps over what was received; false when the connection
@@ -461,9 +501,7 @@ bool HttpConnection::CanSend() const {
 // A HEAD answer is the head a GET would get, without its body.
 bool HttpConnection::IsHeadRequest() const { return method == "HEAD"; }
 
-void HttpConnection::BeginResponse() {
-    keepAlive = keepAlive && (sentResponses + 1 < maxRequests);
-}
+void HttpConnection::BeginResponse() { keepAlive = keepAlive && (sentResponses + 1 < maxRequests); }
 
 void HttpConnection::FinishResponse() {
     --pendingRequests;
@@ -478,8 +516,8 @@ std::string HttpConnection::BuildHead(int32_t code, const std::string& details, 
     // An RTSP client reads only RTSP status lines.
     const std::string_view version = protocol.compare(0, 5, "RTSP/") == 0 ? "RTSP/1.0 "sv : "HTTP/1.1 "sv;
     std::string head;
-    head.reserve(kHeadFixedSize + details.size() + server_.name.size() + contentType.size() +
-                 lengthLines.size() + extraLines.size());
+    head.reserve(kHeadFixedSize + details.size() + server_.name.size() + contentType.size() + lengthLines.size() +
+                 extraLines.size());
     head.append(version);
     AppendNumber(head, code);
     head.append(" "sv);
@@ -504,9 +542,8 @@ std::string HttpConnection::BuildHead(int32_t code, const std::string& details, 
     return head;
 }
 
-bool HttpConnection::QueueCompleteHead(int32_t code, const std::string& details,
-                                       const std::string& contentType, uint64_t length,
-                                       const std::string& extraLines, uint64_t dataSize) {
+bool HttpConnection::QueueCompleteHead(int32_t code, const std::string& details, const std::string& contentType,
+                                       uint64_t length, const std::string& extraLines, uint64_t dataSize) {
     if (!CanSend()) return false;
     lastActivity = StepTime();
     BeginResponse();
@@ -522,10 +559,9 @@ bool HttpConnection::QueueCompleteHead(int32_t code, const std::string& details,
     return true;
 }
 
-bool HttpConnection::SendSharedResponse(int32_t code, const std::string& details,
-                                        const std::string& contentType,
-                                        std::shared_ptr<const std::string> bytes, size_t offset,
-                                        size_t length, const HeaderMap& extra) {
+bool HttpConnection::SendSharedResponse(int32_t code, const std::string& details, const std::string& contentType,
+                                        std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
+                                        const HeaderMap& extra) {
     const size_t size = bytes ? bytes->size() : 0;
     length = offset < size ? std::min(length, size - offset) : 0;
     if (!QueueCompleteHead(code, details, contentType, length, HeaderLines(extra), length)) return false;
@@ -534,10 +570,9 @@ bool HttpConnection::SendSharedResponse(int32_t code, const std::string& details
     return true;
 }
 
-bool HttpConnection::SendFileResponse(int32_t code, const std::string& details,
-                                      const std::string& contentType,
-                                      std::shared_ptr<const SharedFile> file, int64_t offset,
-                                      int64_t length, const HeaderMap& extra) {
+bool HttpConnection::SendFileResponse(int32_t code, const std::string& details, const std::string& contentType,
+                                      std::shared_ptr<const SharedFile> file, int64_t offset, int64_t length,
+                                      const HeaderMap& extra) {
     length = std::max<int64_t>(length, 0);
     const uint64_t size = static_cast<uint64_t>(length);
     if (!QueueCompleteHead(code, details, contentType, size, HeaderLines(extra), size)) {
@@ -548,9 +583,8 @@ bool HttpConnection::SendFileResponse(int32_t code, const std::string& details,
     return true;
 }
 
-bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& details,
-                                             const std::string& contentType, std::string data,
-                                             const HeaderMap& extra) {
+bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& details, const std::string& contentType,
+                                             std::string data, const HeaderMap& extra) {
     if (!CanSend()) return false;
     std::string compressed;
     const char* encoding = nullptr;
@@ -560,14 +594,12 @@ bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& de
         const std::string accepted = common::ToLower(accept->second);
         const bool deflate = accepted.find("deflate") != std::string::npos;
         if (deflate || accepted.find("gzip") != std::string::npos) {
-            const int result =
-                Compression::GzipCompress(data.data(), data.size(), compressed, 9, !deflate);
+            const int result = Compression::GzipCompress(data.data(), data.size(), compressed, 9, !deflate);
             if (result == 0) encoding = deflate ? "deflate" : "gzip";
         }
     }
     std::string& payload = encoding ? compressed : data;
-    std::string extraLines =
-        encoding ? common::FormatString("Content-Encoding: %s\r\n", encoding) : std::string();
+    std::string extraLines = encoding ? common::FormatString("Content-Encoding: %s\r\n", encoding) : std::string();
     extraLines += HeaderLines(extra);
     QueueCompleteHead(code, details, contentType, payload.size(), extraLines, data.size());
     if (!IsHeadRequest()) output_.Append(std::move(payload));
@@ -575,13 +607,13 @@ bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& de
     return true;
 }
 
-bool HttpConnection::SendResponse(int32_t code, const std::string& details,
-                                  const std::string& contentType, std::string data) {
+bool HttpConnection::SendResponse(int32_t code, const std::string& details, const std::string& contentType,
+                                  std::string data) {
     return SendResponseWithHeaders(code, details, contentType, std::move(data), {});
 }
 
-bool HttpConnection::SendRedirect(int32_t code, const std::string& details,
-                                  const std::string& contentType, const std::string& location) {
+bool HttpConnection::SendRedirect(int32_t code, const std::string& details, const std::string& contentType,
+                                  const std::string& location) {
     if (!CanSend()) return false;
     lastActivity = StepTime();
     BeginResponse();
@@ -597,10 +629,8 @@ bool HttpConnection::SendRedirect(int32_t code, const std::string& details,
     return true;
 }
 
-bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
-                                       const std::string& contentType,
-                                       const std::string& firstData, uint64_t totalLength,
-                                       const HeaderMap& extra) {
+bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details, const std::string& contentType,
+                                       const std::string& firstData, uint64_t totalLength, const HeaderMap& extra) {
     if (!CanSend()) return false;
     lastActivity = StepTime();
     BeginResponse();
@@ -628,8 +658,7 @@ bool HttpConnection::SendData(std::string data) {
     return true;
 }
 
-bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t offset,
-                                size_t length) {
+bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t offset, size_t length) {
     if (!CanSend()) return false;
     lastActivity = StepTime();
     if (IsHeadRequest()) return true;
@@ -638,8 +667,7 @@ bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t
     return true;
 }
 
-bool HttpConnection::SendFile(std::shared_ptr<const SharedFile> file, int64_t offset,
-                              int64_t length) {
+bool HttpConnection::SendFile(std::shared_ptr<const SharedFile> file, int64_t offset, int64_t length) {
     if (!CanSend()) return false;
     lastActivity = StepTime();
     if (IsHeadRequest()) return true;
@@ -648,8 +676,7 @@ bool HttpConnection::SendFile(std::shared_ptr<const SharedFile> file, int64_t of
     return true;
 }
 
-bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& details,
-                                         const std::string& contentType,
+bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& details, const std::string& contentType,
                                          const std::string& firstChunk, const HeaderMap& extra) {
     if (!CanSend()) return false;
     lastActivity = StepTime();
@@ -659,8 +686,7 @@ bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& detail
                        "details(%s), type(%s), connection(%s), data(%d bytes)",
                        server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
                        keepAlive ? "keep-alive" : "close", static_cast<int>(firstChunk.size()));
-    Queue(BuildHead(code, details, contentType, "Transfer-Encoding: chunked\r\n", HeaderLines(extra),
-                    true));
+    Queue(BuildHead(code, details, contentType, "Transfer-Encoding: chunked\r\n", HeaderLines(extra), true));
     return SendChunk(firstChunk);
 }
 
@@ -701,7 +727,7 @@ int64_t HttpConnection::StepTime() {
 }
 
 void HttpConnection::DoWrite() {
-    if (writing_ || holdWrites_ || closed || !io_->socket.is_open()) return;
+    if (writing_ || holdWrites_ || closed || !io_->IsOpen()) return;
     if (output_.Empty()) {
         // Everything is out: a connection without keep-alive ends here.
         if (pendingRequests <= 0 && !keepAlive && sentResponses > 0) FinishConnection();
@@ -713,9 +739,7 @@ void HttpConnection::DoWrite() {
         WriteFileRun();
         return;
     }
-    // One write at a time, each as much as the socket takes: a slow reader
-    // shows as writes that complete slowly, which paces the producer. The
-    // head and the body pieces behind it leave in one scatter write.
+    // The head and the body pieces behind it leave in one scatter write.
     size_t count = output_.Gather(io_->gather.data(), io_->gather.size());
     // A head with a file run behind it is written at once, marked as having
     // more to come, and the run follows in the same turn: the two leave in
@@ -728,19 +752,7 @@ void HttpConnection::DoWrite() {
         }
         count = output_.Gather(io_->gather.data(), io_->gather.size());
     }
-    io_->buffers.clear();
-    for (size_t i = 0; i < count; ++i) {
-        io_->buffers.emplace_back(io_->gather[i].iov_base, io_->gather[i].iov_len);
-    }
-    auto self = shared_from_this();
-    // A head that a file run follows waits for the run's first bytes, so the
-    // two leave in the same packets.
-    const auto flags = output_.FileFollows(count) ? MSG_MORE : 0;
-    io_->socket.async_send(io_->buffers, flags, [self](const boost::system::error_code& error, size_t bytes) {
-        self->writing_ = false;
-        if (self->closed) return;
-        self->OnWritten(error.value(), error ? error.message() : std::string(), error ? 0 : bytes);
-    });
+    WriteGathered(count);
 }
 
 // The last answer of a connection is held back in full packets: the head,
@@ -749,16 +761,20 @@ void HttpConnection::DoWrite() {
 void HttpConnection::CorkUntilClose() {
     if (corked_) return;
     const int on = 1;
-    corked_ = setsockopt(io_->socket.native_handle(), IPPROTO_TCP, TCP_CORK, &on, sizeof(on)) == 0;
+    corked_ = setsockopt(io_->Handle(), IPPROTO_TCP, TCP_CORK, &on, sizeof(on)) == 0;
 }
 
-bool HttpConnection::WriteGatheredNow(size_t count) {
+ssize_t HttpConnection::SendGathered(size_t count, int flags) {
     msghdr message{};
     message.msg_iov = io_->gather.data();
     message.msg_iovlen = count;
+    return sendmsg(io_->Handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL | flags);
+}
+
+bool HttpConnection::WriteGatheredNow(size_t count) {
     size_t total = 0;
     for (size_t i = 0; i < count; ++i) total += io_->gather[i].iov_len;
-    const ssize_t sent = sendmsg(io_->socket.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL | MSG_MORE);
+    const ssize_t sent = SendGathered(count, MSG_MORE);
     // A failure is left to the usual write, which reports it.
     if (sent <= 0) return false;
     output_.Consume(static_cast<uint64_t>(sent));
@@ -767,41 +783,76 @@ bool HttpConnection::WriteGatheredNow(size_t count) {
     return static_cast<size_t>(sent) == total;
 }
 
+// One write at a time, each as much as the socket takes: a slow reader shows
+// as writes that complete slowly, which paces the producer. A head that a
+// file run follows is marked as having more to come, so the two leave in
+// the same packets.
+void HttpConnection::WriteGathered(size_t count) {
+    const ssize_t sent = SendGathered(count, output_.FileFollows(count) ? MSG_MORE : 0);
+    const int code = sent < 0 ? errno : 0;
+    if (sent < 0 && (code == EAGAIN || code == EWOULDBLOCK || code == EINTR)) {
+        WaitForRoom();
+        return;
+    }
+    CompleteWrite({code, sent > 0 ? static_cast<uint64_t>(sent) : 0, false});
+}
+
+// Only a full socket makes a write wait: for room, then it starts again.
+void HttpConnection::WaitForRoom() {
+    auto self = shared_from_this();
+    io_->Reactor().async_wait(tcp::socket::wait_write, [self](const boost::system::error_code& waited) {
+        self->writing_ = false;
+        if (self->closed) return;
+        if (waited) {
+            self->OnWritten(waited.value(), waited.message(), 0);
+        } else {
+            self->DoWrite();
+        }
+    });
+}
+
+// A write that is done: finished when the step ends, outside a step in a
+// turn of its own (never inside the send that started it). Asio's own post
+// keeps its handler memory for the next one; a std::function would allocate
+// once per answer.
+void HttpConnection::CompleteWrite(WriteResult done) {
+    if (inStep_ && !stepWrite_) {
+        stepWrite_ = done;
+        return;
+    }
+    auto self = shared_from_this();
+    boost::asio::post(io_->context, [self, done] {
+        self->writing_ = false;
+        if (!self->closed) self->FinishWrite(done);
+    });
+}
+
+void HttpConnection::FinishWrite(const WriteResult& done) {
+    if (done.failure == 0) {
+        OnWritten(0, std::string(), done.bytes);
+        return;
+    }
+    const std::string text = std::strerror(done.failure);
+    OnWritten(done.failure, done.file ? "sendfile: " + text : text, 0);
+}
+
 // Bytes on disk go from the page cache to the socket without passing through
 // this process. The call is made at once; only a full socket waits for room.
 void HttpConnection::WriteFileRun() {
-    auto self = shared_from_this();
     boost::system::error_code error;
-    if (!io_->socket.native_non_blocking()) io_->socket.native_non_blocking(true, error);
+    io_->MakeNonBlocking(error);
     off_t offset = static_cast<off_t>(output_.FrontFileOffset());
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(output_.FrontFileLength(), kMaxFileRunWrite));
-    const ssize_t sent = error ? -1 : sendfile(io_->socket.native_handle(), output_.FrontFd(), &offset, wanted);
+    const ssize_t sent = error ? -1 : sendfile(io_->Handle(), output_.FrontFd(), &offset, wanted);
     const int code = error ? error.value() : (sent < 0 ? errno : 0);
     if (sent < 0 && (code == EAGAIN || code == EWOULDBLOCK || code == EINTR)) {
-        io_->socket.async_wait(boost::asio::ip::tcp::socket::wait_write,
-                               [self](const boost::system::error_code& waited) {
-                                   self->writing_ = false;
-                                   if (self->closed) return;
-                                   if (waited) {
-                                       self->OnWritten(waited.value(), waited.message(), 0);
-                                   } else {
-                                       self->DoWrite();
-                                   }
-                               });
+        WaitForRoom();
         return;
     }
     // A file that ends before the length its head announced cannot finish
     // the answer: the connection ends as on a failed write.
     const int failure = sent > 0 ? 0 : (sent == 0 ? EIO : code);
-    // Asio's own post keeps its handler memory for the next one; a
-    // std::function would allocate once per answer.
-    boost::asio::post(io_->context, [self, failure, sent] {
-        self->writing_ = false;
-        if (self->closed) return;
-        const std::string text = failure == 0 ? std::string() : std::strerror(failure);
-        self->OnWritten(failure, failure == 0 ? text : "sendfile: " + text,
-                        failure == 0 ? static_cast<uint64_t>(sent) : 0);
-    });
+    CompleteWrite({failure, failure == 0 ? static_cast<uint64_t>(sent) : 0, true});
 }
 
 void HttpConnection::OnWritten(int errorCode, const std::string& errorText, uint64_t bytes) {
@@ -833,8 +884,7 @@ void HttpConnection::FinishConnection() {
     // The client may still be sending what was refused: closing with unread
     // bytes would reset the connection and could lose the answer on its way.
     // Stop sending, read and drop the rest for a while, then close.
-    boost::system::error_code ignored;
-    io_->socket.shutdown(tcp::socket::shutdown_send, ignored);
+    io_->Shutdown(SHUT_WR);
     requestStartTime_ = common::GetTickMicroseconds();
     DiscardInput(0);
 }
@@ -846,15 +896,15 @@ void HttpConnection::DiscardInput(size_t discarded) {
         return;
     }
     auto self = shared_from_this();
-    io_->socket.async_read_some(boost::asio::buffer(io_->buffer),
-                                [self, discarded](const boost::system::error_code& error, size_t bytes) {
-                                    if (self->closed) return;
-                                    if (error) {
-                                        self->CloseAndRemove();
-                                        return;
-                                    }
-                                    self->DiscardInput(discarded + bytes);
-                                });
+    io_->Reactor().async_read_some(boost::asio::buffer(io_->buffer),
+                                   [self, discarded](const boost::system::error_code& error, size_t bytes) {
+                                       if (self->closed) return;
+                                       if (error) {
+                                           self->CloseAndRemove();
+                                           return;
+                                       }
+                                       self->DiscardInput(discarded + bytes);
+                                   });
 }
 
 }  // namespace core::supernode

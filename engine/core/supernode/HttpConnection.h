@@ -3,8 +3,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 #include "engine/core/supernode/HttpOutputQueue.h"
 
@@ -68,11 +71,9 @@ public:
     // Each send returns false and sends nothing when the connection is closed
     // or no request waits for an answer. Bodies are taken over, not copied:
     // pass them with std::move where the caller is done with them.
-    bool SendResponseWithHeaders(int32_t code, const std::string& details,
-                                 const std::string& contentType, std::string data,
-                                 const HeaderMap& headers);
-    bool SendResponse(int32_t code, const std::string& details, const std::string& contentType,
-                      std::string data);
+    bool SendResponseWithHeaders(int32_t code, const std::string& details, const std::string& contentType,
+                                 std::string data, const HeaderMap& headers);
+    bool SendResponse(int32_t code, const std::string& details, const std::string& contentType, std::string data);
     // A complete answer whose body is length bytes of bytes, or of an open
     // file, from offset; the same head as SendResponseWithHeaders, never
     // compressed, and no copy of the body.
@@ -86,9 +87,8 @@ public:
                       const std::string& location);
     // The head of a totalLength-byte answer and its first bytes; the rest
     // follows with SendData, and an empty SendData ends it.
-    bool SendPieceResponse(int32_t code, const std::string& details,
-                           const std::string& contentType, const std::string& firstData,
-                           uint64_t totalLength, const HeaderMap& headers);
+    bool SendPieceResponse(int32_t code, const std::string& details, const std::string& contentType,
+                           const std::string& firstData, uint64_t totalLength, const HeaderMap& headers);
     bool SendData(std::string data);
     // More of a streamed answer without copying: length bytes of bytes from
     // offset, or of an open file from offset (sent with sendfile).
@@ -96,9 +96,8 @@ public:
     bool SendFile(std::shared_ptr<const SharedFile> file, int64_t offset, int64_t length);
     // The head of a chunked answer and its first chunk; the rest follows with
     // SendChunk, and an empty SendChunk ends it.
-    bool SendChunkedResponse(int32_t code, const std::string& details,
-                             const std::string& contentType, const std::string& firstChunk,
-                             const HeaderMap& headers);
+    bool SendChunkedResponse(int32_t code, const std::string& details, const std::string& contentType,
+                             const std::string& firstChunk, const HeaderMap& headers);
     bool SendChunk(const std::string& data);
 
     // From HoldWrites to ReleaseWrites the sends only queue their bytes;
@@ -134,8 +133,8 @@ public:
 
     // The current request.
     std::string method;
-    std::string url;   // one leading "/" of "//" dropped, path normalised
-    std::string path;  // url before "?" or "#"
+    std::string url;       // one leading "/" of "//" dropped, path normalised
+    std::string path;      // url before "?" or "#"
     std::string protocol;  // of the request line; answers say "HTTP/1.1", or "RTSP/1.0" to RTSP
     HeaderMap params;      // decoded query parameters
     HeaderMap headers;     // names lower-cased
@@ -161,8 +160,20 @@ public:
 private:
     std::function<void()> closeHandler_;
 
+    // What a write that ended reports: the bytes written, or the failure.
+    struct WriteResult {
+        int failure = 0;
+        uint64_t bytes = 0;
+        bool file = false;
+    };
+
+    bool CanRead() const;
+    bool ReadNow();
     void DoRead();
     void OnRead(int errorCode, bool endOfStream, const std::string& errorText, size_t bytes);
+    void Received(size_t bytes);
+    void BeginStep(int64_t now);
+    void EndStep();
     bool ProcessReceived();
     void StashReceived();
     void OfferRoom();
@@ -178,8 +189,8 @@ private:
     void BeginResponse();
     // Logs and queues the head of a complete answer with a body of length
     // bytes (dataSize before compression); false when nothing can be sent.
-    bool QueueCompleteHead(int32_t code, const std::string& details, const std::string& contentType,
-                           uint64_t length, const std::string& extraLines, uint64_t dataSize);
+    bool QueueCompleteHead(int32_t code, const std::string& details, const std::string& contentType, uint64_t length,
+                           const std::string& extraLines, uint64_t dataSize);
     void FinishResponse();
     std::string BuildHead(int32_t code, const std::string& details, const std::string& contentType,
                           std::string_view lengthLines, std::string_view extraLines, bool lastModified) const;
@@ -187,10 +198,15 @@ private:
     // Now (engine microseconds), read once for the sends of a step.
     int64_t StepTime();
     void DoWrite();
+    void CorkUntilClose();
+    ssize_t SendGathered(size_t count, int flags);
     // Writes the count gathered pieces without waiting; true when the
     // socket took them all.
-    void CorkUntilClose();
     bool WriteGatheredNow(size_t count);
+    void WriteGathered(size_t count);
+    void WaitForRoom();
+    void CompleteWrite(WriteResult done);
+    void FinishWrite(const WriteResult& done);
     void WriteFileRun();
     void OnWritten(int errorCode, const std::string& errorText, uint64_t bytes);
     void CloseSocket(bool shutdownFirst);
@@ -221,6 +237,10 @@ private:
     // batch of sends; 0 outside them.
     int64_t readTime_ = 0;
     int64_t heldTime_ = 0;
+    // Within a step that reads and answers; the write that completed in it,
+    // finished when it ends.
+    bool inStep_ = false;
+    std::optional<WriteResult> stepWrite_;
     Producer producer_;
     std::string input_;
     HttpOutputQueue output_;

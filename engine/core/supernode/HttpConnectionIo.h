@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/uio.h>
 
 #include "engine/core/supernode/HttpConnection.h"
@@ -12,9 +13,31 @@ namespace core::supernode {
 
 // The socket and receive buffer of an HttpConnection, shared with the server
 // that accepts into the socket. Only the two sources include it.
+//
+// A client that sent its request before it was accepted is mostly answered
+// and closed in the step that accepts it: its socket then never enters the
+// reactor, which saves registering it, marking it non-blocking and taking it
+// out again. Such a socket is held as a plain handle until something has to
+// wait for it; Reactor() hands it over then.
 class HttpConnectionIo {
 public:
     explicit HttpConnectionIo(boost::asio::io_context& context) : context(context), socket(context) {}
+    ~HttpConnectionIo();
+    HttpConnectionIo(const HttpConnectionIo&) = delete;
+    HttpConnectionIo& operator=(const HttpConnectionIo&) = delete;
+
+    // Takes a socket accepted non-blocking, with the peer's address.
+    void TakeAccepted(int handle, const sockaddr* address, socklen_t length);
+    bool IsOpen() const { return accepted_ >= 0 || socket.is_open(); }
+    // The system handle, in the reactor or not.
+    int Handle() { return accepted_ >= 0 ? accepted_ : socket.native_handle(); }
+    // The socket for Asio's waits and transfers, handed to the reactor on
+    // first use; left closed when the reactor refuses it.
+    boost::asio::ip::tcp::socket& Reactor();
+    // Makes sure a call on Handle() never blocks.
+    void MakeNonBlocking(boost::system::error_code& error);
+    void Shutdown(int how);
+    void Close(bool shutdownFirst);
 
     boost::asio::io_context& context;
     boost::asio::ip::tcp::socket socket;
@@ -26,7 +49,12 @@ public:
     size_t count = 0;
     // The memory pieces of one scatter write, reused from write to write.
     std::array<iovec, 16> gather{};
-    std::vector<boost::asio::const_buffer> buffers;
+
+private:
+    // An accepted socket not in the reactor yet, or -1.
+    int accepted_ = -1;
+    // The system socket is known to be non-blocking.
+    bool nonBlocking_ = false;
 };
 
 // The sockets and buffers of connections that are done, kept for the next
@@ -50,10 +78,9 @@ public:
 
     // Only a closed socket is kept; an open one closes as it is dropped.
     void Give(std::unique_ptr<HttpConnectionIo> io) {
-        if (!io || io->socket.is_open() || spare_.size() >= kMaxSpare) return;
+        if (!io || io->IsOpen() || spare_.size() >= kMaxSpare) return;
         io->peer = {};
         io->offset = io->count = 0;
-        io->buffers.clear();
         spare_.push_back(std::move(io));
     }
 

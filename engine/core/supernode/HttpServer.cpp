@@ -1,9 +1,11 @@
 #include "engine/core/supernode/HttpServer.h"
 
 #include <malloc.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 
 #include "engine/core/common/Clock.h"
@@ -61,8 +63,7 @@ HttpServer::~HttpServer() {
     HttpServer::Stop();
 }
 
-bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, bool allowFallback,
-                       bool reuseAddress) {
+bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, bool allowFallback, bool reuseAddress) {
     ENGINE_ASSERT_THREAD();
     const std::string text = requestedAddress.empty() ? kDefaultListenAddress : requestedAddress;
     boost::asio::ip::address ip;
@@ -84,6 +85,8 @@ bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, 
     }
     if (!Bind(text, bindPort, allowFallback)) return false;
     io_->acceptor.listen(kListenBacklog, error);
+    // Accepts never wait: an empty queue ends a batch of them.
+    if (!error) io_->acceptor.native_non_blocking(true, error);
     if (error) {
         kHttpServerLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(),
                        bindPort, static_cast<unsigned>(error.value()), error.message().c_str());
@@ -130,58 +133,78 @@ bool HttpServer::Bind(const std::string& text, uint32_t& bindPort, bool allowFal
     return false;
 }
 
-void HttpServer::DoAccept() {
-    auto connection = std::make_shared<HttpConnection>(*this, ioService_);
-    pendingConnection = connection;
-    const uint64_t generation = acceptGeneration_;
-    io_->acceptor.async_accept(
-        connection->Io().socket, connection->Io().peer,
-        [weak = io_->Weak(), connection, generation](const boost::system::error_code& error) {
-            auto server = weak.lock();
-            if (!server) return;
-            server->OnAccepted(connection, generation, error.value(), error ? error.message() : std::string());
-        });
-}
+void HttpServer::DoAccept() { AcceptWaiting(acceptGeneration_); }
 
-// The completion names its own connection: a restart may have replaced
-// pendingConnection while this completion was queued.
-void HttpServer::OnAccepted(const std::shared_ptr<HttpConnection>& connection, uint64_t generation,
-                            int errorCode, const std::string& errorText) {
-    ENGINE_ASSERT_THREAD();
-    if (pendingConnection == connection) pendingConnection.reset();
-    if (generation != acceptGeneration_) {
-        // Accepted just before a restart closed its listener: the client is
-        // real, and the new listener already has its own accept running.
-        if (errorCode == 0 && !stopped && connection->IsOpen()) Adopt(connection, common::GetTickMicroseconds());
-        return;
-    }
-    if (errorCode == boost::asio::error::operation_aborted || !io_->acceptor.is_open() || stopped) {
-        return;
-    }
-    if (errorCode != 0) {
-        if (AcceptGuard::IsListenerBroken(errorCode) && (autoActive || errorCode == EBADF)) {
-            kHttpServerLog(kLogError, "[%s]Accepted new connection failed (%d:%s)", name.c_str(), errorCode,
-                           errorText.c_str());
-            Restart();
-            lastTickTime = common::GetUptimeMicroseconds();
+// Clients are taken from the listener's queue until it is empty; only then
+// does the server wait for the next. A long batch pauses so that the
+// engine's other work runs before it goes on. Each client is accepted
+// non-blocking, so a request that came with it is answered at once.
+void HttpServer::AcceptWaiting(uint64_t generation) {
+    for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
+        // An answer given in the accepting step may have stopped or
+        // restarted the server; a restarted one accepts on its own.
+        if (generation != acceptGeneration_ || stopped || !io_->acceptor.is_open()) return;
+        if (!pendingConnection) pendingConnection = std::make_shared<HttpConnection>(*this, ioService_);
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int handle = accept4(io_->acceptor.native_handle(), reinterpret_cast<sockaddr*>(&peer), &length,
+                                   SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (handle < 0) {
+            const int code = errno;
+            // A client that left while queued, or a signal: the next.
+            if (code == EINTR || code == ECONNABORTED || code == EPROTO) continue;
+            if (code == EAGAIN || code == EWOULDBLOCK) {
+                WaitForClients(generation);
+            } else {
+                OnAcceptFailed(code, std::strerror(code));
+            }
             return;
         }
-        const int wait = guard.OnAcceptFailed(errorCode, errorText);
-        if (AcceptGuard::IsOutOfHandles(errorCode)) {
-            // The client stays in the backlog; an idle connection of ours
-            // gives its handle to it.
-            ExpireConnections();
-            CloseOldestIdleConnection("out of file handles");
-        }
-        RetryAcceptLater(wait);
+        const std::shared_ptr<HttpConnection> connection = std::move(pendingConnection);
+        connection->Io().TakeAccepted(handle, reinterpret_cast<const sockaddr*>(&peer), length);
+        guard.OnAccepted();
+        // One clock read serves the new connection and the expiry pass.
+        const int64_t now = common::GetTickMicroseconds();
+        Adopt(connection, now);
+        ExpireConnections(now);
+    }
+    boost::asio::post(ioService_, [weak = io_->Weak(), generation] {
+        if (auto server = weak.lock()) server->AcceptWaiting(generation);
+    });
+}
+
+void HttpServer::WaitForClients(uint64_t generation) {
+    io_->acceptor.async_wait(tcp::acceptor::wait_read,
+                             [weak = io_->Weak(), generation](const boost::system::error_code& error) {
+                                 auto server = weak.lock();
+                                 if (!server || error == boost::asio::error::operation_aborted) return;
+                                 if (generation != server->acceptGeneration_ || server->stopped) return;
+                                 if (error) {
+                                     server->OnAcceptFailed(error.value(), error.message());
+                                 } else {
+                                     server->AcceptWaiting(generation);
+                                 }
+                             });
+}
+
+void HttpServer::OnAcceptFailed(int errorCode, const std::string& errorText) {
+    ENGINE_ASSERT_THREAD();
+    if (!io_->acceptor.is_open() || stopped) return;
+    if (AcceptGuard::IsListenerBroken(errorCode) && (autoActive || errorCode == EBADF)) {
+        kHttpServerLog(kLogError, "[%s]Accepted new connection failed (%d:%s)", name.c_str(), errorCode,
+                       errorText.c_str());
+        Restart();
+        lastTickTime = common::GetUptimeMicroseconds();
         return;
     }
-    guard.OnAccepted();
-    // One clock read serves the new connection and the expiry pass.
-    const int64_t now = common::GetTickMicroseconds();
-    Adopt(connection, now);
-    DoAccept();
-    ExpireConnections(now);
+    const int wait = guard.OnAcceptFailed(errorCode, errorText);
+    if (AcceptGuard::IsOutOfHandles(errorCode)) {
+        // The client stays in the backlog; an idle connection of ours
+        // gives its handle to it.
+        ExpireConnections();
+        CloseOldestIdleConnection("out of file handles");
+    }
+    RetryAcceptLater(wait);
 }
 
 void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection, int64_t now) {
@@ -369,9 +392,7 @@ bool HttpServer::Stop() {
     return true;
 }
 
-void HttpServer::RemoveConnection(const std::shared_ptr<HttpConnection>& connection) {
-    connections.remove(connection);
-}
+void HttpServer::RemoveConnection(const std::shared_ptr<HttpConnection>& connection) { connections.remove(connection); }
 
 bool HttpServer::Restart() {
     kHttpServerLog(kLogInfo, "[%s]Restarting at address %s:%u ...", name.c_str(), address.c_str(), port);

@@ -26,6 +26,8 @@ public:
     // Where the server listens when no address is configured.
     static constexpr const char* kDefaultListenAddress = "127.0.0.1";
     static constexpr int kListenBacklog = 64;
+    // Most clients accepted in one turn of the engine.
+    static constexpr int kAcceptsPerTurn = 32;
     // Watchdog period and the tick gap that counts as a sleep (microseconds).
     static constexpr int64_t kWatchdogPeriod = 500000;
     static constexpr int64_t kSleepGap = 3000000;
@@ -39,8 +41,7 @@ public:
     // A write that makes no progress for this long ends the connection.
     static constexpr int64_t kWriteTimeout = 60000000;
 
-    HttpServer(const std::string& name, boost::asio::io_context& ioService,
-               HttpConnectionListener* listener);
+    HttpServer(const std::string& name, boost::asio::io_context& ioService, HttpConnectionListener* listener);
     virtual ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -48,8 +49,7 @@ public:
     // address: IPv4 or IPv6 text (IPv6 may carry "%scope"); empty means the
     // default listen address. port: in, the wanted port (0 = any); out, the
     // port bound. allowFallback permits the backup and a system-chosen port.
-    virtual bool Start(const std::string& address, uint32_t& port, bool allowFallback,
-                       bool reuseAddress);
+    virtual bool Start(const std::string& address, uint32_t& port, bool allowFallback, bool reuseAddress);
     virtual bool Stop();
     virtual void RemoveConnection(const std::shared_ptr<HttpConnection>& connection);
     virtual bool Restart();
@@ -64,11 +64,11 @@ public:
 
     const std::string name;  // in log lines and the "Server:" header
     HttpConnectionListener* const listener;
-    bool keepAlive = false;  // default of new connections
-    bool autoActive = true;  // restart after a sleep or an accept failure
-    int32_t maxRequests = 10;  // most requests per keep-alive connection
-    uint32_t backupPort = 0;   // second port tried; 0 = system-chosen
-    int64_t expireTime = 300000000;  // idle connection limit, microseconds
+    bool keepAlive = false;                    // default of new connections
+    bool autoActive = true;                    // restart after a sleep or an accept failure
+    int32_t maxRequests = 10;                  // most requests per keep-alive connection
+    uint32_t backupPort = 0;                   // second port tried; 0 = system-chosen
+    int64_t expireTime = 300000000;            // idle connection limit, microseconds
     int64_t requestTimeout = kRequestTimeout;  // microseconds
     int64_t writeTimeout = kWriteTimeout;      // microseconds
     // Back-off after failed accepts and the most connections kept at once
@@ -76,8 +76,8 @@ public:
     // past it closes the oldest idle one.
     AcceptGuard guard;
     bool stopped = false;
-    uint32_t port = 0;     // port actually listened on
-    std::string address;   // address of the last successful Start
+    uint32_t port = 0;          // port actually listened on
+    std::string address;        // address of the last successful Start
     int64_t lastTickTime = 0;   // uptime microseconds of the last tick
     int64_t lastSleepTime = 0;  // uptime microseconds of the last gap seen
     std::list<std::shared_ptr<HttpConnection>> connections;
@@ -88,8 +88,9 @@ private:
 
     bool Bind(const std::string& addressText, uint32_t& bindPort, bool allowFallback);
     void DoAccept();
-    void OnAccepted(const std::shared_ptr<HttpConnection>& connection, uint64_t generation,
-                    int errorCode, const std::string& errorText);
+    void AcceptWaiting(uint64_t generation);
+    void WaitForClients(uint64_t generation);
+    void OnAcceptFailed(int errorCode, const std::string& errorText);
     // now: the accept's time, engine microseconds.
     void Adopt(const std::shared_ptr<HttpConnection>& connection, int64_t now);
     bool MakeRoomForConnection(const std::string& peer);

@@ -5,8 +5,11 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "engine/core/common/MD5.h"
 #include "engine/core/supernode/SharedFile.h"
@@ -30,14 +33,13 @@ std::string WithoutDate(const std::string& reply) {
 }
 
 TEST(HttpConnectionTest, AnswersCurlWithTheServerHead) {
-    HttpServerTestHarness harness([](HttpConnection* c) {
-        return c->SendResponse(200, "OK", "", "hello");
-    });
+    HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", "hello"); });
     ASSERT_TRUE(harness.Start());
     const std::string reply = Curl("-i " + harness.Url("/play"));
-    EXPECT_EQ("HTTP/1.1 200 OK\r\nServer: SuperNode HLS/0.9.86\r\nConnection: close\r\n"
-              "Content-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello",
-              WithoutDate(reply));
+    EXPECT_EQ(
+        "HTTP/1.1 200 OK\r\nServer: SuperNode HLS/0.9.86\r\nConnection: close\r\n"
+        "Content-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello",
+        WithoutDate(reply));
     EXPECT_TRUE(std::regex_search(reply, std::regex("\r\nDate: \\w{3}, \\d\\d \\w{3} \\d{4} "
                                                     "\\d\\d:\\d\\d:\\d\\d GMT\r\n")));
     EXPECT_EQ(std::string::npos, reply.find("Access-Control-Allow-Origin"));
@@ -48,7 +50,9 @@ TEST(HttpConnectionTest, KeepsAliveUpToTheRequestLimitWithPython) {
     ASSERT_TRUE(harness.Start([](auto& server) { server.keepAlive = true; }));
     const std::string script =
         "import http.client\n"
-        "c = http.client.HTTPConnection('127.0.0.1', " + std::to_string(harness.port()) + ")\n"
+        "c = http.client.HTTPConnection('127.0.0.1', " +
+        std::to_string(harness.port()) +
+        ")\n"
         "for i in range(11):\n"
         "    c.request('GET', '/k%d' % i)\n"
         "    r = c.getresponse()\n"
@@ -122,9 +126,8 @@ TEST(HttpConnectionTest, DeflatesLargeBodiesWhenAllowed) {
         });
         ASSERT_TRUE(harness.Start());
         testsupport::TempDir dir;
-        const std::string decoded =
-            Curl("--compressed -H 'Accept-Encoding: gzip, deflate' -D " + (dir / "head").string() +
-                 " " + harness.Url("/state/json"));
+        const std::string decoded = Curl("--compressed -H 'Accept-Encoding: gzip, deflate' -D " +
+                                         (dir / "head").string() + " " + harness.Url("/state/json"));
         EXPECT_EQ(body, decoded) << c.size;
         const std::string head = testsupport::readFile(dir / "head");
         EXPECT_EQ(!c.encoding.empty(), head.find("Content-Encoding: deflate\r\n") != std::string::npos)
@@ -155,8 +158,7 @@ TEST(HttpConnectionTest, ParsesTheRequestTarget) {
 TEST(HttpConnectionTest, AnswersPipelinedRequestsInOrder) {
     HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->path); });
     ASSERT_TRUE(harness.Start());
-    const std::string reply =
-        RawExchange(harness.port(), "GET /first HTTP/1.1\r\n\r\nGET /second HTTP/1.1\r\n\r\n");
+    const std::string reply = RawExchange(harness.port(), "GET /first HTTP/1.1\r\n\r\nGET /second HTTP/1.1\r\n\r\n");
     const size_t first = reply.find("\r\n\r\n/first");
     const size_t second = reply.find("\r\n\r\n/second");
     ASSERT_NE(std::string::npos, first);
@@ -180,10 +182,8 @@ TEST(HttpConnectionTest, RefusesOversizedHeadsAndBodiesWithTheirStatus) {
         // Lengths that are not plain decimal numbers are not guessed at.
         {"POST /x HTTP/1.1\r\nContent-Length: 3abc\r\n\r\nabc", "HTTP/1.1 400 Bad Request\r\n"},
         {"POST /x HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc", "HTTP/1.1 400 Bad Request\r\n"},
-        {"POST /x HTTP/1.1\r\nContent-Length: 18446744073709551619\r\n\r\nabc",
-         "HTTP/1.1 400 Bad Request\r\n"},
-        {"POST /x HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\nabc",
-         "HTTP/1.1 413 Payload Too Large\r\n"},
+        {"POST /x HTTP/1.1\r\nContent-Length: 18446744073709551619\r\n\r\nabc", "HTTP/1.1 400 Bad Request\r\n"},
+        {"POST /x HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\nabc", "HTTP/1.1 413 Payload Too Large\r\n"},
         // The whole body is sent: the answer must still reach the client.
         {"POST /x HTTP/1.1\r\nContent-Length: " + std::to_string(bigBody.size()) + "\r\n\r\n" + bigBody,
          "HTTP/1.1 413 Payload Too Large\r\n"},
@@ -341,9 +341,9 @@ TEST(HttpConnectionTest, HeadAnswersCarryOnlyTheHead) {
     for (const auto& c : cases) {
         // The HEAD and a GET on one connection: the GET's head must follow
         // the HEAD's blank line at once.
-        const std::string reply = WithoutDate(RawExchange(
-            harness.port(), std::string("HEAD ") + c.path + " HTTP/1.1\r\n\r\nGET " + c.path +
-                                " HTTP/1.1\r\nConnection: close\r\n\r\n"));
+        const std::string reply =
+            WithoutDate(RawExchange(harness.port(), std::string("HEAD ") + c.path + " HTTP/1.1\r\n\r\nGET " + c.path +
+                                                        " HTTP/1.1\r\nConnection: close\r\n\r\n"));
         const size_t headEnd = reply.find("\r\n\r\n");
         ASSERT_NE(std::string::npos, headEnd) << c.path;
         EXPECT_NE(std::string::npos, reply.substr(0, headEnd + 2).find(c.framing)) << c.path;
@@ -466,22 +466,21 @@ TEST(HttpConnectionTest, FileBodyShorterThanAnnouncedEndsTheConnection) {
     testsupport::TempDir dir;
     const std::string bytes = WriteRandomFile(dir / "short.ts", 100000);
     HttpServerTestHarness harness([&](HttpConnection* c) {
-        return c->SendFileResponse(200, "OK", "application/octet-stream", OpenShared(dir / "short.ts"), 0, 200000,
-                                   {});
+        return c->SendFileResponse(200, "OK", "application/octet-stream", OpenShared(dir / "short.ts"), 0, 200000, {});
     });
     ASSERT_TRUE(harness.Start());
     std::string output;
     const int status = testsupport::runCommand(
-        "curl -s --max-time 10 -o " + (dir / "got").string() + " -w '%{size_download}' " + harness.Url("/x"),
-        &output);
+        "curl -s --max-time 10 -o " + (dir / "got").string() + " -w '%{size_download}' " + harness.Url("/x"), &output);
     EXPECT_EQ(18, status) << "curl's partial-file error, not its time-out";
     EXPECT_EQ("100000", output);
     EXPECT_EQ(bytes, testsupport::readFile(dir / "got"));
 
     const std::string head = WithoutDate(RawExchange(harness.port(), "HEAD /x HTTP/1.1\r\n\r\n"));
-    EXPECT_EQ("HTTP/1.1 200 OK\r\nServer: SuperNode HLS/0.9.86\r\nConnection: close\r\n"
-              "Content-Length: 200000\r\nContent-Type: application/octet-stream\r\n\r\n",
-              head);
+    EXPECT_EQ(
+        "HTTP/1.1 200 OK\r\nServer: SuperNode HLS/0.9.86\r\nConnection: close\r\n"
+        "Content-Length: 200000\r\nContent-Type: application/octet-stream\r\n\r\n",
+        head);
 }
 
 // A client may end its side once its request is out (shutdown(SHUT_WR)) and
@@ -512,7 +511,9 @@ TEST(HttpConnectionTest, AClientThatEndsItsSideAfterTheRequestGetsTheWholeAnswer
         "for path in ['/file', '/piece', '/shared', '/text']:\n"
         "    s = socket.socket()\n"
         "    s.settimeout(10)\n"
-        "    s.connect(('127.0.0.1', " + std::to_string(harness.port()) + "))\n"
+        "    s.connect(('127.0.0.1', " +
+        std::to_string(harness.port()) +
+        "))\n"
         "    s.sendall(b'GET ' + path.encode() + b' HTTP/1.1\\r\\n\\r\\n')\n"
         "    s.shutdown(socket.SHUT_WR)\n"
         "    reply = b''\n"
@@ -529,4 +530,78 @@ TEST(HttpConnectionTest, AClientThatEndsItsSideAfterTheRequestGetsTheWholeAnswer
     EXPECT_EQ("/file 200000 " + digest + "\n/piece 200000 " + digest + "\n/shared 200000 " + digest +
                   "\n/text 200000 " + digest + "\n",
               output);
+}
+
+namespace {
+
+// One answer with a Content-Length read off the socket: head and body.
+// What came in behind it stays in input for the next.
+std::string ReadOneAnswer(boost::asio::ip::tcp::socket& socket, boost::asio::streambuf& input) {
+    const size_t headSize = boost::asio::read_until(socket, input, "\r\n\r\n");
+    std::string head(boost::asio::buffers_begin(input.data()), boost::asio::buffers_begin(input.data()) + headSize);
+    input.consume(headSize);
+    const size_t at = head.find("Content-Length: ");
+    const size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+    if (input.size() < length) boost::asio::read(socket, input, boost::asio::transfer_exactly(length - input.size()));
+    std::string body(boost::asio::buffers_begin(input.data()), boost::asio::buffers_begin(input.data()) + length);
+    input.consume(length);
+    return head + body;
+}
+
+}  // namespace
+
+// A client whose request is already there when it is accepted is answered
+// in the accepting step, from a socket the reactor has not seen yet. Each
+// way such an answer can go on must still work: further requests on the
+// kept connection, pipelined requests in the first packet, and answers
+// larger than the socket takes at once, to a client that reads late.
+TEST(HttpConnectionTest, RequestsThatCameWithTheConnectionAreAnsweredWhateverFollows) {
+    testsupport::TempDir dir;
+    constexpr size_t kSize = 8 * 1048576 + 5;
+    const std::string bytes = WriteRandomFile(dir / "body.ts", kSize);
+    auto shared = std::make_shared<const std::string>(bytes);
+    HttpServerTestHarness harness([&](HttpConnection* c) {
+        const auto type = "application/octet-stream";
+        if (c->path == "/file") return c->SendFileResponse(200, "OK", type, OpenShared(dir / "body.ts"), 0, kSize, {});
+        if (c->path == "/shared") return c->SendSharedResponse(200, "OK", type, shared, 0, kSize, {});
+        return c->SendResponse(200, "OK", "text/plain", "answer to " + c->path);
+    });
+    ASSERT_TRUE(harness.Start([](auto& server) { server.keepAlive = true; }));
+    using boost::asio::ip::tcp;
+    boost::asio::io_context context;
+    const tcp::endpoint server(boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(harness.port()));
+    const struct {
+        std::string firstPacket;
+        std::vector<std::string> bodies;  // of the answers to the first packet
+    } cases[] = {
+        {"GET /a HTTP/1.1\r\n\r\n", {"answer to /a"}},
+        {"GET /a HTTP/1.1\r\n\r\nGET /b HTTP/1.1\r\n\r\n", {"answer to /a", "answer to /b"}},
+        {"GET /file HTTP/1.1\r\n\r\n", {bytes}},
+        {"GET /shared HTTP/1.1\r\n\r\n", {bytes}},
+    };
+    for (const auto& c : cases) {
+        tcp::socket client(context);
+        boost::asio::streambuf input;
+        // The engine thread is busy while the client connects and sends.
+        harness.Run([&] {
+            client.connect(server);
+            boost::asio::write(client, boost::asio::buffer(c.firstPacket));
+        });
+        // A fault shows as a failed read, not as a test that never ends.
+        const timeval patience{10, 0};
+        setsockopt(client.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        // A large answer fills the socket before this client reads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (const std::string& body : c.bodies) {
+            const std::string answer = ReadOneAnswer(client, input);
+            EXPECT_EQ(0u, answer.rfind("HTTP/1.1 200 OK\r\n", 0)) << c.firstPacket;
+            EXPECT_TRUE(answer.size() >= body.size() &&
+                        answer.compare(answer.size() - body.size(), body.size(), body) == 0)
+                << c.firstPacket << " answered " << answer.substr(0, 300);
+        }
+        // The connection goes on waiting for the client's next request.
+        boost::asio::write(client, boost::asio::buffer(std::string("GET /next HTTP/1.1\r\n\r\n")));
+        const std::string next = ReadOneAnswer(client, input);
+        EXPECT_NE(std::string::npos, next.find("\r\n\r\nanswer to /next")) << c.firstPacket;
+    }
 }

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <cstdarg>
+#include <mutex>
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/Log.h"
@@ -26,9 +26,7 @@ namespace {
 // Collects the engine log's lines for the test's lifetime.
 class LogLines {
 public:
-    LogLines() {
-        core::common::Log::Instance()->SetHook(&LogLines::Collect, this);
-    }
+    LogLines() { core::common::Log::Instance()->SetHook(&LogLines::Collect, this); }
     ~LogLines() { core::common::Log::Instance()->SetHook(nullptr, nullptr); }
 
     bool Contains(const std::string& text) {
@@ -88,8 +86,7 @@ TEST(HttpServerTest, ListensOnLoopbackByDefaultAndRefusesBadAddresses) {
 
 TEST(HttpServerTest, BusyPortFallsBackToTheBackupPort) {
     boost::asio::io_context context;
-    boost::asio::ip::tcp::acceptor busy(
-        context, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+    boost::asio::ip::tcp::acceptor busy(context, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
     const uint32_t busyPort = busy.local_endpoint().port();
     const uint32_t backup = testsupport::freeLoopbackPort();
 
@@ -260,9 +257,8 @@ TEST(HttpServerTest, SlowRequestsTimeOutWhileIdleClientsStay) {
 
 TEST(HttpServerTest, ConnectionCapClosesTheOldestIdleConnectionFirst) {
     // "/hold" is taken and never answered: such a connection is busy.
-    HttpServerTestHarness harness([](HttpConnection* c) {
-        return c->path == "/hold" ? true : c->SendResponse(200, "OK", "", "hello");
-    });
+    HttpServerTestHarness harness(
+        [](HttpConnection* c) { return c->path == "/hold" ? true : c->SendResponse(200, "OK", "", "hello"); });
     ASSERT_TRUE(harness.Start([](HttpServer& server) { server.guard.maxConnections = 3; }));
     boost::asio::io_context context;
     std::vector<std::unique_ptr<tcp::socket>> sockets;
@@ -338,6 +334,34 @@ size_t CountLines(LogLines& log, const std::string& text) {
     size_t count = 0;
     log.ForEach([&](const std::string& line) { count += line.find(text) != std::string::npos; });
     return count;
+}
+
+}  // namespace
+
+namespace {
+
+// Clients that queued up while the engine was busy, more than one turn
+// accepts, are each answered on their own connection and named by their
+// own address.
+TEST(HttpServerTest, ClientsQueuedWhileTheEngineWasBusyAreEachAnswered) {
+    HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->clientAddress); });
+    ASSERT_TRUE(harness.Start());
+    boost::asio::io_context context;
+    std::vector<std::unique_ptr<tcp::socket>> clients;
+    static_assert(HttpServer::kAcceptsPerTurn + 8 < HttpServer::kListenBacklog);
+    harness.Run([&] {
+        for (int i = 0; i < HttpServer::kAcceptsPerTurn + 8; ++i) {
+            clients.push_back(std::make_unique<tcp::socket>(context));
+            clients.back()->connect(Loopback(harness.port()));
+            boost::asio::write(*clients.back(), boost::asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")));
+        }
+    });
+    for (auto& client : clients) {
+        const tcp::endpoint local = client->local_endpoint();
+        const std::string reply = supernodetest::ReadUntilClosed(*client);
+        EXPECT_EQ(local.address().to_string() + ":" + std::to_string(local.port()),
+                  reply.substr(reply.find("\r\n\r\n") + 4));
+    }
 }
 
 }  // namespace
