@@ -236,21 +236,22 @@ std::string File::GetFileName(const std::string& path) {
     return normal.substr(slash + 1);
 }
 
+// What follows the last dot of the last path part, read in place: the
+// local server asks it of every file it answers.
 std::string File::GetExtension(const std::string& path) {
-    const std::string normal = NormalizePath(path);
-    const size_t dot = normal.rfind('.');
-    if (dot == std::string::npos || dot + 1 == normal.size()) return "";
-    const size_t slash = normal.rfind('/');
-    if (slash != std::string::npos && dot < slash) return "";
-    return normal.substr(dot + 1);
+    for (size_t at = path.size(); at-- > 0;) {
+        const char ch = path[at];
+        if (ch == '/' || ch == '\\') return "";
+        if (ch == '.') return path.substr(at + 1);
+    }
+    return "";
 }
 
 bool File::CreateDirectory(const std::string& path, uint32_t mode, bool recursive) {
     const std::string normal = NormalizePath(path);
     const mode_t bits = mode == 0 ? 0755 : static_cast<mode_t>(mode);
     if (!recursive) return mkdir(normal.c_str(), bits) == 0;
-    for (size_t slash = normal.find('/'); slash != std::string::npos;
-         slash = normal.find('/', slash + 1)) {
+    for (size_t slash = normal.find('/'); slash != std::string::npos; slash = normal.find('/', slash + 1)) {
         const std::string prefix = normal.substr(0, slash);
         if (prefix.empty() || prefix.back() == '/' || Exists(prefix)) continue;
         if (mkdir(prefix.c_str(), bits) != 0) return false;
@@ -304,8 +305,8 @@ bool File::Copy(const std::string& from, const std::string& to, bool overwrite) 
     return copied;
 }
 
-bool File::ListDirectory(const std::string& path, std::map<std::string, FileInfo>& entries,
-                         bool withInfo, int maxCount) {
+bool File::ListDirectory(const std::string& path, std::map<std::string, FileInfo>& entries, bool withInfo,
+                         int maxCount) {
     const std::string normal = NormalizePath(path);
     DIR* directory = opendir(normal.c_str());
     if (directory == nullptr) return false;

@@ -133,7 +133,8 @@ HttpConnection::HttpConnection(HttpServer& server, boost::asio::io_context& ioSe
       maxRequests(server.maxRequests),
       server_(server),
       ioPool_(server.IoPool()),
-      io_(ioPool_->Take()) {}
+      io_(ioPool_->Take()),
+      output_(io_->output) {}
 
 HttpConnection::~HttpConnection() { ioPool_->Give(std::move(io_)); }
 
@@ -417,7 +418,8 @@ int HttpConnection::HeadStep(const char* data, size_t size) {
 }
 
 bool HttpConnection::ParseHead(std::string_view head) {
-    HttpHead parsed;
+    // Read into the socket's own head, whose lists keep their memory.
+    HttpHead& parsed = io_->head;
     if (!parsed.Read(head)) {
         kHttpConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(),
                            static_cast<int>(head.size()), clientAddress.c_str());

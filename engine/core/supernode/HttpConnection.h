@@ -243,7 +243,8 @@ private:
     std::optional<WriteResult> stepWrite_;
     Producer producer_;
     std::string input_;
-    HttpOutputQueue output_;
+    // Kept with the socket, so that a new connection finds its memory.
+    HttpOutputQueue& output_;
 };
 
 }  // namespace core::supernode

@@ -7,6 +7,8 @@
 #include <sys/uio.h>
 
 #include "engine/core/supernode/HttpConnection.h"
+#include "engine/core/supernode/HttpHead.h"
+#include "engine/core/supernode/HttpOutputQueue.h"
 #include "platform/foundation/Asio.h"
 
 namespace core::supernode {
@@ -49,6 +51,10 @@ public:
     size_t count = 0;
     // The memory pieces of one scatter write, reused from write to write.
     std::array<iovec, 16> gather{};
+    // The answer bytes still to write.
+    HttpOutputQueue output;
+    // The last request head read.
+    HttpHead head;
 
 private:
     // An accepted socket not in the reactor yet, or -1.
@@ -57,9 +63,10 @@ private:
     bool nonBlocking_ = false;
 };
 
-// The sockets and buffers of connections that are done, kept for the next
-// accepts: a new one costs a 4 KB allocation and a look-up of Asio's socket
-// service under its lock, once per client. The server and each of its
+// The sockets, buffers and lists of connections that are done, kept for
+// the next accepts: new ones cost a 4 KB buffer, the answer queue's first
+// block, the head's lists and a look-up of Asio's socket service under its
+// lock, once per client. The server and each of its
 // connections share it, so a connection that outlives its server still
 // gives back its own.
 class HttpConnectionIoPool {
@@ -80,6 +87,10 @@ public:
     void Give(std::unique_ptr<HttpConnectionIo> io) {
         if (!io || io->IsOpen() || spare_.size() >= kMaxSpare) return;
         io->peer = {};
+        io->output.Clear();
+        // The lists keep their memory; the texts in them go.
+        io->head.start.clear();
+        io->head.fields.clear();
         io->offset = io->count = 0;
         spare_.push_back(std::move(io));
     }

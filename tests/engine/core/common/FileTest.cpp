@@ -120,6 +120,7 @@ TEST(FilePathTest, PathPieces) {
         {"x", "", "x", ""},
         {"/dir/", "/dir", "", ""},
         {"c:\\dir\\f.log", "c:/dir", "f.log", "log"},
+        {"c:\\a.b\\f", "c:/a.b", "f", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(File::GetDirectory(c.path), c.directory) << c.path;
