@@ -1,19 +1,9 @@
 #include "engine/core/common/StringUtil.h"
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 namespace core::common {
-
-bool IsSpace(int ch) {
-    return ch == ' ' || (ch >= '\t' && ch <= '\r');
-}
-
-bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
-
-bool IsAsciiLetter(int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
-
-bool IsAsciiAlnum(int ch) { return IsAsciiLetter(ch) || IsDigit(ch); }
 
 std::string& MakeUpper(std::string& text) {
     for (char& ch : text) {

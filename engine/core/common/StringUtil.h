@@ -6,10 +6,11 @@ namespace core::common {
 
 // Character classes of the C locale restricted to bytes 1..127: a byte of 128
 // or more is never white space or a digit, whatever the platform's locale says.
-bool IsSpace(int ch);
-bool IsDigit(int ch);
-bool IsAsciiLetter(int ch);
-bool IsAsciiAlnum(int ch);
+// Inline, as parsers ask them of every character.
+inline bool IsSpace(int ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+inline bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
+inline bool IsAsciiLetter(int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+inline bool IsAsciiAlnum(int ch) { return IsAsciiLetter(ch) || IsDigit(ch); }
 
 // Only ASCII letters change case.
 std::string ToUpper(const std::string& text);

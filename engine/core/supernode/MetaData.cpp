@@ -1,8 +1,8 @@
 #include "engine/core/supernode/MetaData.h"
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -68,50 +68,102 @@ int64_t secondsToMs(double seconds) {
     return static_cast<int64_t>(std::min(ms, kMaxMediaMs));
 }
 
-// Reads the number after "NAME=" in an upper-cased CKS value: blanks are
-// skipped, digits accumulate, anything else ends it. found tells whether the
-// attribute occurs at all.
-int64_t readCksNumber(const std::string& value, const char* name, bool* found = nullptr) {
-    const size_t at = value.find(name);
-    if (found != nullptr) *found = at != std::string::npos;
-    if (at == std::string::npos) return 0;
-    uint64_t number = 0;
-    for (size_t i = at + std::char_traits<char>::length(name); i < value.size(); ++i) {
-        const unsigned char ch = static_cast<unsigned char>(value[i]);
-        if (common::IsSpace(ch)) continue;
-        if (!common::IsDigit(ch)) break;
-        number = number * 10 + (ch - '0');
+// The attributes of a checksum line's value ("TN=..,KEY=..,SZ=..,CKS=.."
+// or "PN=..,SZ=..,CKS=.."), read in one pass over the line as it is. A name
+// counts, in any case, where it ends right before an '='; the first such
+// place is the one read. Its number follows the '=': blanks are skipped,
+// digits accumulate, anything else ends it.
+class CksAttributes {
+public:
+    enum Name { kTn, kKey, kPn, kSize, kChecksum, kNameCount };
+
+    explicit CksAttributes(std::string_view value) {
+        for (size_t equals = value.find('='); equals != std::string_view::npos; equals = value.find('=', equals + 1)) {
+            const int name = NameEndingAt(value, equals);
+            if (name == kNameCount || found_[name]) continue;
+            found_[name] = true;
+            numbers_[name] = ReadNumber(value.substr(equals + 1));
+        }
     }
-    return static_cast<int64_t>(number);
-}
 
-int32_t clampToInt32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
+    bool Has(Name name) const { return found_[name]; }
+    // 0 when the line does not name it.
+    int64_t Number(Name name) const { return numbers_[name]; }
 
-MetaPiece parseCksPiece(const std::string& rawValue, MetaSegment& segment) {
-    thread_local std::string value;  // kept for its room: a playlist has thousands
-    value.assign(rawValue);
-    common::MakeUpper(value);
+private:
+    // The name that ends right before end, or kNameCount. Told apart by its
+    // last letter first: a checksum line has thousands of them.
+    static int NameEndingAt(std::string_view value, size_t end) {
+        const auto is = [&](std::string_view upperName) {
+            if (end < upperName.size()) return false;
+            const char* at = value.data() + end - upperName.size();
+            for (const char letter : upperName) {
+                if ((*at++ & ~0x20) != letter) return false;
+            }
+            return true;
+        };
+        if (end == 0) return kNameCount;
+        switch (value[end - 1] & ~0x20) {
+            case 'N':
+                return is("TN") ? kTn : is("PN") ? kPn : kNameCount;
+            case 'Y':
+                return is("KEY") ? kKey : kNameCount;
+            case 'Z':
+                return is("SZ") ? kSize : kNameCount;
+            case 'S':
+                return is("CKS") ? kChecksum : kNameCount;
+            default:
+                return kNameCount;
+        }
+    }
+
+    static int64_t ReadNumber(std::string_view text) {
+        uint64_t number = 0;
+        for (const char character : text) {
+            const unsigned char ch = static_cast<unsigned char>(character);
+            if (common::IsSpace(ch)) continue;
+            if (!common::IsDigit(ch)) break;
+            number = number * 10 + (ch - '0');
+        }
+        return static_cast<int64_t>(number);
+    }
+
+    bool found_[kNameCount] = {};
+    int64_t numbers_[kNameCount] = {};
+};
+
+int32_t clampToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+MetaPiece parseCksPiece(std::string_view value, MetaSegment& segment) {
+    const CksAttributes attributes(value);
     MetaPiece piece;
-    bool isTn = false;
-    const int64_t tnId = readCksNumber(value, "TN=", &isTn);
-    if (isTn) {
+    if (attributes.Has(CksAttributes::kTn)) {
         piece.type = MetaPiece::kTypeTn;
-        piece.id = tnId;
-        piece.key = clampToInt32(readCksNumber(value, "KEY="));
+        piece.id = attributes.Number(CksAttributes::kTn);
+        piece.key = clampToInt32(attributes.Number(CksAttributes::kKey));
         ++segment.pieceTnCount;
     } else {
         piece.type = MetaPiece::kTypePn;
-        piece.id = readCksNumber(value, "PN=");
+        piece.id = attributes.Number(CksAttributes::kPn);
         ++segment.piecePnCount;
     }
-    piece.size = clampToInt32(readCksNumber(value, "SZ="));
-    piece.checksum = static_cast<uint32_t>(readCksNumber(value, "CKS="));
+    piece.size = clampToInt32(attributes.Number(CksAttributes::kSize));
+    piece.checksum = static_cast<uint32_t>(attributes.Number(CksAttributes::kChecksum));
     piece.offset = segment.size;
     piece.index = static_cast<int64_t>(segment.pieces.size());
     segment.size = clampToInt32(static_cast<int64_t>(segment.size) + piece.size);
     return piece;
+}
+
+// The checksum tag's name, in any case.
+bool IsCksTag(std::string_view name) {
+    constexpr std::string_view kCksTag = "#EXT-ZENTO-CKS";
+    if (name.size() != kCksTag.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char ch = name[i];
+        if (ch != kCksTag[i] && ch != kCksTag[i] - 'A' + 'a') return false;
+    }
+    return true;
 }
 
 int64_t largestSegmentId(const std::vector<MetaSegment>& segments) {
@@ -186,8 +238,9 @@ int MetaData::ParseM3u8(const std::string& text, int64_t downloadTime, bool upda
     MetaSegment working = NewWorkingSegment(downloadTime);
 
     // A film's playlist holds a checksum line per piece, thousands of them:
-    // lines are read in place, and the tag's name and value reuse two
-    // buffers rather than allocating per line.
+    // lines are read in place, checksum lines without a copy, and the other
+    // tags' names and values reuse two buffers rather than allocating per
+    // line.
     std::string name;
     std::string value;
     common::ForEachSplit(text, "\n", [&](std::string_view piece) {
@@ -199,8 +252,16 @@ int MetaData::ParseM3u8(const std::string& text, int64_t downloadTime, bool upda
             return;
         }
         const size_t colon = line.find(':');
-        name.assign(common::TrimmedView(line.substr(0, colon)));
-        value.assign(colon == std::string_view::npos ? std::string_view() : common::TrimmedView(line.substr(colon + 1)));
+        const std::string_view tag = common::TrimmedView(line.substr(0, colon));
+        const std::string_view tagValue =
+            colon == std::string_view::npos ? std::string_view() : common::TrimmedView(line.substr(colon + 1));
+        // The tag of every piece first, read without a copy.
+        if (IsCksTag(tag)) {
+            AddCksPiece(tagValue, working, maxPieceId);
+            return;
+        }
+        name.assign(tag);
+        value.assign(tagValue);
         ApplyTag(common::MakeUpper(name), value, working, maxPieceId);
     });
 
@@ -218,14 +279,15 @@ int MetaData::ParseM3u8(const std::string& text, int64_t downloadTime, bool upda
     return 1;
 }
 
-void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaSegment& segment,
-                        int64_t& maxPieceId) {
-    // The tags of every piece and every segment first.
-    if (name == "#EXT-ZENTO-CKS") {
-        if (keepEngineTags) segment.cksLines.append("#EXT-ZENTO-CKS:").append(value).append("\r\n");
-        segment.pieces.push_back(parseCksPiece(value, segment));
-        maxPieceId = std::max(maxPieceId, segment.pieces.back().id);
-    } else if (name == "#EXTINF") {
+void MetaData::AddCksPiece(std::string_view value, MetaSegment& segment, int64_t& maxPieceId) {
+    if (keepEngineTags) segment.cksLines.append("#EXT-ZENTO-CKS:").append(value).append("\r\n");
+    segment.pieces.push_back(parseCksPiece(value, segment));
+    maxPieceId = std::max(maxPieceId, segment.pieces.back().id);
+}
+
+void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaSegment& segment, int64_t& maxPieceId) {
+    // The tag of every segment first.
+    if (name == "#EXTINF") {
         segment.duration = secondsToMs(common::ToDouble(value));
     } else if (name == "#EXT-X-VERSION") {
         version = value;
@@ -255,20 +317,17 @@ void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaS
         picHeight = common::ToDouble(value);
     } else if (name == "#EXT-ZENTO-DIRECT") {
         segment.direct = common::ToInt(value) != 0;
-        if (keepEngineTags)
-            common::AppendFormat(segment.directLine, "#EXT-ZENTO-DIRECT:%s\r\n", value.c_str());
+        if (keepEngineTags) common::AppendFormat(segment.directLine, "#EXT-ZENTO-DIRECT:%s\r\n", value.c_str());
     } else if (name == "#EXT-ZENTO-TOTAL-DURATION") {
         if (keepEngineTags) {
-            common::AppendFormat(segment.totalDurationLine, "#EXT-ZENTO-TOTAL-DURATION:%s\r\n",
-                                 value.c_str());
+            common::AppendFormat(segment.totalDurationLine, "#EXT-ZENTO-TOTAL-DURATION:%s\r\n", value.c_str());
         }
     } else if (name == "#EXT-ZENTO-PATH1") {
         if (!segment.paths.empty()) segment.paths[0] = common::ResolveUrl(value, baseUrl);
     } else if (name == "#EXT-ZENTO-PATH2") {
         if (segment.paths.size() >= 2) segment.paths[1] = common::ResolveUrl(value, baseUrl);
     } else if (name == "#EXT-ZENTO-AD-MONITOR-URL") {
-        if (segment.adMonitorUrls.size() < kMaxAdMonitorUrls)
-            segment.adMonitorUrls.push_back(value);
+        if (segment.adMonitorUrls.size() < kMaxAdMonitorUrls) segment.adMonitorUrls.push_back(value);
     } else if (name == "#EXT-ZENTO-START-TIME") {
         segment.startTime = secondsToMs(std::trunc(common::ToDouble(value)));
     } else if (name == "#EXT-ZENTO-SEGMENT-ID") {
@@ -331,9 +390,8 @@ void MetaData::CompleteSegment(const std::string& uri, MetaSegment& segment, boo
 
 void MetaData::FinishDirectMeta(int64_t maxPieceId) {
     programId.clear();
-    const auto programmed =
-        std::find_if(segments.begin(), segments.end(),
-                     [](const MetaSegment& s) { return !s.cdnOnly && !s.programId.empty(); });
+    const auto programmed = std::find_if(segments.begin(), segments.end(),
+                                         [](const MetaSegment& s) { return !s.cdnOnly && !s.programId.empty(); });
     if (programmed != segments.end()) {
         nodeUrl = programmed->url;
         nodeUrls = programmed->paths;
@@ -381,8 +439,7 @@ void MetaData::UpdateIndexes() {
     }
 }
 
-int MetaData::ParseFileMeta(const std::string& fileUrl,
-                            const std::map<std::string, std::string>& headers,
+int MetaData::ParseFileMeta(const std::string& fileUrl, const std::map<std::string, std::string>& headers,
                             const std::string& checksumXml) {
     Reset();
     const auto length = headers.find("content-length");
@@ -394,8 +451,7 @@ int MetaData::ParseFileMeta(const std::string& fileUrl,
         Url meta;
         meta.Parse(metaUrl);
         const size_t video = meta.path.find("/video/");
-        const std::string idText =
-            video == std::string::npos ? meta.path : meta.path.substr(video + 7);
+        const std::string idText = video == std::string::npos ? meta.path : meta.path.substr(video + 7);
         programId = common::MD5::HexString(idText, false);
         m3u8Ver = common::FormatString("|%ld|", static_cast<long>(totalSize));
         p2pGroupId = programId + m3u8Ver + kP2pGroupSuffix;
@@ -443,8 +499,7 @@ int MetaData::ParseFileMeta(const std::string& fileUrl,
     return 1;
 }
 
-bool MetaData::ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>& checksums,
-                                const std::string& xml) {
+bool MetaData::ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>& checksums, const std::string& xml) {
     if (xml.empty()) return false;
     tinyxml2::XMLDocument document;
     // The length is given, so the reader never looks past the text, whatever
@@ -484,13 +539,11 @@ bool MetaData::ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>&
 }
 
 bool MetaData::VerifyPiece(const MetaPiece& piece, const char* data, size_t length) const {
-    return verifyMethod == kVerifyCrc32 ? piece.VerifyCrc32(data, length)
-                                        : piece.Verify(data, length);
+    return verifyMethod == kVerifyCrc32 ? piece.VerifyCrc32(data, length) : piece.Verify(data, length);
 }
 
 std::string MetaData::MakeSegmentKey(int64_t segmentId) const {
-    return common::FormatString("channel://%s/%ld", channelId.c_str(),
-                                static_cast<long>(segmentId));
+    return common::FormatString("channel://%s/%ld", channelId.c_str(), static_cast<long>(segmentId));
 }
 
 int64_t MetaData::FindSegmentIndex(int64_t segmentId) const {
@@ -530,8 +583,7 @@ void MetaData::ResetPieceTransfers() {
     }
 }
 
-void MetaData::ToJson(int64_t firstSegmentId, int64_t maxDuration, const json::Value& params,
-                      json::Value& out) const {
+void MetaData::ToJson(int64_t firstSegmentId, int64_t maxDuration, const json::Value& params, json::Value& out) const {
     using json::Int64;
     out["updateTime"] = json::Value(static_cast<Int64>(updateTime));
     out["segmentCount"] = json::Value(static_cast<unsigned>(segments.size()));
@@ -543,10 +595,8 @@ void MetaData::ToJson(int64_t firstSegmentId, int64_t maxDuration, const json::V
     out["directDuration"] = json::Value(static_cast<Int64>(directDuration));
     out["targetDuration"] = json::Value(static_cast<Int64>(targetDuration));
     out["totalGapDuration"] = json::Value(static_cast<Int64>(totalGapDuration));
-    out["segmentFirstId"] =
-        json::Value(static_cast<Int64>(segments.empty() ? 0 : segments.front().id));
-    out["segmentLastId"] =
-        json::Value(static_cast<Int64>(segments.empty() ? 0 : segments.back().id));
+    out["segmentFirstId"] = json::Value(static_cast<Int64>(segments.empty() ? 0 : segments.front().id));
+    out["segmentLastId"] = json::Value(static_cast<Int64>(segments.empty() ? 0 : segments.back().id));
     out["rangeParamsSupported"] = json::Value(rangeParamsSupported);
     out["verifyMethod"] = json::Value(verifyMethod);
 
@@ -588,8 +638,8 @@ void MetaData::BuildM3u8(int64_t playTime, bool endList) {
         size_t anchor = segments.size() - 1;
         for (size_t i = 0; i < segments.size(); ++i) {
             const MetaSegment& s = segments[i];
-            const bool afterBreak = i > 0 && s.id != segments[i - 1].id + 1 && s.startTime >= 1 &&
-                                    s.startTime + kBreakLookBack >= playMs;
+            const bool afterBreak =
+                i > 0 && s.id != segments[i - 1].id + 1 && s.startTime >= 1 && s.startTime + kBreakLookBack >= playMs;
             if (afterBreak || (s.startTime >= 1 && s.startTime >= playMs)) {
                 anchor = i;
                 break;
@@ -624,8 +674,7 @@ void MetaData::BuildM3u8(int64_t playTime, bool endList) {
         if (keepEngineTags) {
             playerM3u8 += s.totalDurationLine + s.cksLines + s.directLine;
         }
-        common::AppendFormat(playerM3u8, "#EXTINF:%ld.%03d,\r\n%s\r\n",
-                             static_cast<long>(s.duration / 1000),
+        common::AppendFormat(playerM3u8, "#EXTINF:%ld.%03d,\r\n%s\r\n", static_cast<long>(s.duration / 1000),
                              static_cast<int>(s.duration % 1000), s.localUrl.c_str());
         if (type == kTypeLive) {
             if (i > first) playerM3u8Summary += ",";
@@ -635,11 +684,9 @@ void MetaData::BuildM3u8(int64_t playTime, bool endList) {
     }
     if (endList) playerM3u8 += "#EXT-X-ENDLIST\r\n";
     if (type == kTypeLive) {
-        common::AppendFormat(playerM3u8Summary, " end time:%s",
-                             common::FormatLocalTime(playTime).c_str());
+        common::AppendFormat(playerM3u8Summary, " end time:%s", common::FormatLocalTime(playTime).c_str());
     } else {
-        playerM3u8Summary =
-            common::FormatString("segment counts(%d)", static_cast<int>(end - first) - 1);
+        playerM3u8Summary = common::FormatString("segment counts(%d)", static_cast<int>(end - first) - 1);
     }
 }
 
@@ -674,8 +721,7 @@ void updateFromNewer(MetaSegment& target, const MetaSegment& newer) {
 
 }  // namespace
 
-void MetaData::AppendMergedSegment(const MetaSegment& source, int64_t& maxId, std::string& log,
-                                   bool lastOfOther) {
+void MetaData::AppendMergedSegment(const MetaSegment& source, int64_t& maxId, std::string& log, bool lastOfOther) {
     MetaSegment added = source;
     if (p2pGroupId.empty()) {
         added.id = source.startTime < 1 ? ++maxId : source.startTime / 1000;
@@ -687,8 +733,7 @@ void MetaData::AppendMergedSegment(const MetaSegment& source, int64_t& maxId, st
     if (type == kTypeLive) {
         if (added.discontinuity) log += "(dis)";
         common::AppendFormat(log, "%ld/%ld/%ld.%03d", static_cast<long>(added.id),
-                             static_cast<long>(added.startTime / 1000),
-                             static_cast<long>(added.duration / 1000),
+                             static_cast<long>(added.startTime / 1000), static_cast<long>(added.duration / 1000),
                              static_cast<int>(added.duration % 1000));
         if (!lastOfOther) log += ",";
     }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/supernode/MetaSegment.h"
@@ -40,8 +41,7 @@ public:
                       const std::string& checksumXml);
     // Reads the chunk size and the piece id -> CRC-32 map; sets the CRC-32
     // verify method when accepted.
-    bool ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>& checksums,
-                          const std::string& xml);
+    bool ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>& checksums, const std::string& xml);
     void UpdateIndexes();
     bool VerifyPiece(const MetaPiece& piece, const char* data, size_t length) const;
     // Storage key of a segment's data: "channel://<channel id>/<segment id>".
@@ -54,8 +54,7 @@ public:
     void ResetPieceTransfers();
     // State JSON; firstSegmentId < 0 lists from the start, maxDuration < 1
     // lists without a duration bound.
-    void ToJson(int64_t firstSegmentId, int64_t maxDuration, const json::Value& params,
-                json::Value& out) const;
+    void ToJson(int64_t firstSegmentId, int64_t maxDuration, const json::Value& params, json::Value& out) const;
 
     // The player playlist: all segments when playTime (seconds) is below 1,
     // else a window of at least 60 s of segments up to the playing time.
@@ -115,13 +114,12 @@ public:
     std::map<int64_t, uint64_t> pnIndex;
 
 private:
-    void ApplyTag(const std::string& name, const std::string& value, MetaSegment& segment,
-                  int64_t& maxPieceId);
+    void AddCksPiece(std::string_view value, MetaSegment& segment, int64_t& maxPieceId);
+    void ApplyTag(const std::string& name, const std::string& value, MetaSegment& segment, int64_t& maxPieceId);
     void CompleteSegment(const std::string& uri, MetaSegment& segment, bool& ordinarySeen);
     MetaSegment NewWorkingSegment(int64_t downloadTime) const;
     void FinishDirectMeta(int64_t maxPieceId);
-    void AppendMergedSegment(const MetaSegment& source, int64_t& maxId, std::string& log,
-                             bool lastOfOther);
+    void AppendMergedSegment(const MetaSegment& source, int64_t& maxId, std::string& log, bool lastOfOther);
     const char* TypeName() const;
 };
 

@@ -144,10 +144,14 @@ TEST_F(MetaDataTest, ChecksumLineNumbersAndTypes) {
         {"PN=5,SZ=1 316", MetaPiece::kTypePn, 5, 0, 1316, 0},
         {"SZ=10", MetaPiece::kTypePn, 0, 0, 10, 0},
         {"TN=x9", MetaPiece::kTypeTn, 0, 0, 0, 0},
+        // The first place a name stands before an '=' counts, inside a
+        // longer name too.
+        {"SZ=5,SZ=9,XPN=7,CKS= 12", MetaPiece::kTypePn, 7, 0, 5, 12},
+        {"PN=2,sz =4", MetaPiece::kTypePn, 2, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        parse(std::string("#EXT-ZENTO-CKS:") + c.value + "\n#EXTINF:1,\na.ts\n");
+        parse(std::string("#ext-Zento-CKS :") + c.value + "\n#EXTINF:1,\na.ts\n");
         ASSERT_EQ(1u, meta.segments.size());
         ASSERT_EQ(1u, meta.segments[0].pieces.size());
         const MetaPiece& piece = meta.segments[0].pieces[0];
