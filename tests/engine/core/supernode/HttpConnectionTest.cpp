@@ -386,6 +386,31 @@ std::shared_ptr<core::supernode::SharedFile> OpenShared(const std::filesystem::p
     return std::make_shared<core::supernode::SharedFile>(open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
+// A body of distinct bytes in a file and in shared memory, answered whole
+// without a copy: from the file for "/file", from the memory for "/shared".
+struct WholeBody {
+    explicit WholeBody(size_t size)
+        : bytes(WriteRandomFile(dir / "body.ts", size)), shared(std::make_shared<const std::string>(bytes)) {}
+
+    std::filesystem::path File() const { return dir / "body.ts"; }
+
+    // A handler answering the two paths, and others as others does.
+    HttpServerTestHarness::Handler Serving(HttpServerTestHarness::Handler others) const {
+        return [this, others](HttpConnection* c) {
+            const auto type = "application/octet-stream";
+            if (c->path == "/file") {
+                return c->SendFileResponse(200, "OK", type, OpenShared(File()), 0, bytes.size(), {});
+            }
+            if (c->path == "/shared") return c->SendSharedResponse(200, "OK", type, shared, 0, bytes.size(), {});
+            return others(c);
+        };
+    }
+
+    testsupport::TempDir dir;
+    const std::string bytes;
+    const std::shared_ptr<const std::string> shared;
+};
+
 }  // namespace
 
 // Bodies handed over without a copy: a file sent with sendfile, a shared
@@ -486,25 +511,21 @@ TEST(HttpConnectionTest, FileBodyShorterThanAnnouncedEndsTheConnection) {
 // A client may end its side once its request is out (shutdown(SHUT_WR)) and
 // still read the answer, whichever way its body is held.
 TEST(HttpConnectionTest, AClientThatEndsItsSideAfterTheRequestGetsTheWholeAnswer) {
-    testsupport::TempDir dir;
     constexpr size_t kSize = 200000;
-    const std::string bytes = WriteRandomFile(dir / "body.ts", kSize);
-    auto shared = std::make_shared<const std::string>(bytes);
-    HttpServerTestHarness harness([&](HttpConnection* c) {
+    const WholeBody body(kSize);
+    HttpServerTestHarness harness(body.Serving([&](HttpConnection* c) {
         const auto type = "application/octet-stream";
-        if (c->path == "/file") return c->SendFileResponse(200, "OK", type, OpenShared(dir / "body.ts"), 0, kSize, {});
         if (c->path == "/piece") {
             // Head and body written together.
             c->HoldWrites();
             c->SendPieceResponse(200, "OK", type, "", kSize, {});
-            c->SendFile(OpenShared(dir / "body.ts"), 0, kSize);
+            c->SendFile(OpenShared(body.File()), 0, kSize);
             c->SendData("");
             c->ReleaseWrites();
             return true;
         }
-        if (c->path == "/shared") return c->SendSharedResponse(200, "OK", type, shared, 0, kSize, {});
-        return c->SendResponse(200, "OK", type, bytes);
-    });
+        return c->SendResponse(200, "OK", type, body.bytes);
+    }));
     ASSERT_TRUE(harness.Start());
     const std::string script =
         "import hashlib, socket\n"
@@ -523,10 +544,10 @@ TEST(HttpConnectionTest, AClientThatEndsItsSideAfterTheRequestGetsTheWholeAnswer
         "        reply += got\n"
         "    body = reply[reply.find(b'\\r\\n\\r\\n') + 4:]\n"
         "    print(path, len(body), hashlib.md5(body).hexdigest())\n";
-    testsupport::writeFile(dir / "client.py", script);
+    testsupport::writeFile(body.dir / "client.py", script);
     std::string output;
-    ASSERT_EQ(0, testsupport::runCommand("python3 " + (dir / "client.py").string(), &output)) << output;
-    const std::string digest = core::common::MD5::HexString(bytes);
+    ASSERT_EQ(0, testsupport::runCommand("python3 " + (body.dir / "client.py").string(), &output)) << output;
+    const std::string digest = core::common::MD5::HexString(body.bytes);
     EXPECT_EQ("/file 200000 " + digest + "\n/piece 200000 " + digest + "\n/shared 200000 " + digest +
                   "\n/text 200000 " + digest + "\n",
               output);
@@ -556,16 +577,10 @@ std::string ReadOneAnswer(boost::asio::ip::tcp::socket& socket, boost::asio::str
 // kept connection, pipelined requests in the first packet, and answers
 // larger than the socket takes at once, to a client that reads late.
 TEST(HttpConnectionTest, RequestsThatCameWithTheConnectionAreAnsweredWhateverFollows) {
-    testsupport::TempDir dir;
-    constexpr size_t kSize = 8 * 1048576 + 5;
-    const std::string bytes = WriteRandomFile(dir / "body.ts", kSize);
-    auto shared = std::make_shared<const std::string>(bytes);
-    HttpServerTestHarness harness([&](HttpConnection* c) {
-        const auto type = "application/octet-stream";
-        if (c->path == "/file") return c->SendFileResponse(200, "OK", type, OpenShared(dir / "body.ts"), 0, kSize, {});
-        if (c->path == "/shared") return c->SendSharedResponse(200, "OK", type, shared, 0, kSize, {});
-        return c->SendResponse(200, "OK", "text/plain", "answer to " + c->path);
-    });
+    const WholeBody body(8 * 1048576 + 5);
+    const std::string& bytes = body.bytes;
+    HttpServerTestHarness harness(body.Serving(
+        [](HttpConnection* c) { return c->SendResponse(200, "OK", "text/plain", "answer to " + c->path); }));
     ASSERT_TRUE(harness.Start([](auto& server) { server.keepAlive = true; }));
     using boost::asio::ip::tcp;
     boost::asio::io_context context;
