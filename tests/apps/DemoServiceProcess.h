@@ -19,6 +19,7 @@ public:
 
     bool started() const { return port_ != 0; }
     int port() const { return port_; }
+    pid_t pid() const { return process_->pid(); }
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::filesystem::path& requestLog() const { return log_; }
     // Runs until the log holds this many lines or the time-out passes.

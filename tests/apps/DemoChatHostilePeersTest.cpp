@@ -1,0 +1,106 @@
+// The demo service's chat rooms against members that misbehave: refused
+// joins, silence, floods and numbers out of range (hostile_chat_peers.py).
+// The service must keep serving everyone else.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/apps/DemoServiceProcess.h"
+#include "tests/support/TestSupport.h"
+
+using appstest::DemoServiceProcess;
+using Json = nlohmann::json;
+
+namespace {
+
+Json askJson(const DemoServiceProcess& service, const std::string& pathAndQuery) {
+    std::string body;
+    testsupport::runCommand("curl -s --noproxy '*' --max-time 20 '" + service.baseUrl() + pathAndQuery + "'", &body);
+    return Json::parse(body, nullptr, false);
+}
+
+// What the scenario of the hostile peers saw, as its JSON line.
+Json play(const std::string& scenario, const std::vector<std::string>& args) {
+    std::string command = "/usr/bin/python3 '" +
+                          (testsupport::sourceDir() / "tests/apps/hostile_chat_peers.py").string() + "' " + scenario;
+    for (const auto& arg : args) command += " '" + arg + "'";
+    std::string output;
+    int status = testsupport::runCommand(command, &output);
+    EXPECT_EQ(status, 0) << output;
+    return Json::parse(output, nullptr, false);
+}
+
+struct ChatServer {
+    std::string port;
+    std::string token;
+};
+
+// Room 7001's chat server, as its history names it.
+ChatServer chatServerOf(const DemoServiceProcess& service) {
+    const Json server = askJson(service, "/chat/history?roomId=7001")["data"]["result"]["server"];
+    const std::string address = server.value("server", "");
+    return {address.substr(address.find(':') + 1), server.value("token", "")};
+}
+
+bool stillServes(const DemoServiceProcess& service) {
+    return kill(service.pid(), 0) == 0 && askJson(service, "/chat/history?roomId=7002")["code"] == 200;
+}
+
+class DemoChatHostilePeers : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(service_.started()); }
+    DemoServiceProcess service_;
+};
+
+TEST_F(DemoChatHostilePeers, TwoRefusedJoinsAreBothAnsweredBeforeTheConnectionCloses) {
+    const Json seen = play("refused-twice", {chatServerOf(service_).port});
+    EXPECT_EQ(seen["replies"], (Json{{262, 403}, {262, 403}})) << seen;
+    EXPECT_EQ(seen["closed"], true) << seen;
+    EXPECT_TRUE(stillServes(service_));
+}
+
+// A connection must join soon after it opens; heartbeats alone do not keep it.
+TEST_F(DemoChatHostilePeers, AConnectionThatNeverJoinsIsClosedAfterAShortDeadline) {
+    const Json seen = play("join-deadline", {chatServerOf(service_).port});
+    for (const char* kind : {"silent", "heartbeats"}) {
+        ASSERT_TRUE(seen[kind].is_number()) << kind << " still open: " << seen;
+        EXPECT_GE(seen[kind].get<double>(), 9.0) << kind;
+        EXPECT_LE(seen[kind].get<double>(), 30.0) << kind;
+    }
+}
+
+// Silent connections give way, oldest first, to the ones that come after.
+TEST_F(DemoChatHostilePeers, AMembersJoinIsAnsweredWhileTwoHundredSilentConnectionsAreHeld) {
+    const ChatServer chat = chatServerOf(service_);
+    const Json seen = play("lockout", {chat.port, chat.token, "200"});
+    EXPECT_EQ(seen["code"], 0) << seen;
+    EXPECT_LT(seen["seconds"].get<double>(), 10.0) << seen;
+    EXPECT_TRUE(stillServes(service_));
+}
+
+// Only the fixture rooms open; a room whose last member left starts afresh.
+TEST_F(DemoChatHostilePeers, SupportSocketOpensOnlyKnownRoomsAndForgetsEmptyOnes) {
+    const Json seen = play("rooms", {std::to_string(service_.port())});
+    EXPECT_EQ(seen["unknownOpened"], Json::array()) << seen;
+    EXPECT_EQ(seen["fixturesOpen"], (Json{{"7002", true}, {"7003", true}})) << seen;
+    EXPECT_EQ(seen["likesAfterRoomEmptied"], Json::object()) << seen;
+}
+
+// Numbers outside 0 to 1000 (the most one packet may add) change nothing.
+TEST_F(DemoChatHostilePeers, LikePacketsOutOfRangeAreRefused) {
+    const Json seen = play("likes", {std::to_string(service_.port())});
+    EXPECT_EQ(seen["totals"], (Json{{"1", 1007}})) << seen;
+}
+
+// 100 members that never read, each sending a 60 KB nickname every second:
+// the service stays small and its HTTP keeps answering.
+TEST_F(DemoChatHostilePeers, SupportSocketFloodOfMembersThatNeverReadStaysBounded) {
+    const Json seen = play("flood", {std::to_string(service_.port()), std::to_string(service_.pid()), "100", "3"});
+    ASSERT_TRUE(seen["peakKiB"].is_number()) << seen;
+    EXPECT_LT(seen["peakKiB"].get<int64_t>() - seen["beforeKiB"].get<int64_t>(), 64 * 1024) << seen;
+    EXPECT_LT(seen["slowestHttpSeconds"].get<double>(), 5.0) << seen;
+    EXPECT_TRUE(stillServes(service_));
+}
+
+}  // namespace
