@@ -14,7 +14,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-Json askJson(const DemoServiceProcess& service, const std::string& pathAndQuery) {
+Json askChatJson(const DemoServiceProcess& service, const std::string& pathAndQuery) {
     std::string body;
     testsupport::runCommand("curl -s --noproxy '*' --max-time 20 '" + service.baseUrl() + pathAndQuery + "'", &body);
     return Json::parse(body, nullptr, false);
@@ -28,7 +28,10 @@ Json play(const std::string& scenario, const std::vector<std::string>& args) {
     std::string output;
     int status = testsupport::runCommand(command, &output);
     EXPECT_EQ(status, 0) << output;
-    return Json::parse(output, nullptr, false);
+    Json seen = Json::parse(output, nullptr, false);
+    if (seen.is_object()) return seen;
+    ADD_FAILURE() << scenario << " printed no result: " << output;
+    return Json::object();
 }
 
 struct ChatServer {
@@ -38,13 +41,15 @@ struct ChatServer {
 
 // Room 7001's chat server, as its history names it.
 ChatServer chatServerOf(const DemoServiceProcess& service) {
-    const Json server = askJson(service, "/chat/history?roomId=7001")["data"]["result"]["server"];
+    const Json history = askChatJson(service, "/chat/history?roomId=7001");
+    const Json server = history.is_object() ? history["data"]["result"]["server"] : Json::object();
     const std::string address = server.value("server", "");
     return {address.substr(address.find(':') + 1), server.value("token", "")};
 }
 
 bool stillServes(const DemoServiceProcess& service) {
-    return kill(service.pid(), 0) == 0 && askJson(service, "/chat/history?roomId=7002")["code"] == 200;
+    const Json history = askChatJson(service, "/chat/history?roomId=7002");
+    return kill(service.pid(), 0) == 0 && history.is_object() && history.value("code", 0) == 200;
 }
 
 class DemoChatHostilePeers : public ::testing::Test {
@@ -64,7 +69,7 @@ TEST_F(DemoChatHostilePeers, TwoRefusedJoinsAreBothAnsweredBeforeTheConnectionCl
 TEST_F(DemoChatHostilePeers, AConnectionThatNeverJoinsIsClosedAfterAShortDeadline) {
     const Json seen = play("join-deadline", {chatServerOf(service_).port});
     for (const char* kind : {"silent", "heartbeats"}) {
-        ASSERT_TRUE(seen[kind].is_number()) << kind << " still open: " << seen;
+        ASSERT_TRUE(seen.value(kind, Json()).is_number()) << kind << " still open: " << seen;
         EXPECT_GE(seen[kind].get<double>(), 9.0) << kind;
         EXPECT_LE(seen[kind].get<double>(), 30.0) << kind;
     }
@@ -74,8 +79,8 @@ TEST_F(DemoChatHostilePeers, AConnectionThatNeverJoinsIsClosedAfterAShortDeadlin
 TEST_F(DemoChatHostilePeers, AMembersJoinIsAnsweredWhileTwoHundredSilentConnectionsAreHeld) {
     const ChatServer chat = chatServerOf(service_);
     const Json seen = play("lockout", {chat.port, chat.token, "200"});
-    EXPECT_EQ(seen["code"], 0) << seen;
-    EXPECT_LT(seen["seconds"].get<double>(), 10.0) << seen;
+    EXPECT_EQ(seen.value("code", Json()), 0) << seen;
+    EXPECT_LT(seen.value("seconds", 99.0), 10.0) << seen;
     EXPECT_TRUE(stillServes(service_));
 }
 
@@ -97,7 +102,7 @@ TEST_F(DemoChatHostilePeers, LikePacketsOutOfRangeAreRefused) {
 // the service stays small and its HTTP keeps answering.
 TEST_F(DemoChatHostilePeers, SupportSocketFloodOfMembersThatNeverReadStaysBounded) {
     const Json seen = play("flood", {std::to_string(service_.port()), std::to_string(service_.pid()), "100", "3"});
-    ASSERT_TRUE(seen["peakKiB"].is_number()) << seen;
+    ASSERT_TRUE(seen.value("peakKiB", Json()).is_number()) << seen;
     EXPECT_LT(seen["peakKiB"].get<int64_t>() - seen["beforeKiB"].get<int64_t>(), 64 * 1024) << seen;
     EXPECT_LT(seen["slowestHttpSeconds"].get<double>(), 5.0) << seen;
     EXPECT_TRUE(stillServes(service_));
