@@ -27,7 +27,8 @@ uint32_t get(const uint8_t* at, int bytes) {
 }  // namespace
 
 ChatTcpSession::ChatTcpSession(asio::ip::tcp::socket socket, Listener::Slot slot, ChatRooms& rooms, uint32_t sessionId)
-    : socket_(std::move(socket)), idle_(socket_.get_executor()), slot_(std::move(slot)), rooms_(rooms),
+    : socket_(std::move(socket)), idle_(socket_.get_executor()),
+      joinBy_(std::chrono::steady_clock::now() + kJoinDeadline), slot_(std::move(slot)), rooms_(rooms),
       sessionId_(sessionId) {}
 
 ChatTcpSession::~ChatTcpSession() { rooms_.leave(this); }
@@ -37,8 +38,10 @@ void ChatTcpSession::start() {
     readHeader();
 }
 
+// Packets keep a member, but not a connection that has yet to join.
 void ChatTcpSession::armIdleTimer() {
-    idle_.expires_after(kIdleLimit);
+    if (joined_) idle_.expires_after(kIdleLimit);
+    else idle_.expires_at(joinBy_);
     idle_.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
         if (auto self = weak.lock(); self && !error) self->close();
     });
@@ -65,7 +68,7 @@ void ChatTcpSession::readBody(uint16_t command, uint32_t length) {
                      [self = shared_from_this(), command](const boost::system::error_code& error, size_t) {
                          if (error || self->closed_) return self->close();
                          self->handle(command, self->body_);
-                         self->readHeader();
+                         if (!self->closing_) self->readHeader();
                      });
 }
 
@@ -82,7 +85,7 @@ void ChatTcpSession::handleJoin(const std::string& body) {
                      !roomId.empty() && rooms_.hasRoom(roomId) && join["token"] == rooms_.token(roomId);
     if (!tokenGood) {
         send(kJoinReply, nlohmann::json{{"code", 403}, {"msg", "聊天室口令无效"}}.dump(), sessionId_);
-        if (++refusals_ >= 2) close();
+        if (++refusals_ >= 2) closeAfterReplies();
         return;
     }
     if (joined_) rooms_.leave(this);
@@ -90,6 +93,7 @@ void ChatTcpSession::handleJoin(const std::string& body) {
     send(kJoinReply, nlohmann::json{{"code", 0}, {"msg", ""}, {"vtkey", vtkey}}.dump(), sessionId_);
     if (!joined_) playScript();
     joined_ = true;
+    armIdleTimer();
 }
 
 void ChatTcpSession::playScript() {
@@ -110,7 +114,7 @@ void ChatTcpSession::push(const nlohmann::json& message) {
 }
 
 void ChatTcpSession::send(uint16_t command, const std::string& body, uint32_t replySession) {
-    if (closed_) return;
+    if (closed_ || closing_) return;
     // A member that stopped reading is dropped rather than buffered for.
     if (writes_.size() >= kMaxQueuedWrites) return close();
     std::string packet;
@@ -132,8 +136,14 @@ void ChatTcpSession::writeNext() {
                       [self = shared_from_this()](const boost::system::error_code& error, size_t) {
                           if (error) return self->close();
                           self->writes_.pop_front();
+                          if (self->writes_.empty() && self->closing_) return self->close();
                           self->writeNext();
                       });
+}
+
+void ChatTcpSession::closeAfterReplies() {
+    closing_ = true;
+    if (writes_.empty()) close();
 }
 
 void ChatTcpSession::close() {
@@ -144,7 +154,7 @@ void ChatTcpSession::close() {
     boost::system::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
-    writes_.clear();
+    slot_.reset();
 }
 
 }  // namespace demo

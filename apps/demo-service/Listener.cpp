@@ -7,8 +7,9 @@ namespace demo {
 using boost::asio::ip::tcp;
 
 Listener::Listener(boost::asio::io_context& io, const std::string& address, uint16_t port, size_t maxConnections,
-                   Accepted accepted)
-    : acceptor_(io), pause_(io), maxConnections_(maxConnections), accepted_(std::move(accepted)) {
+                   Accepted accepted, MakeRoom makeRoom)
+    : acceptor_(io), pause_(io), maxConnections_(maxConnections), accepted_(std::move(accepted)),
+      makeRoom_(std::move(makeRoom)) {
     tcp::endpoint endpoint(boost::asio::ip::make_address(address), port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(tcp::acceptor::reuse_address(true));
@@ -46,6 +47,7 @@ Listener::Slot Listener::makeSlot() {
 void Listener::acceptNext() {
     if (!acceptor_.is_open()) return;
     if (*open_ >= maxConnections_) {
+        if (makeRoom_) return makeRoomWhenKnocked();
         *waitingForSlot_ = true;
         return;
     }
@@ -58,6 +60,16 @@ void Listener::acceptNext() {
         nextPause_ = kFirstPause;
         accepted_(std::move(socket), makeSlot());
         acceptNext();
+    });
+}
+
+// Room is made only for a connection that is there to take it.
+void Listener::makeRoomWhenKnocked() {
+    acceptor_.async_wait(tcp::acceptor::wait_read, [this, alive = alive_](const boost::system::error_code& error) {
+        if (!*alive || error == boost::asio::error::operation_aborted) return;
+        if (error) return pauseThenAccept();
+        if (*open_ < maxConnections_ || makeRoom_()) return acceptNext();
+        *waitingForSlot_ = true;
     });
 }
 
