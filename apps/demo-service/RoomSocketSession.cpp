@@ -33,18 +33,22 @@ void RoomSocketSession::readNext() {
     });
 }
 
-void RoomSocketSession::send(std::string text) {
+void RoomSocketSession::send(Frame frame) {
     if (!open_ || closed_) return;
-    if (writes_.size() >= kMaxQueuedFrames) return close();
-    writes_.push_back(std::move(text));
+    if (writes_.size() >= kMaxQueuedFrames || queuedBytes_ + frame->size() > kMaxQueuedBytes) return close();
+    queuedBytes_ += frame->size();
+    writes_.push_back(std::move(frame));
     if (writes_.size() == 1) writeNext();
 }
 
 void RoomSocketSession::writeNext() {
     if (writes_.empty() || closed_) return;
     socket_.text(true);
-    socket_.async_write(boost::asio::buffer(writes_.front()), [self = shared_from_this()](const beast::error_code& error, size_t) {
+    Frame frame = writes_.front();
+    socket_.async_write(boost::asio::buffer(*frame), [self = shared_from_this(), frame](const beast::error_code& error,
+                                                                                           size_t) {
         if (error) return self->close();
+        self->queuedBytes_ -= frame->size();
         self->writes_.pop_front();
         self->writeNext();
     });
@@ -53,7 +57,6 @@ void RoomSocketSession::writeNext() {
 void RoomSocketSession::close() {
     if (closed_) return;
     closed_ = true;
-    writes_.clear();
     server_.left(this);
     beast::error_code ignored;
     beast::get_lowest_layer(socket_).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);

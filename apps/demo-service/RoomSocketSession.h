@@ -11,18 +11,26 @@ namespace demo {
 
 class RoomWebSocketServer;
 
-// One member of a room on the support websocket.
+// One member of a room on the support websocket. Frames sent to a room are
+// shared by its members; a member that stops reading is dropped once its
+// queue passes either bound rather than buffered for.
 class RoomSocketSession : public std::enable_shared_from_this<RoomSocketSession> {
 public:
+    using Frame = std::shared_ptr<const std::string>;
+
     static constexpr size_t kMaxQueuedFrames = 256;
+    // Room for a few online lists of a full room besides the likes.
+    static constexpr size_t kMaxQueuedBytes = 512 * 1024;
 
     RoomSocketSession(boost::beast::tcp_stream stream, RoomWebSocketServer& server, std::string roomId);
     ~RoomSocketSession();
     void start(boost::beast::http::request<boost::beast::http::string_body> request);
-    void send(std::string text);
+    void send(Frame frame);
+    // Ends the connection at once; a write in flight keeps its frame until it completes.
     void close();
 
     const std::string& roomId() const { return roomId_; }
+    boost::asio::any_io_executor executor() { return socket_.get_executor(); }
     // What the member told about itself, public fields only.
     nlohmann::json user = nlohmann::json::object();
 
@@ -34,7 +42,8 @@ private:
     boost::beast::flat_buffer buffer_;
     RoomWebSocketServer& server_;
     std::string roomId_;
-    std::deque<std::string> writes_;
+    std::deque<Frame> writes_;
+    size_t queuedBytes_ = 0;
     bool open_ = false;
     bool closed_ = false;
 };

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         demo::RequestLog log(options.logFile);
         // The rooms outlive the service's loop, whose sessions leave them as they go.
         demo::ChatRooms chatRooms(options.dataDir);
-        demo::RoomWebSocketServer roomSockets;
+        demo::RoomWebSocketServer roomSockets(chatRooms);
         demo::DemoService service(options.address, static_cast<uint16_t>(options.port), log);
         demo::ChatTcpServer chatServer(service.context(), options.address, 0, chatRooms);
         service.setUpgradeHandler(&roomSockets);

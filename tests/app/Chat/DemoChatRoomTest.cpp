@@ -98,11 +98,12 @@ TEST_F(DemoChatRoomTest, RoomSharesLikesAndUsersWithoutCredentials) {
     fan->campId = 603;
     fan->sendCampPacket();
     fan->sendLikePacket(7);
+    fan->sendLikePacket(1000);
     fan->sendLikePacket(4000000000u);
     ASSERT_TRUE(livetest::runUntil([&] {
         return !watcherEvents->campLikes.empty() && watcherEvents->campLikes.back().count("603") &&
                watcherEvents->campLikes.back().at("603") == 1007;
-    })) << "a packet adds at most 1000 likes";
+    })) << "a packet adds at most 1000 likes, a larger number nothing";
     ASSERT_FALSE(watcherEvents->totals.empty());
     EXPECT_EQ(watcherEvents->totals.back(), 2);
     std::shared_ptr<UserInfo> seen;
