@@ -104,12 +104,15 @@ TEST_F(DemoChatRoomTest, RoomSharesLikesAndUsersWithoutCredentials) {
         return !watcherEvents->campLikes.empty() && watcherEvents->campLikes.back().count("603") &&
                watcherEvents->campLikes.back().at("603") == 1007;
     })) << "a packet adds at most 1000 likes, a larger number nothing";
-    ASSERT_FALSE(watcherEvents->totals.empty());
-    EXPECT_EQ(watcherEvents->totals.back(), 2);
+    // Who is online comes shortly after, changes close together in one list.
     std::shared_ptr<UserInfo> seen;
-    for (auto& user : watcherEvents->online.back())
-        if (user->userId() == "u-fan") seen = user;
-    ASSERT_TRUE(seen);
+    ASSERT_TRUE(livetest::runUntil([&] {
+        if (watcherEvents->online.empty()) return false;
+        for (auto& user : watcherEvents->online.back())
+            if (user->userId() == "u-fan") seen = user;
+        return seen != nullptr;
+    }));
+    EXPECT_EQ(watcherEvents->totals.back(), 2);
     EXPECT_EQ(seen->text("nickName"), "铁杆");
     EXPECT_FALSE(seen->ossToken());
     EXPECT_FALSE(seen->text("mobile"));
