@@ -25,7 +25,8 @@ void RoomSocketSession::start(beast::http::request<beast::http::string_body> req
 
 void RoomSocketSession::readNext() {
     socket_.async_read(buffer_, [self = shared_from_this()](const beast::error_code& error, size_t) {
-        if (error) return self->close();
+        // A read that completed as the member was dropped is not heard.
+        if (error || self->closed_) return self->close();
         std::string text = beast::buffers_to_string(self->buffer_.data());
         self->buffer_.consume(self->buffer_.size());
         if (self->socket_.got_text()) self->server_.received(*self, text);
