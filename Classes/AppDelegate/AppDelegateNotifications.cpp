@@ -1,7 +1,5 @@
 // How the application delegate routes pushes, reminders and their actions
 // to pages, and what it tells the push service client.
-#include <nlohmann/json.hpp>
-
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Album/WNAlbumDisplayerController.h"
 #include "Classes/Helpers/WNAlertMethod.h"
@@ -16,6 +14,7 @@
 #include "analytics/WNAnalyticsService.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/json/JsonModel.h"
 #include "platform/log/Log.h"
 #include "platform/sdk/PushClient.h"
 #include "platform/ui/NavigationController.h"
@@ -38,14 +37,16 @@ std::string textOf(const AppDelegate::UserInfo& info, const std::string& key) {
 }
 
 // The push's own payload: the JSON object inside "payloadMsg" when it parses,
-// else the user info itself. Values other than texts are kept as JSON texts.
+// else the user info itself. Numbers are kept as their decimal text; a list,
+// an object, a flag or null counts as a missing key.
 AppDelegate::UserInfo payloadOf(const AppDelegate::UserInfo& userInfo) {
     auto message = valueOf(userInfo, "payloadMsg");
     if (!message) return userInfo;
     nlohmann::json parsed = nlohmann::json::parse(*message, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return userInfo;
     AppDelegate::UserInfo payload;
-    for (auto& [key, value] : parsed.items()) payload[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    for (auto& [key, value] : parsed.items())
+        if (auto text = jsonmodel::textOf(value)) payload[key] = *text;
     return payload;
 }
 

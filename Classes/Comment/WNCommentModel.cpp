@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/foundation/DateFormatter.h"
+#include "platform/json/JsonModel.h"
 
 namespace {
 
@@ -15,16 +14,9 @@ using nlohmann::json;
 constexpr double kFarMilliseconds = 1e15;
 
 // The service's value as text: digits for a number, a string as it is, the
-// missing-text marker for an absent key.
+// missing-text marker for an absent key or a value of another type.
 std::string asText(const json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end()) return WNCommentModel::kMissingText;
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number_integer()) return it->dump();
-    if (it->is_number_float()) return it->dump();
-    if (it->is_boolean()) return it->get<bool>() ? "1" : "0";
-    if (it->is_null()) return "<null>";
-    return it->dump(-1, ' ', false, json::error_handler_t::replace);
+    return jsonmodel::textAt(object, key).value_or(WNCommentModel::kMissingText);
 }
 
 // A text field used as it is; anything but a string reads as empty.

@@ -1,8 +1,6 @@
 // The comment list: its views, the topic and the pages of comments.
 #include "Classes/Comment/WNCommentViewController.h"
 
-#include <nlohmann/json.hpp>
-
 #include "Classes/Comment/WNCommentBackgroundView.h"
 #include "Classes/Comment/WNCommentHeaderView.h"
 #include "Classes/Comment/WNCommentListCell.h"
@@ -12,6 +10,7 @@
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "NetworkService/API/WNCommentAPI.h"
 #include "analytics/WNAnalyticsService.h"
+#include "platform/json/JsonModel.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/ConstraintMaker.h"
 
@@ -23,12 +22,8 @@ namespace {
 // header's line.
 double initialListHeight() { return H(130) + H(15) + H(0.5); }
 
-long countOf(const nlohmann::json& value) {
-    if (value.is_number_integer()) return value.get<long>();
-    if (value.is_number_float()) return static_cast<long>(value.get<double>());
-    if (value.is_string()) return std::strtol(value.get<std::string>().c_str(), nullptr, 10);
-    return 0;
-}
+// A count that is no integer a long holds reads 0.
+long countOf(const nlohmann::json& value) { return jsonmodel::integerOf<long>(value).value_or(0); }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/UserManager.h"
 #include "analytics/WNAnalyticsService.h"
+#include "platform/foundation/Numbers.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Button.h"
@@ -216,7 +217,7 @@ void WNReplyViewController::handleAnswer(const std::string& text, int status, co
             if (value->is_number_integer()) id = value->dump();
             else if (value->is_string()) id = value->get<std::string>();
         }
-        if (std::atoll(id.c_str()) < 1) {
+        if (foundation::integerFromText<int64_t>(id).value_or(0) < 1) {
             WN_LOG_ERROR_TEXT("评论发送失败 topicId:" + topicId_ + ", comment:" + text + ", replyCommentID:" + commentId_ +
                               ", statusCode:0, responseStr:" + withoutLineFeeds(reply));
             id.clear();

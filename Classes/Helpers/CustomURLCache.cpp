@@ -127,7 +127,7 @@ std::optional<net::CachedURLResponse> CustomURLCache::dataFromRequest(const net:
     std::error_code error;
     if (std::filesystem::exists(bodyPath, error)) {
         auto info = foundation::PlistSerialization::readFile(infoPath);
-        const auto storedAt = std::atoll(stringIn(info ? &*info : nullptr, "time").c_str());
+        const auto storedAt = std::strtoll(stringIn(info ? &*info : nullptr, "time").c_str(), nullptr, 10);
         bool valid = cacheTime_ <= 0 || started.secondsSince1970 <= static_cast<double>(storedAt + cacheTime_);
         if (valid) {
             net::CachedURLResponse cached;

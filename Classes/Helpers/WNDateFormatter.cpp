@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Numbers.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::string printed(const char* format, ClockParts parts, bool withHours) {
 }  // namespace
 
 foundation::Date WNDateFormatter::dateOfTimestamp(const std::string& timestamp) {
-    return foundation::Date{static_cast<double>(std::atoll(timestamp.c_str()))};
+    return foundation::Date{static_cast<double>(std::strtoll(timestamp.c_str(), nullptr, 10))};
 }
 
 foundation::Date WNDateFormatter::getServerDate() {
@@ -48,13 +49,15 @@ std::string WNDateFormatter::calculateServerTimeDifference(const std::optional<s
 }
 
 int WNDateFormatter::secondsFromDate(foundation::Date date) {
-    auto seconds = static_cast<int>(std::trunc(getServerDate().timeIntervalSince(date)));
+    // A date the service put ages away is as far as int counts.
+    auto seconds = foundation::clampedInteger<int>(getServerDate().timeIntervalSince(date));
     return seconds < 0 ? 0 : seconds;
 }
 
 int WNDateFormatter::daysFromToday(foundation::Date date) {
     foundation::Calendar calendar;
-    return static_cast<int>(calendar.ordinalityOfDayInEra(getServerDate()) - calendar.ordinalityOfDayInEra(date));
+    return foundation::clampedInteger<int>(calendar.ordinalityOfDayInEra(getServerDate()) -
+                                           calendar.ordinalityOfDayInEra(date));
 }
 
 std::string WNDateFormatter::dayOfWeek(const std::optional<std::string>& timestamp) {
@@ -75,7 +78,11 @@ bool WNDateFormatter::isDateCurrentWeek(const std::string& timestamp) {
 }
 
 bool WNDateFormatter::computingTimeInterval(const std::string& from, const std::string& to) {
-    return std::atoll(to.c_str()) - std::atoll(from.c_str()) >= 60;
+    // Whole seconds as the service writes them; far-apart times must not
+    // overflow the difference.
+    int64_t later = std::strtoll(to.c_str(), nullptr, 10);
+    int64_t earlier = std::strtoll(from.c_str(), nullptr, 10);
+    return later >= earlier && static_cast<uint64_t>(later) - static_cast<uint64_t>(earlier) >= 60;
 }
 
 std::string WNDateFormatter::secondsToMinutes(int seconds) {

@@ -31,7 +31,7 @@ double lineHeight(double size) { return ui::TextMeasurer::measure("字体", ui::
 // A matchId that names a match: present and not zero as a number.
 bool namesAMatch(const Match* match) {
     if (!match || match->isNil("matchId")) return false;
-    return std::atoll(match->matchId().c_str()) != 0;
+    return std::strtoll(match->matchId().c_str(), nullptr, 10) != 0;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::shared_ptr<WNLiveShadowLabel> makeText(double fontSize) {
 
 // A match id that names a match: present and not zero.
 bool hasRealMatchId(const Match& match) {
-    return !match.isNil("matchId") && std::atoll(match.matchId().c_str()) != 0;
+    return !match.isNil("matchId") && std::strtoll(match.matchId().c_str(), nullptr, 10) != 0;
 }
 
 std::string teamIdText(const std::shared_ptr<Team>& team) {

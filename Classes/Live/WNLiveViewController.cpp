@@ -1,7 +1,5 @@
 #include "Classes/Live/WNLiveViewController.h"
 
-#include <nlohmann/json.hpp>
-
 #include "Classes/Base/UIViewControllerWNUtility.h"
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
@@ -20,6 +18,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/json/JsonModel.h"
 #include "platform/log/Log.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
@@ -42,13 +41,8 @@ std::vector<std::shared_ptr<MenuItem>> favourites() {
     return MenuItem::findFavoriteMenu();
 }
 
-// The leading integer of a number or numeric text; 0 for anything else.
-long integerOf(const nlohmann::json& value) {
-    if (value.is_number()) return static_cast<long>(value.get<double>());
-    if (value.is_string()) return std::strtol(value.get<std::string>().c_str(), nullptr, 10);
-    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-    return 0;
-}
+// The update kind of a number or numeric text; 0 for anything else.
+long updateKindOf(const nlohmann::json& value) { return jsonmodel::integerOf<long>(value).value_or(0); }
 
 }  // namespace
 
@@ -223,7 +217,7 @@ void WNLiveViewController::checkUpdate(WNRequest& request) {
         auto found = config->find(key);
         return found == config->end() ? nlohmann::json() : *found;
     };
-    long kind = integerOf(field("korvanta_ipad_update_release"));
+    long kind = updateKindOf(field("korvanta_ipad_update_release"));
     if (kind != kForcedUpdate && kind != kOptionalUpdate) return;
     showUpdateAlert(WNConfigAPI::formatValue(field("alertInfo")), WNConfigAPI::formatValue(field("korvanta_ipad_update_url")),
                     kind == kForcedUpdate);

@@ -1,14 +1,12 @@
 #include "NetworkService/API/WNConfigAPI.h"
 
 #include <cctype>
-#include <cmath>
-
-#include <nlohmann/json.hpp>
 
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/json/JsonModel.h"
 
 std::optional<WNRequest::Parameters> WNConfigAPI::requestArgument() {
     requestParam()["caller"] = "1014";
@@ -48,16 +46,8 @@ nlohmann::json WNConfigAPI::parseModel(const nlohmann::json& answer) {
 }
 
 std::string WNConfigAPI::formatValue(const nlohmann::json& value) {
-    if (value.is_null()) return {};
-    if (value.is_string()) return value.get<std::string>();
     if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
-    if (value.is_number_integer()) return value.dump();
-    if (value.is_number_float()) {
-        double number = value.get<double>();
-        if (number == std::floor(number) && std::fabs(number) < 1e15) return std::to_string(static_cast<long long>(number));
-        return value.dump();
-    }
-    return value.dump();
+    return jsonmodel::textOf(value).value_or("");
 }
 
 bool WNConfigAPI::textBoolValue(const std::string& text) {

@@ -17,7 +17,9 @@ public:
     nlohmann::json parseModel(const nlohmann::json& answer) override;
     void start() override;
 
-    // A JSON value as the platform writes an object with "%@": "" for null.
+    // A JSON value as the platform writes a number or a text with "%@" (a
+    // boolean is 1 or 0); "" for null, a list or an object, which no setting
+    // or alert shows as its JSON text.
     static std::string formatValue(const nlohmann::json& value);
     // The platform's boolean reading of a text: YES for Y, T or a non-zero
     // digit after blanks, a sign and leading zeros.

@@ -1,22 +1,15 @@
 #include "NetworkService/API/WNHallMatchAPI.h"
 
-#include <nlohmann/json.hpp>
-
 #include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/API/WNMatchAPI.h"
 #include "NetworkService/Model/MenuItem.h"
-#include "platform/coredata/Value.h"
+#include "platform/json/JsonModel.h"
 
 namespace {
 
 constexpr int64_t kLastFixedEntryId = 3;
 
-int64_t countValue(const nlohmann::json& count) {
-    if (count.is_number()) return count.get<int64_t>();
-    if (count.is_string())
-        return coredata::Value(count.get<std::string>()).coerced(coredata::AttributeType::Integer).toInteger();
-    return 0;
-}
+int64_t countValue(const nlohmann::json& count) { return jsonmodel::integerOf<int64_t>(count).value_or(0); }
 
 }  // namespace
 

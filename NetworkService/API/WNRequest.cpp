@@ -1,9 +1,8 @@
 #include "NetworkService/API/WNRequest.h"
 
-#include <nlohmann/json.hpp>
-
 #include "NetworkService/Helpers/WNLogSecrets.h"
 #include "NetworkService/API/WNDeviceInfoHeader.h"
+#include "platform/json/JsonModel.h"
 #include "platform/log/Log.h"
 #include "platform/net/HttpResult.h"
 #include "platform/net/HttpSession.h"
@@ -146,12 +145,9 @@ std::vector<net::Error>& WNRequest::parseError(const nlohmann::json& answer, con
     if (answer.is_object()) {
         auto msg = answer.find("msg");
         std::string domain = msg != answer.end() && msg->is_string() ? msg->get<std::string>() : "unknown error";
-        long code = 0;
+        // A code that is no integer a long holds (1e300, an object) reads 0.
         auto value = answer.find("code");
-        if (value != answer.end()) {
-            if (value->is_number()) code = static_cast<long>(value->get<double>());
-            else if (value->is_string()) code = std::atol(value->get<std::string>().c_str());
-        }
+        long code = value == answer.end() ? 0 : jsonmodel::integerOf<long>(*value).value_or(0);
         errorModel_.push_back(net::Error{domain, code, {}});
         logFailure(sentTask, code, domain);
     }
@@ -168,7 +164,7 @@ bool WNRequest::validateData(const nlohmann::json& answer) const {
 nlohmann::json WNRequest::parseModel(const nlohmann::json& answer) {
     if (!answer.is_object()) return nullptr;
     if (auto stamp = answer.find("timestamp"); stamp != answer.end())
-        timestamp = stamp->is_string() ? stamp->get<std::string>() : stamp->dump();
+        timestamp = jsonmodel::textOf(*stamp).value_or("");
     if (!validateData(answer)) return answer;
     auto data = answer.find("data");
     return data == answer.end() ? nlohmann::json() : *data;

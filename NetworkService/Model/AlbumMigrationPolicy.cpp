@@ -4,6 +4,7 @@
 
 #include "NetworkService/Model/AlbumInfo.h"
 #include "NetworkService/Model/News.h"
+#include "platform/coredata/Importer.h"
 #include "platform/coredata/Model.h"
 #include "platform/coredata/SqliteConnection.h"
 #include "platform/coredata/StoreSchema.h"
@@ -12,15 +13,6 @@ using coredata::SqliteConnection;
 using coredata::Value;
 
 namespace {
-
-// A JSON scalar as a column value; null (and arrays, objects) give nil.
-Value columnValue(const nlohmann::json& value, coredata::AttributeType type) {
-    if (value.is_string()) return Value(value.get<std::string>()).coerced(type);
-    if (value.is_number_integer()) return Value(value.get<int64_t>()).coerced(type);
-    if (value.is_number()) return Value(value.get<double>()).coerced(type);
-    if (value.is_boolean()) return Value(value.get<bool>()).coerced(type);
-    return {};
-}
 
 int64_t nextId(SqliteConnection& connection) {
     SqliteConnection::Statement query(connection, "SELECT COALESCE(MAX(Z_PK), 0) + 1 FROM AlbumInfo");
@@ -36,11 +28,13 @@ void insertImage(SqliteConnection& connection, const coredata::EntityDescription
         const char* key = attribute.name == "imageId" ? "id" : attribute.name.c_str();
         auto found = record.find(key);
         if (found == record.end()) continue;
-        Value value = columnValue(*found, attribute.type);
-        if (value.isNil()) continue;
+        // The image keeps only values of its attributes' types: null, a list
+        // or an object under a text attribute is left out, as an absent key.
+        std::optional<Value> value = coredata::Importer::toValue(*found, attribute.type);
+        if (!value || value->isNil()) continue;
         SqliteConnection::Statement set(connection, "UPDATE AlbumInfo SET " + SqliteConnection::quote(attribute.name) +
                                                         " = ? WHERE Z_PK = ?");
-        set.bind(1, value).bind(2, Value(id)).run();
+        set.bind(1, *value).bind(2, Value(id)).run();
     }
     SqliteConnection::Statement link(connection, "INSERT INTO " +
                                                      SqliteConnection::quote(coredata::StoreSchema::joinTable("News", "images")) +

@@ -4,8 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include <nlohmann/json.hpp>
-
 #include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/Helpers/WNText.h"
 #include "NetworkService/Model/LiveInfo.h"
@@ -15,6 +13,7 @@
 #include "platform/coredata/Model.h"
 #include "platform/coredata/Stack.h"
 #include "platform/foundation/Clock.h"
+#include "platform/json/JsonModel.h"
 #include "platform/log/Log.h"
 
 using coredata::AttributeType;
@@ -35,10 +34,7 @@ bool isNonEmptyArray(const nlohmann::json& record, const char* key) {
 // The integer an episode id stands for; 0 for none, 0, or text that is not a number.
 int64_t episodeId(const nlohmann::json& record) {
     auto it = record.find("id");
-    if (it == record.end()) return 0;
-    if (it->is_number()) return it->get<int64_t>();
-    if (!it->is_string()) return 0;
-    return coredata::Value(it->get<std::string>()).coerced(AttributeType::Integer).toInteger();
+    return it == record.end() ? 0 : jsonmodel::integerOf<int64_t>(*it).value_or(0);
 }
 
 }  // namespace
@@ -72,8 +68,7 @@ int64_t Match::integerScoreOfTeam(int64_t teamId) const {
     if (!scores.is_object()) return 0;
     auto found = scores.find(std::to_string(teamId));
     if (found == scores.end()) return 0;
-    if (found->is_number()) return found->get<int64_t>();
-    return found->is_string() ? std::atoll(found->get<std::string>().c_str()) : 0;
+    return jsonmodel::integerOf<int64_t>(*found).value_or(0);
 }
 
 nlohmann::json Match::imageUrls() const { return jsonValue("imageUrls"); }

@@ -1,21 +1,26 @@
 #include "NetworkService/Model/Statistic.h"
 
-#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "platform/json/JsonModel.h"
 
 namespace {
 
-std::optional<std::string> counter(const nlohmann::json& stats, const char* key) {
-    auto found = stats.find(key);
-    if (found == stats.end() || found->is_null()) return std::nullopt;
-    if (found->is_string()) return found->get<std::string>();
-    if (found->is_number_integer() || found->is_number_unsigned()) return found->dump();
-    if (found->is_number_float()) {
-        double number = found->get<double>();
-        if (number == static_cast<double>(static_cast<int64_t>(number))) return std::to_string(static_cast<int64_t>(number));
-        return found->dump();
-    }
-    return std::nullopt;
-}
+// Each counter from the member of its own name, a number as its decimal text.
+const std::pair<const char*, std::optional<std::string> Statistic::*> kCounters[] = {
+    {"offsides", &Statistic::offsides},
+    {"fouls", &Statistic::fouls},
+    {"throwIns", &Statistic::throwIns},
+    {"goalKicks", &Statistic::goalKicks},
+    {"shotsOffGoal", &Statistic::shotsOffGoal},
+    {"yellow", &Statistic::yellow},
+    {"red", &Statistic::red},
+    {"freeKicks", &Statistic::freeKicks},
+    {"goalkeeperSaves", &Statistic::goalkeeperSaves},
+    {"ballPossession", &Statistic::ballPossession},
+    {"shotsOnGoal", &Statistic::shotsOnGoal},
+    {"cornerKicks", &Statistic::cornerKicks},
+};
 
 }  // namespace
 
@@ -23,21 +28,9 @@ Statistic Statistic::statisticWithEntry(const nlohmann::json& entry) {
     Statistic model;
     if (!entry.is_object()) return model;
     auto id = entry.find("id");
-    if (id != entry.end() && id->is_number()) model.teamId = id->get<int64_t>();
+    if (id != entry.end()) model.teamId = jsonmodel::integerOf<int64_t>(*id);
     auto stats = entry.find("stats");
     if (stats == entry.end() || !stats->is_object()) return model;
-    const nlohmann::json& s = *stats;
-    model.offsides = counter(s, "offsides");
-    model.fouls = counter(s, "fouls");
-    model.throwIns = counter(s, "throwIns");
-    model.goalKicks = counter(s, "goalKicks");
-    model.shotsOffGoal = counter(s, "shotsOffGoal");
-    model.yellow = counter(s, "yellow");
-    model.red = counter(s, "red");
-    model.freeKicks = counter(s, "freeKicks");
-    model.goalkeeperSaves = counter(s, "goalkeeperSaves");
-    model.ballPossession = counter(s, "ballPossession");
-    model.shotsOnGoal = counter(s, "shotsOnGoal");
-    model.cornerKicks = counter(s, "cornerKicks");
+    for (const auto& [key, counter] : kCounters) model.*counter = jsonmodel::textAt(*stats, key);
     return model;
 }

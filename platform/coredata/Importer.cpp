@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <ctime>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/coredata/ManagedObject.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/json/JsonModel.h"
 
 namespace coredata {
 namespace {
 
-using json = nlohmann::json;
+using json = jsonmodel::Json;
 
 // "2015-06-01T20:30:00Z", "2015-06-01 20:30:00" or with "+08:00": seconds since 1970.
 std::optional<double> parseIsoDate(const std::string& text) {
@@ -41,15 +40,6 @@ std::optional<double> parseIsoDate(const std::string& text) {
     return seconds;
 }
 
-Value scalar(const json& value) {
-    if (value.is_boolean()) return Value(value.get<bool>());
-    if (value.is_number_integer()) return Value(static_cast<int64_t>(value.get<int64_t>()));
-    if (value.is_number_unsigned()) return Value(static_cast<int64_t>(value.get<uint64_t>()));
-    if (value.is_number_float()) return Value(value.get<double>());
-    if (value.is_string()) return Value(value.get<std::string>());
-    return {};
-}
-
 // A related record given as an object is imported; a bare value is the
 // primary key of an existing row.
 std::shared_ptr<ManagedObject> relatedObject(ManagedObjectContext& context, const EntityDescription& destination,
@@ -57,8 +47,9 @@ std::shared_ptr<ManagedObject> relatedObject(ManagedObjectContext& context, cons
     if (item.is_object()) return Importer::importObject(context, destination, item);
     const AttributeDescription* primary = destination.primaryAttribute();
     if (!primary || item.is_null() || item.is_structured()) return nullptr;
-    Value key = Importer::toValue(item, primary->type);
-    return key.isNil() ? nullptr : context.findFirstByAttribute(destination.name(), primary->name, key);
+    auto key = Importer::toValue(item, primary->type);
+    if (!key || key->isNil()) return nullptr;
+    return context.findFirstByAttribute(destination.name(), primary->name, *key);
 }
 
 void importRelationship(ManagedObject& object, const RelationshipDescription& relation, const json& value) {
@@ -81,51 +72,56 @@ void importRelationship(ManagedObject& object, const RelationshipDescription& re
 }  // namespace
 
 const json* Importer::lookup(const json& record, const std::vector<std::string>& keys) {
-    for (const std::string& key : keys) {
-        const json* node = &record;
-        size_t start = 0;
-        bool found = true;
-        while (found) {
-            size_t dot = key.find('.', start);
-            std::string part = key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-            auto it = node->is_object() ? node->find(part) : node->end();
-            if (!node->is_object() || it == node->end()) {
-                found = false;
-                break;
-            }
-            node = &*it;
-            if (dot == std::string::npos) break;
-            start = dot + 1;
-        }
-        if (found) return node;
-    }
+    for (const std::string& key : keys)
+        if (const json* value = jsonmodel::valueAtKeyPath(record, key)) return value;
     return nullptr;
 }
 
-Value Importer::toValue(const json& value, AttributeType type) {
-    if (value.is_null()) return {};
+std::optional<Value> Importer::toValue(const json& value, AttributeType type) {
+    if (value.is_null()) return Value();
+    auto stored = [](auto converted) -> std::optional<Value> {
+        if (!converted) return std::nullopt;
+        return Value(*converted);
+    };
     switch (type) {
-        case AttributeType::Transformable:
-            return Transformable{value.dump()};
-        case AttributeType::String:
-            if (value.is_structured()) return value.dump();
-            return scalar(value).coerced(type);
+        case AttributeType::Transformable: return Value(Transformable{value.dump()});
+        case AttributeType::String: return stored(jsonmodel::textOf(value));
+        case AttributeType::Integer: return stored(jsonmodel::integerOf<int64_t>(value));
+        case AttributeType::Double: return stored(jsonmodel::realOf(value));
+        case AttributeType::Boolean: return stored(jsonmodel::boolOf(value));
         case AttributeType::Date:
             if (value.is_string()) {
-                if (auto seconds = parseIsoDate(value.get<std::string>())) return Date{*seconds};
+                if (auto seconds = parseIsoDate(value.get<std::string>())) return Value(Date{*seconds});
             }
-            [[fallthrough]];
-        default:
-            if (value.is_structured()) return {};
-            return scalar(value).coerced(type);
+            if (auto seconds = jsonmodel::realOf(value)) return Value(Date{*seconds});
+            return std::nullopt;
+        case AttributeType::Data:
+            if (auto text = jsonmodel::textOf(value)) return Value(Bytes(text->begin(), text->end()));
+            return std::nullopt;
     }
+    return std::nullopt;
+}
+
+std::optional<Value> Importer::importedValue(const json& record, const AttributeDescription& attribute) {
+    bool null = false;
+    for (const std::string& key : attribute.importKeys()) {
+        const json* found = jsonmodel::valueAtKeyPath(record, key);
+        if (!found) continue;
+        // A null lets a later key speak; given alone it clears the attribute.
+        if (found->is_null()) {
+            null = true;
+            continue;
+        }
+        if (auto value = toValue(*found, attribute.type)) return value;
+    }
+    if (null) return Value();
+    return std::nullopt;
 }
 
 void Importer::applyValues(ManagedObject& object, const json& record) {
     const EntityDescription& entity = object.entity();
     for (const auto& attribute : entity.attributes()) {
-        if (const json* value = lookup(record, attribute.importKeys()))
-            object.setValue(attribute.name, toValue(*value, attribute.type));
+        if (auto value = importedValue(record, attribute)) object.setValue(attribute.name, *value);
     }
     for (const auto& relation : entity.relationships()) {
         if (const json* value = lookup(record, relation.importKeys())) importRelationship(object, relation, *value);
@@ -137,10 +133,8 @@ std::shared_ptr<ManagedObject> Importer::importObject(ManagedObjectContext& cont
     if (!record.is_object()) return nullptr;
     std::shared_ptr<ManagedObject> object;
     if (const AttributeDescription* primary = entity.primaryAttribute()) {
-        if (const json* keyValue = lookup(record, primary->importKeys())) {
-            Value key = toValue(*keyValue, primary->type);
-            if (!key.isNil()) object = context.findFirstByAttribute(entity.name(), primary->name, key);
-        }
+        auto key = importedValue(record, *primary);
+        if (key && !key->isNil()) object = context.findFirstByAttribute(entity.name(), primary->name, *key);
     }
     bool created = !object;
     if (created) object = context.insertNewObject(entity.name());

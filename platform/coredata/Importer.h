@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -8,6 +9,7 @@
 
 namespace coredata {
 
+struct AttributeDescription;
 class EntityDescription;
 class ManagedObject;
 class ManagedObjectContext;
@@ -26,8 +28,15 @@ public:
     // The attribute and relationship step of ManagedObject::importValuesForKeys.
     static void applyValues(ManagedObject& object, const nlohmann::json& record);
 
-    // A JSON value as an attribute of this type stores it; nil when it does not convert.
-    static Value toValue(const nlohmann::json& json, AttributeType type);
+    // A JSON value as an attribute of this type stores it: nil for null;
+    // nothing when the value is of the wrong type for the attribute or does
+    // not fit it, so that it counts as absent (an object never becomes text,
+    // an id of 1e300 never becomes an integer).
+    static std::optional<Value> toValue(const nlohmann::json& json, AttributeType type);
+    // The value of the first of the attribute's import keys whose value
+    // converts; nil when the only values given are null; nothing when none
+    // converts.
+    static std::optional<Value> importedValue(const nlohmann::json& record, const AttributeDescription& attribute);
     // The value under the first of the keys present (dotted keys walk into
     // nested objects); null pointer when none is present.
     static const nlohmann::json* lookup(const nlohmann::json& record, const std::vector<std::string>& keys);

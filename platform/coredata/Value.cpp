@@ -1,5 +1,7 @@
 #include "platform/coredata/Value.h"
 
+#include "platform/foundation/Numbers.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -8,20 +10,6 @@
 
 namespace coredata {
 namespace {
-
-// Parses text that is entirely one number (spaces around it allowed).
-bool parseNumber(const std::string& text, double* out, bool* integral) {
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    size_t end = text.find_last_not_of(" \t\r\n");
-    if (begin == std::string::npos) return false;
-    std::string body = text.substr(begin, end - begin + 1);
-    char* stop = nullptr;
-    double parsed = std::strtod(body.c_str(), &stop);
-    if (stop != body.c_str() + body.size() || !std::isfinite(parsed)) return false;
-    *out = parsed;
-    *integral = body.find_first_of(".eE") == std::string::npos;
-    return true;
-}
 
 std::string formatDouble(double v) {
     if (std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<int64_t>(v));
@@ -47,8 +35,9 @@ bool Value::isNumber() const { return is<bool>() || is<int64_t>() || is<double>(
 int64_t Value::toInteger() const {
     if (auto b = get<bool>()) return *b ? 1 : 0;
     if (auto i = get<int64_t>()) return *i;
-    if (auto d = get<double>()) return static_cast<int64_t>(*d);
-    if (auto d = get<Date>()) return static_cast<int64_t>(d->secondsSince1970);
+    // A real past int64's range reads as the nearest end, not-a-number as 0.
+    if (auto d = get<double>()) return foundation::clampedInteger<int64_t>(*d);
+    if (auto d = get<Date>()) return foundation::clampedInteger<int64_t>(d->secondsSince1970);
     if (auto s = get<std::string>()) return std::strtoll(s->c_str(), nullptr, 10);
     return 0;
 }
@@ -77,29 +66,39 @@ std::string Value::toString() const {
     return "";
 }
 
+std::optional<double> Value::realFor() const {
+    if (auto s = get<std::string>()) return foundation::realFromText(*s);
+    if (is<Bytes>() || is<Transformable>()) return std::nullopt;
+    double number = toDouble();
+    if (!std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
+Value Value::integerFor() const {
+    if (auto i = get<int64_t>()) return *i;
+    if (auto s = get<std::string>()) {
+        if (auto whole = foundation::integerFromText<int64_t>(*s)) return *whole;
+        return {};
+    }
+    auto number = realFor();
+    if (!number) return {};
+    // A real that does not fit is no integer: the attribute stays nil.
+    if (auto whole = foundation::integerFromReal<int64_t>(*number)) return *whole;
+    return {};
+}
+
 Value Value::coerced(AttributeType type) const {
     if (isNil()) return {};
     switch (type) {
         case AttributeType::String:
             return toString();
-        case AttributeType::Integer:
+        case AttributeType::Integer: return integerFor();
         case AttributeType::Double:
         case AttributeType::Date: {
-            double number = 0;
-            bool integral = true;
-            if (auto s = get<std::string>()) {
-                if (!parseNumber(*s, &number, &integral)) return {};
-            } else if (is<Bytes>() || is<Transformable>()) {
-                return {};
-            } else {
-                number = toDouble();
-                integral = !is<double>();
-            }
-            if (type == AttributeType::Date) return Date{number};
-            if (type == AttributeType::Double) return number;
-            if (integral && is<int64_t>()) return *get<int64_t>();
-            if (integral && is<std::string>()) return std::strtoll(get<std::string>()->c_str(), nullptr, 10);
-            return static_cast<int64_t>(number);
+            std::optional<double> number = realFor();
+            if (!number) return {};
+            if (type == AttributeType::Date) return Date{*number};
+            return *number;
         }
         case AttributeType::Boolean:
             if (is<Bytes>() || is<Transformable>()) return {};

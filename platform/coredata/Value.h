@@ -1,6 +1,7 @@
 #pragma once
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -53,14 +54,16 @@ public:
     template <class T> bool is() const { return std::holds_alternative<T>(storage_); }
     template <class T> const T* get() const { return std::get_if<T>(&storage_); }
 
-    // Lenient readers: numbers from numeric text, text from numbers; 0 / "" for nil.
+    // Lenient readers: numbers from numeric text, text from numbers; 0 / "" for
+    // nil. An integer from a real past int64's range is that end of the range.
     int64_t toInteger() const;
     double toDouble() const;
     bool toBool() const;
     std::string toString() const;
 
     // The value converted to what an attribute of this type stores; nil when
-    // it cannot be converted (text that is not a number for a number attribute).
+    // it cannot be converted (text that is not a number for a number
+    // attribute, a real that no int64 holds for an integer attribute).
     Value coerced(AttributeType type) const;
 
     bool operator==(const Value& other) const;
@@ -73,6 +76,11 @@ public:
     std::string description() const;
 
 private:
+    // The value as a number attribute takes it; nothing or nil when it is
+    // no finite number, or no integer that int64 holds.
+    std::optional<double> realFor() const;
+    Value integerFor() const;
+
     Storage storage_;
 };
 

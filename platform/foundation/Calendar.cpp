@@ -1,6 +1,9 @@
 #include "platform/foundation/Calendar.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "platform/foundation/Numbers.h"
 
 namespace foundation {
 namespace {
@@ -45,8 +48,12 @@ int Calendar::daysInMonth(int64_t year, int month) {
 }
 
 DateComponents Calendar::components(Date date) const {
-    // Whole microseconds first, so 0.678 stored as 0.67799997 still reads 678 ms.
-    int64_t micros = std::llround(date.secondsSince1970 * 1e6);
+    // Whole microseconds first, so 0.678 stored as 0.67799997 still reads 678
+    // ms. A date past some 285,000 years either way is held at that bound, so
+    // the microseconds and the day arithmetic below stay inside int64.
+    constexpr double kFarSeconds = 9e12;
+    const double seconds = std::clamp(date.secondsSince1970, -kFarSeconds, kFarSeconds);
+    int64_t micros = clampedInteger<int64_t>(std::round(seconds * 1e6));
     int64_t whole = floorDiv(micros, 1000000);
     int64_t local = whole + zone_.secondsFromGMT(Date{double(whole)});
     int64_t days = floorDiv(local, 86400);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "platform/foundation/Numbers.h"
+
 namespace foundation {
 namespace {
 
@@ -34,13 +36,8 @@ int64_t PropertyList::asInteger() const {
     switch (type()) {
         case Type::Bool: return *boolValue() ? 1 : 0;
         case Type::Integer: return *integerValue();
-        case Type::Real: {
-            double value = *realValue();
-            if (!std::isfinite(value)) return 0;
-            if (value >= 9.2e18) return INT64_MAX;
-            if (value <= -9.2e18) return INT64_MIN;
-            return static_cast<int64_t>(value);
-        }
+        // Past either end of int64 a real reads as that end, not-a-number as 0.
+        case Type::Real: return clampedInteger<int64_t>(*realValue());
         case Type::String: return leadingInteger(*stringValue());
         default: return 0;
     }

@@ -6,10 +6,10 @@
 namespace jsonmodel {
 namespace {
 
+// A finite real as text: whole numbers in plain digits, others in their
+// shortest form ("0.25", "1e+300").
 std::string shortestText(double value) {
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
-        return std::to_string(static_cast<int64_t>(value));
-    }
+    if (value == std::floor(value) && std::fabs(value) < 1e15) return std::to_string(static_cast<int64_t>(value));
     return Json(value).dump();
 }
 
@@ -31,43 +31,44 @@ const Json* valueAtKeyPath(const Json& object, const std::string& keyPath) {
 }
 
 std::optional<std::string> textOf(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_integer()) return value.dump();
-    if (value.is_number_float()) return shortestText(value.get<double>());
-    if (value.is_boolean()) return std::string(value.get<bool>() ? "1" : "0");
-    return std::nullopt;
+    switch (value.type()) {
+        case Json::value_t::string: return value.get<std::string>();
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return value.dump();
+        case Json::value_t::number_float: {
+            double number = value.get<double>();
+            if (!std::isfinite(number)) return std::nullopt;
+            return shortestText(number);
+        }
+        default: return std::nullopt;
+    }
 }
 
-std::optional<int64_t> integerOf(const Json& value) {
-    if (value.is_number_unsigned()) {
-        uint64_t n = value.get<uint64_t>();
-        return n > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(n);
-    }
-    if (value.is_number_integer()) return value.get<int64_t>();
-    if (value.is_number_float()) {
-        double d = value.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
-        return static_cast<int64_t>(d);
-    }
-    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-    if (value.is_string()) return std::strtoll(value.get_ref<const std::string&>().c_str(), nullptr, 10);
-    return std::nullopt;
+std::optional<std::string> textAt(const Json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    auto found = object.find(key);
+    return found == object.end() ? std::nullopt : textOf(*found);
 }
 
 std::optional<double> realOf(const Json& value) {
-    if (value.is_number()) return value.get<double>();
-    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
-    if (value.is_string()) {
-        double d = std::strtod(value.get_ref<const std::string&>().c_str(), nullptr);
-        return std::isfinite(d) ? d : 0.0;
+    switch (value.type()) {
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return value.get<double>();
+        case Json::value_t::number_float: {
+            double number = value.get<double>();
+            return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+        }
+        case Json::value_t::string: return foundation::realFromText(value.get_ref<const std::string&>());
+        default: return std::nullopt;
     }
-    return std::nullopt;
 }
 
 std::optional<bool> boolOf(const Json& value) {
     if (value.is_boolean()) return value.get<bool>();
     if (value.is_number()) return value.get<double>() != 0;
     if (value.is_string()) {
+        // As the platform reads a flag from text: Y, y, T, t or a non-zero
+        // leading integer after blanks.
         const std::string& text = value.get_ref<const std::string&>();
         size_t first = text.find_first_not_of(" \t\n");
         if (first == std::string::npos) return false;

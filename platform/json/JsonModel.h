@@ -1,14 +1,18 @@
 #pragma once
 // The one header that brings in nlohmann-json: include it only where JSON
 // is read or models are filled, not from widely included headers.
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/foundation/Numbers.h"
 
 namespace jsonmodel {
 
@@ -25,12 +29,42 @@ concept JsonMappable = requires(Mapping<T>& mapping) { T::describeJson(mapping);
 // when a step is missing or not an object.
 const Json* valueAtKeyPath(const Json& object, const std::string& keyPath);
 
-// Lenient readings used for model fields: numbers from texts (leading
-// digits, as the platform's number-from-text does) and texts from numbers.
+// The one reading of a server value into a model field. Text where text is
+// expected: a string as it stands, or a number as its decimal text (servers
+// send ids and counts either way). A number where one is expected: a finite
+// JSON number, or a text that is wholly one number (" 42 ", "0.25"). A flag:
+// a boolean, a number (non-zero is set) or a text as the platform reads one
+// ("YES", "1"). Anything else is missing, as an absent key is: an object, an
+// array, null or a boolean never becomes text or a number, and a number that
+// does not fit the field is refused.
 std::optional<std::string> textOf(const Json& value);
-std::optional<int64_t> integerOf(const Json& value);
 std::optional<double> realOf(const Json& value);
 std::optional<bool> boolOf(const Json& value);
+template <foundation::WholeNumber T>
+std::optional<T> integerOf(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::number_integer: return foundation::narrowInteger<T>(value.get<int64_t>());
+        case Json::value_t::number_unsigned: return foundation::narrowInteger<T>(value.get<uint64_t>());
+        case Json::value_t::number_float: return foundation::integerFromReal<T>(value.get<double>());
+        case Json::value_t::string: return foundation::integerFromText<T>(value.get_ref<const std::string&>());
+        default: return std::nullopt;
+    }
+}
+// A JSON number held inside T's range (a real cut toward zero, past either
+// end that end), for readers whose field must take a value; nothing for
+// anything but a number.
+template <foundation::WholeNumber T>
+std::optional<T> clampedIntegerOf(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::number_integer: return foundation::clampedInteger<T>(value.get<int64_t>());
+        case Json::value_t::number_unsigned: return foundation::clampedInteger<T>(value.get<uint64_t>());
+        case Json::value_t::number_float: return foundation::clampedInteger<T>(value.get<double>());
+        default: return std::nullopt;
+    }
+}
+// The member of an object read as text; missing when the value is no
+// object, the key is absent or the member does not read as text.
+std::optional<std::string> textAt(const Json& object, const char* key);
 
 template <JsonMappable Model>
 std::optional<Model> fromJson(const Json& object);
@@ -47,21 +81,17 @@ template <>
 struct FieldReader<bool> {
     static std::optional<bool> read(const Json& v) { return boolOf(v); }
 };
-template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+template <foundation::WholeNumber T>
 struct FieldReader<T> {
-    static std::optional<T> read(const Json& v) {
-        auto number = integerOf(v);
-        if (!number) return std::nullopt;
-        return static_cast<T>(*number);
-    }
+    static std::optional<T> read(const Json& v) { return integerOf<T>(v); }
 };
 template <typename T>
     requires std::is_floating_point_v<T>
 struct FieldReader<T> {
     static std::optional<T> read(const Json& v) {
         auto number = realOf(v);
-        if (!number) return std::nullopt;
+        // A double past float's range would be undefined as a float.
+        if (!number || std::fabs(*number) > std::numeric_limits<T>::max()) return std::nullopt;
         return static_cast<T>(*number);
     }
 };

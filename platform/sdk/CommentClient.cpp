@@ -1,8 +1,7 @@
 #include "platform/sdk/CommentClient.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/foundation/RunLoop.h"
+#include "platform/json/JsonModel.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/ServiceHosts.h"
 
@@ -77,7 +76,8 @@ int CommentClient::statusOfReply(int httpStatus, const std::string& reply) {
     if (!json.is_object()) return 0;
     auto code = json.find("code");
     if (code == json.end() || !code->is_number_integer()) return 0;
-    return code->get<int>();
+    // A code past int's range is held at its end: still no success.
+    return *jsonmodel::clampedIntegerOf<int>(*code);
 }
 
 void CommentClient::send(Call call, Completion completion) {

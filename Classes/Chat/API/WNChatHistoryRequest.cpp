@@ -1,8 +1,7 @@
 #include "Classes/Chat/API/WNChatHistoryRequest.h"
 
-#include <nlohmann/json.hpp>
-
 #include "Classes/Chat/Model/WNChatHistory.h"
+#include "platform/json/JsonModel.h"
 #include "platform/net/ServiceHosts.h"
 
 std::string WNChatHistoryRequest::baseUrl() const {
@@ -28,9 +27,7 @@ nlohmann::json WNChatHistoryRequest::parseModel(const nlohmann::json& answer) {
         auto result = data.find("result");
         if (result != data.end()) {
             if (auto history = WNChatHistory::fromJSON(*result)) {
-                auto status = data.find("status");
-                if (status != data.end() && (status->is_string() || status->is_number()))
-                    history->status = status->is_string() ? status->get<std::string>() : status->dump();
+                if (auto status = jsonmodel::textAt(data, "status")) history->status = *status;
                 history_ = history;
             }
         }

@@ -1,9 +1,8 @@
 #include "Classes/Chat/API/WNChatMessageRequest.h"
 
-#include <nlohmann/json.hpp>
-
 #include "Classes/Chat/Model/WNChatFields.h"
 #include "Classes/Chat/Model/WNChatMessage.h"
+#include "platform/json/JsonModel.h"
 #include "platform/net/ServiceHosts.h"
 
 namespace {
@@ -44,7 +43,8 @@ nlohmann::json WNChatMessageRequest::parseModel(const nlohmann::json& answer) {
     }
     const auto& text = WNChatFields::member(data, "errorMessage");
     std::string domain = text.is_string() ? text.get<std::string>() : std::string();
-    long number = std::atol(WNChatFields::text(answer, "code").c_str());
+    // A code that is no integer a long holds (1e300, an object) reads 0.
+    long number = jsonmodel::integerOf<long>(WNChatFields::member(answer, "code")).value_or(0);
     error = net::Error{domain.empty() ? kUnknownError : domain, number, {}};
     notifyFailure();
     return answer;

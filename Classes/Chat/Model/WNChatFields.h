@@ -4,7 +4,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 // How the chat models read the service's fields: texts stay texts, numbers
-// and booleans become their JSON text, anything else (or a missing key) "".
+// become their decimal text; anything else (an object, a list, a boolean,
+// null or a missing key) counts as missing and reads "".
 class WNChatFields {
 public:
     static std::string text(const nlohmann::json& object, const char* key);

@@ -45,7 +45,7 @@ void WNFightRecordCell::setRecordData(nlohmann::json meeting) {
     leftHomeAway_->setText(groundText(left));
     rightHomeAway_->setText(groundText(right));
     matchName_->setText(WNRecordValue::text(member(recordData_, "abbreviation")));
-    auto goals = [](const nlohmann::json* side) { return side ? WNRecordValue::textOr(member(*side, "finalResult"), "0") : std::string("0"); };
+    auto goals = [](const nlohmann::json* side) { return side ? WNRecordValue::countTextOr(member(*side, "finalResult"), "0") : std::string("0"); };
     matchScore_->setText(goals(left) + "-" + goals(right));
     halfScore_->setText("(" + WNRecordValue::firstHalfResult(left) + "-" + WNRecordValue::firstHalfResult(right) + ")");
     setNeedsLayout();

@@ -87,9 +87,9 @@ void WNFightRecordHeadView::setRecordData(nlohmann::json totals) {
     showLogo(leftIconImage_, homeTeam_);
     showLogo(rightIconImage_, awayTeam_);
     using WNRecordValue::member;
-    leftSocreLabel_->setText(WNRecordValue::text(member(recordData_, "homeWin")) + "胜");
-    midSocreLabel_->setText(WNRecordValue::text(member(recordData_, "homeFlat")) + "平");
-    rightSocreLabel_->setText(WNRecordValue::text(member(recordData_, "awayWin")) + "胜");
+    leftSocreLabel_->setText(WNRecordValue::countText(member(recordData_, "homeWin")) + "胜");
+    midSocreLabel_->setText(WNRecordValue::countText(member(recordData_, "homeFlat")) + "平");
+    rightSocreLabel_->setText(WNRecordValue::countText(member(recordData_, "awayWin")) + "胜");
     refreshBarState();
 }
 

@@ -43,7 +43,7 @@ void WNNearRecordCell::setRecordData(nlohmann::json match) {
         return side ? WNRecordValue::text(member(*side, key)) : std::string();
     };
     auto goals = [](const nlohmann::json* side) {
-        return side ? WNRecordValue::textOr(member(*side, "finalResult"), "0") : std::string("0");
+        return side ? WNRecordValue::countTextOr(member(*side, "finalResult"), "0") : std::string("0");
     };
     matchDate_->setText(WNRecordValue::matchDate(recordData_));
     homeTeam_->setText(field(home, "name"));

@@ -17,7 +17,7 @@ std::string WNNearRecordView::summaryText(const nlohmann::json& entry) {
     const nlohmann::json* stats = member(entry, "stats");
     nlohmann::json none = nlohmann::json::object();
     const nlohmann::json& s = stats ? *stats : none;
-    auto value = [&](const char* key) { return WNRecordValue::textOr(member(s, key), "0"); };
+    auto value = [&](const char* key) { return WNRecordValue::countTextOr(member(s, key), "0"); };
     int64_t played = WNRecordValue::integer(member(s, "win")) + WNRecordValue::integer(member(s, "flat")) +
                      WNRecordValue::integer(member(s, "lose"));
     return "近" + std::to_string(played) + "场" + value("win") + "胜" + value("flat") + "平" + value("lose") + "负,进" +

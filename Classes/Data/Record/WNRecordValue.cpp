@@ -1,12 +1,11 @@
 #include "Classes/Data/Record/WNRecordValue.h"
 
-#include <cctype>
-#include <cmath>
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 #include "Classes/Helpers/WNUtitiesMethod.h"
+#include "platform/json/JsonModel.h"
 
 namespace WNRecordValue {
 
@@ -16,47 +15,25 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key) {
     return found == object.end() || found->is_null() ? nullptr : &*found;
 }
 
-std::string text(const nlohmann::json* value) {
-    if (!value) return {};
-    if (value->is_string()) return value->get<std::string>();
-    if (value->is_number_integer() || value->is_number_unsigned()) return value->dump();
-    if (value->is_number_float()) {
-        double number = value->get<double>();
-        if (std::floor(number) == number && std::fabs(number) < 1e15) return std::to_string(static_cast<int64_t>(number));
-        return value->dump();
-    }
-    if (value->is_boolean()) return value->get<bool>() ? "1" : "0";
-    return {};
+std::string text(const nlohmann::json* value) { return value ? jsonmodel::textOf(*value).value_or("") : std::string(); }
+
+std::string countText(const nlohmann::json* value) {
+    auto count = value ? jsonmodel::integerOf<int32_t>(*value) : std::nullopt;
+    return count ? std::to_string(*count) : std::string();
 }
 
-std::string textOr(const nlohmann::json* value, const std::string& fallback) {
-    std::string shown = text(value);
+std::string countTextOr(const nlohmann::json* value, const std::string& fallback) {
+    std::string shown = countText(value);
     return shown.empty() ? fallback : shown;
 }
 
 int64_t integer(const nlohmann::json* value) {
-    if (!value) return 0;
-    if (value->is_number_integer()) return value->get<int64_t>();
-    if (value->is_number_unsigned()) return static_cast<int64_t>(value->get<uint64_t>());
-    if (value->is_number_float()) {
-        double number = value->get<double>();
-        if (!std::isfinite(number) || std::fabs(number) > 9e18) return 0;
-        return static_cast<int64_t>(number);
-    }
-    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-    if (!value->is_string()) return 0;
-    const std::string& digits = value->get_ref<const std::string&>();
-    size_t at = 0;
-    while (at < digits.size() && std::isspace(static_cast<unsigned char>(digits[at]))) ++at;
-    bool negative = false;
-    if (at < digits.size() && (digits[at] == '-' || digits[at] == '+')) negative = digits[at++] == '-';
-    int64_t result = 0;
-    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 10 - 9;
-    for (; at < digits.size() && std::isdigit(static_cast<unsigned char>(digits[at])); ++at) {
-        if (result > kLimit) break;  // a longer count than any match has: keep what was read
-        result = result * 10 + (digits[at] - '0');
-    }
-    return negative ? -result : result;
+    return value ? jsonmodel::integerOf<int32_t>(*value).value_or(0) : 0;
+}
+
+int64_t leadingInteger(const std::string& text) {
+    long long leading = std::strtoll(text.c_str(), nullptr, 10);
+    return std::clamp<long long>(leading, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
 bool isNumberZero(const nlohmann::json* value) { return value && value->is_number() && value->get<double>() == 0; }
@@ -86,7 +63,7 @@ std::string firstHalfResult(const nlohmann::json* competitor) {
     for (const auto& section : *sections) {
         const nlohmann::json* name = member(section, "section");
         if (name && name->is_string() && name->get<std::string>() == "上半场")
-            return textOr(member(section, "result"), "0");
+            return countTextOr(member(section, "result"), "0");
     }
     return "0";
 }

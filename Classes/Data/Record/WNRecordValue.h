@@ -16,11 +16,18 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key);
 // A value as the answer sent it: a text as it stands, a number in decimal;
 // empty for anything else or nothing.
 std::string text(const nlohmann::json* value);
-// text(), with fallback in place of an empty result.
-std::string textOr(const nlohmann::json* value, const std::string& fallback);
-// The leading integer of a value: a number cut to an integer, a text's
-// leading digits ("55%" is 55); 0 when there is none.
+// A count (wins, goals) as the views write it: a number or a numeric text
+// that is a 32-bit integer, in decimal; empty for anything else, so a count
+// of 1e300 or an object shows as a missing one.
+std::string countText(const nlohmann::json* value);
+// countText(), with fallback in place of an empty result.
+std::string countTextOr(const nlohmann::json* value, const std::string& fallback);
+// A count as a number: what countText() shows, 0 when that is empty. Counts
+// are 32-bit, so the views can add them up.
 int64_t integer(const nlohmann::json* value);
+// The leading integer of a text, as a statistic's "55%" is 55; 0 when there
+// is none; held inside the 32-bit range.
+int64_t leadingInteger(const std::string& text);
 // Whether a value is the number 0 (the mark of the home side); the text "0"
 // is not.
 bool isNumberZero(const nlohmann::json* value);

@@ -48,11 +48,6 @@ std::string fieldText(const Statistic* model, int row) {
     return (model->*kRows[row].field).value_or("");
 }
 
-int64_t leadingInteger(const std::string& text) {
-    nlohmann::json value = text;
-    return WNRecordValue::integer(&value);
-}
-
 }  // namespace
 
 WNStatisticTableViewCell::WNStatisticTableViewCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
@@ -104,8 +99,8 @@ void WNStatisticTableViewCell::setStatisticArray(std::vector<Statistic> statisti
 }
 
 void WNStatisticTableViewCell::setScoreBarState() {
-    int64_t a = leadingInteger(leftScoreLabel_->text());
-    int64_t b = leadingInteger(rightScoreLabel_->text());
+    int64_t a = WNRecordValue::leadingInteger(leftScoreLabel_->text());
+    int64_t b = WNRecordValue::leadingInteger(rightScoreLabel_->text());
     if (a + b != 0) {
         double sum = static_cast<double>(a + b);
         leftBarLength_ = static_cast<double>(a) / sum * ui::wScale(kHalfBarLength);

@@ -1,8 +1,12 @@
 #include "Classes/Helpers/Extensions/NSDictionaryAdditions.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <ctime>
+#include <limits>
+
+#include "platform/foundation/Numbers.h"
 
 namespace {
 
@@ -36,19 +40,22 @@ bool NSDictionaryAdditions::getBoolValueForKey(const Dictionary& dictionary, con
 
 int NSDictionaryAdditions::getIntValueForKey(const Dictionary& dictionary, const std::string& key, int defaultValue) {
     const PropertyList* value = presentValue(dictionary, key);
-    return value ? static_cast<int>(value->asInteger()) : defaultValue;
+    return value ? foundation::clampedInteger<int>(value->asInteger()) : defaultValue;
 }
 
 long NSDictionaryAdditions::getIntegerValueForKey(const Dictionary& dictionary, const std::string& key,
                                                   long defaultValue) {
     const PropertyList* value = presentValue(dictionary, key);
-    return value ? static_cast<long>(value->asInteger()) : defaultValue;
+    return value ? foundation::clampedInteger<long>(value->asInteger()) : defaultValue;
 }
 
 float NSDictionaryAdditions::getFloatValueForKey(const Dictionary& dictionary, const std::string& key,
                                                  float defaultValue) {
     const PropertyList* value = presentValue(dictionary, key);
-    return value ? static_cast<float>(value->asDouble()) : defaultValue;
+    if (!value) return defaultValue;
+    // A double past float's range would be undefined as a float: held at its end.
+    constexpr double kFloatMax = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value->asDouble(), -kFloatMax, kFloatMax));
 }
 
 long long NSDictionaryAdditions::getLongLongValueValueForKey(const Dictionary& dictionary, const std::string& key,

@@ -5,6 +5,7 @@
 #include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "NetworkService/Model/NewsRichVideo.h"
+#include "platform/foundation/Numbers.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -37,7 +38,8 @@ WNAutoPlayButtonView::~WNAutoPlayButtonView() = default;
 void WNAutoPlayButtonView::setVideo(std::shared_ptr<NewsRichVideo> video) {
     video_ = std::move(video);
     if (!video_) return;
-    setTag(std::atoi(video_->data_vid.value_or("").c_str()));
+    // The id's leading integer, held inside int's range (an article may carry any digits).
+    setTag(foundation::clampedInteger<int>(std::strtoll(video_->data_vid.value_or("").c_str(), nullptr, 10)));
     UIImageViewWNWebCache::wn_setImageWithURL(imageView_, video_->imageUrl, ui::Image::named("2048x1536"));
 }
 

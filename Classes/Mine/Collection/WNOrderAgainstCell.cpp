@@ -2,12 +2,11 @@
 
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 #include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/Team.h"
+#include "platform/json/JsonModel.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -24,9 +23,8 @@ std::string sideScoreText(const Match& match, int64_t teamId) {
     if (!scores.is_object()) return "0";
     auto found = scores.find(std::to_string(teamId));
     if (found == scores.end()) return "0";
-    if (found->is_number_integer()) return std::to_string(found->get<int64_t>());
-    if (found->is_string() && !found->get<std::string>().empty()) return found->get<std::string>();
-    return "0";
+    std::string text = jsonmodel::textOf(*found).value_or("");
+    return text.empty() ? "0" : text;
 }
 
 std::shared_ptr<ui::Label> sideNameLabel(const ui::Rect& frame) {

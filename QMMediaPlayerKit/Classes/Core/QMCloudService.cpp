@@ -3,14 +3,13 @@
 #include <condition_variable>
 #include <filesystem>
 
-#include <nlohmann/json.hpp>
-
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerLog.h"
 #include "engine/platform/RvnDownloads.h"
 #include "engine/platform/RvnService.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/json/JsonModel.h"
 #include "platform/net/HttpSession.h"
 
 namespace {
@@ -19,7 +18,8 @@ namespace {
 long errorCode(const nlohmann::json& answer) {
     auto found = answer.find("errCode");
     if (found == answer.end()) return 0;
-    if (found->is_number()) return found->get<long>();
+    // A number past long's range is held at its end: still an error.
+    if (found->is_number()) return *jsonmodel::clampedIntegerOf<long>(*found);
     if (found->is_string()) return std::strtol(found->get_ref<const std::string&>().c_str(), nullptr, 10);
     return 0;
 }

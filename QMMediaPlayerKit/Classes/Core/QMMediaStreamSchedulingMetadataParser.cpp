@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <nlohmann/json.hpp>
-
 #include "QMMediaPlayerKit/Classes/Core/QMMediaLiveStreamMetadataParser.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaStationStreamMetadataParser.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaVODStreamMetadataParser.h"
+#include "platform/json/JsonModel.h"
 
 std::unique_ptr<QMMediaStreamSchedulingMetadataParser> QMMediaStreamSchedulingMetadataParser::parserWithStreamType(
     QMMediaStreamType type) {
@@ -55,7 +54,8 @@ int64_t QMMediaStreamSchedulingMetadataParser::integerValue(const nlohmann::json
     if (!object.is_object()) return fallback;
     auto found = object.find(key);
     if (found == object.end()) return fallback;
-    if (found->is_number()) return found->get<int64_t>();
+    // A number past int64's range is held at its end.
+    if (found->is_number()) return *jsonmodel::clampedIntegerOf<int64_t>(*found);
     if (found->is_string()) return std::strtoll(found->get_ref<const std::string&>().c_str(), nullptr, 10);
     if (found->is_boolean()) return found->get<bool>() ? 1 : 0;
     return fallback;

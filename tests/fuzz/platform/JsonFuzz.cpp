@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     jsonmodel::arrayFromJson<Outer>(*json);
     for (const char* path : {"a", "a.b", "a.b.c", "", ".", "a..b"}) jsonmodel::valueAtKeyPath(*json, path);
     jsonmodel::textOf(*json);
-    jsonmodel::integerOf(*json);
+    jsonmodel::integerOf<int64_t>(*json);
+    jsonmodel::integerOf<int32_t>(*json);
+    jsonmodel::clampedIntegerOf<int>(*json);
     jsonmodel::realOf(*json);
     jsonmodel::boolOf(*json);
     jsonmodel::toJson(jsonmodel::toPropertyList(*json));

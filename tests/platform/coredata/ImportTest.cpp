@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/coredata/ManagedObject.h"
@@ -138,8 +140,54 @@ TEST(Import, MappedKeysKeyPathsAndValueConversion) {
     EXPECT_DOUBLE_EQ(match->doubleValue("rating"), 4.5);
     EXPECT_EQ(match->jsonValue("score"), json::parse(R"({"1": "3"})"));
     EXPECT_EQ(match->value("startDate").get<Date>()->secondsSince1970, 1433161800);
+    // Text that is no number counts as an absent key: the stored value stays.
     context.importObject("Match", json::parse(R"({"id": 9, "liveStatus": "soon"})"));
-    EXPECT_TRUE(match->isNil("liveStatus"));  // text that is no number stores nil
+    EXPECT_EQ(match->value("liveStatus"), Value(2));
+    context.importObject("Match", json::parse(R"({"id": 9, "liveStatus": null})"));
+    EXPECT_TRUE(match->isNil("liveStatus"));  // null clears
+}
+
+TEST(Import, WrongTypedAndUnfitValuesCountAsAbsentKeys) {
+    StoreFixture fixture(hookedModel());
+    auto& context = fixture.stack.defaultContext();
+    // An object under the first key of a field lets the next key speak; a
+    // list, an object or a flag never becomes text.
+    auto user = context.importObject("UserInfo", json::parse(R"({"user_id": {"x": 1}, "uid": "u7", "nickname": ["a"]})"));
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->stringValue("userId"), "u7");
+    EXPECT_TRUE(user->isNil("nickName"));
+    EXPECT_TRUE(context.importObject("UserInfo", json::parse(R"({"uid": "u8", "nickname": true})"))->isNil("nickName"));
+    auto named = context.importObject("UserInfo", json::parse(R"({"user_id": null, "uid": "u9"})"));
+    EXPECT_EQ(named->stringValue("userId"), "u9") << "a null lets the next key speak";
+
+    // Numbers that no int64 holds are refused, never converted blindly.
+    for (const char* id : {"1e300", "-1e300", "9223372036854775808", "18446744073709551615", "\"1e400\"", "\"nan\""}) {
+        auto team = context.importObject("Team", json::parse(std::string(R"({"id": )") + id + R"(, "name": "A"})"));
+        ASSERT_TRUE(team) << id;
+        EXPECT_TRUE(team->isNil("teamId")) << id;
+    }
+    auto match = context.importObject("Match", json::parse(R"({"id": 9, "rating": 4.5, "matchTime": 12})"));
+    EXPECT_EQ(match->stringValue("matchTime"), "12") << "a number where text is expected is its decimal text";
+    context.importObject("Match", json::parse(R"({"id": 9, "rating": "inf", "startDate": [1]})"));
+    EXPECT_DOUBLE_EQ(match->doubleValue("rating"), 4.5);
+    EXPECT_TRUE(match->isNil("startDate"));
+    // Exact digits past 2^53 survive.
+    auto exact = context.importObject("Team", json::parse(R"({"id": "9007199254740993"})"));
+    EXPECT_EQ(exact->integerValue("teamId"), 9007199254740993LL);
+}
+
+TEST(Import, RealsReadAsIntegersByOneRule) {
+    // Stored reals never reach an integer by a bare cast: as an attribute
+    // they are refused, as a reading they are held at int64's ends.
+    const double kBig = 1e300;
+    EXPECT_TRUE(Value(kBig).coerced(AttributeType::Integer).isNil());
+    EXPECT_TRUE(Value(std::nan("")).coerced(AttributeType::Double).isNil());
+    EXPECT_EQ(Value(-2.9).coerced(AttributeType::Integer), Value(-2));
+    EXPECT_EQ(Value(kBig).toInteger(), INT64_MAX);
+    EXPECT_EQ(Value(-kBig).toInteger(), INT64_MIN);
+    EXPECT_EQ(Value(std::nan("")).toInteger(), 0);
+    EXPECT_EQ(Value(Date{kBig}).toInteger(), INT64_MAX);
+    EXPECT_EQ(Value("1e300").coerced(AttributeType::Integer), Value());
 }
 
 TEST(Import, NonObjectsImportNothing) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
+
 #include "platform/foundation/PlistSerialization.h"
 #include "platform/json/JsonModel.h"
 #include "platform/json/PlistJson.h"
@@ -84,4 +88,56 @@ TEST(PlistJson, RowsRoundTripThroughAPropertyListFile) {
     EXPECT_EQ(jsonmodel::toJson(*back), rows);
     // A JSON null cannot go into a property list.
     EXPECT_FALSE(foundation::PlistSerialization::toXml(jsonmodel::toPropertyList(Json::parse(R"([{"a": null}])"))));
+}
+
+TEST(JsonModel, OneTypedReadingOfServerValues) {
+    const Json object = Json::parse(R"({"x": 1})");
+    const Json list = Json::parse(R"(["a"])");
+    // Text: strings, and numbers as their decimal text; nothing else.
+    EXPECT_EQ(jsonmodel::textOf(Json("标题")), "标题");
+    EXPECT_EQ(jsonmodel::textOf(Json(42)), "42");
+    EXPECT_EQ(jsonmodel::textOf(Json(2.0)), "2");
+    EXPECT_EQ(jsonmodel::textOf(Json(0.25)), "0.25");
+    EXPECT_EQ(jsonmodel::textOf(Json(std::numeric_limits<uint64_t>::max())), "18446744073709551615");
+    for (const Json& wrong : {object, list, Json(true), Json(nullptr), Json(std::nan(""))})
+        EXPECT_FALSE(jsonmodel::textOf(wrong)) << wrong.dump();
+
+    // Integers: exact where they fit the field, refused where they do not.
+    EXPECT_EQ(jsonmodel::integerOf<int64_t>(Json(9007199254740993LL)), 9007199254740993LL);
+    EXPECT_EQ(jsonmodel::integerOf<int64_t>(Json(" 9007199254740993 ")), 9007199254740993LL);
+    EXPECT_EQ(jsonmodel::integerOf<int64_t>(Json(-2.9)), -2);
+    EXPECT_EQ(jsonmodel::integerOf<int64_t>(Json("1e3")), 1000);
+    EXPECT_EQ(jsonmodel::integerOf<int64_t>(Json(-9223372036854775808.0)), INT64_MIN);
+    EXPECT_EQ(jsonmodel::integerOf<int32_t>(Json(2147483647)), 2147483647);
+    for (const Json& wrong : {object, list, Json(true), Json(nullptr), Json("abc"), Json("12abc"), Json(""),
+                              Json(1e300), Json(9223372036854775808.0), Json(std::numeric_limits<uint64_t>::max()),
+                              Json("1e400"), Json("nan"), Json(std::numeric_limits<double>::infinity())})
+        EXPECT_FALSE(jsonmodel::integerOf<int64_t>(wrong)) << wrong.dump();
+    EXPECT_FALSE(jsonmodel::integerOf<int32_t>(Json(2147483648LL)));
+    EXPECT_FALSE(jsonmodel::integerOf<uint16_t>(Json(-1)));
+
+    // Reals: finite numbers and numeric texts.
+    EXPECT_EQ(jsonmodel::realOf(Json(" 0.25")), 0.25);
+    EXPECT_EQ(jsonmodel::realOf(Json(1e300)), 1e300);
+    for (const Json& wrong : {object, Json(false), Json("inf"), Json("0x"), Json(std::nan(""))})
+        EXPECT_FALSE(jsonmodel::realOf(wrong)) << wrong.dump();
+
+    // A field that must take a value holds a number at its type's ends.
+    EXPECT_EQ(jsonmodel::clampedIntegerOf<int>(Json(1e300)), INT32_MAX);
+    EXPECT_EQ(jsonmodel::clampedIntegerOf<int>(Json(std::numeric_limits<uint64_t>::max())), INT32_MAX);
+    EXPECT_EQ(jsonmodel::clampedIntegerOf<long>(Json(-1e300)), LONG_MIN);
+    EXPECT_EQ(jsonmodel::clampedIntegerOf<int>(Json(std::nan(""))), 0);
+    EXPECT_FALSE(jsonmodel::clampedIntegerOf<int>(Json("5")));
+}
+
+TEST(JsonModel, FieldsOfTheWrongTypeStayAsTheyWere) {
+    auto model = jsonmodel::fromJson<UpDown>(Json::parse(
+        R"({"matchId": {"x": 1}, "total": 1e300, "ratio": "inf", "open": [1], "competitors": [{"id": true}]})"));
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->matchId, "");
+    EXPECT_EQ(model->total, -1);
+    EXPECT_EQ(model->ratio, 0);
+    EXPECT_FALSE(model->open);
+    ASSERT_EQ(model->competitors.size(), 1u);
+    EXPECT_EQ(model->competitors[0].teamId, "");
 }

@@ -1,0 +1,37 @@
+#include "platform/foundation/Numbers.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+namespace foundation {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    size_t begin = text.find_first_not_of(kBlanks);
+    if (begin == std::string_view::npos) return {};
+    return text.substr(begin, text.find_last_not_of(kBlanks) - begin + 1);
+}
+
+}  // namespace
+
+std::optional<double> realFromText(std::string_view text) {
+    std::string body(trimmed(text));
+    if (body.empty()) return std::nullopt;
+    char* stop = nullptr;
+    double value = std::strtod(body.c_str(), &stop);
+    if (stop != body.c_str() + body.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<int64_t> digitsFromText(std::string_view text) {
+    std::string_view body = trimmed(text);
+    if (body.size() > 1 && body[0] == '+' && body[1] != '-') body.remove_prefix(1);
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
+    if (error != std::errc() || end != body.data() + body.size() || body.empty()) return std::nullopt;
+    return value;
+}
+
+}  // namespace foundation
