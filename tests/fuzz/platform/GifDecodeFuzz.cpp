@@ -3,6 +3,6 @@
 #include "tests/fuzz/platform/PictureDecoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzsupport::DecodePicture(data, size, ui::GifDecoder::decode, /*headerTellsSize=*/true);
+    fuzzsupport::DecodePicture(data, size, {ui::GifDecoder::matches, ui::GifDecoder::decode}, /*headerTellsSize=*/true);
     return 0;
 }

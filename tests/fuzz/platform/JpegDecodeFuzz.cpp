@@ -5,6 +5,6 @@
 #include "tests/fuzz/platform/PictureDecoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzsupport::DecodePicture(data, size, ui::JpegCodec::decode, /*headerTellsSize=*/false);
+    fuzzsupport::DecodePicture(data, size, {ui::JpegCodec::matches, ui::JpegCodec::decode}, /*headerTellsSize=*/false);
     return 0;
 }

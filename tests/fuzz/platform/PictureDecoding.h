@@ -11,16 +11,22 @@
 
 namespace fuzzsupport {
 
-// Pictures come from the network and the disk cache: any bytes must give a
-// whole bitmap within the pixel limit or none, without crashing, reading out
-// of bounds or hanging. Where the file's header alone tells the size (PNG,
+// Pictures come from the network and the disk cache: any bytes the loader
+// hands to a decoder (those whose signature it matches) must give a whole
+// bitmap within the pixel limit or none, without crashing, reading out of
+// bounds or hanging. Where the file's header alone tells the size (PNG,
 // GIF), the decoded picture has that size, since pages are laid out with it
 // before the pixels are decoded.
-inline void DecodePicture(const uint8_t* data, size_t size, std::optional<ui::Bitmap> (*decode)(std::string_view),
-                          bool headerTellsSize) {
+struct PictureDecoder {
+    bool (*matches)(std::string_view);
+    std::optional<ui::Bitmap> (*decode)(std::string_view);
+};
+
+inline void DecodePicture(const uint8_t* data, size_t size, PictureDecoder decoder, bool headerTellsSize) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (!decoder.matches(bytes)) return;
     const auto header = ui::ImageHeader::readSize(bytes);
-    auto bitmap = decode(bytes);
+    auto bitmap = decoder.decode(bytes);
     if (!bitmap) return;
     const int width = bitmap->width();
     const int height = bitmap->height();

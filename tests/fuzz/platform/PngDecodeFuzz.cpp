@@ -3,6 +3,6 @@
 #include "tests/fuzz/platform/PictureDecoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzsupport::DecodePicture(data, size, ui::PngCodec::decode, /*headerTellsSize=*/true);
+    fuzzsupport::DecodePicture(data, size, {ui::PngCodec::matches, ui::PngCodec::decode}, /*headerTellsSize=*/true);
     return 0;
 }
