@@ -4,6 +4,7 @@
 
 #include "NetworkService/Helpers/WNLogSecrets.h"
 #include "NetworkService/API/WNDeviceInfoHeader.h"
+#include "platform/json/JsonModel.h"
 #include "platform/log/Log.h"
 #include "platform/net/HttpResult.h"
 #include "platform/net/HttpSession.h"
@@ -149,7 +150,8 @@ std::vector<net::Error>& WNRequest::parseError(const nlohmann::json& answer, con
         long code = 0;
         auto value = answer.find("code");
         if (value != answer.end()) {
-            if (value->is_number()) code = static_cast<long>(value->get<double>());
+            // A number no long holds (1e300) gives no code.
+            if (value->is_number()) code = jsonmodel::integerOf(*value).value_or(0);
             else if (value->is_string()) code = std::atol(value->get<std::string>().c_str());
         }
         errorModel_.push_back(net::Error{domain, code, {}});
