@@ -133,6 +133,7 @@ TEST_F(WNRequestTest, EnvelopeTable) {
         {R"({"data":{"items":[]}})", 200, true, 0, "unknown error"},
         {R"({"code":404,"msg":"no such interface"})", 200, true, 404, "no such interface"},
         {R"({"code":500.0,"msg":"busy"})", 200, true, 500, "busy"},
+        {R"({"code":1e300,"msg":"odd"})", 200, true, 0, "odd"},  // no code a long can hold
         {R"([{"code":200}])", 200, false, 0, ""},
         {R"("text")", 200, false, 0, ""},
         {"", 200, false, 0, ""},

@@ -63,7 +63,7 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
         kMetadatafromRTMPLog(kLogWarning, "meta data decode fail");
         return false;
     }
-    const auto videoId = static_cast<int64_t>(meta.Number("videocodecid", 0));
+    const auto videoId = meta.Whole<int64_t>("videocodecid", 0);
     if (videoId != 0) {
         if (!video) {
             resetVideoMeta(videoId == 7);
@@ -73,9 +73,9 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
         kMetadatafromRTMPLog(kLogInfo, "Recv flv metadata for video codec %lld", static_cast<long long>(videoId));
         video->codecName = VideoCodecName(videoId);
         video->isAvc = videoId >= 7;
-        video->width = static_cast<int32_t>(meta.Number("width", 0));
-        video->height = static_cast<int32_t>(meta.Number("height", 0));
-        video->dataRate = static_cast<int32_t>(meta.Number("videodatarate", 0));
+        video->width = meta.Whole<int32_t>("width", 0);
+        video->height = meta.Whole<int32_t>("height", 0);
+        video->dataRate = meta.Whole<int32_t>("videodatarate", 0);
         video->frameRate = meta.Number("framerate", 0);
     }
     const std::string videoName = meta.Text("videocodecid");
@@ -85,8 +85,8 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
             AVCVideoCodecConfig& avc = EnsureAvc();
             avc.isAvc = true;
             avc.codecName = videoName;
-            avc.height = static_cast<int32_t>(meta.Number("height", 0));
-            avc.width = static_cast<int32_t>(meta.Number("width", 0));
+            avc.height = meta.Whole<int32_t>("height", 0);
+            avc.width = meta.Whole<int32_t>("width", 0);
         } else if (!video) {
             resetVideoMeta(false);
         }
@@ -98,7 +98,7 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
         config.codecName = audioName;
         if (audioName == "mp4a") config.isAac = true;
     }
-    const auto audioId = static_cast<int64_t>(meta.Number("audiocodecid", 0));
+    const auto audioId = meta.Whole<int64_t>("audiocodecid", 0);
     if (audioId != 0) {
         AacAudioConfig& config = EnsureAudio();
         kMetadatafromRTMPLog(kLogInfo, "Recv flv metadata for audio codec %lld", static_cast<long long>(audioId));
@@ -107,8 +107,8 @@ bool MetadatafromRTMP::updateMeta(const uint8_t* data, size_t length) {
         // The AAC configuration, once seen, knows the channels better than
         // the metadata's stereo flag.
         if (config.raw.empty()) config.channels = meta.Boolean("stereo", true) ? 2 : 1;
-        config.sampling = static_cast<uint32_t>(meta.Number("audiosamplerate", AacAudioConfig::kSamplingUnset));
-        config.sampleSize = static_cast<uint32_t>(meta.Number("audiosamplesize", 0));
+        config.sampling = meta.Whole<uint32_t>("audiosamplerate", AacAudioConfig::kSamplingUnset);
+        config.sampleSize = meta.Whole<uint32_t>("audiosamplesize", 0);
     }
     return true;
 }

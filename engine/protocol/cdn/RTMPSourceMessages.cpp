@@ -427,9 +427,10 @@ void RTMPSource::OnCommandMessage(const std::vector<uint8_t>& body) {
         kRTMPSourceMessagesLog(kLogInfo, "Get invoke %s", name.c_str());
         return;
     }
-    const auto id = static_cast<int64_t>(transactionId);
-    if (id != pendingTransactionId_ || replyHandler_ == nullptr) {
-        kRTMPSourceMessagesLog(kLogError, "Get unready callback: %lld", static_cast<long long>(id));
+    // Compared as the number it came as: an id no integer holds (the node's
+    // to choose) matches no transaction of ours.
+    if (transactionId != static_cast<double>(pendingTransactionId_) || replyHandler_ == nullptr) {
+        kRTMPSourceMessagesLog(kLogError, "Get unready callback: %g", transactionId);
         return;
     }
     replyResult_ = -1;

@@ -11,24 +11,10 @@
 #include "Classes/Chat/Core/WNLikeService.h"
 #include "Classes/Chat/Model/WNChatUsers.h"
 #include "platform/net/WebSocket.h"
-
-namespace {
-
-struct Listener : WNLikeServiceDelegate {
-    void likeServiceLikesInfoChanged(WNLikeService&, const CampLikes& likes, const std::shared_ptr<UserInfo>&) override {
-        totals += likes.size();
-    }
-    void likeServiceOnlineUsersChanged(WNLikeService&, const std::vector<std::shared_ptr<UserInfo>>& users,
-                                       int64_t) override {
-        totals += users.size();
-    }
-    size_t totals = 0;
-};
-
-}  // namespace
+#include "tests/fuzz/app/RoomTotals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static auto listener = std::make_shared<Listener>();
+    static auto listener = std::make_shared<fuzzsupport::RoomTotals>();
     static auto service = [] {
         auto made = std::make_shared<WNLikeService>();
         made->delegate = listener;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seeds of the engine's RTMP, local server and websocket fuzz
-targets into seeds/<target>/, from the same stream pieces the tests use.
+"""Writes the seeds of the engine's RTMP, local server, websocket and port
+mapping fuzz targets into seeds/<target>/, from the same stream pieces and
+gateway description the tests use.
 
   tests/fuzz/engine/make_seeds.py
 """
@@ -8,6 +9,7 @@ import base64
 import os
 import struct
 import sys
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "engine", "entrance"))
@@ -89,6 +91,35 @@ UPGRADE = (b"GET /mtep-exchange-connection HTTP/1.1\r\nHost: 127.0.0.1:1443\r\nU
            b"Connection: Upgrade\r\nSec-WebSocket-Key: " + base64.b64encode(b"0123456789abcdef") +
            b"\r\nSec-WebSocket-Version: 13\r\nX-MTEP-Peer-Id: 0011\r\n\r\n")
 
+DESCRIPTION = open(os.path.join(HERE, "..", "..", "..", "testdata", "engine", "upnp", "igd-description.xml"),
+                   "rb").read()
+SOAP_ENTRY = (b'<?xml version="1.0"?>\r\n<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>'
+              b'<u:GetGenericPortMappingEntryResponse xmlns:u="urn:schemas-upnp-org:service:WANIPConnection:1">'
+              b"<NewRemoteHost></NewRemoteHost><NewExternalPort>1443</NewExternalPort><NewProtocol>TCP</NewProtocol>"
+              b"<NewInternalPort>1443</NewInternalPort><NewInternalClient>127.0.0.1</NewInternalClient>"
+              b"<NewEnabled>1</NewEnabled><NewPortMappingDescription>share</NewPortMappingDescription>"
+              b"<NewLeaseDuration>0</NewLeaseDuration></u:GetGenericPortMappingEntryResponse></s:Body></s:Envelope>")
+SOAP_ADDRESS = (b'<?xml version="1.0"?>\r\n<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>'
+                b'<u:GetExternalIPAddressResponse xmlns:u="urn:schemas-upnp-org:service:WANIPConnection:1">'
+                b"<NewExternalIPAddress>203.0.113.7</NewExternalIPAddress></u:GetExternalIPAddressResponse>"
+                b"</s:Body></s:Envelope>")
+
+
+def http_answer(body, head=b"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n", sized=True):
+    length = b"Content-Length: %d\r\n" % len(body) if sized else b""
+    return head + length + b"\r\n" + body
+
+
+def chunked(body, size=500):
+    pieces = [body[i:i + size] for i in range(0, len(body), size)]
+    return b"".join(b"%x\r\n" % len(p) + p + b"\r\n" for p in pieces) + b"0\r\n\r\n"
+
+
+def gzipped(body):
+    packer = zlib.compressobj(wbits=31)
+    return packer.compress(body) + packer.flush()
+
+
 SEEDS = {
     "rtmp_chunks": {"session.bin": rtmp_session(), "sub-streams.bin": rtmp_sub_streams()},
     "rtmp_media": {"stream.bin": rtmp_media()},
@@ -107,6 +138,23 @@ SEEDS = {
                         frame(2, b"first ", final=False) + frame(9, b"ping") + frame(0, b"last") +
                         frame(2, bytes(300)) + frame(8, b"\x03\xe8bye"),
         "policy.bin": b"<policy-file-request/>\x00",
+    },
+    "upnp_ssdp_reply": {
+        "search-reply.txt": b"HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\n"
+                            b"ST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\nUSN: uuid:gw::upnp:rootdevice"
+                            b"\r\nEXT:\r\nSERVER: Test/1 UPnP/1.0 Gw/1\r\nLOCATION: http://127.0.0.1:5000/rootDesc.xml"
+                            b"\r\n\r\n",
+        "natpmp-address.bin": struct.pack(">BBHII", 0, 128, 0, 3600, 0xCB007107),
+        "natpmp-mapping.bin": struct.pack(">BBHIHHI", 0, 130, 0, 3600, 1443, 1443, 7200),
+    },
+    "upnp_description": {
+        "sized.http": http_answer(DESCRIPTION),
+        "chunked.http": http_answer(chunked(DESCRIPTION), b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", False),
+        "gzip-until-close.http": http_answer(gzipped(DESCRIPTION), b"HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n",
+                                             False),
+        "redirect.http": b"HTTP/1.1 302 Found\r\nLocation: /igd.xml\r\nContent-Length: 0\r\n\r\n",
+        "soap-entry.http": http_answer(SOAP_ENTRY),
+        "soap-address.http": http_answer(SOAP_ADDRESS, b"HTTP/1.0 200 OK\r\n", False),
     },
 }
 

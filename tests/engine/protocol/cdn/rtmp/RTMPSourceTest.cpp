@@ -104,6 +104,22 @@ TEST_F(RTMPSourceTest, UserControlEventsAreLengthChecked) {
     EXPECT_TRUE(source->IsConnected());
 }
 
+// A reply whose transaction id no integer holds answers nothing: it is
+// dropped and the stream goes on.
+TEST_F(RTMPSourceTest, AReplyWithAnIdBeyondEveryIntegerIsDropped) {
+    ASSERT_TRUE(Play([](FakeRtmpNode& node) {
+        Bytes reply;
+        protocol::cdn::rtmp::Amf0Writer writer(reply);
+        writer.WriteString("_result");
+        writer.WriteNumber(2.56737e151);
+        writer.WriteNull();
+        node.Send(3, 20, 0, 0, reply);
+        node.Send(6, kVideo, 1, 40, {0x17, 0x01});
+    }));
+    ASSERT_TRUE(WaitForFrames(1));
+    EXPECT_TRUE(source->IsConnected());
+}
+
 TEST_F(RTMPSourceTest, SubStreamRangeSetsTheMaskAndIndexes) {
     media.subStreams = true;
     ASSERT_TRUE(Play([](FakeRtmpNode& node) {
