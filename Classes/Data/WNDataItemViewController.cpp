@@ -1,10 +1,10 @@
 #include "Classes/Data/WNDataItemViewController.h"
 
 #include "Classes/Base/UIViewControllerWNUtility.h"
+#include "Classes/Data/WNLoadFailureTip.h"
 #include "Classes/Data/WNRankViewController.h"
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
-#include "Classes/Data/WNLoadFailureTip.h"
 #include "Classes/Helpers/TipTool.h"
 #include "Classes/Helpers/WNViewUtility.h"
 #include "Classes/Live/WNLiveHeaderItem.h"

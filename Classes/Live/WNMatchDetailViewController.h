@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Classes/Base/WNBaseSharedViewController.h"
+#include "Classes/Chat/WNChatViewControllerDelegate.h"
 #include "Classes/Comment/WNLiveCommentViewController.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewDataSource.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewDelegate.h"
 #include "Classes/Helpers/Player/WNAutoPlayButtonView.h"
-#include "Classes/Chat/WNChatViewControllerDelegate.h"
 #include "Classes/Live/WNLiveActionViewControllerDelegate.h"
 #include "Classes/Live/WNMatchDetailLayout.h"
 #include "Classes/News/WNRelatedNewsControllerDelegate.h"

@@ -23,11 +23,11 @@
 #include "NetworkService/Model/Team.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/UserManager.h"
-#include "platform/ui/NavigationController.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "QMMediaPlayerKit/Classes/UI/WNBubbletModel.h"
 #include "analytics/KJAnalytics.h"
 #include "analytics/KJAnalyticsEvent.h"
+#include "platform/ui/NavigationController.h"
 
 // ---- hosted pages
 

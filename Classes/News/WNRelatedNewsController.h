@@ -14,7 +14,6 @@ class WNNewsAPI;
 class WNRefreshCollectionView;
 class WNRelatedNewsNoneView;
 
-
 // The "新闻" tab of a match page: a grid of news cards of one match, pages
 // of 20 with pull-to-refresh and load-more, a placeholder when the match has
 // no news and a tip when nothing could be loaded.

@@ -176,8 +176,10 @@ void WNRichTextLabel::highlight(size_t run) {
         std::optional<size_t> lastLine;
         for (const auto& box : characterBoxes(block)) {
             if (box.index < start || box.index >= end) continue;
-            if (lastLine == box.line) lines.back() = lines.back().unionWith(box.frame);
-            else lines.push_back(box.frame);
+            if (lastLine == box.line)
+                lines.back() = lines.back().unionWith(box.frame);
+            else
+                lines.push_back(box.frame);
             lastLine = box.line;
         }
         for (const auto& rect : lines) {

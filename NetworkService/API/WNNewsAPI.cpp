@@ -115,7 +115,8 @@ nlohmann::json WNNewsAPI::parseModel(const nlohmann::json& answer) {
 }
 
 void WNNewsAPI::importList(const nlohmann::json& list) {
-    auto imported = coredata::ManagedObjectContext::cast<News>(defaultContext().importArray(News::kEntityName, firstOfEachId(list)));
+    auto imported = coredata::ManagedObjectContext::cast<News>(
+        defaultContext().importArray(News::kEntityName, firstOfEachId(list)));
     if (imported.empty()) return;
     std::vector<std::shared_ptr<News>> kept;
     for (const auto& row : imported) {

@@ -49,10 +49,12 @@ void MatchNewsWalk::start(Done done) {
         std::cout << "news from match: no card of the 新闻 tab opened a news page" << std::endl;
         return finish(false, "");
     }
-    timer_ = walk::pollUntil(timeout_, [this] { return articleShows(); }, [this](bool shown) {
-        if (!shown) return finish(false, "waiting for the news page");
-        timer_ = walk::whenQuiet(kQuietSeconds, timeout_, [this](bool) { showArticle(); });
-    });
+    timer_ = walk::pollUntil(
+        timeout_, [this] { return articleShows(); },
+        [this](bool shown) {
+            if (!shown) return finish(false, "waiting for the news page");
+            timer_ = walk::whenQuiet(kQuietSeconds, timeout_, [this](bool) { showArticle(); });
+        });
 }
 
 // The first video article's card, else the first card, tapped where it shows.
@@ -60,8 +62,8 @@ bool MatchNewsWalk::tapCard() {
     auto tab = matchPage_->newsVC();
     const auto& rows = tab->newsArray();
     if (rows.empty()) return false;
-    auto video = std::find_if(rows.begin(), rows.end(),
-                              [](const auto& row) { return row->newsType() == News::kVideoArticle; });
+    auto video =
+        std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row->newsType() == News::kVideoArticle; });
     size_t index = video == rows.end() ? 0 : static_cast<size_t>(video - rows.begin());
     chosen_ = rows[index];
     // The card's cell as the grid shows it takes the tap.

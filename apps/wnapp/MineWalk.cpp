@@ -59,15 +59,17 @@ void MineWalk::start(Done done) {
     // The live hall stores the day's matches (some get reserved) while its
     // tab shows, so the walk waits for them before it leaves the tab; then
     // the News tab stores its first articles (one gets collected).
-    waitForStored(Match::kEntityName, "match was stored to reserve", [] {}, [this] {
-        waitForStored(
-            News::kEntityName, "article was stored to collect",
-            [this] {
-                auto tabs = AppDelegate::shared()->tabbarController();
-                if (tabs->selectedIndex() != kNewsTab) walk::tapTab(*window_, "新闻", kNewsTab);
-            },
-            [this] { collect(); });
-    });
+    waitForStored(
+        Match::kEntityName, "match was stored to reserve", [] {},
+        [this] {
+            waitForStored(
+                News::kEntityName, "article was stored to collect",
+                [this] {
+                    auto tabs = AppDelegate::shared()->tabbarController();
+                    if (tabs->selectedIndex() != kNewsTab) walk::tapTab(*window_, "新闻", kNewsTab);
+                },
+                [this] { collect(); });
+        });
 }
 
 void MineWalk::waitForStored(const char* entity, const char* what, std::function<void()> look,

@@ -216,9 +216,9 @@ void SportsWalk::showWholeDetails() {
         std::cout << "details tab: block " << section << " (" << table->numberOfRowsInSection(section)
                   << " rows): " << joined(texts) << std::endl;
     }
-    ok_ = walk::writePicture(steps_.detailsScrolledScreenshot, [&] {
-              return ui::ViewRenderer::imageOfView(*table, {.scale = 1, .opaque = true});
-          }) && ok_;
+    ok_ = walk::writePicture(steps_.detailsScrolledScreenshot,
+                             [&] { return ui::ViewRenderer::imageOfView(*table, {.scale = 1, .opaque = true}); }) &&
+          ok_;
     table->setFrame(frame);
     table->setContentOffset(offset, false);
     table->layoutIfNeeded();

@@ -15,12 +15,12 @@
 
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/AppDelegate/WNApplication.h"
+#include "Classes/Chat/WNChatViewController.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
+#include "Classes/Live/WNMatchDetailViewController.h"
 #include "NetworkService/API/WNConfigAPI.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
-#include "Classes/Chat/WNChatViewController.h"
-#include "Classes/Live/WNMatchDetailViewController.h"
 #include "apps/wnapp/AccountWalk.h"
 #include "apps/wnapp/AlbumWalk.h"
 #include "apps/wnapp/ChatRoomReport.h"
@@ -81,7 +81,8 @@ struct Options {
 };
 
 const char* usage() {
-    return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--watch SECONDS]\n"
+    return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--watch "
+           "SECONDS]\n"
            "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
            "             [--comment TEXT --comments-screenshot FILE.png] [--chat-screenshot FILE.png]\n"
            "             [--sign-out] [--open-news ID] [--video-news ID] [--video-screenshot FILE.png]\n"
@@ -232,7 +233,8 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--open-match") options.openMatch = std::atoll(value.c_str());
         else if (name == "--watch") options.watch = std::atof(value.c_str());
         else if (name == "--news-screenshot") options.newsScreenshot = value;
-        else if (name == "--news-from-match-screenshot") options.newsFromMatchScreenshot = value;
+        else if (name == "--news-from-match-screenshot")
+            options.newsFromMatchScreenshot = value;
         else if (name == "--comment") options.comment = value;
         else if (name == "--comments-screenshot") options.commentsScreenshot = value;
         else if (name == "--chat-screenshot") options.chatScreenshot = value;
@@ -247,7 +249,8 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--data-screenshot") options.sports.dataScreenshot = value;
         else if (name == "--details-screenshot") options.sports.detailsScreenshot = value;
         else if (name == "--lineup-screenshot") options.sports.lineUpScreenshot = value;
-        else if (name == "--details-scrolled-screenshot") options.sports.detailsScrolledScreenshot = value;
+        else if (name == "--details-scrolled-screenshot")
+            options.sports.detailsScrolledScreenshot = value;
         else if (name == "--sign-in") {
             if (!AccountWalk::parseCredentials(value, options.account)) return false;
         } else if (name == "--bind-phone") options.account.bindPhoneScreenshot = value;
@@ -444,9 +447,9 @@ int main(int argc, char** argv) {
             walk->showNewsTab([&] {
                 screenshotWritten = writeScreenshot(options.newsScreenshot) && screenshotWritten;
                 if (options.newsFromMatchScreenshot.empty() || !walk->matchPage()) return loop.stop();
-                matchNews = std::make_unique<MatchNewsWalk>(delegate->window(), walk->matchPage(),
-                                                            options.newsFromMatchScreenshot, writeScreenshot,
-                                                            walkTimeout);
+                matchNews =
+                    std::make_unique<MatchNewsWalk>(delegate->window(), walk->matchPage(),
+                                                    options.newsFromMatchScreenshot, writeScreenshot, walkTimeout);
                 matchNews->start([&](bool ok) {
                     walkPlayed = walkPlayed && ok;
                     loop.post([&] { loop.stop(); });

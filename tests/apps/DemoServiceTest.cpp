@@ -424,10 +424,12 @@ TEST(DemoService, ServesThePicturesItsFixturesName) {
         // browser write their own titles and captions over the lower left.
         if (c.path.rfind("/pictures/news/", 0) != 0 && c.path.rfind("/pictures/albums/", 0) != 0) continue;
         std::string spread;
-        testsupport::runCommand("python3 -c \"import sys; from PIL import Image; p = Image.open(sys.argv[1]).convert('L'); "
-                                "w, h = p.size; lo, hi = p.crop((0, int(h * 0.65), int(w * 0.35), h)).getextrema(); "
-                                "print(hi - lo)\" '" + (dir / "body").string() + "'",
-                                &spread);
+        testsupport::runCommand(
+            "python3 -c \"import sys; from PIL import Image; p = Image.open(sys.argv[1]).convert('L'); "
+            "w, h = p.size; lo, hi = p.crop((0, int(h * 0.65), int(w * 0.35), h)).getextrema(); "
+            "print(hi - lo)\" '" +
+                (dir / "body").string() + "'",
+            &spread);
         EXPECT_LT(std::atoi(spread.c_str()), 40) << c.path << ": the lower left holds words";
     }
 }

@@ -40,10 +40,11 @@ void UIImageViewWNWebCache::load(const std::shared_ptr<ui::ImageView>& imageView
                 if (cacheType == ImageLoader::CacheType::None) {
                     const double shown = view->alpha();
                     view->setAlpha(0);
-                    ui::View::animate(kFadeDuration, [view, shown] { view->setAlpha(shown); },
-                                      [weak, shown](bool) {
-                                          if (auto faded = weak.lock()) faded->setAlpha(shown);
-                                      });
+                    ui::View::animate(
+                        kFadeDuration, [view, shown] { view->setAlpha(shown); },
+                        [weak, shown](bool) {
+                            if (auto faded = weak.lock()) faded->setAlpha(shown);
+                        });
                 }
             }
             if (completed) completed(image, error, cacheType, loadedUrl);

@@ -8,6 +8,8 @@
 
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Chat/API/WNChatHistoryRequest.h"
+#include "Classes/Chat/Model/WNChatMessage.h"
+#include "Classes/Chat/WNChatLoginAlertView.h"
 #include "Classes/Chat/WNChatViewController.h"
 #include "Classes/Comment/WNLiveCommentViewController.h"
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
@@ -19,14 +21,12 @@
 #include "Classes/Live/WNLiveTextViewController.h"
 #include "Classes/Live/WNLiveUpDownViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
-#include "Classes/Chat/WNChatLoginAlertView.h"
 #include "Classes/Mine/Controller/Login/WNLoginViewController.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/Team.h"
-#include "Classes/Chat/Model/WNChatMessage.h"
-#include "QMMediaPlayerKit/Classes/UI/WNBubbletModel.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
+#include "QMMediaPlayerKit/Classes/UI/WNBubbletModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpTask.h"
@@ -360,8 +360,8 @@ TEST_F(WNMatchDetailViewControllerTest, RoomLinesFlyInWhiteWithTheSideAndItsLogo
         std::string image;
     };
     int fan = 0;
-    for (const Case& c : {Case{"98111", "1", home->teamlogo()}, Case{"98112", "2", ""}, Case{"7", "0", ""},
-                          Case{"", "0", ""}}) {
+    for (const Case& c :
+         {Case{"98111", "1", home->teamlogo()}, Case{"98112", "2", ""}, Case{"7", "0", ""}, Case{"", "0", ""}}) {
         nlohmann::json user{{"user_id", "u-fan-" + std::to_string(++fan)}, {"nickname", "球迷"}};
         nlohmann::json line{{"message", "好球"}, {"user", user}};
         if (*c.campId) line["user"]["campId"] = c.campId;

@@ -4,15 +4,15 @@
 #include <functional>
 #include <set>
 
+#include "Classes/Helpers/PXMagicView/PXMagicView.h"
+#include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
+#include "Classes/Helpers/Refresh/WNRefreshCollectionView.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Live/HallInfo.h"
 #include "Classes/Live/WNCalendarViewController.h"
 #include "Classes/Live/WNLiveHallController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "Classes/Live/WNMatchViewController.h"
-#include "Classes/Helpers/PXMagicView/PXMagicView.h"
-#include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
-#include "Classes/Helpers/Refresh/WNRefreshCollectionView.h"
 #include "Classes/News/WNNewsDetailViewController.h"
 #include "Classes/News/WNNewsRelatedCell.h"
 #include "Classes/News/WNRelatedNewsController.h"
@@ -169,16 +169,19 @@ TEST_F(WNMatchViewControllerTest, RecycledPageStartsEmpty) {
     EXPECT_FALSE(tab->hallController()->menuItem());
 }
 
-// A card of the match page's 新闻 tab, tapped where the view tree shows it, pushes its news page
-// ("直播" on the back button) over the live tab; the hall keeps its day and
-// the match page its translation mode, and going back shows the same match.
+// A card of the match page's 新闻 tab, tapped where the view tree shows it,
+// pushes its news page ("直播" on the back button) over the live tab; the
+// hall keeps its day and the match page its translation mode, and going
+// back shows the same match.
 TEST_F(WNMatchViewControllerTest, NewsCardOpensItsPageAndComesBackToTheMatch) {
     auto navigation = std::make_shared<ui::NavigationController>(tab);
     window->setRootViewController(navigation);
     window->layoutIfNeeded();
     nlohmann::json entries = nlohmann::json::array();
     for (int64_t id : {9501, 9502})
-        entries.push_back({{"id", id}, {"name", "赛前第" + std::to_string(id) + "篇"}, {"newsType", 0},
+        entries.push_back({{"id", id},
+                           {"name", "赛前第" + std::to_string(id) + "篇"},
+                           {"newsType", 0},
                            {"createTime", "20260101120000"}});
     host.answer("/sms/ipad/v1/news", {{"code", 200}, {"data", {{"entries", entries}}}});
     auto match = livetest::importMatch(endedEpisode(9941, "v", ""));

@@ -54,7 +54,8 @@ TEST_F(WNNewsAPITest, MatchNewsPageDropsTheRepeatAndStoresItsListKey) {
     ASSERT_EQ(third->newsId(), 7003);
     EXPECT_EQ(third->name(), fixture[2]["name"].get<std::string>());
     EXPECT_EQ(third->newsType(), 1);
-    EXPECT_EQ(livetest::sqlite("SELECT name FROM News WHERE newsId = 7003"), fixture[2]["name"].get<std::string>() + "\n");
+    EXPECT_EQ(livetest::sqlite("SELECT name FROM News WHERE newsId = 7003"),
+              fixture[2]["name"].get<std::string>() + "\n");
 
     json logged = loggedRequests();
     ASSERT_FALSE(logged.empty());

@@ -161,10 +161,10 @@ TEST_F(WNNewsRichDetailViewTest, ParagraphsOfTextHaveSpaceAfterThem) {
         double height;
     };
     // The body opens with the empty line of the first paragraph break.
-    for (const Case& c : {Case{"<p>A</p>", 2 * line + lineSpace},
-                          Case{"<p>A</p><p>B</p>", 3 * line + 2 * lineSpace + ui::hScale(20)},
-                          Case{"<p>A<br>B</p>", 3 * line + 2 * lineSpace + ui::hScale(20)},
-                          Case{"<p>A</p><p>B</p><p>C</p>", 4 * line + 3 * lineSpace + 2 * ui::hScale(20)}}) {
+    for (const Case& c :
+         {Case{"<p>A</p>", 2 * line + lineSpace}, Case{"<p>A</p><p>B</p>", 3 * line + 2 * lineSpace + ui::hScale(20)},
+          Case{"<p>A<br>B</p>", 3 * line + 2 * lineSpace + ui::hScale(20)},
+          Case{"<p>A</p><p>B</p><p>C</p>", 4 * line + 3 * lineSpace + 2 * ui::hScale(20)}}) {
         auto view = body(c.html, false);
         EXPECT_NEAR(view->label()->textBoundingSize().height, c.height, 1e-9) << c.html;
         EXPECT_DOUBLE_EQ(view->bottomView()->frame().origin.y,
