@@ -95,10 +95,8 @@ void MatchNewsWalk::showArticle() {
     auto page = newsPage();
     if (!page) return finish(false, "on the news page, which closed");
     auto title = page->titleView() ? page->titleView()->titleLabel() : nullptr;
-    auto back = page->backButton.lock();
     std::cout << "news from match: the news page shows \"" << (title ? title->text() : page->newsDetail()->name())
-              << "\"; its back button reads \"" << (back ? back->titleForState(ui::ControlState::Normal) : "") << "\""
-              << std::endl;
+              << "\" (opened as \"" << page->title() << "\")" << std::endl;
     if (page->newsDetail()->newsType() == News::kVideoArticle)
         std::cout << "news from match: the video plays with a picture" << std::endl;
     std::cout << "news from match view tree:" << std::endl << ui::ViewDump::dump(*page->view()) << std::flush;
