@@ -94,6 +94,13 @@ TEST_F(CommentPaneTest, ThePostedTipStandsOverThePane) {
     ASSERT_TRUE(tip) << "the tip is the pane's";
     EXPECT_FALSE(tipIn(*root->view()));
     EXPECT_EQ(tip->frame(), pane->view()->bounds());
+    // Its white words stand on a dark panel, so they read over the white pane.
+    std::shared_ptr<ui::View> panel;
+    for (const auto& view : tip->subviews())
+        if (!view->isHidden() && view->backgroundColor() == ui::Color{0, 0, 0, ui::ProgressHud::kBezelAlpha}) panel = view;
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->frame().contains(ui::Point{tip->bounds().midX(), tip->bounds().midY()}));
+    EXPECT_GT(panel->frame().width(), 20);
 }
 
 TEST_F(CommentPaneTest, AMatchWithoutCommentsShowsTheSofa) {
