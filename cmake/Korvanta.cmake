@@ -110,9 +110,10 @@ function(wn_test name)
   # each test whose fixture lives in an anonymous namespace.
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   # Each test is labelled with its binary, so `ctest -L <binary>` (and
-  # scripts/sanitize) can run, and build, just one module's tests.
+  # scripts/sanitize) can run, and build, just one module's tests; each
+  # finds the tests' python3 first (cmake/TestPython.cmake).
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS ${name})
+    PROPERTIES LABELS ${name} ENVIRONMENT_MODIFICATION "${KORVANTA_TEST_PYTHON_PATH}")
 endfunction()

@@ -67,7 +67,8 @@ void WNLiveCommentViewController::setMatch(std::shared_ptr<Match> match) {
         commentsViewCtrl_->setSourceTitle(match_->matchName());
     }
     commentsViewCtrl_->setDelegate(std::shared_ptr<WNCommentViewDelegate>(shared_from_this(), this));
-    commentsViewCtrl_->setShowTipView(view());
+    // Its tips stand in the middle of the pane, not of the whole match page.
+    commentsViewCtrl_->setShowTipView(commentsViewCtrl_->view());
     addChildViewController(commentsViewCtrl_);
     // Adding the list's view loads it, and with it the match's comments.
     view()->addSubview(commentsViewCtrl_->view());

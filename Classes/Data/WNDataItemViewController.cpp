@@ -1,10 +1,10 @@
 #include "Classes/Data/WNDataItemViewController.h"
 
 #include "Classes/Base/UIViewControllerWNUtility.h"
+#include "Classes/Data/WNLoadFailureTip.h"
 #include "Classes/Data/WNRankViewController.h"
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
-#include "Classes/Data/WNLoadFailureTip.h"
 #include "Classes/Helpers/TipTool.h"
 #include "Classes/Helpers/WNViewUtility.h"
 #include "Classes/Live/WNLiveHeaderItem.h"
@@ -12,6 +12,8 @@
 #include "NetworkService/Model/Competition.h"
 #include "NetworkService/Model/Rank.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
@@ -119,6 +121,8 @@ std::vector<std::string> WNDataItemViewController::categoryNamesForMagicView(PXM
 std::shared_ptr<ui::Button> WNDataItemViewController::magicViewCategoryItemForIndex(PXMagicView& magicView, size_t) {
     if (auto item = magicView.dequeueReusableCatItemWithIdentifier(WNDataItemViewController::kItemIdentifier)) return item;
     auto item = WNLiveHeaderItem::buttonWithType(ui::ButtonType::Custom, true);
+    item->arrowImage()->setImage(ui::Image::named(kArrowImage));
+    item->arrowImage()->sizeToFit();
     item->setTitleColor(ui::Color::hex("#363636"), ui::ControlState::Normal);
     item->setTitleColor(ui::Color::rgb(41, 196, 198), ui::ControlState::Selected);
     item->titleLabel()->setFont(ui::Font::systemFont(17));

@@ -24,6 +24,8 @@ public:
     // Reuse identifiers of the categories and pages of both data levels.
     static constexpr const char* kItemIdentifier = "itemIdentifier";
     static constexpr const char* kPageIdentifier = "pageIdentifier";
+    // The marker under the selected rank list's title.
+    static constexpr const char* kArrowImage = "data_arr_image";
 
     ~WNDataItemViewController() override;
 

@@ -117,9 +117,10 @@ public:
     std::shared_ptr<ui::View> viewForFooterInSection(ui::TableView& tableView, int section) override;
     std::optional<double> heightForFooterInSection(ui::TableView& tableView, int section) override;
 
-private:
     // The table's sections in order; a match that is not football has kEvents only.
     enum Section { kEvents, kStatistics, kMeetings, kLeftRecent, kRightRecent, kLeftUpcoming, kRightUpcoming };
+
+private:
     static constexpr int kFootballSectionCount = 7;
 
     // ---- data and polling

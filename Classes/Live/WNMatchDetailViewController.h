@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "Classes/Base/WNBaseSharedViewController.h"
+#include "Classes/Chat/WNChatViewControllerDelegate.h"
 #include "Classes/Comment/WNLiveCommentViewController.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewDataSource.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewDelegate.h"
 #include "Classes/Helpers/Player/WNAutoPlayButtonView.h"
-#include "Classes/Chat/WNChatViewControllerDelegate.h"
 #include "Classes/Live/WNLiveActionViewControllerDelegate.h"
 #include "Classes/Live/WNMatchDetailLayout.h"
+#include "Classes/News/WNRelatedNewsControllerDelegate.h"
 #include "NetworkService/API/RequestCallBackDelegate.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaStreamType.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaViewControllerDelegate.h"
@@ -25,6 +26,7 @@ class Match;
 class PXMagicViewController;
 class QMMediaPlayRequest;
 class QMMediaPlayerViewController;
+class WNBubbletModel;
 class WNChatHistory;
 class WNChatHistoryRequest;
 class WNChatMessage;
@@ -53,13 +55,18 @@ class WNMatchDetailViewController : public WNBaseSharedViewController,
                                     public WNLiveActionViewControllerDelegate,
                                     public WNLiveCommentViewControllerDelegate,
                                     public WNAutoPlayButtonViewDelegate,
-                                    public WNChatViewControllerDelegate {
+                                    public WNChatViewControllerDelegate,
+                                    public WNRelatedNewsControllerDelegate {
 public:
     static constexpr const char* kItemIdentifier = "itemIdentifier";
     static constexpr const char* kPlaceholderImage = "1150x646";
     static constexpr const char* kMatchImageKey = "960*540";
     // Points; the support panel is not scaled.
     static constexpr double kSupportPanelHeight = 169;
+    // Points of the room's lines that fly over the player.
+    static constexpr double kBulletFontSize = 20;
+    // The back button's title on a news page opened from the 新闻 tab.
+    static constexpr const char* kNewsPageTitle = "直播";
 
     WNMatchDetailViewController();
     ~WNMatchDetailViewController() override;
@@ -165,7 +172,13 @@ public:
     // WNChatViewControllerDelegate: the room's lines fly over the player.
     void chatViewControllerDidReciveMessage(WNChatViewController& pane,
                                             const std::shared_ptr<WNChatMessage>& message) override;
+    // A line of the room as it flies over the player: white, with the
+    // author's role, side and that side's team logo.
+    std::shared_ptr<WNBubbletModel> bulletWithMessage(const WNChatMessage& message) const;
     void liveCommentViewControllerLoadingAction(bool loading) override;
+    // A card of the 新闻 tab: the host hears of it, and the news page is
+    // pushed over this page, which keeps its translation mode meanwhile.
+    void newsTabDidSelectedNews(const std::shared_ptr<News>& news) override;
 
 private:
     // Showing a match (WNMatchDetailViewController.cpp).

@@ -1,5 +1,6 @@
 // The pages the match page hosts (chat room, support panel, comments, the
-// tab pages) and the chat room's hand-off: history, opening, closing.
+// tab pages), the news pages its 新闻 tab opens, and the chat room's
+// hand-off: history, opening, closing.
 #include <cstdlib>
 
 #include "Classes/AppDelegate/AppDelegate.h"
@@ -11,19 +12,22 @@
 #include "Classes/Data/WNSquadsFootballViewController.h"
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Live/WNLiveActionViewController.h"
+#include "Classes/Live/WNLiveDViewControllerDelegate.h"
 #include "Classes/Live/WNLiveTextViewController.h"
 #include "Classes/Live/WNLiveUpDownViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "Classes/Mine/Controller/Login/WNLoginViewController.h"
+#include "Classes/News/WNNewsDetailViewController.h"
 #include "Classes/News/WNRelatedNewsController.h"
 #include "NetworkService/Model/Match.h"
+#include "NetworkService/Model/Team.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/UserManager.h"
-#include "platform/ui/NavigationController.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "QMMediaPlayerKit/Classes/UI/WNBubbletModel.h"
 #include "analytics/KJAnalytics.h"
 #include "analytics/KJAnalyticsEvent.h"
+#include "platform/ui/NavigationController.h"
 
 // ---- hosted pages
 
@@ -71,8 +75,20 @@ const std::shared_ptr<WNLiveActionViewController>& WNMatchDetailViewController::
 }
 
 const std::shared_ptr<WNRelatedNewsController>& WNMatchDetailViewController::newsVC() {
-    if (!newsVC_) newsVC_ = std::make_shared<WNRelatedNewsController>(isFullScreen);
+    if (newsVC_) return newsVC_;
+    newsVC_ = std::make_shared<WNRelatedNewsController>(isFullScreen);
+    newsVC_->delegate = std::shared_ptr<WNRelatedNewsControllerDelegate>(shared_from_this(), this);
     return newsVC_;
+}
+
+void WNMatchDetailViewController::newsTabDidSelectedNews(const std::shared_ptr<News>& news) {
+    if (!news) return;
+    if (auto host = delegate.lock()) host->liveDetailDidSelectNews(*this, news);
+    isPushed = true;
+    auto page = std::make_shared<WNNewsDetailViewController>();
+    page->setNews(news);
+    page->setTitle(kNewsPageTitle);
+    if (auto* navigation = navigationController()) navigation->pushViewController(page, true);
 }
 
 const std::shared_ptr<WNSquadsFootballViewController>& WNMatchDetailViewController::footballVC() {
@@ -170,20 +186,26 @@ void WNMatchDetailViewController::mediaPlayerViewControllerUserDidSendMessage(QM
         WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
 }
 
-// Every line of the room, the user's own included, flies over the player
-// with the author's role and side.
+// Every line of the room, the user's own included, flies over the player.
 void WNMatchDetailViewController::chatViewControllerDidReciveMessage(WNChatViewController&,
                                                                      const std::shared_ptr<WNChatMessage>& message) {
-    if (!mediaViewController_ || !message) return;
+    if (mediaViewController_ && message) mediaViewController_->sendBullet(bulletWithMessage(*message));
+}
+
+std::shared_ptr<WNBubbletModel> WNMatchDetailViewController::bulletWithMessage(const WNChatMessage& message) const {
     auto bullet = std::make_shared<WNBubbletModel>();
-    bullet->message = message->message;
+    bullet->message = message.message;
+    bullet->textColor = ui::Color::whiteColor();
+    bullet->font = ui::Font::systemFont(kBulletFontSize);
+    bullet->camp = WNBubbletModel::kCampNone;
     const auto& me = UserManager::sharedInstance().userInfo();
-    bullet->isMineBullet = me && message->user == me;
-    if (message->user) {
-        bullet->role = message->user->text("role").value_or("");
-        const std::string camp = message->user->text("campId").value_or("");
-        bullet->camp = match_ && !camp.empty() ? match_->campWithTeamId(std::atoll(camp.c_str()))
-                                               : std::string(WNBubbletModel::kCampNone);
-    }
-    mediaViewController_->sendBullet(bullet);
+    bullet->isMineBullet = me && message.user == me;
+    if (!message.user) return bullet;
+    bullet->role = message.user->text("role").value_or("");
+    const std::string camp = message.user->text("campId").value_or("");
+    if (camp.empty()) return bullet;
+    const int64_t teamId = std::atoll(camp.c_str());
+    if (match_) bullet->camp = match_->campWithTeamId(teamId);
+    if (auto team = Team::findTeamWithTeamId(teamId)) bullet->image = team->teamlogo();
+    return bullet;
 }

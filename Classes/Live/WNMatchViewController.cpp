@@ -230,3 +230,8 @@ void WNMatchViewController::mediaPlayerViewControllerAddtionView() {
     // The hall keeps its day and selection for when the page shows again.
     if (isAppear) hallController()->setCanRefresh(false);
 }
+
+void WNMatchViewController::liveDetailDidSelectNews(WNMatchDetailViewController&, const std::shared_ptr<News>&) {
+    // The news page covers the hall; coming back shows the same day and match.
+    hallController()->setCanRefresh(false);
+}

@@ -11,6 +11,7 @@
 
 class Match;
 class MenuItem;
+class News;
 class WNLiveHallController;
 class WNMatchDetailViewController;
 
@@ -65,6 +66,7 @@ public:
     bool respondsToDidSwitchPlayerMode() const override { return true; }
     void liveDetailDidSwitchPlayerMode(WNMatchDetailViewController& page, bool fullScreen) override;
     void liveDetailDidSwitchTranslationMode(WNMatchDetailViewController& page, bool translated) override;
+    void liveDetailDidSelectNews(WNMatchDetailViewController& page, const std::shared_ptr<News>& news) override;
     void calendarPageWillDismiss(WNCalendarViewController& page, const std::optional<HallInfo>& selectedItem) override;
     void mediaPlayerViewControllerAddtionView() override;
 

@@ -59,8 +59,8 @@ void WNNewsRichDetailView::build() {
 }
 
 void WNNewsRichDetailView::calculateLayout() {
-    WNNewsRichTextBuilder::Measures measures{contentWidth_, lineSpace_,  imageMaxWidth_,
-                                             videoWidth_,   videoHeight_, ui::hScale(45)};
+    WNNewsRichTextBuilder::Measures measures{contentWidth_, lineSpace_,     imageMaxWidth_, videoWidth_,
+                                             videoHeight_,  ui::hScale(45), ui::hScale(20)};
     std::weak_ptr<ui::View> weak = weak_from_this();
     WNNewsRichTextBuilder builder(measures, systemFont_,
                                   std::static_pointer_cast<WNNewsRichDetailView>(shared_from_this()),

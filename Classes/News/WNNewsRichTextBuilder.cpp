@@ -95,6 +95,7 @@ void WNNewsRichTextBuilder::addText(const ui::HtmlNode& node) {
     if (content.empty()) content = node.text();
     if (content.empty()) return;
     appendText(content, paragraphStyle());
+    runs_.back().paragraphSpacing = measures_.paragraphSpacing;
 }
 
 void WNNewsRichTextBuilder::addCaption(const std::string& caption) {
@@ -149,7 +150,11 @@ void WNNewsRichTextBuilder::addHtmlLink(const ui::HtmlNode& element) {
     std::optional<std::string> href = element.attributeValue("href");
     // Only web addresses open; any other scheme (javascript:, file:, data:)
     // reads as plain text of the paragraph.
-    if (!href || !isWebLink(*href)) return appendText(title, paragraphStyle());
+    if (!href || !isWebLink(*href)) {
+        appendText(title, paragraphStyle());
+        runs_.back().paragraphSpacing = measures_.paragraphSpacing;
+        return;
+    }
     ui::TextAttributes attributes;
     attributes.font = font_;
     attributes.lineSpacing = measures_.lineSpace;

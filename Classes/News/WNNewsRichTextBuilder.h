@@ -29,6 +29,8 @@ public:
         double videoWidth = 0;
         double videoHeight = 0;
         double captionHeight = 0;
+        // Space after each paragraph of text.
+        double paragraphSpacing = 0;
     };
     using LinkAction = std::function<void(const std::optional<std::string>& href, const std::string& title)>;
 

@@ -5,6 +5,7 @@
 
 #include "Classes/Base/WNBaseViewController.h"
 #include "Classes/Helpers/Refresh/WNRefreshCollectionViewDelegate.h"
+#include "Classes/News/WNRelatedNewsControllerDelegate.h"
 #include "NetworkService/API/RequestCallBackDelegate.h"
 #include "platform/ui/CollectionViewDataSource.h"
 
@@ -12,12 +13,6 @@ class News;
 class WNNewsAPI;
 class WNRefreshCollectionView;
 class WNRelatedNewsNoneView;
-
-class WNRelatedNewsControllerDelegate {
-public:
-    virtual ~WNRelatedNewsControllerDelegate() = default;
-    virtual void newsTabDidSelectedNews(const std::shared_ptr<News>& news) = 0;
-};
 
 // The "新闻" tab of a match page: a grid of news cards of one match, pages
 // of 20 with pull-to-refresh and load-more, a placeholder when the match has

@@ -1,8 +1,10 @@
 #include "Classes/News/WNRichTextLabel.h"
 
+#include "platform/ui/Color.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/Utf8.h"
 
 namespace {
@@ -43,6 +45,7 @@ WNRichTextLabel::WNRichTextLabel() : font_(ui::Font::systemFont(14)) {
 }
 
 void WNRichTextLabel::setRuns(std::vector<WNRichRun> runs, double width, const ui::Font& font, double lineSpacing) {
+    clearHighlight();
     for (auto& block : blocks_) block.label->removeFromSuperview();
     for (auto& run : runs_)
         if (run.attachment) run.attachment->removeFromSuperview();
@@ -56,7 +59,7 @@ void WNRichTextLabel::setRuns(std::vector<WNRichRun> runs, double width, const u
     bool afterAttachment = false;
     for (size_t i = 0; i <= runs_.size(); ++i) {
         if (i < runs_.size() && !runs_[i].isAttachment()) continue;
-        addTextBlock(textStart, i, afterAttachment, y);
+        addTextRuns(textStart, i, afterAttachment, y);
         if (i == runs_.size()) break;
         // An attachment fills the width: it sits on a line of its own, and
         // a line break right after it ends that line.
@@ -72,6 +75,23 @@ void WNRichTextLabel::setRuns(std::vector<WNRichRun> runs, double width, const u
         afterAttachment = true;
     }
     size_ = {width_, y};
+}
+
+// Text between two attachments: a paragraph whose first run asks for space
+// after it closes its label at its line break, and the space follows.
+void WNRichTextLabel::addTextRuns(size_t firstRun, size_t endRun, bool dropLeadingBreak, double& y) {
+    size_t blockStart = firstRun;
+    size_t paragraphStart = firstRun;
+    for (size_t i = firstRun; i < endRun; ++i) {
+        if (!endsWithBreak(runs_[i].text)) continue;
+        const double spacing = runs_[paragraphStart].paragraphSpacing;
+        paragraphStart = i + 1;
+        if (spacing <= 0) continue;
+        addTextBlock(blockStart, i + 1, dropLeadingBreak && blockStart == firstRun, y);
+        y += lineSpacing_ + spacing;
+        blockStart = i + 1;
+    }
+    addTextBlock(blockStart, endRun, dropLeadingBreak && blockStart == firstRun, y);
 }
 
 void WNRichTextLabel::addTextBlock(size_t firstRun, size_t endRun, bool dropLeadingBreak, double& y) {
@@ -98,49 +118,99 @@ void WNRichTextLabel::addTextBlock(size_t firstRun, size_t endRun, bool dropLead
     y += height;
 }
 
+std::vector<WNRichTextLabel::CharacterBox> WNRichTextLabel::characterBoxes(const TextBlock& block) const {
+    std::vector<CharacterBox> boxes;
+    ui::Rect frame = block.label->frame();
+    ui::TextLayout layout = block.label->displayedLayout();
+    std::u32string all = codePoints(block.label->attributedText() ? block.label->attributedText()->string() : "");
+    double top = frame.origin.y;
+    size_t cursor = 0;
+    for (size_t line = 0; line < layout.lines.size(); ++line) {
+        // The line's characters as the label shows them, found in its text.
+        std::u32string shown = codePoints(layout.lines[line].text);
+        size_t found = all.find(shown, cursor);
+        if (found == std::u32string::npos) break;
+        double x = frame.origin.x;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            double advance = ui::TextMeasurer::advance(shown[i], font_.pointSize());
+            boxes.push_back({found + i, line, {x, top, advance, layout.lines[line].height}});
+            x += advance;
+        }
+        cursor = found + shown.size();
+        top += layout.lines[line].height + lineSpacing_;
+    }
+    return boxes;
+}
+
+size_t WNRichTextLabel::firstCharacterOf(const TextBlock& block, size_t run) const {
+    size_t start = 0;
+    for (size_t i = block.firstRun; i < run; ++i) start += runs_[i].text.length();
+    return start;
+}
+
 std::optional<size_t> WNRichTextLabel::tappableRunAt(ui::Point point) const {
     for (const auto& block : blocks_) {
         ui::Rect frame = block.label->frame();
         if (point.y < frame.origin.y || point.y >= frame.origin.y + frame.size.height) continue;
-        // The line under the point, then the character under it on that line.
-        ui::TextLayout layout = block.label->displayedLayout();
-        double top = frame.origin.y;
-        size_t line = 0;
-        for (; line < layout.lines.size(); ++line) {
-            double bottom = top + layout.lines[line].height + lineSpacing_;
-            if (point.y < bottom) break;
-            top = bottom;
-        }
-        if (line >= layout.lines.size()) return std::nullopt;
-        std::u32string all = codePoints(block.label->attributedText() ? block.label->attributedText()->string() : "");
-        size_t cursor = 0;
-        for (size_t l = 0; l <= line && cursor <= all.size(); ++l) {
-            std::u32string shown = codePoints(layout.lines[l].text);
-            size_t found = all.find(shown, cursor);
-            if (found == std::u32string::npos) return std::nullopt;
-            if (l < line) {
-                cursor = found + shown.size();
-                continue;
+        for (const auto& box : characterBoxes(block)) {
+            if (!box.frame.contains(point)) continue;
+            // Which run holds that character.
+            for (size_t i = block.firstRun; i < block.endRun; ++i) {
+                size_t start = firstCharacterOf(block, i);
+                if (box.index >= start && box.index < start + runs_[i].text.length())
+                    return runs_[i].tapAction ? std::optional<size_t>(i) : std::nullopt;
             }
-            double x = 0;
-            size_t index = found;
-            for (char32_t c : shown) {
-                x += ui::TextMeasurer::advance(c, font_.pointSize());
-                if (point.x - frame.origin.x < x) break;
-                ++index;
-            }
-            if (index >= found + shown.size()) return std::nullopt;
-            cursor = index;
-        }
-        // Which run holds that character.
-        size_t start = 0;
-        for (size_t i = block.firstRun; i < block.endRun; ++i) {
-            size_t length = runs_[i].text.length();
-            if (cursor < start + length) return runs_[i].tapAction ? std::optional<size_t>(i) : std::nullopt;
-            start += length;
         }
     }
     return std::nullopt;
+}
+
+// One shade per line over the run's words.
+void WNRichTextLabel::highlight(size_t run) {
+    clearHighlight();
+    for (const auto& block : blocks_) {
+        if (run < block.firstRun || run >= block.endRun) continue;
+        const size_t start = firstCharacterOf(block, run);
+        const size_t end = start + runs_[run].text.length();
+        std::vector<ui::Rect> lines;
+        std::optional<size_t> lastLine;
+        for (const auto& box : characterBoxes(block)) {
+            if (box.index < start || box.index >= end) continue;
+            if (lastLine == box.line)
+                lines.back() = lines.back().unionWith(box.frame);
+            else
+                lines.push_back(box.frame);
+            lastLine = box.line;
+        }
+        for (const auto& rect : lines) {
+            auto shade = std::make_shared<ui::View>(rect);
+            shade->setBackgroundColor(ui::Color{0, 0, 0, kHighlightAlpha});
+            shade->setUserInteractionEnabled(false);
+            addSubview(shade);
+            highlights_.push_back(shade);
+        }
+    }
+}
+
+void WNRichTextLabel::clearHighlight() {
+    for (auto& shade : highlights_) shade->removeFromSuperview();
+    highlights_.clear();
+}
+
+void WNRichTextLabel::touchesBegan(const ui::TouchList& touches, const ui::Event& event) {
+    if (!touches.empty())
+        if (auto run = tappableRunAt(touches.front()->locationInView(this))) highlight(*run);
+    ui::View::touchesBegan(touches, event);
+}
+
+void WNRichTextLabel::touchesEnded(const ui::TouchList& touches, const ui::Event& event) {
+    clearHighlight();
+    ui::View::touchesEnded(touches, event);
+}
+
+void WNRichTextLabel::touchesCancelled(const ui::TouchList& touches, const ui::Event& event) {
+    clearHighlight();
+    ui::View::touchesCancelled(touches, event);
 }
 
 void WNRichTextLabel::tapped(ui::Point point) {

@@ -32,6 +32,25 @@ const KindInfo& infoOf(unsigned kind) { return kind >= 1 && kind <= 8 ? kKinds[k
 
 coredata::ManagedObjectContext& defaultContext() { return coredata::Stack::shared().defaultContext(); }
 
+// The entries of a page with each numeric id kept only where it first comes.
+// Importing a later entry with the same id would write its content over the
+// row the first one made, which keeps the first one's place in the list.
+nlohmann::json firstOfEachId(const nlohmann::json& list) {
+    nlohmann::json kept = nlohmann::json::array();
+    std::vector<const nlohmann::json*> ids;
+    for (const auto& entry : list) {
+        const nlohmann::json* id = nullptr;
+        if (entry.is_object()) {
+            auto found = entry.find(News::kIdKey);
+            if (found != entry.end() && found->is_number()) id = &*found;
+        }
+        if (id && std::any_of(ids.begin(), ids.end(), [&](const auto* earlier) { return *earlier == *id; })) continue;
+        if (id) ids.push_back(id);
+        kept.push_back(entry);
+    }
+    return kept;
+}
+
 }  // namespace
 
 std::string WNNewsAPI::requestUrl() const {
@@ -96,7 +115,8 @@ nlohmann::json WNNewsAPI::parseModel(const nlohmann::json& answer) {
 }
 
 void WNNewsAPI::importList(const nlohmann::json& list) {
-    auto imported = coredata::ManagedObjectContext::cast<News>(defaultContext().importArray(News::kEntityName, list));
+    auto imported = coredata::ManagedObjectContext::cast<News>(
+        defaultContext().importArray(News::kEntityName, firstOfEachId(list)));
     if (imported.empty()) return;
     std::vector<std::shared_ptr<News>> kept;
     for (const auto& row : imported) {

@@ -22,7 +22,7 @@ coredata::ManagedObjectContext& defaultContext() { return coredata::Stack::share
 
 void News::describe(coredata::Model& model) {
     auto& entity = model.addEntity(kEntityName);
-    entity.addAttribute("newsId", AttributeType::Integer).mappedTo({"id"});
+    entity.addAttribute("newsId", AttributeType::Integer).mappedTo({kIdKey});
     for (const char* name : {"newsType", "contentType", "kind", "recommend", "favourite", "imagesCount", "collectType"})
         entity.addAttribute(name, AttributeType::Integer);
     for (const char* name : {"name", "content", "desc", "createTime", "source", "level", "menuId", "vid", "commentId"})

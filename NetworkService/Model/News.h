@@ -23,6 +23,8 @@ class AlbumInfo;
 class News : public coredata::ManagedObject, public WNFavouriteRecord {
 public:
     static constexpr const char* kEntityName = "News";
+    // The key of a reply's entry that holds its newsId.
+    static constexpr const char* kIdKey = "id";
     // newsType values.
     static constexpr int kRichArticle = 0;
     static constexpr int kVideoArticle = 1;

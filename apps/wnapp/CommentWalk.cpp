@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ProgressHud.h"
 #include "platform/ui/ViewDump.h"
 
 namespace {
@@ -74,12 +75,29 @@ void CommentWalk::step() {
             if (list && !list->commentList().empty() && list->commentList()[0]->content == text_ &&
                 !list->isRequesting() && !page_->presentedViewController()) {
                 printList("shows the new comment on top:");
-                std::cout << "comments pane:" << std::endl << ui::ViewDump::dump(*pane->view()) << std::flush;
-                return finish(true, "");
+                stage_ = Stage::WaitForTip;
             }
             break;
+        case Stage::WaitForTip: {
+            // The picture waits while the tip fades in or out.
+            auto tip = postedTip();
+            if (tip && tip->presentationAlpha() < 1) break;
+            if (tip)
+                std::cout << "match page: the tip \"" << tip->labelText() << "\" shows over the comments pane"
+                          << std::endl;
+            std::cout << "comments pane:" << std::endl << ui::ViewDump::dump(*pane->view()) << std::flush;
+            return finish(true, "");
+        }
     }
     foundation::RunLoop::main().after(kPollSeconds, [this] { step(); });
+}
+
+std::shared_ptr<ui::ProgressHud> CommentWalk::postedTip() const {
+    for (const auto& view : page_->commentViewController()->view()->subviews())
+        if (auto tip = std::dynamic_pointer_cast<ui::ProgressHud>(view);
+            tip && tip->labelText() == WNCommentViewController::kPostedTip)
+            return tip;
+    return nullptr;
 }
 
 void CommentWalk::finish(bool posted, const std::string& where) {

@@ -52,6 +52,8 @@ namespace {
 
 // Seconds between two looks at the screen.
 constexpr double kPollInterval = 0.2;
+// A screen is written once nothing has been in flight for this long.
+constexpr double kQuietSeconds = 0.5;
 
 // What the match's "详情" tab lists: its events and, for football, the
 // statistics rows and the records of both teams.
@@ -373,7 +375,7 @@ void MatchWalk::showNewsTab(std::function<void()> shown) {
     waitForNews(std::move(shown), foundation::Clock::wallSeconds());
 }
 
-// Polls until the tab has rows, then gives the pictures two seconds.
+// Polls until the tab has rows, then until their pictures are in.
 void MatchWalk::waitForNews(std::function<void()> shown, double since) {
     auto tab = matchPage()->newsVC();
     bool listed = !tab->newsArray().empty() || tab->showsBackgroundView();
@@ -383,7 +385,7 @@ void MatchWalk::waitForNews(std::function<void()> shown, double since) {
         });
         return;
     }
-    foundation::RunLoop::main().after(listed ? 2.0 : 0, [tab, shown = std::move(shown)] {
+    walk::whenQuiet(listed ? kQuietSeconds : 0, timeout_, [tab, shown = std::move(shown)](bool) {
         std::string titles;
         size_t count = 0;
         for (const auto& row : tab->newsArray())

@@ -30,8 +30,9 @@ namespace {
 constexpr size_t kNewsTab = 1;
 constexpr size_t kReservations = 3;
 constexpr size_t kCollected = 2;
-// Lets the status answers and the cards' pictures arrive before a picture.
-constexpr double kPageSettleSeconds = 1.5;
+// A page is written once its status answers and its cards' pictures are
+// in: nothing in flight for this long.
+constexpr double kQuietSeconds = 0.5;
 
 // The login sheet, wherever the presentation landed.
 std::shared_ptr<WNLoginViewController> shownSheet(ui::Window& window) {
@@ -55,20 +56,34 @@ MineWalk::~MineWalk() {
 
 void MineWalk::start(Done done) {
     done_ = std::move(done);
-    // The News tab stores its first articles; one of them gets collected.
-    pollUntil(
+    // The live hall stores the day's matches (some get reserved) while its
+    // tab shows, so the walk waits for them before it leaves the tab; then
+    // the News tab stores its first articles (one gets collected).
+    waitForStored(
+        Match::kEntityName, "match was stored to reserve", [] {},
         [this] {
+            waitForStored(
+                News::kEntityName, "article was stored to collect",
+                [this] {
+                    auto tabs = AppDelegate::shared()->tabbarController();
+                    if (tabs->selectedIndex() != kNewsTab) walk::tapTab(*window_, "新闻", kNewsTab);
+                },
+                [this] { collect(); });
+        });
+}
+
+void MineWalk::waitForStored(const char* entity, const char* what, std::function<void()> look,
+                             std::function<void()> then) {
+    pollUntil(
+        [this, entity, look = std::move(look)] {
             walk::closeFirstStartPanel(*window_);
-            auto tabs = AppDelegate::shared()->tabbarController();
-            if (tabs->selectedIndex() != kNewsTab) walk::tapTab(*window_, "新闻", kNewsTab);
-            return coredata::Stack::shared().defaultContext().countFor(News::kEntityName) > 0;
+            look();
+            return coredata::Stack::shared().defaultContext().countFor(entity) > 0;
         },
-        [this](bool stored) {
-            if (!stored) {
-                std::cout << "mine: no article was stored to collect" << std::endl;
-                return finish(false);
-            }
-            collect();
+        [this, what, then = std::move(then)](bool stored) {
+            if (stored) return then();
+            std::cout << "mine: no " << what << " after " << timeout_ << " s" << std::endl;
+            finish(false);
         });
 }
 
@@ -160,7 +175,7 @@ void MineWalk::showHeader() {
 }
 
 void MineWalk::showReservations() {
-    foundation::RunLoop::main().after(kPageSettleSeconds, [this] {
+    whenQuiet([this] {
         window_->layoutIfNeeded();
         dump("reservations page", "mine-reservations.png");
         showFavourites();
@@ -172,7 +187,7 @@ void MineWalk::showFavourites() {
     std::cout << "mine: tapping 我的收藏" << std::endl;
     info->orderButton->collectButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     window_->layoutIfNeeded();
-    foundation::RunLoop::main().after(kPageSettleSeconds, [this] {
+    whenQuiet([this] {
         window_->layoutIfNeeded();
         dump("favourites page", "mine-favourites.png");
         showSettings();
@@ -206,4 +221,11 @@ void MineWalk::finish(bool ok) {
 
 void MineWalk::pollUntil(std::function<bool()> done, std::function<void(bool)> then) {
     timer_ = walk::pollUntil(timeout_, std::move(done), std::move(then));
+}
+
+void MineWalk::whenQuiet(std::function<void()> then) {
+    timer_ = walk::whenQuiet(kQuietSeconds, timeout_, [this, then = std::move(then)](bool quiet) {
+        if (!quiet) std::cout << "mine: requests still in flight after " << timeout_ << " s" << std::endl;
+        then();
+    });
 }

@@ -30,6 +30,9 @@ public:
     void start(Done done);
 
 private:
+    // Polls (calling look each time) until the store holds a row of the
+    // entity, then calls then; says what was missing after the time-out.
+    void waitForStored(const char* entity, const char* what, std::function<void()> look, std::function<void()> then);
     void collect();
     void openMine();
     void signIn();
@@ -40,6 +43,7 @@ private:
     void dump(const std::string& what, const std::string& picture);
     void finish(bool ok);
     void pollUntil(std::function<bool()> done, std::function<void(bool)> then);
+    void whenQuiet(std::function<void()> then);
 
     std::shared_ptr<ui::Window> window_;
     Steps steps_;

@@ -18,6 +18,7 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerOverlayView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerPlaybackControlPanel.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "apps/wnapp/WalkSupport.h"
 #include "platform/av/PlayerLayer.h"
@@ -82,7 +83,7 @@ void NewsWalk::step() {
     if (net::HttpSession::tasksInFlight() > 0) lastBusy_ = now;
     if (now - startedAt_ > timeout_) {
         const char* where[] = {"opening the News tab", "waiting for the news list", "waiting for the content pane",
-                               "waiting for the video's picture"};
+                               "waiting for the video's picture", "waiting for the time labels to move"};
         finish(false, std::string(where[static_cast<int>(stage_)]) + " after " + std::to_string(static_cast<int>(timeout_)) +
                           " s");
         return;
@@ -105,7 +106,15 @@ void NewsWalk::step() {
         case Stage::WaitForPicture:
             if (!pictureShows()) return;
             if (!steps_.videoScreenshot.empty()) ok_ = screenshot_(steps_.videoScreenshot);
-            finish(ok_, "writing the video's picture");
+            if (!ok_) return finish(false, "writing the video's picture");
+            firstTimes_ = shownTimes();
+            stage_ = Stage::WaitForTimes;
+            return;
+        case Stage::WaitForTimes:
+            // The labels move on as the video plays.
+            if (shownTimes() == firstTimes_) return;
+            std::cout << "news page: the time labels read " << firstTimes_ << ", then " << shownTimes() << std::endl;
+            finish(true, "");
             return;
         case Stage::Done:
             return;
@@ -197,6 +206,14 @@ bool NewsWalk::pictureShows() {
               << page->layoutStyle() << std::endl;
     printRect("news page: the picture shows; player strip at ", *page->playerBackground(), *window_);
     return true;
+}
+
+std::string NewsWalk::shownTimes() const {
+    auto page = newsPage();
+    auto player = page ? page->mediaViewController() : nullptr;
+    if (!player) return {};
+    const auto& bar = *player->mediaPlayerControlBar();
+    return bar.startTimeLabel()->text() + " / " + bar.totalDurationLabel()->text();
 }
 
 void NewsWalk::finish(bool ok, const std::string& where) {

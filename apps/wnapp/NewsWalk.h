@@ -40,7 +40,7 @@ public:
     void start(Done done);
 
 private:
-    enum class Stage { OpenTab, WaitForList, WaitForPane, WaitForPicture, Done };
+    enum class Stage { OpenTab, WaitForList, WaitForPane, WaitForPicture, WaitForTimes, Done };
 
     void step();
     bool openTab();
@@ -49,10 +49,13 @@ private:
     void showPane();
     void scrollToRelated(WNNewsContentController& pane);
     bool pictureShows();
+    // The player's time labels, "elapsed / length".
+    std::string shownTimes() const;
     void finish(bool ok, const std::string& where);
 
     WNNewsViewController* newsTab() const;
     std::shared_ptr<WNNewsItemViewController> newsPage() const;
+    std::string firstTimes_;
 
     std::shared_ptr<ui::Window> window_;
     Steps steps_;

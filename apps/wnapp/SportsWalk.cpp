@@ -28,6 +28,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewDump.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/WKWebView.h"
 #include "platform/ui/Window.h"
 
@@ -117,6 +118,14 @@ std::shared_ptr<WNRankViewController> rankPage(ui::Window& window) {
                 : nullptr;
 }
 
+// The texts of the visible labels at and under the view, in tree order.
+void collectTexts(const ui::View& view, std::vector<std::string>& texts) {
+    if (view.isHidden()) return;
+    if (auto* label = dynamic_cast<const ui::Label*>(&view); label && !label->text().empty())
+        texts.push_back(label->text());
+    for (const auto& subview : view.subviews()) collectTexts(*subview, texts);
+}
+
 std::string joined(const std::vector<std::string>& texts) {
     std::string line;
     for (const auto& text : texts) line += (line.empty() ? "" : " | ") + text;
@@ -179,6 +188,7 @@ void SportsWalk::showDetails() {
                       << row->rightScoreLabel()->text() << std::endl;
     std::cout << "details tab view tree:" << std::endl << ui::ViewDump::dump(*tab->view()) << std::flush;
     if (!steps_.detailsScreenshot.empty()) ok_ = screenshot_(steps_.detailsScreenshot) && ok_;
+    if (!steps_.detailsScrolledScreenshot.empty()) showWholeDetails();
     auto magic = matchPage_->magicController()->magicView();
     auto titles = matchPage_->categoryNamesForMagicView(*magic);
     auto lineUp = std::find(titles.begin(), titles.end(), "阵容");
@@ -188,6 +198,30 @@ void SportsWalk::showDetails() {
     }
     matchPage_->magicController()->switchToPage(static_cast<size_t>(lineUp - titles.begin()), false);
     std::cout << "match page: switched to its 阵容 tab (page " << magic->currentIndex() << ")" << std::endl;
+}
+
+// The table as tall as its content, so every block shows at once: the
+// statistics, the record, the head-to-head meetings, both teams' recent
+// and upcoming matches. The table then returns to its place.
+void SportsWalk::showWholeDetails() {
+    auto table = matchPage_->actionVC()->actionTableView();
+    const ui::Rect frame = table->frame();
+    const ui::Point offset = table->contentOffset();
+    table->setContentOffset({0, 0}, false);
+    table->setFrame({frame.origin.x, frame.origin.y, frame.width(), table->contentSize().height});
+    table->layoutIfNeeded();
+    for (int section = WNLiveActionViewController::kMeetings; section < table->numberOfSections(); ++section) {
+        std::vector<std::string> texts;
+        if (auto header = table->headerViewForSection(section)) collectTexts(*header, texts);
+        std::cout << "details tab: block " << section << " (" << table->numberOfRowsInSection(section)
+                  << " rows): " << joined(texts) << std::endl;
+    }
+    ok_ = walk::writePicture(steps_.detailsScrolledScreenshot,
+                             [&] { return ui::ViewRenderer::imageOfView(*table, {.scale = 1, .opaque = true}); }) &&
+          ok_;
+    table->setFrame(frame);
+    table->setContentOffset(offset, false);
+    table->layoutIfNeeded();
 }
 
 bool SportsWalk::lineUpShows() {

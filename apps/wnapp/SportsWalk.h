@@ -23,6 +23,8 @@ public:
     struct Steps {
         std::string matchId;  // the programme id of the football match
         std::string dataScreenshot, detailsScreenshot, lineUpScreenshot;
+        // The 详情 tab's whole table, top to end, as one tall picture.
+        std::string detailsScrolledScreenshot;
     };
 
     SportsWalk(std::shared_ptr<ui::Window> window, Steps steps, Screenshot screenshot, double timeout);
@@ -39,6 +41,7 @@ private:
     void openMatch();
     bool detailsShow();
     void showDetails();
+    void showWholeDetails();
     bool lineUpShows();
     void showLineUp();
     void finish(bool ok, const std::string& where);

@@ -1,5 +1,6 @@
 #include "apps/wnapp/WalkSupport.h"
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -9,6 +10,9 @@
 #include "Classes/Root/WNTabBarController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpSession.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 
@@ -47,6 +51,36 @@ uint64_t pollUntil(double timeout, std::function<bool()> done, std::function<voi
         then(reached);
     });
     return *timer;
+}
+
+bool writePicture(const std::string& file, const std::function<std::shared_ptr<ui::Image>()>& draw) {
+    ui::GraphicsContext::resetCrossedBoxes();
+    auto image = draw();
+    std::string png = image ? image->pngData() : std::string();
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    if (png.empty() || !out.flush()) {
+        std::cerr << "could not write the screenshot to " << file << std::endl;
+        return false;
+    }
+    std::cout << "screenshot: " << file << std::endl;
+    std::string missing;
+    for (const auto& name : ui::GraphicsContext::crossedBoxNames()) missing += (missing.empty() ? " (" : ", ") + name;
+    std::cout << "screenshot: " << ui::GraphicsContext::crossedBoxCount() << " crossed boxes"
+              << (missing.empty() ? "" : missing + ")") << std::endl;
+    return true;
+}
+
+uint64_t whenQuiet(double quiet, double timeout, std::function<void(bool)> then) {
+    auto lastBusy = std::make_shared<double>(foundation::Clock::wallSeconds());
+    return pollUntil(
+        timeout,
+        [lastBusy, quiet] {
+            const double now = foundation::Clock::wallSeconds();
+            if (net::HttpSession::tasksInFlight() > 0) *lastBusy = now;
+            return now - *lastBusy >= quiet;
+        },
+        std::move(then));
 }
 
 }  // namespace walk

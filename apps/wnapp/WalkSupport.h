@@ -8,8 +8,9 @@
 #include "platform/ui/ViewController.h"
 
 namespace ui {
+class Image;
 class Window;
-}
+}  // namespace ui
 
 // What the walks share: finding pages and views on screen, tapping a view as
 // a finger would, and the first start's panel that covers the tabs.
@@ -50,5 +51,13 @@ bool tapTab(ui::Window& window, const std::string& title, size_t index);
 // passed, then calls then once with the outcome; the timer's id, which the
 // caller cancels if it goes first.
 uint64_t pollUntil(double timeout, std::function<bool()> done, std::function<void(bool)> then);
+
+// Writes what draw gives as a PNG file, saying where and how many pictures
+// it drew as crossed boxes (missing ones); false when nothing was written.
+bool writePicture(const std::string& file, const std::function<std::shared_ptr<ui::Image>()>& draw);
+
+// Calls then once no request or picture has been in flight for quiet
+// seconds (true), or after timeout seconds (false); the timer's id.
+uint64_t whenQuiet(double quiet, double timeout, std::function<void(bool)> then);
 
 }  // namespace walk

@@ -15,21 +15,23 @@
 
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/AppDelegate/WNApplication.h"
+#include "Classes/Chat/WNChatViewController.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
+#include "Classes/Live/WNMatchDetailViewController.h"
 #include "NetworkService/API/WNConfigAPI.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
-#include "Classes/Chat/WNChatViewController.h"
-#include "Classes/Live/WNMatchDetailViewController.h"
 #include "apps/wnapp/AccountWalk.h"
 #include "apps/wnapp/AlbumWalk.h"
 #include "apps/wnapp/ChatRoomReport.h"
 #include "apps/wnapp/CommentWalk.h"
+#include "apps/wnapp/MatchNewsWalk.h"
 #include "apps/wnapp/MatchWalk.h"
 #include "apps/wnapp/MineWalk.h"
 #include "apps/wnapp/NewsWalk.h"
 #include "apps/wnapp/SportsWalk.h"
 #include "apps/wnapp/TopicWalk.h"
+#include "apps/wnapp/WalkSupport.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -59,6 +61,7 @@ struct Options {
     int64_t openMatch = 0;
     double watch = 0;
     std::string newsScreenshot;
+    std::string newsFromMatchScreenshot;
     std::string comment;
     std::string commentsScreenshot;
     std::string chatScreenshot;
@@ -78,12 +81,16 @@ struct Options {
 };
 
 const char* usage() {
-    return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--watch SECONDS]\n"
+    return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--watch "
+           "SECONDS]\n"
            "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
            "             [--comment TEXT --comments-screenshot FILE.png] [--chat-screenshot FILE.png]\n"
            "             [--sign-out] [--open-news ID] [--video-news ID] [--video-screenshot FILE.png]\n"
            "             [--open-topics 1 [--topic-screenshot FILE.png]]\n"
            "             [--open-albums 1 [--browser-screenshot FILE.png]]\n"
+           "             [--sports-match ID [--data-screenshot FILE.png] [--details-screenshot FILE.png]\n"
+           "              [--details-scrolled-screenshot FILE.png] [--lineup-screenshot FILE.png]]\n"
+           "             [--news-from-match-screenshot FILE.png]\n"
            "             [--mine USER:PASSWORD --mine-pictures DIR]\n"
            "             [--help]\n"
            "\n"
@@ -109,6 +116,11 @@ const char* usage() {
            "                         with --open-match: at the end, switch the match page to\n"
            "                         its 新闻 tab, print what it lists and its view tree, and\n"
            "                         write the screen as a PNG\n"
+           "  --news-from-match-screenshot FILE.png\n"
+           "                         with --news-screenshot: then tap a card of the 新闻 tab\n"
+           "                         (a video article's when there is one), print the news\n"
+           "                         page it opens once it shows (and plays), write the screen\n"
+           "                         as a PNG, and go back to the match page\n"
            "  --comment TEXT         with --open-match and --sign-in: at the end, print the\n"
            "                         comments pane, write TEXT through its entry bar as the\n"
            "                         signed-in user and print the pane once it shows it\n"
@@ -149,6 +161,11 @@ const char* usage() {
            "                         is printed and written as a PNG (the next three options)\n"
            "  --data-screenshot FILE.png, --details-screenshot FILE.png,\n"
            "  --lineup-screenshot FILE.png\n"
+           "  --details-scrolled-screenshot FILE.png\n"
+           "                         with --sports-match: also the 详情 tab's whole table,\n"
+           "                         scrolled through from its top to its end, as one tall\n"
+           "                         PNG (statistics, record, head-to-head, recent and\n"
+           "                         upcoming matches)\n"
            "  --sign-in USER:PASSWORD\n"
            "                         first sign in with this own account (phone number or\n"
            "                         e-mail address) through the user service, as the\n"
@@ -216,6 +233,8 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--open-match") options.openMatch = std::atoll(value.c_str());
         else if (name == "--watch") options.watch = std::atof(value.c_str());
         else if (name == "--news-screenshot") options.newsScreenshot = value;
+        else if (name == "--news-from-match-screenshot")
+            options.newsFromMatchScreenshot = value;
         else if (name == "--comment") options.comment = value;
         else if (name == "--comments-screenshot") options.commentsScreenshot = value;
         else if (name == "--chat-screenshot") options.chatScreenshot = value;
@@ -230,6 +249,8 @@ bool parse(int argc, char** argv, Options& options) {
         else if (name == "--data-screenshot") options.sports.dataScreenshot = value;
         else if (name == "--details-screenshot") options.sports.detailsScreenshot = value;
         else if (name == "--lineup-screenshot") options.sports.lineUpScreenshot = value;
+        else if (name == "--details-scrolled-screenshot")
+            options.sports.detailsScrolledScreenshot = value;
         else if (name == "--sign-in") {
             if (!AccountWalk::parseCredentials(value, options.account)) return false;
         } else if (name == "--bind-phone") options.account.bindPhoneScreenshot = value;
@@ -262,23 +283,12 @@ void printScreen(AppDelegate& delegate) {
 }
 
 bool writeScreenshot(const std::string& file) {
-    ui::GraphicsContext::resetCrossedBoxes();
-    StartupTrace::mark("drawing");
-    auto image = WNUtitiesMethod::getScreenShot();
-    std::string png = image ? image->pngData() : std::string();
-    StartupTrace::mark("drawn");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    if (png.empty() || !out.flush()) {
-        std::cerr << "could not write the screenshot to " << file << std::endl;
-        return false;
-    }
-    std::cout << "screenshot: " << file << std::endl;
-    std::string missing;
-    for (const auto& name : ui::GraphicsContext::crossedBoxNames()) missing += (missing.empty() ? " (" : ", ") + name;
-    std::cout << "screenshot: " << ui::GraphicsContext::crossedBoxCount() << " crossed boxes"
-              << (missing.empty() ? "" : missing + ")") << std::endl;
-    return true;
+    return walk::writePicture(file, [] {
+        StartupTrace::mark("drawing");
+        auto image = WNUtitiesMethod::getScreenShot();
+        StartupTrace::mark("drawn");
+        return image;
+    });
 }
 
 // Calls done once the application has had no request or picture in flight
@@ -383,6 +393,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<AlbumWalk> albumWalk;
     std::unique_ptr<SportsWalk> sportsWalk;
     std::unique_ptr<MineWalk> mineWalk;
+    std::unique_ptr<MatchNewsWalk> matchNews;
+    // A walk waits at most the dump's seconds.
+    const double walkTimeout = options.dumpAfter >= 0 ? options.dumpAfter : 60;
     auto showScreen = [&] {
         if (options.dumpAfter >= 0) {
             StartupTrace::mark("dump");
@@ -433,7 +446,14 @@ int main(int argc, char** argv) {
         if (walk && !options.newsScreenshot.empty()) {
             walk->showNewsTab([&] {
                 screenshotWritten = writeScreenshot(options.newsScreenshot) && screenshotWritten;
-                loop.stop();
+                if (options.newsFromMatchScreenshot.empty() || !walk->matchPage()) return loop.stop();
+                matchNews =
+                    std::make_unique<MatchNewsWalk>(delegate->window(), walk->matchPage(),
+                                                    options.newsFromMatchScreenshot, writeScreenshot, walkTimeout);
+                matchNews->start([&](bool ok) {
+                    walkPlayed = walkPlayed && ok;
+                    loop.post([&] { loop.stop(); });
+                });
             });
             return;
         }
@@ -448,8 +468,6 @@ int main(int argc, char** argv) {
         loop.after(std::max(options.dumpAfter - waited, 0.0), showScreen);
     });
     // What follows the start-up, or the account steps when there are any.
-    // A walk waits at most the dump's seconds.
-    const double walkTimeout = options.dumpAfter >= 0 ? options.dumpAfter : 60;
     auto proceed = [&] {
         if (options.openMatch != 0) {
             walk = std::make_unique<MatchWalk>(delegate->window(), options.openMatch, walkTimeout,

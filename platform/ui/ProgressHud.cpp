@@ -6,7 +6,12 @@
 namespace ui {
 
 ProgressHud::ProgressHud(const std::shared_ptr<View>& host)
-    : View(host ? host->bounds() : Rect{}), label_(std::make_shared<Label>()) {
+    : View(host ? host->bounds() : Rect{}), label_(std::make_shared<Label>()), bezel_(std::make_shared<View>()) {
+    // The dark rounded panel the white text stands on, over any page.
+    bezel_->setBackgroundColor(Color{0, 0, 0, kBezelAlpha});
+    bezel_->layer().cornerRadius = kBezelCornerRadius;
+    bezel_->setHidden(true);
+    addSubview(bezel_);
     label_->setTextAlignment(TextAlignment::Center);
     label_->setTextColor(Color::whiteColor());
     label_->setFont(Font::boldSystemFont(16));
@@ -30,6 +35,10 @@ void ProgressHud::setLabelText(const std::string& text) {
     label_->setText(text);
     label_->sizeToFit();
     label_->setCenter({bounds().size.width / 2, bounds().size.height / 2 + yOffset_});
+    const Rect shown = label_->frame();
+    bezel_->setFrame({shown.minX() - margin_, shown.minY() - margin_, shown.width() + 2 * margin_,
+                      shown.height() + 2 * margin_});
+    bezel_->setHidden(text.empty());
 }
 
 void ProgressHud::setCustomView(std::shared_ptr<View> view) {
@@ -91,6 +100,8 @@ void ProgressHud::describe(std::vector<std::string>& words) const {
     if (!showing_) words.push_back("hiding");
 }
 
-bool ProgressHud::dumpsSubview(const View& subview) const { return &subview != label_.get(); }
+bool ProgressHud::dumpsSubview(const View& subview) const {
+    return &subview != label_.get() && &subview != bezel_.get();
+}
 
 }  // namespace ui

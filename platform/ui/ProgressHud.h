@@ -19,6 +19,9 @@ public:
     enum class Mode { Indeterminate, Determinate, CustomView, Text };
     enum class AnimationType { Fade, Zoom };
     static constexpr double kAnimationDuration = 0.3;
+    // The panel behind the text: black at this alpha, these rounded corners.
+    static constexpr double kBezelAlpha = 0.8;
+    static constexpr double kBezelCornerRadius = 10;
 
     // Covers the host view's bounds; not yet added to it.
     explicit ProgressHud(const std::shared_ptr<View>& host);
@@ -64,6 +67,7 @@ private:
     Mode mode_ = Mode::Indeterminate;
     AnimationType animationType_ = AnimationType::Fade;
     std::shared_ptr<Label> label_;
+    std::shared_ptr<View> bezel_;
     std::shared_ptr<View> customView_;
     double margin_ = 20;
     double yOffset_ = 0;

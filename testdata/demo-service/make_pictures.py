@@ -8,8 +8,8 @@ OUT_DIR/
   teams/<teamId>.png             a crest in the team's colour with its initials
   matches/<id>-960x540.jpg       a poster with the match's teams and title
   matches/<id>-400x225.jpg       the same poster, small, for the hall's rows
-  news/<n>.jpg                   pictures of news (n = 1..6)
-  albums/<n>.jpg                 pictures of albums (n = 1..12)
+  news/<n>.jpg                   pictures of news (n = 1..6), without words
+  albums/<n>.jpg                 pictures of albums (n = 1..12), without words
   avatars/<n>.png                round avatars with a letter (n = 1..6)
   nomatch.png                    the logo shown where a day has no match
   pictures.json                  the files made, for tests
@@ -82,17 +82,17 @@ def poster(episode, size):
 
 
 def headline_picture(kind, n, size=(640, 360)):
+    """A picture without words: the cards, the album pane and the browser
+    draw their own titles, captions and counts over it."""
     base = colour_of(kind + str(n))
     picture = Image.new("RGB", size, base)
     pen = ImageDraw.Draw(picture)
     width, height = size
+    # Rings about the upper right that leave the lower left, where titles go, plain.
     for i in range(6):
-        r = width * (0.1 + 0.08 * i)
+        r = width * (0.08 + 0.05 * i)
         pen.ellipse((width * 0.7 - r, height * 0.3 - r, width * 0.7 + r, height * 0.3 + r),
                     outline=(255, 255, 255), width=2)
-    title = {"news": "新闻", "albums": "图集"}[kind] + " " + str(n)
-    pen.rectangle((0, height * 0.72, width, height), fill=(0, 0, 0))
-    pen.text((24, height * 0.86), title, font=font(int(height * 0.12)), fill="white", anchor="lm")
     return picture
 
 

@@ -145,6 +145,10 @@ TEST(DemoService, RunScriptStartsAndStopsTheServiceCleanly) {
     EXPECT_NE(output.find("  title block: 主队主场力克客队 锁定小组第一"), std::string::npos) << output;
     EXPECT_NE(output.find("  related news: 第3条新闻"), std::string::npos) << output;
     EXPECT_NE(output.find("news page: the player plays 20412"), std::string::npos) << output;
+    // A card of the match page's 新闻 tab opens its news page, which plays
+    // the article's video, and leads back to the match page.
+    EXPECT_NE(output.find("  the news page shows \"第3条新闻"), std::string::npos) << output;
+    EXPECT_NE(output.find("  back on the match page of 9202"), std::string::npos) << output;
     EXPECT_EQ(output.find("crossed boxes ("), std::string::npos) << output;
     std::smatch stopped;
     ASSERT_TRUE(std::regex_search(output, stopped, std::regex("demo service stopped \\(pid ([0-9]+)\\)"))) << output;
@@ -416,5 +420,16 @@ TEST(DemoService, ServesThePicturesItsFixturesName) {
         std::string described;
         testsupport::runCommand("file -b '" + (dir / "body").string() + "'", &described);
         EXPECT_NE(described.find(c.type), std::string::npos) << c.path << ": " << described;
+        // News and album pictures carry no words: cards, panes and the
+        // browser write their own titles and captions over the lower left.
+        if (c.path.rfind("/pictures/news/", 0) != 0 && c.path.rfind("/pictures/albums/", 0) != 0) continue;
+        std::string spread;
+        testsupport::runCommand(
+            "python3 -c \"import sys; from PIL import Image; p = Image.open(sys.argv[1]).convert('L'); "
+            "w, h = p.size; lo, hi = p.crop((0, int(h * 0.65), int(w * 0.35), h)).getextrema(); "
+            "print(hi - lo)\" '" +
+                (dir / "body").string() + "'",
+            &spread);
+        EXPECT_LT(std::atoi(spread.c_str()), 40) << c.path << ": the lower left holds words";
     }
 }

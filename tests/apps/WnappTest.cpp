@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +81,23 @@ TEST(Wnapp, HelpListsEveryOptionAndSettingAndExitsZero) {
                              "WN_HOST_USER_INFORMATION", "WN_HOST_ACCOUNT_WEB", "SIGUSR1", "SIGUSR2",
                              "SIGTERM"}) {
         EXPECT_NE(output.find(item), std::string::npos) << item;
+    }
+    // Every option the text explains stands in the synopsis, and the program takes each.
+    const std::string synopsis = output.substr(0, output.find("\n\n"));
+    std::set<std::string> explained;
+    std::regex option(R"(--[a-z][a-z-]*)");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), option); it != std::sregex_iterator(); ++it)
+        explained.insert(it->str());
+    EXPECT_GE(explained.size(), 25u);
+    for (const auto& name : explained) {
+        EXPECT_NE(synopsis.find(name), std::string::npos) << name << " is missing from the synopsis";
+        if (name == "--help" || name == "--sign-out") continue;
+        std::string ignored;
+        const std::string value = name == "--sign-in" || name == "--mine" ? "a:b" : "1";
+        EXPECT_EQ(testsupport::runCommand(std::string("'") + WN_WNAPP_BINARY + "' " + name + " " + value + " --help",
+                                          &ignored),
+                  0)
+            << name << " is not taken";
     }
     EXPECT_NE(testsupport::runCommand(std::string("'") + WN_WNAPP_BINARY + "' --no-such-option 2>&1", &output), 0);
     EXPECT_NE(output.find("usage: wnapp"), std::string::npos);

@@ -35,14 +35,16 @@ void UIImageViewWNWebCache::load(const std::shared_ptr<ui::ImageView>& imageView
             if (view && view->imageURL() != loadedUrl) return;
             if (view) {
                 if (image) view->setImage(image);
+                // A fresh picture fades in to the view's own alpha, which a
+                // faint view (a badge behind the players) keeps.
                 if (cacheType == ImageLoader::CacheType::None) {
+                    const double shown = view->alpha();
                     view->setAlpha(0);
-                    ui::View::animate(kFadeDuration, [view] { view->setAlpha(1); },
-                                      [weak](bool) {
-                                          if (auto faded = weak.lock()) faded->setAlpha(1);
-                                      });
-                } else {
-                    view->setAlpha(1);
+                    ui::View::animate(
+                        kFadeDuration, [view, shown] { view->setAlpha(shown); },
+                        [weak, shown](bool) {
+                            if (auto faded = weak.lock()) faded->setAlpha(shown);
+                        });
                 }
             }
             if (completed) completed(image, error, cacheType, loadedUrl);

@@ -492,6 +492,7 @@ private:
     void applyStateChange(QMMediaPlayerState from, QMMediaPlayerState to);
     void playerDidStall(QMMediaPlayerState from);
     void applyReadyItem();
+    void showReadyTimes();
     // The page's layout pass, run at once.
     void layOutAgain();
     void showBackToLiveButton(bool shown);

@@ -4,6 +4,8 @@
 // and time-shift ticks, the volume and the AirPlay route. Every report is
 // handled on the main loop, and only while its player object is the page's
 // current one.
+#include <cmath>
+
 #include "QMMediaPlayerKit/Classes/Core/QMDefaultStreamProviderImplementation.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
@@ -83,6 +85,16 @@ void QMMediaPlayerViewController::willPlayMediaItem(QMMediaPlayer& player, const
     onMainFor(player, [](QMMediaPlayerViewController& self) { self.applyReadyItem(); });
 }
 
+// An on-demand item's time labels show its length and start once it is
+// ready, not only from the first progress tick half a second later.
+void QMMediaPlayerViewController::showReadyTimes() {
+    if (wwanWarningView_ || !currentStreamItem_ || currentStreamItem_->type != QMMediaStreamTypeVOD) return;
+    const double duration = mediaPlayer_->currentItemDuration();
+    if (!std::isfinite(duration) || duration <= 0) return;
+    mediaPlayerControlBar_->updateDuration(duration, mediaPlayer_->currentPlaybackTime(),
+                                           mediaPlayer_->availableDuration());
+}
+
 void QMMediaPlayerViewController::applyReadyItem() {
     dismissPlayErrorView();
     const bool mayPlay =
@@ -93,6 +105,7 @@ void QMMediaPlayerViewController::applyReadyItem() {
         return;
     }
     if (mayPlay) mediaPlayer_->play();
+    showReadyTimes();
     // The user paused before the item was ready: the controls let them resume.
     if (isManMadePause_) setPlayControlsEnabled(true);
     if (playFirstFrame_) return;

@@ -7,15 +7,18 @@
 
 #include "Classes/Chat/WNChatTitleView.h"
 #include "Classes/Comment/WNAlbumCommentController.h"
+#include "Classes/Comment/WNCommentModel.h"
 #include "Classes/Comment/WNCommentReplyTool.h"
 #include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Comment/WNLiveCommentNoneView.h"
 #include "Classes/Comment/WNLiveCommentViewController.h"
+#include "Classes/Comment/WNReplyViewController.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/News.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ProgressHud.h"
 #include "tests/app/Comment/CommentTestSupport.h"
 
 namespace {
@@ -69,6 +72,35 @@ TEST_F(CommentPaneTest, AMatchShowsItsCommentsUnderTheCountedTitle) {
     pane->commentReplyView()->labelTouchUpInside();
     EXPECT_TRUE(std::dynamic_pointer_cast<ui::AlertController>(settledPresented())) << "nobody signed in";
     EXPECT_EQ(events->matching("app.comment.enter").size(), 1u);
+}
+
+// The "评论成功" tip stands in the middle of the pane, not of the page that
+// holds it (where the match page has its tab strip).
+TEST_F(CommentPaneTest, ThePostedTipStandsOverThePane) {
+    showPane();
+    pane->setMatch(match("cmt-9202"));
+    ASSERT_TRUE(livetest::runUntil([&] { return loaded(); }));
+    auto posted = WNCommentModel::commentModelWithDictionary({{"comment_id", 5556}, {"content", "好球"}});
+    auto composer = std::make_shared<WNReplyViewController>();
+    pane->commentsViewCtrl()->replySendSuccess(*composer, posted);
+    auto tipIn = [](const ui::View& view) -> std::shared_ptr<ui::ProgressHud> {
+        for (const auto& subview : view.subviews())
+            if (auto tip = std::dynamic_pointer_cast<ui::ProgressHud>(subview);
+                tip && tip->labelText() == WNCommentViewController::kPostedTip)
+                return tip;
+        return nullptr;
+    };
+    auto tip = tipIn(*pane->view());
+    ASSERT_TRUE(tip) << "the tip is the pane's";
+    EXPECT_FALSE(tipIn(*root->view()));
+    EXPECT_EQ(tip->frame(), pane->view()->bounds());
+    // Its white words stand on a dark panel, so they read over the white pane.
+    std::shared_ptr<ui::View> panel;
+    for (const auto& view : tip->subviews())
+        if (!view->isHidden() && view->backgroundColor() == ui::Color{0, 0, 0, ui::ProgressHud::kBezelAlpha}) panel = view;
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->frame().contains(ui::Point{tip->bounds().midX(), tip->bounds().midY()}));
+    EXPECT_GT(panel->frame().width(), 20);
 }
 
 TEST_F(CommentPaneTest, AMatchWithoutCommentsShowsTheSofa) {

@@ -8,12 +8,15 @@
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
 #include "Classes/Helpers/TipTool.h"
+#include "Classes/Live/WNLiveHeaderItem.h"
 #include "Classes/Root/WNTabBarController.h"
 #include "NetworkService/API/WNMenuAPI.h"
 #include "NetworkService/API/WNRankAPI.h"
 #include "NetworkService/Model/Competition.h"
 #include "NetworkService/Model/Rank.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/WKWebView.h"
@@ -74,6 +77,12 @@ TEST_F(DataTabTest, CompetitionPageShowsItsRankListsOrNoData) {
     for (const auto& rank : premier->rankItemArray()) titles.push_back(rank->type());
     EXPECT_EQ(titles, (std::vector<std::string>{"积分榜", "射手榜", "助攻榜"}));
     EXPECT_EQ(premier->rankAPI()->cid, "5");
+    // The selected list's title carries the data tab's own marker, drawn from the icon set.
+    auto item = std::dynamic_pointer_cast<WNLiveHeaderItem>(
+        premier->magicViewCategoryItemForIndex(*premier->magicController()->magicView(), 0));
+    ASSERT_TRUE(item && item->arrowImage()->image());
+    EXPECT_EQ(item->arrowImage()->image()->name(), WNDataItemViewController::kArrowImage);
+    EXPECT_GT(item->arrowImage()->image()->size().width, 0);
 
     auto page = std::dynamic_pointer_cast<WNRankViewController>(premier->magicViewViewControllerForIndex(
         *premier->magicController()->magicView(), 1));

@@ -23,6 +23,7 @@
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/net/ServiceHosts.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "tests/app/Live/MatchPageTestSupport.h"
@@ -205,6 +206,28 @@ TEST_F(LineUpTest, PageShowsEachTeamsLineUpOnItsOwnSide) {
         EXPECT_NEAR(page->squadsTableLeft()->frame().height(), 11 * hScale(28), 1e-9);
         EXPECT_NEAR(page->substitutionTableLeft()->frame().origin.y, page->squadsTableLeft()->frame().maxY(), 1e-9);
         EXPECT_NEAR(page->substitutionTableRight()->frame().height(), hScale(28), 1e-9);
+    }
+}
+
+// Each team's crest stands faint behind its players once it has loaded
+// (and faded in), so the centre player's name over it stays readable.
+TEST_F(LineUpTest, LoadedBadgesStayFaint) {
+    json competitors = json::array();
+    for (int64_t id : {503, 504})
+        competitors.push_back({{"teamId", id},
+                               {"teamName", std::to_string(id)},
+                               {"teamlogo", service.baseUrl() + "/pictures/teams/" + std::to_string(id) + ".png"}});
+    auto page = open(livetest::importMatch({{"id", 9201}, {"matchId", "60201"}, {"competitors", competitors}}));
+    for (const auto& pitch : {page->leftView(), page->rightView()}) {
+        // The badge as the view tree holds it: the pitch picture's subview behind the markers.
+        std::shared_ptr<ui::ImageView> badge;
+        for (const auto& view : pitch->subviews().at(0)->subviews())
+            if (auto image = std::dynamic_pointer_cast<ui::ImageView>(view); image && !badge) badge = image;
+        ASSERT_TRUE(badge);
+        ASSERT_TRUE(livetest::runUntil([&] { return badge->image() != nullptr; }));
+        livetest::runUntil([] { return false; }, 0.8);  // the fade-in
+        EXPECT_DOUBLE_EQ(badge->alpha(), 0.35);
+        EXPECT_DOUBLE_EQ(badge->presentationAlpha(), 0.35);
     }
 }
 

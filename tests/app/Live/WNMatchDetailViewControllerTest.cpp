@@ -8,6 +8,8 @@
 
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Chat/API/WNChatHistoryRequest.h"
+#include "Classes/Chat/Model/WNChatMessage.h"
+#include "Classes/Chat/WNChatLoginAlertView.h"
 #include "Classes/Chat/WNChatViewController.h"
 #include "Classes/Comment/WNLiveCommentViewController.h"
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
@@ -19,11 +21,12 @@
 #include "Classes/Live/WNLiveTextViewController.h"
 #include "Classes/Live/WNLiveUpDownViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
-#include "Classes/Chat/WNChatLoginAlertView.h"
 #include "Classes/Mine/Controller/Login/WNLoginViewController.h"
 #include "NetworkService/Model/Match.h"
+#include "NetworkService/Model/Team.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
+#include "QMMediaPlayerKit/Classes/UI/WNBubbletModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpTask.h"
@@ -339,6 +342,37 @@ TEST_F(WNMatchDetailViewControllerTest, ChatLoginPromptOpensTheLoginSheet) {
     EXPECT_TRUE(settleUntil([&] { return !chat->loginView(); })) << "signed in: the prompt leaves";
     EXPECT_FALSE(page->presentedViewController());
     supporttest::signOut();
+}
+
+// A line of the room flies in white at 20 points with its author's side and
+// that side's logo; a side of neither team, or none, gets camp "0" and no logo.
+TEST_F(WNMatchDetailViewControllerTest, RoomLinesFlyInWhiteWithTheSideAndItsLogo) {
+    open();
+    auto episode = endedEpisode(9811, "v", "");
+    episode["competitors"][0]["teamlogo"] = "http://127.0.0.1/pictures/home.png";
+    auto match = show(episode);
+    auto home = Team::findTeamWithTeamId(98111);
+    ASSERT_TRUE(home);
+    ASSERT_FALSE(home->teamlogo().empty());
+    struct Case {
+        const char* campId;
+        const char* camp;
+        std::string image;
+    };
+    int fan = 0;
+    for (const Case& c :
+         {Case{"98111", "1", home->teamlogo()}, Case{"98112", "2", ""}, Case{"7", "0", ""}, Case{"", "0", ""}}) {
+        nlohmann::json user{{"user_id", "u-fan-" + std::to_string(++fan)}, {"nickname", "球迷"}};
+        nlohmann::json line{{"message", "好球"}, {"user", user}};
+        if (*c.campId) line["user"]["campId"] = c.campId;
+        auto bullet = page->bulletWithMessage(*WNChatMessage::fromJSON(line));
+        EXPECT_EQ(bullet->message, "好球");
+        EXPECT_EQ(bullet->camp, c.camp) << c.campId;
+        EXPECT_EQ(bullet->image, c.image) << c.campId;
+        EXPECT_EQ(bullet->textColor, ui::Color::whiteColor());
+        EXPECT_EQ(bullet->font.pointSize(), 20);
+        EXPECT_FALSE(bullet->isMineBullet);
+    }
 }
 
 }  // namespace

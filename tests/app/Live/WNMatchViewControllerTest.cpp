@@ -1,19 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
+#include "Classes/Helpers/PXMagicView/PXMagicView.h"
+#include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
+#include "Classes/Helpers/Refresh/WNRefreshCollectionView.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Live/HallInfo.h"
 #include "Classes/Live/WNCalendarViewController.h"
 #include "Classes/Live/WNLiveHallController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "Classes/Live/WNMatchViewController.h"
+#include "Classes/News/WNNewsDetailViewController.h"
+#include "Classes/News/WNNewsRelatedCell.h"
+#include "Classes/News/WNRelatedNewsController.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "analytics/KJAnalytics.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/app/EventRecorder.h"
@@ -158,6 +167,68 @@ TEST_F(WNMatchViewControllerTest, RecycledPageStartsEmpty) {
     EXPECT_EQ(detail().currentPlaybackTime(), 0);
     EXPECT_TRUE(tab->hallController()->canRefresh());
     EXPECT_FALSE(tab->hallController()->menuItem());
+}
+
+// A card of the match page's 新闻 tab, tapped where the view tree shows it,
+// pushes its news page ("直播" on the back button) over the live tab; the
+// hall keeps its day and the match page its translation mode, and going
+// back shows the same match.
+TEST_F(WNMatchViewControllerTest, NewsCardOpensItsPageAndComesBackToTheMatch) {
+    auto navigation = std::make_shared<ui::NavigationController>(tab);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    nlohmann::json entries = nlohmann::json::array();
+    for (int64_t id : {9501, 9502})
+        entries.push_back({{"id", id},
+                           {"name", "赛前第" + std::to_string(id) + "篇"},
+                           {"newsType", 0},
+                           {"createTime", "20260101120000"}});
+    host.answer("/sms/ipad/v1/news", {{"code", 200}, {"data", {{"entries", entries}}}});
+    auto match = livetest::importMatch(endedEpisode(9941, "v", ""));
+    choose(match, true);
+    auto& loop = foundation::RunLoop::main();
+    loop.advance(0.3);
+    ASSERT_EQ(detail().match(), match);
+    auto magic = detail().magicController()->magicView();
+    auto titles = magic->catNames();
+    auto newsTab = std::find(titles.begin(), titles.end(), "新闻");
+    ASSERT_NE(newsTab, titles.end());
+    magic->switchToPage(static_cast<size_t>(newsTab - titles.begin()), false);
+    auto news = detail().newsVC();
+    ASSERT_TRUE(livetest::runUntil([&] { return news->newsArray().size() == 2; }));
+    window->layoutIfNeeded();
+    std::shared_ptr<WNNewsRelatedCell> card;
+    std::function<void(const std::shared_ptr<ui::View>&)> find = [&](const std::shared_ptr<ui::View>& view) {
+        if (auto cell = std::dynamic_pointer_cast<WNNewsRelatedCell>(view); cell && !card) card = cell;
+        for (auto& subview : view->subviews()) find(subview);
+    };
+    find(window);
+    ASSERT_TRUE(card) << "the tab shows its cards";
+    // The grid that shows the card takes the tap.
+    auto grid = news->collectionView();
+    auto path = grid->indexPathForCell(card.get());
+    ASSERT_TRUE(path);
+    grid->tapItemAtIndexPath(*path);
+
+    auto opened = std::dynamic_pointer_cast<WNNewsDetailViewController>(navigation->topViewController());
+    ASSERT_TRUE(opened) << "the news page is pushed";
+    EXPECT_EQ(opened->title(), "直播");
+    ASSERT_TRUE(opened->news());
+    EXPECT_EQ(opened->news(), card->news());
+    EXPECT_TRUE(detail().isPushed);
+    EXPECT_FALSE(tab->hallController()->canRefresh()) << "the hall keeps its day for the return";
+    loop.advance(1.0);
+    EXPECT_FALSE(detail().isAppeared());
+    EXPECT_TRUE(detail().isTranslated()) << "covered by the news page, the match page stays translated";
+
+    navigation->popViewController(true);
+    loop.advance(1.0);
+    EXPECT_EQ(navigation->topViewController(), tab);
+    EXPECT_TRUE(detail().isAppeared());
+    EXPECT_FALSE(detail().isPushed);
+    EXPECT_TRUE(detail().isTranslated());
+    EXPECT_EQ(tab->layoutStyle(), WNMatchLayoutStyleTranslation);
+    EXPECT_EQ(detail().match(), match);
 }
 
 }  // namespace

@@ -48,6 +48,14 @@ TEST_F(WNNewsAPITest, MatchNewsPageDropsTheRepeatAndStoresItsListKey) {
     ASSERT_EQ(fixture.size(), 20u);
     EXPECT_EQ(expected.size(), 19u);
     EXPECT_EQ(newstest::newsIds(request->news()), expected);
+    // Article 7003 comes third and again twelfth: the third entry stands
+    // there with its own words, and the store keeps them too.
+    auto third = request->news().at(2);
+    ASSERT_EQ(third->newsId(), 7003);
+    EXPECT_EQ(third->name(), fixture[2]["name"].get<std::string>());
+    EXPECT_EQ(third->newsType(), 1);
+    EXPECT_EQ(livetest::sqlite("SELECT name FROM News WHERE newsId = 7003"),
+              fixture[2]["name"].get<std::string>() + "\n");
 
     json logged = loggedRequests();
     ASSERT_FALSE(logged.empty());

@@ -7,11 +7,14 @@
 
 #include "Classes/Helpers/Player/WNAutoPlayButtonView.h"
 #include "Classes/News/WNNewsRichDetailView.h"
+#include "Classes/News/WNRichTextLabel.h"
 #include "NetworkService/Model/News.h"
 #include "NetworkService/Model/NewsRichVideo.h"
 #include "platform/ui/HtmlTree.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TouchSimulator.h"
+#include "platform/ui/Window.h"
 #include "tests/app/News/NewsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -146,6 +149,61 @@ TEST_F(WNNewsRichDetailViewTest, TapOnTheLinkTextFindsTheLink) {
     EXPECT_FALSE(label->tappableRunAt({font * 0.5, secondLine}));  // "看"
     EXPECT_FALSE(label->tappableRunAt({font * 4, secondLine}));    // past the words
     EXPECT_FALSE(label->tappableRunAt({font * 1.5, 2}));           // the empty first line
+}
+
+// Each paragraph of text, a line break inside a paragraph included, has
+// 20/768 of the screen height after it besides the line spacing.
+TEST_F(WNNewsRichDetailViewTest, ParagraphsOfTextHaveSpaceAfterThem) {
+    const double line = body("<p>A</p>", false)->systemFont().lineHeight();
+    const double lineSpace = ui::hScale(4);
+    struct Case {
+        const char* html;
+        double height;
+    };
+    // The body opens with the empty line of the first paragraph break.
+    for (const Case& c :
+         {Case{"<p>A</p>", 2 * line + lineSpace}, Case{"<p>A</p><p>B</p>", 3 * line + 2 * lineSpace + ui::hScale(20)},
+          Case{"<p>A<br>B</p>", 3 * line + 2 * lineSpace + ui::hScale(20)},
+          Case{"<p>A</p><p>B</p><p>C</p>", 4 * line + 3 * lineSpace + 2 * ui::hScale(20)}}) {
+        auto view = body(c.html, false);
+        EXPECT_NEAR(view->label()->textBoundingSize().height, c.height, 1e-9) << c.html;
+        EXPECT_DOUBLE_EQ(view->bottomView()->frame().origin.y,
+                         view->label()->frame().origin.y + view->label()->frame().size.height)
+            << c.html;
+    }
+}
+
+// A finger on a link shades its words in black at 0.22 until it lifts; the
+// lift opens the link.
+TEST_F(WNNewsRichDetailViewTest, PressedLinkIsShadedUntilTheFingerLifts) {
+    auto view = body("<p>看<a href=\"http://127.0.0.1/x\">链接</a></p>", false);
+    auto window = std::make_shared<ui::Window>(ui::Window::screenBounds());
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    auto label = view->label();
+    const double font = view->systemFont().pointSize();
+    const double secondLine = view->systemFont().lineHeight() + ui::hScale(4);
+    ui::Point onLink = label->convertPointTo({font * 1.5, secondLine + 2}, nullptr);
+    ui::TouchSimulator touches(window);
+    int finger = touches.touchDown(onLink);
+    ASSERT_GE(finger, 0);
+    ASSERT_EQ(label->highlightViews().size(), 1u);
+    auto shade = label->highlightViews()[0];
+    EXPECT_EQ(shade->backgroundColor(), (ui::Color{0, 0, 0, WNRichTextLabel::kHighlightAlpha}));
+    EXPECT_NEAR(shade->frame().minX(), font, 1e-9) << "after 看";
+    EXPECT_NEAR(shade->frame().width(), 2 * font, 1e-9) << "over 链接";
+    EXPECT_NEAR(shade->frame().minY(), secondLine, 1e-9);
+    EXPECT_TRUE(listener->jumps.empty());
+    touches.touchUp(finger);
+    EXPECT_TRUE(label->highlightViews().empty());
+    ASSERT_EQ(listener->jumps.size(), 1u);
+    EXPECT_EQ(listener->jumps[0].second, "链接");
+
+    // A finger on plain words shades nothing.
+    finger = touches.touchDown(label->convertPointTo({font * 0.5, secondLine + 2}, nullptr));
+    EXPECT_TRUE(label->highlightViews().empty());
+    touches.touchUp(finger);
 }
 
 TEST_F(WNNewsRichDetailViewTest, CoverChoiceTakesTheNarrowestSizeWithAnAddress) {
