@@ -127,6 +127,7 @@ void AppDelegate::setupMediaPlayerModule() {
     const auto& defaults = foundation::UserDefaults::standard();
     configuration->portMappingEnabled = defaults.boolForKey(kEnginePortMappingKey);
     configuration->shareServerAddress = defaults.stringForKey(kEngineShareAddressKey);
+    configuration->portMappingSearchAddress = defaults.stringForKey(kEngineGatewaySearchKey);
     auto user = UserManager::sharedInstance().userInfo();
     configuration->token = user ? user->ossToken().value_or("") : "";
     configuration->uid = user ? user->userId().value_or("") : "";

@@ -28,9 +28,11 @@ public:
     // App-group key: YES once the application has launched.
     static constexpr const char* kLaunchedAppKey = "launchedApp";
     // User-defaults keys (standard domain) of the media engine's port
-    // mapping: a bool that turns it on, and the share server's address.
+    // mapping: a bool that turns it on, the share server's address and
+    // where the gateway search goes.
     static constexpr const char* kEnginePortMappingKey = "enginePortMapping";
     static constexpr const char* kEngineShareAddressKey = "engineShareAddress";
+    static constexpr const char* kEngineGatewaySearchKey = "engineGatewaySearch";
     static constexpr uint64_t kImageCacheLimit = 100000000;  // bytes
     static constexpr const char* kInHouseBundleName = "KorvantaHD_inHouse";
     static constexpr const char* kStoreName = "Database.sqlite";

@@ -59,6 +59,12 @@ std::string AddressOf(const std::string& endpoint) {
     return address == "0.0.0.0" ? std::string() : address;
 }
 
+// The client's IP address; loopback when it cannot be read.
+std::string ClientOf(const HttpConnection& connection) {
+    const std::string address = AddressOf(connection.clientAddress);
+    return address.empty() ? "127.0.0.1" : address;
+}
+
 logic::base::Media* MediaOf(RTPOut& output) { return &output; }
 
 // Credentials stay out of the log.
@@ -253,6 +259,7 @@ void RTSPServerFilter::HandleSessionRequest(HttpConnection* connection, Headers&
         }
     }
     if (play) {
+        found->second.played = true;
         output.Play(index);
         headers["RTP-Info"] = output.BuildRtpInfo(index);
         connection->SendResponseWithHeaders(200, "OK", "", std::string(), headers);
@@ -291,13 +298,28 @@ int RTSPServerFilter::RefusalFor(const RTPOut& output, int32_t index) {
 }
 
 bool RTSPServerFilter::MayOpenSession(HttpConnection* connection, Headers& headers) {
+    const std::string client = ClientOf(*connection);
     size_t own = 0;
-    for (const auto& [id, session] : sessions_) own += session.owner.lock().get() == connection ? 1 : 0;
-    const bool connectionFull = own >= kMaxSessionsPerConnection;
-    if (!connectionFull && sessions_.size() < kMaxSessions) return true;
+    size_t ofClient = 0;
+    for (const auto& [id, session] : sessions_) {
+        own += session.owner.lock().get() == connection ? 1 : 0;
+        ofClient += session.client == client ? 1 : 0;
+    }
+    const char* full = nullptr;
+    size_t count = 0;
+    if (own >= kMaxSessionsPerConnection) {
+        full = "on this connection";
+        count = own;
+    } else if (ofClient >= kMaxSessionsPerClient) {
+        full = "of this client";
+        count = ofClient;
+    } else if (sessions_.size() >= kMaxSessions) {
+        full = "in all";
+        count = sessions_.size();
+    }
+    if (full == nullptr) return true;
     kRTSPServerFilterLog(kLogWarning, "SETUP from %s refused: %zu sessions %s, the most kept",
-                         connection->clientAddress.c_str(), connectionFull ? own : sessions_.size(),
-                         connectionFull ? "on this connection" : "in all");
+                         connection->clientAddress.c_str(), count, full);
     connection->SendResponseWithHeaders(453, "Not Enough Bandwidth", "", std::string(), headers);
     return false;
 }
@@ -384,18 +406,18 @@ std::shared_ptr<RTPOut> RTSPServerFilter::NewSession(HttpConnection* connection,
                                                      const std::shared_ptr<Channel>& channel,
                                                      std::string& sessionId) {
     auto output = std::make_shared<RTPOut>(ioService_);
-    std::string peer = AddressOf(connection->clientAddress);
-    if (peer.empty()) {
+    if (AddressOf(connection->clientAddress).empty()) {
         kRTSPServerFilterLog(kLogError, "Could not obtain endpoint of the incomming session: %s",
                              connection->clientAddress.c_str());
-        peer = "127.0.0.1";
     }
+    const std::string peer = ClientOf(*connection);
     if (!output->Open(channel->id, peer)) return nullptr;
     channel->AttachStreamOutput(MediaOf(*output), false);
     do {
         sessionId = NewSessionId();
     } while (sessions_.count(sessionId) != 0);
-    sessions_[sessionId] = Session{output, channel, connection->shared_from_this()};
+    sessions_[sessionId] = Session{output, channel, connection->shared_from_this(), peer};
+    WatchClose(connection);
     kRTSPServerFilterLog(kLogInfo, "SETUP has add session %s for channel %s", sessionId.c_str(), channel->id.c_str());
     return output;
 }
@@ -415,13 +437,40 @@ void RTSPServerFilter::EndSession(const std::string& id, Session& session, bool 
 
 void RTSPServerFilter::CheckDetachedSessions() {
     for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (!it->second.output->IsDetached()) {
+        Session& session = it->second;
+        const std::shared_ptr<HttpConnection> owner = session.owner.lock();
+        // A connection whose close went to another owner's handler ends
+        // its unplayed sessions here.
+        const bool orphaned = !session.played && (!owner || owner->closed);
+        if (!orphaned && !session.output->IsDetached()) {
             ++it;
             continue;
         }
-        EndSession(it->first, it->second, true);
+        EndSession(it->first, session, !orphaned);
         it = sessions_.erase(it);
     }
+}
+
+void RTSPServerFilter::EndUnplayedSessionsOf(const HttpConnection* connection) {
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        Session& session = it->second;
+        const bool own = session.owner.expired() || session.owner.lock().get() == connection;
+        if (session.played || !own) {
+            ++it;
+            continue;
+        }
+        kRTSPServerFilterLog(kLogInfo, "Session %s never played and its connection closed", it->first.c_str());
+        EndSession(it->first, session, false);
+        it = sessions_.erase(it);
+    }
+}
+
+void RTSPServerFilter::WatchClose(HttpConnection* connection) {
+    if (connection->HasCloseHandler()) return;
+    std::weak_ptr<RTSPServerFilter*> alive = alive_;
+    connection->SetCloseHandler([alive, connection] {
+        if (const auto filter = alive.lock()) (*filter)->EndUnplayedSessionsOf(connection);
+    });
 }
 
 }  // namespace core::entrance

@@ -40,9 +40,11 @@ public:
     static constexpr const char* kSessionMethods = "SETUP,PLAY,TEARDOWN";
     // Each session holds an RTP and an RTCP socket: a player needs one, a
     // few at most, and the sessions of all players stay well below the
-    // process's file limit.
+    // process's file limit. One client address may hold half of them, so
+    // players elsewhere always find room.
     static constexpr size_t kMaxSessionsPerConnection = 4;
     static constexpr size_t kMaxSessions = 64;
+    static constexpr size_t kMaxSessionsPerClient = kMaxSessions / 2;
     // The index of a control URL that names no stream ("<id>") and of one
     // whose "_<index>" is no stream index at all.
     static constexpr int32_t kAggregateIndex = -1;
@@ -69,8 +71,9 @@ public:
     // True when channel is a real-time stream: its reply went to the
     // requests waiting for it, and the local server has nothing more to do.
     bool OnChannelDataComplete(logic::base::Channel& channel);
-    // Ends the sessions whose client went quiet; the local server's
-    // housekeeping runs it.
+    // Ends the sessions whose client went quiet, and those that never
+    // played and whose connection is gone; the local server's housekeeping
+    // runs it.
     void CheckDetachedSessions();
     static void LogRequestDetail(const supernode::HttpConnection& connection);
 
@@ -83,6 +86,11 @@ private:
         std::weak_ptr<logic::base::Channel> channel;
         // The RTSP connection that made the session; only it may drive it.
         std::weak_ptr<supernode::HttpConnection> owner;
+        // The address of the client that made it.
+        std::string client;
+        // A session that never played ends with its connection; one that
+        // plays lives on while its player reports.
+        bool played = false;
     };
     using SessionTable = std::map<std::string, Session>;
 
@@ -93,6 +101,11 @@ private:
     SessionTable::iterator FindOwnSession(supernode::HttpConnection* connection);
     // Takes the session's output off its channel and closes its sockets.
     void EndSession(const std::string& id, Session& session, bool detached);
+    // Ends the sessions of connection that never played: it closed.
+    void EndUnplayedSessionsOf(const supernode::HttpConnection* connection);
+    // Has connection tell the filter when it closes, unless it already
+    // tells another owner (a stream answer on the same connection).
+    void WatchClose(supernode::HttpConnection* connection);
     // The RTSP status that refuses PLAY or TEARDOWN of index in output, 0
     // when the index is fine: 404 for a stream that does not exist, 455
     // for one that was not set up.
@@ -110,6 +123,8 @@ private:
     std::list<std::shared_ptr<ChannelNotify>>& waiting_;
     boost::asio::io_context& ioService_;
     SessionTable sessions_;
+    // Close handlers of connections reach the filter only while it lives.
+    std::shared_ptr<RTSPServerFilter*> alive_ = std::make_shared<RTSPServerFilter*>(this);
 };
 
 }  // namespace core::entrance

@@ -224,13 +224,14 @@ TEST_F(StartupTest, TheEnginePortMappingSettingsReachThePlayerKit) {
     auto& defaults = foundation::UserDefaults::standard();
     defaults.setBool(true, AppDelegate::kEnginePortMappingKey);
     defaults.setString("127.0.0.1", AppDelegate::kEngineShareAddressKey);
+    defaults.setString("127.0.0.7", AppDelegate::kEngineGatewaySearchKey);
     launch();
     auto settings = QMMediaPlayerInfrastructureContext::settings();
     ASSERT_TRUE(settings);
     EXPECT_TRUE(settings->portMappingEnabled);
     EXPECT_EQ(settings->shareServerAddress, "127.0.0.1");
     const std::string start = QMCloudService::startParameters(*settings);
-    EXPECT_NE(start.find("&upnp=1&share_address=127.0.0.1"), std::string::npos) << start;
+    EXPECT_NE(start.find("&upnp=1&share_address=127.0.0.1&upnp_ssdp_address=127.0.0.7"), std::string::npos) << start;
 }
 
 TEST_F(StartupTest, PlayerKitStartsTheMediaEngineWhichTerminationStops) {

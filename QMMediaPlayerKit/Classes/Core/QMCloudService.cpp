@@ -55,6 +55,9 @@ std::string QMCloudService::portMappingParameters(const QMMediaPlayerConfigurati
     std::string text;
     if (configuration.portMappingEnabled) text += "&upnp=1";
     if (!configuration.shareServerAddress.empty()) text += "&share_address=" + configuration.shareServerAddress;
+    if (!configuration.portMappingSearchAddress.empty()) {
+        text += "&upnp_ssdp_address=" + configuration.portMappingSearchAddress;
+    }
     return text;
 }
 

@@ -41,6 +41,9 @@ public:
     // Where the engine's share server listens; empty: where its local HTTP
     // server does (loopback). A mapped port needs a reachable address here.
     std::string shareServerAddress;
+    // Where the engine's gateway search goes (the SSDP group on a real
+    // network); empty: the engine's own default (loopback).
+    std::string portMappingSearchAddress;
     // The fixed flag text of live stream requests.
     std::string liveStreamFlag = kDefaultLiveStreamFlag;
 

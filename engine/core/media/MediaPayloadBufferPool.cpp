@@ -20,8 +20,18 @@ SharedPayloadBuffer MediaPayloadBufferPool_::Take() {
     return SharedPayloadBuffer(buffer, [this](MediaPayloadBuffer* released) { Return(released); });
 }
 
+size_t MediaPayloadBufferPool_::FreeCapacity() const {
+    size_t bytes = 0;
+    for (const MediaPayloadBuffer* buffer : free_) bytes += buffer->capacity();
+    return bytes;
+}
+
 void MediaPayloadBufferPool_::Return(MediaPayloadBuffer* buffer) {
-    buffer->clear();
+    if (buffer->capacity() > kMaxKeptCapacity) {
+        MediaPayloadBuffer().swap(*buffer);
+    } else {
+        buffer->clear();
+    }
     Lock();
     free_.push_front(buffer);
     Unlock();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <deque>
 
 #include "engine/core/common/Mutex.h"
@@ -9,10 +10,16 @@ namespace logic::base {
 
 // The free list shared by both pools. Buffers are taken from the back and
 // returned to the front, so the oldest returned is reused first and each
-// keeps the largest capacity it reached. No size limit: the list holds as
-// many buffers as were ever in use at once.
+// keeps the capacity it reached, up to kMaxKeptCapacity: a larger one gives
+// its storage back, so a peer's oversized messages do not stay in memory
+// after it is gone. The list holds as many buffers as were ever in use at
+// once.
 class MediaPayloadBufferPool_ {
 public:
+    // Frames of ordinary streams fit many times over; a rare larger frame
+    // costs one allocation.
+    static constexpr size_t kMaxKeptCapacity = 1024 * 1024;
+
     MediaPayloadBufferPool_() = default;
     virtual ~MediaPayloadBufferPool_();
     MediaPayloadBufferPool_(const MediaPayloadBufferPool_&) = delete;
@@ -20,6 +27,8 @@ public:
 
     SharedPayloadBuffer Take();
     size_t FreeCount() const { return free_.size(); }
+    // The storage the free buffers keep, in bytes.
+    size_t FreeCapacity() const;
 
 protected:
     virtual void Lock() {}

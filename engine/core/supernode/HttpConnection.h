@@ -122,6 +122,7 @@ public:
     // Run once when the connection closes, whoever closes it; an empty
     // handler removes it.
     void SetCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+    bool HasCloseHandler() const { return static_cast<bool>(closeHandler_); }
 
     HttpConnectionIo& Io() { return *io_; }
 

@@ -228,12 +228,13 @@ void RTMPSource::OnRead(int error, size_t bytes) {
         // that the owner sees the session end.
         kRTMPSourceLog(kLogError, "Stream session fail: %d", error);
         Close();
+        ReleaseMemory();
         return;
     }
     received_ += bytes;
     readBuffer_.resize(static_cast<size_t>(received_));
     rawSessionProc();
-    if (state_ == kFinished) return;
+    if (state_ == kFinished) return ReleaseMemory();
     RecycleReadBuffer();
     DoRead();
 }
@@ -258,6 +259,18 @@ void RTMPSource::Close() {
     boost::system::error_code ignored;
     io_->resolver.cancel();
     io_->socket.close(ignored);
+}
+
+// Closing happens inside the decoding loop too, which still works on the
+// buffers; this runs once the loop is left.
+void RTMPSource::ReleaseMemory() {
+    std::vector<uint8_t>().swap(readBuffer_);
+    consumed_ = received_ = needed_ = 0;
+    pendingBody_ = 0;
+    chunkStreams_.fill(rtmp::ChunkStream{});
+    wideChunkStreams_.clear();
+    unfinishedBytes_ = 0;
+    pendingWrites_.clear();
 }
 
 void RTMPSource::Send(const rtmp::PayloadBuffer& buffer) {

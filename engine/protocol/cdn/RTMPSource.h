@@ -37,6 +37,13 @@ public:
     // Chunk stream ids from 64 up that one node may use; real nodes use a
     // handful, and each one holds a message buffer.
     static constexpr size_t kMaxWideChunkStreams = 64;
+    // The longest message a node may announce. A frame of a 4K stream at a
+    // high rate stays within a few MiB; the format itself allows 16 MiB,
+    // which per chunk stream would let one node hold gigabytes.
+    static constexpr uint32_t kMaxMessageSize = 8 * 1024 * 1024;
+    // Bytes of unfinished messages one node may leave over all its chunk
+    // streams: two messages of the largest size.
+    static constexpr size_t kMaxUnfinishedBytes = 2 * size_t{kMaxMessageSize};
 
     explicit RTMPSource(boost::asio::io_context& ioService);
     ~RTMPSource();
@@ -59,6 +66,8 @@ public:
 
     // Bytes the read buffer holds (decoded or not); for watching its bound.
     size_t ReadBufferSize() const { return readBuffer_.size(); }
+    // Bytes of messages begun and not yet complete, over all chunk streams.
+    size_t UnfinishedBytes() const { return unfinishedBytes_; }
     uint32_t ChunkSize() const { return chunkSize_; }
     uint32_t StreamId() const { return streamId_; }
 
@@ -90,7 +99,12 @@ private:
     void OnRead(int error, size_t bytes);
     void RecycleReadBuffer();
     void Close();
+    // Gives back the read buffer and every chunk stream's partial message
+    // once the connection has ended; the source object may live on.
+    void ReleaseMemory();
 
+    // From the media's pool, or a plain one once the media is gone.
+    rtmp::PayloadBuffer FreshBuffer() const;
     void Send(const rtmp::PayloadBuffer& buffer);
     void OnWrite(int error);
     void SendMessage(uint32_t chunkStreamId, uint8_t typeId, uint32_t messageStreamId,
@@ -108,13 +122,17 @@ private:
     rtmp::ChunkStream* StreamOf(uint32_t chunkStreamId);
     // The chunk stream of an id already in use, or null.
     rtmp::ChunkStream* FindStream(uint32_t chunkStreamId);
+    // Throws RTMPCodecFail (logged) when the chunk just parsed on stream
+    // would pass the message size or the connection's unfinished bytes.
+    void CheckBudget(const rtmp::ChunkStream& stream, uint32_t chunkStreamId) const;
+    void AppendPayload(rtmp::ChunkStream& stream, const uint8_t* begin, const uint8_t* end);
     void CompleteMessage(rtmp::ChunkStream& stream);
-    void OnMessage(rtmp::ChunkStream& stream);
+    void OnMessage(const rtmp::ChunkStream& stream, const rtmp::PayloadBuffer& message);
     void OnSetChunkSize(const std::vector<uint8_t>& body);
     void OnAbort(const std::vector<uint8_t>& body);
     void OnUserControl(const std::vector<uint8_t>& body);
     void OnSubStreamRange(const std::vector<uint8_t>& body);
-    void OnMediaMessage(rtmp::ChunkStream& stream);
+    void OnMediaMessage(const rtmp::ChunkStream& stream, const rtmp::PayloadBuffer& message);
     void OnDataMessage(const std::vector<uint8_t>& body);
     void OnCommandMessage(const std::vector<uint8_t>& body);
     int OnConnectResult(const std::string& name, const uint8_t* position, const uint8_t* end);
@@ -135,6 +153,7 @@ private:
     std::map<uint32_t, rtmp::ChunkStream> wideChunkStreams_;
     uint32_t chunkSize_ = kDefaultChunkSize;  // splits incoming and outgoing chunks
     uint32_t pendingBody_ = 0;
+    size_t unfinishedBytes_ = 0;  // what the chunk streams' buffers hold
     uint32_t currentChunkStreamId_ = 0;
 
     int64_t pendingTransactionId_ = 0;

@@ -81,6 +81,10 @@ std::string TcUrlOf(const std::string& text) {
 
 }  // namespace
 
+rtmp::PayloadBuffer RTMPSource::FreshBuffer() const {
+    return media_ != nullptr ? media_->assignPayLoadBuf() : std::make_shared<std::vector<uint8_t>>();
+}
+
 void RTMPSource::SendMessage(uint32_t chunkStreamId, uint8_t typeId, uint32_t messageStreamId,
                              const std::vector<uint8_t>& payload) {
     rtmp::RtmpMessage message;
@@ -88,8 +92,7 @@ void RTMPSource::SendMessage(uint32_t chunkStreamId, uint8_t typeId, uint32_t me
     message.typeId = typeId;
     message.length = static_cast<uint32_t>(payload.size());
     message.payload = payload.data();
-    rtmp::PayloadBuffer buffer =
-        media_ != nullptr ? media_->assignPayLoadBuf() : std::make_shared<std::vector<uint8_t>>();
+    rtmp::PayloadBuffer buffer = FreshBuffer();
     rtmp::ChunkEncoder(chunkSize_, chunkStreamId, 0).Encode(message, *buffer, 0);
     Send(buffer);
 }
@@ -189,7 +192,7 @@ bool RTMPSource::DecodeChunk() {
     if (pendingBody_ > 0) {
         rtmp::ChunkStream& stream = *FindStream(currentChunkStreamId_);
         const uint32_t part = static_cast<uint32_t>(std::min<size_t>(pendingBody_, available));
-        stream.buffer->insert(stream.buffer->end(), data, data + part);
+        AppendPayload(stream, data, data + part);
         consumed_ += part;
         pendingBody_ -= part;
         if (pendingBody_ > 0) {
@@ -214,9 +217,10 @@ bool RTMPSource::DecodeChunk() {
     }
     parser.Parse(stream);
     if (!parser.Complete()) return false;
+    CheckBudget(stream, currentChunkStreamId_);
 
     const size_t present = parser.HeaderBytes() - stream.payloadPosition;
-    stream.buffer->insert(stream.buffer->end(), data + stream.payloadPosition, data + parser.HeaderBytes());
+    AppendPayload(stream, data + stream.payloadPosition, data + parser.HeaderBytes());
     consumed_ += parser.HeaderBytes();
     if (present < stream.chunkPayload) {
         pendingBody_ = stream.chunkPayload - static_cast<uint32_t>(present);
@@ -227,23 +231,45 @@ bool RTMPSource::DecodeChunk() {
     return true;
 }
 
-void RTMPSource::CompleteMessage(rtmp::ChunkStream& stream) {
-    if (stream.buffer->size() == stream.messageLength) {
-        OnMessage(stream);
-    } else {
-        kRTMPSourceMessagesLog(kLogError, "WRONG buffer size! expect %d but have %d",
-                               static_cast<int>(stream.messageLength), static_cast<int>(stream.buffer->size()));
+// Checked before the chunk's payload is read: the read that completes it
+// is sized by the message, so a refused one is never taken in.
+void RTMPSource::CheckBudget(const rtmp::ChunkStream& stream, uint32_t chunkStreamId) const {
+    if (stream.messageLength > kMaxMessageSize) {
+        kRTMPSourceMessagesLog(kLogError, "Message of %u bytes on chunk stream %u is longer than %u; disconnect",
+                               stream.messageLength, chunkStreamId, kMaxMessageSize);
+        throw rtmp::RTMPCodecFail();
     }
-    // The dispatched buffer may be kept by the media.
-    if (media_ != nullptr) {
-        stream.buffer = media_->assignPayLoadBuf();
-    } else {
-        stream.buffer = std::make_shared<std::vector<uint8_t>>();
+    if (unfinishedBytes_ + stream.chunkPayload > kMaxUnfinishedBytes) {
+        kRTMPSourceMessagesLog(kLogError,
+                               "Unfinished messages would hold %zu bytes with chunk stream %u, more than %zu; "
+                               "disconnect",
+                               unfinishedBytes_ + stream.chunkPayload, chunkStreamId, kMaxUnfinishedBytes);
+        throw rtmp::RTMPCodecFail();
     }
 }
 
-void RTMPSource::OnMessage(rtmp::ChunkStream& stream) {
-    const std::vector<uint8_t>& body = *stream.buffer;
+void RTMPSource::AppendPayload(rtmp::ChunkStream& stream, const uint8_t* begin, const uint8_t* end) {
+    stream.buffer->insert(stream.buffer->end(), begin, end);
+    unfinishedBytes_ += static_cast<size_t>(end - begin);
+}
+
+// The message leaves its chunk stream before it is dispatched, so that an
+// Abort it carries finds the stream holding nothing of it; the dispatched
+// buffer may be kept by the media.
+void RTMPSource::CompleteMessage(rtmp::ChunkStream& stream) {
+    const rtmp::PayloadBuffer message = std::move(stream.buffer);
+    unfinishedBytes_ -= message->size();
+    stream.buffer = FreshBuffer();
+    if (message->size() == stream.messageLength) {
+        OnMessage(stream, message);
+    } else {
+        kRTMPSourceMessagesLog(kLogError, "WRONG buffer size! expect %d but have %d",
+                               static_cast<int>(stream.messageLength), static_cast<int>(message->size()));
+    }
+}
+
+void RTMPSource::OnMessage(const rtmp::ChunkStream& stream, const rtmp::PayloadBuffer& message) {
+    const std::vector<uint8_t>& body = *message;
     switch (stream.typeId) {
         case kSetChunkSize:
             return OnSetChunkSize(body);
@@ -262,7 +288,7 @@ void RTMPSource::OnMessage(rtmp::ChunkStream& stream) {
             return;
         case kAudio:
         case kVideo:
-            return OnMediaMessage(stream);
+            return OnMediaMessage(stream, message);
         case kAmf3Data:
             kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF3 data message");
             return;
@@ -305,7 +331,10 @@ void RTMPSource::OnAbort(const std::vector<uint8_t>& body) {
     // An abort of a chunk stream never used has nothing to drop.
     rtmp::ChunkStream* aborted = FindStream(ReadBigEndian32(body.data()));
     if (aborted == nullptr) return;
-    if (aborted->buffer) aborted->buffer->clear();
+    if (aborted->buffer) {
+        unfinishedBytes_ -= aborted->buffer->size();
+        aborted->buffer->clear();
+    }
     aborted->remaining = 0;
 }
 
@@ -386,8 +415,8 @@ void RTMPSource::OnSubStreamRange(const std::vector<uint8_t>& body) {
     SendUserControl(kSubStreamMask, subStreamMask_);
 }
 
-void RTMPSource::OnMediaMessage(rtmp::ChunkStream& stream) {
-    if (stream.buffer->empty()) return;
+void RTMPSource::OnMediaMessage(const rtmp::ChunkStream& stream, const rtmp::PayloadBuffer& message) {
+    if (message->empty()) return;
     int32_t subStream = -1;
     if (subStreamsEnabled_ && currentChunkStreamId_ >= firstSubStreamId_ && currentChunkStreamId_ <= lastSubStreamId_) {
         subStream = static_cast<int32_t>(currentChunkStreamId_ - firstSubStreamId_);
@@ -395,9 +424,9 @@ void RTMPSource::OnMediaMessage(rtmp::ChunkStream& stream) {
     const uint32_t channelIndex = stream.typeId == kAudio ? 1 : 0;
     const uint32_t timestamp = stream.timestamp - originalTimestampDelta_;
     if (media_->isPayloadBufAccepted()) {
-        media_->pushPayload(stream.buffer, channelIndex, timestamp, subStream);
+        media_->pushPayload(message, channelIndex, timestamp, subStream);
     } else {
-        media_->pushPayload(stream.buffer->data(), stream.buffer->size(), channelIndex, timestamp, subStream);
+        media_->pushPayload(message->data(), message->size(), channelIndex, timestamp, subStream);
     }
 }
 

@@ -48,6 +48,42 @@ void NatPmpServiceImpl::stop() {
     finished_ = true;
     retryTimer_->Cancel();
     channel_->close();
+    removeMapping();
+}
+
+void NatPmpServiceImpl::removeMapping() {
+    if (!mapped_) return;
+    const MapInfo mapping = *mapped_;
+    mapped_.reset();
+    const std::string request =
+        NatPmpMessage::MappingRequest(NatPmpMessage::ProtocolOpcode(mapping.protocol), mapping.internalPort, 0, 0);
+    kNatPmpServiceImplLog(kLogInfo, "Remove port mapping %s %u of gateway %s", mapping.protocol.c_str(),
+                          static_cast<unsigned>(mapping.internalPort), gateway_.c_str());
+    const bool answered = sendAndAwait(request);
+    kNatPmpServiceImplLog(kLogInfo, "Port mapping removal %s", answered ? "answered" : "not answered");
+}
+
+bool NatPmpServiceImpl::sendAndAwait(const std::string& request) {
+    boost::asio::io_context farewell;
+    auto channel = std::make_shared<UdpChannel>(farewell, kReceiveSize);
+    std::string errorText;
+    if (!channel->open(errorText)) return false;
+    bool answered = false;
+    channel->receive([&](int errorCode, const std::string&, std::string_view data, const std::string& senderAddress,
+                         uint16_t senderPort) {
+        NatPmpMessage reply;
+        if (errorCode != 0 || senderAddress != gateway_ || senderPort != settings_.natPmpPort) return;
+        if (reply.parse(data) != 0 || !reply.isMappingReply()) return;
+        answered = true;
+        farewell.stop();
+    });
+    for (int sent = 0; sent < kRemoveSends && !answered; ++sent) {
+        channel->send(request, gateway_, settings_.natPmpPort, [](int, const std::string&) {});
+        farewell.restart();
+        farewell.run_for(std::chrono::milliseconds(kRemoveWaitMs));
+    }
+    channel->close();
+    return answered;
 }
 
 void NatPmpServiceImpl::startMap(const MapInfo& request) {
@@ -191,7 +227,9 @@ void NatPmpServiceImpl::onReadMapLocalPortResponse(const NatPmpMessage& reply) {
 
 void NatPmpServiceImpl::notify(int32_t result, bool success) {
     request_.result = result;
-    if (!stopped_ && listener_ != nullptr) listener_->onMapResult(request_, success);
+    if (stopped_) return;
+    if (success) mapped_ = request_;
+    if (listener_ != nullptr) listener_->onMapResult(request_, success);
 }
 
 }  // namespace tools::upnp

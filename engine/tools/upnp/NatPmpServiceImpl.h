@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ public:
     enum Stage { kStageExternalAddress = 0, kStageMapping = 1, kStageDone = 2 };
     static constexpr int32_t kDefaultLifetime = 604800;  // seconds, when the request asks for none
     static constexpr size_t kReceiveSize = 1500;
+    // A stop sends the deletion up to this many times, waiting this long
+    // (ms) for the gateway's answer each time.
+    static constexpr int kRemoveSends = 3;
+    static constexpr int32_t kRemoveWaitMs = 250;
 
     NatPmpServiceImpl(boost::asio::io_context& ioService, MapEventListener* listener, const MapSettings& settings);
     virtual ~NatPmpServiceImpl();
@@ -38,7 +43,8 @@ public:
 
     // Returns at once; the work is posted.
     void map(const MapInfo& request);
-    // Final: nothing is reported afterwards.
+    // Final: nothing is reported afterwards. The mapping this leg made is
+    // removed from the gateway.
     void stop();
 
     Stage stage() const { return stage_; }
@@ -54,6 +60,12 @@ private:
     void onExternalAddress(const NatPmpMessage& reply);
     void onReadMapLocalPortResponse(const NatPmpMessage& reply);
     void notify(int32_t result, bool success);
+    // A request of lifetime 0 deletes the mapping. Sent and awaited on a
+    // loop of its own: a stop may come while the engine shuts down, when
+    // its loop runs no more handlers.
+    void removeMapping();
+    // Sends request until the gateway answers it; true when it did.
+    bool sendAndAwait(const std::string& request);
 
     MapEventListener* listener_;
     boost::asio::io_context& ioService_;
@@ -66,6 +78,8 @@ private:
     int32_t retryCount_ = 0;
     Stage stage_ = kStageDone;
     bool finished_ = true;
+    // The mapping reported to the listener; the gateway drops it at stop.
+    std::optional<MapInfo> mapped_;
     bool stopped_ = false;
 };
 

@@ -85,6 +85,14 @@ std::string SoapMessage::AddPortMappingArguments(const MapInfo& request) {
         static_cast<int>(request.leaseDuration));
 }
 
+std::string SoapMessage::DeletePortMappingArguments(const MapInfo& mapping) {
+    return FormatString(
+        "<NewRemoteHost></NewRemoteHost>\r\n"
+        "<NewExternalPort>%u</NewExternalPort>\r\n"
+        "<NewProtocol>%s</NewProtocol>\r\n",
+        static_cast<unsigned>(mapping.externalPort), mapping.protocol.c_str());
+}
+
 bool SoapMessage::ParsePortMappingInfo(const std::string& body, MapInfo& entry) {
     tinyxml2::XMLDocument document;
     const auto* response = FindResponse(document, body, "u:GetGenericPortMappingEntryResponse", kEntryLog);

@@ -12,6 +12,7 @@ public:
     static constexpr const char* kGetExternalIpAddress = "GetExternalIPAddress";
     static constexpr const char* kGetGenericPortMappingEntry = "GetGenericPortMappingEntry";
     static constexpr const char* kAddPortMapping = "AddPortMapping";
+    static constexpr const char* kDeletePortMapping = "DeletePortMapping";
 
     // The whole request body of one action of serviceType.
     static std::string Envelope(const std::string& action, const std::string& serviceType,
@@ -20,6 +21,8 @@ public:
     static std::string ActionHeader(const std::string& action, const std::string& serviceType);
     static std::string EntryArguments(int index);
     static std::string AddPortMappingArguments(const MapInfo& request);
+    // Names the mapping by its external port and protocol.
+    static std::string DeletePortMappingArguments(const MapInfo& mapping);
 
     // Fill entry from a GetGenericPortMappingEntry reply; false (logged)
     // when the reply is not XML or holds no such response.

@@ -62,6 +62,20 @@ void UpnpServiceImpl::stop() {
     searchTimer_->Cancel();
     channel_->close();
     stopped_ = true;
+    removeMapping();
+}
+
+void UpnpServiceImpl::removeMapping() {
+    if (!mapped_) return;
+    const MapInfo mapping = *mapped_;
+    mapped_.reset();
+    kUpnpServiceImplLog(kLogInfo, "Remove port mapping %s", describeMapping(mapping).c_str());
+    const std::string arguments = SoapMessage::DeletePortMappingArguments(mapping);
+    boost::asio::io_context farewell;
+    const auto client =
+        startSoap(farewell, kTaskDeleteMappedPort, arguments, SoapMessage::kDeletePortMapping, kRemoveTimeoutMs, false);
+    farewell.run_for(std::chrono::milliseconds(kRemoveTimeoutMs));
+    kUpnpServiceImplLog(kLogInfo, "Port mapping removal answered %d", client->statusCode());
 }
 
 void UpnpServiceImpl::startMap(const MapInfo& request) {
@@ -184,17 +198,26 @@ void UpnpServiceImpl::startHttp(int taskType, const std::string& taskName, const
 }
 
 void UpnpServiceImpl::sendSoapRequest(int taskType, const std::string& arguments, const std::string& action) {
+    http_ = startSoap(ioService_, taskType, arguments, action, settings_.httpTimeoutMs, true);
+}
+
+std::shared_ptr<HttpClient> UpnpServiceImpl::startSoap(boost::asio::io_context& io, int taskType,
+                                                       const std::string& arguments, const std::string& action,
+                                                       int32_t timeoutMs, bool listener) {
     const std::string serviceType = description_.serviceType;
-    auto client = std::make_shared<HttpClient>(ioService_, std::weak_ptr<HttpClientListener>(shared_from_this()),
-                                               settings_.httpTimeoutMs);
+    auto client = std::make_shared<HttpClient>(
+        io, listener ? std::weak_ptr<HttpClientListener>(shared_from_this()) : std::weak_ptr<HttpClientListener>(),
+        timeoutMs);
     client->setTaskName(core::common::FormatString("task::type-%d", taskType));
     client->setTaskType(taskType);
     client->setMethod("POST");
     client->setRequestHeader("Content-Type", "text/xml ; charset=\"utf-8\"");
     client->setRequestHeader("SOAPACTION", SoapMessage::ActionHeader(action, serviceType));
     client->setRequestBody(SoapMessage::Envelope(action, serviceType, arguments));
-    http_ = client;
+    // Set before the start: a completion is told only of the current exchange.
+    if (listener) http_ = client;
     client->start(description_.controlUrl);
+    return client;
 }
 
 void UpnpServiceImpl::onHttpCompleted(HttpClient& client) {
@@ -324,7 +347,9 @@ void UpnpServiceImpl::notifyResult(MapInfo info, bool success, int32_t code) {
     info.result = code;
     info.deviceVersion = description_.device.version;
     info.deviceName = description_.device.modelName;
-    if (!stopped_ && listener_ != nullptr) listener_->onMapResult(info, success);
+    if (stopped_) return;
+    if (success) mapped_ = info;
+    if (listener_ != nullptr) listener_->onMapResult(info, success);
 }
 
 }  // namespace tools::upnp

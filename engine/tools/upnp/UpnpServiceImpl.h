@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ public:
     static constexpr int kTaskGetMappedPort = 1;
     static constexpr int kTaskAddMappedPort = 2;
     static constexpr int kTaskGetExternalIp = 4;
+    static constexpr int kTaskDeleteMappedPort = 5;
+    // The longest a stop waits for the gateway to drop the mapping (ms):
+    // one exchange on the local network takes milliseconds.
+    static constexpr int32_t kRemoveTimeoutMs = 2000;
     static constexpr int kLastEntryIndex = 101;
     static constexpr int kMaxAddRetries = 5;
     static constexpr size_t kReceiveSize = 4096;
@@ -46,7 +51,8 @@ public:
 
     // Returns at once; a request under way starts over with this one.
     void map(const MapInfo& request);
-    // Final: exchanges under way run out, but nothing is reported.
+    // Final: exchanges under way run out, but nothing is reported. The
+    // mapping this leg made or found is removed from the gateway.
     void stop();
 
     void onHttpCompleted(HttpClient& client) override;
@@ -62,6 +68,13 @@ private:
     bool acceptLocation(const std::string& senderAddress, const std::string& location) const;
     void startHttp(int taskType, const std::string& taskName, const std::string& method, const std::string& url);
     void sendSoapRequest(int taskType, const std::string& arguments, const std::string& action);
+    // A started SOAP exchange on io, reporting to us when listener is set.
+    std::shared_ptr<HttpClient> startSoap(boost::asio::io_context& io, int taskType, const std::string& arguments,
+                                          const std::string& action, int32_t timeoutMs, bool listener);
+    // Waits for the gateway's answer on a loop of its own, at most
+    // kRemoveTimeoutMs: a stop may come while the engine shuts down, when
+    // its loop runs no more handlers.
+    void removeMapping();
     void processIgdResponse(const HttpClient& client);
     void getExternalIpAddress();
     void processGetExternalIpAddress(const HttpClient& client);
@@ -89,6 +102,8 @@ private:
     std::unique_ptr<core::common::SteadyTimer> searchTimer_;
     // The exchange under way; completions of any other are stale.
     std::shared_ptr<HttpClient> http_;
+    // The mapping reported to the listener; the gateway drops it at stop.
+    std::optional<MapInfo> mapped_;
     bool stopped_ = false;
 };
 

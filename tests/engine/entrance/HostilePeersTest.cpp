@@ -105,12 +105,13 @@ size_t CountOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The resident memory of a process in kB, from /proc.
-int64_t ResidentKilobytes(pid_t pid) {
+// A memory figure of a process in kB from /proc: "VmRSS" (resident now) or
+// "VmHWM" (the most it was resident).
+int64_t MemoryKilobytes(pid_t pid, const std::string& field = "VmRSS") {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
     }
     return -1;
 }
@@ -179,20 +180,29 @@ TEST(HostilePeersTest, IdleConnectionsToEveryListenerLeaveTheLocalApiAnswering) 
 }
 
 // The RTMP node of a real-time stream floods the engine: Abort messages for
-// chunk streams never used must not grow its memory, and a node that opens
-// chunk stream after chunk stream is cut off.
-TEST(HostilePeersTest, AnRtmpNodeCannotGrowTheChunkStreamTable) {
+// chunk streams never used must not grow its memory, a node that opens
+// chunk stream after chunk stream is cut off, and so is one that leaves
+// long messages one byte short on stream after stream (16 MiB ones are
+// longer than any message taken; 7 MiB ones pass the budget at the third).
+// The engine's memory stays near where it was, at its peak and once the
+// node's connection has ended.
+TEST(HostilePeersTest, AnRtmpNodeCannotGrowTheEngineMemory) {
     struct Case {
         const char* mode;
         int count;
+        int length;           // of each unfinished message
         const char* nodeEnd;  // what the node saw: all sent, or the engine hung up
     };
-    const Case cases[] = {{"abort", 1500000, "flooded 1 "}, {"streams", 60000, "closed 1 "}};
+    const Case cases[] = {{"abort", 1500000, 0, "flooded 1 "},
+                          {"streams", 60000, 0, "closed 1 "},
+                          {"unfinished", 24, 0xFFFFFF, "closed 1 "},
+                          {"unfinished", 24, 7 * 1024 * 1024, "closed 1 "}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.length));
         testsupport::TempDir dir;
         ScriptServer node("tests/engine/entrance/rtmp_flood_node.py",
-                          std::string(c.mode) + " " + std::to_string(c.count), dir / "node.out");
+                          std::string(c.mode) + " " + std::to_string(c.count) + " " + std::to_string(c.length),
+                          dir / "node.out");
         ASSERT_GT(node.port(), 0) << node.Lines();
         // Under AddressSanitizer freed memory waits in a quarantine that
         // would count as growth; a small one leaves the table's own.
@@ -202,7 +212,7 @@ TEST(HostilePeersTest, AnRtmpNodeCannotGrowTheChunkStreamTable) {
                       (dir / "none").string());
         const int port = daemon.WaitForPort();
         ASSERT_GT(port, 0) << daemon.Output();
-        const int64_t before = ResidentKilobytes(daemon.pid());
+        const int64_t before = MemoryKilobytes(daemon.pid());
         const std::string url =
             "http://127.0.0.1:" + std::to_string(port) +
             "/stream/live.flv?enc=raw&debuglink=1&url=rtmp://127.0.0.1:" + std::to_string(node.port()) + "/live/x";
@@ -211,8 +221,10 @@ TEST(HostilePeersTest, AnRtmpNodeCannotGrowTheChunkStreamTable) {
         auto player = std::async(std::launch::async, [url] { return FetchUrl(url, 180); });
         EXPECT_TRUE(WaitFor([&] { return node.Lines().find(c.nodeEnd) != std::string::npos; }, 180))
             << node.Lines() << daemon.Output().substr(0, 4000);
-        const int64_t after = ResidentKilobytes(daemon.pid());
+        const int64_t after = MemoryKilobytes(daemon.pid());
+        const int64_t peak = MemoryKilobytes(daemon.pid(), "VmHWM");
         EXPECT_LT(after - before, 64 * 1024) << before << " kB before, " << after << " kB after";
+        EXPECT_LT(peak - before, 96 * 1024) << before << " kB before, " << peak << " kB at the peak";
         EXPECT_GE(StateOkMilliseconds("127.0.0.1", port), 0);
         daemon.StopWith(SIGTERM);
         player.wait();

@@ -5,10 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/common/Log.h"
@@ -27,12 +29,19 @@ using core::entrance::rtl::RTPPortResourcePool;
 using entrancetest::FakeChannel;
 using entrancetest::PlayFixture;
 
-// One RTSP client connection with blocking reads (10 s at most each).
+// One RTSP client connection with blocking reads (10 s at most each), from
+// a loopback address of its own when from names one.
 class RtspConnection {
 public:
-    explicit RtspConnection(uint32_t port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    explicit RtspConnection(uint32_t port, const char* from = nullptr) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
         timeval timeout{10, 0};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        if (from != nullptr) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &local.sin_addr);
+            bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
@@ -147,6 +156,7 @@ private:
 };
 
 constexpr const char* kRtspStreamUrl = "rtmp://127.0.0.1:1/live/x";
+constexpr const char* kTransport = "Transport: RTP/AVP;unicast;client_port=5000-5001\r\n";
 const char kSdp[] = "m=video 0 RTP/AVP 96\r\na=control:ID_0\r\nm=audio 0 RTP/AVP 97\r\na=control:ID_1\r\n";
 
 // A stream channel opened by a DESCRIBE that the channel's SDP answered.
@@ -182,6 +192,11 @@ protected:
         return answer;
     }
     std::string Control(int index) const { return base_ + "/" + channelId_ + "_" + std::to_string(index); }
+    // A new session of stream 0 on connection; its id, "-" when refused.
+    std::string SetUpSession(RtspConnection& connection) {
+        return RtspHeaderOf(connection.Request("SETUP", Control(0), std::string("CSeq: 3\r\n") + kTransport),
+                            "Session");
+    }
     size_t Sessions() {
         return fixture_.OnEngine([this] { return fixture_.server().GetStreamFilter().SessionCount(); });
     }
@@ -346,33 +361,71 @@ TEST_F(RtspServerTest, PlayAndTeardownOfAStreamNotSetUpAreRefused) {
 }
 
 // Each session holds two UDP sockets: one connection cannot take them all,
-// nor can many connections together.
-TEST_F(RtspServerTest, SessionsAreBoundedPerConnectionAndInAll) {
+// nor can one client over many connections, nor all clients together; a
+// player elsewhere gets a session while one client holds all it may.
+TEST_F(RtspServerTest, SessionsAreBoundedPerConnectionPerClientAndInAll) {
     using Filter = core::entrance::RTSPServerFilter;
     RtspConnection first(port_);
     Describe(first);
-    const auto setup = [&](RtspConnection& connection, int number) {
-        const int port = 20000 + 2 * number;
+    int number = 0;
+    const auto setup = [&](RtspConnection& connection) {
+        const int port = 20000 + 2 * number++;
         return RtspStatusOf(connection.Request("SETUP", Control(0),
                                                "CSeq: 5\r\nTransport: RTP/AVP;unicast;client_port=" +
                                                    std::to_string(port) + "-" + std::to_string(port + 1) + "\r\n"));
     };
-    int number = 0;
-    for (size_t i = 0; i < Filter::kMaxSessionsPerConnection; ++i) EXPECT_EQ(setup(first, number++), "RTSP/1.0 200 OK");
-    EXPECT_EQ(setup(first, number++), "RTSP/1.0 453 Not Enough Bandwidth");
+    for (size_t i = 0; i < Filter::kMaxSessionsPerConnection; ++i) EXPECT_EQ(setup(first), "RTSP/1.0 200 OK");
+    EXPECT_EQ(setup(first), "RTSP/1.0 453 Not Enough Bandwidth");
     EXPECT_EQ(Sessions(), Filter::kMaxSessionsPerConnection);
 
+    // Fills the table from one address over as many connections as it takes.
     std::vector<std::unique_ptr<RtspConnection>> others;
-    while (Sessions() < Filter::kMaxSessions) {
-        others.push_back(std::make_unique<RtspConnection>(port_));
-        for (size_t i = 0; i < Filter::kMaxSessionsPerConnection && Sessions() < Filter::kMaxSessions; ++i) {
-            ASSERT_EQ(setup(*others.back(), number++), "RTSP/1.0 200 OK") << Sessions();
+    const auto fill = [&](const char* from, size_t count) {
+        while (Sessions() < count) {
+            others.push_back(std::make_unique<RtspConnection>(port_, from));
+            for (size_t i = 0; i < Filter::kMaxSessionsPerConnection && Sessions() < count; ++i) {
+                ASSERT_EQ(setup(*others.back()), "RTSP/1.0 200 OK") << from << " " << Sessions();
+            }
         }
-    }
-    RtspConnection late(port_);
-    EXPECT_EQ(setup(late, number++), "RTSP/1.0 453 Not Enough Bandwidth");
+    };
+    fill("127.0.0.1", Filter::kMaxSessionsPerClient);
+    RtspConnection more(port_);
+    EXPECT_EQ(setup(more), "RTSP/1.0 453 Not Enough Bandwidth") << "one client holds half of the table";
+    RtspConnection elsewhere(port_, "127.0.0.2");
+    EXPECT_EQ(setup(elsewhere), "RTSP/1.0 200 OK");
+    fill("127.0.0.3", Filter::kMaxSessions);
+    RtspConnection late(port_, "127.0.0.4");
+    EXPECT_EQ(setup(late), "RTSP/1.0 453 Not Enough Bandwidth");
     EXPECT_EQ(Sessions(), Filter::kMaxSessions);
     EXPECT_EQ(TakenPorts(), static_cast<uint32_t>(2 * Filter::kMaxSessions));
+}
+
+// Clients that set sessions up and hang up without playing give them back
+// at once, not after the session time-out; a session that plays stays with
+// its player's reports.
+TEST_F(RtspServerTest, SessionsThatNeverPlayedEndWithTheirConnection) {
+    RtspConnection player(port_);
+    Describe(player);
+    const std::string session = SetUpSession(player);
+    ASSERT_NE(session, "-");
+    ASSERT_EQ(RtspStatusOf(player.Request("PLAY", base_ + "/", "CSeq: 4\r\nSession: " + session + "\r\n")),
+              "RTSP/1.0 200 OK");
+    std::vector<std::unique_ptr<RtspConnection>> hangUps;
+    for (int c = 0; c < 3; ++c) {
+        hangUps.push_back(std::make_unique<RtspConnection>(port_, "127.0.0.2"));
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_NE(SetUpSession(*hangUps.back()), "-");
+        }
+    }
+    ASSERT_EQ(Sessions(), 13u);
+    hangUps.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Sessions() > 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(Sessions(), 1u);
+    EXPECT_EQ(Outputs(), 1u);
+    EXPECT_EQ(TakenPorts(), 2u);
 }
 
 TEST_F(RtspServerTest, OnlyTheConnectionThatMadeASessionCanDriveIt) {
@@ -405,8 +458,8 @@ TEST_F(RtspServerTest, OnlyTheConnectionThatMadeASessionCanDriveIt) {
 TEST_F(RtspServerTest, SessionsWhoseClientWentQuietAreEndedByTheHousekeeping) {
     RtspConnection connection(port_);
     Describe(connection);
-    const std::string transport = "Transport: RTP/AVP;unicast;client_port=5000-5001\r\n";
-    const std::string session = RtspHeaderOf(connection.Request("SETUP", Control(0), "CSeq: 3\r\n" + transport), "Session");
+    const std::string transport = kTransport;
+    const std::string session = SetUpSession(connection);
     ASSERT_NE(session, "-");
     const auto check = [&](int64_t advance) {
         return fixture_.OnEngine([&] {

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """A hostile loopback RTMP node: takes a player up to play, then floods it.
 
-  rtmp_flood_node.py MODE COUNT
+  rtmp_flood_node.py MODE COUNT [LENGTH]
 
 MODE "abort" sends COUNT Abort messages, each naming a chunk stream id that
 was never used; MODE "streams" sends one small message on each of COUNT new
 chunk stream ids from 64 up, and goes on past COUNT until the player hangs
 up (a slow player may take all COUNT into its socket buffers before it reads
-them). Prints "port N" once it listens, then per player "flooded <player>
+them); MODE "unfinished" sets the chunk size to LENGTH - 1 and leaves a
+message of LENGTH bytes one byte short on each of COUNT chunk streams. Prints "port N" once it listens, then per player "flooded <player>
 <messages>" when all went out, or "closed <player> <messages>" when the
 player hung up first; "gone <player>" at the end.
 Ends when its standard input closes.
@@ -34,11 +35,26 @@ def message_on_new_stream(chunk_stream_id):
     return header + bytes(3) + len(body).to_bytes(3, "big") + bytes([5]) + struct.pack("<I", 0) + body
 
 
+def unfinished_message(chunk_stream_id, length):
+    """The first chunk of a video message of length bytes: all but its last byte."""
+    header = bytes([1]) + struct.pack("<H", chunk_stream_id - 64)
+    header += bytes(3) + length.to_bytes(3, "big") + bytes([9]) + struct.pack("<I", 1)
+    return header + bytes(length - 1)
+
+
 class FloodPlayer(node_base.Player):
     def stream(self):
         mode, count = self.node.mode, self.node.flood_count
         sent = 0
         try:
+            if mode == "unfinished":
+                length = self.node.length
+                self.send(node_base.chunk(2, 1, 0, 0, struct.pack(">I", length - 1)))
+                for sent in range(count):
+                    self.send(unfinished_message(64 + sent, length))
+                sent = count
+                node_base.log("flooded", self.number, sent)
+                return
             while sent < count or mode == "streams":
                 batch = BATCH if mode == "streams" else min(BATCH, count - sent)
                 if mode == "abort":
@@ -56,14 +72,14 @@ class FloodNode(node_base.Node):
     player_class = FloodPlayer
 
     # No recorded stream to load: only the listener of the base.
-    def __init__(self, mode, count):
-        self.mode, self.flood_count = mode, count
+    def __init__(self, mode, count, length):
+        self.mode, self.flood_count, self.length = mode, count, length
         self.count, self.first = 1, 0
         self.listener = node_base.loopback_listener()
 
 
 def main():
-    node = FloodNode(sys.argv[1], int(sys.argv[2]))
+    node = FloodNode(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]) if len(sys.argv) > 3 else 0)
     node_base.log("port", node.listener.getsockname()[1])
     threading.Thread(target=node.serve, daemon=True).start()
     sys.stdin.read()

@@ -49,6 +49,23 @@ TEST_F(MediaPoolTest, ReleasedBuffersComeBackOldestFirstWithTheirCapacity) {
     EXPECT_GE(second->capacity(), 1000u);
 }
 
+// A buffer grown past what the pool keeps (a peer's oversized message) gives
+// its storage back on release; the buffer itself is reused.
+TEST_F(MediaPoolTest, OversizedBuffersGiveTheirStorageBack) {
+    Media media;
+    auto* pool = MediaPayloadBufferPool::Instance();
+    std::vector<logic::base::SharedPayloadBuffer> held;
+    while (pool->FreeCount() > 0) held.push_back(media.assignPayLoadBuf());
+    auto huge = media.assignPayLoadBuf();
+    huge->resize(MediaPayloadBufferPool::kMaxKeptCapacity + 1);
+    auto kept = media.assignPayLoadBuf();
+    kept->resize(MediaPayloadBufferPool::kMaxKeptCapacity);
+    huge.reset();
+    kept.reset();
+    EXPECT_EQ(pool->FreeCount(), 2u);
+    EXPECT_EQ(pool->FreeCapacity(), MediaPayloadBufferPool::kMaxKeptCapacity);
+}
+
 TEST_F(MediaPoolTest, LockedPoolTakesBuffersReleasedOnOtherThreads) {
     ThreadedMedia media;
     const size_t before = MediaPayloadBufferPoolMT::Instance()->FreeCount();

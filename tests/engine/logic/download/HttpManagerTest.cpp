@@ -6,15 +6,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <filesystem>
+#include <regex>
 
+#include "engine/core/common/MD5.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Manager.h"
 #include "platform/foundation/Asio.h"
-#include "engine/core/common/MD5.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/tools/collector/CollectorProcess.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace logic::download {
@@ -258,6 +261,63 @@ TEST_F(HttpManagerTest, MetaRequestsAreSignedWithTheConfiguredSecret) {
     EXPECT_EQ(query["sig"].asString(),
               core::common::MD5::HexString("stream=mp4_800&timestamp=" + timestamp + "&vrsVideoInfoId=v7" +
                                            "a-secret-of-our-own"));
+}
+
+// The engine's log lines while it lives.
+class LogLines {
+public:
+    LogLines() { core::common::Log::Instance()->SetHook(&LogLines::Collect, this); }
+    ~LogLines() { core::common::Log::Instance()->SetHook(nullptr, nullptr); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+    std::vector<std::string> lines;
+
+private:
+    static void Collect(void* self, uint32_t, const char* format, va_list arguments) {
+        char text[4096];
+        vsnprintf(text, sizeof(text), format, arguments);
+        static_cast<LogLines*>(self)->lines.emplace_back(text);
+    }
+};
+
+// A task's data requests go through the engine's general downloader and keep
+// the rules of the download client: the request target has its spaces
+// escaped and every other byte as the URL gives it (a line break, which
+// would end the request line, is escaped too), and the log lines of the
+// transfer name the task's request, never a channel.
+TEST_F(HttpManagerTest, DataRequestsEscapeOnlySpacesAndNameNoChannel) {
+    nettest::LoopbackHttpServer server([](const nettest::LoopbackHttpServer::Request&) {
+        nettest::LoopbackHttpServer::Reply reply;
+        reply.contentType = "video/mp4";
+        reply.body = "0123456789";
+        return reply;
+    });
+    LogLines log;
+    auto downloads = NewManager();
+    const std::string target = "/a b/c%41[x]|\"\xC3\xA9\"/v.mp4?q=a b&r=%7C&s=~'";
+    ASSERT_EQ(Add(*downloads, "d", "d.mp4", nullptr, "http://127.0.0.1:" + std::to_string(server.port()) + target), 1);
+    const std::shared_ptr<HttpItem> item = downloads->Items().front();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (item->state == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
+        io.run_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(item->state, HttpItem::kFinished);
+    EXPECT_EQ(testsupport::readFile(item->filePath), "0123456789");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/a%20b/c%41[x]|\"\xC3\xA9\"/v.mp4?q=a%20b&r=%7C&s=~'");
+
+    const std::regex channel("channel\\(([^)]*)\\)", std::regex::icase);
+    size_t transferLines = 0;
+    for (const std::string& line : log.lines) {
+        if (line.find("[download::data]") == std::string::npos) continue;
+        ++transferLines;
+        for (std::sregex_iterator it(line.begin(), line.end(), channel), end; it != end; ++it) {
+            EXPECT_EQ((*it)[1].str(), "") << line;
+        }
+    }
+    EXPECT_GE(transferLines, 2u) << "the start and the result of the transfer";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -13,9 +14,20 @@
 namespace tools::upnp {
 namespace {
 
-// Maps a port through a real gateway. Only the netns-port-mapping script
-// runs it, inside the client namespace it made, with the gateway daemon in
-// the namespace next door; elsewhere there is no gateway to ask.
+// What upnpc lists of the gateway's mappings, line by line, each line
+// prefixed so the script can tell the two listings apart.
+void PrintGatewayListing(const char* when) {
+    FILE* listing = popen("upnpc -l 2>&1", "r");
+    if (listing == nullptr) return;
+    char line[512];
+    while (fgets(line, sizeof(line), listing) != nullptr) std::cout << "listing " << when << ": " << line;
+    pclose(listing);
+}
+
+// Maps a port through a real gateway, and removes the mapping at stop. Only
+// the netns-port-mapping script runs it, inside the client namespace it
+// made, with the gateway daemon in the namespace next door; elsewhere there
+// is no gateway to ask. The script reads the two listings it prints.
 TEST(GatewayInNamespace, MapsTheSharePort) {
     const char* mode = std::getenv("WN_UPNP_NETNS_MODE");
     const char* port = std::getenv("WN_UPNP_NETNS_PORT");
@@ -49,7 +61,9 @@ TEST(GatewayInNamespace, MapsTheSharePort) {
     request.externalPort = request.internalPort;
     service->map(request);
     ASSERT_TRUE(loop.runUntil([&] { return listener.done; }, 30.0));
+    PrintGatewayListing("mapped");
     service->stop();
+    PrintGatewayListing("stopped");
 
     const MapInfo& result = listener.result;
     std::cout << "mapped(" << listener.mapped << ") result(" << result.result << ") " << result.description << " "

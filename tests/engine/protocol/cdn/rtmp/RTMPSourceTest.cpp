@@ -7,6 +7,8 @@
 
 #include "engine/protocol/cdn/RTMPSource.h"
 #include "engine/protocol/cdn/rtmp/Amf0Writer.h"
+#include "engine/protocol/cdn/rtmp/ChunkEncoder.h"
+#include "engine/protocol/cdn/rtmp/RtmpMessage.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/protocol/cdn/rtmp/FakeRtmpNode.h"
 #include "tests/engine/protocol/cdn/rtmp/RecordingMedia.h"
@@ -188,6 +190,71 @@ TEST_F(RTMPSourceTest, TheReadBufferStaysBounded) {
     }
     // One frame with its chunk headers and one read of slack.
     EXPECT_LE(largest, kFrameSize + kFrameSize / 128 + 18 + RTMPSource::kReadSize * 2);
+}
+
+// A node that leaves long messages one byte short on chunk stream after
+// chunk stream (each its first chunk, the chunk size one below the length)
+// is cut off once the partial messages would pass the connection's budget,
+// and one announcing a message past the size limit at once. Nothing of
+// either stays held once the connection has ended; a message of the
+// largest size still arrives whole.
+TEST_F(RTMPSourceTest, UnfinishedMessagesAreBoundedPerConnection) {
+    struct Case {
+        const char* what;
+        uint32_t length;
+        int streams;
+        size_t frames;
+    };
+    const uint32_t largest = RTMPSource::kMaxMessageSize;
+    const Case cases[] = {
+        {"16 MiB messages", 0xFFFFFF, 6, 0},
+        {"7 MiB messages", 7 * 1024 * 1024, 6, 0},
+        {"one whole message of the largest size", largest, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        media.frames.clear();
+        ASSERT_TRUE(Play([c](FakeRtmpNode& node) {
+            if (c.streams == 0) {
+                node.SetChunkSize(65536);
+                node.Send(6, kVideo, 1, 0, Bytes(c.length, 0x17));
+                return;
+            }
+            node.SetChunkSize(c.length - 1);
+            for (int i = 0; i < c.streams; ++i) {
+                std::vector<uint8_t> bytes;
+                protocol::cdn::rtmp::RtmpMessage message;
+                const Bytes payload(c.length, 0x17);
+                message.typeId = kVideo;
+                message.messageStreamId = 1;
+                message.length = c.length;
+                message.payload = payload.data();
+                protocol::cdn::rtmp::ChunkEncoder(c.length - 1, 4 + i, 0).Encode(message, bytes, 0);
+                // The last chunk: its type-3 header and the message's last byte.
+                bytes.resize(bytes.size() - 2);
+                node.SendRaw(bytes);
+            }
+        }));
+        size_t peak = 0;
+        const auto watch = [&] { peak = std::max(peak, source->UnfinishedBytes()); };
+        if (c.frames > 0) {
+            ASSERT_TRUE(loop.runUntil([&] {
+                watch();
+                return media.frames.size() >= c.frames;
+            }));
+            EXPECT_EQ(media.frames[0].bytes.size(), c.length);
+            EXPECT_TRUE(source->IsConnected());
+            continue;
+        }
+        EXPECT_TRUE(loop.runUntil([&] {
+            watch();
+            return !source->IsConnected();
+        }));
+        EXPECT_LE(peak, RTMPSource::kMaxUnfinishedBytes);
+        EXPECT_TRUE(media.frames.empty());
+        EXPECT_EQ(source->UnfinishedBytes(), 0u);
+        EXPECT_EQ(source->ReadBufferSize(), 0u);
+    }
 }
 
 TEST(RTMPSourceInitTest, RefusesOtherSchemesAndANullMedia) {
