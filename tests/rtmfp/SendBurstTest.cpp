@@ -32,12 +32,7 @@ protected:
 
     template <class Q>
     static std::size_t drain(Q& q) {
-        std::size_t n = 0;
-        while (auto* t = q.pop()) {
-            q.allocator().recycle(t);
-            ++n;
-        }
-        return n;
+        return rtmfptest::drain(q);
     }
 
     SendFlow& flow_with_window(std::uint32_t packets, std::uint32_t far_blocks) {

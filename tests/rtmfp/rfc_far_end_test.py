@@ -23,12 +23,11 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from rendezvous_process import Rendezvous  # noqa: E402
+from rendezvous_process import Rendezvous, wait_for  # noqa: E402
 from udp_relay import UdpRelay  # noqa: E402
 
 PEER = None
@@ -40,16 +39,6 @@ HANDFUL = 5
 # socket queue of the default size would lose datagrams, and what the timings
 # compare is lateness, not loss.
 QUEUE = "rcvbuf 4194304"
-
-
-def wait_for(condition, timeout, what):
-    give_up = time.monotonic() + timeout
-    while time.monotonic() < give_up:
-        found = condition()
-        if found:
-            return found
-        time.sleep(0.01)
-    raise AssertionError("timed out waiting for " + what)
 
 
 class FarEnd:
