@@ -111,19 +111,21 @@ class RfcFarEndTest(unittest.TestCase):
             late = run(UdpRelay.holding_back, holding_seed)
             print("%s: through the passing relay %.2f s, through the holding relay %.2f s (%s)" % (
                 what, passing["time_s"], late["time_s"], late), file=sys.stderr)
-            # A machine loaded by other work slows a run now and then: a
-            # second pair must then pass.
+            # A machine loaded by other work slows a run now and then (a
+            # pair failed one time in five at a load average of 40): another
+            # pair must then pass.
             if late["time_s"] <= 1.5 * passing["time_s"] or attempt == len(seeds) - 1:
                 break
         self.assertLessEqual(late["time_s"], 1.5 * passing["time_s"], (passing, late))
         return late
 
     def test_our_sender_takes_late_datagrams_for_late_not_for_lost(self):
-        late = self.assert_late_costs_little(self.our_sender, ((1, 2), (3, 4)), "our sender")
+        late = self.assert_late_costs_little(self.our_sender, ((1, 2), (3, 4), (10, 11)), "our sender")
         self.assertLessEqual(late["window_cuts"] - late["queue_cuts"], HANDFUL, late)
 
     def test_our_receiver_acknowledges_what_comes_out_of_order_at_once(self):
-        late = self.assert_late_costs_little(self.our_receiver, ((5, 6), (7, 8)), "RFC sender to our receiver")
+        late = self.assert_late_costs_little(self.our_receiver, ((5, 6), (7, 8), (12, 13)),
+                                             "RFC sender to our receiver")
         self.assertEqual(late["timeouts"], 0, late)
 
     def test_a_slow_reader_with_a_small_buffer_never_holds_more_than_it(self):
