@@ -72,6 +72,7 @@ private:
     bool echo_due(std::uint16_t& echo);
     void take_rtt_sample(std::uint16_t echo);
     void remember_rtt(std::uint32_t rtt_ms);
+    void update_late_allowance(std::uint32_t rtt_ms);
     // The least of the latest samples; rtt_ when there is none.
     std::uint32_t recent_min_rtt() const;
 

@@ -149,19 +149,24 @@ std::uint32_t OpenSession::recent_min_rtt() const {
     return *std::min_element(recent_rtt_.begin(), recent_rtt_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-void OpenSession::remember_rtt(std::uint32_t rtt_ms) {
+void OpenSession::update_late_allowance(std::uint32_t rtt_ms) {
     // One timestamp step more than the lateness seen, so the steps' own
     // jitter is covered; never more than the longest time-out.
     constexpr std::uint32_t step_ms = 4;
+    constexpr std::int64_t us_per_s = 1000000;
     const std::uint32_t late = rtt_ms > recent_min_rtt() ? rtt_ms - recent_min_rtt() : 0;
     const std::uint64_t wanted_us = std::uint64_t{std::min(late + step_ms, longest_erto_ms)} * 1000;
     // Shrinks by its whole size a second, so a path that stopped holding
     // packets back gets its quick loss reports back within seconds.
     const std::int64_t now = clock_.now_ns();
-    const std::uint64_t elapsed_us = static_cast<std::uint64_t>(std::clamp<std::int64_t>((now - late_since_ns_) / 1000, 0, 1000000));
+    const auto elapsed_us = static_cast<std::uint64_t>(std::clamp<std::int64_t>((now - late_since_ns_) / 1000, 0, us_per_s));
     late_since_ns_ = now;
-    const std::uint64_t shrunk_us = late_allowance_us_ - late_allowance_us_ * elapsed_us / 1000000;
+    const std::uint64_t shrunk_us = late_allowance_us_ - late_allowance_us_ * elapsed_us / us_per_s;
     late_allowance_us_ = std::max(wanted_us, shrunk_us);
+}
+
+void OpenSession::remember_rtt(std::uint32_t rtt_ms) {
+    update_late_allowance(rtt_ms);
     // A sample that jumps past the one before by more than a queue's
     // allowance came with a packet held back, not behind a queue, which
     // grows from sample to sample: it stays out of the queue's samples.
