@@ -64,6 +64,9 @@ void LogCounter::on_log(std::uint32_t level, const char* text, std::int32_t leng
     if (file_) std::fprintf(file_, "%u %s\n", level, line.c_str());
     if (line.find("Nak packet") != std::string::npos) ++naks;
     if (line.find("ccc slow start") != std::string::npos) ++backoffs;
+    if (line.find("ccc downgrade") != std::string::npos) ++window_cuts;
+    if (line.find("ccc queue seen") != std::string::npos) ++queue_cuts;
+    if (line.find("Resend packet") != std::string::npos) ++resends;
     if (level >= 3) ++errors;
 }
 
@@ -133,19 +136,25 @@ int PeerTool::run() {
         idle_.after_poll(ran);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (finished()) close_flow();
+    if (finished() && writer_) close_flow();
+    // A receiver's last acknowledgement may still wait for its delay.
+    if (finished() && options_.receive != 0) poll_for(std::chrono::seconds(1));
     if (options_.command == "listen") {
         digests_.drain();
         JsonLine("stopped")
             .add("naks", log_.naks)
             .add("backoffs", log_.backoffs)
+            .add("window_cuts", log_.window_cuts)
+            .add("queue_cuts", log_.queue_cuts)
+            .add("resends", log_.resends)
             .add("cpu_s", process_cpu_s())
             .add("idle_s", idle_.spinning_s())
             .print();
         return 0;
     }
+    digests_.drain();
     print_summary(seconds);
-    return finished() && mismatches_ == 0 && written_ok_ == options_.messages && written_total_ == written_ok_ ? 0 : 1;
+    return succeeded() ? 0 : 1;
 }
 
 // Ends the flow (and the return flow that answered it) and waits a little for
@@ -158,7 +167,11 @@ void PeerTool::close_flow() {
         if (stack_->poll(&error) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // The far end's acknowledgement of the close.
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    poll_for(std::chrono::milliseconds(300));
+}
+
+void PeerTool::poll_for(std::chrono::milliseconds period) {
+    const auto settle = std::chrono::steady_clock::now() + period;
     while (std::chrono::steady_clock::now() < settle) {
         std::uint32_t error = 0;
         if (stack_->poll(&error) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -167,22 +180,30 @@ void PeerTool::close_flow() {
 
 bool PeerTool::finished() const {
     if (options_.command == "listen") return false;
+    if (options_.receive != 0) return received_ >= options_.receive;
     return echoed_ == options_.messages && written_total_ >= options_.messages;
 }
 
+bool PeerTool::succeeded() const {
+    if (options_.receive != 0) return finished();
+    return finished() && mismatches_ == 0 && written_ok_ == options_.messages && written_total_ == written_ok_;
+}
+
 void PeerTool::print_summary(double seconds) {
-    const bool ok =
-        finished() && mismatches_ == 0 && written_ok_ == options_.messages && written_total_ == written_ok_;
     JsonLine("summary")
-        .add("ok", ok)
+        .add("ok", succeeded())
         .add("sent", sent_)
         .add("echoed", echoed_)
+        .add("received", received_)
         .add("mismatches", mismatches_)
         .add("bytes", bytes_sent_)
         .add("written_ok", written_ok_)
         .add("written_total", written_total_)
         .add("naks", log_.naks)
         .add("backoffs", log_.backoffs)
+        .add("window_cuts", log_.window_cuts)
+        .add("queue_cuts", log_.queue_cuts)
+        .add("resends", log_.resends)
         .add("time_s", seconds)
         .add("cpu_s", process_cpu_s())
         .add("idle_s", idle_.spinning_s())
@@ -217,7 +238,7 @@ void PeerTool::server_open() {
         return;
     }
     if (options_.command == "connect") {
-        start_writing(*server_);
+        if (options_.receive == 0) start_writing(*server_);
         return;
     }
     std::vector<std::uint8_t> far;
@@ -282,6 +303,10 @@ void PeerTool::write_more() {
         m->add_ref();
         expected_.push_back(m);
         bytes_sent_ += m->size();
+        if (options_.digests) {
+            m->add_ref();
+            digests_.add(flow_, m);
+        }
         const std::uint32_t kind = sent_ == 0 ? flow_kind : 0u;
         if (writer_->write_message(flow_, m, kind) != 0) {
             m->release();
@@ -298,6 +323,11 @@ void PeerTool::on_message(std::uint64_t flow_id, Message* message, std::uint32_t
         // A message on the server session (the listener's own register flow
         // answered): only logged.
         JsonLine("server_message").add("flow", flow_id).add("size", static_cast<std::uint64_t>(message->size())).print();
+        message->release();
+        return;
+    }
+    if (options_.receive != 0) {
+        ++received_;
         message->release();
         return;
     }

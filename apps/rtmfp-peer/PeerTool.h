@@ -25,8 +25,13 @@ struct PeerOptions {
     std::uint64_t seed = 1;
     bool echo = false;
     bool register_with_server = false;
+    // A writer prints each written message's size and SHA-256.
+    bool digests = false;
     // Messages written and not yet echoed, at most.
     std::uint32_t window = 32;
+    // connect: write nothing, and wait for this many messages from the far
+    // end on flows it opens.
+    std::uint32_t receive = 0;
     double timeout_s = 300;
 };
 
@@ -42,6 +47,11 @@ public:
     void on_log(std::uint32_t level, const char* text, std::int32_t length) override;
     std::uint64_t naks = 0;
     std::uint64_t backoffs = 0;
+    // Congestion window cuts (not those of time-outs), those of them for a
+    // queue seen on the path, and fragments sent again.
+    std::uint64_t window_cuts = 0;
+    std::uint64_t queue_cuts = 0;
+    std::uint64_t resends = 0;
     std::uint64_t errors = 0;
 
 private:
@@ -76,9 +86,13 @@ private:
     rtmfplib::Message* next_message();
     void make_content_pool();
     bool finished() const;
+    // Whether the run did what it was asked to.
+    bool succeeded() const;
     void print_summary(double seconds);
     void register_with_server();
     void close_flow();
+    // Keeps the stack going for a while, for what it still has to send.
+    void poll_for(std::chrono::milliseconds period);
 
     PeerOptions options_;
     LogCounter log_;
@@ -96,6 +110,7 @@ private:
     std::uint32_t sent_ = 0;
     std::uint64_t bytes_sent_ = 0;
     std::uint32_t echoed_ = 0;
+    std::uint32_t received_ = 0;
     std::uint32_t mismatches_ = 0;
     std::uint32_t written_ok_ = 0;
     std::uint32_t written_total_ = 0;

@@ -3,10 +3,12 @@
 //
 //   rtmfp-peer connect --url rtmfp://HOST:PORT/app --messages N --max-size S [--seed K]
 //   rtmfp-peer connect-peer --url rtmfp://HOST:PORT/app --peer-id HEX --messages N --max-size S [--seed K]
+//   rtmfp-peer connect --url rtmfp://HOST:PORT/app --receive N
 //   rtmfp-peer listen --url rtmfp://HOST:PORT/app --echo [--register]
 //
 // Options for all: --window W (messages in flight, default 32), --timeout S
-// (seconds, default 300).
+// (seconds, default 300). --digests: a writer prints the size and SHA-256 of
+// every message it writes, as the listener does of what it echoes.
 #include <malloc.h>
 
 #include <cstdio>
@@ -28,6 +30,8 @@ bool parse(int argc, char** argv, PeerOptions& o) {
         const char* v = nullptr;
         if (flag == "--echo") {
             o.echo = true;
+        } else if (flag == "--digests") {
+            o.digests = true;
         } else if (flag == "--register") {
             o.register_with_server = true;
         } else if (!(v = value())) {
@@ -44,6 +48,8 @@ bool parse(int argc, char** argv, PeerOptions& o) {
             o.seed = std::strtoull(v, nullptr, 10);
         } else if (flag == "--window") {
             o.window = static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10));
+        } else if (flag == "--receive") {
+            o.receive = static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10));
         } else if (flag == "--timeout") {
             o.timeout_s = std::strtod(v, nullptr);
         } else {
@@ -63,7 +69,8 @@ int main(int argc, char** argv) {
         JsonLine("usage")
             .add("text",
                  "rtmfp-peer connect|connect-peer|listen --url rtmfp://HOST:PORT/app [--peer-id HEX] "
-                 "[--messages N] [--max-size S] [--seed K] [--echo] [--register] [--window W] [--timeout S]")
+                 "[--messages N] [--max-size S] [--seed K] [--echo] [--register] [--window W] [--receive N] "
+                 "[--digests] [--timeout S]")
             .print();
         return 2;
     }

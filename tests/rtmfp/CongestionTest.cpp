@@ -138,6 +138,16 @@ TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
              c.on_ack(10);
          },
          {71, 71, 51}},
+        {"a queue that lasts round after round is cut for once",
+         at_window_100,
+         [](v1& c) {
+             c.consume(100);
+             c.on_queueing(true);
+             c.set_in_flight(0);
+             c.consume(200);
+             c.on_queueing(true);
+         },
+         {71, 0, 51}},
         {"the window grows again once the queue drained",
          at_window_100,
          [](v1& c) {

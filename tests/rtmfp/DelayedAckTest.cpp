@@ -77,12 +77,7 @@ protected:
 
     template <class Q>
     static std::size_t drain(Q& q) {
-        std::size_t n = 0;
-        while (auto* t = q.pop()) {
-            q.allocator().recycle(t);
-            ++n;
-        }
-        return n;
+        return rtmfptest::drain(q);
     }
 
     // One packet with one whole ten-byte message of flow 5.

@@ -88,4 +88,15 @@ public:
     std::int32_t flows_timer_remaining_ms() const override { return flows_remaining; }
 };
 
+// Gives every task still in a queue back to its allocator; returns how many.
+template <class Queue>
+std::size_t drain(Queue& q) {
+    std::size_t n = 0;
+    while (auto* t = q.pop()) {
+        q.allocator().recycle(t);
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace rtmfptest

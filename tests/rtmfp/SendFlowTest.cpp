@@ -120,6 +120,30 @@ TEST_F(SendFlowRig, AFragmentSkippedByThreeAcknowledgementsIsSentAgainOnceAndCou
     for (const auto& c : f.completions()) EXPECT_EQ(c.result, 0u);
 }
 
+// Three acknowledgements of later fragments send a fragment again at once,
+// as the far end may never have it. Whether it tells of congestion depends on
+// its age: a path seen holding packets back 50 ms can still deliver a
+// fragment sent 10 ms ago, and cutting the window for every such fragment
+// made a relay that only holds back cost ten times the time.
+TEST_F(SendFlowRig, ASkippedFragmentYoungerThanTheLateAllowanceIsSentAgainWithoutCuttingTheWindow) {
+    struct Case {
+        std::uint32_t late_allowance_ms;
+        bool cut;
+    };
+    for (const Case c : {Case{0, true}, Case{9, true}, Case{10, true}, Case{11, false}, Case{50, false}}) {
+        SendFlow& f = flow();
+        impl::ccc::v1 congestion;
+        for (int i = 0; i < 4; ++i) f.enqueue(message(10, i));
+        for (int i = 0; i < 4; ++i) next(f);
+        clock_.advance_ms(10);
+        for (const auto& received : {std::vector<std::uint64_t>{2}, {2, 3}, {2, 3, 4}})
+            f.on_ack(ack(0, received), &congestion, c.late_allowance_ms);
+        EXPECT_EQ(congestion.threshold() != impl::ccc::v1::initial_threshold, c.cut) << c.late_allowance_ms;
+        ASSERT_TRUE(f.has_output(false)) << c.late_allowance_ms;
+        EXPECT_EQ(next(f).sequence, 1u) << "sent again either way";
+    }
+}
+
 TEST_F(SendFlowRig, AWindowOfZeroBlocksDataButNotTheFinalFragment) {
     SendFlow& f = flow();
     f.enqueue(message(10));
@@ -235,6 +259,27 @@ TEST_F(SendFlowRig, TheFarEndsBufferBoundsTheBytesInFlight) {
     f.on_ack(ack(3, {}, 1), &congestion_);
     next(f);
     next(f, SendFlow::window_full);
+}
+
+// New fragments are cut to the room the far end advertised, but never below
+// one of its blocks; what is in flight never passes that room.
+TEST_F(SendFlowRig, NewFragmentsAreCutToTheFarEndsRoomAndNeverPassIt) {
+    for (const std::uint32_t blocks : {1u, 2u, 3u, 7u}) {
+        SendFlow& f = flow();
+        f.enqueue(message(20000));
+        f.on_ack(ack(0, {}, blocks), &congestion_);
+        std::uint32_t sent = 0;
+        for (;;) {
+            chunk::user_data u;
+            ASSERT_TRUE(f.has_output(false));
+            const std::int32_t result = f.next_chunk(1200, true, u);
+            if (result == SendFlow::window_full) break;
+            ASSERT_EQ(result, SendFlow::chunk_filled) << blocks;
+            sent += u.data_length;
+            EXPECT_LE(f.in_flight().bytes, blocks * 1024u) << blocks;
+        }
+        EXPECT_GT(sent + 1024, blocks * 1024u) << "less than a block of the room left unused: " << blocks;
+    }
 }
 
 // What is in flight is counted from the fragments, so time-outs, losses and

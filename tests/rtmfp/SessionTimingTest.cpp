@@ -162,21 +162,50 @@ TEST_F(SessionTiming, RetransmissionTimeoutSettlesOnTheMeasuredRoundTripWithinIt
     }
 }
 
-// Round trips well past the least one measured tell of a queue on the path.
-TEST_F(SessionTiming, ARoundTripWellPastTheLeastOneMeansAQueueOnThePath) {
-    packet_header flow;
-    EXPECT_FALSE(session.path_queueing()) << "no sample yet";
-    for (const std::uint32_t rtt_ms : {40u, 40u, 48u}) {
+// Round trips that all grow well past the least one measured tell of a queue
+// on the path; a packet held back now and then raises single samples only,
+// and tells how late this path delivers instead.
+class PathSamples : public SessionTiming {
+protected:
+    void sample(std::uint32_t rtt_ms) {
+        packet_header flow;
         session.fill_header(flow);
         clock.advance_ms(rtt_ms);
         session.on_packet_header(echo_of(flow.timestamp));
-        EXPECT_FALSE(session.path_queueing()) << rtt_ms;
     }
+};
+
+TEST_F(PathSamples, RoundTripsThatAllGrowWellPastTheLeastOneMeanAQueue) {
+    EXPECT_FALSE(session.path_queueing()) << "no sample yet";
+    for (const std::uint32_t rtt_ms : {40u, 40u, 48u, 40u, 44u, 40u}) sample(rtt_ms);
+    EXPECT_FALSE(session.path_queueing());
     EXPECT_EQ(session.min_rtt(), 40u);
-    session.fill_header(flow);
-    clock.advance_ms(96);
-    session.on_packet_header(echo_of(flow.timestamp));
-    EXPECT_TRUE(session.path_queueing());
+    // A queue builds up from sample to sample, then stays.
+    for (const std::uint32_t rtt_ms : {60u, 80u, 100u, 120u, 120u}) {
+        sample(rtt_ms);
+        EXPECT_FALSE(session.path_queueing()) << "one sample of the latest stays short: " << rtt_ms;
+    }
+    int samples = 0;
+    while (!session.path_queueing() && samples < 10) {
+        sample(120);
+        ++samples;
+    }
+    EXPECT_TRUE(session.path_queueing()) << samples;
+}
+
+TEST_F(PathSamples, ALateArrivalRaisesTheLateAllowanceAtOnceAndItShrinksSlowly) {
+    for (int i = 0; i < 6; ++i) sample(4);
+    EXPECT_LE(session.late_allowance_ms(), 8u) << "the timestamps' own steps";
+    sample(104);
+    EXPECT_FALSE(session.path_queueing());
+    const std::uint32_t raised = session.late_allowance_ms();
+    EXPECT_GE(raised, 100u);
+    EXPECT_LE(raised, 108u);
+    for (int i = 0; i < 10; ++i) sample(4);
+    EXPECT_LT(session.late_allowance_ms(), raised);
+    EXPECT_GT(session.late_allowance_ms(), raised / 2) << "ten samples later it still covers most of it";
+    for (int i = 0; i < 1000; ++i) sample(4);
+    EXPECT_LE(session.late_allowance_ms(), 8u) << "four seconds later, back to the steps alone";
 }
 
 TEST_F(SessionTiming, EveryAcceptedPacketKeepsTheSessionFromGoingIdle) {

@@ -4,7 +4,9 @@ and checking every echo against what it wrote, in order. Shared by the loss
 test and scripts/bench-rtmfp.
 
 transfer() returns the client's summary with the relay's counts added
-("relay") and the listener's own figures ("listener").
+("relay"), the listener's own figures ("listener"), and the size and SHA-256
+of every message the client wrote and the listener echoed, in order
+("written", "echoed_digests").
 """
 import json
 import os
@@ -34,10 +36,15 @@ def wait_for_line(path, event, timeout):
     raise AssertionError("timed out waiting for %s in %s" % (event, path))
 
 
+def digests(lines):
+    return [(l["size"], l["sha256"]) for l in lines if l["event"] == "message"]
+
+
 def transfer(peer, loss, messages=300, max_size=30000, seed=1, delay=0.10, duplicate=0.01, timeout=300):
     """Moves `messages` messages of 1 to `max_size` bytes through a relay that
     drops `loss` of the datagrams each way, holds back `delay` of them 30 to
-    100 ms and sends `duplicate` of them twice."""
+    100 ms and sends `duplicate` of them twice. Without loss the relay is
+    UdpRelay.holding_back()."""
     work = tempfile.mkdtemp(prefix="rtmfp-loss-")
     rendezvous = Rendezvous()
     relay = None
@@ -49,13 +56,17 @@ def transfer(peer, loss, messages=300, max_size=30000, seed=1, delay=0.10, dupli
                                         stderr=subprocess.DEVNULL,
                                         env=dict(os.environ, RTMFP_PEER_LOG=os.path.join(work, "listener.log")))
         hello = wait_for_line(listener_out, "connected", 60)
-        relay = UdpRelay(("127.0.0.1", hello["local_port"]), drop=loss, delay=delay, duplicate=duplicate,
-                         seed=seed, outage_at=None).start()
+        server = ("127.0.0.1", hello["local_port"])
+        if loss:
+            relay = UdpRelay(server, drop=loss, delay=delay, duplicate=duplicate, seed=seed, outage_at=None)
+        else:
+            relay = UdpRelay.holding_back(server, seed=seed, delay=delay, duplicate=duplicate)
+        relay.start()
         rendezvous.command("relay %s 127.0.0.1:%d 127.0.0.1:%d" % (
             hello["peer_id"], relay.client_address()[1], relay.server_address()[1]))
         client = subprocess.run([peer, "connect-peer", "--url", rendezvous.url, "--peer-id", hello["peer_id"],
                                  "--messages", str(messages), "--max-size", str(max_size), "--seed", str(seed),
-                                 "--timeout", str(timeout)],
+                                 "--timeout", str(timeout), "--digests"],
                                 capture_output=True, text=True, timeout=timeout + 60,
                                 env=dict(os.environ, RTMFP_PEER_LOG=os.path.join(work, "client.log")))
         lines = [json.loads(l) for l in client.stdout.splitlines() if l.startswith("{")]
@@ -64,9 +75,14 @@ def transfer(peer, loss, messages=300, max_size=30000, seed=1, delay=0.10, dupli
             raise AssertionError("the client gave no summary: %s %s" % (client.stdout[-2000:], client.stderr[-2000:]))
         listener.terminate()
         listener.wait(timeout=15)
-        summary["listener"] = next((l for l in read_lines(listener_out) if l["event"] == "stopped"), {})
+        listened = read_lines(listener_out)
+        summary["listener"] = next((l for l in listened if l["event"] == "stopped"), {})
         summary["relay"] = dict(relay.counts)
-        summary["resends"] = summary["naks"] + summary["listener"].get("naks", 0)
+        summary["written"] = digests(lines)
+        summary["echoed_digests"] = digests(listened)
+        summary["naks"] += summary["listener"].get("naks", 0)
+        summary["resends"] += summary["listener"].get("resends", 0)
+        summary["window_cuts"] += summary["listener"].get("window_cuts", 0)
         return summary
     finally:
         if listener is not None and listener.poll() is None:

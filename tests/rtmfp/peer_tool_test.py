@@ -21,7 +21,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from rendezvous import DEFAULT_KEY, Reader, chunk, open_datagram, option, seal, vlu  # noqa: E402
-from rendezvous_process import Rendezvous  # noqa: E402
+from rendezvous_process import Rendezvous, wait_for  # noqa: E402
 from udp_relay import UdpRelay  # noqa: E402
 
 PEER = None
@@ -40,15 +40,6 @@ def captured_with_report(path):
         packets = [json.loads(line) for line in f if line.endswith("\n")]
     return packets if any(kind == 0x5E for p in packets for kind, _ in p["chunks"]) else None
 
-
-def wait_for(condition, timeout, what):
-    give_up = time.monotonic() + timeout
-    while time.monotonic() < give_up:
-        found = condition()
-        if found:
-            return found
-        time.sleep(0.02)
-    raise AssertionError("timed out waiting for " + what)
 
 
 class PeerProcess:

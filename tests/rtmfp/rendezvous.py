@@ -39,9 +39,20 @@ Takes one command a line on its standard input:
   session packet from then on, and the echo of the peer's latest timestamp,
   moved back by <ms> so the peer measures that much more round trip;
   "slow <us> <blocks>" pauses that many microseconds after each datagram
-  read and advertises a receive window of that many 1024-byte blocks (16
-  until then); "drops" prints "drops <n>", the datagrams the kernel dropped
-  for a full receive queue of the rendezvous's socket;
+  read and gives each receiving flow a buffer of that many 1024-byte blocks
+  (4096 until then); "drops" prints "drops <n>", the datagrams the kernel
+  dropped for a full receive queue of the rendezvous's socket;
+  "buffer <blocks> <ms>" gives each new receiving flow a buffer of that many
+  blocks and reads one whole message from it every <ms> milliseconds (0:
+  at once); every flow's acknowledgement, sent for each packet at once with
+  its gaps (rfc_flows.py), advertises the blocks still free, and a read
+  that frees some sends one too; "held" prints "held <bytes> <buffer bytes>",
+  the most any flow ever held; "rcvbuf <bytes>" sets the size of the
+  socket's receive queue (the system's default until then);
+  "send <session id> <messages> <max size> <seed>" sends that many messages
+  of random size and content on a new flow with the RFC's loss detection
+  (rfc_flows.py), and prints "sent <session id> <seconds> <resends>
+  <time-outs> <sha256 of all messages>" once every fragment is acknowledged;
   "stall <session id>" makes that session ignore and acknowledge no more
   data, and print "resent <session id> <ms>" once a fragment comes again,
   with the time since it first came;
@@ -61,6 +72,7 @@ import hashlib
 import hmac
 import json
 import os
+import random
 import select
 import socket
 import struct
@@ -71,6 +83,7 @@ from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from netconnection import SIGNATURE as NETCONNECTION_SIGNATURE, NetConnectionServer  # noqa: E402
+from rfc_flows import FlowReceiver, FlowSender, parse_ack  # noqa: E402
 from wire_reader import Reader, vlu  # noqa: E402
 
 DEFAULT_KEY = b"Adobe Systems 02"
@@ -226,10 +239,19 @@ class Rendezvous:
         # Whether a timestamped session packet went out yet.
         self.sent_timestamp = False
         self.stalled = set()
-        # Receive window advertised in acknowledgements, in 1024-byte blocks,
-        # and the pause after each datagram read, in seconds.
-        self.window_blocks = 16
+        # The receive buffer of each new receiving flow, in 1024-byte blocks,
+        # how often a whole message is read from it (0: at once), and the
+        # pause after each datagram read, in seconds.
+        self.window_blocks = 4096
+        self.read_interval_s = 0.0
         self.read_pause_s = 0.0
+        self.most_held = 0
+        # Flows that have a message read from them when their time comes.
+        self.reading = {}
+        self.senders = {}
+        # Flows that got data in the packet being read: each is acknowledged
+        # once the packet is done.
+        self.touched = []
         self.next_sid = 1001
         self.netconnection = NetConnectionServer(self.say)
 
@@ -280,6 +302,8 @@ class Rendezvous:
                 line["echo_age"] = (self.tick() - header["echo"]) & 0xFFFF
             self.capture.write(json.dumps(line) + "\n")
             self.capture.flush()
+        if session is not None:
+            session.last = None
         for kind, body in chunks:
             if session is None and kind == 0x30:
                 self.ihello(body, source)
@@ -287,6 +311,8 @@ class Rendezvous:
                 self.iikeying(body, source)
             elif session is not None:
                 self.control(session, kind, body)
+        if session is not None:
+            self.acknowledge_touched(session)
 
     def ihello(self, body, source):
         r = Reader(body)
@@ -390,18 +416,23 @@ class Rendezvous:
             self.say("closed %d" % s.sid)
         elif kind in (0x10, 0x11):
             self.user_data(s, kind, body)
+        elif kind in (0x50, 0x51):
+            self.sender_ack(s, kind, body)
+        elif kind == 0x18:
+            state = self.flows.get((s.sid, Reader(body).vlu()))
+            if state is not None:
+                self.send_session(s, chunk(0x51, state["receiver"].ack_body()))
 
     def user_data(self, s, kind, body):
         r = Reader(body)
         flags = r.u8()
         if kind == 0x10:
-            flow, sequence = r.vlu(), r.vlu()
-            r.vlu()
+            flow, sequence, offset = r.vlu(), r.vlu(), r.vlu()
         elif getattr(s, "last", None) is None:
             return
         else:
-            flow, sequence = s.last[0], s.last[1] + 1
-        s.last = (flow, sequence)
+            flow, sequence, offset = s.last[0], s.last[1] + 1, s.last[2] + 1
+        s.last = (flow, sequence, offset)
         if s.sid in self.stalled:
             self.stall_seen(s, flow, sequence)
             return
@@ -414,24 +445,82 @@ class Rendezvous:
                 o = Reader(r.take(length))
                 if o.vlu() == 0x00:
                     signature = o.rest()
-        state = self.flows.setdefault((s.sid, flow), {"next": 1, "held": {}, "message": b"", "out": None,
-                                                      "signature": None})
+        state = self.flows.get((s.sid, flow))
+        if state is None:
+            state = self.flows[(s.sid, flow)] = {"receiver": FlowReceiver(flow, self.window_blocks * 1024),
+                                                 "out": None, "signature": None, "session": s}
         if signature is not None:
             state["signature"] = signature
-        if sequence >= state["next"]:
-            state["held"][sequence] = ((flags >> 4) & 3, flags & 0x02, r.rest())
-        while state["next"] in state["held"]:
-            control, abandoned, data = state["held"].pop(state["next"])
-            state["next"] += 1
-            if abandoned:
-                state["message"] = b""
-                continue
-            state["message"] = (state["message"] if control in (2, 3) else b"") + data
-            if control in (0, 2):
-                self.delivered(s, flow, state, state["message"])
-                state["message"] = b""
-        self.send_session(s, chunk(0x51, vlu(flow) + vlu(self.window_blocks) + vlu(state["next"] - 1)))
+        receiver = state["receiver"]
+        receiver.on_fragment(sequence, sequence - offset, (flags >> 4) & 3, bool(flags & 0x02), r.rest())
+        self.most_held = max(self.most_held, receiver.most_held)
+        if self.read_interval_s:
+            self.reading.setdefault((s.sid, flow), time.monotonic() + self.read_interval_s)
+        else:
+            self.read_all(s, flow, state)
+        if (s.sid, flow) not in self.touched:
+            self.touched.append((s.sid, flow))
         self.say("data %d %d %d" % (s.sid, flow, sequence))
+
+    def read_all(self, s, flow, state):
+        while state["receiver"].unread:
+            self.delivered(s, flow, state, state["receiver"].read())
+
+    def acknowledge_touched(self, s):
+        for key in self.touched:
+            state = self.flows.get(key)
+            if state is not None:
+                self.send_session(s, chunk(0x51, state["receiver"].ack_body()))
+        self.touched = []
+
+    # The slow reader: one whole message from each flow whose time came, and
+    # an acknowledgement that tells the sender of the room it freed.
+    def read_due(self, now):
+        for key, due in list(self.reading.items()):
+            state = self.flows.get(key)
+            if state is None or state["session"].sid not in self.sessions:
+                del self.reading[key]
+                continue
+            if due > now or not state["receiver"].unread:
+                continue
+            s = state["session"]
+            self.delivered(s, key[1], state, state["receiver"].read())
+            self.send_session(s, chunk(0x51, state["receiver"].ack_body()))
+            self.reading[key] = now + self.read_interval_s
+
+    def start_sending(self, s, count, max_size, seed):
+        r = random.Random(seed)
+        messages = [r.randbytes(r.randint(1, max_size)) for _ in range(count)]
+        flow = 3000 + len(self.senders)
+        digest = hashlib.sha256(b"".join(hashlib.sha256(m).digest() for m in messages)).hexdigest()
+        sender = FlowSender(flow, messages, NETCONNECTION_SIGNATURE, lambda body: self.send_session(s, chunk(0x10, body)))
+        self.senders[flow] = {"sender": sender, "session": s, "digest": digest}
+        sender.pump(time.monotonic())
+
+    def sender_ack(self, s, kind, body):
+        flow, buffer_bytes, cumulative, ranges = parse_ack(kind, body)
+        entry = self.senders.get(flow)
+        if entry is None or entry["session"] is not s:
+            return
+        now = time.monotonic()
+        entry["sender"].on_ack(buffer_bytes, cumulative, ranges, now)
+        self.sender_progress(flow, entry, now)
+
+    def sender_progress(self, flow, entry, now):
+        sender = entry["sender"]
+        if sender.done():
+            del self.senders[flow]
+            self.say("sent %d %.3f %d %d %s" % (entry["session"].sid, sender.finished - sender.started,
+                                                 sender.resends, sender.timeouts, entry["digest"]))
+            return
+        sender.pump(now)
+
+    def senders_due(self, now):
+        for flow, entry in list(self.senders.items()):
+            if entry["session"].sid not in self.sessions:
+                del self.senders[flow]
+                continue
+            entry["sender"].on_timer(now)
 
     # A stalled session takes no data and acknowledges nothing: the peer can
     # only time out and send again.
@@ -477,6 +566,19 @@ class Rendezvous:
         if len(words) in (2, 3) and words[:2] == ["timestamps", "on"]:
             self.timestamps = True
             self.echo_delay_s = int(words[2]) / 1000 if len(words) == 3 else 0.0
+            return
+        if len(words) == 3 and words[0] == "buffer":
+            self.window_blocks = int(words[1])
+            self.read_interval_s = int(words[2]) / 1000
+            return
+        if len(words) == 2 and words[0] == "rcvbuf":
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, int(words[1]))
+            return
+        if words == ["held"]:
+            self.say("held %d %d" % (self.most_held, self.window_blocks * 1024))
+            return
+        if len(words) == 5 and words[0] == "send" and int(words[1]) in self.sessions:
+            self.start_sending(self.sessions[int(words[1])], int(words[2]), int(words[3]), int(words[4]))
             return
         if len(words) == 3 and words[0] == "slow":
             self.read_pause_s = int(words[1]) / 1e6
@@ -526,7 +628,11 @@ class Rendezvous:
         self.say("port %d" % self.sock.getsockname()[1])
         pending = b""
         while True:
-            ready, _, _ = select.select([self.sock, sys.stdin], [], [], 1.0)
+            wait = 0.002 if self.senders or self.reading else 1.0
+            ready, _, _ = select.select([self.sock, sys.stdin], [], [], wait)
+            now = time.monotonic()
+            self.read_due(now)
+            self.senders_due(now)
             if sys.stdin in ready:
                 more = os.read(sys.stdin.fileno(), 4096)
                 if not more:

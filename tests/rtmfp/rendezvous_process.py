@@ -9,6 +9,17 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def wait_for(condition, timeout, what):
+    """The first true value of condition() within timeout seconds."""
+    give_up = time.monotonic() + timeout
+    while time.monotonic() < give_up:
+        found = condition()
+        if found:
+            return found
+        time.sleep(0.01)
+    raise AssertionError("timed out waiting for " + what)
+
+
 class Rendezvous:
     def __init__(self):
         self.process = subprocess.Popen([sys.executable, "-u", os.path.join(HERE, "rendezvous.py"), "127.0.0.1"],

@@ -9,6 +9,10 @@ back 30 to 100 ms with probability `delay`, and sent twice with probability
 `duplicate`. The random source is seeded, so a run can be repeated. Once
 `outage_at` datagrams have come through, everything is dropped for
 `outage_s` seconds, long enough that the ends must time out.
+
+UdpRelay.holding_back() makes one that loses nothing: it only holds back 10 %
+of the datagrams 30-100 ms (and sends 1 % twice), so what comes late must
+not be taken for lost. UdpRelay.passing() passes everything at once.
 """
 import heapq
 import random
@@ -38,6 +42,15 @@ class UdpRelay:
         self.counts = {"passed": 0, "dropped": 0, "delayed": 0, "duplicated": 0, "outage": 0}
         self.stopping = False
         self.thread = threading.Thread(target=self.run, daemon=True)
+
+    @classmethod
+    def holding_back(cls, server, seed=7, delay=0.10, duplicate=0.01):
+        return cls(server, drop=0.0, delay=delay, duplicate=duplicate, seed=seed, outage_at=None)
+
+    @classmethod
+    def passing(cls, server, seed=7):
+        """Passes every datagram on at once: what the relay itself costs."""
+        return cls(server, drop=0.0, delay=0.0, duplicate=0.0, seed=seed, outage_at=None)
 
     def client_address(self):
         return self.client_side.getsockname()

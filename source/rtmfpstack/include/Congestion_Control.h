@@ -27,7 +27,8 @@ public:
     // must not come as one burst of a window grown long ago.
     virtual void on_idle() = 0;
     // Whether packets queue on the path (the round trip grew well past its
-    // least): the window then stops growing, and is cut as for a loss.
+    // least): the window is cut as for a loss when a queue is first seen,
+    // and then only stops growing until it drains.
     virtual void on_queueing(bool queueing) = 0;
 };
 
@@ -38,7 +39,7 @@ namespace impl::ccc {
 // packet a round trip (a window of packets acknowledged), as TCP's does, up
 // to 256. A loss divides it by 1.414, once per
 // round trip: later reports of packets that were already in flight when it
-// was cut belong to the same loss. A queue building on the path counts as a
+// was cut belong to the same loss. A queue building on the path counts as one
 // loss, and holds the window from growing until it drains, so a far end that
 // reads slowly is not flooded. A retransmission time-out brings the window
 // back to one packet; after idling it starts again from a burst limit.

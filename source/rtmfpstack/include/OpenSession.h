@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -24,10 +25,17 @@ public:
     std::uint32_t rtt() const { return rtt_; }
     // The least round trip measured, in ms; 0 before the first sample.
     std::uint32_t min_rtt() const { return min_rtt_ == no_sample ? 0 : min_rtt_; }
-    // The smoothed round trip has grown well past the least one: packets
-    // queue somewhere on the path, most likely before a slow reader, and the
-    // sender should slow down before that queue overflows.
+    // Even the least of the latest round trips has grown well past the least
+    // one ever: packets queue somewhere on the path, most likely before a
+    // slow reader, and the sender should slow down before that queue
+    // overflows. A packet held back now and then raises single samples, not
+    // all of them.
     bool path_queueing() const;
+    // How late, in ms, packets of this path were seen to arrive: a round trip
+    // longer than the latest ones tells of a packet held back on the way (its
+    // old timestamp came back). A fragment reported missing sooner than this
+    // after it went may only be late. Grows at once, shrinks slowly.
+    std::uint32_t late_allowance_ms() const { return static_cast<std::uint32_t>(late_allowance_us_ / 1000); }
 
     // Every accepted packet of the session: keeps it from going idle, takes
     // its timestamp for echoing and a round-trip sample from its echo.
@@ -63,6 +71,10 @@ private:
     // has been held here; false once there is none or it is too old.
     bool echo_due(std::uint16_t& echo);
     void take_rtt_sample(std::uint16_t echo);
+    void remember_rtt(std::uint32_t rtt_ms);
+    void update_late_allowance(std::uint32_t rtt_ms);
+    // The least of the latest samples; rtt_ when there is none.
+    std::uint32_t recent_min_rtt() const;
 
     const impl::clock_source& clock_;
     std::uint32_t sid_;
@@ -86,6 +98,14 @@ private:
     std::uint32_t min_rtt_ = no_sample;
     std::int32_t srtt_ = -1;
     std::uint32_t rttvar_ = 0;
+    // The latest samples but those that came late, oldest overwritten first.
+    static constexpr std::size_t recent_samples = 6;
+    std::array<std::uint32_t, recent_samples> recent_rtt_{};
+    std::size_t recent_taken_ = 0;
+    std::uint32_t previous_rtt_ms_ = 0;
+    // In microseconds, so that it shrinks smoothly between close samples.
+    std::uint64_t late_allowance_us_ = 0;
+    std::int64_t late_since_ns_ = 0;
 };
 
 // The header of handshake packets and of control packets of a session that

@@ -33,8 +33,10 @@ struct send_fragment {
     // The fragment ends its message and holds the flow's reference to it
     // until it settles.
     bool ends_message = false;
-    // When it was last sent, in the flow's count of chunks sent.
+    // When it was last sent, in the flow's count of chunks sent, and on the
+    // flow's clock.
     std::uint64_t sent_at = 0;
+    std::int64_t sent_ns = 0;
 };
 
 // What a flow has sent that is neither acknowledged nor taken for lost.
@@ -66,7 +68,10 @@ public:
     std::int32_t next_chunk(std::uint32_t room, bool first, chunk::user_data& out);
     void cancel_current();
     void cancel_message(std::uint32_t message_id);
-    void on_ack(const chunk::ack& ack, Congestion_Control* congestion);
+    // A fragment that three acknowledgements of later fragments skipped is
+    // sent again; it tells of congestion only when it went out at least
+    // late_allowance_ms ago, as a packet that late cannot just be held back.
+    void on_ack(const chunk::ack& ack, Congestion_Control* congestion, std::uint32_t late_allowance_ms = 0);
     void exception_close(std::uint16_t code);
     void close(bool abort);
     bool on_timeout();
@@ -97,13 +102,15 @@ private:
     void settle();
     void complete(Message* message, std::uint32_t result);
     void drop_queued(const std::function<bool(const pending_message&)>& which);
-    void mark_received(const chunk::ack& ack, std::uint32_t& count, bool& loss);
+    void mark_received(const chunk::ack& ack, std::int64_t late_allowance_ns, std::uint32_t& count, bool& loss);
     // Every change of a fragment's state goes here, so what is in flight is
     // counted from the fragments themselves and never drifts.
     void move_to(send_fragment& f, fragment_state state);
-    // Whether a fragment of that many bytes fits the far end's buffer beside
-    // what is already in flight.
-    bool window_admits(std::uint32_t bytes) const;
+    // Whether the fragment fits the far end's buffer beside what is already
+    // in flight.
+    bool window_admits(const send_fragment& f) const;
+    // The far end's buffer less what is in flight.
+    std::uint64_t window_free() const;
     std::uint32_t header_estimate(std::uint64_t sequence) const;
 
     std::vector<pending_message> queue_;

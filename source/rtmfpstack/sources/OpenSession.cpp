@@ -127,13 +127,54 @@ void OpenSession::prepare_header(packet_header& header) {
     last_echo_sent_ = echo;
 }
 
+namespace {
+
+// Half the least round trip again, and 25 ms: more than the timestamps' 4 ms
+// steps and the jitter of the path.
+constexpr std::uint32_t queue_allowance_ms = 25;
+
+}  // namespace
+
 bool OpenSession::path_queueing() const {
-    // Half the least round trip again, and 25 ms: more than the timestamps'
-    // 4 ms steps and the jitter of a path that only holds a packet back now
-    // and then.
-    constexpr std::uint32_t queue_allowance_ms = 25;
-    if (srtt_ < 0) return false;
-    return rtt_ > min_rtt() + min_rtt() / 2 + queue_allowance_ms;
+    if (recent_taken_ < recent_samples) return false;
+    // A path whose round trips vary widely (a busy far end) is given room for
+    // that variation as well.
+    const std::uint32_t allowance = std::max(queue_allowance_ms, 2 * rttvar_);
+    return recent_min_rtt() > min_rtt() + min_rtt() / 2 + allowance;
+}
+
+std::uint32_t OpenSession::recent_min_rtt() const {
+    const std::size_t n = std::min(recent_taken_, recent_samples);
+    if (n == 0) return rtt_;
+    return *std::min_element(recent_rtt_.begin(), recent_rtt_.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void OpenSession::update_late_allowance(std::uint32_t rtt_ms) {
+    // One timestamp step more than the lateness seen, so the steps' own
+    // jitter is covered; never more than the longest time-out.
+    constexpr std::uint32_t step_ms = 4;
+    constexpr std::int64_t us_per_s = 1000000;
+    const std::uint32_t late = rtt_ms > recent_min_rtt() ? rtt_ms - recent_min_rtt() : 0;
+    const std::uint64_t wanted_us = std::uint64_t{std::min(late + step_ms, longest_erto_ms)} * 1000;
+    // Shrinks by its whole size a second, so a path that stopped holding
+    // packets back gets its quick loss reports back within seconds.
+    const std::int64_t now = clock_.now_ns();
+    const auto elapsed_us = static_cast<std::uint64_t>(std::clamp<std::int64_t>((now - late_since_ns_) / 1000, 0, us_per_s));
+    late_since_ns_ = now;
+    const std::uint64_t shrunk_us = late_allowance_us_ - late_allowance_us_ * elapsed_us / us_per_s;
+    late_allowance_us_ = std::max(wanted_us, shrunk_us);
+}
+
+void OpenSession::remember_rtt(std::uint32_t rtt_ms) {
+    update_late_allowance(rtt_ms);
+    // A sample that jumps past the one before by more than a queue's
+    // allowance came with a packet held back, not behind a queue, which
+    // grows from sample to sample: it stays out of the queue's samples.
+    const bool jumped = rtt_ms > previous_rtt_ms_ + queue_allowance_ms;
+    previous_rtt_ms_ = rtt_ms;
+    if (jumped && recent_taken_ != 0) return;
+    recent_rtt_[recent_taken_ % recent_samples] = rtt_ms;
+    ++recent_taken_;
 }
 
 void OpenSession::on_packet_header(const packet_header& header) {
@@ -161,6 +202,7 @@ void OpenSession::take_rtt_sample(std::uint16_t echo) {
     }
     rtt_ = std::uint32_t{delta} * 4;
     min_rtt_ = std::min(min_rtt_, rtt_);
+    remember_rtt(rtt_);
     if (srtt_ == -1) {
         srtt_ = static_cast<std::int32_t>(rtt_);
         rttvar_ = rtt_ / 2;

@@ -57,8 +57,11 @@ void v1::on_timeout() {
 void v1::on_idle() { window_ = std::min(window_, idle_burst); }
 
 void v1::on_queueing(bool queueing) {
+    const bool began = queueing && !queueing_;
     queueing_ = queueing;
-    if (queueing) on_loss();
+    if (!began || sent_ < recovery_ends_) return;
+    VLOG(1) << "ccc queue seen";
+    on_loss();
 }
 
 }  // namespace rtmfplib::impl::ccc

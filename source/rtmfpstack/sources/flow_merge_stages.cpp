@@ -1,5 +1,7 @@
 #include <glog/logging.h>
 
+#include <algorithm>
+
 #include "Merge_Pub.h"
 #include "OpenSession.h"
 #include "RecvFlow.h"
@@ -23,6 +25,12 @@ constexpr std::uint32_t datagram_overhead = 20;
 // Below this much room a packet goes straight to encryption, without
 // acknowledgements riding on it.
 constexpr std::uint32_t ack_ride_room = 50;
+// The most packets one turn sends for a session, whatever the window lets
+// out: the rest follows the acknowledgements of these, so a window opened
+// wide at once (a late fragment filling a long gap) does not arrive at the
+// far end's socket as one burst. 32 packets of 1280 bytes are 40 KB, a
+// fifth of a socket's default receive queue.
+constexpr std::int64_t burst_packets = 32;
 
 void address_packet(task::workdata_out& packet, Session& s, const counted_ref<Session>& session) {
     packet.session = session;
@@ -70,7 +78,7 @@ handled SendFlow_Merge_Handler::send(task::flow_out& t) {
     SendFlows& set = *s->send_flows();
     set.count_in_flight();
     set.restart_if_idle(s->erto_ms());
-    std::int64_t credit = set.congestion()->credit();
+    std::int64_t credit = std::min<std::int64_t>(set.congestion()->credit(), burst_packets);
     const std::int64_t before = credit;
     set.visit_from_cursor([&](SendFlow& flow) { return send_flow(t.session, flow, credit) != 0; });
     set.spend(static_cast<std::uint32_t>(before - credit));

@@ -1,5 +1,7 @@
 #include <glog/logging.h>
 
+#include <algorithm>
+
 #include "OpenSession.h"
 #include "RecvFlow.h"
 #include "SendFlow.h"
@@ -40,8 +42,13 @@ handled Flow_SendHandler::apply(task::flowctrl& t) {
     if (const auto* ack = std::get_if<chunk::ack>(&t.chunk)) {
         // A queue building on the path counts as a loss before it is one.
         set.count_in_flight();
-        set.congestion()->on_queueing(s->open_part() && s->open_part()->path_queueing());
-        flow.on_ack(*ack, set.congestion());
+        const OpenSession* timing = s->open_part();
+        set.congestion()->on_queueing(timing && timing->path_queueing());
+        // A fragment held back is reported missing about a round trip after
+        // it went, however late it comes: half a round trip more than the
+        // lateness seen passes such reports over.
+        const std::uint32_t late_ms = timing ? timing->late_allowance_ms() + std::max(0, timing->srtt()) / 2 : 0;
+        flow.on_ack(*ack, set.congestion(), late_ms);
     } else
         flow.exception_close(static_cast<std::uint16_t>(std::get<chunk::flow_exception>(t.chunk).exception));
     set.arm_timer(s->erto_ms());

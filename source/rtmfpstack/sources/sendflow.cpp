@@ -12,6 +12,10 @@ namespace {
 
 // Bytes a chunk needs besides its data are estimated from this reserve.
 constexpr std::uint32_t chunk_reserve = 10;
+// The far end counts its buffer in blocks of this size: a new fragment is cut
+// down to the room it has left, but never below one block.
+constexpr std::uint32_t buffer_block = 1024;
+constexpr std::int64_t ns_per_ms = 1000000;
 
 void append_vlu(std::vector<std::uint8_t>& out, std::uint64_t value) {
     std::uint8_t bytes[10];
@@ -133,7 +137,11 @@ std::int32_t SendFlow::next_chunk(std::uint32_t room, bool first, chunk::user_da
     const std::uint32_t h = header_estimate(next_sequence());
     if (h + chunk_reserve >= room) return no_room;
     const std::uint32_t d = room - h;
-    if (next_index_ == fragments_.size()) cut_fragment(std::min(d, first_chunk_room_ - 20));
+    if (next_index_ == fragments_.size()) {
+        std::uint64_t n = std::min(d, first_chunk_room_ - 20);
+        if (window_free() >= buffer_block) n = std::min(n, window_free());
+        cut_fragment(static_cast<std::uint32_t>(n));
+    }
 
     out = chunk::user_data{};
     if (next_index_ < fragments_.size()) {
@@ -141,8 +149,9 @@ std::int32_t SendFlow::next_chunk(std::uint32_t room, bool first, chunk::user_da
         out.abandon = f.message == nullptr;
         out.data = f.message ? f.message->data() + f.start : nullptr;
         out.data_length = f.message ? f.end - f.start : 0;
-        if (!window_admits(out.data_length)) return window_full;
+        if (!window_admits(f)) return window_full;
         if (d < out.data_length) return no_room;
+        if (f.state == fragment_state::retransmit) VLOG(3) << "Resend packet " << f.sequence;
         out.sequence = f.sequence;
         out.fsn_offset = static_cast<std::uint32_t>(f.sequence - forward_seq_);
         if (f.message)
@@ -150,6 +159,7 @@ std::int32_t SendFlow::next_chunk(std::uint32_t room, bool first, chunk::user_da
                 static_cast<std::uint8_t>((f.start != 0 ? 2 : 0) | (f.end != f.message->size() ? 1 : 0));
         move_to(f, fragment_state::in_flight);
         f.sent_at = ++chunks_sent_;
+        f.sent_ns = clock_.now_ns();
         const std::size_t sent = next_index_;
         next_index_ = next_sendable(next_index_ + 1);
         if (scan_from_ == sent) scan_from_ = next_index_;
@@ -193,7 +203,8 @@ bool SendFlow::has_output(bool probe) {
 // A fragment counts as skipped only by an acknowledgement of a fragment sent
 // after it: the acknowledgements already on their way when a fragment was
 // sent again cannot have seen it, and counting them would send it yet again.
-void SendFlow::mark_received(const chunk::ack& ack, std::uint32_t& count, bool& loss) {
+void SendFlow::mark_received(const chunk::ack& ack, std::int64_t late_allowance_ns, std::uint32_t& count,
+                             bool& loss) {
     if (ack.received.empty()) return;
     // Fragments sit at their sequence number's distance from the first, so
     // each number received finds its fragment without a walk.
@@ -221,12 +232,12 @@ void SendFlow::mark_received(const chunk::ack& ack, std::uint32_t& count, bool& 
             scan_from_ = std::min(scan_from_, i);
             f.skips = 0;
             ++count;
-            loss = true;
+            if (clock_.now_ns() - f.sent_ns >= late_allowance_ns) loss = true;
         }
     }
 }
 
-void SendFlow::on_ack(const chunk::ack& ack, Congestion_Control* congestion) {
+void SendFlow::on_ack(const chunk::ack& ack, Congestion_Control* congestion, std::uint32_t late_allowance_ms) {
     if (ack.cumulative_ack < cumulative_ack_) return;
     VLOG(4) << "ack " << cumulative_ack_ << " in " << (fragments_.empty() ? 0 : fragments_.back().sequence);
     window_bytes_ = std::uint64_t{ack.buffer_blocks} * 1024;
@@ -234,7 +245,7 @@ void SendFlow::on_ack(const chunk::ack& ack, Congestion_Control* congestion) {
     cumulative_ack_ = ack.cumulative_ack;
     if (forward_seq_ < cumulative_ack_) settle();
     bool loss = false;
-    mark_received(ack, count, loss);
+    mark_received(ack, std::int64_t{late_allowance_ms} * ns_per_ms, count, loss);
     if (!congestion) return;
     if (loss)
         congestion->on_loss();
@@ -255,11 +266,17 @@ void SendFlow::move_to(send_fragment& f, fragment_state state) {
     f.state = state;
 }
 
-bool SendFlow::window_admits(std::uint32_t bytes) const {
-    // A far end that advertises less than one fragment still gets one at a
-    // time, or the flow would wait for a window that never comes.
-    if (in_flight_.bytes == 0) return window_bytes_ != 0 || bytes == 0;
-    return in_flight_.bytes + bytes <= window_bytes_;
+std::uint64_t SendFlow::window_free() const {
+    return window_bytes_ > in_flight_.bytes ? window_bytes_ - in_flight_.bytes : 0;
+}
+
+bool SendFlow::window_admits(const send_fragment& f) const {
+    const std::uint32_t bytes = f.message ? f.end - f.start : 0;
+    if (bytes <= window_free()) return true;
+    // A fragment cut before the far end's buffer shrank still goes alone
+    // once nothing else is in flight, or the flow would wait for a window
+    // that never comes; new fragments are cut to fit.
+    return in_flight_.bytes == 0 && window_bytes_ != 0 && f.sent_at != 0;
 }
 
 void SendFlow::complete(Message* message, std::uint32_t result) { completions_.push_back({message, result}); }

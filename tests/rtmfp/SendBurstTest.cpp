@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "SendFlow.h"
+#include "Session.h"
+#include "flow_stages.h"
+#include "rtmfp_collection.h"
+#include "rtmfp_message.h"
+#include "session_state.h"
+#include "tests/rtmfp/RtmfpTestSupport.h"
+
+using namespace rtmfplib;
+
+namespace {
+
+// The send stage on one open session whose flow has a large message and a
+// window wide open: what one turn puts on the wire.
+class SendBurstRig : public testing::Test {
+protected:
+    SendBurstRig() {
+        Session::options o;
+        o.sid = 4;
+        session_ = &sessions_.add(std::make_unique<Session>(o, clock_));
+        session_->set_state(S_OPEN);
+        send_.timeout_out.bind_as_outqueue(timers_);
+        send_.packet_out.bind_as_outqueue(packets_);
+        send_.ack_merge_out.bind_as_outqueue(packets_);
+    }
+    ~SendBurstRig() override {
+        drain(packets_);
+        drain(timers_);
+    }
+
+    template <class Q>
+    static std::size_t drain(Q& q) {
+        return rtmfptest::drain(q);
+    }
+
+    SendFlow& flow_with_window(std::uint32_t packets, std::uint32_t far_blocks) {
+        SendFlows& set = session_->send_set();
+        SendFlow& f = set.add(std::make_unique<SendFlow>(set.next_params(4, 5), clock_));
+        Message* m = Message::create(1);
+        m->resize(1 << 20);
+        f.enqueue(m);
+        chunk::ack open;
+        open.flow_id = 5;
+        open.buffer_blocks = far_blocks;
+        f.on_ack(open, nullptr);
+        set.ccc().on_ack(packets - 1);
+        return f;
+    }
+
+    std::size_t one_turn() {
+        task::flow_out* t = turns_.allocator().alloc();
+        t->session = sessions_.ref(*session_);
+        turns_.push(t);
+        send_.flow_in.handle_all(turns_);
+        return drain(packets_);
+    }
+
+    rtmfptest::ManualClock clock_;
+    collect::shadow_collection<Session> sessions_;
+    Session* session_ = nullptr;
+    impl::SendFlow_Merge_Handler send_;
+    impl::cache_queue_singlethread_t<task::flow_out> turns_;
+    impl::queue_st::cache_queue_alloc_singlethread_t<task::workdata_out> out_pool_;
+    impl::cache_queue_singlethread_t<task::workdata_out> packets_{out_pool_};
+    impl::queue_st::cache_queue_alloc_singlethread_t<task::delay_hosting> delay_pool_;
+    impl::cache_queue_singlethread_t<task::delay_hosting> timers_{delay_pool_};
+};
+
+}  // namespace
+
+// A window opened wide at once goes out over several turns, each started by
+// the acknowledgements of the one before, not as one burst that overflows
+// the far end's socket queue.
+TEST_F(SendBurstRig, OneTurnSendsAtMostABurstWhateverTheWindowLetsOut) {
+    SendFlow& f = flow_with_window(256, 16383);
+    EXPECT_EQ(one_turn(), 32u);
+    EXPECT_EQ(f.in_flight().packets, 32u);
+    EXPECT_EQ(one_turn(), 32u) << "the next turn sends the next burst";
+}
+
+TEST_F(SendBurstRig, TheFarEndsBufferStopsATurnBeforeTheBurstDoes) {
+    SendFlow& f = flow_with_window(256, 8);
+    const std::size_t sent = one_turn();
+    EXPECT_GT(sent, 0u);
+    EXPECT_LT(sent, 32u);
+    EXPECT_LE(f.in_flight().bytes, 8u * 1024);
+}

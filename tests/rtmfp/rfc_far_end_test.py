@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Our stack against far ends written from RFC 7016 (rfc_flows.py, inside the
+rendezvous of the tests, which speaks the RFC 7425 profile), through a relay
+that loses nothing but holds back 10 % of the datagrams 30-100 ms
+(UdpRelay.holding_back), against the same relay passing everything at once
+(UdpRelay.passing: a relay in Python costs time of its own, up to three
+quarters of a run on a loaded machine, which is no fault of either end):
+
+- our sender, to a receiver that acknowledges every packet at once with its
+  gaps, takes at most 1.5 times as long through the holding relay, and a late
+  datagram is not taken for a loss: a handful of window cuts for losses at
+  most (a queue in the busy Python far end may cut it too);
+- a sender that counts a fragment lost only after three acknowledgements of
+  later fragments takes at most 1.5 times as long through the holding relay
+  to our receiver, which must acknowledge what comes out of order at once;
+- a receiver that advertises a small buffer and reads slowly never holds
+  more than its buffer.
+
+Usage: rfc_far_end_test.py <path of rtmfp-peer> [unittest arguments]
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from rendezvous_process import Rendezvous, wait_for  # noqa: E402
+from udp_relay import UdpRelay  # noqa: E402
+
+PEER = None
+MESSAGES, MAX_SIZE = 300, 30000
+# The most window cuts for losses a run through the holding relay may make: a
+# late datagram taken for lost cut the window 256 times in such a run.
+HANDFUL = 5
+# A far end in Python cannot keep up with our sender on a loaded machine: a
+# socket queue of the default size would lose datagrams, and what the timings
+# compare is lateness, not loss.
+QUEUE = "rcvbuf 4194304"
+
+
+class FarEnd:
+    """The rendezvous as the far end, reached directly or through a relay
+    that only holds back."""
+
+    def __init__(self, relay, seed, commands):
+        self.rendezvous = Rendezvous()
+        for command in commands:
+            self.rendezvous.command(command)
+        self.relay = None
+        port = self.rendezvous.port
+        if relay:
+            self.relay = relay(("127.0.0.1", port), seed=seed).start()
+            port = self.relay.client_address()[1]
+        self.url = "rtmfp://127.0.0.1:%d/app" % port
+        self.directory = tempfile.mkdtemp(prefix="rtmfp-far-end-")
+
+    def peer(self, *args):
+        out = open(os.path.join(self.directory, "peer.out"), "w")
+        env = dict(os.environ, RTMFP_PEER_LOG=os.path.join(self.directory, "peer.log"))
+        return subprocess.Popen([PEER, "connect", "--url", self.url, "--timeout", "120"] + list(args), stdout=out,
+                                stderr=subprocess.STDOUT, env=env)
+
+    def summary(self, process):
+        process.wait(timeout=180)
+        with open(os.path.join(self.directory, "peer.out")) as f:
+            lines = [json.loads(l) for l in f if l.startswith("{")]
+        return next(l for l in lines if l["event"] == "summary")
+
+    def line(self, prefix, timeout=150):
+        return wait_for(lambda: next((l for l in self.rendezvous.lines if l.startswith(prefix)), None), timeout,
+                        repr(prefix))
+
+    def close(self):
+        if self.relay:
+            self.relay.stop()
+        self.rendezvous.close()
+
+
+class RfcFarEndTest(unittest.TestCase):
+    def our_sender(self, relay, seed):
+        far = FarEnd(relay, seed, [QUEUE, "timestamps on", "echo on"])
+        try:
+            summary = far.summary(far.peer("--messages", str(MESSAGES), "--max-size", str(MAX_SIZE),
+                                           "--seed", str(seed)))
+        finally:
+            far.close()
+        self.assertTrue(summary["ok"], summary)
+        self.assertEqual(summary["mismatches"], 0, summary)
+        return summary
+
+    def our_receiver(self, relay, seed):
+        far = FarEnd(relay, seed, [QUEUE, "timestamps on"])
+        try:
+            process = far.peer("--receive", str(MESSAGES))
+            sid = int(far.line("peer ").split()[1])
+            far.rendezvous.command("send %d %d %d %d" % (sid, MESSAGES, MAX_SIZE, seed))
+            sent = far.line("sent %d " % sid).split()
+            summary = far.summary(process)
+        finally:
+            far.close()
+        self.assertTrue(summary["ok"], summary)
+        self.assertEqual(summary["received"], MESSAGES, summary)
+        return {"time_s": float(sent[2]), "resends": int(sent[3]), "timeouts": int(sent[4])}
+
+    def assert_late_costs_little(self, run, seeds, what):
+        for attempt, (passing_seed, holding_seed) in enumerate(seeds):
+            passing = run(UdpRelay.passing, passing_seed)
+            late = run(UdpRelay.holding_back, holding_seed)
+            print("%s: through the passing relay %.2f s, through the holding relay %.2f s (%s)" % (
+                what, passing["time_s"], late["time_s"], late), file=sys.stderr)
+            # A machine loaded by other work slows a run now and then (a
+            # pair failed one time in five at a load average of 40): another
+            # pair must then pass.
+            if late["time_s"] <= 1.5 * passing["time_s"] or attempt == len(seeds) - 1:
+                break
+        self.assertLessEqual(late["time_s"], 1.5 * passing["time_s"], (passing, late))
+        return late
+
+    def test_our_sender_takes_late_datagrams_for_late_not_for_lost(self):
+        late = self.assert_late_costs_little(self.our_sender, ((1, 2), (3, 4), (10, 11)), "our sender")
+        self.assertLessEqual(late["window_cuts"] - late["queue_cuts"], HANDFUL, late)
+
+    def test_our_receiver_acknowledges_what_comes_out_of_order_at_once(self):
+        late = self.assert_late_costs_little(self.our_receiver, ((5, 6), (7, 8), (12, 13)),
+                                             "RFC sender to our receiver")
+        self.assertEqual(late["timeouts"], 0, late)
+
+    def test_a_slow_reader_with_a_small_buffer_never_holds_more_than_it(self):
+        blocks = 32
+        far = FarEnd(None, 9, ["buffer %d 20" % blocks, "echo on"])
+        try:
+            summary = far.summary(far.peer("--messages", "40", "--max-size", "20000", "--seed", "9"))
+            far.rendezvous.command("held")
+            held, buffer_bytes = map(int, far.line("held ", 30).split()[1:])
+        finally:
+            far.close()
+        self.assertTrue(summary["ok"], summary)
+        self.assertEqual(buffer_bytes, blocks * 1024)
+        self.assertLessEqual(held, buffer_bytes)
+        # The buffer did fill: the reader was slow enough to matter.
+        self.assertGreater(held, buffer_bytes // 2)
+
+
+if __name__ == "__main__":
+    PEER = sys.argv.pop(1)
+    unittest.main()

@@ -1,0 +1,328 @@
+"""The flows of RFC 7016 (section 3.6) for the test servers, written from the
+RFC and independently of the stack's own code.
+
+FlowReceiver puts a flow's fragments back in order, holds them in a receive
+buffer of a given size until they are read, and builds the Range
+Acknowledgement (0x51) that tells the sender what came, with every gap, and
+how many 1024-byte blocks of buffer are free. The server sends it for every
+packet at once, as the RFC lets a receiver do.
+
+FlowSender sends a list of messages on one flow. It counts a fragment lost
+as section 3.6.2.4 has it: only once three acknowledgements that
+acknowledged new data reported later-sent fragments but not this one, never
+from one gap. It keeps what it has in flight within the buffer the receiver
+advertises (section 3.6.2.3) and within a fixed window of packets, and sends
+everything in flight again after a retransmission time-out (at least 250 ms,
+section 3.5.2.2). The fixed window stands in for the congestion control the
+RFC leaves to the implementation: these tests measure how the far end
+acknowledges, not how this sender backs off.
+"""
+import bisect
+import heapq
+import time
+
+from wire_reader import Reader, vlu
+
+FRAGMENT_BYTES = 1100
+# Fragment control values (RFC 7016, 2.3.11.1.2).
+WHOLE, FIRST, LAST, MIDDLE = 0, 1, 2, 3
+
+
+def option(kind, value):
+    body = vlu(kind) + value
+    return vlu(len(body)) + body
+
+
+def range_ack_body(flow_id, blocks, cumulative, runs):
+    """A Range Acknowledgement's body: runs are the (first, last) sequence
+    numbers of each run received above cumulative, in order."""
+    body = vlu(flow_id) + vlu(blocks) + vlu(cumulative)
+    expected = cumulative + 1
+    for first, last in runs:
+        body += vlu(first - expected - 1) + vlu(last - first)
+        expected = last + 1
+    return body
+
+
+class Runs:
+    """Sequence numbers received above the cumulative acknowledgement, kept
+    as sorted runs, so an acknowledgement costs the runs and not every
+    fragment held."""
+
+    def __init__(self):
+        self.firsts, self.lasts = [], []
+
+    def add(self, n):
+        i = bisect.bisect_right(self.firsts, n)
+        joins_before = i > 0 and self.lasts[i - 1] + 1 == n
+        joins_after = i < len(self.firsts) and self.firsts[i] == n + 1
+        if joins_before and joins_after:
+            self.lasts[i - 1] = self.lasts[i]
+            del self.firsts[i], self.lasts[i]
+        elif joins_before:
+            self.lasts[i - 1] = n
+        elif joins_after:
+            self.firsts[i] = n
+        else:
+            self.firsts.insert(i, n)
+            self.lasts.insert(i, n)
+
+    def take_first_from(self, n):
+        """The last of the run that starts at n, removed; None when none does."""
+        if not self.firsts or self.firsts[0] != n:
+            return None
+        last = self.lasts[0]
+        del self.firsts[0], self.lasts[0]
+        return last
+
+    def pairs(self):
+        return zip(self.firsts, self.lasts)
+
+
+def parse_ack(kind, body):
+    """(flow id, buffer bytes, cumulative acknowledgement, ranges) of a 0x50
+    or 0x51 chunk; ranges are the (first, last) sequence numbers of each run
+    received above the cumulative acknowledgement, in order."""
+    r = Reader(body)
+    flow_id, blocks, cumulative = r.vlu(), r.vlu(), r.vlu()
+    ranges = []
+    if kind == 0x51:
+        n = cumulative
+        while r.left():
+            holes, count = r.vlu() + 1, r.vlu() + 1
+            ranges.append((n + holes + 1, n + holes + count))
+            n += holes + count
+    else:
+        base = cumulative + 2
+        for i, byte in enumerate(r.rest()):
+            for bit in range(8):
+                if byte & (1 << bit):
+                    n = base + i * 8 + bit
+                    if ranges and ranges[-1][1] == n - 1:
+                        ranges[-1] = (ranges[-1][0], n)
+                    else:
+                        ranges.append((n, n))
+    return flow_id, blocks * 1024, cumulative, ranges
+
+
+def in_ranges(ranges, starts, n):
+    i = bisect.bisect_right(starts, n) - 1
+    return i >= 0 and n <= ranges[i][1]
+
+
+class FlowReceiver:
+    """One receiving flow. Messages complete in order go to `unread`; each
+    read() takes one out of the buffer. `most_held` is the largest number of
+    fragment bytes held at once, in order or not, read or not."""
+
+    def __init__(self, flow_id, buffer_bytes):
+        self.flow_id = flow_id
+        self.buffer_bytes = buffer_bytes
+        self.cumulative = 0
+        self.waiting = {}  # sequence number -> (control, abandoned, data), above cumulative
+        self.runs = Runs()
+        self.partial = []
+        self.partial_abandoned = False
+        self.unread = []
+        self.held = 0
+        self.most_held = 0
+
+    def on_fragment(self, sequence, forward, control, abandoned, data):
+        """Takes one User Data fragment; forward is the sender's forward
+        sequence number (sequence less its offset)."""
+        for n in range(self.cumulative + 1, min(forward, sequence - 1) + 1):
+            if n not in self.waiting:
+                self.store(n, (WHOLE, True, b""))
+        if sequence <= self.cumulative or sequence in self.waiting:
+            return
+        self.store(sequence, (control, abandoned, data))
+        last = self.runs.take_first_from(self.cumulative + 1)
+        if last is not None:
+            while self.cumulative < last:
+                self.cumulative += 1
+                self.in_order(*self.waiting.pop(self.cumulative))
+        self.most_held = max(self.most_held, self.held)
+
+    def store(self, n, fragment):
+        self.waiting[n] = fragment
+        self.held += len(fragment[2])
+        self.runs.add(n)
+
+    def in_order(self, control, abandoned, data):
+        if control in (WHOLE, FIRST):
+            self.drop_partial()
+        self.partial.append(data)
+        self.partial_abandoned = self.partial_abandoned or abandoned
+        if control in (WHOLE, LAST):
+            if self.partial_abandoned:
+                self.drop_partial()
+            else:
+                self.unread.append(b"".join(self.partial))
+                self.partial = []
+
+    def drop_partial(self):
+        self.held -= sum(len(p) for p in self.partial)
+        self.partial = []
+        self.partial_abandoned = False
+
+    def read(self):
+        message = self.unread.pop(0)
+        self.held -= len(message)
+        return message
+
+    def ack_body(self):
+        blocks = max(0, self.buffer_bytes - self.held) // 1024
+        return range_ack_body(self.flow_id, blocks, self.cumulative, self.runs.pairs())
+
+
+def fragments_of(message):
+    pieces = [message[i:i + FRAGMENT_BYTES] for i in range(0, len(message), FRAGMENT_BYTES)] or [b""]
+    if len(pieces) == 1:
+        return [(WHOLE, pieces[0])]
+    return [(FIRST, pieces[0])] + [(MIDDLE, p) for p in pieces[1:-1]] + [(LAST, pieces[-1])]
+
+
+class Entry:
+    def __init__(self, sequence, control, data):
+        self.sequence, self.control, self.data = sequence, control, data
+        self.acked = False
+        self.nak_count = 0
+        self.sent_order = 0
+        self.sent_at = 0.0
+        self.transmissions = 0
+
+
+class FlowSender:
+    """Sends messages on one flow; send(chunk body) puts one User Data chunk
+    on the wire. done() once every fragment is acknowledged."""
+
+    WINDOW_PACKETS = 64
+    SHORTEST_RTO_S = 0.250
+
+    def __init__(self, flow_id, messages, signature, send):
+        self.flow_id, self.signature, self.send = flow_id, signature, send
+        self.entries = []
+        for message in messages:
+            for control, data in fragments_of(message):
+                self.entries.append(Entry(len(self.entries) + 1, control, data))
+        self.first_unacked = 0
+        self.next_new = 0
+        self.cumulative = 0
+        # Until the first acknowledgement, as the RFC sets it.
+        self.buffer_bytes = 65536
+        # In flight by sequence number, and those taken for lost, to send again.
+        self.flight = {}
+        self.lost = []
+        self.outstanding_bytes = 0
+        self.sent_count = 0
+        self.srtt = None
+        self.rttvar = 0.0
+        self.rto = 1.0
+        self.deadline = None
+        self.resends = self.timeouts = 0
+        self.started = self.finished = None
+
+    def done(self):
+        return self.first_unacked == len(self.entries)
+
+    def chunk_body(self, e):
+        flags = e.control << 4
+        options = b""
+        if self.cumulative == 0:
+            flags |= 0x80
+            options = option(0x00, self.signature) + b"\x00"
+        return bytes([flags]) + vlu(self.flow_id) + vlu(e.sequence) + vlu(e.sequence - self.cumulative) + \
+            options + e.data
+
+    def next_to_send(self):
+        while self.lost:
+            e = self.entries[self.lost[0] - 1]
+            if not e.acked and e.sequence not in self.flight:
+                return e
+            heapq.heappop(self.lost)
+        if self.next_new < len(self.entries):
+            return self.entries[self.next_new]
+        return None
+
+    def pump(self, now):
+        if self.started is None:
+            self.started = now
+        while len(self.flight) < self.WINDOW_PACKETS:
+            e = self.next_to_send()
+            if e is None:
+                return
+            if self.outstanding_bytes and self.outstanding_bytes + len(e.data) > self.buffer_bytes:
+                return
+            if e.transmissions:
+                self.resends += 1
+                heapq.heappop(self.lost)
+            else:
+                self.next_new += 1
+            e.transmissions += 1
+            self.sent_count += 1
+            e.nak_count, e.sent_order, e.sent_at = 0, self.sent_count, now
+            self.flight[e.sequence] = e
+            self.outstanding_bytes += len(e.data)
+            if self.deadline is None:
+                self.deadline = now + self.rto
+            self.send(self.chunk_body(e))
+
+    def leave_flight(self, e):
+        del self.flight[e.sequence]
+        self.outstanding_bytes -= len(e.data)
+
+    def take_for_lost(self, e):
+        self.leave_flight(e)
+        heapq.heappush(self.lost, e.sequence)
+
+    def on_ack(self, buffer_bytes, cumulative, ranges, now):
+        self.buffer_bytes = buffer_bytes
+        starts = [r[0] for r in ranges]
+        newest_sent = 0
+        highest = 0
+        waiting = list(self.flight.values()) + [self.entries[n - 1] for n in self.lost]
+        for e in waiting:
+            if e.acked or not (e.sequence <= cumulative or in_ranges(ranges, starts, e.sequence)):
+                continue
+            e.acked = True
+            if e.sequence in self.flight:
+                self.leave_flight(e)
+                if e.transmissions == 1:
+                    self.sample(now - e.sent_at)
+                newest_sent = max(newest_sent, e.sent_order)
+            highest = max(highest, e.sequence)
+        self.cumulative = max(self.cumulative, cumulative)
+        while self.first_unacked < self.next_new and (self.entries[self.first_unacked].acked or
+                                                     self.first_unacked < self.cumulative):
+            self.entries[self.first_unacked].acked = True
+            self.first_unacked += 1
+        if newest_sent:
+            # Only an acknowledgement of new data counts against what it
+            # skipped, and only against fragments sent before the newest one
+            # it acknowledged: three such and a fragment counts as lost.
+            for e in list(self.flight.values()):
+                if e.sequence < highest and e.sent_order < newest_sent:
+                    e.nak_count += 1
+                    if e.nak_count >= 3:
+                        self.take_for_lost(e)
+            self.deadline = now + self.rto if self.flight else None
+        if self.done() and self.finished is None:
+            self.finished = now
+
+    def sample(self, rtt):
+        if self.srtt is None:
+            self.srtt, self.rttvar = rtt, rtt / 2
+        else:
+            self.rttvar = 0.75 * self.rttvar + 0.25 * abs(self.srtt - rtt)
+            self.srtt = 0.875 * self.srtt + 0.125 * rtt
+        self.rto = max(self.SHORTEST_RTO_S, self.srtt + 4 * self.rttvar)
+
+    def on_timer(self, now):
+        if self.deadline is None or now < self.deadline:
+            return
+        self.timeouts += 1
+        for e in list(self.flight.values()):
+            self.take_for_lost(e)
+        self.rto = min(self.rto * 1.5, 10.0)
+        self.deadline = None
+        self.pump(now)
