@@ -16,6 +16,7 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Hex.h"
 #include "platform/foundation/PlistSerialization.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/BarButtonItem.h"
@@ -34,8 +35,9 @@ namespace {
 int leadingHexValue(const std::string& pair) {
     int value = 0;
     for (char c : pair) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) break;
-        value = value * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+        const int digit = foundation::Hex::digitValue(static_cast<unsigned char>(c));
+        if (digit < 0) break;
+        value = value * 16 + digit;
     }
     return value;
 }

@@ -2,24 +2,17 @@
 
 #include <strings.h>
 
+#include "platform/foundation/Hex.h"
+
 namespace demo {
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::string DemoRequest::percentDecode(const std::string& text, bool plusIsSpace) {
     std::string decoded;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+        const int escaped = c == '%' ? foundation::Hex::byteAt(text, i + 1) : -1;
+        if (escaped >= 0) {
+            decoded += static_cast<char>(escaped);
             i += 2;
         } else {
             decoded += (plusIsSpace && c == '+') ? ' ' : c;

@@ -4,6 +4,7 @@
 
 #include "JsonLine.h"
 #include "Sha256Lanes.h"
+#include "platform/foundation/Hex.h"
 
 DigestLog::DigestLog(bool own_thread) {
     if (own_thread) worker_ = std::thread([this] { run(); });
@@ -77,7 +78,7 @@ void DigestLog::print(const std::vector<Entry>& batch) {
         JsonLine("message")
             .add("flow", batch[i].flow_id)
             .add("size", static_cast<std::uint64_t>(jobs[i].size))
-            .add("sha256", to_hex(jobs[i].digest, sizeof jobs[i].digest))
+            .add("sha256", foundation::Hex::encode(jobs[i].digest, sizeof jobs[i].digest))
             .print();
         batch[i].message->release();
     }

@@ -63,13 +63,3 @@ void JsonLine::print() {
     std::fputs((text_ + "}\n").c_str(), stdout);
     std::fflush(stdout);
 }
-
-std::string to_hex(const std::uint8_t* bytes, std::size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}

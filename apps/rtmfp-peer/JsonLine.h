@@ -22,5 +22,3 @@ private:
     void key(const char* name);
     std::string text_;
 };
-
-std::string to_hex(const std::uint8_t* bytes, std::size_t size);

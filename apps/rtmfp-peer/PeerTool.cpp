@@ -12,6 +12,7 @@
 #include "IdleWait.h"
 #include "JsonLine.h"
 #include "LocalPorts.h"
+#include "platform/foundation/Hex.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ public:
 private:
     std::uint64_t state_;
 };
-
-bool parse_hex(const std::string& text, std::vector<std::uint8_t>& out) {
-    if (text.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        unsigned value = 0;
-        if (std::sscanf(text.c_str() + i, "%2x", &value) != 1) return false;
-        out.push_back(static_cast<std::uint8_t>(value));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -230,7 +221,7 @@ void PeerTool::server_open() {
     const std::uint8_t* near = server_->near_id();
     const auto ports = local_udp_ports();
     JsonLine("connected")
-        .add("peer_id", near ? to_hex(near, 32) : std::string())
+        .add("peer_id", near ? foundation::Hex::encode(near, 32) : std::string())
         .add("local_port", ports.empty() ? 0u : std::uint32_t{ports.front()})
         .print();
     if (options_.command == "listen") {
@@ -241,15 +232,15 @@ void PeerTool::server_open() {
         if (options_.receive == 0) start_writing(*server_);
         return;
     }
-    std::vector<std::uint8_t> far;
-    if (!parse_hex(options_.peer_id_hex, far) || far.size() != 32) {
+    const auto far = foundation::Hex::decode(options_.peer_id_hex);
+    if (!far || far->size() != 32) {
         JsonLine("error").add("reason", "peer id is not 32 bytes of hex").print();
         failed_ = true;
         return;
     }
     peer_ = stack_->create_session();
     peer_->set_event_handler(this);
-    if (peer_->connect_peer(server_, far.data()) != 0) {
+    if (peer_->connect_peer(server_, far->data()) != 0) {
         JsonLine("error").add("reason", "connect-peer refused").print();
         failed_ = true;
     }
@@ -368,7 +359,7 @@ void PeerTool::on_closed(std::uint32_t code) {
 bool PeerTool::on_incoming(const rtmfplib::stack_if::endpoint_record*, const std::uint8_t* far_id,
                            stack_interface_session* session) {
     if (!options_.echo) return false;
-    JsonLine("incoming").add("peer_id", far_id ? to_hex(far_id, 32) : std::string()).print();
+    JsonLine("incoming").add("peer_id", far_id ? foundation::Hex::encode(far_id, 32) : std::string()).print();
     auto echo = std::make_unique<EchoSession>(session, digests_);
     session->set_event_handler(echo.get());
     echoes_.push_back(std::move(echo));

@@ -9,6 +9,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Hex.h"
 
 namespace mail {
 namespace {
@@ -52,10 +53,13 @@ std::string base64Lines(const std::string& bytes) {
 std::string fileNameParameter(const char* name, const std::string& value) {
     if (isAscii(value) && value.find('"') == std::string::npos) return std::string(name) + "=\"" + value + "\"";
     std::string encoded;
-    static const char* hex = "0123456789ABCDEF";
     for (unsigned char c : value) {
-        if (std::isalnum(c) || c == '.' || c == '-' || c == '_') encoded += static_cast<char>(c);
-        else encoded += std::string("%") + hex[c >> 4] + hex[c & 15];
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            foundation::Hex::append(encoded, c, true);
+        }
     }
     return std::string(name) + "*=UTF-8''" + encoded;
 }

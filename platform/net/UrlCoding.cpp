@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/foundation/Hex.h"
+
 namespace net {
 
 namespace {
@@ -50,7 +52,6 @@ bool validPort(const std::string& port) {
 }  // namespace
 
 std::string UrlCoding::escape(const std::string& text, Keep keep) {
-    static const char* hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
@@ -58,8 +59,7 @@ std::string UrlCoding::escape(const std::string& text, Keep keep) {
             out += static_cast<char>(c);
         } else {
             out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            foundation::Hex::append(out, c, true);
         }
     }
     return out;

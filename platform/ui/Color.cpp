@@ -3,16 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/Hex.h"
+
 namespace ui {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 int channelByte(double v) { return static_cast<int>(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 255)); }
 
@@ -30,7 +25,7 @@ std::optional<Color> Color::parseHex(std::string_view text) {
     if (text.size() != 3 && text.size() != 6 && text.size() != 8) return std::nullopt;
     int digits[8] = {};
     for (size_t i = 0; i < text.size(); ++i) {
-        digits[i] = hexDigit(text[i]);
+        digits[i] = foundation::Hex::digitValue(static_cast<unsigned char>(text[i]));
         if (digits[i] < 0) return std::nullopt;
     }
     if (text.size() == 3) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/Hex.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Utf8.h"
 
@@ -35,10 +36,8 @@ bool containsCodePoint(std::string_view set, char32_t c) {
 }
 
 void appendEscapedByte(std::string& out, unsigned char byte) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     out.push_back('%');
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0x0F]);
+    foundation::Hex::append(out, byte, true);
 }
 
 // Nullopt when the character has no byte form in the encoding.

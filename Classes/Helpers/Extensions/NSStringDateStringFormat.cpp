@@ -2,16 +2,10 @@
 
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "platform/foundation/Calendar.h"
+#include "platform/foundation/Hex.h"
 #include "platform/ui/Utf8.h"
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isUtf8(std::string_view text) {
     static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -45,10 +39,9 @@ std::optional<std::string> NSStringDateStringFormat::URLDecodeString(const std::
             decoded += text[i];
             continue;
         }
-        if (i + 2 >= text.size()) return std::nullopt;
-        int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        decoded += static_cast<char>(high * 16 + low);
+        const int byte = foundation::Hex::byteAt(text, i + 1);
+        if (byte < 0) return std::nullopt;
+        decoded += static_cast<char>(byte);
         i += 2;
     }
     if (!isUtf8(decoded)) return std::nullopt;

@@ -2,20 +2,15 @@
 
 #include <openssl/evp.h>
 
+#include "platform/foundation/Hex.h"
+
 namespace {
 
 std::string hexDigest(const std::string& bytes, const EVP_MD* method) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, method, nullptr) != 1) return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        text.push_back(kHex[digest[i] >> 4]);
-        text.push_back(kHex[digest[i] & 0x0F]);
-    }
-    return text;
+    return foundation::Hex::encode(digest, length);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/core/common/Hex.h"
+#include "platform/foundation/Hex.h"
 
 namespace core::common {
 namespace {
@@ -142,7 +142,9 @@ const uint8_t* MD5::Compute(const void* buffer, int64_t length) {
 
 const uint8_t* MD5::Compute(const std::string& text) { return Compute(text.data(), static_cast<int64_t>(text.size())); }
 
-std::string MD5::ToHexString(bool upperCase) const { return HexEncode(digest_, kDigestSize, upperCase); }
+std::string MD5::ToHexString(bool upperCase) const {
+    return foundation::Hex::encode(digest_, kDigestSize, upperCase);
+}
 
 std::string MD5::HexString(const std::string& text, bool upperCase) {
     MD5 md5;

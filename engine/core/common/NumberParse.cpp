@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/core/common/Hex.h"
+#include "platform/foundation/Hex.h"
 #include "engine/core/common/StringUtil.h"
 
 namespace core::common {
@@ -14,7 +14,7 @@ namespace {
 uint64_t ReadDigitsAfterPrefix(const std::string& text, int base) {
     uint64_t value = 0;
     for (size_t i = 1; i < text.size(); ++i) {
-        int digit = HexDigitValue(static_cast<unsigned char>(text[i]));
+        int digit = foundation::Hex::digitValue(static_cast<unsigned char>(text[i]));
         if (digit < 0 || digit >= base) break;
         value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
     }

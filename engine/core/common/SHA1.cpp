@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/common/Hex.h"
+#include "platform/foundation/Hex.h"
 #include "engine/core/common/Sha1Blocks.h"
 
 namespace core::common {
@@ -51,6 +51,8 @@ std::string SHA1::GetDigestBytes() const {
     return std::string(reinterpret_cast<const char*>(digest_), kDigestSize);
 }
 
-std::string SHA1::ToHexString(bool upperCase) const { return HexEncode(digest_, kDigestSize, upperCase); }
+std::string SHA1::ToHexString(bool upperCase) const {
+    return foundation::Hex::encode(digest_, kDigestSize, upperCase);
+}
 
 }  // namespace core::common

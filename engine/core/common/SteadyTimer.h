@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -32,11 +33,16 @@ public:
     // An Owner of void calls onTimer with no argument.
     template <typename Owner, typename Duration, typename OnTimer>
     void ArmFor(std::weak_ptr<Owner> weak, Duration delay, OnTimer onTimer) {
+        const uint64_t generation = ++generation_;
         timer.expires_after(delay);
-        timer.async_wait([weak = std::move(weak), onTimer = std::move(onTimer)](const boost::system::error_code& error) {
+        timer.async_wait([this, generation, weak = std::move(weak),
+                          onTimer = std::move(onTimer)](const boost::system::error_code& error) {
             if (error) return;
             auto alive = weak.lock();
-            if (!alive) return;
+            // A wait that ran out in the same turn as it was cancelled or
+            // armed again is already queued as a success: only its
+            // generation tells. The timer lives as long as its owner.
+            if (!alive || generation != generation_) return;
             if constexpr (std::is_void_v<Owner>) {
                 std::invoke(onTimer);
             } else {
@@ -46,11 +52,15 @@ public:
     }
 
     void Cancel() {
+        ++generation_;
         boost::system::error_code ignored;
         timer.cancel(ignored);
     }
 
     boost::asio::steady_timer timer;
+
+private:
+    uint64_t generation_ = 0;  // of the latest ArmFor or Cancel
 };
 
 }  // namespace core::common

@@ -1,6 +1,6 @@
 #include "engine/core/common/UrlEncoding.h"
 
-#include "engine/core/common/Hex.h"
+#include "platform/foundation/Hex.h"
 #include "engine/core/common/StringUtil.h"
 
 namespace core::common {
@@ -17,8 +17,7 @@ std::string PercentEncode(const std::string& text, ShouldEncode shouldEncode) {
             continue;
         }
         encoded.push_back('%');
-        encoded.push_back(HexDigit(byte >> 4, true));
-        encoded.push_back(HexDigit(byte, true));
+        foundation::Hex::append(encoded, byte, true);
     }
     return encoded;
 }
@@ -48,10 +47,9 @@ void AppendUrlDecoded(std::string_view text, std::string& out) {
         if (ch == '+') {
             out.push_back(' ');
         } else if (ch == '%') {
-            const int high = i + 2 < text.size() ? HexDigitValue(static_cast<unsigned char>(text[i + 1])) : -1;
-            const int low = high >= 0 ? HexDigitValue(static_cast<unsigned char>(text[i + 2])) : -1;
-            if (low < 0) break;
-            out.push_back(static_cast<char>(high * 16 + low));
+            const int byte = foundation::Hex::byteAt(text, i + 1);
+            if (byte < 0) break;
+            out.push_back(static_cast<char>(byte));
             i += 2;
         } else {
             out.push_back(ch);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/common/Hex.h"
+#include "platform/foundation/Hex.h"
 
 namespace json {
 namespace {
@@ -430,7 +430,7 @@ bool Reader::decodeNumber(const Token& token, Value& target) {
 bool Reader::decodeHex(const Token& token, Value& target) {
     uint64_t value = 0;
     for (const char* p = token.start + 2; p < token.end; ++p) {
-        int digit = core::common::HexDigitValue(*p);
+        int digit = foundation::Hex::digitValue(*p);
         if (digit < 0) return addError(NotANumber(token.start, token.end), token);
         value = value * 16 + static_cast<uint64_t>(digit);
     }
@@ -528,7 +528,7 @@ bool Reader::decodeUnicodeEscape(const Token& token, const char*& current, const
     }
     codePoint = 0;
     for (int i = 0; i < 4; ++i) {
-        int digit = core::common::HexDigitValue(*current);
+        int digit = foundation::Hex::digitValue(*current);
         if (digit < 0) {
             return addError("Bad unicode escape sequence in string: hexadecimal digit expected.", token,
                             current);

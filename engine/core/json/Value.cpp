@@ -10,7 +10,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/core/common/Hex.h"
+#include "platform/foundation/Hex.h"
 #include "engine/core/json/DefaultValueAllocator.h"
 
 namespace json {
@@ -27,7 +27,7 @@ uint64_t ReadHex(const char* text) {
     const char* p = text + 2;
     while (IsBlank(*p)) ++p;
     uint64_t value = 0;
-    for (int digit; (digit = core::common::HexDigitValue(*p)) >= 0; ++p)
+    for (int digit; (digit = foundation::Hex::digitValue(*p)) >= 0; ++p)
         value = value * 16 + static_cast<uint64_t>(digit);
     return value;
 }

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "engine/core/common/Hex.h"
+#include "platform/foundation/Hex.h"
 
 namespace json {
 namespace {
@@ -48,7 +48,7 @@ void appendQuotedString(std::string& out, const char* text) {
             case '\t': out += "\\t"; break;
             default: {
                 const char escape[6] = {
-                    '\\', 'u', '0', '0', core::common::HexDigit(ch >> 4, true), core::common::HexDigit(ch, true)};
+                    '\\', 'u', '0', '0', foundation::Hex::digit(ch >> 4, true), foundation::Hex::digit(ch, true)};
                 out.append(escape, sizeof(escape));
                 break;
             }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/common/Clock.h"
-#include "engine/core/common/Hex.h"
+#include "platform/foundation/Hex.h"
 #include "engine/core/common/InetAddress.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
@@ -70,7 +70,7 @@ bool IsDottedIpv4(const std::string& host) {
 
 // One hexadecimal digit of a chunk-size line; anything else counts as 0.
 int ChunkDigit(char ch) {
-    int value = common::HexDigitValue(static_cast<unsigned char>(ch));
+    int value = foundation::Hex::digitValue(static_cast<unsigned char>(ch));
     return value < 0 ? 0 : value;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/core/common/SteadyTimer.h"
 #include "engine/core/common/TimeFormat.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
+#include "engine/core/supernode/ListenSocket.h"
 #include "engine/core/supernode/SocketAddress.h"
 #include "platform/foundation/Asio.h"
 #include "platform/foundation/Post.h"
@@ -66,34 +67,22 @@ HttpServer::~HttpServer() {
 bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, bool allowFallback, bool reuseAddress) {
     ENGINE_ASSERT_THREAD();
     const std::string text = requestedAddress.empty() ? kDefaultListenAddress : requestedAddress;
-    boost::asio::ip::address ip;
-    if (!ParseListenAddress(text, ip)) {
-        // Never a silent fall-back to every interface.
-        kHttpServerLog(kLogError, "[%s]Invalid listen address(%s)", name.c_str(), text.c_str());
-        return false;
-    }
-    boost::system::error_code error;
-    io_->acceptor.open(ip.is_v6() ? tcp::v6() : tcp::v4(), error);
-    if (!error) io_->acceptor.set_option(tcp::acceptor::reuse_address(reuseAddress), error);
-    // Accepted sockets inherit TCP keep-alive from the listener: one call
-    // here instead of one per connection.
-    if (!error) io_->acceptor.set_option(boost::asio::socket_base::keep_alive(true), error);
-    if (error) {
-        kHttpServerLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(),
-                       bindPort, static_cast<unsigned>(error.value()), error.message().c_str());
-        return false;
-    }
-    if (!Bind(text, bindPort, allowFallback)) return false;
-    io_->acceptor.listen(kListenBacklog, error);
+    ListenOptions options;
+    options.backlog = kListenBacklog;
+    options.reuseAddress = reuseAddress;
+    options.keepAlive = true;
+    options.allowFallback = allowFallback;
+    options.backupPort = backupPort;
+    if (!OpenListenSocket(io_->acceptor, name, text, bindPort, options)) return false;
     // Accepts never wait: an empty queue ends a batch of them.
-    if (!error) io_->acceptor.native_non_blocking(true, error);
+    boost::system::error_code error;
+    io_->acceptor.native_non_blocking(true, error);
     if (error) {
         kHttpServerLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(),
                        bindPort, static_cast<unsigned>(error.value()), error.message().c_str());
+        io_->acceptor.close(error);
         return false;
     }
-    if (bindPort == 0) bindPort = io_->acceptor.local_endpoint(error).port();
-    kHttpServerLog(kLogInfo, "[%s]Listen at address %s:%u successfully", name.c_str(), text.c_str(), bindPort);
     stopped = false;
     port = bindPort;
     address = text;
@@ -101,36 +90,6 @@ bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, 
     lastTickTime = common::GetUptimeMicroseconds();
     ArmWatchdog();
     return true;
-}
-
-// Every attempt uses the same socket: the wanted port, the backup port, then
-// one chosen by the system.
-bool HttpServer::Bind(const std::string& text, uint32_t& bindPort, bool allowFallback) {
-    boost::asio::ip::address ip;
-    ParseListenAddress(text, ip);
-    boost::system::error_code error;
-    auto bindTo = [&](uint32_t candidate) {
-        io_->acceptor.bind(tcp::endpoint(ip, static_cast<uint16_t>(candidate)), error);
-        return !error;
-    };
-    auto logFailure = [&](const char* what) {
-        kHttpServerLog(kLogError, "[%s]Bind %stcp %sport at address %s:%u failed (%u:%s)", name.c_str(), what,
-                       *what ? "random " : "", text.c_str(), bindPort, static_cast<unsigned>(error.value()),
-                       error.message().c_str());
-    };
-    if (bindTo(bindPort)) return true;
-    logFailure("");
-    if (bindPort == 0 || !allowFallback) return false;
-    bindPort = backupPort;
-    if (bindTo(bindPort)) return true;
-    if (backupPort == 0) {
-        logFailure("backup ");
-        return false;
-    }
-    bindPort = 0;
-    if (bindTo(bindPort)) return true;
-    logFailure("final ");
-    return false;
 }
 
 void HttpServer::DoAccept() { AcceptWaiting(acceptGeneration_); }

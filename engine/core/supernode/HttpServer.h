@@ -86,7 +86,6 @@ public:
 private:
     class Io;
 
-    bool Bind(const std::string& addressText, uint32_t& bindPort, bool allowFallback);
     void DoAccept();
     void AcceptWaiting(uint64_t generation);
     void WaitForClients(uint64_t generation);

@@ -9,10 +9,9 @@
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
-#include "engine/core/common/StringSplit.h"
-#include "engine/core/common/StringUtil.h"
 #include "engine/core/common/UrlParser.h"
 #include "engine/core/supernode/EngineVersion.h"
+#include "engine/core/supernode/HttpHead.h"
 #include "engine/core/supernode/HttpHeaderBlock.h"
 #include "engine/core/supernode/SocketAddress.h"
 #include "platform/foundation/Asio.h"
@@ -244,28 +243,22 @@ int64_t WebSocketClient::HandshakeStep(const char* data, size_t size) {
 }
 
 bool WebSocketClient::ParseReply(const std::string& block) {
-    std::vector<std::string> lines;
-    if (common::SplitString(block, lines, '\n') == 0) {
+    HttpHead head;
+    if (!head.Read(block)) {
         kWebSocketClientLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", tag.c_str(),
                             static_cast<int>(block.size()), remoteAddress.c_str());
         return false;
     }
-    std::vector<std::string> parts;
-    if (common::SplitString(lines[0], parts, ' ', 3) != 3) {
+    const std::vector<std::string>& parts = head.start;
+    if (parts.size() != 3) {
         kWebSocketClientLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", tag.c_str(),
                             static_cast<int>(parts.size()), remoteAddress.c_str());
         return false;
     }
-    responseVersion = common::Trim(parts[0]);
-    responseCode = common::ToInt(common::Trim(parts[1]));
-    responseDetails = common::Trim(parts[2]);
-    for (const std::string& line : lines) {
-        const size_t colon = line.find(':');
-        std::string name = line.substr(0, colon);
-        std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-        common::MakeLower(common::Trim(name));
-        responseHeaders[name] = common::Trim(value);
-    }
+    responseVersion = parts[0];
+    responseCode = common::ToInt(parts[1]);
+    responseDetails = parts[2];
+    for (auto& [name, value] : head.fields) responseHeaders[name] = std::move(value);
     acceptKey = responseHeaders["sec-websocket-accept"];
     if (acceptKey.empty()) {
         kWebSocketClientLog(kLogInfo, "[%s]Invalid server accept(%s) from(%s)", tag.c_str(), acceptKey.c_str(),

@@ -6,6 +6,7 @@
 #include "engine/core/common/EngineThread.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/SteadyTimer.h"
+#include "engine/core/supernode/ListenSocket.h"
 #include "engine/core/supernode/SocketAddress.h"
 #include "engine/core/supernode/WebSocketConnectionIo.h"
 #include "platform/foundation/Asio.h"
@@ -13,8 +14,6 @@
 namespace core::supernode {
 
 using boost::asio::ip::tcp;
-using common::kLogError;
-using common::kLogInfo;
 using common::kLogTrace;
 using common::LogScope;
 
@@ -56,53 +55,14 @@ WebSocketServer::~WebSocketServer() {
 
 bool WebSocketServer::Start(const std::string& address, uint32_t& port, bool allowFallback, bool reuseAddress) {
     ENGINE_ASSERT_THREAD();
-    boost::asio::ip::address ip;
-    if (!ParseListenAddress(address, ip)) {
-        kWebSocketServerLog(kLogError, "[%s]Invalid listen address(%s)", name.c_str(), address.c_str());
-        return false;
-    }
-    boost::system::error_code error;
-    io_->acceptor.open(ip.is_v6() ? tcp::v6() : tcp::v4(), error);
-    if (!error) io_->acceptor.set_option(tcp::acceptor::reuse_address(reuseAddress), error);
-    if (error) {
-        kWebSocketServerLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(),
-                            address.c_str(), port, static_cast<unsigned>(error.value()), error.message().c_str());
-        io_->acceptor.close(error);
-        return false;
-    }
-    if (!Bind(address, port, allowFallback)) {
-        io_->acceptor.close(error);
-        return false;
-    }
-    io_->acceptor.listen(kListenBacklog, error);
-    if (error) {
-        kWebSocketServerLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(),
-                            address.c_str(), port, static_cast<unsigned>(error.value()), error.message().c_str());
-        io_->acceptor.close(error);
-        return false;
-    }
-    if (port == 0) port = io_->acceptor.local_endpoint(error).port();
-    kWebSocketServerLog(kLogInfo, "[%s]Listen at address %s:%u successfully", name.c_str(), address.c_str(), port);
+    ListenOptions options;
+    options.backlog = kListenBacklog;
+    options.reuseAddress = reuseAddress;
+    options.allowFallback = allowFallback;
+    if (!OpenListenSocket(io_->acceptor, name, address, port, options)) return false;
     stopped = false;
     DoAccept();
     return true;
-}
-
-bool WebSocketServer::Bind(const std::string& text, uint32_t& port, bool allowFallback) {
-    boost::asio::ip::address ip;
-    ParseListenAddress(text, ip);
-    boost::system::error_code error;
-    io_->acceptor.bind(tcp::endpoint(ip, static_cast<uint16_t>(port)), error);
-    if (!error) return true;
-    kWebSocketServerLog(kLogError, "[%s]Bind tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(),
-                        port, static_cast<unsigned>(error.value()), error.message().c_str());
-    if (port == 0 || !allowFallback) return false;
-    port = 0;
-    io_->acceptor.bind(tcp::endpoint(ip, 0), error);
-    if (!error) return true;
-    kWebSocketServerLog(kLogError, "[%s]Bind tcp random port at address %s:%u failed (%u:%s)", name.c_str(),
-                        text.c_str(), port, static_cast<unsigned>(error.value()), error.message().c_str());
-    return false;
 }
 
 void WebSocketServer::DoAccept() {
@@ -130,7 +90,7 @@ void WebSocketServer::OnAccepted(const std::shared_ptr<WebSocketConnection>& con
     guard.OnAccepted();
     boost::system::error_code ignored;
     const tcp::endpoint peer = connection->Io().socket.remote_endpoint(ignored);
-    const std::string peerText = peer.address().to_string() + ":" + std::to_string(peer.port());
+    const std::string peerText = EndpointText(peer);
     kWebSocketServerLog(kLogTrace, "[%s]Accepted new connection(%s)", name.c_str(), peerText.c_str());
     ExpireConnections();
     if (stopped) return;  // a listener call while expiring stopped the server

@@ -54,7 +54,6 @@ public:
 private:
     class Io;
 
-    bool Bind(const std::string& text, uint32_t& port, bool allowFallback);
     void DoAccept();
     void OnAccepted(const std::shared_ptr<WebSocketConnection>& connection, int errorCode,
                     const std::string& errorText);

@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/Log.h"
 #include "engine/core/common/LogScope.h"
+#include "engine/core/common/SteadyTimer.h"
 #include "engine/logic/base/Channel.h"
 #include "engine/logic/base/Peer.h"
 #include "engine/logic/base/RequestScheduleGlobal.h"
 #include "engine/protocol/base/Session.h"
 #include "engine/tools/collector/ClientTraffic.h"
-#include "platform/foundation/Asio.h"
-#include "platform/foundation/Post.h"
 
 namespace logic::base {
 
@@ -29,39 +27,8 @@ constexpr LogScope kBlockRequestScheduleLog{"logic::base::BlockRequestSchedule"}
 
 }  // namespace
 
-// One pending wait at a time: a deadline timer, or a post for targets that
-// are about due. Arming again makes the previous wait report cancelled.
-class BlockRequestSchedule::Waiter {
-public:
-    explicit Waiter(boost::asio::io_context& ioService) : ioService_(ioService), timer_(ioService) {}
-
-    void Arm(int64_t delay, std::function<void(int)> handler) {
-        Cancel();
-        const uint64_t generation = generation_;
-        auto guarded = [this, generation, handler = std::move(handler)](int error) {
-            handler(error != 0 || generation != generation_ ? 1 : 0);
-        };
-        if (delay < kPostThreshold) {
-            foundation::post(ioService_, [guarded] { guarded(0); });
-            return;
-        }
-        timer_.expires_after(std::chrono::microseconds(delay));
-        timer_.async_wait([guarded](const boost::system::error_code& error) { guarded(error ? 1 : 0); });
-    }
-
-    void Cancel() {
-        ++generation_;
-        timer_.cancel();
-    }
-
-private:
-    boost::asio::io_context& ioService_;
-    boost::asio::steady_timer timer_;
-    uint64_t generation_ = 0;
-};
-
 BlockRequestSchedule::BlockRequestSchedule(Channel& channel)
-    : channel_(channel), waiter_(std::make_unique<Waiter>(channel.GetIoService())) {
+    : channel_(channel), timer_(std::make_unique<core::common::SteadyTimer>(channel.GetIoService())) {
     channel_.stats_.restrictedSendSpeed = AllowedRate();
     kBlockRequestScheduleLog(kLogInfo,
                              "Schedule module has start: initial speed %d[%d:<pending>](min:max), "
@@ -174,7 +141,7 @@ bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer
 void BlockRequestSchedule::Close() {
     kBlockRequestScheduleLog(kLogInfo, "Schedule module is notified to close");
     running_ = false;
-    waiter_->Cancel();
+    timer_->Cancel();
     armedTarget_ = 0;
     inFlight_.clear();
     queue_.clear();
@@ -187,13 +154,14 @@ void BlockRequestSchedule::ArmTimer(int64_t now) {
     }
     armedTarget_ = target;
     if (target == 0) return;
-    std::shared_ptr<BlockRequestSchedule> self = shared_from_this();
     const bool detection = target == detectionEndTime_;
-    waiter_->Arm(target - now, [self, detection](int error) {
+    // A target about due runs on the loop's next turn instead of after a wait.
+    const int64_t delay = target - now < kPostThreshold ? 0 : target - now;
+    timer_->ArmFor(*this, std::chrono::microseconds(delay), [detection](BlockRequestSchedule& self) {
         if (detection) {
-            self->onSpeedDetect(error);
+            self.onSpeedDetect(0);
         } else {
-            self->onNextSchedule(error);
+            self.onNextSchedule(0);
         }
     });
 }

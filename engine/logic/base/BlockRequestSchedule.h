@@ -5,6 +5,10 @@
 
 #include "engine/protocol/base/Message.h"
 
+namespace core::common {
+class SteadyTimer;
+}
+
 namespace logic::base {
 
 class Channel;
@@ -15,8 +19,8 @@ class Peer;
 // channels share, with a reserve of the estimated uplink kept free for the
 // player's own traffic. Responses that wait too long are dropped. During a
 // detection burst several are sent at once so the uplink can be measured.
-// Times are engine microseconds. Engine thread only; held by a shared
-// reference, and its pending callback keeps it alive until it has run.
+// Times are engine microseconds. Engine thread only; held by its channel
+// through a shared reference, which a pending callback does not keep.
 class BlockRequestSchedule : public std::enable_shared_from_this<BlockRequestSchedule> {
 public:
     static constexpr uint32_t kMinimumSpeed = 20000;  // bytes per second
@@ -41,8 +45,8 @@ public:
     // Drops everything queued unsent and stops the timer.
     void Close();
 
-    // Callbacks of the timer or of an immediate post; error non-zero when
-    // the wait was cancelled.
+    // Callbacks of the timer; error non-zero stops them as a closed schedule
+    // does.
     void onSpeedDetect(int error);
     void onNextSchedule(int error);
 
@@ -63,7 +67,6 @@ private:
         std::shared_ptr<Peer> peer;
         protocol::base::Message message;
     };
-    class Waiter;
 
     void SendTask(Peer& peer, const protocol::base::Message& message, uint32_t size);
     void StartInFlight(uint32_t size);
@@ -77,7 +80,7 @@ private:
     static int64_t SlotLength(uint32_t size, uint32_t rate);
 
     Channel& channel_;
-    std::unique_ptr<Waiter> waiter_;
+    std::unique_ptr<core::common::SteadyTimer> timer_;
     std::deque<uint32_t> inFlight_;  // sizes, oldest first
     uint32_t inFlightBytes_ = 0;
     std::deque<Task> queue_;

@@ -70,10 +70,7 @@ void Channel::StartRequest(const char* tag, int64_t timeoutMs, void (Channel::*o
         open_.download->Stop();
     }
     open_.download = std::make_shared<HttpDownloader>(ioService_, this);
-    std::weak_ptr<Channel> weak = weak_from_this();
-    requestTimer_.Start(timeoutMs, [weak, onTimeout](int error) {
-        if (std::shared_ptr<Channel> self = weak.lock()) ((*self).*onTimeout)(error);
-    });
+    requestTimer_.ArmFor(*this, timeoutMs, [onTimeout](Channel& self) { (self.*onTimeout)(0); });
     open_.download->SetLogLabels(tag, id);
 }
 
@@ -114,10 +111,7 @@ bool Channel::RequestMeta() {
 }
 
 void Channel::StartMetaTimer(int64_t milliseconds) {
-    std::weak_ptr<Channel> weak = weak_from_this();
-    requestTimer_.Start(milliseconds > 0 ? milliseconds : 1, [weak](int error) {
-        if (std::shared_ptr<Channel> self = weak.lock()) self->OnMetaTimeout(error);
-    });
+    requestTimer_.ArmFor(*this, milliseconds, [](Channel& self) { self.OnMetaTimeout(0); });
 }
 
 // A playlist the application handed in under a key, answered as if it had

@@ -110,12 +110,10 @@ void Channel::onProtocolSelectorOpen(int32_t code) {
 
 // One pending reopen at a time: arming again replaces the earlier manager.
 void Channel::ArmManagerReopen(protocol::base::Manager* manager) {
-    std::weak_ptr<Channel> weakChannel = weak_from_this();
     std::weak_ptr<protocol::base::Manager> weakManager = manager->weak_from_this();
-    scheduleTimer_.Start(kManagerReopenDelay, [weakChannel, weakManager](int error) {
-        std::shared_ptr<Channel> self = weakChannel.lock();
+    scheduleTimer_.ArmFor(*this, kManagerReopenDelay, [weakManager](Channel& self) {
         std::shared_ptr<protocol::base::Manager> target = weakManager.lock();
-        if (self && target) self->OnScheduleTimeout(error, target.get());
+        if (target) self.OnScheduleTimeout(0, target.get());
     });
 }
 

@@ -402,11 +402,7 @@ void Channel::onSampleDispatch(uint32_t stage) {
 }
 
 void Channel::ArmDispatch(uint32_t stage, int64_t milliseconds) {
-    std::weak_ptr<base::Channel> weak = weak_from_this();
-    dispatchTimer_.Start(milliseconds, [weak, stage](int error) {
-        if (error != 0) return;
-        if (auto self = std::static_pointer_cast<Channel>(weak.lock())) self->onSampleDispatch(stage);
-    });
+    dispatchTimer_.ArmFor(*this, milliseconds, [stage](Channel& self) { self.onSampleDispatch(stage); });
 }
 
 uint64_t Channel::dispatchQueue(uint32_t index, uint64_t position) {

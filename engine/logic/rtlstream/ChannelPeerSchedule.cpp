@@ -503,11 +503,7 @@ void Channel::UpdateReadyMask() {
 }
 
 void Channel::ArmRound() {
-    std::weak_ptr<base::Channel> weak = weak_from_this();
-    roundTimer_.Start(dispatchDelay_, [weak](int error) {
-        if (error != 0) return;
-        if (auto self = std::static_pointer_cast<Channel>(weak.lock())) self->Schedule(false);
-    });
+    roundTimer_.ArmFor(*this, dispatchDelay_, [](Channel& self) { self.Schedule(false); });
 }
 
 }  // namespace logic::rtlstream

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/core/common/Hex.h"
+#include "platform/foundation/Hex.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/media/lib/AacAudioConfig.h"
 #include "engine/core/media/lib/VideoCodecConfig.h"
@@ -63,7 +63,7 @@ bool writeAudioSdp(const core::media::lib::AacAudioConfig* audio, std::string& t
     const int profileLevel = AudioProfileLevel(audio->objectType, channels, rate);
     if (profileLevel < 0) return false;
     const std::string config =
-        audio->raw.empty() ? std::string("\"\"") : HexEncode(audio->raw.data(), audio->raw.size(), true);
+        audio->raw.empty() ? std::string("\"\"") : foundation::Hex::encode(audio->raw.data(), audio->raw.size(), true);
     char lines[512];
     snprintf(lines, sizeof(lines),
              "m=audio 0 RTP/AVP %d\r\na=rtpmap:%d %s/%d/%d\r\na=fmtp:%d streamType=5; profile-level-id=%d;"
@@ -83,7 +83,7 @@ bool writeVideoSdp(const core::media::lib::VideoCodecConfig* video, std::string&
     const auto& record = avc->record;
     if (record.configurationVersion != 0) {
         const uint8_t level[] = {record.AVCProfileIndication, record.profile_compatibility, record.AVCLevelIndication};
-        profile = "profile-level-id=" + HexEncode(level, sizeof(level), true);
+        profile = "profile-level-id=" + foundation::Hex::encode(level, sizeof(level), true);
         record.ToSpropParameterSets(parameterSets);
         parameterSets.insert(0, "sprop-parameter-sets=");
     }

@@ -141,10 +141,7 @@ std::shared_ptr<Manager> Pool::CreateP2pManager(int32_t protocolType) {
 }
 
 void Pool::ArmTimer(int64_t milliseconds, void (Pool::*handler)(int)) {
-    std::weak_ptr<Pool> weak = weak_from_this();
-    timer.Start(milliseconds, [weak, handler](int error) {
-        if (auto pool = weak.lock()) ((*pool).*handler)(error);
-    });
+    timer.ArmFor(*this, milliseconds, [handler](Pool& pool) { (pool.*handler)(0); });
 }
 
 void Pool::DropDownload(const char* reason) {

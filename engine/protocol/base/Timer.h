@@ -14,17 +14,10 @@ namespace protocol::base {
 // headers. Engine thread only.
 class Timer {
 public:
-    // error is 0 when the wait ran out, non-zero when it was cancelled.
-    using Handler = std::function<void(int error)>;
-
     explicit Timer(boost::asio::io_context& ioService);
     ~Timer();
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
-
-    // Cancels a pending wait (its handler sees an error), then waits this
-    // many milliseconds; 0 or less waits 1 ms.
-    void Start(int64_t milliseconds, Handler handler);
 
     // The engine's one timer shape (core::common::SteadyTimer::ArmFor) with
     // Asio kept out of this header: waits this many milliseconds (0 or less

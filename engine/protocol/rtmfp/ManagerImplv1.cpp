@@ -129,9 +129,8 @@ void ManagerImplv1::dispatch_task() {
 
 void ManagerImplv1::schedule_task(int64_t delay) {
     scheduled_delay = std::max(delay, kMinDelay);
-    const std::shared_ptr<Manager> self = owner.SharedSelf();
-    timer.Start(scheduled_delay, [self](int error) {
-        if (auto* variant = dynamic_cast<ManagerImplv1*>(self->impl.get())) variant->on_task_timer(error);
+    timer.ArmFor(owner, scheduled_delay, [](Manager& manager) {
+        if (auto* variant = dynamic_cast<ManagerImplv1*>(manager.impl.get())) variant->on_task_timer(0);
     });
 }
 

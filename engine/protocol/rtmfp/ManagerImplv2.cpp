@@ -121,9 +121,8 @@ void ManagerImplv2::tick() {
         }
     }
     scheduled_delay = interval;
-    const std::shared_ptr<Manager> self = owner.SharedSelf();
-    timer.Start(interval, [self](int error) {
-        if (auto* variant = dynamic_cast<ManagerImplv2*>(self->impl.get())) variant->on_tick_timer(error);
+    timer.ArmFor(owner, interval, [](Manager& manager) {
+        if (auto* variant = dynamic_cast<ManagerImplv2*>(manager.impl.get())) variant->on_tick_timer(0);
     });
 }
 

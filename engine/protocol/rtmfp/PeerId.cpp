@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "engine/core/common/Hex.h"
+#include "platform/foundation/Hex.h"
 
 namespace protocol::rtmfp {
 namespace {
 
 // Peer ids are written in lower case; any other character counts as 0.
 uint8_t LowerHexNibble(char c) {
-    const int value = core::common::HexDigitValue(c, true);
+    const int value = foundation::Hex::digitValue(c, true);
     return static_cast<uint8_t>(value < 0 ? 0 : value);
 }
 
@@ -21,7 +21,7 @@ PeerId PeerIdFromBytes(const uint8_t* bytes) {
     return id;
 }
 
-std::string PeerIdToHex(const PeerId& id) { return core::common::HexEncode(id.data(), id.size()); }
+std::string PeerIdToHex(const PeerId& id) { return foundation::Hex::encode(id.data(), id.size()); }
 
 PeerId PeerIdFromHex(const std::string& text) {
     PeerId id{};

@@ -78,14 +78,16 @@ void RtmfpStackCore::poll(int index) {
         schedule(kIdleWaitMs[index], index < 4 ? index + 1 : 4);
 }
 
-// Each pass holds the core, so it lives exactly as long as polling goes on.
+// A pass holds the core only while it runs: the core ends with its last
+// holder, never inside a pass of the stack it owns.
 void RtmfpStackCore::schedule(std::int64_t waitMs, int nextIndex) {
-    std::shared_ptr<RtmfpStackCore> self = shared_from_this();
     if (waitMs == 0) {
-        foundation::post(ioService_, [self, nextIndex] { self->poll(nextIndex); });
+        foundation::post(ioService_, [weak = weak_from_this(), nextIndex] {
+            if (auto core = weak.lock()) core->poll(nextIndex);
+        });
         return;
     }
-    timer_.Start(waitMs, [self, nextIndex](int) { self->poll(nextIndex); });
+    timer_.ArmFor(*this, waitMs, [nextIndex](RtmfpStackCore& core) { core.poll(nextIndex); });
 }
 
 void RtmfpStackCore::on_log(std::uint32_t level, const char* text, std::int32_t length) {

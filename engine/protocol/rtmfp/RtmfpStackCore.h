@@ -21,7 +21,8 @@ class RtmfpStackHolder;
 // The one RTMFP stack of the process and its owner on the engine thread: it
 // makes the stack, takes the stack's log lines into the engine log, and polls
 // the stack from passes on the engine's I/O service, so every stack event runs
-// on the engine thread. It lives as long as passes keep polling.
+// on the engine thread. It lives as long as a holder holds it (and a pass
+// that is running); a pending pass does not keep it.
 class RtmfpStackCore : public rtmfplib::simple_sink, public std::enable_shared_from_this<RtmfpStackCore> {
 public:
     using StackFactory = std::function<rtmfplib::rtmfpstack*()>;
@@ -56,8 +57,8 @@ private:
     base::Timer timer_;
 };
 
-// What the managers hold: letting go of the last one stops the stack, and the
-// next pass then ends the polling and the core with it.
+// What the managers hold: letting go of the last one stops the stack and ends
+// the core with it, and with the core the polling.
 class RtmfpStackHolder {
 public:
     explicit RtmfpStackHolder(std::shared_ptr<RtmfpStackCore> core) : core_(std::move(core)) {}

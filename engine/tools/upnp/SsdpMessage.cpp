@@ -1,11 +1,8 @@
 #include "engine/tools/upnp/SsdpMessage.h"
 
-#include <vector>
-
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/StringFormat.h"
-#include "engine/core/common/StringSplit.h"
-#include "engine/core/common/StringUtil.h"
+#include "engine/core/supernode/HttpHead.h"
 
 namespace tools::upnp {
 
@@ -34,23 +31,16 @@ std::string SsdpMessage::SearchRequest(const std::string& host, uint16_t port) {
 bool SsdpMessage::ParseReply(std::string_view reply, std::map<std::string, std::string>& headers) {
     const std::string text(reply);
     kSsdpMessageLog(kLogTrace, "IGD response %s", text.c_str());
-    std::vector<std::string> lines;
-    if (core::common::SplitString(text, lines, '\n') == 0) {
+    core::supernode::HttpHead head;
+    if (!head.Read(reply)) {
         kSsdpMessageLog(kLogInfo, "headerLines empty ");
         return false;
     }
-    std::vector<std::string> statusFields;
-    if (core::common::SplitString(lines.front(), statusFields, ' ', 3) != 3) {
+    if (head.start.size() != 3) {
         kSsdpMessageLog(kLogInfo, "split headerLines failed");
         return false;
     }
-    for (const std::string& line : lines) {
-        const size_t colon = line.find(':');
-        std::string name = line.substr(0, colon);
-        std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-        core::common::MakeLower(core::common::Trim(name));
-        headers[name] = core::common::Trim(value);
-    }
+    for (auto& [name, value] : head.fields) headers[name] = std::move(value);
     return true;
 }
 

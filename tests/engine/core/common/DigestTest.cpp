@@ -11,7 +11,7 @@
 
 #include "engine/core/common/Base64.h"
 #include "engine/core/common/Crc32.h"
-#include "engine/core/common/Hex.h"
+#include "platform/foundation/Hex.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/SHA1.h"
 #include "engine/core/common/Sha1Blocks.h"
@@ -32,7 +32,7 @@ std::string OpenSslDigest(const EVP_MD* type, const std::string& data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     EVP_Digest(data.data(), data.size(), digest, &size, type, nullptr);
-    return HexEncode(digest, size);
+    return foundation::Hex::encode(digest, size);
 }
 
 TEST(DigestTest, KnownVectors) {
@@ -135,7 +135,7 @@ TEST(DigestTest, AgreesWithPythonOnRandomInputs) {
     std::string ours;
     for (int i = 0; i < 300; ++i) {
         std::string data = RandomBytes(random, 1 + random() % 3000);
-        inputs += HexEncode(data.data(), data.size()) + "\n";
+        inputs += foundation::Hex::encode(data.data(), data.size()) + "\n";
         MD5 md5;
         md5.Compute(data);
         SHA1 sha1;

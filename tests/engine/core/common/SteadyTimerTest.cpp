@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 namespace core::common {
 namespace {
@@ -79,6 +80,32 @@ TEST_F(SteadyTimerTest, ATokenOwnedWaitCallsOnlyWhileTheTokenLives) {
         RunAll();
         EXPECT_EQ(tokenDropped ? 0 : 1, owner.fired);
         EXPECT_EQ(tokenDropped ? 0 : 1, untyped);
+    }
+}
+
+// Waits that run out before the loop turns are queued together as
+// successes, past Asio's cancel: a wait cancelled or armed again by an
+// earlier one of the same turn must still not call.
+TEST_F(SteadyTimerTest, AWaitStoppedByAnotherOfTheSameTurnDoesNotCall) {
+    for (const bool rearm : {false, true}) {
+        SCOPED_TRACE(rearm ? "armed again" : "cancelled");
+        auto owner = std::make_shared<Owner>(io);
+        SteadyTimer first(io);
+        first.ArmFor(*owner, milliseconds(0), [rearm](Owner& o) {
+            if (rearm) {
+                o.timer.ArmFor(o, std::chrono::hours(1), &Owner::OnTimer);
+            } else {
+                o.timer.Cancel();
+            }
+        });
+        int late = 0;
+        owner->timer.ArmFor(*owner, milliseconds(1), [&late](Owner&) { ++late; });
+        std::this_thread::sleep_for(milliseconds(20));  // both run out before the loop turns
+        io.restart();
+        io.poll();
+        EXPECT_EQ(0, late);
+        EXPECT_EQ(0, owner->fired);
+        owner->timer.Cancel();
     }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/common/Hex.h"
+#include "platform/foundation/Hex.h"
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/common/UrlParser.h"
 
@@ -15,8 +15,8 @@ TEST(UrlHelpersTest, PercentEncodingTables) {
     EXPECT_EQ(UrlEncode("_.~\xE4"), "%5F%2E%7E%E4");
     EXPECT_EQ(UrlEncodeControlChars("a b%&=/?\x7f\x01"), "a%20b%25%26%3D/?%7F%01");
     const unsigned char bytes[] = {0x00, 0xAB, 0x1F};
-    EXPECT_EQ(HexEncode(bytes, 3), "00ab1f");
-    EXPECT_EQ(HexEncode(bytes, 3, true), "00AB1F");
+    EXPECT_EQ(foundation::Hex::encode(bytes, 3), "00ab1f");
+    EXPECT_EQ(foundation::Hex::encode(bytes, 3, true), "00AB1F");
 }
 
 struct UrlParts {

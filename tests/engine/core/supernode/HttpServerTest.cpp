@@ -107,9 +107,12 @@ TEST(HttpServerTest, BusyPortFallsBackToTheBackupPort) {
         EXPECT_NE(busyPort, port);
         EXPECT_NE(0u, port);
         harness.server.Stop();
-        // No fallback: one attempt only.
+        // No fallback: one attempt only, and the failed one leaves nothing
+        // open that would stand in the way of the next Start.
         port = busyPort;
         EXPECT_FALSE(harness.server.Start("127.0.0.1", port, false, true));
+        port = 0;
+        EXPECT_TRUE(harness.server.Start("127.0.0.1", port, false, true));
         harness.server.Stop();
     });
 }

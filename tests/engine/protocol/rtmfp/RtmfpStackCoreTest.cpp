@@ -63,7 +63,7 @@ bool RunUntil(boost::asio::io_context& io, const std::function<bool()>& done,
 
 }  // namespace
 
-TEST(RtmfpStackCore, ManagersShareOneStackWhosePollingEndsWithTheLastHolderAndALaterOneGetsANewStack) {
+TEST(RtmfpStackCore, ManagersShareOneStackThatEndsWithTheLastHolderAndALaterOneGetsANewStack) {
     boost::asio::io_context io;
     StackRecord record;
     auto make = [&] { return new CountingStack(record); };
@@ -79,8 +79,10 @@ TEST(RtmfpStackCore, ManagersShareOneStackWhosePollingEndsWithTheLastHolderAndAL
     EXPECT_FALSE(record.stopped);
     second.reset();
     EXPECT_TRUE(record.stopped);
-    ASSERT_TRUE(RunUntil(io, [&] { return core.expired(); })) << "the next pass ends the polling";
+    EXPECT_TRUE(core.expired()) << "a pending pass does not keep the core";
     EXPECT_EQ(record.destroyed, 1);
+    io.restart();
+    io.run_for(std::chrono::milliseconds(30));  // the pending pass finds nothing to poll
 
     auto third = RtmfpStackCore::instance(io, make);
     EXPECT_EQ(record.made, 2);
