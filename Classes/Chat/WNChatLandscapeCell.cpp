@@ -4,6 +4,7 @@
 
 #include "Classes/Chat/Model/WNChatMessage.h"
 #include "Classes/Chat/WNChatMeasures.h"
+#include "Classes/Chat/WNChatSendStateLabel.h"
 #include "Classes/Chat/WNChatSide.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "platform/ui/Image.h"
@@ -13,12 +14,14 @@
 WNChatLandscapeCell::WNChatLandscapeCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
     : ui::TableViewCell(style, std::move(reuseIdentifier)),
       bubbleView_(std::make_shared<ui::ImageView>()),
-      messageLabel_(std::make_shared<ui::Label>()) {
+      messageLabel_(std::make_shared<ui::Label>()),
+      sendStateLabel_(std::make_shared<WNChatSendStateLabel>()) {
     messageLabel_->setFont(ui::Font::systemFont(14));
     messageLabel_->setTextColor(ui::Color::whiteColor());
     messageLabel_->setNumberOfLines(0);
     contentView()->addSubview(bubbleView_);
     contentView()->addSubview(messageLabel_);
+    contentView()->addSubview(sendStateLabel_);
 }
 
 std::string WNChatLandscapeCell::bubbleImageName() const {
@@ -37,6 +40,7 @@ void WNChatLandscapeCell::setChatInfo(std::shared_ptr<WNChatMessage> chatInfo) {
     messageLabel_->setText(chatInfo_ ? chatInfo_->message : std::string());
     auto image = ui::Image::named(bubbleImageName());
     bubbleView_->setImage(image ? image->stretchableImage(20, 20) : nullptr);
+    sendStateLabel_->showStateOf(chatInfo_.get());
     setNeedsLayout();
 }
 
@@ -49,4 +53,6 @@ void WNChatLandscapeCell::layoutSubviews() {
     bubbleView_->setFrame({0, 2.5, text.width + 25, std::max(0.0, height - 5)});
     const ui::Rect bubble = bubbleView_->frame();
     messageLabel_->setFrame({11, bubble.origin.y, bubble.size.width - 22, bubble.size.height});
+    const ui::Size state = sendStateLabel_->frame().size;
+    sendStateLabel_->setFrame({bubble.maxX() + 4, bubble.midY() - state.height / 2, state.width, state.height});
 }

@@ -5,13 +5,15 @@
 
 class Match;
 class WNChatMessage;
+class WNChatSendStateLabel;
 namespace ui {
 class ImageView;
 class Label;
 }  // namespace ui
 
 // A chat line in the landscape list: only the text, white, in a bubble
-// coloured by the author's team (black for none).
+// coloured by the author's team (black for none), and beside it whether
+// the user's own line is on its way or could not be sent.
 class WNChatLandscapeCell : public ui::TableViewCell {
 public:
     explicit WNChatLandscapeCell(ui::TableViewCellStyle style = ui::TableViewCellStyle::Default,
@@ -23,6 +25,7 @@ public:
     std::string bubbleImageName() const;
     const std::shared_ptr<ui::ImageView>& bubbleView() const { return bubbleView_; }
     const std::shared_ptr<ui::Label>& messageLabel() const { return messageLabel_; }
+    const std::shared_ptr<WNChatSendStateLabel>& sendStateLabel() const { return sendStateLabel_; }
     void layoutSubviews() override;
     std::string className() const override { return "WNChatLandscapeCell"; }
 
@@ -31,4 +34,5 @@ private:
     std::shared_ptr<WNChatMessage> chatInfo_;
     std::shared_ptr<ui::ImageView> bubbleView_;
     std::shared_ptr<ui::Label> messageLabel_;
+    std::shared_ptr<WNChatSendStateLabel> sendStateLabel_;
 };

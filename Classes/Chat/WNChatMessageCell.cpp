@@ -4,6 +4,7 @@
 
 #include "Classes/Chat/Model/WNChatMessage.h"
 #include "Classes/Chat/WNChatMeasures.h"
+#include "Classes/Chat/WNChatSendStateLabel.h"
 #include "Classes/Chat/WNChatSide.h"
 #include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
@@ -19,6 +20,7 @@ using chatmeasures::W;
 namespace {
 constexpr double kUnbounded = std::numeric_limits<double>::max();
 constexpr double kBadge = 16;
+constexpr double kSendStateGap = 4;
 
 double avatarSide() { return chatmeasures::isPad() ? W(35) : 44; }
 
@@ -46,7 +48,8 @@ WNChatMessageCell::WNChatMessageCell(ui::TableViewCellStyle style, std::string r
       attachView_(std::make_shared<ui::ImageView>()),
       nicknameLabel_(std::make_shared<ui::Label>()),
       bubbleView_(std::make_shared<ui::ImageView>()),
-      messageLabel_(std::make_shared<ui::Label>()) {
+      messageLabel_(std::make_shared<ui::Label>()),
+      sendStateLabel_(std::make_shared<WNChatSendStateLabel>()) {
     iconView_->layer().borderWidth = 1;
     iconView_->layer().cornerRadius = avatarSide() / 2;
     iconView_->layer().masksToBounds = true;
@@ -60,7 +63,7 @@ WNChatMessageCell::WNChatMessageCell(ui::TableViewCellStyle style, std::string r
     for (const std::shared_ptr<ui::View>& view :
          {std::static_pointer_cast<ui::View>(iconView_), std::static_pointer_cast<ui::View>(nicknameLabel_),
           std::static_pointer_cast<ui::View>(bubbleView_), std::static_pointer_cast<ui::View>(messageLabel_),
-          std::static_pointer_cast<ui::View>(attachView_)})
+          std::static_pointer_cast<ui::View>(attachView_), std::static_pointer_cast<ui::View>(sendStateLabel_)})
         contentView()->addSubview(view);
 }
 
@@ -84,6 +87,7 @@ void WNChatMessageCell::setChatInfo(std::shared_ptr<WNChatMessage> chatInfo) {
     const char* badge = role == "1" ? "bullet_V_ic_" : role == "2" ? "bullet_operator_" : nullptr;
     attachView_->setHidden(badge == nullptr);
     attachView_->setImage(badge ? ui::Image::named(badge) : nullptr);
+    sendStateLabel_->showStateOf(chatInfo_.get());
     setNeedsLayout();
 }
 
@@ -110,6 +114,7 @@ void WNChatMessageCell::layoutForOther(double avatar, ui::Size message) {
         {iconView_->frame().maxX() + 8, nicknameLabel_->frame().maxY() + 5, message.width + 25, message.height + 18});
     const ui::Rect bubble = bubbleView_->frame();
     messageLabel_->setFrame({bubble.origin.x + 11, bubble.origin.y, bubble.size.width - 22, bubble.size.height});
+    placeSendState(bubble.maxX() + kSendStateGap);
 }
 
 void WNChatMessageCell::layoutForMe(double avatar, ui::Size message) {
@@ -123,4 +128,12 @@ void WNChatMessageCell::layoutForMe(double avatar, ui::Size message) {
         {nameRight + 5 - bubbleWidth, nicknameLabel_->frame().maxY() + 5, bubbleWidth, message.height + 18});
     const ui::Rect bubble = bubbleView_->frame();
     messageLabel_->setFrame({bubble.origin.x + 12, bubble.origin.y, bubble.size.width - 24, bubble.size.height});
+    placeSendState(bubble.origin.x - kSendStateGap - sendStateLabel_->frame().size.width);
+}
+
+// Beside the bubble, on its middle.
+void WNChatMessageCell::placeSendState(double x) {
+    const ui::Rect bubble = bubbleView_->frame();
+    const ui::Size size = sendStateLabel_->frame().size;
+    sendStateLabel_->setFrame({x, bubble.midY() - size.height / 2, size.width, size.height});
 }

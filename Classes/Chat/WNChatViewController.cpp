@@ -1,6 +1,8 @@
 #include "Classes/Chat/WNChatViewController.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -62,11 +64,18 @@ public:
 const std::shared_ptr<UserInfo>& currentUser() { return UserManager::sharedInstance().userInfo(); }
 
 void showTip(const std::string& text) { WNAlertMethod::sharedAlertManager().postProgressHudWithMessage(text); }
+
+// The pane holding each open room, by chat room id.
+std::map<std::string, std::weak_ptr<WNChatViewController>>& roomHolders() {
+    static std::map<std::string, std::weak_ptr<WNChatViewController>> holders;
+    return holders;
+}
 }  // namespace
 
 WNChatViewController::WNChatViewController() = default;
 
 WNChatViewController::~WNChatViewController() {
+    releaseRoom();
     for (auto token : observers_) foundation::NotificationCenter::defaultCenter().removeObserver(token);
     stopLikeTimer();
     if (chatService_) chatService_->disconnect();
@@ -223,11 +232,15 @@ void WNChatViewController::setMatch(std::shared_ptr<Match> match) {
     layoutPane();
 }
 
+// An entry without text would be an empty bubble row.
 void WNChatViewController::setHistory(std::shared_ptr<WNChatHistory> history) {
     history_ = std::move(history);
     if (!history_) return;
     chatService()->setServerInfo(history_->server);
-    contentView()->setHistories(&history_->list);
+    WNChatContentView::Messages lines;
+    std::copy_if(history_->list.begin(), history_->list.end(), std::back_inserter(lines),
+                 [](const auto& line) { return line && !line->message.empty(); });
+    contentView()->setHistories(&lines);
 }
 
 void WNChatViewController::createChatRoom() {
@@ -236,6 +249,7 @@ void WNChatViewController::createChatRoom() {
 }
 
 void WNChatViewController::destroyChatRoom() {
+    releaseRoom();
     isConnected_ = false;
     isJoined_ = false;
     stopLikeTimer();
@@ -245,16 +259,22 @@ void WNChatViewController::destroyChatRoom() {
 }
 
 void WNChatViewController::reopenChatRoom() {
+    holdRoom();
     isConnected_ = true;
+    hasRetriedRoom_ = false;
     chatService()->disconnect();
-    chatService()->joinChatWithRoomId(match_ ? match_->stringValue("chatRoomId") : std::string());
+    chatService()->joinChatWithRoomId(chatRoomId());
     openLikeService();
     phraseRequest()->gameId = match_ ? match_->gameFType() : std::string();
     phraseRequest()->start();
 }
 
+std::string WNChatViewController::chatRoomId() const {
+    return match_ ? match_->stringValue("chatRoomId") : std::string();
+}
+
 void WNChatViewController::openLikeService() {
-    const std::string roomId = match_ ? match_->stringValue("chatRoomId") : std::string();
+    const std::string roomId = chatRoomId();
     if (roomId.empty()) return;
     auto& service = *likeService();
     const auto& user = currentUser();
@@ -269,16 +289,40 @@ void WNChatViewController::openLikeService() {
 }
 
 void WNChatViewController::reconnectChatRoom() {
+    holdRoom();
     isConnected_ = true;
     chatService()->reconnect();
     likeService()->reconnect();
 }
 
 void WNChatViewController::disconnectChatRoom() {
+    releaseRoom();
     isConnected_ = false;
     isJoined_ = false;
     chatService()->disconnect();
     likeService()->disconnect();
+}
+
+// Another pane on the same room lets it go (its page is not the one in
+// view), its reconnections with it.
+void WNChatViewController::holdRoom() {
+    releaseRoom();
+    const std::string room = chatRoomId();
+    if (room.empty()) return;
+    auto& holders = roomHolders();
+    if (auto held = holders.find(room); held != holders.end())
+        if (auto other = held->second.lock(); other && other.get() != this) other->disconnectChatRoom();
+    holders[room] = std::static_pointer_cast<WNChatViewController>(shared_from_this());
+    heldRoom_ = room;
+}
+
+// A holder already gone (this pane, from its destructor) is let go of too.
+void WNChatViewController::releaseRoom() {
+    if (heldRoom_.empty()) return;
+    auto& holders = roomHolders();
+    auto held = holders.find(heldRoom_);
+    if (held != holders.end() && (held->second.expired() || held->second.lock().get() == this)) holders.erase(held);
+    heldRoom_.clear();
 }
 
 void WNChatViewController::clearAllDada() { contentView()->setHistories(nullptr); }
@@ -326,9 +370,9 @@ void WNChatViewController::addNotification() {
         chatService()->disconnect();
         likeService()->disconnect();
     });
+    // A pane whose room was let go of, or never opened, stays closed.
     observe(ui::kUIApplicationDidBecomeActiveNotification, [this](const foundation::Notification&) {
-        chatService()->reconnect();
-        likeService()->reconnect();
+        if (isConnected_) reconnectChatRoom();
     });
     observe(ui::kUIKeyboardWillShowNotification, [this](const foundation::Notification&) {
         hidePhraseList();
@@ -352,9 +396,14 @@ void WNChatViewController::sendChatMessage(const std::string& text) {
         showTip(kEmptyLineMessage);
         return;
     }
-    chatService()->sendMessage(text);
+    // The service's copy follows the post, so the row can say whether the
+    // line went out; without a room nothing goes out.
+    auto local = chatService()->sendMessage(text);
+    if (!local) {
+        local = WNChatMessage::messageWithContent(text);
+        local->sendState = WNChatMessage::SendState::NotSent;
+    }
     likeService()->sendMessage(text);
-    auto local = WNChatMessage::messageWithContent(text);
     contentView()->appendChatMessage(local);
     report(local);
 }
@@ -385,7 +434,13 @@ void WNChatViewController::chatServiceReceiveMessage(WNChatService&, const std::
     report(message);
 }
 
+// The rows show the line's new send state.
+void WNChatViewController::chatServiceSendMessageSuccess(WNChatService&, const std::shared_ptr<WNChatMessage>&) {
+    contentView()->reloadData();
+}
+
 void WNChatViewController::chatServiceSendMessageError(WNChatService&, const net::Error& error) {
+    contentView()->reloadData();
     if (error.domain.empty()) return;
     std::string info = error.userInfoDescription();
     info.erase(std::remove(info.begin(), info.end(), '\n'), info.end());
@@ -394,10 +449,7 @@ void WNChatViewController::chatServiceSendMessageError(WNChatService&, const net
     showTip(error.code == 1001 ? kAuthFailedMessage : error.domain);
 }
 
-void WNChatViewController::chatServiceConnectSuccess(WNChatService&) {
-    isJoined_ = true;
-    hasRetriedRoom_ = false;
-}
+void WNChatViewController::chatServiceConnectSuccess(WNChatService&) { isJoined_ = true; }
 
 // A refused join shows the room's own words; an unreadable reply the busy
 // message. The room is tried again after a lost connection.
@@ -407,9 +459,12 @@ void WNChatViewController::chatServiceConnectError(WNChatService&, const net::Er
 }
 
 // The service retries by itself a few times; once it gives up while the
-// room should be open, the pane says so and tries once more itself.
+// room should be open, the pane says so and tries once more itself. A join
+// alone does not re-arm that try: a server that takes every join and then
+// breaks the stream would be tried again at once, for ever.
 void WNChatViewController::chatServiceLostConnection(WNChatService& service, const std::optional<net::Error>&) {
     isJoined_ = false;
+    if (service.isReconnectScheduled()) hasRetriedRoom_ = false;
     if (!isConnected_ || service.isReconnectScheduled() || hasRetriedRoom_) return;
     hasRetriedRoom_ = true;
     showTip(WNLikeService::kBusyMessage);

@@ -31,7 +31,9 @@ class WNPhraseRequest;
 // connection and support websocket and wires them to the views: lines in
 // and out, support taps batched into like packets every 5 s, totals back
 // as header numbers and bubbles, the online count in the title bar.
-// Main loop only.
+// A room is open in one pane at a time: when a second match page opens the
+// same room, the first pane lets it go, so the room has one connection of
+// each kind and one chain of reconnections. Main loop only.
 class WNChatViewController : public ui::ViewController,
                              public WNChatServiceDelegate,
                              public WNLikeServiceDelegate,
@@ -112,6 +114,7 @@ public:
     void chatServiceConnectError(WNChatService& service, const net::Error& error) override;
     void chatServiceLostConnection(WNChatService& service, const std::optional<net::Error>& error) override;
     void chatServiceReceiveMessage(WNChatService& service, const std::shared_ptr<WNChatMessage>& message) override;
+    void chatServiceSendMessageSuccess(WNChatService& service, const std::shared_ptr<WNChatMessage>& message) override;
     void chatServiceSendMessageError(WNChatService& service, const net::Error& error) override;
     // WNLikeServiceDelegate
     void likeServiceDidConnected(WNLikeService& service) override;
@@ -132,6 +135,10 @@ private:
     template <typename T>
     std::shared_ptr<T> self();
     void openLikeService();
+    std::string chatRoomId() const;
+    // Makes this pane the one holding its room; releaseRoom() lets go.
+    void holdRoom();
+    void releaseRoom();
     void sendLikes();
     void stopLikeTimer();
     void sendUserInfoPacket();
@@ -159,7 +166,10 @@ private:
     int64_t onlineCount_ = 0;
     bool isConnected_ = false;
     bool isJoined_ = false;
-    // The pane has retried once after the chat service gave up; cleared by
-    // the next join.
+    // The pane has retried once after the chat service gave up; cleared when
+    // the room is opened again, or when the service tries by itself again
+    // (its tries start again only after a healthy connection).
     bool hasRetriedRoom_ = false;
+    // The room this pane holds, while it holds one.
+    std::string heldRoom_;
 };

@@ -1,7 +1,7 @@
 // chat_stream_bench PORT COUNT: joins the bench server's room with the
 // application's chat client and counts the pushed lines it delivers, each
 // parsed and its author imported into a store of its own, as in the
-// application. Prints messages per second and the process's CPU time.
+// application. Prints lines a second and the process's CPU time a line.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     service->disconnect();
     coredata::Stack::shared().cleanUp();
     std::filesystem::remove_all(home);
-    std::printf("chat client: %zu messages in %.3f s, %.0f messages/s, CPU %.3f s\n", counter->received, elapsed,
-                counter->received / elapsed, cpu);
+    std::printf("chat client: %zu lines in %.3f s, %.0f lines/s, CPU %.3f s, %.2f us a line\n", counter->received,
+                elapsed, counter->received / elapsed, cpu, counter->received ? cpu * 1e6 / counter->received : 0.0);
     return counter->received >= count ? 0 : 1;
 }

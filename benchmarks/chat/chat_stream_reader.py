@@ -42,8 +42,8 @@ def main():
     elapsed = time.monotonic() - started
     used = resource.getrusage(resource.RUSAGE_SELF)
     cpu_seconds = used.ru_utime - cpu.ru_utime + used.ru_stime - cpu.ru_stime
-    print("python reader: %d messages in %.3f s, %.0f messages/s, CPU %.3f s" %
-          (messages, elapsed, messages / elapsed, cpu_seconds))
+    print("python reader: %d lines in %.3f s, %.0f lines/s, CPU %.3f s, %.2f us a line" %
+          (messages, elapsed, messages / elapsed, cpu_seconds, cpu_seconds * 1e6 / max(messages, 1)))
 
 
 main()

@@ -15,7 +15,9 @@
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/UserManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Timer.h"
+#include "platform/log/Log.h"
 #include "platform/net/AsyncSocket.h"
 
 namespace {
@@ -52,6 +54,7 @@ WNChatService::WNChatService() = default;
 
 WNChatService::~WNChatService() {
     cancelReconnect();
+    cancelHealthTimer();
     stopHeartbeat();
     if (socket_) socket_->setDelegate(nullptr);
 }
@@ -98,7 +101,9 @@ void WNChatService::reconnect() {
 
 void WNChatService::disconnect() {
     cancelReconnect();
+    cancelHealthTimer();
     stopHeartbeat();
+    ++connection_;
     if (!socket_) return;
     // Dropped without a close report: the owner asked for it.
     socket_->setDelegate(nullptr);
@@ -143,12 +148,39 @@ void WNChatService::socketDidConnectToHost(net::AsyncSocket& socket, const std::
     socket.readData(-1, kReadTag);
 }
 
-void WNChatService::socketDidReadData(net::AsyncSocket& socket, const std::string& data, long) {
-    auto result = reader_.append(data, [this](const WNChatPacketHeader& header, std::string_view body) {
-        handlePacket(header, body);
-    });
+void WNChatService::socketDidReadData(net::AsyncSocket&, const std::string& data, long) {
+    reader_.append(data);
+    takePackets();
+}
+
+// Takes a bounded share of the packets; when more are complete the rest
+// waits for a later turn, after whatever else the loop has to do, and the
+// socket is read again only once they are all taken.
+void WNChatService::takePackets() {
+    auto result = reader_.take({kPacketsPerTurn, kBodyBytesPerTurn},
+                               [this](const WNChatPacketHeader& header, std::string_view body) {
+                                   handlePacket(header, body);
+                               });
+    logDroppedPackets();
+    if (!socket_) return;  // a delegate call above closed the room
     if (result == WNChatPacketReader::Result::BodyTooLong) return closeForBadStream();
-    socket.readData(-1, kReadTag);
+    if (result == WNChatPacketReader::Result::Ok) return socket_->readData(-1, kReadTag);
+    std::weak_ptr<WNChatService> weak = weak_from_this();
+    foundation::RunLoop::main().post([weak, connection = connection_] {
+        auto self = weak.lock();
+        if (self && self->socket_ && self->connection_ == connection) self->takePackets();
+    });
+}
+
+void WNChatService::logDroppedPackets() {
+    const size_t dropped = reader_.skippedPackets() - droppedLogged_;
+    if (dropped == 0) return;
+    const double now = foundation::Clock::nowSeconds();
+    if (lastDropLog_ && now - *lastDropLog_ < kDropLogInterval) return;
+    lastDropLog_ = now;
+    droppedLogged_ = reader_.skippedPackets();
+    WN_LOG_WARN("chat: dropped %zu pushed packet(s) longer than %u bytes", dropped,
+                static_cast<unsigned>(WNChatPacketReader::kMaxKeptBody));
 }
 
 void WNChatService::closeForBadStream() {
@@ -164,7 +196,8 @@ void WNChatService::handlePacket(const WNChatPacketHeader& header, std::string_v
 void WNChatService::handlePushedMessage(std::string_view body) {
     auto object = nlohmann::json::parse(body, nullptr, false);
     auto line = WNChatMessage::fromJSON(object);
-    if (!line) return;
+    // A line without text would be an empty bubble.
+    if (!line || line->message.empty()) return;
     deliver([line](WNChatServiceDelegate& owner, WNChatService& self) { owner.chatServiceReceiveMessage(self, line); });
 }
 
@@ -184,7 +217,7 @@ void WNChatService::handleJoinReply(const WNChatPacketHeader& header, std::strin
         return;
     }
     vtkey_ = WNChatFields::text(reply, "vtkey");
-    reconnectTries_ = 0;
+    startHealthTimer();
     deliver([](WNChatServiceDelegate& owner, WNChatService& self) { owner.chatServiceConnectSuccess(self); });
 }
 
@@ -215,6 +248,22 @@ void WNChatService::scheduleReconnect() {
         self->reconnect();
     });
     deliver([delay](WNChatServiceDelegate& owner, WNChatService& self) { owner.chatServiceWillReconnect(self, delay); });
+}
+
+void WNChatService::startHealthTimer() {
+    cancelHealthTimer();
+    std::weak_ptr<WNChatService> weak = weak_from_this();
+    healthTimer_ = foundation::RunLoop::main().after(kHealthyAfter, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->healthTimer_ = 0;
+        self->reconnectTries_ = 0;
+    });
+}
+
+void WNChatService::cancelHealthTimer() {
+    if (healthTimer_) foundation::RunLoop::main().cancel(healthTimer_);
+    healthTimer_ = 0;
 }
 
 void WNChatService::cancelReconnect() {

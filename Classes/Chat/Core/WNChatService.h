@@ -22,7 +22,12 @@ class WNChatServerInfo;
 // s, whose pushed lines reach the delegate as WNChatMessage objects. Lines
 // the user sends go over HTTP with the credential the join reply gave.
 // After a lost connection it tries again with growing pauses and says so;
-// disconnect() ends that. Main loop only; make it with std::make_shared.
+// the pauses start again from the first only once a joined connection has
+// stayed up for kHealthyAfter, so a server that takes every join and then
+// breaks the stream still sees the pauses grow to their cap. disconnect()
+// ends the tries. Pushed packets are taken a bounded number per turn of
+// the main loop, and the socket is read again only once they are all
+// taken. Main loop only; make it with std::make_shared.
 class WNChatService : public std::enable_shared_from_this<WNChatService>,
                       public net::AsyncSocketDelegate,
                       public RequestCallBackDelegate {
@@ -36,6 +41,15 @@ public:
     static constexpr double kFirstReconnectDelay = 1;
     static constexpr double kMaxReconnectDelay = 30;
     static constexpr int kMaxReconnectTries = 8;
+    // Seconds a joined connection must stay up before a later loss starts
+    // the pauses again from kFirstReconnectDelay.
+    static constexpr double kHealthyAfter = 60;
+    // Packets taken from the stream in one turn of the main loop: a turn
+    // stays around a millisecond, and a flood waits in the socket.
+    static constexpr size_t kPacketsPerTurn = 64;
+    static constexpr size_t kBodyBytesPerTurn = 64 * 1024;
+    // Seconds between two log lines about dropped over-long packets.
+    static constexpr double kDropLogInterval = 10;
     // Lines waiting while one is being posted; more are refused.
     static constexpr size_t kMaxQueuedLines = 20;
 
@@ -67,6 +81,8 @@ public:
     const std::string& vtkey() const { return vtkey_; }
     bool isConnected() const;
     bool isReconnectScheduled() const { return reconnectTimer_ != 0; }
+    // Automatic tries made since the last healthy connection.
+    int reconnectTries() const { return reconnectTries_; }
     const std::shared_ptr<WNChatMessageRequest>& messageRequest();
 
     // net::AsyncSocketDelegate
@@ -85,7 +101,11 @@ private:
     void handlePacket(const WNChatPacketHeader& header, std::string_view body);
     void handleJoinReply(const WNChatPacketHeader& header, std::string_view body);
     void handlePushedMessage(std::string_view body);
+    void takePackets();
+    void logDroppedPackets();
     void closeForBadStream();
+    void startHealthTimer();
+    void cancelHealthTimer();
     void scheduleReconnect();
     void cancelReconnect();
     void postNextLine();
@@ -110,6 +130,14 @@ private:
     std::optional<net::Error> willDisconnectError_;
     foundation::RunLoop::TimerId reconnectTimer_ = 0;
     int reconnectTries_ = 0;
+    // Forgets the tries once a joined connection has stayed up.
+    foundation::RunLoop::TimerId healthTimer_ = 0;
+    // Counts closed connections, so a turn of taking packets posted for one
+    // connection never reads from the next.
+    uint64_t connection_ = 0;
+    // Over-long packets already logged, and when the last log line went out.
+    size_t droppedLogged_ = 0;
+    std::optional<double> lastDropLog_;
     // Lines to post, the first being posted now.
     struct Line {
         std::shared_ptr<WNChatMessage> local;

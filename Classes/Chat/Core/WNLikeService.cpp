@@ -1,7 +1,7 @@
 #include "Classes/Chat/Core/WNLikeService.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -17,16 +17,25 @@ namespace {
 
 constexpr const char* kTypeNames[] = {"REQTYPE_USERCAMPTO", "REQTYPE_LIKESTO", "", "REQTYPE_USERSPEAKTO"};
 
-// A total as a whole number, whether the server wrote 12, 12.0 or "12";
-// anything else counts 0.
-int64_t wholeNumber(const nlohmann::json& value) {
-    if (value.is_number_integer()) return value.get<int64_t>();
-    if (value.is_number_float()) {
-        double number = value.get<double>();
-        return std::isfinite(number) && std::fabs(number) < 9e18 ? static_cast<int64_t>(number) : 0;
+// A count of the room as a whole number, whether the server wrote 12, 12.0
+// or "12"; none for anything else, for a negative count and for one beyond
+// kMaxCount.
+std::optional<int64_t> roomCount(const nlohmann::json& value) {
+    double number = 0;
+    if (value.is_number()) {
+        number = value.get<double>();
+    } else if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        int64_t whole = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
+        if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+        number = static_cast<double>(whole);
+    } else {
+        return std::nullopt;
     }
-    if (value.is_string()) return std::strtoll(value.get<std::string>().c_str(), nullptr, 10);
-    return 0;
+    if (!std::isfinite(number) || number < 0 || number > static_cast<double>(WNLikeService::kMaxCount))
+        return std::nullopt;
+    return static_cast<int64_t>(number);
 }
 
 }  // namespace
@@ -170,12 +179,16 @@ void WNLikeService::handlePacket(const nlohmann::json& packet) {
     if (type == "TYPE_ROOMLIKESINFOTO") {
         WNLikeServiceDelegate::CampLikes likes;
         const auto& campLikes = WNChatFields::member(data, "camp_likes");
+        // A total that is no count leaves the team's shown total as it is.
         if (campLikes.is_object())
-            for (const auto& [team, total] : campLikes.items()) likes[team] = wholeNumber(total);
+            for (const auto& [team, total] : campLikes.items())
+                if (auto count = roomCount(total)) likes[team] = *count;
         auto user = WNChatUsers::importUser(WNChatFields::member(data, "user"));
         if (owner) owner->likeServiceLikesInfoChanged(*this, likes, user);
     } else if (type == "TYPE_ONLINENUMBERTO") {
         auto users = WNChatUsers::importUsers(WNChatFields::member(data, "users"));
-        if (owner) owner->likeServiceOnlineUsersChanged(*this, users, wholeNumber(WNChatFields::member(data, "online_number")));
+        // A number that is no count leaves the last one in force.
+        if (auto count = roomCount(WNChatFields::member(data, "online_number"))) onlineNumber_ = *count;
+        if (owner) owner->likeServiceOnlineUsersChanged(*this, users, onlineNumber_);
     }
 }

@@ -27,6 +27,10 @@ public:
     static constexpr double kReconnectDelay = 3;
     static constexpr unsigned kMaxAutoConnects = 2;
     static constexpr const char* kBusyMessage = "聊天室繁忙，请稍后再试";
+    // The largest online number or like total taken from the room; no real
+    // room comes near it, so a larger one (or a negative one) is a broken
+    // value and is not shown.
+    static constexpr int64_t kMaxCount = 2147483647;
 
     enum PacketType { kCamp = 0, kLikes = 1, kSpeak = 3 };
 
@@ -62,6 +66,8 @@ public:
     std::weak_ptr<WNLikeServiceDelegate> delegate;
 
     unsigned autoConnectCount() const { return autoConnectCount_; }
+    // The last online number the room sent that was a count.
+    int64_t onlineNumber() const { return onlineNumber_; }
     bool isOpen() const;
     bool isReconnectScheduled() const { return reconnectTimer_ != 0; }
 
@@ -82,5 +88,6 @@ private:
     std::unique_ptr<net::WebSocket> webSocket_;
     std::shared_ptr<foundation::Timer> pingTimer_;
     unsigned autoConnectCount_ = 0;
+    int64_t onlineNumber_ = 0;
     foundation::RunLoop::TimerId reconnectTimer_ = 0;
 };

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "Classes/Chat/Core/WNChatService.h"
 #include "Classes/Chat/Core/WNLikeService.h"
+#include "Classes/Chat/Model/WNChatHistory.h"
 #include "Classes/Chat/Model/WNChatMessage.h"
 #include "Classes/Chat/WNChatLoginAlertView.h"
+#include "Classes/Chat/WNChatMessageCell.h"
 #include "Classes/Chat/WNChatPhraseView.h"
 #include "Classes/Chat/WNChatScoreView.h"
+#include "Classes/Chat/WNChatSendStateLabel.h"
 #include "Classes/Chat/WNChatTitleView.h"
 #include "Classes/Chat/WNChatToolBar.h"
 #include "Classes/Chat/WNChatViewController.h"
@@ -33,6 +37,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/Chat/ChatTestSupport.h"
 #include "tests/app/Comment/CommentTestSupport.h"
+#include "tests/app/Live/MatchPageTestSupport.h"
 #include "tests/app/Live/SupportTestSupport.h"
 
 namespace {
@@ -176,6 +181,81 @@ TEST_F(ChatPaneTest, OwnEchoIsNotAddedTwiceAndBlankLinesAreRefused) {
     pane->chatServiceReceiveMessage(*pane->chatService(), other);
     EXPECT_EQ(pane->contentView()->messageList()->size(), 2u);
     EXPECT_EQ(events->reported.size(), 2u);
+}
+
+// The row of a line tells whether it went out: one the message interface
+// refused shows "未发送", a later one it took shows nothing, and so does a
+// line sent before any room was set.
+TEST_F(ChatPaneTest, ALineThatFailedShowsNotSentAndALaterOneSent) {
+    livetest::MatchHost host;
+    supporttest::signIn("u-me");
+    auto history = std::make_shared<WNChatHistory>();
+    history->list = {WNChatMessage::fromJSON({{"message", "一条"}}), WNChatMessage::fromJSON({{"user", nullptr}}),
+                     WNChatMessage::fromJSON({{"message", ""}})};
+    pane->setHistory(history);
+    ASSERT_EQ(pane->contentView()->messageList()->size(), 1u) << "entries without a text make no row";
+    pane->sendChatMessage("无房间");
+    pane->createChatRoom();
+
+    host.answer("/chat/message", {{"code", 500}});
+    pane->sendChatMessage("被拒");
+    auto& rows = *pane->contentView()->messageList();
+    ASSERT_EQ(rows.size(), 3u);
+    auto refused = rows[2];
+    EXPECT_EQ(refused->sendState, WNChatMessage::SendState::Sending);
+    ASSERT_TRUE(livetest::runUntil([&] { return refused->sendState != WNChatMessage::SendState::Sending; }));
+    host.answer("/chat/message", {{"code", 2000}, {"data", {{"result", {{"message", "收到"}}}}}});
+    pane->sendChatMessage("收到");
+    auto taken = rows.back();
+    ASSERT_TRUE(livetest::runUntil([&] { return taken->sendState != WNChatMessage::SendState::Sending; }));
+
+    pane->view()->layoutIfNeeded();
+    std::map<std::string, std::string> shown;
+    for (const auto& cell : pane->contentView()->tableView()->visibleCells()) {
+        auto row = std::dynamic_pointer_cast<WNChatMessageCell>(cell);
+        ASSERT_TRUE(row);
+        const auto& state = *row->sendStateLabel();
+        shown[row->chatInfo()->message] = state.isHidden() ? "" : state.text();
+    }
+    EXPECT_EQ(shown, (std::map<std::string, std::string>{
+                         {"一条", ""}, {"无房间", "未发送"}, {"被拒", "未发送"}, {"收到", ""}}));
+}
+
+// Two match pages showing the same match each have a pane on its room. The
+// pane opened last holds the room; the first lets it go, with nothing
+// scheduled, so a websocket server that keeps closing sees one chain: one
+// opening and at most two reconnections, never two chains side by side.
+TEST_F(ChatPaneTest, ARoomOpenInTwoPanesHasOneChainOfReconnections) {
+    PythonPeer peer("room_ws_peer.py", "close");
+    auto second = std::make_shared<WNChatViewController>();
+    second->setMatch(match);
+    for (auto* each : {pane.get(), second.get()}) {
+        each->likeService()->host = "127.0.0.1";
+        each->likeService()->port = std::to_string(peer.port());
+    }
+    pane->createChatRoom();
+    second->createChatRoom();
+    EXPECT_FALSE(pane->isConnected()) << "the first pane let the room go";
+    auto& loop = foundation::RunLoop::main();
+    for (unsigned round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(loop.runUntil([&] {
+            return second->likeService()->isReconnectScheduled() || shownMessage() == WNLikeService::kBusyMessage;
+        })) << round;
+        EXPECT_FALSE(pane->likeService()->isReconnectScheduled()) << round;
+        loop.advance(WNLikeService::kReconnectDelay);
+    }
+    loop.runFor(0.3);
+    size_t opens = 0;
+    for (auto& event : peer.events()) opens += event.value("event", "") == "open";
+    EXPECT_EQ(opens, 3u) << "one opening and two reconnections";
+    EXPECT_EQ(pane->likeService()->autoConnectCount(), 0u);
+    EXPECT_EQ(second->likeService()->autoConnectCount(), 2u);
+
+    // The page in view takes its room back.
+    pane->reconnectChatRoom();
+    EXPECT_FALSE(second->isConnected());
+    EXPECT_TRUE(pane->isConnected());
+    second->destroyChatRoom();
 }
 
 TEST_F(ChatPaneTest, RefusalsShowTheirTexts) {

@@ -11,6 +11,7 @@
 #include "Classes/Chat/WNChatMeasures.h"
 #include "Classes/Chat/WNChatMessageCell.h"
 #include "Classes/Chat/WNChatScoreView.h"
+#include "Classes/Chat/WNChatSendStateLabel.h"
 #include "Classes/Chat/WNChatTitleView.h"
 #include "Classes/Chat/WNChatToolBar.h"
 #include "Classes/Chat/WNChatUserListView.h"
@@ -362,6 +363,39 @@ TEST_F(ChatViewsTest, CellsColourTheAuthorsSide) {
     cell->setMatch(nullptr);
     cell->setChatInfo(line(verified, "无队"));
     EXPECT_EQ(cell->iconView()->layer().borderColor, ui::Color::clearColor());
+}
+
+// Both cells say of the user's own line whether it is on its way or could
+// not be sent, beside the bubble; a line that went out, and everybody
+// else's, carry no word, and a reused cell keeps none.
+TEST_F(ChatViewsTest, CellsSayWhetherTheUsersLineWentOut) {
+    auto me = supporttest::signIn("u-me");
+    auto portrait = std::make_shared<WNChatMessageCell>();
+    portrait->setFrame({0, 0, 300, 80});
+    auto landscape = std::make_shared<WNChatLandscapeCell>();
+    landscape->setFrame({0, 0, 300, 40});
+    using State = WNChatMessage::SendState;
+    const std::pair<State, const char*> states[] = {
+        {State::NotSent, "未发送"}, {State::Sending, "发送中"}, {State::Sent, ""}, {State::Received, ""}};
+    for (const auto& [state, word] : states) {
+        auto mine = line(me, "我的");
+        mine->sendState = state;
+        portrait->setChatInfo(mine);
+        landscape->setChatInfo(mine);
+        portrait->layoutIfNeeded();
+        landscape->layoutIfNeeded();
+        for (const ui::Label* label : {static_cast<ui::Label*>(portrait->sendStateLabel().get()),
+                                       static_cast<ui::Label*>(landscape->sendStateLabel().get())}) {
+            EXPECT_EQ(label->isHidden() ? "" : label->text(), word) << static_cast<int>(state);
+        }
+    }
+    portrait->setChatInfo(line(me, "失败"));
+    portrait->chatInfo()->sendState = State::NotSent;
+    portrait->setChatInfo(portrait->chatInfo());
+    portrait->layoutIfNeeded();
+    EXPECT_LT(portrait->sendStateLabel()->frame().maxX(), portrait->bubbleView()->frame().minX())
+        << "left of the own bubble";
+    EXPECT_GT(landscape->sendStateLabel()->frame().minX(), landscape->bubbleView()->frame().minX());
 }
 
 TEST_F(ChatViewsTest, UserStripCountAndFoldedCap) {

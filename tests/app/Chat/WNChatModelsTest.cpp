@@ -97,6 +97,23 @@ TEST_F(ChatModelsTest, ChatImportsTakeOnlyPublicFields) {
     EXPECT_FALSE(WNChatUsers::importUser({{"nickname", "无名"}})) << "no id, no row";
 }
 
+// An author met again is the same row, updated from the new record, until
+// the row leaves the store; then the store's own row is found or made.
+TEST_F(ChatModelsTest, AuthorsMetAgainAreTheirRowUntilItIsDeleted) {
+    auto first = WNChatUsers::importUser({{"uid", "u-5"}, {"nickname", "五号"}});
+    ASSERT_TRUE(first);
+    auto again = WNChatUsers::importUser({{"uid", "u-5"}, {"nickname", "新五号"}, {"avatar", "http://127.0.0.1/5.png"}});
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(first->text("avatar"), "http://127.0.0.1/5.png");
+    EXPECT_FALSE(WNChatUsers::importUser({{"uid", 5}})) << "a number for an id is still refused";
+    livetest::context().deleteObject(first);
+    auto remade = WNChatUsers::importUser({{"uid", "u-5"}, {"nickname", "五号"}});
+    ASSERT_TRUE(remade);
+    EXPECT_NE(remade, first);
+    EXPECT_FALSE(remade->isDeleted());
+    EXPECT_EQ(remade->text("nickName"), "五号");
+}
+
 TEST_F(ChatModelsTest, LocalLineAndRowHeights) {
     auto me = signIn("u-me", "t");
     auto line = WNChatMessage::messageWithContent("这是一条很长很长的聊天消息，用来看看横屏时的行高是不是按宽度量的");

@@ -2,11 +2,16 @@
 // the bytes it writes, the packets it takes, its bounds and its reconnection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "Classes/Chat/Core/WNChatService.h"
 #include "Classes/Chat/Model/WNChatMessage.h"
 #include "Classes/Chat/Model/WNChatServerInfo.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/log/Log.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/Chat/ChatTestSupport.h"
 #include "tests/app/Live/LiveTestSupport.h"
 
@@ -152,6 +157,88 @@ TEST_F(WNChatServiceTest, ReconnectsWithGrowingPausesAfterAServerRestart) {
     auto rejoin = restarted.packets(261);
     ASSERT_EQ(rejoin.size(), 1u);
     EXPECT_EQ(rejoin[0]["session"], 88) << "a new join carries the previous session id";
+}
+
+// A server that takes every join and then breaks the stream: a join alone
+// does not start the pauses again, so they grow to their cap, few joins
+// fall in the first 30 s, and after the last try the room waits.
+TEST_F(WNChatServiceTest, PausesGrowToTheCapWhenEveryJoinedStreamBreaks) {
+    PythonPeer peer("chat_tcp_peer.py", "break");
+    join(peer);
+    auto& loop = foundation::RunLoop::main();
+    double elapsed = 0;
+    size_t joinsIn30s = 0;
+    for (int round = 0; round < WNChatService::kMaxReconnectTries; ++round) {
+        ASSERT_TRUE(runUntil([&] { return events->reconnectDelays.size() == size_t(round) + 1; })) << round;
+        EXPECT_EQ(events->joined, round + 1) << "every join was taken";
+        if (elapsed <= 30) joinsIn30s = peer.packets(261).size();
+        loop.advance(events->reconnectDelays.back());
+        elapsed += events->reconnectDelays.back();
+    }
+    EXPECT_EQ(events->reconnectDelays, (std::vector<double>{1, 2, 4, 8, 16, 30, 30, 30}));
+    EXPECT_LE(joinsIn30s, 6u);
+    ASSERT_TRUE(runUntil([&] { return events->lost.size() == size_t(WNChatService::kMaxReconnectTries) + 1; }));
+    loop.runFor(0.1);
+    EXPECT_FALSE(service->isReconnectScheduled()) << "after the last try the room waits for its owner";
+    EXPECT_EQ(peer.packets(261).size(), size_t(WNChatService::kMaxReconnectTries) + 1);
+}
+
+// A connection that stays up for a minute proves the server well again: the
+// next loss starts from the first pause.
+TEST_F(WNChatServiceTest, PausesStartAgainAfterAHealthyMinute) {
+    PythonPeer peer("chat_tcp_peer.py", "heal");
+    join(peer);
+    auto& loop = foundation::RunLoop::main();
+    for (size_t round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(runUntil([&] { return events->reconnectDelays.size() == round; })) << round;
+        loop.advance(events->reconnectDelays.back());
+    }
+    EXPECT_EQ(events->reconnectDelays, (std::vector<double>{1, 2, 4}));
+    ASSERT_TRUE(runUntil([&] { return events->joined == 4; }));
+    loop.advance(WNChatService::kHealthyAfter - 1);
+    EXPECT_EQ(service->reconnectTries(), 3) << "not yet a healthy minute";
+    // The heartbeat at the minute makes the server break the stream.
+    loop.advance(1);
+    ASSERT_TRUE(runUntil([&] { return events->reconnectDelays.size() == 4; }));
+    EXPECT_EQ(events->reconnectDelays.back(), WNChatService::kFirstReconnectDelay);
+    EXPECT_EQ(service->reconnectTries(), 1);
+}
+
+// 1 MiB lines as fast as TCP takes them: each is dropped as its bytes pass,
+// the loop keeps turning, a few log lines say so, and the line after the
+// flood arrives.
+TEST_F(WNChatServiceTest, FloodOfOverlongLinesIsDroppedAndTheLoopKeepsTurning) {
+    auto logger = std::make_shared<apptest::CapturingLogger>();
+    logging::Log::addLogger(logger);
+    PythonPeer peer("chat_tcp_peer.py", "flood");
+    join(peer);
+    // A task that posts itself again: the gaps between its runs are the
+    // longest turns of the main loop.
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    double longestTurn = 0;
+    bool probing = true;
+    std::function<void()> probe = [&] {
+        const auto now = Clock::now();
+        longestTurn = std::max(longestTurn, std::chrono::duration<double>(now - last).count());
+        last = now;
+        if (probing) foundation::RunLoop::main().post(probe);
+    };
+    foundation::RunLoop::main().post(probe);
+    const bool arrived = runUntil([&] { return !events->received.empty(); }, 60);
+    probing = false;
+    foundation::RunLoop::main().runFor(0.05);
+    logging::Log::removeLogger(logger);
+    ASSERT_TRUE(arrived);
+    ASSERT_EQ(events->received.size(), 1u);
+    EXPECT_EQ(events->received[0]->message, "过");
+    EXPECT_TRUE(service->isConnected()) << "a long line is no broken stream";
+    EXPECT_LT(longestTurn, 0.25) << "a turn of the main loop stays short";
+    size_t logged = std::count_if(logger->lines.begin(), logger->lines.end(), [](const std::string& line) {
+        return line.find("chat: dropped") != std::string::npos;
+    });
+    EXPECT_GE(logged, 1u);
+    EXPECT_LE(logged, 2u) << "not one log line per dropped line in a flood";
 }
 
 // Part of a packet left by a closed connection is no start of the next one.

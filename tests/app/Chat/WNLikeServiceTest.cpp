@@ -116,6 +116,17 @@ TEST_F(WNLikeServiceTest, SendsPacketsAndReadsTheRoom) {
     EXPECT_FALSE(service->sendJSONPacket({{"type", "x"}})) << "a closed socket sends nothing";
 }
 
+// Counts a room cannot have are not shown: a negative or absurd online
+// number leaves the last one, such a like total leaves the team's total.
+TEST_F(WNLikeServiceTest, CountsThatAreNoCountsAreIgnored) {
+    PythonPeer peer("room_ws_peer.py", "counts");
+    open(peer);
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return events->campLikes.size() == 2; }));
+    EXPECT_EQ(events->totals, (std::vector<int64_t>{0, 0, 0, 5, 7}));
+    EXPECT_EQ(events->campLikes[0], WNLikeServiceDelegate::CampLikes{});
+    EXPECT_EQ(events->campLikes[1], (WNLikeServiceDelegate::CampLikes{{"501", 20}, {"502", 8}}));
+}
+
 // Two automatic reconnections in a service's life; the third close shows
 // the busy message and the service stays closed.
 TEST_F(WNLikeServiceTest, ThirdCloseShowsTheBusyMessage) {

@@ -20,6 +20,12 @@ Scenarios, played after the client's join (261):
   plain    reply 262 with code 0 and session 88, nothing more
   partial  the first connection gets the reply and 10 bytes of a packet,
            then is closed; later ones get the reply and one whole line
+  break    every connection gets the reply (code 0), then a header
+           announcing a 4 GiB body
+  heal     as break for the first three connections; later ones get the
+           reply and are broken only when their first heartbeat comes
+  flood    the reply, then 100 lines of 1 MiB and one short line "过"
+           after them, as fast as TCP takes them
 """
 import json
 import socket
@@ -72,6 +78,27 @@ def play(scenario, conn):
             conn.sendall(packet(1025, message("完整")))
     elif scenario == "plain":
         conn.sendall(packet(262, json.dumps({"code": 0, "vtkey": "vk-88"}).encode(), 88, 88))
+    elif scenario in ("break", "heal"):
+        CONNECTIONS.append(conn)
+        conn.sendall(packet(262, json.dumps({"code": 0, "vtkey": "vk"}).encode(), 9, 9))
+        if scenario == "break" or len(CONNECTIONS) <= 3:
+            conn.sendall(HEADER.pack(1025, 0, 0xFFFFFFFF, 0, 0, 0, 0, 0))
+    elif scenario == "flood":
+        conn.sendall(packet(262, json.dumps({"code": 0, "vtkey": "vk"}).encode(), 9, 9))
+        big = packet(1025, json.dumps({"message": "长" * ((1 << 20) // 3 - 20)}, ensure_ascii=False).encode())
+        assert len(big) <= 24 + (1 << 20)
+        try:
+            for _ in range(100):
+                conn.sendall(big)
+            conn.sendall(packet(1025, message("过")))
+        except OSError:
+            pass
+
+
+def heartbeat(scenario, conn):
+    """What the scenario does when the client's heartbeat (1) comes."""
+    if scenario == "heal":
+        conn.sendall(HEADER.pack(1025, 0, 0xFFFFFFFF, 0, 0, 0, 0, 0))
 
 
 def serve(scenario, conn):
@@ -96,6 +123,8 @@ def serve(scenario, conn):
                 buffer = buffer[24 + length:]
                 if command == 261:
                     threading.Thread(target=play, args=(scenario, conn), daemon=True).start()
+                elif command == 1:
+                    heartbeat(scenario, conn)
     say({"event": "closed"})
 
 

@@ -12,6 +12,9 @@ Scenarios:
           "502": "7"}, user u-7) and the online users (3 online, users u-7
           and u-8), then keep the connection
   close   close every connection at once after it opened
+  counts  after the open, send online numbers -3, 1e12, "abc", 5.0 and "7"
+          and like totals {"501": -5, "502": 1e15}, then {"501": 20,
+          "502": "8"}; then keep the connection
 """
 import asyncio
 import json
@@ -37,6 +40,12 @@ async def handler(socket, path):
             "online_number": 3, "users": [{"uid": "u-7", "nickname": "七号"}, {"uid": "u-8", "nickname": "八号"}]}}))
         await socket.send("not json")
         await socket.send(json.dumps({"data_type": "OTHER", "data": {}}))
+    if SCENARIO == "counts":
+        for number in (-3, 1e12, "abc", 5.0, "7"):
+            await socket.send(json.dumps({"data_type": "TYPE_ONLINENUMBERTO", "data": {
+                "online_number": number, "users": []}}))
+        for likes in ({"501": -5, "502": 1e15}, {"501": 20, "502": "8"}):
+            await socket.send(json.dumps({"data_type": "TYPE_ROOMLIKESINFOTO", "data": {"camp_likes": likes}}))
     async for frame in socket:
         say({"event": "recv", "packet": json.loads(frame)})
 
