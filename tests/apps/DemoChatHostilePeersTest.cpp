@@ -98,6 +98,14 @@ TEST_F(DemoChatHostilePeers, LikePacketsOutOfRangeAreRefused) {
     EXPECT_EQ(seen["totals"], (Json{{"1", 1007}})) << seen;
 }
 
+// Members that stop reading are dropped, even one whose own packets are
+// still being read, and the room goes on without them.
+TEST_F(DemoChatHostilePeers, SupportSocketDropsMembersThatStopReading) {
+    const Json seen = play("drop", {std::to_string(service_.port())});
+    EXPECT_EQ(seen, (Json{{"lazyDropped", true}, {"senderDropped", true}, {"onlineAfter", 1}}));
+    EXPECT_TRUE(stillServes(service_));
+}
+
 // 100 members that never read, each sending a 60 KB nickname every second:
 // the service stays small and its HTTP keeps answering.
 TEST_F(DemoChatHostilePeers, SupportSocketFloodOfMembersThatNeverReadStaysBounded) {

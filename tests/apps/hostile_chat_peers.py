@@ -21,6 +21,10 @@ Each scenario prints one JSON object with what it saw.
       of 7003 reports the totals it hears first
   likes HTTP_PORT
       like packets with numbers in and out of range; the last totals heard
+  drop HTTP_PORT
+      a member that never reads while another sends like packets without
+      reading; whether the service dropped each, and how many members a
+      newcomer then hears are online
   flood HTTP_PORT PID MEMBERS SECONDS
       MEMBERS support members that never read, each sending a 60 KB nickname
       once a second; the service's resident memory before and at its
@@ -187,6 +191,38 @@ async def likes(http_port):
                 return {"totals": data["camp_likes"]}
 
 
+def dropped(conn):
+    """Whether the service closed the connection, reading what it sent."""
+    conn.settimeout(10)
+    try:
+        while conn.recv(65536):
+            pass
+        return True
+    except ConnectionResetError:
+        return True
+    except socket.timeout:
+        return False
+
+
+async def drop(http_port):
+    lazy = handshake(http_port, 7001)
+    sender = handshake(http_port, 7001)
+    sender.settimeout(10)
+    try:
+        for _ in range(100000):
+            sender.sendall(text_frame(like(1)))
+    except OSError:
+        pass
+    result = {"lazyDropped": dropped(lazy), "senderDropped": dropped(sender)}
+    await asyncio.sleep(0.5)  # the gathered online list
+    async with websockets.connect(room_url(http_port, 7001)) as newcomer:
+        while True:
+            frame = json.loads(await asyncio.wait_for(newcomer.recv(), 10))
+            if frame.get("data_type") == "TYPE_ONLINENUMBERTO":
+                result["onlineAfter"] = frame["data"]["online_number"]
+                return result
+
+
 def resident_kib(pid):
     with open("/proc/%d/status" % pid) as status:
         for line in status:
@@ -298,6 +334,8 @@ def main():
         result = asyncio.run(rooms(int(args[0])))
     elif scenario == "likes":
         result = asyncio.run(likes(int(args[0])))
+    elif scenario == "drop":
+        result = asyncio.run(drop(int(args[0])))
     elif scenario == "flood":
         result = flood(int(args[0]), int(args[1]), int(args[2]), float(args[3]))
     else:
