@@ -105,7 +105,7 @@ class RfcFarEndTest(unittest.TestCase):
         self.assertEqual(summary["received"], MESSAGES, summary)
         return {"time_s": float(sent[2]), "resends": int(sent[3]), "timeouts": int(sent[4])}
 
-    def assert_late_costs_little(self, run, seeds, what):
+    def assert_late_costs_little(self, run, seeds, what, ratio=1.5):
         for attempt, (passing_seed, holding_seed) in enumerate(seeds):
             passing = run(UdpRelay.passing, passing_seed)
             late = run(UdpRelay.holding_back, holding_seed)
@@ -114,9 +114,9 @@ class RfcFarEndTest(unittest.TestCase):
             # A machine loaded by other work slows a run now and then (a
             # pair failed one time in five at a load average of 40): another
             # pair must then pass.
-            if late["time_s"] <= 1.5 * passing["time_s"] or attempt == len(seeds) - 1:
+            if late["time_s"] <= ratio * passing["time_s"] or attempt == len(seeds) - 1:
                 break
-        self.assertLessEqual(late["time_s"], 1.5 * passing["time_s"], (passing, late))
+        self.assertLessEqual(late["time_s"], ratio * passing["time_s"], (passing, late))
         return late
 
     def test_our_sender_takes_late_datagrams_for_late_not_for_lost(self):
@@ -124,8 +124,13 @@ class RfcFarEndTest(unittest.TestCase):
         self.assertLessEqual(late["window_cuts"] - late["queue_cuts"], HANDFUL, late)
 
     def test_our_receiver_acknowledges_what_comes_out_of_order_at_once(self):
+        # The far end here sends with a fixed window of 64 packets, which a
+        # datagram held back 30-100 ms stalls whatever our end does: alone on
+        # the machine it takes 1.45-1.55 times its passing time, under a
+        # loaded suite up to 2.2. What our receiver owes it is an answer to
+        # every gap at once, so that it never waits for a time-out.
         late = self.assert_late_costs_little(self.our_receiver, ((5, 6), (7, 8), (12, 13)),
-                                             "RFC sender to our receiver")
+                                             "RFC sender to our receiver", ratio=2.5)
         self.assertEqual(late["timeouts"], 0, late)
 
     def test_a_slow_reader_with_a_small_buffer_never_holds_more_than_it(self):
