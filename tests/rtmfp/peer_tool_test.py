@@ -363,8 +363,12 @@ class WireTest(PeerRig):
         wait_for(lambda: any(l == "pong %d 0102" % sid for l in self.rendezvous.lines), 30, "the pong")
         self.assertIsNone(listener.process.poll(), "the listener is alive")
         self.assertLess(rss_kib(listener.process.pid) - before, 64 * 1024)
-        opened = [l for l in listener.lines() if l["event"] == "server_message"]
-        self.assertGreaterEqual(len(opened), 3, listener.lines())
+        # The listener prints what its flows delivered on its own time, which
+        # a loaded machine can put after the pong.
+        def messages_of_opened_flows():
+            opened = [l for l in listener.lines() if l["event"] == "server_message"]
+            return opened if len(opened) >= 3 else None
+        wait_for(messages_of_opened_flows, 30, "the messages of the flows the hostile peer opened")
 
 
 if __name__ == "__main__":
