@@ -3,6 +3,9 @@
 // The service must keep serving everyone else.
 #include <signal.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -52,9 +55,22 @@ bool stillServes(const DemoServiceProcess& service) {
     return kill(service.pid(), 0) == 0 && history.is_object() && history.value("code", 0) == 200;
 }
 
+// Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB
+// before it is reused, which a service churning through buffers shows as
+// growth; the service started here gets a small one, so its size is its own.
+struct SmallSanitizerQuarantine {
+    SmallSanitizerQuarantine() {
+        const char* options = getenv("ASAN_OPTIONS");
+        std::string value = options ? options : "";
+        if (value.find("quarantine_size_mb") != std::string::npos) return;
+        setenv("ASAN_OPTIONS", (value.empty() ? value : value + ":").append("quarantine_size_mb=4").c_str(), 1);
+    }
+};
+
 class DemoChatHostilePeers : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(service_.started()); }
+    SmallSanitizerQuarantine quarantine_;
     DemoServiceProcess service_;
 };
 
