@@ -13,6 +13,7 @@
 #include "engine/entrance/SystemSnapshot.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
+#include "engine/logic/ChannelFactory.h"
 #include "engine/logic/base/Manager.h"
 #include "engine/logic/download/HttpManager.h"
 #include "engine/tools/collector/SupportSession.h"
@@ -42,7 +43,7 @@ HlsServer::HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService
     backupPort = kBackupPort;
     supportSession_ =
         std::make_shared<tools::collector::SupportSession>(ioService, environment_, *this);
-    manager_ = std::make_shared<logic::base::Manager>(ioService, environment_);
+    manager_ = std::make_shared<logic::base::Manager>(ioService, environment_, logic::MakeChannel);
     speedTest_ = std::make_shared<tools::speedtest::SpeedTest>(ioService);
     downloads_ = std::make_shared<logic::download::HttpManager>(*manager_, environment_, this);
     streamFilter_ = std::make_unique<RTSPServerFilter>(*this, waiting_, ioService);

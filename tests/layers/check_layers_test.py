@@ -71,6 +71,36 @@ class CheckLayersTest(unittest.TestCase):
                 status, out = run_on({path: text})
                 self.assertEqual(status, 0, out)
 
+    def test_base_folders_include_nothing_built_on_them(self):
+        # Each kind built on a base folder, and the base folder's own file.
+        inner = {
+            "engine/logic/live/Channel.h": '#pragma once\n#include "engine/logic/base/Channel.h"\n',
+            "engine/protocol/base/Pool.h": '#pragma once\n#include "engine/core/common/Log.h"\n',
+            "engine/protocol/cdn/Manager.h": '#pragma once\n#include "engine/protocol/base/Pool.h"\n',
+            "QMMediaPlayerKit/Classes/Core/Player.h": '#pragma once\n#include "engine/core/common/Log.h"\n',
+            "QMMediaPlayerKit/Classes/UI/PlayerView.h": '#pragma once\n#include "QMMediaPlayerKit/Classes/Core/Player.h"\n',
+            # The factories sit in the layer above the base folder.
+            "engine/logic/ChannelFactory.cpp": '#include "engine/logic/live/Channel.h"\n',
+            "engine/protocol/TransportFactory.cpp": '#include "engine/protocol/cdn/Manager.h"\n',
+            "engine/logic/base/Manager.cpp": '#include "engine/protocol/base/Pool.h"\n',
+        }
+        status, out = run_on(inner)
+        self.assertEqual(status, 0, out)
+        cases = [
+            ("engine/logic/base/Manager.cpp", '#include "engine/logic/live/Channel.h"\n',
+             "engine/logic/base/Manager.cpp:1: engine/logic/base includes engine/logic/live/Channel.h"),
+            ("engine/logic/base/Up.cpp", '#include "../ChannelFactory.cpp"\n', "engine/logic/base includes"),
+            ("engine/protocol/base/Pool.cpp", '#include "engine/protocol/cdn/Manager.h"\n',
+             "engine/protocol/base includes engine/protocol/cdn/Manager.h"),
+            ("QMMediaPlayerKit/Classes/Core/Player.cpp", '#include "../UI/PlayerView.h"\n',
+             "QMMediaPlayerKit/Classes/Core includes QMMediaPlayerKit/Classes/UI/PlayerView.h"),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path):
+                status, out = run_on({**inner, path: text})
+                self.assertEqual(status, 1, out)
+                self.assertIn(expected, out)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "QMMediaPlayerKit/Classes/Core/AVPlayerQMMediaPlayerKit.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerDisplay.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerLog.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaSessionVolume.h"
 #include "QMMediaPlayerKit/Classes/Core/QMZentoRVNStreamProviderImplementation.h"
-#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
 #include "platform/av/AudioSession.h"
 #include "platform/av/Player.h"
 #include "platform/av/PlayerItem.h"
@@ -61,7 +61,7 @@ void QMMediaPlayer::setDelegate(const std::shared_ptr<QMMediaPlayerDelegate>& de
     delegate_ = delegate;
 }
 
-void QMMediaPlayer::setDisplayView(const std::shared_ptr<QMMediaPlayerView>& view) {
+void QMMediaPlayer::setDisplayView(const std::shared_ptr<QMMediaPlayerDisplay>& view) {
     displayView_ = view;
     if (view) view->setPlayer(shared_from_this());
 }

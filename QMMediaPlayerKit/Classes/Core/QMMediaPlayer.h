@@ -23,7 +23,7 @@ class Timer;
 struct Notification;
 }  // namespace foundation
 class QMMediaPlayerItem;
-class QMMediaPlayerView;
+class QMMediaPlayerDisplay;
 struct QMMediaPlayerSDKEventDetails;
 
 // The one concurrent queue of every player's ready, error and external
@@ -66,8 +66,8 @@ public:
 
     // The view the picture shows in; the player makes itself the view's
     // player and has it show every new AV item.
-    void setDisplayView(const std::shared_ptr<QMMediaPlayerView>& view);
-    std::shared_ptr<QMMediaPlayerView> displayView() const { return displayView_; }
+    void setDisplayView(const std::shared_ptr<QMMediaPlayerDisplay>& view);
+    std::shared_ptr<QMMediaPlayerDisplay> displayView() const { return displayView_; }
 
     std::shared_ptr<QMMediaStreamProvider> mediaStreamProvider() const { return mediaStreamProvider_; }
     std::shared_ptr<av::Player> videoPlayer() const { return videoPlayer_; }
@@ -186,7 +186,7 @@ private:
     void submitBigdata(Report report);
 
     std::shared_ptr<QMMediaStreamProvider> mediaStreamProvider_;
-    std::shared_ptr<QMMediaPlayerView> displayView_;
+    std::shared_ptr<QMMediaPlayerDisplay> displayView_;
     std::shared_ptr<av::Player> videoPlayer_;
     std::shared_ptr<av::PlayerItem> currentPlayerItem_;
     std::shared_ptr<QMMediaPlayerItem> currentStreamItem_;

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerDisplay.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerGestureDelegate.h"
 #include "platform/ui/View.h"
 
@@ -12,7 +13,7 @@ class QMMediaPlayerViewDelegate;
 // The view the picture is drawn in. It passes one finger's swipes over the
 // picture to its touch tracker while the player can be moved, turns vertical
 // steps into system volume steps and forwards every step to the page.
-class QMMediaPlayerView : public ui::View, public QMMediaPlayerGestureDelegate {
+class QMMediaPlayerView : public ui::View, public QMMediaPlayerGestureDelegate, public QMMediaPlayerDisplay {
 public:
     // Volume change of one vertical swipe step.
     static constexpr float kVolumeStep = 0.025f;
@@ -23,13 +24,13 @@ public:
     ~QMMediaPlayerView() override;
 
     // Called by the player object once its video player can be shown.
-    void prepareToDisplay();
+    void prepareToDisplay() override;
 
     // 0 fit keeping the aspect, 1 fill keeping the aspect, 2 stretch; others fit.
     int videoFillMode() const { return videoFillMode_; }
     void setVideoFillMode(int mode) { videoFillMode_ = mode; }
     std::shared_ptr<QMMediaPlayer> player() const { return player_.lock(); }
-    void setPlayer(const std::shared_ptr<QMMediaPlayer>& player) { player_ = player; }
+    void setPlayer(const std::shared_ptr<QMMediaPlayer>& player) override { player_ = player; }
     const std::shared_ptr<QMMediaPlayerGesture>& gesture() const { return gesture_; }
     void setGesture(std::shared_ptr<QMMediaPlayerGesture> gesture) { gesture_ = std::move(gesture); }
     std::shared_ptr<QMMediaPlayerViewDelegate> delegate() const { return delegate_.lock(); }

@@ -14,6 +14,7 @@
 #include "engine/logic/base/EventListener.h"
 #include "engine/logic/base/Manager.h"
 #include "engine/logic/base/Peer.h"
+#include "engine/protocol/TransportFactory.h"
 #include "engine/protocol/base/Pool.h"
 #include "engine/protocol/base/Session.h"
 #include "engine/tools/collector/ClientStage.h"
@@ -217,7 +218,8 @@ bool Channel::Open() {
     ResetOpenFigures();
     reportClient_->start();
     if (peers_.pool) peers_.pool->CancelRequest();
-    peers_.pool = std::make_shared<protocol::base::Pool>(environment, context_, meta_, ioService_, this);
+    peers_.pool = std::make_shared<protocol::base::Pool>(environment, context_, meta_, ioService_, this,
+                                                         protocol::MakeTransport);
     if (peers_.schedule) peers_.schedule->Close();
     peers_.schedule = std::make_shared<BlockRequestSchedule>(*this);
     peers_.opened = true;

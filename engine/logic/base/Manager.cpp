@@ -1,5 +1,7 @@
 #include "engine/logic/base/Manager.h"
 
+#include <utility>
+
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
@@ -8,9 +10,6 @@
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/Url.h"
 #include "engine/logic/base/Channel.h"
-#include "engine/logic/live/Channel.h"
-#include "engine/logic/rtlstream/Channel.h"
-#include "engine/logic/vod/Channel.h"
 
 namespace logic::base {
 
@@ -33,8 +32,9 @@ std::string QueryValue(const core::supernode::Url& url, const char* key) {
 
 }  // namespace
 
-Manager::Manager(boost::asio::io_context& ioService, core::supernode::Enviroment& environment)
-    : ioService_(ioService), environment_(environment) {}
+Manager::Manager(boost::asio::io_context& ioService, core::supernode::Enviroment& environment,
+                 ChannelFactory makeChannel)
+    : ioService_(ioService), environment_(environment), makeChannel_(std::move(makeChannel)) {}
 
 Manager::~Manager() { Exit(); }
 
@@ -105,6 +105,10 @@ std::shared_ptr<Channel> Manager::Open(const std::string& playUrl, const json::V
         kind = Channel::kKindStream;
     }
     std::shared_ptr<Channel> channel = CreateChannel(kind, playUrl, parsed, listener);
+    if (!channel) {
+        kManagerLog(kLogError, "No channel of kind %d for url(%s)", kind, playUrl.c_str());
+        return nullptr;
+    }
     channel->SetOrigin(group, fromSlice, tagTime);
     channel->SetParams(params, environment_.CustomContextParams(), headers);
     channel->Activate(false);
@@ -127,14 +131,8 @@ std::shared_ptr<Channel> Manager::Open(const std::string& playUrl, const json::V
 
 std::shared_ptr<Channel> Manager::CreateChannel(int32_t kind, const std::string& playUrl,
                                                 const core::supernode::Url& parsedUrl, EventListener* listener) {
-    switch (kind) {
-        case Channel::kKindStream:
-            return std::make_shared<rtlstream::Channel>(playUrl, parsedUrl, this, ioService_, listener);
-        case Channel::kKindLive:
-            return std::make_shared<live::Channel>(playUrl, parsedUrl, this, ioService_, listener);
-        default:
-            return std::make_shared<vod::Channel>(playUrl, parsedUrl, this, ioService_, listener);
-    }
+    if (!makeChannel_) return nullptr;
+    return makeChannel_(kind, playUrl, parsedUrl, this, ioService_, listener);
 }
 
 // One channel per group unless the request asks for several.

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,8 +31,15 @@ class Manager {
 public:
     using ChannelTable = std::map<std::string, std::shared_ptr<Channel>>;
     using Headers = std::map<std::string, std::string>;
+    // Builds a new channel of a kind (Channel::kKind*). The kinds live above
+    // this folder, so whoever owns the manager hands it the builder.
+    using ChannelFactory = std::function<std::shared_ptr<Channel>(
+        int32_t kind, const std::string& playUrl, const core::supernode::Url& parsedUrl, Manager* manager,
+        boost::asio::io_context& ioService, EventListener* listener)>;
 
-    Manager(boost::asio::io_context& ioService, core::supernode::Enviroment& environment);
+    // Without a factory no channel opens, unless a subclass builds its own.
+    Manager(boost::asio::io_context& ioService, core::supernode::Enviroment& environment,
+            ChannelFactory makeChannel = nullptr);
     virtual ~Manager();
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
@@ -70,7 +78,8 @@ public:
     int32_t downloadParallelCount = 1;
 
 protected:
-    // Builds a channel of the kind (0 vod, 1 live, 3 stream); tests replace it.
+    // Builds a channel of the kind (0 vod, 1 live, 3 stream) through the
+    // factory; tests replace it.
     virtual std::shared_ptr<Channel> CreateChannel(int32_t kind, const std::string& playUrl,
                                                    const core::supernode::Url& parsedUrl,
                                                    EventListener* listener);
@@ -83,6 +92,7 @@ private:
 
     boost::asio::io_context& ioService_;
     core::supernode::Enviroment& environment_;
+    ChannelFactory makeChannel_;
     ChannelTable channels_;
     std::set<std::string> playedHistoryKeys_;
 };

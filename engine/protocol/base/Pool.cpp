@@ -1,6 +1,7 @@
 #include "engine/protocol/base/Pool.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 
 #include "engine/core/common/Clock.h"
@@ -21,9 +22,6 @@
 #include "engine/protocol/base/EventListener.h"
 #include "engine/protocol/base/Manager.h"
 #include "engine/protocol/base/ProtocolType.h"
-#include "engine/protocol/cdn/Manager.h"
-#include "engine/protocol/rtmfp/Manager.h"
-#include "engine/protocol/websocket/Manager.h"
 
 namespace protocol::base {
 
@@ -48,13 +46,14 @@ bool Succeeded2xx(const HttpDownloader& download) {
 
 Pool::Pool(core::supernode::Enviroment& environment, core::supernode::Context& context,
            core::supernode::MetaData& meta, boost::asio::io_context& ioService,
-           EventListener* listener)
+           EventListener* listener, TransportFactory makeTransport)
     : environment(environment),
       context(context),
       meta(meta),
       ioService(ioService),
       timer(ioService),
-      listener(listener) {}
+      listener(listener),
+      makeTransport_(std::move(makeTransport)) {}
 
 Pool::~Pool() { CancelRequest(); }
 
@@ -63,9 +62,7 @@ bool Pool::Initialize() {
              core::common::GetChannelTypeName(meta.type), meta.p2pGroupId.c_str(), meta.channelId.c_str());
     CancelRequest();
     initialized = true;
-    auto cdnManager = std::make_shared<cdn::Manager>(ioService, this, listener);
-    managers.push_back(cdnManager);
-    cdnManager->Open();
+    OpenCdnManager();
     gslbTries = 0;
     selectorTries = 0;
     gslbServerAddress.clear();
@@ -128,17 +125,23 @@ bool Pool::RestartCdnManager() {
         managers.erase(managers.begin());
         old->Close();
     }
-    auto cdnManager = std::make_shared<cdn::Manager>(ioService, this, listener);
-    cdnManager->Open();
-    managers.insert(managers.begin(), cdnManager);
+    OpenCdnManager();
     return true;
 }
 
-std::shared_ptr<Manager> Pool::CreateP2pManager(int32_t protocolType) {
-    if (protocolType == kProtocolRtmfp) return std::make_shared<rtmfp::Manager>(ioService, this, listener);
-    if (protocolType == kProtocolWebsocket) return std::make_shared<websocket::Manager>(ioService, this, listener);
-    return nullptr;
+std::shared_ptr<Manager> Pool::MakeTransport(int32_t protocolType) {
+    return makeTransport_ ? makeTransport_(protocolType, ioService, this, listener) : nullptr;
 }
+
+// The CDN manager opens first and stays at the front of the list.
+void Pool::OpenCdnManager() {
+    auto cdnManager = MakeTransport(kProtocolCdn);
+    if (!cdnManager) return;
+    managers.insert(managers.begin(), cdnManager);
+    cdnManager->Open();
+}
+
+std::shared_ptr<Manager> Pool::CreateP2pManager(int32_t protocolType) { return MakeTransport(protocolType); }
 
 void Pool::ArmTimer(int64_t milliseconds, void (Pool::*handler)(int)) {
     timer.ArmFor(*this, milliseconds, [handler](Pool& pool) { (pool.*handler)(0); });

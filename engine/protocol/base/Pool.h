@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,9 +42,15 @@ public:
     static constexpr const char* kGslbTag = "pool::gslb";
     static constexpr const char* kSelectorTag = "base::selector";
 
+    // Builds the manager of a transport (ProtocolType), or null for a type
+    // the build lacks. The transports live above this folder, so whoever
+    // makes the pool hands it the builder.
+    using TransportFactory = std::function<std::shared_ptr<Manager>(
+        int32_t protocolType, boost::asio::io_context& ioService, Pool* pool, EventListener* listener)>;
+
     Pool(core::supernode::Enviroment& environment, core::supernode::Context& context,
          core::supernode::MetaData& meta, boost::asio::io_context& ioService,
-         EventListener* listener);
+         EventListener* listener, TransportFactory makeTransport);
     virtual ~Pool();
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
@@ -90,6 +97,8 @@ protected:
     virtual std::shared_ptr<Manager> CreateP2pManager(int32_t protocolType);
 
 private:
+    std::shared_ptr<Manager> MakeTransport(int32_t protocolType);
+    void OpenCdnManager();
     void RequestGslb();
     void QuerySelector();
     void ArmTimer(int64_t milliseconds, void (Pool::*handler)(int));
@@ -104,6 +113,8 @@ private:
     void CreateP2pManagers();
     void AddP2pManager(int32_t protocolType);
     bool P2pProtocolAllowed(bool contextDisabled, bool environmentDisabled) const;
+
+    TransportFactory makeTransport_;
 };
 
 }  // namespace protocol::base

@@ -1,5 +1,7 @@
 #include "tests/engine/protocol/ChannelStandIn.h"
 
+#include "engine/protocol/TransportFactory.h"
+
 namespace protocoltest {
 
 ChannelStandIn::ChannelStandIn() {
@@ -36,7 +38,8 @@ std::string ChannelStandIn::FileBytes(size_t size, int seed) {
 }
 
 std::shared_ptr<protocol::base::Pool> ChannelStandIn::MakePool() {
-    return std::make_shared<protocol::base::Pool>(environment, context, meta, io, &listener);
+    return std::make_shared<protocol::base::Pool>(environment, context, meta, io, &listener,
+                                                  protocol::MakeTransport);
 }
 
 }  // namespace protocoltest

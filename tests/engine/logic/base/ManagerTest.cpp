@@ -1,6 +1,7 @@
 #include "engine/logic/base/Manager.h"
 
 #include "engine/core/json/Value.h"
+#include "engine/logic/ChannelFactory.h"
 #include "engine/logic/live/Channel.h"
 #include "engine/logic/rtlstream/Channel.h"
 #include "engine/logic/vod/Channel.h"
@@ -52,7 +53,7 @@ protected:
         return params;
     }
 
-    TestManager manager{io, environment};
+    TestManager manager{io, environment, logic::MakeChannel};
 };
 
 TEST_F(ManagerTest, OneChannelPerGroupByDefault) {
@@ -199,6 +200,12 @@ TEST_F(ManagerTest, RefusedOpenNeverEntersTheTable) {
     manager.refuseOpen = true;
     EXPECT_EQ(nullptr, Play("http://cdn.test/a"));
     EXPECT_EQ(0u, manager.GetChannelCount());
+}
+
+TEST_F(ManagerTest, WithoutAFactoryNoChannelOpens) {
+    Manager bare{io, environment};
+    EXPECT_EQ(nullptr, bare.Open("http://cdn.test/a", json::Value(json::objectValue), {}, nullptr, false));
+    EXPECT_EQ(0u, bare.GetChannelCount());
 }
 
 TEST_F(ManagerTest, CloseOfALocalUrlForgetsItsCachedPlaylist) {

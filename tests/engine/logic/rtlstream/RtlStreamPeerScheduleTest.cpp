@@ -6,6 +6,7 @@
 
 #include "engine/logic/base/Peer.h"
 #include "engine/logic/rtlstream/Channel.h"
+#include "engine/protocol/TransportFactory.h"
 #include "engine/protocol/base/Pool.h"
 #include "engine/protocol/base/StreamCommand.h"
 #include "engine/protocol/base/StreamDataBatch.h"
@@ -95,7 +96,8 @@ protected:
                                                      io.context(), nullptr);
         auto access = Inside(channel);
         access.peers.pool = std::make_shared<protocol::base::Pool>(environment, access.context, access.meta,
-                                                                   io.context(), channel.get());
+                                                                   io.context(), channel.get(),
+                                                                   protocol::MakeTransport);
         access.peers.pool->initialized = true;
         access.peers.opened = true;
         StartStream();

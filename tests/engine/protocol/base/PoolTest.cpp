@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/supernode/HttpDownloader.h"
+#include "engine/protocol/TransportFactory.h"
 #include "engine/protocol/base/Manager.h"
 #include "engine/protocol/base/Pool.h"
 #include "engine/protocol/cdn/Manager.h"
@@ -54,7 +55,8 @@ protected:
     void SetUp() override {
         meta.p2pGroupId = "group-1";
         context.geo = "CN.1.1.1";  // known: the pool goes straight to the selector
-        pool = std::make_shared<FakeTransportPool>(environment, context, meta, io, &listener);
+        pool = std::make_shared<FakeTransportPool>(environment, context, meta, io, &listener,
+                                                   protocol::MakeTransport);
     }
 
     // Completes the request in flight with this outcome (code 0: no answer).

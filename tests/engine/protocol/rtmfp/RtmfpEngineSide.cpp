@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/protocol/TransportFactory.h"
+
 namespace rtmfptest {
 
 RtmfpEngineSide::RtmfpEngineSide() {
@@ -11,7 +13,7 @@ RtmfpEngineSide::RtmfpEngineSide() {
     context.moduleVersion = "RVN-0.9.86";
     context.deviceType = "BOX";
     context.p2pMaxPeers = 10;
-    pool = std::make_shared<protocol::base::Pool>(environment, context, meta, io, &events);
+    pool = std::make_shared<protocol::base::Pool>(environment, context, meta, io, &events, protocol::MakeTransport);
     manager = std::make_shared<protocol::rtmfp::Manager>(io, pool.get(), &events);
     manager->SetMaxPeers(10);
     manager->connectionFactory = [this](rtmfplib::rtmfpstack*) { return client.MakeConnection(); };

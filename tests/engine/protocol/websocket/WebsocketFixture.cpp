@@ -2,6 +2,7 @@
 
 #include "engine/core/common/DeviceProbe.h"
 #include "engine/core/common/StringFormat.h"
+#include "engine/protocol/TransportFactory.h"
 #include "engine/protocol/websocket/Server.h"
 
 namespace protocoltest {
@@ -28,7 +29,7 @@ void WebsocketManagerFixture::SetUp() {
     context.osType = "linux";
     context.deviceType = "pc";
     context.trackerServerHost = FormatString("127.0.0.1:%u", tracker->port());
-    pool = std::make_shared<protocol::base::Pool>(environment, context, meta, io, &events);
+    pool = std::make_shared<protocol::base::Pool>(environment, context, meta, io, &events, protocol::MakeTransport);
     manager = std::make_shared<protocol::websocket::Manager>(io, pool.get(), &events);
     manager->sharePort = 0;  // any free port
 }
