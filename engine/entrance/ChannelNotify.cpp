@@ -9,8 +9,7 @@
 
 namespace core::entrance {
 
-using common::kLogTrace;
-using common::LogScope;
+using namespace core::common::log_names;
 using supernode::HttpConnection;
 
 namespace {

@@ -22,8 +22,7 @@
 
 namespace core::entrance {
 
-using common::kLogInfo;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -20,8 +20,7 @@
 
 namespace core::entrance {
 
-using common::kLogInfo;
-using common::LogScope;
+using namespace core::common::log_names;
 using supernode::HttpConnection;
 
 namespace {

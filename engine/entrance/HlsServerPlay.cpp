@@ -22,9 +22,7 @@
 
 namespace core::entrance {
 
-using common::kLogInfo;
-using common::kLogTrace;
-using common::LogScope;
+using namespace core::common::log_names;
 using supernode::HttpConnection;
 
 namespace {

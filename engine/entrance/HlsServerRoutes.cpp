@@ -14,9 +14,7 @@
 
 namespace core::entrance {
 
-using common::kLogError;
-using common::kLogInfo;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -23,10 +23,7 @@
 
 namespace core::entrance {
 
-using common::kLogError;
-using common::kLogInfo;
-using common::kLogTrace;
-using common::LogScope;
+using namespace core::common::log_names;
 using logic::base::Channel;
 using supernode::HttpConnection;
 

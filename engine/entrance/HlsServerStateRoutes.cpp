@@ -23,9 +23,8 @@
 
 namespace core::entrance {
 
-using common::kLogInfo;
+using namespace core::common::log_names;
 using common::Log;
-using common::LogScope;
 using supernode::HttpConnection;
 
 namespace {

@@ -26,9 +26,7 @@
 
 namespace core::entrance {
 
-using common::kLogError;
-using common::kLogInfo;
-using common::LogScope;
+using namespace core::common::log_names;
 using supernode::HttpConnection;
 
 namespace {

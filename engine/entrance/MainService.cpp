@@ -25,10 +25,8 @@
 
 namespace core::entrance {
 
-using common::kLogError;
-using common::kLogInfo;
+using namespace core::common::log_names;
 using common::Log;
-using common::LogScope;
 using supernode::kEngineVersionMajor;
 using supernode::kEngineVersionMinor;
 using supernode::kEngineVersionPatch;

@@ -20,8 +20,7 @@ namespace core::entrance {
 
 namespace {
 
-using common::kLogInfo;
-using common::LogScope;
+using namespace core::common::log_names;
 using supernode::Enviroment;
 using SteadyClock = std::chrono::steady_clock;
 

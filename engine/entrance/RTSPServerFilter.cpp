@@ -22,10 +22,7 @@
 
 namespace core::entrance {
 
-using common::kLogError;
-using common::kLogInfo;
-using common::kLogWarning;
-using common::LogScope;
+using namespace core::common::log_names;
 using logic::base::Channel;
 using logic::stream::RTPOut;
 using supernode::HttpConnection;

@@ -20,7 +20,11 @@ struct LogSite {
 // with "<name>(<line>)::", e.g. "logic::base::Channel(120)::". A file keeps
 // one as a constant named after the file (files of one folder are compiled
 // in one batch, where file-scope names must differ) and calls it with the
-// level:
+// level, the names brought in by log_names below:
+//   namespace logic::base {
+//   using namespace core::common::log_names;
+//   constexpr LogScope kChannelLog{"logic::base::Channel"};
+//   ...
 //   kChannelLog(kLogInfo, "Open channel(%s)", id.c_str());
 class LogScope {
 public:
@@ -34,5 +38,17 @@ public:
 private:
     const char* name_;
 };
+
+// The names a log call is written with, and nothing else, so a source file
+// takes them all with one using-directive inside its own namespace. Headers
+// never use it: the names would reach every includer.
+namespace log_names {
+using common::kLogError;
+using common::kLogFatal;
+using common::kLogInfo;
+using common::kLogTrace;
+using common::kLogWarning;
+using common::LogScope;
+}  // namespace log_names
 
 }  // namespace core::common

@@ -8,8 +8,7 @@ namespace logic::base {
 
 namespace {
 
-using core::common::kLogError;
-using core::common::kLogInfo;
+using namespace core::common::log_names;
 constexpr core::common::LogScope kMediaLog{"logic::basic::Media"};
 constexpr core::common::LogScope kChannelIdLog{"logic::rtlstream::Media"};
 

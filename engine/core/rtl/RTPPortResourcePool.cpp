@@ -7,7 +7,7 @@
 namespace core::entrance::rtl {
 namespace {
 
-using common::kLogInfo;
+using namespace core::common::log_names;
 
 constexpr common::LogScope kRTPPortResourcePoolLog("core::entrance::rtl::RTPPortResourcePool");
 

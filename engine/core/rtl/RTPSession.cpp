@@ -14,9 +14,7 @@ namespace core::entrance::rtl {
 namespace {
 
 using boost::asio::ip::udp;
-using common::kLogError;
-using common::kLogInfo;
-using common::kLogTrace;
+using namespace core::common::log_names;
 using common::LogSite;
 
 constexpr common::LogScope kRTPSessionLog("core::entrance::RTPSession");

@@ -13,9 +13,7 @@ namespace core::storage {
 
 using common::File;
 using common::FileInfo;
-using common::kLogError;
-using common::kLogInfo;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

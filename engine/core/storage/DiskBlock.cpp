@@ -16,8 +16,7 @@ namespace core::storage {
 
 using common::File;
 using common::GetTickMicroseconds;
-using common::kLogError;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -12,9 +12,7 @@
 namespace core::storage {
 
 using common::File;
-using common::kLogError;
-using common::kLogInfo;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -10,9 +10,7 @@
 namespace core::storage {
 
 using common::GetTickMicroseconds;
-using common::kLogError;
-using common::kLogInfo;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

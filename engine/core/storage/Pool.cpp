@@ -16,9 +16,7 @@
 
 namespace core::storage {
 
-using common::kLogError;
-using common::kLogInfo;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -9,8 +9,7 @@
 
 namespace core::supernode {
 
-using common::kLogInfo;
-using common::kLogWarning;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -23,9 +23,7 @@ namespace core::supernode {
 
 namespace {
 
-using common::kLogInfo;
-using common::kLogWarning;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -30,9 +30,7 @@
 namespace core::supernode {
 
 using boost::asio::ip::tcp;
-using common::kLogError;
-using common::kLogInfo;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -6,8 +6,7 @@
 namespace core::supernode {
 
 using boost::asio::ip::tcp;
-using common::kLogError;
-using common::kLogInfo;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -28,10 +28,7 @@ namespace core::supernode {
 
 namespace {
 
-using common::kLogError;
-using common::kLogInfo;
-using common::kLogTrace;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

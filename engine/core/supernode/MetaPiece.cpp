@@ -11,8 +11,7 @@
 
 namespace core::supernode {
 
-using common::kLogTrace;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

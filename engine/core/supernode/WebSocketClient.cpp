@@ -20,10 +20,7 @@
 namespace core::supernode {
 
 using boost::asio::ip::tcp;
-using common::kLogError;
-using common::kLogInfo;
-using common::kLogTrace;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

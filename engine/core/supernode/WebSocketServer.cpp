@@ -14,8 +14,7 @@
 namespace core::supernode {
 
 using boost::asio::ip::tcp;
-using common::kLogTrace;
-using common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -15,11 +15,7 @@
 
 namespace logic::base {
 
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::kLogTrace;
-using core::common::kLogWarning;
-using core::common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -24,8 +24,7 @@
 namespace logic::base {
 
 using core::common::GetTickMicroseconds;
-using core::common::kLogInfo;
-using core::common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

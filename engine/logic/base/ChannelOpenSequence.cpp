@@ -24,9 +24,7 @@
 namespace logic::base {
 
 using core::common::GetTickMicroseconds;
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::LogScope;
+using namespace core::common::log_names;
 using core::supernode::HttpDownloader;
 
 namespace {

@@ -24,10 +24,7 @@ namespace logic::base {
 
 using core::common::GetPieceTypeName;
 using core::common::GetTickMicroseconds;
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::kLogTrace;
-using core::common::LogScope;
+using namespace core::common::log_names;
 using core::supernode::MetaPiece;
 using core::supernode::MetaSegment;
 using protocol::base::Message;

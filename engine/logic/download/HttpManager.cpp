@@ -23,9 +23,7 @@
 namespace logic::download {
 
 using core::common::File;
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -16,10 +16,7 @@
 namespace logic::live {
 
 using core::common::GetTickMicroseconds;
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::kLogTrace;
-using core::common::LogScope;
+using namespace core::common::log_names;
 using core::supernode::MetaData;
 using core::supernode::MetaSegment;
 

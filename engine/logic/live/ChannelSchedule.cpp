@@ -13,8 +13,7 @@
 namespace logic::live {
 
 using core::common::GetTickMicroseconds;
-using core::common::kLogTrace;
-using core::common::LogScope;
+using namespace core::common::log_names;
 using core::supernode::MetaPiece;
 using core::supernode::MetaSegment;
 

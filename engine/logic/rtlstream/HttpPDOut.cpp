@@ -10,7 +10,7 @@ namespace logic::rtlstream {
 
 namespace {
 
-using core::common::kLogInfo;
+using namespace core::common::log_names;
 constexpr core::common::LogScope kHttpPDOutLog{"logic::rtlstream::HttpPDOut"};
 
 }  // namespace

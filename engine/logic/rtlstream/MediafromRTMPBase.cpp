@@ -12,8 +12,7 @@ using core::media::lib::FlvVideoTagHeader;
 namespace logic::rtlstream {
 namespace {
 
-using core::common::kLogInfo;
-using core::common::kLogWarning;
+using namespace core::common::log_names;
 constexpr core::common::LogScope kMediafromRTMPBaseLog{"logic::rtlstream::MediafromRTMPBase"};
 
 // a after b in 32-bit wrapping time.

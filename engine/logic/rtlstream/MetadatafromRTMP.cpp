@@ -11,9 +11,7 @@ using core::media::lib::VideoCodecConfig;
 namespace logic::rtlstream {
 namespace {
 
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::kLogWarning;
+using namespace core::common::log_names;
 constexpr core::common::LogScope kMetadatafromRTMPLog{"logic::rtlstream::MetadatafromRTMP"};
 constexpr core::common::LogScope kAvcLog{"logic::rtlstream::MediafromRTMPBase"};
 

@@ -12,9 +12,7 @@
 namespace logic::vod {
 
 using core::common::GetTickMicroseconds;
-using core::common::kLogInfo;
-using core::common::kLogTrace;
-using core::common::LogScope;
+using namespace core::common::log_names;
 using core::supernode::MetaSegment;
 
 namespace {

@@ -25,10 +25,7 @@
 
 namespace protocol::base {
 
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::kLogTrace;
-using core::common::LogScope;
+using namespace core::common::log_names;
 using core::supernode::HttpDownloader;
 
 namespace {

@@ -13,8 +13,7 @@
 
 namespace protocol::cdn {
 
-using core::common::kLogInfo;
-using core::common::LogScope;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -19,10 +19,7 @@
 namespace protocol::cdn {
 
 using core::common::GetTickMicroseconds;
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::kLogTrace;
-using core::common::LogScope;
+using namespace core::common::log_names;
 using core::supernode::HttpDownloader;
 using core::supernode::MetaData;
 using core::supernode::MetaPiece;

@@ -11,7 +11,7 @@
 
 namespace protocol::rtmfp {
 
-using core::common::kLogTrace;
+using namespace core::common::log_names;
 
 namespace {
 

@@ -18,10 +18,7 @@
 
 namespace protocol::rtmfp {
 
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::kLogTrace;
-using core::common::LogScope;
+using namespace core::common::log_names;
 using core::common::LogSite;
 using rtmfplib_client::peer_stream2;
 

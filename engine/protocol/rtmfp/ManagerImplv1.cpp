@@ -20,10 +20,7 @@ namespace protocol::rtmfp {
 using core::supernode::Context;
 
 using core::common::GetTickMicroseconds;
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::kLogTrace;
-using core::common::kLogWarning;
+using namespace core::common::log_names;
 using core::supernode::HttpDownloader;
 
 namespace {

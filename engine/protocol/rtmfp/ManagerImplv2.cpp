@@ -19,9 +19,7 @@ namespace protocol::rtmfp {
 using core::supernode::Context;
 
 using core::common::GetTickMicroseconds;
-using core::common::kLogError;
-using core::common::kLogTrace;
-using core::common::kLogWarning;
+using namespace core::common::log_names;
 using rtmfplib::amf::amf_array;
 using rtmfplib::amf::amf_object;
 using rtmfplib::amf::amf_type_base;

@@ -13,7 +13,7 @@ namespace protocol::rtmfp {
 
 namespace {
 
-using core::common::kLogError;
+using namespace core::common::log_names;
 constexpr core::common::LogScope kRtmfpStackCoreLog{"protocol::rtmfp::RtmfpStackCore"};
 
 std::mutex holderLock;

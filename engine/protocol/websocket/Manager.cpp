@@ -33,9 +33,7 @@ namespace protocol::websocket {
 
 using core::common::FormatString;
 using core::common::GetTickMicroseconds;
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::kLogTrace;
+using namespace core::common::log_names;
 using core::supernode::HttpDownloader;
 using core::supernode::WebSocketClient;
 using core::supernode::WebSocketConnection;

@@ -12,7 +12,7 @@
 namespace protocol::websocket {
 
 using core::common::GetTickMicroseconds;
-using core::common::kLogTrace;
+using namespace core::common::log_names;
 
 namespace {
 

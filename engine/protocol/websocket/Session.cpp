@@ -10,7 +10,7 @@
 
 namespace protocol::websocket {
 
-using core::common::kLogTrace;
+using namespace core::common::log_names;
 
 namespace {
 

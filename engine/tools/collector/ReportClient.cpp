@@ -20,8 +20,7 @@
 
 namespace tools::collector {
 
-using core::common::kLogInfo;
-using core::common::LogScope;
+using namespace core::common::log_names;
 using core::supernode::HttpDownloader;
 
 namespace {

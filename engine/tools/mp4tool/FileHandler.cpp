@@ -5,8 +5,7 @@
 namespace tools::mp4tool {
 namespace {
 
-using core::common::kLogInfo;
-using core::common::LogScope;
+using namespace core::common::log_names;
 
 constexpr LogScope kFileHandlerLog{"tools::mp4tool::FileHandler"};
 

@@ -12,9 +12,7 @@
 namespace tools::mp4tool {
 namespace {
 
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::LogScope;
+using namespace core::common::log_names;
 
 constexpr LogScope kMp4HandlerLog{"tools::mp4tool::Mp4Handler"};
 

@@ -8,9 +8,7 @@
 namespace tools::mp4tool {
 namespace {
 
-using core::common::kLogError;
-using core::common::kLogInfo;
-using core::common::LogScope;
+using namespace core::common::log_names;
 
 constexpr LogScope kVideoLog{"tools::mp4tool::Video"};
 

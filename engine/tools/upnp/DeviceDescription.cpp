@@ -12,8 +12,7 @@ namespace tools::upnp {
 
 namespace {
 
-using core::common::kLogInfo;
-using core::common::kLogTrace;
+using namespace core::common::log_names;
 using tinyxml_element::get_text;
 
 constexpr core::common::LogScope kDeviceDescriptionLog{"tools::upnp::UpnpServiceImpl::parseDeviceDescription"};

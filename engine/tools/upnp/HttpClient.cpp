@@ -12,7 +12,7 @@ namespace tools::upnp {
 
 namespace {
 
-using core::common::kLogInfo;
+using namespace core::common::log_names;
 
 constexpr core::common::LogScope kHttpClientLog{"tools::upnp::HttpClient"};
 

@@ -11,8 +11,7 @@ namespace tools::upnp {
 
 namespace {
 
-using core::common::kLogInfo;
-using core::common::kLogTrace;
+using namespace core::common::log_names;
 
 constexpr core::common::LogScope kMapServiceAdpterLog{"tools::upnp::MapServiceAdpter"};
 

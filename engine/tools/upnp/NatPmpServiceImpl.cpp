@@ -16,8 +16,7 @@ namespace tools::upnp {
 
 namespace {
 
-using core::common::kLogInfo;
-using core::common::kLogTrace;
+using namespace core::common::log_names;
 
 constexpr core::common::LogScope kNatPmpServiceImplLog{"tools::upnp::NatPmpServiceImpl"};
 

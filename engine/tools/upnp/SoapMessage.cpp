@@ -14,9 +14,7 @@ namespace tools::upnp {
 namespace {
 
 using core::common::FormatString;
-using core::common::kLogInfo;
-using core::common::kLogTrace;
-using core::common::LogScope;
+using namespace core::common::log_names;
 using tinyxml_element::get_numeric;
 using tinyxml_element::get_text;
 

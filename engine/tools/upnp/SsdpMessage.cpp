@@ -8,8 +8,7 @@ namespace tools::upnp {
 
 namespace {
 
-using core::common::kLogInfo;
-using core::common::kLogTrace;
+using namespace core::common::log_names;
 
 constexpr core::common::LogScope kSsdpMessageLog{"tools::upnp::UpnpServiceImpl::processSearchResult"};
 

@@ -7,7 +7,7 @@
 namespace core::media::lib::h264 {
 namespace {
 
-using core::common::kLogWarning;
+using namespace core::common::log_names;
 constexpr core::common::LogScope kAVCDecoderConfigurationRecordLog{
     "core::media::lib::h264::AVCDecoderConfigurationRecord"};
 

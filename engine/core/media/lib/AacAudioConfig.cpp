@@ -6,7 +6,7 @@
 namespace core::media::lib {
 namespace {
 
-using core::common::kLogInfo;
+using namespace core::common::log_names;
 constexpr core::common::LogScope kAacAudioConfigLog{"logic::rtlstream::MetadatafromRTMP"};
 
 constexpr uint32_t kSampleRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,

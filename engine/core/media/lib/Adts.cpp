@@ -7,7 +7,7 @@
 namespace core::media::lib::adts {
 namespace {
 
-using core::common::kLogError;
+using namespace core::common::log_names;
 constexpr core::common::LogScope kAdtsLog{"core::media::lib::adts"};
 
 uint8_t IndexFor(uint32_t sampling) {

@@ -11,7 +11,7 @@
 namespace protocol::cdn::rtmp {
 namespace {
 
-using core::common::kLogError;
+using namespace core::common::log_names;
 constexpr core::common::LogScope kChunkEncoderLog{"protocol::cdn::rtmp::ChunkEncoder"};
 
 constexpr uint32_t kLargestChunkStreamId = 65599;
