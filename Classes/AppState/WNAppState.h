@@ -7,7 +7,8 @@ namespace ui { class Window; }
 // the window waiting views fall back on, whether the picture goes to AirPlay
 // and whether the first-play cover was shown yet in this run. Pages ask through
 // this interface so that none of them depends on the start-up code; the
-// application delegate answers and is installed at start-up. Main thread only.
+// application delegate answers. It is installed at start-up, before any page
+// or the URL cache's loading threads ask, and removed only at the end.
 class WNAppState {
 public:
     virtual ~WNAppState() = default;
