@@ -1,7 +1,7 @@
 #include "Classes/Album/WNAlbumImagesToolView.h"
 
-#include "Classes/Comment/WNCommentButton.h"
 #include "Classes/Helpers/TipTool.h"
+#include "Classes/Helpers/Views/WNCommentButton.h"
 #include "NetworkService/Model/News.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"

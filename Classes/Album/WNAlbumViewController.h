@@ -3,7 +3,7 @@
 
 #include "Classes/Album/WNAlbumDetailViewController.h"
 #include "Classes/Album/WNAlbumListViewController.h"
-#include "Classes/Base/WNBaseSharedViewController.h"
+#include "Classes/Share/WNBaseSharedViewController.h"
 
 // The root page of the Albums tab: inside one white panel with a rounded
 // top-left corner, the album list on the left, a divider and the chosen

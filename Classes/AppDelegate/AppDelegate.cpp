@@ -47,11 +47,6 @@
 
 namespace {
 
-std::shared_ptr<AppDelegate>& sharedDelegate() {
-    static std::shared_ptr<AppDelegate> delegate;
-    return delegate;
-}
-
 // The application numbers Wi-Fi 1 and mobile data 2; the monitor the other way.
 long applicationStatus(net::NetworkStatus status) {
     switch (status) {
@@ -72,9 +67,9 @@ AppDelegate::~AppDelegate() {
     if (currentReachability_) currentReachability_->stopNotifier();
 }
 
-std::shared_ptr<AppDelegate> AppDelegate::shared() { return sharedDelegate(); }
+std::shared_ptr<AppDelegate> AppDelegate::shared() { return std::dynamic_pointer_cast<AppDelegate>(WNAppState::shared()); }
 
-void AppDelegate::setShared(std::shared_ptr<AppDelegate> delegate) { sharedDelegate() = std::move(delegate); }
+void AppDelegate::setShared(std::shared_ptr<AppDelegate> delegate) { WNAppState::setShared(std::move(delegate)); }
 
 void AppDelegate::step(const std::string& name) {
     steps_.push_back(name);

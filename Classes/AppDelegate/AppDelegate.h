@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Classes/AppDelegate/WNLaunchOptions.h"
+#include "Classes/AppState/WNAppState.h"
 #include "NetworkService/API/RequestCallBackDelegate.h"
 #include "platform/foundation/Notification.h"
 #include "platform/sdk/PushClientDelegate.h"
@@ -19,8 +20,10 @@ class WNTabBarController;
 
 // The application delegate: the ordered start-up, the life cycle, the
 // reachability monitor behind the network state, and the app-wide flags
-// pages reach through it. Everything runs on the main thread.
-class AppDelegate : public ui::ApplicationDelegate,
+// pages reach through the app state it answers. Everything runs on the main
+// thread.
+class AppDelegate : public WNAppState,
+                    public ui::ApplicationDelegate,
                     public RequestCallBackDelegate,
                     public sdk::PushClientDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
@@ -40,7 +43,8 @@ public:
     AppDelegate();
     ~AppDelegate() override;
 
-    // The process's delegate (set by the application's main).
+    // The process's delegate (set by the application's main), which is also
+    // the process's app state.
     static std::shared_ptr<AppDelegate> shared();
     static void setShared(std::shared_ptr<AppDelegate> delegate);
 
@@ -52,18 +56,19 @@ public:
     void applicationDidBecomeActive() override;
     void applicationWillTerminate() override;
 
-    bool isNetworkReachable() const;
+    bool isNetworkReachable() const override;
+    bool isWatchingNetwork() const override { return currentReachability_ != nullptr; }
     // The top page of the selected tab's navigation controller.
     std::shared_ptr<ui::ViewController> firstViewController() const;
 
-    const std::shared_ptr<ui::Window>& window() const { return window_; }
+    const std::shared_ptr<ui::Window>& window() const override { return window_; }
     const std::shared_ptr<WNTabBarController>& tabbarController() const { return tabbarController_; }
     std::shared_ptr<WNConfigAPI> configAPI();
     const std::shared_ptr<net::Reachability>& currentReachability() const { return currentReachability_; }
-    bool airPlayState() const { return airPlayState_; }
-    void setAirPlayState(bool state) { airPlayState_ = state; }
-    bool isAutoPlay() const { return isAutoPlay_; }
-    void setIsAutoPlay(bool autoPlay) { isAutoPlay_ = autoPlay; }
+    bool airPlayState() const override { return airPlayState_; }
+    void setAirPlayState(bool state) override { airPlayState_ = state; }
+    bool isAutoPlay() const override { return isAutoPlay_; }
+    void setIsAutoPlay(bool autoPlay) override { isAutoPlay_ = autoPlay; }
     // 0 plain, 1 local notification, 2 remote notification, 3 URL.
     int startupType() const { return startupType_; }
     // How options launch the process: a URL counts first, then a local

@@ -1,6 +1,6 @@
 #include "Classes/Base/WNBaseViewController.h"
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Helpers/TipTool.h"
 #include "Classes/Helpers/WNLoadingManager.h"
 #include "platform/ui/NavigationController.h"
@@ -39,7 +39,7 @@ const std::shared_ptr<WNLoadingManager>& WNBaseViewController::loadingManager() 
     if (!loadingManager_) {
         std::shared_ptr<ui::View> host;
         if (auto* navigation = navigationController()) host = navigation->view();
-        else if (auto delegate = AppDelegate::shared()) host = delegate->window();
+        else if (auto appState = WNAppState::shared()) host = appState->window();
         loadingManager_ = std::make_shared<WNLoadingManager>(host);
     }
     return loadingManager_;

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "Classes/Base/WNNaviButton.h"
-#include "Classes/Comment/WNCommentButton.h"
+#include "Classes/Helpers/Views/WNCommentButton.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ConstraintMaker.h"

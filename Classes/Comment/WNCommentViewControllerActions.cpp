@@ -3,7 +3,7 @@
 // expanding replies, and what follows a post.
 #include <algorithm>
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Comment/WNCommentModel.h"
 #include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Comment/WNReplyDataManager.h"
@@ -29,8 +29,8 @@ WNCommentViewController::LoginPresenter& loginPresenter() {
 }
 
 bool commentNetworkReachable() {
-    auto delegate = AppDelegate::shared();
-    return !delegate || delegate->isNetworkReachable();
+    auto appState = WNAppState::shared();
+    return !appState || appState->isNetworkReachable();
 }
 
 }  // namespace

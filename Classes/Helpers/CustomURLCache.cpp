@@ -5,7 +5,7 @@
 #include <mutex>
 #include <set>
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Helpers/Extensions/Util.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PlistSerialization.h"
@@ -59,8 +59,8 @@ CustomURLCache::CustomURLCache(uint64_t memoryCapacity, uint64_t diskCapacity,
       state_(std::make_shared<FetchState>()) {
     state_->folder = diskPath_ / kCacheFolder;
     reachable_ = [] {
-        auto delegate = AppDelegate::shared();
-        return delegate && delegate->isNetworkReachable();
+        auto appState = WNAppState::shared();
+        return appState && appState->isNetworkReachable();
     };
     fetch_ = [this](const net::HttpRequest& request, std::function<void(const net::HttpResult&)> done) {
         // Several loading threads may ask at once.

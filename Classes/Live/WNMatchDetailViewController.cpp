@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Base/UIViewControllerWNUtility.h"
 #include "Classes/Base/WNNaviButton.h"
 #include "Classes/Chat/API/WNChatHistoryRequest.h"
@@ -280,8 +280,8 @@ void WNMatchDetailViewController::matchDetailAnswered(WNMatchAPI& request) {
 void WNMatchDetailViewController::requestCallbackFailure(WNRequest& request) {
     WNViewUtility::wn_removeLoading(view());
     if (request.error && request.error->code == -999) return;
-    auto delegate = AppDelegate::shared();
-    if (delegate && delegate->isNetworkReachable())
+    auto appState = WNAppState::shared();
+    if (appState && appState->isNetworkReachable())
         WNAlertMethod::sharedAlertManager().postProgressHudWithMessage("加载失败，请稍后重试");
     else
         WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();

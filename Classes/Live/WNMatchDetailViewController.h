@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Base/WNBaseSharedViewController.h"
 #include "Classes/Chat/WNChatViewControllerDelegate.h"
 #include "Classes/Comment/WNLiveCommentViewController.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewDataSource.h"
@@ -13,6 +12,7 @@
 #include "Classes/Live/WNLiveActionViewControllerDelegate.h"
 #include "Classes/Live/WNMatchDetailLayout.h"
 #include "Classes/News/WNRelatedNewsControllerDelegate.h"
+#include "Classes/Share/WNBaseSharedViewController.h"
 #include "NetworkService/API/RequestCallBackDelegate.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaStreamType.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaViewControllerDelegate.h"

@@ -3,7 +3,7 @@
 // hand-off: history, opening, closing.
 #include <cstdlib>
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Chat/API/WNChatHistoryRequest.h"
 #include "Classes/Chat/Model/WNChatHistory.h"
 #include "Classes/Chat/Model/WNChatMessage.h"
@@ -179,7 +179,7 @@ void WNMatchDetailViewController::mediaPlayerViewControllerDidChangeChatRoomStat
 
 void WNMatchDetailViewController::mediaPlayerViewControllerUserDidSendMessage(QMMediaPlayerViewController&,
                                                                               const std::string& text) {
-    auto application = AppDelegate::shared();
+    auto application = WNAppState::shared();
     if (application && application->isNetworkReachable())
         chatViewController()->sendChatMessage(text);
     else

@@ -1,7 +1,7 @@
 // The match page's play road: from the refreshed match to a play request,
 // the player page it owns, the first-play overlay, saving and resuming the
 // position, and the player's callbacks.
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Chat/WNChatViewController.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
@@ -50,7 +50,7 @@ void WNMatchDetailViewController::initMediaPlayer() {
     mediaViewController_->didMoveToParentViewController(this);
     updateChatRoomSwitchState();
     // The first player of the process waits behind a cover until the user taps it.
-    auto application = AppDelegate::shared();
+    auto application = WNAppState::shared();
     if (application && !application->isAutoPlay()) {
         application->setIsAutoPlay(true);
         displayButton_ = WNAutoPlayButtonView::buttonWithDelegate(
@@ -213,7 +213,7 @@ void WNMatchDetailViewController::mediaPlayerViewControllerUserDidClickOnPlayOrP
 
 void WNMatchDetailViewController::mediaPlayerViewControllerDidChangeAirPlayState(QMMediaPlayerViewController&,
                                                                                  long state) {
-    if (auto application = AppDelegate::shared()) application->setAirPlayState(state == 0);
+    if (auto application = WNAppState::shared()) application->setAirPlayState(state == 0);
 }
 
 bool WNMatchDetailViewController::mediaPlayerViewControllerDidUserLogin(QMMediaPlayerViewController&, unsigned,

@@ -2,12 +2,12 @@
 #include <memory>
 #include <optional>
 
-#include "Classes/Base/WNBaseSharedViewController.h"
 #include "Classes/Helpers/PXMagicView/PXMagicReuseProtocal.h"
 #include "Classes/Live/WNCalendarViewController.h"
 #include "Classes/Live/WNLiveDViewControllerDelegate.h"
 #include "Classes/Live/WNLiveHallControllerDelegate.h"
 #include "Classes/Live/WNMatchDetailLayout.h"
+#include "Classes/Share/WNBaseSharedViewController.h"
 
 class Match;
 class MenuItem;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Comment/WNCommentReplyTool.h"
 #include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Helpers/Player/WNEmbeddedPlayer.h"
@@ -288,5 +288,5 @@ void WNNewsDetailBaseController::mediaPlayerViewControllerVideoDidPlayToEnd(QMMe
 
 void WNNewsDetailBaseController::mediaPlayerViewControllerDidChangeAirPlayState(QMMediaPlayerViewController&,
                                                                                long state) {
-    if (auto application = AppDelegate::shared()) application->setAirPlayState(state == 0);
+    if (auto application = WNAppState::shared()) application->setAirPlayState(state == 0);
 }

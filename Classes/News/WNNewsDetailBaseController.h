@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Base/WNBaseSharedViewController.h"
 #include "Classes/Comment/WNCommentViewDelegate.h"
 #include "Classes/Helpers/Refresh/WNRefreshScrollViewDelegate.h"
 #include "Classes/News/WNNewsCollectionView.h"
 #include "Classes/News/WNNewsPlayback.h"
 #include "Classes/News/WNNewsRichDetailView.h"
+#include "Classes/Share/WNBaseSharedViewController.h"
 #include "NetworkService/API/RequestCallBackDelegate.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaViewControllerDelegate.h"
 

@@ -1,6 +1,6 @@
 #include "Classes/News/WNNewsItemViewController.h"
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
 #include "Classes/Helpers/PXMagicView/ViewControllerMagic.h"
 #include "Classes/Helpers/Player/WNEmbeddedPlayer.h"
@@ -295,5 +295,5 @@ void WNNewsItemViewController::mediaPlayerViewControllerUserDidClickOnPlayOrPaus
 
 void WNNewsItemViewController::mediaPlayerViewControllerDidChangeAirPlayState(QMMediaPlayerViewController&,
                                                                              long state) {
-    if (auto application = AppDelegate::shared()) application->setAirPlayState(state == 0);
+    if (auto application = WNAppState::shared()) application->setAirPlayState(state == 0);
 }

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Base/WNBaseSharedViewController.h"
 #include "Classes/News/WNNewsDetailViewDelegate.h"
 #include "Classes/News/WNNewsListViewController.h"
+#include "Classes/Share/WNBaseSharedViewController.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaViewControllerDelegate.h"
 
 class WNNewsContentController;

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "Classes/Helpers/Refresh/WNRefreshViewType.h"
 #include "Classes/Helpers/WNAlertMethod.h"
@@ -117,7 +117,7 @@ void WNNewsListViewController::requestCallbackFailure(WNRequest& request) {
         return;
     }
     showRows(request);
-    auto application = AppDelegate::shared();
+    auto application = WNAppState::shared();
     if (application && !application->isNetworkReachable())
         WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
 }

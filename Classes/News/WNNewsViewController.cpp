@@ -1,6 +1,6 @@
 #include "Classes/News/WNNewsViewController.h"
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Base/UIViewControllerWNUtility.h"
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
@@ -104,7 +104,7 @@ void WNNewsViewController::updateDataWithRequestBack(WNRequest& request, bool su
     magicController()->magicView()->reloadData();
     magicController()->switchToPage(0, false);
     if (success) return;
-    auto application = AppDelegate::shared();
+    auto application = WNAppState::shared();
     if (application && !application->isNetworkReachable()) {
         WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
     } else if (request.error && request.error->code == net::URLError::Cancelled) {

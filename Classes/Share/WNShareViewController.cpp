@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Helpers/TipTool.h"
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNNotificationNames.h"
@@ -249,8 +249,8 @@ void WNShareViewController::inputViewWillDisappear(WNShareInputViewController&) 
 }
 
 void WNShareViewController::shareItemAction(int tag) {
-    auto app = AppDelegate::shared();
-    if (app && !app->isNetworkReachable()) {
+    auto appState = WNAppState::shared();
+    if (appState && !appState->isNetworkReachable()) {
         WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
         return;
     }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Base/WNBaseSharedViewController.h"
 #include "Classes/Helpers/Refresh/WNRefreshScrollViewDelegate.h"
+#include "Classes/Share/WNBaseSharedViewController.h"
 #include "NetworkService/API/RequestCallBackDelegate.h"
 
 class QMMediaPlayRequest;

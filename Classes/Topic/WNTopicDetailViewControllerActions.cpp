@@ -1,14 +1,14 @@
 // The pushed topic page's answers to the user: the bar's buttons, scrolling
 // the column, the strip, and the callbacks of its player.
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Base/WNNaviButton.h"
-#include "Classes/Comment/WNCommentButton.h"
 #include "Classes/Comment/WNCommentReplyTool.h"
 #include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
 #include "Classes/Helpers/Player/WNPlayerView.h"
 #include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Helpers/TipTool.h"
+#include "Classes/Helpers/Views/WNCommentButton.h"
 #include "Classes/Topic/WNTopicDetailTitleView.h"
 #include "Classes/Topic/WNTopicDetailViewController.h"
 #include "Classes/Topic/WNTopicShare.h"
@@ -186,5 +186,5 @@ void WNTopicDetailViewController::mediaPlayerViewControllerDidChangePlayerItem(
 
 void WNTopicDetailViewController::mediaPlayerViewControllerDidChangeAirPlayState(QMMediaPlayerViewController&,
                                                                                long state) {
-    if (auto application = AppDelegate::shared()) application->setAirPlayState(state == 0);
+    if (auto application = WNAppState::shared()) application->setAirPlayState(state == 0);
 }

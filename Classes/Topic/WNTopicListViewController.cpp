@@ -1,6 +1,6 @@
 #include "Classes/Topic/WNTopicListViewController.h"
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "Classes/Helpers/Refresh/WNRefreshViewType.h"
 #include "Classes/Helpers/TipTool.h"
@@ -96,7 +96,7 @@ void WNTopicListViewController::requestCallbackFailure(WNRequest& request) {
     if (auto target = delegate.lock()) target->cancleWaitingBaseView();
     myTableView()->endHeadRefresh();
     myTableView()->endFootRefresh();
-    auto application = AppDelegate::shared();
+    auto application = WNAppState::shared();
     if (application && !application->isNetworkReachable()) {
         WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
         return;

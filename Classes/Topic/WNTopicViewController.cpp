@@ -1,6 +1,6 @@
 #include "Classes/Topic/WNTopicViewController.h"
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Base/UIViewControllerWNUtility.h"
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
 #include "Classes/Helpers/Player/WNEmbeddedPlayer.h"
@@ -213,7 +213,7 @@ void WNTopicViewController::mediaPlayerViewControllerUserDidClickOnPlayOrPauseBu
 }
 
 void WNTopicViewController::mediaPlayerViewControllerDidChangeAirPlayState(QMMediaPlayerViewController&, long state) {
-    if (auto application = AppDelegate::shared()) application->setAirPlayState(state == 0);
+    if (auto application = WNAppState::shared()) application->setAirPlayState(state == 0);
 }
 
 void WNTopicViewController::mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController& player,

@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "Classes/Base/WNBaseSharedViewController.h"
+#include "Classes/Share/WNBaseSharedViewController.h"
 #include "Classes/Topic/WNTopicContentViewController.h"
 #include "Classes/Topic/WNTopicListViewController.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaViewControllerDelegate.h"

@@ -2,9 +2,9 @@
 
 #include <iostream>
 
+#include "Classes/Helpers/Views/WNCommentButton.h"
 #include "Classes/Root/WNTabBarButton.h"
 #include "Classes/Root/WNTabBarController.h"
-#include "Classes/Comment/WNCommentButton.h"
 #include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Topic/WNTopicDetailViewController.h"

@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "Classes/AppDelegate/AppDelegate.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Window.h"
 #include "tests/app/PlayRoadTestSupport.h"
+#include "tests/app/TestAppState.h"
 #include "tests/support/TestSupport.h"
 
 namespace apptest {
@@ -19,15 +19,15 @@ class AppPlayTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        application = std::make_shared<AppDelegate>();
-        AppDelegate::setShared(application);
+        application = std::make_shared<apptest::TestAppState>();
+        WNAppState::setShared(application);
         window = std::make_shared<ui::Window>();
         ASSERT_TRUE(startPlayerKit(logs.path().string()));
     }
     void TearDown() override {
         window.reset();
         foundation::DispatchQueue::drainForTesting();
-        AppDelegate::setShared(nullptr);
+        WNAppState::setShared(nullptr);
         StoreTest::TearDown();
     }
     static bool playing(const QMMediaPlayerViewController& player) {
@@ -35,7 +35,7 @@ protected:
     }
 
     testsupport::TempDir logs;
-    std::shared_ptr<AppDelegate> application;
+    std::shared_ptr<apptest::TestAppState> application;
     std::shared_ptr<ui::Window> window;
 };
 

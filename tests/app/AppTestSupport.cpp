@@ -1,6 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Comment/WNReplyDataManager.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
@@ -39,7 +39,7 @@ void CapturingLogger::writeLine(const std::string& line, const logging::LogMessa
 }
 
 void resetAppState() {
-    AppDelegate::setShared(nullptr);
+    WNAppState::setShared(nullptr);
     // A fresh application: launching state, no delegate, nothing opened.
     ui::Application::setShared(nullptr);
     // The bars' look an earlier root controller set.

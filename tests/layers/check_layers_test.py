@@ -102,5 +102,53 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertIn(expected, out)
 
 
+# The application's inner layers: app state < helpers and page bases <
+# features < start-up code.
+APP_TREE = {
+    "Classes/AppState/WNAppState.h": "#pragma once\n",
+    "Classes/Helpers/Strings.h": "#pragma once\n",
+    "Classes/Base/Page.h": '#pragma once\n#include "Classes/Helpers/Strings.h"\n',
+    "Classes/Share/Panel.h": '#pragma once\n#include "Classes/Base/Page.h"\n',
+    "Classes/AppDelegate/AppDelegate.h": '#pragma once\n#include "Classes/AppState/WNAppState.h"\n',
+}
+
+
+class ApplicationLayersTest(unittest.TestCase):
+    def test_includes_up_the_application_layers_fail(self):
+        cases = [
+            # Helpers and page bases include no feature.
+            ("Classes/Helpers/Empty.cpp", '#include "Classes/Live/Calendar.h"\n',
+             "Classes/Helpers/Empty.cpp:1: Classes/Helpers includes Classes/Live/Calendar.h"),
+            ("Classes/Base/Shared.h", '#include "Classes/Share/Panel.h"\n', "Classes/Base includes Classes/Share/Panel.h"),
+            ("Classes/Base/Relative.cpp", '#include "../Live/Calendar.h"\n', "Classes/Base includes Classes/Live/Calendar.h"),
+            # Only the start-up code includes the application delegate.
+            ("Classes/Live/Page.cpp", '#include "Classes/AppDelegate/AppDelegate.h"\n',
+             "Classes/Live/Page.cpp:1: Classes includes Classes/AppDelegate/AppDelegate.h"),
+            ("Classes/Helpers/Cache.cpp", '#include "Classes/AppDelegate/AppDelegate.h"\n',
+             "Classes/Helpers includes Classes/AppDelegate/AppDelegate.h"),
+            ("Classes/AppState/WNAppState.cpp", '#include "Classes/Helpers/Strings.h"\n', "Classes/AppState includes"),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path):
+                status, out = run_on({**APP_TREE, path: text})
+                self.assertEqual(status, 1, out)
+                self.assertIn(expected, out)
+
+    def test_includes_down_the_application_layers_pass(self):
+        cases = [
+            ("Classes/Live/Page.cpp", '#include "Classes/AppState/WNAppState.h"\n#include "Classes/Base/Page.h"\n'
+             '#include "Classes/Share/Panel.h"\n'),
+            ("Classes/Helpers/Tool.cpp", '#include "Classes/Base/Page.h"\n#include "Classes/AppState/WNAppState.h"\n'),
+            ("Classes/AppDelegate/AppDelegate.cpp", '#include "Classes/AppDelegate/AppDelegate.h"\n'
+             '#include "Classes/Live/Calendar.h"\n#include "Classes/Helpers/Strings.h"\n'),
+            ("tests/app/StartupTest.cpp", '#include "Classes/AppDelegate/AppDelegate.h"\n'),
+            ("apps/wnapp/main.cpp", '#include "Classes/AppDelegate/AppDelegate.h"\n'),
+        ]
+        for path, text in cases:
+            with self.subTest(path=path):
+                status, out = run_on({**APP_TREE, path: text})
+                self.assertEqual(status, 0, out)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Classes/Helpers/Extensions/NSStringBlank.h"
 #include "platform/foundation/Hex.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Utf8.h"
@@ -18,15 +19,6 @@ bool isLegalURLCharacter(char32_t c) {
     if (c >= 0x80) return false;
     if (std::isalnum(static_cast<int>(c))) return true;
     return std::string_view("-._~:/?#[]@!$&'()*+,;=").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool isWhitespaceOrLineBreak(char32_t c) {
-    switch (c) {
-        case U'\t': case U'\n': case 0x0B: case 0x0C: case U'\r': case U' ':
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default: return c >= 0x2000 && c <= 0x200A;
-    }
 }
 
 bool containsCodePoint(std::string_view set, char32_t c) {
@@ -119,12 +111,7 @@ bool NSStringHTTPExtensions::isBlankString(const foundation::PropertyList* objec
     return !object || !object->stringValue() || isBlankString(*object->stringValue());
 }
 
-bool NSStringHTTPExtensions::isBlankString(const std::string& text) {
-    if (text == "(null)") return true;
-    for (size_t at = 0; at < text.size();)
-        if (!isWhitespaceOrLineBreak(ui::utf8::next(text, at))) return false;
-    return true;
-}
+bool NSStringHTTPExtensions::isBlankString(const std::string& text) { return NSStringBlank::isBlank(text); }
 
 bool NSStringHTTPExtensions::isNumber(const std::string& text) {
     if (isBlankString(text)) return false;

@@ -1,6 +1,6 @@
 #include "Classes/Helpers/Detail/WNTitleToolView.h"
 
-#include "Classes/Comment/WNCommentButton.h"
+#include "Classes/Helpers/Views/WNCommentButton.h"
 #include "analytics/WNAnalyticsService.h"
 #include "Classes/Helpers/Detail/WNTitleMoreView.h"
 #include "Classes/Helpers/WNNotificationNames.h"

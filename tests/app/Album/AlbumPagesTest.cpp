@@ -9,7 +9,6 @@
 #include "Classes/Album/WNAlbumImagesToolView.h"
 #include "Classes/Album/WNAlbumListThreeCell.h"
 #include "Classes/Album/WNAlbumViewController.h"
-#include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Base/WNViewController.h"
 #include "Classes/Comment/WNCommentReplyTool.h"
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
@@ -37,6 +36,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/MatchPageTestSupport.h"
+#include "tests/app/TestAppState.h"
 #include "tests/support/TestSupport.h"
 
 // Named, not anonymous: test files are compiled in batches.
@@ -79,8 +79,8 @@ protected:
         livetest::DemoServiceStoreTest::SetUp();
         livetest::context().deleteAllMatching(News::kEntityName, coredata::Predicate::constant(true));
         ASSERT_EQ(livetest::context().saveToPersistentStoreAndWait(), std::nullopt);
-        application = std::make_shared<AppDelegate>();
-        AppDelegate::setShared(application);
+        application = std::make_shared<apptest::TestAppState>();
+        WNAppState::setShared(application);
         ui::SavedPhotosAlbum::setDirectoryForTesting(photos.path() / "DCIM");
         ui::AlertView::resetForTesting();
     }
@@ -89,7 +89,7 @@ protected:
         ui::SavedPhotosAlbum::setDirectoryForTesting({});
         window.reset();
         foundation::DispatchQueue::drainForTesting();
-        AppDelegate::setShared(nullptr);
+        WNAppState::setShared(nullptr);
         livetest::DemoServiceStoreTest::TearDown();
     }
     std::shared_ptr<ui::NavigationController> show(const std::shared_ptr<ui::ViewController>& root) {
@@ -123,7 +123,7 @@ protected:
     }
 
     testsupport::TempDir photos;
-    std::shared_ptr<AppDelegate> application;
+    std::shared_ptr<apptest::TestAppState> application;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     std::shared_ptr<ui::NavigationController> navigation;
 };

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Comment/WNCommentButton.h"
 #include "Classes/Comment/WNCommentHeaderView.h"
 #include "Classes/Comment/WNCommentListCell.h"
 #include "Classes/Comment/WNCommentListCellDelegate.h"
@@ -13,6 +12,7 @@
 #include "Classes/Comment/WNCommentModel.h"
 #include "Classes/Comment/WNCommentReplyCell.h"
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
+#include "Classes/Helpers/Views/WNCommentButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Classes/AppDelegate/WNApplication.h"
-#include "Classes/Comment/WNCommentButton.h"
 #include "Classes/Helpers/Detail/WNTitleMoreView.h"
 #include "Classes/Helpers/Detail/WNTitleToolView.h"
+#include "Classes/Helpers/Views/WNCommentButton.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "analytics/KJAnalytics.h"
 #include "analytics/KJAnalyticsEvent.h"

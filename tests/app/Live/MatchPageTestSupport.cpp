@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "tests/app/TestAppState.h"
 #include "tests/support/TestSupport.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "NetworkService/API/WNMatchAPI.h"
@@ -82,8 +82,8 @@ void DemoServiceStoreTest::TearDown() {
 
 void MatchPageTest::SetUp() {
     LiveStoreTest::SetUp();
-    application = std::make_shared<AppDelegate>();
-    AppDelegate::setShared(application);
+    application = std::make_shared<apptest::TestAppState>();
+    WNAppState::setShared(application);
     window = std::make_shared<ui::Window>();
 }
 

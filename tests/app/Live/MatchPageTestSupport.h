@@ -11,9 +11,9 @@
 #include "tests/apps/DemoServiceProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
 
-class AppDelegate;
 class Match;
 class WNMatchDetailViewController;
+namespace apptest { class TestAppState; }
 namespace ui {
 class View;
 class Window;
@@ -66,7 +66,7 @@ protected:
     static bool isShown(const std::shared_ptr<ui::View>& view);
 
     MatchHost host;
-    std::shared_ptr<AppDelegate> application;
+    std::shared_ptr<apptest::TestAppState> application;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<WNMatchDetailViewController> page;
 };

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Chat/API/WNChatHistoryRequest.h"
 #include "Classes/Chat/Model/WNChatMessage.h"
 #include "Classes/Chat/WNChatLoginAlertView.h"
@@ -36,6 +35,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/Live/MatchPageTestSupport.h"
 #include "tests/app/Live/SupportTestSupport.h"
+#include "tests/app/TestAppState.h"
 
 namespace {
 

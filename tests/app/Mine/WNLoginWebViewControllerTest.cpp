@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Base/WNNaviButton.h"
 #include "Classes/Helpers/TipTool.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/WKWebView.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/SupportTestSupport.h"
+#include "tests/app/TestAppState.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -44,6 +44,7 @@ protected:
         window.reset();
         root.reset();
         net::Reachability::setSimulatedStatus(net::NetworkStatus::ReachableViaWiFi);
+        WNAppState::setShared(nullptr);
         DemoServiceTest::TearDown();
     }
     // Presents the page in a navigation controller of its own, as the
@@ -179,6 +180,25 @@ TEST_F(WNLoginWebViewControllerTest, AnOfflineLoadIsMadeWhenTheNetworkReturns) {
     ASSERT_TRUE(loaded());
     EXPECT_FALSE(page->request().has_value());
     EXPECT_EQ(loggedCount("/user/mbackpwd"), 1u);
+    EXPECT_EQ(page->webView()->title(), "找回密码");
+}
+
+// Once the application watches the network its answer counts, whatever the
+// platform's own says.
+TEST_F(WNLoginWebViewControllerTest, TheApplicationsWatchedNetworkDecides) {
+    auto appState = std::make_shared<apptest::TestAppState>();
+    WNAppState::setShared(appState);
+    appState->network = false;
+    present(WNLoginWebViewController::kForgetPasswordTitle, WNLoginWebViewController::accountPageUrl("/user/mbackpwd"));
+    EXPECT_TRUE(page->request().has_value());
+    EXPECT_FALSE(page->webView()->isLoading());
+    root->dismissViewController(false);
+
+    appState->network = true;
+    net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
+    present(WNLoginWebViewController::kForgetPasswordTitle, WNLoginWebViewController::accountPageUrl("/user/mbackpwd"));
+    ASSERT_TRUE(loaded());
+    EXPECT_FALSE(page->request().has_value());
     EXPECT_EQ(page->webView()->title(), "找回密码");
 }
 

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Base/WNNaviButton.h"
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
@@ -36,6 +35,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/EventRecorder.h"
 #include "tests/app/News/NewsTestSupport.h"
+#include "tests/app/TestAppState.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -61,14 +61,14 @@ class NewsPagesTest : public newstest::NewsStoreTest {
 protected:
     void SetUp() override {
         newstest::NewsStoreTest::SetUp();
-        application = std::make_shared<AppDelegate>();
-        AppDelegate::setShared(application);
+        application = std::make_shared<apptest::TestAppState>();
+        WNAppState::setShared(application);
         window = std::make_shared<ui::Window>();
         events = apptest::EventRecorder::install();
     }
     void TearDown() override {
         window.reset();
-        AppDelegate::setShared(nullptr);
+        WNAppState::setShared(nullptr);
         newstest::NewsStoreTest::TearDown();
     }
     void show(const std::shared_ptr<ui::ViewController>& page) {
@@ -77,7 +77,7 @@ protected:
         window->layoutIfNeeded();
     }
 
-    std::shared_ptr<AppDelegate> application;
+    std::shared_ptr<apptest::TestAppState> application;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<apptest::EventRecorder> events;
 };

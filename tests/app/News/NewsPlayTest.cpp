@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Helpers/Player/WNAutoPlayButtonView.h"
 #include "Classes/News/WNNewsContentController.h"
 #include "Classes/News/WNNewsDetailViewController.h"

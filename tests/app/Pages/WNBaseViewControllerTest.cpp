@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Base/UIViewControllerBase.h"
 #include "Classes/Base/UIViewControllerWNUtility.h"
 #include "Classes/Base/WNBaseViewController.h"
@@ -16,7 +15,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/app/ConfigServer.h"
+#include "tests/app/TestAppState.h"
 
 namespace {
 
@@ -160,16 +159,15 @@ TEST_F(WNBaseViewControllerTest, WaitingViewCoversTheNavigationViewUntilCancelle
 // Without a navigation controller the first use puts the waiting view on the
 // application's window, and it stays there after the page is pushed.
 TEST_F(WNBaseViewControllerTest, FirstLoadingManagerUseDecidesTheHostForGood) {
-    apptest::ConfigServer server{apptest::ConfigServer::configuration("1.0.0", "1")};
-    auto delegate = std::make_shared<AppDelegate>();
-    AppDelegate::setShared(delegate);
-    delegate->didFinishLaunchingWithOptions({});
+    auto appState = std::make_shared<apptest::TestAppState>();
+    appState->setWindow(std::make_shared<ui::Window>());
+    WNAppState::setShared(appState);
     auto page = std::make_shared<PlayerPage>();
     auto manager = page->loadingManager();
-    EXPECT_EQ(manager->baseView(), delegate->window());
+    EXPECT_EQ(manager->baseView(), appState->window());
     auto navigation = std::make_shared<ui::NavigationController>(page);
     EXPECT_EQ(page->loadingManager(), manager);
-    EXPECT_EQ(page->loadingManager()->baseView(), delegate->window());
+    EXPECT_EQ(page->loadingManager()->baseView(), appState->window());
 }
 
 TEST_F(WNBaseViewControllerTest, ContentViewIsMadeOnceBesideTheTabBar) {

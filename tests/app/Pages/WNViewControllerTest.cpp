@@ -2,7 +2,7 @@
 
 #include "Classes/Base/WNNaviButton.h"
 #include "Classes/Base/WNViewController.h"
-#include "Classes/Comment/WNCommentButton.h"
+#include "Classes/Helpers/Views/WNCommentButton.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"

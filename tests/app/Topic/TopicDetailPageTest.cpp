@@ -5,14 +5,13 @@
 
 #include <variant>
 
-#include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Base/WNNaviButton.h"
-#include "Classes/Comment/WNCommentButton.h"
 #include "Classes/Comment/WNCommentReplyTool.h"
 #include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Comment/WNReplyDataManager.h"
 #include "Classes/Helpers/Player/WNPlayerView.h"
 #include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
+#include "Classes/Helpers/Views/WNCommentButton.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Share/WNShareViewController.h"
 #include "Classes/Topic/WNTopicCollectionView.h"
@@ -38,6 +37,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/EventRecorder.h"
 #include "tests/app/Menu/MenuTestSupport.h"
+#include "tests/app/TestAppState.h"
 #include "tests/app/Topic/TopicTestSupport.h"
 
 namespace {
@@ -52,15 +52,15 @@ class TopicDetailPageTest : public topictest::TopicStoreTest {
 protected:
     void SetUp() override {
         topictest::TopicStoreTest::SetUp();
-        application = std::make_shared<AppDelegate>();
-        AppDelegate::setShared(application);
+        application = std::make_shared<apptest::TestAppState>();
+        WNAppState::setShared(application);
         window = std::make_shared<ui::Window>();
         events = apptest::EventRecorder::install();
     }
     void TearDown() override {
         window.reset();
         foundation::DispatchQueue::drainForTesting();
-        AppDelegate::setShared(nullptr);
+        WNAppState::setShared(nullptr);
         topictest::TopicStoreTest::TearDown();
     }
     std::shared_ptr<WNTopicDetailViewController> open(const std::string& topicId) {
@@ -99,7 +99,7 @@ protected:
         return ids;
     }
 
-    std::shared_ptr<AppDelegate> application;
+    std::shared_ptr<apptest::TestAppState> application;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<apptest::EventRecorder> events;
 };

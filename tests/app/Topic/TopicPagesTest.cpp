@@ -3,7 +3,6 @@
 // the strip.
 #include <gtest/gtest.h>
 
-#include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "Classes/Topic/WNTopicBaseCell.h"
 #include "Classes/Topic/WNTopicCollectionCell.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "tests/app/TestAppState.h"
 #include "tests/app/Topic/TopicTestSupport.h"
 
 namespace {
@@ -66,14 +66,14 @@ class TopicPagesTest : public topictest::TopicStoreTest {
 protected:
     void SetUp() override {
         topictest::TopicStoreTest::SetUp();
-        application = std::make_shared<AppDelegate>();
-        AppDelegate::setShared(application);
+        application = std::make_shared<apptest::TestAppState>();
+        WNAppState::setShared(application);
         window = std::make_shared<ui::Window>();
     }
     void TearDown() override {
         window.reset();
         foundation::DispatchQueue::drainForTesting();
-        AppDelegate::setShared(nullptr);
+        WNAppState::setShared(nullptr);
         topictest::TopicStoreTest::TearDown();
     }
     void show(const std::shared_ptr<ui::ViewController>& page) {
@@ -105,7 +105,7 @@ protected:
                pane.collectionView()->showVideos.size() == pane.showVideos().size();
     }
 
-    std::shared_ptr<AppDelegate> application;
+    std::shared_ptr<apptest::TestAppState> application;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ListRecorder> listRecorder = std::make_shared<ListRecorder>();
     std::shared_ptr<PlayRecorder> playRecorder = std::make_shared<PlayRecorder>();

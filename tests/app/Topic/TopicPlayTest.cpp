@@ -3,7 +3,6 @@
 // player kit and the media engine reading the demo CDN, on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Helpers/Player/WNPlayerView.h"
 #include "Classes/Topic/WNTopicDetailViewController.h"
 #include "Classes/Topic/WNTopicViewController.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Comment/WNReplyDataManager.h"
 #include "Classes/Helpers/WNAlertMethod.h"
@@ -43,8 +43,8 @@ const ui::Color kLoginColor = ui::Color::rgb(0, 218, 221);
 const ui::Color kLoginPressedColor = ui::Color::rgb(0, 207, 209);
 
 bool networkReachable() {
-    auto delegate = AppDelegate::shared();
-    return !delegate || delegate->isNetworkReachable();
+    auto appState = WNAppState::shared();
+    return !appState || appState->isNetworkReachable();
 }
 
 std::shared_ptr<ui::TextField> inputField(const ui::Rect& frame, const char* placeholder, double fontSize) {

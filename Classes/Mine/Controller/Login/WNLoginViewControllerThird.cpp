@@ -1,7 +1,7 @@
 // The login sheet's external-account row: WeChat, Weibo and QQ.
 #include <cmath>
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNServiceKeys.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
@@ -56,8 +56,8 @@ const Platform* platformWithNumber(int number) {
 }
 
 bool thirdLoginReachable() {
-    auto delegate = AppDelegate::shared();
-    return !delegate || delegate->isNetworkReachable();
+    auto appState = WNAppState::shared();
+    return !appState || appState->isNetworkReachable();
 }
 
 double rowWide(double n) { return ui::Screen::main().bounds().size.width * n / 1024; }

@@ -1,6 +1,6 @@
 #include "Classes/Mine/Controller/Login/WNLoginWebViewController.h"
 
-#include "Classes/AppDelegate/AppDelegate.h"
+#include "Classes/AppState/WNAppState.h"
 #include "Classes/Base/UIViewControllerWNUtility.h"
 #include "Classes/Base/WNNaviButton.h"
 #include "Classes/Helpers/TipTool.h"
@@ -44,8 +44,8 @@ std::string WNLoginWebViewController::bindPhoneUrl() {
 bool WNLoginWebViewController::isOpenableAddress(const std::string& url) { return WNUtitiesMethod::isWebAddress(url); }
 
 bool WNLoginWebViewController::isNetworkReachable() {
-    auto delegate = AppDelegate::shared();
-    if (delegate && delegate->currentReachability()) return delegate->isNetworkReachable();
+    auto appState = WNAppState::shared();
+    if (appState && appState->isWatchingNetwork()) return appState->isNetworkReachable();
     // Before the application's monitor runs, the platform's own answer.
     return net::Reachability::reachabilityForInternetConnection()->isReachable();
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Classes/Base/WNBaseSharedViewController.h"
+#include "Classes/Share/WNBaseSharedViewController.h"
 #include "Classes/Share/WNShareViewController.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "platform/foundation/RunLoop.h"

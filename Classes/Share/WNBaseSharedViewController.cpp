@@ -1,4 +1,4 @@
-#include "Classes/Base/WNBaseSharedViewController.h"
+#include "Classes/Share/WNBaseSharedViewController.h"
 
 #include "Classes/Share/WNShareViewController.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"

@@ -1,4 +1,4 @@
-#include "Classes/Comment/WNCommentButton.h"
+#include "Classes/Helpers/Views/WNCommentButton.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
