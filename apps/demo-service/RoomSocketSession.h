@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -13,7 +14,8 @@ class RoomWebSocketServer;
 
 // One member of a room on the support websocket. Frames sent to a room are
 // shared by its members; a member that stops reading is dropped once its
-// queue passes either bound rather than buffered for.
+// queue passes either bound, or once it has taken no frame for a while,
+// rather than buffered for.
 class RoomSocketSession : public std::enable_shared_from_this<RoomSocketSession> {
 public:
     using Frame = std::shared_ptr<const std::string>;
@@ -21,6 +23,14 @@ public:
     static constexpr size_t kMaxQueuedFrames = 256;
     // Room for a few online lists of a full room besides the likes.
     static constexpr size_t kMaxQueuedBytes = 512 * 1024;
+    // The kernel's send buffer of a member, fixed rather than grown by the
+    // kernel (up to megabytes), so that what a member leaves unread is our
+    // queue plus at most twice this (the kernel's count includes its own
+    // bookkeeping). A room's frames are a few KB a second, which
+    // this carries at any round trip a member has.
+    static constexpr int kSendBufferBytes = 64 * 1024;
+    // How long one frame may wait for a member to take it.
+    static constexpr std::chrono::seconds kWriteStallLimit{15};
 
     RoomSocketSession(boost::beast::tcp_stream stream, RoomWebSocketServer& server, std::string roomId);
     ~RoomSocketSession();
@@ -28,6 +38,9 @@ public:
     void send(Frame frame);
     // Ends the connection at once; a write in flight keeps its frame until it completes.
     void close();
+    // Ends the connection of a member that stopped reading, together with
+    // what the kernel still holds for it.
+    void drop();
 
     const std::string& roomId() const { return roomId_; }
     boost::asio::any_io_executor executor() { return socket_.get_executor(); }
@@ -37,11 +50,13 @@ public:
 private:
     void readNext();
     void writeNext();
+    void watchWrite();
 
     boost::beast::websocket::stream<boost::beast::tcp_stream> socket_;
     boost::beast::flat_buffer buffer_;
     RoomWebSocketServer& server_;
     std::string roomId_;
+    boost::asio::steady_timer writeDue_;
     std::deque<Frame> writes_;
     size_t queuedBytes_ = 0;
     bool open_ = false;

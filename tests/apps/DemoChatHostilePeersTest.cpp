@@ -116,11 +116,20 @@ TEST_F(DemoChatHostilePeers, LikePacketsOutOfRangeAreRefused) {
 
 // Members that stop reading are dropped, even one whose own packets are
 // still being read, and the room goes on without them.
-// Off for now: about one run in four the flooding sender is never dropped
-// (the room still counts it after 30 s), which is still to be found.
-TEST_F(DemoChatHostilePeers, DISABLED_SupportSocketDropsMembersThatStopReading) {
+TEST_F(DemoChatHostilePeers, SupportSocketDropsMembersThatStopReading) {
     const Json seen = play("drop", {std::to_string(service_.port())});
     EXPECT_EQ(seen, (Json{{"lazyDropped", true}, {"senderDropped", true}, {"onlineAfter", 1}}));
+    EXPECT_TRUE(stillServes(service_));
+}
+
+// A member that stops reading in a quiet room never passes the bounds of its
+// queue; it is dropped once a frame has waited 15 s for it, and the member
+// that reads hears every frame meanwhile.
+TEST_F(DemoChatHostilePeers, SupportSocketDropsAMemberThatTakesNoFrameForFifteenSeconds) {
+    const Json seen = play("stall", {std::to_string(service_.port())});
+    ASSERT_TRUE(seen.value("lazyDroppedAfter", Json()).is_number()) << "never dropped: " << seen;
+    EXPECT_GE(seen["lazyDroppedAfter"].get<double>(), 10.0) << "dropped by a bound, not by the wait: " << seen;
+    EXPECT_GE(seen.value("readerHeard", 0), 240) << seen;
     EXPECT_TRUE(stillServes(service_));
 }
 
