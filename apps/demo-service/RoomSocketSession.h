@@ -26,8 +26,8 @@ public:
     // The kernel's send buffer of a member, fixed rather than grown by the
     // kernel (up to megabytes), so that what a member leaves unread is our
     // queue plus at most twice this (the kernel's count includes its own
-    // bookkeeping). A room's frames are a few KB a second, which
-    // this carries at any round trip a member has.
+    // bookkeeping). A room sends a few KB a second, which this carries
+    // even over a round trip of seconds.
     static constexpr int kSendBufferBytes = 64 * 1024;
     // How long one frame may wait for a member to take it.
     static constexpr std::chrono::seconds kWriteStallLimit{15};
@@ -38,9 +38,6 @@ public:
     void send(Frame frame);
     // Ends the connection at once; a write in flight keeps its frame until it completes.
     void close();
-    // Ends the connection of a member that stopped reading, together with
-    // what the kernel still holds for it.
-    void drop();
 
     const std::string& roomId() const { return roomId_; }
     boost::asio::any_io_executor executor() { return socket_.get_executor(); }
@@ -48,6 +45,9 @@ public:
     nlohmann::json user = nlohmann::json::object();
 
 private:
+    // Ends the connection of a member that stopped reading, together with
+    // what the kernel still holds for it.
+    void drop();
     void readNext();
     void writeNext();
     void watchWrite();
