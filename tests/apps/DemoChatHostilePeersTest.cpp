@@ -123,9 +123,9 @@ TEST_F(DemoChatHostilePeers, SupportSocketDropsMembersThatStopReading) {
 }
 
 // A member that stops reading in a quiet room never passes the bounds of its
-// queue; it is dropped once a frame has waited 15 s for it, and the member
+// queue; it is dropped once it has taken nothing for 15 s, and the member
 // that reads hears every frame meanwhile.
-TEST_F(DemoChatHostilePeers, SupportSocketDropsAMemberThatTakesNoFrameForFifteenSeconds) {
+TEST_F(DemoChatHostilePeers, SupportSocketDropsAMemberThatTakesNothingForFifteenSeconds) {
     const Json seen = play("stall", {std::to_string(service_.port())});
     ASSERT_TRUE(seen.value("lazyDroppedAfter", Json()).is_number()) << "never dropped: " << seen;
     EXPECT_GE(seen["lazyDroppedAfter"].get<double>(), 10.0) << "dropped by a bound, not by the wait: " << seen;

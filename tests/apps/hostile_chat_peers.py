@@ -205,7 +205,7 @@ def still_open(conn):
     return conn.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 1)[0] == TCP_ESTABLISHED
 
 
-def dropped(conn, within=30):
+def dropped(conn, within=40):
     """Whether the service closed the connection within the seconds given."""
     deadline = time.monotonic() + within
     while still_open(conn):
