@@ -134,12 +134,13 @@ TEST_F(DemoChatHostilePeers, SupportSocketDropsAMemberThatTakesNothingForFifteen
 }
 
 // 100 members that never read, each sending a 60 KB nickname every second:
-// the service stays small and its HTTP keeps answering.
+// the service stays small and its HTTP keeps answering (within 0.2 s here,
+// 4 s sanitized on a loaded machine; an unbounded service took 38 s).
 TEST_F(DemoChatHostilePeers, SupportSocketFloodOfMembersThatNeverReadStaysBounded) {
     const Json seen = play("flood", {std::to_string(service_.port()), std::to_string(service_.pid()), "100", "3"});
     ASSERT_TRUE(seen.value("peakKiB", Json()).is_number()) << seen;
     EXPECT_LT(seen["peakKiB"].get<int64_t>() - seen["beforeKiB"].get<int64_t>(), 64 * 1024) << seen;
-    EXPECT_LT(seen["slowestHttpSeconds"].get<double>(), 5.0) << seen;
+    EXPECT_LT(seen["slowestHttpSeconds"].get<double>(), 10.0) << seen;
     EXPECT_TRUE(stillServes(service_));
 }
 
