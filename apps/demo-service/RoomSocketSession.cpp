@@ -13,8 +13,8 @@ namespace websocket = beast::websocket;
 RoomSocketSession::RoomSocketSession(beast::tcp_stream stream, RoomWebSocketServer& server, std::string roomId)
     : socket_(std::move(stream)), server_(server), roomId_(std::move(roomId)), stallCheck_(socket_.get_executor()) {
     beast::error_code ignored;
-    beast::get_lowest_layer(socket_).socket().set_option(
-        boost::asio::socket_base::send_buffer_size(kSendBufferBytes), ignored);
+    beast::get_lowest_layer(socket_).socket().set_option(boost::asio::socket_base::send_buffer_size(kSendBufferBytes),
+                                                         ignored);
 }
 
 RoomSocketSession::~RoomSocketSession() { server_.left(this); }
@@ -55,14 +55,14 @@ void RoomSocketSession::writeNext() {
     if (writes_.empty() || closed_) return;
     socket_.text(true);
     Frame frame = writes_.front();
-    socket_.async_write(boost::asio::buffer(*frame), [self = shared_from_this(), frame](const beast::error_code& error,
-                                                                                           size_t) {
-        if (error) return self->close();
-        ++self->writesDone_;
-        self->queuedBytes_ -= frame->size();
-        self->writes_.pop_front();
-        self->writeNext();
-    });
+    socket_.async_write(boost::asio::buffer(*frame),
+                        [self = shared_from_this(), frame](const beast::error_code& error, size_t) {
+                            if (error) return self->close();
+                            ++self->writesDone_;
+                            self->queuedBytes_ -= frame->size();
+                            self->writes_.pop_front();
+                            self->writeNext();
+                        });
 }
 
 // A member whose queue stays short still holds a socket and its buffers,
