@@ -23,8 +23,13 @@ Each scenario prints one JSON object with what it saw.
       like packets with numbers in and out of range; the last totals heard
   drop HTTP_PORT
       a member that never reads while another sends like packets without
-      reading; whether the service dropped each, and how many members a
-      newcomer then hears are online
+      reading; whether the service dropped each (seen without reading), and
+      how many members a newcomer then hears are online
+  stall HTTP_PORT
+      a member with a small receive window that never reads, while another
+      member sends a few likes that carry long user fields and reads all it
+      is sent; the seconds until the service dropped the first (null: not
+      within 40 s) and how many frames the second heard
   flood HTTP_PORT PID MEMBERS SECONDS
       MEMBERS support members that never read, each sending a 60 KB nickname
       once a second; the service's resident memory before and at its
@@ -191,17 +196,23 @@ async def likes(http_port):
                 return {"totals": data["camp_likes"]}
 
 
-def dropped(conn):
-    """Whether the service closed the connection, reading what it sent."""
-    conn.settimeout(10)
-    try:
-        while conn.recv(65536):
-            pass
-        return True
-    except ConnectionResetError:
-        return True
-    except socket.timeout:
-        return False
+TCP_ESTABLISHED = 1
+
+
+def still_open(conn):
+    """Whether the connection is still established, seen without reading from
+    it: a member that reads is no longer one that stopped."""
+    return conn.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 1)[0] == TCP_ESTABLISHED
+
+
+def dropped(conn, within=40):
+    """Whether the service closed the connection within the seconds given."""
+    deadline = time.monotonic() + within
+    while still_open(conn):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
 
 
 async def drop(http_port):
@@ -223,6 +234,32 @@ async def drop(http_port):
                 return result
 
 
+async def stall(http_port):
+    lazy = handshake(http_port, 7001, receive_buffer=4096)
+    heard = [0]
+    async with websockets.connect(room_url(http_port, 7001), max_size=None) as reader:
+        async def listen():
+            async for _ in reader:
+                heard[0] += 1
+
+        listening = asyncio.ensure_future(listen())
+        # Each likes total names this member: about 1 KB a frame, so a few
+        # hundred fill the lazy member's socket but neither bound of its queue.
+        await reader.send(json.dumps({"type": "REQTYPE_USERINFOTO", "userId": "u" * 250, "nickName": "n" * 250,
+                                      "avatar": "a" * 250}))
+        for _ in range(240):
+            await reader.send(like(1))
+        started = time.monotonic()
+        seconds = None
+        while time.monotonic() - started < 40:
+            if not still_open(lazy):
+                seconds = round(time.monotonic() - started, 1)
+                break
+            await asyncio.sleep(0.1)
+        listening.cancel()
+    return {"lazyDroppedAfter": seconds, "readerHeard": heard[0]}
+
+
 def resident_kib(pid):
     with open("/proc/%d/status" % pid) as status:
         for line in status:
@@ -231,8 +268,12 @@ def resident_kib(pid):
     return 0
 
 
-def handshake(http_port, room):
-    conn = socket.create_connection(("127.0.0.1", http_port), timeout=10)
+def handshake(http_port, room, receive_buffer=None):
+    conn = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    if receive_buffer:
+        conn.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+    conn.settimeout(10)
+    conn.connect(("127.0.0.1", http_port))
     key = base64.b64encode(os.urandom(16)).decode()
     conn.sendall(("GET /api/chartroom/websocket?session_type=ROOM&session_id=%s HTTP/1.1\r\n"
                   "Host: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -336,6 +377,8 @@ def main():
         result = asyncio.run(likes(int(args[0])))
     elif scenario == "drop":
         result = asyncio.run(drop(int(args[0])))
+    elif scenario == "stall":
+        result = asyncio.run(stall(int(args[0])))
     elif scenario == "flood":
         result = flood(int(args[0]), int(args[1]), int(args[2]), float(args[3]))
     else:
