@@ -85,6 +85,11 @@ void WNMatchDetailViewController::newsTabDidSelectedNews(const std::shared_ptr<N
     if (!news) return;
     if (auto host = delegate.lock()) host->liveDetailDidSelectNews(*this, news);
     isPushed = true;
+    // The news page plays its video through the same local engine, which
+    // serves one stream at a time. Left running until the push is over, this
+    // page's player would reload its playlist meanwhile and take the engine
+    // back from the news video while that one opens.
+    stopPlayer();
     auto page = std::make_shared<WNNewsDetailViewController>();
     page->setNews(news);
     page->setTitle(kNewsPageTitle);

@@ -89,7 +89,9 @@ void WNMatchDetailViewController::continueToPlay() {
 
 void WNMatchDetailViewController::stopPlayer() {
     if (!mediaViewController_) return;
-    currentPlaybackTime_ = mediaViewController_->currentPlaybackTime();
+    // A player stopped before (when a page was pushed over this one) keeps
+    // the position it stopped at.
+    if (mediaViewController_->mediaPlayer()) currentPlaybackTime_ = mediaViewController_->currentPlaybackTime();
     mediaViewController_->stop();
 }
 

@@ -53,8 +53,18 @@ void MatchNewsWalk::start(Done done) {
         timeout_, [this] { return articleShows(); },
         [this](bool shown) {
             if (!shown) return finish(false, "waiting for the news page");
-            timer_ = walk::whenQuiet(kQuietSeconds, timeout_, [this](bool) { showArticle(); });
+            if (!isVideoArticle()) return waitForQuiet();
+            timer_ = walk::pollUntil(
+                timeout_, [this] { return videoPlays() || videoFailed(); },
+                [this](bool) {
+                    reportVideo();
+                    waitForQuiet();
+                });
         });
+}
+
+void MatchNewsWalk::waitForQuiet() {
+    timer_ = walk::whenQuiet(kQuietSeconds, timeout_, [this](bool) { showArticle(); });
 }
 
 // The first video article's card, else the first card, tapped where it shows.
@@ -84,11 +94,47 @@ std::shared_ptr<WNNewsDetailViewController> MatchNewsWalk::newsPage() const {
 
 bool MatchNewsWalk::articleShows() const {
     auto page = newsPage();
-    if (!page || !page->isAppear || !page->newsDetail()) return false;
-    if (page->newsDetail()->newsType() != News::kVideoArticle) return true;
-    auto player = page->hasPlayer() ? page->mediaViewController() : nullptr;
+    return page && page->isAppear && page->newsDetail();
+}
+
+bool MatchNewsWalk::isVideoArticle() const {
+    auto page = newsPage();
+    return page && page->newsDetail() && page->newsDetail()->newsType() == News::kVideoArticle;
+}
+
+std::shared_ptr<QMMediaPlayerViewController> MatchNewsWalk::player() const {
+    auto page = newsPage();
+    return page && page->hasPlayer() ? page->mediaViewController() : nullptr;
+}
+
+bool MatchNewsWalk::videoPlays() const {
+    auto player = this->player();
     return player && player->currentMediaPlayerState() == QMMediaPlayerStatePlaying &&
            !player->displayView()->videoLayerView().playerLayer().currentFrame().empty();
+}
+
+// The player gave up: it stays so until someone taps its retry.
+bool MatchNewsWalk::videoFailed() const {
+    auto player = this->player();
+    return player && player->currentMediaPlayerState() == QMMediaPlayerStateFailed;
+}
+
+// A video that does not play is said, and the walk goes on: the page, its
+// picture and the way back are still worth seeing.
+void MatchNewsWalk::reportVideo() {
+    if (videoPlays()) {
+        std::cout << "news from match: the video plays with a picture" << std::endl;
+        return;
+    }
+    auto player = this->player();
+    std::cout << "news from match: the video did not play: ";
+    if (!player)
+        std::cout << "the page has no player";
+    else if (videoFailed())
+        std::cout << "the player failed with error " << player->lastErrorIdentifier().value_or(0);
+    else
+        std::cout << "no picture after " << timeout_ << " s (player state " << player->currentMediaPlayerState() << ")";
+    std::cout << std::endl;
 }
 
 void MatchNewsWalk::showArticle() {
@@ -97,8 +143,6 @@ void MatchNewsWalk::showArticle() {
     auto title = page->titleView() ? page->titleView()->titleLabel() : nullptr;
     std::cout << "news from match: the news page shows \"" << (title ? title->text() : page->newsDetail()->name())
               << "\" (opened as \"" << page->title() << "\")" << std::endl;
-    if (page->newsDetail()->newsType() == News::kVideoArticle)
-        std::cout << "news from match: the video plays with a picture" << std::endl;
     std::cout << "news from match view tree:" << std::endl << ui::ViewDump::dump(*page->view()) << std::flush;
     if (!picture_.empty() && !screenshot_(picture_)) return finish(false, "writing the picture");
     goBack();

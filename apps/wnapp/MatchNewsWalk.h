@@ -5,6 +5,7 @@
 #include <string>
 
 class News;
+class QMMediaPlayerViewController;
 class WNMatchDetailViewController;
 class WNNewsDetailViewController;
 
@@ -14,10 +15,11 @@ class Window;
 
 // From the match page's 新闻 tab into a news page and back, as a user goes:
 // taps a card (the first video article's, else the first), waits until the
-// pushed news page shows its article (and, for a video article, plays it
-// with a picture), prints the article's title and writes the screen as a
-// PNG, then taps the page's back button and waits until the match page
-// shows again. done hears whether every step got there in time.
+// pushed news page shows its article (and, for a video article, until it
+// plays with a picture or its player fails, saying which), prints the
+// article's title and writes the screen as a PNG, then taps the page's back
+// button and waits until the match page shows again. done hears whether
+// every step got there in time; a video that did not play is only said.
 class MatchNewsWalk {
 public:
     using Done = std::function<void(bool ok)>;
@@ -32,6 +34,12 @@ private:
     bool tapCard();
     std::shared_ptr<WNNewsDetailViewController> newsPage() const;
     bool articleShows() const;
+    bool isVideoArticle() const;
+    std::shared_ptr<QMMediaPlayerViewController> player() const;
+    bool videoPlays() const;
+    bool videoFailed() const;
+    void reportVideo();
+    void waitForQuiet();
     void showArticle();
     void goBack();
     void finish(bool ok, const std::string& where);

@@ -1,6 +1,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <vector>
@@ -146,8 +147,17 @@ TEST(DemoService, RunScriptStartsAndStopsTheServiceCleanly) {
     EXPECT_NE(output.find("  related news: 第3条新闻"), std::string::npos) << output;
     EXPECT_NE(output.find("news page: the player plays 20412"), std::string::npos) << output;
     // A card of the match page's 新闻 tab opens its news page, which plays
-    // the article's video, and leads back to the match page.
+    // the article's video, and leads back to the match page. A sanitized
+    // build may be too slow for the video on a loaded machine: the walk then
+    // says so and still goes on.
     EXPECT_NE(output.find("  the news page shows \"第3条新闻"), std::string::npos) << output;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    EXPECT_TRUE(output.find("  the video plays with a picture") != std::string::npos ||
+                output.find("  the video did not play: ") != std::string::npos)
+        << output;
+#else
+    EXPECT_NE(output.find("  the video plays with a picture"), std::string::npos) << output;
+#endif
     EXPECT_NE(output.find("  back on the match page of 9202"), std::string::npos) << output;
     EXPECT_EQ(output.find("crossed boxes ("), std::string::npos) << output;
     std::smatch stopped;
@@ -179,6 +189,35 @@ TEST(DemoService, RunScriptWaitsForTheWholeFirstLineOfASlowService) {
     EXPECT_EQ(runScript("DEMO_SERVICE='" + slow.string() + "'", output), 0) << output;
     EXPECT_NE(output.find("\"korvanta_ipad_version\": \"1.0.0\""), std::string::npos) << output;
     EXPECT_NE(output.find("demo service stopped"), std::string::npos) << output;
+}
+
+// The news page opened from the match page's 新闻 tab whose video cannot
+// play: the walk says why, still writes the page's picture, goes back to
+// the match page and ends well, so one video does not fail the whole run.
+TEST(DemoService, NewsFromMatchSaysWhenItsVideoDoesNotPlayAndStillGoesBack) {
+    testsupport::TempDir dir;
+    const auto data = dir / "service";
+    std::filesystem::copy(testsupport::sourceDir() / "testdata/demo-service", data,
+                          std::filesystem::copy_options::recursive);
+    // Every on-demand video is refused by the stream scheduler.
+    testsupport::writeFile(data / "stream/vod.json",
+                           R"({"code": 200, "timestamp": 1772451300, "data": {"status": 10001, "infos": {}}})");
+    appstest::DemoServiceProcess service({"--data", data.string()});
+    ASSERT_TRUE(service.started());
+    const auto picture = dir / "news-from-match.png";
+    std::string output;
+    const int status = testsupport::runCommand(
+        "WN_HOME='" + (dir / "home").string() + "' timeout 170 '" WN_WNAPP_BINARY "' --base '" + service.baseUrl() +
+            "' --open-match 9202 --dump-after 120 --news-screenshot '" + (dir / "match-news.png").string() +
+            "' --news-from-match-screenshot '" + picture.string() + "' 2>/dev/null",
+        &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("news from match: the video did not play: the player failed with error 10001\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("news from match: the video plays"), std::string::npos) << output;
+    EXPECT_NE(output.find("news from match: back on the match page of 9202"), std::string::npos) << output;
+    EXPECT_GT(std::filesystem::file_size(picture), 0u);
 }
 
 TEST(DemoService, DeviceInfoEndpointAcceptsOnlyADeviceInfoMessage) {

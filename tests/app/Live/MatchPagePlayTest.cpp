@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Classes/Live/WNMatchDetailViewController.h"
+#include "Classes/News/WNNewsDetailViewController.h"
 #include "NetworkService/Model/Match.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
@@ -15,8 +16,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/ServiceHosts.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/MatchPageTestSupport.h"
+#include "tests/app/News/NewsTestSupport.h"
 #include "tests/app/PlayRoadTestSupport.h"
 #include "tests/apps/DemoServiceProcess.h"
 #include "tests/support/TestSupport.h"
@@ -86,6 +89,42 @@ TEST_F(MatchPagePlayTest, RecordedMatchPlaysThroughTheEngineAndResumesWhereItSto
     window->setRootViewController(nullptr);
     EXPECT_NEAR(page->currentPlaybackTime(), stoppedAt, 0.01);
     window->setRootViewController(page);
+    patientPlayer();
+    ASSERT_TRUE(runUntil([&] { return playing() && player()->currentPlaybackTime() > 0; }, 120));
+    EXPECT_GE(player()->currentPlaybackTime(), stoppedAt - 0.5) << "resumed where it stopped";
+}
+
+// The engine serves one stream at a time, so the match's video stops when a
+// news card is chosen, before the pushed news page can start its own video;
+// a match player left running through the push reloads its playlist and
+// takes the engine back from the news video. Coming back, the match plays
+// on from where it stopped.
+TEST_F(MatchPagePlayTest, ChosenNewsStopsTheMatchVideoBeforeThePushAndTheMatchResumesOnReturn) {
+    page = std::make_shared<WNMatchDetailViewController>();
+    page->isSeparatePage = true;
+    page->matchId = "9101";
+    auto navigation = std::make_shared<ui::NavigationController>(page);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(runUntil([&] { return page->request() && page->displayButton(); }, 30));
+    patientPlayer();
+    page->displayButton()->playButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(runUntil([&] { return playing(); }, 120)) << "state " << player()->currentMediaPlayerState();
+    ASSERT_TRUE(runUntil([&] { return buffered(); }, 120));
+    for (int step = 0; step < 6; ++step) RunLoop::main().advance(0.5);
+    const double stoppedAt = player()->currentPlaybackTime();
+    ASSERT_GE(stoppedAt, 2.0);
+
+    page->newsTabDidSelectedNews(newstest::importNews({{"id", 9601}, {"name", "赛后第9601篇"}, {"newsType", 0}}));
+    EXPECT_TRUE(std::dynamic_pointer_cast<WNNewsDetailViewController>(navigation->topViewController()));
+    EXPECT_FALSE(player()->mediaPlayer()) << "the match's video still runs while the news page opens";
+    RunLoop::main().advance(1.0);
+    EXPECT_FALSE(page->isAppeared());
+    EXPECT_NEAR(page->currentPlaybackTime(), stoppedAt, 0.6) << "the position survives the page's disappearance";
+
+    navigation->popViewController(true);
+    RunLoop::main().advance(1.0);
     patientPlayer();
     ASSERT_TRUE(runUntil([&] { return playing() && player()->currentPlaybackTime() > 0; }, 120));
     EXPECT_GE(player()->currentPlaybackTime(), stoppedAt - 0.5) << "resumed where it stopped";
