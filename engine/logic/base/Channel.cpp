@@ -125,28 +125,29 @@ int64_t Channel::BufferableLengthAlone(int64_t unit, int64_t& start) {
 
 void Channel::UpdateStateDurations() {
     const int64_t unit = GetEnvironment().IsMobileNetwork() ? 1000 : 1500;
-    stats_.downloadedDuration = GetDownloadedDuration();
-    stats_.downloadedPercent = meta_.totalDuration < 1 ? 0.0
-                                                       : static_cast<double>(stats_.downloadedDuration) * 100 /
-                                                             static_cast<double>(meta_.totalDuration);
+    const int64_t downloaded = GetDownloadedDuration();
+    const double percent = meta_.totalDuration < 1 ? 0.0
+                                                   : static_cast<double>(downloaded) * 100 /
+                                                         static_cast<double>(meta_.totalDuration);
     int64_t start = 0;
     const int64_t bufferable =
         peers_.otherPeers.empty() ? BufferableLengthAlone(unit, start) : BufferableLengthWithPeers(start);
-    stats_.downloadedDurationFromUrgent = stats_.downloadedDuration - start;
+    stats_.SetDownloaded(downloaded, percent, downloaded - start);
+    const StatData::Figures& figures = stats_.GetFigures();
     core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
     if (slot == nullptr) return;
-    slot->setDownloadedDuration(stats_.downloadedDuration);
+    slot->setDownloadedDuration(figures.downloadedDuration);
     slot->setTotalDuration(meta_.totalDuration);
-    slot->setDownloadedPercent(stats_.downloadedPercent);
+    slot->setDownloadedPercent(figures.downloadedPercent);
     slot->setCanBufferedLength(bufferable);
-    slot->setDownloadedDurationFromUrgent(stats_.downloadedDurationFromUrgent);
+    slot->setDownloadedDurationFromUrgent(figures.downloadedDurationFromUrgent);
 }
 
 void Channel::UpdateStateRates() {
     core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
     if (slot == nullptr) return;
-    slot->setUrgentReceiveSpeed(stats_.urgentReceiveSpeed);
-    slot->setLastReceiveSpeed(stats_.lastReceiveSpeed);
+    slot->setUrgentReceiveSpeed(stats_.GetFigures().urgentReceiveSpeed);
+    slot->setLastReceiveSpeed(stats_.GetFigures().lastReceiveSpeed);
 }
 
 

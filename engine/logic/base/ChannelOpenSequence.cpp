@@ -627,13 +627,13 @@ void Channel::MarkLoadedFromCache(core::supernode::MetaSegment& segment, int64_t
     const int64_t pieces = static_cast<int64_t>(segment.pieces.size());
     stats_.AddReceived(false, kLocalCache, pieces, bytes);
     traffic_.addReceivedBytes(*reportClient_, kLocalCache, 0, bytes, false);
-    if (stats_.firstPieceDelay == 0) stats_.firstPieceDelay = now - open_.createTime;
+    stats_.NoteFirstPieceDelay(now - open_.createTime);
     segment.lastActiveTime = now;
     if (segment.size <= 0) segment.size = static_cast<int32_t>(bytes);
     segment.UpdateCompletion();
     if (open_.firstSegmentLoadTime == 0) open_.firstSegmentLoadTime = now;
     player_.completedSegmentId = std::max(player_.completedSegmentId, segment.id);
-    stats_.totalReceiveDuration += segment.duration;
+    stats_.AddReceivedDuration(segment.duration);
 }
 
 bool Channel::SendStageOnce(int32_t stage, const std::string& endpoint, int64_t value) {

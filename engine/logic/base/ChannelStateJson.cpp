@@ -33,6 +33,7 @@ std::string ElapsedText(int64_t since) {
 }  // namespace
 
 void Channel::StateToJson(const json::Value& request, json::Value& out) {
+    const StatData::Figures& stats = stats_.GetFigures();
     const bool simple = request.find("simple").asBool();
     const bool withGslb = request.find("gslb").asBool();
     const bool fromPlayer = request.find("segmentStartWithPlayer").asBool();
@@ -82,13 +83,13 @@ void Channel::StateToJson(const json::Value& request, json::Value& out) {
         {"completedSegmentId", player_.completedSegmentId},
         {"urgentIncompleteCount", player_.urgentIncompleteCount},
         {"otherPeerRequestCount", player_.otherPeerRequestCount},
-        {"downloadedRate", stats_.urgentReceiveSpeed},
-        {"lastDownloadedRate", stats_.lastReceiveSpeed},
-        {"downloadedDuration", stats_.downloadedDuration},
+        {"downloadedRate", stats.urgentReceiveSpeed},
+        {"lastDownloadedRate", stats.lastReceiveSpeed},
+        {"downloadedDuration", stats.downloadedDuration},
     };
     for (const auto& [key, value] : figures) out[key] = json::Int64Value(value);
     out["gslbServerErrorDetails"] = open_.gslbServerErrorDetails;
-    out["downloadedPercent"] = stats_.downloadedPercent;
+    out["downloadedPercent"] = stats.downloadedPercent;
     out["totalDuration"] = json::Int64Value(meta_.totalDuration);
     out["metaResponseCode"] = reply_.metaResponseCode;
     out["metaResponseDetails"] = reply_.metaResponseDetails;
@@ -141,7 +142,8 @@ void Channel::TrafficToJson(const json::Value& request, json::Value& out) {
 }
 
 void Channel::PlayStateToJson(const json::Value& request, json::Value& out) {
-    const int64_t cdnBytes = stats_.protocolReceiveBytes[kCdnProtocol];
+    const StatData::Figures& stats = stats_.GetFigures();
+    const int64_t cdnBytes = stats.protocolReceiveBytes[kCdnProtocol];
     out["name"] = "";
     out["filename"] = meta_.channelId;
     out["taskid"] = params_.taskid;
@@ -152,9 +154,9 @@ void Channel::PlayStateToJson(const json::Value& request, json::Value& out) {
     out["total_size"] = json::Int64Value(kind == kKindVod ? meta_.totalSize : kUnknownTotalSize);
     out["playing"] = true;
     out["player_count"] = 1;
-    out["download_rate"] = json::Int64Value(stats_.urgentReceiveSpeed);
-    out["last_download_rate"] = json::Int64Value(stats_.lastReceiveSpeed);
-    out["download_duration"] = json::Int64Value(stats_.downloadedDuration);
+    out["download_rate"] = json::Int64Value(stats.urgentReceiveSpeed);
+    out["last_download_rate"] = json::Int64Value(stats.lastReceiveSpeed);
+    out["download_duration"] = json::Int64Value(stats.downloadedDuration);
     out["total_duration"] = json::Int64Value(meta_.totalDuration);
     out["buffer_progress"] = 90;
     out["buffered_bytes"] = 10000;
@@ -164,11 +166,12 @@ void Channel::PlayStateToJson(const json::Value& request, json::Value& out) {
     out["connecion_count"] = 0;
     out["connection_state"] = "stopped";
     out["total_cdn_size"] = json::Int64Value(cdnBytes);
-    out["total_p2p_size"] = json::Int64Value(stats_.totalReceiveBytes - cdnBytes);
-    out["p2p_percent"] = stats_.shareReceiveRatio;
+    out["total_p2p_size"] = json::Int64Value(stats.totalReceiveBytes - cdnBytes);
+    out["p2p_percent"] = stats.shareReceiveRatio;
 }
 
 void Channel::CurrentStateToJson(json::Value& out) {
+    const StatData::Figures& stats = stats_.GetFigures();
     const std::string& group = meta_.p2pGroupId;
     out["name"] = id;
     out["filename"] = "";
@@ -180,7 +183,7 @@ void Channel::CurrentStateToJson(json::Value& out) {
     out["total_size"] = 0;
     out["playing"] = reply_.replied;
     out["player_count"] = 0;
-    out["download_rate"] = json::Int64Value(stats_.urgentReceiveSpeed);
+    out["download_rate"] = json::Int64Value(stats.urgentReceiveSpeed);
     for (const char* key : {"buffer_progress", "predownload_progress", "progress", "expire_time"}) out[key] = 0;
     out["started"] = true;
     out["session_count"] = static_cast<json::Value::UInt>(manager_ ? manager_->GetChannelCount() : 0);
@@ -194,7 +197,7 @@ void Channel::CurrentStateToJson(json::Value& out) {
     out["start_play_time"] = ElapsedText(open_.activeTime);
     out["elapsed_active_time"] = ElapsedText(open_.activeTime);
     CurrentInfoToJson(out["info"]);
-    out["buffered_bytes"] = json::Int64Value(stats_.totalReceiveBytes - stats_.totalPlayedBytes);
+    out["buffered_bytes"] = json::Int64Value(stats.totalReceiveBytes - stats.totalPlayedBytes);
     CurrentStatsToJson(out["stats"]);
     CurrentConnectionsToJson(out["pp"]["connections"]);
 }
@@ -246,19 +249,20 @@ void Channel::CurrentInfoToJson(json::Value& info) {
 }
 
 void Channel::CurrentStatsToJson(json::Value& out) {
-    const int64_t cdnBytes = stats_.protocolReceiveBytes[kCdnProtocol];
-    out["total_payload_size"] = json::Int64Value(stats_.totalReceiveBytes);
-    out["payload_play_state"] = json::Int64Value(stats_.totalReceiveBytes);
-    out["total_play_size"] = json::Int64Value(stats_.totalPlayedBytes);
-    out["download_slices"] = json::Int64Value(stats_.totalReceivePieces);
-    out["payload_slices"] = json::Int64Value(stats_.totalReceivePieces);
-    out["download_duration"] = json::Int64Value(stats_.totalReceiveDuration / 1000);
-    out["payload_duration"] = json::Int64Value(stats_.totalReceiveDuration / 1000);
-    out["total_send_slices"] = json::Int64Value(stats_.totalPlayedPieces);
-    out["total_send_duration"] = json::Int64Value(stats_.totalPlayedDuration / 1000);
+    const StatData::Figures& stats = stats_.GetFigures();
+    const int64_t cdnBytes = stats.protocolReceiveBytes[kCdnProtocol];
+    out["total_payload_size"] = json::Int64Value(stats.totalReceiveBytes);
+    out["payload_play_state"] = json::Int64Value(stats.totalReceiveBytes);
+    out["total_play_size"] = json::Int64Value(stats.totalPlayedBytes);
+    out["download_slices"] = json::Int64Value(stats.totalReceivePieces);
+    out["payload_slices"] = json::Int64Value(stats.totalReceivePieces);
+    out["download_duration"] = json::Int64Value(stats.totalReceiveDuration / 1000);
+    out["payload_duration"] = json::Int64Value(stats.totalReceiveDuration / 1000);
+    out["total_send_slices"] = json::Int64Value(stats.totalPlayedPieces);
+    out["total_send_duration"] = json::Int64Value(stats.totalPlayedDuration / 1000);
     out["total_payload_cdn_size"] = json::Int64Value(cdnBytes);
-    out["total_payload_p2p_size"] = json::Int64Value(stats_.totalReceiveBytes - cdnBytes);
-    out["p2p_percent"] = stats_.shareReceiveRatio;
+    out["total_payload_p2p_size"] = json::Int64Value(stats.totalReceiveBytes - cdnBytes);
+    out["p2p_percent"] = stats.shareReceiveRatio;
     out["current_position"] = FormatString("(%ld,%d,%d)", static_cast<long>(player_.playerSegmentId), 0, 0);
     out["cursor"] = FormatString("(%ld,%d,%d)", static_cast<long>(player_.completedSegmentId), 0, 0);
     out["clients"] = json::Value(json::arrayValue);
