@@ -87,7 +87,7 @@ TEST_F(ChannelTest, OpenTakesASlotAndPreparesTheRequest) {
     EXPECT_EQ(nullptr, environment.FindChannelSlotByUrl(kUrl));
     EXPECT_FALSE(Inside(channel).peers.pool);
     // The close sent what was counted: a new period starts from zero.
-    EXPECT_EQ(0, Inside(channel).traffic.downloadSizeFromCdn);
+    EXPECT_EQ(0, Inside(channel).traffic.figures().downloadSizeFromCdn);
 }
 
 TEST_F(ChannelTest, ChannelsBeyondTheSlotsPlayWithoutOne) {
