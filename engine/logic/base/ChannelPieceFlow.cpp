@@ -480,7 +480,8 @@ int64_t Channel::FrontSegmentId(int64_t now) {
 }
 
 void Channel::CheckPeerTimeouts(int64_t now) {
-    const int64_t stableLimit = meta_.p2pGroupId.empty() ? peers_.peerReceiveTimeout / 2 : peers_.peerReceiveTimeout;
+    const int64_t stableLimit =
+        meta_.GetOrigin().p2pGroupId.empty() ? peers_.peerReceiveTimeout / 2 : peers_.peerReceiveTimeout;
     // A peer still delivering a segment the player waits for is not behind.
     const int64_t front = FrontSegmentId(now);
     for (const std::shared_ptr<Peer>& peer : PeerList(peers_.stablePeers)) {

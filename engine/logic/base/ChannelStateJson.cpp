@@ -47,10 +47,10 @@ void Channel::StateToJson(const json::Value& request, json::Value& out) {
     out["groupType"] = params_.groupType;
     out["icpCode"] = params_.icpCode;
     out["playerHistoryKey"] = params_.playerHistoryKey;
-    out["channelUrl"] = meta_.channelUrl;
-    out["channelPlayUrl"] = FormatString("/play?debug=%d&mcdn=%d&enc=base64&ext=m3u8&url=%s", context_.debug ? 1 : 0,
-                                         context_.cdnMultiRequest ? 1 : 0,
-                                         core::common::UrlEncode(core::common::Base64Encode(meta_.channelUrl)).c_str());
+    out["channelUrl"] = meta_.GetOrigin().channelUrl;
+    out["channelPlayUrl"] = FormatString(
+        "/play?debug=%d&mcdn=%d&enc=base64&ext=m3u8&url=%s", context_.debug ? 1 : 0, context_.cdnMultiRequest ? 1 : 0,
+        core::common::UrlEncode(core::common::Base64Encode(meta_.GetOrigin().channelUrl)).c_str());
     out["gslbRequestUrl"] = open_.gslbRequestUrl;
     const std::pair<const char*, int64_t> figures[] = {
         {"createTime", open_.createTime},
@@ -90,7 +90,7 @@ void Channel::StateToJson(const json::Value& request, json::Value& out) {
     for (const auto& [key, value] : figures) out[key] = json::Int64Value(value);
     out["gslbServerErrorDetails"] = open_.gslbServerErrorDetails;
     out["downloadedPercent"] = stats.downloadedPercent;
-    out["totalDuration"] = json::Int64Value(meta_.totalDuration);
+    out["totalDuration"] = json::Int64Value(meta_.GetHeader().totalDuration);
     out["metaResponseCode"] = reply_.metaResponseCode;
     out["metaResponseDetails"] = reply_.metaResponseDetails;
     out["metaResponseType"] = reply_.metaResponseType;
@@ -130,10 +130,10 @@ void Channel::StateToJson(const json::Value& request, json::Value& out) {
 void Channel::TrafficToJson(const json::Value& request, json::Value& out) {
     out["id"] = id;
     out["type"] = GetKindName();
-    out["channelUrl"] = meta_.channelUrl;
-    out["p2pGroupId"] = meta_.p2pGroupId;
+    out["channelUrl"] = meta_.GetOrigin().channelUrl;
+    out["p2pGroupId"] = meta_.GetOrigin().p2pGroupId;
     out["videoType"] = kind;
-    out["totalDuration"] = json::Int64Value(meta_.totalDuration);
+    out["totalDuration"] = json::Int64Value(meta_.GetHeader().totalDuration);
     const core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
     out["downloadedDurationFromUrgent"] = json::Int64Value(slot ? slot->downloadedDurationFromUrgent() : 0);
     out["canBufferedLength"] = json::Int64Value(slot ? slot->canBufferedLength() : 0);
@@ -145,19 +145,19 @@ void Channel::PlayStateToJson(const json::Value& request, json::Value& out) {
     const StatData::Figures& stats = stats_.GetFigures();
     const int64_t cdnBytes = stats.protocolReceiveBytes[kCdnProtocol];
     out["name"] = "";
-    out["filename"] = meta_.channelId;
+    out["filename"] = meta_.GetOrigin().channelId;
     out["taskid"] = params_.taskid;
-    out["url"] = meta_.metaUrl;
+    out["url"] = meta_.GetOrigin().metaUrl;
     out["url_id"] = id;
     out["pp_rid"] = context_.p2pPeerId;
-    out["group_rid"] = meta_.p2pGroupId;
-    out["total_size"] = json::Int64Value(kind == kKindVod ? meta_.totalSize : kUnknownTotalSize);
+    out["group_rid"] = meta_.GetOrigin().p2pGroupId;
+    out["total_size"] = json::Int64Value(kind == kKindVod ? meta_.GetHeader().totalSize : kUnknownTotalSize);
     out["playing"] = true;
     out["player_count"] = 1;
     out["download_rate"] = json::Int64Value(stats.urgentReceiveSpeed);
     out["last_download_rate"] = json::Int64Value(stats.lastReceiveSpeed);
     out["download_duration"] = json::Int64Value(stats.downloadedDuration);
-    out["total_duration"] = json::Int64Value(meta_.totalDuration);
+    out["total_duration"] = json::Int64Value(meta_.GetHeader().totalDuration);
     out["buffer_progress"] = 90;
     out["buffered_bytes"] = 10000;
     out["predownload_progress"] = 0;
@@ -172,7 +172,7 @@ void Channel::PlayStateToJson(const json::Value& request, json::Value& out) {
 
 void Channel::CurrentStateToJson(json::Value& out) {
     const StatData::Figures& stats = stats_.GetFigures();
-    const std::string& group = meta_.p2pGroupId;
+    const std::string& group = meta_.GetOrigin().p2pGroupId;
     out["name"] = id;
     out["filename"] = "";
     out["taskid"] = id;
@@ -206,12 +206,13 @@ void Channel::CurrentInfoToJson(json::Value& info) {
     info["task_id"] = params_.taskid;
     for (const char* key : {"name", "filename", "url_id", "range_type"}) info[key] = "";
     info["type"] = GetKindName();
-    info["rid"] = meta_.p2pGroupId;
-    info["request"] = meta_.channelUrl;
-    info["url"] = meta_.baseUrl;
-    info["data_rate"] = json::Int64Value(meta_.totalDuration == 0 ? 0 : meta_.totalSize / meta_.totalDuration);
+    info["rid"] = meta_.GetOrigin().p2pGroupId;
+    info["request"] = meta_.GetOrigin().channelUrl;
+    info["url"] = meta_.GetOrigin().baseUrl;
+    info["data_rate"] = json::Int64Value(
+        meta_.GetHeader().totalDuration == 0 ? 0 : meta_.GetHeader().totalSize / meta_.GetHeader().totalDuration);
     for (const char* key : {"piece_length", "block_size", "num_pieces", "first_piece"}) info[key] = 0;
-    info["total_size"] = json::Int64Value(meta_.totalSize);
+    info["total_size"] = json::Int64Value(meta_.GetHeader().totalSize);
     json::Value mirror(json::objectValue);
     mirror["url"] = open_.gslbRequestUrl;
     info["dispatch_mirrors"].append(mirror);

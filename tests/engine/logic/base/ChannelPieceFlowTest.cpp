@@ -261,7 +261,7 @@ TEST_F(PieceFlowTest, PeerRangesAreLearnedAndAnswered) {
 
 TEST_F(PieceFlowTest, StablePeersAreBlockedAfterHalfTheTimeoutWithoutAGroup) {
     for (bool grouped : {false, true}) {
-        Inside(channel).meta.p2pGroupId = grouped ? "group" : "";
+        Inside(channel).meta.SetP2pGroupId(grouped ? "group" : "");
         auto peer = PeerOn(cdn);
         Inside(channel).peers.stablePeers = {peer};
         const int64_t start = Now();
