@@ -86,9 +86,9 @@ protected:
         Fetched reply = fetch(metaUrl);
         EXPECT_EQ(reply.status, 200);
         MetaData meta;
-        meta.type = type;
-        meta.metaUrl = meta.baseUrl = metaUrl;
-        meta.channelId = "test";
+        meta.SetChannel(type, "test", "");
+        meta.SetMetaUrl(metaUrl);
+        meta.SetBaseUrl(metaUrl);
         meta.ParseM3u8(reply.body, 0, true);
         return meta;
     }
@@ -156,10 +156,10 @@ TEST_F(CdnTest, SchedulerAnswersSendTheEngineContextToNodesOfThisService) {
 TEST_F(CdnTest, RecordedVideoSegmentsAreTheSourceFilesAndPassTheirPlaylistChecksums) {
     MetaData meta = playlist(url(kVideoFolder + "video.m3u8"), MetaData::kTypeVod);
     ASSERT_EQ(meta.segments.size(), 10u);
-    EXPECT_EQ(meta.totalDuration, 20000);
-    EXPECT_EQ(meta.p2pGroupId, "demo-video21.3m3u8_12272000");
-    EXPECT_EQ(meta.picWidth, 320);
-    EXPECT_EQ(meta.picHeight, 240);
+    EXPECT_EQ(meta.GetHeader().totalDuration, 20000);
+    EXPECT_EQ(meta.GetOrigin().p2pGroupId, "demo-video21.3m3u8_12272000");
+    EXPECT_EQ(meta.GetHeader().picWidth, 320);
+    EXPECT_EQ(meta.GetHeader().picHeight, 240);
     for (const MetaSegment& segment : meta.segments) {
         SCOPED_TRACE(segment.uri);
         EXPECT_EQ(segment.url, url(kVideoFolder + segment.uri));
@@ -183,10 +183,10 @@ TEST_F(CdnTest, ChecksumXmlDescribesTheWholeVideoFileAsAFileMeta) {
     ASSERT_EQ(xml.status, 200);
 
     MetaData file;
-    file.metaUrl = url(kVideoFolder + "video.ts");
-    file.ParseFileMeta(file.metaUrl, {{"content-length", head.header("Content-Length")}}, xml.body);
-    EXPECT_EQ(file.verifyMethod, MetaData::kVerifyCrc32);
-    EXPECT_EQ(file.totalSize, static_cast<int64_t>(whole.body.size()));
+    file.SetMetaUrl(url(kVideoFolder + "video.ts"));
+    file.ParseFileMeta(file.GetOrigin().metaUrl, {{"content-length", head.header("Content-Length")}}, xml.body);
+    EXPECT_EQ(file.GetHeader().verifyMethod, MetaData::kVerifyCrc32);
+    EXPECT_EQ(file.GetHeader().totalSize, static_cast<int64_t>(whole.body.size()));
     ASSERT_FALSE(file.segments.empty());
     size_t pieces = 0, verified = 0;
     for (const MetaSegment& segment : file.segments) {
@@ -260,12 +260,13 @@ TEST_F(CdnTest, FfprobeReadsTheRecordedSegmentAndTheLivePlaylist) {
 TEST_F(CdnTest, LiveWindowMovesOnWithTheClockAndCyclesRealSegments) {
     const std::string text = fetch(url(kLiveFolder + "live.m3u8")).body;
     MetaData before;
-    before.type = MetaData::kTypeLive;
-    before.metaUrl = before.baseUrl = url(kLiveFolder + "live.m3u8");
+    before.SetChannel(MetaData::kTypeLive, "", "");
+    before.SetMetaUrl(url(kLiveFolder + "live.m3u8"));
+    before.SetBaseUrl(url(kLiveFolder + "live.m3u8"));
     before.ParseM3u8(text, 0, true);
     ASSERT_EQ(before.segments.size(), 10u);
-    EXPECT_EQ(before.p2pGroupId, "demo-live21.3m3u8_12272000");
-    EXPECT_EQ(before.mediaSequence, before.segments.front().id);
+    EXPECT_EQ(before.GetOrigin().p2pGroupId, "demo-live21.3m3u8_12272000");
+    EXPECT_EQ(before.GetHeader().mediaSequence, before.segments.front().id);
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
@@ -308,7 +309,7 @@ TEST_F(CdnTest, LiveWindowMovesOnWithTheClockAndCyclesRealSegments) {
     EXPECT_EQ(state["liveClockOffsetMs"].asInt64(), 60000);
     MetaData after = playlist(url(kLiveFolder + "live.m3u8"), MetaData::kTypeLive);
     ASSERT_EQ(after.segments.size(), 10u);
-    EXPECT_GE(after.mediaSequence, before.mediaSequence + 30);
+    EXPECT_GE(after.GetHeader().mediaSequence, before.GetHeader().mediaSequence + 30);
     // A segment boundary may pass between the two requests.
     EXPECT_NEAR(static_cast<double>(after.segments.back().id),
                 static_cast<double>(state["liveNewestSegment"].asInt64()), 1);

@@ -187,31 +187,51 @@ std::optional<int> IntAttribute(const tinyxml2::XMLElement& element, const char*
 MetaData::MetaData() { Reset(); }
 MetaData::~MetaData() = default;
 
-const char* MetaData::TypeName() const { return common::GetChannelTypeName(type); }
+const char* MetaData::TypeName() const { return common::GetChannelTypeName(origin_.type); }
+
+void MetaData::SetChannel(int32_t type, const std::string& channelId, const std::string& channelUrl) {
+    origin_.type = type;
+    origin_.channelId = channelId;
+    origin_.channelUrl = channelUrl;
+}
+
+void MetaData::SetTaskId(const std::string& taskId) { origin_.taskId = taskId; }
+void MetaData::SetMetaUrl(const std::string& metaUrl) { origin_.metaUrl = metaUrl; }
+void MetaData::SetBaseUrl(const std::string& baseUrl) { origin_.baseUrl = baseUrl; }
+void MetaData::SetDownloadSpeed(int64_t bytesPerSecond) { origin_.metaDownloadSpeed = bytesPerSecond; }
+void MetaData::SetP2pGroupId(const std::string& groupId) { origin_.p2pGroupId = groupId; }
+void MetaData::SetDirectMetaMode(bool direct) { origin_.directMetaMode = direct; }
+void MetaData::SetKeepEngineTags(bool keep) { origin_.keepEngineTags = keep; }
+void MetaData::SetUpdateTime(int64_t now) { header_.updateTime = now; }
+
+void MetaData::FollowReadingRules(const MetaData& channelMeta) {
+    header_.verifyMethod = channelMeta.header_.verifyMethod;
+    origin_.rangeParamsSupported = channelMeta.origin_.rangeParamsSupported;
+}
 
 void MetaData::Reset() {
-    targetDuration = 0;
-    updateTime = 0;
-    totalPieceCount = 0;
-    mediaSequence = 0;
-    metaDownloadSpeed = 0;
-    picWidth = 0;
-    picHeight = 0;
-    directCount = 0;
-    pathCount = 0;
-    totalDuration = 0;
-    directDuration = 0;
-    totalTsLength = 0;
-    totalEsLength = 0;
-    totalSize = 0;
-    totalGapDuration = 0;
-    createTime = common::GetTickMicroseconds();
+    header_.targetDuration = 0;
+    header_.updateTime = 0;
+    header_.totalPieceCount = 0;
+    header_.mediaSequence = 0;
+    origin_.metaDownloadSpeed = 0;
+    header_.picWidth = 0;
+    header_.picHeight = 0;
+    header_.directCount = 0;
+    header_.pathCount = 0;
+    header_.totalDuration = 0;
+    header_.directDuration = 0;
+    header_.totalTsLength = 0;
+    header_.totalEsLength = 0;
+    header_.totalSize = 0;
+    header_.totalGapDuration = 0;
+    header_.createTime = common::GetTickMicroseconds();
     urgentSegmentId = -1;
-    version.clear();
-    programId.clear();
-    m3u8Ver.clear();
-    p2pGroupId.clear();
-    unsupportedForm.clear();
+    header_.version.clear();
+    header_.programId.clear();
+    header_.m3u8Ver.clear();
+    origin_.p2pGroupId.clear();
+    header_.unsupportedForm.clear();
     playerM3u8.clear();
     playerM3u8Summary.clear();
     segments.clear();
@@ -222,14 +242,14 @@ void MetaData::Reset() {
 MetaSegment MetaData::NewWorkingSegment(int64_t downloadTime) const {
     MetaSegment segment;
     segment.m3uDownloadTime = downloadTime;
-    if (directMetaMode || type == kTypeLive) segment.paths.resize(2);
+    if (origin_.directMetaMode || origin_.type == kTypeLive) segment.paths.resize(2);
     return segment;
 }
 
 int MetaData::ParseM3u8(const std::string& text, int64_t downloadTime, bool updateIndexes) {
     Reset();
-    pathCount = 0;
-    updateTime = common::GetTickMicroseconds();
+    header_.pathCount = 0;
+    header_.updateTime = common::GetTickMicroseconds();
     int64_t maxPieceId = 0;
     bool ordinarySeen = false;
     MetaSegment working = NewWorkingSegment(downloadTime);
@@ -262,22 +282,22 @@ int MetaData::ParseM3u8(const std::string& text, int64_t downloadTime, bool upda
         ApplyTag(common::MakeUpper(name), value, working, maxPieceId);
     });
 
-    if (directMetaMode) FinishDirectMeta(maxPieceId);
+    if (origin_.directMetaMode) FinishDirectMeta(maxPieceId);
     if (updateIndexes) UpdateIndexes();
-    if (!programId.empty()) p2pGroupId = programId + m3u8Ver + kP2pGroupSuffix;
-    if (type == kTypeLive) {
+    if (!header_.programId.empty()) origin_.p2pGroupId = header_.programId + header_.m3u8Ver + kP2pGroupSuffix;
+    if (origin_.type == kTypeLive) {
         std::string ids;
         for (const MetaSegment& segment : segments) {
             common::AppendFormat(ids, ids.empty() ? "%ld" : ",%ld", static_cast<long>(segment.id));
         }
         kMetaDataLog(kLogInfo, "update segment count(%d), segments(%s) for channel(%s)",
-                     static_cast<int>(segments.size()), ids.c_str(), channelId.c_str());
+                     static_cast<int>(segments.size()), ids.c_str(), origin_.channelId.c_str());
     }
     return 1;
 }
 
 void MetaData::AddCksPiece(std::string_view value, MetaSegment& segment, int64_t& maxPieceId) {
-    if (keepEngineTags) segment.cksLines.append("#EXT-ZENTO-CKS:").append(value).append("\r\n");
+    if (origin_.keepEngineTags) segment.cksLines.append("#EXT-ZENTO-CKS:").append(value).append("\r\n");
     segment.pieces.push_back(parseCksPiece(value, segment));
     maxPieceId = std::max(maxPieceId, segment.pieces.back().id);
 }
@@ -287,42 +307,42 @@ void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaS
     if (name == "#EXTINF") {
         segment.duration = secondsToMs(common::ToDouble(value));
     } else if (name == "#EXT-X-VERSION") {
-        version = value;
+        header_.version = value;
     } else if (name == "#EXT-X-ALLOW-CACHE") {
-        allowCache = value;
+        header_.allowCache = value;
     } else if (name == "#EXT-X-TARGETDURATION") {
-        targetDuration = common::ToInt64(value);
+        header_.targetDuration = common::ToInt64(value);
     } else if (name == "#EXT-X-MEDIA-SEQUENCE") {
-        mediaSequence = common::ToInt64(value);
+        header_.mediaSequence = common::ToInt64(value);
     } else if (name == "#EXT-ZENTO-TOTAL-TS-LENGTH") {
-        totalTsLength = common::ToInt64(value);
+        header_.totalTsLength = common::ToInt64(value);
     } else if (name == "#EXT-ZENTO-TOTAL-ES-LENGTH") {
-        totalEsLength = common::ToInt64(value);
+        header_.totalEsLength = common::ToInt64(value);
     } else if (name == "#EXT-X-PROGRAM-DATE-TIME") {
-        programDateTime = value;
+        header_.programDateTime = value;
     } else if (name == "#EXT-ZENTO-M3U8-TYPE") {
-        m3u8Type = value;
+        header_.m3u8Type = value;
     } else if (name == "#EXT-ZENTO-M3U8-VER") {
-        m3u8Ver = value;
+        header_.m3u8Ver = value;
     } else if (name == "#EXT-ZENTO-PROGRAM-ID") {
-        programId = value;
+        header_.programId = value;
         segment.programId = value;
         segment.beginOfMeta = true;
     } else if (name == "#EXT-ZENTO-PIC-WIDTH") {
-        picWidth = common::ToDouble(value);
+        header_.picWidth = common::ToDouble(value);
     } else if (name == "#EXT-ZENTO-PIC-HEIGHT") {
-        picHeight = common::ToDouble(value);
+        header_.picHeight = common::ToDouble(value);
     } else if (name == "#EXT-ZENTO-DIRECT") {
         segment.direct = common::ToInt(value) != 0;
-        if (keepEngineTags) common::AppendFormat(segment.directLine, "#EXT-ZENTO-DIRECT:%s\r\n", value.c_str());
+        if (origin_.keepEngineTags) common::AppendFormat(segment.directLine, "#EXT-ZENTO-DIRECT:%s\r\n", value.c_str());
     } else if (name == "#EXT-ZENTO-TOTAL-DURATION") {
-        if (keepEngineTags) {
+        if (origin_.keepEngineTags) {
             common::AppendFormat(segment.totalDurationLine, "#EXT-ZENTO-TOTAL-DURATION:%s\r\n", value.c_str());
         }
     } else if (name == "#EXT-ZENTO-PATH1") {
-        if (!segment.paths.empty()) segment.paths[0] = common::ResolveUrl(value, baseUrl);
+        if (!segment.paths.empty()) segment.paths[0] = common::ResolveUrl(value, origin_.baseUrl);
     } else if (name == "#EXT-ZENTO-PATH2") {
-        if (segment.paths.size() >= 2) segment.paths[1] = common::ResolveUrl(value, baseUrl);
+        if (segment.paths.size() >= 2) segment.paths[1] = common::ResolveUrl(value, origin_.baseUrl);
     } else if (name == "#EXT-ZENTO-AD-MONITOR-URL") {
         if (segment.adMonitorUrls.size() < kMaxAdMonitorUrls) segment.adMonitorUrls.push_back(value);
     } else if (name == "#EXT-ZENTO-START-TIME") {
@@ -334,26 +354,26 @@ void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaS
         kMetaDataLog(kLogTrace,
                      "Segment is #EXT-X-DISCONTINUITY id(%ld), start "
                      "time(%ld) for channel(%s)",
-                     static_cast<long>(segment.id), static_cast<long>(segment.startTime), channelId.c_str());
+                     static_cast<long>(segment.id), static_cast<long>(segment.startTime), origin_.channelId.c_str());
     } else if (name == "#EXT-X-STREAM-INF" || name == "#EXT-X-I-FRAME-STREAM-INF") {
         // Its URI lines name further playlists, not media.
-        unsupportedForm = "Master Playlist";
+        header_.unsupportedForm = "Master Playlist";
     } else if (name == "#EXT-X-BYTERANGE") {
         // Slices are whole files; a part of one would be served as all of it.
-        unsupportedForm = "Byte Range Segments";
+        header_.unsupportedForm = "Byte Range Segments";
     }
 }
 
 void MetaData::CompleteSegment(const std::string& uri, MetaSegment& segment, bool& ordinarySeen) {
     const int64_t listed = static_cast<int64_t>(segments.size());
-    if (segment.id == -1 || (directMetaMode && type != kTypeLive)) segment.id = listed;
-    segment.cdnOnly = directMetaMode && segment.direct;
+    if (segment.id == -1 || (origin_.directMetaMode && origin_.type != kTypeLive)) segment.id = listed;
+    segment.cdnOnly = origin_.directMetaMode && segment.direct;
     segment.uri = uri;
-    segment.url = common::ResolveUrl(uri, baseUrl);
-    segment.localUrl = segment.MakeLocalUrl(channelId);
-    if (type == kTypeVod) segment.SetContentIdFromUrl(segment.url);
-    segment.picWidth = picWidth;
-    segment.picHeight = picHeight;
+    segment.url = common::ResolveUrl(uri, origin_.baseUrl);
+    segment.localUrl = segment.MakeLocalUrl(origin_.channelId);
+    if (origin_.type == kTypeVod) segment.SetContentIdFromUrl(segment.url);
+    segment.picWidth = header_.picWidth;
+    segment.picHeight = header_.picHeight;
     if (segment.pieces.empty()) {
         // Without checksums the segment is one piece of unknown size that
         // only CDN nodes can deliver.
@@ -364,21 +384,21 @@ void MetaData::CompleteSegment(const std::string& uri, MetaSegment& segment, boo
         segment.piecePnCount = 1;
         segment.cdnOnly = true;
     }
-    if (segment.startTime < 1) segment.startTime = totalDuration;
-    const bool timelineFromDurations = type == kTypeVod || type == kTypeDownload;
-    segment.startTimeActual = timelineFromDurations ? totalDuration : segment.startTime;
-    if (directMetaMode || type == kTypeLive) {
-        if (!segment.paths[0].empty()) pathCount = 1;
-        if (!segment.paths[1].empty()) pathCount = 2;
+    if (segment.startTime < 1) segment.startTime = header_.totalDuration;
+    const bool timelineFromDurations = origin_.type == kTypeVod || origin_.type == kTypeDownload;
+    segment.startTimeActual = timelineFromDurations ? header_.totalDuration : segment.startTime;
+    if (origin_.directMetaMode || origin_.type == kTypeLive) {
+        if (!segment.paths[0].empty()) header_.pathCount = 1;
+        if (!segment.paths[1].empty()) header_.pathCount = 2;
     }
     if (segment.duration <= 0) return;
 
-    totalPieceCount += static_cast<uint32_t>(segment.pieces.size());
-    totalDuration += segment.duration;
-    totalSize += segment.size;
+    header_.totalPieceCount += static_cast<uint32_t>(segment.pieces.size());
+    header_.totalDuration += segment.duration;
+    header_.totalSize += segment.size;
     if (segment.direct && !ordinarySeen) {
-        ++directCount;
-        directDuration += segment.duration;
+        ++header_.directCount;
+        header_.directDuration += segment.duration;
     } else if (!segment.direct) {
         ordinarySeen = true;
     }
@@ -386,16 +406,16 @@ void MetaData::CompleteSegment(const std::string& uri, MetaSegment& segment, boo
 }
 
 void MetaData::FinishDirectMeta(int64_t maxPieceId) {
-    programId.clear();
+    header_.programId.clear();
     const auto programmed = std::find_if(segments.begin(), segments.end(),
                                          [](const MetaSegment& s) { return !s.cdnOnly && !s.programId.empty(); });
     if (programmed != segments.end()) {
-        nodeUrl = programmed->url;
-        nodeUrls = programmed->paths;
-        programId = programmed->programId;
+        header_.nodeUrl = programmed->url;
+        header_.nodeUrls = programmed->paths;
+        header_.programId = programmed->programId;
     } else if (!segments.empty()) {
-        nodeUrl = segments.front().url;
-        nodeUrls = segments.front().paths;
+        header_.nodeUrl = segments.front().url;
+        header_.nodeUrls = segments.front().paths;
     }
 
     // Segments that only CDN nodes deliver get piece ids after every id the
@@ -410,11 +430,11 @@ void MetaData::FinishDirectMeta(int64_t maxPieceId) {
     }
 
     if (segments.empty()) return;
-    kMetaDataLog(kLogInfo, "[%s]Meta cdn node(1), url(%s) for channel(%s)", TypeName(), nodeUrl.c_str(),
-                 channelId.c_str());
-    for (size_t i = 0; i < nodeUrls.size(); ++i) {
+    kMetaDataLog(kLogInfo, "[%s]Meta cdn node(1), url(%s) for channel(%s)", TypeName(), header_.nodeUrl.c_str(),
+                 origin_.channelId.c_str());
+    for (size_t i = 0; i < header_.nodeUrls.size(); ++i) {
         kMetaDataLog(kLogInfo, "[%s]Meta cdn node(%d), url(%s) for channel(%s)", TypeName(), static_cast<int>(i + 2),
-                     nodeUrls[i].c_str(), channelId.c_str());
+                     header_.nodeUrls[i].c_str(), origin_.channelId.c_str());
     }
 }
 
@@ -422,14 +442,14 @@ void MetaData::UpdateIndexes() {
     tnIndex.clear();
     pnIndex.clear();
     std::sort(segments.begin(), segments.end(), MetaSegment::LessById);
-    totalPieceCount = 0;
-    totalDuration = 0;
+    header_.totalPieceCount = 0;
+    header_.totalDuration = 0;
     for (size_t i = 0; i < segments.size(); ++i) {
         MetaSegment& segment = segments[i];
         segment.index = i;
-        totalDuration += segment.duration;
+        header_.totalDuration += segment.duration;
         if (segment.cdnOnly) continue;
-        totalPieceCount += static_cast<uint32_t>(segment.pieces.size());
+        header_.totalPieceCount += static_cast<uint32_t>(segment.pieces.size());
         for (const MetaPiece& piece : segment.pieces) {
             (piece.type == MetaPiece::kTypeTn ? tnIndex : pnIndex)[piece.id] = i;
         }
@@ -440,42 +460,42 @@ int MetaData::ParseFileMeta(const std::string& fileUrl, const std::map<std::stri
                             const std::string& checksumXml) {
     Reset();
     const auto length = headers.find("content-length");
-    if (length != headers.end()) totalSize = std::max<int64_t>(common::ToInt64(length->second), 0);
+    if (length != headers.end()) header_.totalSize = std::max<int64_t>(common::ToInt64(length->second), 0);
 
     int32_t pieceSize = kDefaultFilePieceSize;
     std::map<int64_t, uint32_t> checksums;
     if (ParseChecksumXml(pieceSize, checksums, checksumXml)) {
         Url meta;
-        meta.Parse(metaUrl);
+        meta.Parse(origin_.metaUrl);
         const size_t video = meta.path.find("/video/");
         const std::string idText = video == std::string::npos ? meta.path : meta.path.substr(video + 7);
-        programId = common::MD5::HexString(idText, false);
-        m3u8Ver = common::FormatString("|%ld|", static_cast<long>(totalSize));
-        p2pGroupId = programId + m3u8Ver + kP2pGroupSuffix;
+        header_.programId = common::MD5::HexString(idText, false);
+        header_.m3u8Ver = common::FormatString("|%ld|", static_cast<long>(header_.totalSize));
+        origin_.p2pGroupId = header_.programId + header_.m3u8Ver + kP2pGroupSuffix;
     }
 
-    if ((totalSize + pieceSize - 1) / pieceSize > kMaxFilePieces) {
+    if ((header_.totalSize + pieceSize - 1) / pieceSize > kMaxFilePieces) {
         kMetaDataLog(kLogError,
                      "File too large for pieces, size(%ld), piece size(%d) "
                      "for channel(%s)",
-                     static_cast<long>(totalSize), pieceSize, channelId.c_str());
+                     static_cast<long>(header_.totalSize), pieceSize, origin_.channelId.c_str());
         return 1;
     }
 
     const int64_t segmentSize = static_cast<int64_t>(pieceSize) * kFileSegmentPieces;
     int64_t pieceId = 0;
-    for (int64_t offset = 0, s = 0; offset < totalSize; offset += segmentSize, ++s) {
+    for (int64_t offset = 0, s = 0; offset < header_.totalSize; offset += segmentSize, ++s) {
         MetaSegment segment;
         segment.id = s;
         segment.index = static_cast<uint64_t>(s);
         segment.fileOffset = offset;
-        segment.size = static_cast<int32_t>(std::min(segmentSize, totalSize - offset));
+        segment.size = static_cast<int32_t>(std::min(segmentSize, header_.totalSize - offset));
         segment.duration = kFileSegmentDuration;
         segment.startTime = kFileSegmentDuration * s;
         segment.beginOfMeta = s == 0;
         segment.uri = fileUrl;
         segment.url = fileUrl;
-        segment.localUrl = segment.MakeLocalUrl(channelId);
+        segment.localUrl = segment.MakeLocalUrl(origin_.channelId);
         for (int64_t at = 0; at < segment.size; at += pieceSize) {
             MetaPiece piece;
             piece.type = MetaPiece::kTypePn;
@@ -491,7 +511,7 @@ int MetaData::ParseFileMeta(const std::string& fileUrl, const std::map<std::stri
         }
         segments.push_back(std::move(segment));
     }
-    totalDuration = kFileSegmentDuration * static_cast<int64_t>(segments.size());
+    header_.totalDuration = kFileSegmentDuration * static_cast<int64_t>(segments.size());
     UpdateIndexes();
     return 1;
 }
@@ -524,7 +544,7 @@ bool MetaData::ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>&
         return false;
     }
     pieceSize = *chunkSize;
-    verifyMethod = kVerifyCrc32;
+    header_.verifyMethod = kVerifyCrc32;
     for (const tinyxml2::XMLElement* clip = root->FirstChildElement("clip"); clip != nullptr;
          clip = clip->NextSiblingElement("clip")) {
         const std::optional<int> id = IntAttribute(*clip, "id");
@@ -536,11 +556,11 @@ bool MetaData::ParseChecksumXml(int32_t& pieceSize, std::map<int64_t, uint32_t>&
 }
 
 bool MetaData::VerifyPiece(const MetaPiece& piece, const char* data, size_t length) const {
-    return verifyMethod == kVerifyCrc32 ? piece.VerifyCrc32(data, length) : piece.Verify(data, length);
+    return header_.verifyMethod == kVerifyCrc32 ? piece.VerifyCrc32(data, length) : piece.Verify(data, length);
 }
 
 std::string MetaData::MakeSegmentKey(int64_t segmentId) const {
-    return common::FormatString("channel://%s/%ld", channelId.c_str(), static_cast<long>(segmentId));
+    return common::FormatString("channel://%s/%ld", origin_.channelId.c_str(), static_cast<long>(segmentId));
 }
 
 int64_t MetaData::FindSegmentIndex(int64_t segmentId) const {
@@ -582,20 +602,20 @@ void MetaData::ResetPieceTransfers() {
 
 void MetaData::ToJson(int64_t firstSegmentId, int64_t maxDuration, const json::Value& params, json::Value& out) const {
     using json::Int64;
-    out["updateTime"] = json::Value(static_cast<Int64>(updateTime));
+    out["updateTime"] = json::Value(static_cast<Int64>(header_.updateTime));
     out["segmentCount"] = json::Value(static_cast<unsigned>(segments.size()));
-    out["directCount"] = json::Value(static_cast<unsigned>(directCount));
+    out["directCount"] = json::Value(static_cast<unsigned>(header_.directCount));
     out["pieceCount"] = json::Value(static_cast<unsigned>(tnIndex.size() + pnIndex.size()));
     out["tnPieceCount"] = json::Value(static_cast<unsigned>(tnIndex.size()));
     out["pnPieceCount"] = json::Value(static_cast<unsigned>(pnIndex.size()));
-    out["p2pGroupId"] = json::Value(p2pGroupId);
-    out["directDuration"] = json::Value(static_cast<Int64>(directDuration));
-    out["targetDuration"] = json::Value(static_cast<Int64>(targetDuration));
-    out["totalGapDuration"] = json::Value(static_cast<Int64>(totalGapDuration));
+    out["p2pGroupId"] = json::Value(origin_.p2pGroupId);
+    out["directDuration"] = json::Value(static_cast<Int64>(header_.directDuration));
+    out["targetDuration"] = json::Value(static_cast<Int64>(header_.targetDuration));
+    out["totalGapDuration"] = json::Value(static_cast<Int64>(header_.totalGapDuration));
     out["segmentFirstId"] = json::Value(static_cast<Int64>(segments.empty() ? 0 : segments.front().id));
     out["segmentLastId"] = json::Value(static_cast<Int64>(segments.empty() ? 0 : segments.back().id));
-    out["rangeParamsSupported"] = json::Value(rangeParamsSupported);
-    out["verifyMethod"] = json::Value(verifyMethod);
+    out["rangeParamsSupported"] = json::Value(origin_.rangeParamsSupported);
+    out["verifyMethod"] = json::Value(header_.verifyMethod);
 
     const bool incompleteOnly = params.find("incompleteOnly").asBool();
     int displayCount = 0, completedCount = 0, completingCount = 0;
@@ -624,10 +644,10 @@ void MetaData::ToJson(int64_t firstSegmentId, int64_t maxDuration, const json::V
 }
 
 void MetaData::BuildM3u8(int64_t playTime, bool endList) {
-    const int64_t headerTarget = targetDuration < 1 ? kDefaultTarget : targetDuration;
+    const int64_t headerTarget = header_.targetDuration < 1 ? kDefaultTarget : header_.targetDuration;
     size_t first = 0;
     size_t end = segments.size();
-    int64_t sequence = mediaSequence;
+    int64_t sequence = header_.mediaSequence;
     int64_t target = headerTarget;
 
     if (playTime >= 1 && !segments.empty()) {
@@ -662,25 +682,26 @@ void MetaData::BuildM3u8(int64_t playTime, bool endList) {
     playerM3u8 = common::FormatString(
         "#EXTM3U\r\n#EXT-X-VERSION:%s\r\n#EXT-X-ALLOW-CACHE:%s\r\n#EXT-X-TARGETDURATION:%ld\r\n"
         "#EXT-X-MEDIA-SEQUENCE:%ld\r\n",
-        version.empty() ? "3" : version.c_str(), allowCache.empty() ? "YES" : allowCache.c_str(),
-        static_cast<long>(target), static_cast<long>(sequence));
+        header_.version.empty() ? "3" : header_.version.c_str(),
+        header_.allowCache.empty() ? "YES" : header_.allowCache.c_str(), static_cast<long>(target),
+        static_cast<long>(sequence));
     playerM3u8Summary.clear();
     for (size_t i = first; i < end; ++i) {
         const MetaSegment& s = segments[i];
         if (s.discontinuity) playerM3u8 += "#EXT-X-DISCONTINUITY\r\n";
-        if (keepEngineTags) {
+        if (origin_.keepEngineTags) {
             playerM3u8 += s.totalDurationLine + s.cksLines + s.directLine;
         }
         common::AppendFormat(playerM3u8, "#EXTINF:%ld.%03d,\r\n%s\r\n", static_cast<long>(s.duration / 1000),
                              static_cast<int>(s.duration % 1000), s.localUrl.c_str());
-        if (type == kTypeLive) {
+        if (origin_.type == kTypeLive) {
             if (i > first) playerM3u8Summary += ",";
             if (s.discontinuity) playerM3u8Summary += "(dis)";
             common::AppendFormat(playerM3u8Summary, "%ld", static_cast<long>(s.id));
         }
     }
     if (endList) playerM3u8 += "#EXT-X-ENDLIST\r\n";
-    if (type == kTypeLive) {
+    if (origin_.type == kTypeLive) {
         common::AppendFormat(playerM3u8Summary, " end time:%s", common::FormatLocalTime(playTime).c_str());
     } else {
         playerM3u8Summary = common::FormatString("segment counts(%d)", static_cast<int>(end - first) - 1);
@@ -720,14 +741,14 @@ void updateFromNewer(MetaSegment& target, const MetaSegment& newer) {
 
 void MetaData::AppendMergedSegment(const MetaSegment& source, int64_t& maxId, std::string& log, bool lastOfOther) {
     MetaSegment added = source;
-    if (p2pGroupId.empty()) {
+    if (origin_.p2pGroupId.empty()) {
         added.id = source.startTime < 1 ? ++maxId : source.startTime / 1000;
         if (source.pieces.size() == 1) added.pieces[0].id = source.id;
         // The player finds segments by the id in their local address.
-        added.localUrl = added.MakeLocalUrl(channelId);
+        added.localUrl = added.MakeLocalUrl(origin_.channelId);
     }
-    totalPieceCount += static_cast<uint32_t>(source.pieces.size());
-    if (type == kTypeLive) {
+    header_.totalPieceCount += static_cast<uint32_t>(source.pieces.size());
+    if (origin_.type == kTypeLive) {
         if (added.discontinuity) log += "(dis)";
         common::AppendFormat(log, "%ld/%ld/%ld.%03d", static_cast<long>(added.id),
                              static_cast<long>(added.startTime / 1000), static_cast<long>(added.duration / 1000),
@@ -739,10 +760,10 @@ void MetaData::AppendMergedSegment(const MetaSegment& source, int64_t& maxId, st
 
 int MetaData::CombineWith(const MetaData& other, bool updateExisting, bool copyHeader) {
     if (copyHeader) {
-        version = other.version;
-        mediaSequence = other.mediaSequence;
-        picWidth = other.picWidth;
-        picHeight = other.picHeight;
+        header_.version = other.header_.version;
+        header_.mediaSequence = other.header_.mediaSequence;
+        header_.picWidth = other.header_.picWidth;
+        header_.picHeight = other.header_.picHeight;
     }
     int64_t maxId = largestSegmentId(segments);
     int added = 0;
@@ -764,7 +785,7 @@ int MetaData::CombineWith(const MetaData& other, bool updateExisting, bool copyH
     kMetaDataLog(kLogInfo,
                  "new segment count(%d), segments(%s) combineWith for "
                  "channel(%s)",
-                 added, log.c_str(), channelId.c_str());
+                 added, log.c_str(), origin_.channelId.c_str());
     if (changed) UpdateIndexes();
     return added;
 }
@@ -788,7 +809,7 @@ int MetaData::CombineSameGroup(const MetaData& other) {
     kMetaDataLog(kLogInfo,
                  "new segment count(%d), segments(%s) combineSameGroup for "
                  "channel(%s)",
-                 added, log.c_str(), channelId.c_str());
+                 added, log.c_str(), origin_.channelId.c_str());
     if (added > 0) UpdateIndexes();
     return added;
 }
@@ -805,7 +826,7 @@ void MetaData::AccumulateGaps() {
         const MetaSegment& previous = segments[i - 1];
         if (previous.startTime < 1) continue;
         const int64_t gap = segment.startTime - previous.startTime - previous.duration;
-        totalGapDuration += std::max(gap, kMaxNegativeGap);
+        header_.totalGapDuration += std::max(gap, kMaxNegativeGap);
     }
 }
 

@@ -66,54 +66,79 @@ public:
     void MarkSegmentsFromMeta();
     void AccumulateGaps();
 
-    int32_t type = kTypeVod;
-    bool directMetaMode = false;  // the play URL is itself an engine playlist
-    bool rangeParamsSupported = true;
-    bool keepEngineTags = false;  // repeat the DIRECT, TOTAL-DURATION and CKS lines
-    std::string version;
-    std::string allowCache;
-    int64_t targetDuration = 0;  // seconds
-    std::string programId;
-    std::string m3u8Type;
-    std::string m3u8Ver;
-    std::string programDateTime;
-    std::string p2pGroupId;
-    // What the last parsed playlist holds that the engine cannot play, as a
-    // short title ("Master Playlist", "Byte Range Segments"); empty when
-    // nothing. A channel refuses such a playlist rather than serve wrong
-    // bytes or an empty list.
-    std::string unsupportedForm;
+    // Which channel the meta belongs to, where its playlist comes from and
+    // the P2P group the playlist names; the channel sets them through the
+    // writers below.
+    struct Origin {
+        int32_t type = kTypeVod;
+        bool directMetaMode = false;  // the play URL is itself an engine playlist
+        bool rangeParamsSupported = true;
+        bool keepEngineTags = false;  // repeat the DIRECT, TOTAL-DURATION and CKS lines
+        std::string p2pGroupId;
+        int64_t metaDownloadSpeed = 0;  // bytes per second
+        std::string taskId;
+        std::string channelId;
+        std::string channelUrl;
+        std::string metaUrl;
+        std::string baseUrl;  // relative segment URIs resolve against it
+    };
+    // The playlist's header values and totals, as the parser and the merges
+    // leave them.
+    struct Header {
+        std::string version;
+        std::string allowCache;
+        int64_t targetDuration = 0;  // seconds
+        std::string programId;
+        std::string m3u8Type;
+        std::string m3u8Ver;
+        std::string programDateTime;
+        // What the last parsed playlist holds that the engine cannot play, as a
+        // short title ("Master Playlist", "Byte Range Segments"); empty when
+        // nothing. A channel refuses such a playlist rather than serve wrong
+        // bytes or an empty list.
+        std::string unsupportedForm;
+        int64_t mediaSequence = 0;
+        double picWidth = 0;
+        double picHeight = 0;
+        uint32_t directCount = 0;  // DIRECT segments at the head of the list
+        int32_t pathCount = 0;
+        uint32_t totalPieceCount = 0;  // pieces of segments that are not cdnOnly
+        int32_t verifyMethod = kVerifyFold;
+        int64_t totalDuration = 0;
+        int64_t directDuration = 0;
+        int64_t totalTsLength = 0;
+        int64_t totalEsLength = 0;
+        int64_t createTime = 0;
+        int64_t updateTime = 0;
+        int64_t totalSize = 0;  // bytes
+        int64_t totalGapDuration = 0;
+        std::string nodeUrl;
+        std::vector<std::string> nodeUrls;
+    };
+    const Origin& GetOrigin() const { return origin_; }
+    const Header& GetHeader() const { return header_; }
+    void SetChannel(int32_t type, const std::string& channelId, const std::string& channelUrl);
+    void SetTaskId(const std::string& taskId);
+    void SetMetaUrl(const std::string& metaUrl);
+    void SetBaseUrl(const std::string& baseUrl);
+    void SetDownloadSpeed(int64_t bytesPerSecond);
+    void SetP2pGroupId(const std::string& groupId);
+    void SetDirectMetaMode(bool direct);
+    void SetKeepEngineTags(bool keep);
+    // Reads checksums and ranges the way the other meta of the channel does.
+    void FollowReadingRules(const MetaData& channelMeta);
+    void SetUpdateTime(int64_t now);
+
     std::string playerM3u8;
     std::string playerM3u8Summary;
-    int64_t mediaSequence = 0;
-    int64_t metaDownloadSpeed = 0;  // bytes per second
-    double picWidth = 0;
-    double picHeight = 0;
-    uint32_t directCount = 0;  // DIRECT segments at the head of the list
-    int32_t pathCount = 0;
-    uint32_t totalPieceCount = 0;  // pieces of segments that are not cdnOnly
-    int32_t verifyMethod = kVerifyFold;
-    int64_t totalDuration = 0;
-    int64_t directDuration = 0;
-    int64_t totalTsLength = 0;
-    int64_t totalEsLength = 0;
-    int64_t createTime = 0;
-    int64_t updateTime = 0;
     int64_t urgentSegmentId = -1;
-    int64_t totalSize = 0;  // bytes
-    int64_t totalGapDuration = 0;
-    std::string taskId;
-    std::string channelId;
-    std::string channelUrl;
-    std::string metaUrl;
-    std::string baseUrl;  // relative segment URIs resolve against it
-    std::string nodeUrl;
-    std::vector<std::string> nodeUrls;
     std::vector<MetaSegment> segments;
     std::map<int64_t, uint64_t> tnIndex;  // piece id -> segment index
     std::map<int64_t, uint64_t> pnIndex;
 
 private:
+    friend struct MetaDataTestAccess;
+
     void AddCksPiece(std::string_view value, MetaSegment& segment, int64_t& maxPieceId);
     void ApplyTag(const std::string& name, const std::string& value, MetaSegment& segment, int64_t& maxPieceId);
     void CompleteSegment(const std::string& uri, MetaSegment& segment, bool& ordinarySeen);
@@ -121,6 +146,9 @@ private:
     void FinishDirectMeta(int64_t maxPieceId);
     void AppendMergedSegment(const MetaSegment& source, int64_t& maxId, std::string& log, bool lastOfOther);
     const char* TypeName() const;
+
+    Origin origin_;
+    Header header_;
 };
 
 }  // namespace core::supernode

@@ -25,7 +25,7 @@ constexpr LogScope kBlockRequestScheduleLog{"logic::base::BlockRequestSchedule"}
 
 BlockRequestSchedule::BlockRequestSchedule(Channel& channel)
     : channel_(channel), timer_(std::make_unique<core::common::SteadyTimer>(channel.GetIoService())) {
-    channel_.stats_.restrictedSendSpeed = AllowedRate();
+    channel_.stats_.SetRestrictedSendSpeed(AllowedRate());
     kBlockRequestScheduleLog(kLogInfo,
                              "Schedule module has start: initial speed %d[%d:<pending>](min:max), "
                              "reserved [%d/%d : <Pending>](low:high)",
@@ -129,7 +129,7 @@ bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer
     }
     if (global.handledTaskCount >= RequestScheduleGlobal::kSampleSize) {
         global.doStatisticsDetect(now, AllowedRate());
-        channel_.stats_.restrictedSendSpeed = AllowedRate();
+        channel_.stats_.SetRestrictedSendSpeed(AllowedRate());
     }
     return true;
 }
@@ -248,7 +248,7 @@ void BlockRequestSchedule::onSpeedDetect(int error) {
         RequestScheduleGlobal::Instance()->OnDetection(now);
         detectionEndTime_ = 0;
         const uint32_t after = AllowedRate();
-        channel_.stats_.restrictedSendSpeed = after;
+        channel_.stats_.SetRestrictedSendSpeed(after);
         if (!inFlight_.empty()) {
             // The oldest task's slot was laid at the old rate: stretch or
             // shrink it to the new one.

@@ -43,9 +43,7 @@ Channel::Channel(int32_t kind, const std::string& playUrlKey, const core::supern
       manager_(manager),
       ioService_(ioService),
       listener_(listener) {
-    meta_.type = kind;
-    meta_.channelId = id;
-    meta_.channelUrl = playUrlKey;
+    meta_.SetChannel(kind, id, playUrlKey);
     reportClient_ = std::make_shared<tools::collector::ReportClient>(ioService, GetEnvironment(), context_, meta_);
     open_.createTime = open_.activeTime = GetTickMicroseconds();
 }
@@ -125,28 +123,30 @@ int64_t Channel::BufferableLengthAlone(int64_t unit, int64_t& start) {
 
 void Channel::UpdateStateDurations() {
     const int64_t unit = GetEnvironment().IsMobileNetwork() ? 1000 : 1500;
-    stats_.downloadedDuration = GetDownloadedDuration();
-    stats_.downloadedPercent = meta_.totalDuration < 1 ? 0.0
-                                                       : static_cast<double>(stats_.downloadedDuration) * 100 /
-                                                             static_cast<double>(meta_.totalDuration);
+    const int64_t downloaded = GetDownloadedDuration();
+    const double percent =
+        meta_.GetHeader().totalDuration < 1
+            ? 0.0
+            : static_cast<double>(downloaded) * 100 / static_cast<double>(meta_.GetHeader().totalDuration);
     int64_t start = 0;
     const int64_t bufferable =
         peers_.otherPeers.empty() ? BufferableLengthAlone(unit, start) : BufferableLengthWithPeers(start);
-    stats_.downloadedDurationFromUrgent = stats_.downloadedDuration - start;
+    stats_.SetDownloaded(downloaded, percent, downloaded - start);
+    const StatData::Figures& figures = stats_.GetFigures();
     core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
     if (slot == nullptr) return;
-    slot->setDownloadedDuration(stats_.downloadedDuration);
-    slot->setTotalDuration(meta_.totalDuration);
-    slot->setDownloadedPercent(stats_.downloadedPercent);
+    slot->setDownloadedDuration(figures.downloadedDuration);
+    slot->setTotalDuration(meta_.GetHeader().totalDuration);
+    slot->setDownloadedPercent(figures.downloadedPercent);
     slot->setCanBufferedLength(bufferable);
-    slot->setDownloadedDurationFromUrgent(stats_.downloadedDurationFromUrgent);
+    slot->setDownloadedDurationFromUrgent(figures.downloadedDurationFromUrgent);
 }
 
 void Channel::UpdateStateRates() {
     core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
     if (slot == nullptr) return;
-    slot->setUrgentReceiveSpeed(stats_.urgentReceiveSpeed);
-    slot->setLastReceiveSpeed(stats_.lastReceiveSpeed);
+    slot->setUrgentReceiveSpeed(stats_.GetFigures().urgentReceiveSpeed);
+    slot->setLastReceiveSpeed(stats_.GetFigures().lastReceiveSpeed);
 }
 
 
@@ -344,7 +344,7 @@ bool Channel::Resume() {
 void Channel::SetParams(const json::Value& params, const json::Value& contextParams, const Headers& headers) {
     params_.playParams = params;
     params_.taskid = params_.playParams.find("taskid").asString();
-    meta_.taskId = params_.taskid;
+    meta_.SetTaskId(params_.taskid);
     if (params_.playParams.isMember("icp")) params_.icpCode = params_.playParams.find("icp").asInt();
     if (params_.playParams.isMember("overLoadProtect")) {
         ReadOverloadProtect();
@@ -361,7 +361,7 @@ bool Channel::Activate(bool playerActive) {
     if (mobile || IsP2pOpen() || peers_.paused) return false;
     OpenP2p();
     kChannelLog(kLogInfo, "[%s]Active to reopen channel(%s) id(%s) p2p protocols ....", GetKindName(),
-                meta_.channelUrl.c_str(), id.c_str());
+                meta_.GetOrigin().channelUrl.c_str(), id.c_str());
     return true;
 }
 

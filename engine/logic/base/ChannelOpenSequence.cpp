@@ -91,12 +91,12 @@ bool Channel::RequestChecksum() {
     open_.checksumText.clear();
     StartRequest(kChecksumTag, kChecksumTimeout, &Channel::OnChecksumTimeout);
     open_.download->SetVerbose(true);
-    open_.download->Start(ChecksumUrlOf(meta_.metaUrl), false);
+    open_.download->Start(ChecksumUrlOf(meta_.GetOrigin().metaUrl), false);
     return true;
 }
 
 bool Channel::RequestMeta() {
-    if (meta_.metaUrl.rfind("http://127.0.0.1", 0) == 0) {
+    if (meta_.GetOrigin().metaUrl.rfind("http://127.0.0.1", 0) == 0) {
         std::shared_ptr<Channel> self = shared_from_this();
         foundation::post(ioService_, [self] { self->LoadMetaFromCache(); });
         return true;
@@ -104,7 +104,7 @@ bool Channel::RequestMeta() {
     StartRequest(kMetaTag, kMetaTimeout, &Channel::OnMetaTimeout);
     if (!params_.hlsMetaForm) open_.download->SetMethod("HEAD");
     open_.download->SetVerbose(true);
-    open_.download->Start(meta_.metaUrl, false);
+    open_.download->Start(meta_.GetOrigin().metaUrl, false);
     return true;
 }
 
@@ -117,7 +117,7 @@ void Channel::StartMetaTimer(int64_t milliseconds) {
 bool Channel::LoadMetaFromCache() {
     if (!peers_.opened) return false;
     core::supernode::Url url;
-    url.Parse(meta_.metaUrl);
+    url.Parse(meta_.GetOrigin().metaUrl);
     std::string cached;
     if (!GetEnvironment().GetKeyData(url.query["key"], cached)) {
         ReplyToPlayer(500, "Meta Cache Not Found", std::string());
@@ -126,8 +126,8 @@ bool Channel::LoadMetaFromCache() {
     if (open_.download) open_.download->Stop();
     open_.download = std::make_shared<HttpDownloader>(ioService_, this);
     open_.download->SetLogLabels(kMetaTag, id);
-    open_.download->AnswerFromCache(meta_.metaUrl, url.host, url.host + ":" + std::to_string(url.EffectivePort()),
-                                    cached);
+    open_.download->AnswerFromCache(meta_.GetOrigin().metaUrl, url.host,
+                                    url.host + ":" + std::to_string(url.EffectivePort()), cached);
     return HandleHttpComplete(open_.download.get());
 }
 
@@ -178,8 +178,8 @@ void Channel::OnGslbComplete(HttpDownloader& downloader) {
     if (params_.overloadProtectEnabled && open_.attempts.gslbServerErrorCode == kOverloadErrorCode) {
         ReplyToPlayer(500, core::common::FormatString("overLoad protect %d", kOverloadErrorCode), std::string());
     } else if (params_.redirectMode) {
-        ReplyToPlayer(302, "Moved", meta_.metaUrl);
-    } else if (!meta_.metaUrl.empty()) {
+        ReplyToPlayer(302, "Moved", meta_.GetOrigin().metaUrl);
+    } else if (!meta_.GetOrigin().metaUrl.empty()) {
         if (params_.hlsMetaForm) {
             RequestMeta();
         } else {
@@ -213,12 +213,13 @@ void Channel::OnMetaComplete(HttpDownloader& downloader) {
         return;
     }
     // Segment addresses resolve against where the playlist really came from.
-    meta_.baseUrl = downloader.url;
-    meta_.metaDownloadSpeed = downloader.speed;
-    meta_.keepEngineTags = GetEnvironment().showZentoCks;
+    meta_.SetBaseUrl(downloader.url);
+    meta_.SetDownloadSpeed(downloader.speed);
+    meta_.SetKeepEngineTags(GetEnvironment().showZentoCks);
     if (!OnMetaResponse(&downloader)) {
-        const std::string details = meta_.unsupportedForm.empty() ? std::string("Meta Response Failed")
-                                                                  : meta_.unsupportedForm + " Not Supported";
+        const std::string details = meta_.GetHeader().unsupportedForm.empty()
+                                        ? std::string("Meta Response Failed")
+                                        : meta_.GetHeader().unsupportedForm + " Not Supported";
         ReplyToPlayer(500, details, std::string());
         return;
     }
@@ -227,12 +228,12 @@ void Channel::OnMetaComplete(HttpDownloader& downloader) {
 
 void Channel::OnMetaParsed(HttpDownloader& downloader) {
     if (core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex)) {
-        slot->setTotalDuration(meta_.totalDuration);
+        slot->setTotalDuration(meta_.GetHeader().totalDuration);
     }
     ++open_.metaLoadCount;
-    context_.SetVideoFormat(meta_.p2pGroupId.empty() ? "m3u8" : "lm3u8");
-    if (kind == kKindLive && meta_.p2pGroupId.empty()) {
-        ReplyToPlayer(302, "Moved", meta_.metaUrl);
+    context_.SetVideoFormat(meta_.GetOrigin().p2pGroupId.empty() ? "m3u8" : "lm3u8");
+    if (kind == kKindLive && meta_.GetOrigin().p2pGroupId.empty()) {
+        ReplyToPlayer(302, "Moved", meta_.GetOrigin().metaUrl);
         return;
     }
     if (!StartSchedule()) {
@@ -277,10 +278,10 @@ bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body
         if (params_.directMetaMode) {
             BuildDirectNodeList();
         } else {
-            meta_.metaUrl = context_.gslbReply.find("location").asString();
+            meta_.SetMetaUrl(context_.gslbReply.find("location").asString());
             const json::Value& nodes = context_.gslbReply.find("nodelist");
-            if (meta_.metaUrl.empty() && nodes.type() == json::arrayValue && nodes.size() > 0) {
-                meta_.metaUrl = nodes[0].find("location").asString();
+            if (meta_.GetOrigin().metaUrl.empty() && nodes.type() == json::arrayValue && nodes.size() > 0) {
+                meta_.SetMetaUrl(nodes[0].find("location").asString());
             }
         }
         kChannelOpenSequenceLog(kLogInfo, "[%s]Gslb responsed, error code(%d), details(%s), url(%s), channel(%s)",
@@ -292,7 +293,7 @@ bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body
             kChannelOpenSequenceLog(kLogInfo, "[%s]Gslb cdn node(%d), url(%s), channel(%s)", GetKindName(),
                                     static_cast<int>(i + 1), nodes[i].find("location").asString().c_str(), id.c_str());
         }
-        if (!meta_.metaUrl.empty()) return true;
+        if (!meta_.GetOrigin().metaUrl.empty()) return true;
         kChannelOpenSequenceLog(kLogError,
                                 "[%s]Gslb response failed, no g3 meta url location, url(%s), channel(%s), size(%d)",
                                 GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(text.size()));
@@ -353,8 +354,8 @@ void Channel::FinishDirectGslbFallback() {
     OnGslbResponse(open_.download.get(), text);
     requestTimer_.Cancel();
     if (params_.redirectMode) {
-        ReplyToPlayer(302, "Moved", meta_.metaUrl);
-    } else if (!meta_.metaUrl.empty()) {
+        ReplyToPlayer(302, "Moved", meta_.GetOrigin().metaUrl);
+    } else if (!meta_.GetOrigin().metaUrl.empty()) {
         RequestMeta();
     }
 }
@@ -377,7 +378,7 @@ void Channel::OnChecksumTimeout(int error) {
     }
     ++open_.attempts.checksumTries;
     kChannelOpenSequenceLog(kLogError, "[%s]Checksum timeout for server(%s), url(%s), channel(%s), %d try times, %s",
-                            GetKindName(), server.c_str(), meta_.metaUrl.c_str(), id.c_str(),
+                            GetKindName(), server.c_str(), meta_.GetOrigin().metaUrl.c_str(), id.c_str(),
                             open_.attempts.checksumTries,
                             open_.attempts.checksumTries <= kMaxChecksumTries ? "retry again ..." : "skip checksum");
     if (open_.attempts.checksumTries > kMaxChecksumTries) {
@@ -399,7 +400,8 @@ void Channel::OnMetaTimeout(int error) {
     }
     ++open_.attempts.metaTries;
     kChannelOpenSequenceLog(kLogError, "[%s]Meta timeout for server(%s), url(%s), channel(%s), %d try times, %s",
-                            GetKindName(), server.c_str(), meta_.metaUrl.c_str(), id.c_str(), open_.attempts.metaTries,
+                            GetKindName(), server.c_str(), meta_.GetOrigin().metaUrl.c_str(), id.c_str(),
+                            open_.attempts.metaTries,
                             open_.attempts.metaTries > kMaxRequestTries ? "meta failed" : "retry again ...");
     if (open_.attempts.metaTries > kMaxRequestTries) {
         ReplyToPlayer(500, "Meta Request Failed", std::string());
@@ -417,8 +419,8 @@ void Channel::SwitchMetaNode() {
     for (json::Value::UInt i = 0; i < count; ++i) {
         const std::string location =
             nodes[(i + static_cast<json::Value::UInt>(open_.attempts.metaTries)) % count].find("location").asString();
-        if (!location.empty() && location != meta_.metaUrl) {
-            meta_.metaUrl = location;
+        if (!location.empty() && location != meta_.GetOrigin().metaUrl) {
+            meta_.SetMetaUrl(location);
             return;
         }
     }
@@ -429,10 +431,10 @@ bool Channel::OnMetaResponse(HttpDownloader* downloader) {
     const bool parsed = params_.hlsMetaForm
                             ? LooksLikeM3u8(body) && meta_.ParseM3u8(body, downloader->totalTime, true) > 0
                             : meta_.ParseFileMeta(downloader->url, downloader->responseHeaders, open_.checksumText) > 0;
-    if (parsed && !meta_.unsupportedForm.empty()) {
-        kChannelOpenSequenceLog(kLogError,
-                                "[%s]Meta response is a playlist the engine cannot play (%s), url(%s), channel(%s)",
-                                GetKindName(), meta_.unsupportedForm.c_str(), downloader->url.c_str(), id.c_str());
+    if (parsed && !meta_.GetHeader().unsupportedForm.empty()) {
+        kChannelOpenSequenceLog(
+            kLogError, "[%s]Meta response is a playlist the engine cannot play (%s), url(%s), channel(%s)",
+            GetKindName(), meta_.GetHeader().unsupportedForm.c_str(), downloader->url.c_str(), id.c_str());
         return false;
     }
     if (!parsed) {
@@ -457,8 +459,9 @@ bool Channel::OnMetaResponse(HttpDownloader* downloader) {
                             "[%s]Parsed file meta response OK, %d segment(s), duration %ld msec, data size %ld "
                             "byte(s), url(%s), channel(%s), size(%d)",
                             GetKindName(), static_cast<int>(meta_.segments.size()),
-                            static_cast<long>(meta_.totalDuration), static_cast<long>(meta_.totalSize),
-                            downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
+                            static_cast<long>(meta_.GetHeader().totalDuration),
+                            static_cast<long>(meta_.GetHeader().totalSize), downloader->url.c_str(), id.c_str(),
+                            static_cast<int>(body.size()));
     open_.metaLoadTime = open_.metaLastLoadTime = GetTickMicroseconds();
     if (params_.directMetaMode) AppendSlaveNodes();
     if (params_.playerSkipPosition > 0) FindSkipWindow();
@@ -469,7 +472,7 @@ bool Channel::OnMetaResponse(HttpDownloader* downloader) {
 void Channel::AppendSlaveNodes() {
     json::Value& nodes = context_.gslbReply["nodelist"];
     int32_t index = 0;
-    for (const std::string& slave : meta_.nodeUrls) {
+    for (const std::string& slave : meta_.GetHeader().nodeUrls) {
         if (slave.empty()) continue;
         core::supernode::Url url;
         url.Parse(slave);
@@ -507,27 +510,27 @@ void Channel::DetectDirectMeta() {
     } else {
         params_.directMetaMode = false;
     }
-    meta_.directMetaMode = params_.directMetaMode;
+    meta_.SetDirectMetaMode(params_.directMetaMode);
 }
 
 bool Channel::BuildDirectNodeList() {
-    const std::string channelUrl = meta_.channelUrl;
+    const std::string channelUrl = meta_.GetOrigin().channelUrl;
     if (params_.redirectMode) {
-        meta_.metaUrl = channelUrl;
+        meta_.SetMetaUrl(channelUrl);
     } else {
         core::supernode::Url url;
         url.Parse(channelUrl);
         const auto m3v = url.query.find("m3v");
         if (m3v != url.query.end() && m3v->second != "0") {
-            meta_.metaUrl = channelUrl;
+            meta_.SetMetaUrl(channelUrl);
         } else {
             url.query["m3v"] = GetEnvironment().DefaultGslbM3v();
-            meta_.metaUrl = url.ToString();
+            meta_.SetMetaUrl(url.ToString());
         }
     }
     json::Value node(json::objectValue);
     node["name"] = "PRIMARY";
-    node["location"] = meta_.metaUrl;
+    node["location"] = meta_.GetOrigin().metaUrl;
     json::Value nodes(json::arrayValue);
     nodes.append(node);
     context_.gslbReply["nodelist"] = nodes;
@@ -625,13 +628,13 @@ void Channel::MarkLoadedFromCache(core::supernode::MetaSegment& segment, int64_t
     const int64_t pieces = static_cast<int64_t>(segment.pieces.size());
     stats_.AddReceived(false, kLocalCache, pieces, bytes);
     traffic_.addReceivedBytes(*reportClient_, kLocalCache, 0, bytes, false);
-    if (stats_.firstPieceDelay == 0) stats_.firstPieceDelay = now - open_.createTime;
+    stats_.NoteFirstPieceDelay(now - open_.createTime);
     segment.lastActiveTime = now;
     if (segment.size <= 0) segment.size = static_cast<int32_t>(bytes);
     segment.UpdateCompletion();
     if (open_.firstSegmentLoadTime == 0) open_.firstSegmentLoadTime = now;
     player_.completedSegmentId = std::max(player_.completedSegmentId, segment.id);
-    stats_.totalReceiveDuration += segment.duration;
+    stats_.AddReceivedDuration(segment.duration);
 }
 
 bool Channel::SendStageOnce(int32_t stage, const std::string& endpoint, int64_t value) {

@@ -437,19 +437,18 @@ void Channel::OnPieceStored(int64_t now, Peer& peer, MetaSegment& segment, MetaP
     peer.AddReceived(1, bytes);
     stats_.AddReceived(urgent, protocol, 1, bytes);
     traffic_.addReceivedBytes(*reportClient_, protocol, TerminalOf(peer), bytes, 1);
-    if (stats_.firstPieceDelay == 0)
-        stats_.firstPieceDelay = now - (open_.metaLoadTime > 0 ? open_.metaLoadTime : open_.openTime);
+    stats_.NoteFirstPieceDelay(now - (open_.metaLoadTime > 0 ? open_.metaLoadTime : open_.openTime));
     UpdateStateRates();
     const std::string address = AddressOf(peer);
-    SendStageOnce(kStageFirstPiece, address, stats_.firstPieceDelay);
-    if (!IsCdnPeer(peer)) SendStageOnce(kStageFirstP2pPiece, address, stats_.firstPieceDelay);
+    SendStageOnce(kStageFirstPiece, address, stats_.GetFigures().firstPieceDelay);
+    if (!IsCdnPeer(peer)) SendStageOnce(kStageFirstP2pPiece, address, stats_.GetFigures().firstPieceDelay);
     if (listener_ != nullptr) listener_->OnPieceDataComplete(this, segment.id, piece.index);
 }
 
 void Channel::OnSegmentCompleted(int64_t now, MetaSegment& segment) {
     if (open_.firstSegmentLoadTime == 0) open_.firstSegmentLoadTime = now;
     player_.completedSegmentId = std::max(player_.completedSegmentId, segment.id);
-    stats_.totalReceiveDuration += segment.duration;
+    stats_.AddReceivedDuration(segment.duration);
     core::storage::Pool* storage = core::storage::Pool::Instance();
     const std::shared_ptr<core::storage::CacheBucket> cache = storage ? storage->GetCacheBucket() : nullptr;
     const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
@@ -478,7 +477,8 @@ int64_t Channel::FrontSegmentId(int64_t now) {
 }
 
 void Channel::CheckPeerTimeouts(int64_t now) {
-    const int64_t stableLimit = meta_.p2pGroupId.empty() ? peers_.peerReceiveTimeout / 2 : peers_.peerReceiveTimeout;
+    const int64_t stableLimit =
+        meta_.GetOrigin().p2pGroupId.empty() ? peers_.peerReceiveTimeout / 2 : peers_.peerReceiveTimeout;
     // A peer still delivering a segment the player waits for is not behind.
     const int64_t front = FrontSegmentId(now);
     for (const std::shared_ptr<Peer>& peer : PeerList(peers_.stablePeers)) {
@@ -655,12 +655,12 @@ bool Channel::ReadWholeSegment(MetaSegment& segment, core::storage::Bucket& buck
     if (wholeSegmentFd_ != nullptr) *wholeSegmentFd_ = bucket.OpenBlockFile(key);
     if (wholeSegmentFd_ == nullptr || *wholeSegmentFd_ < 0) bucket.ReadString(key, 0, data);
     segment.playedTime = open_.activeTime;
-    stats_.totalPlayedDuration += segment.duration;
+    int64_t bytes = 0;
     for (MetaPiece& piece : segment.pieces) {
         piece.playedTime = open_.activeTime;
-        stats_.totalPlayedBytes += std::max<int32_t>(piece.size, 0);
+        bytes += std::max<int32_t>(piece.size, 0);
     }
-    stats_.totalPlayedPieces += std::max<int64_t>(static_cast<int64_t>(segment.pieces.size()), 1);
+    stats_.AddPlayed(std::max<int64_t>(static_cast<int64_t>(segment.pieces.size()), 1), bytes, segment.duration);
     PostSchedule(false);
     return true;
 }
@@ -668,11 +668,10 @@ bool Channel::ReadWholeSegment(MetaSegment& segment, core::storage::Bucket& buck
 void Channel::MarkPiecePlayed(MetaSegment& segment, size_t pieceIndex) {
     MetaPiece& piece = segment.pieces[pieceIndex];
     piece.playedTime = open_.activeTime;
-    ++stats_.totalPlayedPieces;
-    stats_.totalPlayedBytes += std::max<int32_t>(piece.size, 0);
-    if (pieceIndex + 1 == segment.pieces.size()) {
+    const bool lastPiece = pieceIndex + 1 == segment.pieces.size();
+    stats_.AddPlayed(1, std::max<int32_t>(piece.size, 0), lastPiece ? segment.duration : 0);
+    if (lastPiece) {
         segment.playedTime = open_.activeTime;
-        stats_.totalPlayedDuration += segment.duration;
         PostSchedule(false);
     }
 }

@@ -84,12 +84,10 @@ void Channel::StoreServerAddresses() {
     std::string address;
     uint16_t port = 0;
     if (SplitIpv4Endpoint(context_.trackerServerHost, address, port)) {
-        traffic_.trackerServerIp = address;
-        traffic_.trackerServerPort = port;
+        traffic_.setTrackerServer(address, port);
     }
     if (SplitIpv4Endpoint(context_.rtmfpServerHost, address, port)) {
-        traffic_.rtmfpServerIp = address;
-        traffic_.rtmfpServerPort = port;
+        traffic_.setRtmfpServer(address, port);
     }
 }
 

@@ -33,6 +33,7 @@ std::string ElapsedText(int64_t since) {
 }  // namespace
 
 void Channel::StateToJson(const json::Value& request, json::Value& out) {
+    const StatData::Figures& stats = stats_.GetFigures();
     const bool simple = request.find("simple").asBool();
     const bool withGslb = request.find("gslb").asBool();
     const bool fromPlayer = request.find("segmentStartWithPlayer").asBool();
@@ -46,10 +47,10 @@ void Channel::StateToJson(const json::Value& request, json::Value& out) {
     out["groupType"] = params_.groupType;
     out["icpCode"] = params_.icpCode;
     out["playerHistoryKey"] = params_.playerHistoryKey;
-    out["channelUrl"] = meta_.channelUrl;
-    out["channelPlayUrl"] = FormatString("/play?debug=%d&mcdn=%d&enc=base64&ext=m3u8&url=%s", context_.debug ? 1 : 0,
-                                         context_.cdnMultiRequest ? 1 : 0,
-                                         core::common::UrlEncode(core::common::Base64Encode(meta_.channelUrl)).c_str());
+    out["channelUrl"] = meta_.GetOrigin().channelUrl;
+    out["channelPlayUrl"] = FormatString(
+        "/play?debug=%d&mcdn=%d&enc=base64&ext=m3u8&url=%s", context_.debug ? 1 : 0, context_.cdnMultiRequest ? 1 : 0,
+        core::common::UrlEncode(core::common::Base64Encode(meta_.GetOrigin().channelUrl)).c_str());
     out["gslbRequestUrl"] = open_.gslbRequestUrl;
     const std::pair<const char*, int64_t> figures[] = {
         {"createTime", open_.createTime},
@@ -82,14 +83,14 @@ void Channel::StateToJson(const json::Value& request, json::Value& out) {
         {"completedSegmentId", player_.completedSegmentId},
         {"urgentIncompleteCount", player_.urgentIncompleteCount},
         {"otherPeerRequestCount", player_.otherPeerRequestCount},
-        {"downloadedRate", stats_.urgentReceiveSpeed},
-        {"lastDownloadedRate", stats_.lastReceiveSpeed},
-        {"downloadedDuration", stats_.downloadedDuration},
+        {"downloadedRate", stats.urgentReceiveSpeed},
+        {"lastDownloadedRate", stats.lastReceiveSpeed},
+        {"downloadedDuration", stats.downloadedDuration},
     };
     for (const auto& [key, value] : figures) out[key] = json::Int64Value(value);
     out["gslbServerErrorDetails"] = open_.gslbServerErrorDetails;
-    out["downloadedPercent"] = stats_.downloadedPercent;
-    out["totalDuration"] = json::Int64Value(meta_.totalDuration);
+    out["downloadedPercent"] = stats.downloadedPercent;
+    out["totalDuration"] = json::Int64Value(meta_.GetHeader().totalDuration);
     out["metaResponseCode"] = reply_.metaResponseCode;
     out["metaResponseDetails"] = reply_.metaResponseDetails;
     out["metaResponseType"] = reply_.metaResponseType;
@@ -129,10 +130,10 @@ void Channel::StateToJson(const json::Value& request, json::Value& out) {
 void Channel::TrafficToJson(const json::Value& request, json::Value& out) {
     out["id"] = id;
     out["type"] = GetKindName();
-    out["channelUrl"] = meta_.channelUrl;
-    out["p2pGroupId"] = meta_.p2pGroupId;
+    out["channelUrl"] = meta_.GetOrigin().channelUrl;
+    out["p2pGroupId"] = meta_.GetOrigin().p2pGroupId;
     out["videoType"] = kind;
-    out["totalDuration"] = json::Int64Value(meta_.totalDuration);
+    out["totalDuration"] = json::Int64Value(meta_.GetHeader().totalDuration);
     const core::supernode::ChannelStateSlot* slot = GetEnvironment().GetChannelSlot(peers_.stateSlotIndex);
     out["downloadedDurationFromUrgent"] = json::Int64Value(slot ? slot->downloadedDurationFromUrgent() : 0);
     out["canBufferedLength"] = json::Int64Value(slot ? slot->canBufferedLength() : 0);
@@ -141,21 +142,22 @@ void Channel::TrafficToJson(const json::Value& request, json::Value& out) {
 }
 
 void Channel::PlayStateToJson(const json::Value& request, json::Value& out) {
-    const int64_t cdnBytes = stats_.protocolReceiveBytes[kCdnProtocol];
+    const StatData::Figures& stats = stats_.GetFigures();
+    const int64_t cdnBytes = stats.protocolReceiveBytes[kCdnProtocol];
     out["name"] = "";
-    out["filename"] = meta_.channelId;
+    out["filename"] = meta_.GetOrigin().channelId;
     out["taskid"] = params_.taskid;
-    out["url"] = meta_.metaUrl;
+    out["url"] = meta_.GetOrigin().metaUrl;
     out["url_id"] = id;
     out["pp_rid"] = context_.p2pPeerId;
-    out["group_rid"] = meta_.p2pGroupId;
-    out["total_size"] = json::Int64Value(kind == kKindVod ? meta_.totalSize : kUnknownTotalSize);
+    out["group_rid"] = meta_.GetOrigin().p2pGroupId;
+    out["total_size"] = json::Int64Value(kind == kKindVod ? meta_.GetHeader().totalSize : kUnknownTotalSize);
     out["playing"] = true;
     out["player_count"] = 1;
-    out["download_rate"] = json::Int64Value(stats_.urgentReceiveSpeed);
-    out["last_download_rate"] = json::Int64Value(stats_.lastReceiveSpeed);
-    out["download_duration"] = json::Int64Value(stats_.downloadedDuration);
-    out["total_duration"] = json::Int64Value(meta_.totalDuration);
+    out["download_rate"] = json::Int64Value(stats.urgentReceiveSpeed);
+    out["last_download_rate"] = json::Int64Value(stats.lastReceiveSpeed);
+    out["download_duration"] = json::Int64Value(stats.downloadedDuration);
+    out["total_duration"] = json::Int64Value(meta_.GetHeader().totalDuration);
     out["buffer_progress"] = 90;
     out["buffered_bytes"] = 10000;
     out["predownload_progress"] = 0;
@@ -164,12 +166,13 @@ void Channel::PlayStateToJson(const json::Value& request, json::Value& out) {
     out["connecion_count"] = 0;
     out["connection_state"] = "stopped";
     out["total_cdn_size"] = json::Int64Value(cdnBytes);
-    out["total_p2p_size"] = json::Int64Value(stats_.totalReceiveBytes - cdnBytes);
-    out["p2p_percent"] = stats_.shareReceiveRatio;
+    out["total_p2p_size"] = json::Int64Value(stats.totalReceiveBytes - cdnBytes);
+    out["p2p_percent"] = stats.shareReceiveRatio;
 }
 
 void Channel::CurrentStateToJson(json::Value& out) {
-    const std::string& group = meta_.p2pGroupId;
+    const StatData::Figures& stats = stats_.GetFigures();
+    const std::string& group = meta_.GetOrigin().p2pGroupId;
     out["name"] = id;
     out["filename"] = "";
     out["taskid"] = id;
@@ -180,7 +183,7 @@ void Channel::CurrentStateToJson(json::Value& out) {
     out["total_size"] = 0;
     out["playing"] = reply_.replied;
     out["player_count"] = 0;
-    out["download_rate"] = json::Int64Value(stats_.urgentReceiveSpeed);
+    out["download_rate"] = json::Int64Value(stats.urgentReceiveSpeed);
     for (const char* key : {"buffer_progress", "predownload_progress", "progress", "expire_time"}) out[key] = 0;
     out["started"] = true;
     out["session_count"] = static_cast<json::Value::UInt>(manager_ ? manager_->GetChannelCount() : 0);
@@ -194,7 +197,7 @@ void Channel::CurrentStateToJson(json::Value& out) {
     out["start_play_time"] = ElapsedText(open_.activeTime);
     out["elapsed_active_time"] = ElapsedText(open_.activeTime);
     CurrentInfoToJson(out["info"]);
-    out["buffered_bytes"] = json::Int64Value(stats_.totalReceiveBytes - stats_.totalPlayedBytes);
+    out["buffered_bytes"] = json::Int64Value(stats.totalReceiveBytes - stats.totalPlayedBytes);
     CurrentStatsToJson(out["stats"]);
     CurrentConnectionsToJson(out["pp"]["connections"]);
 }
@@ -203,12 +206,13 @@ void Channel::CurrentInfoToJson(json::Value& info) {
     info["task_id"] = params_.taskid;
     for (const char* key : {"name", "filename", "url_id", "range_type"}) info[key] = "";
     info["type"] = GetKindName();
-    info["rid"] = meta_.p2pGroupId;
-    info["request"] = meta_.channelUrl;
-    info["url"] = meta_.baseUrl;
-    info["data_rate"] = json::Int64Value(meta_.totalDuration == 0 ? 0 : meta_.totalSize / meta_.totalDuration);
+    info["rid"] = meta_.GetOrigin().p2pGroupId;
+    info["request"] = meta_.GetOrigin().channelUrl;
+    info["url"] = meta_.GetOrigin().baseUrl;
+    info["data_rate"] = json::Int64Value(
+        meta_.GetHeader().totalDuration == 0 ? 0 : meta_.GetHeader().totalSize / meta_.GetHeader().totalDuration);
     for (const char* key : {"piece_length", "block_size", "num_pieces", "first_piece"}) info[key] = 0;
-    info["total_size"] = json::Int64Value(meta_.totalSize);
+    info["total_size"] = json::Int64Value(meta_.GetHeader().totalSize);
     json::Value mirror(json::objectValue);
     mirror["url"] = open_.gslbRequestUrl;
     info["dispatch_mirrors"].append(mirror);
@@ -246,19 +250,20 @@ void Channel::CurrentInfoToJson(json::Value& info) {
 }
 
 void Channel::CurrentStatsToJson(json::Value& out) {
-    const int64_t cdnBytes = stats_.protocolReceiveBytes[kCdnProtocol];
-    out["total_payload_size"] = json::Int64Value(stats_.totalReceiveBytes);
-    out["payload_play_state"] = json::Int64Value(stats_.totalReceiveBytes);
-    out["total_play_size"] = json::Int64Value(stats_.totalPlayedBytes);
-    out["download_slices"] = json::Int64Value(stats_.totalReceivePieces);
-    out["payload_slices"] = json::Int64Value(stats_.totalReceivePieces);
-    out["download_duration"] = json::Int64Value(stats_.totalReceiveDuration / 1000);
-    out["payload_duration"] = json::Int64Value(stats_.totalReceiveDuration / 1000);
-    out["total_send_slices"] = json::Int64Value(stats_.totalPlayedPieces);
-    out["total_send_duration"] = json::Int64Value(stats_.totalPlayedDuration / 1000);
+    const StatData::Figures& stats = stats_.GetFigures();
+    const int64_t cdnBytes = stats.protocolReceiveBytes[kCdnProtocol];
+    out["total_payload_size"] = json::Int64Value(stats.totalReceiveBytes);
+    out["payload_play_state"] = json::Int64Value(stats.totalReceiveBytes);
+    out["total_play_size"] = json::Int64Value(stats.totalPlayedBytes);
+    out["download_slices"] = json::Int64Value(stats.totalReceivePieces);
+    out["payload_slices"] = json::Int64Value(stats.totalReceivePieces);
+    out["download_duration"] = json::Int64Value(stats.totalReceiveDuration / 1000);
+    out["payload_duration"] = json::Int64Value(stats.totalReceiveDuration / 1000);
+    out["total_send_slices"] = json::Int64Value(stats.totalPlayedPieces);
+    out["total_send_duration"] = json::Int64Value(stats.totalPlayedDuration / 1000);
     out["total_payload_cdn_size"] = json::Int64Value(cdnBytes);
-    out["total_payload_p2p_size"] = json::Int64Value(stats_.totalReceiveBytes - cdnBytes);
-    out["p2p_percent"] = stats_.shareReceiveRatio;
+    out["total_payload_p2p_size"] = json::Int64Value(stats.totalReceiveBytes - cdnBytes);
+    out["p2p_percent"] = stats.shareReceiveRatio;
     out["current_position"] = FormatString("(%ld,%d,%d)", static_cast<long>(player_.playerSegmentId), 0, 0);
     out["cursor"] = FormatString("(%ld,%d,%d)", static_cast<long>(player_.completedSegmentId), 0, 0);
     out["clients"] = json::Value(json::arrayValue);

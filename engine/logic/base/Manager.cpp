@@ -268,7 +268,7 @@ void Manager::GlobalToJson(json::Value& state) {
     detector["download_rate"] = 0;
     for (auto& [url, channel] : channels_) {
         if (!channel->GetPeers().opened) continue;
-        detector["download_rate"] = json::Value(static_cast<json::Int64>(channel->GetStats().urgentReceiveSpeed));
+        detector["download_rate"] = json::Value(static_cast<json::Int64>(channel->GetStats().GetFigures().urgentReceiveSpeed));
         break;
     }
     global["latest_stop_delay_time"] = 0;
@@ -287,10 +287,10 @@ void Manager::GlobalToJson(json::Value& state) {
         const auto add = [&stats](const char* key, int64_t figure) {
             stats[key] = json::Value(static_cast<json::Int64>(stats[key].asInt64() + figure));
         };
-        add("total_play_size", channel->GetStats().totalReceiveBytes);
-        add("download_slices", channel->GetStats().totalReceivePieces);
-        add("payload_slices", channel->GetStats().totalReceivePieces);
-        add("total_send_slices", channel->GetStats().totalSendPieces);
+        add("total_play_size", channel->GetStats().GetFigures().totalReceiveBytes);
+        add("download_slices", channel->GetStats().GetFigures().totalReceivePieces);
+        add("payload_slices", channel->GetStats().GetFigures().totalReceivePieces);
+        add("total_send_slices", channel->GetStats().GetFigures().totalSendPieces);
         stats["payload_play_state"] = 0;
         stats["payload_duration"] = 0;
         stats["total_send_duration"] = 0;

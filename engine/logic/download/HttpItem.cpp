@@ -56,99 +56,99 @@ const char* HttpItem::StateName(int32_t state) {
 }
 
 void HttpItem::Describe(const Description& description, int64_t now) {
-    state = kPending;
-    id = description.id;
-    url = description.url;
-    protocol = description.protocol;
-    name = description.name;
-    appTag = description.appTag;
-    size = description.size;
-    createTime = now;
-    fileName = description.fileName;
-    fileExt = description.fileExt;
-    filePath = description.filePath;
-    tempPath = description.filePath + ".tmp";
+    record_.state = kPending;
+    record_.id = description.id;
+    record_.url = description.url;
+    record_.protocol = description.protocol;
+    record_.name = description.name;
+    record_.appTag = description.appTag;
+    record_.size = description.size;
+    record_.createTime = now;
+    record_.fileName = description.fileName;
+    record_.fileExt = description.fileExt;
+    record_.filePath = description.filePath;
+    record_.tempPath = description.filePath + ".tmp";
 }
 
 void HttpItem::FromJson(const json::Value& record) {
-    state = record.find("state").asInt();
-    priority = record.find("priority").asInt();
-    errorCode = record.find("errorCode").asInt();
-    removeState = record.find("removeState").asInt();
-    progress = record.find("progress").asDouble();
-    size = record.find("size").asInt64();
-    finishedSize = record.find("finishedSize").asInt64();
-    downloadRate = record.find("downloadRate").asInt64();
-    downloadRateLastest = record.find("downloadRateLastest").asInt64();
-    createTime = record.find("createTime").asInt64() * 1000000;
-    updateTime = record.find("updateTime").asInt64();
-    finishedTime = record.find("finishedTime").asInt64();
-    transferCompletedTime = record.find("transferCompletedTime").asInt64();
-    id = record.find("id").asString();
-    url = record.find("url").asString();
-    appTag = record.find("appTag").asString();
-    name = record.find("name").asString();
-    protocol = record.find("protocol").asString();
-    tempPath = record.find("tempPath").asString();
-    filePath = record.find("filePath").asString();
-    fileName = record.find("fileName").asString();
-    fileExt = record.find("fileExt").asString();
-    errorDetails = record.find("errorDetails").asString();
+    record_.state = record.find("state").asInt();
+    record_.priority = record.find("priority").asInt();
+    record_.errorCode = record.find("errorCode").asInt();
+    record_.removeState = record.find("removeState").asInt();
+    record_.progress = record.find("progress").asDouble();
+    record_.size = record.find("size").asInt64();
+    record_.finishedSize = record.find("finishedSize").asInt64();
+    record_.downloadRate = record.find("downloadRate").asInt64();
+    record_.downloadRateLastest = record.find("downloadRateLastest").asInt64();
+    record_.createTime = record.find("createTime").asInt64() * 1000000;
+    record_.updateTime = record.find("updateTime").asInt64();
+    record_.finishedTime = record.find("finishedTime").asInt64();
+    record_.transferCompletedTime = record.find("transferCompletedTime").asInt64();
+    record_.id = record.find("id").asString();
+    record_.url = record.find("url").asString();
+    record_.appTag = record.find("appTag").asString();
+    record_.name = record.find("name").asString();
+    record_.protocol = record.find("protocol").asString();
+    record_.tempPath = record.find("tempPath").asString();
+    record_.filePath = record.find("filePath").asString();
+    record_.fileName = record.find("fileName").asString();
+    record_.fileExt = record.find("fileExt").asString();
+    record_.errorDetails = record.find("errorDetails").asString();
 }
 
 void HttpItem::ToJson(json::Value& target, bool extended) const {
     target = json::Value(json::objectValue);
-    target["state"] = state;
-    target["priority"] = priority;
-    target["errorCode"] = errorCode;
-    target["removeState"] = removeState;
-    target["progress"] = progress;
-    target["size"] = json::Int64Value(size);
-    target["finishedSize"] = json::Int64Value(finishedSize);
-    target["downloadRate"] = json::Int64Value(downloadRate);
-    target["downloadRateLastest"] = json::Int64Value(downloadRateLastest);
-    target["createTime"] = json::Int64Value(createTime / 1000000);
-    target["updateTime"] = json::Int64Value(updateTime);
-    target["finishedTime"] = json::Int64Value(finishedTime);
-    target["transferCompletedTime"] = json::Int64Value(transferCompletedTime);
-    target["id"] = id;
-    target["url"] = url;
-    target["appTag"] = appTag;
-    target["name"] = name;
-    target["protocol"] = protocol;
-    target["tempPath"] = tempPath;
-    target["filePath"] = filePath;
-    target["fileName"] = fileName;
-    target["fileExt"] = fileExt;
-    target["errorDetails"] = errorDetails;
+    target["state"] = record_.state;
+    target["priority"] = record_.priority;
+    target["errorCode"] = record_.errorCode;
+    target["removeState"] = record_.removeState;
+    target["progress"] = record_.progress;
+    target["size"] = json::Int64Value(record_.size);
+    target["finishedSize"] = json::Int64Value(record_.finishedSize);
+    target["downloadRate"] = json::Int64Value(record_.downloadRate);
+    target["downloadRateLastest"] = json::Int64Value(record_.downloadRateLastest);
+    target["createTime"] = json::Int64Value(record_.createTime / 1000000);
+    target["updateTime"] = json::Int64Value(record_.updateTime);
+    target["finishedTime"] = json::Int64Value(record_.finishedTime);
+    target["transferCompletedTime"] = json::Int64Value(record_.transferCompletedTime);
+    target["id"] = record_.id;
+    target["url"] = record_.url;
+    target["appTag"] = record_.appTag;
+    target["name"] = record_.name;
+    target["protocol"] = record_.protocol;
+    target["tempPath"] = record_.tempPath;
+    target["filePath"] = record_.filePath;
+    target["fileName"] = record_.fileName;
+    target["fileExt"] = record_.fileExt;
+    target["errorDetails"] = record_.errorDetails;
     if (!extended) return;
-    target["taskid"] = id;
-    target["app_tag"] = appTag;
-    target["filename"] = fileName;
-    target["fileext"] = fileExt;
-    target["stateName"] = StateName(state);
-    target["state_name"] = StateName(state);
-    target["filepath"] = filePath;
-    target["filepath_tmp"] = tempPath;
-    target["error_code"] = errorCode;
-    target["download_rate"] = json::Int64Value(downloadRate);
-    target["finished_size"] = json::Int64Value(finishedSize);
-    target["create_time"] = json::Int64Value(createTime / 1000000);
-    target["finished_time"] = json::Int64Value(finishedTime / 1000000);
-    target["removed_state"] = removeState;
+    target["taskid"] = record_.id;
+    target["app_tag"] = record_.appTag;
+    target["filename"] = record_.fileName;
+    target["fileext"] = record_.fileExt;
+    target["stateName"] = StateName(record_.state);
+    target["state_name"] = StateName(record_.state);
+    target["filepath"] = record_.filePath;
+    target["filepath_tmp"] = record_.tempPath;
+    target["error_code"] = record_.errorCode;
+    target["download_rate"] = json::Int64Value(record_.downloadRate);
+    target["finished_size"] = json::Int64Value(record_.finishedSize);
+    target["create_time"] = json::Int64Value(record_.createTime / 1000000);
+    target["finished_time"] = json::Int64Value(record_.finishedTime / 1000000);
+    target["removed_state"] = record_.removeState;
 }
 
 bool HttpItem::Start() {
     Close();
-    state = kStarted;
-    failedChecks = 0;
-    errorCode = 0;
-    downloadRate = downloadRateLastest = 0;
-    metaTries = 0;
-    stalls = 0;
-    chunkCount = 0;
-    errorDetails.clear();
-    rangeHeader.clear();
+    record_.state = kStarted;
+    transfer_.failedChecks = 0;
+    record_.errorCode = 0;
+    record_.downloadRate = record_.downloadRateLastest = 0;
+    transfer_.metaTries = 0;
+    transfer_.stalls = 0;
+    transfer_.chunkCount = 0;
+    record_.errorDetails.clear();
+    transfer_.rangeHeader.clear();
     RequestPlayUrl();
     return true;
 }
@@ -157,43 +157,43 @@ void HttpItem::Close() {
     timer_->Cancel();
     restartPending_ = false;
     if (meta_) {
-        kHttpItemLog(kLogInfo, "Close to stop meta downloading task(%s), url(%s)", id.c_str(), url.c_str());
+        kHttpItemLog(kLogInfo, "Close to stop meta downloading task(%s), url(%s)", record_.id.c_str(), record_.url.c_str());
         StopMeta("cancel");
     }
     if (data_) {
-        kHttpItemLog(kLogInfo, "Close to stop data downloading task(%s), url(%s)", id.c_str(), url.c_str());
+        kHttpItemLog(kLogInfo, "Close to stop data downloading task(%s), url(%s)", record_.id.c_str(), record_.url.c_str());
         StopData("cancel");
     }
     if (file_->IsOpen()) file_->Close();
-    downloadRate = downloadRateLastest = 0;
-    rangeHeader.clear();
+    record_.downloadRate = record_.downloadRateLastest = 0;
+    transfer_.rangeHeader.clear();
 }
 
 void HttpItem::Pause() {
     Close();
-    state = kPaused;
+    record_.state = kPaused;
 }
 
 void HttpItem::Requeue() {
     Close();
-    state = kPending;
+    record_.state = kPending;
 }
 
 void HttpItem::DeleteFiles() {
     Close();
-    for (const auto& [path, what] : {std::pair<const std::string*, const char*>{&tempPath, "temp file"},
-                                     std::pair<const std::string*, const char*>{&filePath, "file"}}) {
+    for (const auto& [path, what] : {std::pair<const std::string*, const char*>{&record_.tempPath, "temp file"},
+                                     std::pair<const std::string*, const char*>{&record_.filePath, "file"}}) {
         if (path->empty() || !File::Exists(*path) || File::Remove(*path)) continue;
-        kHttpItemLog(kLogError, "Delete %s failed, task(%s), path(%s) (%u:%s)", what, id.c_str(), path->c_str(),
+        kHttpItemLog(kLogError, "Delete %s failed, task(%s), path(%s) (%u:%s)", what, record_.id.c_str(), path->c_str(),
                      static_cast<unsigned>(errno), std::strerror(errno));
     }
-    state = kRemoved;
+    record_.state = kRemoved;
 }
 
 void HttpItem::CheckFailed() {
-    if (failedChecks > kMaxFailedChecks || errorCode != kWriteFailed || tempPath.empty()) return;
-    ++failedChecks;
-    if (!File::Exists(tempPath)) state = kPaused;
+    if (transfer_.failedChecks > kMaxFailedChecks || record_.errorCode != kWriteFailed || record_.tempPath.empty()) return;
+    ++transfer_.failedChecks;
+    if (!File::Exists(record_.tempPath)) record_.state = kPaused;
 }
 
 void HttpItem::StopMeta(const char* reason) {
@@ -217,21 +217,21 @@ void HttpItem::ArmTimer(int64_t micros) {
 void HttpItem::RequestPlayUrl() {
     StopMeta("cancel");
     core::supernode::Url parsed;
-    parsed.Parse(url);
+    parsed.Parse(record_.url);
     const auto videoInfo = parsed.query.find("vrsVideoInfoId");
     const auto stream = parsed.query.find("stream");
     if (videoInfo == parsed.query.end() || stream == parsed.query.end()) {
-        metaMode = false;
-        dataUrl = url;
+        transfer_.metaMode = false;
+        transfer_.dataUrl = record_.url;
         StartData();
         return;
     }
-    metaMode = true;
-    if (!dataUrl.empty() && Now() - kPlayUrlLifetime < playUrlTime) {
+    transfer_.metaMode = true;
+    if (!transfer_.dataUrl.empty() && Now() - kPlayUrlLifetime < transfer_.playUrlTime) {
         StartData();
         return;
     }
-    if (IsSecureUrl(url)) {
+    if (IsSecureUrl(record_.url)) {
         Finish(kNotSupported, kSecureNotSupported);
         return;
     }
@@ -243,7 +243,7 @@ void HttpItem::RequestPlayUrl() {
     parsed.query["sig"] = core::common::MD5::HexString(signedText + manager_.MetaSecret());
     meta_ = std::make_shared<HttpDownloader>(manager_.GetIoService(), this);
     meta_->SetLogLabels("download::meta");
-    ArmTimer(timing.requestTimeout);
+    ArmTimer(transfer_.timing.requestTimeout);
     meta_->Start(parsed.ToString(), false);
 }
 
@@ -255,7 +255,7 @@ std::string HttpItem::ParsePlayUrl(const std::string& body) const {
                      "Parse xml document failed, size(%d), error(id:%d, row:%d, col:%d, %s), "
                      "task(%s), url(%s)",
                      static_cast<int>(body.size()), static_cast<int>(document.ErrorID()), document.ErrorLineNum(), 0,
-                     document.ErrorStr(), id.c_str(), url.c_str());
+                     document.ErrorStr(), record_.id.c_str(), record_.url.c_str());
         return "";
     }
     const tinyxml2::XMLElement* root = document.RootElement();
@@ -266,14 +266,14 @@ std::string HttpItem::ParsePlayUrl(const std::string& body) const {
                      !root   ? "root"
                      : !data ? "data"
                              : "play url",
-                     id.c_str(), url.c_str());
+                     record_.id.c_str(), record_.url.c_str());
         return "";
     }
     std::string text = playUrl->GetText() ? playUrl->GetText() : "";
     core::common::Trim(text);
     if (text.empty()) {
-        kHttpItemLog(kLogError, "Parse xml document failed, play url empty, task(%s), url(%s)", id.c_str(),
-                     url.c_str());
+        kHttpItemLog(kLogError, "Parse xml document failed, play url empty, task(%s), url(%s)", record_.id.c_str(),
+                     record_.url.c_str());
     }
     return text;
 }
@@ -286,86 +286,86 @@ void HttpItem::OnMetaReply(HttpDownloader& downloader) {
         Finish(kNoDataUrl, "Get data url failed");
         return;
     }
-    dataUrl = playUrl;
-    playUrlTime = Now();
-    metaTries = chunkCount = 0;
-    kHttpItemLog(kLogInfo, "Parsed task(%s), real data url(%s), orignal url(%s)", id.c_str(), dataUrl.c_str(),
-                 url.c_str());
+    transfer_.dataUrl = playUrl;
+    transfer_.playUrlTime = Now();
+    transfer_.metaTries = transfer_.chunkCount = 0;
+    kHttpItemLog(kLogInfo, "Parsed task(%s), real data url(%s), orignal url(%s)", record_.id.c_str(), transfer_.dataUrl.c_str(),
+                 record_.url.c_str());
     StartData();
 }
 
 void HttpItem::StartData() {
     if (file_->IsOpen()) file_->Close();
-    if (IsSecureUrl(dataUrl)) {
+    if (IsSecureUrl(transfer_.dataUrl)) {
         Finish(kNotSupported, kSecureNotSupported);
         return;
     }
-    const std::string directory = File::GetDirectory(tempPath);
+    const std::string directory = File::GetDirectory(record_.tempPath);
     if (!directory.empty() && !File::Exists(directory) && !File::CreateDirectory(directory, 0, true)) {
-        kHttpItemLog(kLogError, "Create local directory failed, task(%s), file(%s) (%u:%s)", id.c_str(),
-                     tempPath.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+        kHttpItemLog(kLogError, "Create local directory failed, task(%s), file(%s) (%u:%s)", record_.id.c_str(),
+                     record_.tempPath.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
     }
-    const bool resume = rangeEnabled && File::Exists(tempPath);
-    if (!file_->Open(tempPath, resume ? File::kRead | File::kWrite | File::kBinary : File::kWrite | File::kBinary)) {
+    const bool resume = transfer_.rangeEnabled && File::Exists(record_.tempPath);
+    if (!file_->Open(record_.tempPath, resume ? File::kRead | File::kWrite | File::kBinary : File::kWrite | File::kBinary)) {
         const std::string message =
             core::common::FormatString("Open local file failed, %d:%s", errno, std::strerror(errno));
-        kHttpItemLog(kLogError, "%s, task(%s), file(%s)", message.c_str(), id.c_str(), tempPath.c_str());
+        kHttpItemLog(kLogError, "%s, task(%s), file(%s)", message.c_str(), record_.id.c_str(), record_.tempPath.c_str());
         Finish(kOpenFailed, message);
         return;
     }
-    finishedSize = std::max<int64_t>(0, file_->GetSize());
-    if (finishedSize > 0 && !file_->Seek(finishedSize, 0)) {
+    record_.finishedSize = std::max<int64_t>(0, file_->GetSize());
+    if (record_.finishedSize > 0 && !file_->Seek(record_.finishedSize, 0)) {
         kHttpItemLog(kLogError, "Seek local file to position(%ld) failed, %d:%s, task(%s), file(%s)",
-                     static_cast<long>(finishedSize), errno, std::strerror(errno), id.c_str(), tempPath.c_str());
+                     static_cast<long>(record_.finishedSize), errno, std::strerror(errno), record_.id.c_str(), record_.tempPath.c_str());
     }
-    if (size > 0) progress = static_cast<double>(finishedSize) * 100 / static_cast<double>(size);
+    if (record_.size > 0) record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
     StopData("cancel");
     data_ = std::make_shared<HttpDownloader>(manager_.GetIoService(), this);
     // The file must hold the bytes exactly as served.
     data_->SetAcceptCompressed(false);
-    ArmTimer(timing.requestTimeout);
-    firstDataSeen = false;
-    requestBytes = 0;
-    lastDataTime = Now();
-    rangeHeader.clear();
-    if (rangeEnabled && (finishedSize > 0 || metaMode)) {
-        if (size >= 0 && finishedSize < size && metaMode) {
-            const int64_t last = finishedSize + std::min(size - finishedSize, kChunkSize) - 1;
-            rangeHeader =
-                core::common::FormatString("bytes=%ld-%ld", static_cast<long>(finishedSize), static_cast<long>(last));
+    ArmTimer(transfer_.timing.requestTimeout);
+    transfer_.firstDataSeen = false;
+    transfer_.requestBytes = 0;
+    transfer_.lastDataTime = Now();
+    transfer_.rangeHeader.clear();
+    if (transfer_.rangeEnabled && (record_.finishedSize > 0 || transfer_.metaMode)) {
+        if (record_.size >= 0 && record_.finishedSize < record_.size && transfer_.metaMode) {
+            const int64_t last = record_.finishedSize + std::min(record_.size - record_.finishedSize, kChunkSize) - 1;
+            transfer_.rangeHeader =
+                core::common::FormatString("bytes=%ld-%ld", static_cast<long>(record_.finishedSize), static_cast<long>(last));
         } else {
-            rangeHeader = core::common::FormatString("bytes=%ld-", static_cast<long>(finishedSize));
+            transfer_.rangeHeader = core::common::FormatString("bytes=%ld-", static_cast<long>(record_.finishedSize));
         }
-        data_->requestHeaders["Range"] = rangeHeader;
+        data_->requestHeaders["Range"] = transfer_.rangeHeader;
     }
-    data_->SetVerbose(chunkCount == 0);
+    data_->SetVerbose(transfer_.chunkCount == 0);
     data_->SetLogLabels("download::data");
-    data_->Start(dataUrl, false);
+    data_->Start(transfer_.dataUrl, false);
 }
 
 int32_t HttpItem::OnHttpData(HttpDownloader* downloader) {
-    if (downloader != data_.get() || state != kStarted) return 0;
-    lastDataTime = Now();
+    if (downloader != data_.get() || record_.state != kStarted) return 0;
+    transfer_.lastDataTime = Now();
     if (!IsSuccess(downloader->responseCode)) return 0;
     // Data flows again: the next stall starts the count afresh.
-    stalls = 0;
+    transfer_.stalls = 0;
     if (!file_->IsOpen()) {
         kHttpItemLog(kLogInfo, "Data arrived, but writter closed, %d bytes, task(%s)",
-                     static_cast<int>(downloader->responseBody.size()), id.c_str());
+                     static_cast<int>(downloader->responseBody.size()), record_.id.c_str());
         return 0;
     }
-    if (!firstDataSeen) {
-        firstDataSeen = true;
-        if (downloader->responseCode == 200 && !rangeHeader.empty()) {
-            kHttpItemLog(kLogInfo, "Range not supported, reset position, task(%s), url(%s)", id.c_str(),
-                         dataUrl.c_str());
-            rangeEnabled = false;
-            finishedSize = 0;
+    if (!transfer_.firstDataSeen) {
+        transfer_.firstDataSeen = true;
+        if (downloader->responseCode == 200 && !transfer_.rangeHeader.empty()) {
+            kHttpItemLog(kLogInfo, "Range not supported, reset position, task(%s), url(%s)", record_.id.c_str(),
+                         transfer_.dataUrl.c_str());
+            transfer_.rangeEnabled = false;
+            record_.finishedSize = 0;
             if (!file_->Seek(0, 0) || !file_->Truncate(0)) {
                 kHttpItemLog(kLogError,
                              "Reset file content to seek begin failed, try restore, task(%s), "
                              "file(%s)",
-                             id.c_str(), tempPath.c_str());
+                             record_.id.c_str(), record_.tempPath.c_str());
             }
         }
     }
@@ -375,9 +375,9 @@ int32_t HttpItem::OnHttpData(HttpDownloader* downloader) {
 }
 
 void HttpItem::LearnSize(const HttpDownloader& downloader) {
-    if (size >= 0) return;
+    if (record_.size >= 0) return;
     if (downloader.responseCode == 200 && downloader.contentLength > 0) {
-        size = downloader.contentLength;
+        record_.size = downloader.contentLength;
     } else {
         const auto range = downloader.responseHeaders.find("content-range");
         if (range == downloader.responseHeaders.end()) return;
@@ -387,45 +387,45 @@ void HttpItem::LearnSize(const HttpDownloader& downloader) {
             total <= 0) {
             return;
         }
-        size = total;
+        record_.size = total;
     }
-    kHttpItemLog(kLogInfo, "Reset file size to http size(%ld), task(%s)", static_cast<long>(size), id.c_str());
+    kHttpItemLog(kLogInfo, "Reset file size to http size(%ld), task(%s)", static_cast<long>(record_.size), record_.id.c_str());
     manager_.Save();
 }
 
 bool HttpItem::WriteBody(HttpDownloader& downloader) {
     std::string& body = downloader.responseBody;
     const int64_t buffered = static_cast<int64_t>(body.size());
-    const int64_t wanted = size >= 0 && finishedSize < size ? std::min(buffered, size - finishedSize) : buffered;
+    const int64_t wanted = record_.size >= 0 && record_.finishedSize < record_.size ? std::min(buffered, record_.size - record_.finishedSize) : buffered;
     const int64_t written = file_->WriteData(body.data(), wanted, kWriteChunk);
     if (written != wanted) {
         const std::string message =
             core::common::FormatString("Write data to file failed(%d: %s)", errno, std::strerror(errno));
         kHttpItemLog(kLogError, "%s, %d/%d/%d bytes, size %ld/%ld byts, file(%s) failed, task(%s)", message.c_str(),
                      static_cast<int>(written), static_cast<int>(wanted), static_cast<int>(buffered),
-                     static_cast<long>(finishedSize), static_cast<long>(size), filePath.c_str(), id.c_str());
+                     static_cast<long>(record_.finishedSize), static_cast<long>(record_.size), record_.filePath.c_str(), record_.id.c_str());
         StopData("cancel");
         file_->Close();
-        Finish(File::Exists(tempPath) ? kWriteFailed : kTempFileLost, "Write data to file failed");
+        Finish(File::Exists(record_.tempPath) ? kWriteFailed : kTempFileLost, "Write data to file failed");
         return false;
     }
     body.clear();
-    finishedSize += written;
-    requestBytes += written;
-    downloadRate = downloadRateLastest = std::max<int64_t>(0, downloader.speed);
-    if (size >= 0 && finishedSize >= size) {
+    record_.finishedSize += written;
+    transfer_.requestBytes += written;
+    record_.downloadRate = record_.downloadRateLastest = std::max<int64_t>(0, downloader.speed);
+    if (record_.size >= 0 && record_.finishedSize >= record_.size) {
         StopData("");
         Finish(kOk, "OK");
         return true;
     }
-    if (size > 0) progress = static_cast<double>(finishedSize) * 100 / static_cast<double>(size);
-    if (rangeEnabled && metaMode && requestBytes >= kChunkSize) {
-        dataUrl = downloader.url;
+    if (record_.size > 0) record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
+    if (transfer_.rangeEnabled && transfer_.metaMode && transfer_.requestBytes >= kChunkSize) {
+        transfer_.dataUrl = downloader.url;
         file_->Close();
-        ++chunkCount;
+        ++transfer_.chunkCount;
         std::shared_ptr<HttpItem> self = shared_from_this();
         foundation::post(manager_.GetIoService(), [self] {
-            if (self->state == kStarted) self->RequestPlayUrl();
+            if (self->record_.state == kStarted) self->RequestPlayUrl();
         });
     }
     return true;
@@ -433,7 +433,7 @@ bool HttpItem::WriteBody(HttpDownloader& downloader) {
 
 void HttpItem::OnHttpComplete(HttpDownloader* downloader) {
     if (downloader == meta_.get() && downloader != nullptr) {
-        if (state == kStarted) OnMetaReply(*downloader);
+        if (record_.state == kStarted) OnMetaReply(*downloader);
         return;
     }
     if (downloader == data_.get() && downloader != nullptr) OnDataComplete(*downloader);
@@ -441,9 +441,9 @@ void HttpItem::OnHttpComplete(HttpDownloader* downloader) {
 
 void HttpItem::OnDataComplete(HttpDownloader& downloader) {
     kHttpItemLog(kLogInfo, "Data request complete, response code(%d), size(%ld/%ld), task(%s)", downloader.responseCode,
-                 static_cast<long>(finishedSize), static_cast<long>(size), id.c_str());
+                 static_cast<long>(record_.finishedSize), static_cast<long>(record_.size), record_.id.c_str());
     const std::shared_ptr<HttpDownloader> finished = std::move(data_);
-    if (state != kStarted) return;
+    if (record_.state != kStarted) return;
     if (finished->scheme == "https") {
         Finish(kNotSupported, kSecureNotSupported);
         return;
@@ -454,13 +454,13 @@ void HttpItem::OnDataComplete(HttpDownloader& downloader) {
     if (file_->IsOpen()) file_->Close();
     if (!IsSuccess(finished->responseCode)) {
         Finish(kServerFailed, text);
-    } else if (size < 0 || finishedSize >= size) {
+    } else if (record_.size < 0 || record_.finishedSize >= record_.size) {
         Finish(kOk, "OK");
     }
 }
 
 void HttpItem::OnTimer() {
-    if (state != kStarted) return;
+    if (record_.state != kStarted) return;
     if (restartPending_) {
         restartPending_ = false;
         RequestPlayUrl();
@@ -468,28 +468,28 @@ void HttpItem::OnTimer() {
     }
     if (meta_) {
         StopMeta("timeout");
-        ++metaTries;
-        kHttpItemLog(kLogError, "Meta timeout for task(%s), url(%s), %d try times, %s", id.c_str(), url.c_str(),
-                     metaTries, metaTries < kMaxMetaTries ? "retry again ..." : "meta failed");
-        if (metaTries >= kMaxMetaTries) {
+        ++transfer_.metaTries;
+        kHttpItemLog(kLogError, "Meta timeout for task(%s), url(%s), %d try times, %s", record_.id.c_str(), record_.url.c_str(),
+                     transfer_.metaTries, transfer_.metaTries < kMaxMetaTries ? "retry again ..." : "meta failed");
+        if (transfer_.metaTries >= kMaxMetaTries) {
             Finish(kMetaFailed, "Meta Request Failed");
         } else {
             RequestPlayUrl();
         }
         return;
     }
-    if (lastDataTime + timing.dataTimeout >= Now()) {
-        if (data_) downloadRate = std::max<int64_t>(0, data_->speed);
-        ArmTimer(timing.requestTimeout);
+    if (transfer_.lastDataTime + transfer_.timing.dataTimeout >= Now()) {
+        if (data_) record_.downloadRate = std::max<int64_t>(0, data_->speed);
+        ArmTimer(transfer_.timing.requestTimeout);
         return;
     }
     OnStall();
 }
 
 void HttpItem::OnStall() {
-    ++stalls;
-    const bool giveUp = stalls >= kMaxStalls;
-    kHttpItemLog(kLogError, "Data timeout for task(%s), url(%s), %d try times, %s", id.c_str(), url.c_str(), stalls,
+    ++transfer_.stalls;
+    const bool giveUp = transfer_.stalls >= kMaxStalls;
+    kHttpItemLog(kLogError, "Data timeout for task(%s), url(%s), %d try times, %s", record_.id.c_str(), record_.url.c_str(), transfer_.stalls,
                  giveUp ? "data failed" : "retry again ...");
     if (giveUp) {
         Finish(kDataFailed, "Data Download Failed");
@@ -498,7 +498,7 @@ void HttpItem::OnStall() {
     StopData("timeout");
     if (file_->IsOpen()) file_->Close();
     // Each stall in a row doubles the pause before the next attempt.
-    const int64_t delay = std::min(timing.maxRetryDelay, timing.firstRetryDelay << std::min(stalls - 1, 20));
+    const int64_t delay = std::min(transfer_.timing.maxRetryDelay, transfer_.timing.firstRetryDelay << std::min(transfer_.stalls - 1, 20));
     restartPending_ = true;
     ArmTimer(delay);
 }
@@ -509,30 +509,30 @@ void HttpItem::Finish(int32_t code, const std::string& text) {
     StopMeta("cancel");
     StopData("cancel");
     if (file_->IsOpen()) file_->Close();
-    errorCode = code;
-    errorDetails = text;
+    record_.errorCode = code;
+    record_.errorDetails = text;
     if (code == kOk) {
-        state = kFinished;
-        progress = 100.0;
-        if (File::Exists(filePath)) {
-            kHttpItemLog(kLogInfo, "Local file exists when complete, task(%s), delete it(%s)", id.c_str(),
-                         filePath.c_str());
-            File::Remove(filePath);
+        record_.state = kFinished;
+        record_.progress = 100.0;
+        if (File::Exists(record_.filePath)) {
+            kHttpItemLog(kLogInfo, "Local file exists when complete, task(%s), delete it(%s)", record_.id.c_str(),
+                         record_.filePath.c_str());
+            File::Remove(record_.filePath);
         }
-        const bool moved = File::Rename(tempPath, filePath, true);
+        const bool moved = File::Rename(record_.tempPath, record_.filePath, true);
         kHttpItemLog(kLogInfo,
                      "Download OK, moved file %s when complete, task(%s), temp(%s), dest(%s) "
                      "(%u:%s)",
-                     moved ? "OK" : "FAILED", id.c_str(), tempPath.c_str(), filePath.c_str(),
+                     moved ? "OK" : "FAILED", record_.id.c_str(), record_.tempPath.c_str(), record_.filePath.c_str(),
                      static_cast<unsigned>(moved ? 0 : errno), moved ? "" : std::strerror(errno));
         if (!moved) {
-            errorCode = kMoveFailed;
-            errorDetails = "Move temp file failed";
-            state = kFailed;
+            record_.errorCode = kMoveFailed;
+            record_.errorDetails = "Move temp file failed";
+            record_.state = kFailed;
         }
     } else {
-        state = code == kTempFileLost ? kPaused : kFailed;
-        if (finishedSize <= 0 && File::Exists(tempPath)) File::Remove(tempPath);
+        record_.state = code == kTempFileLost ? kPaused : kFailed;
+        if (record_.finishedSize <= 0 && File::Exists(record_.tempPath)) File::Remove(record_.tempPath);
     }
     manager_.Schedule(false);
     manager_.Save();

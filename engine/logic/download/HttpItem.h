@@ -92,9 +92,9 @@ public:
 
     // A new pending task created now, downloading to filePath + ".tmp".
     void Describe(const Description& description, int64_t now);
-    void SetState(int32_t newState) { state = newState; }
-    void SetPriority(int32_t rank) { priority = rank; }  // 1 is the first
-    void SetTiming(const Timing& limits) { timing = limits; }
+    void SetState(int32_t newState) { record_.state = newState; }
+    void SetPriority(int32_t rank) { record_.priority = rank; }  // 1 is the first
+    void SetTiming(const Timing& limits) { transfer_.timing = limits; }
 
     void FromJson(const json::Value& record);
     // The record of the state file; extended adds the list's extra keys.
@@ -111,48 +111,55 @@ public:
     void OnHttpComplete(core::supernode::HttpDownloader* downloader) override;
     int32_t OnHttpData(core::supernode::HttpDownloader* downloader) override;
 
-    // Record fields, persisted; written by the item's own calls.
-    int32_t state = kInit;
-    int32_t priority = 0;
-    int32_t errorCode = 0;
-    int32_t removeState = 5;
-    double progress = 0;      // percent
-    int64_t size = -1;        // bytes; -1 until known
-    int64_t finishedSize = 0;  // bytes in the temporary file
-    int64_t downloadRate = 0;  // bytes per second
-    int64_t downloadRateLastest = 0;
-    int64_t createTime = 0;  // engine microseconds, stored in seconds
-    int64_t updateTime = 0;
-    int64_t finishedTime = 0;
-    int64_t transferCompletedTime = 0;
-    std::string id;
-    std::string url;
-    std::string appTag;
-    std::string name;
-    std::string protocol;  // "http" or "ftp"
-    std::string tempPath;
-    std::string filePath;
-    std::string fileName;
-    std::string fileExt;
-    std::string errorDetails;
-
-    // Transfer state, not persisted.
-    bool rangeEnabled = true;
-    bool metaMode = false;
-    int metaTries = 0;
-    int stalls = 0;  // watchdog restarts since data last arrived
-    int chunkCount = 0;
-    int failedChecks = 0;
-    int64_t playUrlTime = 0;
-    int64_t lastDataTime = 0;
-    int64_t requestBytes = 0;  // bytes written by the current request
-    bool firstDataSeen = false;
-    std::string dataUrl;
-    std::string rangeHeader;
-    Timing timing;
+    // The task's record, persisted in the state file; only the item's own
+    // calls change it.
+    struct Record {
+        int32_t state = kInit;
+        int32_t priority = 0;
+        int32_t errorCode = 0;
+        int32_t removeState = 5;
+        double progress = 0;      // percent
+        int64_t size = -1;        // bytes; -1 until known
+        int64_t finishedSize = 0;  // bytes in the temporary file
+        int64_t downloadRate = 0;  // bytes per second
+        int64_t downloadRateLastest = 0;
+        int64_t createTime = 0;  // engine microseconds, stored in seconds
+        int64_t updateTime = 0;
+        int64_t finishedTime = 0;
+        int64_t transferCompletedTime = 0;
+        std::string id;
+        std::string url;
+        std::string appTag;
+        std::string name;
+        std::string protocol;  // "http" or "ftp"
+        std::string tempPath;
+        std::string filePath;
+        std::string fileName;
+        std::string fileExt;
+        std::string errorDetails;
+    };
+    const Record& GetRecord() const { return record_; }
+    int32_t GetState() const { return record_.state; }
 
 private:
     using Timer = core::common::SteadyTimer;
+
+    // State of the running transfer, not persisted.
+    struct Transfer {
+        bool rangeEnabled = true;
+        bool metaMode = false;
+        int metaTries = 0;
+        int stalls = 0;  // watchdog restarts since data last arrived
+        int chunkCount = 0;
+        int failedChecks = 0;
+        int64_t playUrlTime = 0;
+        int64_t lastDataTime = 0;
+        int64_t requestBytes = 0;  // bytes written by the current request
+        bool firstDataSeen = false;
+        std::string dataUrl;
+        std::string rangeHeader;
+        Timing timing;
+    };
 
     void RequestPlayUrl();
     void StartMetaRequest(const std::string& videoInfoId, const std::string& stream,
@@ -171,6 +178,8 @@ private:
     void StopData(const char* reason);
 
     HttpManager& manager_;
+    Record record_;
+    Transfer transfer_;
     std::unique_ptr<Timer> timer_;
     std::unique_ptr<core::common::File> file_;
     std::shared_ptr<core::supernode::HttpDownloader> meta_;

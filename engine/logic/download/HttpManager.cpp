@@ -31,7 +31,7 @@ constexpr LogScope kHttpManagerLog{"logic::download::HttpManager"};
 
 std::string Param(const json::Value& params, const char* key) { return params.find(key).asString(); }
 
-bool IsActive(const HttpItem& item) { return item.state == HttpItem::kStarted || item.state == HttpItem::kConverting; }
+bool IsActive(const HttpItem& item) { return item.GetState() == HttpItem::kStarted || item.GetState() == HttpItem::kConverting; }
 
 std::string XmlEscape(const std::string& text) {
     std::string escaped;
@@ -155,9 +155,10 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
     const std::string duplicateKey = filePath + ".tmp";
     for (auto it = items_.begin(); it != items_.end(); ++it) {
         HttpItem& item = **it;
-        if (item.id != taskId && (item.state == HttpItem::kFinished || item.tempPath != duplicateKey)) continue;
+        const HttpItem::Record& record = item.GetRecord();
+        if (record.id != taskId && (record.state == HttpItem::kFinished || record.tempPath != duplicateKey)) continue;
         if (!readd) {
-            if (item.state == HttpItem::kFinished) {
+            if (item.GetState() == HttpItem::kFinished) {
                 message = "file download completed";
                 return 0;
             }
@@ -245,7 +246,7 @@ bool HttpManager::DoAction(const std::string& action, const std::string& taskid,
     int matched = 0;
     for (auto it = items_.begin(); it != items_.end();) {
         const std::shared_ptr<HttpItem> item = *it;
-        if (!everyTask && item->id != taskid) {
+        if (!everyTask && item->GetRecord().id != taskid) {
             ++it;
             continue;
         }
@@ -255,7 +256,8 @@ bool HttpManager::DoAction(const std::string& action, const std::string& taskid,
             item->Close();
             if (deleteFiles) {
                 kHttpManagerLog(kLogInfo, "Delete %stask(%s), file(%s), tmp(%s)", action == "deleteall" ? "all " : "",
-                                item->id.c_str(), item->filePath.c_str(), item->tempPath.c_str());
+                                item->GetRecord().id.c_str(), item->GetRecord().filePath.c_str(),
+                                item->GetRecord().tempPath.c_str());
                 item->DeleteFiles();
             }
             it = items_.erase(it);
@@ -277,7 +279,7 @@ bool HttpManager::DoAction(const std::string& action, const std::string& taskid,
         }
         if (action == "pause") {
             item->Pause();
-        } else if (action == "resume" && item->state != HttpItem::kStarted) {
+        } else if (action == "resume" && item->GetState() != HttpItem::kStarted) {
             item->SetState(HttpItem::kPending);
         }
         ++it;
@@ -291,7 +293,7 @@ bool HttpManager::DoAction(const std::string& action, const std::string& taskid,
 void HttpManager::PauseRunning() {
     int requeued = 0;
     for (const auto& item : items_) {
-        if (item->state != HttpItem::kStarted) continue;
+        if (item->GetState() != HttpItem::kStarted) continue;
         item->Requeue();
         ++requeued;
     }
@@ -307,9 +309,9 @@ void HttpManager::Schedule(bool save) {
     for (auto it = items_.begin(); it != items_.end() && active < kParallelLimit; ++it) {
         // Held here: a task that fails at once may change the list.
         const std::shared_ptr<HttpItem> item = *it;
-        if (item->state == HttpItem::kFailed) {
+        if (item->GetState() == HttpItem::kFailed) {
             item->CheckFailed();
-        } else if (item->state == HttpItem::kPending) {
+        } else if (item->GetState() == HttpItem::kPending) {
             item->Start();
             ++active;
             ++started;
@@ -334,25 +336,26 @@ void HttpManager::ToJson(json::Value& target) const {
 std::string HttpManager::ToXml() const {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><resources>";
     for (const auto& item : items_) {
+        const HttpItem::Record& record = item->GetRecord();
         const std::pair<const char*, std::string> members[] = {
-            {"apptag_", item->appTag},
-            {"taskid_", item->id},
-            {"state_", std::to_string(item->state)},
-            {"stateName_", HttpItem::StateName(item->state)},
-            {"removedState_", std::to_string(item->removeState)},
-            {"priority_", std::to_string(item->priority)},
-            {"errorCode_", std::to_string(item->errorCode)},
-            {"url_", item->url},
-            {"filename_", item->fileName},
-            {"filepathTmp_", item->tempPath},
-            {"filepath_", item->filePath},
-            {"createTime_", std::to_string(item->createTime / 1000000)},
-            {"progress_", core::common::DoubleToString(item->progress)},
-            {"finishedSize_", std::to_string(item->finishedSize)},
-            {"size_", std::to_string(item->size)},
-            {"fileext_", item->fileExt},
-            {"downloadRate_", std::to_string(item->downloadRate)},
-            {"base64Url_", core::common::Base64Encode(item->url)},
+            {"apptag_", record.appTag},
+            {"taskid_", record.id},
+            {"state_", std::to_string(record.state)},
+            {"stateName_", HttpItem::StateName(record.state)},
+            {"removedState_", std::to_string(record.removeState)},
+            {"priority_", std::to_string(record.priority)},
+            {"errorCode_", std::to_string(record.errorCode)},
+            {"url_", record.url},
+            {"filename_", record.fileName},
+            {"filepathTmp_", record.tempPath},
+            {"filepath_", record.filePath},
+            {"createTime_", std::to_string(record.createTime / 1000000)},
+            {"progress_", core::common::DoubleToString(record.progress)},
+            {"finishedSize_", std::to_string(record.finishedSize)},
+            {"size_", std::to_string(record.size)},
+            {"fileext_", record.fileExt},
+            {"downloadRate_", std::to_string(record.downloadRate)},
+            {"base64Url_", core::common::Base64Encode(record.url)},
         };
         xml += "<resource>";
         for (const auto& [name, value] : members) {
@@ -442,8 +445,8 @@ bool HttpManager::LoadFrom(const std::string& path) {
     for (json::Value::UInt i = 0; i < list.size(); ++i) {
         auto item = NewItem();
         item->FromJson(list[i]);
-        if (item->state == HttpItem::kStarted || item->state == HttpItem::kPending) {
-            item->SetState(File::Exists(File::GetDirectory(item->tempPath)) ? HttpItem::kPending : HttpItem::kPaused);
+        if (item->GetState() == HttpItem::kStarted || item->GetState() == HttpItem::kPending) {
+            item->SetState(File::Exists(File::GetDirectory(item->GetRecord().tempPath)) ? HttpItem::kPending : HttpItem::kPaused);
         }
         items_.push_back(item);
     }

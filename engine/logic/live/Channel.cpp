@@ -130,7 +130,7 @@ bool Channel::RequestMeta() {
 
 // rvnrnd (engine milliseconds) keeps caches from answering an old playlist.
 std::string Channel::BuildMetaRequestUrl(int64_t now) const {
-    std::string url = live_.liveSourceUrl.empty() ? meta_.metaUrl : live_.liveSourceUrl;
+    std::string url = live_.liveSourceUrl.empty() ? meta_.GetOrigin().metaUrl : live_.liveSourceUrl;
     url += url.find('?') == std::string::npos ? "?" : "&";
     const long random = static_cast<long>(now / 1000);
     if (live_.livePlayerShift == 0) {
@@ -161,8 +161,9 @@ bool Channel::StartSchedule() {
     if (open_.gslbReloadTimes <= 0) {
         if (first > live_.liveAbTimeShift) live_.liveCurrentTime += first - live_.liveAbTimeShift;
     } else {
-        const int added =
-            live_.backupMeta.p2pGroupId == meta_.p2pGroupId ? meta_.CombineWith(live_.backupMeta, true, false) : 0;
+        const int added = live_.backupMeta.GetOrigin().p2pGroupId == meta_.GetOrigin().p2pGroupId
+                              ? meta_.CombineWith(live_.backupMeta, true, false)
+                              : 0;
         live_.backupMeta.Reset();
         live_.latestSegmentStartTime = LatestStartTime();
         kChannelLog(kLogTrace, "Add %d backup meta segment(s) to reloaded channel(%s), total %d segment(s) now", added,
@@ -175,7 +176,7 @@ bool Channel::StartSchedule() {
     if (!StartTransports() && peers_.pool) return false;
     StartTimer(kLiveTimerId, liveTimer_, live_.liveMetaRefreshInterval);
     meta_.BuildM3u8(PseudoPlayTime(now), false);
-    live_.liveSourceUrl = meta_.metaUrl;
+    live_.liveSourceUrl = meta_.GetOrigin().metaUrl;
     return true;
 }
 
@@ -266,14 +267,11 @@ void Channel::RewritePlayerPlaylist(int64_t now) {
 bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
     const int64_t now = GetTickMicroseconds();
     MetaData fresh;
-    fresh.type = meta_.type;
-    fresh.rangeParamsSupported = meta_.rangeParamsSupported;
-    fresh.verifyMethod = meta_.verifyMethod;
-    fresh.channelUrl = meta_.channelUrl;
-    fresh.channelId = meta_.channelId;
-    fresh.metaUrl = live_.liveMetaUrl;
-    fresh.baseUrl = downloader.url;
-    fresh.keepEngineTags = GetEnvironment().showZentoCks;
+    fresh.SetChannel(meta_.GetOrigin().type, meta_.GetOrigin().channelId, meta_.GetOrigin().channelUrl);
+    fresh.FollowReadingRules(meta_);
+    fresh.SetMetaUrl(live_.liveMetaUrl);
+    fresh.SetBaseUrl(downloader.url);
+    fresh.SetKeepEngineTags(GetEnvironment().showZentoCks);
     // The parser takes any text; a reply that is no playlist at all (an error
     // page behind a 200) must count as a failed refresh, not as an empty one.
     if (!IsPlaylist(downloader.responseBody) ||
@@ -286,7 +284,7 @@ bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
     }
     bool groupChanged = false;
     bool merged = true;
-    if (fresh.p2pGroupId == meta_.p2pGroupId) {
+    if (fresh.GetOrigin().p2pGroupId == meta_.GetOrigin().p2pGroupId) {
         const int added = meta_.CombineWith(fresh, false, false);
         merged = added > 0;
         if (merged) {
@@ -295,18 +293,18 @@ bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
         }
     } else {
         kChannelLog(kLogInfo, "Meta p2p group id change from(%s) to(%s), channal(%s) reopen p2p protocols...",
-                    meta_.p2pGroupId.c_str(), fresh.p2pGroupId.c_str(), id.c_str());
+                    meta_.GetOrigin().p2pGroupId.c_str(), fresh.GetOrigin().p2pGroupId.c_str(), id.c_str());
         if (WaitForGroupChange(now, fresh)) {
             RunSchedule(false);
             return true;
         }
-        meta_.p2pGroupId = fresh.p2pGroupId;
+        meta_.SetP2pGroupId(fresh.GetOrigin().p2pGroupId);
         meta_.MarkSegmentsFromMeta();
         if (meta_.CombineWith(fresh, false, true) <= 0) meta_.UpdateIndexes();
         BuildRangesMessage(peers_.rangesMessage);
         groupChanged = true;
     }
-    meta_.updateTime = now;
+    meta_.SetUpdateTime(now);
     if (merged) {
         RemoveExpiredSegments();
         CountPieceOwners(true);

@@ -84,7 +84,7 @@ bool Channel::Open() {
         // The play URL names the RTMP node itself: no scheduler.
         core::supernode::Url node = playUrl_;
         node.query.clear();
-        meta_.metaUrl = node.ToString();
+        meta_.SetMetaUrl(node.ToString());
         RequestMeta();
     } else {
         playUrl_.query["format"] = "1";
@@ -155,9 +155,9 @@ void Channel::initFromSource() {
 }
 
 bool Channel::StartSchedule() {
-    meta_.p2pGroupId = streamId_ + kGroupSuffix;
+    meta_.SetP2pGroupId(streamId_ + kGroupSuffix);
     if (!peers_.pool || !peers_.pool->Reselect())
-        kChannelLog(kLogError, "p2p pool could not opened for id %s", meta_.p2pGroupId.c_str());
+        kChannelLog(kLogError, "p2p pool could not opened for id %s", meta_.GetOrigin().p2pGroupId.c_str());
     open_.mediaStartTime = GetTickMicroseconds();
     ParseSequenceHeaders();
     int32_t videoIndex = -1;

@@ -183,7 +183,7 @@ int64_t Channel::Seek(int64_t mediaTime) {
                 "Update player urgent time(%ld msec), segment id(%ld/%ld), segment time(%ld/%ld), "
                 "duration(%ld/%ld) for channel(%s)",
                 mediaTime, player_.urgentSegmentId, static_cast<int64_t>(segment->index), segment->startTimeActual,
-                segment->startTime, segment->duration, meta_.totalDuration, id.c_str());
+                segment->startTime, segment->duration, meta_.GetHeader().totalDuration, id.c_str());
     RunSchedule(false);
     return player_.urgentSegmentId;
 }

@@ -56,7 +56,8 @@ Pool::~Pool() { CancelRequest(); }
 
 bool Pool::Initialize() {
     kPoolLog(kLogInfo, "Intialize pool for type(%s), p2p group id(%s), channel(%s)",
-             core::common::GetChannelTypeName(meta.type), meta.p2pGroupId.c_str(), meta.channelId.c_str());
+             core::common::GetChannelTypeName(meta.GetOrigin().type), meta.GetOrigin().p2pGroupId.c_str(),
+             meta.GetOrigin().channelId.c_str());
     CancelRequest();
     initialized = true;
     OpenCdnManager();
@@ -154,7 +155,7 @@ void Pool::DropDownload(const char* reason) {
 void Pool::StartDownload(const std::string& url, const char* tag) {
     // The settings are written before download is published, and Start may
     // complete at once, so the member is set before Start.
-    download->SetLogLabels(tag, meta.channelId);
+    download->SetLogLabels(tag, meta.GetOrigin().channelId);
     const auto starting = download;
     starting->Start(url, false);
 }
@@ -183,7 +184,7 @@ void Pool::OnGslbTimeout(int error) {
     }
     gslbTries += 1;
     kPoolLog(kLogError, "Gslb timeout, server(%s) for channel(%s), %d try times, %s", server.c_str(),
-             meta.channelId.c_str(), gslbTries, gslbTries < 3 ? "retry again ..." : "gslb failed");
+             meta.GetOrigin().channelId.c_str(), gslbTries, gslbTries < 3 ? "retry again ..." : "gslb failed");
     if (gslbTries < 2) {
         PickGslbServerAddress();
         RequestGslb();
@@ -221,7 +222,8 @@ bool Pool::ParseGslbReply(const std::string& text) {
     json::Reader reader;
     if (!reader.parse(text, reply) || !reply.isObject()) {
         kPoolLog(kLogError, "Gslb response failed, details(%s), channel(%s), size(%d)",
-                 reader.getFormatedErrorMessages().c_str(), meta.channelId.c_str(), static_cast<int>(text.size()));
+                 reader.getFormatedErrorMessages().c_str(), meta.GetOrigin().channelId.c_str(),
+                 static_cast<int>(text.size()));
         return false;
     }
     reply["ercode"] = 0;
@@ -232,7 +234,7 @@ bool Pool::ParseGslbReply(const std::string& text) {
 }
 
 void Pool::QuerySelector() {
-    if (meta.p2pGroupId.empty()) return;
+    if (meta.GetOrigin().p2pGroupId.empty()) return;
     DropDownload("cancel");
     download = std::make_shared<HttpDownloader>(ioService, this);
     ArmTimer(selectorTries < kSelectorStepTries ? (selectorTries + 1) * kSelectorTimeoutStep
@@ -244,10 +246,9 @@ void Pool::QuerySelector() {
     const std::string url = core::common::FormatString(
         "http://%s/query?groupId=%s&type=%s&module=rvn&version=%s&geo=%s&isp=%d&country=%d"
         "&province=%d&city=%d&area=%d&appid=%d&mac=%s&hwtype=%s",
-        host.c_str(), meta.p2pGroupId.c_str(), context.playType.c_str(),
-        context.moduleVersion.c_str(), context.geo.c_str(), context.geoIsp,
-        context.geoCountryCode, context.geoProvince, context.geoCity, context.geoArea,
-        environment.appIdNumber,
+        host.c_str(), meta.GetOrigin().p2pGroupId.c_str(), context.playType.c_str(), context.moduleVersion.c_str(),
+        context.geo.c_str(), context.geoIsp, context.geoCountryCode, context.geoProvince, context.geoCity,
+        context.geoArea, environment.appIdNumber,
         core::common::UrlEncodeControlChars(environment.GetHardwareAddresses()).c_str(),
         core::common::UrlEncodeControlChars(environment.deviceType).c_str());
     redirectPending = false;
@@ -258,7 +259,8 @@ void Pool::OnSelectorTimeout(int error) {
     if (error != 0 || !initialized) return;
     DropDownload("timeout");
     selectorTries += 1;
-    kPoolLog(kLogError, "Selector timeout for channel(%s), %d try times...", meta.channelId.c_str(), selectorTries);
+    kPoolLog(kLogError, "Selector timeout for channel(%s), %d try times...", meta.GetOrigin().channelId.c_str(),
+             selectorTries);
     QuerySelector();
 }
 
@@ -296,7 +298,7 @@ void Pool::OnSelectorComplete(const HttpDownloader& reply) {
         kPoolLog(kLogInfo,
                  "Channel(%s) selector redirect to(%s), total %d redirect "
                  "times ...",
-                 meta.channelId.c_str(), redirectHost.c_str(), redirectCount);
+                 meta.GetOrigin().channelId.c_str(), redirectHost.c_str(), redirectCount);
         if (redirectCount <= kMaxSelectorRedirects) {
             timer.Cancel();
             QuerySelector();
@@ -314,12 +316,12 @@ void Pool::OnSelectorComplete(const HttpDownloader& reply) {
              "interval(%d s), upload limit(%s), init throttle(%d B/s), avg throttle(%d B/s), max "
              "reserved(%d B/s), force(%s)",
              context.gatherServerHost.c_str(), context.rtmfpServerHost.c_str(), context.trackerServerHost.c_str(),
-             context.p2pMaxPeers, context.p2pUrgentSize, meta.channelId.c_str(), YesNo(!context.protocolCdnDisabled),
-             YesNo(!context.protocolRtmfpDisabled), YesNo(!context.protocolWebsocketDisabled),
-             YesNo(!context.protocolWebrtcDisabled), YesNo(context.p2pUploadEnabled),
-             YesNo(context.p2pUrgentUploadEnabled), context.p2pShareRangeInterval, YesNo(context.p2pUploadLimit),
-             context.p2pUploadThrottleInit, context.p2pUploadThrottleAverage, context.p2pUploadMaxReserved,
-             YesNo(context.p2pForce));
+             context.p2pMaxPeers, context.p2pUrgentSize, meta.GetOrigin().channelId.c_str(),
+             YesNo(!context.protocolCdnDisabled), YesNo(!context.protocolRtmfpDisabled),
+             YesNo(!context.protocolWebsocketDisabled), YesNo(!context.protocolWebrtcDisabled),
+             YesNo(context.p2pUploadEnabled), YesNo(context.p2pUrgentUploadEnabled), context.p2pShareRangeInterval,
+             YesNo(context.p2pUploadLimit), context.p2pUploadThrottleInit, context.p2pUploadThrottleAverage,
+             context.p2pUploadMaxReserved, YesNo(context.p2pForce));
     selectorTime = core::common::GetTickMicroseconds();
     context.SetSelectorServerHost(reply.remoteAddress);
     context.SetConnectedTime(core::supernode::Context::Server::kSelector, reply.totalTime);
@@ -333,7 +335,7 @@ bool Pool::ParseSelectorReply(const HttpDownloader& reply) {
     json::Reader reader;
     if (!reader.parse(reply.responseBody, root)) {
         kPoolLog(kLogError, "Parse selector response data failed:%s, channel(%s)",
-                 reader.getFormatedErrorMessages().c_str(), meta.channelId.c_str());
+                 reader.getFormatedErrorMessages().c_str(), meta.GetOrigin().channelId.c_str());
         return false;
     }
     selectorResult = root.find("result").asString();
@@ -344,7 +346,8 @@ bool Pool::ParseSelectorReply(const HttpDownloader& reply) {
         return true;
     }
     if (selectorResult != "success") {
-        kPoolLog(kLogError, "Selector response error:%s, channel(%s)", selectorResult.c_str(), meta.channelId.c_str());
+        kPoolLog(kLogError, "Selector response error:%s, channel(%s)", selectorResult.c_str(),
+                 meta.GetOrigin().channelId.c_str());
         return false;
     }
     ApplySelectorValue(value);
@@ -364,7 +367,7 @@ void Pool::ApplySelectorValue(const json::Value& value) {
 }
 
 void Pool::ApplySelectorStorage(const json::Value& value) {
-    const char* channel = meta.channelId.c_str();
+    const char* channel = meta.GetOrigin().channelId.c_str();
     auto* storage = core::storage::Pool::Instance();
     if (value.isMember("storageMemoryCapacity") && storage && storage->GetMemoryBucket()) {
         auto bucket = storage->GetMemoryBucket();
@@ -416,7 +419,7 @@ void Pool::AddP2pManager(int32_t protocolType) {
 }
 
 void Pool::CreateP2pManagers() {
-    if (meta.p2pGroupId.empty() || p2pOpen || selectorTime == 0 || environment.IsMobileNetwork()) {
+    if (meta.GetOrigin().p2pGroupId.empty() || p2pOpen || selectorTime == 0 || environment.IsMobileNetwork()) {
         return;
     }
     if (P2pProtocolAllowed(context.protocolRtmfpDisabled, environment.ProtocolRtmfpDisabled())) {

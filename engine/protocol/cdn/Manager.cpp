@@ -50,8 +50,8 @@ void Manager::OnHttpComplete(core::supernode::HttpDownloader* download) {
     kManagerLog(kLogInfo,
                 "[%s]Expired http complete for tag(%s), url(%s), "
                 "channel(%s), response code(%d), details(%s), size(%d), ignore",
-                core::common::GetChannelTypeName(meta.type), download->Tag().c_str(), download->url.c_str(),
-                meta.channelId.c_str(), download->responseCode, download->responseDetails.c_str(),
+                core::common::GetChannelTypeName(meta.GetOrigin().type), download->Tag().c_str(), download->url.c_str(),
+                meta.GetOrigin().channelId.c_str(), download->responseCode, download->responseDetails.c_str(),
                 static_cast<int>(download->responseBody.size()));
 }
 
@@ -74,7 +74,7 @@ bool Manager::Intialize() {
         const json::Value& node = nodes.get(i);
         const std::string name = node.find("name").asString();
         const std::string location = node.find("location").asString();
-        if (location.empty() || location == meta.metaUrl) {
+        if (location.empty() || location == meta.GetOrigin().metaUrl) {
             if (primary) primary->name = name;
         } else if (context.cdnMultiRequest && static_cast<int32_t>(sessions.size()) < context.cdnMultiMaxHost) {
             auto session = CreateSession(location, nextIndex++);
@@ -88,7 +88,7 @@ bool Manager::Intialize() {
     for (const auto& session : opening) session->Open();
     pool->context.SetNodeCount(core::supernode::Context::Transport::kCdn, static_cast<int32_t>(sessions.size()));
     kManagerLog(kLogInfo, "Intialize total %d session(s) for channel(%s)", static_cast<int>(sessions.size()),
-                meta.channelId.c_str());
+                meta.GetOrigin().channelId.c_str());
     return true;
 }
 

@@ -49,15 +49,14 @@ Session::Session(Manager* owner, const std::string& nodeUrl, int32_t index)
     primary = nodeUrl.empty();
     if (primary) {
         ownMeta = channelMeta;
-        remoteId = ownMeta.metaUrl;
-        receiveSpeed = channelMeta.metaDownloadSpeed;
+        remoteId = ownMeta.GetOrigin().metaUrl;
+        receiveSpeed = channelMeta.GetOrigin().metaDownloadSpeed;
         if (!ownMeta.segments.empty()) segmentHost.Parse(ownMeta.segments.front().url);
     } else {
-        ownMeta.verifyMethod = channelMeta.verifyMethod;
-        ownMeta.rangeParamsSupported = channelMeta.rangeParamsSupported;
-        ownMeta.metaUrl = nodeUrl;
+        ownMeta.FollowReadingRules(channelMeta);
+        ownMeta.SetMetaUrl(nodeUrl);
     }
-    nodeLocation.Parse(ownMeta.nodeUrl.empty() ? ownMeta.metaUrl : ownMeta.nodeUrl);
+    nodeLocation.Parse(ownMeta.GetHeader().nodeUrl.empty() ? ownMeta.GetOrigin().metaUrl : ownMeta.GetHeader().nodeUrl);
     addressText = core::common::FormatString("%s%s:%u", AddressPrefix(), nodeLocation.host.c_str(),
                                              nodeLocation.port == 0 ? 80u : nodeLocation.port);
 }
@@ -71,7 +70,7 @@ MetaData& Session::ChannelMeta() const { return manager->pool->meta; }
 
 core::supernode::Context& Session::ChannelContext() const { return manager->pool->context; }
 
-const char* Session::KindName() const { return core::common::GetChannelTypeName(ChannelMeta().type); }
+const char* Session::KindName() const { return core::common::GetChannelTypeName(ChannelMeta().GetOrigin().type); }
 
 void Session::TakeRemoteAddress(const HttpDownloader& from) {
     if (!from.remoteAddress.empty()) addressText = AddressPrefix() + from.remoteAddress;
@@ -90,7 +89,7 @@ bool Session::Open() {
     metaRequestTime = 0;
     failureReportCount = 0;
     lastFailureReportTime = 0;
-    if (!ownMeta.baseUrl.empty()) {
+    if (!ownMeta.GetOrigin().baseUrl.empty()) {
         ready = true;
         if (receiveSpeed <= 0) receiveSpeed = kParsedMetaSpeed;
         manager->listener->onProtocolSessionOpen(this);
@@ -143,7 +142,7 @@ void Session::OnTimer(int32_t timerId, base::Timer* fired, int error) {
 void Session::TriggerActive() {
     if (primary || ready || metaRequestTime != 0) return;
     kSessionLog(kLogInfo, "[%s]Trigger active, session(%s), channel(%s)....", KindName(), addressText.c_str(),
-                ChannelMeta().channelId.c_str());
+                ChannelMeta().GetOrigin().channelId.c_str());
     RequestMeta();
 }
 
@@ -152,7 +151,7 @@ void Session::RequestMeta() {
     DropDownload("cancel");
     download = std::make_shared<HttpDownloader>(manager->ioService, this);
     ScheduleTimer(kMetaTimerId, timer, kMetaTimeout);
-    download->SetLogLabels(kMetaTag, ChannelMeta().channelId);
+    download->SetLogLabels(kMetaTag, ChannelMeta().GetOrigin().channelId);
     const auto starting = download;
     starting->Start(remoteId, false);
 }
@@ -164,8 +163,8 @@ void Session::OnMetaTimeout() {
         kSessionLog(kLogError,
                     "[%s]Meta timeout for url(%s), channel(%s), %d try "
                     "times, %s",
-                    KindName(), ownMeta.metaUrl.c_str(), ChannelMeta().channelId.c_str(), metaTryCount,
-                    metaTryCount < 4 ? "retry again ..." : "meta failed");
+                    KindName(), ownMeta.GetOrigin().metaUrl.c_str(), ChannelMeta().GetOrigin().channelId.c_str(),
+                    metaTryCount, metaTryCount < 4 ? "retry again ..." : "meta failed");
     }
     if (metaTryCount <= kMaxMetaTries) RequestMeta();
 }
@@ -173,20 +172,20 @@ void Session::OnMetaTimeout() {
 void Session::OnMetaComplete(const HttpDownloader& reply) {
     const bool ok = reply.succeeded && reply.responseCode == 200;
     kSessionLog(kLogInfo, "[%s]Meta complete %s, url(%s), channel(%s)", KindName(), ok ? "OK" : "FAILED",
-                reply.url.c_str(), ChannelMeta().channelId.c_str());
+                reply.url.c_str(), ChannelMeta().GetOrigin().channelId.c_str());
     if (reply.succeeded) TakeRemoteAddress(reply);
     // Any other outcome waits for the armed time-out to ask again.
     if (!Succeeded2xx(reply)) return;
     receiveSpeed = reply.speed;
     rangeReceivedBytes = reply.totalBytes;
     timer.Cancel();
-    ownMeta.channelId = ChannelMeta().channelId;
-    ownMeta.baseUrl = reply.url;
+    ownMeta.SetChannel(ownMeta.GetOrigin().type, ChannelMeta().GetOrigin().channelId, ownMeta.GetOrigin().channelUrl);
+    ownMeta.SetBaseUrl(reply.url);
     if (ownMeta.ParseM3u8(reply.responseBody, reply.totalTime, true) <= 0) {
         kSessionLog(kLogError,
                     "[%s]Parse meta response failed, url(%s), channel(%s), "
                     "size(%d)",
-                    KindName(), ownMeta.metaUrl.c_str(), ChannelMeta().channelId.c_str(),
+                    KindName(), ownMeta.GetOrigin().metaUrl.c_str(), ChannelMeta().GetOrigin().channelId.c_str(),
                     static_cast<int>(reply.responseBody.size()));
         return;
     }
@@ -199,7 +198,7 @@ void Session::OnMetaComplete(const HttpDownloader& reply) {
 bool Session::SendMessage(const base::Message& message) {
     if (!opened) return false;
     MetaData& channelMeta = ChannelMeta();
-    MetaData& metaInUse = ownMeta.directMetaMode ? ownMeta : channelMeta;
+    MetaData& metaInUse = ownMeta.GetOrigin().directMetaMode ? ownMeta : channelMeta;
     size_t notTaken = 0;
     // Ranges the player has already left behind are not worth finishing.
     if (currentRange.active && currentRange.segmentId < metaInUse.urgentSegmentId) {
@@ -242,7 +241,7 @@ int32_t Session::QueueRequest(const base::Message::Request& request, MetaData& m
                     "[%s]Send piece from session(%s) not found, type(%s), "
                     "id(%ld), ignore it for channel(%s)",
                     KindName(), addressText.c_str(), core::common::GetPieceTypeName(request.pieceType),
-                    static_cast<long>(request.pieceId), ChannelMeta().channelId.c_str());
+                    static_cast<long>(request.pieceId), ChannelMeta().GetOrigin().channelId.c_str());
         return 1;
     }
     const int64_t pieceAt = segment->FindPieceIndex(request.pieceType, request.pieceId);
@@ -261,16 +260,16 @@ int32_t Session::QueueRequest(const base::Message::Request& request, MetaData& m
 }
 
 std::string Session::ChooseSegmentUrl(const MetaSegment& segment) const {
-    if (primary || ownMeta.directMetaMode) return segment.url;
+    if (primary || ownMeta.GetOrigin().directMetaMode) return segment.url;
     const MetaData& channelMeta = ChannelMeta();
-    if (channelMeta.type == MetaData::kTypeLive && !channelMeta.directMetaMode && sessionIndex >= 1 &&
-        static_cast<size_t>(sessionIndex) <= segment.paths.size() &&
+    if (channelMeta.GetOrigin().type == MetaData::kTypeLive && !channelMeta.GetOrigin().directMetaMode &&
+        sessionIndex >= 1 && static_cast<size_t>(sessionIndex) <= segment.paths.size() &&
         !segment.paths[static_cast<size_t>(sessionIndex - 1)].empty()) {
         const std::string& backup = segment.paths[static_cast<size_t>(sessionIndex - 1)];
         kSessionLog(kLogInfo,
                     "[%s]Using backup url from meta, index(%d), url(%s), "
                     "channel(%s)",
-                    KindName(), sessionIndex - 1, backup.c_str(), channelMeta.channelId.c_str());
+                    KindName(), sessionIndex - 1, backup.c_str(), channelMeta.GetOrigin().channelId.c_str());
         return backup;
     }
     return RewriteToSegmentHost(segment.url);
@@ -334,7 +333,7 @@ void Session::StartRangeDownload() {
         rangeStartTime = GetTickMicroseconds();
         // Uncompressed, so that the body is handed on as it arrives.
         download->SetAcceptCompressed(false);
-        download->SetLogLabels(kRangeTag, ChannelMeta().channelId);
+        download->SetLogLabels(kRangeTag, ChannelMeta().GetOrigin().channelId);
         ScheduleTimer(kRangeTimerId, timer, rangeTimeout);
         const auto starting = download;
         starting->Start(AddQueryParams(currentRange.url), false);
@@ -354,7 +353,7 @@ void Session::LogExpired(const char* event, const HttpDownloader& stale) const {
     kSessionLog(kLogInfo,
                 "[%s]Expired http %s for tag(%s), url(%s), channel(%s), "
                 "response code(%d), details(%s), size(%d), ignore",
-                KindName(), event, stale.Tag().c_str(), stale.url.c_str(), ChannelMeta().channelId.c_str(),
+                KindName(), event, stale.Tag().c_str(), stale.url.c_str(), ChannelMeta().GetOrigin().channelId.c_str(),
                 stale.responseCode, stale.responseDetails.c_str(), static_cast<int>(stale.responseBody.size()));
 }
 
@@ -442,7 +441,8 @@ void Session::OnRangeComplete(const HttpDownloader& reply) {
                 "[%s]Segment(%ld) %d range(s) data complete, piece used(%d), "
                 "code(%d), url(%s), channel(%s)",
                 KindName(), static_cast<long>(currentRange.segmentId), static_cast<int>(currentRange.pieces.size()),
-                currentRange.nextPiece, reply.responseCode, reply.url.c_str(), ChannelMeta().channelId.c_str());
+                currentRange.nextPiece, reply.responseCode, reply.url.c_str(),
+                ChannelMeta().GetOrigin().channelId.c_str());
     if (reply.succeeded) TakeRemoteAddress(reply);
     timer.Cancel();
     currentRange.active = false;
@@ -479,7 +479,7 @@ void Session::CutWholeBody(const HttpDownloader& reply, base::Message& message) 
                             "[%s]Invalid response data from(%s), size(%d), "
                             "offset(%d), piece size(%d), channel(%s)",
                             KindName(), addressText.c_str(), static_cast<int>(received), static_cast<int>(pos + base),
-                            piece.size, ChannelMeta().channelId.c_str());
+                            piece.size, ChannelMeta().GetOrigin().channelId.c_str());
                 break;
             }
             response.data.assign(reply.responseBody, static_cast<size_t>(pos + base), static_cast<size_t>(piece.size));
@@ -513,7 +513,7 @@ void Session::OnRangeTimeout() {
     DropDownload("timeout");
     currentRange.active = false;
     kSessionLog(kLogInfo, "[%s]Range download timeout, ignore %d item(s), channel(%s)", KindName(),
-                static_cast<int>(currentRange.pieces.size()), ChannelMeta().channelId.c_str());
+                static_cast<int>(currentRange.pieces.size()), ChannelMeta().GetOrigin().channelId.c_str());
     if (!currentRange.pieces.empty()) SendNotTaken(currentRange.pieces.size());
     StartRangeDownload();
 }
@@ -537,7 +537,7 @@ int64_t Session::UpdateReceiveSpeed(int64_t now, bool force) {
 
 void Session::CleanPendingRequests() {
     kSessionLog(kLogTrace, "[%s]Clean all pending requests, session(%s), channel(%s)", KindName(), addressText.c_str(),
-                ChannelMeta().channelId.c_str());
+                ChannelMeta().GetOrigin().channelId.c_str());
     timer.Cancel();
     DropDownload("clean");
     pendingRanges.clear();

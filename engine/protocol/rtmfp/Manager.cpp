@@ -30,7 +30,7 @@ core::supernode::Context& Manager::context() const { return pool->context; }
 
 core::supernode::MetaData& Manager::meta() const { return pool->meta; }
 
-const char* Manager::ChannelId() const { return pool->meta.channelId.c_str(); }
+const char* Manager::ChannelId() const { return pool->meta.GetOrigin().channelId.c_str(); }
 
 std::shared_ptr<Manager> Manager::SharedSelf() { return std::static_pointer_cast<Manager>(shared_from_this()); }
 

@@ -53,7 +53,7 @@ void ManagerImpl::LogOperationFailure(const char* operation, uint32_t line) cons
                     static_cast<int>(line));
 }
 
-const std::string& ManagerImpl::GroupId() const { return owner.meta().p2pGroupId; }
+const std::string& ManagerImpl::GroupId() const { return owner.meta().GetOrigin().p2pGroupId; }
 
 int32_t ManagerImpl::MaxPeers() const { return owner.maxPeers; }
 

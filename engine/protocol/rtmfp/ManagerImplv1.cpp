@@ -64,7 +64,7 @@ std::string ManagerImplv1::SelectorUrl() const {
     core::supernode::Url url;
     url.Parse("http://" + selector_host + "/query");
     url.query["module"] = "rvn";
-    url.query["groupId"] = owner.meta().p2pGroupId;
+    url.query["groupId"] = owner.meta().GetOrigin().p2pGroupId;
     url.query["type"] = owner.context().playType;
     url.query["version"] = owner.context().moduleVersion;
     return url.ToString();
@@ -78,7 +78,7 @@ std::string ManagerImplv1::HeartbeatUrl() const {
     query["module"] = "rvn";
     query["tid"] = "1";
     query["ver"] = context.playType + "." + context.moduleVersion;
-    query["groupId"] = owner.meta().p2pGroupId;
+    query["groupId"] = owner.meta().GetOrigin().p2pGroupId;
     query["peerId"] = owner.idText;
     query["rtmfpId"] = rtmfp_server;
     query["ispId"] = std::to_string(context.geoIsp);

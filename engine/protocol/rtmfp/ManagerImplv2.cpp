@@ -86,7 +86,7 @@ void ManagerImplv2::tick() {
     const core::supernode::Context& context = owner.context();
     int64_t interval = std::max<int64_t>(static_cast<int64_t>(context.p2pHeartbeatInterval) * 1000, kMinInterval);
     const uint8_t* own = connection ? connection->local_peer_id() : nullptr;
-    const std::string& group = owner.meta().p2pGroupId;
+    const std::string& group = owner.meta().GetOrigin().p2pGroupId;
     if (group.empty() || own == nullptr) {
         kManagerImplv2Log(kLogError, "Invalid groupid or server connection");
         Fail();

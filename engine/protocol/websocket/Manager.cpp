@@ -103,7 +103,7 @@ core::supernode::Context& Manager::context() const { return pool->context; }
 
 core::supernode::MetaData& Manager::meta() const { return pool->meta; }
 
-const char* Manager::ChannelId() const { return pool->meta.channelId.c_str(); }
+const char* Manager::ChannelId() const { return pool->meta.GetOrigin().channelId.c_str(); }
 
 void Manager::OnTimer(int32_t timerId, base::Timer* timer, int error) {
     if (error != 0) return;
@@ -199,7 +199,7 @@ void Manager::AddMtepHeaders(std::map<std::string, std::string>& headers) const 
         "RVN",
         EngineVersionText(),
         "1.0",
-        FormatString("playType=%s&p2pGroupId=%s", context().playType.c_str(), meta().p2pGroupId.c_str()),
+        FormatString("playType=%s&p2pGroupId=%s", context().playType.c_str(), meta().GetOrigin().p2pGroupId.c_str()),
         context().osType,
         context().deviceType,
     };
@@ -228,7 +228,7 @@ std::string Manager::BuildTrackerUrl() const {
     query["format"] = "1";
     query["ver"] = context().playType + "." + context().moduleVersion;
     query["op"] = liveSessionCount >= maxPeersWanted ? "1" : "3";
-    query["ckey"] = meta().p2pGroupId;
+    query["ckey"] = meta().GetOrigin().p2pGroupId;
     if (!shareMapping.externalAddress.empty()) query["outip"] = shareMapping.externalAddress;
     if (!innerIp.empty()) query["inip"] = innerIp;
     query["pid"] = FormatString("33-%s-%u-%u", idText.c_str(), sharePort, externalPort > 0 ? externalPort : sharePort);
@@ -247,7 +247,7 @@ void Manager::RequestTracker() {
     trackerRequest = std::make_shared<HttpDownloader>(ioService, this);
     ScheduleTimer(kTrackerTimerId, trackerTimer, static_cast<int64_t>(trackerInterval) * 1000);
     trackerRequestStart = GetTickMicroseconds();
-    trackerRequest->SetLogLabels(kTrackerTag, meta().channelId);
+    trackerRequest->SetLogLabels(kTrackerTag, meta().GetOrigin().channelId);
     // Start may complete at once, so the member is set before it.
     const auto starting = trackerRequest;
     starting->Start(BuildTrackerUrl(), false);
@@ -441,7 +441,7 @@ void Manager::OnOpen(WebSocketClient* client, int error) {
     peer->setLastActivity(GetTickMicroseconds());
     Session& session = *peer->session();
     session.ParseRemoteInfo(client->responseHeaders, client->responseHeaders);
-    if (!session.CheckSameClient(meta().p2pGroupId)) {
+    if (!session.CheckSameClient(meta().GetOrigin().p2pGroupId)) {
         pendingClose.push_back(peer);
         ScheduleTimer(kPendingTimerId, pendingTimer, kPendingDelay);
         return;
@@ -514,7 +514,7 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
     AddMtepHeaders(connection.responseHeaders);
     Session& session = *peer->session();
     session.ParseRemoteInfo(connection.headers, connection.params);
-    if (session.CheckSameClient(meta().p2pGroupId)) {
+    if (session.CheckSameClient(meta().GetOrigin().p2pGroupId)) {
         RebuildPeerList();
         pendingOpen.push_back(peer);
     } else {

@@ -36,12 +36,12 @@ void AddNamedKeys(const ReportClient& client, Query& query) {
     query["iipl"] = environment.GetLocalIps("*");
     query["dt"] = environment.deviceType;
     query["dos"] = environment.osType;
-    query["gid"] = meta.p2pGroupId;
+    query["gid"] = meta.GetOrigin().p2pGroupId;
     query["vf"] = context.videoFormat;
     query["vt"] = context.videoType;
     query["qos"] = Number(context.qos);
     query["rvnv"] = ReportClient::VersionText();
-    query["dur"] = Number(meta.type == MetaData::kTypeVod ? meta.totalDuration / 1000 : 0);
+    query["dur"] = Number(meta.GetOrigin().type == MetaData::kTypeVod ? meta.GetHeader().totalDuration / 1000 : 0);
     query["sid"] = context.streamId;
     query["p-rtc"] = Flag(!context.protocolWebrtcDisabled);
     query["cmfid"] = environment.moduleId;
@@ -49,19 +49,20 @@ void AddNamedKeys(const ReportClient& client, Query& query) {
     // The customer id of the play request; the channel name goes in "ch" only.
     SetIfNotEmpty(query, "custid", context.custid);
     query["cid"] = context.channelId;
-    if (meta.type == MetaData::kTypeVod) query["vs"] = Number(meta.totalTsLength + meta.totalEsLength);
+    if (meta.GetOrigin().type == MetaData::kTypeVod)
+        query["vs"] = Number(meta.GetHeader().totalTsLength + meta.GetHeader().totalEsLength);
 }
 
 void AddNumberedKeys(const ReportClient& client, Query& query) {
     const auto& environment = client.environment();
     const auto& context = client.context();
     const auto& meta = client.meta();
-    query["gID"] = meta.p2pGroupId;
+    query["gID"] = meta.GetOrigin().p2pGroupId;
     query["vformat"] = context.videoFormat;
     query["vtype"] = context.videoType;
     query["package"] = environment.externalAppPackageName;
     query["ver"] = ReportClient::VersionText();
-    if (meta.type != MetaData::kTypeLive) query["gdur"] = Number(meta.totalDuration / 1000);
+    if (meta.GetOrigin().type != MetaData::kTypeLive) query["gdur"] = Number(meta.GetHeader().totalDuration / 1000);
     query["streamid"] = context.streamId;
     query["rvnid"] = environment.moduleId;
     SetIfNotEmpty(query, "ch", context.t3partyAppChannel);

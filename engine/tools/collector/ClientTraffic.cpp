@@ -45,60 +45,71 @@ std::string AverageText(double value) { return value < 0 ? std::string("-1") : c
 
 }  // namespace
 
-ClientTraffic::ClientTraffic() : lastFlushTime(Now()) {
+ClientTraffic::ClientTraffic() {
+    figures_.lastFlushTime = Now();
     attach();
     resetNodeStats();
 }
 
 void ClientTraffic::attach() {
-    playing = true;
-    nodesReset = true;
-    for (int64_t* count : {&downloadSizeFromCdn,
-                           &downloadSizeByRtmfp,
-                           &downloadSizeByRtmfpFromPc,
-                           &downloadSizeByRtmfpFromTv,
-                           &downloadSizeByRtmfpFromBox,
-                           &downloadSizeByRtmfpFromMobile,
-                           &downloadSizeByWebsocket,
-                           &downloadSizeByWebsocketFromPc,
-                           &downloadSizeByWebsocketFromTv,
-                           &downloadSizeByWebsocketFromBox,
-                           &downloadSizeByWebsocketFromMobile,
-                           &downloadSizeByLocalCache,
-                           &discardedFromCdn,
-                           &discardedFromP2P,
-                           &uploadSizeByRtmfp,
-                           &uploadSizeByWebsocket,
-                           &uploadSizeByWebrtc,
-                           &checksumSuccessCount,
-                           &checksumErrorsByCdn,
-                           &checksumErrorsByRtmfp,
-                           &checksumErrorsByWebsocket,
-                           &checksumErrorsByUnknown,
-                           &downloadSizeByWebrtc,
-                           &downloadSizeByWebrtcFromPc,
-                           &downloadSizeByWebrtcFromTv,
-                           &downloadSizeByWebrtcFromBox,
-                           &downloadSizeByWebrtcFromMobile}) {
+    figures_.playing = true;
+    figures_.nodesReset = true;
+    for (int64_t* count : {&figures_.downloadSizeFromCdn,
+                           &figures_.downloadSizeByRtmfp,
+                           &figures_.downloadSizeByRtmfpFromPc,
+                           &figures_.downloadSizeByRtmfpFromTv,
+                           &figures_.downloadSizeByRtmfpFromBox,
+                           &figures_.downloadSizeByRtmfpFromMobile,
+                           &figures_.downloadSizeByWebsocket,
+                           &figures_.downloadSizeByWebsocketFromPc,
+                           &figures_.downloadSizeByWebsocketFromTv,
+                           &figures_.downloadSizeByWebsocketFromBox,
+                           &figures_.downloadSizeByWebsocketFromMobile,
+                           &figures_.downloadSizeByLocalCache,
+                           &figures_.discardedFromCdn,
+                           &figures_.discardedFromP2P,
+                           &figures_.uploadSizeByRtmfp,
+                           &figures_.uploadSizeByWebsocket,
+                           &figures_.uploadSizeByWebrtc,
+                           &figures_.checksumSuccessCount,
+                           &figures_.checksumErrorsByCdn,
+                           &figures_.checksumErrorsByRtmfp,
+                           &figures_.checksumErrorsByWebsocket,
+                           &figures_.checksumErrorsByUnknown,
+                           &figures_.downloadSizeByWebrtc,
+                           &figures_.downloadSizeByWebrtcFromPc,
+                           &figures_.downloadSizeByWebrtcFromTv,
+                           &figures_.downloadSizeByWebrtcFromBox,
+                           &figures_.downloadSizeByWebrtcFromMobile}) {
         *count = 0;
     }
 }
 
 void ClientTraffic::resetNodeStats() {
-    for (double* figure : {&avgRtmfpNodes, &avgRtmfpSessions, &avgWebSocketNodes, &avgWebSocketSessions,
-                           &avgWebrtcNodes, &avgWebrtcSessions, &totalRtmfpNodes, &totalRtmfpSessions,
-                           &totalWebSocketNodes, &totalWebSocketSessions, &totalWebrtcNodes, &totalWebrtcSessions}) {
+    for (double* figure : {&figures_.avgRtmfpNodes, &figures_.avgRtmfpSessions, &figures_.avgWebSocketNodes, &figures_.avgWebSocketSessions,
+                           &figures_.avgWebrtcNodes, &figures_.avgWebrtcSessions, &figures_.totalRtmfpNodes, &figures_.totalRtmfpSessions,
+                           &figures_.totalWebSocketNodes, &figures_.totalWebSocketSessions, &figures_.totalWebrtcNodes, &figures_.totalWebrtcSessions}) {
         *figure = 0;
     }
-    for (uint64_t* times : {&rtmfpNodeTimes, &rtmfpSessionTimes, &webSocketNodeTimes, &webSocketSessionTimes,
-                            &webrtcNodeTimes, &webrtcSessionTimes}) {
+    for (uint64_t* times : {&figures_.rtmfpNodeTimes, &figures_.rtmfpSessionTimes, &figures_.webSocketNodeTimes, &figures_.webSocketSessionTimes,
+                            &figures_.webrtcNodeTimes, &figures_.webrtcSessionTimes}) {
         *times = 0;
     }
 }
 
+void ClientTraffic::setTrackerServer(const std::string& ip, int32_t port) {
+    figures_.trackerServerIp = ip;
+    figures_.trackerServerPort = port;
+}
+
+void ClientTraffic::setRtmfpServer(const std::string& ip, int32_t port) {
+    figures_.rtmfpServerIp = ip;
+    figures_.rtmfpServerPort = port;
+}
+
 void ClientTraffic::MarkUpdated() {
-    updated = true;
-    updateTime = Now();
+    figures_.updated = true;
+    figures_.updateTime = Now();
 }
 
 void ClientTraffic::addReceivedBytes(ReportClient& client, int32_t protocol, int32_t peerKind, int64_t bytes,
@@ -107,25 +118,25 @@ void ClientTraffic::addReceivedBytes(ReportClient& client, int32_t protocol, int
     MarkUpdated();
     switch (protocol) {
         case kCdn:
-            downloadSizeFromCdn += bytes;
+            figures_.downloadSizeFromCdn += bytes;
             break;
         case kRtmfp:
-            downloadSizeByRtmfp += bytes;
-            ByPeerKind(peerKind, downloadSizeByRtmfpFromPc, downloadSizeByRtmfpFromTv, downloadSizeByRtmfpFromBox,
-                       downloadSizeByRtmfpFromMobile) += bytes;
+            figures_.downloadSizeByRtmfp += bytes;
+            ByPeerKind(peerKind, figures_.downloadSizeByRtmfpFromPc, figures_.downloadSizeByRtmfpFromTv, figures_.downloadSizeByRtmfpFromBox,
+                       figures_.downloadSizeByRtmfpFromMobile) += bytes;
             break;
         case kWebsocket:
-            downloadSizeByWebsocket += bytes;
-            ByPeerKind(peerKind, downloadSizeByWebsocketFromPc, downloadSizeByWebsocketFromTv,
-                       downloadSizeByWebsocketFromBox, downloadSizeByWebsocketFromMobile) += bytes;
+            figures_.downloadSizeByWebsocket += bytes;
+            ByPeerKind(peerKind, figures_.downloadSizeByWebsocketFromPc, figures_.downloadSizeByWebsocketFromTv,
+                       figures_.downloadSizeByWebsocketFromBox, figures_.downloadSizeByWebsocketFromMobile) += bytes;
             break;
         case kWebrtc:
-            downloadSizeByWebrtc += bytes;
-            ByPeerKind(peerKind, downloadSizeByWebrtcFromPc, downloadSizeByWebrtcFromTv, downloadSizeByWebrtcFromBox,
-                       downloadSizeByWebrtcFromMobile) += bytes;
+            figures_.downloadSizeByWebrtc += bytes;
+            ByPeerKind(peerKind, figures_.downloadSizeByWebrtcFromPc, figures_.downloadSizeByWebrtcFromTv, figures_.downloadSizeByWebrtcFromBox,
+                       figures_.downloadSizeByWebrtcFromMobile) += bytes;
             break;
         case kLocalCache:
-            downloadSizeByLocalCache += bytes;
+            figures_.downloadSizeByLocalCache += bytes;
             break;
         default:
             break;
@@ -136,57 +147,57 @@ void ClientTraffic::addReceivedBytes(ReportClient& client, int32_t protocol, int
 void ClientTraffic::addDiscardedBytes(ReportClient& client, int32_t protocol, int64_t bytes, bool report) {
     if (bytes < 1) return;
     MarkUpdated();
-    if (protocol == kCdn) discardedFromCdn += bytes;
-    if (protocol >= kRtmfp && protocol <= kWebrtc) discardedFromP2P += bytes;
+    if (protocol == kCdn) figures_.discardedFromCdn += bytes;
+    if (protocol >= kRtmfp && protocol <= kWebrtc) figures_.discardedFromP2P += bytes;
     if (report) reportIfDue(client, false);
 }
 
 void ClientTraffic::addUploadBytes(ReportClient& client, int32_t protocol, int32_t, int64_t bytes, bool report) {
     if (bytes < 1) return;
     MarkUpdated();
-    if (protocol == kRtmfp) uploadSizeByRtmfp += bytes;
-    if (protocol == kWebsocket) uploadSizeByWebsocket += bytes;
-    if (protocol == kWebrtc) uploadSizeByWebrtc += bytes;
+    if (protocol == kRtmfp) figures_.uploadSizeByRtmfp += bytes;
+    if (protocol == kWebsocket) figures_.uploadSizeByWebsocket += bytes;
+    if (protocol == kWebrtc) figures_.uploadSizeByWebrtc += bytes;
     if (report) reportIfDue(client, false);
 }
 
 void ClientTraffic::addChecksumResult(ReportClient& client, int32_t protocol, int32_t successes, int64_t errors,
                                       bool report) {
-    checksumSuccessCount += successes;
-    updateTime = Now();
+    figures_.checksumSuccessCount += successes;
+    figures_.updateTime = Now();
     switch (protocol) {
         case kCdn:
-            checksumErrorsByCdn += errors;
+            figures_.checksumErrorsByCdn += errors;
             break;
         case kRtmfp:
-            checksumErrorsByRtmfp += errors;
+            figures_.checksumErrorsByRtmfp += errors;
             break;
         case kWebsocket:
-            checksumErrorsByWebsocket += errors;
+            figures_.checksumErrorsByWebsocket += errors;
             break;
         default:
-            checksumErrorsByUnknown += errors;
+            figures_.checksumErrorsByUnknown += errors;
             break;
     }
     if (report) reportIfDue(client, false);
 }
 
 void ClientTraffic::updateSessionCount(ReportClient& client, int32_t protocol, int32_t sessions, bool report) {
-    if (nodesReset) {
+    if (figures_.nodesReset) {
         resetNodeStats();
-        nodesReset = false;
+        figures_.nodesReset = false;
     }
     MarkUpdated();
     const core::supernode::Context& context = client.context();
     if (protocol == kRtmfp || protocol == kWebsocket || protocol == kWebrtc) {
-        Average sessionAverage = protocol == kRtmfp ? Average{rtmfpSessionTimes, totalRtmfpSessions, avgRtmfpSessions}
+        Average sessionAverage = protocol == kRtmfp ? Average{figures_.rtmfpSessionTimes, figures_.totalRtmfpSessions, figures_.avgRtmfpSessions}
                                  : protocol == kWebsocket
-                                     ? Average{webSocketSessionTimes, totalWebSocketSessions, avgWebSocketSessions}
-                                     : Average{webrtcSessionTimes, totalWebrtcSessions, avgWebrtcSessions};
-        Average nodeAverage = protocol == kRtmfp ? Average{rtmfpNodeTimes, totalRtmfpNodes, avgRtmfpNodes}
+                                     ? Average{figures_.webSocketSessionTimes, figures_.totalWebSocketSessions, figures_.avgWebSocketSessions}
+                                     : Average{figures_.webrtcSessionTimes, figures_.totalWebrtcSessions, figures_.avgWebrtcSessions};
+        Average nodeAverage = protocol == kRtmfp ? Average{figures_.rtmfpNodeTimes, figures_.totalRtmfpNodes, figures_.avgRtmfpNodes}
                               : protocol == kWebsocket
-                                  ? Average{webSocketNodeTimes, totalWebSocketNodes, avgWebSocketNodes}
-                                  : Average{webrtcNodeTimes, totalWebrtcNodes, avgWebrtcNodes};
+                                  ? Average{figures_.webSocketNodeTimes, figures_.totalWebSocketNodes, figures_.avgWebSocketNodes}
+                                  : Average{figures_.webrtcNodeTimes, figures_.totalWebrtcNodes, figures_.avgWebrtcNodes};
         const bool serverConnected = protocol == kRtmfp       ? !context.p2pRtmfpPeerId.empty()
                                      : protocol == kWebsocket ? context.trackerServerConnectedTime >= 1
                                                               : context.webrtcServerConnectedTime >= 1;
@@ -201,13 +212,13 @@ void ClientTraffic::updateSessionCount(ReportClient& client, int32_t protocol, i
 }
 
 void ClientTraffic::reportIfDue(ReportClient& client, bool force) {
-    if (!updated || !client.environment().trafficReport) return;
+    if (!figures_.updated || !client.environment().trafficReport) return;
     const int64_t now = Now();
     // 64-bit: an interval above 2147 s would overflow 32 bits.
     const int64_t interval = static_cast<int64_t>(client.context().statReportInterval) * 1000000;
-    if (!force && now < lastFlushTime + interval) return;
+    if (!force && now < figures_.lastFlushTime + interval) return;
     client.sendTraffic(*this);
-    lastFlushTime = now;
+    figures_.lastFlushTime = now;
     attach();
 }
 
@@ -217,102 +228,102 @@ void ClientTraffic::buildParams(ReportClient& client, core::supernode::Url& url)
     auto& query = url.query;
     const auto number = [](int64_t value) { return std::to_string(value); };
     const core::supernode::Context& context = client.context();
-    query["play"] = playing ? "1" : "0";
-    query["csize"] = number(downloadSizeFromCdn);
-    query["dsize"] = number(downloadSizeByRtmfpFromPc);
-    query["tsize"] = number(downloadSizeByRtmfpFromTv);
-    query["bsize"] = number(downloadSizeByRtmfpFromBox);
-    query["msize"] = number(downloadSizeByRtmfpFromMobile);
-    query["dnode"] = AverageText(avgRtmfpSessions);
-    query["lnode"] = AverageText(avgRtmfpNodes);
-    query["dnode-rvn"] = AverageText(avgWebSocketSessions);
-    query["lnode-rvn"] = AverageText(avgWebSocketNodes);
-    query["gip"] = trackerServerIp;
-    query["gport"] = number(trackerServerPort);
-    query["rip"] = rtmfpServerIp;
-    query["rport"] = number(rtmfpServerPort);
+    query["play"] = figures_.playing ? "1" : "0";
+    query["csize"] = number(figures_.downloadSizeFromCdn);
+    query["dsize"] = number(figures_.downloadSizeByRtmfpFromPc);
+    query["tsize"] = number(figures_.downloadSizeByRtmfpFromTv);
+    query["bsize"] = number(figures_.downloadSizeByRtmfpFromBox);
+    query["msize"] = number(figures_.downloadSizeByRtmfpFromMobile);
+    query["dnode"] = AverageText(figures_.avgRtmfpSessions);
+    query["lnode"] = AverageText(figures_.avgRtmfpNodes);
+    query["dnode-rvn"] = AverageText(figures_.avgWebSocketSessions);
+    query["lnode-rvn"] = AverageText(figures_.avgWebSocketNodes);
+    query["gip"] = figures_.trackerServerIp;
+    query["gport"] = number(figures_.trackerServerPort);
+    query["rip"] = figures_.rtmfpServerIp;
+    query["rport"] = number(figures_.rtmfpServerPort);
     query["upnp"] = context.protocolWebsocketDisabled ? "0" : context.upnpMapSuccess ? "1" : "2";
-    query["up-rtmfp"] = number(uploadSizeByRtmfp);
-    query["up-rvn"] = number(uploadSizeByWebsocket);
-    query["dsize-rvn"] = number(downloadSizeByWebsocketFromPc);
-    query["tsize-rvn"] = number(downloadSizeByWebsocketFromTv);
-    query["bsize-rvn"] = number(downloadSizeByWebsocketFromBox);
-    query["msize-rvn"] = number(downloadSizeByWebsocketFromMobile);
-    query["lsize-rvn"] = number(downloadSizeByLocalCache);
-    query["chk0"] = number(checksumSuccessCount);
-    query["chk1"] = number(checksumErrorsByUnknown);
-    query["chk2"] = number(checksumErrorsByCdn);
-    query["chk3"] = number(checksumErrorsByRtmfp);
+    query["up-rtmfp"] = number(figures_.uploadSizeByRtmfp);
+    query["up-rvn"] = number(figures_.uploadSizeByWebsocket);
+    query["dsize-rvn"] = number(figures_.downloadSizeByWebsocketFromPc);
+    query["tsize-rvn"] = number(figures_.downloadSizeByWebsocketFromTv);
+    query["bsize-rvn"] = number(figures_.downloadSizeByWebsocketFromBox);
+    query["msize-rvn"] = number(figures_.downloadSizeByWebsocketFromMobile);
+    query["lsize-rvn"] = number(figures_.downloadSizeByLocalCache);
+    query["chk0"] = number(figures_.checksumSuccessCount);
+    query["chk1"] = number(figures_.checksumErrorsByUnknown);
+    query["chk2"] = number(figures_.checksumErrorsByCdn);
+    query["chk3"] = number(figures_.checksumErrorsByRtmfp);
     query["chk4"] = "0";
-    query["chk5"] = number(checksumErrorsByWebsocket);
-    query["lcsize"] = number(discardedFromCdn);
-    query["lpsize"] = number(discardedFromP2P);
+    query["chk5"] = number(figures_.checksumErrorsByWebsocket);
+    query["lcsize"] = number(figures_.discardedFromCdn);
+    query["lpsize"] = number(figures_.discardedFromP2P);
 }
 
 void ClientTraffic::toJson(json::Value& out) const {
-    out["playing"] = playing;
+    out["playing"] = figures_.playing;
     const std::pair<const char*, int64_t> counts[] = {
-        {"downloadSizeFromCdn", downloadSizeFromCdn},
-        {"downloadSizeByRtmfp", downloadSizeByRtmfp},
-        {"downloadSizeByRtmfpFromPc", downloadSizeByRtmfpFromPc},
-        {"downloadSizeByRtmfpFromTv", downloadSizeByRtmfpFromTv},
-        {"downloadSizeByRtmfpFromBox", downloadSizeByRtmfpFromBox},
-        {"downloadSizeByRtmfpFromMobile", downloadSizeByRtmfpFromMobile},
-        {"downloadSizeByWebsocket", downloadSizeByWebsocket},
-        {"downloadSizeByWebsocketFromPc", downloadSizeByWebsocketFromPc},
-        {"downloadSizeByWebsocketFromTv", downloadSizeByWebsocketFromTv},
-        {"downloadSizeByWebsocketFromBox", downloadSizeByWebsocketFromBox},
-        {"downloadSizeByWebsocketFromMobile", downloadSizeByWebsocketFromMobile},
-        {"discardedFromCdn", discardedFromCdn},
-        {"discardedFromP2P", discardedFromP2P},
-        {"uploadSizeByRtmfp", uploadSizeByRtmfp},
-        {"uploadSizeByWebsocket", uploadSizeByWebsocket},
-        {"uploadSizeByWebrtc", uploadSizeByWebrtc},
-        {"checksumSuccessCount", checksumSuccessCount},
-        {"checksumErrorsByCdn", checksumErrorsByCdn},
-        {"checksumErrorsByRtmfp", checksumErrorsByRtmfp},
-        {"checksumErrorsByWebsocket", checksumErrorsByWebsocket},
-        {"checksumErrorsByUnknown", checksumErrorsByUnknown},
-        {"downloadSizeByWebrtc", downloadSizeByWebrtc},
-        {"downloadSizeByWebrtcFromPc", downloadSizeByWebrtcFromPc},
-        {"downloadSizeByWebrtcFromTv", downloadSizeByWebrtcFromTv},
-        {"downloadSizeByWebrtcFromBox", downloadSizeByWebrtcFromBox},
-        {"downloadSizeByWebrtcFromMobile", downloadSizeByWebrtcFromMobile},
+        {"downloadSizeFromCdn", figures_.downloadSizeFromCdn},
+        {"downloadSizeByRtmfp", figures_.downloadSizeByRtmfp},
+        {"downloadSizeByRtmfpFromPc", figures_.downloadSizeByRtmfpFromPc},
+        {"downloadSizeByRtmfpFromTv", figures_.downloadSizeByRtmfpFromTv},
+        {"downloadSizeByRtmfpFromBox", figures_.downloadSizeByRtmfpFromBox},
+        {"downloadSizeByRtmfpFromMobile", figures_.downloadSizeByRtmfpFromMobile},
+        {"downloadSizeByWebsocket", figures_.downloadSizeByWebsocket},
+        {"downloadSizeByWebsocketFromPc", figures_.downloadSizeByWebsocketFromPc},
+        {"downloadSizeByWebsocketFromTv", figures_.downloadSizeByWebsocketFromTv},
+        {"downloadSizeByWebsocketFromBox", figures_.downloadSizeByWebsocketFromBox},
+        {"downloadSizeByWebsocketFromMobile", figures_.downloadSizeByWebsocketFromMobile},
+        {"discardedFromCdn", figures_.discardedFromCdn},
+        {"discardedFromP2P", figures_.discardedFromP2P},
+        {"uploadSizeByRtmfp", figures_.uploadSizeByRtmfp},
+        {"uploadSizeByWebsocket", figures_.uploadSizeByWebsocket},
+        {"uploadSizeByWebrtc", figures_.uploadSizeByWebrtc},
+        {"checksumSuccessCount", figures_.checksumSuccessCount},
+        {"checksumErrorsByCdn", figures_.checksumErrorsByCdn},
+        {"checksumErrorsByRtmfp", figures_.checksumErrorsByRtmfp},
+        {"checksumErrorsByWebsocket", figures_.checksumErrorsByWebsocket},
+        {"checksumErrorsByUnknown", figures_.checksumErrorsByUnknown},
+        {"downloadSizeByWebrtc", figures_.downloadSizeByWebrtc},
+        {"downloadSizeByWebrtcFromPc", figures_.downloadSizeByWebrtcFromPc},
+        {"downloadSizeByWebrtcFromTv", figures_.downloadSizeByWebrtcFromTv},
+        {"downloadSizeByWebrtcFromBox", figures_.downloadSizeByWebrtcFromBox},
+        {"downloadSizeByWebrtcFromMobile", figures_.downloadSizeByWebrtcFromMobile},
     };
     for (const auto& [name, value] : counts) out[name] = json::Int64Value(value);
     const std::pair<const char*, double> figures[] = {
-        {"avgRtmfpNodes", avgRtmfpNodes},
-        {"avgRtmfpSessions", avgRtmfpSessions},
-        {"avgWebSocketNodes", avgWebSocketNodes},
-        {"avgWebSocketSessions", avgWebSocketSessions},
-        {"avgWebrtcNodes", avgWebrtcNodes},
-        {"avgWebrtcSessions", avgWebrtcSessions},
-        {"totalRtmfpNodes", totalRtmfpNodes},
-        {"totalRtmfpSessions", totalRtmfpSessions},
-        {"totalWebSocketNodes", totalWebSocketNodes},
-        {"totalWebSocketSessions", totalWebSocketSessions},
-        {"totalWebrtcNodes", totalWebrtcNodes},
-        {"totalWebrtcSessions", totalWebrtcSessions},
+        {"avgRtmfpNodes", figures_.avgRtmfpNodes},
+        {"avgRtmfpSessions", figures_.avgRtmfpSessions},
+        {"avgWebSocketNodes", figures_.avgWebSocketNodes},
+        {"avgWebSocketSessions", figures_.avgWebSocketSessions},
+        {"avgWebrtcNodes", figures_.avgWebrtcNodes},
+        {"avgWebrtcSessions", figures_.avgWebrtcSessions},
+        {"totalRtmfpNodes", figures_.totalRtmfpNodes},
+        {"totalRtmfpSessions", figures_.totalRtmfpSessions},
+        {"totalWebSocketNodes", figures_.totalWebSocketNodes},
+        {"totalWebSocketSessions", figures_.totalWebSocketSessions},
+        {"totalWebrtcNodes", figures_.totalWebrtcNodes},
+        {"totalWebrtcSessions", figures_.totalWebrtcSessions},
     };
     for (const auto& [name, value] : figures) out[name] = value;
     const std::pair<const char*, uint64_t> times[] = {
-        {"rtmfpNodeTimes", rtmfpNodeTimes},         {"rtmfpSessionTimes", rtmfpSessionTimes},
-        {"webSocketNodeTimes", webSocketNodeTimes}, {"webSocketSessionTimes", webSocketSessionTimes},
-        {"webrtcNodeTimes", webrtcNodeTimes},       {"webrtcSessionTimes", webrtcSessionTimes},
+        {"rtmfpNodeTimes", figures_.rtmfpNodeTimes},         {"rtmfpSessionTimes", figures_.rtmfpSessionTimes},
+        {"webSocketNodeTimes", figures_.webSocketNodeTimes}, {"webSocketSessionTimes", figures_.webSocketSessionTimes},
+        {"webrtcNodeTimes", figures_.webrtcNodeTimes},       {"webrtcSessionTimes", figures_.webrtcSessionTimes},
     };
     for (const auto& [name, value] : times) out[name] = static_cast<json::UInt>(value);
-    out["updated"] = updated;
-    out["nodesReset"] = nodesReset;
-    out["updateTime"] = json::Int64Value(updateTime);
-    out["lastFlushTime"] = json::Int64Value(lastFlushTime);
+    out["updated"] = figures_.updated;
+    out["nodesReset"] = figures_.nodesReset;
+    out["updateTime"] = json::Int64Value(figures_.updateTime);
+    out["lastFlushTime"] = json::Int64Value(figures_.lastFlushTime);
 }
 
 void ClientTraffic::toJsonWithServers(json::Value& out) const {
     toJson(out);
-    out["trackerServerIp"] = trackerServerIp;
-    out["trackerServerPort"] = trackerServerPort;
-    out["rtmfpServerIp"] = rtmfpServerIp;
-    out["rtmfpServerPort"] = rtmfpServerPort;
+    out["trackerServerIp"] = figures_.trackerServerIp;
+    out["trackerServerPort"] = figures_.trackerServerPort;
+    out["rtmfpServerIp"] = figures_.rtmfpServerIp;
+    out["rtmfpServerPort"] = figures_.rtmfpServerPort;
 }
 
 }  // namespace tools::collector

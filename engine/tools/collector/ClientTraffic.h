@@ -56,63 +56,73 @@ public:
     // counters alone: the periodic report still gets every byte.
     void toJsonWithServers(json::Value& out) const;
 
-    bool playing = true;
-    int64_t downloadSizeFromCdn = 0;
-    int64_t downloadSizeByRtmfp = 0;
-    int64_t downloadSizeByRtmfpFromPc = 0;
-    int64_t downloadSizeByRtmfpFromTv = 0;
-    int64_t downloadSizeByRtmfpFromBox = 0;
-    int64_t downloadSizeByRtmfpFromMobile = 0;
-    int64_t downloadSizeByWebsocket = 0;
-    int64_t downloadSizeByWebsocketFromPc = 0;
-    int64_t downloadSizeByWebsocketFromTv = 0;
-    int64_t downloadSizeByWebsocketFromBox = 0;
-    int64_t downloadSizeByWebsocketFromMobile = 0;
-    int64_t downloadSizeByLocalCache = 0;  // in the report only
-    int64_t discardedFromCdn = 0;
-    int64_t discardedFromP2P = 0;
-    double avgRtmfpNodes = 0;
-    double avgRtmfpSessions = 0;
-    double avgWebSocketNodes = 0;
-    double avgWebSocketSessions = 0;
-    double avgWebrtcNodes = 0;
-    double avgWebrtcSessions = 0;
-    double totalRtmfpNodes = 0;
-    double totalRtmfpSessions = 0;
-    double totalWebSocketNodes = 0;
-    double totalWebSocketSessions = 0;
-    double totalWebrtcNodes = 0;
-    double totalWebrtcSessions = 0;
-    uint64_t rtmfpNodeTimes = 0;
-    uint64_t rtmfpSessionTimes = 0;
-    uint64_t webSocketNodeTimes = 0;
-    uint64_t webSocketSessionTimes = 0;
-    uint64_t webrtcNodeTimes = 0;
-    uint64_t webrtcSessionTimes = 0;
-    std::string trackerServerIp;  // dotted IPv4 text
-    int32_t trackerServerPort = 0;
-    std::string rtmfpServerIp;
-    int32_t rtmfpServerPort = 0;
-    int64_t uploadSizeByRtmfp = 0;
-    int64_t uploadSizeByWebsocket = 0;
-    int64_t uploadSizeByWebrtc = 0;
-    int64_t checksumSuccessCount = 0;
-    int64_t checksumErrorsByCdn = 0;
-    int64_t checksumErrorsByRtmfp = 0;
-    int64_t checksumErrorsByWebsocket = 0;
-    int64_t checksumErrorsByUnknown = 0;
-    int64_t downloadSizeByWebrtc = 0;
-    int64_t downloadSizeByWebrtcFromPc = 0;
-    int64_t downloadSizeByWebrtcFromTv = 0;
-    int64_t downloadSizeByWebrtcFromBox = 0;
-    int64_t downloadSizeByWebrtcFromMobile = 0;
-    bool updated = false;     // something was counted since construction
-    bool nodesReset = false;  // clear the averages at the next session update
-    int64_t updateTime = 0;     // engine microseconds
-    int64_t lastFlushTime = 0;  // engine microseconds of the last report
+    // Where the channel's tracker and RTMFP server are; dotted IPv4 text.
+    void setTrackerServer(const std::string& ip, int32_t port);
+    void setRtmfpServer(const std::string& ip, int32_t port);
+
+    // Every counter as one plain record; only the calls above change them.
+    struct Figures {
+        bool playing = true;
+        int64_t downloadSizeFromCdn = 0;
+        int64_t downloadSizeByRtmfp = 0;
+        int64_t downloadSizeByRtmfpFromPc = 0;
+        int64_t downloadSizeByRtmfpFromTv = 0;
+        int64_t downloadSizeByRtmfpFromBox = 0;
+        int64_t downloadSizeByRtmfpFromMobile = 0;
+        int64_t downloadSizeByWebsocket = 0;
+        int64_t downloadSizeByWebsocketFromPc = 0;
+        int64_t downloadSizeByWebsocketFromTv = 0;
+        int64_t downloadSizeByWebsocketFromBox = 0;
+        int64_t downloadSizeByWebsocketFromMobile = 0;
+        int64_t downloadSizeByLocalCache = 0;  // in the report only
+        int64_t discardedFromCdn = 0;
+        int64_t discardedFromP2P = 0;
+        double avgRtmfpNodes = 0;
+        double avgRtmfpSessions = 0;
+        double avgWebSocketNodes = 0;
+        double avgWebSocketSessions = 0;
+        double avgWebrtcNodes = 0;
+        double avgWebrtcSessions = 0;
+        double totalRtmfpNodes = 0;
+        double totalRtmfpSessions = 0;
+        double totalWebSocketNodes = 0;
+        double totalWebSocketSessions = 0;
+        double totalWebrtcNodes = 0;
+        double totalWebrtcSessions = 0;
+        uint64_t rtmfpNodeTimes = 0;
+        uint64_t rtmfpSessionTimes = 0;
+        uint64_t webSocketNodeTimes = 0;
+        uint64_t webSocketSessionTimes = 0;
+        uint64_t webrtcNodeTimes = 0;
+        uint64_t webrtcSessionTimes = 0;
+        std::string trackerServerIp;  // dotted IPv4 text
+        int32_t trackerServerPort = 0;
+        std::string rtmfpServerIp;
+        int32_t rtmfpServerPort = 0;
+        int64_t uploadSizeByRtmfp = 0;
+        int64_t uploadSizeByWebsocket = 0;
+        int64_t uploadSizeByWebrtc = 0;
+        int64_t checksumSuccessCount = 0;
+        int64_t checksumErrorsByCdn = 0;
+        int64_t checksumErrorsByRtmfp = 0;
+        int64_t checksumErrorsByWebsocket = 0;
+        int64_t checksumErrorsByUnknown = 0;
+        int64_t downloadSizeByWebrtc = 0;
+        int64_t downloadSizeByWebrtcFromPc = 0;
+        int64_t downloadSizeByWebrtcFromTv = 0;
+        int64_t downloadSizeByWebrtcFromBox = 0;
+        int64_t downloadSizeByWebrtcFromMobile = 0;
+        bool updated = false;     // something was counted since construction
+        bool nodesReset = false;  // clear the averages at the next session update
+        int64_t updateTime = 0;     // engine microseconds
+        int64_t lastFlushTime = 0;  // engine microseconds of the last report
+    };
+    const Figures& figures() const { return figures_; }
 
 private:
     void MarkUpdated();
+
+    Figures figures_;
 };
 
 }  // namespace tools::collector

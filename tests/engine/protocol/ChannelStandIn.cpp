@@ -1,12 +1,13 @@
 #include "tests/engine/protocol/ChannelStandIn.h"
+#include "tests/engine/core/supernode/MetaDataTestAccess.h"
+
+using core::supernode::MetaDataTestAccess;
 
 #include "engine/protocol/TransportFactory.h"
 
 namespace protocoltest {
 
-ChannelStandIn::ChannelStandIn() {
-    meta.channelId = "channel-1";
-}
+ChannelStandIn::ChannelStandIn() { MetaDataTestAccess(meta).origin.channelId = "channel-1"; }
 
 core::supernode::MetaSegment ChannelStandIn::MakeSegment(int64_t id, const std::string& url,
                                                          int pieceCount, int pieceSize,

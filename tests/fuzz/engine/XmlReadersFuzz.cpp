@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t pieceSize = 0;
     std::map<int64_t, uint32_t> checksums;
     meta.ParseChecksumXml(pieceSize, checksums, text);
-    meta.metaUrl = "http://127.0.0.1/video/a.ts";
+    meta.SetMetaUrl("http://127.0.0.1/video/a.ts");
     meta.ParseFileMeta("http://127.0.0.1/video/a.ts", {{"content-length", "20000"}}, text);
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include "engine/core/supernode/MetaData.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/MetaDataTestAccess.h"
+
+using core::supernode::MetaDataTestAccess;
 
 using core::supernode::MetaData;
 using core::supernode::MetaPiece;
@@ -33,13 +36,11 @@ protected:
     // First, so that it goes after everything that logs.
     supernodetest::QuietEngineLog log_;
 
-    void SetUp() override {
-        meta.channelId = kChannel;
-    }
+    void SetUp() override { MetaDataTestAccess(meta).origin.channelId = kChannel; }
 
     // Ten 10 s live segments, ids 100..109, starting at 1000 s.
     void fillLiveList() {
-        meta.type = MetaData::kTypeLive;
+        MetaDataTestAccess(meta).origin.type = MetaData::kTypeLive;
         for (int i = 0; i < 10; ++i)
             meta.segments.push_back(makeSegment(100 + i, 1000000 + 10000 * i, 10000));
         meta.UpdateIndexes();
@@ -79,10 +80,10 @@ TEST_F(MetaDataPlaylistTest, OnDemandListIsWrittenWhole) {
               meta.playerM3u8);
     EXPECT_EQ("segment counts(2)", meta.playerM3u8Summary);
 
-    meta.version = "4";
-    meta.allowCache = "NO";
-    meta.targetDuration = 11;
-    meta.mediaSequence = 9;
+    MetaDataTestAccess(meta).header.version = "4";
+    MetaDataTestAccess(meta).header.allowCache = "NO";
+    MetaDataTestAccess(meta).header.targetDuration = 11;
+    MetaDataTestAccess(meta).header.mediaSequence = 9;
     meta.BuildM3u8(0, false);
     EXPECT_EQ(
         0u,
@@ -105,7 +106,7 @@ TEST_F(MetaDataPlaylistTest, ParsedFixtureRoundTripsToLocalUrls) {
 }
 
 TEST_F(MetaDataPlaylistTest, EngineTagsAreRepeatedWhenKept) {
-    meta.keepEngineTags = true;
+    meta.SetKeepEngineTags(true);
     meta.ParseM3u8(
         "#EXT-ZENTO-DIRECT:0\n#EXT-ZENTO-TOTAL-DURATION:9\n#EXT-ZENTO-CKS:TN=1,SZ=5\n#EXTINF:1,\na."
         "ts\n",
@@ -139,7 +140,7 @@ TEST_F(MetaDataPlaylistTest, LiveWindowCoversAMinuteBeforeTheAnchor) {
 }
 
 TEST_F(MetaDataPlaylistTest, BreakInIdsAnchorsTheWindow) {
-    meta.type = MetaData::kTypeLive;
+    MetaDataTestAccess(meta).origin.type = MetaData::kTypeLive;
     meta.segments = {makeSegment(40, 400000, 10000), makeSegment(41, 410000, 10000),
                      makeSegment(42, 420000, 10000), makeSegment(90, 900000, 10000),
                      makeSegment(91, 910000, 10000)};
@@ -157,8 +158,8 @@ TEST_F(MetaDataPlaylistTest, BreakInIdsAnchorsTheWindow) {
 }
 
 TEST_F(MetaDataPlaylistTest, EmptyListWritesOnlyTheHeader) {
-    meta.mediaSequence = 77;
-    meta.targetDuration = 8;
+    MetaDataTestAccess(meta).header.mediaSequence = 77;
+    MetaDataTestAccess(meta).header.targetDuration = 8;
     meta.BuildM3u8(1234, false);
     EXPECT_EQ(header(8, 77), meta.playerM3u8);
     meta.BuildM3u8(1234, true);
@@ -166,7 +167,7 @@ TEST_F(MetaDataPlaylistTest, EmptyListWritesOnlyTheHeader) {
 }
 
 TEST_F(MetaDataPlaylistTest, WindowOfZeroDurationsUsesTheHeaderTarget) {
-    meta.type = MetaData::kTypeLive;
+    MetaDataTestAccess(meta).origin.type = MetaData::kTypeLive;
     meta.segments = {makeSegment(5, 1000, 0), makeSegment(6, 2000, 0)};
     meta.BuildM3u8(2, false);
     EXPECT_EQ(0u, meta.playerM3u8.find(header(5, 5)));
@@ -175,7 +176,7 @@ TEST_F(MetaDataPlaylistTest, WindowOfZeroDurationsUsesTheHeaderTarget) {
 TEST_F(MetaDataPlaylistTest, MergingKnownSegmentsAddsNothing) {
     fillLiveList();
     MetaData newer;
-    newer.type = MetaData::kTypeLive;
+    MetaDataTestAccess(newer).origin.type = MetaData::kTypeLive;
     newer.segments = meta.segments;
     meta.segments[0].index = 99;  // an index rebuild would renumber it
     EXPECT_EQ(0, meta.CombineWith(newer, false, false));
@@ -186,20 +187,20 @@ TEST_F(MetaDataPlaylistTest, MergingKnownSegmentsAddsNothing) {
 TEST_F(MetaDataPlaylistTest, MergeAppendsNewSegmentsInIdOrder) {
     fillLiveList();
     MetaData newer;
-    newer.type = MetaData::kTypeLive;
-    newer.p2pGroupId = "ignored";
-    newer.version = "6";
-    newer.mediaSequence = 108;
+    MetaDataTestAccess(newer).origin.type = MetaData::kTypeLive;
+    newer.SetP2pGroupId("ignored");
+    MetaDataTestAccess(newer).header.version = "6";
+    MetaDataTestAccess(newer).header.mediaSequence = 108;
     newer.segments = {makeSegment(108, 1080000, 10000), makeSegment(111, 1110000, 10000),
                       makeSegment(110, 1100000, 10000, 3)};
-    meta.p2pGroupId = "group";
+    meta.SetP2pGroupId("group");
     EXPECT_EQ(2, meta.CombineWith(newer, false, true));
     ASSERT_EQ(12u, meta.segments.size());
     EXPECT_EQ(110, meta.segments[10].id);
     EXPECT_EQ(111, meta.segments[11].id);
     EXPECT_EQ(11u, meta.segments[11].index);
-    EXPECT_EQ("6", meta.version);
-    EXPECT_EQ(108, meta.mediaSequence);
+    EXPECT_EQ("6", meta.GetHeader().version);
+    EXPECT_EQ(108, meta.GetHeader().mediaSequence);
     EXPECT_EQ(10, meta.FindSegmentIndexByPieceId(MetaPiece::kTypePn, 1102));
 }
 
@@ -253,7 +254,7 @@ TEST_F(MetaDataPlaylistTest, SameGroupMergeTakesSegmentsBeforeTheLastProgramStar
     EXPECT_EQ(10u, meta.segments.size());
 
     other.segments[3].beginOfMeta = true;
-    meta.p2pGroupId = "group";
+    meta.SetP2pGroupId("group");
     EXPECT_EQ(2, meta.CombineSameGroup(other));  // 90 and 91; 100 exists already
     ASSERT_EQ(12u, meta.segments.size());
     EXPECT_EQ(90, meta.segments[0].id);
@@ -265,9 +266,9 @@ TEST_F(MetaDataPlaylistTest, GapsAreCountedOnceAndBounded) {
     meta.segments = {makeSegment(1, 0, 10000), makeSegment(2, 1000000, 10000),
                      makeSegment(3, 1012000, 10000), makeSegment(4, 812000, 10000)};
     meta.AccumulateGaps();
-    EXPECT_EQ(2000 - 100000, meta.totalGapDuration);  // -210000 counts as -100000
+    EXPECT_EQ(2000 - 100000, meta.GetHeader().totalGapDuration);  // -210000 counts as -100000
     meta.AccumulateGaps();
-    EXPECT_EQ(2000 - 100000, meta.totalGapDuration);
+    EXPECT_EQ(2000 - 100000, meta.GetHeader().totalGapDuration);
     for (size_t i = 1; i < meta.segments.size(); ++i) EXPECT_TRUE(meta.segments[i].gapCounted);
 }
 
@@ -277,6 +278,6 @@ TEST_F(MetaDataPlaylistTest, MarkedSegmentsLeaveThePieceIndexes) {
     meta.MarkSegmentsFromMeta();
     meta.UpdateIndexes();
     EXPECT_TRUE(meta.pnIndex.empty());
-    EXPECT_EQ(0u, meta.totalPieceCount);
-    EXPECT_EQ(100000, meta.totalDuration);
+    EXPECT_EQ(0u, meta.GetHeader().totalPieceCount);
+    EXPECT_EQ(100000, meta.GetHeader().totalDuration);
 }

@@ -5,7 +5,10 @@
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/MetaData.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/support/TestSupport.h"
+
+using core::supernode::MetaDataTestAccess;
 
 using core::supernode::MetaData;
 using core::supernode::MetaPiece;
@@ -23,8 +26,8 @@ protected:
     supernodetest::QuietEngineLog log_;
 
     void SetUp() override {
-        meta.channelId = "ab12";
-        meta.baseUrl = "http://cdn.test:8080/vod/list.m3u8";
+        MetaDataTestAccess(meta).origin.channelId = "ab12";
+        meta.SetBaseUrl("http://cdn.test:8080/vod/list.m3u8");
     }
 
     // Parses a playlist given as lines joined by "\n".
@@ -37,17 +40,17 @@ protected:
 
 TEST_F(MetaDataTest, ParsesTheOnDemandFixture) {
     parse(fixture("vod.m3u8"));
-    EXPECT_EQ("3", meta.version);
-    EXPECT_EQ("YES", meta.allowCache);
-    EXPECT_EQ(1, meta.targetDuration);
-    EXPECT_EQ("vod", meta.m3u8Type);
-    EXPECT_EQ(96, meta.picWidth);
-    EXPECT_EQ(37412, meta.totalTsLength);
-    EXPECT_EQ("fixture-program21.3m3u8_12272000", meta.p2pGroupId);
+    EXPECT_EQ("3", meta.GetHeader().version);
+    EXPECT_EQ("YES", meta.GetHeader().allowCache);
+    EXPECT_EQ(1, meta.GetHeader().targetDuration);
+    EXPECT_EQ("vod", meta.GetHeader().m3u8Type);
+    EXPECT_EQ(96, meta.GetHeader().picWidth);
+    EXPECT_EQ(37412, meta.GetHeader().totalTsLength);
+    EXPECT_EQ("fixture-program21.3m3u8_12272000", meta.GetOrigin().p2pGroupId);
     ASSERT_EQ(3u, meta.segments.size());
-    EXPECT_EQ(3000, meta.totalDuration);
-    EXPECT_EQ(37412, meta.totalSize);
-    EXPECT_EQ(7u, meta.totalPieceCount);
+    EXPECT_EQ(3000, meta.GetHeader().totalDuration);
+    EXPECT_EQ(37412, meta.GetHeader().totalSize);
+    EXPECT_EQ(7u, meta.GetHeader().totalPieceCount);
     EXPECT_EQ(7u, meta.tnIndex.size());
     EXPECT_TRUE(meta.pnIndex.empty());
 
@@ -91,8 +94,8 @@ TEST_F(MetaDataTest, LineFeedsAloneParseLikeCrLf) {
     std::string text = fixture("vod.m3u8");
     core::common::ReplaceAll(text, "\r\n", "\n");
     MetaData plain;
-    plain.channelId = meta.channelId;
-    plain.baseUrl = meta.baseUrl;
+    MetaDataTestAccess(plain).origin.channelId = meta.GetOrigin().channelId;
+    plain.SetBaseUrl(meta.GetOrigin().baseUrl);
     plain.ParseM3u8(text, 0, true);
     parse(fixture("vod.m3u8"));
     ASSERT_EQ(meta.segments.size(), plain.segments.size());
@@ -100,16 +103,16 @@ TEST_F(MetaDataTest, LineFeedsAloneParseLikeCrLf) {
         EXPECT_EQ(meta.segments[i].uri, plain.segments[i].uri);
         EXPECT_EQ(meta.segments[i].size, plain.segments[i].size);
     }
-    EXPECT_EQ(meta.p2pGroupId, plain.p2pGroupId);
+    EXPECT_EQ(meta.GetOrigin().p2pGroupId, plain.GetOrigin().p2pGroupId);
 }
 
 TEST_F(MetaDataTest, ParsesTheLiveFixtureWithLowerCaseTags) {
-    meta.type = MetaData::kTypeLive;
-    meta.baseUrl = "http://cdn.test/live/list.m3u8";
+    MetaDataTestAccess(meta).origin.type = MetaData::kTypeLive;
+    meta.SetBaseUrl("http://cdn.test/live/list.m3u8");
     parse(fixture("live.m3u8"));
     ASSERT_EQ(3u, meta.segments.size());
-    EXPECT_EQ(100, meta.mediaSequence);
-    EXPECT_EQ(2, meta.pathCount);
+    EXPECT_EQ(100, meta.GetHeader().mediaSequence);
+    EXPECT_EQ(2, meta.GetHeader().pathCount);
     const MetaSegment& first = meta.segments[0];
     EXPECT_EQ(100, first.id);
     EXPECT_EQ(1000000, first.startTime);  // 1000.5 s cut to whole seconds
@@ -185,7 +188,7 @@ TEST_F(MetaDataTest, SegmentRules) {
         EXPECT_EQ(0, segment.pieces[0].size);
         EXPECT_TRUE(segment.cdnOnly);
     }
-    EXPECT_EQ(0u, meta.totalPieceCount);
+    EXPECT_EQ(0u, meta.GetHeader().totalPieceCount);
     EXPECT_EQ(-1, meta.FindSegmentIndexByPieceId(MetaPiece::kTypePn, 9));
 }
 
@@ -206,7 +209,7 @@ TEST_F(MetaDataTest, LiveStartTimesOfTodayKeepTheirValue) {
 }
 
 TEST_F(MetaDataTest, DirectMetaNumbersSegmentsAndRenumbersCdnOnlyPieces) {
-    meta.directMetaMode = true;
+    meta.SetDirectMetaMode(true);
     parse(
         "#EXT-ZENTO-DIRECT:1\n#EXT-ZENTO-SEGMENT-ID:70\n#EXTINF:2,\nhead.ts\n"
         "#EXT-ZENTO-PROGRAM-ID:p1\n#EXT-ZENTO-SEGMENT-ID:71\n#EXT-ZENTO-PATH1:alt/a.ts\n"
@@ -215,19 +218,19 @@ TEST_F(MetaDataTest, DirectMetaNumbersSegmentsAndRenumbersCdnOnlyPieces) {
         "#EXT-ZENTO-CKS:TN=3,SZ=5\n#EXTINF:5,\nc.ts\n");
     ASSERT_EQ(4u, meta.segments.size());
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(static_cast<int64_t>(i), meta.segments[i].id);
-    EXPECT_EQ(1u, meta.directCount);  // the direct segment after a.ts counts as ordinary
-    EXPECT_EQ(2000, meta.directDuration);
+    EXPECT_EQ(1u, meta.GetHeader().directCount);  // the direct segment after a.ts counts as ordinary
+    EXPECT_EQ(2000, meta.GetHeader().directDuration);
     EXPECT_TRUE(meta.segments[0].cdnOnly);
     EXPECT_FALSE(meta.segments[1].cdnOnly);
     EXPECT_TRUE(meta.segments[2].cdnOnly);
     EXPECT_EQ(22, meta.segments[0].pieces[0].id);  // after the largest checksum id 21
     EXPECT_EQ(23, meta.segments[2].pieces[0].id);
-    EXPECT_EQ("p1", meta.programId);
-    EXPECT_EQ("http://cdn.test:8080/vod/a.ts", meta.nodeUrl);
-    ASSERT_EQ(2u, meta.nodeUrls.size());
-    EXPECT_EQ("http://cdn.test:8080/vod/alt/a.ts", meta.nodeUrls[0]);
-    EXPECT_EQ(1, meta.pathCount);
-    EXPECT_EQ(3u, meta.totalPieceCount);  // pieces of a.ts and c.ts only
+    EXPECT_EQ("p1", meta.GetHeader().programId);
+    EXPECT_EQ("http://cdn.test:8080/vod/a.ts", meta.GetHeader().nodeUrl);
+    ASSERT_EQ(2u, meta.GetHeader().nodeUrls.size());
+    EXPECT_EQ("http://cdn.test:8080/vod/alt/a.ts", meta.GetHeader().nodeUrls[0]);
+    EXPECT_EQ(1, meta.GetHeader().pathCount);
+    EXPECT_EQ(3u, meta.GetHeader().totalPieceCount);  // pieces of a.ts and c.ts only
 }
 
 // Playlists the engine cannot play are named, not turned into slices.
@@ -244,19 +247,19 @@ TEST_F(MetaDataTest, NamesPlaylistFormsItCannotPlay) {
     };
     for (const auto& c : cases) {
         parse(c.text);
-        EXPECT_EQ(c.form, meta.unsupportedForm) << c.text;
+        EXPECT_EQ(c.form, meta.GetHeader().unsupportedForm) << c.text;
     }
     parse(cases[0].text);
     meta.Reset();
-    EXPECT_EQ("", meta.unsupportedForm);
+    EXPECT_EQ("", meta.GetHeader().unsupportedForm);
 }
 
 TEST_F(MetaDataTest, ResetKeepsAllowCacheAndTypeFields) {
     parse("#EXT-X-ALLOW-CACHE:NO\n#EXT-ZENTO-M3U8-TYPE:live\n#EXT-X-VERSION:4\n#EXTINF:1,\na.ts\n");
     meta.Reset();
-    EXPECT_EQ("NO", meta.allowCache);
-    EXPECT_EQ("live", meta.m3u8Type);
-    EXPECT_EQ("", meta.version);
+    EXPECT_EQ("NO", meta.GetHeader().allowCache);
+    EXPECT_EQ("live", meta.GetHeader().m3u8Type);
+    EXPECT_EQ("", meta.GetHeader().version);
     EXPECT_TRUE(meta.segments.empty());
     EXPECT_EQ(-1, meta.urgentSegmentId);
 }
@@ -310,13 +313,13 @@ TEST_F(MetaDataTest, StateJsonListsSegmentsByTheFilters) {
 
 TEST_F(MetaDataTest, FileMetaWithChecksumXml) {
     const std::string whole = fixture("seg0.ts") + fixture("seg1.ts") + fixture("seg2.ts");
-    meta.metaUrl = "http://cdn.test/files/video/abc/movie.ts?key=1";
+    meta.SetMetaUrl("http://cdn.test/files/video/abc/movie.ts?key=1");
     meta.ParseFileMeta("http://cdn.test/movie.ts",
                        {{"content-length", std::to_string(whole.size())}}, fixture("checksum.xml"));
-    EXPECT_EQ(MetaData::kVerifyCrc32, meta.verifyMethod);
-    EXPECT_EQ(core::common::MD5::HexString("abc/movie.ts"), meta.programId);
-    EXPECT_EQ("|37412|", meta.m3u8Ver);
-    EXPECT_EQ(meta.programId + "|37412|1.3m3u8_12272000", meta.p2pGroupId);
+    EXPECT_EQ(MetaData::kVerifyCrc32, meta.GetHeader().verifyMethod);
+    EXPECT_EQ(core::common::MD5::HexString("abc/movie.ts"), meta.GetHeader().programId);
+    EXPECT_EQ("|37412|", meta.GetHeader().m3u8Ver);
+    EXPECT_EQ(meta.GetHeader().programId + "|37412|1.3m3u8_12272000", meta.GetOrigin().p2pGroupId);
     ASSERT_EQ(1u, meta.segments.size());  // 7 pieces of 6016 bytes fit one segment of ten
     const MetaSegment& segment = meta.segments[0];
     EXPECT_EQ(37412, segment.size);
@@ -334,8 +337,8 @@ TEST_F(MetaDataTest, FileMetaWithChecksumXml) {
 TEST_F(MetaDataTest, FileMetaWithoutChecksumsUsesDefaultPieces) {
     const int64_t length = 192512LL * 10 + 1;
     meta.ParseFileMeta("http://cdn.test/f.ts", {{"content-length", std::to_string(length)}}, "");
-    EXPECT_EQ(MetaData::kVerifyFold, meta.verifyMethod);
-    EXPECT_TRUE(meta.programId.empty());
+    EXPECT_EQ(MetaData::kVerifyFold, meta.GetHeader().verifyMethod);
+    EXPECT_TRUE(meta.GetHeader().programId.empty());
     ASSERT_EQ(2u, meta.segments.size());
     const MetaSegment& last = meta.segments[1];
     EXPECT_EQ(1, last.size);
@@ -345,8 +348,8 @@ TEST_F(MetaDataTest, FileMetaWithoutChecksumsUsesDefaultPieces) {
     EXPECT_EQ(10, last.pieces[0].id);
     EXPECT_EQ(1, last.pieces[0].size);
     EXPECT_TRUE(last.pieces[0].wild);
-    EXPECT_EQ(20000, meta.totalDuration);
-    EXPECT_EQ(11u, meta.totalPieceCount);
+    EXPECT_EQ(20000, meta.GetHeader().totalDuration);
+    EXPECT_EQ(11u, meta.GetHeader().totalPieceCount);
     EXPECT_EQ("/play/slices/1.ts?id=ab12&segment=1", last.localUrl);
 
     meta.ParseFileMeta("http://cdn.test/f.ts", {}, "");
@@ -397,7 +400,7 @@ TEST_F(MetaDataTest, ChecksumXmlAcceptsOnlyAUsableDocument) {
         EXPECT_EQ(c.accepted, fresh.ParseChecksumXml(pieceSize, checksums, c.xml));
         EXPECT_EQ(c.clips, checksums.size());
         EXPECT_EQ(c.accepted ? 10 : 77, pieceSize);
-        EXPECT_EQ(c.accepted ? MetaData::kVerifyCrc32 : MetaData::kVerifyFold, fresh.verifyMethod);
+        EXPECT_EQ(c.accepted ? MetaData::kVerifyCrc32 : MetaData::kVerifyFold, fresh.GetHeader().verifyMethod);
         if (c.clips == 2) {
             EXPECT_EQ(4294967295u, checksums[1]);
         }

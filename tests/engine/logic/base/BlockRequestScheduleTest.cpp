@@ -76,7 +76,7 @@ TEST_F(BlockRequestScheduleTest, OneResponseInFlightPerSlot) {
     EXPECT_EQ(start + 1000000, schedule.ArmedTarget());
     EXPECT_EQ(28750, Inside(channel).stats.totalSendBytes);
     EXPECT_EQ(28750, peer->totalSendBytes());
-    EXPECT_EQ(28750, Inside(channel).traffic.uploadSizeByWebsocket);
+    EXPECT_EQ(28750, Inside(channel).traffic.figures().uploadSizeByWebsocket);
 
     probe->Advance(1000000);
     schedule.onNextSchedule(0);

@@ -105,7 +105,7 @@ TEST_F(OpenLoopbackTest, MissingPlaylistIsRetriedThenNodesRotate) {
     ASSERT_TRUE(RunUntilReplied(*channel));
     EXPECT_EQ(200, Inside(channel).reply.metaResponseCode);
     EXPECT_EQ(1, Inside(channel).open.attempts.metaTries);
-    EXPECT_EQ(node + "/ok.m3u8", Inside(channel).meta.metaUrl);
+    EXPECT_EQ(node + "/ok.m3u8", Inside(channel).meta.GetOrigin().metaUrl);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(OpenSequenceTest, SchedulerAnswerLeadsToThePlaylistRequestAndOneStageRepo
     EXPECT_EQ(0, Inside(channel).open.attempts.gslbServerErrorCode);
     EXPECT_EQ("ok", Inside(channel).open.gslbServerErrorDetails);
     EXPECT_EQ(600000000, Inside(channel).open.gslbReloadInterval);
-    EXPECT_EQ("http://127.0.0.9:9/m/a.m3u8", Inside(channel).meta.metaUrl);
+    EXPECT_EQ("http://127.0.0.9:9/m/a.m3u8", Inside(channel).meta.GetOrigin().metaUrl);
     ASSERT_TRUE(Inside(channel).open.download);
     EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->Tag());
     EXPECT_EQ(1, CountStages(*channel, Channel::kStageGslb));
@@ -94,7 +94,7 @@ TEST_F(OpenSequenceTest, SchedulerReplyFailures) {
         EXPECT_EQ(1, listener.Replies()) << c.body;
         EXPECT_EQ(c.code, Inside(channel).reply.metaResponseCode) << c.body;
         EXPECT_EQ(c.details, Inside(channel).reply.metaResponseDetails) << c.body;
-        if (c.redirect) EXPECT_EQ(Inside(channel).meta.metaUrl, Inside(channel).reply.metaResponseBody);
+        if (c.redirect) EXPECT_EQ(Inside(channel).meta.GetOrigin().metaUrl, Inside(channel).reply.metaResponseBody);
         if (c.overload) EXPECT_EQ("{\"errCode\":444}", Inside(channel).reply.overloadErrorText);
     }
 }
@@ -127,7 +127,7 @@ TEST_F(OpenSequenceTest, ChecksumUrlAndItsFallbacks) {
     for (const Case& c : cases) {
         auto channel = OpenChannel(Channel::kKindStream);
         Inside(channel).params.hlsMetaForm = false;
-        Inside(channel).meta.metaUrl = "http://127.0.0.1:9" + c.metaPath + "?k=v";
+        Inside(channel).meta.SetMetaUrl("http://127.0.0.1:9" + c.metaPath + "?k=v");
         channel->RequestChecksum();
         core::supernode::Url url;
         url.Parse(Inside(channel).open.download->url);
@@ -137,7 +137,7 @@ TEST_F(OpenSequenceTest, ChecksumUrlAndItsFallbacks) {
 
     auto channel = OpenChannel(Channel::kKindStream);
     Inside(channel).params.hlsMetaForm = false;
-    Inside(channel).meta.metaUrl = "http://127.0.0.9:9/a.mp4";
+    Inside(channel).meta.SetMetaUrl("http://127.0.0.9:9/a.mp4");
     channel->RequestChecksum();
     channel->Answer(404, "");
     EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->Tag());
@@ -159,7 +159,7 @@ TEST_F(OpenSequenceTest, ChecksumUrlAndItsFallbacks) {
 
 TEST_F(OpenSequenceTest, PlaylistAnswersThePlayer) {
     auto channel = OpenChannel();
-    Inside(channel).meta.metaUrl = "http://127.0.0.9:9/m/a.m3u8";
+    Inside(channel).meta.SetMetaUrl("http://127.0.0.9:9/m/a.m3u8");
     channel->RequestMeta();
     ASSERT_TRUE(channel->Answer(200, kPlaylist));
     EXPECT_EQ(1, channel->scheduleStarts);
@@ -194,13 +194,14 @@ TEST_F(OpenSequenceTest, PlaylistFailuresAreNeverAnsweredAsSuccess) {
         listener.events.clear();
         auto channel = OpenChannel(c.kind);
         channel->startResult = c.startResult;
-        Inside(channel).meta.metaUrl = "http://127.0.0.9:9/m/a.m3u8";
+        Inside(channel).meta.SetMetaUrl("http://127.0.0.9:9/m/a.m3u8");
         channel->RequestMeta();
         channel->Answer(200, c.body);
         EXPECT_EQ(1, listener.Replies()) << c.details;
         EXPECT_EQ(c.code, Inside(channel).reply.metaResponseCode) << c.details;
         EXPECT_EQ(c.details, Inside(channel).reply.metaResponseDetails);
-        EXPECT_EQ(c.code == 302 ? Inside(channel).meta.metaUrl : c.details, Inside(channel).reply.metaResponseBody);
+        EXPECT_EQ(c.code == 302 ? Inside(channel).meta.GetOrigin().metaUrl : c.details,
+                  Inside(channel).reply.metaResponseBody);
     }
 }
 
@@ -213,20 +214,21 @@ TEST_F(OpenSequenceTest, PlaylistTimeoutsRotateThroughOtherNodes) {
         nodes.append(node);
     }
     Inside(channel).context.gslbReply["nodelist"] = nodes;
-    Inside(channel).meta.metaUrl = "http://127.0.0.9:9/A";
+    Inside(channel).meta.SetMetaUrl("http://127.0.0.9:9/A");
     channel->RequestMeta();
     std::vector<std::string> visited;
     for (int i = 0; i < 4; ++i) {
         channel->OnMetaTimeout(0);
-        visited.push_back(Inside(channel).meta.metaUrl.substr(Inside(channel).meta.metaUrl.size() - 1));
+        visited.push_back(
+            Inside(channel).meta.GetOrigin().metaUrl.substr(Inside(channel).meta.GetOrigin().metaUrl.size() - 1));
     }
     EXPECT_EQ((std::vector<std::string>{"B", "C", "A", "B"}), visited);
 
     Inside(channel).context.gslbReply["nodelist"] = json::Value(json::arrayValue);
     Inside(channel).context.gslbReply["nodelist"].append(nodes[0]);
-    Inside(channel).meta.metaUrl = "http://127.0.0.9:9/A";
+    Inside(channel).meta.SetMetaUrl("http://127.0.0.9:9/A");
     channel->OnMetaTimeout(0);
-    EXPECT_EQ("http://127.0.0.9:9/A", Inside(channel).meta.metaUrl);  // nothing else to switch to
+    EXPECT_EQ("http://127.0.0.9:9/A", Inside(channel).meta.GetOrigin().metaUrl);  // nothing else to switch to
     while (Inside(channel).open.attempts.metaTries < 100) channel->OnMetaTimeout(0);
     EXPECT_EQ(0, listener.Replies());
     channel->OnMetaTimeout(0);
@@ -236,7 +238,7 @@ TEST_F(OpenSequenceTest, PlaylistTimeoutsRotateThroughOtherNodes) {
 TEST_F(OpenSequenceTest, LocalPlaylistComesFromTheKeyDataCache) {
     environment.SetKeyData("k1", kPlaylist);
     auto channel = OpenChannel();
-    Inside(channel).meta.metaUrl = "http://127.0.0.1/local.m3u8?key=k1";
+    Inside(channel).meta.SetMetaUrl("http://127.0.0.1/local.m3u8?key=k1");
     channel->RequestMeta();
     EXPECT_FALSE(Inside(channel).open.download);  // no request goes out
     io.poll();
@@ -244,7 +246,7 @@ TEST_F(OpenSequenceTest, LocalPlaylistComesFromTheKeyDataCache) {
     EXPECT_EQ("127.0.0.1:80", Inside(channel).context.metaServerIp);
 
     auto missing = OpenChannel(Channel::kKindVod, "http://cdn.test/other");
-    Inside(missing).meta.metaUrl = "http://127.0.0.1/local.m3u8?key=absent";
+    Inside(missing).meta.SetMetaUrl("http://127.0.0.1/local.m3u8?key=absent");
     missing->RequestMeta();
     io.restart();
     io.poll();
@@ -270,7 +272,7 @@ TEST_F(OpenSequenceTest, DirectMetaModeFollowsThePathAndTheParameter) {
         if (c.direct != nullptr) params["direct"] = std::string(c.direct) == "true";
         auto channel = OpenChannel(c.kind, c.url, params);
         EXPECT_EQ(c.expected, Inside(channel).params.directMetaMode) << c.url;
-        EXPECT_EQ(c.expected, Inside(channel).meta.directMetaMode) << c.url;
+        EXPECT_EQ(c.expected, Inside(channel).meta.GetOrigin().directMetaMode) << c.url;
     }
 }
 
@@ -286,7 +288,7 @@ TEST_F(OpenSequenceTest, DirectChannelGoesOnWithADefaultAnswerAfterTwoSilentAtte
     EXPECT_EQ("CN.1.1.1", Inside(channel).context.gslbReply.find("geo").asString());
     EXPECT_EQ("Direct Meta", Inside(channel).open.gslbServerErrorDetails);
     EXPECT_EQ(7200000000, Inside(channel).open.gslbReloadInterval);
-    EXPECT_EQ("http://127.0.0.9:9/v/a.m3u8?m3v=1", Inside(channel).meta.metaUrl);
+    EXPECT_EQ("http://127.0.0.9:9/v/a.m3u8?m3v=1", Inside(channel).meta.GetOrigin().metaUrl);
     const json::Value& nodes = Inside(channel).context.gslbReply.find("nodelist");
     ASSERT_EQ(1u, nodes.size());
     EXPECT_EQ("PRIMARY", nodes[0].find("name").asString());
@@ -298,7 +300,7 @@ TEST_F(OpenSequenceTest, SkipWindowFromThePlayParameters) {
     params["skippos"] = 15;
     params["skipduration"] = 5;
     auto channel = OpenChannel(Channel::kKindVod, kPlayUrl, params);
-    Inside(channel).meta.metaUrl = "http://127.0.0.9:9/m/a.m3u8";
+    Inside(channel).meta.SetMetaUrl("http://127.0.0.9:9/m/a.m3u8");
     channel->RequestMeta();
     channel->Answer(200,
                     "#EXTM3U\n#EXTINF:10,\ns0.ts\n#EXTINF:10,\ns1.ts\n#EXTINF:10,\ns2.ts\n#EXTINF:10,\ns3.ts\n");

@@ -139,7 +139,7 @@ TEST_F(PieceFlowTest, StoredPiecesNotifyOnceAndCompleteTheSegment) {
     // A second copy is discarded and heard of by nobody.
     EXPECT_EQ(0, channel->OnPieceResponse(now, peer, Responses({{5, "aaaa"}})));
     EXPECT_EQ(3u, listener.events.size());
-    EXPECT_EQ(kPieceSize, Inside(channel).traffic.discardedFromCdn);
+    EXPECT_EQ(kPieceSize, Inside(channel).traffic.figures().discardedFromCdn);
     int firstPieceStages = 0;
     for (const auto& stage : Inside(channel).reportClient->recentStages()) firstPieceStages += stage.type == 12 ? 1 : 0;
     EXPECT_EQ(1, firstPieceStages);
@@ -168,7 +168,7 @@ TEST_F(PieceFlowTest, AdjacentPiecesAreStoredAsRunsWithEachPiecesOutcome) {
     EXPECT_GT(Segment(1).completedTime, 0);
     EXPECT_EQ(1, Segment(2).completedPieceCount);
     EXPECT_EQ(6u, listener.events.size());
-    EXPECT_EQ(kPieceSize, Inside(channel).traffic.discardedFromCdn);
+    EXPECT_EQ(kPieceSize, Inside(channel).traffic.figures().discardedFromCdn);
     EXPECT_TRUE(peer->badTn().Test(7));
 
     bucket->failRuns = true;
@@ -195,7 +195,7 @@ TEST_F(PieceFlowTest, BadResponsesAreDroppedAndCounted) {
     EXPECT_EQ(3, peer->totalInvalidErrors());
     EXPECT_EQ(0, peer->totalChecksumErrors());  // the size did not match: not a checksum error
     EXPECT_EQ(2, peer->consecutiveBadCount());
-    EXPECT_EQ(1, Inside(channel).traffic.checksumErrorsByWebsocket);
+    EXPECT_EQ(1, Inside(channel).traffic.figures().checksumErrorsByWebsocket);
     EXPECT_TRUE(listener.events.empty());
 }
 
@@ -230,7 +230,7 @@ TEST_F(PieceFlowTest, PeerRequestsAreServedFromTheBucket) {
     EXPECT_EQ("", responses[1].data);
     EXPECT_EQ(42, responses[2].pieceId);
     EXPECT_EQ(kPieceSize, asker->totalSendBytes());
-    EXPECT_EQ(kPieceSize, Inside(channel).traffic.uploadSizeByWebsocket);
+    EXPECT_EQ(kPieceSize, Inside(channel).traffic.figures().uploadSizeByWebsocket);
 
     // An evicted block resets the segment instead of serving stale marks.
     bucket->Remove(Inside(channel).meta.MakeSegmentKey(10));
@@ -261,7 +261,7 @@ TEST_F(PieceFlowTest, PeerRangesAreLearnedAndAnswered) {
 
 TEST_F(PieceFlowTest, StablePeersAreBlockedAfterHalfTheTimeoutWithoutAGroup) {
     for (bool grouped : {false, true}) {
-        Inside(channel).meta.p2pGroupId = grouped ? "group" : "";
+        Inside(channel).meta.SetP2pGroupId(grouped ? "group" : "");
         auto peer = PeerOn(cdn);
         Inside(channel).peers.stablePeers = {peer};
         const int64_t start = Now();

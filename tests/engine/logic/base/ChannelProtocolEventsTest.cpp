@@ -69,7 +69,7 @@ TEST_F(ProtocolEventsTest, PeersFollowTheirSessions) {
     ASSERT_EQ(1u, Inside(channel).peers.otherPeers.size());
     EXPECT_EQ(other, Inside(channel).peers.otherPeers.front()->session());
     EXPECT_EQ(2u, other->sent.size());  // our ranges, on each open
-    const double sessionsCounted = Inside(channel).traffic.totalWebSocketSessions;
+    const double sessionsCounted = Inside(channel).traffic.figures().totalWebSocketSessions;
     EXPECT_GE(sessionsCounted, 1.0);
     io.poll();
     // One pass for the CDN session; the reopen's joins the one still queued.
@@ -81,7 +81,7 @@ TEST_F(ProtocolEventsTest, PeersFollowTheirSessions) {
     EXPECT_TRUE(Inside(channel).peers.otherPeers.empty());
     EXPECT_FALSE(Inside(channel).meta.segments[0].pieces[0].receiveByStable);
     // The close counts no open session.
-    EXPECT_EQ(sessionsCounted, Inside(channel).traffic.totalWebSocketSessions);
+    EXPECT_EQ(sessionsCounted, Inside(channel).traffic.figures().totalWebSocketSessions);
 
     channel->onProtocolManagerClose(cdn.get());
     EXPECT_TRUE(Inside(channel).peers.stablePeers.empty());
@@ -151,10 +151,10 @@ TEST_F(ProtocolEventsTest, ManagerOpensSetPeerIdsAndReportEachStageOnce) {
     Inside(channel).context.selectorConnectedTime = 9;
     channel->onProtocolSelectorOpen(0);
     EXPECT_EQ(1, Stages(Channel::kStageSelector));
-    EXPECT_EQ("127.0.0.3", Inside(channel).traffic.trackerServerIp);
-    EXPECT_EQ(80, Inside(channel).traffic.trackerServerPort);
-    EXPECT_EQ("127.0.0.1", Inside(channel).traffic.rtmfpServerIp);
-    EXPECT_EQ(1935, Inside(channel).traffic.rtmfpServerPort);
+    EXPECT_EQ("127.0.0.3", Inside(channel).traffic.figures().trackerServerIp);
+    EXPECT_EQ(80, Inside(channel).traffic.figures().trackerServerPort);
+    EXPECT_EQ("127.0.0.1", Inside(channel).traffic.figures().rtmfpServerIp);
+    EXPECT_EQ(1935, Inside(channel).traffic.figures().rtmfpServerPort);
     const int64_t serial = Inside(channel).context.reportSerial;
     channel->onProtocolSelectorOpen(0);
     EXPECT_EQ(serial, Inside(channel).context.reportSerial);

@@ -9,8 +9,11 @@
 #include "engine/logic/base/Peer.h"
 #include "engine/protocol/base/Pool.h"
 #include "engine/tools/collector/ReportClient.h"
+#include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
 #include "tests/engine/logic/base/PeerTestAccess.h"
+
+using core::supernode::MetaDataTestAccess;
 
 namespace logic::base::testing {
 namespace {
@@ -36,7 +39,7 @@ protected:
             segment.size = 1000;
             Inside(&channel).meta.segments.push_back(segment);
         }
-        Inside(&channel).meta.totalDuration = count * 10000;
+        MetaDataTestAccess(Inside(&channel).meta).header.totalDuration = count * 10000;
         Inside(&channel).meta.UpdateIndexes();
     }
 
@@ -47,7 +50,7 @@ protected:
 TEST_F(ChannelTest, NewChannelHoldsNothing) {
     auto channel = Make();
     EXPECT_EQ(core::common::MD5::HexString(kUrl, false), channel->id);
-    EXPECT_EQ(channel->id, Inside(channel).meta.channelId);
+    EXPECT_EQ(channel->id, Inside(channel).meta.GetOrigin().channelId);
     EXPECT_EQ(-1, Inside(channel).peers.stateSlotIndex);
     EXPECT_EQ(-1, Inside(channel).open.attempts.gslbServerErrorCode);
     for (int64_t id : {Inside(channel).player.playerSegmentId, Inside(channel).player.urgentSegmentId,
@@ -87,7 +90,7 @@ TEST_F(ChannelTest, OpenTakesASlotAndPreparesTheRequest) {
     EXPECT_EQ(nullptr, environment.FindChannelSlotByUrl(kUrl));
     EXPECT_FALSE(Inside(channel).peers.pool);
     // The close sent what was counted: a new period starts from zero.
-    EXPECT_EQ(0, Inside(channel).traffic.downloadSizeFromCdn);
+    EXPECT_EQ(0, Inside(channel).traffic.figures().downloadSizeFromCdn);
 }
 
 TEST_F(ChannelTest, ChannelsBeyondTheSlotsPlayWithoutOne) {
@@ -99,9 +102,9 @@ TEST_F(ChannelTest, ChannelsBeyondTheSlotsPlayWithoutOne) {
     auto& extra = channels.back();
     EXPECT_EQ(-1, Inside(extra).peers.stateSlotIndex);
     core::supernode::ChannelStateSlot* first = environment.GetChannelSlot(0);
-    Inside(channels[0]).meta.totalDuration = 42000;
+    MetaDataTestAccess(Inside(channels[0]).meta).header.totalDuration = 42000;
     channels[0]->UpdateStateDurations();
-    Inside(extra).meta.totalDuration = 99000;
+    MetaDataTestAccess(Inside(extra).meta).header.totalDuration = 99000;
     extra->UpdateStateDurations();  // writes nowhere
     EXPECT_EQ(42000, first->totalDuration());
     extra->Close();
@@ -128,7 +131,7 @@ TEST_F(ChannelTest, PlayParametersInSecondsBecomeMilliseconds) {
     EXPECT_EQ(3000, Inside(channel).params.playerSkipPosition);
     EXPECT_EQ(1250, Inside(channel).params.playerSkipDuration);
     EXPECT_EQ("task-9", Inside(channel).params.taskid);
-    EXPECT_EQ("task-9", Inside(channel).meta.taskId);
+    EXPECT_EQ("task-9", Inside(channel).meta.GetOrigin().taskId);
     EXPECT_EQ(4, Inside(channel).params.icpCode);
     channel->Close();
 }
@@ -169,7 +172,7 @@ TEST_F(ChannelTest, CloseRemovesSegmentBlocksExceptForDownloads) {
 
 TEST_F(ChannelTest, ActivateReopensPeerToPeerOnlyWhenAllowed) {
     auto channel = Opened(json::Value(json::objectValue));
-    Inside(channel).meta.p2pGroupId = "group";
+    Inside(channel).meta.SetP2pGroupId("group");
     EXPECT_FALSE(channel->Activate(true));  // the selector has not answered
     Inside(channel).peers.pool->selectorTime = Now();
     channel->Pause();
@@ -206,7 +209,7 @@ TEST_F(ChannelTest, PauseReleasesBusyStablePeersAndDropsPeerToPeer) {
     piece.receiveByStable = true;
     piece.receiveStartTime = Now();
     Inside(channel).meta.segments[0].pieces.push_back(piece);
-    Inside(channel).meta.p2pGroupId = "group";
+    Inside(channel).meta.SetP2pGroupId("group");
     Inside(channel).peers.pool->selectorTime = Now();
     Inside(channel).peers.pool->OpenP2pManagers();
 

@@ -14,7 +14,7 @@ struct ChannelTestAccess {
           meta(channel.meta_),
           traffic(channel.traffic_),
           reportClient(channel.reportClient_),
-          stats(channel.stats_),
+          stats(channel.stats_.figures_),
           params(channel.params_),
           open(channel.open_),
           reply(channel.reply_),
@@ -28,7 +28,7 @@ struct ChannelTestAccess {
     core::supernode::MetaData& meta;
     tools::collector::ClientTraffic& traffic;
     std::shared_ptr<tools::collector::ReportClient>& reportClient;
-    StatData& stats;
+    StatData::Figures& stats;
     Channel::Params& params;
     Channel::OpenFigures& open;
     Channel::Reply& reply;

@@ -247,7 +247,7 @@ TEST_F(ManagerTest, IdleChannelsCloseAfterTheirSleepTime) {
 TEST_F(ManagerTest, SilentChannelsLosePeerToPeerAndRegainIt) {
     environment.SetNetworkType(3);  // Wi-Fi
     auto channel = Play("http://cdn.test/a");
-    Inside(channel).meta.p2pGroupId = "group";
+    Inside(channel).meta.SetP2pGroupId("group");
     Inside(channel).peers.pool->selectorTime = Now();
     manager.CheckChannels();
     EXPECT_TRUE(channel->IsP2pOpen());  // active: opened by the check

@@ -17,7 +17,7 @@ protected:
 TEST_F(StatDataTest, ShareRatiosByProtocol) {
     stats.AddReceived(false, 1, 1, 1000);
     stats.AddReceived(false, 3, 1, 3000);
-    EXPECT_DOUBLE_EQ(0.75, stats.shareReceiveRatio);
+    EXPECT_DOUBLE_EQ(0.75, stats.GetFigures().shareReceiveRatio);
     json::Value object;
     stats.ToJson(object);
     const json::Value& protocols = object["protocols"];
@@ -33,34 +33,34 @@ TEST_F(StatDataTest, UnknownProtocolCountsNothingButUpdatesSpeed) {
     stats.AddSent(1, 1, 1000);  // starts the send clock
     probe->Advance(1000000);
     stats.AddSent(7, 5, 9000);
-    EXPECT_EQ(1000, stats.totalSendBytes);
-    EXPECT_EQ(1, stats.totalSendPieces);
-    EXPECT_EQ(1000, stats.avgSendSpeed);
+    EXPECT_EQ(1000, stats.GetFigures().totalSendBytes);
+    EXPECT_EQ(1, stats.GetFigures().totalSendPieces);
+    EXPECT_EQ(1000, stats.GetFigures().avgSendSpeed);
 }
 
 TEST_F(StatDataTest, FirstUpdateOnlyStartsTheClocks) {
     stats.AddReceived(true, 1, 1, 5000);
-    EXPECT_EQ(0, stats.avgReceiveSpeed);
-    EXPECT_EQ(0, stats.lastReceiveSpeed);
-    EXPECT_EQ(0, stats.urgentReceiveSpeed);
+    EXPECT_EQ(0, stats.GetFigures().avgReceiveSpeed);
+    EXPECT_EQ(0, stats.GetFigures().lastReceiveSpeed);
+    EXPECT_EQ(0, stats.GetFigures().urgentReceiveSpeed);
     probe->Advance(1000000);
     stats.AddReceived(true, 1, 1, 5000);
-    EXPECT_EQ(10000, stats.avgReceiveSpeed);
-    EXPECT_EQ(10000, stats.lastReceiveSpeed);
-    EXPECT_EQ(10000, stats.urgentReceiveSpeed);
+    EXPECT_EQ(10000, stats.GetFigures().avgReceiveSpeed);
+    EXPECT_EQ(10000, stats.GetFigures().lastReceiveSpeed);
+    EXPECT_EQ(10000, stats.GetFigures().urgentReceiveSpeed);
 }
 
 TEST_F(StatDataTest, RecentSpeedWindowRestartsAfterFiveSeconds) {
     stats.AddReceived(false, 2, 1, 6000);
     probe->Advance(6000000);
     stats.AddReceived(false, 2, 1, 6000);  // 12000 bytes over 6 s, then restart
-    EXPECT_EQ(2000, stats.lastReceiveSpeed);
-    EXPECT_EQ(0, stats.lastReceiveBytes);
+    EXPECT_EQ(2000, stats.GetFigures().lastReceiveSpeed);
+    EXPECT_EQ(0, stats.GetFigures().lastReceiveBytes);
     probe->Advance(1000000);
     stats.AddReceived(false, 2, 1, 3000);
-    EXPECT_EQ(3000, stats.lastReceiveSpeed);
-    EXPECT_EQ(15000LL * 1000000 / 7000000, stats.avgReceiveSpeed);
-    EXPECT_EQ(0, stats.urgentReceiveSpeed);  // not urgent
+    EXPECT_EQ(3000, stats.GetFigures().lastReceiveSpeed);
+    EXPECT_EQ(15000LL * 1000000 / 7000000, stats.GetFigures().avgReceiveSpeed);
+    EXPECT_EQ(0, stats.GetFigures().urgentReceiveSpeed);  // not urgent
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ protected:
 
     static std::vector<std::string> Ids(const HttpManager& downloads) {
         std::vector<std::string> ids;
-        for (const auto& item : downloads.Items()) ids.push_back(item->id);
+        for (const auto& item : downloads.Items()) ids.push_back(item->GetRecord().id);
         return ids;
     }
 
@@ -101,7 +101,7 @@ TEST_F(HttpManagerTest, TargetsOutsideTheDownloadFolderAreRefused) {
         EXPECT_EQ(message, c.message) << c.path;
     }
     ASSERT_EQ(downloads->Items().size(), 2u);
-    EXPECT_EQ(downloads->Items().front()->filePath, inside + "/b/y.mp4");
+    EXPECT_EQ(downloads->Items().front()->GetRecord().filePath, inside + "/b/y.mp4");
     EXPECT_FALSE(fs::exists(data_ / "escape.mp4.tmp"));
 }
 
@@ -124,7 +124,7 @@ TEST_F(HttpManagerTest, AnExistingTargetGetsTheFirstFreeNumberedName) {
     for (const auto& [taken, free] : cases) EXPECT_EQ(HttpManager::FreeFileName(taken), free);
     auto downloads = NewManager();
     ASSERT_EQ(Add(*downloads, "x", "x.mp4"), 1);
-    EXPECT_EQ(downloads->Items().front()->filePath, base + "/x(1).mp4");
+    EXPECT_EQ(downloads->Items().front()->GetRecord().filePath, base + "/x(1).mp4");
 }
 
 TEST_F(HttpManagerTest, AnEmptyTaskIdActsOnNoTaskAndDeleteAllOnEvery) {
@@ -137,7 +137,7 @@ TEST_F(HttpManagerTest, AnEmptyTaskIdActsOnNoTaskAndDeleteAllOnEvery) {
     EXPECT_EQ(Ids(*downloads), (std::vector<std::string>{"c", "b", "a"}));
 
     EXPECT_TRUE(downloads->DoAction("pause", "", none));
-    for (const auto& item : downloads->Items()) EXPECT_EQ(item->state, HttpItem::kPaused);
+    for (const auto& item : downloads->Items()) EXPECT_EQ(item->GetState(), HttpItem::kPaused);
     EXPECT_TRUE(downloads->DoAction("down", "c", none));
     EXPECT_EQ(Ids(*downloads), (std::vector<std::string>{"b", "c", "a"}));
 
@@ -208,13 +208,13 @@ TEST_F(HttpManagerTest, AStalledDownloadBacksOffAndThenFails) {
               1);
     const std::shared_ptr<HttpItem> item = downloads->Items().front();
     const auto deadline = start + std::chrono::seconds(30);
-    while (item->state == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
+    while (item->GetState() == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
         io.run_for(std::chrono::milliseconds(20));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(item->state, HttpItem::kFailed);
-    EXPECT_EQ(item->errorCode, HttpItem::kDataFailed);
-    EXPECT_EQ(item->errorDetails, "Data Download Failed");
+    EXPECT_EQ(item->GetState(), HttpItem::kFailed);
+    EXPECT_EQ(item->GetRecord().errorCode, HttpItem::kDataFailed);
+    EXPECT_EQ(item->GetRecord().errorDetails, "Data Download Failed");
     // Six stalls of 0.1 s and pauses of 0.05, 0.1, 0.2, 0.4 and 0.8 s.
     EXPECT_GE(seconds, 2.0);
 }
@@ -249,11 +249,11 @@ TEST_F(HttpManagerTest, MetaRequestsAreSignedWithTheConfiguredSecret) {
     ASSERT_EQ(Add(*downloads, "m", "m.mp4", nullptr, url), 1);
     const std::shared_ptr<HttpItem> item = downloads->Items().front();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (item->state == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
+    while (item->GetState() == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
         io.run_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(item->state, HttpItem::kFailed);
-    EXPECT_EQ(item->errorCode, HttpItem::kNoDataUrl);
+    EXPECT_EQ(item->GetState(), HttpItem::kFailed);
+    EXPECT_EQ(item->GetRecord().errorCode, HttpItem::kNoDataUrl);
     const auto requests = meta.Requests();
     ASSERT_EQ(requests.size(), 1u);
     const json::Value& query = requests[0]["query"];
@@ -299,11 +299,11 @@ TEST_F(HttpManagerTest, DataRequestsEscapeOnlySpacesAndNameNoChannel) {
     ASSERT_EQ(Add(*downloads, "d", "d.mp4", nullptr, "http://127.0.0.1:" + std::to_string(server.port()) + target), 1);
     const std::shared_ptr<HttpItem> item = downloads->Items().front();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (item->state == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
+    while (item->GetState() == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
         io.run_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(item->state, HttpItem::kFinished);
-    EXPECT_EQ(testsupport::readFile(item->filePath), "0123456789");
+    EXPECT_EQ(item->GetState(), HttpItem::kFinished);
+    EXPECT_EQ(testsupport::readFile(item->GetRecord().filePath), "0123456789");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/a%20b/c%41[x]|\"\xC3\xA9\"/v.mp4?q=a%20b&r=%7C&s=~'");

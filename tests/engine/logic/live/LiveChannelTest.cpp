@@ -52,7 +52,7 @@ TEST_F(LiveChannelTest, SchedulerReplySetsTheLiveClock) {
         auto channel = Make();
         ASSERT_TRUE(channel->Open());
         LiveInside(channel).live.livePlayMaxTimeLength = 200;
-        Inside(channel).meta.metaUrl = "http://127.0.0.1:9/live/a.m3u8";
+        Inside(channel).meta.SetMetaUrl("http://127.0.0.1:9/live/a.m3u8");
         json::Reader().parse(c.reply, Inside(channel).context.gslbReply, false);
         channel->RequestMeta();
         EXPECT_EQ(c.offset, channel->GetLive().livePlayOffset) << c.reply;
@@ -69,7 +69,7 @@ TEST_F(LiveChannelTest, SchedulerReplySetsTheLiveClock) {
 TEST_F(LiveChannelTest, FirstPlaylistStartsTheRefreshesAndAnswersThePlayer) {
     auto channel = Make();
     ASSERT_TRUE(channel->Open());
-    Inside(channel).meta.metaUrl = "http://localhost:9/live/a.m3u8";
+    Inside(channel).meta.SetMetaUrl("http://localhost:9/live/a.m3u8");
     json::Reader().parse(R"({"curtime":1000,"livesftime":0})", Inside(channel).context.gslbReply, false);
     Inside(channel).open.gslbLoadTime = Now();
     Inside(channel).open.gslbReloadInterval = 120000000;
@@ -84,7 +84,7 @@ TEST_F(LiveChannelTest, FirstPlaylistStartsTheRefreshesAndAnswersThePlayer) {
     EXPECT_EQ(200, Inside(channel).reply.metaResponseCode);
     EXPECT_NE(std::string::npos, Inside(channel).reply.metaResponseBody.find("#EXTINF"));
     EXPECT_EQ(std::string::npos, Inside(channel).reply.metaResponseBody.find("#EXT-X-ENDLIST"));
-    EXPECT_EQ(Inside(channel).meta.metaUrl, channel->GetLive().liveSourceUrl);
+    EXPECT_EQ(Inside(channel).meta.GetOrigin().metaUrl, channel->GetLive().liveSourceUrl);
     ASSERT_EQ(3u, Inside(channel).meta.segments.size());
     EXPECT_EQ(Inside(channel).meta.segments.back().startTime, channel->GetLive().latestSegmentStartTime);
 
@@ -99,12 +99,12 @@ TEST_F(LiveChannelTest, FirstPlaylistStartsTheRefreshesAndAnswersThePlayer) {
     EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), Inside(channel).open.download->Tag());
     const std::string shift = std::to_string(channel->GetLive().latestSegmentStartTime / 1000);
     EXPECT_EQ(0u, channel->GetLive().liveMetaUrl.rfind(
-                      Inside(channel).meta.metaUrl + "?abtimeshift=" + shift + "&rvnrnd=", 0));
+                      Inside(channel).meta.GetOrigin().metaUrl + "?abtimeshift=" + shift + "&rvnrnd=", 0));
 }
 
 TEST_F(LiveChannelTest, RefreshUrlCarriesTheShift) {
     auto channel = Make();
-    Inside(channel).meta.metaUrl = "http://127.0.0.1:9/live/a.m3u8";
+    Inside(channel).meta.SetMetaUrl("http://127.0.0.1:9/live/a.m3u8");
     LiveInside(channel).live.liveAbTimeShift = 1700000000;
     const int64_t now = 5000000;
     EXPECT_EQ("http://127.0.0.1:9/live/a.m3u8?abtimeshift=1700000000&rvnrnd=5000", channel->BuildMetaRequestUrl(now));
@@ -179,7 +179,7 @@ TEST_F(LiveChannelTest, FirstPlaylistMovesTheClockToItsStart) {
     ASSERT_TRUE(channel->StartSchedule());
     EXPECT_EQ(1000180, channel->GetLive().liveCurrentTime);
     EXPECT_EQ(1000070000, channel->GetLive().latestSegmentStartTime);
-    EXPECT_EQ(Inside(channel).meta.metaUrl, channel->GetLive().liveSourceUrl);
+    EXPECT_EQ(Inside(channel).meta.GetOrigin().metaUrl, channel->GetLive().liveSourceUrl);
 }
 
 }  // namespace

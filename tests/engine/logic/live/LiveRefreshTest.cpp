@@ -82,14 +82,14 @@ TEST_F(LiveRefreshTest, FailedRefreshesSwitchTheSource) {
 TEST_F(LiveRefreshTest, GroupChangeWaitsForThePlayerUpToTwoMinutes) {
     channel->SetPlayerSegment(true, 101);
     ASSERT_TRUE(Reply(200, Playlist("p2", 102, 2)));
-    const std::string oldGroup = Inside(channel).meta.p2pGroupId;
+    const std::string oldGroup = Inside(channel).meta.GetOrigin().p2pGroupId;
     EXPECT_GT(channel->GetLive().groupChangeTime, 0);
     probe->Advance(119000000);
     ASSERT_TRUE(Reply(200, Playlist("p2", 102, 2)));
-    EXPECT_EQ(oldGroup, Inside(channel).meta.p2pGroupId);
+    EXPECT_EQ(oldGroup, Inside(channel).meta.GetOrigin().p2pGroupId);
     probe->Advance(2000000);
     ASSERT_TRUE(Reply(200, Playlist("p2", 102, 3)));
-    EXPECT_NE(oldGroup, Inside(channel).meta.p2pGroupId);
+    EXPECT_NE(oldGroup, Inside(channel).meta.GetOrigin().p2pGroupId);
     EXPECT_EQ(0, channel->GetLive().groupChangeTime);
     EXPECT_TRUE(Inside(channel).meta.segments.front().cdnOnly);  // the old program's segments
     EXPECT_EQ(3, Inside(channel).open.metaLoadCount);
@@ -97,7 +97,7 @@ TEST_F(LiveRefreshTest, GroupChangeWaitsForThePlayerUpToTwoMinutes) {
 
 TEST_F(LiveRefreshTest, LateRefreshCountsAsTimeoutAndAStaleSchedulerIsAskedAgain) {
     Inside(channel).peers.opened = true;
-    Inside(channel).meta.metaUrl = "http://127.0.0.1:9/live.m3u8";
+    Inside(channel).meta.SetMetaUrl("http://127.0.0.1:9/live.m3u8");
     channel->RefreshMeta();
     ASSERT_TRUE(Inside(channel).open.download);
     EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), Inside(channel).open.download->Tag());

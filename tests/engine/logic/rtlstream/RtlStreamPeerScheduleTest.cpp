@@ -213,9 +213,9 @@ TEST_F(RtlStreamPeerScheduleTest, TrialDecidesWhetherAPeerProvidesItsSubStream) 
             EXPECT_EQ(peer->commands.size(), 0u);
             EXPECT_EQ(node->Take(), std::vector<std::string>{"3/0/" + Sub(other) + "/1"})
                 << "the CDN stops the sub-stream a peer now provides";
-            const int64_t before = Inside(channel).traffic.downloadSizeByRtmfp;
+            const int64_t before = Inside(channel).traffic.figures().downloadSizeByRtmfp;
             channel->pushPayload(VideoFrame(), 0, 3000, other);
-            EXPECT_EQ(Inside(channel).traffic.downloadSizeByRtmfp, before + 2)
+            EXPECT_EQ(Inside(channel).traffic.figures().downloadSizeByRtmfp, before + 2)
                 << "a provider's bytes count under its transport";
         } else if (!c.refuses) {
             EXPECT_EQ(peer->Take(), std::vector<std::string>{"4/0/" + Sub(other) + "/0"});

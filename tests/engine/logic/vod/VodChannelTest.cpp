@@ -84,7 +84,7 @@ TEST_F(VodChannelTest, DirectPlaylistSkipsTheScheduler) {
     EXPECT_EQ(200, Inside(channel).open.attempts.gslbServerResponseCode);
     EXPECT_EQ(0, Inside(channel).open.attempts.gslbServerErrorCode);
     EXPECT_EQ("http://127.0.0.1:7109/recommend?format=1", Inside(channel).open.gslbEncryptUrl);
-    EXPECT_EQ("http://127.0.0.1:9/vod/a.m3u8?m3v=1", Inside(channel).meta.metaUrl);
+    EXPECT_EQ("http://127.0.0.1:9/vod/a.m3u8?m3v=1", Inside(channel).meta.GetOrigin().metaUrl);
     ASSERT_EQ(1u, Inside(channel).context.gslbReply["nodelist"].size());
     EXPECT_TRUE(!Inside(channel).open.download || Inside(channel).open.download->Tag() != base::Channel::kGslbTag);
     json::Value request(json::objectValue);

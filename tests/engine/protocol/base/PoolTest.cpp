@@ -53,7 +53,7 @@ std::string Success(const std::string& extra = "") {
 class PoolTest : public ::testing::Test, protected ChannelStandIn {
 protected:
     void SetUp() override {
-        meta.p2pGroupId = "group-1";
+        meta.SetP2pGroupId("group-1");
         context.geo = "CN.1.1.1";  // known: the pool goes straight to the selector
         pool = std::make_shared<FakeTransportPool>(environment, context, meta, io, &listener,
                                                    protocol::MakeTransport);
@@ -219,7 +219,7 @@ TEST_F(PoolTest, P2pManagersOpenLaterAfterASwitchToWifi) {
 }
 
 TEST_F(PoolTest, WithoutAGroupIdThereIsNoSelectorAndNoP2p) {
-    meta.p2pGroupId.clear();
+    meta.SetP2pGroupId("");
     pool->Initialize();
     EXPECT_FALSE(pool->download);
     pool->OpenP2pManagers();

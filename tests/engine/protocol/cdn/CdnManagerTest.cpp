@@ -15,8 +15,8 @@ class CdnManagerTest : public CdnSessionFixture {
 protected:
     void SetUp() override {
         CdnSessionFixture::SetUp();
-        meta.metaUrl = kMetaUrl;
-        meta.baseUrl = kMetaUrl;
+        meta.SetMetaUrl(kMetaUrl);
+        meta.SetBaseUrl(kMetaUrl);
     }
 
     void SetNodes(const std::string& reply) { ASSERT_TRUE(json::parse(context.gslbReply, reply)); }

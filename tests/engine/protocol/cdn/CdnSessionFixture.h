@@ -25,8 +25,8 @@ protected:
 
     // The primary session over the meta as the test built it.
     std::shared_ptr<protocol::cdn::Session> OpenPrimary() {
-        if (meta.baseUrl.empty()) meta.baseUrl = "http://127.0.0.1:9/index.m3u8";
-        meta.metaUrl = meta.baseUrl;
+        if (meta.GetOrigin().baseUrl.empty()) meta.SetBaseUrl("http://127.0.0.1:9/index.m3u8");
+        meta.SetMetaUrl(meta.GetOrigin().baseUrl);
         meta.UpdateIndexes();
         auto session = std::make_shared<protocol::cdn::Session>(manager.get(), "", 0);
         session->Open();

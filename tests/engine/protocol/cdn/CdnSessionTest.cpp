@@ -4,7 +4,10 @@
 #include "engine/core/common/DeviceProbe.h"
 #include "engine/core/supernode/HttpDownloader.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
+#include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/engine/protocol/cdn/CdnSessionFixture.h"
+
+using core::supernode::MetaDataTestAccess;
 
 namespace protocoltest {
 namespace {
@@ -185,7 +188,7 @@ TEST_F(CdnSessionTest, EngineQueryIsAddedOnce) {
 }
 
 TEST_F(CdnSessionTest, NodeSessionsChooseBackupPathsOrTheirOwnHost) {
-    meta.type = core::supernode::MetaData::kTypeLive;
+    MetaDataTestAccess(meta).origin.type = core::supernode::MetaData::kTypeLive;
     meta.segments = {MakeSegment(1, "http://127.0.0.1:9/live/s1.ts?path=a", 2, 100, 10)};
     meta.segments[0].paths = {"http://127.0.0.2:9/p1/s1.ts", "http://127.0.0.3:9/p2/s1.ts"};
     meta.UpdateIndexes();
@@ -210,7 +213,7 @@ TEST_F(CdnSessionTest, NodeSessionsChooseBackupPathsOrTheirOwnHost) {
 }
 
 TEST_F(CdnSessionTest, AttachedNodeIsReadyAtOnceAndUsesItsPath) {
-    meta.directMetaMode = true;
+    meta.SetDirectMetaMode(true);
     meta.segments = {MakeSegment(1, "http://127.0.0.1:9/s1.ts", 2, 100, 10)};
     meta.segments[0].paths = {"http://127.0.0.2:9/first/s1.ts", "http://127.0.0.3:9/second/s1.ts"};
     meta.UpdateIndexes();

@@ -8,7 +8,7 @@ namespace rtmfptest {
 
 RtmfpEngineSide::RtmfpEngineSide() {
     environment.listenAddress = "127.0.0.3";
-    meta.p2pGroupId = "group-1";
+    meta.SetP2pGroupId("group-1");
     context.playType = "vod";
     context.moduleVersion = "RVN-0.9.86";
     context.deviceType = "BOX";

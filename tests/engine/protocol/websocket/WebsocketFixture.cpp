@@ -4,6 +4,9 @@
 #include "engine/core/common/StringFormat.h"
 #include "engine/protocol/TransportFactory.h"
 #include "engine/protocol/websocket/Server.h"
+#include "tests/engine/core/supernode/MetaDataTestAccess.h"
+
+using core::supernode::MetaDataTestAccess;
 
 namespace protocoltest {
 
@@ -22,8 +25,8 @@ void WebsocketManagerFixture::SetUp() {
         return reply;
     });
     environment.listenAddress = "127.0.0.1";
-    meta.p2pGroupId = kGroup;
-    meta.channelId = "channel-1";
+    meta.SetP2pGroupId(kGroup);
+    MetaDataTestAccess(meta).origin.channelId = "channel-1";
     context.playType = "vod";
     context.moduleVersion = "RVN-0.9.86";
     context.osType = "linux";

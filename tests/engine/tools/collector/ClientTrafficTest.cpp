@@ -36,7 +36,7 @@ TEST_F(ClientTrafficTest, ALongIntervalIsNotDueAtOnce) {
     context.statReportInterval = 2148;
     traffic.addReceivedBytes(*client, ClientTraffic::kCdn, 0, 100, true);
     EXPECT_FALSE(client->sending());
-    EXPECT_EQ(traffic.downloadSizeFromCdn, 100);
+    EXPECT_EQ(traffic.figures().downloadSizeFromCdn, 100);
 }
 
 TEST_F(ClientTrafficTest, ReportsGoOutOnlyWhenSomethingWasCountedAndReportsAreOn) {
@@ -49,7 +49,7 @@ TEST_F(ClientTrafficTest, ReportsGoOutOnlyWhenSomethingWasCountedAndReportsAreOn
     environment.trafficReport = true;
     traffic.reportIfDue(*client, true);
     EXPECT_TRUE(client->sending());
-    EXPECT_EQ(traffic.downloadSizeFromCdn, 0);  // a new period
+    EXPECT_EQ(traffic.figures().downloadSizeFromCdn, 0);  // a new period
 }
 
 // The local traffic route reads the counters; the periodic report must

@@ -9,7 +9,10 @@
 #include "engine/core/supernode/MetaData.h"
 #include "engine/tools/collector/ClientTraffic.h"
 #include "platform/foundation/Asio.h"
+#include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/engine/tools/collector/CollectorProcess.h"
+
+using core::supernode::MetaDataTestAccess;
 
 namespace tools::collector {
 namespace {
@@ -74,7 +77,7 @@ TEST_F(ReportClientTest, NumberedReportsReachTheCollectorAsGets) {
     ASSERT_GT(collector.port(), 0);
     context.t3partyAppChannel = "channel-7";
     context.custid = "customer-3";
-    meta.type = core::supernode::MetaData::kTypeLive;
+    MetaDataTestAccess(meta).origin.type = core::supernode::MetaData::kTypeLive;
     auto reporter = ClientFor(collector);
     reporter->reportStage(11, 0, "127.0.0.5:8080", 25000);
     ClientTraffic traffic;

@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(RtlSessionTest, StreamChannelsGetAPrimaryAndGeneralRtmpSessions) {
-    meta.metaUrl = "rtmp://127.0.0.1:9/live/own";
+    meta.SetMetaUrl("rtmp://127.0.0.1:9/live/own");
     context.cdnMultiMaxHost = 3;
     ASSERT_TRUE(json::parse(context.gslbReply,
                             R"({"nodelist":[{"name":"own","location":"rtmp://127.0.0.1:9/live/own"},)"
@@ -64,8 +64,8 @@ TEST_F(RtlSessionTest, StreamChannelsGetAPrimaryAndGeneralRtmpSessions) {
         EXPECT_TRUE(rtl->IsCdn());
         EXPECT_FALSE(rtl->IsConnected());
     }
-    EXPECT_EQ(urls,
-              (std::vector<std::string>{meta.metaUrl, "rtmp://127.0.0.2:9/live/own", "rtmp://127.0.0.3:9/live/own"}));
+    EXPECT_EQ(urls, (std::vector<std::string>{meta.GetOrigin().metaUrl, "rtmp://127.0.0.2:9/live/own",
+                                              "rtmp://127.0.0.3:9/live/own"}));
     EXPECT_EQ(manager->sessions[0]->name, "own");
     EXPECT_TRUE(dynamic_cast<RtlSession*>(manager->sessions[0].get())->primary());
     // The opening is told from a handler of its own, not inside Open.
