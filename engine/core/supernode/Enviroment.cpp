@@ -72,14 +72,6 @@ const std::string& valueOf(const std::map<std::string, std::string>& query, cons
     return found == query.end() ? empty : found->second;
 }
 
-void syncPair(std::string& ours, std::string& theirs) {
-    if (!theirs.empty()) {
-        ours = theirs;
-    } else if (!ours.empty()) {
-        theirs = ours;
-    }
-}
-
 }  // namespace
 
 Enviroment::Enviroment()
@@ -245,9 +237,7 @@ void Enviroment::ApplyAppParams(const std::map<std::string, std::string>& query)
 }
 
 void Enviroment::SyncClientGeo(Context& context) {
-    syncPair(clientGeo, context.geo);
-    syncPair(clientGeoName, context.geoName);
-    syncPair(clientIp, context.clientIp);
+    context.ShareClientGeo(clientGeo, clientGeoName, clientIp);
 }
 
 void Enviroment::ToJson(json::Value& out) const {

@@ -86,11 +86,11 @@ int32_t Channel::RemovePeersOf(PeerList& list, int32_t protocolType, const proto
 void Channel::StoreServerAddresses() {
     std::string address;
     uint16_t port = 0;
-    if (SplitIpv4Endpoint(context_.trackerServerHost, address, port)) {
+    if (SplitIpv4Endpoint(context_.GetConnections().trackerServerHost, address, port)) {
         traffic_.trackerServerIp = address;
         traffic_.trackerServerPort = port;
     }
-    if (SplitIpv4Endpoint(context_.rtmfpServerHost, address, port)) {
+    if (SplitIpv4Endpoint(context_.GetConnections().rtmfpServerHost, address, port)) {
         traffic_.rtmfpServerIp = address;
         traffic_.rtmfpServerPort = port;
     }
@@ -99,11 +99,11 @@ void Channel::StoreServerAddresses() {
 void Channel::onProtocolSelectorOpen(int32_t code) {
     if (!peers_.pool || !peers_.pool->initialized) return;
     kChannelProtocolEventsLog(kLogInfo, "[%s]Protocol selector(%s) open, channel(%s), code(%d), %s", GetKindName(),
-                              context_.selectorServerHost.c_str(), id.c_str(), code,
+                              context_.GetConnections().selectorServerHost.c_str(), id.c_str(), code,
                               peers_.opened && code != 0 ? "FAILED" : "OK");
     if (code != 0) return;
-    if (context_.selectorConnectedTime > 0) {
-        SendStageOnce(kStageSelector, context_.selectorServerHost, context_.selectorConnectedTime);
+    if (context_.GetConnections().selectorConnectedTime > 0) {
+        SendStageOnce(kStageSelector, context_.GetConnections().selectorServerHost, context_.GetConnections().selectorConnectedTime);
     }
     StoreServerAddresses();
 }
@@ -137,17 +137,17 @@ void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t co
         if (!manager->idText.empty()) {
             context_.SetPeerId(core::supernode::Context::Transport::kRtmfp, manager->idText);
         }
-        if (context_.rtmfpServerConnectedTime > 0) {
-            SendStageOnce(kStageRtmfpServer, context_.rtmfpServerHost, context_.rtmfpServerConnectedTime);
+        if (context_.GetConnections().rtmfpServerConnectedTime > 0) {
+            SendStageOnce(kStageRtmfpServer, context_.GetConnections().rtmfpServerHost, context_.GetConnections().rtmfpServerConnectedTime);
         }
-    } else if (manager->protocolType == kProtocolWebsocket && context_.trackerServerConnectedTime > 0) {
-        SendStageOnce(kStageTracker, context_.trackerServerHost, context_.trackerServerConnectedTime);
+    } else if (manager->protocolType == kProtocolWebsocket && context_.GetConnections().trackerServerConnectedTime > 0) {
+        SendStageOnce(kStageTracker, context_.GetConnections().trackerServerHost, context_.GetConnections().trackerServerConnectedTime);
     }
 }
 
 void Channel::onProtocolManagerUpnpMap(protocol::base::Manager* manager, int32_t code) {
     if (!peers_.pool || !peers_.pool->initialized || !GetEnvironment().playFrameStageReport) return;
-    SendStage(kStageUpnp, context_.upnpMappedAddress, context_.upnpMappedOutPort, code != 0 ? -1 : 0);
+    SendStage(kStageUpnp, context_.GetConnections().upnpMappedAddress, context_.GetConnections().upnpMappedOutPort, code != 0 ? -1 : 0);
 }
 
 void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {
@@ -171,12 +171,12 @@ void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {
 void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
     if (!peers_.pool || !peers_.pool->initialized || session == nullptr) return;
     const int32_t protocol = session->GetProtocolType();
-    if (protocol == kProtocolRtmfp && context_.gatherServerConnectedTime > 0 &&
+    if (protocol == kProtocolRtmfp && context_.GetConnections().gatherServerConnectedTime > 0 &&
         (player_.stageFlags & (1u << kStageGather)) == 0) {
         if (GetEnvironment().playFrameStageReport) {
             player_.stageFlags |= 1u << kStageGather;
         } else {
-            SendStageOnce(kStageGather, context_.gatherServerHost, context_.gatherServerConnectedTime);
+            SendStageOnce(kStageGather, context_.GetConnections().gatherServerHost, context_.GetConnections().gatherServerConnectedTime);
         }
     }
     session->GetTerminalType();
@@ -230,7 +230,7 @@ void Channel::onProtocolSessionMessage(protocol::base::Session* session, const p
     }
     const int32_t newPieces = message.ranges.empty() ? 0 : OnPeerRanges(now, peer, message);
     if (GetEnvironment().P2pEnabled() && !message.requests.empty()) {
-        if (player_.urgentIncompleteCount >= 1 && !context_.p2pUrgentUploadEnabled) {
+        if (player_.urgentIncompleteCount >= 1 && !context_.GetTuning().p2pUrgentUploadEnabled) {
             DeclinePeerRequests(*peer, message);
         } else {
             OnPeerRequests(now, peer, message);

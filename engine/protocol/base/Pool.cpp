@@ -69,7 +69,7 @@ bool Pool::Initialize() {
     gslbTries = 0;
     selectorTries = 0;
     gslbServerAddress.clear();
-    if (!context.geo.empty()) {
+    if (!context.GetGeo().geo.empty()) {
         QuerySelector();
     } else {
         RequestGslb();
@@ -160,7 +160,7 @@ void Pool::StartDownload(const std::string& url, const char* tag) {
 }
 
 void Pool::RequestGslb() {
-    if (!context.geo.empty()) {
+    if (!context.GetGeo().geo.empty()) {
         QuerySelector();
         return;
     }
@@ -176,7 +176,7 @@ void Pool::RequestGslb() {
 
 void Pool::OnGslbTimeout(int error) {
     if (error != 0 || !initialized) return;
-    std::string server = context.gslbServerIp;
+    std::string server = context.GetConnections().gslbServerIp;
     if (download) {
         server = download->remoteAddress;
         DropDownload("timeout");
@@ -244,9 +244,9 @@ void Pool::QuerySelector() {
     const std::string url = core::common::FormatString(
         "http://%s/query?groupId=%s&type=%s&module=rvn&version=%s&geo=%s&isp=%d&country=%d"
         "&province=%d&city=%d&area=%d&appid=%d&mac=%s&hwtype=%s",
-        host.c_str(), meta.p2pGroupId.c_str(), context.playType.c_str(),
-        context.moduleVersion.c_str(), context.geo.c_str(), context.geoIsp,
-        context.geoCountryCode, context.geoProvince, context.geoCity, context.geoArea,
+        host.c_str(), meta.p2pGroupId.c_str(), context.GetSettings().playType.c_str(),
+        context.GetSettings().moduleVersion.c_str(), context.GetGeo().geo.c_str(), context.GetGeo().geoIsp,
+        context.GetGeo().geoCountryCode, context.GetGeo().geoProvince, context.GetGeo().geoCity, context.GetGeo().geoArea,
         environment.appIdNumber,
         core::common::UrlEncodeControlChars(environment.GetHardwareAddresses()).c_str(),
         core::common::UrlEncodeControlChars(environment.deviceType).c_str());
@@ -313,13 +313,13 @@ void Pool::OnSelectorComplete(const HttpDownloader& reply) {
              "cdn(%s), rtmfp(%s), websocket(%s), webrtc(%s), upload(%s), urgent upload(%s), range "
              "interval(%d s), upload limit(%s), init throttle(%d B/s), avg throttle(%d B/s), max "
              "reserved(%d B/s), force(%s)",
-             context.gatherServerHost.c_str(), context.rtmfpServerHost.c_str(), context.trackerServerHost.c_str(),
-             context.p2pMaxPeers, context.p2pUrgentSize, meta.channelId.c_str(), YesNo(!context.protocolCdnDisabled),
-             YesNo(!context.protocolRtmfpDisabled), YesNo(!context.protocolWebsocketDisabled),
-             YesNo(!context.protocolWebrtcDisabled), YesNo(context.p2pUploadEnabled),
-             YesNo(context.p2pUrgentUploadEnabled), context.p2pShareRangeInterval, YesNo(context.p2pUploadLimit),
-             context.p2pUploadThrottleInit, context.p2pUploadThrottleAverage, context.p2pUploadMaxReserved,
-             YesNo(context.p2pForce));
+             context.GetConnections().gatherServerHost.c_str(), context.GetConnections().rtmfpServerHost.c_str(), context.GetConnections().trackerServerHost.c_str(),
+             context.GetTuning().p2pMaxPeers, context.GetTuning().p2pUrgentSize, meta.channelId.c_str(), YesNo(!context.GetTuning().protocolCdnDisabled),
+             YesNo(!context.GetTuning().protocolRtmfpDisabled), YesNo(!context.GetTuning().protocolWebsocketDisabled),
+             YesNo(!context.GetTuning().protocolWebrtcDisabled), YesNo(context.GetTuning().p2pUploadEnabled),
+             YesNo(context.GetTuning().p2pUrgentUploadEnabled), context.GetTuning().p2pShareRangeInterval, YesNo(context.GetTuning().p2pUploadLimit),
+             context.GetTuning().p2pUploadThrottleInit, context.GetTuning().p2pUploadThrottleAverage, context.GetTuning().p2pUploadMaxReserved,
+             YesNo(context.GetTuning().p2pForce));
     selectorTime = core::common::GetTickMicroseconds();
     context.SetSelectorServerHost(reply.remoteAddress);
     context.SetConnectedTime(core::supernode::Context::Server::kSelector, reply.totalTime);
@@ -404,14 +404,14 @@ void Pool::ApplySelectorStorage(const json::Value& value) {
 }
 
 bool Pool::P2pProtocolAllowed(bool contextDisabled, bool environmentDisabled) const {
-    return !contextDisabled && (!environmentDisabled || context.p2pForce);
+    return !contextDisabled && (!environmentDisabled || context.GetTuning().p2pForce);
 }
 
 void Pool::AddP2pManager(int32_t protocolType) {
     auto manager = CreateP2pManager(protocolType);
     if (!manager) return;
     manager->Open();
-    manager->SetMaxPeers(context.p2pMaxPeers);
+    manager->SetMaxPeers(context.GetTuning().p2pMaxPeers);
     managers.push_back(manager);
 }
 
@@ -419,13 +419,13 @@ void Pool::CreateP2pManagers() {
     if (meta.p2pGroupId.empty() || p2pOpen || selectorTime == 0 || environment.IsMobileNetwork()) {
         return;
     }
-    if (P2pProtocolAllowed(context.protocolRtmfpDisabled, environment.ProtocolRtmfpDisabled())) {
+    if (P2pProtocolAllowed(context.GetTuning().protocolRtmfpDisabled, environment.ProtocolRtmfpDisabled())) {
         AddP2pManager(kProtocolRtmfp);
     }
-    if (P2pProtocolAllowed(context.protocolWebsocketDisabled, environment.ProtocolWebsocketDisabled())) {
+    if (P2pProtocolAllowed(context.GetTuning().protocolWebsocketDisabled, environment.ProtocolWebsocketDisabled())) {
         AddP2pManager(kProtocolWebsocket);
     }
-    if (context.protocolCdnDisabled) {
+    if (context.GetTuning().protocolCdnDisabled) {
         for (const auto& manager : managers) {
             if (manager->IsCdn()) manager->Close();
         }

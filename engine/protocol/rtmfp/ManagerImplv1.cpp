@@ -45,17 +45,17 @@ bool ManagerImplv1::init() {
     if (owner.state != Manager::kStateIdle) LogOperationFailure("init");
     heartbeat_interval = kDefaultHeartbeatInterval;
     const core::supernode::Context& context = owner.context();
-    if (!context.rtmfpServerHost.empty() && !context.gatherServerHost.empty()) {
-        kManagerImplv1Log(kLogTrace, "Info from selector has avaiable: [%s, %s]", context.rtmfpServerHost.c_str(),
-                          context.gatherServerHost.c_str());
-        rtmfp_server = context.rtmfpServerHost;
-        gather_host = context.gatherServerHost;
+    if (!context.GetConnections().rtmfpServerHost.empty() && !context.GetConnections().gatherServerHost.empty()) {
+        kManagerImplv1Log(kLogTrace, "Info from selector has avaiable: [%s, %s]", context.GetConnections().rtmfpServerHost.c_str(),
+                          context.GetConnections().gatherServerHost.c_str());
+        rtmfp_server = context.GetConnections().rtmfpServerHost;
+        gather_host = context.GetConnections().gatherServerHost;
         heartbeat_interval =
-            std::max<uint32_t>(kDefaultHeartbeatInterval, static_cast<uint32_t>(std::max(context.p2pHeartbeatInterval, 0)) * 1000);
+            std::max<uint32_t>(kDefaultHeartbeatInterval, static_cast<uint32_t>(std::max(context.GetTuning().p2pHeartbeatInterval, 0)) * 1000);
         owner.state = Manager::kStateConnecting;
     } else {
-        selector_host = !context.selectorServerHost.empty()
-                            ? context.selectorServerHost
+        selector_host = !context.GetConnections().selectorServerHost.empty()
+                            ? context.GetConnections().selectorServerHost
                             : owner.pool->environment.GetServiceHost(core::supernode::Enviroment::kSelectorHost);
     }
     request_time = GetTickMicroseconds();
@@ -68,8 +68,8 @@ std::string ManagerImplv1::SelectorUrl() const {
     url.Parse("http://" + selector_host + "/query");
     url.query["module"] = "rvn";
     url.query["groupId"] = owner.meta().p2pGroupId;
-    url.query["type"] = owner.context().playType;
-    url.query["version"] = owner.context().moduleVersion;
+    url.query["type"] = owner.context().GetSettings().playType;
+    url.query["version"] = owner.context().GetSettings().moduleVersion;
     return url.ToString();
 }
 
@@ -80,16 +80,16 @@ std::string ManagerImplv1::HeartbeatUrl() const {
     auto& query = url.query;
     query["module"] = "rvn";
     query["tid"] = "1";
-    query["ver"] = context.playType + "." + context.moduleVersion;
+    query["ver"] = context.GetSettings().playType + "." + context.GetSettings().moduleVersion;
     query["groupId"] = owner.meta().p2pGroupId;
     query["peerId"] = owner.idText;
     query["rtmfpId"] = rtmfp_server;
-    query["ispId"] = std::to_string(context.geoIsp);
-    query["pos"] = std::to_string(context.playingPosition);
+    query["ispId"] = std::to_string(context.GetGeo().geoIsp);
+    query["pos"] = std::to_string(context.PlayingPosition());
     query["neighbors"] = std::to_string(fixed_sessions.size());
-    query["arealevel1"] = context.geoCountry;
-    query["arealevel2"] = std::to_string(context.geoProvince);
-    query["arealevel3"] = std::to_string(context.geoCity);
+    query["arealevel1"] = context.GetGeo().geoCountry;
+    query["arealevel2"] = std::to_string(context.GetGeo().geoProvince);
+    query["arealevel3"] = std::to_string(context.GetGeo().geoCity);
     const int64_t wanted = static_cast<int64_t>(MaxPeers()) - static_cast<int64_t>(fixed_sessions.size());
     if (wanted <= 0) {
         query["query"] = "0";
@@ -229,7 +229,7 @@ int ManagerImplv1::parse_selector_response(const HttpDownloader& reply) {
         }
         core::supernode::Context& context = owner.context();
         context.ApplyRtmfpSelectorTuning(value);
-        if (value.isMember("maxPeers")) owner.maxPeers = context.p2pMaxPeers;
+        if (value.isMember("maxPeers")) owner.maxPeers = context.GetTuning().p2pMaxPeers;
         return kDone;
     }
     if (result == "redirect") {

@@ -37,18 +37,18 @@ void AddNamedKeys(const ReportClient& client, Query& query) {
     query["dt"] = environment.deviceType;
     query["dos"] = environment.osType;
     query["gid"] = meta.p2pGroupId;
-    query["vf"] = context.videoFormat;
-    query["vt"] = context.videoType;
-    query["qos"] = Number(context.qos);
+    query["vf"] = context.VideoFormat();
+    query["vt"] = context.GetSettings().videoType;
+    query["qos"] = Number(context.GetGeo().qos);
     query["rvnv"] = ReportClient::VersionText();
     query["dur"] = Number(meta.type == MetaData::kTypeVod ? meta.totalDuration / 1000 : 0);
-    query["sid"] = context.streamId;
-    query["p-rtc"] = Flag(!context.protocolWebrtcDisabled);
+    query["sid"] = context.GetSettings().streamId;
+    query["p-rtc"] = Flag(!context.GetTuning().protocolWebrtcDisabled);
     query["cmfid"] = environment.moduleId;
     query["r"] = core::common::FormatString("0.%d", static_cast<int>(random() & 0x7fffffff));
     // The customer id of the play request; the channel name goes in "ch" only.
-    SetIfNotEmpty(query, "custid", context.custid);
-    query["cid"] = context.channelId;
+    SetIfNotEmpty(query, "custid", context.GetSettings().custid);
+    query["cid"] = context.GetSettings().channelId;
     if (meta.type == MetaData::kTypeVod) query["vs"] = Number(meta.totalTsLength + meta.totalEsLength);
 }
 
@@ -57,15 +57,15 @@ void AddNumberedKeys(const ReportClient& client, Query& query) {
     const auto& context = client.context();
     const auto& meta = client.meta();
     query["gID"] = meta.p2pGroupId;
-    query["vformat"] = context.videoFormat;
-    query["vtype"] = context.videoType;
+    query["vformat"] = context.VideoFormat();
+    query["vtype"] = context.GetSettings().videoType;
     query["package"] = environment.externalAppPackageName;
     query["ver"] = ReportClient::VersionText();
     if (meta.type != MetaData::kTypeLive) query["gdur"] = Number(meta.totalDuration / 1000);
-    query["streamid"] = context.streamId;
+    query["streamid"] = context.GetSettings().streamId;
     query["rvnid"] = environment.moduleId;
-    SetIfNotEmpty(query, "ch", context.t3partyAppChannel);
-    SetIfNotEmpty(query, "custid", context.custid);
+    SetIfNotEmpty(query, "ch", context.GetSettings().t3partyAppChannel);
+    SetIfNotEmpty(query, "custid", context.GetSettings().custid);
 }
 
 }  // namespace
@@ -75,19 +75,19 @@ void ClientBase::buildParams(ReportClient& client, core::supernode::Url& url) co
     const auto& context = client.context();
     Query& query = url.query;
     query["p2p"] = Flag(environment.P2pEnabled());
-    query["type"] = context.playType;
-    query["termid"] = Number(context.terminalType);
-    query["platid"] = context.platformId;
-    query["splatid"] = context.subPlatformId;
-    query["geo"] = context.geo;
+    query["type"] = context.GetSettings().playType;
+    query["termid"] = Number(context.GetSettings().terminalType);
+    query["platid"] = context.GetSettings().platformId;
+    query["splatid"] = context.GetSettings().subPlatformId;
+    query["geo"] = context.GetGeo().geo;
     query["appid"] = environment.externalAppId;
-    query["p-rtmfp"] = Flag(!context.protocolRtmfpDisabled);
-    query["p-rvn"] = Flag(!context.protocolWebsocketDisabled);
+    query["p-rtmfp"] = Flag(!context.GetTuning().protocolRtmfpDisabled);
+    query["p-rvn"] = Flag(!context.GetTuning().protocolWebsocketDisabled);
     query["rvnport"] = Number(environment.HlsServerPort());
-    SetIfNotEmpty(query, "p1", context.addtionalParam1);
-    SetIfNotEmpty(query, "p2", context.addtionalParam2);
-    SetIfNotEmpty(query, "p3", context.addtionalParam3);
-    SetIfNotEmpty(query, "uuid", context.appUuid);
+    SetIfNotEmpty(query, "p1", context.GetSettings().addtionalParam1);
+    SetIfNotEmpty(query, "p2", context.GetSettings().addtionalParam2);
+    SetIfNotEmpty(query, "p3", context.GetSettings().addtionalParam3);
+    SetIfNotEmpty(query, "uuid", context.GetSettings().appUuid);
     if (client.namedReports()) {
         AddNamedKeys(client, query);
     } else {

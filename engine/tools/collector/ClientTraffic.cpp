@@ -187,12 +187,12 @@ void ClientTraffic::updateSessionCount(ReportClient& client, int32_t protocol, i
                               : protocol == kWebsocket
                                   ? Average{webSocketNodeTimes, totalWebSocketNodes, avgWebSocketNodes}
                                   : Average{webrtcNodeTimes, totalWebrtcNodes, avgWebrtcNodes};
-        const bool serverConnected = protocol == kRtmfp       ? !context.p2pRtmfpPeerId.empty()
-                                     : protocol == kWebsocket ? context.trackerServerConnectedTime >= 1
-                                                              : context.webrtcServerConnectedTime >= 1;
-        const int32_t nodes = protocol == kRtmfp       ? context.rtmfpTotalNodeCount
-                              : protocol == kWebsocket ? context.websocketTotalNodeCount
-                                                       : context.webrtcTotalNodeCount;
+        const bool serverConnected = protocol == kRtmfp       ? !context.GetConnections().p2pRtmfpPeerId.empty()
+                                     : protocol == kWebsocket ? context.GetConnections().trackerServerConnectedTime >= 1
+                                                              : context.GetConnections().webrtcServerConnectedTime >= 1;
+        const int32_t nodes = protocol == kRtmfp       ? context.GetConnections().rtmfpTotalNodeCount
+                              : protocol == kWebsocket ? context.GetConnections().websocketTotalNodeCount
+                                                       : context.GetConnections().webrtcTotalNodeCount;
         sessionAverage.Add(sessions);
         if (!serverConnected) sessionAverage.average = -1;
         nodeAverage.Add(nodes);
@@ -204,7 +204,7 @@ void ClientTraffic::reportIfDue(ReportClient& client, bool force) {
     if (!updated || !client.environment().trafficReport) return;
     const int64_t now = Now();
     // 64-bit: an interval above 2147 s would overflow 32 bits.
-    const int64_t interval = static_cast<int64_t>(client.context().statReportInterval) * 1000000;
+    const int64_t interval = static_cast<int64_t>(client.context().GetTuning().statReportInterval) * 1000000;
     if (!force && now < lastFlushTime + interval) return;
     client.sendTraffic(*this);
     lastFlushTime = now;
@@ -231,7 +231,7 @@ void ClientTraffic::buildParams(ReportClient& client, core::supernode::Url& url)
     query["gport"] = number(trackerServerPort);
     query["rip"] = rtmfpServerIp;
     query["rport"] = number(rtmfpServerPort);
-    query["upnp"] = context.protocolWebsocketDisabled ? "0" : context.upnpMapSuccess ? "1" : "2";
+    query["upnp"] = context.GetTuning().protocolWebsocketDisabled ? "0" : context.GetConnections().upnpMapSuccess ? "1" : "2";
     query["up-rtmfp"] = number(uploadSizeByRtmfp);
     query["up-rvn"] = number(uploadSizeByWebsocket);
     query["dsize-rvn"] = number(downloadSizeByWebsocketFromPc);

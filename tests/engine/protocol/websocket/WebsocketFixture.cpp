@@ -1,3 +1,4 @@
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/protocol/websocket/WebsocketFixture.h"
 
 #include "engine/core/common/DeviceProbe.h"
@@ -23,11 +24,11 @@ void WebsocketManagerFixture::SetUp() {
     environment.listenAddress = "127.0.0.1";
     meta.p2pGroupId = kGroup;
     meta.channelId = "channel-1";
-    context.playType = "vod";
-    context.moduleVersion = "RVN-0.9.86";
-    context.osType = "linux";
-    context.deviceType = "pc";
-    context.trackerServerHost = FormatString("127.0.0.1:%u", tracker->port());
+    Edit(context).settings.playType = "vod";
+    Edit(context).settings.moduleVersion = "RVN-0.9.86";
+    Edit(context).settings.osType = "linux";
+    Edit(context).settings.deviceType = "pc";
+    Edit(context).connections.trackerServerHost = FormatString("127.0.0.1:%u", tracker->port());
     pool = std::make_shared<protocol::base::Pool>(environment, context, meta, io, &events);
     manager = std::make_shared<protocol::websocket::Manager>(io, pool.get(), &events);
     manager->sharePort = 0;  // any free port
