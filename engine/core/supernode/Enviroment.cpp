@@ -236,9 +236,7 @@ void Enviroment::ApplyAppParams(const std::map<std::string, std::string>& query)
     if (osType.empty()) osType = valueOf(query, "ostype");
 }
 
-void Enviroment::SyncClientGeo(Context& context) {
-    context.ShareClientGeo(clientGeo, clientGeoName, clientIp);
-}
+void Enviroment::SyncClientGeo(Context& context) { context.ShareClientGeo(clientGeo, clientGeoName, clientIp); }
 
 void Enviroment::ToJson(json::Value& out) const {
     const std::pair<const char*, bool> bools[] = {

@@ -196,7 +196,8 @@ int32_t Channel::OnPeerRequests(int64_t now, const std::shared_ptr<Peer>& peer, 
         AppendPieceData(*bucket, key, piece, response.data);
         served += static_cast<int64_t>(response.data.size());
     }
-    if (context_.GetTuning().p2pUploadLimit && peers_.schedule && peers_.schedule->Submit(now, peer, answer, served)) return 0;
+    if (context_.GetTuning().p2pUploadLimit && peers_.schedule && peers_.schedule->Submit(now, peer, answer, served))
+        return 0;
     const int32_t protocol = ProtocolOf(*peer);
     const int64_t count = static_cast<int64_t>(answer.responses.size());
     stats_.AddSent(protocol, count, served);

@@ -97,13 +97,14 @@ void Channel::StoreServerAddresses() {
 }
 
 void Channel::onProtocolSelectorOpen(int32_t code) {
+    const auto& connections = context_.GetConnections();
     if (!peers_.pool || !peers_.pool->initialized) return;
     kChannelProtocolEventsLog(kLogInfo, "[%s]Protocol selector(%s) open, channel(%s), code(%d), %s", GetKindName(),
-                              context_.GetConnections().selectorServerHost.c_str(), id.c_str(), code,
+                              connections.selectorServerHost.c_str(), id.c_str(), code,
                               peers_.opened && code != 0 ? "FAILED" : "OK");
     if (code != 0) return;
-    if (context_.GetConnections().selectorConnectedTime > 0) {
-        SendStageOnce(kStageSelector, context_.GetConnections().selectorServerHost, context_.GetConnections().selectorConnectedTime);
+    if (connections.selectorConnectedTime > 0) {
+        SendStageOnce(kStageSelector, connections.selectorServerHost, connections.selectorConnectedTime);
     }
     StoreServerAddresses();
 }
@@ -125,6 +126,7 @@ void Channel::OnScheduleTimeout(int error, protocol::base::Manager* manager) {
 }
 
 void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t code) {
+    const auto& connections = context_.GetConnections();
     if (!peers_.pool || !peers_.pool->initialized || manager == nullptr) return;
     kChannelProtocolEventsLog(kLogInfo, "[%s]Protocol manager(%s://%s) open, channel(%s), code(%d), %s", GetKindName(),
                               manager->GetProtocolName(), manager->idText.c_str(), id.c_str(), code,
@@ -137,17 +139,18 @@ void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t co
         if (!manager->idText.empty()) {
             context_.SetPeerId(core::supernode::Context::Transport::kRtmfp, manager->idText);
         }
-        if (context_.GetConnections().rtmfpServerConnectedTime > 0) {
-            SendStageOnce(kStageRtmfpServer, context_.GetConnections().rtmfpServerHost, context_.GetConnections().rtmfpServerConnectedTime);
+        if (connections.rtmfpServerConnectedTime > 0) {
+            SendStageOnce(kStageRtmfpServer, connections.rtmfpServerHost, connections.rtmfpServerConnectedTime);
         }
-    } else if (manager->protocolType == kProtocolWebsocket && context_.GetConnections().trackerServerConnectedTime > 0) {
-        SendStageOnce(kStageTracker, context_.GetConnections().trackerServerHost, context_.GetConnections().trackerServerConnectedTime);
+    } else if (manager->protocolType == kProtocolWebsocket && connections.trackerServerConnectedTime > 0) {
+        SendStageOnce(kStageTracker, connections.trackerServerHost, connections.trackerServerConnectedTime);
     }
 }
 
 void Channel::onProtocolManagerUpnpMap(protocol::base::Manager* manager, int32_t code) {
     if (!peers_.pool || !peers_.pool->initialized || !GetEnvironment().playFrameStageReport) return;
-    SendStage(kStageUpnp, context_.GetConnections().upnpMappedAddress, context_.GetConnections().upnpMappedOutPort, code != 0 ? -1 : 0);
+    SendStage(kStageUpnp, context_.GetConnections().upnpMappedAddress, context_.GetConnections().upnpMappedOutPort,
+              code != 0 ? -1 : 0);
 }
 
 void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {
@@ -169,14 +172,15 @@ void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {
 }
 
 void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
+    const auto& connections = context_.GetConnections();
     if (!peers_.pool || !peers_.pool->initialized || session == nullptr) return;
     const int32_t protocol = session->GetProtocolType();
-    if (protocol == kProtocolRtmfp && context_.GetConnections().gatherServerConnectedTime > 0 &&
+    if (protocol == kProtocolRtmfp && connections.gatherServerConnectedTime > 0 &&
         (player_.stageFlags & (1u << kStageGather)) == 0) {
         if (GetEnvironment().playFrameStageReport) {
             player_.stageFlags |= 1u << kStageGather;
         } else {
-            SendStageOnce(kStageGather, context_.GetConnections().gatherServerHost, context_.GetConnections().gatherServerConnectedTime);
+            SendStageOnce(kStageGather, connections.gatherServerHost, connections.gatherServerConnectedTime);
         }
     }
     session->GetTerminalType();

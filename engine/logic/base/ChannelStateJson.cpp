@@ -47,9 +47,10 @@ void Channel::StateToJson(const json::Value& request, json::Value& out) {
     out["icpCode"] = params_.icpCode;
     out["playerHistoryKey"] = params_.playerHistoryKey;
     out["channelUrl"] = meta_.channelUrl;
-    out["channelPlayUrl"] = FormatString("/play?debug=%d&mcdn=%d&enc=base64&ext=m3u8&url=%s", context_.GetSettings().debug ? 1 : 0,
-                                         context_.GetSettings().cdnMultiRequest ? 1 : 0,
-                                         core::common::UrlEncode(core::common::Base64Encode(meta_.channelUrl)).c_str());
+    out["channelPlayUrl"] =
+        FormatString("/play?debug=%d&mcdn=%d&enc=base64&ext=m3u8&url=%s", context_.GetSettings().debug ? 1 : 0,
+                     context_.GetSettings().cdnMultiRequest ? 1 : 0,
+                     core::common::UrlEncode(core::common::Base64Encode(meta_.channelUrl)).c_str());
     out["gslbRequestUrl"] = open_.gslbRequestUrl;
     const std::pair<const char*, int64_t> figures[] = {
         {"createTime", open_.createTime},

@@ -56,7 +56,9 @@ Channel::~Channel() {
     wakeTimer_.Cancel();
 }
 
-std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context_.GetSettings().liveStorageMemoryOnly); }
+std::shared_ptr<core::storage::Bucket> Channel::GetBucket() {
+    return ChooseBucket(context_.GetSettings().liveStorageMemoryOnly);
+}
 
 void Channel::SetGslbParams() {
     vod::Channel::SetCommonGslbParams(playUrl_.query, GetEnvironment(), false);

@@ -34,7 +34,8 @@ int64_t SchedulePasses::MediaTimeOf(const MetaSegment& segment, const MetaPiece&
 
 // A piece of unknown size may take the whole urgent size, a sized one half of it.
 int64_t SchedulePasses::StableTimeout(const MetaPiece& piece) const {
-    const int64_t seconds = piece.size < 1 ? channel_.context_.GetTuning().p2pUrgentSize : channel_.context_.GetTuning().p2pUrgentSize / 2;
+    const int64_t seconds =
+        piece.size < 1 ? channel_.context_.GetTuning().p2pUrgentSize : channel_.context_.GetTuning().p2pUrgentSize / 2;
     return seconds * 1000000;
 }
 

@@ -241,13 +241,13 @@ void Pool::QuerySelector() {
     const std::string host =
         redirectPending ? redirectHost
                         : environment.GetServiceHost(core::supernode::Enviroment::kSelectorHost);
+    const auto& clientGeo = context.GetGeo();
     const std::string url = core::common::FormatString(
         "http://%s/query?groupId=%s&type=%s&module=rvn&version=%s&geo=%s&isp=%d&country=%d"
         "&province=%d&city=%d&area=%d&appid=%d&mac=%s&hwtype=%s",
         host.c_str(), meta.p2pGroupId.c_str(), context.GetSettings().playType.c_str(),
-        context.GetSettings().moduleVersion.c_str(), context.GetGeo().geo.c_str(), context.GetGeo().geoIsp,
-        context.GetGeo().geoCountryCode, context.GetGeo().geoProvince, context.GetGeo().geoCity, context.GetGeo().geoArea,
-        environment.appIdNumber,
+        context.GetSettings().moduleVersion.c_str(), clientGeo.geo.c_str(), clientGeo.geoIsp, clientGeo.geoCountryCode,
+        clientGeo.geoProvince, clientGeo.geoCity, clientGeo.geoArea, environment.appIdNumber,
         core::common::UrlEncodeControlChars(environment.GetHardwareAddresses()).c_str(),
         core::common::UrlEncodeControlChars(environment.deviceType).c_str());
     redirectPending = false;
@@ -291,6 +291,8 @@ void Pool::OnHttpComplete(HttpDownloader* completed) {
 }
 
 void Pool::OnSelectorComplete(const HttpDownloader& reply) {
+    const auto& connections = context.GetConnections();
+    const auto& tuning = context.GetTuning();
     if (redirectPending) {
         redirectCount += 1;
         kPoolLog(kLogInfo,
@@ -313,13 +315,13 @@ void Pool::OnSelectorComplete(const HttpDownloader& reply) {
              "cdn(%s), rtmfp(%s), websocket(%s), webrtc(%s), upload(%s), urgent upload(%s), range "
              "interval(%d s), upload limit(%s), init throttle(%d B/s), avg throttle(%d B/s), max "
              "reserved(%d B/s), force(%s)",
-             context.GetConnections().gatherServerHost.c_str(), context.GetConnections().rtmfpServerHost.c_str(), context.GetConnections().trackerServerHost.c_str(),
-             context.GetTuning().p2pMaxPeers, context.GetTuning().p2pUrgentSize, meta.channelId.c_str(), YesNo(!context.GetTuning().protocolCdnDisabled),
-             YesNo(!context.GetTuning().protocolRtmfpDisabled), YesNo(!context.GetTuning().protocolWebsocketDisabled),
-             YesNo(!context.GetTuning().protocolWebrtcDisabled), YesNo(context.GetTuning().p2pUploadEnabled),
-             YesNo(context.GetTuning().p2pUrgentUploadEnabled), context.GetTuning().p2pShareRangeInterval, YesNo(context.GetTuning().p2pUploadLimit),
-             context.GetTuning().p2pUploadThrottleInit, context.GetTuning().p2pUploadThrottleAverage, context.GetTuning().p2pUploadMaxReserved,
-             YesNo(context.GetTuning().p2pForce));
+             connections.gatherServerHost.c_str(), connections.rtmfpServerHost.c_str(),
+             connections.trackerServerHost.c_str(), tuning.p2pMaxPeers, tuning.p2pUrgentSize, meta.channelId.c_str(),
+             YesNo(!tuning.protocolCdnDisabled), YesNo(!tuning.protocolRtmfpDisabled),
+             YesNo(!tuning.protocolWebsocketDisabled), YesNo(!tuning.protocolWebrtcDisabled),
+             YesNo(tuning.p2pUploadEnabled), YesNo(tuning.p2pUrgentUploadEnabled), tuning.p2pShareRangeInterval,
+             YesNo(tuning.p2pUploadLimit), tuning.p2pUploadThrottleInit, tuning.p2pUploadThrottleAverage,
+             tuning.p2pUploadMaxReserved, YesNo(tuning.p2pForce));
     selectorTime = core::common::GetTickMicroseconds();
     context.SetSelectorServerHost(reply.remoteAddress);
     context.SetConnectedTime(core::supernode::Context::Server::kSelector, reply.totalTime);
@@ -416,16 +418,17 @@ void Pool::AddP2pManager(int32_t protocolType) {
 }
 
 void Pool::CreateP2pManagers() {
+    const auto& tuning = context.GetTuning();
     if (meta.p2pGroupId.empty() || p2pOpen || selectorTime == 0 || environment.IsMobileNetwork()) {
         return;
     }
-    if (P2pProtocolAllowed(context.GetTuning().protocolRtmfpDisabled, environment.ProtocolRtmfpDisabled())) {
+    if (P2pProtocolAllowed(tuning.protocolRtmfpDisabled, environment.ProtocolRtmfpDisabled())) {
         AddP2pManager(kProtocolRtmfp);
     }
-    if (P2pProtocolAllowed(context.GetTuning().protocolWebsocketDisabled, environment.ProtocolWebsocketDisabled())) {
+    if (P2pProtocolAllowed(tuning.protocolWebsocketDisabled, environment.ProtocolWebsocketDisabled())) {
         AddP2pManager(kProtocolWebsocket);
     }
-    if (context.GetTuning().protocolCdnDisabled) {
+    if (tuning.protocolCdnDisabled) {
         for (const auto& manager : managers) {
             if (manager->IsCdn()) manager->Close();
         }

@@ -77,7 +77,8 @@ bool Manager::Intialize() {
         const std::string location = node.find("location").asString();
         if (location.empty() || location == meta.metaUrl) {
             if (primary) primary->name = name;
-        } else if (context.GetSettings().cdnMultiRequest && static_cast<int32_t>(sessions.size()) < context.GetSettings().cdnMultiMaxHost) {
+        } else if (context.GetSettings().cdnMultiRequest &&
+                   static_cast<int32_t>(sessions.size()) < context.GetSettings().cdnMultiMaxHost) {
             auto session = CreateSession(location, nextIndex++);
             if (!session) continue;
             session->name = name;

@@ -45,17 +45,19 @@ bool ManagerImplv1::init() {
     if (owner.state != Manager::kStateIdle) LogOperationFailure("init");
     heartbeat_interval = kDefaultHeartbeatInterval;
     const core::supernode::Context& context = owner.context();
-    if (!context.GetConnections().rtmfpServerHost.empty() && !context.GetConnections().gatherServerHost.empty()) {
-        kManagerImplv1Log(kLogTrace, "Info from selector has avaiable: [%s, %s]", context.GetConnections().rtmfpServerHost.c_str(),
-                          context.GetConnections().gatherServerHost.c_str());
-        rtmfp_server = context.GetConnections().rtmfpServerHost;
-        gather_host = context.GetConnections().gatherServerHost;
+    const auto& connections = context.GetConnections();
+    if (!connections.rtmfpServerHost.empty() && !connections.gatherServerHost.empty()) {
+        kManagerImplv1Log(kLogTrace, "Info from selector has avaiable: [%s, %s]", connections.rtmfpServerHost.c_str(),
+                          connections.gatherServerHost.c_str());
+        rtmfp_server = connections.rtmfpServerHost;
+        gather_host = connections.gatherServerHost;
         heartbeat_interval =
-            std::max<uint32_t>(kDefaultHeartbeatInterval, static_cast<uint32_t>(std::max(context.GetTuning().p2pHeartbeatInterval, 0)) * 1000);
+            std::max<uint32_t>(kDefaultHeartbeatInterval,
+                               static_cast<uint32_t>(std::max(context.GetTuning().p2pHeartbeatInterval, 0)) * 1000);
         owner.state = Manager::kStateConnecting;
     } else {
-        selector_host = !context.GetConnections().selectorServerHost.empty()
-                            ? context.GetConnections().selectorServerHost
+        selector_host = !connections.selectorServerHost.empty()
+                            ? connections.selectorServerHost
                             : owner.pool->environment.GetServiceHost(core::supernode::Enviroment::kSelectorHost);
     }
     request_time = GetTickMicroseconds();
@@ -75,6 +77,7 @@ std::string ManagerImplv1::SelectorUrl() const {
 
 std::string ManagerImplv1::HeartbeatUrl() const {
     const core::supernode::Context& context = owner.context();
+    const auto& geo = context.GetGeo();
     core::supernode::Url url;
     url.Parse("http://" + gather_host + "/heartBeat");
     auto& query = url.query;
@@ -84,12 +87,12 @@ std::string ManagerImplv1::HeartbeatUrl() const {
     query["groupId"] = owner.meta().p2pGroupId;
     query["peerId"] = owner.idText;
     query["rtmfpId"] = rtmfp_server;
-    query["ispId"] = std::to_string(context.GetGeo().geoIsp);
+    query["ispId"] = std::to_string(geo.geoIsp);
     query["pos"] = std::to_string(context.PlayingPosition());
     query["neighbors"] = std::to_string(fixed_sessions.size());
-    query["arealevel1"] = context.GetGeo().geoCountry;
-    query["arealevel2"] = std::to_string(context.GetGeo().geoProvince);
-    query["arealevel3"] = std::to_string(context.GetGeo().geoCity);
+    query["arealevel1"] = geo.geoCountry;
+    query["arealevel2"] = std::to_string(geo.geoProvince);
+    query["arealevel3"] = std::to_string(geo.geoCity);
     const int64_t wanted = static_cast<int64_t>(MaxPeers()) - static_cast<int64_t>(fixed_sessions.size());
     if (wanted <= 0) {
         query["query"] = "0";

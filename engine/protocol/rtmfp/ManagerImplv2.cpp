@@ -86,7 +86,9 @@ void ManagerImplv2::Fail() {
 
 void ManagerImplv2::tick() {
     const core::supernode::Context& context = owner.context();
-    int64_t interval = std::max<int64_t>(static_cast<int64_t>(context.GetTuning().p2pHeartbeatInterval) * 1000, kMinInterval);
+    const auto& geo = context.GetGeo();
+    int64_t interval =
+        std::max<int64_t>(static_cast<int64_t>(context.GetTuning().p2pHeartbeatInterval) * 1000, kMinInterval);
     const uint8_t* own = connection ? connection->local_peer_id() : nullptr;
     const std::string& group = owner.meta().p2pGroupId;
     if (group.empty() || own == nullptr) {
@@ -101,10 +103,10 @@ void ManagerImplv2::tick() {
     info.set_string("ver", context.GetSettings().moduleVersion);
     info.set_int("protocol", 1);
     info.set_int64("pos", context.PlayingPosition());
-    info.set_int("isp", context.GetGeo().geoIsp);
-    info.set_string("country", context.GetGeo().geoCountry);
-    info.set_int("province", context.GetGeo().geoProvince);
-    info.set_int("city", context.GetGeo().geoCity);
+    info.set_int("isp", geo.geoIsp);
+    info.set_string("country", geo.geoCountry);
+    info.set_int("province", geo.geoProvince);
+    info.set_int("city", geo.geoCity);
     info.set_int("tid", context.GetSettings().terminalType);
     if (!registered) {
         set_more_peer_info(info);

@@ -196,14 +196,15 @@ void Manager::FindInnerIp() {
 }
 
 void Manager::AddMtepHeaders(std::map<std::string, std::string>& headers) const {
+    const auto& settings = context().GetSettings();
     const std::string values[] = {
         idText,
         "RVN",
         EngineVersionText(),
         "1.0",
-        FormatString("playType=%s&p2pGroupId=%s", context().GetSettings().playType.c_str(), meta().p2pGroupId.c_str()),
-        context().GetSettings().osType,
-        context().GetSettings().deviceType,
+        FormatString("playType=%s&p2pGroupId=%s", settings.playType.c_str(), meta().p2pGroupId.c_str()),
+        settings.osType,
+        settings.deviceType,
     };
     for (size_t i = 0; i < std::size(kMtepItems); ++i) headers[kMtepItems[i].header] = values[i];
 }
@@ -219,6 +220,8 @@ void Manager::DropTrackerRequest(const char* reason) {
 }
 
 std::string Manager::BuildTrackerUrl() const {
+    const auto& settings = context().GetSettings();
+    const auto& geo = context().GetGeo();
     core::supernode::Url url;
     url.Parse(FormatString("http://%s/rvn", context().GetConnections().trackerServerHost.c_str()));
     url.scheme = "http";
@@ -228,18 +231,18 @@ std::string Manager::BuildTrackerUrl() const {
     query.clear();
     query["termid"] = "2";
     query["format"] = "1";
-    query["ver"] = context().GetSettings().playType + "." + context().GetSettings().moduleVersion;
+    query["ver"] = settings.playType + "." + settings.moduleVersion;
     query["op"] = liveSessionCount >= maxPeersWanted ? "1" : "3";
     query["ckey"] = meta().p2pGroupId;
     if (!shareMapping.externalAddress.empty()) query["outip"] = shareMapping.externalAddress;
     if (!innerIp.empty()) query["inip"] = innerIp;
     query["pid"] = FormatString("33-%s-%u-%u", idText.c_str(), sharePort, externalPort > 0 ? externalPort : sharePort);
     query["pos"] = std::to_string(context().PlayingPosition());
-    query["ispId"] = std::to_string(context().GetGeo().geoIsp);
+    query["ispId"] = std::to_string(geo.geoIsp);
     query["neighbors"] = std::to_string(liveSessionCount);
-    query["arealevel1"] = context().GetGeo().geoCountry;
-    query["arealevel2"] = std::to_string(context().GetGeo().geoProvince);
-    query["arealevel3"] = std::to_string(context().GetGeo().geoCity);
+    query["arealevel1"] = geo.geoCountry;
+    query["arealevel2"] = std::to_string(geo.geoProvince);
+    query["arealevel3"] = std::to_string(geo.geoCity);
     query["expect"] = std::to_string(2 * maxPeersWanted);
     return url.ToString();
 }
@@ -326,7 +329,8 @@ void Manager::ParseTrackerResponse(const std::string& body) {
     if (added > 0) CheckPeers();
     kManagerLog(kLogInfo, "%s tracker successfully, self internet ip(%s), load %d peer(s), %d peer(s) now, channel(%s)",
                 word, internetIp.c_str(), static_cast<int>(count), static_cast<int>(peers.size()), ChannelId());
-    if (context().GetConnections().upnpMapCompleteTime > 0 && context().GetConnections().upnpMapSuccess && !previousInternetIp.empty() &&
+    const auto& connections = context().GetConnections();
+    if (connections.upnpMapCompleteTime > 0 && connections.upnpMapSuccess && !previousInternetIp.empty() &&
         previousInternetIp != internetIp) {
         MapSharePort();
     }

@@ -178,6 +178,7 @@ void ClientTraffic::updateSessionCount(ReportClient& client, int32_t protocol, i
     }
     MarkUpdated();
     const core::supernode::Context& context = client.context();
+    const auto& connections = context.GetConnections();
     if (protocol == kRtmfp || protocol == kWebsocket || protocol == kWebrtc) {
         Average sessionAverage = protocol == kRtmfp ? Average{rtmfpSessionTimes, totalRtmfpSessions, avgRtmfpSessions}
                                  : protocol == kWebsocket
@@ -187,12 +188,12 @@ void ClientTraffic::updateSessionCount(ReportClient& client, int32_t protocol, i
                               : protocol == kWebsocket
                                   ? Average{webSocketNodeTimes, totalWebSocketNodes, avgWebSocketNodes}
                                   : Average{webrtcNodeTimes, totalWebrtcNodes, avgWebrtcNodes};
-        const bool serverConnected = protocol == kRtmfp       ? !context.GetConnections().p2pRtmfpPeerId.empty()
-                                     : protocol == kWebsocket ? context.GetConnections().trackerServerConnectedTime >= 1
-                                                              : context.GetConnections().webrtcServerConnectedTime >= 1;
-        const int32_t nodes = protocol == kRtmfp       ? context.GetConnections().rtmfpTotalNodeCount
-                              : protocol == kWebsocket ? context.GetConnections().websocketTotalNodeCount
-                                                       : context.GetConnections().webrtcTotalNodeCount;
+        const bool serverConnected = protocol == kRtmfp       ? !connections.p2pRtmfpPeerId.empty()
+                                     : protocol == kWebsocket ? connections.trackerServerConnectedTime >= 1
+                                                              : connections.webrtcServerConnectedTime >= 1;
+        const int32_t nodes = protocol == kRtmfp       ? connections.rtmfpTotalNodeCount
+                              : protocol == kWebsocket ? connections.websocketTotalNodeCount
+                                                       : connections.webrtcTotalNodeCount;
         sessionAverage.Add(sessions);
         if (!serverConnected) sessionAverage.average = -1;
         nodeAverage.Add(nodes);
@@ -231,7 +232,9 @@ void ClientTraffic::buildParams(ReportClient& client, core::supernode::Url& url)
     query["gport"] = number(trackerServerPort);
     query["rip"] = rtmfpServerIp;
     query["rport"] = number(rtmfpServerPort);
-    query["upnp"] = context.GetTuning().protocolWebsocketDisabled ? "0" : context.GetConnections().upnpMapSuccess ? "1" : "2";
+    query["upnp"] = context.GetTuning().protocolWebsocketDisabled ? "0"
+                    : context.GetConnections().upnpMapSuccess     ? "1"
+                                                                  : "2";
     query["up-rtmfp"] = number(uploadSizeByRtmfp);
     query["up-rvn"] = number(uploadSizeByWebsocket);
     query["dsize-rvn"] = number(downloadSizeByWebsocketFromPc);

@@ -7,8 +7,8 @@
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/protocol/base/Pool.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
-#include "tests/support/TestSupport.h"
 #include "tests/engine/logic/vod/VodTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace logic::testing {
 namespace {

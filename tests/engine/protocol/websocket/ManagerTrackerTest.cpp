@@ -156,7 +156,8 @@ TEST_F(WebsocketTrackerTest, RepliesFillThePeerTable) {
         EXPECT_EQ(PeerKeys(), entry.keys);
         EXPECT_EQ(events.managerOpens.size(), entry.opens);
         EXPECT_EQ(manager->internetIp, entry.internetIp);
-        EXPECT_EQ(context.GetConnections().websocketTotalNodeCount, entry.opens ? static_cast<int32_t>(entry.keys.size()) : 0);
+        EXPECT_EQ(context.GetConnections().websocketTotalNodeCount,
+                  entry.opens ? static_cast<int32_t>(entry.keys.size()) : 0);
         Edit(context).connections.websocketTotalNodeCount = 0;
     }
 }

@@ -1,5 +1,5 @@
-#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/protocol/websocket/WebsocketFixture.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 
 #include "engine/core/common/DeviceProbe.h"
 #include "engine/core/common/StringFormat.h"

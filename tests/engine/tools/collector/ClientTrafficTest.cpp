@@ -68,7 +68,7 @@ TEST_F(ClientTrafficTest, ReadingTheCountersLeavesThemForTheReport) {
 }
 
 TEST_F(ClientTrafficTest, ReportKeysFollowTheCounters) {
-    Edit(context).connections.p2pRtmfpPeerId.clear();        // the RTMFP server is not connected
+    Edit(context).connections.p2pRtmfpPeerId.clear();          // the RTMFP server is not connected
     Edit(context).connections.trackerServerConnectedTime = 5;  // the tracker is
     Edit(context).connections.websocketTotalNodeCount = 4;
     traffic.updateSessionCount(*client, ClientTraffic::kRtmfp, 3, false);
