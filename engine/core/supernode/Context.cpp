@@ -21,59 +21,70 @@ const std::string& queryValue(const Url& url, const char* key) {
     return found == url.query.end() ? empty : found->second;
 }
 
+// The side that holds a value gives it to the side that lacks one; ours wins
+// when both hold one.
+void shareValue(std::string& ours, std::string& theirs) {
+    if (!ours.empty()) {
+        theirs = ours;
+    } else if (!theirs.empty()) {
+        ours = theirs;
+    }
+}
+
 }  // namespace
 
 Context::Context() = default;
 Context::~Context() = default;
 
 void Context::BuildRequestParams(const Url& url, const Enviroment& environment) {
-    playUrl = url;
-    moduleVersion = common::FormatString("RVN-%d.%d.%d", kEngineVersionMajor, kEngineVersionMinor,
-                                         kEngineVersionPatch);
-    deviceType = common::ToUpper(queryValue(url, "hwtype"));
-    osType = queryValue(url, "ostype");
-    terminalType = common::ToInt(queryValue(url, "termid"), 1);
-    platformId = queryValue(url, "platid");
-    subPlatformId = queryValue(url, "splatid");
-    videoType = queryValue(url, "vtype");
-    streamId = queryValue(url, "stream_id");
-    appUuid = queryValue(url, "uuid");
-    t3partyAppChannel = queryValue(url, "ch");
-    custid = queryValue(url, "custid");
+    settings_.playUrl = url;
+    settings_.moduleVersion =
+        common::FormatString("RVN-%d.%d.%d", kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch);
+    settings_.deviceType = common::ToUpper(queryValue(url, "hwtype"));
+    settings_.osType = queryValue(url, "ostype");
+    settings_.terminalType = common::ToInt(queryValue(url, "termid"), 1);
+    settings_.platformId = queryValue(url, "platid");
+    settings_.subPlatformId = queryValue(url, "splatid");
+    settings_.videoType = queryValue(url, "vtype");
+    settings_.streamId = queryValue(url, "stream_id");
+    settings_.appUuid = queryValue(url, "uuid");
+    settings_.t3partyAppChannel = queryValue(url, "ch");
+    settings_.custid = queryValue(url, "custid");
 
-    liveStorageMemoryOnly = environment.LiveStorageMemoryOnly();
-    vodStorageMemoryOnly = environment.VodStorageMemoryOnly();
-    cdnKeepAlive = environment.CdnKeepAlive();
-    if (!environment.deviceType.empty()) deviceType = environment.deviceType;
-    if (!environment.osType.empty()) osType = environment.osType;
+    settings_.liveStorageMemoryOnly = environment.LiveStorageMemoryOnly();
+    settings_.vodStorageMemoryOnly = environment.VodStorageMemoryOnly();
+    tuning_.cdnKeepAlive = environment.CdnKeepAlive();
+    if (!environment.deviceType.empty()) settings_.deviceType = environment.deviceType;
+    if (!environment.osType.empty()) settings_.osType = environment.osType;
     if (environment.SpecialPlayerTimeOffset() != 0)
-        specialPlayerTimeOffset = environment.SpecialPlayerTimeOffset();
+        tuning_.specialPlayerTimeOffset = environment.SpecialPlayerTimeOffset();
     if (environment.SpecialPlayerTimeLimit() != 0)
-        specialPlayerTimeLimit = environment.SpecialPlayerTimeLimit();
-    if (environment.DownloadSpeedRatio() > 0) downloadSpeedRatio = environment.DownloadSpeedRatio();
+        tuning_.specialPlayerTimeLimit = environment.SpecialPlayerTimeLimit();
+    if (environment.DownloadSpeedRatio() > 0) tuning_.downloadSpeedRatio = environment.DownloadSpeedRatio();
 
-    addtionalParam1 = queryValue(url, "p1");
-    addtionalParam2 = queryValue(url, "p2");
-    addtionalParam3 = queryValue(url, "p3");
-    additionalParams.clear();
-    if (!addtionalParam1.empty() || !addtionalParam2.empty() || !addtionalParam3.empty()) {
-        additionalParams = common::FormatString(
-            "p1=%s&p2=%s&p3=%s", common::UrlEncodeControlChars(addtionalParam1).c_str(),
-            common::UrlEncodeControlChars(addtionalParam2).c_str(),
-            common::UrlEncodeControlChars(addtionalParam3).c_str());
+    settings_.addtionalParam1 = queryValue(url, "p1");
+    settings_.addtionalParam2 = queryValue(url, "p2");
+    settings_.addtionalParam3 = queryValue(url, "p3");
+    settings_.additionalParams.clear();
+    if (!settings_.addtionalParam1.empty() || !settings_.addtionalParam2.empty() ||
+        !settings_.addtionalParam3.empty()) {
+        settings_.additionalParams =
+            common::FormatString("p1=%s&p2=%s&p3=%s", common::UrlEncodeControlChars(settings_.addtionalParam1).c_str(),
+                                 common::UrlEncodeControlChars(settings_.addtionalParam2).c_str(),
+                                 common::UrlEncodeControlChars(settings_.addtionalParam3).c_str());
     }
 }
 
 void Context::ApplyCustomParams(const json::Value& params, const json::Value& extra,
                                 const std::map<std::string, std::string>& headers) {
-    if (extra.isMember("cdnMultiRequest")) cdnMultiRequest = extra.find("cdnMultiRequest").asBool();
-    if (params.isMember("debug")) debug = params.find("debug").asBool();
-    if (params.isMember("mcdn")) cdnMultiRequest = params.find("mcdn").asBool();
-    if (params.isMember("ccdn")) cdnMultiMaxHost = params.find("ccdn").asInt();
-    if (params.isMember("dsratio")) downloadSpeedRatio = params.find("dsratio").asDouble();
-    if (userAgent.empty()) {
+    if (extra.isMember("cdnMultiRequest")) settings_.cdnMultiRequest = extra.find("cdnMultiRequest").asBool();
+    if (params.isMember("debug")) settings_.debug = params.find("debug").asBool();
+    if (params.isMember("mcdn")) settings_.cdnMultiRequest = params.find("mcdn").asBool();
+    if (params.isMember("ccdn")) settings_.cdnMultiMaxHost = params.find("ccdn").asInt();
+    if (params.isMember("dsratio")) tuning_.downloadSpeedRatio = params.find("dsratio").asDouble();
+    if (settings_.userAgent.empty()) {
         const auto agent = headers.find("user-agent");
-        if (agent != headers.end()) userAgent = agent->second;
+        if (agent != headers.end()) settings_.userAgent = agent->second;
     }
 }
 
@@ -81,131 +92,142 @@ void Context::ParseGslbNodes(const json::Value& reply, bool keepNodeList) {
     // The pool's scheduler reply never replaces the node list that the
     // channel's own scheduler reply brought.
     json::Value keptNodes;
-    if (keepNodeList && gslbReply.isMember("nodelist")) keptNodes = gslbReply.find("nodelist");
-    gslbReply = reply;
-    if (!keptNodes.isNull()) gslbReply["nodelist"] = keptNodes;
+    if (keepNodeList && geo_.gslbReply.isMember("nodelist")) keptNodes = geo_.gslbReply.find("nodelist");
+    geo_.gslbReply = reply;
+    if (!keptNodes.isNull()) geo_.gslbReply["nodelist"] = keptNodes;
 
     Url location;
-    location.Parse(gslbReply.find("location").asString());
+    location.Parse(geo_.gslbReply.find("location").asString());
     const auto qosText = location.query.find("qos");
-    qos = qosText == location.query.end() ? -1 : common::ToInt(qosText->second, 0);
+    geo_.qos = qosText == location.query.end() ? -1 : common::ToInt(qosText->second, 0);
 
-    geo = reply.find("geo").asString();
-    geoName = reply.find("desc").asString();
-    clientIp = reply.find("remote").asString();
+    geo_.geo = reply.find("geo").asString();
+    geo_.geoName = reply.find("desc").asString();
+    geo_.clientIp = reply.find("remote").asString();
 
     std::vector<std::string> parts;
-    common::SplitString(geo, parts, '.');
+    common::SplitString(geo_.geo, parts, '.');
     if (parts.empty()) return;
-    geoCountry = parts[0];
-    common::Trim(geoCountry);
-    geoCountryCode = 0;
-    for (size_t i = 0; i < geoCountry.size() && i < 2; ++i) {
-        geoCountryCode = geoCountryCode * 256 + static_cast<unsigned char>(geoCountry[i]);
+    geo_.geoCountry = parts[0];
+    common::Trim(geo_.geoCountry);
+    geo_.geoCountryCode = 0;
+    for (size_t i = 0; i < geo_.geoCountry.size() && i < 2; ++i) {
+        geo_.geoCountryCode = geo_.geoCountryCode * 256 + static_cast<unsigned char>(geo_.geoCountry[i]);
     }
-    int32_t* const numbers[] = {&geoProvince, &geoCity, &geoIsp};
-    for (size_t i = 1; i < parts.size() && i <= 3; ++i)
-        *numbers[i - 1] = common::ToInt(parts[i], 0);
+    int32_t* const numbers[] = {&geo_.geoProvince, &geo_.geoCity, &geo_.geoIsp};
+    for (size_t i = 1; i < parts.size() && i <= 3; ++i) *numbers[i - 1] = common::ToInt(parts[i], 0);
+}
+
+void Context::AppendGslbNodes(const json::Value& nodes) {
+    json::Value& list = geo_.gslbReply["nodelist"];
+    for (json::Value::UInt i = 0; i < nodes.size(); ++i) list.append(nodes[i]);
 }
 
 void Context::ResetStats() {
     for (std::string* text :
-         {&p2pPeerId, &p2pRtmfpPeerId, &p2pWebsocketPeerId, &p2pWebrtcPeerId, &selectorServerHost,
-          &gatherServerHost, &rtmfpServerHost, &trackerServerHost}) {
+         {&connections_.p2pPeerId, &connections_.p2pRtmfpPeerId, &connections_.p2pWebsocketPeerId,
+          &connections_.p2pWebrtcPeerId, &connections_.selectorServerHost, &connections_.gatherServerHost,
+          &connections_.rtmfpServerHost, &connections_.trackerServerHost}) {
         text->clear();
     }
-    for (int64_t* time :
-         {&selectorConnectedTime, &rtmfpServerConnectedTime, &gatherServerConnectedTime,
-          &trackerServerConnectedTime, &webrtcServerConnectedTime}) {
+    for (int64_t* time : {&connections_.selectorConnectedTime, &connections_.rtmfpServerConnectedTime,
+                          &connections_.gatherServerConnectedTime, &connections_.trackerServerConnectedTime,
+                          &connections_.webrtcServerConnectedTime}) {
         *time = 0;
     }
 }
 
+void Context::ShareClientGeo(std::string& geo, std::string& geoName, std::string& clientIp) {
+    shareValue(geo_.geo, geo);
+    shareValue(geo_.geoName, geoName);
+    shareValue(geo_.clientIp, clientIp);
+}
+
 void Context::ToJson(json::Value& out) const {
     const std::pair<const char*, const std::string*> strings[] = {
-        {"geo", &geo},
-        {"geoName", &geoName},
-        {"clientIp", &clientIp},
-        {"gslbServerIp", &gslbServerIp},
-        {"metaServerIp", &metaServerIp},
-        {"deviceType", &deviceType},
-        {"osType", &osType},
-        {"userAgent", &userAgent},
-        {"p2pPeerId", &p2pPeerId},
-        {"p2pRtmfpPeerId", &p2pRtmfpPeerId},
-        {"p2pWebsocketPeerId", &p2pWebsocketPeerId},
-        {"p2pWebrtcPeerId", &p2pWebrtcPeerId},
-        {"selectorServerHost", &selectorServerHost},
-        {"gatherServerHost", &gatherServerHost},
-        {"rtmfpServerHost", &rtmfpServerHost},
-        {"trackerServerHost", &trackerServerHost},
-        {"upnpMappedAddress", &upnpMappedAddress},
-        {"videoFormat", &videoFormat},
-        {"videoType", &videoType},
-        {"addtionalParam1", &addtionalParam1},
-        {"addtionalParam2", &addtionalParam2},
-        {"addtionalParam3", &addtionalParam3},
-        {"appUuid", &appUuid},
-        {"platformId", &platformId},
-        {"playType", &playType},
-        {"streamId", &streamId},
-        {"subPlatformId", &subPlatformId},
-        {"t3partyAppChannel", &t3partyAppChannel},
+        {"geo", &geo_.geo},
+        {"geoName", &geo_.geoName},
+        {"clientIp", &geo_.clientIp},
+        {"gslbServerIp", &connections_.gslbServerIp},
+        {"metaServerIp", &connections_.metaServerIp},
+        {"deviceType", &settings_.deviceType},
+        {"osType", &settings_.osType},
+        {"userAgent", &settings_.userAgent},
+        {"p2pPeerId", &connections_.p2pPeerId},
+        {"p2pRtmfpPeerId", &connections_.p2pRtmfpPeerId},
+        {"p2pWebsocketPeerId", &connections_.p2pWebsocketPeerId},
+        {"p2pWebrtcPeerId", &connections_.p2pWebrtcPeerId},
+        {"selectorServerHost", &connections_.selectorServerHost},
+        {"gatherServerHost", &connections_.gatherServerHost},
+        {"rtmfpServerHost", &connections_.rtmfpServerHost},
+        {"trackerServerHost", &connections_.trackerServerHost},
+        {"upnpMappedAddress", &connections_.upnpMappedAddress},
+        {"videoFormat", &videoFormat_},
+        {"videoType", &settings_.videoType},
+        {"addtionalParam1", &settings_.addtionalParam1},
+        {"addtionalParam2", &settings_.addtionalParam2},
+        {"addtionalParam3", &settings_.addtionalParam3},
+        {"appUuid", &settings_.appUuid},
+        {"platformId", &settings_.platformId},
+        {"playType", &settings_.playType},
+        {"streamId", &settings_.streamId},
+        {"subPlatformId", &settings_.subPlatformId},
+        {"t3partyAppChannel", &settings_.t3partyAppChannel},
     };
     const std::pair<const char*, int32_t> ints[] = {
-        {"statReportInterval", statReportInterval},
-        {"specialPlayerTimeOffset", specialPlayerTimeOffset},
-        {"specialPlayerTimeLimit", specialPlayerTimeLimit},
-        {"p2pMaxPeers", p2pMaxPeers},
-        {"p2pUrgentSize", p2pUrgentSize},
-        {"p2pUploadThrottleInit", p2pUploadThrottleInit},
-        {"p2pUploadThrottleAverage", p2pUploadThrottleAverage},
-        {"p2pUploadMaxReserved", p2pUploadMaxReserved},
-        {"p2pShareRangeInterval", p2pShareRangeInterval},
-        {"p2pMaxParallelRequestPieces", p2pMaxParallelRequestPieces},
-        {"p2pMaxUrgentRequestPieces", p2pMaxUrgentRequestPieces},
-        {"cdnMultiMaxHost", cdnMultiMaxHost},
-        {"cdnStartTime", cdnStartTime},
-        {"playingPosition", playingPosition},
-        {"cdnTotalNodeCount", cdnTotalNodeCount},
-        {"rtmfpTotalNodeCount", rtmfpTotalNodeCount},
-        {"webrtcTotalNodeCount", webrtcTotalNodeCount},
-        {"websocketTotalNodeCount", websocketTotalNodeCount},
-        {"upnpMappedInPort", upnpMappedInPort},
-        {"upnpMappedOutPort", upnpMappedOutPort},
-        {"terminalType", terminalType},
-        {"qos", qos},
+        {"statReportInterval", tuning_.statReportInterval},
+        {"specialPlayerTimeOffset", tuning_.specialPlayerTimeOffset},
+        {"specialPlayerTimeLimit", tuning_.specialPlayerTimeLimit},
+        {"p2pMaxPeers", tuning_.p2pMaxPeers},
+        {"p2pUrgentSize", tuning_.p2pUrgentSize},
+        {"p2pUploadThrottleInit", tuning_.p2pUploadThrottleInit},
+        {"p2pUploadThrottleAverage", tuning_.p2pUploadThrottleAverage},
+        {"p2pUploadMaxReserved", tuning_.p2pUploadMaxReserved},
+        {"p2pShareRangeInterval", tuning_.p2pShareRangeInterval},
+        {"p2pMaxParallelRequestPieces", tuning_.p2pMaxParallelRequestPieces},
+        {"p2pMaxUrgentRequestPieces", tuning_.p2pMaxUrgentRequestPieces},
+        {"cdnMultiMaxHost", settings_.cdnMultiMaxHost},
+        {"cdnStartTime", settings_.cdnStartTime},
+        {"playingPosition", playingPosition_},
+        {"cdnTotalNodeCount", connections_.cdnTotalNodeCount},
+        {"rtmfpTotalNodeCount", connections_.rtmfpTotalNodeCount},
+        {"webrtcTotalNodeCount", connections_.webrtcTotalNodeCount},
+        {"websocketTotalNodeCount", connections_.websocketTotalNodeCount},
+        {"upnpMappedInPort", connections_.upnpMappedInPort},
+        {"upnpMappedOutPort", connections_.upnpMappedOutPort},
+        {"terminalType", settings_.terminalType},
+        {"qos", geo_.qos},
     };
     const std::pair<const char*, bool> bools[] = {
-        {"liveStorageMemoryOnly", liveStorageMemoryOnly},
-        {"vodStorageMemoryOnly", vodStorageMemoryOnly},
-        {"cdnKeepAlive", cdnKeepAlive},
-        {"p2pUploadEnabled", p2pUploadEnabled},
-        {"p2pUploadLimit", p2pUploadLimit},
-        {"p2pUrgentUploadEnabled", p2pUrgentUploadEnabled},
-        {"cdnDisabled", cdnDisabled},
-        {"cdnMultiRequest", cdnMultiRequest},
-        {"protocolCdnDisabled", protocolCdnDisabled},
-        {"protocolRtmfpDisabled", protocolRtmfpDisabled},
-        {"protocolWebsocketDisabled", protocolWebsocketDisabled},
-        {"protocolWebrtcDisabled", protocolWebrtcDisabled},
-        {"upnpMapSuccess", upnpMapSuccess},
+        {"liveStorageMemoryOnly", settings_.liveStorageMemoryOnly},
+        {"vodStorageMemoryOnly", settings_.vodStorageMemoryOnly},
+        {"cdnKeepAlive", tuning_.cdnKeepAlive},
+        {"p2pUploadEnabled", tuning_.p2pUploadEnabled},
+        {"p2pUploadLimit", tuning_.p2pUploadLimit},
+        {"p2pUrgentUploadEnabled", tuning_.p2pUrgentUploadEnabled},
+        {"cdnDisabled", settings_.cdnDisabled},
+        {"cdnMultiRequest", settings_.cdnMultiRequest},
+        {"protocolCdnDisabled", tuning_.protocolCdnDisabled},
+        {"protocolRtmfpDisabled", tuning_.protocolRtmfpDisabled},
+        {"protocolWebsocketDisabled", tuning_.protocolWebsocketDisabled},
+        {"protocolWebrtcDisabled", tuning_.protocolWebrtcDisabled},
+        {"upnpMapSuccess", connections_.upnpMapSuccess},
     };
     const std::pair<const char*, int64_t> times[] = {
-        {"selectorConnectedTime", selectorConnectedTime},
-        {"rtmfpServerConnectedTime", rtmfpServerConnectedTime},
-        {"gatherServerConnectedTime", gatherServerConnectedTime},
-        {"trackerServerConnectedTime", trackerServerConnectedTime},
-        {"webrtcServerConnectedTime", webrtcServerConnectedTime},
-        {"upnpMapCompleteTime", upnpMapCompleteTime},
+        {"selectorConnectedTime", connections_.selectorConnectedTime},
+        {"rtmfpServerConnectedTime", connections_.rtmfpServerConnectedTime},
+        {"gatherServerConnectedTime", connections_.gatherServerConnectedTime},
+        {"trackerServerConnectedTime", connections_.trackerServerConnectedTime},
+        {"webrtcServerConnectedTime", connections_.webrtcServerConnectedTime},
+        {"upnpMapCompleteTime", connections_.upnpMapCompleteTime},
     };
     for (const auto& [key, value] : strings) out[key] = json::Value(*value);
     for (const auto& [key, value] : ints) out[key] = json::Value(value);
     for (const auto& [key, value] : bools) out[key] = json::Value(value);
     for (const auto& [key, value] : times) out[key] = json::Value(static_cast<json::Int64>(value));
-    out["downloadSpeedRatio"] = json::Value(downloadSpeedRatio);
-    out["p2pFetchRate"] = json::Value(p2pFetchRate);
-    out["cdnSlowThresholdRate"] = json::Value(cdnSlowThresholdRate);
+    out["downloadSpeedRatio"] = json::Value(tuning_.downloadSpeedRatio);
+    out["p2pFetchRate"] = json::Value(tuning_.p2pFetchRate);
+    out["cdnSlowThresholdRate"] = json::Value(tuning_.cdnSlowThresholdRate);
 }
 
 void Context::ApplySelectorValue(const json::Value& value, const Enviroment& environment) {
@@ -213,98 +235,100 @@ void Context::ApplySelectorValue(const json::Value& value, const Enviroment& env
     auto integer = [&value](const char* key) { return value.find(key).asInt(); };
     auto flag = [&value](const char* key) { return value.find(key).asBool(); };
 
-    selectorValue = value;
-    rtmfpServerHost = value.find("rtmfpId").asString();
-    gatherServerHost = value.find("proxyId").asString();
-    trackerServerHost = has("trackerId") ? value.find("trackerId").asString() : gatherServerHost;
-    p2pMaxPeers = std::max(1, integer("maxPeers"));
-    p2pUrgentSize = std::max(1, integer("urgentSize"));
-    if (has("p2pUploadEnabled")) p2pUploadEnabled = flag("p2pUploadEnabled");
-    if (has("p2pUploadLimit")) p2pUploadLimit = flag("p2pUploadLimit");
-    if (has("p2pUploadThrottleInit")) p2pUploadThrottleInit = integer("p2pUploadThrottleInit");
-    if (has("p2pUploadThrottleAverage")) p2pUploadThrottleAverage = integer("p2pUploadThrottleAverage");
-    if (has("p2pUploadMaxReserved")) p2pUploadMaxReserved = integer("p2pUploadMaxReserved");
-    if (has("p2pUrgentUploadEnabled")) p2pUrgentUploadEnabled = flag("p2pUrgentUploadEnabled");
-    if (has("p2pShareRangeInterval")) p2pShareRangeInterval = std::max(2, integer("p2pShareRangeInterval"));
-    if (has("p2pMaxParallelRequestPieces")) p2pMaxParallelRequestPieces = integer("p2pMaxParallelRequestPieces");
-    if (has("p2pMaxUrgentRequestPieces")) p2pMaxUrgentRequestPieces = integer("p2pMaxUrgentRequestPieces");
-    if (has("fetchRate")) p2pFetchRate = value.find("fetchRate").asDouble();
-    if (has("cdnSlowThresholdRate")) cdnSlowThresholdRate = value.find("cdnSlowThresholdRate").asDouble();
+    tuning_.selectorValue = value;
+    connections_.rtmfpServerHost = value.find("rtmfpId").asString();
+    connections_.gatherServerHost = value.find("proxyId").asString();
+    connections_.trackerServerHost =
+        has("trackerId") ? value.find("trackerId").asString() : connections_.gatherServerHost;
+    tuning_.p2pMaxPeers = std::max(1, integer("maxPeers"));
+    tuning_.p2pUrgentSize = std::max(1, integer("urgentSize"));
+    if (has("p2pUploadEnabled")) tuning_.p2pUploadEnabled = flag("p2pUploadEnabled");
+    if (has("p2pUploadLimit")) tuning_.p2pUploadLimit = flag("p2pUploadLimit");
+    if (has("p2pUploadThrottleInit")) tuning_.p2pUploadThrottleInit = integer("p2pUploadThrottleInit");
+    if (has("p2pUploadThrottleAverage")) tuning_.p2pUploadThrottleAverage = integer("p2pUploadThrottleAverage");
+    if (has("p2pUploadMaxReserved")) tuning_.p2pUploadMaxReserved = integer("p2pUploadMaxReserved");
+    if (has("p2pUrgentUploadEnabled")) tuning_.p2pUrgentUploadEnabled = flag("p2pUrgentUploadEnabled");
+    if (has("p2pShareRangeInterval")) tuning_.p2pShareRangeInterval = std::max(2, integer("p2pShareRangeInterval"));
+    if (has("p2pMaxParallelRequestPieces"))
+        tuning_.p2pMaxParallelRequestPieces = integer("p2pMaxParallelRequestPieces");
+    if (has("p2pMaxUrgentRequestPieces")) tuning_.p2pMaxUrgentRequestPieces = integer("p2pMaxUrgentRequestPieces");
+    if (has("fetchRate")) tuning_.p2pFetchRate = value.find("fetchRate").asDouble();
+    if (has("cdnSlowThresholdRate")) tuning_.cdnSlowThresholdRate = value.find("cdnSlowThresholdRate").asDouble();
     if (has("hbInterval")) {
         const int interval = integer("hbInterval");
-        p2pHeartbeatInterval = interval < 3 ? 2 : interval;
+        tuning_.p2pHeartbeatInterval = interval < 3 ? 2 : interval;
     }
-    if (integer("statReportInterval") > 0) statReportInterval = integer("statReportInterval");
-    if (has("force")) p2pForce = flag("force");
-    if (has("specialPlayerTimeOffset")) specialPlayerTimeOffset = integer("specialPlayerTimeOffset");
-    if (has("specialPlayerTimeLimit")) specialPlayerTimeLimit = integer("specialPlayerTimeLimit");
-    if (has("downloadSpeedRatio") && environment.DownloadSpeedRatio() < 0 && downloadSpeedRatio < 0) {
-        downloadSpeedRatio = value.find("downloadSpeedRatio").asDouble();
+    if (integer("statReportInterval") > 0) tuning_.statReportInterval = integer("statReportInterval");
+    if (has("force")) tuning_.p2pForce = flag("force");
+    if (has("specialPlayerTimeOffset")) tuning_.specialPlayerTimeOffset = integer("specialPlayerTimeOffset");
+    if (has("specialPlayerTimeLimit")) tuning_.specialPlayerTimeLimit = integer("specialPlayerTimeLimit");
+    if (has("downloadSpeedRatio") && environment.DownloadSpeedRatio() < 0 && tuning_.downloadSpeedRatio < 0) {
+        tuning_.downloadSpeedRatio = value.find("downloadSpeedRatio").asDouble();
     }
-    if (has("cdnKeepAlive")) cdnKeepAlive = flag("cdnKeepAlive");
+    if (has("cdnKeepAlive")) tuning_.cdnKeepAlive = flag("cdnKeepAlive");
     const json::Value& protocols = value.find("protocols");
-    protocolCdnDisabled = protocols.find("cdn").find("disabled").asBool();
-    protocolRtmfpDisabled = protocols.find("rtmfp").find("disabled").asBool();
-    protocolWebsocketDisabled = protocols.find("websocket").find("disabled").asBool();
-    protocolWebrtcDisabled = protocols.find("webrtc").find("disabled").asBool();
+    tuning_.protocolCdnDisabled = protocols.find("cdn").find("disabled").asBool();
+    tuning_.protocolRtmfpDisabled = protocols.find("rtmfp").find("disabled").asBool();
+    tuning_.protocolWebsocketDisabled = protocols.find("websocket").find("disabled").asBool();
+    tuning_.protocolWebrtcDisabled = protocols.find("webrtc").find("disabled").asBool();
 }
 
 void Context::ApplyRtmfpSelectorTuning(const json::Value& value) {
-    if (value.isMember("maxPeers")) p2pMaxPeers = value.find("maxPeers").asInt();
-    if (value.isMember("urgentSize")) p2pUrgentSize = value.find("urgentSize").asInt();
-    if (value.isMember("fetchRate")) p2pFetchRate = value.find("fetchRate").asDouble();
+    if (value.isMember("maxPeers")) tuning_.p2pMaxPeers = value.find("maxPeers").asInt();
+    if (value.isMember("urgentSize")) tuning_.p2pUrgentSize = value.find("urgentSize").asInt();
+    if (value.isMember("fetchRate")) tuning_.p2pFetchRate = value.find("fetchRate").asDouble();
 }
 
 void Context::SetConnectedTime(Server server, int64_t micros) {
     switch (server) {
         case Server::kSelector:
-            selectorConnectedTime = micros;
+            connections_.selectorConnectedTime = micros;
             break;
         case Server::kRtmfp:
-            rtmfpServerConnectedTime = micros;
+            connections_.rtmfpServerConnectedTime = micros;
             break;
         case Server::kGather:
-            gatherServerConnectedTime = micros;
+            connections_.gatherServerConnectedTime = micros;
             break;
         case Server::kTracker:
-            trackerServerConnectedTime = micros;
+            connections_.trackerServerConnectedTime = micros;
             break;
     }
 }
 
 void Context::ResetP2pConnectedTimes() {
-    rtmfpServerConnectedTime = 0;
-    trackerServerConnectedTime = 0;
+    connections_.rtmfpServerConnectedTime = 0;
+    connections_.trackerServerConnectedTime = 0;
 }
 
 void Context::SetNodeCount(Transport transport, int32_t count) {
     switch (transport) {
         case Transport::kCdn:
-            cdnTotalNodeCount = count;
+            connections_.cdnTotalNodeCount = count;
             break;
         case Transport::kRtmfp:
-            rtmfpTotalNodeCount = count;
+            connections_.rtmfpTotalNodeCount = count;
             break;
         case Transport::kWebsocket:
-            websocketTotalNodeCount = count;
+            connections_.websocketTotalNodeCount = count;
             break;
     }
 }
 
 void Context::SetPeerId(Transport transport, const std::string& id) {
     if (transport == Transport::kRtmfp) {
-        p2pPeerId = p2pRtmfpPeerId = id;
+        connections_.p2pPeerId = connections_.p2pRtmfpPeerId = id;
     } else if (transport == Transport::kWebsocket) {
-        p2pWebsocketPeerId = id;
+        connections_.p2pWebsocketPeerId = id;
     }
 }
 
 void Context::NoteUpnpMapResult(bool success, int64_t completeTime, const std::string& address, int32_t outPort) {
-    upnpMapSuccess = success;
-    upnpMapCompleteTime = completeTime;
+    connections_.upnpMapSuccess = success;
+    connections_.upnpMapCompleteTime = completeTime;
     if (!success) return;
-    upnpMappedAddress = address;
-    upnpMappedOutPort = outPort;
+    connections_.upnpMappedAddress = address;
+    connections_.upnpMappedOutPort = outPort;
 }
 
 }  // namespace core::supernode

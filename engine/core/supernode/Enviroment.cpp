@@ -70,14 +70,6 @@ const std::string& valueOf(const std::map<std::string, std::string>& query, cons
     return found == query.end() ? empty : found->second;
 }
 
-void syncPair(std::string& ours, std::string& theirs) {
-    if (!theirs.empty()) {
-        ours = theirs;
-    } else if (!ours.empty()) {
-        theirs = ours;
-    }
-}
-
 }  // namespace
 
 Enviroment::Enviroment()
@@ -242,11 +234,7 @@ void Enviroment::ApplyAppParams(const std::map<std::string, std::string>& query)
     if (osType.empty()) osType = valueOf(query, "ostype");
 }
 
-void Enviroment::SyncClientGeo(Context& context) {
-    syncPair(clientGeo, context.geo);
-    syncPair(clientGeoName, context.geoName);
-    syncPair(clientIp, context.clientIp);
-}
+void Enviroment::SyncClientGeo(Context& context) { context.ShareClientGeo(clientGeo, clientGeoName, clientIp); }
 
 void Enviroment::ToJson(json::Value& out) const {
     const std::pair<const char*, bool> bools[] = {

@@ -44,8 +44,8 @@ uint32_t BlockRequestSchedule::AllowedRate() const {
     if (speed <= threshold) {
         reserve = speed * kReserveLow / kReserveHigh;
     } else {
-        const int64_t average = channel_.context_.p2pUploadThrottleAverage;
-        const int64_t maxReserved = channel_.context_.p2pUploadMaxReserved;
+        const int64_t average = channel_.context_.GetTuning().p2pUploadThrottleAverage;
+        const int64_t maxReserved = channel_.context_.GetTuning().p2pUploadMaxReserved;
         if (speed > average) {
             reserve = maxReserved;
         } else if (average != threshold) {

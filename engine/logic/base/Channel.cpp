@@ -167,7 +167,7 @@ int32_t Channel::CountBusyOtherPeers() {
 }
 
 int64_t Channel::GetUrgentDuration(int64_t unit) {
-    int64_t window = static_cast<int64_t>(context_.p2pUrgentSize) * unit;
+    int64_t window = static_cast<int64_t>(context_.GetTuning().p2pUrgentSize) * unit;
     const int64_t index =
         meta_.FindSegmentIndex(player_.urgentSegmentId >= 0 ? player_.urgentSegmentId : player_.playerSegmentId);
     const size_t player = index >= 0 ? static_cast<size_t>(index) : PlayerIndex();

@@ -278,8 +278,8 @@ bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body
         if (params_.directMetaMode) {
             BuildDirectNodeList();
         } else {
-            meta_.SetMetaUrl(context_.gslbReply.find("location").asString());
-            const json::Value& nodes = context_.gslbReply.find("nodelist");
+            meta_.SetMetaUrl(context_.GetGeo().gslbReply.find("location").asString());
+            const json::Value& nodes = context_.GetGeo().gslbReply.find("nodelist");
             if (meta_.GetOrigin().metaUrl.empty() && nodes.type() == json::arrayValue && nodes.size() > 0) {
                 meta_.SetMetaUrl(nodes[0].find("location").asString());
             }
@@ -319,7 +319,7 @@ void Channel::OnGslbTimeout(int error) {
         open_.download->Stop();
         open_.download.reset();
     } else {
-        server = context_.gslbServerIp;
+        server = context_.GetConnections().gslbServerIp;
     }
     if (open_.proxyHost.empty()) ++open_.attempts.gslbTries;
     const int32_t tries = open_.attempts.gslbTries + open_.proxyTries;
@@ -413,7 +413,7 @@ void Channel::OnMetaTimeout(int error) {
 
 // The next node of the scheduler's list that is not the one just tried.
 void Channel::SwitchMetaNode() {
-    const json::Value& nodes = context_.gslbReply.find("nodelist");
+    const json::Value& nodes = context_.GetGeo().gslbReply.find("nodelist");
     if (nodes.type() != json::arrayValue || nodes.size() == 0) return;
     const json::Value::UInt count = nodes.size();
     for (json::Value::UInt i = 0; i < count; ++i) {
@@ -470,7 +470,7 @@ bool Channel::OnMetaResponse(HttpDownloader* downloader) {
 
 // A direct playlist names its slave copies; they become further nodes.
 void Channel::AppendSlaveNodes() {
-    json::Value& nodes = context_.gslbReply["nodelist"];
+    json::Value nodes(json::arrayValue);
     int32_t index = 0;
     for (const std::string& slave : meta_.GetHeader().nodeUrls) {
         if (slave.empty()) continue;
@@ -485,6 +485,7 @@ void Channel::AppendSlaveNodes() {
         nodes.append(node);
         ++index;
     }
+    context_.AppendGslbNodes(nodes);
 }
 
 // The segments strictly between the two ids are skipped for the player.
@@ -533,7 +534,7 @@ bool Channel::BuildDirectNodeList() {
     node["location"] = meta_.GetOrigin().metaUrl;
     json::Value nodes(json::arrayValue);
     nodes.append(node);
-    context_.gslbReply["nodelist"] = nodes;
+    context_.SetGslbNodeList(nodes);
     return true;
 }
 
@@ -556,7 +557,7 @@ void Channel::ReplyToPlayer(int32_t code, const std::string& details, const std:
     if (kind == kKindStream) {
         reply_.metaResponseType = code == 200 ? "application/sdp" : "text/plain";
     } else if (params_.hlsMetaForm) {
-        reply_.metaResponseType = code == 200 && !context_.debug ? "application/x-mpegURL" : "text/plain";
+        reply_.metaResponseType = code == 200 && !context_.GetSettings().debug ? "application/x-mpegURL" : "text/plain";
     } else {
         reply_.metaResponseType = code == 200 ? "video/mp4" : "text/plain";
     }
@@ -582,7 +583,7 @@ std::string Channel::BuildOverloadErrorJson() {
 
 void Channel::UpdateResponseType() {
     if (reply_.metaResponseCode == 200)
-        reply_.metaResponseType = context_.debug ? "text/plain" : "application/x-mpegURL";
+        reply_.metaResponseType = context_.GetSettings().debug ? "text/plain" : "application/x-mpegURL";
 }
 
 // Segments finished in an earlier play of this video start out complete.

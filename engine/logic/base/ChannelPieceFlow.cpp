@@ -71,7 +71,7 @@ void ReleasePiece(MetaPiece& piece) {
 // Runs of completed pieces per type; they continue across segments.
 void Channel::BuildRangesMessage(Message& message) {
     message.ranges.clear();
-    if (!context_.p2pUploadEnabled || !GetEnvironment().P2pUploadEnabled()) {
+    if (!context_.GetTuning().p2pUploadEnabled || !GetEnvironment().P2pUploadEnabled()) {
         message.ranges.push_back(Message::Range{MetaPiece::kTypeTn, 1, 0});
         return;
     }
@@ -104,7 +104,7 @@ const Message& Channel::CurrentRanges() {
 }
 
 void Channel::ShareRangesWithPeers(int64_t now) {
-    const int64_t interval = static_cast<int64_t>(context_.p2pShareRangeInterval) * 1000000;
+    const int64_t interval = static_cast<int64_t>(context_.GetTuning().p2pShareRangeInterval) * 1000000;
     for (const std::shared_ptr<Peer>& peer : peers_.otherPeers) {
         if (peer->lastRangeSendTime() + interval > now || !peer->session()) continue;
         if (CurrentRanges().ranges.empty()) return;
@@ -129,7 +129,7 @@ int32_t Channel::OnPeerRanges(int64_t now, const std::shared_ptr<Peer>& peer, co
             if (!bits.Set(range.start + k)) ++learned;
         }
     }
-    const int64_t interval = static_cast<int64_t>(context_.p2pShareRangeInterval) * 1000000;
+    const int64_t interval = static_cast<int64_t>(context_.GetTuning().p2pShareRangeInterval) * 1000000;
     if (GetEnvironment().P2pEnabled() && !message.ranges.empty() && peer->lastRangeSendTime() + interval < now &&
         !CurrentRanges().ranges.empty() && peer->session()) {
         SendRanges(now, *peer);
@@ -193,7 +193,8 @@ int32_t Channel::OnPeerRequests(int64_t now, const std::shared_ptr<Peer>& peer, 
         AppendPieceData(*bucket, key, piece, response.data);
         served += static_cast<int64_t>(response.data.size());
     }
-    if (context_.p2pUploadLimit && peers_.schedule && peers_.schedule->Submit(now, peer, answer, served)) return 0;
+    if (context_.GetTuning().p2pUploadLimit && peers_.schedule && peers_.schedule->Submit(now, peer, answer, served))
+        return 0;
     const int32_t protocol = ProtocolOf(*peer);
     const int64_t count = static_cast<int64_t>(answer.responses.size());
     stats_.AddSent(protocol, count, served);
@@ -605,7 +606,7 @@ std::shared_ptr<Peer> Channel::FindOtherPeerForPiece(int32_t pieceType, int64_t 
 }
 
 int32_t Channel::CountUrgentIncomplete() {
-    const int64_t window = static_cast<int64_t>(context_.p2pUrgentSize) * 1000;
+    const int64_t window = static_cast<int64_t>(context_.GetTuning().p2pUrgentSize) * 1000;
     int32_t counted = 0;
     int32_t incomplete = 0;
     int64_t summed = 0;
@@ -632,7 +633,7 @@ bool Channel::IsStableSlow() {
             break;
         }
     }
-    return speed >= 0 && static_cast<double>(speed) < context_.cdnSlowThresholdRate * mediaRate;
+    return speed >= 0 && static_cast<double>(speed) < context_.GetTuning().cdnSlowThresholdRate * mediaRate;
 }
 
 void Channel::SendMonitorReports(MetaSegment& segment) {

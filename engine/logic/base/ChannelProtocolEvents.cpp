@@ -83,22 +83,23 @@ int32_t Channel::RemovePeersOf(PeerList& list, int32_t protocolType, const proto
 void Channel::StoreServerAddresses() {
     std::string address;
     uint16_t port = 0;
-    if (SplitIpv4Endpoint(context_.trackerServerHost, address, port)) {
+    if (SplitIpv4Endpoint(context_.GetConnections().trackerServerHost, address, port)) {
         traffic_.setTrackerServer(address, port);
     }
-    if (SplitIpv4Endpoint(context_.rtmfpServerHost, address, port)) {
+    if (SplitIpv4Endpoint(context_.GetConnections().rtmfpServerHost, address, port)) {
         traffic_.setRtmfpServer(address, port);
     }
 }
 
 void Channel::onProtocolSelectorOpen(int32_t code) {
+    const auto& connections = context_.GetConnections();
     if (!peers_.pool || !peers_.pool->initialized) return;
     kChannelProtocolEventsLog(kLogInfo, "[%s]Protocol selector(%s) open, channel(%s), code(%d), %s", GetKindName(),
-                              context_.selectorServerHost.c_str(), id.c_str(), code,
+                              connections.selectorServerHost.c_str(), id.c_str(), code,
                               peers_.opened && code != 0 ? "FAILED" : "OK");
     if (code != 0) return;
-    if (context_.selectorConnectedTime > 0) {
-        SendStageOnce(kStageSelector, context_.selectorServerHost, context_.selectorConnectedTime);
+    if (connections.selectorConnectedTime > 0) {
+        SendStageOnce(kStageSelector, connections.selectorServerHost, connections.selectorConnectedTime);
     }
     StoreServerAddresses();
 }
@@ -120,6 +121,7 @@ void Channel::OnScheduleTimeout(int error, protocol::base::Manager* manager) {
 }
 
 void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t code) {
+    const auto& connections = context_.GetConnections();
     if (!peers_.pool || !peers_.pool->initialized || manager == nullptr) return;
     kChannelProtocolEventsLog(kLogInfo, "[%s]Protocol manager(%s://%s) open, channel(%s), code(%d), %s", GetKindName(),
                               manager->GetProtocolName(), manager->idText.c_str(), id.c_str(), code,
@@ -132,17 +134,18 @@ void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t co
         if (!manager->idText.empty()) {
             context_.SetPeerId(core::supernode::Context::Transport::kRtmfp, manager->idText);
         }
-        if (context_.rtmfpServerConnectedTime > 0) {
-            SendStageOnce(kStageRtmfpServer, context_.rtmfpServerHost, context_.rtmfpServerConnectedTime);
+        if (connections.rtmfpServerConnectedTime > 0) {
+            SendStageOnce(kStageRtmfpServer, connections.rtmfpServerHost, connections.rtmfpServerConnectedTime);
         }
-    } else if (manager->protocolType == kProtocolWebsocket && context_.trackerServerConnectedTime > 0) {
-        SendStageOnce(kStageTracker, context_.trackerServerHost, context_.trackerServerConnectedTime);
+    } else if (manager->protocolType == kProtocolWebsocket && connections.trackerServerConnectedTime > 0) {
+        SendStageOnce(kStageTracker, connections.trackerServerHost, connections.trackerServerConnectedTime);
     }
 }
 
 void Channel::onProtocolManagerUpnpMap(protocol::base::Manager* manager, int32_t code) {
     if (!peers_.pool || !peers_.pool->initialized || !GetEnvironment().playFrameStageReport) return;
-    SendStage(kStageUpnp, context_.upnpMappedAddress, context_.upnpMappedOutPort, code != 0 ? -1 : 0);
+    SendStage(kStageUpnp, context_.GetConnections().upnpMappedAddress, context_.GetConnections().upnpMappedOutPort,
+              code != 0 ? -1 : 0);
 }
 
 void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {
@@ -164,14 +167,15 @@ void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {
 }
 
 void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
+    const auto& connections = context_.GetConnections();
     if (!peers_.pool || !peers_.pool->initialized || session == nullptr) return;
     const int32_t protocol = session->GetProtocolType();
-    if (protocol == kProtocolRtmfp && context_.gatherServerConnectedTime > 0 &&
+    if (protocol == kProtocolRtmfp && connections.gatherServerConnectedTime > 0 &&
         (player_.stageFlags & (1u << kStageGather)) == 0) {
         if (GetEnvironment().playFrameStageReport) {
             player_.stageFlags |= 1u << kStageGather;
         } else {
-            SendStageOnce(kStageGather, context_.gatherServerHost, context_.gatherServerConnectedTime);
+            SendStageOnce(kStageGather, connections.gatherServerHost, connections.gatherServerConnectedTime);
         }
     }
     session->GetTerminalType();
@@ -225,7 +229,7 @@ void Channel::onProtocolSessionMessage(protocol::base::Session* session, const p
     }
     const int32_t newPieces = message.ranges.empty() ? 0 : OnPeerRanges(now, peer, message);
     if (GetEnvironment().P2pEnabled() && !message.requests.empty()) {
-        if (player_.urgentIncompleteCount >= 1 && !context_.p2pUrgentUploadEnabled) {
+        if (player_.urgentIncompleteCount >= 1 && !context_.GetTuning().p2pUrgentUploadEnabled) {
             DeclinePeerRequests(*peer, message);
         } else {
             OnPeerRequests(now, peer, message);

@@ -48,9 +48,10 @@ void Channel::StateToJson(const json::Value& request, json::Value& out) {
     out["icpCode"] = params_.icpCode;
     out["playerHistoryKey"] = params_.playerHistoryKey;
     out["channelUrl"] = meta_.GetOrigin().channelUrl;
-    out["channelPlayUrl"] = FormatString(
-        "/play?debug=%d&mcdn=%d&enc=base64&ext=m3u8&url=%s", context_.debug ? 1 : 0, context_.cdnMultiRequest ? 1 : 0,
-        core::common::UrlEncode(core::common::Base64Encode(meta_.GetOrigin().channelUrl)).c_str());
+    out["channelPlayUrl"] =
+        FormatString("/play?debug=%d&mcdn=%d&enc=base64&ext=m3u8&url=%s", context_.GetSettings().debug ? 1 : 0,
+                     context_.GetSettings().cdnMultiRequest ? 1 : 0,
+                     core::common::UrlEncode(core::common::Base64Encode(meta_.GetOrigin().channelUrl)).c_str());
     out["gslbRequestUrl"] = open_.gslbRequestUrl;
     const std::pair<const char*, int64_t> figures[] = {
         {"createTime", open_.createTime},
@@ -107,7 +108,7 @@ void Channel::StateToJson(const json::Value& request, json::Value& out) {
     out["metaReloadTimes"] = open_.metaLoadCount;
     out["firstSegmentConsumedTime"] =
         json::Int64Value(open_.firstSegmentLoadTime < 1 ? -1 : open_.firstSegmentLoadTime - open_.metaLoadTime);
-    if (withGslb) out["gslbData"] = context_.gslbReply;
+    if (withGslb) out["gslbData"] = context_.GetGeo().gslbReply;
     if (simple) return;
 
     context_.ToJson(out["context"]);
@@ -149,7 +150,7 @@ void Channel::PlayStateToJson(const json::Value& request, json::Value& out) {
     out["taskid"] = params_.taskid;
     out["url"] = meta_.GetOrigin().metaUrl;
     out["url_id"] = id;
-    out["pp_rid"] = context_.p2pPeerId;
+    out["pp_rid"] = context_.GetConnections().p2pPeerId;
     out["group_rid"] = meta_.GetOrigin().p2pGroupId;
     out["total_size"] = json::Int64Value(kind == kKindVod ? meta_.GetHeader().totalSize : kUnknownTotalSize);
     out["playing"] = true;
@@ -241,12 +242,12 @@ void Channel::CurrentInfoToJson(json::Value& info) {
     info["mirrors"] = mirrors;
     json::Value& params = info["params"];
     std::vector<std::string> geo;
-    core::common::SplitString(context_.geo, geo, '.');
+    core::common::SplitString(context_.GetGeo().geo, geo, '.');
     params["isp_id"] = geo.size() >= 4 ? geo[3] : "";
     params["live_shift_time"] = 0;
     params["dispatch_update_interval"] = json::Int64Value(open_.gslbReloadInterval);
     params["external_ip"] = "";
-    params["geo"] = context_.geo;
+    params["geo"] = context_.GetGeo().geo;
 }
 
 void Channel::CurrentStatsToJson(json::Value& out) {

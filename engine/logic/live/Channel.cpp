@@ -53,7 +53,9 @@ Channel::~Channel() {
     wakeTimer_.Cancel();
 }
 
-std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context_.liveStorageMemoryOnly); }
+std::shared_ptr<core::storage::Bucket> Channel::GetBucket() {
+    return ChooseBucket(context_.GetSettings().liveStorageMemoryOnly);
+}
 
 void Channel::SetGslbParams() {
     vod::Channel::SetCommonGslbParams(playUrl_.query, GetEnvironment(), false);
@@ -86,7 +88,7 @@ bool Channel::Close() {
 // The live clock comes from the first scheduler answer: its current time,
 // how far behind the edge the player stays, and how much the meta keeps.
 void Channel::SetLiveClock(int64_t now) {
-    const json::Value& reply = context_.gslbReply;
+    const json::Value& reply = context_.GetGeo().gslbReply;
     live_.latestSegmentStartTime = 0;
     live_.gslbTimeShift = reply.find("livesftime").asInt();
     if (live_.gslbTimeShift >= 0) {
@@ -350,7 +352,7 @@ void Channel::RemoveExpiredSegments() {
 void Channel::SwitchSource() {
     ++live_.sourceSwitchCount;
     const std::string old = live_.liveSourceUrl;
-    const json::Value& nodes = context_.gslbReply.find("nodelist");
+    const json::Value& nodes = context_.GetGeo().gslbReply.find("nodelist");
     const uint32_t count = nodes.type() == json::arrayValue ? nodes.size() : 0;
     for (uint32_t i = 0; i < count; ++i) {
         const std::string location =
@@ -388,7 +390,7 @@ void Channel::SetPlayerSegment(bool fromPlayer, int64_t segmentId) {
 int64_t Channel::PseudoPlayTime(int64_t now) const {
     const int64_t skipped = std::clamp<int64_t>(live_.liveSkipSegmentTime / 1000, 0, 60);
     return live_.liveCurrentTime + (now - live_.liveCurrentTimeSetAt) / 1000000 - live_.livePlayOffset + skipped +
-           context_.specialPlayerTimeOffset;
+           context_.GetTuning().specialPlayerTimeOffset;
 }
 
 void Channel::PreparePlaylistReply() {

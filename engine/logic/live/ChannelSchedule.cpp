@@ -57,7 +57,7 @@ void Channel::RunSchedule(bool shareOnly) {
                         player_.otherPeerRequestCount, static_cast<int>(peers_.otherPeers.size()), id.c_str(),
                         static_cast<int>(player_.urgentIndex),
                         static_cast<int>(meta_.segments[static_cast<size_t>(player_.urgentIndex)].pieces.size()),
-                        context_.p2pFetchRate * 100);
+                        context_.GetTuning().p2pFetchRate * 100);
 }
 
 int64_t Channel::StableBudget() { return GetUrgentDuration(GetEnvironment().IsMobileNetwork() ? 1000 : 1500); }
@@ -144,7 +144,7 @@ int32_t Channel::RandomFetchSegment(MetaSegment& segment, int32_t rate, const st
 int32_t Channel::RandomFetch(int64_t startIndex) {
     if (peers_.stablePeers.empty() || meta_.segments.empty() || startIndex < 0) return 0;
     const int64_t now = GetTickMicroseconds();
-    const int32_t rate = static_cast<int32_t>(context_.p2pFetchRate * 100);
+    const int32_t rate = static_cast<int32_t>(context_.GetTuning().p2pFetchRate * 100);
     const int64_t start = live_.randomFetchCursor;
     const std::shared_ptr<core::storage::Bucket> bucket = GetBucket();
     const uint64_t capacity = bucket ? bucket->GetCapacity() * 2 / 3 : 0;
@@ -173,7 +173,7 @@ int32_t Channel::RandomFetch(int64_t startIndex) {
     kChannelScheduleLog(kLogTrace,
                         "Channel(%s) random fetch, start index (%ld), total %d idle pieces, fetched %d fetch "
                         "rate(%0.2lf%%)",
-                        id.c_str(), static_cast<long>(start), 0, count, context_.p2pFetchRate * 100);
+                        id.c_str(), static_cast<long>(start), 0, count, context_.GetTuning().p2pFetchRate * 100);
     return count;
 }
 

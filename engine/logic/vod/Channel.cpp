@@ -43,7 +43,9 @@ Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedU
 
 Channel::~Channel() = default;
 
-std::shared_ptr<core::storage::Bucket> Channel::GetBucket() { return ChooseBucket(context_.vodStorageMemoryOnly); }
+std::shared_ptr<core::storage::Bucket> Channel::GetBucket() {
+    return ChooseBucket(context_.GetSettings().vodStorageMemoryOnly);
+}
 
 void Channel::AnalyseMediaType() {
     const auto param = [this](const char* key) {
@@ -136,8 +138,8 @@ void Channel::AdvanceUrgent(int64_t now, bool& rebase) {
         return;
     }
     if (urgentSetTime <= 0) urgentSetTime = now;
-    const int64_t limit =
-        (now - urgentSetTime) / 1000 + static_cast<int64_t>(context_.specialPlayerTimeLimit) * 1000 + kUrgentLead;
+    const int64_t limit = (now - urgentSetTime) / 1000 +
+                          static_cast<int64_t>(context_.GetTuning().specialPlayerTimeLimit) * 1000 + kUrgentLead;
     for (size_t i = static_cast<size_t>(index); i < meta_.segments.size(); ++i) {
         const MetaSegment& segment = meta_.segments[i];
         if (segment.startTimeActual - urgentSegmentTime > limit || segment.id > player_.playerSegmentId) break;

@@ -34,7 +34,8 @@ int64_t SchedulePasses::MediaTimeOf(const MetaSegment& segment, const MetaPiece&
 
 // A piece of unknown size may take the whole urgent size, a sized one half of it.
 int64_t SchedulePasses::StableTimeout(const MetaPiece& piece) const {
-    const int64_t seconds = piece.size < 1 ? channel_.context_.p2pUrgentSize : channel_.context_.p2pUrgentSize / 2;
+    const int64_t seconds =
+        piece.size < 1 ? channel_.context_.GetTuning().p2pUrgentSize : channel_.context_.GetTuning().p2pUrgentSize / 2;
     return seconds * 1000000;
 }
 
@@ -98,9 +99,9 @@ int64_t SchedulePasses::UpdateUrgentWindow(bool actualTimes) {
     const int64_t index = urgentId >= 0 ? channel_.meta_.FindSegmentIndex(urgentId) : -1;
     if (index < 0) return -1;
     const MetaSegment& urgent = segments[static_cast<size_t>(index)];
-    channel_.context_.playingPosition =
-        static_cast<int32_t>((actualTimes ? urgent.startTimeActual : urgent.startTime) / 1000);
-    const int64_t windowLength = static_cast<int64_t>(channel_.context_.p2pUrgentSize) * 1000;
+    channel_.context_.SetPlayingPosition(
+        static_cast<int32_t>((actualTimes ? urgent.startTimeActual : urgent.startTime) / 1000));
+    const int64_t windowLength = static_cast<int64_t>(channel_.context_.GetTuning().p2pUrgentSize) * 1000;
     channel_.player_.urgentSegmentEndId = urgentId;
     int64_t summed = 0;
     for (size_t i = static_cast<size_t>(index); i < segments.size(); ++i) {
@@ -133,7 +134,7 @@ int32_t SchedulePasses::ScheduleStable(int64_t startIndex, int64_t budget, int64
 
 int32_t SchedulePasses::RequestSegmentFromOtherPeers(bool slow, int32_t count, int32_t limit, MetaSegment& segment,
                                                      int64_t now) {
-    const int64_t holdTime = static_cast<int64_t>(channel_.context_.p2pUrgentSize / 2) * 1000000;
+    const int64_t holdTime = static_cast<int64_t>(channel_.context_.GetTuning().p2pUrgentSize / 2) * 1000000;
     for (MetaPiece& piece : segment.pieces) {
         if (count >= limit) break;
         if (piece.completedTime > 0 || piece.size < 1) continue;
@@ -184,7 +185,7 @@ int64_t SchedulePasses::ScheduleWindowFromOthers(int64_t startIndex, int64_t bud
     int64_t wakeAt = 0;
     if (startIndex < 0 || channel_.peers_.otherPeers.empty()) return wakeAt;
     int32_t count = channel_.CountBusyOtherPeers();
-    const int32_t limit = channel_.context_.p2pMaxParallelRequestPieces;
+    const int32_t limit = channel_.context_.GetTuning().p2pMaxParallelRequestPieces;
     int64_t summed = 0;
     int64_t ahead = 0;  // µs of media in front of the piece
     for (size_t i = static_cast<size_t>(startIndex); i < segments.size() && summed < budget; ++i) {
@@ -226,8 +227,8 @@ int32_t SchedulePasses::ScheduleOthers(int64_t startIndex, bool hasUrgent, int64
     if (channel_.peers_.otherPeers.empty() || segments.empty()) return 0;
     int32_t count = channel_.CountBusyOtherPeers();
     const core::supernode::Context& context = channel_.context_;
-    const int32_t limit = channel_.player_.urgentIncompleteCount > 0 ? context.p2pMaxUrgentRequestPieces
-                                                                     : context.p2pMaxParallelRequestPieces;
+    const int32_t limit = channel_.player_.urgentIncompleteCount > 0 ? context.GetTuning().p2pMaxUrgentRequestPieces
+                                                                     : context.GetTuning().p2pMaxParallelRequestPieces;
     const std::shared_ptr<core::storage::Bucket> bucket = channel_.GetBucket();
     if (startIndex < 0) return count;
     const int64_t window = channel_.GetUrgentDuration(channel_.GetEnvironment().IsMobileNetwork() ? 1500 : 2000);

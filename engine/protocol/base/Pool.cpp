@@ -64,7 +64,7 @@ bool Pool::Initialize() {
     gslbTries = 0;
     selectorTries = 0;
     gslbServerAddress.clear();
-    if (!context.geo.empty()) {
+    if (!context.GetGeo().geo.empty()) {
         QuerySelector();
     } else {
         RequestGslb();
@@ -161,7 +161,7 @@ void Pool::StartDownload(const std::string& url, const char* tag) {
 }
 
 void Pool::RequestGslb() {
-    if (!context.geo.empty()) {
+    if (!context.GetGeo().geo.empty()) {
         QuerySelector();
         return;
     }
@@ -177,7 +177,7 @@ void Pool::RequestGslb() {
 
 void Pool::OnGslbTimeout(int error) {
     if (error != 0 || !initialized) return;
-    std::string server = context.gslbServerIp;
+    std::string server = context.GetConnections().gslbServerIp;
     if (download) {
         server = download->remoteAddress;
         DropDownload("timeout");
@@ -243,12 +243,13 @@ void Pool::QuerySelector() {
     const std::string host =
         redirectPending ? redirectHost
                         : environment.GetServiceHost(core::supernode::Enviroment::kSelectorHost);
+    const auto& clientGeo = context.GetGeo();
     const std::string url = core::common::FormatString(
         "http://%s/query?groupId=%s&type=%s&module=rvn&version=%s&geo=%s&isp=%d&country=%d"
         "&province=%d&city=%d&area=%d&appid=%d&mac=%s&hwtype=%s",
-        host.c_str(), meta.GetOrigin().p2pGroupId.c_str(), context.playType.c_str(), context.moduleVersion.c_str(),
-        context.geo.c_str(), context.geoIsp, context.geoCountryCode, context.geoProvince, context.geoCity,
-        context.geoArea, environment.appIdNumber,
+        host.c_str(), meta.GetOrigin().p2pGroupId.c_str(), context.GetSettings().playType.c_str(),
+        context.GetSettings().moduleVersion.c_str(), clientGeo.geo.c_str(), clientGeo.geoIsp, clientGeo.geoCountryCode,
+        clientGeo.geoProvince, clientGeo.geoCity, clientGeo.geoArea, environment.appIdNumber,
         core::common::UrlEncodeControlChars(environment.GetHardwareAddresses()).c_str(),
         core::common::UrlEncodeControlChars(environment.deviceType).c_str());
     redirectPending = false;
@@ -293,6 +294,8 @@ void Pool::OnHttpComplete(HttpDownloader* completed) {
 }
 
 void Pool::OnSelectorComplete(const HttpDownloader& reply) {
+    const auto& connections = context.GetConnections();
+    const auto& tuning = context.GetTuning();
     if (redirectPending) {
         redirectCount += 1;
         kPoolLog(kLogInfo,
@@ -315,13 +318,13 @@ void Pool::OnSelectorComplete(const HttpDownloader& reply) {
              "cdn(%s), rtmfp(%s), websocket(%s), webrtc(%s), upload(%s), urgent upload(%s), range "
              "interval(%d s), upload limit(%s), init throttle(%d B/s), avg throttle(%d B/s), max "
              "reserved(%d B/s), force(%s)",
-             context.gatherServerHost.c_str(), context.rtmfpServerHost.c_str(), context.trackerServerHost.c_str(),
-             context.p2pMaxPeers, context.p2pUrgentSize, meta.GetOrigin().channelId.c_str(),
-             YesNo(!context.protocolCdnDisabled), YesNo(!context.protocolRtmfpDisabled),
-             YesNo(!context.protocolWebsocketDisabled), YesNo(!context.protocolWebrtcDisabled),
-             YesNo(context.p2pUploadEnabled), YesNo(context.p2pUrgentUploadEnabled), context.p2pShareRangeInterval,
-             YesNo(context.p2pUploadLimit), context.p2pUploadThrottleInit, context.p2pUploadThrottleAverage,
-             context.p2pUploadMaxReserved, YesNo(context.p2pForce));
+             connections.gatherServerHost.c_str(), connections.rtmfpServerHost.c_str(),
+             connections.trackerServerHost.c_str(), tuning.p2pMaxPeers, tuning.p2pUrgentSize, meta.GetOrigin().channelId.c_str(),
+             YesNo(!tuning.protocolCdnDisabled), YesNo(!tuning.protocolRtmfpDisabled),
+             YesNo(!tuning.protocolWebsocketDisabled), YesNo(!tuning.protocolWebrtcDisabled),
+             YesNo(tuning.p2pUploadEnabled), YesNo(tuning.p2pUrgentUploadEnabled), tuning.p2pShareRangeInterval,
+             YesNo(tuning.p2pUploadLimit), tuning.p2pUploadThrottleInit, tuning.p2pUploadThrottleAverage,
+             tuning.p2pUploadMaxReserved, YesNo(tuning.p2pForce));
     selectorTime = core::common::GetTickMicroseconds();
     context.SetSelectorServerHost(reply.remoteAddress);
     context.SetConnectedTime(core::supernode::Context::Server::kSelector, reply.totalTime);
@@ -407,28 +410,29 @@ void Pool::ApplySelectorStorage(const json::Value& value) {
 }
 
 bool Pool::P2pProtocolAllowed(bool contextDisabled, bool environmentDisabled) const {
-    return !contextDisabled && (!environmentDisabled || context.p2pForce);
+    return !contextDisabled && (!environmentDisabled || context.GetTuning().p2pForce);
 }
 
 void Pool::AddP2pManager(int32_t protocolType) {
     auto manager = CreateP2pManager(protocolType);
     if (!manager) return;
     manager->Open();
-    manager->SetMaxPeers(context.p2pMaxPeers);
+    manager->SetMaxPeers(context.GetTuning().p2pMaxPeers);
     managers.push_back(manager);
 }
 
 void Pool::CreateP2pManagers() {
+    const auto& tuning = context.GetTuning();
     if (meta.GetOrigin().p2pGroupId.empty() || p2pOpen || selectorTime == 0 || environment.IsMobileNetwork()) {
         return;
     }
-    if (P2pProtocolAllowed(context.protocolRtmfpDisabled, environment.ProtocolRtmfpDisabled())) {
+    if (P2pProtocolAllowed(tuning.protocolRtmfpDisabled, environment.ProtocolRtmfpDisabled())) {
         AddP2pManager(kProtocolRtmfp);
     }
-    if (P2pProtocolAllowed(context.protocolWebsocketDisabled, environment.ProtocolWebsocketDisabled())) {
+    if (P2pProtocolAllowed(tuning.protocolWebsocketDisabled, environment.ProtocolWebsocketDisabled())) {
         AddP2pManager(kProtocolWebsocket);
     }
-    if (context.protocolCdnDisabled) {
+    if (tuning.protocolCdnDisabled) {
         for (const auto& manager : managers) {
             if (manager->IsCdn()) manager->Close();
         }

@@ -57,7 +57,7 @@ void Manager::OnHttpComplete(core::supernode::HttpDownloader* download) {
 
 std::shared_ptr<base::Session> Manager::CreateSession(const std::string& nodeUrl, int32_t index) {
     // Real-time streams are pulled over RTMP by sessions of their own.
-    if (pool->context.playType == "stream") return std::make_shared<RtlSession>(this, nodeUrl);
+    if (pool->context.GetSettings().playType == "stream") return std::make_shared<RtlSession>(this, nodeUrl);
     return std::make_shared<Session>(this, nodeUrl, index);
 }
 
@@ -68,7 +68,7 @@ bool Manager::Intialize() {
     auto primary = CreateSession("", 0);
     if (primary) sessions.push_back(primary);
     int32_t nextIndex = 1;
-    const json::Value& nodes = context.gslbReply.find("nodelist");
+    const json::Value& nodes = context.GetGeo().gslbReply.find("nodelist");
     const json::Value::UInt count = nodes.isArray() ? nodes.size() : 0;
     for (json::Value::UInt i = 0; i < count; ++i) {
         const json::Value& node = nodes.get(i);
@@ -76,7 +76,8 @@ bool Manager::Intialize() {
         const std::string location = node.find("location").asString();
         if (location.empty() || location == meta.GetOrigin().metaUrl) {
             if (primary) primary->name = name;
-        } else if (context.cdnMultiRequest && static_cast<int32_t>(sessions.size()) < context.cdnMultiMaxHost) {
+        } else if (context.GetSettings().cdnMultiRequest &&
+                   static_cast<int32_t>(sessions.size()) < context.GetSettings().cdnMultiMaxHost) {
             auto session = CreateSession(location, nextIndex++);
             if (!session) continue;
             session->name = name;

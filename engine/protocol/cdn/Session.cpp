@@ -295,7 +295,7 @@ std::string Session::AddQueryParams(std::string url) const {
                                             core::common::UrlEncode(manager->pool->environment.externalAppId).c_str(),
                                             core::supernode::kEngineVersionNumber));
     }
-    const std::string& additional = ChannelContext().additionalParams;
+    const std::string& additional = ChannelContext().GetSettings().additionalParams;
     if (!additional.empty() && url.find("&p1=") == std::string::npos && url.find("?p1=") == std::string::npos) {
         AppendQuery(url, additional);
     }

@@ -38,7 +38,7 @@ bool Manager::Open() {
     if (state != kStateIdle && state != kStateFailed) return false;
     state = kStateIdle;
     kManagerLog(kLogTrace, "open is called");
-    if (context().rtmfpImplVersion >= 2) {
+    if (context().GetSettings().rtmfpImplVersion >= 2) {
         impl.reset();
         impl = std::make_unique<ManagerImplv2>(*this);
         if (impl->init()) return true;

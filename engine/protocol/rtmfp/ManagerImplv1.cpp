@@ -42,17 +42,19 @@ bool ManagerImplv1::init() {
     if (owner.state != Manager::kStateIdle) LogOperationFailure("init");
     heartbeat_interval = kDefaultHeartbeatInterval;
     const core::supernode::Context& context = owner.context();
-    if (!context.rtmfpServerHost.empty() && !context.gatherServerHost.empty()) {
-        kManagerImplv1Log(kLogTrace, "Info from selector has avaiable: [%s, %s]", context.rtmfpServerHost.c_str(),
-                          context.gatherServerHost.c_str());
-        rtmfp_server = context.rtmfpServerHost;
-        gather_host = context.gatherServerHost;
+    const auto& connections = context.GetConnections();
+    if (!connections.rtmfpServerHost.empty() && !connections.gatherServerHost.empty()) {
+        kManagerImplv1Log(kLogTrace, "Info from selector has avaiable: [%s, %s]", connections.rtmfpServerHost.c_str(),
+                          connections.gatherServerHost.c_str());
+        rtmfp_server = connections.rtmfpServerHost;
+        gather_host = connections.gatherServerHost;
         heartbeat_interval =
-            std::max<uint32_t>(kDefaultHeartbeatInterval, static_cast<uint32_t>(std::max(context.p2pHeartbeatInterval, 0)) * 1000);
+            std::max<uint32_t>(kDefaultHeartbeatInterval,
+                               static_cast<uint32_t>(std::max(context.GetTuning().p2pHeartbeatInterval, 0)) * 1000);
         owner.state = Manager::kStateConnecting;
     } else {
-        selector_host = !context.selectorServerHost.empty()
-                            ? context.selectorServerHost
+        selector_host = !connections.selectorServerHost.empty()
+                            ? connections.selectorServerHost
                             : owner.pool->environment.GetServiceHost(core::supernode::Enviroment::kSelectorHost);
     }
     request_time = GetTickMicroseconds();
@@ -65,28 +67,29 @@ std::string ManagerImplv1::SelectorUrl() const {
     url.Parse("http://" + selector_host + "/query");
     url.query["module"] = "rvn";
     url.query["groupId"] = owner.meta().GetOrigin().p2pGroupId;
-    url.query["type"] = owner.context().playType;
-    url.query["version"] = owner.context().moduleVersion;
+    url.query["type"] = owner.context().GetSettings().playType;
+    url.query["version"] = owner.context().GetSettings().moduleVersion;
     return url.ToString();
 }
 
 std::string ManagerImplv1::HeartbeatUrl() const {
     const core::supernode::Context& context = owner.context();
+    const auto& geo = context.GetGeo();
     core::supernode::Url url;
     url.Parse("http://" + gather_host + "/heartBeat");
     auto& query = url.query;
     query["module"] = "rvn";
     query["tid"] = "1";
-    query["ver"] = context.playType + "." + context.moduleVersion;
+    query["ver"] = context.GetSettings().playType + "." + context.GetSettings().moduleVersion;
     query["groupId"] = owner.meta().GetOrigin().p2pGroupId;
     query["peerId"] = owner.idText;
     query["rtmfpId"] = rtmfp_server;
-    query["ispId"] = std::to_string(context.geoIsp);
-    query["pos"] = std::to_string(context.playingPosition);
+    query["ispId"] = std::to_string(geo.geoIsp);
+    query["pos"] = std::to_string(context.PlayingPosition());
     query["neighbors"] = std::to_string(fixed_sessions.size());
-    query["arealevel1"] = context.geoCountry;
-    query["arealevel2"] = std::to_string(context.geoProvince);
-    query["arealevel3"] = std::to_string(context.geoCity);
+    query["arealevel1"] = geo.geoCountry;
+    query["arealevel2"] = std::to_string(geo.geoProvince);
+    query["arealevel3"] = std::to_string(geo.geoCity);
     const int64_t wanted = static_cast<int64_t>(MaxPeers()) - static_cast<int64_t>(fixed_sessions.size());
     if (wanted <= 0) {
         query["query"] = "0";
@@ -226,7 +229,7 @@ int ManagerImplv1::parse_selector_response(const HttpDownloader& reply) {
         }
         core::supernode::Context& context = owner.context();
         context.ApplyRtmfpSelectorTuning(value);
-        if (value.isMember("maxPeers")) owner.maxPeers = context.p2pMaxPeers;
+        if (value.isMember("maxPeers")) owner.maxPeers = context.GetTuning().p2pMaxPeers;
         return kDone;
     }
     if (result == "redirect") {

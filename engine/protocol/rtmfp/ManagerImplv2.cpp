@@ -47,7 +47,7 @@ ManagerImplv2::~ManagerImplv2() { timer.Cancel(); }
 bool ManagerImplv2::init() {
     if (!ManagerImpl::init()) return false;
     if (owner.state != Manager::kStateIdle) LogOperationFailure("init");
-    const std::string& server = owner.context().rtmfpServerHost;
+    const std::string& server = owner.context().GetConnections().rtmfpServerHost;
     if (server.empty()) {
         kManagerImplv2Log(kLogWarning, "Rtmfpserver address not avaiable, manager v2 could not be inited");
         return false;
@@ -84,7 +84,9 @@ void ManagerImplv2::Fail() {
 
 void ManagerImplv2::tick() {
     const core::supernode::Context& context = owner.context();
-    int64_t interval = std::max<int64_t>(static_cast<int64_t>(context.p2pHeartbeatInterval) * 1000, kMinInterval);
+    const auto& geo = context.GetGeo();
+    int64_t interval =
+        std::max<int64_t>(static_cast<int64_t>(context.GetTuning().p2pHeartbeatInterval) * 1000, kMinInterval);
     const uint8_t* own = connection ? connection->local_peer_id() : nullptr;
     const std::string& group = owner.meta().GetOrigin().p2pGroupId;
     if (group.empty() || own == nullptr) {
@@ -96,14 +98,14 @@ void ManagerImplv2::tick() {
     amf_object info(*pool, true);
     info.set_string("streamId", group);
     info.set_string("peerId", PeerIdToHex(PeerIdFromBytes(own)));
-    info.set_string("ver", context.moduleVersion);
+    info.set_string("ver", context.GetSettings().moduleVersion);
     info.set_int("protocol", 1);
-    info.set_int64("pos", context.playingPosition);
-    info.set_int("isp", context.geoIsp);
-    info.set_string("country", context.geoCountry);
-    info.set_int("province", context.geoProvince);
-    info.set_int("city", context.geoCity);
-    info.set_int("tid", context.terminalType);
+    info.set_int64("pos", context.PlayingPosition());
+    info.set_int("isp", geo.geoIsp);
+    info.set_string("country", geo.geoCountry);
+    info.set_int("province", geo.geoProvince);
+    info.set_int("city", geo.geoCity);
+    info.set_int("tid", context.GetSettings().terminalType);
     if (!registered) {
         set_more_peer_info(info);
         registered = true;
@@ -129,7 +131,7 @@ void ManagerImplv2::on_tick_timer(int error) {
 }
 
 void ManagerImplv2::set_more_peer_info(amf_object& info) {
-    info.set_int("playtype", PlayTypeCode(owner.context().playType));
+    info.set_int("playtype", PlayTypeCode(owner.context().GetSettings().playType));
     info.set_int("expect", 0);
     info.set_int("neighbors", 0);
     kManagerImplv2Log(kLogTrace, "Register to rtmfp server");

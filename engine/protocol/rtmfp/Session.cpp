@@ -230,8 +230,9 @@ void Session::send_pipeprocess(amf_object& inner) {
 
 void Session::put_hello(amf_object& inner) {
     const core::supernode::Context& context = owner_.context();
-    inner.set_string("clientType", context.deviceType + "/" + context.moduleVersion);
-    inner.set_string("playType", core::common::ToUpper(context.playType));
+    const auto& settings = context.GetSettings();
+    inner.set_string("clientType", settings.deviceType + "/" + settings.moduleVersion);
+    inner.set_string("playType", core::common::ToUpper(settings.playType));
     inner.set_int("birthTime", 0);
 }
 

@@ -120,7 +120,7 @@ void Manager::OnTimer(int32_t timerId, base::Timer* timer, int error) {
 bool Manager::Open() {
     opened = true;
     MakePeerId();
-    if (context().p2pHeartbeatInterval >= 1) trackerInterval = context().p2pHeartbeatInterval;
+    if (context().GetTuning().p2pHeartbeatInterval >= 1) trackerInterval = context().GetTuning().p2pHeartbeatInterval;
     StartShareServer();
     FindInnerIp();
     MapSharePort();
@@ -194,14 +194,15 @@ void Manager::FindInnerIp() {
 }
 
 void Manager::AddMtepHeaders(std::map<std::string, std::string>& headers) const {
+    const auto& settings = context().GetSettings();
     const std::string values[] = {
         idText,
         "RVN",
         EngineVersionText(),
         "1.0",
-        FormatString("playType=%s&p2pGroupId=%s", context().playType.c_str(), meta().GetOrigin().p2pGroupId.c_str()),
-        context().osType,
-        context().deviceType,
+        FormatString("playType=%s&p2pGroupId=%s", settings.playType.c_str(), meta().GetOrigin().p2pGroupId.c_str()),
+        settings.osType,
+        settings.deviceType,
     };
     for (size_t i = 0; i < std::size(kMtepItems); ++i) headers[kMtepItems[i].header] = values[i];
 }
@@ -217,27 +218,29 @@ void Manager::DropTrackerRequest(const char* reason) {
 }
 
 std::string Manager::BuildTrackerUrl() const {
+    const auto& settings = context().GetSettings();
+    const auto& geo = context().GetGeo();
     core::supernode::Url url;
-    url.Parse(FormatString("http://%s/rvn", context().trackerServerHost.c_str()));
+    url.Parse(FormatString("http://%s/rvn", context().GetConnections().trackerServerHost.c_str()));
     url.scheme = "http";
     url.path = "/rvn";
-    const int32_t maxPeersWanted = context().p2pMaxPeers;
+    const int32_t maxPeersWanted = context().GetTuning().p2pMaxPeers;
     auto& query = url.query;
     query.clear();
     query["termid"] = "2";
     query["format"] = "1";
-    query["ver"] = context().playType + "." + context().moduleVersion;
+    query["ver"] = settings.playType + "." + settings.moduleVersion;
     query["op"] = liveSessionCount >= maxPeersWanted ? "1" : "3";
     query["ckey"] = meta().GetOrigin().p2pGroupId;
     if (!shareMapping.externalAddress.empty()) query["outip"] = shareMapping.externalAddress;
     if (!innerIp.empty()) query["inip"] = innerIp;
     query["pid"] = FormatString("33-%s-%u-%u", idText.c_str(), sharePort, externalPort > 0 ? externalPort : sharePort);
-    query["pos"] = std::to_string(context().playingPosition);
-    query["ispId"] = std::to_string(context().geoIsp);
+    query["pos"] = std::to_string(context().PlayingPosition());
+    query["ispId"] = std::to_string(geo.geoIsp);
     query["neighbors"] = std::to_string(liveSessionCount);
-    query["arealevel1"] = context().geoCountry;
-    query["arealevel2"] = std::to_string(context().geoProvince);
-    query["arealevel3"] = std::to_string(context().geoCity);
+    query["arealevel1"] = geo.geoCountry;
+    query["arealevel2"] = std::to_string(geo.geoProvince);
+    query["arealevel3"] = std::to_string(geo.geoCity);
     query["expect"] = std::to_string(2 * maxPeersWanted);
     return url.ToString();
 }
@@ -272,7 +275,7 @@ void Manager::OnHttpComplete(HttpDownloader* download) {
                 static_cast<int>(reply->responseBody.size()));
     if (reply->Tag() != kTrackerTag) return;
     if (!reply->succeeded || reply->responseCode < 200 || reply->responseCode > 299) return;
-    if (context().trackerServerConnectedTime <= 0) {
+    if (context().GetConnections().trackerServerConnectedTime <= 0) {
         context().SetConnectedTime(core::supernode::Context::Server::kTracker,
                                    GetTickMicroseconds() - trackerRequestStart);
     }
@@ -324,7 +327,8 @@ void Manager::ParseTrackerResponse(const std::string& body) {
     if (added > 0) CheckPeers();
     kManagerLog(kLogInfo, "%s tracker successfully, self internet ip(%s), load %d peer(s), %d peer(s) now, channel(%s)",
                 word, internetIp.c_str(), static_cast<int>(count), static_cast<int>(peers.size()), ChannelId());
-    if (context().upnpMapCompleteTime > 0 && context().upnpMapSuccess && !previousInternetIp.empty() &&
+    const auto& connections = context().GetConnections();
+    if (connections.upnpMapCompleteTime > 0 && connections.upnpMapSuccess && !previousInternetIp.empty() &&
         previousInternetIp != internetIp) {
         MapSharePort();
     }

@@ -29,6 +29,7 @@ std::string Number(int64_t value) { return std::to_string(value); }
 void AddNamedKeys(const ReportClient& client, Query& query) {
     const auto& environment = client.environment();
     const auto& context = client.context();
+    const auto& settings = context.GetSettings();
     const auto& meta = client.meta();
     static std::mt19937 random{std::random_device{}()};
     query["time"] = Number(core::common::GetTickMicroseconds() / 1000000);
@@ -37,36 +38,36 @@ void AddNamedKeys(const ReportClient& client, Query& query) {
     query["dt"] = environment.deviceType;
     query["dos"] = environment.osType;
     query["gid"] = meta.GetOrigin().p2pGroupId;
-    query["vf"] = context.videoFormat;
-    query["vt"] = context.videoType;
-    query["qos"] = Number(context.qos);
+    query["vf"] = context.VideoFormat();
+    query["vt"] = settings.videoType;
+    query["qos"] = Number(context.GetGeo().qos);
     query["rvnv"] = ReportClient::VersionText();
     query["dur"] = Number(meta.GetOrigin().type == MetaData::kTypeVod ? meta.GetHeader().totalDuration / 1000 : 0);
-    query["sid"] = context.streamId;
-    query["p-rtc"] = Flag(!context.protocolWebrtcDisabled);
+    query["sid"] = settings.streamId;
+    query["p-rtc"] = Flag(!context.GetTuning().protocolWebrtcDisabled);
     query["cmfid"] = environment.moduleId;
     query["r"] = core::common::FormatString("0.%d", static_cast<int>(random() & 0x7fffffff));
     // The customer id of the play request; the channel name goes in "ch" only.
-    SetIfNotEmpty(query, "custid", context.custid);
-    query["cid"] = context.channelId;
-    if (meta.GetOrigin().type == MetaData::kTypeVod)
-        query["vs"] = Number(meta.GetHeader().totalTsLength + meta.GetHeader().totalEsLength);
+    SetIfNotEmpty(query, "custid", settings.custid);
+    query["cid"] = settings.channelId;
+    if (meta.GetOrigin().type == MetaData::kTypeVod) query["vs"] = Number(meta.GetHeader().totalTsLength + meta.GetHeader().totalEsLength);
 }
 
 void AddNumberedKeys(const ReportClient& client, Query& query) {
     const auto& environment = client.environment();
     const auto& context = client.context();
+    const auto& settings = context.GetSettings();
     const auto& meta = client.meta();
     query["gID"] = meta.GetOrigin().p2pGroupId;
-    query["vformat"] = context.videoFormat;
-    query["vtype"] = context.videoType;
+    query["vformat"] = context.VideoFormat();
+    query["vtype"] = settings.videoType;
     query["package"] = environment.externalAppPackageName;
     query["ver"] = ReportClient::VersionText();
     if (meta.GetOrigin().type != MetaData::kTypeLive) query["gdur"] = Number(meta.GetHeader().totalDuration / 1000);
-    query["streamid"] = context.streamId;
+    query["streamid"] = settings.streamId;
     query["rvnid"] = environment.moduleId;
-    SetIfNotEmpty(query, "ch", context.t3partyAppChannel);
-    SetIfNotEmpty(query, "custid", context.custid);
+    SetIfNotEmpty(query, "ch", settings.t3partyAppChannel);
+    SetIfNotEmpty(query, "custid", settings.custid);
 }
 
 }  // namespace
@@ -74,21 +75,22 @@ void AddNumberedKeys(const ReportClient& client, Query& query) {
 void ClientBase::buildParams(ReportClient& client, core::supernode::Url& url) const {
     const auto& environment = client.environment();
     const auto& context = client.context();
+    const auto& settings = context.GetSettings();
     Query& query = url.query;
     query["p2p"] = Flag(environment.P2pEnabled());
-    query["type"] = context.playType;
-    query["termid"] = Number(context.terminalType);
-    query["platid"] = context.platformId;
-    query["splatid"] = context.subPlatformId;
-    query["geo"] = context.geo;
+    query["type"] = settings.playType;
+    query["termid"] = Number(settings.terminalType);
+    query["platid"] = settings.platformId;
+    query["splatid"] = settings.subPlatformId;
+    query["geo"] = context.GetGeo().geo;
     query["appid"] = environment.externalAppId;
-    query["p-rtmfp"] = Flag(!context.protocolRtmfpDisabled);
-    query["p-rvn"] = Flag(!context.protocolWebsocketDisabled);
+    query["p-rtmfp"] = Flag(!context.GetTuning().protocolRtmfpDisabled);
+    query["p-rvn"] = Flag(!context.GetTuning().protocolWebsocketDisabled);
     query["rvnport"] = Number(environment.HlsServerPort());
-    SetIfNotEmpty(query, "p1", context.addtionalParam1);
-    SetIfNotEmpty(query, "p2", context.addtionalParam2);
-    SetIfNotEmpty(query, "p3", context.addtionalParam3);
-    SetIfNotEmpty(query, "uuid", context.appUuid);
+    SetIfNotEmpty(query, "p1", settings.addtionalParam1);
+    SetIfNotEmpty(query, "p2", settings.addtionalParam2);
+    SetIfNotEmpty(query, "p3", settings.addtionalParam3);
+    SetIfNotEmpty(query, "uuid", settings.appUuid);
     if (client.namedReports()) {
         AddNamedKeys(client, query);
     } else {

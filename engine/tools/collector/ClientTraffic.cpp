@@ -189,6 +189,7 @@ void ClientTraffic::updateSessionCount(ReportClient& client, int32_t protocol, i
     }
     MarkUpdated();
     const core::supernode::Context& context = client.context();
+    const auto& connections = context.GetConnections();
     if (protocol == kRtmfp || protocol == kWebsocket || protocol == kWebrtc) {
         Average sessionAverage = protocol == kRtmfp ? Average{figures_.rtmfpSessionTimes, figures_.totalRtmfpSessions, figures_.avgRtmfpSessions}
                                  : protocol == kWebsocket
@@ -198,12 +199,12 @@ void ClientTraffic::updateSessionCount(ReportClient& client, int32_t protocol, i
                               : protocol == kWebsocket
                                   ? Average{figures_.webSocketNodeTimes, figures_.totalWebSocketNodes, figures_.avgWebSocketNodes}
                                   : Average{figures_.webrtcNodeTimes, figures_.totalWebrtcNodes, figures_.avgWebrtcNodes};
-        const bool serverConnected = protocol == kRtmfp       ? !context.p2pRtmfpPeerId.empty()
-                                     : protocol == kWebsocket ? context.trackerServerConnectedTime >= 1
-                                                              : context.webrtcServerConnectedTime >= 1;
-        const int32_t nodes = protocol == kRtmfp       ? context.rtmfpTotalNodeCount
-                              : protocol == kWebsocket ? context.websocketTotalNodeCount
-                                                       : context.webrtcTotalNodeCount;
+        const bool serverConnected = protocol == kRtmfp       ? !connections.p2pRtmfpPeerId.empty()
+                                     : protocol == kWebsocket ? connections.trackerServerConnectedTime >= 1
+                                                              : connections.webrtcServerConnectedTime >= 1;
+        const int32_t nodes = protocol == kRtmfp       ? connections.rtmfpTotalNodeCount
+                              : protocol == kWebsocket ? connections.websocketTotalNodeCount
+                                                       : connections.webrtcTotalNodeCount;
         sessionAverage.Add(sessions);
         if (!serverConnected) sessionAverage.average = -1;
         nodeAverage.Add(nodes);
@@ -215,7 +216,7 @@ void ClientTraffic::reportIfDue(ReportClient& client, bool force) {
     if (!figures_.updated || !client.environment().trafficReport) return;
     const int64_t now = Now();
     // 64-bit: an interval above 2147 s would overflow 32 bits.
-    const int64_t interval = static_cast<int64_t>(client.context().statReportInterval) * 1000000;
+    const int64_t interval = static_cast<int64_t>(client.context().GetTuning().statReportInterval) * 1000000;
     if (!force && now < figures_.lastFlushTime + interval) return;
     client.sendTraffic(*this);
     figures_.lastFlushTime = now;
@@ -242,7 +243,9 @@ void ClientTraffic::buildParams(ReportClient& client, core::supernode::Url& url)
     query["gport"] = number(figures_.trackerServerPort);
     query["rip"] = figures_.rtmfpServerIp;
     query["rport"] = number(figures_.rtmfpServerPort);
-    query["upnp"] = context.protocolWebsocketDisabled ? "0" : context.upnpMapSuccess ? "1" : "2";
+    query["upnp"] = context.GetTuning().protocolWebsocketDisabled ? "0"
+                    : context.GetConnections().upnpMapSuccess     ? "1"
+                                                                  : "2";
     query["up-rtmfp"] = number(figures_.uploadSizeByRtmfp);
     query["up-rvn"] = number(figures_.uploadSizeByWebsocket);
     query["dsize-rvn"] = number(figures_.downloadSizeByWebsocketFromPc);

@@ -160,7 +160,7 @@ void ReportClient::sendNext() {
     const std::string item = std::move(pending_.front());
     pending_.pop_front();
     current_ = std::make_shared<HttpDownloader>(ioService_, this);
-    current_->SetLogLabels(kReportTag, context_.channelId);
+    current_->SetLogLabels(kReportTag, context_.GetSettings().channelId);
     std::string requestUrl;
     if (item.rfind("http://", 0) == 0) {
         requestUrl = item;
@@ -190,7 +190,7 @@ void ReportClient::OnSendTimeout() {
 void ReportClient::OnHttpComplete(HttpDownloader* downloader) {
     if (downloader != current_.get()) {
         kReportClientLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", downloader->Tag().c_str(),
-                         context_.channelId.c_str());
+                         context_.GetSettings().channelId.c_str());
         return;
     }
     // Kept alive until this handler returns.
@@ -199,8 +199,9 @@ void ReportClient::OnHttpComplete(HttpDownloader* downloader) {
     kReportClientLog(kLogInfo,
                      "Report complete for tag(%s), channel(%s), url(%s), response "
                      "code(%d), details(%s), size(%d)",
-                     finished->Tag().c_str(), context_.channelId.c_str(), finished->url.c_str(), finished->responseCode,
-                     finished->responseDetails.c_str(), static_cast<int>(finished->responseBody.size()));
+                     finished->Tag().c_str(), context_.GetSettings().channelId.c_str(), finished->url.c_str(),
+                     finished->responseCode, finished->responseDetails.c_str(),
+                     static_cast<int>(finished->responseBody.size()));
     sendNext();
 }
 

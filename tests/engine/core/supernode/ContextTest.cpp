@@ -3,6 +3,7 @@
 #include "engine/core/json/Json.h"
 #include "engine/core/supernode/Context.h"
 #include "engine/core/supernode/Enviroment.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/support/TestSupport.h"
 
@@ -40,24 +41,24 @@ TEST_F(ContextTest, RequestParamsComeFromThePlayUrl) {
         "http://127.0.0.1:6991/"
         "play?hwtype=ipad&ostype=ios&termid=3&platid=10&splatid=1001&vtype=mp4"
         "&stream_id=s1&uuid=u1&ch=c1&custid=k1");
-    EXPECT_EQ("IPAD", context.deviceType);
-    EXPECT_EQ("ios", context.osType);
-    EXPECT_EQ(3, context.terminalType);
-    EXPECT_EQ("10", context.platformId);
-    EXPECT_EQ("1001", context.subPlatformId);
-    EXPECT_EQ("mp4", context.videoType);
-    EXPECT_EQ("s1", context.streamId);
-    EXPECT_EQ("u1", context.appUuid);
-    EXPECT_EQ("c1", context.t3partyAppChannel);
-    EXPECT_EQ("k1", context.custid);
-    EXPECT_EQ("RVN-0.9.86", context.moduleVersion);
-    EXPECT_EQ("/play", context.playUrl.path);
-    EXPECT_TRUE(context.additionalParams.empty());
+    EXPECT_EQ("IPAD", context.GetSettings().deviceType);
+    EXPECT_EQ("ios", context.GetSettings().osType);
+    EXPECT_EQ(3, context.GetSettings().terminalType);
+    EXPECT_EQ("10", context.GetSettings().platformId);
+    EXPECT_EQ("1001", context.GetSettings().subPlatformId);
+    EXPECT_EQ("mp4", context.GetSettings().videoType);
+    EXPECT_EQ("s1", context.GetSettings().streamId);
+    EXPECT_EQ("u1", context.GetSettings().appUuid);
+    EXPECT_EQ("c1", context.GetSettings().t3partyAppChannel);
+    EXPECT_EQ("k1", context.GetSettings().custid);
+    EXPECT_EQ("RVN-0.9.86", context.GetSettings().moduleVersion);
+    EXPECT_EQ("/play", context.GetSettings().playUrl.path);
+    EXPECT_TRUE(context.GetSettings().additionalParams.empty());
 
     for (const auto& [query, expected] :
          {std::pair{"", 1}, std::pair{"?termid=x", 1}, std::pair{"?termid=7", 7}}) {
         build(std::string("http://h/p") + query);
-        EXPECT_EQ(expected, context.terminalType) << query;
+        EXPECT_EQ(expected, context.GetSettings().terminalType) << query;
     }
 }
 
@@ -68,91 +69,91 @@ TEST_F(ContextTest, EnvironmentValuesWinWhenSet) {
     environment.SetSpecialPlayerTimeLimit(40);
     environment.SetDownloadSpeedRatio(1.5);
     build("http://h/p?hwtype=ipad&ostype=ios");
-    EXPECT_EQ("TV", context.deviceType);
-    EXPECT_EQ("ios", context.osType);
-    EXPECT_TRUE(context.vodStorageMemoryOnly);
-    EXPECT_FALSE(context.cdnKeepAlive);
-    EXPECT_EQ(40, context.specialPlayerTimeLimit);
-    EXPECT_EQ(0, context.specialPlayerTimeOffset);
-    EXPECT_EQ(1.5, context.downloadSpeedRatio);
+    EXPECT_EQ("TV", context.GetSettings().deviceType);
+    EXPECT_EQ("ios", context.GetSettings().osType);
+    EXPECT_TRUE(context.GetSettings().vodStorageMemoryOnly);
+    EXPECT_FALSE(context.GetTuning().cdnKeepAlive);
+    EXPECT_EQ(40, context.GetTuning().specialPlayerTimeLimit);
+    EXPECT_EQ(0, context.GetTuning().specialPlayerTimeOffset);
+    EXPECT_EQ(1.5, context.GetTuning().downloadSpeedRatio);
 }
 
 TEST_F(ContextTest, AdditionalParamsEncodeControlBytes) {
     build("http://h/p?p1=a%20b");
-    EXPECT_EQ("a b", context.addtionalParam1);
-    EXPECT_EQ("p1=a%20b&p2=&p3=", context.additionalParams);
+    EXPECT_EQ("a b", context.GetSettings().addtionalParam1);
+    EXPECT_EQ("p1=a%20b&p2=&p3=", context.GetSettings().additionalParams);
     build("http://h/p?p3=x");
-    EXPECT_EQ("p1=&p2=&p3=x", context.additionalParams);
+    EXPECT_EQ("p1=&p2=&p3=x", context.GetSettings().additionalParams);
     build("http://h/p");
-    EXPECT_EQ("", context.additionalParams);
+    EXPECT_EQ("", context.GetSettings().additionalParams);
 }
 
 TEST_F(ContextTest, CustomParamsApplyInOrder) {
     context.ApplyCustomParams(
         parsed(R"({"mcdn": "1", "ccdn": "5", "dsratio": "0.75", "debug": true})"),
         parsed(R"({"cdnMultiRequest": false})"), {{"user-agent", "Player/1"}});
-    EXPECT_TRUE(context.cdnMultiRequest);  // the play parameter comes last
-    EXPECT_EQ(5, context.cdnMultiMaxHost);
-    EXPECT_EQ(0.75, context.downloadSpeedRatio);
-    EXPECT_TRUE(context.debug);
-    EXPECT_EQ("Player/1", context.userAgent);
+    EXPECT_TRUE(context.GetSettings().cdnMultiRequest);  // the play parameter comes last
+    EXPECT_EQ(5, context.GetSettings().cdnMultiMaxHost);
+    EXPECT_EQ(0.75, context.GetTuning().downloadSpeedRatio);
+    EXPECT_TRUE(context.GetSettings().debug);
+    EXPECT_EQ("Player/1", context.GetSettings().userAgent);
 
     context.ApplyCustomParams(json::Value(), parsed(R"({"cdnMultiRequest": 0})"),
                               {{"user-agent", "Other"}});
-    EXPECT_FALSE(context.cdnMultiRequest);
-    EXPECT_EQ("Player/1", context.userAgent);  // kept once set
+    EXPECT_FALSE(context.GetSettings().cdnMultiRequest);
+    EXPECT_EQ("Player/1", context.GetSettings().userAgent);  // kept once set
 }
 
 TEST_F(ContextTest, SchedulerReplyGivesGeoAndQos) {
     context.ParseGslbNodes(parsed(R"({"geo": "CN.1.1.1", "desc": "home", "remote": "127.0.0.9",
                                       "location": "http://127.0.0.1/x?qos=4", "nodelist": [1]})"),
                            false);
-    EXPECT_EQ("CN", context.geoCountry);
-    EXPECT_EQ(17230, context.geoCountryCode);
-    EXPECT_EQ(1, context.geoProvince);
-    EXPECT_EQ(1, context.geoCity);
-    EXPECT_EQ(1, context.geoIsp);
-    EXPECT_EQ(4, context.qos);
-    EXPECT_EQ("home", context.geoName);
-    EXPECT_EQ("127.0.0.9", context.clientIp);
+    EXPECT_EQ("CN", context.GetGeo().geoCountry);
+    EXPECT_EQ(17230, context.GetGeo().geoCountryCode);
+    EXPECT_EQ(1, context.GetGeo().geoProvince);
+    EXPECT_EQ(1, context.GetGeo().geoCity);
+    EXPECT_EQ(1, context.GetGeo().geoIsp);
+    EXPECT_EQ(4, context.GetGeo().qos);
+    EXPECT_EQ("home", context.GetGeo().geoName);
+    EXPECT_EQ("127.0.0.9", context.GetGeo().clientIp);
 
     context.ParseGslbNodes(parsed(R"({"geo": " US", "location": "http://h/x"})"), false);
-    EXPECT_EQ(21843, context.geoCountryCode);
-    EXPECT_EQ(1, context.geoProvince);  // unchanged
-    EXPECT_EQ(-1, context.qos);
+    EXPECT_EQ(21843, context.GetGeo().geoCountryCode);
+    EXPECT_EQ(1, context.GetGeo().geoProvince);  // unchanged
+    EXPECT_EQ(-1, context.GetGeo().qos);
 
     context.ParseGslbNodes(parsed(R"({"remote": "127.0.0.7"})"), false);
-    EXPECT_EQ("", context.geo);
-    EXPECT_EQ("US", context.geoCountry);
-    EXPECT_EQ("", context.geoName);
+    EXPECT_EQ("", context.GetGeo().geo);
+    EXPECT_EQ("US", context.GetGeo().geoCountry);
+    EXPECT_EQ("", context.GetGeo().geoName);
 }
 
 TEST_F(ContextTest, PoolReplyKeepsTheChannelsNodeList) {
     context.ParseGslbNodes(parsed(R"({"nodelist": ["a"], "geo": "CN"})"), false);
     context.ParseGslbNodes(parsed(R"({"nodelist": ["b"], "geo": "HK"})"), true);
-    EXPECT_EQ("a", context.gslbReply.find("nodelist").get(0u).asString());
-    EXPECT_EQ("HK", context.gslbReply.find("geo").asString());
+    EXPECT_EQ("a", context.GetGeo().gslbReply.find("nodelist").get(0u).asString());
+    EXPECT_EQ("HK", context.GetGeo().gslbReply.find("geo").asString());
 
     Context fresh;
     fresh.ParseGslbNodes(parsed(R"({"nodelist": ["b"]})"), true);
-    EXPECT_EQ("b", fresh.gslbReply.find("nodelist").get(0u).asString());
+    EXPECT_EQ("b", fresh.GetGeo().gslbReply.find("nodelist").get(0u).asString());
 }
 
 TEST_F(ContextTest, ResetStatsClearsPeerState) {
-    context.p2pPeerId = "peer";
-    context.trackerServerHost = "127.0.0.1:80";
-    context.rtmfpServerConnectedTime = 5;
-    context.p2pMaxPeers = 3;
+    Edit(context).connections.p2pPeerId = "peer";
+    Edit(context).connections.trackerServerHost = "127.0.0.1:80";
+    Edit(context).connections.rtmfpServerConnectedTime = 5;
+    Edit(context).tuning.p2pMaxPeers = 3;
     context.ResetStats();
-    EXPECT_EQ("", context.p2pPeerId);
-    EXPECT_EQ("", context.trackerServerHost);
-    EXPECT_EQ(0, context.rtmfpServerConnectedTime);
-    EXPECT_EQ(3, context.p2pMaxPeers);
+    EXPECT_EQ("", context.GetConnections().p2pPeerId);
+    EXPECT_EQ("", context.GetConnections().trackerServerHost);
+    EXPECT_EQ(0, context.GetConnections().rtmfpServerConnectedTime);
+    EXPECT_EQ(3, context.GetTuning().p2pMaxPeers);
 }
 
 TEST_F(ContextTest, StateJsonIsReadByPython) {
     build("http://h/p?p1=x");
-    context.upnpMapCompleteTime = 1LL << 40;
+    Edit(context).connections.upnpMapCompleteTime = 1LL << 40;
     json::Value out(json::objectValue);
     context.ToJson(out);
     testsupport::TempDir dir;

@@ -6,6 +6,7 @@
 #include "engine/core/common/MD5.h"
 #include "engine/core/supernode/Context.h"
 #include "engine/core/supernode/Enviroment.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 
 using core::supernode::ChannelStateSlot;
@@ -231,12 +232,12 @@ TEST_F(EnviromentTest, AppParamsAndClientGeo) {
     EXPECT_EQ("ios", environment.osType);
 
     core::supernode::Context context;
-    context.geo = "CN.1.2.3";
+    Edit(context).geo.geo = "CN.1.2.3";
     environment.clientIp = "127.0.0.8";
     environment.SyncClientGeo(context);
     EXPECT_EQ("CN.1.2.3", environment.clientGeo);
-    EXPECT_EQ("127.0.0.8", context.clientIp);
-    EXPECT_EQ("", context.geoName);
+    EXPECT_EQ("127.0.0.8", context.GetGeo().clientIp);
+    EXPECT_EQ("", context.GetGeo().geoName);
 }
 
 TEST_F(EnviromentTest, LocalAddressesIncludeLoopback) {

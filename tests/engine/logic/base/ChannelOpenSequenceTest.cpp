@@ -3,6 +3,7 @@
 
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/tools/collector/ReportClient.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/logic/base/ChannelFlowSupport.h"
 
 namespace logic::base::testing {
@@ -68,7 +69,7 @@ TEST_F(OpenSequenceTest, SchedulerAnswerLeadsToThePlaylistRequestAndOneStageRepo
     ASSERT_TRUE(Inside(channel).open.download);
     EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->Tag());
     EXPECT_EQ(1, CountStages(*channel, Channel::kStageGslb));
-    EXPECT_EQ("127.0.0.1:80", Inside(channel).context.gslbServerIp);
+    EXPECT_EQ("127.0.0.1:80", Inside(channel).context.GetConnections().gslbServerIp);
 }
 
 TEST_F(OpenSequenceTest, SchedulerReplyFailures) {
@@ -171,7 +172,7 @@ TEST_F(OpenSequenceTest, PlaylistAnswersThePlayer) {
     EXPECT_NE(std::string::npos, Inside(channel).reply.metaResponseBody.find("#EXTINF:10.000,"));
     EXPECT_EQ(Inside(channel).reply.playlistReply, Inside(channel).reply.metaResponseBody);
     EXPECT_EQ(1, Inside(channel).open.metaLoadCount);
-    EXPECT_EQ("m3u8", Inside(channel).context.videoFormat);
+    EXPECT_EQ("m3u8", Inside(channel).context.VideoFormat());
     EXPECT_GT(Inside(channel).open.channelOpenedTime, 0);
     EXPECT_EQ(1, CountStages(*channel, Channel::kStageMeta));
     EXPECT_FALSE(Inside(channel).open.download);
@@ -213,7 +214,7 @@ TEST_F(OpenSequenceTest, PlaylistTimeoutsRotateThroughOtherNodes) {
         node["location"] = location;
         nodes.append(node);
     }
-    Inside(channel).context.gslbReply["nodelist"] = nodes;
+    Edit(Inside(channel).context).geo.gslbReply["nodelist"] = nodes;
     Inside(channel).meta.SetMetaUrl("http://127.0.0.9:9/A");
     channel->RequestMeta();
     std::vector<std::string> visited;
@@ -224,8 +225,8 @@ TEST_F(OpenSequenceTest, PlaylistTimeoutsRotateThroughOtherNodes) {
     }
     EXPECT_EQ((std::vector<std::string>{"B", "C", "A", "B"}), visited);
 
-    Inside(channel).context.gslbReply["nodelist"] = json::Value(json::arrayValue);
-    Inside(channel).context.gslbReply["nodelist"].append(nodes[0]);
+    Edit(Inside(channel).context).geo.gslbReply["nodelist"] = json::Value(json::arrayValue);
+    Edit(Inside(channel).context).geo.gslbReply["nodelist"].append(nodes[0]);
     Inside(channel).meta.SetMetaUrl("http://127.0.0.9:9/A");
     channel->OnMetaTimeout(0);
     EXPECT_EQ("http://127.0.0.9:9/A", Inside(channel).meta.GetOrigin().metaUrl);  // nothing else to switch to
@@ -243,7 +244,7 @@ TEST_F(OpenSequenceTest, LocalPlaylistComesFromTheKeyDataCache) {
     EXPECT_FALSE(Inside(channel).open.download);  // no request goes out
     io.poll();
     EXPECT_EQ(200, Inside(channel).reply.metaResponseCode);
-    EXPECT_EQ("127.0.0.1:80", Inside(channel).context.metaServerIp);
+    EXPECT_EQ("127.0.0.1:80", Inside(channel).context.GetConnections().metaServerIp);
 
     auto missing = OpenChannel(Channel::kKindVod, "http://cdn.test/other");
     Inside(missing).meta.SetMetaUrl("http://127.0.0.1/local.m3u8?key=absent");
@@ -285,11 +286,11 @@ TEST_F(OpenSequenceTest, DirectChannelGoesOnWithADefaultAnswerAfterTwoSilentAtte
     channel->OnGslbTimeout(0);
     EXPECT_EQ(Channel::kGslbTag, Inside(channel).open.download->Tag());
     channel->OnGslbTimeout(0);
-    EXPECT_EQ("CN.1.1.1", Inside(channel).context.gslbReply.find("geo").asString());
+    EXPECT_EQ("CN.1.1.1", Inside(channel).context.GetGeo().gslbReply.find("geo").asString());
     EXPECT_EQ("Direct Meta", Inside(channel).open.gslbServerErrorDetails);
     EXPECT_EQ(7200000000, Inside(channel).open.gslbReloadInterval);
     EXPECT_EQ("http://127.0.0.9:9/v/a.m3u8?m3v=1", Inside(channel).meta.GetOrigin().metaUrl);
-    const json::Value& nodes = Inside(channel).context.gslbReply.find("nodelist");
+    const json::Value& nodes = Inside(channel).context.GetGeo().gslbReply.find("nodelist");
     ASSERT_EQ(1u, nodes.size());
     EXPECT_EQ("PRIMARY", nodes[0].find("name").asString());
     EXPECT_EQ(Channel::kMetaTag, Inside(channel).open.download->Tag());

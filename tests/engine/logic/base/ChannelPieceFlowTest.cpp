@@ -15,6 +15,7 @@
 #include "engine/logic/base/Peer.h"
 #include "engine/protocol/base/Message.h"
 #include "engine/tools/collector/ReportClient.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/logic/base/ChannelFlowSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -112,7 +113,7 @@ TEST_F(PieceFlowTest, RangesDescribeRunsOfCompletedPieces) {
     EXPECT_EQ(9, Inside(channel).peers.rangesMessage.ranges[1].start);
     EXPECT_EQ(1, Inside(channel).peers.rangesMessage.ranges[1].count);
 
-    Inside(channel).context.p2pUploadEnabled = false;
+    Edit(Inside(channel).context).tuning.p2pUploadEnabled = false;
     channel->BuildRangesMessage(Inside(channel).peers.rangesMessage);
     ASSERT_EQ(1u, Inside(channel).peers.rangesMessage.ranges.size());
     EXPECT_EQ(0, Inside(channel).peers.rangesMessage.ranges[0].pieceType);
@@ -543,14 +544,14 @@ TEST_F(PieceFlowTest, StableSlownessComparesWithTheMediaRate) {
 }
 
 TEST_F(PieceFlowTest, UrgentWindowCountsIncompleteSegments) {
-    Inside(channel).context.p2pUrgentSize = 15;  // 15 s: two segments
+    Edit(Inside(channel).context).tuning.p2pUrgentSize = 15;  // 15 s: two segments
     channel->SetPlayerSegment(true, 10);
     Complete(0, 0);
     Complete(0, 1);
     Complete(0, 2);
     Segment(0).UpdateCompletion();
     EXPECT_EQ(1, channel->CountUrgentIncomplete());
-    Inside(channel).context.p2pUrgentSize = 25;
+    Edit(Inside(channel).context).tuning.p2pUrgentSize = 25;
     EXPECT_EQ(2, channel->CountUrgentIncomplete());
 }
 

@@ -7,6 +7,7 @@
 #include "engine/protocol/base/Message.h"
 #include "engine/protocol/base/Pool.h"
 #include "engine/tools/collector/ReportClient.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/logic/base/ChannelFlowSupport.h"
 
 namespace logic::base::testing {
@@ -131,33 +132,33 @@ TEST_F(ProtocolEventsTest, MessagesReachThePieceFlow) {
 }
 
 TEST_F(ProtocolEventsTest, ManagerOpensSetPeerIdsAndReportEachStageOnce) {
-    Inside(channel).context.p2pPeerId = "old";
+    Edit(Inside(channel).context).connections.p2pPeerId = "old";
     rtmfp->idText = "";
     channel->onProtocolManagerOpen(rtmfp.get(), 0);
-    EXPECT_EQ("old", Inside(channel).context.p2pPeerId);
+    EXPECT_EQ("old", Inside(channel).context.GetConnections().p2pPeerId);
     EXPECT_EQ(0, Stages(Channel::kStageRtmfpServer));  // never connected to its server
 
     rtmfp->idText = "peer-7";
-    Inside(channel).context.rtmfpServerHost = "127.0.0.1:1935";
-    Inside(channel).context.rtmfpServerConnectedTime = 5;
+    Edit(Inside(channel).context).connections.rtmfpServerHost = "127.0.0.1:1935";
+    Edit(Inside(channel).context).connections.rtmfpServerConnectedTime = 5;
     channel->onProtocolManagerOpen(rtmfp.get(), 0);
     channel->onProtocolManagerOpen(rtmfp.get(), 0);
-    EXPECT_EQ("peer-7", Inside(channel).context.p2pPeerId);
-    EXPECT_EQ("peer-7", Inside(channel).context.p2pRtmfpPeerId);
+    EXPECT_EQ("peer-7", Inside(channel).context.GetConnections().p2pPeerId);
+    EXPECT_EQ("peer-7", Inside(channel).context.GetConnections().p2pRtmfpPeerId);
     EXPECT_EQ(1, Stages(Channel::kStageRtmfpServer));
 
-    Inside(channel).context.trackerServerHost = "127.0.0.3:80";
-    Inside(channel).context.selectorServerHost = "127.0.0.4:80";
-    Inside(channel).context.selectorConnectedTime = 9;
+    Edit(Inside(channel).context).connections.trackerServerHost = "127.0.0.3:80";
+    Edit(Inside(channel).context).connections.selectorServerHost = "127.0.0.4:80";
+    Edit(Inside(channel).context).connections.selectorConnectedTime = 9;
     channel->onProtocolSelectorOpen(0);
     EXPECT_EQ(1, Stages(Channel::kStageSelector));
     EXPECT_EQ("127.0.0.3", Inside(channel).traffic.figures().trackerServerIp);
     EXPECT_EQ(80, Inside(channel).traffic.figures().trackerServerPort);
     EXPECT_EQ("127.0.0.1", Inside(channel).traffic.figures().rtmfpServerIp);
     EXPECT_EQ(1935, Inside(channel).traffic.figures().rtmfpServerPort);
-    const int64_t serial = Inside(channel).context.reportSerial;
+    const int64_t serial = Inside(channel).context.ReportSerial();
     channel->onProtocolSelectorOpen(0);
-    EXPECT_EQ(serial, Inside(channel).context.reportSerial);
+    EXPECT_EQ(serial, Inside(channel).context.ReportSerial());
 }
 
 TEST_F(ProtocolEventsTest, GatherAndPortMappingStagesFollowTheSetting) {
@@ -165,7 +166,7 @@ TEST_F(ProtocolEventsTest, GatherAndPortMappingStagesFollowTheSetting) {
         auto fresh = OpenChannel(Channel::kKindVod, "http://cdn.test/" + std::to_string(playFrame));
         Inside(fresh).peers.pool->initialized = true;
         environment.playFrameStageReport = playFrame;
-        Inside(fresh).context.gatherServerConnectedTime = 3;
+        Edit(Inside(fresh).context).connections.gatherServerConnectedTime = 3;
         auto session = NewSession(rtmfp);
         fresh->onProtocolSessionOpen(session.get());
         fresh->onProtocolManagerUpnpMap(rtmfp.get(), 1);
@@ -199,7 +200,7 @@ TEST_F(StateJsonTest, SimpleStateHoldsOnlyTheFlatFigures) {
     json::Value request(json::objectValue);
     request["simple"] = true;
     request["gslb"] = true;
-    Inside(channel).context.gslbReply["geo"] = "CN.1.2.3";
+    Edit(Inside(channel).context).geo.gslbReply["geo"] = "CN.1.2.3";
     json::Value out(json::objectValue);
     channel->StateToJson(request, out);
     EXPECT_EQ(channel->id, out.find("id").asString());

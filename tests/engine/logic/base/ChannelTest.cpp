@@ -9,6 +9,7 @@
 #include "engine/logic/base/Peer.h"
 #include "engine/protocol/base/Pool.h"
 #include "engine/tools/collector/ReportClient.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
 #include "tests/engine/logic/base/PeerTestAccess.h"
@@ -77,8 +78,8 @@ TEST_F(ChannelTest, OpenTakesASlotAndPreparesTheRequest) {
     EXPECT_EQ(environment.externalAppId, Inside(channel).playUrl.query["appid"]);
     EXPECT_EQ("7", Inside(channel).playUrl.query["cdnid"]);
     EXPECT_EQ("1", Inside(channel).playUrl.query["x"]);
-    EXPECT_EQ(channel->id, Inside(channel).context.channelId);
-    EXPECT_EQ(1, Inside(channel).context.reportSerial);
+    EXPECT_EQ(channel->id, Inside(channel).context.GetSettings().channelId);
+    EXPECT_EQ(1, Inside(channel).context.ReportSerial());
     ASSERT_EQ(1u, Inside(channel).reportClient->recentStages().size());
     EXPECT_EQ(0, Inside(channel).reportClient->recentStages().front().type);
     ASSERT_TRUE(Inside(channel).peers.pool);
@@ -248,7 +249,7 @@ TEST_F(ChannelTest, StateSlotFiguresFollowTheCompletedRun) {
     EXPECT_EQ(0.0, Inside(channel).stats.downloadedPercent);  // no total duration yet
 
     AddSegments(*channel, 12);
-    Inside(channel).context.p2pUrgentSize = 10;  // 15 s on Wi-Fi
+    Edit(Inside(channel).context).tuning.p2pUrgentSize = 10;  // 15 s on Wi-Fi
     for (int i = 2; i < 5; ++i) Inside(channel).meta.segments[i].completedTime = Now();
     channel->SetPlayerSegment(true, 102);
     channel->UpdateStateDurations();
@@ -271,7 +272,7 @@ TEST_F(ChannelTest, StateSlotFiguresFollowTheCompletedRun) {
 TEST_F(ChannelTest, UrgentWindowStretchesOverLongSegments) {
     auto channel = Make();
     AddSegments(*channel, 3);
-    Inside(channel).context.p2pUrgentSize = 5;
+    Edit(Inside(channel).context).tuning.p2pUrgentSize = 5;
     channel->SetPlayerSegment(true, 100);
     EXPECT_EQ(20000, channel->GetUrgentDuration(1500));  // 7.5 s fits in one 10 s segment
     EXPECT_EQ(15000, channel->GetUrgentDuration(3000));

@@ -3,6 +3,7 @@
 #include "engine/core/json/Reader.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/HttpDownloader.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/logic/live/LiveChannelTestAccess.h"
 #include "tests/engine/logic/vod/VodTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -30,7 +31,7 @@ TEST_F(LiveChannelTest, OpenWritesTheSchedulerParameters) {
     EXPECT_EQ(0, channel->GetLive().livePlayerShift);
     EXPECT_EQ("cctv5", channel->GetLive().liveStreamId);
     EXPECT_EQ("live:cctv5", Inside(channel).params.playerHistoryKey);
-    EXPECT_EQ("liv", Inside(channel).context.playType);
+    EXPECT_EQ("liv", Inside(channel).context.GetSettings().playType);
     EXPECT_EQ(live::Channel::kLiveMaxSleepTime, Inside(channel).peers.maxSleepTime);
 
     auto shifted = Make(std::string(kUrl) + "&tss=no&timeshift=3600");
@@ -53,7 +54,7 @@ TEST_F(LiveChannelTest, SchedulerReplySetsTheLiveClock) {
         ASSERT_TRUE(channel->Open());
         LiveInside(channel).live.livePlayMaxTimeLength = 200;
         Inside(channel).meta.SetMetaUrl("http://127.0.0.1:9/live/a.m3u8");
-        json::Reader().parse(c.reply, Inside(channel).context.gslbReply, false);
+        json::Reader().parse(c.reply, Edit(Inside(channel).context).geo.gslbReply, false);
         channel->RequestMeta();
         EXPECT_EQ(c.offset, channel->GetLive().livePlayOffset) << c.reply;
         EXPECT_EQ(c.keep, channel->GetLive().livePlayMaxTimeLength) << c.reply;
@@ -70,7 +71,7 @@ TEST_F(LiveChannelTest, FirstPlaylistStartsTheRefreshesAndAnswersThePlayer) {
     auto channel = Make();
     ASSERT_TRUE(channel->Open());
     Inside(channel).meta.SetMetaUrl("http://localhost:9/live/a.m3u8");
-    json::Reader().parse(R"({"curtime":1000,"livesftime":0})", Inside(channel).context.gslbReply, false);
+    json::Reader().parse(R"({"curtime":1000,"livesftime":0})", Edit(Inside(channel).context).geo.gslbReply, false);
     Inside(channel).open.gslbLoadTime = Now();
     Inside(channel).open.gslbReloadInterval = 120000000;
     channel->RequestMeta();
@@ -137,15 +138,15 @@ TEST_F(LiveChannelTest, SourceSwitchRotatesThroughTheNodes) {
     json::Reader().parse(
         R"({"nodelist":[{"location":"http://127.0.0.1:81/a"},{"location":"http://127.0.0.2/b"},
             {"location":""},{"location":"http://127.0.0.3:83/c"}]})",
-        Inside(channel).context.gslbReply, false);
+        Edit(Inside(channel).context).geo.gslbReply, false);
     LiveInside(channel).live.liveSourceUrl = "http://127.0.0.1:81/a";
     for (const char* expected : {"http://127.0.0.2/b", "http://127.0.0.3:83/c", "http://127.0.0.1:81/a",
                                  "http://127.0.0.2/b"}) {
         channel->SwitchSource();
         EXPECT_EQ(expected, channel->GetLive().liveSourceUrl) << channel->GetLive().sourceSwitchCount;
     }
-    EXPECT_EQ("127.0.0.2:80", Inside(channel).context.metaServerIp);
-    Inside(channel).context.gslbReply = json::Value();
+    EXPECT_EQ("127.0.0.2:80", Inside(channel).context.GetConnections().metaServerIp);
+    Edit(Inside(channel).context).geo.gslbReply = json::Value();
     channel->SwitchSource();  // no nodes: the source stays
     EXPECT_EQ("http://127.0.0.2/b", channel->GetLive().liveSourceUrl);
 }

@@ -55,7 +55,7 @@ TEST_F(LiveRefreshTest, ReplyMergesNewSegmentsAndRewritesThePlaylist) {
     EXPECT_EQ(4u, Inside(channel).meta.segments.size());
     EXPECT_EQ(200, Inside(channel).open.attempts.metaServerResponseCode);
     EXPECT_EQ(1, Inside(channel).open.metaLoadCount);
-    EXPECT_EQ("127.0.0.1:9", Inside(channel).context.metaServerIp);
+    EXPECT_EQ("127.0.0.1:9", Inside(channel).context.GetConnections().metaServerIp);
     EXPECT_EQ(1030000, channel->GetLive().latestSegmentStartTime);
     EXPECT_EQ(Inside(channel).meta.playerM3u8, Inside(channel).reply.playlistReply);
     EXPECT_FALSE(Inside(channel).open.download);

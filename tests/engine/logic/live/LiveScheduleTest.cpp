@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/logic/live/LiveChannelTestAccess.h"
 #include "tests/engine/logic/vod/VodTestSupport.h"
 
@@ -130,7 +131,7 @@ TEST_F(LiveScheduleTest, RandomFetchTakesTheLowRanksOfNewSegments) {
     EXPECT_EQ(106, SessionOf(first).sent.back().requests.at(0).segmentId);
 
     first->setPendingRequestCount(0);
-    Inside(channel).context.p2pFetchRate = 0;
+    Edit(Inside(channel).context).tuning.p2pFetchRate = 0;
     LiveInside(channel).live.randomFetchCursor = 0;
     EXPECT_EQ(0, channel->RandomFetch(2));
 }

@@ -6,8 +6,9 @@
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/protocol/base/Pool.h"
-#include "tests/support/TestSupport.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/logic/vod/VodTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace logic::testing {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(VodChannelTest, DirectPlaylistSkipsTheScheduler) {
     EXPECT_EQ(0, Inside(channel).open.attempts.gslbServerErrorCode);
     EXPECT_EQ("http://127.0.0.1:7109/recommend?format=1", Inside(channel).open.gslbEncryptUrl);
     EXPECT_EQ("http://127.0.0.1:9/vod/a.m3u8?m3v=1", Inside(channel).meta.GetOrigin().metaUrl);
-    ASSERT_EQ(1u, Inside(channel).context.gslbReply["nodelist"].size());
+    ASSERT_EQ(1u, Inside(channel).context.GetGeo().gslbReply["nodelist"].size());
     EXPECT_TRUE(!Inside(channel).open.download || Inside(channel).open.download->Tag() != base::Channel::kGslbTag);
     json::Value request(json::objectValue);
     request["gslb"] = true;
@@ -173,7 +174,7 @@ TEST_F(VodChannelTest, SeekFindsTheSegmentOrLeavesAllAlone) {
     EXPECT_EQ(103, channel->Seek(35000));
     EXPECT_EQ(103, Inside(channel).player.urgentSegmentId);
     EXPECT_EQ(3, Inside(channel).player.urgentIndex);
-    EXPECT_EQ(30, Inside(channel).context.playingPosition);
+    EXPECT_EQ(30, Inside(channel).context.PlayingPosition());
 }
 
 TEST_F(VodChannelTest, InitialPositionPicksTheUrgentSegment) {
@@ -270,7 +271,7 @@ TEST_F(VodChannelTest, SegmentThePlayerWaitsForIsNeverLeftWithoutADownload) {
     for (const Drop& drop : drops) {
         SCOPED_TRACE(drop.name);
         auto channel = WithSegments(10);
-        Inside(channel).context.p2pUrgentSize = 1;  // a window of one segment
+        Edit(Inside(channel).context).tuning.p2pUrgentSize = 1;  // a window of one segment
         auto first = AddPeer(*channel, true);
         playerReads(*channel, 101);
         channel->RunSchedule(false);
@@ -313,7 +314,7 @@ TEST_F(VodChannelTest, OtherPeersNeverHoldMoreThanTheLimit) {
         for (int64_t id = 0; id < 30; ++id) peer->SetHas(0, id, true);
         others.push_back(peer);
     }
-    Inside(channel).context.p2pMaxParallelRequestPieces = 4;
+    Edit(Inside(channel).context).tuning.p2pMaxParallelRequestPieces = 4;
     channel->SetPlayerSegment(true, 100);
     channel->RunSchedule(false);  // the urgent window is incomplete: one at a time
     EXPECT_EQ(1, Inside(channel).player.otherPeerRequestCount);

@@ -10,6 +10,7 @@
 #include "engine/protocol/base/Manager.h"
 #include "engine/protocol/base/Pool.h"
 #include "engine/protocol/cdn/Manager.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/protocol/ChannelStandIn.h"
 #include "tests/support/EngineLoop.h"
@@ -54,9 +55,8 @@ class PoolTest : public ::testing::Test, protected ChannelStandIn {
 protected:
     void SetUp() override {
         meta.SetP2pGroupId("group-1");
-        context.geo = "CN.1.1.1";  // known: the pool goes straight to the selector
-        pool = std::make_shared<FakeTransportPool>(environment, context, meta, io, &listener,
-                                                   protocol::MakeTransport);
+        Edit(context).geo.geo = "CN.1.1.1";  // known: the pool goes straight to the selector
+        pool = std::make_shared<FakeTransportPool>(environment, context, meta, io, &listener, protocol::MakeTransport);
     }
 
     // Completes the request in flight with this outcome (code 0: no answer).
@@ -88,9 +88,9 @@ protected:
 };
 
 TEST_F(PoolTest, AsksSchedulerThenSelectorOverHttpAndOpensTheP2pManagers) {
-    context.geo.clear();
-    context.playType = "vod";
-    context.moduleVersion = "0.9.86";
+    Edit(context).geo.geo.clear();
+    Edit(context).settings.playType = "vod";
+    Edit(context).settings.moduleVersion = "0.9.86";
     environment.deviceType = "pad x";
     environment.appIdNumber = 7;
     supernodetest::HttpTestPeer service(io, [](const std::string& request) {
@@ -123,9 +123,9 @@ TEST_F(PoolTest, AsksSchedulerThenSelectorOverHttpAndOpensTheP2pManagers) {
         EXPECT_EQ(pool->managers[i]->maxPeers, 1);  // "maxPeers" 0 is raised to 1
     }
     EXPECT_EQ(environment.clientGeo, "CN.2.3.4");
-    EXPECT_EQ(context.rtmfpServerHost, "127.0.0.1:1935");
-    EXPECT_EQ(context.trackerServerHost, "127.0.0.1:81");  // no trackerId: the proxy
-    EXPECT_EQ(context.p2pUrgentSize, 4);
+    EXPECT_EQ(context.GetConnections().rtmfpServerHost, "127.0.0.1:1935");
+    EXPECT_EQ(context.GetConnections().trackerServerHost, "127.0.0.1:81");  // no trackerId: the proxy
+    EXPECT_EQ(context.GetTuning().p2pUrgentSize, 4);
     EXPECT_FALSE(pool->download);
 }
 
@@ -143,27 +143,27 @@ TEST_F(PoolTest, SelectorValueRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);
-        context.p2pHeartbeatInterval = 30;
-        context.p2pShareRangeInterval = 5;
-        context.downloadSpeedRatio = -1.0;
+        Edit(context).tuning.p2pHeartbeatInterval = 30;
+        Edit(context).tuning.p2pShareRangeInterval = 5;
+        Edit(context).tuning.downloadSpeedRatio = -1.0;
         pool->Initialize();
         Deliver(200, Success(c.extra));
-        EXPECT_EQ(context.p2pHeartbeatInterval, c.heartbeat);
-        EXPECT_EQ(context.p2pShareRangeInterval, c.rangeInterval);
-        EXPECT_DOUBLE_EQ(context.downloadSpeedRatio, c.speedRatio);
+        EXPECT_EQ(context.GetTuning().p2pHeartbeatInterval, c.heartbeat);
+        EXPECT_EQ(context.GetTuning().p2pShareRangeInterval, c.rangeInterval);
+        EXPECT_DOUBLE_EQ(context.GetTuning().downloadSpeedRatio, c.speedRatio);
     }
     // A ratio set by the environment is never overridden.
     environment.SetDownloadSpeedRatio(2.0);
     pool->Initialize();
     Deliver(200, Success(R"(,"downloadSpeedRatio":1.5)"));
-    EXPECT_DOUBLE_EQ(context.downloadSpeedRatio, -1.0);
+    EXPECT_DOUBLE_EQ(context.GetTuning().downloadSpeedRatio, -1.0);
 
     pool->Initialize();
     Deliver(200, Success(R"(,"storageLiveMemory":true,"storageVodMemory":"1","cdnKeepAlive":false)"));
     EXPECT_TRUE(environment.LiveStorageMemoryOnly());
     EXPECT_TRUE(environment.VodStorageMemoryOnly());
     EXPECT_FALSE(environment.CdnKeepAlive());
-    EXPECT_FALSE(context.cdnKeepAlive);
+    EXPECT_FALSE(context.GetTuning().cdnKeepAlive);
 }
 
 TEST_F(PoolTest, WhichManagersTheSwitchesOpen) {
@@ -206,10 +206,10 @@ TEST_F(PoolTest, P2pManagersOpenLaterAfterASwitchToWifi) {
     pool->OpenP2pManagers();
     EXPECT_EQ(ManagerTypes(), (std::vector<int32_t>{1, 2, 3}));
 
-    context.rtmfpServerConnectedTime = 5;
+    Edit(context).connections.rtmfpServerConnectedTime = 5;
     pool->CloseP2pManagers();
     EXPECT_EQ(ManagerTypes(), std::vector<int32_t>{1});
-    EXPECT_EQ(context.rtmfpServerConnectedTime, 0);
+    EXPECT_EQ(context.GetConnections().rtmfpServerConnectedTime, 0);
     EXPECT_FALSE(pool->p2pOpen);
 
     pool->Reselect();
@@ -225,16 +225,16 @@ TEST_F(PoolTest, WithoutAGroupIdThereIsNoSelectorAndNoP2p) {
     pool->OpenP2pManagers();
     EXPECT_EQ(ManagerTypes(), std::vector<int32_t>{1});
 
-    context.geo.clear();  // the scheduler is asked, and falls back after two failures
+    Edit(context).geo.geo.clear();  // the scheduler is asked, and falls back after two failures
     pool->Initialize();
     Deliver(0, "");
     Deliver(500, "");
-    EXPECT_EQ(context.geo, "CN.1.1.1");
+    EXPECT_EQ(context.GetGeo().geo, "CN.1.1.1");
     EXPECT_FALSE(pool->download);
 }
 
 TEST_F(PoolTest, SchedulerIsRetriedOnceOnAFixedServerThenFallsBack) {
-    context.geo.clear();
+    Edit(context).geo.geo.clear();
     pool->Initialize();
     ASSERT_TRUE(pool->download);
     EXPECT_EQ(pool->download->Tag(), Pool::kGslbTag);
@@ -248,9 +248,9 @@ TEST_F(PoolTest, SchedulerIsRetriedOnceOnAFixedServerThenFallsBack) {
 
     pool->OnGslbTimeout(0);  // the 5 s time-out of the retry
     EXPECT_EQ(pool->gslbTries, 2);
-    EXPECT_EQ(context.geo, "CN.1.1.1");
-    EXPECT_EQ(context.geoName, "Default GEO");
-    EXPECT_EQ(context.gslbReply.find("errinfo").asString(), "Direct Meta");
+    EXPECT_EQ(context.GetGeo().geo, "CN.1.1.1");
+    EXPECT_EQ(context.GetGeo().geoName, "Default GEO");
+    EXPECT_EQ(context.GetGeo().gslbReply.find("errinfo").asString(), "Direct Meta");
     ASSERT_TRUE(pool->download);
     EXPECT_EQ(pool->download->Tag(), Pool::kSelectorTag);
 }

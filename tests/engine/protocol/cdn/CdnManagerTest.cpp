@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/json/Json.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/protocol/cdn/CdnSessionFixture.h"
 
 namespace protocoltest {
@@ -19,7 +20,7 @@ protected:
         meta.SetBaseUrl(kMetaUrl);
     }
 
-    void SetNodes(const std::string& reply) { ASSERT_TRUE(json::parse(context.gslbReply, reply)); }
+    void SetNodes(const std::string& reply) { ASSERT_TRUE(json::parse(Edit(context).geo.gslbReply, reply)); }
 
     std::vector<std::string> RemoteIds() const {
         std::vector<std::string> ids;
@@ -54,12 +55,12 @@ TEST_F(CdnManagerTest, BuildsOneSessionPerUsableNodeUpToTheLimit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        context.cdnMultiRequest = c.multi;
-        context.cdnMultiMaxHost = c.maxHost;
+        Edit(context).settings.cdnMultiRequest = c.multi;
+        Edit(context).settings.cdnMultiMaxHost = c.maxHost;
         SetNodes(c.reply);
         manager->Open();
         EXPECT_EQ(RemoteIds(), c.remoteIds);
-        EXPECT_EQ(context.cdnTotalNodeCount, static_cast<int>(c.remoteIds.size()));
+        EXPECT_EQ(context.GetConnections().cdnTotalNodeCount, static_cast<int>(c.remoteIds.size()));
         EXPECT_EQ(manager->sessions[0]->name, c.primaryName);
         for (size_t i = 0; i < manager->sessions.size(); ++i) {
             auto* session = dynamic_cast<Session*>(manager->sessions[i].get());

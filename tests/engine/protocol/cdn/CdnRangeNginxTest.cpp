@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/protocol/cdn/CdnSessionFixture.h"
 #include "tests/engine/protocol/cdn/RangeNginx.h"
@@ -39,7 +40,7 @@ TEST_F(CdnRangeNginxTest, FetchesRunsOfNeighbouringPiecesWithTheEngineQuery) {
     const std::string file = FileBytes(10000, 1);
     nginx.AddFile("seg5.ts", file);
     meta.segments.push_back(MakeSegment(5, nginx.Url("/seg5.ts"), 10, 1000, 50));
-    context.additionalParams = "p1=a&p2=b";
+    Edit(context).settings.additionalParams = "p1=a&p2=b";
     environment.externalAppId = "app 1";
     auto session = OpenPrimary();
 

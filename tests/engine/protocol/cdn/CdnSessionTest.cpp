@@ -4,6 +4,7 @@
 #include "engine/core/common/DeviceProbe.h"
 #include "engine/core/supernode/HttpDownloader.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/engine/protocol/cdn/CdnSessionFixture.h"
 
@@ -179,7 +180,7 @@ TEST_F(CdnSessionTest, EngineQueryIsAddedOnce) {
     environment.externalAppId = "app";
     for (const auto& c : cases) {
         meta.segments = {MakeSegment(1, c.url, 2, 100, 10)};
-        context.additionalParams = c.additional;
+        Edit(context).settings.additionalParams = c.additional;
         auto session = OpenPrimary();
         ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
         ASSERT_TRUE(session->download);

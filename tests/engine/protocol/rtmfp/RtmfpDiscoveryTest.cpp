@@ -11,6 +11,7 @@
 #include "engine/protocol/rtmfp/AmfFields.h"
 #include "engine/protocol/rtmfp/ManagerImplv1.h"
 #include "engine/protocol/rtmfp/ManagerImplv2.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/protocol/cdn/rtmp/RtmpNginx.h"
 #include "tests/engine/protocol/rtmfp/RtmfpEngineSide.h"
 #include "tests/support/TestSupport.h"
@@ -131,7 +132,7 @@ protected:
 };
 
 TEST_F(RtmfpDiscoveryTest, SelectorQueryFollowsARedirectAndRetriesFailuresWithAGrowingDelay) {
-    side.context.selectorServerHost = server.host();
+    Edit(side.context).connections.selectorServerHost = server.host();
     server.SetReplies("{\"/query\":[" + Reply(200, Escaped(R"({"result":"redirect","value":{"mselectorId":")" +
                                                            server.host() + R"("}})")) +
                       "," + Reply(500, "") + "," + Reply(200, "not json") + "," + Reply(200, "") + "," +
@@ -158,12 +159,12 @@ TEST_F(RtmfpDiscoveryTest, SelectorQueryFollowsARedirectAndRetriesFailuresWithAG
     EXPECT_EQ(side.client.connection()->url, "rtmfp://127.0.0.1:1935");
     EXPECT_EQ(side.manager->state, Manager::kStateConnecting);
     EXPECT_EQ(side.manager->maxPeers, 12);
-    EXPECT_DOUBLE_EQ(side.context.p2pFetchRate, 0.3);
+    EXPECT_DOUBLE_EQ(side.context.GetTuning().p2pFetchRate, 0.3);
     EXPECT_EQ(v1().fail_count, 0u);
 }
 
 TEST_F(RtmfpDiscoveryTest, ASelectorSuccessWithoutAGatherServerIsAFailure) {
-    side.context.selectorServerHost = server.host();
+    Edit(side.context).connections.selectorServerHost = server.host();
     server.SetReplies("{\"/query\":[" + Reply(200, Escaped(R"({"result":"success","value":{"rtmfpId":"127.0.0.1:1935"}})")) +
                       "]}");
     ASSERT_TRUE(side.manager->Open());
@@ -174,8 +175,8 @@ TEST_F(RtmfpDiscoveryTest, ASelectorSuccessWithoutAGatherServerIsAFailure) {
 }
 
 TEST_F(RtmfpDiscoveryTest, HeartbeatsBringPeersAndAskForTwiceTheFreePlaces) {
-    side.context.rtmfpServerHost = "127.0.0.1:1935";
-    side.context.gatherServerHost = server.host();
+    Edit(side.context).connections.rtmfpServerHost = "127.0.0.1:1935";
+    Edit(side.context).connections.gatherServerHost = server.host();
     server.SetReplies("{\"/heartBeat\":[" + Reply(200, GatherSuccess(1, 20)) + "," +
                       Reply(200, Escaped(R"({"result":"success","value":null})")) + "]}");
     ASSERT_TRUE(side.manager->Open());
@@ -193,7 +194,7 @@ TEST_F(RtmfpDiscoveryTest, HeartbeatsBringPeersAndAskForTwiceTheFreePlaces) {
     EXPECT_EQ(side.client.PlayedStreams().size(), 15u);
     EXPECT_EQ(side.impl().pending_ids.size(), 5u);
     EXPECT_EQ(side.client.PlayedStreams()[0]->playedName, "group-1");
-    EXPECT_EQ(side.context.rtmfpTotalNodeCount, 20);
+    EXPECT_EQ(side.context.GetConnections().rtmfpTotalNodeCount, 20);
 
     for (size_t i = 0; i < 4; ++i) AdmitPlayed(i);
     EXPECT_EQ(side.client.PlayedStreams().size(), 19u) << "each answered play starts a waiting one";
@@ -217,8 +218,8 @@ TEST_F(RtmfpDiscoveryTest, HeartbeatsBringPeersAndAskForTwiceTheFreePlaces) {
 }
 
 TEST_F(RtmfpDiscoveryTest, HeartbeatAnswersSetTheNextWait) {
-    side.context.rtmfpServerHost = "127.0.0.1:1935";
-    side.context.gatherServerHost = server.host();
+    Edit(side.context).connections.rtmfpServerHost = "127.0.0.1:1935";
+    Edit(side.context).connections.gatherServerHost = server.host();
     const struct {
         std::string reply;
         int64_t wait;
@@ -247,8 +248,8 @@ TEST_F(RtmfpDiscoveryTest, HeartbeatAnswersSetTheNextWait) {
 }
 
 TEST_F(RtmfpDiscoveryTest, AServerListLongerThanTheManagerCanUseIsCut) {
-    side.context.rtmfpServerHost = "127.0.0.1:1935";
-    side.context.gatherServerHost = server.host();
+    Edit(side.context).connections.rtmfpServerHost = "127.0.0.1:1935";
+    Edit(side.context).connections.gatherServerHost = server.host();
     server.SetReplies("{\"/heartBeat\":[" + Reply(200, GatherSuccess(1, 200)) + "]}");
     ASSERT_TRUE(side.manager->Open());
     side.client.connection()->Accept();
@@ -262,8 +263,8 @@ TEST_F(RtmfpDiscoveryTest, AServerListLongerThanTheManagerCanUseIsCut) {
 class RtmfpServerDiscoveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        side.context.rtmfpImplVersion = 2;
-        side.context.rtmfpServerHost = "127.0.0.1:1935";
+        Edit(side.context).settings.rtmfpImplVersion = 2;
+        Edit(side.context).connections.rtmfpServerHost = "127.0.0.1:1935";
     }
     ManagerImplv2& v2() { return dynamic_cast<ManagerImplv2&>(*side.manager->impl); }
     // The object of the last server call named name, decoded into pool.
@@ -301,7 +302,7 @@ protected:
 };
 
 TEST_F(RtmfpServerDiscoveryTest, RegistersThenAsksForPeersAndLearnsTheServersList) {
-    side.context.p2pHeartbeatInterval = 20;
+    Edit(side.context).tuning.p2pHeartbeatInterval = 20;
     ASSERT_TRUE(side.manager->Open());
     ASSERT_NE(dynamic_cast<ManagerImplv2*>(side.manager->impl.get()), nullptr);
     side.client.connection()->Accept();
@@ -345,8 +346,8 @@ TEST_F(RtmfpServerDiscoveryTest, RegistersThenAsksForPeersAndLearnsTheServersLis
 }
 
 TEST_F(RtmfpServerDiscoveryTest, WithoutAServerAddressTheHttpVariantTakesOver) {
-    side.context.rtmfpServerHost.clear();
-    side.context.selectorServerHost = "127.0.0.1:9";  // never answered in this test
+    Edit(side.context).connections.rtmfpServerHost.clear();
+    Edit(side.context).connections.selectorServerHost = "127.0.0.1:9";  // never answered in this test
     ASSERT_TRUE(side.manager->Open());
     EXPECT_NE(dynamic_cast<ManagerImplv1*>(side.manager->impl.get()), nullptr);
     EXPECT_TRUE(log.Contains("manager v2 could not be inited"));

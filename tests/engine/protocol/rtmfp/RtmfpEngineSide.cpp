@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "engine/protocol/TransportFactory.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 
 namespace rtmfptest {
 
 RtmfpEngineSide::RtmfpEngineSide() {
     environment.listenAddress = "127.0.0.3";
     meta.SetP2pGroupId("group-1");
-    context.playType = "vod";
-    context.moduleVersion = "RVN-0.9.86";
-    context.deviceType = "BOX";
-    context.p2pMaxPeers = 10;
+    Edit(context).settings.playType = "vod";
+    Edit(context).settings.moduleVersion = "RVN-0.9.86";
+    Edit(context).settings.deviceType = "BOX";
+    Edit(context).tuning.p2pMaxPeers = 10;
     pool = std::make_shared<protocol::base::Pool>(environment, context, meta, io, &events, protocol::MakeTransport);
     manager = std::make_shared<protocol::rtmfp::Manager>(io, pool.get(), &events);
     manager->SetMaxPeers(10);

@@ -77,7 +77,7 @@ TEST_F(RtmfpManagerTest, LearnedIdsArePlayedFifteenAtATimeAndKnownOnesAreIgnored
     EXPECT_EQ(side.impl().open_sessions.size(), 1u);
     side.impl().add_peer_id(TestPeerId(1));  // open
     EXPECT_EQ(side.impl().pending_ids.size(), 3u);
-    EXPECT_EQ(side.context.rtmfpTotalNodeCount, SetSizes());
+    EXPECT_EQ(side.context.GetConnections().rtmfpTotalNodeCount, SetSizes());
 }
 
 TEST_F(RtmfpManagerTest, AdmissionStopsAtMaxPeersAndOpenStreamsAtThreeTimesThat) {
@@ -97,7 +97,7 @@ TEST_F(RtmfpManagerTest, AdmissionStopsAtMaxPeersAndOpenStreamsAtThreeTimesThat)
     FakePeerStream* extra = side.IncomingStream(50);
     EXPECT_TRUE(extra->released);
     EXPECT_TRUE(log.Contains("Drop an new peer: " + TestPeerHex(50) + " with code 0"));
-    EXPECT_EQ(side.context.rtmfpTotalNodeCount, SetSizes());
+    EXPECT_EQ(side.context.GetConnections().rtmfpTotalNodeCount, SetSizes());
 }
 
 TEST_F(RtmfpManagerTest, ASecondStreamOfAnAdmittedPeerDoesNotUnseatIt) {
@@ -127,7 +127,7 @@ TEST_F(RtmfpManagerTest, StreamLossIsReportedForAdmittedPeersOnly) {
     side.impl().on_disconnected(stranger, 0);
     EXPECT_TRUE(stranger->closed);
     EXPECT_TRUE(log.Contains("ErrorDetect::Operation failed @on_disconnected"));
-    EXPECT_EQ(side.context.rtmfpTotalNodeCount, 0);
+    EXPECT_EQ(side.context.GetConnections().rtmfpTotalNodeCount, 0);
 
     side.impl().on_disconnected(nullptr, 5);
     EXPECT_EQ(side.manager->state, Manager::kStateFailed);

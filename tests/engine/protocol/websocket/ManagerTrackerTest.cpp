@@ -13,6 +13,7 @@
 #include "engine/protocol/websocket/Session.h"
 #include "engine/tools/upnp/MapInfo.h"
 #include "engine/tools/upnp/MapService.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/protocol/websocket/PeerTestAccess.h"
 #include "tests/engine/protocol/websocket/WebsocketFixture.h"
 
@@ -51,18 +52,18 @@ protected:
 };
 
 TEST_F(WebsocketTrackerTest, OpenAsksTheTrackerWithItsQueryInKeyOrder) {
-    context.geoCountry = "CN";
-    context.geoProvince = 11;
-    context.geoCity = 1101;
-    context.geoIsp = 3;
-    context.playingPosition = 120;
-    context.p2pMaxPeers = 10;
+    Edit(context).geo.geoCountry = "CN";
+    Edit(context).geo.geoProvince = 11;
+    Edit(context).geo.geoCity = 1101;
+    Edit(context).geo.geoIsp = 3;
+    Edit(context).playingPosition = 120;
+    Edit(context).tuning.p2pMaxPeers = 10;
     OpenManager();
 
     const std::string& id = manager->peerId();
     ASSERT_EQ(id.size(), 32u);
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
-    EXPECT_EQ(context.p2pWebsocketPeerId, id);
+    EXPECT_EQ(context.GetConnections().p2pWebsocketPeerId, id);
     EXPECT_NE(manager->sharePort, 0u);
     const auto requests = tracker->requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -73,7 +74,7 @@ TEST_F(WebsocketTrackerTest, OpenAsksTheTrackerWithItsQueryInKeyOrder) {
                            "&ver=vod.RVN-0.9.86",
                            id.c_str(), port, port));
     EXPECT_EQ(events.managerOpens, std::vector<int32_t>{0});
-    EXPECT_GT(context.trackerServerConnectedTime, -1);
+    EXPECT_GT(context.GetConnections().trackerServerConnectedTime, -1);
 }
 
 TEST_F(WebsocketTrackerTest, QueryFollowsTheSessionCountAndThePortMapping) {
@@ -90,7 +91,7 @@ TEST_F(WebsocketTrackerTest, QueryFollowsTheSessionCountAndThePortMapping) {
         {"at the limit", 10, 0, "", "1", "-1443-1443"},
         {"mapped", 0, 20000, "198.51.100.4", "3", "-1443-20000"},
     };
-    context.p2pMaxPeers = 10;
+    Edit(context).tuning.p2pMaxPeers = 10;
     manager->sharePort = 1443;
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -111,7 +112,7 @@ TEST_F(WebsocketTrackerTest, HeartbeatIntervalBelowOneKeepsThirtySeconds) {
     const std::pair<int32_t, int32_t> cases[] = {{0, 30}, {-4, 30}, {1, 1}, {45, 45}};
     for (const auto& [heartbeat, interval] : cases) {
         SCOPED_TRACE(heartbeat);
-        context.p2pHeartbeatInterval = heartbeat;
+        Edit(context).tuning.p2pHeartbeatInterval = heartbeat;
         manager->trackerInterval = Manager::kDefaultTrackerInterval;
         manager->Open();
         EXPECT_EQ(manager->trackerInterval, interval);
@@ -155,8 +156,9 @@ TEST_F(WebsocketTrackerTest, RepliesFillThePeerTable) {
         EXPECT_EQ(PeerKeys(), entry.keys);
         EXPECT_EQ(events.managerOpens.size(), entry.opens);
         EXPECT_EQ(manager->internetIp, entry.internetIp);
-        EXPECT_EQ(context.websocketTotalNodeCount, entry.opens ? static_cast<int32_t>(entry.keys.size()) : 0);
-        context.websocketTotalNodeCount = 0;
+        EXPECT_EQ(context.GetConnections().websocketTotalNodeCount,
+                  entry.opens ? static_cast<int32_t>(entry.keys.size()) : 0);
+        Edit(context).connections.websocketTotalNodeCount = 0;
     }
 }
 
@@ -194,9 +196,9 @@ TEST_F(WebsocketTrackerTest, MappingIsAskedAgainOnlyWhenTheKnownPublicAddressCha
     granted.externalAddress = "198.51.100.4";
     manager->onMapResult(granted, true);
     EXPECT_EQ(events.upnpCodes, std::vector<int32_t>{0});
-    EXPECT_TRUE(context.upnpMapSuccess);
-    EXPECT_EQ(context.upnpMappedOutPort, 20000);
-    EXPECT_EQ(context.upnpMappedAddress, "198.51.100.4");
+    EXPECT_TRUE(context.GetConnections().upnpMapSuccess);
+    EXPECT_EQ(context.GetConnections().upnpMappedOutPort, 20000);
+    EXPECT_EQ(context.GetConnections().upnpMappedAddress, "198.51.100.4");
     EXPECT_EQ(QueryOf(manager->BuildTrackerUrl())["pid"], "33-" + manager->peerId() + "-1443-20000");
 
     manager->ParseTrackerResponse(Reply({}, "203.0.113.1"));
@@ -205,7 +207,7 @@ TEST_F(WebsocketTrackerTest, MappingIsAskedAgainOnlyWhenTheKnownPublicAddressCha
     EXPECT_FALSE(manager->mappingInProgress);
     manager->ParseTrackerResponse(Reply({}, "203.0.113.2"));
     EXPECT_TRUE(manager->mappingInProgress);
-    EXPECT_EQ(context.upnpMappedInPort, 1443);
+    EXPECT_EQ(context.GetConnections().upnpMappedInPort, 1443);
 
     manager->onMapResult(granted, false);
     EXPECT_EQ(events.upnpCodes, (std::vector<int32_t>{0, 3}));

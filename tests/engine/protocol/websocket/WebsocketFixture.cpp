@@ -1,4 +1,5 @@
 #include "tests/engine/protocol/websocket/WebsocketFixture.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 
 #include "engine/core/common/DeviceProbe.h"
 #include "engine/core/common/StringFormat.h"
@@ -27,11 +28,11 @@ void WebsocketManagerFixture::SetUp() {
     environment.listenAddress = "127.0.0.1";
     meta.SetP2pGroupId(kGroup);
     MetaDataTestAccess(meta).origin.channelId = "channel-1";
-    context.playType = "vod";
-    context.moduleVersion = "RVN-0.9.86";
-    context.osType = "linux";
-    context.deviceType = "pc";
-    context.trackerServerHost = FormatString("127.0.0.1:%u", tracker->port());
+    Edit(context).settings.playType = "vod";
+    Edit(context).settings.moduleVersion = "RVN-0.9.86";
+    Edit(context).settings.osType = "linux";
+    Edit(context).settings.deviceType = "pc";
+    Edit(context).connections.trackerServerHost = FormatString("127.0.0.1:%u", tracker->port());
     pool = std::make_shared<protocol::base::Pool>(environment, context, meta, io, &events, protocol::MakeTransport);
     manager = std::make_shared<protocol::websocket::Manager>(io, pool.get(), &events);
     manager->sharePort = 0;  // any free port

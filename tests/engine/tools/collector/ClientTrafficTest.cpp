@@ -10,6 +10,8 @@
 #include "engine/tools/collector/ReportClient.h"
 #include "platform/foundation/Asio.h"
 
+#include "tests/engine/core/supernode/ContextTestAccess.h"
+
 namespace tools::collector {
 namespace {
 
@@ -33,7 +35,7 @@ protected:
 
 // An interval whose microseconds pass 2^31 must not wrap into "due now".
 TEST_F(ClientTrafficTest, ALongIntervalIsNotDueAtOnce) {
-    context.statReportInterval = 2148;
+    Edit(context).tuning.statReportInterval = 2148;
     traffic.addReceivedBytes(*client, ClientTraffic::kCdn, 0, 100, true);
     EXPECT_FALSE(client->sending());
     EXPECT_EQ(traffic.figures().downloadSizeFromCdn, 100);
@@ -66,9 +68,9 @@ TEST_F(ClientTrafficTest, ReadingTheCountersLeavesThemForTheReport) {
 }
 
 TEST_F(ClientTrafficTest, ReportKeysFollowTheCounters) {
-    context.p2pRtmfpPeerId.clear();        // the RTMFP server is not connected
-    context.trackerServerConnectedTime = 5;  // the tracker is
-    context.websocketTotalNodeCount = 4;
+    Edit(context).connections.p2pRtmfpPeerId.clear();          // the RTMFP server is not connected
+    Edit(context).connections.trackerServerConnectedTime = 5;  // the tracker is
+    Edit(context).connections.websocketTotalNodeCount = 4;
     traffic.updateSessionCount(*client, ClientTraffic::kRtmfp, 3, false);
     traffic.updateSessionCount(*client, ClientTraffic::kWebsocket, 2, false);
     traffic.updateSessionCount(*client, ClientTraffic::kWebsocket, 3, false);

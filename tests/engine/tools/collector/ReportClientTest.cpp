@@ -9,6 +9,7 @@
 #include "engine/core/supernode/MetaData.h"
 #include "engine/tools/collector/ClientTraffic.h"
 #include "platform/foundation/Asio.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/engine/tools/collector/CollectorProcess.h"
 
@@ -75,8 +76,8 @@ TEST_F(ReportClientTest, QueuesKeepTheNewestReportsUpToTheBound) {
 TEST_F(ReportClientTest, NumberedReportsReachTheCollectorAsGets) {
     CollectorProcess collector("answer");
     ASSERT_GT(collector.port(), 0);
-    context.t3partyAppChannel = "channel-7";
-    context.custid = "customer-3";
+    Edit(context).settings.t3partyAppChannel = "channel-7";
+    Edit(context).settings.custid = "customer-3";
     MetaDataTestAccess(meta).origin.type = core::supernode::MetaData::kTypeLive;
     auto reporter = ClientFor(collector);
     reporter->reportStage(11, 0, "127.0.0.5:8080", 25000);
@@ -111,8 +112,8 @@ TEST_F(ReportClientTest, NamedReportsArePostedWithTheCustomerId) {
     CollectorProcess collector("answer");
     ASSERT_GT(collector.port(), 0);
     environment.playFrameStageReport = true;
-    context.t3partyAppChannel = "channel-7";
-    context.custid = "customer-3";
+    Edit(context).settings.t3partyAppChannel = "channel-7";
+    Edit(context).settings.custid = "customer-3";
     auto reporter = ClientFor(collector);
     reporter->reportStage(4, 0, "", 0);
 

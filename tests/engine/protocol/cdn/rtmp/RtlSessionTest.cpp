@@ -8,6 +8,7 @@
 #include "engine/protocol/base/StreamCommand.h"
 #include "engine/protocol/cdn/RTMPSource.h"
 #include "engine/protocol/cdn/RtlSession.h"
+#include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/protocol/cdn/CdnSessionFixture.h"
 #include "tests/engine/protocol/cdn/rtmp/FakeRtmpNode.h"
@@ -32,7 +33,7 @@ class RtlSessionTest : public CdnSessionFixture {
 protected:
     void SetUp() override {
         CdnSessionFixture::SetUp();
-        context.playType = "stream";
+        Edit(context).settings.playType = "stream";
     }
 
     std::shared_ptr<RtlSession> OpenSession(const std::string& url) {
@@ -48,8 +49,8 @@ protected:
 
 TEST_F(RtlSessionTest, StreamChannelsGetAPrimaryAndGeneralRtmpSessions) {
     meta.SetMetaUrl("rtmp://127.0.0.1:9/live/own");
-    context.cdnMultiMaxHost = 3;
-    ASSERT_TRUE(json::parse(context.gslbReply,
+    Edit(context).settings.cdnMultiMaxHost = 3;
+    ASSERT_TRUE(json::parse(Edit(context).geo.gslbReply,
                             R"({"nodelist":[{"name":"own","location":"rtmp://127.0.0.1:9/live/own"},)"
                             R"({"name":"a","location":"rtmp://127.0.0.2:9/live/own"},)"
                             R"({"name":"b","location":"rtmp://127.0.0.3:9/live/own"},)"
