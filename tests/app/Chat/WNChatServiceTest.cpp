@@ -180,7 +180,11 @@ TEST_F(WNChatServiceTest, PausesGrowToTheCapWhenEveryJoinedStreamBreaks) {
     ASSERT_TRUE(runUntil([&] { return events->lost.size() == size_t(WNChatService::kMaxReconnectTries) + 1; }));
     loop.runFor(0.1);
     EXPECT_FALSE(service->isReconnectScheduled()) << "after the last try the room waits for its owner";
-    EXPECT_EQ(peer.packets(261).size(), size_t(WNChatService::kMaxReconnectTries) + 1);
+    // The peer logs a join only after reading it, which on a loaded machine
+    // can come after our side saw the stream break.
+    const size_t joins = size_t(WNChatService::kMaxReconnectTries) + 1;
+    EXPECT_TRUE(runUntil([&] { return peer.packets(261).size() >= joins; }));
+    EXPECT_EQ(peer.packets(261).size(), joins);
 }
 
 // A connection that stays up for a minute proves the server well again: the
