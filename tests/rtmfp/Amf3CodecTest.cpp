@@ -54,6 +54,7 @@ TEST(Amf3Codec, ReadsReferencesOfEveryTable) {
     pool_holder pool;
     // [ "ab", "ab" by reference, "", {class T, sealed ab: 5}, {traits by reference, ab: 6},
     //   the second object by reference, a date, the date by reference ]
+    // clang-format off: grouped by AMF value
     const bytes input{0x09, 0x11, 0x01,
                       0x06, 0x05, 'a',  'b',
                       0x06, 0x00,
@@ -63,6 +64,7 @@ TEST(Amf3Codec, ReadsReferencesOfEveryTable) {
                       0x0A, 0x04,
                       0x08, 0x01, 0x42, 0x77, 0, 0, 0, 0, 0, 1,
                       0x08, 0x06};
+    // clang-format on
     auto reader = reader_of(input);
     amf_array array(*pool, false);
     array.amf3_deserialize(reader);

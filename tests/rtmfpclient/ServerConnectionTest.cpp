@@ -67,6 +67,7 @@ TEST_F(ServerConnectionTest, ConnectCommandIsWrittenByteForByteOnTheCommandFlow)
     open_server();
     EXPECT_EQ(server().url, "rtmfp://127.0.0.1:1935");
     const std::string url = "rtmfp://127.0.0.1:1935";
+    // clang-format off: grouped by AMF value
     const bytes expected = cat({
         {0x14, 0x00, 0x00, 0x00, 0x00},
         {0x02, 0x00, 0x07}, text_bytes("connect"),
@@ -83,6 +84,7 @@ TEST_F(ServerConnectionTest, ConnectCommandIsWrittenByteForByteOnTheCommandFlow)
         member_name("objectEncoding"), {0x00, 0x40, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
         {0x00, 0x00, 0x09},
     });
+    // clang-format on
     ASSERT_EQ(server().written.size(), 1u);
     EXPECT_EQ(server().written[0].flow_id, 1u);
     EXPECT_EQ(server().written[0].kind, 66u);
@@ -100,6 +102,7 @@ TEST_F(ServerConnectionTest, SuccessAnnouncesEachLocalAddressOnceWithTheStackPor
     open_server();
     answer(connect_result("NetConnection.Connect.Success"));
 
+    // clang-format off: grouped by AMF value
     const bytes expected = cat({
         {0x11, 0x00, 0x00, 0x00, 0x00, 0x00},
         {0x02, 0x00, 0x0B}, text_bytes("setPeerInfo"),
@@ -108,6 +111,7 @@ TEST_F(ServerConnectionTest, SuccessAnnouncesEachLocalAddressOnceWithTheStackPor
         {0x02, 0x00, 0x07}, text_bytes("A:51000"),
         {0x02, 0x00, 0x07}, text_bytes("B:51000"),
     });
+    // clang-format on
     const auto announced = peer_info_writes();
     ASSERT_EQ(announced.size(), 1u);
     EXPECT_EQ(announced[0].flow_id, 1u);
@@ -131,6 +135,7 @@ TEST_F(ServerConnectionTest, ConnectAnswersDecideTheOutcome) {
         std::size_t announcements;
     };
     const bytes success = connect_result("NetConnection.Connect.Success");
+    // clang-format off: packed, not one field a line
     const std::vector<answer_case> cases = {
         {"refused, then accepted", {connect_result("NetConnection.Connect.Rejected"), success}, true, true,
          {"server -1", "server 0"}, true, 1},
@@ -143,6 +148,7 @@ TEST_F(ServerConnectionTest, ConnectAnswersDecideTheOutcome) {
         {"no event handler", {success}, true, false, {}, true, 0},
         {"AMF3 command before success", {amf3_command("setPeerList", amf0_string("x"))}, true, true, {}, false, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingStack local_stack;
@@ -260,6 +266,7 @@ TEST_F(ServerConnectionTest, CallsCarryAmf0ValuesAndSwitchToAmf3ForObjects) {
     answer(connect_result("NetConnection.Connect.Success"));
     connection->call("getPeerList", 2, values);
     ASSERT_EQ(server().written.size(), 2u);
+    // clang-format off: grouped by AMF value
     const bytes expected = cat({
         {0x11, 0x00, 0x00, 0x00, 0x00, 0x00},
         {0x02, 0x00, 0x0B}, text_bytes("getPeerList"),
@@ -269,6 +276,7 @@ TEST_F(ServerConnectionTest, CallsCarryAmf0ValuesAndSwitchToAmf3ForObjects) {
         // switch to AMF3: an anonymous dynamic object {n: 5}
         {0x11, 0x0A, 0x0B, 0x01, 0x03}, text_bytes("n"), {0x04, 0x05, 0x01},
     });
+    // clang-format on
     EXPECT_EQ(server().written[1].kind, 0u);
     EXPECT_EQ(hex(server().written[1].data), hex(expected));
 }

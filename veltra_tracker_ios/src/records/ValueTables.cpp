@@ -58,6 +58,7 @@ constexpr std::array<std::string_view, 69> eventNames{
     "decompress",  "rename",       "create",    "switch",    "subscrible", "unsubscrible", "accept",
     "refuse",      "notsure",      "play",      "update",    "refresh",   "glide"};
 
+// clang-format off: packed, not one element a line
 constexpr std::array<std::string_view, 113> bitStreams{
     "flv_350", "_3gp_320X240", "flv_enp", "flv_partner", "flv_vip", "flv_live", "union_low", "union_high",
     "mp4_800", "flv_1000", "flv_1300", "flv_720p", "mp4_1080p", "flv_1080p6m", "mp4_350", "mp4_1300",
@@ -78,6 +79,7 @@ constexpr std::array<std::string_view, 113> bitStreams{
     "_4k30m_3d_marlin", "_4k30m_3d_access", "mp4_180_logo", "mp4_350_logo", "mp4_800_logo", "mp4_180_h265",
     "mp4_350_h265", "mp4_800_h265", "mp4_1300_h265", "mp4_720p_h265", "mp4_1080p3m_h265", "mp4_1080p6m_h265",
     "mp4_2k_h265", "mp4_4k_m_h265", "mp4_4k_h_h2h65"};
+// clang-format on
 
 constexpr std::array<std::string_view, 31> appStores{
     "360", "baidu", "wadoujia", "AndroidMarket", "anzhi", "googleplay", "91zhushou", "xiaomi",

@@ -112,14 +112,18 @@ bool TsMuxer::SetStreams(const VideoCodecConfig* video, const AacAudioConfig* au
 
 void TsMuxer::WriteTables(uint8_t videoType, uint8_t audioType) {
     uint8_t packet[kPacketSize];
+    // clang-format off: packed, not one element a line
     const uint8_t pat[] = {0x00, 0xB0, 0x0D, 0x00, 0x01, 0xC1, 0x00, 0x00,
                            0x00, 0x01, static_cast<uint8_t>(0xE0 | (kPmtPid >> 8)), static_cast<uint8_t>(kPmtPid)};
+    // clang-format on
     PutSection(packet, 0, pat, sizeof(pat));
     Emit(packet);
 
     const int streams = (videoType != 0 ? 1 : 0) + (audioType != 0 ? 1 : 0);
+    // clang-format off: packed, not one element a line
     uint8_t pmt[32] = {0x02, 0xB0, static_cast<uint8_t>(13 + 5 * streams), 0x00, 0x01, 0xC1, 0x00, 0x00,
                        static_cast<uint8_t>(0xE0 | (pcrPid_ >> 8)), static_cast<uint8_t>(pcrPid_), 0xF0, 0x00};
+    // clang-format on
     size_t length = 12;
     auto addStream = [&](uint8_t type, uint16_t pid) {
         const uint8_t entry[] = {type, static_cast<uint8_t>(0xE0 | (pid >> 8)), static_cast<uint8_t>(pid), 0xF0, 0x00};

@@ -101,8 +101,10 @@ private:
     // Printable ASCII, every control byte, quotes, backslashes and multi-byte
     // UTF-8 (Chinese and an emoji).
     std::string makeText() {
+        // clang-format off: packed, not one element a line
         static const char* const kPieces[] = {"a", "Z", "0", " ", "\"", "\\", "/", "\t", "\n", "\x01", "\x1f",
                                               "\x7f", "\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80", "{", "]"};
+        // clang-format on
         std::string text;
         for (int i = 0, n = pick(12); i < n; ++i) {
             text += kPieces[pick(static_cast<int>(std::size(kPieces)))];
