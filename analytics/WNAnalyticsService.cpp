@@ -64,7 +64,9 @@ void WNAnalyticsService::appAlbumTab() { submitEvent("app.album_tab"); }
 void WNAnalyticsService::appCommentClick() { submitEvent("app.comment.click"); }
 void WNAnalyticsService::appCommentEnter() { submitEvent("app.comment.enter"); }
 
-void WNAnalyticsService::appMenuLiveChange(const Value& menuId) { submitEvent("app.menu_live_change", "menuid", menuId); }
+void WNAnalyticsService::appMenuLiveChange(const Value& menuId) {
+    submitEvent("app.menu_live_change", "menuid", menuId);
+}
 void WNAnalyticsService::appMymatchCompetitionClick(const Value& identifier) {
     submitEvent("app.mymatch_competition_click", "id", identifier);
 }
@@ -78,17 +80,25 @@ void WNAnalyticsService::appUnsubscriptionMatchdetail(const Value& matchId) {
 void WNAnalyticsService::appMatchPullDown(const Value& menuId) { submitEvent("app.match_pulldown", "menuid", menuId); }
 void WNAnalyticsService::appMatchPullUp(const Value& menuId) { submitEvent("app.match_pullup", "menuid", menuId); }
 void WNAnalyticsService::appTapCommentary(const Value& liveId) { submitEvent("app.tap_commentary", "liveid", liveId); }
-void WNAnalyticsService::appMatchLineUpPv(const Value& matchId) { submitEvent("app.match_lineup_pv", "matchid", matchId); }
+void WNAnalyticsService::appMatchLineUpPv(const Value& matchId) {
+    submitEvent("app.match_lineup_pv", "matchid", matchId);
+}
 void WNAnalyticsService::appSeeMatch(const Value& matchId) { submitEvent("app.see_match", "matchid", matchId); }
-void WNAnalyticsService::appMenuNewsChange(const Value& menuId) { submitEvent("app.menu_news_change", "menuid", menuId); }
+void WNAnalyticsService::appMenuNewsChange(const Value& menuId) {
+    submitEvent("app.menu_news_change", "menuid", menuId);
+}
 void WNAnalyticsService::appNewsClick(const Value& newsId) { submitEvent("app.news_click", "newsid", newsId); }
-void WNAnalyticsService::appNewsRelatedPart(const Value& newsId) { submitEvent("app.news_relatedpart", "newsid", newsId); }
+void WNAnalyticsService::appNewsRelatedPart(const Value& newsId) {
+    submitEvent("app.news_relatedpart", "newsid", newsId);
+}
 void WNAnalyticsService::appPrepareShareNews(const Value& newsId) {
     submitEvent("app.prepare_share_news", "newsid", newsId);
 }
 void WNAnalyticsService::appNewsFavorite(const Value& newsId) { submitEvent("app.news_favorite", "newsid", newsId); }
 void WNAnalyticsService::appMenuStaticChange(const Value& cid) { submitEvent("app.menu_static_change", "cid", cid); }
-void WNAnalyticsService::appTopicsClick(const Value& topicsId) { submitEvent("app.topics.click", "topicsid", topicsId); }
+void WNAnalyticsService::appTopicsClick(const Value& topicsId) {
+    submitEvent("app.topics.click", "topicsid", topicsId);
+}
 void WNAnalyticsService::appTopicsFavorite(const Value& topicsId) {
     submitEvent("app.topics_favorite", "topicsid", topicsId);
 }
@@ -105,13 +115,19 @@ void WNAnalyticsService::appFavoriteAlbumDelate(const Value& newsId) {
     submitEvent("app.favoritealbum_delate", "newsid", newsId);
 }
 void WNAnalyticsService::appPlaySeek(const Value& videoId) { submitEvent("app.play_seek", "vid", videoId); }
-void WNAnalyticsService::appPlayPauseClick(const Value& videoId) { submitEvent("app.play_pause_click", "vid", videoId); }
+void WNAnalyticsService::appPlayPauseClick(const Value& videoId) {
+    submitEvent("app.play_pause_click", "vid", videoId);
+}
 void WNAnalyticsService::appWatchVideo(const Value& videoId) { submitEvent("app.watch_video", "vid", videoId); }
 void WNAnalyticsService::appPreparePostComments(const Value& identifier) {
     submitEvent("app.prepare_post_comments", "id", identifier);
 }
-void WNAnalyticsService::appPostComments(const Value& identifier) { submitEvent("app.post_comments", "id", identifier); }
-void WNAnalyticsService::appReadComments(const Value& identifier) { submitEvent("app.read_comments", "id", identifier); }
+void WNAnalyticsService::appPostComments(const Value& identifier) {
+    submitEvent("app.post_comments", "id", identifier);
+}
+void WNAnalyticsService::appReadComments(const Value& identifier) {
+    submitEvent("app.read_comments", "id", identifier);
+}
 void WNAnalyticsService::appPrepareShareMatch(const Value& matchId) {
     submitEvent("app.prepare_share_match", "matchid", matchId);
 }

@@ -15,7 +15,8 @@ void PXDContentView::loadAllImageViews() {
         ui::ImageView* raw = view.get();
         view->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this, raw](ui::GestureRecognizer& tap) {
             if (tap.state() != ui::GestureState::Ended) return;
-            if (auto target = contentDelegate.lock()) target->contentViewDidSelectedImageAtPage(*this, raw->tag() - kPageTag);
+            if (auto target = contentDelegate.lock())
+                target->contentViewDidSelectedImageAtPage(*this, raw->tag() - kPageTag);
         }));
         view->setTag(-kPageTag);
         addSubview(view);

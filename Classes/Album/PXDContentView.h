@@ -5,7 +5,9 @@
 
 #include "platform/ui/ScrollView.h"
 
-namespace ui { class ImageView; }
+namespace ui {
+class ImageView;
+}
 class PXDContentView;
 
 class PXDContentViewDataSource {

@@ -89,8 +89,10 @@ void PXDisplayer::stopAutoMode() {
 
 void PXDisplayer::didMoveToWindow() {
     ui::View::didMoveToWindow();
-    if (window()) startAutoMode();
-    else stopAutoMode();
+    if (window())
+        startAutoMode();
+    else
+        stopAutoMode();
 }
 
 void PXDisplayer::switchImageView() {

@@ -189,8 +189,7 @@ void WNAlbumDetailViewController::setAlbum(std::shared_ptr<News> album) {
     comments->refreshComment();
     loadViewIfNeeded();
     headerTitleLabel_->setText(album_ ? album_->name() : std::string());
-    timeLabel_->setText(album_ ? WNAlbumLook::shownTime(album_->createTime())
-                               : std::string());
+    timeLabel_->setText(album_ ? WNAlbumLook::shownTime(album_->createTime()) : std::string());
     displayerVC()->setNewsInfo(album_);
     updateLayoutNow();
 }
@@ -238,8 +237,7 @@ void WNAlbumDetailViewController::titleToolCommentAction() {
     replyView_->setHidden(false);
     updateLayoutNow();
     double y = commentVC_->view()->frame().origin.y;
-    if (auto line = commentVC_->topLine())
-        y = line->convertRectTo(line->bounds(), detailScrollView_.get()).origin.y;
+    if (auto line = commentVC_->topLine()) y = line->convertRectTo(line->bounds(), detailScrollView_.get()).origin.y;
     const double room = detailScrollView_->contentSize().height - detailScrollView_->frame().size.height;
     if (y > 0 && room > 0) detailScrollView_->setContentOffset({0, std::min(y, room)}, true);
 }
@@ -317,8 +315,8 @@ void WNAlbumDetailViewController::layoutColumn() {
     const double textWidth = ui::wScale(kColumnWidth - 40);
     const double captionTop = ui::hScale(20) + ui::hScale(kImageHeight);
     if (displayerVC_ && displayerVC_->view()->superview() == detailScrollView_.get())
-        displayerVC_->view()->setFrame(
-            {0, captionTop - ui::hScale(20) - ui::hScale(kImageHeight), ui::wScale(kColumnWidth), ui::hScale(kImageHeight)});
+        displayerVC_->view()->setFrame({0, captionTop - ui::hScale(20) - ui::hScale(kImageHeight),
+                                        ui::wScale(kColumnWidth), ui::hScale(kImageHeight)});
     const double captionHeight = std::ceil(detailContent_->suitSizeWidthWidth(textWidth).height);
     detailContent_->setFrame({ui::wScale(20), captionTop, width - ui::wScale(40), captionHeight});
     const double commentsTop = captionTop + captionHeight + ui::hScale(12);

@@ -10,7 +10,9 @@
 #include "Classes/Helpers/Refresh/WNRefreshScrollViewDelegate.h"
 #include "NetworkService/API/RequestCallBackDelegate.h"
 
-namespace ui { class Label; }
+namespace ui {
+class Label;
+}
 class News;
 class WNCommentReplyTool;
 class WNCommentViewController;
@@ -37,8 +39,8 @@ class WNAlbumDetailViewController : public WNBaseViewController,
                                     public WNAlbumDisplayerControllerDelegate,
                                     public RequestCallBackDelegate {
 public:
-    static constexpr double kColumnWidth = 575;   // of 1024
-    static constexpr double kImageHeight = 323;   // of 768
+    static constexpr double kColumnWidth = 575;    // of 1024
+    static constexpr double kImageHeight = 323;    // of 768
     static constexpr double kEntryBarHeight = 50;  // of 768
     static constexpr double kSmallFont = 14;
     static constexpr double kLargeFont = 17;

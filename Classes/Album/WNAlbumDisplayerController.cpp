@@ -1,7 +1,7 @@
 #include "Classes/Album/WNAlbumDisplayerController.h"
 
-#include "Classes/Album/WNAlbumSnapshot.h"
 #include "Classes/Album/WNAlbumLook.h"
+#include "Classes/Album/WNAlbumSnapshot.h"
 #include "Classes/Base/UIViewControllerWNUtility.h"
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
 #include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
@@ -66,8 +66,7 @@ void WNAlbumDisplayerController::setNewsInfo(std::shared_ptr<News> album) {
     imageList_ = newsInfo_ ? newsInfo_->albumImages() : std::vector<std::shared_ptr<AlbumInfo>>{};
     toolView()->setAlbum(newsInfo_);
     titleNameLabel()->setText(newsInfo_ ? newsInfo_->name() : std::string());
-    timeLabel()->setText(newsInfo_ ? WNAlbumLook::shownTime(newsInfo_->createTime())
-                                   : std::string());
+    timeLabel()->setText(newsInfo_ ? WNAlbumLook::shownTime(newsInfo_->createTime()) : std::string());
     commentVC()->setNewsInfo(newsInfo_);
     // Before the view has loaded the carousel waits: viewDidLoad reloads it.
     if (isViewLoaded()) displayer()->reloadImages();
@@ -82,8 +81,10 @@ void WNAlbumDisplayerController::refreshComment() {
 void WNAlbumDisplayerController::requestCallbackSuccess(WNRequest&) {
     auto rows = albumAPI_ ? albumAPI_->news() : std::vector<std::shared_ptr<News>>{};
     // An answer without the album leaves the album on show as it is.
-    if (!rows.empty()) setNewsInfo(rows.back());
-    else if (!newsInfo_) setNewsInfo(nullptr);
+    if (!rows.empty())
+        setNewsInfo(rows.back());
+    else if (!newsInfo_)
+        setNewsInfo(nullptr);
 }
 
 void WNAlbumDisplayerController::requestCallbackFailure(WNRequest& request) {
@@ -120,12 +121,14 @@ void WNAlbumDisplayerController::displayerLoadImage(PXDisplayer&, ui::ImageView&
     imageView.setContentMode(ui::ContentMode::ScaleAspectFit);
     auto view = std::static_pointer_cast<ui::ImageView>(imageView.shared_from_this());
     std::weak_ptr<ui::ImageView> weak = view;
-    UIImageViewWNWebCache::wn_setImageWithURL(
-        view, WNUtitiesMethod::regularImagePath(info->image(), kSizeComponent), ui::Image::named(kPlaceholderImage),
-        [weak](const std::shared_ptr<ui::Image>&, const std::string& error, ImageLoader::CacheType, const std::string&) {
-            // A loaded picture sits on black; the placeholder stays on white.
-            if (auto shown = weak.lock(); shown && error.empty()) shown->setBackgroundColor(ui::Color::blackColor());
-        });
+    UIImageViewWNWebCache::wn_setImageWithURL(view, WNUtitiesMethod::regularImagePath(info->image(), kSizeComponent),
+                                              ui::Image::named(kPlaceholderImage),
+                                              [weak](const std::shared_ptr<ui::Image>&, const std::string& error,
+                                                     ImageLoader::CacheType, const std::string&) {
+                                                  // A loaded picture sits on black; the placeholder stays on white.
+                                                  if (auto shown = weak.lock(); shown && error.empty())
+                                                      shown->setBackgroundColor(ui::Color::blackColor());
+                                              });
 }
 
 void WNAlbumDisplayerController::displayerDidDisplayImageAtIndex(PXDisplayer&, int) {
@@ -135,14 +138,17 @@ void WNAlbumDisplayerController::displayerDidDisplayImageAtIndex(PXDisplayer&, i
 
 void WNAlbumDisplayerController::displayerDidSelectedImageAtIndex(PXDisplayer&, int) {
     if (imageList_.empty()) return;
-    if (isDisplaying_) hideCommentAnimation();
-    else updateDisplayerMode();
+    if (isDisplaying_)
+        hideCommentAnimation();
+    else
+        updateDisplayerMode();
 }
 
 void WNAlbumDisplayerController::updateContentText() {
     const int page = displayer_ ? displayer_->currentPage() : 0;
     std::string text;
-    if (page >= 0 && static_cast<size_t>(page) < imageList_.size()) text = imageList_[static_cast<size_t>(page)]->desc();
+    if (page >= 0 && static_cast<size_t>(page) < imageList_.size())
+        text = imageList_[static_cast<size_t>(page)]->desc();
     auto& label = contentLabel();
     label->setFont(ui::Font::systemFont(15));
     label->setLineSpacing(ui::hScale(9));
@@ -450,17 +456,18 @@ void WNAlbumDisplayerController::viewDidLayoutSubviews() {
     const double timeLeft = textLeft + ui::wScale(4);
     const double timeTop = textTop - ui::hScale(21) - ui::hScale(12);
     timeLabel()->setFrame({timeLeft, timeTop, width - ui::wScale(225) - timeLeft, ui::hScale(12)});
-    titleNameLabel()->setFrame({timeLeft, timeTop - ui::hScale(18) - ui::hScale(24), timeLabel()->frame().size.width,
-                                ui::hScale(24)});
+    titleNameLabel()->setFrame(
+        {timeLeft, timeTop - ui::hScale(18) - ui::hScale(24), timeLabel()->frame().size.width, ui::hScale(24)});
 
     const double maskTop = isFullScreen ? textTop : height - ui::hScale(97);
     maskView()->setFrame({0, maskTop, width, height - maskTop});
     const ui::Size pageSize{ui::wScale(100), ui::hScale(15)};
     const double pageBottom = height - ui::hScale(isFullScreen ? 29 : 14);
-    pageLabel()->setFrame({(width - pageSize.width) / 2, pageBottom - pageSize.height, pageSize.width, pageSize.height});
+    pageLabel()->setFrame(
+        {(width - pageSize.width) / 2, pageBottom - pageSize.height, pageSize.width, pageSize.height});
     const ui::Size toolSize{ui::wScale(210), ui::hScale(40)};
-    toolView()->setFrame({width - ui::wScale(69) - toolSize.width, pageBottom - pageSize.height / 2 - toolSize.height / 2,
-                          toolSize.width, toolSize.height});
+    toolView()->setFrame({width - ui::wScale(69) - toolSize.width,
+                          pageBottom - pageSize.height / 2 - toolSize.height / 2, toolSize.width, toolSize.height});
 
     const double panelWidth = ui::wScale(kPanelWidth);
     commentVC()->view()->setFrame({isDisplaying_ ? width - panelWidth : width, 0, panelWidth, height});

@@ -72,7 +72,7 @@ public:
     static constexpr const char* kSaveFailed = "保存图片失败";
     static constexpr const char* kSaveSucceeded = "保存图片成功";
     static constexpr const char* kPageColor = "#00cfd1";
-    static constexpr double kPanelWidth = 450;      // of 1024
+    static constexpr double kPanelWidth = 450;  // of 1024
     static constexpr double kAnimationDuration = 0.25;
     static constexpr double kLongPressDuration = 1.0;
     static constexpr int kShareAlbum = 12;

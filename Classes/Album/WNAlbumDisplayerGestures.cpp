@@ -33,8 +33,8 @@ void WNAlbumDisplayerController::addGestureRecognizers() {
     pan->setCancelsTouchesInView(true);
     pan->setDelegate(this);
     page->addGestureRecognizer(pan);
-    auto press = std::make_shared<ui::LongPressGestureRecognizer>(
-        [this](ui::GestureRecognizer& g) { longPressAction(g); });
+    auto press =
+        std::make_shared<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& g) { longPressAction(g); });
     press->setMinimumPressDuration(kLongPressDuration);
     page->addGestureRecognizer(press);
 }
@@ -90,7 +90,7 @@ bool WNAlbumDisplayerController::gestureRecognizerShouldBegin(ui::GestureRecogni
 }
 
 bool WNAlbumDisplayerController::gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer&,
-                                                                                 ui::GestureRecognizer&) {
+                                                                                ui::GestureRecognizer&) {
     displayer()->setScrollEnable(!isDisplaying_);
     return true;
 }
@@ -118,8 +118,7 @@ void WNAlbumDisplayerController::handlePanGesture(ui::GestureRecognizer& recogni
             if (gPanLock == kPanHorizontal) handlePanGestureEnd(pan);
             gPanLock = kPanNone;
             return;
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -154,8 +153,7 @@ void WNAlbumDisplayerController::handlePanGestureEnd(ui::PanGestureRecognizer& p
 // ---- saving the shown image
 
 void WNAlbumDisplayerController::showAlert(const std::string& title, const std::string& message,
-                                           const std::string& cancel, const std::vector<std::string>& others,
-                                           int tag) {
+                                           const std::string& cancel, const std::vector<std::string>& others, int tag) {
     auto alert = std::make_shared<ui::AlertView>(title, message, this, cancel, others);
     alert->setTag(tag);
     if (tag == kSaveAlertTag) saveAlertView_ = alert;
@@ -184,7 +182,8 @@ void WNAlbumDisplayerController::alertViewClickedButton(ui::AlertView& alert, in
 void WNAlbumDisplayerController::saveImageToPhotos(const std::shared_ptr<ui::Image>& image) {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     ui::SavedPhotosAlbum::writeImage(image, [weak](const std::string& error) {
-        if (auto page = std::static_pointer_cast<WNAlbumDisplayerController>(weak.lock())) page->imageDidFinishSaving(error);
+        if (auto page = std::static_pointer_cast<WNAlbumDisplayerController>(weak.lock()))
+            page->imageDidFinishSaving(error);
     });
 }
 

@@ -20,12 +20,14 @@ void styleToolButton(ui::Button& button, const char* normal, const char* pressed
 WNAlbumImagesToolView::WNAlbumImagesToolView() {
     commentButton_ = WNCommentButton::buttonWithType(ui::ButtonType::Custom);
     styleToolButton(*commentButton_, "news_ic_commentwhite_nor", "news_ic_comment_press1");
-    commentButton_->addTarget(this, [this](ui::Control&) { commentAction(); }, ui::ControlEvent::TouchUpInside);
+    commentButton_->addTarget(
+        this, [this](ui::Control&) { commentAction(); }, ui::ControlEvent::TouchUpInside);
     addSubview(commentButton_);
 
     shareButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
     styleToolButton(*shareButton_, "ic_album_share", "ic_album_share_press");
-    shareButton_->addTarget(this, [this](ui::Control&) { shareAction(); }, ui::ControlEvent::TouchUpInside);
+    shareButton_->addTarget(
+        this, [this](ui::Control&) { shareAction(); }, ui::ControlEvent::TouchUpInside);
     addSubview(shareButton_);
 
     collectButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
@@ -73,14 +75,18 @@ void WNAlbumImagesToolView::collectAction(ui::Button& button) {
         if (auto bar = std::static_pointer_cast<WNAlbumImagesToolView>(weak.lock()))
             bar->collectSaved(nowCollected, success);
     };
-    if (nowCollected) News::subscribeToNews(album_, News::kCollectAlbum, saved);
-    else News::unsubscribeToNews(album_, saved);
+    if (nowCollected)
+        News::subscribeToNews(album_, News::kCollectAlbum, saved);
+    else
+        News::unsubscribeToNews(album_, saved);
 }
 
 void WNAlbumImagesToolView::collectSaved(bool nowCollected, bool success) {
     if (!success) collectButton_->setSelected(!nowCollected);
-    if (nowCollected) showTip(success ? kCollectedTip : kCollectFailedTip);
-    else showTip(success ? kUncollectedTip : kUncollectFailedTip);
+    if (nowCollected)
+        showTip(success ? kCollectedTip : kCollectFailedTip);
+    else
+        showTip(success ? kUncollectedTip : kUncollectFailedTip);
 }
 
 void WNAlbumImagesToolView::showTip(const char* text) {

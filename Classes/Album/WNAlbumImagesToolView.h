@@ -3,7 +3,9 @@
 
 #include "platform/ui/View.h"
 
-namespace ui { class Button; }
+namespace ui {
+class Button;
+}
 class News;
 class WNCommentButton;
 

@@ -58,8 +58,7 @@ void WNAlbumListBothCell::setAlbum(std::shared_ptr<News> album) {
     album_ = std::move(album);
     titleLabel_->setText(album_ ? album_->name() : std::string());
     tagView_->setCount(album_ ? album_->integerValue("imagesCount") : 0);
-    timeLabel_->setText(album_ ? WNAlbumLook::shownTime(album_->createTime())
-                               : std::string());
+    timeLabel_->setText(album_ ? WNAlbumLook::shownTime(album_->createTime()) : std::string());
     if (typeid(*this) != typeid(WNAlbumListBothCell)) return;
     loadThumbnail(leftImageView_, "400_300_1", kPlaceholder);
     loadThumbnail(midImageView_, "400_300_2", kPlaceholder);
@@ -85,8 +84,8 @@ void WNAlbumListBothCell::layoutTexts(double thumbnailHeight, double lastRight) 
     const double width = contentView()->bounds().size.width;
     const double titleTop = ui::hScale(13) + thumbnailHeight + ui::hScale(10);
     titleLabel_->setFrame({ui::wScale(12), titleTop, width - ui::wScale(24), ui::hScale(14)});
-    timeLabel_->setFrame({ui::wScale(12), titleTop + ui::hScale(14) + ui::hScale(10), width - ui::wScale(24),
-                          ui::hScale(11)});
+    timeLabel_->setFrame(
+        {ui::wScale(12), titleTop + ui::hScale(14) + ui::hScale(10), width - ui::wScale(24), ui::hScale(11)});
     const double thumbnailBottom = ui::hScale(13) + thumbnailHeight;
     tagView_->setFrame({lastRight - ui::wScale(5) - ui::wScale(WNAlbumTagView::kWidth),
                         thumbnailBottom - ui::hScale(5) - ui::hScale(WNAlbumTagView::kHeight),

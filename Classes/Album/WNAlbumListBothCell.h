@@ -3,7 +3,10 @@
 
 #include "platform/ui/TableViewCell.h"
 
-namespace ui { class ImageView; class Label; }
+namespace ui {
+class ImageView;
+class Label;
+}  // namespace ui
 class News;
 class WNAlbumTagView;
 

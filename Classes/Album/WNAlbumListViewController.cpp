@@ -26,8 +26,8 @@ const std::shared_ptr<WNNewsAPI>& WNAlbumListViewController::albumListAPI() {
 
 const std::shared_ptr<WNRefreshTableView>& WNAlbumListViewController::albumTableView() {
     if (!albumTableView_) {
-        albumTableView_ = std::make_shared<WNRefreshTableView>(ui::Rect{}, ui::TableViewStyle::Plain, false,
-                                                               WNRefreshViewTypeBoth);
+        albumTableView_ =
+            std::make_shared<WNRefreshTableView>(ui::Rect{}, ui::TableViewStyle::Plain, false, WNRefreshViewTypeBoth);
         albumTableView_->showFooter();
         albumTableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
         albumTableView_->registerClass<WNAlbumListBothCell>(WNAlbumListBothCell::kReuseIdentifier);
@@ -120,8 +120,8 @@ std::shared_ptr<ui::TableViewCell> WNAlbumListViewController::cellForRowAtIndexP
                                                                                     const ui::IndexPath& indexPath) {
     const char* identifier =
         isBothRow(indexPath.row) ? WNAlbumListBothCell::kReuseIdentifier : WNAlbumListThreeCell::kReuseIdentifier;
-    auto cell =
-        std::static_pointer_cast<WNAlbumListBothCell>(tableView.dequeueReusableCellWithIdentifier(identifier, indexPath));
+    auto cell = std::static_pointer_cast<WNAlbumListBothCell>(
+        tableView.dequeueReusableCellWithIdentifier(identifier, indexPath));
     const auto& album = albumList_.at(static_cast<size_t>(indexPath.row));
     cell->setAlbum(album);
     if (!selectAlbum_ && !albumList_.empty()) {
@@ -137,7 +137,8 @@ std::shared_ptr<ui::TableViewCell> WNAlbumListViewController::cellForRowAtIndexP
     return cell;
 }
 
-std::shared_ptr<WNAlbumListBothCell> WNAlbumListViewController::visibleCellOf(const std::shared_ptr<News>& album) const {
+std::shared_ptr<WNAlbumListBothCell> WNAlbumListViewController::visibleCellOf(
+    const std::shared_ptr<News>& album) const {
     auto it = std::find(albumList_.begin(), albumList_.end(), album);
     if (it == albumList_.end() || !albumTableView_) return nullptr;
     ui::IndexPath path{0, static_cast<int>(it - albumList_.begin())};

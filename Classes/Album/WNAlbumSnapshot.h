@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
 
-namespace ui { class View; }
+namespace ui {
+class View;
+}
 
 // Still pictures of the screen for the album transitions.
 class WNAlbumSnapshot {

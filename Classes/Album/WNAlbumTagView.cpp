@@ -33,10 +33,10 @@ void WNAlbumTagView::setCount(long count) {
 // The icon and the number sit centred as one group on the plate.
 void WNAlbumTagView::layoutSubviews() {
     ui::ImageView::layoutSubviews();
-    const double textWidth = std::ceil(
-        WNUtitiesMethod::sizeForString(countLabel_->text(), ui::Font::systemFont(kTagFontSize),
-                                       {ui::wScale(18), ui::hScale(18)})
-            .width);
+    const double textWidth =
+        std::ceil(WNUtitiesMethod::sizeForString(countLabel_->text(), ui::Font::systemFont(kTagFontSize),
+                                                 {ui::wScale(18), ui::hScale(18)})
+                      .width);
     const double inset = ui::hScale(4);
     const double height = std::max(0.0, bounds().size.height - 2 * inset);
     const double iconLeft = ui::wScale(11) - textWidth / 2;

@@ -3,7 +3,9 @@
 
 #include "platform/ui/ImageView.h"
 
-namespace ui { class Label; }
+namespace ui {
+class Label;
+}
 
 // The photo count on an album row's last thumbnail: a small dark plate with
 // a picture icon and the number, centred together.

@@ -30,11 +30,13 @@ double WNNavigationTransition::transitionDuration(const ui::ViewControllerContex
     return duration;
 }
 
-void WNNavigationTransition::animateTransition(
-    const std::shared_ptr<ui::ViewControllerContextTransitioning>& context) {
-    if (operation == ui::NavigationOperation::Pop) handlePopAnimation(context);
-    else if (operation == ui::NavigationOperation::Push) handlePushAnimation(context);
-    else placeWithoutAnimation(context);
+void WNNavigationTransition::animateTransition(const std::shared_ptr<ui::ViewControllerContextTransitioning>& context) {
+    if (operation == ui::NavigationOperation::Pop)
+        handlePopAnimation(context);
+    else if (operation == ui::NavigationOperation::Push)
+        handlePushAnimation(context);
+    else
+        placeWithoutAnimation(context);
 }
 
 void WNNavigationTransition::notifyTransitionDidComplete() {

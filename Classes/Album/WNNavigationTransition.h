@@ -4,7 +4,10 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ViewControllerTransitioning.h"
 
-namespace ui { class View; class ViewController; }
+namespace ui {
+class View;
+class ViewController;
+}  // namespace ui
 class PXDisplayer;
 class WNNavigationTransition;
 

@@ -3,18 +3,18 @@
 #include <cstdlib>
 
 #include "Classes/Comment/WNReplyDataManager.h"
-#include "Classes/Mine/Controller/Login/WNLoginViewController.h"
+#include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Helpers/WNServiceKeys.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
-#include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
-#include "NetworkService/Model/UserManager.h"
+#include "Classes/Mine/Controller/Login/WNLoginViewController.h"
 #include "Classes/Root/WNTabBarController.h"
 #include "Classes/Share/ShareAPIManager.h"
 #include "NetworkService/API/WNConfigAPI.h"
 #include "NetworkService/Model/UserInfo.h"
+#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/Model/WNDataModel.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerBigDataConfiguration.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
@@ -40,9 +40,9 @@
 #include "platform/sdk/PushClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageCache.h"
-#include "platform/ui/WKWebView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/UserNotifications.h"
+#include "platform/ui/WKWebView.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -67,7 +67,9 @@ AppDelegate::~AppDelegate() {
     if (currentReachability_) currentReachability_->stopNotifier();
 }
 
-std::shared_ptr<AppDelegate> AppDelegate::shared() { return std::dynamic_pointer_cast<AppDelegate>(WNAppState::shared()); }
+std::shared_ptr<AppDelegate> AppDelegate::shared() {
+    return std::dynamic_pointer_cast<AppDelegate>(WNAppState::shared());
+}
 
 void AppDelegate::setShared(std::shared_ptr<AppDelegate> delegate) { WNAppState::setShared(std::move(delegate)); }
 
@@ -128,8 +130,10 @@ void AppDelegate::setupMediaPlayerModule() {
     configuration->uid = user ? user->userId().value_or("") : "";
     QMMediaPlayerInfrastructureContext::registerApplicationWithConfiguration(configuration);
     const int port = QMMediaPlayerInfrastructureContext::cloudServicePort();
-    if (port > 0) step("player kit: media engine on 127.0.0.1:" + std::to_string(port));
-    else step("player kit: media engine did not start");
+    if (port > 0)
+        step("player kit: media engine on 127.0.0.1:" + std::to_string(port));
+    else
+        step("player kit: media engine did not start");
     installBulletLogoLoader();
 }
 
@@ -182,10 +186,10 @@ void AppDelegate::setImageCacheLimit() {
     // Web pages' pictures come through the same loader and caches as the
     // application's own.
     ui::WKWebView::setPictureSource([](const std::string& url, ui::HtmlPage::PictureArrived arrived) {
-        ImageLoader::shared().loadImage(url, 0,
-                                        [arrived = std::move(arrived)](const std::shared_ptr<ui::Image>& image,
-                                                                       const std::string&, ImageLoader::CacheType,
-                                                                       const std::string&) { arrived(image); });
+        ImageLoader::shared().loadImage(
+            url, 0,
+            [arrived = std::move(arrived)](const std::shared_ptr<ui::Image>& image, const std::string&,
+                                           ImageLoader::CacheType, const std::string&) { arrived(image); });
     });
     step("image cache limit");
 }
@@ -255,9 +259,8 @@ void AppDelegate::startPushService() {
 void AppDelegate::registerUserNotification() {
     if (systemVersion() >= 8) {
         auto& notifications = ui::UserNotifications::shared();
-        notifications.registerUserNotificationSettings(ui::UserNotificationType::Badge |
-                                                       ui::UserNotificationType::Sound |
-                                                       ui::UserNotificationType::Alert);
+        notifications.registerUserNotificationSettings(
+            ui::UserNotificationType::Badge | ui::UserNotificationType::Sound | ui::UserNotificationType::Alert);
         notifications.registerForRemoteNotifications();
     }
     step("notification permission");
@@ -310,14 +313,17 @@ void AppDelegate::pushSettingsTurnOnAndOff() {
     bool current = isPushSettingsTurnOn();
     auto& users = UserManager::sharedInstance();
     if (current != users.isPushSwitchOpened()) {
-        if (current) WNAnalyticsService::appSettingPushTurnOn();
-        else WNAnalyticsService::appSettingPushTurnDown();
+        if (current)
+            WNAnalyticsService::appSettingPushTurnOn();
+        else
+            WNAnalyticsService::appSettingPushTurnDown();
     }
     users.setIsPushSwitchOpened(current);
 }
 
 bool AppDelegate::isNetworkReachable() const {
-    return currentReachability_ && currentReachability_->currentReachabilityStatus() != net::NetworkStatus::NotReachable;
+    return currentReachability_ &&
+           currentReachability_->currentReachabilityStatus() != net::NetworkStatus::NotReachable;
 }
 
 std::shared_ptr<ui::ViewController> AppDelegate::firstViewController() const {

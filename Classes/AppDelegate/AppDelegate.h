@@ -13,8 +13,14 @@
 #include "platform/sdk/PushClientDelegate.h"
 #include "platform/ui/ApplicationDelegate.h"
 
-namespace net { class Reachability; }
-namespace ui { struct LocalNotification; class ViewController; class Window; }
+namespace net {
+class Reachability;
+}
+namespace ui {
+struct LocalNotification;
+class ViewController;
+class Window;
+}  // namespace ui
 class WNConfigAPI;
 class WNTabBarController;
 

@@ -1,7 +1,7 @@
 // How the application delegate routes pushes, reminders and their actions
 // to pages, and what it tells the push service client.
-#include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Album/WNAlbumDisplayerController.h"
+#include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
@@ -192,9 +192,8 @@ void AppDelegate::handleActionWithIdentifier(const std::string& identifier, cons
         auto start = WNUtitiesMethod::dateFromString(time, "yyyyMMddHHmmss");
         constexpr double kLaterLead = 300;
         if (start && start->timeIntervalSince(foundation::Date::now()) > kLaterLead)
-            WNUtitiesMethod::addMatchLocalNotification(matchId.value_or(""), time,
-                                                       textOf(userInfo, WNUtitiesMethod::kLocalNotifyMatchName),
-                                                       kLaterLead);
+            WNUtitiesMethod::addMatchLocalNotification(
+                matchId.value_or(""), time, textOf(userInfo, WNUtitiesMethod::kLocalNotifyMatchName), kLaterLead);
     } else if (identifier == kPlayAction) {
         playMatch(matchId);
     }
@@ -225,9 +224,9 @@ void AppDelegate::playMatch(const std::optional<std::string>& matchId) {
 void AppDelegate::loadNewsDetail(const std::string& newsId) {
     if (!WNNewsDetailViewController::isNumericNewsId(newsId)) {
         // The id goes into the detail request's path: only a number names an article.
-        logging::Log::logText(logging::kFlagWarning, 0, __FILE__, __func__, __LINE__,
-                              "news page not opened: the pushed id is not a number (" +
-                                  WNLogSecrets::maskedText(newsId) + ")");
+        logging::Log::logText(
+            logging::kFlagWarning, 0, __FILE__, __func__, __LINE__,
+            "news page not opened: the pushed id is not a number (" + WNLogSecrets::maskedText(newsId) + ")");
         return;
     }
     auto page = std::make_shared<WNNewsDetailViewController>(newsId);
@@ -243,10 +242,11 @@ void AppDelegate::specialTopicDetailViewController(const std::string& topicId) {
 
 void AppDelegate::loadWebViewController(const std::string& url) {
     if (!WNLoginWebViewController::isOpenableAddress(url)) {
-        logging::Log::logText(logging::kFlagWarning, 0, __FILE__, __func__, __LINE__,
-                              "push address not opened: only http and https addresses open (" +
-                                  WNLogSecrets::maskedText(url) + ")");
-        WNAlertMethod::sharedAlertManager().postProgressHudWithMessage(WNLoginWebViewController::kRefusedAddressMessage);
+        logging::Log::logText(
+            logging::kFlagWarning, 0, __FILE__, __func__, __LINE__,
+            "push address not opened: only http and https addresses open (" + WNLogSecrets::maskedText(url) + ")");
+        WNAlertMethod::sharedAlertManager().postProgressHudWithMessage(
+            WNLoginWebViewController::kRefusedAddressMessage);
         return;
     }
     auto page = std::make_shared<WNLoginWebViewController>();

@@ -8,8 +8,7 @@
 void WNApplication::sendEvent(const ui::Event& event) {
     const auto& touches = event.allTouches();
     if (!touches.empty() && touches.front() && touches.front()->phase() == ui::TouchPhase::Began) {
-        foundation::NotificationCenter::defaultCenter().post(kUINotificationForTouchEvent, nullptr,
-                                                             {{"data", &event}});
+        foundation::NotificationCenter::defaultCenter().post(kUINotificationForTouchEvent, nullptr, {{"data", &event}});
     }
     ui::Application::sendEvent(event);
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
 
-namespace ui { class Window; }
+namespace ui {
+class Window;
+}
 
 // The few app-wide questions pages ask: whether the network can be reached,
 // the window waiting views fall back on, whether the picture goes to AirPlay

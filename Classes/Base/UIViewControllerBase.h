@@ -1,7 +1,10 @@
 #pragma once
 #include <memory>
 
-namespace ui { class View; class ViewController; }
+namespace ui {
+class View;
+class ViewController;
+}  // namespace ui
 
 // The default content area every controller can have: the part of the
 // screen right of the 90w-wide left tab bar and below the 20-point status bar.

@@ -30,6 +30,8 @@ void UIViewControllerWNUtility::wn_tabBarHidden(ui::ViewController& controller, 
         tabs->tabBar().setHidden(hidden);
         tabs->tabBar().layoutSubviews();
     };
-    if (hidden || !animated) apply();
-    else ui::View::animate(kTabBarAnimationDuration, apply);
+    if (hidden || !animated)
+        apply();
+    else
+        ui::View::animate(kTabBarAnimationDuration, apply);
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
 
-namespace ui { class ViewController; }
+namespace ui {
+class ViewController;
+}
 
 // Helpers every controller can use: child embedding, the dark strip behind
 // the status bar, and hiding or showing the root tab bar.

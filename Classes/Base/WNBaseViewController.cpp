@@ -38,8 +38,10 @@ void WNBaseViewController::loadTipCommonView() { tipCommon = std::make_shared<Ti
 const std::shared_ptr<WNLoadingManager>& WNBaseViewController::loadingManager() {
     if (!loadingManager_) {
         std::shared_ptr<ui::View> host;
-        if (auto* navigation = navigationController()) host = navigation->view();
-        else if (auto appState = WNAppState::shared()) host = appState->window();
+        if (auto* navigation = navigationController())
+            host = navigation->view();
+        else if (auto appState = WNAppState::shared())
+            host = appState->window();
         loadingManager_ = std::make_shared<WNLoadingManager>(host);
     }
     return loadingManager_;

@@ -80,7 +80,8 @@ std::shared_ptr<WNNaviButton> WNViewController::makeBackButton() {
     back->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
     back->setImage(ui::Image::named("bt_back"), ui::ControlState::Normal);
     back->setImage(ui::Image::named("bt_back_press"), ui::ControlState::Highlighted);
-    back->addTarget(this, [this](ui::Control&) { backBtnAction(); }, ui::ControlEvent::TouchUpInside);
+    back->addTarget(
+        this, [this](ui::Control&) { backBtnAction(); }, ui::ControlEvent::TouchUpInside);
     return back;
 }
 
@@ -105,9 +106,8 @@ void WNViewController::loadDetailButtons() {
     layoutToolButtons();
 }
 
-void WNViewController::addToolButton(const std::shared_ptr<ui::Button>& button, const char* normal,
-                                     const char* second, unsigned secondState,
-                                     void (WNViewController::*action)(ui::Button&)) {
+void WNViewController::addToolButton(const std::shared_ptr<ui::Button>& button, const char* normal, const char* second,
+                                     unsigned secondState, void (WNViewController::*action)(ui::Button&)) {
     button->setImage(ui::Image::named(normal), ui::ControlState::Normal);
     button->setImage(ui::Image::named(second), secondState);
     button->addTarget(
@@ -130,13 +130,14 @@ void WNViewController::layoutToolButtons() {
         row[i]->makeConstraints([&](ui::ConstraintMaker& make) {
             make.size().equalTo(buttonSize);
             make.centerY().equalTo(ui::centerYOf(back));
-            if (i == 0) make.right().equalTo(ui::rightOf(bar)).offset(-ui::wScale(15));
-            else make.right().equalTo(ui::leftOf(row[i - 1])).offset(-gap);
+            if (i == 0)
+                make.right().equalTo(ui::rightOf(bar)).offset(-ui::wScale(15));
+            else
+                make.right().equalTo(ui::leftOf(row[i - 1])).offset(-gap);
         });
     }
-    titleLabel.lock()->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.right().lessThanOrEqualTo(ui::leftOf(row[3])).offset(-pad);
-    });
+    titleLabel.lock()->makeConstraints(
+        [&](ui::ConstraintMaker& make) { make.right().lessThanOrEqualTo(ui::leftOf(row[3])).offset(-pad); });
 }
 
 void WNViewController::changeTitle(const std::string& title) {

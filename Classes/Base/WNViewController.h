@@ -5,7 +5,12 @@
 
 #include "Classes/Base/WNBaseViewController.h"
 
-namespace ui { class Button; class Label; class LayoutConstraint; class View; }
+namespace ui {
+class Button;
+class Label;
+class LayoutConstraint;
+class View;
+}  // namespace ui
 class WNCommentButton;
 class WNNaviButton;
 

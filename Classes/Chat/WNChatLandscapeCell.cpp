@@ -26,12 +26,9 @@ WNChatLandscapeCell::WNChatLandscapeCell(ui::TableViewCellStyle style, std::stri
 
 std::string WNChatLandscapeCell::bubbleImageName() const {
     switch (WNChatSide::sideOf(match_.get(), chatInfo_ ? chatInfo_->user.get() : nullptr)) {
-        case WNChatSide::Left:
-            return "live_expand_danmaku_bule";
-        case WNChatSide::Right:
-            return "live_expand_danmaku_red";
-        default:
-            return "live_expand_danmaku_black";
+        case WNChatSide::Left: return "live_expand_danmaku_bule";
+        case WNChatSide::Right: return "live_expand_danmaku_red";
+        default: return "live_expand_danmaku_black";
     }
 }
 

@@ -32,12 +32,9 @@ std::shared_ptr<ui::Image> bubbleImage(const char* name) {
 ui::Color ringColour(const Match* match, const UserInfo* user) {
     if (!WNChatSide::hasTeams(match)) return ui::Color::clearColor();
     switch (WNChatSide::sideOf(match, user)) {
-        case WNChatSide::Left:
-            return WNUtitiesMethod::colorWithHexColorString(WNChatSide::kLeftColour);
-        case WNChatSide::Right:
-            return WNUtitiesMethod::colorWithHexColorString(WNChatSide::kRightColour);
-        default:
-            return ui::Color::lightGrayColor();
+        case WNChatSide::Left: return WNUtitiesMethod::colorWithHexColorString(WNChatSide::kLeftColour);
+        case WNChatSide::Right: return WNUtitiesMethod::colorWithHexColorString(WNChatSide::kRightColour);
+        default: return ui::Color::lightGrayColor();
     }
 }
 }  // namespace

@@ -48,14 +48,9 @@ void WNChatUserCell::setUserInfo(std::shared_ptr<UserInfo> user) {
     }
     ui::Color colour = ui::Color::lightGrayColor();
     switch (WNChatSide::sideOf(match_.get(), userInfo_.get())) {
-        case WNChatSide::Left:
-            colour = WNUtitiesMethod::colorWithHexColorString(WNChatSide::kLeftColour);
-            break;
-        case WNChatSide::Right:
-            colour = WNUtitiesMethod::colorWithHexColorString(WNChatSide::kRightColour);
-            break;
-        default:
-            break;
+        case WNChatSide::Left: colour = WNUtitiesMethod::colorWithHexColorString(WNChatSide::kLeftColour); break;
+        case WNChatSide::Right: colour = WNUtitiesMethod::colorWithHexColorString(WNChatSide::kRightColour); break;
+        default: break;
     }
     iconView_->layer().borderColor = colour;
     nicknameLabel_->setTextColor(colour);

@@ -3,7 +3,9 @@
 
 #include "platform/ui/View.h"
 
-namespace ui { class Label; }
+namespace ui {
+class Label;
+}
 
 // The comment list's header: a thin top line, an accent bar, "精彩评论" and
 // the count "共N条"; or an empty view of height 0 when made without header.

@@ -50,8 +50,7 @@ long likeCountOf(const std::string& text) {
 
 }  // namespace
 
-WNCommentListCell::WNCommentListCell(ui::TableViewCellStyle style, double cellWidth,
-                                     const std::string& reuseIdentifier)
+WNCommentListCell::WNCommentListCell(ui::TableViewCellStyle style, double cellWidth, const std::string& reuseIdentifier)
     : ui::TableViewCell(style, reuseIdentifier), cellWidth_(cellWidth), textWidth_(cellWidth - W(56)) {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     setBackgroundColor(ui::Color::clearColor());
@@ -72,14 +71,16 @@ void WNCommentListCell::buildViews() {
     replyBtn_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
     replyBtn_->setImage(ui::Image::named("news_ic_reply_nor"));
     replyBtn_->setImage(ui::Image::named("news_ic_comment_press"), ui::ControlState::Highlighted);
-    replyBtn_->addTarget(this, [this](ui::Control&) { replyBtnTouched(); }, ui::ControlEvent::TouchUpInside);
+    replyBtn_->addTarget(
+        this, [this](ui::Control&) { replyBtnTouched(); }, ui::ControlEvent::TouchUpInside);
     replyCount_ = WNCommentCellLook::label(12, kCountColor);
 
     likeBtn_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
     likeBtn_->setImage(ui::Image::named("news_ic_favourite_nor"));
     likeBtn_->setImage(ui::Image::named("news_ic_favourite_press"), ui::ControlState::Highlighted);
     likeBtn_->setImage(ui::Image::named("news_ic_favourite_press"), ui::ControlState::Selected);
-    likeBtn_->addTarget(this, [this](ui::Control&) { likeBtnTouched(); }, ui::ControlEvent::TouchUpInside);
+    likeBtn_->addTarget(
+        this, [this](ui::Control&) { likeBtnTouched(); }, ui::ControlEvent::TouchUpInside);
     likeCountLabel_ = WNCommentCellLook::label(12, kCountColor);
 
     tableview_ = std::make_shared<ui::TableView>();
@@ -112,8 +113,8 @@ std::vector<std::shared_ptr<WNCommentModel>> WNCommentListCell::repliesToShow(co
 }
 
 double WNCommentListCell::refreshSelfHeight(const WNCommentModel& model, double cellWidth) {
-    double height = H(18) + commentmeasures::lineHeight(13) + H(12) + commentContentHeight(model.content, replyWidth(cellWidth)) +
-                    H(12) + H(17);
+    double height = H(18) + commentmeasures::lineHeight(13) + H(12) +
+                    commentContentHeight(model.content, replyWidth(cellWidth)) + H(12) + H(17);
     if (!model.comments.empty()) {
         height += repliesHeight(model, repliesToShow(model), cellWidth);
         if (model.isMore) height += H(kRepliesFooterHeight);
@@ -153,11 +154,12 @@ void WNCommentListCell::refreshSelfContent(const std::shared_ptr<WNCommentModel>
         {replyBtn_->frame().origin.x - (W(15) - W(8)) - digits.width, 0, digits.width, digits.height});
     likeBtn_->setSelected(model->isLike);
     likeCountLabel_->setTextColor(ui::Color::hex(likeBtn_->isSelected() ? kLikedColor : kCountColor));
-    likeBtn_->setFrame({likeCountLabel_->frame().origin.x - button, content_->frame().maxY() + H(15) - W(8), button,
-                        button});
+    likeBtn_->setFrame(
+        {likeCountLabel_->frame().origin.x - button, content_->frame().maxY() + H(15) - W(8), button, button});
     const double middle = likeBtn_->center().y;
-    for (const auto& view : {std::static_pointer_cast<ui::View>(likeCountLabel_),
-                             std::static_pointer_cast<ui::View>(replyBtn_), std::static_pointer_cast<ui::View>(replyCount_)})
+    for (const auto& view :
+         {std::static_pointer_cast<ui::View>(likeCountLabel_), std::static_pointer_cast<ui::View>(replyBtn_),
+          std::static_pointer_cast<ui::View>(replyCount_)})
         view->setCenter({view->center().x, middle});
 
     showReply_ = repliesToShow(*model);
@@ -213,7 +215,8 @@ const std::shared_ptr<ui::View>& WNCommentListCell::footerView() {
     // The arrow stands right of the title.
     button->setTitleEdgeInsets({0, -arrowWidth, 0, arrowWidth + W(5)});
     button->setImageEdgeInsets({0, title.width + W(5), 0, -title.width});
-    button->addTarget(this, [this](ui::Control&) { changeReplyCount(); }, ui::ControlEvent::TouchUpInside);
+    button->addTarget(
+        this, [this](ui::Control&) { changeReplyCount(); }, ui::ControlEvent::TouchUpInside);
     footerView_->addSubview(button);
     footerBtn_ = button;
     return footerView_;
@@ -223,8 +226,7 @@ void WNCommentListCell::setFooterSelected(bool selected) {
     auto button = footerBtn_.lock();
     if (!button) return;
     button->setSelected(selected);
-    if (button->imageView())
-        button->imageView()->setTransform(ui::AffineTransform::makeRotation(selected ? M_PI : 0));
+    if (button->imageView()) button->imageView()->setTransform(ui::AffineTransform::makeRotation(selected ? M_PI : 0));
 }
 
 void WNCommentListCell::replyBtnTouched() {

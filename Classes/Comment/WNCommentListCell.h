@@ -20,9 +20,7 @@ class TableView;
 // and like buttons with their counts, and the replies in a table that does
 // not scroll. More than three replies are shown collapsed to three under an
 // "展开"/"收起" footer. The height comes from the record alone.
-class WNCommentListCell : public ui::TableViewCell,
-                          public ui::TableViewDataSource,
-                          public ui::TableViewDelegate {
+class WNCommentListCell : public ui::TableViewCell, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr const char* kReuseIdentifier = "commentCellId";
     static constexpr const char* kOwnReplyTip = "不能回复自己";

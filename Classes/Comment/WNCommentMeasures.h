@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/ui/Font.h"
 #include "Classes/Helpers/Views/WNDesignUnits.h"
+#include "platform/ui/Font.h"
 
 // The comment views' measures: the design units and line heights.
 namespace commentmeasures {

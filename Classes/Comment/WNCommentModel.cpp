@@ -86,6 +86,7 @@ std::shared_ptr<WNCommentTopic> WNCommentTopic::commentTopicWithDict(const json&
     auto id = object.find("topic_id");
     // An answer without a topic id names no topic: "(null)" must never
     // reach the service as one.
-    topic->hasTopicId_ = id != object.end() && (id->is_number_integer() || (id->is_string() && !id->get_ref<const std::string&>().empty()));
+    topic->hasTopicId_ = id != object.end() &&
+                         (id->is_number_integer() || (id->is_string() && !id->get_ref<const std::string&>().empty()));
     return topic;
 }

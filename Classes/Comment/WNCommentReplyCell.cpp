@@ -75,8 +75,8 @@ void WNCommentReplyCell::refreshSelfContent(const std::shared_ptr<WNCommentModel
     nickName_->setFrame({avatarRight + W(12), H(12), cellWidth_ - 3 * W(12) - time.width - avatarRight,
                          commentmeasures::lineHeight(13)});
     createTime_->setText(reply->create_time);
-    createTime_->setFrame({cellWidth_ - W(12) - time.width, nickName_->center().y - time.height / 2, time.width,
-                           time.height});
+    createTime_->setFrame(
+        {cellWidth_ - W(12) - time.width, nickName_->center().y - time.height / 2, time.width, time.height});
 
     content_->setText(reply->content);
     const double width = replyContentWidth(cellWidth_);

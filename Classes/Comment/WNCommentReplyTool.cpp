@@ -13,7 +13,8 @@ using commentmeasures::H;
 using commentmeasures::W;
 
 WNCommentReplyTool::WNCommentReplyTool(bool fullScreen)
-    : leftMatgin_(W(fullScreen ? 159.5 : 10)), label_(std::make_shared<ui::Label>()),
+    : leftMatgin_(W(fullScreen ? 159.5 : 10)),
+      label_(std::make_shared<ui::Label>()),
       lineView_(std::make_shared<ui::View>()) {
     setBackgroundColor(ui::Color::hex("#fdfdfd"));
     label_->layer().cornerRadius = W(4);
@@ -23,8 +24,8 @@ WNCommentReplyTool::WNCommentReplyTool(bool fullScreen)
     label_->setTextColor(ui::Color::hex("#888b95"));
     label_->setText(kPrompt);
     label_->setUserInteractionEnabled(true);
-    label_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-        [this](ui::GestureRecognizer&) { labelTouchUpInside(); }));
+    label_->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { labelTouchUpInside(); }));
     addSubview(label_);
     lineView_->setBackgroundColor(ui::Color::hex("#abadb2"));
     addSubview(lineView_);

@@ -3,7 +3,9 @@
 
 #include "platform/ui/View.h"
 
-namespace ui { class Label; }
+namespace ui {
+class Label;
+}
 class WNCommentViewController;
 
 // The comment entry bar under a comment list: a rounded box reading

@@ -28,7 +28,9 @@ long countOf(const nlohmann::json& value) { return jsonmodel::integerOf<long>(va
 }  // namespace
 
 WNCommentViewController::WNCommentViewController(double contentWidth, bool showHeader)
-    : width_(contentWidth), showHeader_(showHeader), height_(initialListHeight()),
+    : width_(contentWidth),
+      showHeader_(showHeader),
+      height_(initialListHeight()),
       headerView_(std::make_shared<WNCommentHeaderView>(showHeader, contentWidth)) {
     backgroundViewHeight_ = height_ - headerView_->frame().size.height;
 }
@@ -89,8 +91,9 @@ void WNCommentViewController::loadTopic(Model model, bool withComments, Block co
         "", sourceTitle_, sourceId_, "0", "0", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
         [weak, this, generation, model, withComments, completion](int status, const std::string& reply) {
             if (!weak.lock() || generation != generation_) return;
-            auto topic = status == 0 ? WNCommentTopic::commentTopicWithDict(nlohmann::json::parse(reply, nullptr, false))
-                                     : nullptr;
+            auto topic = status == 0
+                             ? WNCommentTopic::commentTopicWithDict(nlohmann::json::parse(reply, nullptr, false))
+                             : nullptr;
             // No topic id is no topic: nothing may go to a topic "(null)".
             if (!topic || !topic->hasTopicId()) {
                 if (auto delegate = delegate_.lock()) delegate->commentViewFailedRequestTopic();
@@ -201,8 +204,10 @@ void WNCommentViewController::acceptNextPage(const std::string& reply, Block com
     bool isArray = false;
     size_t count = 0;
     auto models = reply.empty() ? std::vector<Model>{} : modelsOf(reply, isArray, count, nullptr);
-    if (isArray && count < kFullPage) shouldLoadMore_ = false;
-    else shouldLoadMore_ = true;
+    if (isArray && count < kFullPage)
+        shouldLoadMore_ = false;
+    else
+        shouldLoadMore_ = true;
     auto list = commentList_;
     list.insert(list.end(), models.begin(), models.end());
     commentList_ = std::move(list);
@@ -311,7 +316,7 @@ int WNCommentViewController::numberOfRowsInSection(ui::TableView&, int) {
 }
 
 std::shared_ptr<ui::TableViewCell> WNCommentViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                 const ui::IndexPath& indexPath) {
+                                                                                  const ui::IndexPath& indexPath) {
     auto cell = std::dynamic_pointer_cast<WNCommentListCell>(
         tableView.dequeueReusableCellWithIdentifier(WNCommentListCell::kReuseIdentifier));
     if (!cell) {

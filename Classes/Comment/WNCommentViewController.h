@@ -20,7 +20,9 @@ class WNCommentModel;
 class WNCommentTopic;
 class WNRefreshScrollView;
 class WNRefreshTableView;
-namespace ui { class View; }
+namespace ui {
+class View;
+}
 
 // The comments of one subject (a news item, a topic, an album, a match),
 // embedded by its page as a child controller. The page sets it up in this

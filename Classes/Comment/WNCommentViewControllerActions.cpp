@@ -35,9 +35,7 @@ bool commentNetworkReachable() {
 
 }  // namespace
 
-void WNCommentViewController::setLoginPresenter(LoginPresenter presenter) {
-    loginPresenter() = std::move(presenter);
-}
+void WNCommentViewController::setLoginPresenter(LoginPresenter presenter) { loginPresenter() = std::move(presenter); }
 
 std::string WNCommentViewController::likeKey(const std::string& commentId) {
     const auto& user = UserManager::sharedInstance().userInfo();
@@ -77,13 +75,14 @@ void WNCommentViewController::checkUser() {
     if (!user->boolValue("isIdentify")) return openBindPhonePage();
     if (WNReplyDataManager::instance().isLoginSSO()) return openComposer();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    WNReplyDataManager::instance().loginSSOWithUserID(
-        user->userId().value_or(""), user->text("nickName").value_or(""), user->text("avatar").value_or(""), "",
-        [weak, this](bool succeeded) {
-            if (!weak.lock()) return;
-            if (!succeeded) return showTopicFailureTip();
-            if (!sourceTitle_.empty() && !sourceId_.empty()) openComposer();
-        });
+    WNReplyDataManager::instance().loginSSOWithUserID(user->userId().value_or(""), user->text("nickName").value_or(""),
+                                                      user->text("avatar").value_or(""), "",
+                                                      [weak, this](bool succeeded) {
+                                                          if (!weak.lock()) return;
+                                                          if (!succeeded) return showTopicFailureTip();
+                                                          if (!sourceTitle_.empty() && !sourceId_.empty())
+                                                              openComposer();
+                                                      });
 }
 
 void WNCommentViewController::openComposer() {

@@ -81,11 +81,13 @@ void WNReplyViewController::buildViews() {
     btnView_->addSubview(separatorLine_);
 
     cancelBtn_ = composerTitleButton("取消", "#999999");
-    cancelBtn_->addTarget(this, [this](ui::Control&) { dismissReplyView(); }, ui::ControlEvent::TouchUpInside);
+    cancelBtn_->addTarget(
+        this, [this](ui::Control&) { dismissReplyView(); }, ui::ControlEvent::TouchUpInside);
     btnView_->addSubview(cancelBtn_);
     sendBtn_ = composerTitleButton("发布", "#00cfd1");
     sendBtn_->setTitleColor(ui::Color::hex("#00c4c6"), ui::ControlState::Highlighted);
-    sendBtn_->addTarget(this, [this](ui::Control&) { sendAction(); }, ui::ControlEvent::TouchUpInside);
+    sendBtn_->addTarget(
+        this, [this](ui::Control&) { sendAction(); }, ui::ControlEvent::TouchUpInside);
     btnView_->addSubview(sendBtn_);
 
     commentTitle_ = std::make_shared<ui::Label>();
@@ -209,17 +211,20 @@ void WNReplyViewController::handleAnswer(const std::string& text, int status, co
     auto delegate = delegate_.lock();
     std::string id;
     if (status != 0 || reply.empty()) {
-        WN_LOG_ERROR_TEXT("评论失败 error.code:" + std::to_string(status) + ", error.userInfo:" + withoutLineFeeds(reply));
+        WN_LOG_ERROR_TEXT("评论失败 error.code:" + std::to_string(status) +
+                          ", error.userInfo:" + withoutLineFeeds(reply));
     } else {
         auto json = nlohmann::json::parse(reply, nullptr, false);
         auto value = json.is_object() ? json.find("id") : json.end();
         if (json.is_object() && value != json.end()) {
-            if (value->is_number_integer()) id = value->dump();
-            else if (value->is_string()) id = value->get<std::string>();
+            if (value->is_number_integer())
+                id = value->dump();
+            else if (value->is_string())
+                id = value->get<std::string>();
         }
         if (foundation::integerFromText<int64_t>(id).value_or(0) < 1) {
-            WN_LOG_ERROR_TEXT("评论发送失败 topicId:" + topicId_ + ", comment:" + text + ", replyCommentID:" + commentId_ +
-                              ", statusCode:0, responseStr:" + withoutLineFeeds(reply));
+            WN_LOG_ERROR_TEXT("评论发送失败 topicId:" + topicId_ + ", comment:" + text + ", replyCommentID:" +
+                              commentId_ + ", statusCode:0, responseStr:" + withoutLineFeeds(reply));
             id.clear();
         }
     }
@@ -248,7 +253,8 @@ std::shared_ptr<WNCommentModel> WNReplyViewController::localCopy(const std::stri
     model->from = kLocalFrom;
     if (const auto& user = UserManager::sharedInstance().userInfo()) {
         std::string nickname = user->text("nickName").value_or("");
-        if (NSStringRemoveEmoji::isIncludingEmoji(nickname)) nickname = NSStringRemoveEmoji::stringByRemovingEmoji(nickname);
+        if (NSStringRemoveEmoji::isIncludingEmoji(nickname))
+            nickname = NSStringRemoveEmoji::stringByRemovingEmoji(nickname);
         model->nickname = nickname;
         model->avatarImg_url = user->text("avatar").value_or("");
         model->isv_refer_id = user->userId().value_or("");

@@ -64,8 +64,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
-    bool textViewShouldChangeText(ui::TextView& textView, ui::TextRange range,
-                                  const std::string& replacement) override;
+    bool textViewShouldChangeText(ui::TextView& textView, ui::TextRange range, const std::string& replacement) override;
     void textViewDidChange(ui::TextView& textView) override;
     void textViewDidChangeSelection(ui::TextView& textView) override;
 

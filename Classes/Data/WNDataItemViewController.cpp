@@ -119,7 +119,8 @@ std::vector<std::string> WNDataItemViewController::categoryNamesForMagicView(PXM
 }
 
 std::shared_ptr<ui::Button> WNDataItemViewController::magicViewCategoryItemForIndex(PXMagicView& magicView, size_t) {
-    if (auto item = magicView.dequeueReusableCatItemWithIdentifier(WNDataItemViewController::kItemIdentifier)) return item;
+    if (auto item = magicView.dequeueReusableCatItemWithIdentifier(WNDataItemViewController::kItemIdentifier))
+        return item;
     auto item = WNLiveHeaderItem::buttonWithType(ui::ButtonType::Custom, true);
     item->arrowImage()->setImage(ui::Image::named(kArrowImage));
     item->arrowImage()->sizeToFit();
@@ -130,7 +131,7 @@ std::shared_ptr<ui::Button> WNDataItemViewController::magicViewCategoryItemForIn
 }
 
 std::shared_ptr<ui::ViewController> WNDataItemViewController::magicViewViewControllerForIndex(PXMagicView& magicView,
-                                                                                             size_t index) {
+                                                                                              size_t index) {
     auto page = std::dynamic_pointer_cast<WNRankViewController>(
         magicView.dequeueReusableViewControllerWithIdentifier(WNDataItemViewController::kPageIdentifier));
     if (!page) page = std::make_shared<WNRankViewController>();

@@ -2,9 +2,9 @@
 
 #include "Classes/Base/UIViewControllerWNUtility.h"
 #include "Classes/Data/WNDataItemViewController.h"
+#include "Classes/Data/WNLoadFailureTip.h"
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
-#include "Classes/Data/WNLoadFailureTip.h"
 #include "Classes/Helpers/TipTool.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
@@ -58,8 +58,8 @@ void WNDataViewController::viewDidLoad() {
 void WNDataViewController::viewWillLayoutSubviews() {
     ui::Rect page = view()->bounds();
     double left = ui::wScale(90);
-    magicController()->view()->setFrame(
-        {left, kStatusStripHeight, std::max(0.0, page.width() - left), std::max(0.0, page.height() - kStatusStripHeight)});
+    magicController()->view()->setFrame({left, kStatusStripHeight, std::max(0.0, page.width() - left),
+                                         std::max(0.0, page.height() - kStatusStripHeight)});
 }
 
 void WNDataViewController::requestMenus() {
@@ -108,7 +108,8 @@ void WNDataViewController::updateWithAnswer(WNRequest& request, bool success) {
 }
 
 std::shared_ptr<ui::Button> WNDataViewController::magicViewCategoryItemForIndex(PXMagicView& magicView, size_t) {
-    if (auto item = magicView.dequeueReusableCatItemWithIdentifier(WNDataItemViewController::kItemIdentifier)) return item;
+    if (auto item = magicView.dequeueReusableCatItemWithIdentifier(WNDataItemViewController::kItemIdentifier))
+        return item;
     auto item = std::make_shared<ui::Button>(ui::ButtonType::Custom);
     item->setTitleColor(ui::Color::rgb(130, 176, 207), ui::ControlState::Normal);
     item->setTitleColor(WNUtitiesMethod::colorWithHexColorString("#00cfd1"), ui::ControlState::Selected);
@@ -117,7 +118,7 @@ std::shared_ptr<ui::Button> WNDataViewController::magicViewCategoryItemForIndex(
 }
 
 std::shared_ptr<ui::ViewController> WNDataViewController::magicViewViewControllerForIndex(PXMagicView& magicView,
-                                                                                      size_t index) {
+                                                                                          size_t index) {
     auto page = std::dynamic_pointer_cast<WNDataItemViewController>(
         magicView.dequeueReusableViewControllerWithIdentifier(WNDataItemViewController::kPageIdentifier));
     if (!page) page = std::make_shared<WNDataItemViewController>();

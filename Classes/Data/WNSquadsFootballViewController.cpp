@@ -5,8 +5,8 @@
 
 #include "Classes/Data/Squads/WNFootballSquadsView.h"
 #include "Classes/Data/Squads/WNFootballTable.h"
-#include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Data/WNLoadFailureTip.h"
+#include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Helpers/TipTool.h"
 #include "Classes/Helpers/WNViewUtility.h"
 #include "NetworkService/API/WNSquadsAPI.h"
@@ -73,7 +73,8 @@ void WNSquadsFootballViewController::loadFootballSquadsTabel() {
     squadsTableLeft_ = ui::make<WNFootballSquadsTable>(ui::Rect{leftX, top, width, kStarterRows * row});
     squadsTableRight_ = ui::make<WNFootballSquadsTable>(ui::Rect{rightX, top, width, kStarterRows * row});
     double subTop = top + kStarterRows * row;
-    substitutionTableLeft_ = ui::make<WNWNFootballSubstitutionTable>(ui::Rect{leftX, subTop, width, kSubstituteRows * row});
+    substitutionTableLeft_ =
+        ui::make<WNWNFootballSubstitutionTable>(ui::Rect{leftX, subTop, width, kSubstituteRows * row});
     substitutionTableRight_ =
         ui::make<WNWNFootballSubstitutionTable>(ui::Rect{rightX, subTop, width, kSubstituteRows * row});
     for (const std::shared_ptr<ui::View>& table : std::initializer_list<std::shared_ptr<ui::View>>{
@@ -121,8 +122,9 @@ void WNSquadsFootballViewController::loadTeamBadge() {
 }
 
 void WNSquadsFootballViewController::showFootballSquads(bool show) {
-    for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{
-             leftView_, rightView_, squadsTableLeft_, squadsTableRight_, substitutionTableLeft_, substitutionTableRight_})
+    for (const std::shared_ptr<ui::View>& view :
+         std::initializer_list<std::shared_ptr<ui::View>>{leftView_, rightView_, squadsTableLeft_, squadsTableRight_,
+                                                          substitutionTableLeft_, substitutionTableRight_})
         view->setHidden(!show);
 }
 

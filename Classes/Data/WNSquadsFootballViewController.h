@@ -14,7 +14,6 @@ class WNWNFootballSubstitutionTable;
 // of the match are shown.
 class WNSquadsFootballViewController : public WNSquadsViewController, public RequestCallBackDelegate {
 public:
-
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
@@ -30,7 +29,9 @@ public:
     const std::shared_ptr<WNFootballSquadsView>& rightView() const { return rightView_; }
     const std::shared_ptr<WNFootballSquadsTable>& squadsTableLeft() const { return squadsTableLeft_; }
     const std::shared_ptr<WNFootballSquadsTable>& squadsTableRight() const { return squadsTableRight_; }
-    const std::shared_ptr<WNWNFootballSubstitutionTable>& substitutionTableLeft() const { return substitutionTableLeft_; }
+    const std::shared_ptr<WNWNFootballSubstitutionTable>& substitutionTableLeft() const {
+        return substitutionTableLeft_;
+    }
     const std::shared_ptr<WNWNFootballSubstitutionTable>& substitutionTableRight() const {
         return substitutionTableRight_;
     }

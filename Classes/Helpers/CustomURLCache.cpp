@@ -145,9 +145,8 @@ std::optional<net::CachedURLResponse> CustomURLCache::dataFromRequest(const net:
         std::lock_guard lock(state_->mutex);
         if (!state_->responseDictionary.insert(url).second) return std::nullopt;  // a fetch is under way
     }
-    fetch_(request, [state = state_, url, started](const net::HttpResult& result) {
-        fetchEnded(state, url, started, result);
-    });
+    fetch_(request,
+           [state = state_, url, started](const net::HttpResult& result) { fetchEnded(state, url, started, result); });
     return std::nullopt;
 }
 

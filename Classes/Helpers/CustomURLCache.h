@@ -10,7 +10,9 @@
 #include "platform/net/HttpResult.h"
 #include "platform/net/URLCache.h"
 
-namespace net { class HttpSession; }
+namespace net {
+class HttpSession;
+}
 
 // An answer cache that keeps GET bodies as files under <diskPath>/URLCACHE
 // for cacheTime seconds, so web content shows again without the network.

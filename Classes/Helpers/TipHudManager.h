@@ -26,7 +26,9 @@ public:
     // The core show: replaces any HUD at once; a negative duration stays up.
     void showMessage(const std::string& message, Mode mode, double duration, Completion completion);
     void showMessage(const std::string& message) { showMessage(message, Mode::Text, kForever, nullptr); }
-    void showMessage(const std::string& message, double duration) { showMessage(message, Mode::Text, duration, nullptr); }
+    void showMessage(const std::string& message, double duration) {
+        showMessage(message, Mode::Text, duration, nullptr);
+    }
     void showMessage(const std::string& message, double duration, Completion completion) {
         showMessage(message, Mode::Text, duration, std::move(completion));
     }

@@ -2,7 +2,9 @@
 #include <memory>
 #include <string>
 
-namespace ui { class ProgressHud; }
+namespace ui {
+class ProgressHud;
+}
 
 // Application-wide messages on the key window.
 class WNAlertMethod {

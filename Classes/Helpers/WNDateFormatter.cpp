@@ -25,8 +25,10 @@ ClockParts clockParts(int seconds) {
 
 std::string printed(const char* format, ClockParts parts, bool withHours) {
     char text[48];
-    if (withHours) std::snprintf(text, sizeof text, format, parts.hours, parts.minutes, parts.seconds);
-    else std::snprintf(text, sizeof text, format, parts.minutes, parts.seconds);
+    if (withHours)
+        std::snprintf(text, sizeof text, format, parts.hours, parts.minutes, parts.seconds);
+    else
+        std::snprintf(text, sizeof text, format, parts.minutes, parts.seconds);
     return text;
 }
 
@@ -62,7 +64,8 @@ int WNDateFormatter::daysFromToday(foundation::Date date) {
 
 std::string WNDateFormatter::dayOfWeek(const std::optional<std::string>& timestamp) {
     auto date = timestamp ? dateOfTimestamp(*timestamp) : foundation::Date::now();
-    return foundation::DateFormatter("EEE", foundation::TimeZone::gmt(), foundation::Locale::named("en_US")).string(date);
+    return foundation::DateFormatter("EEE", foundation::TimeZone::gmt(), foundation::Locale::named("en_US"))
+        .string(date);
 }
 
 int WNDateFormatter::dayOfWeekType(const std::optional<std::string>& weekday) {
@@ -124,7 +127,8 @@ std::string WNDateFormatter::getCallDate(const std::string& timestamp) {
 std::map<std::string, std::string> WNDateFormatter::getCallDateGrouping(const std::string& timestamp) {
     auto date = dateOfTimestamp(timestamp);
     int days = daysFromToday(date);
-    if (days == 0 || days == 1) return {{"strdate", days == 0 ? "今天" : "昨天"}, {"strtime", formatted(date, " a hh:mm")}};
+    if (days == 0 || days == 1)
+        return {{"strdate", days == 0 ? "今天" : "昨天"}, {"strtime", formatted(date, " a hh:mm")}};
     if (days >= 2 && days <= 6 && isDateCurrentWeek(timestamp))
         return {{"strdate", formatted(date, "EEE")}, {"strtime", formatted(date, "EEE a HH:mm")}};
     return {{"strdate", formatted(date, "yyyy-MM-dd ")}, {"strtime", formatted(date, "yyyy-MM-dd a HH:mm")}};

@@ -25,9 +25,9 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/TextMeasurer.h"
 
 namespace {
 
@@ -55,8 +55,10 @@ ui::Color WNUtitiesMethod::colorWithHexColorString(const std::string& text, doub
     if (text.size() <= 5) return black;
     std::string digits = text;
     std::transform(digits.begin(), digits.end(), digits.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (digits.rfind("0x", 0) == 0) digits.erase(0, 2);
-    else if (digits.rfind("#", 0) == 0) digits.erase(0, 1);
+    if (digits.rfind("0x", 0) == 0)
+        digits.erase(0, 2);
+    else if (digits.rfind("#", 0) == 0)
+        digits.erase(0, 1);
     if (digits.size() != 6) return black;
     return {leadingHexValue(digits.substr(0, 2)) / 255.0, leadingHexValue(digits.substr(2, 2)) / 255.0,
             leadingHexValue(digits.substr(4, 2)) / 255.0, alpha};
@@ -124,7 +126,9 @@ std::string WNUtitiesMethod::formattermmssDate(double seconds) {
 std::string WNUtitiesMethod::getMatchName(const Match& match) {
     // A field the match lacks is written "(null)" and every "(null)" then
     // taken out again, so the name is never left with a placeholder.
-    auto field = [&match](const char* name) { return match.isNil(name) ? std::string("(null)") : match.stringValue(name); };
+    auto field = [&match](const char* name) {
+        return match.isNil(name) ? std::string("(null)") : match.stringValue(name);
+    };
     std::string name = field("gameSType") + " " + field("round") + field("matchName");
     const std::string null = "(null)";
     for (size_t at = name.find(null); at != std::string::npos; at = name.find(null, at)) name.erase(at, null.size());
@@ -261,8 +265,8 @@ void dropFinishedHeartbeats(double now) {
 void WNUtitiesMethod::heartbeatView(const std::shared_ptr<ui::View>& view, double repeatCount, double maxSize,
                                     double durationPerBeat) {
     if (!view || durationPerBeat <= 0.1) return;
-    KeyframeAnimation animation{"transform", {0.8, maxSize, maxSize - 0.3, 1.0}, {0.05, 0.2, 0.6, 1.0},
-                                durationPerBeat, repeatCount, true};
+    KeyframeAnimation animation{
+        "transform", {0.8, maxSize, maxSize - 0.3, 1.0}, {0.05, 0.2, 0.6, 1.0}, durationPerBeat, repeatCount, true};
     double now = foundation::Clock::nowSeconds();
     dropFinishedHeartbeats(now);
     double beats = repeatCount > 0 ? repeatCount : 1;
@@ -305,7 +309,10 @@ void WNUtitiesMethod::addRightBarButtonItemForSearchInController(ui::ViewControl
     button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
     button->sizeToFit();
     button->addTarget(
-        &controller, [action = std::move(action)](ui::Control&) { if (action) action(); },
+        &controller,
+        [action = std::move(action)](ui::Control&) {
+            if (action) action();
+        },
         ui::ControlEvent::TouchUpInside);
     controller.navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(button));
 }
@@ -333,8 +340,7 @@ std::optional<double> bottomInset(const ui::View& subview, const ui::View& super
         if (isEqualityTo(*c, ui::LayoutAttribute::Bottom, &superview, ui::LayoutAttribute::Bottom))
             return -c->constant();
     for (const auto& c : superview.constraints())
-        if (isEqualityTo(*c, ui::LayoutAttribute::Bottom, &subview, ui::LayoutAttribute::Bottom))
-            return c->constant();
+        if (isEqualityTo(*c, ui::LayoutAttribute::Bottom, &subview, ui::LayoutAttribute::Bottom)) return c->constant();
     return std::nullopt;
 }
 

@@ -10,7 +10,12 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 
-namespace ui { class Button; class Image; class View; class ViewController; }
+namespace ui {
+class Button;
+class Image;
+class View;
+class ViewController;
+}  // namespace ui
 struct Menu;
 class Match;
 

@@ -38,7 +38,7 @@ std::string WNUtitiesMethod::dataWithImage(const std::shared_ptr<ui::Image>& ima
 }
 
 std::shared_ptr<ui::Image> WNUtitiesMethod::imageCompressForWidth(const std::shared_ptr<ui::Image>& image,
-                                                                   double targetWidth) {
+                                                                  double targetWidth) {
     if (!image || !image->bitmap() || image->size().width <= 0 || targetWidth < 1) return nullptr;
     double height = std::round(image->size().height * targetWidth / image->size().width);
     return redrawn(*image, {targetWidth, std::max(height, 1.0)});

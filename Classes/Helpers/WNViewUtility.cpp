@@ -40,8 +40,10 @@ std::shared_ptr<WNLoadingManager> WNViewUtility::loadingManager(const std::share
 void WNViewUtility::setLoadingManager(const std::shared_ptr<ui::View>& view,
                                       std::shared_ptr<WNLoadingManager> manager) {
     if (!view) return;
-    if (manager) associations()[view.get()] = {view, std::move(manager)};
-    else associations().erase(view.get());
+    if (manager)
+        associations()[view.get()] = {view, std::move(manager)};
+    else
+        associations().erase(view.get());
 }
 
 void WNViewUtility::wn_showLoading(const std::shared_ptr<ui::View>& view) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
 
-namespace ui { class View; }
+namespace ui {
+class View;
+}
 class WNLoadingManager;
 
 // Extensions every view gets: its own loading indicator (kept with the view

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Classes/Helpers/Views/UIViewWNUISetting.h"
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/PXCalendarFlowLayout.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -207,8 +207,8 @@ std::optional<ui::EdgeInsets> PXCalendarView::insetForSectionAtIndex(ui::Collect
                           kSectionInsetHorizontal};
 }
 
-std::optional<ui::Size> PXCalendarView::referenceSizeForHeaderInSection(ui::CollectionView&,
-                                                                        ui::CollectionViewLayout&, int section) {
+std::optional<ui::Size> PXCalendarView::referenceSizeForHeaderInSection(ui::CollectionView&, ui::CollectionViewLayout&,
+                                                                        int section) {
     if (headerSize.width != 0 || headerSize.height != 0) return headerSize;
     if (auto listener = delegate.lock())
         if (auto size = listener->calendarViewReferenceSizeForHeaderInSection(*this, section)) return size;
@@ -236,8 +236,10 @@ void PXCalendarView::visualDeception(ui::ScrollView& scrollView) {
     double y = scrollView.contentOffset().y;
     double height = scrollView.frame().size.height;
     int step = 0;
-    if (y >= 8 * height) step = 3;
-    else if (y <= 2 * height) step = y < 0 ? -5 : -3;
+    if (y >= 8 * height)
+        step = 3;
+    else if (y <= 2 * height)
+        step = y < 0 ? -5 : -3;
     if (step == 0) return;
     isVisualDeception_ = true;
     if (calendarStyle == kMonthStyle) {

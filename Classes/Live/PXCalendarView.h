@@ -23,8 +23,8 @@ class PXCalendarViewDataSource {
 public:
     virtual ~PXCalendarViewDataSource() = default;
     virtual std::shared_ptr<ui::CollectionViewCell> calendarViewCellForItemAtIndexPath(PXCalendarView& calendarView,
-                                                                                     const ui::IndexPath& indexPath,
-                                                                                     foundation::Date cellDate) = 0;
+                                                                                       const ui::IndexPath& indexPath,
+                                                                                       foundation::Date cellDate) = 0;
     virtual std::shared_ptr<ui::CollectionViewReusableView> calendarViewSupplementaryElement(
         PXCalendarView& calendarView, const std::string& kind, const ui::IndexPath& indexPath) = 0;
 };
@@ -39,7 +39,7 @@ public:
     virtual void calendarViewDidSeletedItemAtDate(PXCalendarView& calendarView, foundation::Date date) {}
     // Asked only while headerSize is zero; none: not answered.
     virtual std::optional<ui::Size> calendarViewReferenceSizeForHeaderInSection(PXCalendarView& calendarView,
-                                                                              long section) {
+                                                                                long section) {
         return std::nullopt;
     }
 };
@@ -49,9 +49,7 @@ public:
 // of twelve months around the month on screen and moves the window by a few
 // months, shifting the scroll position by as much, whenever the user scrolls
 // near either end, so that scrolling looks endless. Main thread only.
-class PXCalendarView : public ui::View,
-                       public ui::CollectionViewDataSource,
-                       public ui::CollectionViewDelegate {
+class PXCalendarView : public ui::View, public ui::CollectionViewDataSource, public ui::CollectionViewDelegate {
 public:
     static constexpr unsigned kDayStyle = 0;
     static constexpr unsigned kMonthStyle = 1;
@@ -90,7 +88,7 @@ public:
     void switchToPreviousMonth() { switchToNextMonth(false); }
     void switchToNextMonth() { switchToNextMonth(true); }
     std::shared_ptr<ui::CollectionViewCell> dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
-                                                                                  const ui::IndexPath& indexPath);
+                                                                                   const ui::IndexPath& indexPath);
 
     // ---- date helpers
     foundation::Date dateForIndexPath(const ui::IndexPath& indexPath) const;

@@ -20,7 +20,6 @@ double sideMargin() { return ui::wScale(11); }
 double nameGap() { return ui::wScale(5); }
 double dotDiameter() { return ui::wScale(5); }
 
-
 std::shared_ptr<ui::View> plainView(const char* color) {
     auto view = ui::make<ui::View>();
     view->setBackgroundColor(hexColor(color));

@@ -1,7 +1,7 @@
 #include "Classes/Live/WNCalendarCell.h"
 
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarColours.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"

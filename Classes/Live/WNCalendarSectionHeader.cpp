@@ -1,8 +1,8 @@
 #include "Classes/Live/WNCalendarSectionHeader.h"
 
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarColours.h"
 #include "Classes/Live/WNWeekView.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"

@@ -1,12 +1,12 @@
 #include "Classes/Live/WNCalendarView.h"
 
 #include "Classes/Helpers/WNUtitiesMethod.h"
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarCell.h"
 #include "Classes/Live/WNCalendarHeader.h"
 #include "Classes/Live/WNCalendarSectionHeader.h"
 #include "Classes/Live/WNWeekView.h"
 #include "NetworkService/API/WNHallMatchAPI.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "analytics/WNAnalyticsService.h"
 #include "platform/net/HttpTask.h"
 #include "platform/ui/Button.h"

@@ -76,12 +76,12 @@ public:
 
     // ---- the grid's data source and delegate
     std::shared_ptr<ui::CollectionViewCell> calendarViewCellForItemAtIndexPath(PXCalendarView& calendarView,
-                                                                             const ui::IndexPath& indexPath,
-                                                                             foundation::Date cellDate) override;
+                                                                               const ui::IndexPath& indexPath,
+                                                                               foundation::Date cellDate) override;
     std::shared_ptr<ui::CollectionViewReusableView> calendarViewSupplementaryElement(
         PXCalendarView& calendarView, const std::string& kind, const ui::IndexPath& indexPath) override;
     std::optional<ui::Size> calendarViewReferenceSizeForHeaderInSection(PXCalendarView& calendarView,
-                                                                      long section) override;
+                                                                        long section) override;
     void calendarViewDidEndScrolling(PXCalendarView& calendarView, foundation::Date currentMonth) override;
     void calendarViewDidSeletedItemAtDate(PXCalendarView& calendarView, foundation::Date date) override;
 

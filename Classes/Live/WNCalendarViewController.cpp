@@ -27,9 +27,10 @@ const std::shared_ptr<ui::View>& WNCalendarViewController::backgroundView() {
         backgroundView_->setBackgroundColor(ui::Color::blackColor().withAlpha(0.75));
         backgroundView_->setAlpha(0);
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        backgroundView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-            if (auto self = std::static_pointer_cast<WNCalendarViewController>(weak.lock())) self->hideAnimation();
-        }));
+        backgroundView_->addGestureRecognizer(
+            std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+                if (auto self = std::static_pointer_cast<WNCalendarViewController>(weak.lock())) self->hideAnimation();
+            }));
     }
     return backgroundView_;
 }

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // Card insets inside the content view, in points.
 constexpr double kCardInsetX = 9;
 constexpr double kCardInsetY = 3.5;

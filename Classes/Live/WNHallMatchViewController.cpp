@@ -5,13 +5,13 @@
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "Classes/Helpers/Refresh/WNRefreshViewType.h"
 #include "Classes/Helpers/WNViewUtility.h"
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNHallAgainstCell.h"
 #include "Classes/Live/WNHallFailedView.h"
 #include "Classes/Live/WNHallMatchViewControllerDelegate.h"
 #include "Classes/Live/WNLiveManager.h"
 #include "Classes/Live/WNMatchButton.h"
 #include "NetworkService/API/WNMatchAPI.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "analytics/WNAnalyticsService.h"
@@ -236,11 +236,13 @@ void WNHallMatchViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
     if (!tableView_) return;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto table = tableView_;
-    ui::View::animate(kFooterBlinkDuration, [table] { table->hiddenFooter(); }, [weak](bool) {
-        auto page = std::static_pointer_cast<WNHallMatchViewController>(weak.lock());
-        // An empty day keeps its footer hidden.
-        if (page && page->tableView_ && !page->matchList_.empty()) page->tableView_->showFooter();
-    });
+    ui::View::animate(
+        kFooterBlinkDuration, [table] { table->hiddenFooter(); },
+        [weak](bool) {
+            auto page = std::static_pointer_cast<WNHallMatchViewController>(weak.lock());
+            // An empty day keeps its footer hidden.
+            if (page && page->tableView_ && !page->matchList_.empty()) page->tableView_->showFooter();
+        });
 }
 
 // ---- answers

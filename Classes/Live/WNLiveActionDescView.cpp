@@ -1,6 +1,5 @@
 #include "Classes/Live/WNLiveActionDescView.h"
 
-
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
 #include "Classes/Helpers/Views/UIImageWNUtility.h"
 #include "Classes/Helpers/Views/WNRoundedCornerImage.h"
@@ -25,11 +24,11 @@ constexpr const char* kUnnamedStream = "视频直播";
 double screenWidth() { return ui::Screen::main().size().width; }
 double borderWidth() { return ui::wScale(0.5); }
 
-
 // A plain background of the button's size in whole points, rounded like
 // the button and drawn in its own colour.
 std::shared_ptr<ui::Image> plainBackground(const char* color, ui::Size size, double radius) {
-    auto plain = WNUtitiesMethod::imageFromColor(hexColor(color), static_cast<int>(size.width), static_cast<int>(size.height));
+    auto plain =
+        WNUtitiesMethod::imageFromColor(hexColor(color), static_cast<int>(size.width), static_cast<int>(size.height));
     auto rounded = UIImageWNUtility::roundedCornerImageWithCornerRadius(plain, radius);
     return rounded->withRenderingMode(ui::ImageRenderingMode::AlwaysOriginal);
 }
@@ -99,7 +98,8 @@ void WNLiveActionDescView::computeSourceSize() {
     if (count == 2) metrics_.gap = pairGap();
     int rows = (count + kButtonsPerRow - 1) / kButtonsPerRow;
     int perRow = std::min(count, kButtonsPerRow);
-    sourceSize_ = {perRow * m.buttonWidth + (perRow - 1) * m.gap, m.spaceAbove + rows * (m.buttonHeight + m.spaceBelow)};
+    sourceSize_ = {perRow * m.buttonWidth + (perRow - 1) * m.gap,
+                   m.spaceAbove + rows * (m.buttonHeight + m.spaceBelow)};
 }
 
 void WNLiveActionDescView::buildSourceButtons() {
@@ -118,7 +118,8 @@ void WNLiveActionDescView::buildFinishedButtons() {
     highlights->setImage(ui::Image::named("part_image_blue"), ui::ControlState::Normal);
     highlights->setImage(ui::Image::named("part_image"), ui::ControlState::Selected);
     highlights->setImage(ui::Image::named("part_image_gray"), ui::ControlState::Disabled);
-    auto recording = makeSourceButton({m.buttonWidth + m.gap, m.spaceAbove, m.buttonWidth, m.buttonHeight}, hasRecording);
+    auto recording =
+        makeSourceButton({m.buttonWidth + m.gap, m.spaceAbove, m.buttonWidth, m.buttonHeight}, hasRecording);
     recording->setTitle("回放");
     recording->setTag(kRecordingTag);
     recording->setImage(ui::Image::named("replay_icon_image"), ui::ControlState::Normal);

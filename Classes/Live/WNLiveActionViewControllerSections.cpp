@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Classes/Data/Record/WNFightRecordCell.h"
+#include "Classes/Data/Record/WNFightRecordHeadView.h"
 #include "Classes/Data/Record/WNFootballCensusHeaderView.h"
 #include "Classes/Data/Record/WNFutureRecordCell.h"
 #include "Classes/Data/Record/WNNearRecordCell.h"
-#include "Classes/Data/Record/WNFightRecordHeadView.h"
 #include "Classes/Data/Record/WNNearRecordView.h"
 #include "Classes/Data/Record/WNStatisticFooterView.h"
 #include "Classes/Data/Record/WNStatisticTableViewCell.h"
@@ -78,8 +78,7 @@ bool WNLiveActionViewController::hasRecordPair(const std::shared_ptr<nlohmann::j
 
 const nlohmann::json* WNLiveActionViewController::recordRows(int section) const {
     switch (section) {
-        case kMeetings:
-            return fightRecordCellData_ && fightRecordHeaderData_ ? fightRecordCellData_.get() : nullptr;
+        case kMeetings: return fightRecordCellData_ && fightRecordHeaderData_ ? fightRecordCellData_.get() : nullptr;
         case kLeftRecent:
         case kRightRecent:
             if (!hasRecordPair(nearRecordData_)) return nullptr;
@@ -88,8 +87,7 @@ const nlohmann::json* WNLiveActionViewController::recordRows(int section) const 
         case kRightUpcoming:
             if (!hasRecordPair(futureRecordData_)) return nullptr;
             return entryMatches(*futureRecordData_, section == kLeftUpcoming ? 0 : 1);
-        default:
-            return nullptr;
+        default: return nullptr;
     }
 }
 
@@ -125,12 +123,9 @@ int WNLiveActionViewController::numberOfSectionsInTableView(ui::TableView&) {
 
 int WNLiveActionViewController::numberOfRowsInSection(ui::TableView&, int section) {
     switch (section) {
-        case kEvents:
-            return actionDataArray_ ? static_cast<int>(actionDataArray_->size()) : 0;
-        case kStatistics:
-            return statisticArray_.empty() ? 0 : kStatisticRows;
-        default:
-            return recordRowCount(section);
+        case kEvents: return actionDataArray_ ? static_cast<int>(actionDataArray_->size()) : 0;
+        case kStatistics: return statisticArray_.empty() ? 0 : kStatisticRows;
+        default: return recordRowCount(section);
     }
 }
 
@@ -177,12 +172,9 @@ std::shared_ptr<ui::TableViewCell> WNLiveActionViewController::cellForRowAtIndex
 
 std::optional<double> WNLiveActionViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
     switch (path.section) {
-        case kEvents:
-            return scaled(kEventRowHeight);
-        case kStatistics:
-            return scaled(kStatisticRowHeight);
-        default:
-            return scaled(kRecordRowHeight);
+        case kEvents: return scaled(kEventRowHeight);
+        case kStatistics: return scaled(kStatisticRowHeight);
+        default: return scaled(kRecordRowHeight);
     }
 }
 
@@ -236,10 +228,8 @@ std::shared_ptr<ui::View> WNLiveActionViewController::recordHeaderView(int secti
 
 std::optional<double> WNLiveActionViewController::heightForHeaderInSection(ui::TableView&, int section) {
     switch (section) {
-        case kEvents:
-            return kNoHeight;
-        case kStatistics:
-            return statisticArray_.empty() ? kNoHeight : scaled(kStatisticHeaderHeight);
+        case kEvents: return kNoHeight;
+        case kStatistics: return statisticArray_.empty() ? kNoHeight : scaled(kStatisticHeaderHeight);
         case kMeetings:
             if (!nearRecordData_ && !futureRecordData_) return kNoHeight;
             return scaled(fightRecordHeaderData_ && fightRecordCellData_ ? kMeetingsHeaderHeight

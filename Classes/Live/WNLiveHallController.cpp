@@ -6,12 +6,12 @@
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Helpers/WNViewUtility.h"
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNDateInfo.h"
 #include "Classes/Live/WNHallMatchViewController.h"
 #include "Classes/Live/WNLiveHallControllerDelegate.h"
 #include "Classes/Live/WNLiveManager.h"
 #include "NetworkService/API/WNHallMatchAPI.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "analytics/WNAnalyticsService.h"
 #include "platform/ui/Button.h"
@@ -26,7 +26,6 @@ constexpr const char* kItemIdentifier = "itemIdentifier";
 constexpr const char* kPageIdentifier = "pageIdentifier";
 // Height of the day bar, in points.
 constexpr double kNaviHeight = 45;
-
 
 }  // namespace
 

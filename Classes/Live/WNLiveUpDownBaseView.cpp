@@ -1,6 +1,5 @@
 #include "Classes/Live/WNLiveUpDownBaseView.h"
 
-
 #include <nlohmann/json.hpp>
 
 #include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
@@ -63,9 +62,9 @@ void WNLiveUpDownBaseView::initBaseViews() {
     rightLogo_ = makeLogo();
     leftTeamName_ = makeName();
     rightTeamName_ = makeName();
-    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
-             hiddenImageView_, backgroundView_, backgroundFrontView_, leftLogo_, leftTeamName_, rightLogo_,
-             rightTeamName_})
+    for (const auto& view :
+         std::initializer_list<std::shared_ptr<ui::View>>{hiddenImageView_, backgroundView_, backgroundFrontView_,
+                                                          leftLogo_, leftTeamName_, rightLogo_, rightTeamName_})
         addSubview(view);
 }
 
@@ -78,7 +77,8 @@ void WNLiveUpDownBaseView::setBackgroundImage() {
     if (!match_) return;
     std::string sport = match_->gameFName();
     if (equalsIgnoringCase(sport, "足球") || equalsIgnoringCase(sport, "篮球")) {
-        backgroundView_->setImage(ui::Image::named(equalsIgnoringCase(sport, "足球") ? "football_bg_image" : "basketball_bg_image"));
+        backgroundView_->setImage(
+            ui::Image::named(equalsIgnoringCase(sport, "足球") ? "football_bg_image" : "basketball_bg_image"));
         backgroundFrontView_->setHidden(true);
         return;
     }
@@ -126,8 +126,8 @@ void WNLiveUpDownBaseView::showTeams(bool shown) {
 }
 
 void WNLiveUpDownBaseView::refreshTeams() {
-    for (auto [team, logo, name] : {std::tuple{leftTeam_, leftLogo_, leftTeamName_},
-                                    std::tuple{rightTeam_, rightLogo_, rightTeamName_}}) {
+    for (auto [team, logo, name] :
+         {std::tuple{leftTeam_, leftLogo_, leftTeamName_}, std::tuple{rightTeam_, rightLogo_, rightTeamName_}}) {
         if (!team) continue;
         name->setText(team->teamName());
         UIImageViewWNWebCache::wn_setImageWithURL(logo, team->teamlogo(), ui::Image::named("team-logo"));

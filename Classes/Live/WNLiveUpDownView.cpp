@@ -206,7 +206,8 @@ void WNLiveUpDownView::layoutTexts() {
     double gap = ui::hScale(5);
     double width = bounds().size.width;
     double y = (bounds().size.height - (title.height + gap + date.height + gap + time.height)) / 2;
-    for (auto [label, size] : {std::pair{titleLabel_, title}, std::pair{dataLabel_, date}, std::pair{timeLabel_, time}}) {
+    for (auto [label, size] :
+         {std::pair{titleLabel_, title}, std::pair{dataLabel_, date}, std::pair{timeLabel_, time}}) {
         label->setFrame({(width - size.width) / 2, y, size.width, size.height});
         y += size.height + gap;
     }

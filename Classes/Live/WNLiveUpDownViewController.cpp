@@ -35,7 +35,8 @@ void WNLiveUpDownViewController::viewDidLoad() {
     // Above the support view, so it is the one on top until a match arrives.
     auto score = ui::make<WNLiveScoreView>();
     view()->addSubview(score);
-    for (const std::shared_ptr<ui::View>& child : {std::shared_ptr<ui::View>(supportView), std::shared_ptr<ui::View>(score)})
+    for (const std::shared_ptr<ui::View>& child :
+         {std::shared_ptr<ui::View>(supportView), std::shared_ptr<ui::View>(score)})
         child->remakeConstraints([](ui::ConstraintMaker& make) { make.edges().equalTo(0); });
     upDownView_ = supportView;
     scoreView_ = score;
@@ -129,7 +130,8 @@ void WNLiveUpDownViewController::requestCallbackSuccess(WNRequest& request) {
     if (support == sendUpDownAPI_.get()) {
         const auto& sent = support->requestParam();
         auto team = sent.find("teamId"), match = sent.find("matchId");
-        if (team != sent.end() && match != sent.end()) saveLikeDateTeamId(team->second.asString(), match->second.asString());
+        if (team != sent.end() && match != sent.end())
+            saveLikeDateTeamId(team->second.asString(), match->second.asString());
     }
 }
 

@@ -219,8 +219,8 @@ void WNLiveViewController::checkUpdate(WNRequest& request) {
     };
     long kind = updateKindOf(field("korvanta_ipad_update_release"));
     if (kind != kForcedUpdate && kind != kOptionalUpdate) return;
-    showUpdateAlert(WNConfigAPI::formatValue(field("alertInfo")), WNConfigAPI::formatValue(field("korvanta_ipad_update_url")),
-                    kind == kForcedUpdate);
+    showUpdateAlert(WNConfigAPI::formatValue(field("alertInfo")),
+                    WNConfigAPI::formatValue(field("korvanta_ipad_update_url")), kind == kForcedUpdate);
 }
 
 void WNLiveViewController::showUpdateAlert(const std::string& title, const std::string& address, bool forced) {
@@ -304,7 +304,7 @@ std::shared_ptr<ui::ViewController> WNLiveViewController::magicViewViewControlle
         auto& entry = headerList_[index];
         page->setMenuItem(entry);
         WNAnalyticsService::appMenuLiveChange(entry->isNil("resourceId") ? std::string()
-                                                                        : entry->stringValue("resourceId"));
+                                                                         : entry->stringValue("resourceId"));
     }
     return page;
 }

@@ -11,7 +11,9 @@
 #include "NetworkService/API/RequestCallBackDelegate.h"
 #include "platform/ui/ViewController.h"
 
-namespace ui { class AlertController; }
+namespace ui {
+class AlertController;
+}
 class MenuItem;
 class PXMagicViewController;
 class WNConfigAPI;
@@ -76,7 +78,8 @@ public:
     void magicViewViewControllerDidAppeare(PXMagicView& magicView, ui::ViewController& page, size_t index) override;
     void magicViewViewControllerDidDisappeare(PXMagicView& magicView, ui::ViewController& page, size_t index) override;
 
-    void subscribePageWillDismiss(WNSubscribeViewController& panel, const std::shared_ptr<MenuItem>& selectedItem) override;
+    void subscribePageWillDismiss(WNSubscribeViewController& panel,
+                                  const std::shared_ptr<MenuItem>& selectedItem) override;
     void liveMatchViewControllerDidSelectFullScreenMode(bool fullScreen) override;
     void requestCallbackSuccess(WNRequest& request) override;
     void requestCallbackFailure(WNRequest& request) override;

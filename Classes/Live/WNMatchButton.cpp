@@ -12,7 +12,6 @@ using ui::ControlState::Selected;
 
 namespace {
 
-
 constexpr double kTitleFontSize = 12;
 constexpr double kCornerRadius = 4;
 constexpr double kTitleLeftInset = 10;
@@ -78,9 +77,7 @@ void WNMatchButton::updateTitle() {
     setTitleColor(ui::Color::whiteColor(), Highlighted);
     setTitleColor(ui::Color::whiteColor(), Selected);
     switch (matchType_) {
-        case Match::kNotStarted:
-            setSelected(match_ && match_->isSubscribe());
-            break;
+        case Match::kNotStarted: setSelected(match_ && match_->isSubscribe()); break;
         case Match::kLive:
         case Match::kLiveAgain:
             applyLook("直播", true);
@@ -96,8 +93,7 @@ void WNMatchButton::updateTitle() {
             else
                 applyLook("结束", false);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

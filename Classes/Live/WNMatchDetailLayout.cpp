@@ -12,8 +12,7 @@ WNMatchLayoutStyle WNMatchDetailLayout::layoutStyleForMatch(const Match* match) 
         case Match::kEnded:
             return match->isHighlights() != 0 || match->isRecorded() != 0 ? WNMatchLayoutStyleNormal
                                                                           : WNMatchLayoutStyleEnded;
-        default:
-            return WNMatchLayoutStyleUnStart;
+        default: return WNMatchLayoutStyleUnStart;
     }
 }
 

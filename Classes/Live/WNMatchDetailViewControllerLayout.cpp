@@ -32,18 +32,10 @@ void WNMatchDetailViewController::updateViewConstraints() {
     makeBasicConstraints();
     switch (layoutStyle_) {
         case WNMatchLayoutStyleNormal:
-        case WNMatchLayoutStyleEnded:
-            makeNormalConstraints();
-            break;
-        case WNMatchLayoutStyleFullScreen:
-            makeFullScreenConstraints();
-            break;
-        case WNMatchLayoutStyleKeyboard:
-            makeKeyboardConstraints();
-            break;
-        default:
-            makeUnStartConstraints();
-            break;
+        case WNMatchLayoutStyleEnded: makeNormalConstraints(); break;
+        case WNMatchLayoutStyleFullScreen: makeFullScreenConstraints(); break;
+        case WNMatchLayoutStyleKeyboard: makeKeyboardConstraints(); break;
+        default: makeUnStartConstraints(); break;
     }
     view()->setNeedsLayout();
 }

@@ -9,10 +9,10 @@
 #include "Classes/Live/WNLiveUpDownViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "Classes/Live/WNMatchPlaySource.h"
-#include "NetworkService/Model/UserManager.h"
 #include "Classes/Share/WNShareViewController.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/UserInfo.h"
+#include "NetworkService/Model/UserManager.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "analytics/WNAnalyticsService.h"
@@ -185,8 +185,8 @@ void WNMatchDetailViewController::mediaPlayerViewControllerDidSelectFullScreenMo
         });
 }
 
-void WNMatchDetailViewController::mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController&,
-                                                                                const std::shared_ptr<QMMediaPlayerItem>&) {
+void WNMatchDetailViewController::mediaPlayerViewControllerDidClickOnShareButton(
+    QMMediaPlayerViewController&, const std::shared_ptr<QMMediaPlayerItem>&) {
     WNAnalyticsService::appShareMatch();
     addShareViewIsFullScreen(isFullScreen, mediaViewController_);
 }

@@ -203,7 +203,8 @@ void WNMatchViewController::liveDetailDidSwitchPlayerMode(WNMatchDetailViewContr
         [tabs, weakPage, fullScreen](bool) {
             if (tabs) tabs->setIsAnimate(false);
             auto detail = std::static_pointer_cast<WNMatchDetailViewController>(weakPage.lock());
-            if (detail && detail->mediaViewController()) detail->mediaViewController()->transitionToFullScreenModel(fullScreen);
+            if (detail && detail->mediaViewController())
+                detail->mediaViewController()->transitionToFullScreenModel(fullScreen);
         });
 }
 

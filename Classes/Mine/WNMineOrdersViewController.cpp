@@ -1,8 +1,8 @@
 #include "Classes/Mine/WNMineOrdersViewController.h"
 
-#include "Classes/Mine/Setting/WNSettngsViewController.h"
 #include "Classes/Mine/Collection/WNGatherCollectionViewController.h"
 #include "Classes/Mine/Collection/WNOrderCollectionViewController.h"
+#include "Classes/Mine/Setting/WNSettngsViewController.h"
 #include "platform/ui/Screen.h"
 
 namespace {

@@ -105,8 +105,10 @@ void WNNewsSmallImageCell::loadDataWithNews(const std::shared_ptr<News>& news) {
     if (urls.is_object()) {
         auto large = urls.find("960*540");
         auto small = urls.find("400*300");
-        if (large != urls.end() && large->is_string() && !large->get<std::string>().empty()) url = *large;
-        else if (small != urls.end() && small->is_string()) url = *small;
+        if (large != urls.end() && large->is_string() && !large->get<std::string>().empty())
+            url = *large;
+        else if (small != urls.end() && small->is_string())
+            url = *small;
     }
     UIImageViewWNWebCache::wn_setImageWithURL(pictureView(), url, ui::Image::named("400x224"));
     durationView_->setHidden(news->newsType() != News::kVideoArticle);

@@ -79,5 +79,6 @@ std::shared_ptr<ui::CollectionViewCell> WNNewsCollectionView::cellForItemAtIndex
 void WNNewsCollectionView::didSelectItemAtIndexPath(ui::CollectionView& collectionView,
                                                     const ui::IndexPath& indexPath) {
     collectionView.deselectItemAtIndexPath(indexPath, false);
-    if (auto owner = delegate.lock()) owner->newsCollectionViewDidSelectedNews(relatedNews_.at(static_cast<size_t>(indexPath.item())));
+    if (auto owner = delegate.lock())
+        owner->newsCollectionViewDidSelectedNews(relatedNews_.at(static_cast<size_t>(indexPath.item())));
 }

@@ -2,19 +2,19 @@
 
 #include "Classes/Comment/WNCommentReplyTool.h"
 #include "Classes/Comment/WNCommentViewController.h"
+#include "Classes/Helpers/Paste/WNPasteLabel.h"
 #include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/News/WNNewsDetailViewController.h"
 #include "Classes/News/WNNewsMeasures.h"
 #include "Classes/News/WNNewsShare.h"
+#include "Classes/Share/WNShareViewController.h"
 #include "NetworkService/API/WNNewsAPI.h"
 #include "NetworkService/Model/News.h"
 #include "NetworkService/Model/NewsRichVideo.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
-#include "Classes/Share/WNShareViewController.h"
 #include "analytics/WNAnalyticsService.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "Classes/Helpers/Paste/WNPasteLabel.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -85,9 +85,7 @@ void WNNewsContentController::removeViews() {
     removeContentViews();
 }
 
-void WNNewsContentController::detailDidArrive() {
-    refreshView();
-}
+void WNNewsContentController::detailDidArrive() { refreshView(); }
 
 void WNNewsContentController::refreshView() {
     removeViews();
@@ -211,7 +209,8 @@ void WNNewsContentController::configurePlayer(QMMediaPlayerViewController& playe
 void WNNewsContentController::toPlayWithQMMediaPlayerItem() {
     // A detail that arrives while the pane is away starts nothing, now or later.
     if (!isAppear_ || !newsDetail_ || newsDetail_->newsType() != News::kVideoArticle) return;
-    if (auto target = delegate.lock()) target->mediaPlayerStartToPlayWithRequest(WNNewsPlayback::videoNewsRequest(*newsDetail_));
+    if (auto target = delegate.lock())
+        target->mediaPlayerStartToPlayWithRequest(WNNewsPlayback::videoNewsRequest(*newsDetail_));
 }
 
 void WNNewsContentController::continueToPlay() {
@@ -229,7 +228,7 @@ void WNNewsContentController::mediaPlayerViewControllerAddtionView() {
 }
 
 void WNNewsContentController::mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController& player,
-                                                                             bool fullScreen) {
+                                                                               bool fullScreen) {
     isFullScreen = fullScreen;
     auto playerView = player.view();
     auto target = delegate.lock();
@@ -264,7 +263,7 @@ void WNNewsContentController::mediaPlayerViewControllerDidSelectFullScreenMode(Q
 }
 
 void WNNewsContentController::mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton(QMMediaPlayerViewController&,
-                                                                                      bool) {
+                                                                                       bool) {
     WNAnalyticsService::appPlayPauseClick(newsDetail_ ? newsDetail_->vid() : std::string());
 }
 

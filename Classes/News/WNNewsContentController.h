@@ -48,7 +48,7 @@ public:
     void mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton(QMMediaPlayerViewController& player,
                                                                   bool play) override;
     void mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController& player,
-                                                       const std::shared_ptr<QMMediaPlayerItem>& item) override;
+                                                        const std::shared_ptr<QMMediaPlayerItem>& item) override;
     void continueToPlay();
     void toPlayWithQMMediaPlayerItem();
 

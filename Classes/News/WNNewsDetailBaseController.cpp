@@ -121,7 +121,9 @@ void WNNewsDetailBaseController::handleManager(WNRequest& request, bool) {
     }
 }
 
-void WNNewsDetailBaseController::detailMissing() { WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage(); }
+void WNNewsDetailBaseController::detailMissing() {
+    WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
+}
 
 void WNNewsDetailBaseController::relatedViewShowNoneView() {
     if (!detailView_ || !collectionView_) return;
@@ -181,7 +183,8 @@ void WNNewsDetailBaseController::scrollToComments(double hiddenHeight) {
     view()->layoutIfNeeded();
     relayoutContent();
     double y = commentVC_->view()->frame().origin.y - hiddenHeight;
-    if (auto line = commentVC_->topLine()) y = line->convertRectTo(line->bounds(), contentView_.get()).origin.y - hiddenHeight;
+    if (auto line = commentVC_->topLine())
+        y = line->convertRectTo(line->bounds(), contentView_.get()).origin.y - hiddenHeight;
     double limit = contentView_->contentSize().height - contentView_->frame().size.height;
     if (y > 0 && limit > 0) contentView_->setContentOffset({0, std::min(y, limit)}, true);
     WNAnalyticsService::appCommentClick();
@@ -257,7 +260,10 @@ void WNNewsDetailBaseController::richDetailStartToPlay(const std::shared_ptr<ui:
     auto scroll = contentView_;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     ui::View::animate(
-        kScrollDuration, [scroll, top] { if (scroll) scroll->setContentOffset({0, top}); },
+        kScrollDuration,
+        [scroll, top] {
+            if (scroll) scroll->setContentOffset({0, top});
+        },
         [weak, request, from, container](bool) {
             auto self = std::dynamic_pointer_cast<WNNewsDetailBaseController>(weak.lock());
             if (!self) return;
@@ -282,11 +288,11 @@ void WNNewsDetailBaseController::mediaPlayerViewControllerWillDismiss(QMMediaPla
 }
 
 void WNNewsDetailBaseController::mediaPlayerViewControllerVideoDidPlayToEnd(QMMediaPlayerViewController&,
-                                                                          const std::shared_ptr<QMMediaPlayerItem>&) {
+                                                                            const std::shared_ptr<QMMediaPlayerItem>&) {
     playback_.videoDidPlayToEnd();
 }
 
 void WNNewsDetailBaseController::mediaPlayerViewControllerDidChangeAirPlayState(QMMediaPlayerViewController&,
-                                                                               long state) {
+                                                                                long state) {
     if (auto application = WNAppState::shared()) application->setAirPlayState(state == 0);
 }

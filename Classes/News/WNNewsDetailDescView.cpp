@@ -68,7 +68,8 @@ void WNNewsDetailDescView::addTitleView() {
 }
 
 void WNNewsDetailDescView::addMediaView() {
-    auto media = std::make_shared<ui::ImageView>(ui::Rect{mediaViewLeftMargin_, height_, ui::wScale(480), ui::hScale(270)});
+    auto media =
+        std::make_shared<ui::ImageView>(ui::Rect{mediaViewLeftMargin_, height_, ui::wScale(480), ui::hScale(270)});
     std::string picture = firstPicture(*news_);
     UIImageViewWNWebCache::wn_setImageWithURL(
         media, picture.empty() ? picture : WNUtitiesMethod::regularImagePath(picture, "169_960_540"),

@@ -31,10 +31,13 @@ WNNewsDetailTitleView::WNNewsDetailTitleView(std::shared_ptr<News> news, bool is
     timeBottomMargin_ = ui::hScale(isPushed ? 21 : 10);
     titleWidth_ = isPushed ? contentWidth_ : contentWidth_ - WNTitleToolView::viewSize().width;
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, kFontChangeNotification, nullptr, [this](const foundation::Notification&) { notificationOfChangeFont(); });
+        this, kFontChangeNotification, nullptr,
+        [this](const foundation::Notification&) { notificationOfChangeFont(); });
 }
 
-WNNewsDetailTitleView::~WNNewsDetailTitleView() { foundation::NotificationCenter::defaultCenter().removeObserver(this); }
+WNNewsDetailTitleView::~WNNewsDetailTitleView() {
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void WNNewsDetailTitleView::addTitleView() {
     double y = titleTopMargin_;
@@ -61,9 +64,9 @@ void WNNewsDetailTitleView::addTitleView() {
     titleHeight_ = y;
     y += titleBottomMargin_;
 
-    std::string time = WNUtitiesMethod::formatterDateString(news_ ? news_->createTime() : std::string(),
-                                                            "yyyyMMddHHmmss",
-                                                            isPushed_ ? "yyyy-MM-dd HH:mm" : "MM月dd日 HH:mm");
+    std::string time =
+        WNUtitiesMethod::formatterDateString(news_ ? news_->createTime() : std::string(), "yyyyMMddHHmmss",
+                                             isPushed_ ? "yyyy-MM-dd HH:mm" : "MM月dd日 HH:mm");
     std::string source = news_ ? news_->source() : std::string();
     std::string line = source.empty() ? time : time + "   来源：" + source;
     ui::Font timeFont = ui::Font::systemFont(12);
@@ -78,7 +81,8 @@ void WNNewsDetailTitleView::addTitleView() {
     y += std::ceil(lineSize.height) + timeBottomMargin_;
     if (isPushed_) {
         double hairline = ui::wScale(0.5);
-        auto rule = std::make_shared<ui::View>(ui::Rect{contentLeftMargin_, y, width_ - 2 * contentLeftMargin_, hairline});
+        auto rule =
+            std::make_shared<ui::View>(ui::Rect{contentLeftMargin_, y, width_ - 2 * contentLeftMargin_, hairline});
         rule->setBackgroundColor(hexColor("#e7e7e7"));
         addSubview(rule);
         lineView_ = rule;
@@ -106,8 +110,7 @@ void WNNewsDetailTitleView::titleToolMoreAction(WNTitleToolView& toolView) {
         moreView_.reset();
         return;
     }
-    auto more = std::make_shared<WNTitleMoreView>(news_, static_cast<int>(News::kCollectNews),
-                                                  shared_from_this());
+    auto more = std::make_shared<WNTitleMoreView>(news_, static_cast<int>(News::kCollectNews), shared_from_this());
     more->delegate = self();
     moreView_ = more;
     toolView.moreView = more;

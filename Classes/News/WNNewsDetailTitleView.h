@@ -21,9 +21,7 @@ public:
 // time and the source. Beside the news list it carries the title toolbar
 // (comments, the more pop-over); on the pushed page a hairline closes it.
 // Its height is fixed when it is built.
-class WNNewsDetailTitleView : public ui::View,
-                              public WNTitleToolViewDelegate,
-                              public WNTitleMoreViewDelegate {
+class WNNewsDetailTitleView : public ui::View, public WNTitleToolViewDelegate, public WNTitleMoreViewDelegate {
 public:
     static std::shared_ptr<WNNewsDetailTitleView> create(std::shared_ptr<News> news, bool isPushed);
     WNNewsDetailTitleView(std::shared_ptr<News> news, bool isPushed);

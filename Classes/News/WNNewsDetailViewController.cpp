@@ -34,9 +34,7 @@ void WNNewsDetailViewController::setNews(const std::shared_ptr<News>& news) {
     if (playerBackgroundView_) reloadData();
 }
 
-void WNNewsDetailViewController::reloadData() {
-    requestDetail(news_ ? news_->newsIdText() : newsId_);
-}
+void WNNewsDetailViewController::reloadData() { requestDetail(news_ ? news_->newsIdText() : newsId_); }
 
 // ---- life cycle
 
@@ -261,8 +259,8 @@ void WNNewsDetailViewController::shareBtnClick(ui::Button&) { addShareViewIsFull
 void WNNewsDetailViewController::addShareViewIsFullScreen(
     bool fullScreen, const std::shared_ptr<QMMediaPlayerViewController>& mediaViewController) {
     WNNewsDetailBaseController::addShareViewIsFullScreen(fullScreen, mediaViewController);
-    auto target = fullScreen ? WNNewsShare::playerTargetOf(news_.get(), currentVideo_.get())
-                             : WNNewsShare::targetOf(news_.get());
+    auto target =
+        fullScreen ? WNNewsShare::playerTargetOf(news_.get(), currentVideo_.get()) : WNNewsShare::targetOf(news_.get());
     WNNewsShare::configure(*shareViewCtrl(), target, news_.get());
 }
 
@@ -286,8 +284,10 @@ void WNNewsDetailViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
     changeTitle(news_ && (titleView_ || detailView_) && y > titleHeight ? news_->name() : "");
     if (newsType_ == News::kVideoArticle && titleView_) {
         double h = titleView_->height();
-        if (y > h && !isOut_) floatPlayer(true);
-        else if (y <= h && isOut_) floatPlayer(false);
+        if (y > h && !isOut_)
+            floatPlayer(true);
+        else if (y <= h && isOut_)
+            floatPlayer(false);
     }
 }
 
@@ -331,7 +331,7 @@ void WNNewsDetailViewController::mediaPlayerViewControllerAddtionView() {
 }
 
 void WNNewsDetailViewController::mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController& player,
-                                                                                bool fullScreen) {
+                                                                                  bool fullScreen) {
     isFullScreen = fullScreen;
     foundation::NotificationCenter::defaultCenter().post(kUINotificationForHideCopy, nullptr);
     int64_t type = newsDetail_ ? newsDetail_->newsType() : -1;
@@ -363,7 +363,7 @@ void WNNewsDetailViewController::mediaPlayerViewControllerDidSelectFullScreenMod
 }
 
 void WNNewsDetailViewController::mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton(QMMediaPlayerViewController&,
-                                                                                        bool) {
+                                                                                          bool) {
     WNAnalyticsService::appPlayPauseClick(news_ ? news_->newsIdText() : std::string());
 }
 

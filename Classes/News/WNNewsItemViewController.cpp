@@ -1,8 +1,8 @@
 #include "Classes/News/WNNewsItemViewController.h"
 
 #include "Classes/AppState/WNAppState.h"
-#include "Classes/Helpers/Paste/WNPasteLabel.h"
 #include "Classes/Helpers/PXMagicView/ViewControllerMagic.h"
+#include "Classes/Helpers/Paste/WNPasteLabel.h"
 #include "Classes/Helpers/Player/WNEmbeddedPlayer.h"
 #include "Classes/News/WNNewsContentController.h"
 #include "Classes/News/WNNewsShare.h"
@@ -244,7 +244,7 @@ void WNNewsItemViewController::switchLayout(unsigned style, bool fullScreen, std
 }
 
 void WNNewsItemViewController::mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController& player,
-                                                                              bool fullScreen) {
+                                                                                bool fullScreen) {
     isFullScreen = fullScreen;
     foundation::NotificationCenter::defaultCenter().post(kUINotificationForHideCopy, nullptr);
     std::weak_ptr<QMMediaPlayerViewController> weakPlayer =
@@ -257,7 +257,7 @@ void WNNewsItemViewController::mediaPlayerViewControllerDidSelectFullScreenMode(
 }
 
 void WNNewsItemViewController::newsDetailViewDidSelectFullScreenMode(bool fullScreen,
-                                                                    std::function<void(bool)> completion) {
+                                                                     std::function<void(bool)> completion) {
     switchLayout(fullScreen ? kContentFullScreen : kText, fullScreen, [completion = std::move(completion)] {
         if (completion) completion(true);
     });
@@ -289,11 +289,11 @@ void WNNewsItemViewController::mediaPlayerViewControllerDidClickOnShareButton(
 }
 
 void WNNewsItemViewController::mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton(QMMediaPlayerViewController&,
-                                                                                       bool) {
+                                                                                        bool) {
     WNAnalyticsService::appPlayPauseClick(newsDetailVid());
 }
 
 void WNNewsItemViewController::mediaPlayerViewControllerDidChangeAirPlayState(QMMediaPlayerViewController&,
-                                                                             long state) {
+                                                                              long state) {
     if (auto application = WNAppState::shared()) application->setAirPlayState(state == 0);
 }

@@ -9,7 +9,9 @@
 #include "QMMediaPlayerKit/Classes/UI/QMMediaViewControllerDelegate.h"
 
 class WNNewsContentController;
-namespace ui { class ImageView; }
+namespace ui {
+class ImageView;
+}
 
 class WNNewsItemViewControllerDelegate {
 public:
@@ -27,8 +29,8 @@ class WNNewsItemViewController : public WNBaseSharedViewController,
 public:
     enum LayoutStyle : unsigned { kText = 0, kVideo = 1, kPlayerFullScreen = 2, kContentFullScreen = 3 };
     static constexpr double kAnimationDuration = 0.5;
-    static constexpr double kListWidth = 359;      // of 1024
-    static constexpr double kPlayerHeight = 323;   // of 768
+    static constexpr double kListWidth = 359;     // of 1024
+    static constexpr double kPlayerHeight = 323;  // of 768
 
     WNNewsItemViewController();
     ~WNNewsItemViewController() override;
@@ -62,7 +64,7 @@ public:
     void mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController& player,
                                                           bool fullScreen) override;
     void mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController& player,
-                                                       const std::shared_ptr<QMMediaPlayerItem>& item) override;
+                                                        const std::shared_ptr<QMMediaPlayerItem>& item) override;
     void mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton(QMMediaPlayerViewController& player,
                                                                   bool play) override;
     void mediaPlayerViewControllerDidChangeAirPlayState(QMMediaPlayerViewController& player, long state) override;

@@ -37,9 +37,8 @@ bool WNNewsListViewController::isTextRow(const News& news) {
 const std::shared_ptr<WNRefreshTableView>& WNNewsListViewController::myTableView() {
     if (myTableView_) return myTableView_;
     ui::Size screen = ui::Screen::main().size();
-    myTableView_ = std::make_shared<WNRefreshTableView>(
-        ui::Rect{0, 0, ui::wScale(359), screen.height - 20 - 45}, ui::TableViewStyle::Plain, false,
-        WNRefreshViewTypeBoth);
+    myTableView_ = std::make_shared<WNRefreshTableView>(ui::Rect{0, 0, ui::wScale(359), screen.height - 20 - 45},
+                                                        ui::TableViewStyle::Plain, false, WNRefreshViewTypeBoth);
     myTableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     myTableView_->setBackgroundColor(ui::Color::clearColor());
     myTableView_->setAutomaticallyRefresh(true);
@@ -140,20 +139,21 @@ void WNNewsListViewController::loadFirstCellNewsDetail() {
     selectRow({0, 0});
 }
 
-int WNNewsListViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(listArray_.size());
-}
+int WNNewsListViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(listArray_.size()); }
 
 std::shared_ptr<ui::TableViewCell> WNNewsListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                                    const ui::IndexPath& indexPath) {
     const auto& news = listArray_.at(static_cast<size_t>(indexPath.row));
-    const char* identifier = isTextRow(*news) ? WNNewsNormalTextCell::kReuseIdentifier
-                                              : WNNewsSmallImageCell::kReuseIdentifier;
-    auto cell = std::dynamic_pointer_cast<WNNewsBaseCell>(tableView.dequeueReusableCellWithIdentifier(identifier, indexPath));
+    const char* identifier =
+        isTextRow(*news) ? WNNewsNormalTextCell::kReuseIdentifier : WNNewsSmallImageCell::kReuseIdentifier;
+    auto cell =
+        std::dynamic_pointer_cast<WNNewsBaseCell>(tableView.dequeueReusableCellWithIdentifier(identifier, indexPath));
     cell->setBackgroundColor(ui::Color::clearColor());
     if (selectNews_) {
-        if (selectNews_ == news) cell->selectRowAtIndexPath();
-        else cell->deselectRowAtIndexPath();
+        if (selectNews_ == news)
+            cell->selectRowAtIndexPath();
+        else
+            cell->deselectRowAtIndexPath();
     }
     cell->loadDataWithNews(news);
     return cell;

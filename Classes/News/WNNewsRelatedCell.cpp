@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
+#include "Classes/Helpers/WNUtitiesMethod.h"
 #include "NetworkService/Model/News.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Image.h"
@@ -98,8 +98,7 @@ void WNNewsRelatedCell::setNews(std::shared_ptr<News> news) {
     UIImageViewWNWebCache::wn_setImageWithURL(imageView_, cardPicture(*news_), ui::Image::named("322x234"));
     titleLabel_->setText(news_->name());
     titleLabel_->setTextAlignment(ui::TextAlignment::Left);
-    timeLabel_->setText(
-        WNUtitiesMethod::formatterDateString(news_->createTime(), "yyyyMMddHHmmss", "MM月dd日 HH:mm"));
+    timeLabel_->setText(WNUtitiesMethod::formatterDateString(news_->createTime(), "yyyyMMddHHmmss", "MM月dd日 HH:mm"));
     bool band = news_->hasDuration() && news_->newsType() == News::kVideoArticle;
     durationView_->setHidden(!band);
     if (band) durationTimeLabel_->setText(WNUtitiesMethod::totalTimeText(news_->duration()));

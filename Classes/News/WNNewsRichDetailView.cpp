@@ -12,8 +12,8 @@
 std::shared_ptr<WNNewsRichDetailView> WNNewsRichDetailView::detailViewWith(
     std::shared_ptr<News> news, bool isFullScreen, bool isAsyncLayout,
     std::weak_ptr<WNNewsRichDetailViewDelegate> delegate) {
-    auto view = std::make_shared<WNNewsRichDetailView>(std::move(news), isFullScreen, isAsyncLayout,
-                                                       std::move(delegate));
+    auto view =
+        std::make_shared<WNNewsRichDetailView>(std::move(news), isFullScreen, isAsyncLayout, std::move(delegate));
     view->build();
     return view;
 }
@@ -83,7 +83,8 @@ void WNNewsRichDetailView::calculateFrameWithLayout() {
     if (!label || !bottom) return;
     label->setFrame({contentLeftMarin_, offset_, contentWidth_, label->textBoundingSize().height});
     ui::Rect heading = bottom->frame();
-    bottom->setFrame({0, label->frame().origin.y + label->frame().size.height, heading.size.width, heading.size.height});
+    bottom->setFrame(
+        {0, label->frame().origin.y + label->frame().size.height, heading.size.width, heading.size.height});
     setFrame({frame().origin.x, frame().origin.y, width_, bottom->frame().origin.y + heading.size.height});
     if (auto target = delegate.lock()) target->richDetailFinishParseHTMLContent(*this);
 }

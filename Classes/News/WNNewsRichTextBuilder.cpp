@@ -40,7 +40,9 @@ double dimensionValue(const std::optional<std::string>& text) {
 WNNewsRichTextBuilder::WNNewsRichTextBuilder(Measures measures, ui::Font font,
                                              std::weak_ptr<WNAutoPlayButtonViewDelegate> coverDelegate,
                                              LinkAction linkAction)
-    : measures_(measures), font_(std::move(font)), coverDelegate_(std::move(coverDelegate)),
+    : measures_(measures),
+      font_(std::move(font)),
+      coverDelegate_(std::move(coverDelegate)),
       linkAction_(std::move(linkAction)) {}
 
 std::vector<WNRichRun> WNNewsRichTextBuilder::build(const std::string& html) {
@@ -114,7 +116,8 @@ void WNNewsRichTextBuilder::addImageView(const ui::HtmlNode& element) {
     auto image = NewsRichImage::imgModelWithElement(element);
     double w = dimensionValue(image->data_width);
     double h = dimensionValue(image->data_height);
-    ui::Size size = w > measures_.imageMaxWidth ? ui::Size{measures_.imageMaxWidth, h * measures_.imageMaxWidth / w} : ui::Size{w, h};
+    ui::Size size = w > measures_.imageMaxWidth ? ui::Size{measures_.imageMaxWidth, h * measures_.imageMaxWidth / w}
+                                                : ui::Size{w, h};
     auto imageView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, size.width, size.height});
     imageView->setClipsToBounds(true);
     if (image->src) UIImageViewWNWebCache::wn_setImageWithURL(imageView, *image->src, nullptr);
@@ -166,4 +169,3 @@ void WNNewsRichTextBuilder::addHtmlLink(const ui::HtmlNode& element) {
     if (linkAction_) run.tapAction = [action = linkAction_, href, title] { action(href, title); };
     runs_.push_back(std::move(run));
 }
-

@@ -14,14 +14,10 @@ constexpr int64_t kPictureArticle = 2;
 std::optional<WNNewsShareTarget> WNNewsShare::targetOf(const News* news) {
     if (!news) return std::nullopt;
     switch (news->newsType()) {
-        case News::kRichArticle:
-            return WNNewsShareTarget{kRichArticleShare, news->newsIdText()};
-        case News::kVideoArticle:
-            return WNNewsShareTarget{kVideoShare, news->vid()};
-        case kPictureArticle:
-            return WNNewsShareTarget{kPictureArticleShare, news->newsIdText()};
-        default:
-            return std::nullopt;
+        case News::kRichArticle: return WNNewsShareTarget{kRichArticleShare, news->newsIdText()};
+        case News::kVideoArticle: return WNNewsShareTarget{kVideoShare, news->vid()};
+        case kPictureArticle: return WNNewsShareTarget{kPictureArticleShare, news->newsIdText()};
+        default: return std::nullopt;
     }
 }
 
@@ -30,10 +26,8 @@ std::optional<WNNewsShareTarget> WNNewsShare::playerTargetOf(const News* news, c
     switch (news->newsType()) {
         case News::kRichArticle:
             return WNNewsShareTarget{kVideoShare, inlineVideo ? inlineVideo->data_vid.value_or("") : ""};
-        case News::kVideoArticle:
-            return WNNewsShareTarget{kVideoShare, news->vid()};
-        default:
-            return std::nullopt;
+        case News::kVideoArticle: return WNNewsShareTarget{kVideoShare, news->vid()};
+        default: return std::nullopt;
     }
 }
 

@@ -169,8 +169,7 @@ void WNNewsViewController::magicViewViewControllerDidAppeare(PXMagicView&, ui::V
     page->transformItemControllerData(index);
 }
 
-void WNNewsViewController::magicViewViewControllerDidDisappeare(PXMagicView&, ui::ViewController& controller,
-                                                                size_t) {
+void WNNewsViewController::magicViewViewControllerDidDisappeare(PXMagicView&, ui::ViewController& controller, size_t) {
     auto* page = dynamic_cast<WNNewsItemViewController*>(&controller);
     if (!page) return;
     page->canRefresh = true;

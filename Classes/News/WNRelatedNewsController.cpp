@@ -99,9 +99,12 @@ void WNRelatedNewsController::handleManager(WNRequest& request, bool isSuccess) 
     bool cancelled = static_cast<WNNewsAPI&>(request).wasCancelled();
     if (!rows.empty()) {
         setBackgroundShown(false);
-        if (rows.size() < kPageSize) grid.hiddenFooter();
-        else if (isRefresh_ || rows.size() != newsArray_.size()) grid.showFooter();
-        else grid.hiddenFooter();
+        if (rows.size() < kPageSize)
+            grid.hiddenFooter();
+        else if (isRefresh_ || rows.size() != newsArray_.size())
+            grid.showFooter();
+        else
+            grid.hiddenFooter();
         newsArray_ = rows;
     } else if (isSuccess) {
         newsArray_.clear();

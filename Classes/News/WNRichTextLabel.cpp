@@ -39,9 +39,8 @@ std::u32string codePoints(std::string_view text) {
 
 WNRichTextLabel::WNRichTextLabel() : font_(ui::Font::systemFont(14)) {
     setUserInteractionEnabled(true);
-    addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& tap) {
-        tapped(tap.locationInView(this));
-    }));
+    addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer& tap) { tapped(tap.locationInView(this)); }));
 }
 
 void WNRichTextLabel::setRuns(std::vector<WNRichRun> runs, double width, const ui::Font& font, double lineSpacing) {
@@ -110,7 +109,8 @@ void WNRichTextLabel::addTextBlock(size_t firstRun, size_t endRun, bool dropLead
     double height = font_.lineHeight();
     if (!emptyLine) {
         label->setAttributedText(text);
-        height = ui::TextMeasurer::layout(text, font_, width_, 0, ui::LineBreakMode::CharWrap, lineSpacing_).size.height;
+        height =
+            ui::TextMeasurer::layout(text, font_, width_, 0, ui::LineBreakMode::CharWrap, lineSpacing_).size.height;
     }
     label->setFrame({0, y, width_, height});
     addSubview(label);

@@ -37,6 +37,6 @@ void WNTabBarButton::layoutSubviews() {
     icon->setCenter({size.width / 2, (size.height - (imageHeight + spacing + titleHeight)) / 2 + imageViewHeight / 2});
     ui::Rect imageFrame = icon->frame();
     titleLabel()->setTextAlignment(ui::TextAlignment::Center);
-    titleLabel()->setFrame({0, imageFrame.origin.y + imageFrame.size.height + spacing, size.width,
-                            titleLabel()->bounds().size.height});
+    titleLabel()->setFrame(
+        {0, imageFrame.origin.y + imageFrame.size.height + spacing, size.width, titleLabel()->bounds().size.height});
 }

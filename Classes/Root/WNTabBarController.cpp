@@ -70,10 +70,10 @@ void WNTabBarController::viewDidLoad() {
 
     const int buttonWidth = static_cast<int>(B);
     const int buttonHeight = static_cast<int>(H * 65 / 768);
-    auto normalBackground = WNUtitiesMethod::imageFromColor(WNUtitiesMethod::colorWithHexColorString("#222e36"),
-                                                            buttonWidth, buttonHeight);
-    auto selectedBackground = WNUtitiesMethod::imageFromColor(WNUtitiesMethod::colorWithHexColorString("#1b252b"),
-                                                              buttonWidth, buttonHeight);
+    auto normalBackground =
+        WNUtitiesMethod::imageFromColor(WNUtitiesMethod::colorWithHexColorString("#222e36"), buttonWidth, buttonHeight);
+    auto selectedBackground =
+        WNUtitiesMethod::imageFromColor(WNUtitiesMethod::colorWithHexColorString("#1b252b"), buttonWidth, buttonHeight);
     std::shared_ptr<WNTabBarButton> first;
     for (size_t i = 0; i < viewControllers().size() && i < std::size(kTabs); ++i) {
         double y = logoSize.height + 20 + H * 40 / 768 + i * (W * 80 / 1024);
@@ -87,8 +87,9 @@ void WNTabBarController::viewDidLoad() {
         button->setBackgroundImage(normalBackground, ui::ControlState::Normal);
         button->setBackgroundImage(selectedBackground, ui::ControlState::Selected);
         button->setTag(static_cast<int>(i));
-        button->addTarget(this, [this](ui::Control& sender) { tabbarItemClicked(static_cast<ui::Button&>(sender)); },
-                          ui::ControlEvent::TouchUpInside);
+        button->addTarget(
+            this, [this](ui::Control& sender) { tabbarItemClicked(static_cast<ui::Button&>(sender)); },
+            ui::ControlEvent::TouchUpInside);
         leftBar->addSubview(button);
         if (i == 0) first = button;
     }

@@ -3,7 +3,10 @@
 
 #include "platform/ui/TabBarController.h"
 
-namespace ui { class Button; class View; }
+namespace ui {
+class Button;
+class View;
+}  // namespace ui
 
 // The window's root: a tab controller whose bar is a vertical strip on the
 // left edge with the logo and six tab buttons (live, news, albums, data,

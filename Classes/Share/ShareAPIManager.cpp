@@ -17,12 +17,11 @@ void configure(int platform, sdk::ShareClient::Settings& settings) {
     using Keys = WNServiceKeys;
     switch (platform) {
         case sdk::SharePlatform::QQ:
-            settings = {{"appId", Keys::value(Keys::kQQAppId)}, {"appKey", Keys::value(Keys::kQQAppKey)},
-                        {"authType", "both"}};
+            settings = {
+                {"appId", Keys::value(Keys::kQQAppId)}, {"appKey", Keys::value(Keys::kQQAppKey)}, {"authType", "both"}};
             break;
         case sdk::SharePlatform::Wechat:
-            settings = {{"appId", Keys::value(Keys::kWechatAppId)},
-                        {"appSecret", Keys::value(Keys::kWechatAppSecret)}};
+            settings = {{"appId", Keys::value(Keys::kWechatAppId)}, {"appSecret", Keys::value(Keys::kWechatAppSecret)}};
             break;
         case sdk::SharePlatform::SinaWeibo:
             settings = {{"appKey", Keys::value(Keys::kWeiboAppKey)},
@@ -68,8 +67,7 @@ void ShareAPIManager::shareContent(const std::string& text, unsigned platformTyp
                           .contentType = mediaType,
                           .platformSubType = static_cast<int>(platformType)};
             break;
-        default:
-            break;
+        default: break;
     }
     sdk::ShareClient::shared().share(static_cast<int>(platformType), parameters, std::move(resultBlock));
 }

@@ -21,7 +21,8 @@ void WNBaseSharedViewController::addShareViewIsFullScreen(
     bool fullScreen, const std::shared_ptr<QMMediaPlayerViewController>& mediaViewController) {
     shareMediaVC = mediaViewController;
     isFullScreen = fullScreen;
-    if (mediaViewController && mediaViewController->currentMediaPlayerState() != QMMediaPlayerViewController::kStateEnded)
+    if (mediaViewController &&
+        mediaViewController->currentMediaPlayerState() != QMMediaPlayerViewController::kStateEnded)
         mediaViewController->pauseByAdditionView();
     presentViewController(shareViewCtrl(), true);
 }

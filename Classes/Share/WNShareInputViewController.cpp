@@ -5,11 +5,11 @@
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Helpers/WNViewUtility.h"
-#include "NetworkService/Helpers/WNText.h"
-#include "NetworkService/Model/UserManager.h"
 #include "Classes/Share/ShareAPIManager.h"
 #include "Classes/Share/WNShareInputViewControllerDelegate.h"
+#include "NetworkService/Helpers/WNText.h"
 #include "NetworkService/Model/UserInfo.h"
+#include "NetworkService/Model/UserManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/log/Log.h"
@@ -32,7 +32,6 @@ size_t sequenceLength(unsigned char lead) {
     if (lead >= 0xC0) return 2;
     return 1;
 }
-
 
 }  // namespace
 
@@ -100,9 +99,12 @@ void WNShareInputViewController::initCompose() {
     auto barButton = [&](const char* title, void (WNShareInputViewController::*action)()) {
         auto button = std::make_shared<ui::Button>(ui::Rect{0, 0, 40, 30});
         button->setTitle(title);
-        button->addTarget(this, [weakSelf, action](ui::Control&) {
-            if (auto self = weakSelf.lock()) ((*self).*action)();
-        }, ui::ControlEvent::TouchUpInside);
+        button->addTarget(
+            this,
+            [weakSelf, action](ui::Control&) {
+                if (auto self = weakSelf.lock()) ((*self).*action)();
+            },
+            ui::ControlEvent::TouchUpInside);
         return std::make_shared<ui::BarButtonItem>(button);
     };
     navigationItem().setRightBarButtonItem(barButton("发送", &WNShareInputViewController::doneButtonTouched));
@@ -176,23 +178,25 @@ void WNShareInputViewController::doneButtonTouched() {
 
 void WNShareInputViewController::shareWebTypeContent(const std::string& text) {
     auto weakSelf = std::weak_ptr(std::static_pointer_cast<WNShareInputViewController>(shared_from_this()));
-    ShareAPIManager::shareContent(
-        text, sdk::SharePlatform::SinaWeibo, "", "", shareUrl, mediaType,
-        [weakSelf](int state, const sdk::ShareClient::ShareParameters&,
-                   const std::optional<sdk::ShareClient::ShareError>& error) {
-            // The service answers on its own thread; the page is touched on the main loop only.
-            long code = error ? error->code : 0;
-            std::string info;
-            std::string errorCode;
-            if (error) {
-                for (const auto& [key, value] : error->userInfo) info += key + " = " + value + "; ";
-                if (auto it = error->userInfo.find("errorCode"); it != error->userInfo.end()) errorCode = it->second;
-            }
-            bool hasError = error.has_value();
-            foundation::dispatchMain([weakSelf, state, hasError, code, info, errorCode] {
-                if (auto self = weakSelf.lock()) self->handleResult(state, hasError, code, info, errorCode);
-            });
-        });
+    ShareAPIManager::shareContent(text, sdk::SharePlatform::SinaWeibo, "", "", shareUrl, mediaType,
+                                  [weakSelf](int state, const sdk::ShareClient::ShareParameters&,
+                                             const std::optional<sdk::ShareClient::ShareError>& error) {
+                                      // The service answers on its own thread; the page is touched on the main loop only.
+                                      long code = error ? error->code : 0;
+                                      std::string info;
+                                      std::string errorCode;
+                                      if (error) {
+                                          for (const auto& [key, value] : error->userInfo)
+                                              info += key + " = " + value + "; ";
+                                          if (auto it = error->userInfo.find("errorCode"); it != error->userInfo.end())
+                                              errorCode = it->second;
+                                      }
+                                      bool hasError = error.has_value();
+                                      foundation::dispatchMain([weakSelf, state, hasError, code, info, errorCode] {
+                                          if (auto self = weakSelf.lock())
+                                              self->handleResult(state, hasError, code, info, errorCode);
+                                      });
+                                  });
 }
 
 void WNShareInputViewController::handleResult(int state, bool hasError, long errorCode, const std::string& errorInfo,

@@ -57,7 +57,6 @@ std::string textOf(const nlohmann::json& row, const char* key) {
     return it != row.end() && it->is_string() ? it->get<std::string>() : std::string{};
 }
 
-
 }  // namespace
 
 WNShareViewController::WNShareViewController() {
@@ -138,8 +137,8 @@ void WNShareViewController::viewDidLoad() {
     view()->addSubview(maskView);
 
     ui::Size size{scaled(350), scaled(265)};
-    platformView = std::make_shared<ui::View>(ui::Rect{(bounds.size.width - size.width) / 2,
-                                                       (bounds.size.height - size.height) / 2, size.width, size.height});
+    platformView = std::make_shared<ui::View>(ui::Rect{
+        (bounds.size.width - size.width) / 2, (bounds.size.height - size.height) / 2, size.width, size.height});
     platformView->setBackgroundColor(ui::Color::whiteColor());
     platformView->setClipsToBounds(true);
     platformView->layer().cornerRadius = 8;
@@ -158,9 +157,12 @@ void WNShareViewController::viewDidLoad() {
     auto closeButton = std::make_shared<ui::Button>(ui::Rect{size.width - scaled(61), 0, scaled(61), scaled(61)});
     closeButton->setImage(ui::Image::named("login_ic_close"));
     closeButton->setImage(ui::Image::named("login_ic_close_press"), ui::ControlState::Highlighted);
-    closeButton->addTarget(this, [weakSelf](ui::Control&) {
-        if (auto self = weakSelf.lock()) self->cancelAction();
-    }, ui::ControlEvent::TouchUpInside);
+    closeButton->addTarget(
+        this,
+        [weakSelf](ui::Control&) {
+            if (auto self = weakSelf.lock()) self->cancelAction();
+        },
+        ui::ControlEvent::TouchUpInside);
     platformView->addSubview(closeButton);
 
     double centreY = size.height / 2 + scaled(30.75);
@@ -172,9 +174,12 @@ void WNShareViewController::viewDidLoad() {
         item->updateImage(kTargets[i].image, kTargets[i].title);
         item->shareItem->setTag(kTargets[i].tag);
         int tag = kTargets[i].tag;
-        item->shareItem->addTarget(this, [weakSelf, tag](ui::Control&) {
-            if (auto self = weakSelf.lock()) self->shareItemAction(tag);
-        }, ui::ControlEvent::TouchUpInside);
+        item->shareItem->addTarget(
+            this,
+            [weakSelf, tag](ui::Control&) {
+                if (auto self = weakSelf.lock()) self->shareItemAction(tag);
+            },
+            ui::ControlEvent::TouchUpInside);
         platformView->addSubview(item);
         *items[i] = item;
     }
@@ -220,15 +225,18 @@ void WNShareViewController::hideAnimation() {
     if (!isViewLoaded()) return;
     auto weakSelf = std::weak_ptr(std::static_pointer_cast<WNShareViewController>(shared_from_this()));
     ui::View::animate(0.5, [this] { maskView->setAlpha(0); });
-    ui::View::animateWithSpring(0.5, 0, 1.0, 4.0, 0, [this] {
-        platformView->setTransform(ui::AffineTransform::makeScale(0.1, 0.1));
-        platformView->setAlpha(0);
-    }, [weakSelf](bool) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        self->platformView->setHidden(true);
-        self->dismissViewController(false);
-    });
+    ui::View::animateWithSpring(
+        0.5, 0, 1.0, 4.0, 0,
+        [this] {
+            platformView->setTransform(ui::AffineTransform::makeScale(0.1, 0.1));
+            platformView->setAlpha(0);
+        },
+        [weakSelf](bool) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            self->platformView->setHidden(true);
+            self->dismissViewController(false);
+        });
 }
 
 void WNShareViewController::finishSharing() {
@@ -334,20 +342,21 @@ void WNShareViewController::sendContent(const std::string& picture) {
     std::string text = shareDesc;
     if (shareType_ == sdk::SharePlatform::WechatTimeline) title = text = "[" + shareDesc + "]" + shareTitle;
     auto weakSelf = std::weak_ptr(std::static_pointer_cast<WNShareViewController>(shared_from_this()));
-    ShareAPIManager::shareContent(
-        text, shareType_, title, picture, shareUrl, mediaType_,
-        [weakSelf](int state, const sdk::ShareClient::ShareParameters&,
-                   const std::optional<sdk::ShareClient::ShareError>& error) {
-            std::string info;
-            if (error)
-                for (const auto& [key, value] : error->userInfo) info += key + " = " + value + "; ";
-            bool hasError = error.has_value();
-            long code = error ? error->code : 0;
-            // The service answers on its own thread; the panel changes on the main loop only.
-            foundation::dispatchMain([weakSelf, state, hasError, code, info] {
-                if (auto self = weakSelf.lock()) self->handleResult(state, hasError, code, info);
-            });
-        });
+    ShareAPIManager::shareContent(text, shareType_, title, picture, shareUrl, mediaType_,
+                                  [weakSelf](int state, const sdk::ShareClient::ShareParameters&,
+                                             const std::optional<sdk::ShareClient::ShareError>& error) {
+                                      std::string info;
+                                      if (error)
+                                          for (const auto& [key, value] : error->userInfo)
+                                              info += key + " = " + value + "; ";
+                                      bool hasError = error.has_value();
+                                      long code = error ? error->code : 0;
+                                      // The service answers on its own thread; the panel changes on the main loop only.
+                                      foundation::dispatchMain([weakSelf, state, hasError, code, info] {
+                                          if (auto self = weakSelf.lock())
+                                              self->handleResult(state, hasError, code, info);
+                                      });
+                                  });
 }
 
 void WNShareViewController::handleResult(int state, bool hasError, long errorCode, const std::string& errorInfo) {

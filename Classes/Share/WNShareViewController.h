@@ -8,7 +8,9 @@
 #include "NetworkService/API/RequestCallBackDelegate.h"
 
 class WNShareInfoAPI;
-namespace net { class HttpSession; }
+namespace net {
+class HttpSession;
+}
 class WNShareItem;
 namespace ui {
 class Button;

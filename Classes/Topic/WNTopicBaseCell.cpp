@@ -47,7 +47,7 @@ WNTopicBaseCell::WNTopicBaseCell(ui::TableViewCellStyle style, const std::string
 }
 
 std::shared_ptr<ui::ImageView> WNTopicBaseCell::addPictureButton(const ui::Rect& frame, int tag,
-                                                                  std::shared_ptr<ui::Button>& button) {
+                                                                 std::shared_ptr<ui::Button>& button) {
     button = std::make_shared<ui::Button>(ui::ButtonType::Custom);
     button->setFrame(frame);
     button->setClipsToBounds(true);
@@ -55,9 +55,12 @@ std::shared_ptr<ui::ImageView> WNTopicBaseCell::addPictureButton(const ui::Rect&
     button->layer().borderWidth = w(2);
     button->layer().borderColor = ui::Color::clearColor();
     button->setTag(tag);
-    button->addTarget(this, [this](ui::Control& sender) {
-        if (auto target = delegate.lock()) target->imageViewClick(*this, sender.tag());
-    }, ui::ControlEvent::TouchUpInside);
+    button->addTarget(
+        this,
+        [this](ui::Control& sender) {
+            if (auto target = delegate.lock()) target->imageViewClick(*this, sender.tag());
+        },
+        ui::ControlEvent::TouchUpInside);
     auto picture = std::make_shared<ui::ImageView>(ui::Rect{0, 0, frame.size.width, frame.size.height});
     picture->setUserInteractionEnabled(false);
     button->addSubview(picture);

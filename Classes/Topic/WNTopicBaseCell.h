@@ -42,7 +42,8 @@ public:
 protected:
     // A picture button on the card that reports its tag when tapped; the
     // picture itself is the returned image view inside it.
-    std::shared_ptr<ui::ImageView> addPictureButton(const ui::Rect& frame, int tag, std::shared_ptr<ui::Button>& button);
+    std::shared_ptr<ui::ImageView> addPictureButton(const ui::Rect& frame, int tag,
+                                                    std::shared_ptr<ui::Button>& button);
 
     std::shared_ptr<ui::View> cellBackgroundView_;
 

@@ -48,8 +48,8 @@ void WNTopicCollectionCell::registerIn(ui::CollectionView& collectionView) {
     collectionView.registerClass<WNTopicCollectionCell>(kReuseIdentifier);
 }
 
-std::shared_ptr<WNTopicCollectionCell> WNTopicCollectionCell::cellWithCollectionView(
-    ui::CollectionView& collectionView, const ui::IndexPath& indexPath) {
+std::shared_ptr<WNTopicCollectionCell> WNTopicCollectionCell::cellWithCollectionView(ui::CollectionView& collectionView,
+                                                                                     const ui::IndexPath& indexPath) {
     return std::dynamic_pointer_cast<WNTopicCollectionCell>(
         collectionView.dequeueReusableCellWithReuseIdentifier(kReuseIdentifier, indexPath));
 }

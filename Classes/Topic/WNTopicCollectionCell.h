@@ -21,7 +21,7 @@ public:
 
     static void registerIn(ui::CollectionView& collectionView);
     static std::shared_ptr<WNTopicCollectionCell> cellWithCollectionView(ui::CollectionView& collectionView,
-                                                                        const ui::IndexPath& indexPath);
+                                                                         const ui::IndexPath& indexPath);
     static double cellHeight();
     static double cellWidth();
 

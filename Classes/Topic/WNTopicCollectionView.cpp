@@ -1,7 +1,7 @@
 #include "Classes/Topic/WNTopicCollectionView.h"
 
-#include "Classes/Topic/WNTopicCollectionCell.h"
 #include "Classes/News/WNNewsMeasures.h"
+#include "Classes/Topic/WNTopicCollectionCell.h"
 #include "NetworkService/Model/Video.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"

@@ -8,7 +8,9 @@
 #include "platform/ui/View.h"
 
 class Video;
-namespace ui { class CollectionView; }
+namespace ui {
+class CollectionView;
+}
 
 class WNTopicCollectionViewDelegate {
 public:

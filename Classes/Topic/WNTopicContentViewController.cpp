@@ -86,8 +86,10 @@ void WNTopicContentViewController::reloadData() {
 }
 
 void WNTopicContentViewController::handleManager(WNRequest& request, bool isSuccess) {
-    if (&request == topicDetailAPI_.get()) detailDidArrive(isSuccess);
-    else if (&request == videosAPI_.get()) videosDidArrive();
+    if (&request == topicDetailAPI_.get())
+        detailDidArrive(isSuccess);
+    else if (&request == videosAPI_.get())
+        videosDidArrive();
 }
 
 void WNTopicContentViewController::detailDidArrive(bool isSuccess) {
@@ -195,8 +197,10 @@ void WNTopicContentViewController::toRunLoopPlay() {
     currentPlayIndex_ = currentPlayIndex_ + 1 >= showVideos_.size() ? 0 : currentPlayIndex_ + 1;
     auto next = showVideos_[currentPlayIndex_];
     // A list of one video plays it again: the same id must start anew.
-    if (currentVideo_ && currentVideo_->videoId() == next->videoId()) toPlayWithQMMediaPlayerItem();
-    else setCurrentVideo(next);
+    if (currentVideo_ && currentVideo_->videoId() == next->videoId())
+        toPlayWithQMMediaPlayerItem();
+    else
+        setCurrentVideo(next);
     if (collectionView_) collectionView_->reloadData(true);
 }
 

@@ -66,7 +66,7 @@ void WNTopicDetailBaseViewController::scrollColumnToComments(double hiddenHeight
 }
 
 std::shared_ptr<QMMediaPlayRequest> WNTopicDetailBaseViewController::playRequest(const Video& video,
-                                                                                bool withDuration) {
+                                                                                 bool withDuration) {
     const auto& user = UserManager::sharedInstance().userInfo();
     auto request = QMMediaPlayRequest::playRequestWithIdentifier(video.videoIdText(), QMMediaStreamTypeVOD,
                                                                  video.name(), user ? user->userId().value_or("") : "");

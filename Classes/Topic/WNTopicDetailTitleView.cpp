@@ -30,13 +30,16 @@ WNTopicDetailTitleView::WNTopicDetailTitleView(std::shared_ptr<TopicDetail> topi
     width_ = isPushed ? WNNewsMeasures::screenWidth() : WNNewsMeasures::paneWidth();
     contentLeftMargin_ = ui::wScale(isPushed ? 155 : 20);
     contentWidth_ = width_ - 2 * contentLeftMargin_;
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        this, kFontChangeNotification, nullptr, [this](const foundation::Notification&) {
-            if (auto target = deletate.lock()) target->changeFontBtnDidClick();
-        });
+    foundation::NotificationCenter::defaultCenter().addObserver(this, kFontChangeNotification, nullptr,
+                                                                [this](const foundation::Notification&) {
+                                                                    if (auto target = deletate.lock())
+                                                                        target->changeFontBtnDidClick();
+                                                                });
 }
 
-WNTopicDetailTitleView::~WNTopicDetailTitleView() { foundation::NotificationCenter::defaultCenter().removeObserver(this); }
+WNTopicDetailTitleView::~WNTopicDetailTitleView() {
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 double WNTopicDetailTitleView::getVideoTitleWidth() const {
     if (isPushed_) return contentWidth_;
@@ -46,7 +49,8 @@ double WNTopicDetailTitleView::getVideoTitleWidth() const {
 
 double WNTopicDetailTitleView::getVideoTitleHeight(const Video* video) const {
     if (!video || video->name().empty()) return 0;
-    return WNUtitiesMethod::sizeForString(video->name(), videoFont_, {getVideoTitleWidth(), kTopicTitleUnbounded}).height;
+    return WNUtitiesMethod::sizeForString(video->name(), videoFont_, {getVideoTitleWidth(), kTopicTitleUnbounded})
+        .height;
 }
 
 std::shared_ptr<ui::Label> WNTopicDetailTitleView::addLine(const std::string& text, const ui::Font& font,
@@ -69,7 +73,8 @@ void WNTopicDetailTitleView::addTitleView() {
     auto videos = topic_ ? topic_->videos() : std::vector<std::shared_ptr<Video>>{};
     const Video* first = videos.empty() ? nullptr : videos.front().get();
     double videoHeight = std::ceil(getVideoTitleHeight(first));
-    videoTitle_ = std::make_shared<ui::Label>(ui::Rect{contentLeftMargin_, offsetY_, getVideoTitleWidth(), videoHeight});
+    videoTitle_ =
+        std::make_shared<ui::Label>(ui::Rect{contentLeftMargin_, offsetY_, getVideoTitleWidth(), videoHeight});
     videoTitle_->setNumberOfLines(0);
     videoTitle_->setLineBreakMode(ui::LineBreakMode::TruncateTail);
     videoTitle_->setFont(videoFont_);
@@ -112,8 +117,8 @@ void WNTopicDetailTitleView::setCurrentVideo(const std::shared_ptr<Video>& video
     ui::Rect frame = videoTitle_->frame();
     frame.size.height += delta;
     videoTitle_->setFrame(frame);
-    for (const std::shared_ptr<ui::View>& below : {std::static_pointer_cast<ui::View>(titleLabel_),
-                                                   std::static_pointer_cast<ui::View>(timeLabel_), lineView_}) {
+    for (const std::shared_ptr<ui::View>& below :
+         {std::static_pointer_cast<ui::View>(titleLabel_), std::static_pointer_cast<ui::View>(timeLabel_), lineView_}) {
         if (!below) continue;
         ui::Rect moved = below->frame();
         moved.origin.y += delta;

@@ -8,7 +8,9 @@
 
 class TopicDetail;
 class Video;
-namespace ui { class Label; }
+namespace ui {
+class Label;
+}
 
 class WNTopicDetailTitleViewDelegate {
 public:

@@ -166,8 +166,10 @@ void WNTopicDetailViewController::reloadData() {
 void WNTopicDetailViewController::handleManager(WNRequest& request, bool) {
     // The page's own stop (leaving it, a new load) is no answer.
     if (request.error && request.error->code == net::URLError::Cancelled) return;
-    if (&request == topicDetailAPI_.get()) detailDidArrive();
-    else if (&request == videosAPI_.get()) videosDidArrive();
+    if (&request == topicDetailAPI_.get())
+        detailDidArrive();
+    else if (&request == videosAPI_.get())
+        videosDidArrive();
 }
 
 void WNTopicDetailViewController::detailDidArrive() {
@@ -197,8 +199,10 @@ void WNTopicDetailViewController::videosDidArrive() {
     auto at = std::find_if(showVideos_.begin(), showVideos_.end(), [&](const auto& video) {
         return currentVideo_ && video->videoId() == currentVideo_->videoId();
     });
-    if (at != showVideos_.end()) currentPlayIndex_ = static_cast<size_t>(at - showVideos_.begin());
-    else if (currentPlayIndex_ >= showVideos_.size()) currentPlayIndex_ = 0;
+    if (at != showVideos_.end())
+        currentPlayIndex_ = static_cast<size_t>(at - showVideos_.begin());
+    else if (currentPlayIndex_ >= showVideos_.size())
+        currentPlayIndex_ = 0;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     foundation::dispatchMain([weak] {
         auto page = std::dynamic_pointer_cast<WNTopicDetailViewController>(weak.lock());
@@ -249,8 +253,10 @@ void WNTopicDetailViewController::refreshView() {
     contentView_->addSubview(titleView_);
     contentView_->addSubview(playerBackgroundView_);
     // A topic without videos shows no player.
-    if (currentVideo_) playerBackgroundView_->showPlayerView(mediaViewController()->view());
-    else playerBackgroundView_->hidePlayerView();
+    if (currentVideo_)
+        playerBackgroundView_->showPlayerView(mediaViewController()->view());
+    else
+        playerBackgroundView_->hidePlayerView();
     refreshDescView();
     if (commentVC_) {
         commentVC_->setDelegate({});

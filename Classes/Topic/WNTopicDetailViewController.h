@@ -96,7 +96,7 @@ public:
     void mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController& player,
                                                           bool fullScreen) override;
     void mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController& player,
-                                                       const std::shared_ptr<QMMediaPlayerItem>& item) override;
+                                                        const std::shared_ptr<QMMediaPlayerItem>& item) override;
     void mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton(QMMediaPlayerViewController& player,
                                                                   bool play) override;
     void mediaPlayerViewControllerVideoDidPlayToEnd(QMMediaPlayerViewController& player,

@@ -51,8 +51,10 @@ void WNTopicDetailViewController::favouriteBtnClick(ui::Button& button) {
             // Analytics count collected topics, so the event follows a saved favourite.
             if (adding && success) WNAnalyticsService::appTopicsFavorite(topic->programIdText());
         };
-        if (adding) TopicDetail::subscribeToTopic(topic, saved);
-        else TopicDetail::unsubscribeToTopic(topic, saved);
+        if (adding)
+            TopicDetail::subscribeToTopic(topic, saved);
+        else
+            TopicDetail::unsubscribeToTopic(topic, saved);
     }
     // The favourites list reloads at once; a refused save puts the row back there too.
     wn_postCollectEditNotification();
@@ -87,8 +89,10 @@ void WNTopicDetailViewController::scrollViewDidScroll(ui::ScrollView& scrollView
     if (isFullScreen) return;
     double y = scrollView.contentOffset().y;
     double h = titleView_->height();
-    if (y > h && !isOut_) floatPlayer(true);
-    else if (y <= h && isOut_) floatPlayer(false);
+    if (y > h && !isOut_)
+        floatPlayer(true);
+    else if (y <= h && isOut_)
+        floatPlayer(false);
 }
 
 void WNTopicDetailViewController::updateTitle() {
@@ -99,8 +103,10 @@ void WNTopicDetailViewController::updateTitle() {
 void WNTopicDetailViewController::floatPlayer(bool out) {
     isOut_ = out;
     playerBackgroundView_->removeFromSuperview();
-    if (out) view()->addSubview(playerBackgroundView_);
-    else contentView_->addSubview(playerBackgroundView_);
+    if (out)
+        view()->addSubview(playerBackgroundView_);
+    else
+        contentView_->addSubview(playerBackgroundView_);
     layoutColumn();
 }
 
@@ -126,22 +132,22 @@ bool WNTopicDetailViewController::respondsTo(Callback callback) const {
         case Callback::VideoDidPlayToEnd:
         case Callback::DidBecomeErrorStare:
         case Callback::DidChangePlayerItem:
-        case Callback::DidChangeAirPlayState:
-            return true;
-        default:
-            return false;
+        case Callback::DidChangeAirPlayState: return true;
+        default: return false;
     }
 }
 
 void WNTopicDetailViewController::mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController& player,
-                                                                                 bool fullScreen) {
+                                                                                   bool fullScreen) {
     isFullScreen = fullScreen;
     foundation::NotificationCenter::defaultCenter().post(kUINotificationForHideCopy, nullptr);
     // A floating player is on the page's view already and stays there.
     if (!isOut_) {
         playerBackgroundView_->removeFromSuperview();
-        if (fullScreen) view()->addSubview(playerBackgroundView_);
-        else contentView_->addSubview(playerBackgroundView_);
+        if (fullScreen)
+            view()->addSubview(playerBackgroundView_);
+        else
+            contentView_->addSubview(playerBackgroundView_);
     } else if (fullScreen) {
         view()->bringSubviewToFront(playerBackgroundView_.get());
     }
@@ -159,12 +165,12 @@ void WNTopicDetailViewController::mediaPlayerViewControllerDidClickOnShareButton
 }
 
 void WNTopicDetailViewController::mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton(QMMediaPlayerViewController&,
-                                                                                         bool) {
+                                                                                           bool) {
     WNAnalyticsService::appPlayPauseClick(currentPlayId_);
 }
 
-void WNTopicDetailViewController::mediaPlayerViewControllerVideoDidPlayToEnd(QMMediaPlayerViewController&,
-                                                                           const std::shared_ptr<QMMediaPlayerItem>&) {
+void WNTopicDetailViewController::mediaPlayerViewControllerVideoDidPlayToEnd(
+    QMMediaPlayerViewController&, const std::shared_ptr<QMMediaPlayerItem>&) {
     playNextVideo();
 }
 
@@ -185,6 +191,6 @@ void WNTopicDetailViewController::mediaPlayerViewControllerDidChangePlayerItem(
 }
 
 void WNTopicDetailViewController::mediaPlayerViewControllerDidChangeAirPlayState(QMMediaPlayerViewController&,
-                                                                               long state) {
+                                                                                 long state) {
     if (auto application = WNAppState::shared()) application->setAirPlayState(state == 0);
 }

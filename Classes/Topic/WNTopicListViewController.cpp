@@ -101,8 +101,10 @@ void WNTopicListViewController::requestCallbackFailure(WNRequest& request) {
         WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
         return;
     }
-    if (request.error && request.error->code == net::URLError::Cancelled) tipBase->hide();
-    else tipBase->showMessage(kLoadFailed, 1.0);
+    if (request.error && request.error->code == net::URLError::Cancelled)
+        tipBase->hide();
+    else
+        tipBase->showMessage(kLoadFailed, 1.0);
     if (request.state != WNRequest::kStateLoad) showRows();
 }
 
@@ -132,13 +134,16 @@ int WNTopicListViewController::numberOfRowsInSection(ui::TableView&, int) {
 std::shared_ptr<ui::TableViewCell> WNTopicListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                                     const ui::IndexPath& indexPath) {
     const auto& topic = listArray_.at(static_cast<size_t>(indexPath.row));
-    const char* identifier = usesThumbnails(*topic) ? WNTopicImagesCell::kReuseIdentifier
-                                                    : WNTopicBaseCell::kReuseIdentifier;
-    auto cell = std::dynamic_pointer_cast<WNTopicBaseCell>(tableView.dequeueReusableCellWithIdentifier(identifier, indexPath));
+    const char* identifier =
+        usesThumbnails(*topic) ? WNTopicImagesCell::kReuseIdentifier : WNTopicBaseCell::kReuseIdentifier;
+    auto cell =
+        std::dynamic_pointer_cast<WNTopicBaseCell>(tableView.dequeueReusableCellWithIdentifier(identifier, indexPath));
     cell->delegate = std::shared_ptr<WNTopicBaseCellDelegate>(shared_from_this(), this);
     if (selectTopic_) {
-        if (selectTopic_ == topic) cell->selectRowAtIndexPath();
-        else cell->deselectRowAtIndexPath();
+        if (selectTopic_ == topic)
+            cell->selectRowAtIndexPath();
+        else
+            cell->deselectRowAtIndexPath();
     }
     cell->loadDataWithTopic(topic);
     return cell;
@@ -190,7 +195,8 @@ void WNTopicListViewController::notifyDelegateTheTopicChanged() {
     std::shared_ptr<Video> video;
     if (topic && currentSelectedIndex_ >= 1) {
         auto videos = topic->videos();
-        if (static_cast<size_t>(currentSelectedIndex_) < videos.size()) video = videos[static_cast<size_t>(currentSelectedIndex_)];
+        if (static_cast<size_t>(currentSelectedIndex_) < videos.size())
+            video = videos[static_cast<size_t>(currentSelectedIndex_)];
     }
     currentSelectedIndex_ = -1;
     target->goToTopicDetailView(selectTopic_, currentIndexPath_, video);

@@ -21,7 +21,8 @@ std::shared_ptr<QMMediaPlayerViewController> make(const std::shared_ptr<QMMediaV
     return player;
 }
 
-void setPlayList(QMMediaPlayerViewController& player, const std::vector<std::shared_ptr<QMMediaPlayRequest>>& requests) {
+void setPlayList(QMMediaPlayerViewController& player,
+                 const std::vector<std::shared_ptr<QMMediaPlayRequest>>& requests) {
     player.setPlayRequestSet(QMMediaEpisodePickerView::Requests(requests));
     if (auto bar = player.mediaPlayerNavigationBar())
         if (auto button = bar->excerptsButton()) button->setTitle(kExcerptsTitle, ui::ControlState::Normal);

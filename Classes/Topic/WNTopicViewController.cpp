@@ -175,7 +175,8 @@ void WNTopicViewController::goToTopicDetailView(const std::shared_ptr<Topic>& to
 
 // ---- the pane's requests
 
-void WNTopicViewController::mediaPlayerSetPlayRequest(const std::vector<std::shared_ptr<QMMediaPlayRequest>>& requests) {
+void WNTopicViewController::mediaPlayerSetPlayRequest(
+    const std::vector<std::shared_ptr<QMMediaPlayRequest>>& requests) {
     if (mediaViewController_) WNTopicPlayer::setPlayList(*mediaViewController_, requests);
 }
 
@@ -208,7 +209,7 @@ void WNTopicViewController::mediaPlayerViewControllerDidChangePlayerItem(
 }
 
 void WNTopicViewController::mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton(QMMediaPlayerViewController&,
-                                                                                    bool) {
+                                                                                     bool) {
     WNAnalyticsService::appPlayPauseClick(currentVideoId());
 }
 
@@ -217,7 +218,7 @@ void WNTopicViewController::mediaPlayerViewControllerDidChangeAirPlayState(QMMed
 }
 
 void WNTopicViewController::mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController& player,
-                                                                           bool fullScreen) {
+                                                                             bool fullScreen) {
     foundation::NotificationCenter::defaultCenter().post(kUINotificationForHideCopy, nullptr);
     isFullScreen = fullScreen;
     UIViewControllerWNUtility::wn_tabBarHidden(*this, fullScreen, false);
@@ -247,7 +248,7 @@ void WNTopicViewController::mediaPlayerViewControllerDidSelectFullScreenMode(QMM
 void WNTopicViewController::shareButtonDidClick() { addShareViewIsFullScreen(false, mediaViewController_); }
 
 void WNTopicViewController::mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController&,
-                                                                          const std::shared_ptr<QMMediaPlayerItem>&) {
+                                                                           const std::shared_ptr<QMMediaPlayerItem>&) {
     addShareViewIsFullScreen(isFullScreen, mediaViewController_);
 }
 

@@ -7,7 +7,9 @@
 #include "Classes/Topic/WNTopicListViewController.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaViewControllerDelegate.h"
 
-namespace ui { class ImageView; }
+namespace ui {
+class ImageView;
+}
 
 // The root page of the Topics tab: the topic list on the left, the player
 // on the right and the chosen topic's pane under it. The tab turns the
@@ -53,7 +55,7 @@ public:
     void mediaPlayerViewControllerDidSelectFullScreenMode(QMMediaPlayerViewController& player,
                                                           bool fullScreen) override;
     void mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController& player,
-                                                       const std::shared_ptr<QMMediaPlayerItem>& item) override;
+                                                        const std::shared_ptr<QMMediaPlayerItem>& item) override;
     void mediaPlayerViewControllerVideoDidPlayToEnd(QMMediaPlayerViewController& player,
                                                     const std::shared_ptr<QMMediaPlayerItem>& item) override;
     void mediaPlayerViewControllerDidBecomeErrorStare(QMMediaPlayerViewController& player) override;

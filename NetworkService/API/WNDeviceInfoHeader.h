@@ -1,7 +1,9 @@
 #pragma once
 #include <string>
 
-namespace net { class HttpSession; }
+namespace net {
+class HttpSession;
+}
 
 // The DEVICE_INFO header that every request of the application carries: the
 // device and the build, as "buildModel=...&buildVersion=...&...&nowTime=...".

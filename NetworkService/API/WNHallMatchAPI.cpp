@@ -1,7 +1,7 @@
 #include "NetworkService/API/WNHallMatchAPI.h"
 
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/API/WNMatchAPI.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "platform/json/JsonModel.h"
 

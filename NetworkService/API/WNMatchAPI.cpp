@@ -18,13 +18,11 @@ using coredata::Predicate;
 
 namespace {
 
-
 std::string joined(const std::vector<std::string>& texts) {
     std::string result;
     for (const auto& text : texts) result += (result.empty() ? "" : ",") + text;
     return result;
 }
-
 
 // A fetch result and the context each hold a row once; a further holder is a
 // page, a request's answer list or the live state.
@@ -36,27 +34,15 @@ void WNMatchAPI::setMenuItem(std::shared_ptr<MenuItem> menuItem) {
     menuItem_ = std::move(menuItem);
     if (!menuItem_) return;
     switch (menuItem_->resourceType()) {
-        case MenuItem::kTypeHot:
-            requestParam()["liveType"] = "3";
-            break;
-        case MenuItem::kTypeMine:
-            requestParam()["liveType"] = "4";
-            break;
-        default:
-            requestParam()["liveType"] = "2";
-            break;
+        case MenuItem::kTypeHot: requestParam()["liveType"] = "3"; break;
+        case MenuItem::kTypeMine: requestParam()["liveType"] = "4"; break;
+        default: requestParam()["liveType"] = "2"; break;
     }
     switch (menuItem_->resourceType()) {
         case MenuItem::kTypeHot:
-        case MenuItem::kTypeAll:
-            setChannelIds(std::nullopt);
-            break;
-        case MenuItem::kTypeMine:
-            setChannelIds(favouriteChannelIds(*menuItem_));
-            break;
-        default:
-            setChannelIds(menuItem_->stringValue("resourceId"));
-            break;
+        case MenuItem::kTypeAll: setChannelIds(std::nullopt); break;
+        case MenuItem::kTypeMine: setChannelIds(favouriteChannelIds(*menuItem_)); break;
+        default: setChannelIds(menuItem_->stringValue("resourceId")); break;
     }
 }
 
@@ -82,14 +68,10 @@ void WNMatchAPI::setStatus(long status) { requestParam()["status"] = status; }
 
 std::string WNMatchAPI::requestUrl() const {
     switch (requestType) {
-        case kDayList:
-            return "/sms/ipad/v1/episodes/";
-        case kDetail:
-            return "/sms/ipad/v1/episodes/" + ID_.value_or("");
-        case kStatusRefresh:
-            return "/sms/ipad/v1/refresh/episodes/";
-        default:
-            return {};
+        case kDayList: return "/sms/ipad/v1/episodes/";
+        case kDetail: return "/sms/ipad/v1/episodes/" + ID_.value_or("");
+        case kStatusRefresh: return "/sms/ipad/v1/refresh/episodes/";
+        default: return {};
     }
 }
 
@@ -105,11 +87,16 @@ std::vector<std::shared_ptr<Match>> WNMatchAPI::importRows(const nlohmann::json&
     std::vector<std::shared_ptr<Match>> rows;
     if (requestType == kDayList) {
         const nlohmann::json& list = data.is_object() && data.contains("entries") ? data["entries"] : data;
-        if (list.is_array()) rows = ManagedObjectContext::cast<Match>(coredata::Stack::shared().defaultContext().importArray(Match::kEntityName, list));
+        if (list.is_array())
+            rows = ManagedObjectContext::cast<Match>(
+                coredata::Stack::shared().defaultContext().importArray(Match::kEntityName, list));
         saveLabel = "保存某天的赛事信息";
     } else if (requestType == kStatusRefresh) {
-        if (data.is_array()) rows = ManagedObjectContext::cast<Match>(coredata::Stack::shared().defaultContext().importArray(Match::kEntityName, data));
-    } else if (auto row = std::dynamic_pointer_cast<Match>(coredata::Stack::shared().defaultContext().importObject(Match::kEntityName, data))) {
+        if (data.is_array())
+            rows = ManagedObjectContext::cast<Match>(
+                coredata::Stack::shared().defaultContext().importArray(Match::kEntityName, data));
+    } else if (auto row = std::dynamic_pointer_cast<Match>(
+                   coredata::Stack::shared().defaultContext().importObject(Match::kEntityName, data))) {
         rows.push_back(row);
         saveLabel = "保存比赛详情";
     }
@@ -134,8 +121,8 @@ nlohmann::json WNMatchAPI::parseModel(const nlohmann::json& answer) {
 void WNMatchAPI::deleteWithdrawnRows() {
     // A withdrawn row a page still shows or plays stays until an answer
     // comes when nobody holds it any more, so no screen loses its match.
-    auto withdrawn =
-        ManagedObjectContext::cast<Match>(coredata::Stack::shared().defaultContext().findAll(Match::kEntityName, Predicate::format("deleted == 1")));
+    auto withdrawn = ManagedObjectContext::cast<Match>(
+        coredata::Stack::shared().defaultContext().findAll(Match::kEntityName, Predicate::format("deleted == 1")));
     auto& context = coredata::Stack::shared().defaultContext();
     for (auto& row : withdrawn) {
         if (row.use_count() > kReferencesOfUnheldRow) continue;
@@ -149,11 +136,12 @@ void WNMatchAPI::deleteWithdrawnRows() {
 }
 
 void WNMatchAPI::saveWithLabel(const std::string& saveLabel) {
-    coredata::Stack::shared().defaultContext().saveToPersistentStore([saveLabel](bool, const std::optional<coredata::StoreError>& error) {
-        if (!error) return;
-        WN_LOG_ERROR_TEXT(saveLabel + " error.code:" + std::to_string(error->code) +
-                          ", error.userInfo:" + withoutLineBreaks(error->domain + ": " + error->message));
-    });
+    coredata::Stack::shared().defaultContext().saveToPersistentStore(
+        [saveLabel](bool, const std::optional<coredata::StoreError>& error) {
+            if (!error) return;
+            WN_LOG_ERROR_TEXT(saveLabel + " error.code:" + std::to_string(error->code) +
+                              ", error.userInfo:" + withoutLineBreaks(error->domain + ": " + error->message));
+        });
 }
 
 std::string WNMatchAPI::favouriteChannelIds(const MenuItem& menuItem) {

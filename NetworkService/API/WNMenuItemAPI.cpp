@@ -14,7 +14,6 @@ using coredata::Predicate;
 
 namespace {
 
-
 struct FixedEntry {
     int64_t resourceId;
     int resourceType;
@@ -28,7 +27,8 @@ constexpr FixedEntry kFixedEntries[] = {
 };
 
 std::shared_ptr<MenuItem> findOrCreate(int64_t resourceId) {
-    auto found = coredata::Stack::shared().defaultContext().findFirstByAttribute(MenuItem::kEntityName, "resourceId", resourceId);
+    auto found = coredata::Stack::shared().defaultContext().findFirstByAttribute(MenuItem::kEntityName, "resourceId",
+                                                                                 resourceId);
     if (auto item = std::dynamic_pointer_cast<MenuItem>(found)) return item;
     auto created = coredata::Stack::shared().defaultContext().insertNew<MenuItem>(MenuItem::kEntityName);
     created->setValue("resourceId", resourceId);
@@ -47,7 +47,9 @@ nlohmann::json WNMenuItemAPI::parseModel(const nlohmann::json& answer) {
     nlohmann::json data = WNRequest::parseModel(answer);
     const nlohmann::json& rows = data.is_object() && data.contains("items") ? data["items"] : data;
     std::vector<std::shared_ptr<MenuItem>> imported;
-    if (rows.is_array()) imported = ManagedObjectContext::cast<MenuItem>(coredata::Stack::shared().defaultContext().importArray(MenuItem::kEntityName, rows));
+    if (rows.is_array())
+        imported = ManagedObjectContext::cast<MenuItem>(
+            coredata::Stack::shared().defaultContext().importArray(MenuItem::kEntityName, rows));
     if (!imported.empty()) {
         std::vector<std::shared_ptr<MenuItem>> list;
         if (menuType == kFavoriteMenu) {
@@ -92,15 +94,18 @@ std::vector<WNRequest::Row>& WNMenuItemAPI::getLocalData() {
 }
 
 std::vector<std::shared_ptr<MenuItem>> WNMenuItemAPI::saveData(const nlohmann::json& rows) {
-    auto imported = ManagedObjectContext::cast<MenuItem>(coredata::Stack::shared().defaultContext().importArray(MenuItem::kEntityName, rows));
+    auto imported = ManagedObjectContext::cast<MenuItem>(
+        coredata::Stack::shared().defaultContext().importArray(MenuItem::kEntityName, rows));
     if (!imported.empty()) {
-        coredata::Stack::shared().defaultContext().deleteAllMatching(MenuItem::kEntityName,
-                                    Predicate::format("timestamp < %@ AND level == 1", {imported.front()->timestamp()}));
+        coredata::Stack::shared().defaultContext().deleteAllMatching(
+            MenuItem::kEntityName, Predicate::format("timestamp < %@ AND level == 1", {imported.front()->timestamp()}));
     }
-    coredata::Stack::shared().defaultContext().saveToPersistentStore([](bool saved, const std::optional<coredata::StoreError>& error) {
-        if (error) WN_LOG_ERROR_TEXT("保存直播大厅导航标签 error.code:" + std::to_string(error->code) +
-                                     ", error.userInfo:" + error->message);
-    });
+    coredata::Stack::shared().defaultContext().saveToPersistentStore(
+        [](bool saved, const std::optional<coredata::StoreError>& error) {
+            if (error)
+                WN_LOG_ERROR_TEXT("保存直播大厅导航标签 error.code:" + std::to_string(error->code) +
+                                  ", error.userInfo:" + error->message);
+        });
     return ManagedObjectContext::cast<MenuItem>(coredata::Stack::shared().defaultContext().execute(
         {MenuItem::kEntityName, Predicate::format("SELF.level == %@", {1}), {{"orderIndex", false}}}));
 }

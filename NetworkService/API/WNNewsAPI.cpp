@@ -11,9 +11,9 @@
 namespace {
 
 struct KindInfo {
-    const char* path;      // "%@" stands for newsId
-    const char* menuKey;   // null: the subject itself
-    const char* saveLog;   // what a failed store save logs
+    const char* path;     // "%@" stands for newsId
+    const char* menuKey;  // null: the subject itself
+    const char* saveLog;  // what a failed store save logs
 };
 
 const KindInfo kKinds[] = {
@@ -64,26 +64,21 @@ std::string WNNewsAPI::requestUrl() const {
 std::optional<WNRequest::Parameters> WNNewsAPI::requestArgument() {
     // The paging flag decides whether a failed send puts "page" back; the
     // album list never sets it and keeps what it had at creation.
-    if (requestType == kRecommend || requestType == kMenuNews || requestType == kFollowedNews) isPaging = true;
-    else if (requestType != kAlbumList) isPaging = false;
+    if (requestType == kRecommend || requestType == kMenuNews || requestType == kFollowedNews)
+        isPaging = true;
+    else if (requestType != kAlbumList)
+        isPaging = false;
     configMenuKey();
     Parameters& arguments = requestParam();
     switch (requestType) {
-        case kRecommend:
-            arguments["type"] = "0,2";
-            break;
+        case kRecommend: arguments["type"] = "0,2"; break;
         case kMenuNews:
             arguments["relatedId"] = newsId;
             arguments["type"] = "0,1,2";
             break;
-        case kFollowedNews:
-            arguments["cids"] = newsId;
-            break;
-        case kAlbumList:
-            arguments["type"] = "3";
-            break;
-        default:
-            break;
+        case kFollowedNews: arguments["cids"] = newsId; break;
+        case kAlbumList: arguments["type"] = "3"; break;
+        default: break;
     }
     arguments["caller"] = "1014";
     return arguments;
@@ -108,8 +103,10 @@ nlohmann::json WNNewsAPI::parseModel(const nlohmann::json& answer) {
     const nlohmann::json* result = &data;
     const char* listKey = requestType == kFocus || requestType == kRelated ? "data" : "entries";
     if (data.is_object() && data.contains(listKey)) result = &data[listKey];
-    if (result->is_array()) importList(*result);
-    else if (result->is_object()) importObject(*result);
+    if (result->is_array())
+        importList(*result);
+    else if (result->is_object())
+        importObject(*result);
     notifySuccess();
     return data;
 }

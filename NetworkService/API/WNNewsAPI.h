@@ -16,14 +16,14 @@ class News;
 class WNNewsAPI : public WNRequest {
 public:
     enum Kind : unsigned {
-        kRecommend = 1,      // the recommended list
-        kMenuNews = 2,       // news of a menu or of a match
-        kFocus = 3,          // focus pictures
-        kFollowedNews = 4,   // news of the followed competitions
-        kRelated = 5,        // related news of an article
-        kDetail = 6,         // one article
-        kAlbumList = 7,      // the album list
-        kAlbumDetail = 8,    // one album
+        kRecommend = 1,     // the recommended list
+        kMenuNews = 2,      // news of a menu or of a match
+        kFocus = 3,         // focus pictures
+        kFollowedNews = 4,  // news of the followed competitions
+        kRelated = 5,       // related news of an article
+        kDetail = 6,        // one article
+        kAlbumList = 7,     // the album list
+        kAlbumDetail = 8,   // one album
     };
     // Rows an offline list shows at most.
     static constexpr size_t kOfflineLimit = 20;

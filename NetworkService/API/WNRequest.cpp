@@ -1,7 +1,7 @@
 #include "NetworkService/API/WNRequest.h"
 
-#include "NetworkService/Helpers/WNLogSecrets.h"
 #include "NetworkService/API/WNDeviceInfoHeader.h"
+#include "NetworkService/Helpers/WNLogSecrets.h"
 #include "platform/json/JsonModel.h"
 #include "platform/log/Log.h"
 #include "platform/net/HttpResult.h"
@@ -27,8 +27,8 @@ std::string withoutLineFeeds(std::string text) {
 
 void WNRequest::logFailure(const net::HttpTaskPtr& sentTask, long code, const std::string& results) const {
     // The log can be mailed to support: credentials in the URL stay out of it.
-    WN_LOG_ERROR_TEXT(WNLogSecrets::maskedText("request:" + requestUrlText(sentTask) + ", code:" + std::to_string(code) +
-                                               ", results:" + results));
+    WN_LOG_ERROR_TEXT(WNLogSecrets::maskedText("request:" + requestUrlText(sentTask) +
+                                               ", code:" + std::to_string(code) + ", results:" + results));
 }
 
 WNRequest::WNRequest() = default;
@@ -101,8 +101,10 @@ void WNRequest::handleResult(const net::HttpTaskPtr& sentTask, const net::HttpRe
         running_.erase(sentTask->taskIdentifier());
         if (superseded_.erase(sentTask->taskIdentifier())) return;
     }
-    if (result.ok()) requestCallBackSuccessWithResponse(result.json.get(), sentTask);
-    else requestCallBackFailureWithResponse(nullptr, sentTask, result.error);
+    if (result.ok())
+        requestCallBackSuccessWithResponse(result.json.get(), sentTask);
+    else
+        requestCallBackFailureWithResponse(nullptr, sentTask, result.error);
 }
 
 void WNRequest::requestCallBackSuccessWithResponse(const nlohmann::json* response, const net::HttpTaskPtr& sentTask) {

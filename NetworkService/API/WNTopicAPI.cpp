@@ -33,8 +33,10 @@ nlohmann::json WNTopicAPI::parseModel(const nlohmann::json& answer) {
     const nlohmann::json* result = &data;
     const char* key = isDetail() ? "data" : "entries";
     if (data.is_object() && data.contains(key)) result = &data[key];
-    if (result->is_array()) importList(*result);
-    else if (result->is_object()) importObject(*result);
+    if (result->is_array())
+        importList(*result);
+    else if (result->is_object())
+        importObject(*result);
     notifySuccess();
     return data;
 }

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/Model/UpDown.h"
+#include "NetworkService/Model/UserManager.h"
 #include "platform/net/ServiceHosts.h"
 
 std::string WNUpDownAPI::baseUrl() const { return net::ServiceHosts::shared().get(net::ServiceHost::User); }

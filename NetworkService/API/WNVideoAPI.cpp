@@ -23,7 +23,8 @@ nlohmann::json WNVideoAPI::parseModel(const nlohmann::json& answer) {
     if (data.is_object() && data.contains("entries")) result = &data["entries"];
     auto& context = coredata::Stack::shared().defaultContext();
     std::vector<std::shared_ptr<coredata::ManagedObject>> imported;
-    if (result->is_array()) imported = context.importArray(Video::kEntityName, *result);
+    if (result->is_array())
+        imported = context.importArray(Video::kEntityName, *result);
     else if (result->is_object())
         if (auto row = context.importObject(Video::kEntityName, *result)) imported.push_back(row);
     if (!imported.empty()) {

@@ -4,7 +4,9 @@
 
 #include "platform/coredata/ManagedObject.h"
 
-namespace coredata { class Model; }
+namespace coredata {
+class Model;
+}
 
 // One picture of a photo album (a News row), in the album's order: the
 // service's image id, the full-size address, its name and caption.

@@ -32,13 +32,13 @@ void insertImage(SqliteConnection& connection, const coredata::EntityDescription
         // or an object under a text attribute is left out, as an absent key.
         std::optional<Value> value = coredata::Importer::toValue(*found, attribute.type);
         if (!value || value->isNil()) continue;
-        SqliteConnection::Statement set(connection, "UPDATE AlbumInfo SET " + SqliteConnection::quote(attribute.name) +
-                                                        " = ? WHERE Z_PK = ?");
+        SqliteConnection::Statement set(
+            connection, "UPDATE AlbumInfo SET " + SqliteConnection::quote(attribute.name) + " = ? WHERE Z_PK = ?");
         set.bind(1, *value).bind(2, Value(id)).run();
     }
-    SqliteConnection::Statement link(connection, "INSERT INTO " +
-                                                     SqliteConnection::quote(coredata::StoreSchema::joinTable("News", "images")) +
-                                                     " (owner, target, position) VALUES (?, ?, ?)");
+    SqliteConnection::Statement link(
+        connection, "INSERT INTO " + SqliteConnection::quote(coredata::StoreSchema::joinTable("News", "images")) +
+                        " (owner, target, position) VALUES (?, ?, ?)");
     link.bind(1, Value(album)).bind(2, Value(id)).bind(3, Value(position)).run();
 }
 
@@ -53,14 +53,14 @@ void AlbumMigrationPolicy::addTo(coredata::Model& model) { model.addMigrationSte
 
 void AlbumMigrationPolicy::migrate(SqliteConnection& connection) {
     // The old column is read by name; a store that never had it has nothing to convert.
-    SqliteConnection::Statement hasColumn(connection,
-                                          "SELECT 1 FROM pragma_table_info('News') WHERE name = 'images'");
+    SqliteConnection::Statement hasColumn(connection, "SELECT 1 FROM pragma_table_info('News') WHERE name = 'images'");
     if (!hasColumn.step()) return;
     coredata::Model shape;
     AlbumInfo::describe(shape);
     const coredata::EntityDescription& entity = *shape.entity(AlbumInfo::kEntityName);
     int64_t id = nextId(connection);
-    SqliteConnection::Statement albums(connection, "SELECT Z_PK, images FROM News WHERE images IS NOT NULL ORDER BY Z_PK");
+    SqliteConnection::Statement albums(connection,
+                                       "SELECT Z_PK, images FROM News WHERE images IS NOT NULL ORDER BY Z_PK");
     while (albums.step()) {
         nlohmann::json images = nlohmann::json::parse(albums.text(1), nullptr, false);
         if (!images.is_array()) continue;

@@ -8,7 +8,9 @@
 
 #include "platform/coredata/ManagedObject.h"
 
-namespace coredata { class Model; }
+namespace coredata {
+class Model;
+}
 class Rank;
 
 // A competition of the data tab with its rank lists ("toplists"), found

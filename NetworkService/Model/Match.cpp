@@ -22,7 +22,6 @@ using coredata::Predicate;
 
 namespace {
 
-
 // Seconds between 1970-01-01 and 2001-01-01, the reference of timestamp.
 constexpr double kReferenceDateOffset = 978307200;
 

@@ -14,7 +14,6 @@ using coredata::SortDescriptor;
 
 namespace {
 
-
 std::vector<std::shared_ptr<MenuItem>> fetch(const std::string& predicate, std::vector<SortDescriptor> order) {
     FetchRequest request{MenuItem::kEntityName, Predicate::format(predicate), std::move(order)};
     return ManagedObjectContext::cast<MenuItem>(coredata::Stack::shared().defaultContext().execute(request));
@@ -64,15 +63,20 @@ std::vector<std::shared_ptr<MenuItem>> MenuItem::findAllSubMenu() { return findM
 
 std::optional<std::vector<std::shared_ptr<MenuItem>>> MenuItem::saveData(const nlohmann::json& rows) {
     if (!rows.is_array() || rows.empty()) return std::nullopt;
-    auto imported = ManagedObjectContext::cast<MenuItem>(coredata::Stack::shared().defaultContext().importArray(kEntityName, rows));
-    coredata::Stack::shared().defaultContext().deleteAllMatching(kEntityName, Predicate::format("parentMenu == nil AND level == 2"));
-    coredata::Stack::shared().defaultContext().deleteAllMatching(kEntityName, Predicate::format("subMenus == nil AND level == 1 AND isFavorated == 0"));
+    auto imported =
+        ManagedObjectContext::cast<MenuItem>(coredata::Stack::shared().defaultContext().importArray(kEntityName, rows));
+    coredata::Stack::shared().defaultContext().deleteAllMatching(kEntityName,
+                                                                 Predicate::format("parentMenu == nil AND level == 2"));
+    coredata::Stack::shared().defaultContext().deleteAllMatching(
+        kEntityName, Predicate::format("subMenus == nil AND level == 1 AND isFavorated == 0"));
     coredata::Stack::shared().defaultContext().saveToPersistentStore();
     return imported;
 }
 
 std::optional<std::vector<std::string>> MenuItem::fetchAllMenuIds() const {
-    auto idText = [](const MenuItem& item) { return item.isNil("resourceId") ? std::string() : item.stringValue("resourceId"); };
+    auto idText = [](const MenuItem& item) {
+        return item.isNil("resourceId") ? std::string() : item.stringValue("resourceId");
+    };
     if (!isFixed()) return std::vector<std::string>{idText(*this)};
     if (resourceType() != kTypeMine) return std::nullopt;
     // The fixed entries' ids name no competition; sent as one they would

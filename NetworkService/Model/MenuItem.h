@@ -6,7 +6,9 @@
 
 #include "platform/coredata/ManagedObject.h"
 
-namespace coredata { class Model; }
+namespace coredata {
+class Model;
+}
 
 // A live-hall menu entry: a competition (level 1) or one of its sub-entries
 // (level 2), or one of the application's three fixed entries. The live tab
@@ -15,9 +17,9 @@ class MenuItem : public coredata::ManagedObject {
 public:
     static constexpr const char* kEntityName = "MenuItem";
     // resourceType of the fixed entries.
-    static constexpr int kTypeHot = 999;   // "热门直播", resourceId 3
-    static constexpr int kTypeMine = 1001; // "我的直播", resourceId 1
-    static constexpr int kTypeAll = 1000;  // "全部直播", resourceId 2
+    static constexpr int kTypeHot = 999;    // "热门直播", resourceId 3
+    static constexpr int kTypeMine = 1001;  // "我的直播", resourceId 1
+    static constexpr int kTypeAll = 1000;   // "全部直播", resourceId 2
 
     static void describe(coredata::Model& model);
 

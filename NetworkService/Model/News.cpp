@@ -60,7 +60,8 @@ void News::logStoreError(const std::string& what, const coredata::StoreError& er
 void News::setCollected(const std::vector<std::shared_ptr<News>>& rows, bool collected,
                         const std::optional<unsigned>& collectType, const char* failureText, Completion completion) {
     std::function<void(coredata::ManagedObject&)> setType;
-    if (collectType) setType = [type = *collectType](coredata::ManagedObject& row) { row.setValue("collectType", type); };
+    if (collectType)
+        setType = [type = *collectType](coredata::ManagedObject& row) { row.setValue("collectType", type); };
     WNCollectState::save({rows.begin(), rows.end()}, collected, failureText, std::move(completion), setType);
 }
 
@@ -108,6 +109,6 @@ std::vector<std::shared_ptr<News>> News::newsWithMenuId(const std::string& menuI
 }
 
 std::vector<std::shared_ptr<News>> News::newsWithNewsId(const std::string& newsId) {
-    return ManagedObjectContext::cast<News>(
-        defaultContext().findAll(kEntityName, Predicate::format("newsId == %@", {coredata::Value(newsId).coerced(AttributeType::Integer)})));
+    return ManagedObjectContext::cast<News>(defaultContext().findAll(
+        kEntityName, Predicate::format("newsId == %@", {coredata::Value(newsId).coerced(AttributeType::Integer)})));
 }

@@ -13,7 +13,7 @@
 namespace coredata {
 class Model;
 struct StoreError;
-}
+}  // namespace coredata
 
 // One item of the news service: a rich, picture or video article, or a photo
 // album. Rows come from the news interface (keyed by "id" → newsId) and carry

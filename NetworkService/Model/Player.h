@@ -6,7 +6,9 @@
 
 #include "platform/coredata/ManagedObject.h"
 
-namespace coredata { class Model; }
+namespace coredata {
+class Model;
+}
 
 // A player of a line-up, found again by its id ("id" of the record).
 class Player : public coredata::ManagedObject {

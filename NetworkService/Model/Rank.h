@@ -5,7 +5,9 @@
 
 #include "platform/coredata/ManagedObject.h"
 
-namespace coredata { class Model; }
+namespace coredata {
+class Model;
+}
 class Competition;
 
 // One rank list of a competition, shown as a web page.

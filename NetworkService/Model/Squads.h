@@ -6,7 +6,9 @@
 
 #include "platform/coredata/ManagedObject.h"
 
-namespace coredata { class Model; }
+namespace coredata {
+class Model;
+}
 class Player;
 
 // One team's line-up in one match (matchKey: the match id asked for).

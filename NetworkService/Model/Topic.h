@@ -5,7 +5,9 @@
 
 #include "NetworkService/Model/TopicRecord.h"
 
-namespace coredata { class Model; }
+namespace coredata {
+class Model;
+}
 
 // One entry of the topic list. Rows are never deleted: topics the service
 // no longer lists keep their favourite flag and still feed the offline list.

@@ -5,7 +5,9 @@
 
 #include "NetworkService/Model/TopicRecord.h"
 
-namespace coredata { class Model; }
+namespace coredata {
+class Model;
+}
 
 // One opened topic page: title, description and videos. Its favourite flag
 // is the one the favourites list shows.

@@ -9,7 +9,9 @@
 #include "NetworkService/Model/WNFavouriteRecord.h"
 #include "platform/coredata/ManagedObject.h"
 
-namespace coredata { class EntityDescription; }
+namespace coredata {
+class EntityDescription;
+}
 class Video;
 
 // What a topic list row (Topic) and an opened topic (TopicDetail) share: the

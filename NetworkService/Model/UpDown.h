@@ -8,7 +8,10 @@
 
 #include "NetworkService/Model/Vote.h"
 
-namespace jsonmodel { template <typename Model> class Mapping; }
+namespace jsonmodel {
+template <typename Model>
+class Mapping;
+}
 
 // The pre-match support answer of a match. What is shown comes from
 // competitors; the home and guest fields are filled from it by their users.
@@ -17,7 +20,7 @@ struct UpDown {
     // the shown match's id.
     std::optional<std::string> matchId;
     std::optional<int64_t> homeTeamId;
-    std::optional<int64_t> homeTeamUp;   // supporters of the home team
+    std::optional<int64_t> homeTeamUp;  // supporters of the home team
     std::optional<int64_t> guestTeamId;
     std::optional<int64_t> guestTeamUp;  // supporters of the away team
     std::vector<Vote> competitors;

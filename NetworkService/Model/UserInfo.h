@@ -6,7 +6,9 @@
 
 #include "platform/coredata/ManagedObject.h"
 
-namespace coredata { class Model; }
+namespace coredata {
+class Model;
+}
 
 // A user of the service: the signed-in account, or users met in chat rooms.
 // Records are matched to rows on their id ("user_id", else "uid", else

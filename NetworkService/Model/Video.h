@@ -6,7 +6,9 @@
 
 #include "platform/coredata/ManagedObject.h"
 
-namespace coredata { class Model; }
+namespace coredata {
+class Model;
+}
 
 // One video of a topic, keyed by videoId.
 class Video : public coredata::ManagedObject {

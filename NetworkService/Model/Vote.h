@@ -4,7 +4,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace jsonmodel { template <typename Model> class Mapping; }
+namespace jsonmodel {
+template <typename Model>
+class Mapping;
+}
 
 // The support count of one team in the pre-match support answer.
 struct Vote {

@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
 
-namespace coredata { class Model; }
+namespace coredata {
+class Model;
+}
 
 // The application's one store model: every entity of every feature.
 class WNDataModel {

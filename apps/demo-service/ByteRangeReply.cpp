@@ -49,27 +49,24 @@ ByteRangeReply::Decision ByteRangeReply::decide(const std::optional<std::string>
     return {Outcome::Partial, {*first, last ? std::min(*last, size - 1) : size - 1}};
 }
 
-DemoResponse ByteRangeReply::make(const DemoRequest& request, const std::string& file,
-                                  const std::string& contentType) {
+DemoResponse ByteRangeReply::make(const DemoRequest& request, const std::string& file, const std::string& contentType) {
     DemoResponse reply{200, contentType, {}, {{"Accept-Ranges", "bytes"}}};
     const uint64_t size = file.size();
     Decision decision = decide(request.header("Range"), size);
     switch (decision.outcome) {
-    case Outcome::Whole:
-        reply.body = file;
-        break;
-    case Outcome::Partial:
-        reply.status = 206;
-        reply.body = file.substr(decision.span.first, decision.span.last - decision.span.first + 1);
-        reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(decision.span.first) + "-" +
-                                                        std::to_string(decision.span.last) + "/" +
-                                                        std::to_string(size));
-        break;
-    case Outcome::Unsatisfiable:
-        reply.status = 416;
-        reply.contentType = "text/plain";
-        reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
-        break;
+        case Outcome::Whole: reply.body = file; break;
+        case Outcome::Partial:
+            reply.status = 206;
+            reply.body = file.substr(decision.span.first, decision.span.last - decision.span.first + 1);
+            reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(decision.span.first) + "-" +
+                                                            std::to_string(decision.span.last) + "/" +
+                                                            std::to_string(size));
+            break;
+        case Outcome::Unsatisfiable:
+            reply.status = 416;
+            reply.contentType = "text/plain";
+            reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+            break;
     }
     return reply;
 }

@@ -56,10 +56,10 @@ int64_t liveSegmentId(const std::string& file) {
 // A body that is plainly not what the engine asked for.
 DemoResponse invalidBody(Target target) {
     switch (target) {
-    case Target::Scheduler: return DemoResponse{200, "application/json", "<html>not a scheduler answer", {}};
-    case Target::Checksum: return DemoResponse{200, kXmlType, "<checksums chunkSize=", {}};
-    case Target::Playlist: return DemoResponse{200, kPlaylistType, "not a playlist\r\n", {}};
-    case Target::Segments: return DemoResponse{200, kTsType, "not a transport stream", {}};
+        case Target::Scheduler: return DemoResponse{200, "application/json", "<html>not a scheduler answer", {}};
+        case Target::Checksum: return DemoResponse{200, kXmlType, "<checksums chunkSize=", {}};
+        case Target::Playlist: return DemoResponse{200, kPlaylistType, "not a playlist\r\n", {}};
+        case Target::Segments: return DemoResponse{200, kTsType, "not a transport stream", {}};
     }
     return text(500, "");
 }
@@ -76,7 +76,9 @@ int64_t CdnHandler::systemClockMs() {
 CdnHandler::CdnHandler(std::shared_ptr<const CdnMedia> media, uint16_t port, WallClockMs clock)
     // "localhost", not "127.0.0.1": the engine reads node URLs that begin with
     // "http://127.0.0.1" from its own key-data cache instead of fetching them.
-    : media_(std::move(media)), origin_("http://localhost:" + std::to_string(port)), clock_(std::move(clock)),
+    : media_(std::move(media)),
+      origin_("http://localhost:" + std::to_string(port)),
+      clock_(std::move(clock)),
       startedMs_(clock_()) {}
 
 int64_t CdnHandler::liveNowMs() const { return clock_() + liveClockOffsetMs_; }
@@ -173,8 +175,8 @@ std::optional<DemoResponse> CdnHandler::liveFile(const DemoRequest& request, con
     if (file == "live.m3u8") {
         if (auto failed = failure(Target::Playlist)) return failed;
         const std::string& other = node == kNodes[0] ? kNodes[1] : kNodes[0];
-        return DemoResponse{200, kPlaylistType, LivePlaylist::write(*media_, now, nodeFolder(other, "live", live.name)),
-                            {}};
+        return DemoResponse{
+            200, kPlaylistType, LivePlaylist::write(*media_, now, nodeFolder(other, "live", live.name)), {}};
     }
     int64_t id = liveSegmentId(file);
     // Segments that have not been recorded yet do not exist.
@@ -185,15 +187,15 @@ std::optional<DemoResponse> CdnHandler::liveFile(const DemoRequest& request, con
 
 std::optional<DemoResponse> CdnHandler::failure(Target target) {
     switch (failures_.take(target)) {
-    case Mode::Ok: return std::nullopt;
-    case Mode::Fail: return text(503, CdnFailures::nameOf(target) + " failing on command\n");
-    case Mode::Missing: return text(404, CdnFailures::nameOf(target) + " missing on command\n");
-    case Mode::Invalid: return invalidBody(target);
-    case Mode::Hang: {
-        DemoResponse none;
-        none.withheld = true;
-        return none;
-    }
+        case Mode::Ok: return std::nullopt;
+        case Mode::Fail: return text(503, CdnFailures::nameOf(target) + " failing on command\n");
+        case Mode::Missing: return text(404, CdnFailures::nameOf(target) + " missing on command\n");
+        case Mode::Invalid: return invalidBody(target);
+        case Mode::Hang: {
+            DemoResponse none;
+            none.withheld = true;
+            return none;
+        }
     }
     return std::nullopt;
 }
@@ -222,8 +224,9 @@ DemoResponse CdnHandler::control(const DemoRequest& request) {
         auto target = CdnFailures::targetNamed(name);
         auto mode = CdnFailures::modeNamed(value);
         if (!target || !mode)
-            return jsonReply(400, {{"error", "unknown switch " + name + "=" + value},
-                                   {"switches", "scheduler, checksum, playlist, segments = ok, fail, missing, invalid, hang"}});
+            return jsonReply(
+                400, {{"error", "unknown switch " + name + "=" + value},
+                      {"switches", "scheduler, checksum, playlist, segments = ok, fail, missing, invalid, hang"}});
         changes.emplace_back(*target, *mode);
     }
     for (const auto& [target, mode] : changes) failures_.set(target, mode, count);

@@ -49,8 +49,7 @@ private:
     std::optional<DemoResponse> route(const DemoRequest& request, const std::vector<std::string>& parts);
     DemoResponse scheduler(const std::string& kind, const std::string& name, long ercode = 0);
     std::optional<DemoResponse> videoFile(const DemoRequest& request, const std::string& file);
-    std::optional<DemoResponse> liveFile(const DemoRequest& request, const std::string& node,
-                                         const std::string& file);
+    std::optional<DemoResponse> liveFile(const DemoRequest& request, const std::string& node, const std::string& file);
     DemoResponse control(const DemoRequest& request);
     std::optional<DemoResponse> failure(CdnFailures::Target target);
     // A media reply as the pace set on command sends it.

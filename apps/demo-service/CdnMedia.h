@@ -13,14 +13,14 @@ namespace demo {
 class CdnMedia {
 public:
     struct Segment {
-        std::string name;     // file name, as the playlists refer to it
+        std::string name;  // file name, as the playlists refer to it
         int64_t durationMs = 0;
         std::string bytes;
         // Live only: (size, 16-bit fold checksum) of each piece, in order.
         std::vector<std::pair<int64_t, int64_t>> pieces;
     };
     struct Video {
-        std::string name;       // the path component naming it, "demo"
+        std::string name;  // the path component naming it, "demo"
         std::string programId;
         std::vector<Segment> segments;
         std::string playlist;   // engine playlist text
@@ -31,8 +31,8 @@ public:
         std::string name;  // "demo-live"
         std::string programId;
         std::vector<Segment> segments;
-        int64_t segmentMs = 0;     // every live segment lasts this long
-        int64_t pieceIdStride = 0; // piece ids of live segment n start at n × stride
+        int64_t segmentMs = 0;      // every live segment lasts this long
+        int64_t pieceIdStride = 0;  // piece ids of live segment n start at n × stride
     };
 
     // Throws std::runtime_error naming what is missing or inconsistent.

@@ -25,8 +25,7 @@ DemoResponse refusal(int code, const std::string& text) {
 std::optional<DemoResponse> ChatHistoryHandler::handle(const DemoRequest& request) {
     if (request.path == "/chat/history") return history(request);
     if (request.path == "/chat/message") return message(request);
-    if (request.path == "/api/chartroom/v1/shortcut/list")
-        return json({{"code", 2000}, {"data", rooms_.phrases()}});
+    if (request.path == "/api/chartroom/v1/shortcut/list") return json({{"code", 2000}, {"data", rooms_.phrases()}});
     return std::nullopt;
 }
 
@@ -40,7 +39,9 @@ DemoResponse ChatHistoryHandler::history(const DemoRequest& request) const {
     nlohmann::json result = {
         {"server", {{"server", "127.0.0.1:" + std::to_string(chatTcpPort_)}, {"token", rooms_.token(roomId)}}},
         {"roomInfo",
-         {{"roomId", roomId}, {"islive", "1"}, {"startTime", std::to_string(now - 3600)},
+         {{"roomId", roomId},
+          {"islive", "1"},
+          {"startTime", std::to_string(now - 3600)},
           {"endTime", std::to_string(now + 86400)}}},
         {"post", post},
         {"list", rooms_.history()},

@@ -17,7 +17,9 @@ ChatTcpServer::ChatTcpServer(boost::asio::io_context& io, const std::string& add
     : rooms_(rooms),
       listener_(
           io, address, port, kMaxConnections,
-          [this](boost::asio::ip::tcp::socket socket, Listener::Slot slot) { accepted(std::move(socket), std::move(slot)); },
+          [this](boost::asio::ip::tcp::socket socket, Listener::Slot slot) {
+              accepted(std::move(socket), std::move(slot));
+          },
           [this] { return closeOldestNotJoined(); }) {}
 
 ChatTcpServer::~ChatTcpServer() = default;

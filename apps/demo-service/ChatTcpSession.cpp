@@ -27,8 +27,11 @@ uint32_t get(const uint8_t* at, int bytes) {
 }  // namespace
 
 ChatTcpSession::ChatTcpSession(asio::ip::tcp::socket socket, Listener::Slot slot, ChatRooms& rooms, uint32_t sessionId)
-    : socket_(std::move(socket)), idle_(socket_.get_executor()),
-      joinBy_(std::chrono::steady_clock::now() + kJoinDeadline), slot_(std::move(slot)), rooms_(rooms),
+    : socket_(std::move(socket)),
+      idle_(socket_.get_executor()),
+      joinBy_(std::chrono::steady_clock::now() + kJoinDeadline),
+      slot_(std::move(slot)),
+      rooms_(rooms),
       sessionId_(sessionId) {}
 
 ChatTcpSession::~ChatTcpSession() { rooms_.leave(this); }
@@ -40,17 +43,19 @@ void ChatTcpSession::start() {
 
 // Packets keep a member, but not a connection that has yet to join.
 void ChatTcpSession::armIdleTimer() {
-    if (joined_) idle_.expires_after(kIdleLimit);
-    else idle_.expires_at(joinBy_);
+    if (joined_)
+        idle_.expires_after(kIdleLimit);
+    else
+        idle_.expires_at(joinBy_);
     idle_.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
         if (auto self = weak.lock(); self && !error) self->close();
     });
 }
 
 void ChatTcpSession::readHeader() {
-    asio::async_read(socket_, asio::buffer(header_), [self = shared_from_this()](const boost::system::error_code& error, size_t) {
-        self->onHeader(error);
-    });
+    asio::async_read(
+        socket_, asio::buffer(header_),
+        [self = shared_from_this()](const boost::system::error_code& error, size_t) { self->onHeader(error); });
 }
 
 void ChatTcpSession::onHeader(const boost::system::error_code& error) {
@@ -81,8 +86,8 @@ void ChatTcpSession::handleJoin(const std::string& body) {
     auto join = nlohmann::json::parse(body, nullptr, false);
     std::string roomId = join.is_object() && join.contains("roomId") ? join["roomId"].dump() : std::string();
     if (!roomId.empty() && roomId.front() == '"') roomId = join["roomId"].get<std::string>();
-    bool tokenGood = join.is_object() && join.value("token", nlohmann::json()).is_string() &&
-                     !roomId.empty() && rooms_.hasRoom(roomId) && join["token"] == rooms_.token(roomId);
+    bool tokenGood = join.is_object() && join.value("token", nlohmann::json()).is_string() && !roomId.empty() &&
+                     rooms_.hasRoom(roomId) && join["token"] == rooms_.token(roomId);
     if (!tokenGood) {
         send(kJoinReply, nlohmann::json{{"code", 403}, {"msg", "聊天室口令无效"}}.dump(), sessionId_);
         if (++refusals_ >= 2) closeAfterReplies();

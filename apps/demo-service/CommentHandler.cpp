@@ -164,10 +164,14 @@ DemoResponse CommentHandler::loadTopic(const DemoRequest& request) {
 }
 
 nlohmann::json CommentHandler::commentObject(const Topic& topic, const Comment& comment, size_t subSize) const {
-    nlohmann::json object = {{"comment_id", comment.id},       {"content", comment.content},
-                             {"create_time", comment.createTime}, {"from", comment.from},
-                             {"ip_location", comment.ipLocation}, {"passport", comment.passport},
-                             {"support_count", comment.supportCount}, {"comments", nlohmann::json::array()}};
+    nlohmann::json object = {{"comment_id", comment.id},
+                             {"content", comment.content},
+                             {"create_time", comment.createTime},
+                             {"from", comment.from},
+                             {"ip_location", comment.ipLocation},
+                             {"passport", comment.passport},
+                             {"support_count", comment.supportCount},
+                             {"comments", nlohmann::json::array()}};
     if (comment.replyId != 0) object["reply_id"] = comment.replyId;
     size_t replies = 0;
     if (comment.replyId == 0) {
@@ -262,15 +266,18 @@ DemoResponse CommentHandler::action(const DemoRequest& request) {
     Topic* topic = topicWithId(field(request, "topic_id"));
     if (!topic) return failure(10020, "no such topic");
     int64_t id = number(field(request, "comment_id"), -1);
-    auto comment = std::find_if(topic->comments.begin(), topic->comments.end(),
-                                [&](const Comment& c) { return c.id == id; });
+    auto comment =
+        std::find_if(topic->comments.begin(), topic->comments.end(), [&](const Comment& c) { return c.id == id; });
     if (comment == topic->comments.end()) return failure(10034, "no such comment");
     int64_t action = number(field(request, "action"), 0);
     auto key = std::make_pair(session->userId, id);
     if (action == 1 && likes_.size() >= kMaxLikes) return failure(10036, "too many likes");
-    if (action == 1 && likes_.insert(key).second) ++comment->supportCount;
-    else if (action == 2 && likes_.erase(key)) --comment->supportCount;
-    else if (action != 1 && action != 2) return failure(10035, "unknown action");
+    if (action == 1 && likes_.insert(key).second)
+        ++comment->supportCount;
+    else if (action == 2 && likes_.erase(key))
+        --comment->supportCount;
+    else if (action != 1 && action != 2)
+        return failure(10035, "unknown action");
     return jsonReply({{"code", 0}, {"support_count", comment->supportCount}});
 }
 

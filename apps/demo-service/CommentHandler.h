@@ -46,8 +46,8 @@ private:
     struct Comment {
         int64_t id = 0;
         int64_t topicId = 0;
-        int64_t replyId = 0;   // 0 for a comment on the subject
-        int64_t threadId = 0;  // the top-level comment a reply belongs to
+        int64_t replyId = 0;     // 0 for a comment on the subject
+        int64_t threadId = 0;    // the top-level comment a reply belongs to
         int64_t createTime = 0;  // ms since 1970
         std::string content;
         std::string from;
@@ -85,7 +85,7 @@ private:
 
     std::map<std::string, std::string> clients_;  // id → secret
     std::vector<Topic> topics_;
-    std::map<std::string, Session> sessions_;     // token → user
+    std::map<std::string, Session> sessions_;          // token → user
     std::set<std::pair<std::string, int64_t>> likes_;  // (user id, comment id)
     int64_t nextTopicId_ = 70001;
     int64_t nextCommentId_ = 900001;

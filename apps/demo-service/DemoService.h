@@ -6,7 +6,9 @@
 
 #include "apps/demo-service/HttpHandler.h"
 
-namespace boost::asio { class io_context; }
+namespace boost::asio {
+class io_context;
+}
 
 namespace demo {
 

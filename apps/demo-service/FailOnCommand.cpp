@@ -7,8 +7,10 @@ std::optional<DemoResponse> FailOnCommand::handle(const DemoRequest& request) {
     if (!failure) return std::nullopt;
     if (*failure == "forbidden") return DemoResponse{403, "text/plain", "403 - Forbidden", {}};
     if (*failure == "playlist") {
-        return DemoResponse{200, "application/vnd.apple.mpegurl",
-                            "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n0.ts\n#EXT-X-ENDLIST\n", {}};
+        return DemoResponse{200,
+                            "application/vnd.apple.mpegurl",
+                            "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n0.ts\n#EXT-X-ENDLIST\n",
+                            {}};
     }
     if (*failure == "no-errcode") return DemoResponse{200, "application/json", R"({"code":0,"msg":"ok"})", {}};
     if (*failure == "empty") return DemoResponse{200, "text/plain", "", {}};

@@ -92,9 +92,9 @@ void HttpConnection::onRead(const boost::system::error_code& error) {
         writePaced(keepAlive, reply.bytesPerSecond);
         return;
     }
-    http::async_write(impl_->stream, response, [self = shared_from_this(), keepAlive](const beast::error_code& e, size_t) {
-        self->onWrite(e, keepAlive);
-    });
+    http::async_write(
+        impl_->stream, response,
+        [self = shared_from_this(), keepAlive](const beast::error_code& e, size_t) { self->onWrite(e, keepAlive); });
 }
 
 void HttpConnection::onWrite(const boost::system::error_code& error, bool keepAlive) {

@@ -8,7 +8,10 @@ using boost::asio::ip::tcp;
 
 Listener::Listener(boost::asio::io_context& io, const std::string& address, uint16_t port, size_t maxConnections,
                    Accepted accepted, MakeRoom makeRoom)
-    : acceptor_(io), pause_(io), maxConnections_(maxConnections), accepted_(std::move(accepted)),
+    : acceptor_(io),
+      pause_(io),
+      maxConnections_(maxConnections),
+      accepted_(std::move(accepted)),
       makeRoom_(std::move(makeRoom)) {
     tcp::endpoint endpoint(boost::asio::ip::make_address(address), port);
     acceptor_.open(endpoint.protocol());

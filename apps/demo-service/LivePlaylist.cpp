@@ -14,9 +14,7 @@ std::string millisAsSeconds(int64_t ms) {
 
 }  // namespace
 
-int64_t LivePlaylist::newestId(const CdnMedia::LiveStream& live, int64_t nowMs) {
-    return nowMs / live.segmentMs - 1;
-}
+int64_t LivePlaylist::newestId(const CdnMedia::LiveStream& live, int64_t nowMs) { return nowMs / live.segmentMs - 1; }
 
 const CdnMedia::Segment& LivePlaylist::segmentFor(const CdnMedia::LiveStream& live, int64_t id) {
     return live.segments[static_cast<size_t>(id % static_cast<int64_t>(live.segments.size()))];

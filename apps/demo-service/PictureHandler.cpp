@@ -30,7 +30,8 @@ std::optional<DemoResponse> PictureHandler::handle(const DemoRequest& request) {
         // A size variant ("teams/501/11_100_100.png") is the picture itself ("teams/501.png").
         std::filesystem::path relative(name);
         if (!std::filesystem::exists(file) && relative.has_parent_path())
-            file = DataFiles::inside(folder_, relative.parent_path().string() + relative.extension().string(), "picture");
+            file =
+                DataFiles::inside(folder_, relative.parent_path().string() + relative.extension().string(), "picture");
         const char* type = contentTypeOf(file);
         if (!type || !std::filesystem::is_regular_file(file)) return notFound();
         DemoResponse response{200, type, DataFiles::readWhole(file)};

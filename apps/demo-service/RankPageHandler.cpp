@@ -19,15 +19,17 @@ struct Row {
 };
 
 std::string page(const std::string& toplistId) {
-    static const Row clubs[] = {{"切尔西", 34}, {"利物浦", 30}, {"阿森纳", 30}, {"曼城", 30}, {"热刺", 27}, {"曼联", 21}};
+    static const Row clubs[] = {{"切尔西", 34}, {"利物浦", 30}, {"阿森纳", 30},
+                                {"曼城", 30},   {"热刺", 27},   {"曼联", 21}};
     static const Row scorers[] = {{"科斯塔", 11}, {"阿圭罗", 10}, {"桑切斯", 9}, {"伊布", 8}, {"沃尔科特", 6}};
     bool players = toplistId != "501";
     std::string title = toplistId == "501" ? "积分榜" : toplistId == "502" ? "射手榜" : "助攻榜";
     std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
                        "</title><style>body{font-family:sans-serif;margin:12px;background:#fff}"
                        "table{width:100%;border-collapse:collapse}td,th{padding:8px;border-bottom:1px solid #e0e0e0;"
-                       "text-align:center}th{color:#999}</style></head><body><h3>" + title + "</h3><table><tr><th>排名</th><th>" +
-                       (players ? "球员" : "球队") + "</th><th>" + (players ? "数据" : "积分") + "</th></tr>";
+                       "text-align:center}th{color:#999}</style></head><body><h3>" +
+                       title + "</h3><table><tr><th>排名</th><th>" + (players ? "球员" : "球队") + "</th><th>" +
+                       (players ? "数据" : "积分") + "</th></tr>";
     int rank = 0;
     for (const Row& row : players ? std::vector<Row>(std::begin(scorers), std::end(scorers))
                                   : std::vector<Row>(std::begin(clubs), std::end(clubs)))

@@ -32,8 +32,8 @@ RequestLog::RequestLog(const std::filesystem::path& file) {
 }
 
 void RequestLog::record(const DemoRequest& request, int status) {
-    nlohmann::json line = {{"method", request.method}, {"path", request.path}, {"query", request.query},
-                           {"status", status}};
+    nlohmann::json line = {
+        {"method", request.method}, {"path", request.path}, {"query", request.query}, {"status", status}};
     line["params"] = nlohmann::json::object();
     for (const auto& [name, value] : request.queryItems) line["params"][name] = value;
     auto type = request.header("Content-Type").value_or("");

@@ -55,8 +55,10 @@ void RoomWebSocketServer::joined(RoomSocketSession* session) {
 void RoomWebSocketServer::left(RoomSocketSession* session) {
     if (!sessions_.erase(session)) return;
     auto room = rooms_.find(session->roomId());
-    if (--room->second.members == 0) rooms_.erase(room);
-    else onlineChanged(session->roomId());
+    if (--room->second.members == 0)
+        rooms_.erase(room);
+    else
+        onlineChanged(session->roomId());
 }
 
 void RoomWebSocketServer::received(RoomSocketSession& session, const std::string& text) {
@@ -124,7 +126,8 @@ void RoomWebSocketServer::broadcastOnline(const std::string& roomId) {
 }
 
 void RoomWebSocketServer::sendToRoom(const std::string& roomId, const nlohmann::json& packet) {
-    auto frame = std::make_shared<const std::string>(packet.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    auto frame =
+        std::make_shared<const std::string>(packet.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     std::vector<RoomSocketSession*> members;
     for (auto* session : sessions_)
         if (session->roomId() == roomId) members.push_back(session);

@@ -13,9 +13,12 @@ bool P2pOffer::setProtocols(const std::string& list) {
     bool withRtmfp = false;
     std::istringstream names(list);
     for (std::string name; std::getline(names, name, ',');) {
-        if (name == "websocket") withWebsocket = true;
-        else if (name == "rtmfp") withRtmfp = true;
-        else return false;
+        if (name == "websocket")
+            withWebsocket = true;
+        else if (name == "rtmfp")
+            withRtmfp = true;
+        else
+            return false;
     }
     if (!withWebsocket && !withRtmfp) return false;
     websocket = withWebsocket;
@@ -48,12 +51,8 @@ std::optional<DemoResponse> SelectorHandler::handle(const DemoRequest& request) 
     nlohmann::json protocols = {{"rtmfp", {{"disabled", !offer_.rtmfp}}}, {"webrtc", {{"disabled", true}}}};
     if (!offer_.websocket) protocols["websocket"] = {{"disabled", true}};
     nlohmann::json value = {
-        {"trackerId", self},
-        {"proxyId", self},
-        {"rtmfpId", offer_.rtmfp ? offer_.rtmfpServer : ""},
-        {"maxPeers", kMaxPeers},
-        {"urgentSize", 2},
-        {"hbInterval", 3},
+        {"trackerId", self},      {"proxyId", self}, {"rtmfpId", offer_.rtmfp ? offer_.rtmfpServer : ""},
+        {"maxPeers", kMaxPeers},  {"urgentSize", 2}, {"hbInterval", 3},
         {"protocols", protocols},
     };
     const nlohmann::json reply = {{"result", "success"}, {"value", value}};

@@ -34,10 +34,10 @@
 #include "apps/demo-service/FixtureHandler.h"
 #include "apps/demo-service/GatherHandler.h"
 #include "apps/demo-service/LiveTextPageHandler.h"
-#include "apps/demo-service/RankPageHandler.h"
 #include "apps/demo-service/MatchScheduleHandler.h"
 #include "apps/demo-service/NetworkDiagnosticsHandler.h"
 #include "apps/demo-service/PictureHandler.h"
+#include "apps/demo-service/RankPageHandler.h"
 #include "apps/demo-service/RequestLog.h"
 #include "apps/demo-service/RoomWebSocketServer.h"
 #include "apps/demo-service/SelectorHandler.h"
@@ -66,10 +66,14 @@ bool parse(int argc, char** argv, Options& options) {
         std::string name = argv[i];
         if (i + 1 >= argc) return false;
         std::string value = argv[++i];
-        if (name == "--port") options.port = std::atoi(value.c_str());
-        else if (name == "--data") options.dataDir = value;
-        else if (name == "--log") options.logFile = value;
-        else if (name == "--pictures") options.picturesDir = value;
+        if (name == "--port")
+            options.port = std::atoi(value.c_str());
+        else if (name == "--data")
+            options.dataDir = value;
+        else if (name == "--log")
+            options.logFile = value;
+        else if (name == "--pictures")
+            options.picturesDir = value;
         else if (name == "--media") {
             options.mediaDir = value;
             options.mediaGiven = true;
@@ -79,7 +83,8 @@ bool parse(int argc, char** argv, Options& options) {
             if (!options.p2p.setProtocols(value)) return false;
         } else if (name == "--rtmfp-server") {
             if (!options.p2p.setRtmfpServer(value)) return false;
-        } else return false;
+        } else
+            return false;
     }
     return options.port >= 0 && options.port <= 65535;
 }

@@ -31,8 +31,7 @@ public:
     explicit content_random(std::uint64_t seed) : state_(seed) {}
     std::uint64_t next() {
         state_ += 0xa0761d6478bd642fULL;
-        const unsigned __int128 product =
-            static_cast<unsigned __int128>(state_) * (state_ ^ 0xe7037ed1a0b428dbULL);
+        const unsigned __int128 product = static_cast<unsigned __int128>(state_) * (state_ ^ 0xe7037ed1a0b428dbULL);
         return static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
     }
 
@@ -313,7 +312,10 @@ void PeerTool::on_message(std::uint64_t flow_id, Message* message, std::uint32_t
     if (options_.command == "listen") {
         // A message on the server session (the listener's own register flow
         // answered): only logged.
-        JsonLine("server_message").add("flow", flow_id).add("size", static_cast<std::uint64_t>(message->size())).print();
+        JsonLine("server_message")
+            .add("flow", flow_id)
+            .add("size", static_cast<std::uint64_t>(message->size()))
+            .print();
         message->release();
         return;
     }

@@ -62,7 +62,8 @@ SHA_TARGET inline schedule load_block(const std::uint8_t* p) {
 
 // Four rounds with the words of group r, then the words of group r + 4.
 SHA_TARGET inline void four_rounds(lane_state& s, schedule& m, int r) {
-    __m128i words = _mm_add_epi32(m.w[r & 3], _mm_load_si128(reinterpret_cast<const __m128i*>(round_constants + 4 * r)));
+    __m128i words =
+        _mm_add_epi32(m.w[r & 3], _mm_load_si128(reinterpret_cast<const __m128i*>(round_constants + 4 * r)));
     s.cdgh = _mm_sha256rnds2_epu32(s.cdgh, s.abef, words);
     s.abef = _mm_sha256rnds2_epu32(s.abef, s.cdgh, _mm_shuffle_epi32(words, 0x0E));
     if (r < 12) {

@@ -1,8 +1,8 @@
 #include "apps/rvnd/HelpText.h"
 
+#include "engine/core/supernode/Enviroment.h"
 #include "engine/entrance/MainService.h"
 #include "engine/entrance/StartupDefaults.h"
-#include "engine/core/supernode/Enviroment.h"
 
 namespace rvnd {
 namespace {
@@ -65,7 +65,8 @@ std::string HelpText() {
     text += "\nExample:\n  rvnd \"port=7000&data_dir=/tmp/rvn&log_type=4&log_file=/tmp/rvn/rvn.log\"\n";
     text += "\nWith enable_rtl_stream=1 the port also speaks RTSP 1.0 (RTP/AVP over UDP unicast;\n";
     text += "RTP and RTCP from local port pairs in 50000-59999), e.g.\n";
-    text += "  ffplay -rtsp_transport udp \"rtsp://127.0.0.1:PORT/stream?enc=raw&debuglink=1&url=rtmp://HOST/live/NAME\"\n";
+    text +=
+        "  ffplay -rtsp_transport udp \"rtsp://127.0.0.1:PORT/stream?enc=raw&debuglink=1&url=rtmp://HOST/live/NAME\"\n";
     text += "\nThe log: by default every engine line goes to standard output. log_type=4 with\n";
     text += "log_file=PATH writes it to PATH instead; log_type=5 to both. RVN_LOG_LEVEL and\n";
     text += "RVN_LOG_FILE in the environment apply where the text has no log_level or log_file.\n";

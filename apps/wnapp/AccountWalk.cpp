@@ -19,7 +19,6 @@
 
 namespace {
 
-
 std::string firstError(WNRequest& request) {
     if (!request.errorModel().empty()) return request.errorModel().front().domain;
     if (request.error) return request.error->description();
@@ -79,8 +78,7 @@ void AccountWalk::next() {
         case 2:
             if (steps_.signOut) return signOut();
             return next();
-        default:
-            return finish(ok_);
+        default: return finish(ok_);
     }
 }
 

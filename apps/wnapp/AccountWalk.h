@@ -5,7 +5,9 @@
 
 class WNLoginWebViewController;
 class WNUserLoginAPI;
-namespace ui { class Window; }
+namespace ui {
+class Window;
+}
 
 // The account steps wnapp can take before its screen is shown, as the login
 // sheet and the comment page would take them: sign in with an own account

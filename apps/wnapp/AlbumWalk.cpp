@@ -32,7 +32,8 @@ constexpr int kThirdPage = 2;
 // placeholder's white).
 bool pictureShows(WNAlbumDisplayerController& browser) {
     auto current = browser.displayer()->currentImage();
-    return current && current->image() && current->image() != ui::Image::named(WNAlbumDisplayerController::kPlaceholderImage) &&
+    return current && current->image() &&
+           current->image() != ui::Image::named(WNAlbumDisplayerController::kPlaceholderImage) &&
            current->backgroundColor() == ui::Color::blackColor();
 }
 
@@ -82,7 +83,8 @@ void AlbumWalk::step() {
             return;
         case Stage::WaitForBrowser:
             if (!browserShows()) return;
-            std::cout << "album browser: full screen, showing " << browser()->pageLabel()->attributedText().value_or(ui::AttributedString()).string()
+            std::cout << "album browser: full screen, showing "
+                      << browser()->pageLabel()->attributedText().value_or(ui::AttributedString()).string()
                       << std::endl;
             browser()->displayer()->scrollView()->setContentOffset(
                 {browser()->displayer()->bounds().size.width * kThirdPage, 0});
@@ -95,8 +97,7 @@ void AlbumWalk::step() {
             finish(steps_.browserScreenshot.empty() || write_(steps_.browserScreenshot),
                    "writing the browser's picture");
             return;
-        case Stage::Done:
-            return;
+        case Stage::Done: return;
     }
 }
 
@@ -119,12 +120,14 @@ void AlbumWalk::printGrid() {
     auto* tab = albumTab();
     std::string names;
     for (const auto& album : tab->albumListVC()->albumList())
-        names += (names.empty() ? "" : " | ") + album->name() + " (" + std::to_string(album->integerValue("imagesCount")) + ")";
+        names += (names.empty() ? "" : " | ") + album->name() + " (" +
+                 std::to_string(album->integerValue("imagesCount")) + ")";
     std::cout << "albums tab: the list shows " << names << std::endl;
     auto pane = tab->detailVC();
     std::cout << "albums tab: chose \"" << pane->album()->name() << "\", " << pane->timeLabel()->text() << std::endl;
-    std::cout << "albums tab: the pane shows picture " << browser()->pageLabel()->attributedText().value_or(ui::AttributedString()).string()
-              << ", caption \"" << pane->detailContent()->text() << "\"" << std::endl;
+    std::cout << "albums tab: the pane shows picture "
+              << browser()->pageLabel()->attributedText().value_or(ui::AttributedString()).string() << ", caption \""
+              << pane->detailContent()->text() << "\"" << std::endl;
     pane->view()->layoutIfNeeded();
     std::cout << "albums pane view tree:" << std::endl << ui::ViewDump::dump(*pane->view()) << std::flush;
 }
@@ -151,9 +154,10 @@ bool AlbumWalk::thirdPictureShows() {
 
 void AlbumWalk::printBrowser() {
     auto shown = browser();
-    std::cout << "album browser: paged to " << shown->pageLabel()->attributedText().value_or(ui::AttributedString()).string() << std::endl;
-    std::cout << "album browser: title \"" << shown->titleNameLabel()->text() << "\", "
-              << shown->timeLabel()->text() << std::endl;
+    std::cout << "album browser: paged to "
+              << shown->pageLabel()->attributedText().value_or(ui::AttributedString()).string() << std::endl;
+    std::cout << "album browser: title \"" << shown->titleNameLabel()->text() << "\", " << shown->timeLabel()->text()
+              << std::endl;
     std::cout << "album browser: text \"" << shown->contentLabel()->text() << "\"" << std::endl;
     shown->view()->layoutIfNeeded();
     std::cout << "album browser view tree:" << std::endl << ui::ViewDump::dump(*shown->view()) << std::flush;

@@ -66,8 +66,7 @@ bool ChatRoomReport::supportAndRead(WNMatchDetailViewController& page) {
             if (chat.isLikeTimerRunning()) return false;
             supportPhase_ = 2;
             return false;
-        default:
-            return ++pollsAfterSend_ >= 5;
+        default: return ++pollsAfterSend_ >= 5;
     }
 }
 

@@ -101,6 +101,7 @@ std::shared_ptr<ui::ProgressHud> CommentWalk::postedTip() const {
 }
 
 void CommentWalk::finish(bool posted, const std::string& where) {
-    if (!posted) std::cout << "match page: comment walk gave up " << where << " after " << timeout_ << " s" << std::endl;
+    if (!posted)
+        std::cout << "match page: comment walk gave up " << where << " after " << timeout_ << " s" << std::endl;
     if (done_) done_(posted);
 }

@@ -3,31 +3,31 @@
 #include <algorithm>
 #include <iostream>
 
-#include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "Classes/Helpers/Refresh/WNRefreshCollectionView.h"
-#include "Classes/News/WNRelatedNewsController.h"
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
-#include "NetworkService/Model/News.h"
-#include "platform/ui/ViewDump.h"
+#include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "Classes/Live/PXCalendarView.h"
 #include "Classes/Live/WNCalendarCell.h"
 #include "Classes/Live/WNCalendarHeader.h"
 #include "Classes/Live/WNCalendarView.h"
 #include "Classes/Live/WNCalendarViewController.h"
+#include "Classes/News/WNRelatedNewsController.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
+#include "NetworkService/Model/News.h"
+#include "platform/ui/ViewDump.h"
 #include <nlohmann/json.hpp>
 
-#include "Classes/Live/WNHallMatchCell.h"
-#include "Classes/Live/WNLiveActionViewController.h"
-#include "Classes/Live/WNLiveTextViewController.h"
-#include "Classes/Live/WNMatchDetailLayout.h"
-#include "Classes/Live/WNLiveHallController.h"
-#include "Classes/Live/WNLiveViewController.h"
-#include "Classes/Live/WNMatchDetailViewController.h"
-#include "Classes/Live/WNMatchViewController.h"
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
-#include "NetworkService/Model/MenuItem.h"
+#include "Classes/Live/WNHallMatchCell.h"
+#include "Classes/Live/WNLiveActionViewController.h"
+#include "Classes/Live/WNLiveHallController.h"
+#include "Classes/Live/WNLiveTextViewController.h"
+#include "Classes/Live/WNLiveViewController.h"
+#include "Classes/Live/WNMatchDetailLayout.h"
+#include "Classes/Live/WNMatchDetailViewController.h"
+#include "Classes/Live/WNMatchViewController.h"
 #include "NetworkService/Model/Match.h"
+#include "NetworkService/Model/MenuItem.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerProbe.h"
@@ -73,8 +73,8 @@ void printDetails(WNMatchDetailViewController& page) {
 }
 
 const char* stateName(int state) {
-    static const char* const names[] = {"idle",     "buffering", "playing", "paused",  "seeking",
-                                        "stalled",  "finished",  "failed",  "unknown"};
+    static const char* const names[] = {"idle",    "buffering", "playing", "paused", "seeking",
+                                        "stalled", "finished",  "failed",  "unknown"};
     return state >= 0 && state <= 8 ? names[state] : "?";
 }
 
@@ -96,9 +96,9 @@ std::string trafficLine(const std::string& stateAnswer) {
     const auto* traffic = findTraffic(answer);
     if (!traffic) return "not in the engine's answer";
     std::string line;
-    for (const char* name : {"downloadSizeFromCdn", "downloadSizeByRtmfp", "downloadSizeByWebsocket",
-                             "uploadSizeByRtmfp", "uploadSizeByWebsocket", "discardedFromCdn", "checksumSuccessCount",
-                             "checksumErrorsByCdn"}) {
+    for (const char* name :
+         {"downloadSizeFromCdn", "downloadSizeByRtmfp", "downloadSizeByWebsocket", "uploadSizeByRtmfp",
+          "uploadSizeByWebsocket", "discardedFromCdn", "checksumSuccessCount", "checksumErrorsByCdn"}) {
         auto found = traffic->find(name);
         line += std::string(line.empty() ? "" : ", ") + name + " " + (found == traffic->end() ? "-" : found->dump());
     }
@@ -216,7 +216,8 @@ void MatchWalk::printCalendarWeek(PXCalendarView& grid, int section, int firstIt
         auto cell = std::dynamic_pointer_cast<WNCalendarCell>(
             grid.collectionView()->cellForItemAtIndexPath(ui::IndexPath::forItem(item, section)));
         std::string shown = "?";
-        if (cell && cell->needHidden()) shown = "·";
+        if (cell && cell->needHidden())
+            shown = "·";
         else if (cell) {
             std::string count = cell->countLabel()->text();
             shown = cell->timeLabel()->text() + ":" + (count.empty() ? "-" : count);
@@ -269,9 +270,9 @@ void MatchWalk::step() {
         return;
     }
     if (foundation::Clock::wallSeconds() - startedAt_ > timeout_) {
-        const char* where[] = {"finding the match's row", "waiting for the match page", "waiting for the player",
-                               "waiting for the picture", "waiting for the calendar's counts",
-                               "waiting for the calendar to close"};
+        const char* where[] = {
+            "finding the match's row", "waiting for the match page",        "waiting for the player",
+            "waiting for the picture", "waiting for the calendar's counts", "waiting for the calendar to close"};
         finish(false, where[static_cast<int>(stage_)]);
         return;
     }
@@ -310,8 +311,10 @@ void MatchWalk::step() {
         case Stage::WaitForCounts: {
             auto tab = matchTab();
             bool calendarShown = tab && tab->presentedViewController();
-            if (!calendarShown) openCalendar();
-            else if (pickToday()) stage_ = Stage::WaitForClose;
+            if (!calendarShown)
+                openCalendar();
+            else if (pickToday())
+                stage_ = Stage::WaitForClose;
             return;
         }
         case Stage::WaitForClose: {
@@ -319,14 +322,13 @@ void MatchWalk::step() {
             if (!tab || tab->presentedViewController()) return;
             auto& info = tab->hallController()->hallInfo();
             std::cout << "calendar: closed; the hall shows " << tab->hallController()->dateList().size()
-                      << " day tabs of " << (info ? NSDatePXCalendar::pxc_dateStringWithFormat(info->date, "yyyy-MM") : "?")
-                      << std::endl;
+                      << " day tabs of "
+                      << (info ? NSDatePXCalendar::pxc_dateStringWithFormat(info->date, "yyyy-MM") : "?") << std::endl;
             startWatching();
             return;
         }
         case Stage::Watch:
-        case Stage::WaitForTraffic:
-            return;  // both are taken before the time-out check
+        case Stage::WaitForTraffic: return;  // both are taken before the time-out check
     }
 }
 
@@ -380,9 +382,8 @@ void MatchWalk::waitForNews(std::function<void()> shown, double since) {
     auto tab = matchPage()->newsVC();
     bool listed = !tab->newsArray().empty() || tab->showsBackgroundView();
     if (!listed && foundation::Clock::wallSeconds() - since < timeout_) {
-        foundation::RunLoop::main().after(0.2, [this, shown = std::move(shown), since]() mutable {
-            waitForNews(std::move(shown), since);
-        });
+        foundation::RunLoop::main().after(
+            0.2, [this, shown = std::move(shown), since]() mutable { waitForNews(std::move(shown), since); });
         return;
     }
     walk::whenQuiet(listed ? kQuietSeconds : 0, timeout_, [tab, shown = std::move(shown)](bool) {

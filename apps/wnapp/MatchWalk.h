@@ -39,8 +39,16 @@ public:
     std::shared_ptr<WNMatchDetailViewController> matchPage() const;
 
 private:
-    enum class Stage { FindRow, WaitForPage, WaitForPlayer, WaitForPicture, WaitForCounts, WaitForClose, Watch,
-                       WaitForTraffic };
+    enum class Stage {
+        FindRow,
+        WaitForPage,
+        WaitForPlayer,
+        WaitForPicture,
+        WaitForCounts,
+        WaitForClose,
+        Watch,
+        WaitForTraffic
+    };
     void step();
     // Closes the panel and moves to the all-matches page; true once there.
     bool reachAllMatchesPage();

@@ -17,8 +17,8 @@
 #include "NetworkService/Model/News.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerOverlayView.h"
-#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerPlaybackControlPanel.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerView.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "apps/wnapp/WalkSupport.h"
 #include "platform/av/PlayerLayer.h"
@@ -49,8 +49,7 @@ std::string joined(const std::vector<std::shared_ptr<News>>& rows, size_t most) 
 
 void printRect(const char* what, const ui::View& view, ui::Window& window) {
     ui::Rect area = view.convertRectTo(view.bounds(), &window);
-    std::cout << what << area.minX() << "," << area.minY() << "," << area.width() << "," << area.height()
-              << std::endl;
+    std::cout << what << area.minX() << "," << area.minY() << "," << area.width() << "," << area.height() << std::endl;
 }
 
 }  // namespace
@@ -84,8 +83,8 @@ void NewsWalk::step() {
     if (now - startedAt_ > timeout_) {
         const char* where[] = {"opening the News tab", "waiting for the news list", "waiting for the content pane",
                                "waiting for the video's picture", "waiting for the time labels to move"};
-        finish(false, std::string(where[static_cast<int>(stage_)]) + " after " + std::to_string(static_cast<int>(timeout_)) +
-                          " s");
+        finish(false, std::string(where[static_cast<int>(stage_)]) + " after " +
+                          std::to_string(static_cast<int>(timeout_)) + " s");
         return;
     }
     switch (stage_) {
@@ -116,8 +115,7 @@ void NewsWalk::step() {
             std::cout << "news page: the time labels read " << firstTimes_ << ", then " << shownTimes() << std::endl;
             finish(true, "");
             return;
-        case Stage::Done:
-            return;
+        case Stage::Done: return;
     }
 }
 
@@ -202,8 +200,8 @@ bool NewsWalk::pictureShows() {
     auto request = page ? page->request() : nullptr;
     if (!player || !request || player->currentMediaPlayerState() != QMMediaPlayerStatePlaying) return false;
     if (player->displayView()->videoLayerView().playerLayer().currentFrame().empty()) return false;
-    std::cout << "news page: the player plays " << request->identifier << " (state 2), layout "
-              << page->layoutStyle() << std::endl;
+    std::cout << "news page: the player plays " << request->identifier << " (state 2), layout " << page->layoutStyle()
+              << std::endl;
     printRect("news page: the picture shows; player strip at ", *page->playerBackground(), *window_);
     return true;
 }

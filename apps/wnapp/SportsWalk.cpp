@@ -83,8 +83,7 @@ void SportsWalk::step() {
             if (!lineUpShows() || !quiet) return;
             showLineUp();
             return finish(ok_, "writing the pictures");
-        case Stage::Done:
-            return;
+        case Stage::Done: return;
     }
 }
 
@@ -179,9 +178,10 @@ void SportsWalk::showDetails() {
     table->setContentOffset({0, rect.origin.y}, false);
     table->layoutIfNeeded();
     int records = 0;
-    for (int section = 2; section < table->numberOfSections(); ++section) records += table->numberOfRowsInSection(section);
-    std::cout << "details tab: " << table->numberOfRowsInSection(1) << " statistics rows, " << records
-              << " record rows" << std::endl;
+    for (int section = 2; section < table->numberOfSections(); ++section)
+        records += table->numberOfRowsInSection(section);
+    std::cout << "details tab: " << table->numberOfRowsInSection(1) << " statistics rows, " << records << " record rows"
+              << std::endl;
     for (const auto& cell : table->visibleCells())
         if (auto row = std::dynamic_pointer_cast<WNStatisticTableViewCell>(cell))
             std::cout << "details tab: " << row->leftScoreLabel()->text() << " " << row->statisticName()->text() << " "

@@ -2,11 +2,11 @@
 
 #include <iostream>
 
+#include "Classes/Comment/WNCommentViewController.h"
+#include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Helpers/Views/WNCommentButton.h"
 #include "Classes/Root/WNTabBarButton.h"
 #include "Classes/Root/WNTabBarController.h"
-#include "Classes/Comment/WNCommentViewController.h"
-#include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Topic/WNTopicDetailViewController.h"
 #include "Classes/Topic/WNTopicViewController.h"
 #include "NetworkService/Model/Topic.h"
@@ -92,8 +92,7 @@ void TopicWalk::step() {
             showTopicPage();
             finish(write_(pageScreenshot_), "writing the topic page's picture");
             return;
-        case Stage::Done:
-            return;
+        case Stage::Done: return;
     }
 }
 
@@ -122,9 +121,10 @@ void TopicWalk::showTab() {
     for (const auto& topic : tab->listViewController()->listArray())
         names += (names.empty() ? "" : " | ") + topic->name();
     std::cout << "topics tab: the list shows " << names << std::endl;
-    std::cout << "topics tab: chose \"" << (tab->currentTopic() ? tab->currentTopic()->name() : "") << "\"" << std::endl;
-    std::cout << "topics tab: the player plays " << tab->request()->identifier << " \""
-              << tab->request()->resourceName << "\" of " << pane->showVideos().size() << " videos" << std::endl;
+    std::cout << "topics tab: chose \"" << (tab->currentTopic() ? tab->currentTopic()->name() : "") << "\""
+              << std::endl;
+    std::cout << "topics tab: the player plays " << tab->request()->identifier << " \"" << tab->request()->resourceName
+              << "\" of " << pane->showVideos().size() << " videos" << std::endl;
     pane->view()->layoutIfNeeded();
     std::cout << "topics pane view tree:" << std::endl << ui::ViewDump::dump(*pane->view()) << std::flush;
 }
@@ -175,9 +175,8 @@ bool TopicWalk::commentsShow() {
 
 void TopicWalk::showTopicPage() {
     auto* page = topicPage();
-    std::cout << "topic page: \"" << page->topicDetail()->title() << "\" plays " << page->request()->identifier
-              << " \"" << page->request()->resourceName << "\" of " << page->showVideos().size() << " videos"
-              << std::endl;
+    std::cout << "topic page: \"" << page->topicDetail()->title() << "\" plays " << page->request()->identifier << " \""
+              << page->request()->resourceName << "\" of " << page->showVideos().size() << " videos" << std::endl;
     std::cout << "topic page: " << page->commentVC()->commentList().size() << " comments shown" << std::endl;
     page->view()->layoutIfNeeded();
     std::cout << "topic page view tree:" << std::endl << ui::ViewDump::dump(*page->view()) << std::flush;

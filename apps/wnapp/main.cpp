@@ -231,40 +231,63 @@ bool parse(int argc, char** argv, Options& options) {
         }
         if (i + 1 >= argc) return false;
         std::string value = argv[++i];
-        if (name == "--base") options.base = value;
-        else if (name == "--dump-after") options.dumpAfter = std::atof(value.c_str());
-        else if (name == "--screenshot") options.screenshot = value;
-        else if (name == "--open-match") options.openMatch = std::atoll(value.c_str());
-        else if (name == "--watch") options.watch = std::atof(value.c_str());
-        else if (name == "--news-screenshot") options.newsScreenshot = value;
+        if (name == "--base")
+            options.base = value;
+        else if (name == "--dump-after")
+            options.dumpAfter = std::atof(value.c_str());
+        else if (name == "--screenshot")
+            options.screenshot = value;
+        else if (name == "--open-match")
+            options.openMatch = std::atoll(value.c_str());
+        else if (name == "--watch")
+            options.watch = std::atof(value.c_str());
+        else if (name == "--news-screenshot")
+            options.newsScreenshot = value;
         else if (name == "--news-from-match-screenshot")
             options.newsFromMatchScreenshot = value;
-        else if (name == "--comment") options.comment = value;
-        else if (name == "--comments-screenshot") options.commentsScreenshot = value;
-        else if (name == "--chat-screenshot") options.chatScreenshot = value;
-        else if (name == "--open-news") options.news.newsId = std::atoll(value.c_str());
-        else if (name == "--open-topics") options.openTopics = value != "0";
-        else if (name == "--topic-screenshot") options.topicScreenshot = value;
-        else if (name == "--open-albums") options.openAlbums = value != "0";
-        else if (name == "--browser-screenshot") options.browserScreenshot = value;
-        else if (name == "--video-news") options.news.videoNewsId = std::atoll(value.c_str());
-        else if (name == "--video-screenshot") options.news.videoScreenshot = value;
-        else if (name == "--sports-match") options.sports.matchId = value;
-        else if (name == "--data-screenshot") options.sports.dataScreenshot = value;
-        else if (name == "--details-screenshot") options.sports.detailsScreenshot = value;
-        else if (name == "--lineup-screenshot") options.sports.lineUpScreenshot = value;
+        else if (name == "--comment")
+            options.comment = value;
+        else if (name == "--comments-screenshot")
+            options.commentsScreenshot = value;
+        else if (name == "--chat-screenshot")
+            options.chatScreenshot = value;
+        else if (name == "--open-news")
+            options.news.newsId = std::atoll(value.c_str());
+        else if (name == "--open-topics")
+            options.openTopics = value != "0";
+        else if (name == "--topic-screenshot")
+            options.topicScreenshot = value;
+        else if (name == "--open-albums")
+            options.openAlbums = value != "0";
+        else if (name == "--browser-screenshot")
+            options.browserScreenshot = value;
+        else if (name == "--video-news")
+            options.news.videoNewsId = std::atoll(value.c_str());
+        else if (name == "--video-screenshot")
+            options.news.videoScreenshot = value;
+        else if (name == "--sports-match")
+            options.sports.matchId = value;
+        else if (name == "--data-screenshot")
+            options.sports.dataScreenshot = value;
+        else if (name == "--details-screenshot")
+            options.sports.detailsScreenshot = value;
+        else if (name == "--lineup-screenshot")
+            options.sports.lineUpScreenshot = value;
         else if (name == "--details-scrolled-screenshot")
             options.sports.detailsScrolledScreenshot = value;
         else if (name == "--sign-in") {
             if (!AccountWalk::parseCredentials(value, options.account)) return false;
-        } else if (name == "--bind-phone") options.account.bindPhoneScreenshot = value;
+        } else if (name == "--bind-phone")
+            options.account.bindPhoneScreenshot = value;
         else if (name == "--mine") {
             AccountWalk::Steps credentials;
             if (!AccountWalk::parseCredentials(value, credentials)) return false;
             options.mine.loginname = credentials.loginname;
             options.mine.password = credentials.password;
-        } else if (name == "--mine-pictures") options.mine.pictures = value;
-        else return false;
+        } else if (name == "--mine-pictures")
+            options.mine.pictures = value;
+        else
+            return false;
     }
     return true;
 }
@@ -321,8 +344,11 @@ private:
         if (!settled && now - startedAt_ < kTimeout) return;
         foundation::RunLoop::main().cancel(timer_);
         timer_ = 0;
-        if (settled) std::cout << "start-up settled after " << static_cast<int>((now - startedAt_) * 10) / 10.0 << " s" << std::endl;
-        else std::cout << "start-up had not settled after " << kTimeout << " s" << std::endl;
+        if (settled)
+            std::cout << "start-up settled after " << static_cast<int>((now - startedAt_) * 10) / 10.0 << " s"
+                      << std::endl;
+        else
+            std::cout << "start-up had not settled after " << kTimeout << " s" << std::endl;
         done_();
     }
 
@@ -334,13 +360,13 @@ private:
 
 // Prints each life-cycle notification as the pages would receive it.
 void printLifeCycle() {
-    for (const char* name : {ui::kUIApplicationWillResignActiveNotification,
-                             ui::kUIApplicationDidEnterBackgroundNotification,
-                             ui::kUIApplicationWillEnterForegroundNotification,
-                             ui::kUIApplicationDidBecomeActiveNotification,
-                             ui::kUIApplicationWillTerminateNotification}) {
+    for (const char* name :
+         {ui::kUIApplicationWillResignActiveNotification, ui::kUIApplicationDidEnterBackgroundNotification,
+          ui::kUIApplicationWillEnterForegroundNotification, ui::kUIApplicationDidBecomeActiveNotification,
+          ui::kUIApplicationWillTerminateNotification}) {
         foundation::NotificationCenter::defaultCenter().addObserver(
-            name, nullptr, [](const foundation::Notification& n) { std::cout << "life cycle: " << n.name << std::endl; });
+            name, nullptr,
+            [](const foundation::Notification& n) { std::cout << "life cycle: " << n.name << std::endl; });
     }
 }
 
@@ -474,12 +500,13 @@ int main(int argc, char** argv) {
     // What follows the start-up, or the account steps when there are any.
     auto proceed = [&] {
         if (options.openMatch != 0) {
-            walk = std::make_unique<MatchWalk>(delegate->window(), options.openMatch, walkTimeout,
-                                               [&](bool played) {
-                                                   walkPlayed = played;
-                                                   loop.post(showScreen);
-                                               },
-                                               options.watch);
+            walk = std::make_unique<MatchWalk>(
+                delegate->window(), options.openMatch, walkTimeout,
+                [&](bool played) {
+                    walkPlayed = played;
+                    loop.post(showScreen);
+                },
+                options.watch);
             walk->start();
         } else if (!options.mine.loginname.empty()) {
             mineWalk = std::make_unique<MineWalk>(delegate->window(), options.mine, writeScreenshot, walkTimeout);
@@ -497,8 +524,8 @@ int main(int argc, char** argv) {
             });
             return;
         } else if (options.openTopics) {
-            topicWalk = std::make_unique<TopicWalk>(delegate->window(), options.screenshot, writeScreenshot, walkTimeout,
-                                                    options.topicScreenshot);
+            topicWalk = std::make_unique<TopicWalk>(delegate->window(), options.screenshot, writeScreenshot,
+                                                    walkTimeout, options.topicScreenshot);
             topicWalk->start([&](bool ok) {
                 walkPlayed = ok;
                 loop.post([&] { loop.stop(); });
@@ -531,8 +558,10 @@ int main(int argc, char** argv) {
         account = std::make_unique<AccountWalk>(delegate->window(), options.account, writeScreenshot, 30);
         account->start([&](bool ok) {
             accountDone = ok;
-            if (ok) loop.post(proceed);
-            else loop.stop();
+            if (ok)
+                loop.post(proceed);
+            else
+                loop.stop();
         });
     } else {
         proceed();

@@ -24,8 +24,8 @@ HttpConnection::HeaderMap RangeHeaders(const std::string& contentRange) {
 
 std::string FormatContentRange(const common::ByteRange::Span& span, int64_t size) {
     char text[96];
-    snprintf(text, sizeof(text), "bytes %ld-%ld/%ld", static_cast<long>(span.first),
-             static_cast<long>(span.last), static_cast<long>(size));
+    snprintf(text, sizeof(text), "bytes %ld-%ld/%ld", static_cast<long>(span.first), static_cast<long>(span.last),
+             static_cast<long>(size));
     return text;
 }
 
@@ -102,8 +102,8 @@ int32_t ChannelNotify::SendPiece(const std::string& data, int32_t offset, int32_
     });
 }
 
-int32_t ChannelNotify::SendPieceFile(std::shared_ptr<const supernode::SharedFile> file, int32_t offset,
-                                     int32_t length, int32_t totalSize) {
+int32_t ChannelNotify::SendPieceFile(std::shared_ptr<const supernode::SharedFile> file, int32_t offset, int32_t length,
+                                     int32_t totalSize) {
     if (!connection_ || !file || length <= 0) return 0;
     return SendRun(offset, length, totalSize, [this, &file, offset](int64_t from, int64_t count) {
         connection_->SendFile(file, offset + from, count);

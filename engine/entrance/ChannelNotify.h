@@ -10,7 +10,7 @@
 namespace core::supernode {
 class HttpConnection;
 class SharedFile;
-}
+}  // namespace core::supernode
 
 namespace core::entrance {
 

@@ -8,11 +8,11 @@
 #include "engine/core/common/Log.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/SteadyTimer.h"
+#include "engine/core/json/Value.h"
+#include "engine/core/supernode/Enviroment.h"
 #include "engine/entrance/LogPipe.h"
 #include "engine/entrance/RTSPServerFilter.h"
 #include "engine/entrance/SystemSnapshot.h"
-#include "engine/core/json/Value.h"
-#include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/ChannelFactory.h"
 #include "engine/logic/base/Manager.h"
 #include "engine/logic/download/HttpManager.h"
@@ -30,8 +30,7 @@ constexpr LogScope kHlsServerLog{"core::entrance::HlsServer"};
 
 }  // namespace
 
-HlsServer::HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService,
-                     std::shared_ptr<LogPipe> logPipe)
+HlsServer::HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService, std::shared_ptr<LogPipe> logPipe)
     : supernode::HttpServer(kServerName, ioService, this),
       moduleStartTime(moduleStartTime),
       ioService_(ioService),
@@ -40,8 +39,7 @@ HlsServer::HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService
       system_(std::make_unique<SystemSnapshot>()),
       housekeeping_(std::make_unique<Timer>(ioService)) {
     backupPort = kBackupPort;
-    supportSession_ =
-        std::make_shared<tools::collector::SupportSession>(ioService, environment_, *this);
+    supportSession_ = std::make_shared<tools::collector::SupportSession>(ioService, environment_, *this);
     manager_ = std::make_shared<logic::base::Manager>(ioService, environment_, logic::MakeChannel);
     speedTest_ = std::make_shared<tools::speedtest::SpeedTest>(ioService);
     downloads_ = std::make_shared<logic::download::HttpManager>(*manager_, environment_, this);
@@ -65,8 +63,8 @@ void HlsServer::Shutdown() {
 void HlsServer::Configure(const json::Value& config) {
     if (config.isMember("logic.channel.channelCapacity")) {
         const int64_t wanted = config.find("logic.channel.channelCapacity").asInt64();
-        manager_->channelCapacity = static_cast<uint32_t>(std::clamp<int64_t>(
-            wanted, kMinChannelCapacity, kMaxChannelCapacity));
+        manager_->channelCapacity =
+            static_cast<uint32_t>(std::clamp<int64_t>(wanted, kMinChannelCapacity, kMaxChannelCapacity));
     }
     if (config.isMember("logic.channel.defaultMultiMode")) {
         manager_->defaultMultiMode = config.find("logic.channel.defaultMultiMode").asBool();
@@ -79,13 +77,15 @@ void HlsServer::Configure(const json::Value& config) {
     }
     dataDirectory = config.find("core.data.directory").asString();
     std::string downloadDirectory = config.find("core.data.downloadDirectory").asString();
-    if (downloadDirectory.empty() && !dataDirectory.empty()) downloadDirectory = dataDirectory + "/" + kDownloadFolderName;
+    if (downloadDirectory.empty() && !dataDirectory.empty())
+        downloadDirectory = dataDirectory + "/" + kDownloadFolderName;
     downloadFolders.clear();
     if (!downloadDirectory.empty()) {
         downloadFolders.push_back(downloadDirectory);
         localFileFolders.push_back(downloadDirectory);
     }
-    if (config.isMember("core.data.mediaDirectory")) downloadFolders.push_back(config.find("core.data.mediaDirectory").asString());
+    if (config.isMember("core.data.mediaDirectory"))
+        downloadFolders.push_back(config.find("core.data.mediaDirectory").asString());
     if (config.isMember("core.entrance.hlsServer.autoActive")) {
         autoActive = config.find("core.entrance.hlsServer.autoActive").asBool();
     }
@@ -106,8 +106,7 @@ bool HlsServer::StartService(const std::string& address, uint32_t& bindPort, boo
     return true;
 }
 
-bool HlsServer::Start(const std::string& address, uint32_t& bindPort, bool allowFallback,
-                      bool reuseAddress) {
+bool HlsServer::Start(const std::string& address, uint32_t& bindPort, bool allowFallback, bool reuseAddress) {
     // A failed restart keeps the port it retries.
     if (!supernode::HttpServer::Start(address, bindPort, allowFallback, reuseAddress)) return false;
     environment_.SetHlsServerPort(static_cast<uint16_t>(bindPort));

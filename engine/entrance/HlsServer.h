@@ -26,7 +26,7 @@ class Value;
 namespace core::supernode {
 class Enviroment;
 class MetaSegment;
-}
+}  // namespace core::supernode
 namespace logic::base {
 class Manager;
 }
@@ -67,8 +67,7 @@ public:
     // Below the data folder when no download folder is configured.
     static constexpr const char* kDownloadFolderName = "rvn-downloads";
 
-    HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService,
-              std::shared_ptr<LogPipe> logPipe);
+    HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService, std::shared_ptr<LogPipe> logPipe);
     ~HlsServer() override;
 
     // Reads the channel and server settings of the start-up configuration.
@@ -89,8 +88,7 @@ public:
     int32_t ListeningPort() const { return listeningPort_.load(); }
     void OnNetworkTypeChanged(int32_t type);
 
-    bool Start(const std::string& address, uint32_t& port, bool allowFallback,
-               bool reuseAddress) override;
+    bool Start(const std::string& address, uint32_t& port, bool allowFallback, bool reuseAddress) override;
     bool Stop() override;
     bool Restart() override;
 
@@ -125,8 +123,7 @@ public:
     virtual bool ServeStateResource(supernode::HttpConnection* connection);
     virtual bool ServeStateConfig(supernode::HttpConnection* connection);
     virtual bool ServeDownloadAdd(supernode::HttpConnection* connection);
-    virtual bool ServeDownloadAction(const std::string& action,
-                                     supernode::HttpConnection* connection);
+    virtual bool ServeDownloadAction(const std::string& action, supernode::HttpConnection* connection);
     virtual bool ServeDownloadOffline(supernode::HttpConnection* connection);
     virtual bool ServeDownloadOnline(supernode::HttpConnection* connection);
     virtual bool ServeSupportOpen(supernode::HttpConnection* connection);
@@ -138,14 +135,13 @@ public:
     // Every path beginning with "/stream": a real-time stream as FLV or TS.
     virtual bool ServeStream(supernode::HttpConnection* connection);
 
-    void OnPieceDataComplete(logic::base::Channel* channel, int64_t segmentId,
-                             int64_t pieceIndex) override;
+    void OnPieceDataComplete(logic::base::Channel* channel, int64_t segmentId, int64_t pieceIndex) override;
     void OnSegmentBytesArrived(logic::base::Channel* channel, int64_t segmentId, int64_t arrived) override;
     // Waiting player requests (see ChannelNotify). AddWaitingRecord sweeps
     // first and parses the request's range.
-    std::shared_ptr<ChannelNotify> AddWaitingRecord(
-        const std::string& channelId, int64_t segmentId, int32_t nextPiece, int32_t sentBytes,
-        const std::shared_ptr<supernode::HttpConnection>& connection);
+    std::shared_ptr<ChannelNotify> AddWaitingRecord(const std::string& channelId, int64_t segmentId, int32_t nextPiece,
+                                                    int32_t sentBytes,
+                                                    const std::shared_ptr<supernode::HttpConnection>& connection);
     void SweepWaitingList();
     void CheckWaitingTimeouts();
     // The smallest segment a player of the channel still waits for, or
@@ -157,8 +153,7 @@ public:
     // Fills request with the stored segment at its media time; sets done.
     void ReadChannelSegment(ChannelSegmentRequest& request);
 
-    void collectSupportInfo(const json::Value& params, json::Value& out,
-                            int64_t& newestTime) override;
+    void collectSupportInfo(const json::Value& params, json::Value& out, int64_t& newestTime) override;
 
     // Every query parameter as a string member of out.
     static void QueryToJson(const supernode::HttpConnection& connection, json::Value& out);
@@ -206,10 +201,8 @@ private:
     void AnswerNoChannel(supernode::HttpConnection* connection);
     // The answer of "/play" from a channel that has replied; asks the
     // channel for its content type again when refreshType.
-    void AnswerPlay(supernode::HttpConnection* connection, logic::base::Channel& channel,
-                    bool refreshType, bool first);
-    void AnswerSliceNow(supernode::HttpConnection* connection, logic::base::Channel& channel,
-                        int64_t segmentId);
+    void AnswerPlay(supernode::HttpConnection* connection, logic::base::Channel& channel, bool refreshType, bool first);
+    void AnswerSliceNow(supernode::HttpConnection* connection, logic::base::Channel& channel, int64_t segmentId);
     bool ContinueRecord(const std::shared_ptr<ChannelNotify>& record, logic::base::Channel& channel);
     bool SendPieceRun(ChannelNotify& record, logic::base::Channel& channel, const supernode::MetaSegment& segment,
                       int32_t& offset);

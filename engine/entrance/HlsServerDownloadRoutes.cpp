@@ -8,12 +8,12 @@
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/UrlEncoding.h"
-#include "engine/entrance/HlsServer.h"
-#include "engine/entrance/LogPipe.h"
 #include "engine/core/json/FastWriter.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/HttpConnection.h"
+#include "engine/entrance/HlsServer.h"
+#include "engine/entrance/LogPipe.h"
 #include "engine/logic/download/HttpManager.h"
 #include "engine/tools/collector/SupportSession.h"
 #include "engine/tools/speedtest/SpeedTest.h"
@@ -173,10 +173,11 @@ bool HlsServer::ServeShowPlayer(HttpConnection* connection) {
     }
     connection->SendResponse(
         200, "OK", "text/html",
-        common::FormatString("<html><head></head><body width='100%%' height='100%%' style='margin:0;border:0;'>\t<video "
-                             "controls autoplay='autoplay' width='100%%' height='100%%' src='/play?enc=%s&url=%s' "
-                             "autoplay='autoplay'></video></body></html>",
-                             common::UrlEncode(enc).c_str(), common::UrlEncode(url).c_str()));
+        common::FormatString(
+            "<html><head></head><body width='100%%' height='100%%' style='margin:0;border:0;'>\t<video "
+            "controls autoplay='autoplay' width='100%%' height='100%%' src='/play?enc=%s&url=%s' "
+            "autoplay='autoplay'></video></body></html>",
+            common::UrlEncode(enc).c_str(), common::UrlEncode(url).c_str()));
     return true;
 }
 

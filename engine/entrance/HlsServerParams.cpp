@@ -1,10 +1,10 @@
 // How the routes read their query parameters.
 #include "engine/core/common/Base64.h"
-#include "engine/entrance/HlsServer.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Context.h"
 #include "engine/core/supernode/HttpConnection.h"
 #include "engine/core/supernode/Url.h"
+#include "engine/entrance/HlsServer.h"
 
 namespace core::entrance {
 

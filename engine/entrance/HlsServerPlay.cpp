@@ -10,15 +10,15 @@
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/UrlEncoding.h"
-#include "engine/entrance/ChannelNotify.h"
-#include "engine/entrance/HlsServer.h"
-#include "engine/entrance/LocalFileResponse.h"
-#include "engine/logic/download/HttpManager.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/HttpConnection.h"
+#include "engine/entrance/ChannelNotify.h"
+#include "engine/entrance/HlsServer.h"
+#include "engine/entrance/LocalFileResponse.h"
 #include "engine/logic/base/Channel.h"
 #include "engine/logic/base/Manager.h"
+#include "engine/logic/download/HttpManager.h"
 
 namespace core::entrance {
 
@@ -57,8 +57,7 @@ bool HlsServer::ServePlay(HttpConnection* connection) {
     QueryToJson(*connection, params);
     const std::string url = GetPlayUrlParam(connection->params);
     manager_->CheckChannels();
-    std::shared_ptr<logic::base::Channel> channel =
-        manager_->Open(url, params, connection->headers, this, false);
+    std::shared_ptr<logic::base::Channel> channel = manager_->Open(url, params, connection->headers, this, false);
     // Requests parked on a channel the open just closed (one channel at a
     // time) get their answer now, not at the next housekeeping sweep.
     SweepWaitingList();
@@ -85,8 +84,7 @@ void HlsServer::AnswerNoChannel(HttpConnection* connection) {
     connection->SendResponse(403, "Forbidden", "text/plain", body);
 }
 
-void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& channel,
-                           bool refreshType, bool first) {
+void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& channel, bool refreshType, bool first) {
     const logic::base::Channel::Params& params = channel.GetParams();
     const logic::base::Channel::Reply& reply = channel.GetReply();
     if (params.overloadProtectEnabled && OverloadValueOf(*connection, params) == 1) {
@@ -101,8 +99,7 @@ void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& cha
     if (refreshType) channel.UpdateResponseType();
     const std::string& body = ReplyBody(channel, refreshType);
     connection->SendResponse(reply.metaResponseCode, reply.metaResponseDetails, reply.metaResponseType, body);
-    if (channel.kind != logic::base::Channel::kKindVod &&
-        channel.kind != logic::base::Channel::kKindLive) {
+    if (channel.kind != logic::base::Channel::kKindVod && channel.kind != logic::base::Channel::kKindLive) {
         return;
     }
     const char* format = first ? "channel(%s), first play list(%s)" : "channel(%s), play list(%s)";
@@ -112,8 +109,8 @@ void HlsServer::AnswerPlay(HttpConnection* connection, logic::base::Channel& cha
 
 namespace {
 
-bool AnswerChannelOperation(HttpConnection* connection, bool done, const char* verb,
-                            const char* okBody, const char* failBody, const std::string& url) {
+bool AnswerChannelOperation(HttpConnection* connection, bool done, const char* verb, const char* okBody,
+                            const char* failBody, const std::string& url) {
     const char* body = done ? okBody : failBody;
     if (done) {
         connection->SendResponse(200, "OK", "text/plain", body);
@@ -130,24 +127,21 @@ bool HlsServer::ServePlayStop(HttpConnection* connection) {
     const std::string url = GetPlayUrlParam(connection->params);
     const bool done = manager_->Close(url);
     if (done) SweepWaitingList();
-    return AnswerChannelOperation(connection, done, "stop", "Stop OK",
-                                  "404 - Channel Close Failed", url);
+    return AnswerChannelOperation(connection, done, "stop", "Stop OK", "404 - Channel Close Failed", url);
 }
 
 bool HlsServer::ServePlayPause(HttpConnection* connection) {
     const std::string url = GetPlayUrlParam(connection->params);
     const bool done = manager_->Pause(url);
     if (done) SweepWaitingList();
-    return AnswerChannelOperation(connection, done, "pause", "Pause OK",
-                                  "404 - Channel Pause Failed", url);
+    return AnswerChannelOperation(connection, done, "pause", "Pause OK", "404 - Channel Pause Failed", url);
 }
 
 bool HlsServer::ServePlayResume(HttpConnection* connection) {
     const std::string url = GetPlayUrlParam(connection->params);
     const bool done = manager_->Resume(url);
     if (done) SweepWaitingList();
-    return AnswerChannelOperation(connection, done, "resume", "Resume OK",
-                                  "404 - Channel Resume Failed", url);
+    return AnswerChannelOperation(connection, done, "resume", "Resume OK", "404 - Channel Resume Failed", url);
 }
 
 bool HlsServer::ServePlayFile(HttpConnection*) {

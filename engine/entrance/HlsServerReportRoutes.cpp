@@ -2,15 +2,15 @@
 // information document and "/support/state".
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
-#include "engine/entrance/HlsServer.h"
-#include "engine/entrance/LogPipe.h"
-#include "engine/entrance/MainService.h"
-#include "engine/entrance/SystemSnapshot.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/EngineVersion.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/HttpConnection.h"
 #include "engine/core/supernode/Url.h"
+#include "engine/entrance/HlsServer.h"
+#include "engine/entrance/LogPipe.h"
+#include "engine/entrance/MainService.h"
+#include "engine/entrance/SystemSnapshot.h"
 #include "engine/logic/base/Manager.h"
 #include "engine/tools/collector/ReportClient.h"
 #include "engine/tools/collector/SupportSession.h"
@@ -27,8 +27,8 @@ int IntParam(const HttpConnection& connection, const char* key) {
 }
 
 void FillModule(json::Value& module) {
-    module["version"] = common::FormatString("%d.%d.%d", supernode::kEngineVersionMajor,
-                                             supernode::kEngineVersionMinor, supernode::kEngineVersionPatch);
+    module["version"] = common::FormatString("%d.%d.%d", supernode::kEngineVersionMajor, supernode::kEngineVersionMinor,
+                                             supernode::kEngineVersionPatch);
     module["buildTime"] = MainService::kBuildStamp;
 }
 
@@ -105,7 +105,8 @@ std::string TrafficQuery(const json::Value& channel, const supernode::Enviroment
     q["vt"] = Text(c.find("videoType"));
     q["vf"] = Text(c.find("videoFormat"));
     q["geo"] = Text(c.find("geo"));
-    q["dur"] = channel.find("videoType").asInt() == 1 ? "0" : std::to_string(channel.find("totalDuration").asInt64() / 1000);
+    q["dur"] =
+        channel.find("videoType").asInt() == 1 ? "0" : std::to_string(channel.find("totalDuration").asInt64() / 1000);
     q["appid"] = environment.externalAppId;
     q["cmfid"] = environment.moduleId;
     q["package"] = environment.externalAppPackageName;
@@ -118,8 +119,10 @@ std::string TrafficQuery(const json::Value& channel, const supernode::Enviroment
     q["lpsize"] = Long(t.find("discardedFromP2P"));
     q["iipl"] = environment.GetLocalIps("*");
     for (const auto& [key, member] : {std::pair<const char*, const char*>{"p1", "addtionalParam1"},
-                                      {"p2", "addtionalParam2"}, {"p3", "addtionalParam3"},
-                                      {"uuid", "appUuid"}, {"custid", "t3partyAppChannel"}}) {
+                                      {"p2", "addtionalParam2"},
+                                      {"p3", "addtionalParam3"},
+                                      {"uuid", "appUuid"},
+                                      {"custid", "t3partyAppChannel"}}) {
         const std::string value = Text(c.find(member));
         if (!value.empty()) q[key] = value;
     }

@@ -8,9 +8,9 @@
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringUtil.h"
+#include "engine/core/supernode/HttpConnection.h"
 #include "engine/entrance/HlsServer.h"
 #include "engine/entrance/RTSPServerFilter.h"
-#include "engine/core/supernode/HttpConnection.h"
 
 namespace core::entrance {
 
@@ -77,10 +77,8 @@ const Route kRoutes[] = {
      [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("resume", c); }},
     {"/download/prefer", Match::kExact,
      [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("prefer", c); }},
-    {"/download/up", Match::kExact,
-     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("up", c); }},
-    {"/download/down", Match::kExact,
-     [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("down", c); }},
+    {"/download/up", Match::kExact, [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("up", c); }},
+    {"/download/down", Match::kExact, [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("down", c); }},
     {"/download/remove", Match::kExact,
      [](HlsServer& s, HttpConnection* c) { return s.ServeDownloadAction("remove", c); }},
     {"/download/delete", Match::kExact,
@@ -106,8 +104,7 @@ bool Matches(const Route& route, std::string_view path) {
 // ":<port>" after a host name, or nothing.
 bool IsPortSuffix(const std::string& text) {
     int64_t port = 0;
-    return text.empty() ||
-           (text[0] == ':' && common::ParseDecimal64(text.substr(1), port) && port <= 65535);
+    return text.empty() || (text[0] == ':' && common::ParseDecimal64(text.substr(1), port) && port <= 65535);
 }
 
 // The Host header of a request that a local program made: "localhost", an
@@ -119,8 +116,7 @@ bool IsLoopbackHost(const std::string& host) {
         const size_t close = host.find(']');
         if (close == std::string::npos || !IsPortSuffix(host.substr(close + 1))) return false;
         in6_addr address{};
-        return inet_pton(AF_INET6, host.substr(1, close - 1).c_str(), &address) == 1 &&
-               IN6_IS_ADDR_LOOPBACK(&address);
+        return inet_pton(AF_INET6, host.substr(1, close - 1).c_str(), &address) == 1 && IN6_IS_ADDR_LOOPBACK(&address);
     }
     const size_t colon = host.find(':');
     const std::string name = host.substr(0, colon);
@@ -149,8 +145,8 @@ bool HlsServer::HandleRequest(HttpConnection* connection) {
     for (const Route& route : kRoutes) {
         if (!Matches(route, connection->path)) continue;
         if (!IsAllowedMethod(connection->method)) {
-            connection->SendResponseWithHeaders(405, "Method Not Allowed", "text/plain",
-                                                "405 - Method Not Allowed", {{"Allow", "GET, HEAD"}});
+            connection->SendResponseWithHeaders(405, "Method Not Allowed", "text/plain", "405 - Method Not Allowed",
+                                                {{"Allow", "GET, HEAD"}});
             return true;
         }
         return route.serve(*this, connection);
@@ -160,6 +156,5 @@ bool HlsServer::HandleRequest(HttpConnection* connection) {
 }
 
 bool HlsServer::ServeStream(HttpConnection* connection) { return streamFilter_->HandleStreamRequest(connection); }
-
 
 }  // namespace core::entrance

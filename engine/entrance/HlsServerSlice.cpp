@@ -9,14 +9,14 @@
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/NumberParse.h"
-#include "engine/entrance/ChannelNotify.h"
-#include "engine/entrance/ChannelSegmentRequest.h"
-#include "engine/entrance/HlsServer.h"
-#include "engine/entrance/RTSPServerFilter.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/HttpConnection.h"
 #include "engine/core/supernode/SharedFile.h"
+#include "engine/entrance/ChannelNotify.h"
+#include "engine/entrance/ChannelSegmentRequest.h"
+#include "engine/entrance/HlsServer.h"
+#include "engine/entrance/RTSPServerFilter.h"
 #include "engine/logic/base/Channel.h"
 #include "engine/logic/base/Manager.h"
 #include "platform/foundation/Post.h"
@@ -95,8 +95,7 @@ bool HlsServer::ServePlaySlice(HttpConnection* connection) {
 
 void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int64_t segmentId) {
     SweepWaitingList();
-    const int64_t urgent =
-        IsLiveKind(channel) ? GetUrgentSegment(segmentId, channel.id) : segmentId;
+    const int64_t urgent = IsLiveKind(channel) ? GetUrgentSegment(segmentId, channel.id) : segmentId;
     bool discontinuity = false;
     int64_t pieceIndex = -1;
     int64_t segmentSize = 0;
@@ -113,9 +112,9 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
     // The head of a segment still arriving leaves from its block the same way.
     auto file = fd >= 0 ? std::make_shared<supernode::SharedFile>(fd) : nullptr;
     const int64_t fileSize = file ? FileSize(fd) : 0;
-    const int32_t dataSize = !file                ? static_cast<int32_t>(data.size())
-                             : pieceIndex < 0     ? static_cast<int32_t>(fileSize)
-                                                  : PrefixSize(channel, segmentId, pieceIndex);
+    const int32_t dataSize = !file            ? static_cast<int32_t>(data.size())
+                             : pieceIndex < 0 ? static_cast<int32_t>(fileSize)
+                                              : PrefixSize(channel, segmentId, pieceIndex);
     if (!found) {
         code = 404;
         details = "Segment Not Found";
@@ -162,9 +161,9 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
         static_cast<int>(dataSize), static_cast<int>(segmentSize));
 }
 
-std::shared_ptr<ChannelNotify> HlsServer::AddWaitingRecord(
-    const std::string& channelId, int64_t segmentId, int32_t nextPiece, int32_t sentBytes,
-    const std::shared_ptr<HttpConnection>& connection) {
+std::shared_ptr<ChannelNotify> HlsServer::AddWaitingRecord(const std::string& channelId, int64_t segmentId,
+                                                           int32_t nextPiece, int32_t sentBytes,
+                                                           const std::shared_ptr<HttpConnection>& connection) {
     SweepWaitingList();
     auto record = std::make_shared<ChannelNotify>();
     record->setChannelId(channelId);
@@ -244,8 +243,7 @@ void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t
         }
         it = drop ? waiting_.erase(it) : std::next(it);
     }
-    if (channel->kind == Channel::kKindLive && segmentId >= 0 &&
-        (matched == 0 || droppedClosed)) {
+    if (channel->kind == Channel::kKindLive && segmentId >= 0 && (matched == 0 || droppedClosed)) {
         TriggerLiveUrgent(*channel, segmentId);
     }
 }
@@ -530,8 +528,7 @@ void HlsServer::ReadChannelSegment(ChannelSegmentRequest& request) {
         if (!channel->ReadSegmentData(segment->id, -1, discontinuity, pieceIndex, size, request.data)) {
             request.code = ChannelSegmentRequest::kSegmentNotFound;
             request.message = "Segment Data Not Found";
-        } else if (!request.data.empty() &&
-                   request.data.size() == static_cast<size_t>(segment->size)) {
+        } else if (!request.data.empty() && request.data.size() == static_cast<size_t>(segment->size)) {
             request.code = ChannelSegmentRequest::kOk;
             request.message = "OK";
         } else {

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,13 +117,13 @@ Opened OpenAllowed(const std::string& file, const common::FolderGuard& folders) 
     return opened;
 }
 
-void LogAnswer(const HttpConnection& connection, const std::string& file, const std::string& extension,
-               int32_t code, const std::string& details, const std::string& type, int64_t bytes) {
+void LogAnswer(const HttpConnection& connection, const std::string& file, const std::string& extension, int32_t code,
+               const std::string& details, const std::string& type, int64_t bytes) {
     kLocalFileResponseLog(kLogInfo,
                           "Local request url(%s), file(%s), ext(%s), response(%d, %s, "
                           "%s, data %d byte(s)",
-                          connection.path.c_str(), file.c_str(), extension.c_str(), code, details.c_str(),
-                          type.c_str(), static_cast<int>(bytes));
+                          connection.path.c_str(), file.c_str(), extension.c_str(), code, details.c_str(), type.c_str(),
+                          static_cast<int>(bytes));
 }
 
 // The request's query value, without a copy; empty when it has none.
@@ -177,8 +177,7 @@ void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_contex
     const std::string& type = !mime.empty() ? mime : playlist ? kPlaylistType : kMediaType;
     if (!playlist) {
         // Media streams however large it is, straight from the file.
-        StreamMedia(connection, std::make_shared<supernode::SharedFile>(opened.fd), opened.size, file, extension,
-                    type);
+        StreamMedia(connection, std::make_shared<supernode::SharedFile>(opened.fd), opened.size, file, extension, type);
         return;
     }
     // Only a playlist is held in memory.
@@ -189,8 +188,8 @@ void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_contex
     foundation::post(ioService, [response] { response->ReadPlaylistStep(); });
 }
 
-LocalFileResponse::LocalFileResponse(std::shared_ptr<HttpConnection> connection,
-                                     boost::asio::io_context& ioService, int fd, int64_t size)
+LocalFileResponse::LocalFileResponse(std::shared_ptr<HttpConnection> connection, boost::asio::io_context& ioService,
+                                     int fd, int64_t size)
     : connection_(std::move(connection)),
       ioService_(ioService),
       file_(std::make_shared<supernode::SharedFile>(fd)),

@@ -13,7 +13,7 @@ class FolderGuard;
 namespace core::supernode {
 class HttpConnection;
 class SharedFile;
-}
+}  // namespace core::supernode
 
 namespace core::entrance {
 
@@ -35,8 +35,8 @@ public:
     // back to this server.
     static std::string RewritePlaylist(const std::string& text, const std::string& directory);
 
-    LocalFileResponse(std::shared_ptr<supernode::HttpConnection> connection,
-                      boost::asio::io_context& ioService, int fd, int64_t size);
+    LocalFileResponse(std::shared_ptr<supernode::HttpConnection> connection, boost::asio::io_context& ioService, int fd,
+                      int64_t size);
     ~LocalFileResponse();
     LocalFileResponse(const LocalFileResponse&) = delete;
     LocalFileResponse& operator=(const LocalFileResponse&) = delete;
@@ -51,7 +51,7 @@ private:
     boost::asio::io_context& ioService_;
     std::shared_ptr<supernode::SharedFile> file_;  // owns fd_
     int fd_;
-    int64_t size_;      // bytes to send
+    int64_t size_;  // bytes to send
     int64_t offset_ = 0;
     std::string name_;  // the file as asked, for the log
     std::string contentType_;

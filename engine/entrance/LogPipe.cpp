@@ -70,16 +70,14 @@ void LogPipe::Select(const Selection& selection, IsOlder isOlder, Take take) {
     }
 }
 
-void LogPipe::QueryRecords(int64_t afterId, int64_t afterAbsTime, uint32_t levelMask,
-                           const std::string& tags, const std::string& filter, int limit,
-                           int64_t& maxAbsTime, json::Value& results) {
+void LogPipe::QueryRecords(int64_t afterId, int64_t afterAbsTime, uint32_t levelMask, const std::string& tags,
+                           const std::string& filter, int limit, int64_t& maxAbsTime, json::Value& results) {
     Selection selection{levelMask, {}, filter, limit};
     common::SplitStringToSet(tags, selection.tags, ';');
     results = json::Value(json::arrayValue);
     std::lock_guard guard(mutex_);
     Select(
-        selection,
-        [&](const LogRecord& record) { return record.id <= afterId || record.absTime <= afterAbsTime; },
+        selection, [&](const LogRecord& record) { return record.id <= afterId || record.absTime <= afterAbsTime; },
         [&](const LogRecord& record) {
             json::Value& item = results.append(json::Value(json::objectValue));
             item["id"] = json::Int64(record.id);
@@ -91,8 +89,8 @@ void LogPipe::QueryRecords(int64_t afterId, int64_t afterAbsTime, uint32_t level
         });
 }
 
-void LogPipe::QueryText(int64_t afterLocalTime, uint32_t levelMask, const std::string& tags,
-                        const std::string& filter, int limit, std::string& text) {
+void LogPipe::QueryText(int64_t afterLocalTime, uint32_t levelMask, const std::string& tags, const std::string& filter,
+                        int limit, std::string& text) {
     Selection selection{levelMask, {}, filter, limit};
     common::SplitStringToSet(tags, selection.tags, ';');
     text.clear();
@@ -100,10 +98,9 @@ void LogPipe::QueryText(int64_t afterLocalTime, uint32_t levelMask, const std::s
     Select(
         selection, [&](const LogRecord& record) { return record.localTime <= afterLocalTime; },
         [&](const LogRecord& record) {
-            text.insert(0, common::FormatString("[%s - %s] %s\r\n",
-                                                common::FormatPreciseTime(record.localTime, true).c_str(),
-                                                common::GetLogLevelName(static_cast<uint32_t>(record.level)),
-                                                record.content.c_str()));
+            text.insert(0, common::FormatString(
+                               "[%s - %s] %s\r\n", common::FormatPreciseTime(record.localTime, true).c_str(),
+                               common::GetLogLevelName(static_cast<uint32_t>(record.level)), record.content.c_str()));
         });
 }
 

@@ -38,9 +38,8 @@ public:
     // array of {"id","localTime","absTime","level","content"} in results.
     // maxAbsTime becomes the largest of itself and every returned absTime.
     // At least one matching record is returned whatever the limit.
-    virtual void QueryRecords(int64_t afterId, int64_t afterAbsTime, uint32_t levelMask,
-                              const std::string& tags, const std::string& filter, int limit,
-                              int64_t& maxAbsTime, json::Value& results);
+    virtual void QueryRecords(int64_t afterId, int64_t afterAbsTime, uint32_t levelMask, const std::string& tags,
+                              const std::string& filter, int limit, int64_t& maxAbsTime, json::Value& results);
     // Records newer than afterLocalTime as "[time - LVL] content\r\n" lines,
     // oldest first.
     virtual void QueryText(int64_t afterLocalTime, uint32_t levelMask, const std::string& tags,

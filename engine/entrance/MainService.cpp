@@ -15,11 +15,11 @@
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/NetworkHelper.h"
 #include "engine/core/common/NumberParse.h"
-#include "engine/entrance/HlsServer.h"
-#include "engine/entrance/LogPipeDefault.h"
 #include "engine/core/storage/Pool.h"
 #include "engine/core/supernode/EngineVersion.h"
 #include "engine/core/supernode/Enviroment.h"
+#include "engine/entrance/HlsServer.h"
+#include "engine/entrance/LogPipeDefault.h"
 #include "engine/logic/base/RequestScheduleGlobal.h"
 #include "platform/foundation/Asio.h"
 
@@ -198,8 +198,7 @@ void MainService::ThreadProc() {
     // The guard keeps run() from returning while no handler is queued; only
     // Exit's stop ends it.
     auto work = boost::asio::make_work_guard(*ioService_);
-    while (!RunHandlers()) {
-    }
+    while (!RunHandlers()) {}
     kMainServiceLog(kLogInfo, "[%d]Thread exit", port_);
 }
 

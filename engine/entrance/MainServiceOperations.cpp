@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "engine/core/common/LogScope.h"
+#include "engine/core/supernode/Enviroment.h"
 #include "engine/entrance/ChannelSegmentRequest.h"
 #include "engine/entrance/HlsServer.h"
 #include "engine/entrance/MainService.h"
-#include "engine/core/supernode/Enviroment.h"
 #include "engine/tools/mp4tool/SegmentRemuxer.h"
 #include "platform/foundation/Post.h"
 
@@ -27,15 +27,13 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr LogScope kMainServiceOperationsLog{"core::entrance::MainService"};
 
 int64_t MillisecondsSince(SteadyClock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start)
-        .count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
 }
 
 // Polls done in 10 ms steps; true once it is set, false after `polls` steps.
 bool WaitDone(const std::atomic<bool>& done, int polls) {
     for (int i = 0; i < polls && !done.load(std::memory_order_acquire); ++i)
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(MainServiceOperations::kPollMilliseconds));
+        std::this_thread::sleep_for(std::chrono::milliseconds(MainServiceOperations::kPollMilliseconds));
     return done.load(std::memory_order_acquire);
 }
 
@@ -86,21 +84,18 @@ void MainServiceOperations::SetSystemProxy(const std::string& proxyUrl) {
     auto ioService = service_.GetIoService();
     Enviroment* environment = Enviroment::Instance();
     if (!ioService || environment == nullptr) return;
-    foundation::post(*ioService,
-                     [environment, proxyUrl] { environment->SetGlobalProxyUrl(proxyUrl); });
+    foundation::post(*ioService, [environment, proxyUrl] { environment->SetGlobalProxyUrl(proxyUrl); });
 }
 
 void MainServiceOperations::UpdateCacheUrl(const std::string& key, const std::string& data) {
     auto ioService = service_.GetIoService();
     Enviroment* environment = Enviroment::Instance();
     if (!ioService || environment == nullptr) return;
-    foundation::post(*ioService,
-                     [environment, key, data] { environment->SetKeyData(key, data); });
+    foundation::post(*ioService, [environment, key, data] { environment->SetKeyData(key, data); });
 }
 
-int32_t MainServiceOperations::GetChannelSegmentData(const std::string& playUrl,
-                                                     const std::string& path, bool convertToMp4,
-                                                     double requiredSeconds,
+int32_t MainServiceOperations::GetChannelSegmentData(const std::string& playUrl, const std::string& path,
+                                                     bool convertToMp4, double requiredSeconds,
                                                      SegmentDataResult& result) {
     auto ioService = service_.GetIoService();
     auto server = service_.GetServer();
@@ -139,8 +134,7 @@ int32_t MainServiceOperations::GetChannelSegmentData(const std::string& playUrl,
             int32_t channelHeight = static_cast<int32_t>(request.height);
             if (convertToMp4) {
                 if (result.width == 0) result.width = channelWidth ? channelWidth : kDefaultWidth;
-                if (result.height == 0)
-                    result.height = channelHeight ? channelHeight : kDefaultHeight;
+                if (result.height == 0) result.height = channelHeight ? channelHeight : kDefaultHeight;
                 ConvertToMp4(data, request.duration, result);
             } else {
                 if (result.width == 0) result.width = channelWidth;
@@ -158,8 +152,7 @@ int32_t MainServiceOperations::GetChannelSegmentData(const std::string& playUrl,
     return 0;
 }
 
-void MainServiceOperations::ConvertToMp4(std::string& data, int64_t durationMs,
-                                         SegmentDataResult& result) {
+void MainServiceOperations::ConvertToMp4(std::string& data, int64_t durationMs, SegmentDataResult& result) {
     tools::mp4tool::MediaInfo hint;
     hint.width = result.width;
     hint.height = result.height;
@@ -170,19 +163,16 @@ void MainServiceOperations::ConvertToMp4(std::string& data, int64_t durationMs,
         return;
     }
     result.code = kCodeConvert;
-    result.details = remuxed.failedStep == tools::mp4tool::RemuxResult::Step::kParse
-                         ? "Process file segment failed"
-                         : "Trun segment failed";
+    result.details = remuxed.failedStep == tools::mp4tool::RemuxResult::Step::kParse ? "Process file segment failed"
+                                                                                     : "Trun segment failed";
 }
 
-void MainServiceOperations::WriteFile(const std::string& path, const std::string& data,
-                                      SegmentDataResult& result) {
+void MainServiceOperations::WriteFile(const std::string& path, const std::string& data, SegmentDataResult& result) {
     char details[512];
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         int error = errno;
-        std::snprintf(details, sizeof details, "Open file failed, %d:%s", error,
-                      std::strerror(error));
+        std::snprintf(details, sizeof details, "Open file failed, %d:%s", error, std::strerror(error));
         result.code = kCodeFile;
         result.details = details;
         return;
@@ -200,9 +190,8 @@ void MainServiceOperations::WriteFile(const std::string& path, const std::string
         written = 0;  // buffered bytes were lost on close
     }
     if (written < data.size()) {
-        std::snprintf(details, sizeof details, "Write file failed(size:%d/%d), %d:%s",
-                      static_cast<int>(written), static_cast<int>(data.size()), error,
-                      std::strerror(error));
+        std::snprintf(details, sizeof details, "Write file failed(size:%d/%d), %d:%s", static_cast<int>(written),
+                      static_cast<int>(data.size()), error, std::strerror(error));
         result.code = kCodeFile;
         result.details = details;
     }

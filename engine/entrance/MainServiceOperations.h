@@ -15,10 +15,10 @@ class MainService;
 class MainServiceOperations {
 public:
     static constexpr int kPollMilliseconds = 10;
-    static constexpr int kSeekPolls = 100;         // about 1 s
-    static constexpr int kSegmentPolls = 500;      // about 5 s
-    static constexpr int kActivatePolls = 100;     // about 1 s
-    static constexpr size_t kWriteChunk = 10240;   // bytes per file write
+    static constexpr int kSeekPolls = 100;        // about 1 s
+    static constexpr int kSegmentPolls = 500;     // about 5 s
+    static constexpr int kActivatePolls = 100;    // about 1 s
+    static constexpr size_t kWriteChunk = 10240;  // bytes per file write
     static constexpr int32_t kDefaultWidth = 480;
     static constexpr int32_t kDefaultHeight = 272;
 
@@ -36,17 +36,15 @@ public:
     void UpdateCacheUrl(const std::string& key, const std::string& data);
     // -2 without a server (code 3), else 0 with the outcome in result.
     // result.width/height in: the caller's wanted MP4 size, 0 for the default.
-    int32_t GetChannelSegmentData(const std::string& playUrl, const std::string& path,
-                                  bool convertToMp4, double requiredSeconds,
-                                  SegmentDataResult& result);
+    int32_t GetChannelSegmentData(const std::string& playUrl, const std::string& path, bool convertToMp4,
+                                  double requiredSeconds, SegmentDataResult& result);
     // -2 without a server, else the server's answer (or 1 when the engine
     // thread did not answer in time: the check then runs later).
     int32_t Activate();
 
 private:
     void ConvertToMp4(std::string& data, int64_t durationMs, SegmentDataResult& result);
-    static void WriteFile(const std::string& path, const std::string& data,
-                          SegmentDataResult& result);
+    static void WriteFile(const std::string& path, const std::string& data, SegmentDataResult& result);
 
     MainService& service_;
 };

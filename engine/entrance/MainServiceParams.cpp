@@ -6,8 +6,8 @@
 #include "engine/core/common/StringSplit.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/UrlEncoding.h"
-#include "engine/entrance/MainService.h"
 #include "engine/core/supernode/Enviroment.h"
+#include "engine/entrance/MainService.h"
 #include "engine/tools/upnp/MapSettings.h"
 
 namespace core::entrance {
@@ -81,9 +81,7 @@ void SplitPairs(const std::string& text, std::map<std::string, std::string>& pai
 
 }  // namespace
 
-void MainService::SetParam(const std::string& key, const json::Value& value) {
-    params_[key] = value;
-}
+void MainService::SetParam(const std::string& key, const json::Value& value) { params_[key] = value; }
 
 void MainService::ParseParams(const std::string& startupText) {
     PairMap pairs;
@@ -124,8 +122,7 @@ void MainService::ReadStartupFile(PairMap& pairs) {
 }
 
 void MainService::ApplyPartnerOptions(const PairMap& pairs) {
-    const StartupName partners[] = {{kPartnerOptionA, kPartnerDomainA},
-                                    {kPartnerOptionB, kPartnerDomainB}};
+    const StartupName partners[] = {{kPartnerOptionA, kPartnerDomainA}, {kPartnerOptionB, kPartnerDomainB}};
     const char* domain = nullptr;
     for (const StartupName& partner : partners) {
         const auto found = pairs.find(partner.name);

@@ -9,11 +9,11 @@
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringSplit.h"
+#include "engine/core/json/Value.h"
+#include "engine/core/rtl/RTPPortResourcePool.h"
+#include "engine/core/supernode/HttpConnection.h"
 #include "engine/entrance/ChannelNotify.h"
 #include "engine/entrance/HlsServer.h"
-#include "engine/core/rtl/RTPPortResourcePool.h"
-#include "engine/core/json/Value.h"
-#include "engine/core/supernode/HttpConnection.h"
 #include "engine/logic/base/Channel.h"
 #include "engine/logic/base/Manager.h"
 #include "engine/logic/rtlstream/FLVHttpOut.h"
@@ -400,8 +400,7 @@ bool RTSPServerFilter::HandleSetup(HttpConnection* connection, Headers& headers)
 }
 
 std::shared_ptr<RTPOut> RTSPServerFilter::NewSession(HttpConnection* connection,
-                                                     const std::shared_ptr<Channel>& channel,
-                                                     std::string& sessionId) {
+                                                     const std::shared_ptr<Channel>& channel, std::string& sessionId) {
     auto output = std::make_shared<RTPOut>(ioService_);
     if (AddressOf(connection->clientAddress).empty()) {
         kRTSPServerFilterLog(kLogError, "Could not obtain endpoint of the incomming session: %s",

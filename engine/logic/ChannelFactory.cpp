@@ -15,8 +15,7 @@ std::shared_ptr<base::Channel> MakeChannel(int32_t kind, const std::string& play
             return std::make_shared<rtlstream::Channel>(playUrl, parsedUrl, manager, ioService, listener);
         case base::Channel::kKindLive:
             return std::make_shared<live::Channel>(playUrl, parsedUrl, manager, ioService, listener);
-        default:
-            return std::make_shared<vod::Channel>(playUrl, parsedUrl, manager, ioService, listener);
+        default: return std::make_shared<vod::Channel>(playUrl, parsedUrl, manager, ioService, listener);
     }
 }
 

@@ -45,9 +45,7 @@ Setter text(std::string RvnDownloadItem::*member) {
 
 template <typename Integer>
 Setter integer(Integer RvnDownloadItem::*member) {
-    return [member](RvnDownloadItem& item, const std::string& value) {
-        item.*member = leadingInteger<Integer>(value);
-    };
+    return [member](RvnDownloadItem& item, const std::string& value) { item.*member = leadingInteger<Integer>(value); };
 }
 
 Setter real(float RvnDownloadItem::*member) {

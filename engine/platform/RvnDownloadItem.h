@@ -18,9 +18,9 @@ struct RvnDownloadItem {
     std::string filepathTmp_;
     std::string filepath_;
     std::string createTime_;
-    float progress_ = 0;  // as the engine reports it
+    float progress_ = 0;        // as the engine reports it
     int64_t finishedSize_ = 0;  // bytes
-    int64_t size_ = 0;  // bytes
+    int64_t size_ = 0;          // bytes
     std::string fileext_;
     int64_t downloadRate_ = 0;  // bytes per second
     std::string expireTime_;

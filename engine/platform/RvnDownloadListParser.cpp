@@ -47,7 +47,7 @@ private:
 }  // namespace
 
 std::optional<std::vector<RvnDownloadItem>> RvnDownloadListParser::apply(const std::string& document,
-                                                                        std::vector<RvnDownloadItem> items) {
+                                                                         std::vector<RvnDownloadItem> items) {
     // Values lose leading and trailing blanks and keep single inner ones, as
     // the engine writes them indented.
     tinyxml2::XMLDocument parsed(true, tinyxml2::COLLAPSE_WHITESPACE);

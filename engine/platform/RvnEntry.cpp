@@ -5,11 +5,11 @@
 #include <string>
 
 #include "engine/core/common/Log.h"
+#include "engine/core/supernode/ChannelStateSlot.h"
+#include "engine/core/supernode/Enviroment.h"
 #include "engine/entrance/MainService.h"
 #include "engine/entrance/MainServiceOperations.h"
 #include "engine/entrance/StartupDefaults.h"
-#include "engine/core/supernode/ChannelStateSlot.h"
-#include "engine/core/supernode/Enviroment.h"
 
 using core::common::Log;
 using core::entrance::MainService;
@@ -50,8 +50,8 @@ void StopMainService() {
 extern "C" {
 
 int32_t rvn_start_service(const char* startupText, const char* identity) {
-    std::printf("RVN: Start service with config params: %s, identify: %s\r\n",
-                Text(startupText).c_str(), Text(identity).c_str());
+    std::printf("RVN: Start service with config params: %s, identify: %s\r\n", Text(startupText).c_str(),
+                Text(identity).c_str());
     std::string text = core::entrance::StartupDefaults::Apply(Text(startupText));
     if (MainService::Instance() != nullptr) return kStarted;
     MainService::Create();
@@ -63,8 +63,7 @@ int32_t rvn_start_service(const char* startupText, const char* identity) {
         StopMainService();
         return 0;
     }
-    if (Enviroment* environment = Enviroment::Instance())
-        gNetworkType.store(environment->networkType);
+    if (Enviroment* environment = Enviroment::Instance()) gNetworkType.store(environment->networkType);
     return kStarted;
 }
 
@@ -91,8 +90,7 @@ int32_t rvn_set_network_type(int32_t type) {
 int32_t rvn_set_channel_seek_position(const char* playUrl, double seconds) {
     MainService* service = MainService::Instance();
     if (Enviroment::Instance() == nullptr || service == nullptr) return -1;
-    return MainServiceOperations(*service).SetChannelSeekPosition(Text(playUrl), seconds) ? 0
-                                                                                          : -2;
+    return MainServiceOperations(*service).SetChannelSeekPosition(Text(playUrl), seconds) ? 0 : -2;
 }
 
 int32_t rvn_set_system_proxy(const char* proxyUrl) {
@@ -115,28 +113,24 @@ int32_t rvn_get_port(void) {
     return service->GetPort();
 }
 
-int32_t rvn_version_number(void) {
-    return kVersionMajor * 10000 + kVersionMinor * 100 + kVersionPatch;
-}
+int32_t rvn_version_number(void) { return kVersionMajor * 10000 + kVersionMinor * 100 + kVersionPatch; }
 
 const char* rvn_version_string(void) {
     static char version[32];
-    std::snprintf(version, sizeof version, "%d.%d.%d", kVersionMajor, kVersionMinor,
-                  kVersionPatch);
+    std::snprintf(version, sizeof version, "%d.%d.%d", kVersionMajor, kVersionMinor, kVersionPatch);
     return version;
 }
 
-int32_t rvn_get_channel_segment_data(const char* playUrl, const char* outputPath,
-                                     int32_t convertToMp4, int32_t* width, int32_t* height,
-                                     int32_t* errorCode, double* offsetTime, double* duration,
+int32_t rvn_get_channel_segment_data(const char* playUrl, const char* outputPath, int32_t convertToMp4, int32_t* width,
+                                     int32_t* height, int32_t* errorCode, double* offsetTime, double* duration,
                                      double requiredTime, int32_t* size) {
     MainService* service = MainService::Instance();
     if (service == nullptr) return -1;
     SegmentDataResult result;
     if (width != nullptr) result.width = *width;
     if (height != nullptr) result.height = *height;
-    int32_t status = MainServiceOperations(*service).GetChannelSegmentData(
-        Text(playUrl), Text(outputPath), convertToMp4 != 0, requiredTime, result);
+    int32_t status = MainServiceOperations(*service).GetChannelSegmentData(Text(playUrl), Text(outputPath),
+                                                                           convertToMp4 != 0, requiredTime, result);
     bool answered = status == 0 && result.code != MainServiceOperations::kCodeTimeout;
     if (answered && convertToMp4 != 0) {
         if (width != nullptr) *width = result.width;

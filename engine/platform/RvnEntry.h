@@ -30,9 +30,8 @@ const char* rvn_version_string(void);
 // Writes the segment playing at requiredTime (seconds) to outputPath, as TS
 // or, with convertToMp4, as MP4. Waits about 5 s for the engine thread. Every
 // out pointer may be null; width/height are in (0 = default) and out.
-int32_t rvn_get_channel_segment_data(const char* playUrl, const char* outputPath,
-                                     int32_t convertToMp4, int32_t* width, int32_t* height,
-                                     int32_t* errorCode, double* offsetTime, double* duration,
+int32_t rvn_get_channel_segment_data(const char* playUrl, const char* outputPath, int32_t convertToMp4, int32_t* width,
+                                     int32_t* height, int32_t* errorCode, double* offsetTime, double* duration,
                                      double requiredTime, int32_t* size);
 // 1 trace, 4 warning, 8 error, anything else info; text is never a format.
 int32_t rvn_write_log(int32_t level, const char* text);

@@ -15,8 +15,8 @@ RvnNetBroadcastReceiver::~RvnNetBroadcastReceiver() { stop(); }
 void RvnNetBroadcastReceiver::startNetBroadcastReceiver() {
     if (monitor_) return;
     // The monitor only looks at the interfaces; it never contacts the host.
-    monitor_ = net::Reachability::reachabilityWithHostName(
-        net::ServiceHosts::shared().get(net::ServiceHost::Reachability));
+    monitor_ =
+        net::Reachability::reachabilityWithHostName(net::ServiceHosts::shared().get(net::ServiceHost::Reachability));
     observer_ = foundation::NotificationCenter::defaultCenter().addObserver(
         net::kReachabilityChangedNotification, monitor_.get(),
         [this](const foundation::Notification& notification) { reachabilityChanged(notification); });

@@ -74,8 +74,7 @@ std::optional<ProxySetting> environmentProxy() {
 }
 
 std::string proxyUrl(const ProxySetting& proxy, const std::string& user, const std::string& password) {
-    return "http://" + proxy.host + ":" + proxy.port + "/proxy?enc=base64&username=" + user +
-           "&password=" + password;
+    return "http://" + proxy.host + ":" + proxy.port + "/proxy?enc=base64&username=" + user + "&password=" + password;
 }
 
 // "<seconds><microseconds as nine digits>", unique enough per cached item.
@@ -121,7 +120,8 @@ RvnService::RvnService(const std::string& params) {
     if (identity.empty()) identity = "unknown";
     const int32_t handle = rvn_start_service(startup.c_str(), identity.c_str());
     startHandle = handle;
-    rvn::platformLog("RVN: Start service, handle: " + std::to_string(handle) + ", port: " + std::to_string(rvn_get_port()));
+    rvn::platformLog("RVN: Start service, handle: " + std::to_string(handle) +
+                     ", port: " + std::to_string(rvn_get_port()));
     if (handle > 0) {
         ownsStart_ = true;
         ++startedWrappers;
@@ -161,7 +161,8 @@ void RvnService::setNetworkType(int status) {
 std::string RvnService::systemProxyUrl() {
     auto proxy = environmentProxy();
     if (!proxy) return {};
-    return proxyUrl(*proxy, foundation::Base64::encodeText(proxy->user), foundation::Base64::encodeText(proxy->password));
+    return proxyUrl(*proxy, foundation::Base64::encodeText(proxy->user),
+                    foundation::Base64::encodeText(proxy->password));
 }
 
 std::string RvnService::maskedSystemProxyUrl() {
@@ -276,8 +277,8 @@ void RvnService::setChannelSeekPosition(const std::string& playUrl, double secon
 int RvnService::getChannelSegmentData(const std::string& playUrl, const std::string& path, bool /*trunMp4*/,
                                       double requireTime, int32_t* width, int32_t* height, int32_t* errorCode,
                                       double* offsetTime, double* duration, int32_t* size) {
-    const int32_t result = rvn_get_channel_segment_data(playUrl.c_str(), path.c_str(), 0, width, height,
-                                                        errorCode, offsetTime, duration, requireTime, size);
+    const int32_t result = rvn_get_channel_segment_data(playUrl.c_str(), path.c_str(), 0, width, height, errorCode,
+                                                        offsetTime, duration, requireTime, size);
     if (result < 0 && errorCode && *errorCode == 0) *errorCode = result;
     return result;
 }

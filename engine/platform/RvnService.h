@@ -60,9 +60,9 @@ public:
 
     void setChannelSeekPosition(const std::string& playUrl, double seconds);
     // Always writes the raw segment: trunMp4 has no effect.
-    int getChannelSegmentData(const std::string& playUrl, const std::string& path, bool trunMp4,
-                              double requireTime, int32_t* width, int32_t* height, int32_t* errorCode,
-                              double* offsetTime, double* duration, int32_t* size);
+    int getChannelSegmentData(const std::string& playUrl, const std::string& path, bool trunMp4, double requireTime,
+                              int32_t* width, int32_t* height, int32_t* errorCode, double* offsetTime, double* duration,
+                              int32_t* size);
 
     int writeLogTrace(const std::string& text);
     int writeLogInfo(const std::string& text);

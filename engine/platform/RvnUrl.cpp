@@ -4,7 +4,6 @@
 #include "platform/foundation/Device.h"
 #include "platform/net/UrlCoding.h"
 
-
 RvnUrl::RvnUrl(const std::string& playUrl, int port, std::string other)
     // Only unreserved characters survive, so the play URL stays one query value.
     : url_(net::UrlCoding::percentEscape(playUrl)), port_(port), other_(std::move(other)) {}

@@ -15,7 +15,7 @@ namespace protocol {
 
 // The protocol pool's factory: the CDN, RTMFP or websocket manager for the
 // protocol type (base::ProtocolType), null for a type this build lacks.
-std::shared_ptr<base::Manager> MakeTransport(int32_t protocolType, boost::asio::io_context& ioService,
-                                             base::Pool* pool, base::EventListener* listener);
+std::shared_ptr<base::Manager> MakeTransport(int32_t protocolType, boost::asio::io_context& ioService, base::Pool* pool,
+                                             base::EventListener* listener);
 
 }  // namespace protocol

@@ -77,7 +77,9 @@ void CallCenter::raiseCallEvent(const Call& call) {
     });
 }
 
-void CallCenter::waitForDelivery() { telephonyQueue().sync([] {}); }
+void CallCenter::waitForDelivery() {
+    telephonyQueue().sync([] {});
+}
 
 void CallCenter::resetForTesting() {
     waitForDelivery();

@@ -3,7 +3,9 @@
 
 #include "platform/av/VideoFrame.h"
 
-namespace ui { class Image; }
+namespace ui {
+class Image;
+}
 
 namespace av {
 

@@ -8,10 +8,10 @@ namespace av {
 struct MediaError {
     static constexpr const char* kDomain = "com.korvanta.av.error";
     enum Code : int {
-        CannotOpen = -11800,     // the URL could not be opened or is not media
+        CannotOpen = -11800,  // the URL could not be opened or is not media
         NoPlayableStream = -11801,
-        ReadFailed = -11802,     // the stream broke off after it had started
-        TimedOut = -11803,       // opening or reading waited past its time-out
+        ReadFailed = -11802,  // the stream broke off after it had started
+        TimedOut = -11803,    // opening or reading waited past its time-out
     };
 
     std::string domain = kDomain;

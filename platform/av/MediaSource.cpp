@@ -8,8 +8,7 @@
 namespace av {
 
 MediaSource::MediaSource(std::string url, LoadOptions options, Callbacks callbacks)
-    : url_(std::move(url)), options_(options), callbacks_(std::move(callbacks)),
-      reader_(std::make_shared<Reader>()) {
+    : url_(std::move(url)), options_(options), callbacks_(std::move(callbacks)), reader_(std::make_shared<Reader>()) {
     thread_ = std::thread([this] { run(); });
 }
 

@@ -43,7 +43,7 @@ public:
     struct Callbacks {
         std::function<void(const Info&)> ready;
         std::function<void(const MediaError&)> failed;  // could not open
-        std::function<void()> progressed;                // Progress changed
+        std::function<void()> progressed;               // Progress changed
     };
 
     MediaSource(std::string url, LoadOptions options, Callbacks callbacks);

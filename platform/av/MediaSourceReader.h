@@ -30,8 +30,8 @@ struct MediaSource::Reader {
 
     void armDeadline(double seconds) {
         timedOut = false;
-        const auto limit = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                                    std::chrono::duration<double>(seconds));
+        const auto limit = SteadyClock::now() +
+                           std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
         deadline = limit.time_since_epoch().count();
     }
 

@@ -11,8 +11,8 @@
 namespace av {
 namespace {
 
-constexpr double kSlack = 1e-3;        // seconds treated as "at" a position
-constexpr double kKeepUpAhead = 1.0;   // media ahead of the position that counts as likely to keep up
+constexpr double kSlack = 1e-3;       // seconds treated as "at" a position
+constexpr double kKeepUpAhead = 1.0;  // media ahead of the position that counts as likely to keep up
 
 }  // namespace
 
@@ -35,13 +35,10 @@ void PlayerItem::start() {
         std::vector<std::string> tracks;
         if (info.hasVideo) tracks.push_back("video");
         if (info.hasAudio) tracks.push_back("audio");
-        postToMain([info, tracks](PlayerItem& item) {
-            item.becomeReady(info.duration, info.width, info.height, tracks);
-        });
+        postToMain(
+            [info, tracks](PlayerItem& item) { item.becomeReady(info.duration, info.width, info.height, tracks); });
     };
-    callbacks.failed = [this](const MediaError& error) {
-        postToMain([error](PlayerItem& item) { item.fail(error); });
-    };
+    callbacks.failed = [this](const MediaError& error) { postToMain([error](PlayerItem& item) { item.fail(error); }); };
     // Many reports between two turns of the main loop make one update.
     callbacks.progressed = [this] {
         if (updatePosted_.exchange(true)) return;
@@ -148,7 +145,7 @@ void PlayerItem::updatePlayback(double now) {
         stopAt(now);
         error_ = readError_;
         foundation::NotificationCenter::defaultCenter().post(kFailedToPlayToEndTimeNotification, this,
-                                                            {{kFailedToPlayToEndTimeErrorKey, *readError_}});
+                                                             {{kFailedToPlayToEndTimeErrorKey, *readError_}});
         if (endHandler_) endHandler_();
     } else if (atEnd && !stalled_) {
         anchor_ = now;

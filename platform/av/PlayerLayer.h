@@ -5,7 +5,9 @@
 #include "platform/av/VideoFrame.h"
 #include "platform/ui/Layer.h"
 
-namespace ui { class Image; }
+namespace ui {
+class Image;
+}
 
 namespace av {
 

@@ -11,8 +11,7 @@ AttributeDescription& EntityDescription::addAttribute(std::string name, Attribut
     return attributes_.back();
 }
 
-RelationshipDescription& EntityDescription::addToOne(std::string name, std::string destination,
-                                                     std::string inverse) {
+RelationshipDescription& EntityDescription::addToOne(std::string name, std::string destination, std::string inverse) {
     RelationshipDescription relationship;
     relationship.name = std::move(name);
     relationship.destinationName = std::move(destination);
@@ -22,8 +21,8 @@ RelationshipDescription& EntityDescription::addToOne(std::string name, std::stri
     return relationships_.back();
 }
 
-RelationshipDescription& EntityDescription::addToMany(std::string name, std::string destination,
-                                                      std::string inverse, bool ordered) {
+RelationshipDescription& EntityDescription::addToMany(std::string name, std::string destination, std::string inverse,
+                                                      bool ordered) {
     RelationshipDescription& relationship = addToOne(std::move(name), std::move(destination), std::move(inverse));
     relationship.kind = ordered ? RelationshipKind::OrderedToMany : RelationshipKind::ToMany;
     return relationship;

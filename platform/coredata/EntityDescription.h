@@ -83,7 +83,8 @@ public:
 
     // Objects of this entity are made by this factory (a typed subclass).
     void setFactory(Factory factory) { factory_ = std::move(factory); }
-    template <class T> void setClass() {
+    template <class T>
+    void setClass() {
         factory_ = [] { return std::static_pointer_cast<ManagedObject>(std::make_shared<T>()); };
     }
     std::shared_ptr<ManagedObject> makeObject() const;

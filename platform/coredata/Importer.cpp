@@ -56,11 +56,13 @@ void importRelationship(ManagedObject& object, const RelationshipDescription& re
     ManagedObjectContext& context = *object.managedObjectContext();
     if (value.is_null()) return;
     if (!relation.isToMany()) {
-        if (auto related = relatedObject(context, *relation.destination, value)) object.setObject(relation.name, related);
+        if (auto related = relatedObject(context, *relation.destination, value))
+            object.setObject(relation.name, related);
         return;
     }
     auto addOne = [&](const json& item) {
-        if (auto related = relatedObject(context, *relation.destination, item)) object.addObject(relation.name, related);
+        if (auto related = relatedObject(context, *relation.destination, item))
+            object.addObject(relation.name, related);
     };
     if (value.is_array()) {
         for (const json& item : value) addOne(item);

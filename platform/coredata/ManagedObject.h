@@ -50,7 +50,8 @@ public:
 
     // To-one relationships.
     std::shared_ptr<ManagedObject> object(const std::string& relationship) const;
-    template <class T> std::shared_ptr<T> objectAs(const std::string& relationship) const {
+    template <class T>
+    std::shared_ptr<T> objectAs(const std::string& relationship) const {
         return std::dynamic_pointer_cast<T>(object(relationship));
     }
     void setObject(const std::string& relationship, const std::shared_ptr<ManagedObject>& target);
@@ -58,7 +59,8 @@ public:
     // To-many relationships (in order for ordered ones). Changes keep the
     // inverse relationship of the other rows in step.
     std::vector<std::shared_ptr<ManagedObject>> objects(const std::string& relationship) const;
-    template <class T> std::vector<std::shared_ptr<T>> objectsAs(const std::string& relationship) const {
+    template <class T>
+    std::vector<std::shared_ptr<T>> objectsAs(const std::string& relationship) const {
         std::vector<std::shared_ptr<T>> typed;
         for (auto& object : objects(relationship))
             if (auto cast = std::dynamic_pointer_cast<T>(object)) typed.push_back(cast);
@@ -88,8 +90,8 @@ private:
 
     struct Relation {
         bool loaded = false;
-        bool dirty = false;                // members changed since the last save
-        std::optional<int64_t> faultId;    // to-one target id read from the row
+        bool dirty = false;                   // members changed since the last save
+        std::optional<int64_t> faultId;       // to-one target id read from the row
         std::vector<ManagedObject*> members;  // owned by the context
     };
 

@@ -42,7 +42,8 @@ std::vector<SortDescriptor> SortDescriptor::list(const std::string& commaSeparat
     size_t start = 0;
     while (start <= commaSeparatedKeys.size()) {
         size_t comma = commaSeparatedKeys.find(',', start);
-        std::string key = commaSeparatedKeys.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string key =
+            commaSeparatedKeys.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         key.erase(0, key.find_first_not_of(' '));
         key.erase(key.find_last_not_of(' ') + 1);
         if (!key.empty()) descriptors.push_back({key, ascending});
@@ -128,12 +129,12 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::adopt(const EntityDescripti
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::selectRows(const EntityDescription& entity,
-                                                                            const std::string& where,
-                                                                            const std::vector<Value>& parameters,
-                                                                            const std::string& tail) {
+                                                                             const std::string& where,
+                                                                             const std::vector<Value>& parameters,
+                                                                             const std::string& tail) {
     Sql::Statement query(connection(), "SELECT " + joined(StoreSchema::columns(entity)) + " FROM " +
-                                           Sql::quote(entity.name()) + " t" +
-                                           (where.empty() ? "" : " WHERE " + where) + tail);
+                                           Sql::quote(entity.name()) + " t" + (where.empty() ? "" : " WHERE " + where) +
+                                           tail);
     for (size_t i = 0; i < parameters.size(); ++i) query.bind(static_cast<int>(i + 1), parameters[i]);
     std::vector<std::shared_ptr<ManagedObject>> rows;
     const auto& attributes = entity.attributes();
@@ -229,8 +230,10 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::execute(const 
     bool anyDeleted = false;
     if (auto table = objects_.find(&entity); table != objects_.end()) {
         for (auto& [id, object] : table->second) {
-            if (object->deleted_) anyDeleted = true;
-            else if (isPending(*object)) pending.push_back(object.get());
+            if (object->deleted_)
+                anyDeleted = true;
+            else if (isPending(*object))
+                pending.push_back(object.get());
         }
     }
     bool limitInSql = request.fetchLimit > 0 && pending.empty() && !anyDeleted;
@@ -312,8 +315,10 @@ ChangeSet ManagedObjectContext::collectChanges() {
         for (size_t i = 0; i < relationships.size(); ++i) {
             const ManagedObject::Relation& relation = object->relations_[i];
             if (!relationships[i].isToMany()) {
-                if (!relation.loaded) row.toOne[i] = relation.faultId;
-                else if (!relation.members.empty()) row.toOne[i] = relation.members.front()->id_;
+                if (!relation.loaded)
+                    row.toOne[i] = relation.faultId;
+                else if (!relation.members.empty())
+                    row.toOne[i] = relation.members.front()->id_;
             } else if (relation.loaded && relation.dirty) {
                 auto& targets = row.toManyLists[static_cast<int>(i)];
                 for (ManagedObject* member : relation.members) targets.push_back(member->id_);

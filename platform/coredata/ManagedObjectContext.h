@@ -14,7 +14,9 @@
 #include "platform/coredata/ManagedObject.h"
 #include "platform/coredata/StoreError.h"
 
-namespace foundation { class RunLoop; }
+namespace foundation {
+class RunLoop;
+}
 
 namespace coredata {
 
@@ -30,8 +32,7 @@ class ManagedObjectContext {
 public:
     enum class Queue { Main, Private };
 
-    ManagedObjectContext(Queue queue, PersistentStore& store, foundation::RunLoop& loop,
-                         ManagedObjectContext* parent);
+    ManagedObjectContext(Queue queue, PersistentStore& store, foundation::RunLoop& loop, ManagedObjectContext* parent);
     ~ManagedObjectContext();
     ManagedObjectContext(const ManagedObjectContext&) = delete;
     ManagedObjectContext& operator=(const ManagedObjectContext&) = delete;
@@ -44,7 +45,8 @@ public:
     void performAndWait(const std::function<void()>& work);
 
     std::shared_ptr<ManagedObject> insertNewObject(const std::string& entityName);
-    template <class T> std::shared_ptr<T> insertNew(const std::string& entityName) {
+    template <class T>
+    std::shared_ptr<T> insertNew(const std::string& entityName) {
         return std::dynamic_pointer_cast<T>(insertNewObject(entityName));
     }
     void deleteObject(const std::shared_ptr<ManagedObject>& object);
@@ -65,7 +67,8 @@ public:
     // Deletes every row that matches; returns how many.
     size_t deleteAllMatching(const std::string& entityName, const Predicate& predicate);
 
-    template <class T> static std::vector<std::shared_ptr<T>> cast(const std::vector<std::shared_ptr<ManagedObject>>& rows) {
+    template <class T>
+    static std::vector<std::shared_ptr<T>> cast(const std::vector<std::shared_ptr<ManagedObject>>& rows) {
         std::vector<std::shared_ptr<T>> typed;
         for (auto& row : rows)
             if (auto t = std::dynamic_pointer_cast<T>(row)) typed.push_back(t);
@@ -113,8 +116,8 @@ private:
     std::shared_ptr<ManagedObject> adopt(const EntityDescription& entity, int64_t id, std::vector<Value> values,
                                          std::vector<std::optional<int64_t>> foreignKeys);
     std::vector<std::shared_ptr<ManagedObject>> selectRows(const EntityDescription& entity, const std::string& where,
-                                                          const std::vector<Value>& parameters,
-                                                          const std::string& tail);
+                                                           const std::vector<Value>& parameters,
+                                                           const std::string& tail);
     std::shared_ptr<ManagedObject> lookup(const EntityDescription& entity, int64_t id) const;
     void noteChanged(ManagedObject& object);
     void loadRelation(const ManagedObject& object, int index);

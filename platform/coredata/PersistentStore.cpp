@@ -53,18 +53,18 @@ void deleteRow(Sql& connection, const Model& model, const EntityDescription& ent
     remove.bind(1, rowId).run();
     for (const auto& relationship : entity.relationships()) {
         if (!relationship.isToMany()) continue;
-        Sql::Statement own(connection,
-                           "DELETE FROM " + Sql::quote(StoreSchema::joinTable(entity, relationship)) + " WHERE owner = ?");
+        Sql::Statement own(
+            connection, "DELETE FROM " + Sql::quote(StoreSchema::joinTable(entity, relationship)) + " WHERE owner = ?");
         own.bind(1, rowId).run();
     }
     for (const auto& source : model.entities()) {
         for (const auto& relationship : source->relationships()) {
             if (relationship.destination != &entity) continue;
-            std::string sql = relationship.isToMany()
-                                  ? "DELETE FROM " + Sql::quote(StoreSchema::joinTable(*source, relationship)) +
-                                        " WHERE target = ?"
-                                  : "UPDATE " + Sql::quote(source->name()) + " SET " + Sql::quote(relationship.name) +
-                                        " = NULL WHERE " + Sql::quote(relationship.name) + " = ?";
+            std::string sql =
+                relationship.isToMany()
+                    ? "DELETE FROM " + Sql::quote(StoreSchema::joinTable(*source, relationship)) + " WHERE target = ?"
+                    : "UPDATE " + Sql::quote(source->name()) + " SET " + Sql::quote(relationship.name) +
+                          " = NULL WHERE " + Sql::quote(relationship.name) + " = ?";
             Sql::Statement clear(connection, sql);
             clear.bind(1, rowId).run();
         }

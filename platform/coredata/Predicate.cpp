@@ -181,8 +181,7 @@ Predicate Predicate::format(std::string_view text, std::vector<PredicateArgument
     return Predicate(parsePredicate(text, arguments));
 }
 
-Predicate Predicate::compare(std::string key, ComparisonOperator op, PredicateArgument argument,
-                             bool caseInsensitive) {
+Predicate Predicate::compare(std::string key, ComparisonOperator op, PredicateArgument argument, bool caseInsensitive) {
     auto node = std::make_shared<Node>();
     node->kind = Node::Kind::Comparison;
     node->key = stripSelf(key);

@@ -24,14 +24,13 @@ struct PredicateArgument {
 
     PredicateArgument() = default;
     template <class T>
-        requires std::is_constructible_v<Value, T&&>
-    PredicateArgument(T&& v) : value(std::forward<T>(v)) {}
+    requires std::is_constructible_v<Value, T&&> PredicateArgument(T&& v) : value(std::forward<T>(v)) {}
     template <class T>
-        requires std::is_constructible_v<Value, const T&>
-    PredicateArgument(const std::vector<T>& values) : kind(Kind::List), list(values.begin(), values.end()) {}
+    requires std::is_constructible_v<Value, const T&> PredicateArgument(const std::vector<T>& values)
+        : kind(Kind::List), list(values.begin(), values.end()) {}
     template <class T>
-        requires std::is_base_of_v<ManagedObject, T>
-    PredicateArgument(std::shared_ptr<T> row) : kind(Kind::Object), object(std::move(row)) {}
+    requires std::is_base_of_v<ManagedObject, T> PredicateArgument(std::shared_ptr<T> row)
+        : kind(Kind::Object), object(std::move(row)) {}
 };
 
 // A filter over rows of one entity, built from a format text such as

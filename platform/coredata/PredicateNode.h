@@ -24,7 +24,8 @@ struct Predicate::Node {
 bool likeMatches(std::string_view pattern, std::string_view text, bool caseInsensitive);
 
 // An AND, OR (both sides) or NOT (left only) node.
-std::shared_ptr<const Predicate::Node> junctionNode(Predicate::Node::Kind kind, std::shared_ptr<const Predicate::Node> left,
+std::shared_ptr<const Predicate::Node> junctionNode(Predicate::Node::Kind kind,
+                                                    std::shared_ptr<const Predicate::Node> left,
                                                     std::shared_ptr<const Predicate::Node> right);
 
 // Removes a leading "SELF." (any case) from a key path.

@@ -10,8 +10,20 @@ namespace {
 using Node = Predicate::Node;
 
 struct Token {
-    enum class Type { End, Identifier, Operator, String, Number, Argument, LeftParen, RightParen, LeftBrace,
-                      RightBrace, Comma, Modifier };
+    enum class Type {
+        End,
+        Identifier,
+        Operator,
+        String,
+        Number,
+        Argument,
+        LeftParen,
+        RightParen,
+        LeftBrace,
+        RightBrace,
+        Comma,
+        Modifier
+    };
     Type type = Type::End;
     std::string text;
 };
@@ -75,9 +87,8 @@ private:
 
     Token number() {
         size_t start = pos_++;
-        while (pos_ < text_.size() &&
-               (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '.' || text_[pos_] == 'e' ||
-                text_[pos_] == 'E'))
+        while (pos_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '.' ||
+                                       text_[pos_] == 'e' || text_[pos_] == 'E'))
             ++pos_;
         return {Token::Type::Number, std::string(text_.substr(start, pos_ - start))};
     }
@@ -91,8 +102,8 @@ private:
     }
 
     Token punctuation() {
-        static const char* const operators[] = {"==", "!=", "<>", "<=", ">=", "=<", "=>", "&&", "||",
-                                                "=",  "<",  ">",  "!"};
+        static const char* const operators[] = {"==", "!=", "<>", "<=", ">=", "=<", "=>",
+                                                "&&", "||", "=",  "<",  ">",  "!"};
         for (const char* op : operators) {
             std::string_view candidate(op);
             if (text_.substr(pos_, candidate.size()) == candidate) {
@@ -235,7 +246,8 @@ private:
                 return arguments_[nextArgument_++];
             case Token::Type::String: return Value(token.text);
             case Token::Type::Number: {
-                if (token.text.find_first_of(".eE") != std::string::npos) return Value(std::strtod(token.text.c_str(), nullptr));
+                if (token.text.find_first_of(".eE") != std::string::npos)
+                    return Value(std::strtod(token.text.c_str(), nullptr));
                 return Value(static_cast<int64_t>(std::strtoll(token.text.c_str(), nullptr, 10)));
             }
             case Token::Type::LeftBrace: return list();
@@ -257,8 +269,10 @@ private:
             PredicateArgument item = operand();
             if (item.kind != PredicateArgument::Kind::Scalar) lexer_.fail("nested list");
             values.push_back(item.value);
-            if (current_.type == Token::Type::Comma) advance();
-            else if (current_.type != Token::Type::RightBrace) lexer_.fail("expected ',' or '}'");
+            if (current_.type == Token::Type::Comma)
+                advance();
+            else if (current_.type != Token::Type::RightBrace)
+                lexer_.fail("expected ',' or '}'");
         }
         advance();
         return PredicateArgument(values);

@@ -62,10 +62,10 @@ private:
             default: break;
         }
         if (value.isNil()) return "0";  // nothing orders against nil
-        const char* op = n.op == ComparisonOperator::Less           ? " < "
-                         : n.op == ComparisonOperator::LessOrEqual  ? " <= "
-                         : n.op == ComparisonOperator::Greater      ? " > "
-                                                                    : " >= ";
+        const char* op = n.op == ComparisonOperator::Less          ? " < "
+                         : n.op == ComparisonOperator::LessOrEqual ? " <= "
+                         : n.op == ComparisonOperator::Greater     ? " > "
+                                                                   : " >= ";
         return column + op + bind(value);
     }
 

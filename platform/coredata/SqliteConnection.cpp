@@ -34,8 +34,8 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) {
         throw SqliteError(rc, message + ": " + file.string());
     }
     sqlite3_busy_timeout(db_, 10000);
-    sqlite3_create_function_v2(db_, "wn_like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
-                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "wn_like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr,
+                               nullptr, nullptr);
     try {
         // Write-ahead logging lets the main context read while the writer commits.
         exec("PRAGMA journal_mode=WAL");
@@ -73,8 +73,7 @@ void SqliteConnection::rollbackQuietly() noexcept {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-SqliteConnection::Statement::Statement(SqliteConnection& connection, const std::string& sql)
-    : connection_(connection) {
+SqliteConnection::Statement::Statement(SqliteConnection& connection, const std::string& sql) : connection_(connection) {
     int rc = sqlite3_prepare_v2(connection.db_, sql.c_str(), static_cast<int>(sql.size()), &statement_, nullptr);
     if (rc != SQLITE_OK) connection.fail(rc);
 }
@@ -113,8 +112,7 @@ bool SqliteConnection::Statement::step() {
 }
 
 void SqliteConnection::Statement::run() {
-    while (step()) {
-    }
+    while (step()) {}
 }
 
 void SqliteConnection::Statement::reset() {
@@ -137,22 +135,16 @@ std::string SqliteConnection::Statement::text(int column) const {
 Value SqliteConnection::Statement::value(int column, AttributeType type) const {
     if (isNull(column)) return {};
     switch (type) {
-        case AttributeType::String:
-            return text(column);
-        case AttributeType::Integer:
-            return integer(column);
-        case AttributeType::Boolean:
-            return integer(column) != 0;
-        case AttributeType::Double:
-            return sqlite3_column_double(statement_, column);
-        case AttributeType::Date:
-            return Date{sqlite3_column_double(statement_, column)};
+        case AttributeType::String: return text(column);
+        case AttributeType::Integer: return integer(column);
+        case AttributeType::Boolean: return integer(column) != 0;
+        case AttributeType::Double: return sqlite3_column_double(statement_, column);
+        case AttributeType::Date: return Date{sqlite3_column_double(statement_, column)};
         case AttributeType::Data: {
             auto data = static_cast<const uint8_t*>(sqlite3_column_blob(statement_, column));
             return Bytes(data, data + sqlite3_column_bytes(statement_, column));
         }
-        case AttributeType::Transformable:
-            return Transformable{text(column)};
+        case AttributeType::Transformable: return Transformable{text(column)};
     }
     return {};
 }

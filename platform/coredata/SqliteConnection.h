@@ -59,7 +59,8 @@ public:
     };
 
     // Runs the work in one transaction; rolls back and rethrows on failure.
-    template <class Work> void transaction(Work&& work) {
+    template <class Work>
+    void transaction(Work&& work) {
         exec("BEGIN IMMEDIATE");
         try {
             work();

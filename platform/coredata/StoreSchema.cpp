@@ -25,8 +25,8 @@ std::set<std::string> columnNames(Sql& connection, const std::string& table) {
 }
 
 // Adds a column, or renames the older column that holds its values.
-void ensureColumn(Sql& connection, const std::string& table, std::set<std::string>& existing,
-                  const std::string& name, const std::string& renamedFrom, const std::string& type) {
+void ensureColumn(Sql& connection, const std::string& table, std::set<std::string>& existing, const std::string& name,
+                  const std::string& renamedFrom, const std::string& type) {
     if (existing.count(name)) return;
     if (!renamedFrom.empty() && existing.count(renamedFrom)) {
         connection.exec("ALTER TABLE " + Sql::quote(table) + " RENAME COLUMN " + Sql::quote(renamedFrom) + " TO " +

@@ -90,8 +90,7 @@ Value Value::integerFor() const {
 Value Value::coerced(AttributeType type) const {
     if (isNil()) return {};
     switch (type) {
-        case AttributeType::String:
-            return toString();
+        case AttributeType::String: return toString();
         case AttributeType::Integer: return integerFor();
         case AttributeType::Double:
         case AttributeType::Date: {

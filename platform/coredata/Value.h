@@ -51,8 +51,14 @@ public:
     bool isNumber() const;
     const Storage& storage() const { return storage_; }
 
-    template <class T> bool is() const { return std::holds_alternative<T>(storage_); }
-    template <class T> const T* get() const { return std::get_if<T>(&storage_); }
+    template <class T>
+    bool is() const {
+        return std::holds_alternative<T>(storage_);
+    }
+    template <class T>
+    const T* get() const {
+        return std::get_if<T>(&storage_);
+    }
 
     // Lenient readers: numbers from numeric text, text from numbers; 0 / "" for
     // nil. An integer from a real past int64's range is that end of the range.

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,12 +32,11 @@ bool writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-bool AtomicFile::write(const std::filesystem::path& path, const std::string& bytes, mode_t mode,
-                       std::string* error) {
+bool AtomicFile::write(const std::filesystem::path& path, const std::string& bytes, mode_t mode, std::string* error) {
     std::error_code ignored;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-    std::string temporary = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(temporaryCounter.fetch_add(1));
+    std::string temporary =
+        path.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter.fetch_add(1));
     // Created with the final mode from the start, so a private file is
     // never readable by others, not even for a moment.
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

@@ -69,7 +69,8 @@ DateComponents Calendar::components(Date date) const {
 
 std::optional<Date> Calendar::date(const DateComponents& c) const {
     if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > daysInMonth(c.year, c.month)) return std::nullopt;
-    if (c.hour < 0 || c.hour > 23 || c.minute < 0 || c.minute > 59 || c.second < 0 || c.second > 59) return std::nullopt;
+    if (c.hour < 0 || c.hour > 23 || c.minute < 0 || c.minute > 59 || c.second < 0 || c.second > 59)
+        return std::nullopt;
     int64_t local = daysFromCivil(c.year, c.month, c.day) * 86400 + c.hour * 3600 + c.minute * 60 + c.second;
     // The offset depends on the instant we are looking for: settle it in two steps.
     int64_t guess = local - zone_.secondsFromGMT(Date{double(local)});

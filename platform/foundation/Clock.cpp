@@ -29,9 +29,7 @@ Clock::Nanos Clock::now() {
     return std::chrono::duration_cast<Nanos>(Steady::now() - origin());
 }
 
-TimeInterval Clock::nowSeconds() {
-    return std::chrono::duration<double>(now()).count();
-}
+TimeInterval Clock::nowSeconds() { return std::chrono::duration<double>(now()).count(); }
 
 double Clock::wallSeconds() {
     if (!virtualMode.load()) return realWallSeconds();

@@ -17,8 +17,17 @@ bool isPatternLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 
 bool isNumericField(const Token& t) {
     switch (t.letter) {
-        case 'y': case 'd': case 'H': case 'h': case 'K': case 'k': case 'm': case 's': case 'S': return true;
-        case 'M': case 'L': return t.count <= 2;
+        case 'y':
+        case 'd':
+        case 'H':
+        case 'h':
+        case 'K':
+        case 'k':
+        case 'm':
+        case 's':
+        case 'S': return true;
+        case 'M':
+        case 'L': return t.count <= 2;
         default: return false;
     }
 }
@@ -43,9 +52,12 @@ std::vector<Token> tokenize(const std::string& pattern) {
             std::string text;
             size_t j = i + 1;
             for (; j < pattern.size(); ++j) {
-                if (pattern[j] != '\'') text += pattern[j];
-                else if (j + 1 < pattern.size() && pattern[j + 1] == '\'') text += pattern[j++];
-                else break;
+                if (pattern[j] != '\'')
+                    text += pattern[j];
+                else if (j + 1 < pattern.size() && pattern[j + 1] == '\'')
+                    text += pattern[j++];
+                else
+                    break;
             }
             literal(text);
             i = j + 1;
@@ -79,7 +91,8 @@ std::string offsetText(int seconds, bool withColon) {
 std::string field(const Token& t, const DateComponents& c, int offset, const Locale& locale) {
     switch (t.letter) {
         case 'y': return t.count == 2 ? padded(((c.year % 100) + 100) % 100, 2) : padded(c.year, t.count);
-        case 'M': case 'L':
+        case 'M':
+        case 'L':
             if (t.count >= 4) return locale.months[c.month - 1];
             if (t.count == 3) return locale.shortMonths[c.month - 1];
             return padded(c.month, t.count);
@@ -193,7 +206,8 @@ bool parseField(const Token& t, bool abutting, TextReader& in, Parsed& p, const 
             p.c.year = t.count == 2 && *value < 100 ? 2000 + *value : *value;
             return true;
         }
-        case 'M': case 'L':
+        case 'M':
+        case 'L':
             if (t.count >= 3) {
                 auto index = in.word(t.count >= 4 ? locale.months : locale.shortMonths);
                 if (!index) return false;
@@ -209,7 +223,8 @@ bool parseField(const Token& t, bool abutting, TextReader& in, Parsed& p, const 
             p.c.hour = hour % 24;
             return true;
         }
-        case 'K': case 'h': {
+        case 'K':
+        case 'h': {
             int hour = 0;
             if (!read(hour, t.letter == 'h' ? 1 : 0, t.letter == 'h' ? 12 : 11)) return false;
             p.hour12 = hour % 12;
@@ -248,7 +263,8 @@ bool parseField(const Token& t, bool abutting, TextReader& in, Parsed& p, const 
 }  // namespace
 
 DateFormatter::DateFormatter(std::string pattern, std::optional<TimeZone> zone, std::optional<Locale> locale)
-    : zone_(zone ? std::move(*zone) : TimeZone::defaultZone()), locale_(locale ? std::move(*locale) : Locale::current()) {
+    : zone_(zone ? std::move(*zone) : TimeZone::defaultZone()),
+      locale_(locale ? std::move(*locale) : Locale::current()) {
     setDateFormat(std::move(pattern));
 }
 
@@ -280,8 +296,10 @@ std::optional<Date> DateFormatter::date(const std::string& text) const {
         if (!parseField(t, abutting, in, p, locale_)) return std::nullopt;
     }
     if (!in.done()) return std::nullopt;
-    if (p.hour12) p.c.hour = *p.hour12 + (p.pm.value_or(false) ? 12 : 0);
-    else if (p.pm && *p.pm && p.c.hour < 12) p.c.hour += 12;
+    if (p.hour12)
+        p.c.hour = *p.hour12 + (p.pm.value_or(false) ? 12 : 0);
+    else if (p.pm && *p.pm && p.c.hour < 12)
+        p.c.hour += 12;
     Calendar calendar(p.offset ? TimeZone::forSecondsFromGMT(*p.offset) : zone_);
     return calendar.date(p.c);
 }

@@ -22,7 +22,7 @@ public:
         std::string identifierForVendor = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
         // All zeros, as the platform hands it out while the user limits ad tracking.
         std::string advertisingIdentifier = "00000000-0000-0000-0000-000000000000";
-        double screenWidth = 1024;   // points, landscape
+        double screenWidth = 1024;  // points, landscape
         double screenHeight = 768;
         double screenScale = 2;
     };

@@ -99,18 +99,11 @@ DispatchQueue& DispatchQueue::global() {
     return queue;
 }
 
-void DispatchQueue::Impl::enqueue(const std::shared_ptr<Impl>& impl, const std::string& label,
-                                  Task task) {
+void DispatchQueue::Impl::enqueue(const std::shared_ptr<Impl>& impl, const std::string& label, Task task) {
     switch (impl->kind) {
-        case Kind::Main:
-            RunLoop::main().post(std::move(task));
-            return;
-        case Kind::Serial:
-            boost::asio::post(*impl->strand, tracked(impl.get(), label, std::move(task)));
-            return;
-        case Kind::Concurrent:
-            boost::asio::post(*impl->pool, tracked(impl.get(), label, std::move(task)));
-            return;
+        case Kind::Main: RunLoop::main().post(std::move(task)); return;
+        case Kind::Serial: boost::asio::post(*impl->strand, tracked(impl.get(), label, std::move(task))); return;
+        case Kind::Concurrent: boost::asio::post(*impl->pool, tracked(impl.get(), label, std::move(task))); return;
     }
 }
 

@@ -47,7 +47,8 @@ size_t KeyValueObservable::observationCount() const {
 
 bool KeyValueObservable::isRegistered(Token token) const {
     std::lock_guard lock(mutex_);
-    return std::any_of(observations_.begin(), observations_.end(), [&](const Observation& o) { return o.token == token; });
+    return std::any_of(observations_.begin(), observations_.end(),
+                       [&](const Observation& o) { return o.token == token; });
 }
 
 void KeyValueObservable::didChangeValueForKey(const std::string& key, std::any oldValue, std::any newValue) {

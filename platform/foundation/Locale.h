@@ -8,8 +8,8 @@ namespace foundation {
 // "zh_CN"; other identifiers get the en_US words.
 struct Locale {
     std::string identifier;
-    std::array<std::string, 2> amPm;             // AM, PM
-    std::array<std::string, 7> shortWeekdays;    // Sunday first
+    std::array<std::string, 2> amPm;           // AM, PM
+    std::array<std::string, 7> shortWeekdays;  // Sunday first
     std::array<std::string, 7> weekdays;
     std::array<std::string, 12> shortMonths;
     std::array<std::string, 12> months;

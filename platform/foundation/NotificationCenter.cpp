@@ -57,7 +57,8 @@ void NotificationCenter::post(const Notification& notification) {
         const Token token = matchedToken;  // a structured binding cannot be captured portably
         {
             std::lock_guard lock(mutex_);
-            bool alive = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.token == token; });
+            bool alive =
+                std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.token == token; });
             if (!alive) continue;
         }
         (*handler)(notification);

@@ -76,11 +76,16 @@ private:
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
                 return failWith("text holds a control character");
             }
-            if (c == '&') into += "&amp;";
-            else if (c == '<') into += "&lt;";
-            else if (c == '>') into += "&gt;";
-            else if (c == '\r') into += "&#13;";  // a raw CR would be read back as LF
-            else into.append(text, i, length);
+            if (c == '&')
+                into += "&amp;";
+            else if (c == '<')
+                into += "&lt;";
+            else if (c == '>')
+                into += "&gt;";
+            else if (c == '\r')
+                into += "&#13;";  // a raw CR would be read back as LF
+            else
+                into.append(text, i, length);
             i += length;
         }
         return true;
@@ -95,8 +100,10 @@ private:
 
     bool real(double value, int depth) {
         std::string text;
-        if (std::isnan(value)) text = "nan";
-        else if (std::isinf(value)) text = value > 0 ? "inf" : "-inf";
+        if (std::isnan(value))
+            text = "nan";
+        else if (std::isinf(value))
+            text = value > 0 ? "inf" : "-inf";
         else {
             char buffer[64];
             auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -303,16 +310,17 @@ std::optional<PropertyList> PlistSerialization::fromXml(const std::string& xml, 
     } else {
         const xmlNode* child = root->children;
         while (child && !isElement(child)) child = child->next;
-        if (!child) reader.error = "empty <plist>";
-        else result = reader.value(child);
+        if (!child)
+            reader.error = "empty <plist>";
+        else
+            result = reader.value(child);
     }
     xmlFreeDoc(document);
     if (!result && error) *error = reader.error;
     return result;
 }
 
-bool PlistSerialization::writeFile(const PropertyList& value, const std::filesystem::path& path,
-                                   std::string* error) {
+bool PlistSerialization::writeFile(const PropertyList& value, const std::filesystem::path& path, std::string* error) {
     auto xml = toXml(value, error);
     return xml && AtomicFile::write(path, *xml, 0644, error);
 }

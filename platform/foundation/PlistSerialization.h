@@ -18,8 +18,7 @@ public:
 
     // Writes atomically (temporary file, then rename); the old file stays
     // untouched when the value cannot be written.
-    static bool writeFile(const PropertyList& value, const std::filesystem::path& path,
-                          std::string* error = nullptr);
+    static bool writeFile(const PropertyList& value, const std::filesystem::path& path, std::string* error = nullptr);
     static std::optional<PropertyList> readFile(const std::filesystem::path& path, std::string* error = nullptr);
 };
 

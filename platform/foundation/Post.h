@@ -1,7 +1,9 @@
 #pragma once
 #include <functional>
 
-namespace boost::asio { class io_context; }
+namespace boost::asio {
+class io_context;
+}
 
 namespace foundation {
 

@@ -12,9 +12,7 @@ namespace foundation {
 namespace {
 
 // Leading whitespace, an optional sign and digits, as NSString reads numbers.
-int64_t leadingInteger(const std::string& text) {
-    return std::strtoll(text.c_str(), nullptr, 10);
-}
+int64_t leadingInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
 double leadingReal(const std::string& text) {
     double value = std::strtod(text.c_str(), nullptr);

@@ -177,8 +177,8 @@ RunLoop::TimerId RunLoop::every(TimeInterval interval, Task task) {
     {
         std::lock_guard lock(impl_->mutex);
         id = impl_->nextId++;
-        impl_->insert(id, Impl::Timer{Clock::now() + step, step,
-                                      std::make_shared<Task>(std::move(task)), std::nullopt});
+        impl_->insert(id,
+                      Impl::Timer{Clock::now() + step, step, std::make_shared<Task>(std::move(task)), std::nullopt});
     }
     impl_->scheduleRearm();
     return id;
@@ -319,9 +319,7 @@ void RunLoop::advance(TimeInterval seconds) {
     poll();
 }
 
-bool RunLoop::isLoopThread() const {
-    return impl_->loopThread.load() == std::this_thread::get_id();
-}
+bool RunLoop::isLoopThread() const { return impl_->loopThread.load() == std::this_thread::get_id(); }
 
 void RunLoop::resetForTesting() {
     {

@@ -7,7 +7,9 @@
 
 #include "platform/foundation/Clock.h"
 
-namespace boost::asio { class io_context; }
+namespace boost::asio {
+class io_context;
+}
 
 namespace foundation {
 

@@ -1,7 +1,7 @@
 #include "platform/foundation/TimeZone.h"
 
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +19,8 @@ const char* kZoneDirectory = "/usr/share/zoneinfo";
 
 // Asia/Shanghai has kept +08:00 without daylight time since 1991; used when
 // the machine has no zoneinfo files.
-const std::map<std::string, int> kFallbackOffsets = {{"Asia/Shanghai", 8 * 3600}, {"Asia/Hong_Kong", 8 * 3600},
-                                                     {"PRC", 8 * 3600}, {"Etc/UTC", 0}, {"Etc/GMT", 0}};
+const std::map<std::string, int> kFallbackOffsets = {
+    {"Asia/Shanghai", 8 * 3600}, {"Asia/Hong_Kong", 8 * 3600}, {"PRC", 8 * 3600}, {"Etc/UTC", 0}, {"Etc/GMT", 0}};
 
 std::optional<std::string> readSmallFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -37,7 +37,8 @@ std::optional<std::string> readSmallFile(const std::string& path) {
 bool isZoneName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.size() > 64) return false;
     for (char c : name) {
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '+' || c == '/')) return false;
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '+' || c == '/'))
+            return false;
     }
     return true;
 }
@@ -45,8 +46,10 @@ bool isZoneName(const std::string& name) {
 // "GMT", "UTC", "GMT+8", "GMT+08", "GMT+08:00", "GMT-0530" → seconds east.
 std::optional<int> gmtOffset(const std::string& name) {
     std::string rest;
-    if (name.rfind("GMT", 0) == 0 || name.rfind("UTC", 0) == 0) rest = name.substr(3);
-    else return std::nullopt;
+    if (name.rfind("GMT", 0) == 0 || name.rfind("UTC", 0) == 0)
+        rest = name.substr(3);
+    else
+        return std::nullopt;
     if (rest.empty()) return 0;
     int sign = rest[0] == '+' ? 1 : rest[0] == '-' ? -1 : 0;
     if (sign == 0) return std::nullopt;
@@ -57,7 +60,8 @@ std::optional<int> gmtOffset(const std::string& name) {
         digits += rest[i];
     }
     int hours = 0, minutes = 0;
-    if (digits.size() == 1 || digits.size() == 2) hours = std::stoi(digits);
+    if (digits.size() == 1 || digits.size() == 2)
+        hours = std::stoi(digits);
     else if (digits.size() == 4) {
         hours = std::stoi(digits.substr(0, 2));
         minutes = std::stoi(digits.substr(2));

@@ -36,8 +36,7 @@ UserDefaults& UserDefaults::appGroup() {
     return defaults;
 }
 
-UserDefaults::UserDefaults(std::string suiteName, std::filesystem::path directory)
-    : suiteName_(std::move(suiteName)) {
+UserDefaults::UserDefaults(std::string suiteName, std::filesystem::path directory) : suiteName_(std::move(suiteName)) {
     if (directory.empty()) directory = Sandbox::preferencesDirectory();
     file_ = directory / fileNameFor(suiteName_);
     reload();

@@ -40,7 +40,9 @@ public:
     // cannot hold (a null inside a collection) is refused: returns false.
     bool setObject(const PropertyList& value, const std::string& key);
     void setString(const std::string& value, const std::string& key) { setObject(PropertyList(value), key); }
-    void setInteger(int64_t value, const std::string& key) { setObject(PropertyList(static_cast<long long>(value)), key); }
+    void setInteger(int64_t value, const std::string& key) {
+        setObject(PropertyList(static_cast<long long>(value)), key);
+    }
     void setDouble(double value, const std::string& key) { setObject(PropertyList(value), key); }
     void setBool(bool value, const std::string& key) { setObject(PropertyList(value), key); }
     void removeObjectForKey(const std::string& key);

@@ -62,8 +62,10 @@ public:
     // [+-]hh[:mm[:ss]] as seconds.
     std::optional<int32_t> clock(int maxHours) {
         int sign = 1;
-        if (take('-')) sign = -1;
-        else take('+');
+        if (take('-'))
+            sign = -1;
+        else
+            take('+');
         auto hours = number(maxHours);
         if (!hours) return std::nullopt;
         int32_t seconds = *hours * 3600;
@@ -152,8 +154,8 @@ struct ZoneInfoParser {
         }
         zone.initialOffset_ = offsets[0];
         for (uint32_t i = 0; i < c.time; ++i) {
-            int64_t when = timeSize == 8 ? readBig64(bytes, at + i * 8)
-                                         : static_cast<int32_t>(readBig32(bytes, at + i * 4));
+            int64_t when =
+                timeSize == 8 ? readBig64(bytes, at + i * 8) : static_cast<int32_t>(readBig32(bytes, at + i * 4));
             uint8_t index = static_cast<uint8_t>(bytes[at + c.time * timeSize + i]);
             if (index >= c.type) return false;
             if (!zone.transitions_.empty() && when <= zone.transitions_.back().at) return false;

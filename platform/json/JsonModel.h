@@ -23,7 +23,9 @@ class Mapping;
 
 // A model describes its JSON with a static describeJson(Mapping<Model>&).
 template <typename T>
-concept JsonMappable = requires(Mapping<T>& mapping) { T::describeJson(mapping); };
+concept JsonMappable = requires(Mapping<T>& mapping) {
+    T::describeJson(mapping);
+};
 
 // The value at a key path ("content.up.playerName") of an object, or null
 // when a step is missing or not an object.
@@ -86,7 +88,7 @@ struct FieldReader<T> {
     static std::optional<T> read(const Json& v) { return integerOf<T>(v); }
 };
 template <typename T>
-    requires std::is_floating_point_v<T>
+requires std::is_floating_point_v<T>
 struct FieldReader<T> {
     static std::optional<T> read(const Json& v) {
         auto number = realOf(v);

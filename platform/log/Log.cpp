@@ -61,8 +61,14 @@ std::vector<std::shared_ptr<Logger>> Log::allLoggers() {
 }
 
 void Log::logText(int flag, int context, const char* file, const char* function, int line, const std::string& text) {
-    LogMessage message{text, flag, context, file ? file : "", function ? function : "", line,
-                       foundation::Date::now(), currentThreadId(),
+    LogMessage message{text,
+                       flag,
+                       context,
+                       file ? file : "",
+                       function ? function : "",
+                       line,
+                       foundation::Date::now(),
+                       currentThreadId(),
                        foundation::RunLoop::isMainLoopThread() ? "main" : ""};
     // One message at a time, so lines of different threads never interleave.
     std::lock_guard lock(registryMutex());
@@ -71,8 +77,7 @@ void Log::logText(int flag, int context, const char* file, const char* function,
     }
 }
 
-void Log::logFormat(int flag, int context, const char* file, const char* function, int line, const char* format,
-                    ...) {
+void Log::logFormat(int flag, int context, const char* file, const char* function, int line, const char* format, ...) {
     va_list args;
     va_start(args, format);
     va_list copy;

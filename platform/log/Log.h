@@ -20,8 +20,8 @@ public:
     // The text is written as it is (a "%" in it is not a directive).
     static void logText(int flag, int context, const char* file, const char* function, int line,
                         const std::string& text);
-    static void logFormat(int flag, int context, const char* file, const char* function, int line,
-                          const char* format, ...) __attribute__((format(printf, 6, 7)));
+    static void logFormat(int flag, int context, const char* file, const char* function, int line, const char* format,
+                          ...) __attribute__((format(printf, 6, 7)));
 };
 
 }  // namespace logging

@@ -90,7 +90,8 @@ std::vector<LogFileInfo> LogFileManager::sortedLogFileInfos() const {
         std::string name = item.path().filename().string();
         auto parts = split(prefix_, name);
         if (!parts || !item.is_regular_file(error)) continue;
-        LogFileInfo info{item.path(), name, item.file_size(error), formatter.date(parts->stamp).value_or(foundation::Date{})};
+        LogFileInfo info{item.path(), name, item.file_size(error),
+                         formatter.date(parts->stamp).value_or(foundation::Date{})};
         entries.push_back({*parts, info});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

@@ -13,7 +13,7 @@ struct LogMessage {
     std::string message;
     int flag = kFlagError;
     int context = 0;
-    std::string file;      // as __FILE__ gives it
+    std::string file;  // as __FILE__ gives it
     std::string function;
     int line = 0;
     foundation::Date timestamp;

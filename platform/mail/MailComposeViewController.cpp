@@ -120,13 +120,16 @@ std::optional<std::filesystem::path> MailComposeViewController::send() {
         std::error_code error;
         std::filesystem::create_directories(*outbox, error);
         static std::atomic<unsigned> serial{0};
-        auto file = *outbox / ("mail-" + std::to_string(static_cast<long long>(foundation::Date::now().secondsSince1970)) +
-                               "-" + std::to_string(++serial) + ".eml");
+        auto file =
+            *outbox / ("mail-" + std::to_string(static_cast<long long>(foundation::Date::now().secondsSince1970)) +
+                       "-" + std::to_string(++serial) + ".eml");
         if (foundation::AtomicFile::write(file, messageText(), 0600)) written = file;
     }
     if (delegate_) {
-        if (written) delegate_->mailComposeControllerDidFinish(*this, MailComposeResult::Sent, std::nullopt);
-        else delegate_->mailComposeControllerDidFinish(*this, MailComposeResult::Failed, "the mail was not written");
+        if (written)
+            delegate_->mailComposeControllerDidFinish(*this, MailComposeResult::Sent, std::nullopt);
+        else
+            delegate_->mailComposeControllerDidFinish(*this, MailComposeResult::Failed, "the mail was not written");
     }
     return written;
 }

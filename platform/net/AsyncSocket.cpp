@@ -23,8 +23,7 @@ Error systemError(const boost::system::error_code& error) {
 }
 
 bool isPeerClose(const boost::system::error_code& error) {
-    return error == asio::error::eof || error == asio::error::connection_reset ||
-           error == asio::error::broken_pipe;
+    return error == asio::error::eof || error == asio::error::connection_reset || error == asio::error::broken_pipe;
 }
 
 std::chrono::milliseconds toMillis(double seconds) {
@@ -91,7 +90,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
         if (timeout >= 0) armConnectTimer(timeout, current);
         resolver.async_resolve(host, std::to_string(port),
                                [self = shared_from_this(), current](const boost::system::error_code& error,
-                                                                   tcp::resolver::results_type endpoints) {
+                                                                    tcp::resolver::results_type endpoints) {
                                    self->onResolve(current, error, std::move(endpoints));
                                });
         return true;
@@ -109,11 +108,11 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     void onResolve(uint64_t current, const boost::system::error_code& error, tcp::resolver::results_type endpoints) {
         if (error == asio::error::operation_aborted || generation != current) return;
         if (error) return close(systemError(error));
-        asio::async_connect(socket, endpoints,
-                            [self = shared_from_this(), current](const boost::system::error_code& error,
-                                                                const tcp::endpoint&) {
-                                self->onConnect(current, error);
-                            });
+        asio::async_connect(
+            socket, endpoints,
+            [self = shared_from_this(), current](const boost::system::error_code& error, const tcp::endpoint&) {
+                self->onConnect(current, error);
+            });
     }
 
     void onConnect(uint64_t current, const boost::system::error_code& error) {
@@ -121,7 +120,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
         if (error) return close(systemError(error));
         connectTimer.cancel();
         state = State::Connected;
-        emit([host = host, port = port](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidConnectToHost(s, host, port); });
+        emit([host = host, port = port](AsyncSocketDelegate& d, AsyncSocket& s) {
+            d.socketDidConnectToHost(s, host, port);
+        });
         writeNext();
         readNext();
     }
@@ -170,7 +171,9 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
             reads.pop_front();
             readTimer.cancel();
             readTimerRunning = false;
-            emit([data = std::move(data), tag](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidReadData(s, data, tag); });
+            emit([data = std::move(data), tag](AsyncSocketDelegate& d, AsyncSocket& s) {
+                d.socketDidReadData(s, data, tag);
+            });
         }
     }
 

@@ -24,8 +24,8 @@ public:
 
 // Codes of kSocketErrorDomain.
 enum class SocketErrorCode : long {
-    BadConfig = 1,       // connect while connecting or connected
-    BadParam = 2,        // no host
+    BadConfig = 1,  // connect while connecting or connected
+    BadParam = 2,   // no host
     ConnectTimeout = 3,
     ReadTimeout = 4,
     WriteTimeout = 5,

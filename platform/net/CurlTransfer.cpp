@@ -54,37 +54,29 @@ bool deviceOfflineFor(const std::string& url) {
 
 long CurlTransfer::urlErrorCode(CURLcode code, long osErrno, bool deviceOffline) {
     switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-        return URLError::TimedOut;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return deviceOffline ? URLError::NotConnectedToInternet : URLError::CannotFindHost;
-    case CURLE_COULDNT_CONNECT:
-        // No route to any network is the kernel's way of saying "offline";
-        // a refused or unreachable host is that host's problem.
-        if (deviceOffline || osErrno == ENETUNREACH || osErrno == ENETDOWN) return URLError::NotConnectedToInternet;
-        return URLError::CannotConnectToHost;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return URLError::UnsupportedURL;
-    case CURLE_URL_MALFORMAT:
-        return URLError::BadURL;
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        return URLError::NetworkConnectionLost;
-    case CURLE_TOO_MANY_REDIRECTS:
-        return URLError::HTTPTooManyRedirects;
-    case CURLE_BAD_CONTENT_ENCODING:
-        return URLError::CannotDecodeContentData;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-        return URLError::SecureConnectionFailed;
-    default:
-        return URLError::Unknown;
+        case CURLE_OPERATION_TIMEDOUT: return URLError::TimedOut;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return deviceOffline ? URLError::NotConnectedToInternet : URLError::CannotFindHost;
+        case CURLE_COULDNT_CONNECT:
+            // No route to any network is the kernel's way of saying "offline";
+            // a refused or unreachable host is that host's problem.
+            if (deviceOffline || osErrno == ENETUNREACH || osErrno == ENETDOWN) return URLError::NotConnectedToInternet;
+            return URLError::CannotConnectToHost;
+        case CURLE_UNSUPPORTED_PROTOCOL: return URLError::UnsupportedURL;
+        case CURLE_URL_MALFORMAT: return URLError::BadURL;
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE: return URLError::NetworkConnectionLost;
+        case CURLE_TOO_MANY_REDIRECTS: return URLError::HTTPTooManyRedirects;
+        case CURLE_BAD_CONTENT_ENCODING: return URLError::CannotDecodeContentData;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE: return URLError::SecureConnectionFailed;
+        default: return URLError::Unknown;
     }
 }
 
@@ -104,9 +96,9 @@ void CurlTransfer::initializeGlobally() {
 
 Error CurlTransfer::urlError(CURLcode code, long osErrno, const std::string& url, const char* detail) {
     std::string text = detail && *detail ? detail : curl_easy_strerror(code);
-    bool offline = (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
-                    code == CURLE_COULDNT_RESOLVE_PROXY) &&
-                   deviceOfflineFor(url);
+    bool offline =
+        (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY) &&
+        deviceOfflineFor(url);
     return Error::make(kURLErrorDomain, urlErrorCode(code, osErrno, offline), text, url);
 }
 

@@ -37,7 +37,8 @@ HttpResult HttpResponseSerializer::serialize(HttpResponse response) const {
     if (kind_ == Kind::Json) {
         parseJson(result);
         if (!blank(answer.body) && result.json == nullptr) {
-            result.error = Error::make(kJSONErrorDomain, kJSONParseErrorCode, "The data is not valid JSON.", answer.url);
+            result.error =
+                Error::make(kJSONErrorDomain, kJSONParseErrorCode, "The data is not valid JSON.", answer.url);
         }
     }
     return result;

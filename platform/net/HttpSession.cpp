@@ -75,8 +75,8 @@ HttpTaskPtr HttpSession::POST(const std::string& path, const HttpParameters& par
     return dataTask("POST", path, parameters, std::move(completion));
 }
 
-HttpTaskPtr HttpSession::dataTask(const std::string& method, const std::string& path,
-                                  const HttpParameters& parameters, Completion completion) {
+HttpTaskPtr HttpSession::dataTask(const std::string& method, const std::string& path, const HttpParameters& parameters,
+                                  Completion completion) {
     std::string url = UrlCoding::resolve(folderBase(baseUrl_), path);
     Error error;
     auto request = requestSerializer_.request(method, url, parameters, &error);
@@ -128,7 +128,9 @@ HttpTaskPtr HttpSession::dataTask(HttpRequest request, Completion completion) {
             }
             queue([deliver, result = std::move(result)] { deliver(result); });
         },
-        [queue, deliver, url = task->currentRequest().url] { queue([deliver, url] { deliver(cancelledResult(url)); }); });
+        [queue, deliver, url = task->currentRequest().url] {
+            queue([deliver, url] { deliver(cancelledResult(url)); });
+        });
     return task;
 }
 

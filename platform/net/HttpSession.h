@@ -60,7 +60,6 @@ public:
     static Queue mainQueue();
 
 private:
-
     struct Tasks;
     std::string baseUrl_;
     HttpRequestSerializer requestSerializer_;

@@ -12,10 +12,10 @@ using HttpParameters = std::vector<std::pair<std::string, std::string>>;
 
 // The pieces of an http(s) URL this client needs.
 struct UrlParts {
-    std::string scheme;     // lower case
-    std::string host;       // without brackets for IPv6
-    std::string port;       // "" when absent
-    std::string target;     // path and query, "/" at least
+    std::string scheme;  // lower case
+    std::string host;    // without brackets for IPv6
+    std::string port;    // "" when absent
+    std::string target;  // path and query, "/" at least
 };
 
 // Text helpers for URLs and form bodies.

@@ -19,7 +19,8 @@ namespace {
 constexpr size_t kMaxMessageBytes = 16 * 1024 * 1024;
 
 Error errorFrom(const boost::system::error_code& error) {
-    if (error == beast::error::timeout) return Error::make(kURLErrorDomain, URLError::TimedOut, "The request timed out.");
+    if (error == beast::error::timeout)
+        return Error::make(kURLErrorDomain, URLError::TimedOut, "The request timed out.");
     if (error.category() == boost::system::system_category() || error.category() == asio::error::get_misc_category() ||
         error.category() == asio::error::get_netdb_category()) {
         return Error::make(kPosixErrorDomain, error.value(), error.message());
@@ -93,11 +94,11 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
         auto split = UrlCoding::split(url, {"ws"});
         if (!split) return fail(Error::make(kURLErrorDomain, URLError::BadURL, "unsupported URL", url));
         parts = *split;
-        resolver.async_resolve(parts.host, parts.port.empty() ? "80" : parts.port,
-                               [self = shared_from_this()](const boost::system::error_code& error,
-                                                           tcp::resolver::results_type endpoints) {
-                                   self->onResolve(error, std::move(endpoints));
-                               });
+        resolver.async_resolve(
+            parts.host, parts.port.empty() ? "80" : parts.port,
+            [self = shared_from_this()](const boost::system::error_code& error, tcp::resolver::results_type endpoints) {
+                self->onResolve(error, std::move(endpoints));
+            });
     }
 
     void onResolve(const boost::system::error_code& error, tcp::resolver::results_type endpoints) {
@@ -118,10 +119,9 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
     void onConnect(const boost::system::error_code& error) {
         if (state != WebSocketReadyState::Connecting) return;
         if (error) return fail(errorFrom(error));
-        ws.async_handshake(hostHeader(), parts.target,
-                           [self = shared_from_this()](const boost::system::error_code& error) {
-                               self->onHandshake(error);
-                           });
+        ws.async_handshake(
+            hostHeader(), parts.target,
+            [self = shared_from_this()](const boost::system::error_code& error) { self->onHandshake(error); });
     }
 
     void onHandshake(const boost::system::error_code& error) {
@@ -134,7 +134,9 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
         ws.control_callback([weak](websocket::frame_type kind, beast::string_view payload) {
             auto self = weak.lock();
             if (!self || kind != websocket::frame_type::pong) return;
-            self->emit([text = std::string(payload)](WebSocketDelegate& d, WebSocket& s) { d.webSocketDidReceivePong(s, text); });
+            self->emit([text = std::string(payload)](WebSocketDelegate& d, WebSocket& s) {
+                d.webSocketDidReceivePong(s, text);
+            });
         });
         state = WebSocketReadyState::Open;
         emit([](WebSocketDelegate& d, WebSocket& s) { d.webSocketDidOpen(s); });
@@ -182,19 +184,21 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
             self->onWritten(error);
         };
         switch (frame.kind) {
-        case Kind::Text:
-        case Kind::Binary:
-            ws.text(frame.kind == Kind::Text);
-            ws.async_write(asio::buffer(frame.payload), done);
-            break;
-        case Kind::Ping:
-            ws.async_ping(websocket::ping_data(frame.payload.substr(0, 125).c_str()),
-                          [done](const boost::system::error_code& error) { done(error); });
-            break;
-        case Kind::Close:
-            ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(frame.code), beast::string_view(frame.payload.data(), std::min<size_t>(frame.payload.size(), 123))),
-                           [done](const boost::system::error_code& error) { done(error); });
-            break;
+            case Kind::Text:
+            case Kind::Binary:
+                ws.text(frame.kind == Kind::Text);
+                ws.async_write(asio::buffer(frame.payload), done);
+                break;
+            case Kind::Ping:
+                ws.async_ping(websocket::ping_data(frame.payload.substr(0, 125).c_str()),
+                              [done](const boost::system::error_code& error) { done(error); });
+                break;
+            case Kind::Close:
+                ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(frame.code),
+                                                       beast::string_view(frame.payload.data(),
+                                                                          std::min<size_t>(frame.payload.size(), 123))),
+                               [done](const boost::system::error_code& error) { done(error); });
+                break;
         }
     }
 

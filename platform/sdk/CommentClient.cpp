@@ -117,7 +117,8 @@ void CommentClient::loginSSO(const std::string& userId, const std::string& userN
         std::lock_guard lock(mutex_);
         secret = appKey_;
     }
-    Call call{"POST", kLoginPath,
+    Call call{"POST",
+              kLoginPath,
               {{"client_secret", secret},
                {"user_id", userId},
                {"nickname", userName},
@@ -157,11 +158,12 @@ void CommentClient::logout() {
 }
 
 void CommentClient::loadTopic(const std::string& topicUrl, const std::string& topicTitle,
-                              const std::string& topicSourceId, const std::string& pageSize,
-                              const std::string& hotSize, const Text& orderBy, const Text& style, const Text& depth,
-                              const Text& subSize, Completion completion) {
+                              const std::string& topicSourceId, const std::string& pageSize, const std::string& hotSize,
+                              const Text& orderBy, const Text& style, const Text& depth, const Text& subSize,
+                              Completion completion) {
     record("loadTopic");
-    Call call{"GET", kLoadTopicPath,
+    Call call{"GET",
+              kLoadTopicPath,
               {{"topic_url", topicUrl},
                {"topic_title", topicTitle},
                {"topic_source_id", topicSourceId},
@@ -174,9 +176,9 @@ void CommentClient::loadTopic(const std::string& topicUrl, const std::string& to
     send(std::move(call), std::move(completion));
 }
 
-void CommentClient::getTopicComments(const std::string& topicId, const std::string& pageSize,
-                                     const std::string& pageNo, const Text& orderBy, const Text& style,
-                                     const Text& depth, const Text& subSize, Completion completion) {
+void CommentClient::getTopicComments(const std::string& topicId, const std::string& pageSize, const std::string& pageNo,
+                                     const Text& orderBy, const Text& style, const Text& depth, const Text& subSize,
+                                     Completion completion) {
     record("getTopicComments");
     Call call{"GET", kTopicCommentsPath, {{"topic_id", topicId}, {"page_size", pageSize}, {"page_no", pageNo}}};
     addIfGiven(call.parameters, "order_by", orderBy);
@@ -200,10 +202,11 @@ void CommentClient::submitComment(const std::string& topicId, const std::string&
                                   const Text& score, int appType, const Text& picUrls, const Text& metadata,
                                   Completion completion) {
     record("submitComment");
-    Call call{"POST",
-              kSubmitPath,
-              {{"topic_id", topicId}, {"content", content}, {"reply_id", replyId}, {"app_type", std::to_string(appType)}},
-              true};
+    Call call{
+        "POST",
+        kSubmitPath,
+        {{"topic_id", topicId}, {"content", content}, {"reply_id", replyId}, {"app_type", std::to_string(appType)}},
+        true};
     addIfGiven(call.parameters, "score", score);
     addIfGiven(call.parameters, "pic_urls", picUrls);
     addIfGiven(call.parameters, "metadata", metadata);
@@ -213,7 +216,8 @@ void CommentClient::submitComment(const std::string& topicId, const std::string&
 void CommentClient::getCommentCount(const std::string& topicUrl, const std::string& topicSourceId,
                                     const std::string& topicTitle, Completion completion) {
     record("getCommentCount");
-    Call call{"GET", kCommentCountPath,
+    Call call{"GET",
+              kCommentCountPath,
               {{"topic_url", topicUrl}, {"topic_source_id", topicSourceId}, {"topic_title", topicTitle}}};
     send(std::move(call), std::move(completion));
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace net { class HttpSession; }
+namespace net {
+class HttpSession;
+}
 
 namespace sdk {
 

@@ -58,7 +58,8 @@ void PushClient::deliverPayload(const std::string& payload, const std::string& t
         appId = appId_;
     }
     foundation::dispatchMain([=] {
-        if (auto target = delegate.lock()) target->pushClientDidReceivePayload(payload, taskId, messageId, offline, appId);
+        if (auto target = delegate.lock())
+            target->pushClientDidReceivePayload(payload, taskId, messageId, offline, appId);
     });
 }
 
@@ -67,8 +68,7 @@ bool PushClient::isStarted() const {
     return started_;
 }
 
-bool PushClient::startedWith(const std::string& appId, const std::string& appKey,
-                             const std::string& appSecret) const {
+bool PushClient::startedWith(const std::string& appId, const std::string& appKey, const std::string& appSecret) const {
     std::lock_guard lock(mutex_);
     return started_ && appId_ == appId && appKey_ == appKey && appSecret_ == appSecret;
 }

@@ -56,7 +56,8 @@ public:
         int state = kStateSuccess;
         std::optional<ShareError> error;
     };
-    using StateChanged = std::function<void(int state, const ShareParameters& content, const std::optional<ShareError>& error)>;
+    using StateChanged =
+        std::function<void(int state, const ShareParameters& content, const std::optional<ShareError>& error)>;
     // The account a platform signed in: its id and name there, its picture,
     // the platform's raw user record and the access token it granted.
     struct ExternalUser {
@@ -67,8 +68,8 @@ public:
         std::string credentialToken;
     };
     // The caller links the platform's user to its own (link id, user, user data).
-    using AssociateHandler = std::function<void(const std::string& linkId, const ExternalUser& user,
-                                                const ExternalUser& userData)>;
+    using AssociateHandler =
+        std::function<void(const std::string& linkId, const ExternalUser& user, const ExternalUser& userData)>;
     using UserSyncStep = std::function<void(const ExternalUser& user, const AssociateHandler& associate)>;
     using LoginResult =
         std::function<void(int state, const ExternalUser& user, const std::optional<ShareError>& error)>;

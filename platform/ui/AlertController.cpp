@@ -71,11 +71,14 @@ std::shared_ptr<Button> AlertController::makeButton(const std::shared_ptr<AlertA
     if (action->style() == AlertActionStyle::Destructive) button->setTitleColor(Color::redColor());
     std::weak_ptr<AlertAction> weakAction = action;
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    button->addTarget(this, [weakAction, weakSelf](Control&) {
-        auto self = std::static_pointer_cast<AlertController>(weakSelf.lock());
-        auto chosen = weakAction.lock();
-        if (self && chosen) self->chooseAction(chosen);
-    }, ControlEvent::TouchUpInside);
+    button->addTarget(
+        this,
+        [weakAction, weakSelf](Control&) {
+            auto self = std::static_pointer_cast<AlertController>(weakSelf.lock());
+            auto chosen = weakAction.lock();
+            if (self && chosen) self->chooseAction(chosen);
+        },
+        ControlEvent::TouchUpInside);
     return button;
 }
 
@@ -90,7 +93,8 @@ void AlertController::viewDidLoad() {
     panel->setBackgroundColor(Color::whiteColor());
     panel->layer().cornerRadius = 13;
     double y = kMargin;
-    for (auto& [text, font] : {std::pair{title_, Font::boldSystemFont(17)}, std::pair{message_, Font::systemFont(13)}}) {
+    for (auto& [text, font] :
+         {std::pair{title_, Font::boldSystemFont(17)}, std::pair{message_, Font::systemFont(13)}}) {
         if (text.empty()) continue;
         auto label = makeLabel(text, font, width - 2 * kMargin);
         label->setFrame({kMargin, y, width - 2 * kMargin, label->frame().size.height});
@@ -111,15 +115,17 @@ void AlertController::viewDidLoad() {
     bool sideBySide = style_ == AlertControllerStyle::Alert && ordered.size() == 2;
     for (size_t i = 0; i < ordered.size(); ++i) {
         auto button = makeButton(ordered[i]);
-        if (sideBySide) button->setFrame({i * width / 2, y, width / 2, kButtonHeight});
-        else button->setFrame({0, y + i * kButtonHeight, width, kButtonHeight});
+        if (sideBySide)
+            button->setFrame({i * width / 2, y, width / 2, kButtonHeight});
+        else
+            button->setFrame({0, y + i * kButtonHeight, width, kButtonHeight});
         panel->addSubview(button);
     }
     double rows = sideBySide ? 1 : static_cast<double>(ordered.size());
     double height = y + rows * kButtonHeight;
     Rect screen = root->bounds();
-    double top = style_ == AlertControllerStyle::Alert ? (screen.size.height - height) / 2
-                                                       : screen.size.height - height - 8;
+    double top =
+        style_ == AlertControllerStyle::Alert ? (screen.size.height - height) / 2 : screen.size.height - height - 8;
     panel->setFrame({(screen.size.width - width) / 2, top, width, height});
     root->addSubview(panel);
 }

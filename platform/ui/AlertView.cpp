@@ -15,9 +15,12 @@ std::vector<std::shared_ptr<AlertView>>& shown() {
 
 }  // namespace
 
-AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
-                     std::string cancelButtonTitle, std::vector<std::string> otherButtonTitles)
-    : title_(std::move(title)), message_(std::move(message)), delegate_(delegate), hasCancel_(!cancelButtonTitle.empty()) {
+AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate, std::string cancelButtonTitle,
+                     std::vector<std::string> otherButtonTitles)
+    : title_(std::move(title)),
+      message_(std::move(message)),
+      delegate_(delegate),
+      hasCancel_(!cancelButtonTitle.empty()) {
     if (hasCancel_) buttonTitles_.push_back(std::move(cancelButtonTitle));
     for (auto& t : otherButtonTitles) buttonTitles_.push_back(std::move(t));
 }

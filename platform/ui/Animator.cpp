@@ -46,8 +46,8 @@ Point bezierPoint(const AnimationGroup::Path& path, double t) {
 
 }  // namespace
 
-void Animator::run(double duration, double delay, unsigned options, const Animations& animations,
-                   Completion completion, std::optional<SpringTiming> spring) {
+void Animator::run(double duration, double delay, unsigned options, const Animations& animations, Completion completion,
+                   std::optional<SpringTiming> spring) {
     bool animated = gEnabled && duration > 0;
     const double outerDuration = gDuration, outerDelay = gDelay;
     const unsigned outerOptions = gOptions;
@@ -92,14 +92,10 @@ unsigned Animator::currentOptions() { return gBlockDepth > 0 ? gOptions : 0; }
 double Animator::timing(unsigned options, double progress) {
     const double x = std::clamp(progress, 0.0, 1.0);
     switch (options & AnimationOption::CurveLinear) {
-        case AnimationOption::CurveEaseIn:
-            return cubicCurve(x, 0.42, 0, 1, 1);
-        case AnimationOption::CurveEaseOut:
-            return cubicCurve(x, 0, 0, 0.58, 1);
-        case AnimationOption::CurveLinear:
-            return x;
-        default:
-            return cubicCurve(x, 0.42, 0, 0.58, 1);
+        case AnimationOption::CurveEaseIn: return cubicCurve(x, 0.42, 0, 1, 1);
+        case AnimationOption::CurveEaseOut: return cubicCurve(x, 0, 0, 0.58, 1);
+        case AnimationOption::CurveLinear: return x;
+        default: return cubicCurve(x, 0.42, 0, 0.58, 1);
     }
 }
 
@@ -112,7 +108,7 @@ double Animator::springTiming(const SpringTiming& spring, double duration, doubl
     if (progress <= 0) return 0;
     if (progress >= 1 || duration <= 0) return 1;
     constexpr double kUnderdampedSettle = 6.907755;  // ln 1000
-    constexpr double kCriticalSettle = 9.233540;      // (1 + x)·e^-x = 1/1000
+    constexpr double kCriticalSettle = 9.233540;     // (1 + x)·e^-x = 1/1000
     const double t = progress * duration, v = spring.initialVelocity;
     const double zeta = std::max(spring.damping, 0.01);
     if (zeta >= 1) {
@@ -182,8 +178,8 @@ void View::animate(double duration, Animations animations, Completion completion
     Animator::run(duration, 0, AnimationOption::None, animations, std::move(completion));
 }
 
-void View::animateWithSpring(double duration, double delay, double damping, double initialVelocity,
-                             unsigned options, Animations animations, Completion completion) {
+void View::animateWithSpring(double duration, double delay, double damping, double initialVelocity, unsigned options,
+                             Animations animations, Completion completion) {
     Animator::run(duration, delay, options, animations, std::move(completion), SpringTiming{damping, initialVelocity});
 }
 

@@ -61,8 +61,7 @@ void AttributedString::splitAt(size_t index) {
     }
 }
 
-void AttributedString::updateRange(size_t start, size_t length,
-                                  const std::function<void(TextAttributes&)>& update) {
+void AttributedString::updateRange(size_t start, size_t length, const std::function<void(TextAttributes&)>& update) {
     size_t end = start + length < start ? SIZE_MAX : start + length;
     splitAt(start);
     splitAt(end);

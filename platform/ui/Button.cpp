@@ -37,8 +37,10 @@ std::string Button::titleForState(unsigned state) const {
 }
 
 void Button::setAttributedTitle(std::optional<AttributedString> title, unsigned state) {
-    if (title) attributedTitles_[state] = std::move(*title);
-    else attributedTitles_.erase(state);
+    if (title)
+        attributedTitles_[state] = std::move(*title);
+    else
+        attributedTitles_.erase(state);
     updateContent();
 }
 
@@ -63,9 +65,7 @@ void Button::setImage(std::shared_ptr<Image> image, unsigned state) {
     updateContent();
 }
 
-std::shared_ptr<Image> Button::imageForState(unsigned state) const {
-    return lookup(images_, state).value_or(nullptr);
-}
+std::shared_ptr<Image> Button::imageForState(unsigned state) const { return lookup(images_, state).value_or(nullptr); }
 
 void Button::setBackgroundImage(std::shared_ptr<Image> image, unsigned state) {
     backgroundImages_[state] = std::move(image);
@@ -108,8 +108,10 @@ void Button::setHighlighted(bool highlighted) {
 
 void Button::updateContent() {
     unsigned s = state();
-    if (auto attributed = lookup(attributedTitles_, s)) titleLabel_->setAttributedText(*attributed);
-    else titleLabel_->setText(lookup(titles_, s).value_or(""));
+    if (auto attributed = lookup(attributedTitles_, s))
+        titleLabel_->setAttributedText(*attributed);
+    else
+        titleLabel_->setText(lookup(titles_, s).value_or(""));
     titleLabel_->setTextColor(titleColorForState(s));
     titleLabel_->setHidden(titleLabel_->text().empty());
     imageView_->setImage(imageForState(s));
@@ -162,8 +164,8 @@ void Button::layoutSubviews() {
         title.height = content.size.height;
         if (imageView_->image()) image.height = content.size.height;
     }
-    imageView_->setFrame({x0 + shiftX(imageInsets_), placeY(content, image.height, imageInsets_), image.width,
-                          image.height});
+    imageView_->setFrame(
+        {x0 + shiftX(imageInsets_), placeY(content, image.height, imageInsets_), image.width, image.height});
     titleLabel_->setFrame({x0 + image.width + shiftX(titleInsets_), placeY(content, title.height, titleInsets_),
                            title.width, title.height});
 }

@@ -20,7 +20,7 @@ void* CairoLibrary::symbol(const char* name) {
 }  // namespace ui
 
 // Each call goes to the function of the same name in cairo, found once.
-#define WN_CAIRO_CALL(name, ...)                                                                        \
+#define WN_CAIRO_CALL(name, ...)                                                                 \
     static const auto real = reinterpret_cast<decltype(&name)>(ui::CairoLibrary::symbol(#name)); \
     return real(__VA_ARGS__)
 
@@ -75,9 +75,7 @@ void cairo_select_font_face(cairo_t* cr, const char* family, cairo_font_slant_t 
 }
 void cairo_set_font_size(cairo_t* cr, double size) { WN_CAIRO_CALL(cairo_set_font_size, cr, size); }
 void cairo_show_text(cairo_t* cr, const char* utf8) { WN_CAIRO_CALL(cairo_show_text, cr, utf8); }
-void cairo_font_extents(cairo_t* cr, cairo_font_extents_t* extents) {
-    WN_CAIRO_CALL(cairo_font_extents, cr, extents);
-}
+void cairo_font_extents(cairo_t* cr, cairo_font_extents_t* extents) { WN_CAIRO_CALL(cairo_font_extents, cr, extents); }
 void cairo_text_extents(cairo_t* cr, const char* utf8, cairo_text_extents_t* extents) {
     WN_CAIRO_CALL(cairo_text_extents, cr, utf8, extents);
 }
@@ -97,12 +95,8 @@ unsigned char* cairo_image_surface_get_data(cairo_surface_t* surface) {
     WN_CAIRO_CALL(cairo_image_surface_get_data, surface);
 }
 int cairo_image_surface_get_width(cairo_surface_t* surface) { WN_CAIRO_CALL(cairo_image_surface_get_width, surface); }
-int cairo_image_surface_get_height(cairo_surface_t* surface) {
-    WN_CAIRO_CALL(cairo_image_surface_get_height, surface);
-}
-int cairo_image_surface_get_stride(cairo_surface_t* surface) {
-    WN_CAIRO_CALL(cairo_image_surface_get_stride, surface);
-}
+int cairo_image_surface_get_height(cairo_surface_t* surface) { WN_CAIRO_CALL(cairo_image_surface_get_height, surface); }
+int cairo_image_surface_get_stride(cairo_surface_t* surface) { WN_CAIRO_CALL(cairo_image_surface_get_stride, surface); }
 cairo_surface_t* cairo_surface_create_for_rectangle(cairo_surface_t* target, double x, double y, double width,
                                                     double height) {
     WN_CAIRO_CALL(cairo_surface_create_for_rectangle, target, x, y, width, height);

@@ -66,7 +66,9 @@ std::shared_ptr<CollectionViewReusableView> CollectionView::dequeueReusableSuppl
     const std::string& kind, const std::string& identifier, const IndexPath&) {
     auto view = std::dynamic_pointer_cast<CollectionViewReusableView>(
         reuse_.takeOrMake(supplementaryQueueKey(kind, identifier)));
-    if (!view) throw std::invalid_argument("no view class registered for the kind " + kind + " and identifier \"" + identifier + "\"");
+    if (!view)
+        throw std::invalid_argument("no view class registered for the kind " + kind + " and identifier \"" +
+                                    identifier + "\"");
     if (view->reuseIdentifier().empty()) view->setReuseIdentifier(identifier);
     view->prepareForReuse();
     return view;
@@ -89,7 +91,8 @@ void CollectionView::refreshAll() {
     tiles_.dropAll([this](auto& key, auto& view) { dropElement(key, view); });
     itemCounts_.clear();
     int sections = dataSource_ ? std::max(0, dataSource_->numberOfSectionsInCollectionView(*this)) : 0;
-    for (int s = 0; s < sections; ++s) itemCounts_.push_back(std::max(0, dataSource_->numberOfItemsInSection(*this, s)));
+    for (int s = 0; s < sections; ++s)
+        itemCounts_.push_back(std::max(0, dataSource_->numberOfItemsInSection(*this, s)));
     std::erase_if(selected_, [this](const IndexPath& p) { return !isValid(p); });
     if (layout_) {
         layout_->prepareLayout(*this);
@@ -258,9 +261,7 @@ void CollectionView::scrollToItemAtIndexPath(const IndexPath& indexPath, Collect
         case CollectionViewScrollPosition::Left: offset.x = item.minX(); break;
         case CollectionViewScrollPosition::CenteredHorizontally: offset.x = item.midX() - size.width / 2; break;
         case CollectionViewScrollPosition::Right: offset.x = item.maxX() - size.width; break;
-        case CollectionViewScrollPosition::None:
-            scrollRectToVisible(item, animated);
-            return;
+        case CollectionViewScrollPosition::None: scrollRectToVisible(item, animated); return;
     }
     Point lo = minimumContentOffset(), hi = maximumContentOffset();
     setContentOffset({std::clamp(offset.x, lo.x, hi.x), std::clamp(offset.y, lo.y, hi.y)}, animated);

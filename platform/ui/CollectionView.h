@@ -16,8 +16,15 @@
 
 namespace ui {
 
-enum class CollectionViewScrollPosition { None = 0, Top = 1, CenteredVertically = 2, Bottom = 4, Left = 8,
-                                          CenteredHorizontally = 16, Right = 32 };
+enum class CollectionViewScrollPosition {
+    None = 0,
+    Top = 1,
+    CenteredVertically = 2,
+    Bottom = 4,
+    Left = 8,
+    CenteredHorizontally = 16,
+    Right = 32
+};
 
 // A grid of items placed by its layout. Reloading asks the data source for
 // the counts, lets the layout place everything and makes the cells and
@@ -47,7 +54,8 @@ public:
     void registerSupplementaryFactory(const std::string& kind, const std::string& identifier, CellFactory factory);
     template <typename View>
     void registerSupplementaryClass(const std::string& kind, const std::string& identifier) {
-        registerSupplementaryFactory(kind, identifier, [](const std::string& id) { return std::make_shared<View>(id); });
+        registerSupplementaryFactory(kind, identifier,
+                                     [](const std::string& id) { return std::make_shared<View>(id); });
     }
     // An idle view or a new one from the registered factory; an identifier
     // without a factory is a programming error (std::invalid_argument).

@@ -23,7 +23,8 @@ public:
     }
     virtual void didSelectItemAtIndexPath(CollectionView& collectionView, const IndexPath& indexPath) {}
     virtual void didDeselectItemAtIndexPath(CollectionView& collectionView, const IndexPath& indexPath) {}
-    virtual void willDisplayCell(CollectionView& collectionView, CollectionViewCell& cell, const IndexPath& indexPath) {}
+    virtual void willDisplayCell(CollectionView& collectionView, CollectionViewCell& cell, const IndexPath& indexPath) {
+    }
     virtual void didEndDisplayingCell(CollectionView& collectionView, CollectionViewCell& cell,
                                       const IndexPath& indexPath) {}
 

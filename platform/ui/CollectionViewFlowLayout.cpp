@@ -18,16 +18,19 @@ CollectionViewFlowLayout::SectionMetrics CollectionViewFlowLayout::metricsFor(Co
     CollectionViewDelegate* d = view.delegate();
     auto& self = const_cast<CollectionViewFlowLayout&>(*this);
     EdgeInsets inset = (d ? d->insetForSectionAtIndex(view, self, section) : std::nullopt).value_or(sectionInset);
-    Size header = (d ? d->referenceSizeForHeaderInSection(view, self, section) : std::nullopt).value_or(headerReferenceSize);
-    Size footer = (d ? d->referenceSizeForFooterInSection(view, self, section) : std::nullopt).value_or(footerReferenceSize);
+    Size header =
+        (d ? d->referenceSizeForHeaderInSection(view, self, section) : std::nullopt).value_or(headerReferenceSize);
+    Size footer =
+        (d ? d->referenceSizeForFooterInSection(view, self, section) : std::nullopt).value_or(footerReferenceSize);
     SectionMetrics m;
     m.insetAlongStart = horizontal() ? inset.left : inset.top;
     m.insetAlongEnd = horizontal() ? inset.right : inset.bottom;
     m.insetAcrossStart = horizontal() ? inset.top : inset.left;
     m.insetAcrossEnd = horizontal() ? inset.bottom : inset.right;
-    m.lineSpacing = (d ? d->minimumLineSpacingForSectionAtIndex(view, self, section) : std::nullopt).value_or(minimumLineSpacing);
-    m.interitemSpacing =
-        (d ? d->minimumInteritemSpacingForSectionAtIndex(view, self, section) : std::nullopt).value_or(minimumInteritemSpacing);
+    m.lineSpacing =
+        (d ? d->minimumLineSpacingForSectionAtIndex(view, self, section) : std::nullopt).value_or(minimumLineSpacing);
+    m.interitemSpacing = (d ? d->minimumInteritemSpacingForSectionAtIndex(view, self, section) : std::nullopt)
+                             .value_or(minimumInteritemSpacing);
     m.header = horizontal() ? header.width : header.height;
     m.footer = horizontal() ? footer.width : footer.height;
     return m;
@@ -45,7 +48,8 @@ void CollectionViewFlowLayout::prepareLayout(CollectionView& view) {
 double CollectionViewFlowLayout::layoutSection(CollectionView& view, int section, double start, double across) {
     SectionMetrics m = metricsFor(view, section);
     auto frame = [this](double acrossPos, double alongPos, double acrossLen, double alongLen) {
-        return horizontal() ? Rect{alongPos, acrossPos, alongLen, acrossLen} : Rect{acrossPos, alongPos, acrossLen, alongLen};
+        return horizontal() ? Rect{alongPos, acrossPos, alongLen, acrossLen}
+                            : Rect{acrossPos, alongPos, acrossLen, alongLen};
     };
     double pos = start;
     if (m.header > 0) {
@@ -88,14 +92,17 @@ double CollectionViewFlowLayout::layoutSection(CollectionView& view, int section
     return pos;
 }
 
-std::vector<CollectionViewLayoutAttributes> CollectionViewFlowLayout::placeLine(
-    const std::vector<Size>& sizes, int section, int firstItem, double along, double lineThickness, double across,
-    double spacing, double leading) const {
+std::vector<CollectionViewLayoutAttributes> CollectionViewFlowLayout::placeLine(const std::vector<Size>& sizes,
+                                                                                int section, int firstItem,
+                                                                                double along, double lineThickness,
+                                                                                double across, double spacing,
+                                                                                double leading) const {
     std::vector<CollectionViewLayoutAttributes> placed;
     double x = leading;
     for (size_t i = 0; i < sizes.size(); ++i) {
         double y = along + (lineThickness - sizes[i].height) / 2;
-        Rect r = horizontal() ? Rect{y, x, sizes[i].height, sizes[i].width} : Rect{x, y, sizes[i].width, sizes[i].height};
+        Rect r =
+            horizontal() ? Rect{y, x, sizes[i].height, sizes[i].width} : Rect{x, y, sizes[i].width, sizes[i].height};
         placed.push_back({"", {section, firstItem + static_cast<int>(i)}, r});
         x += sizes[i].width + spacing;
     }

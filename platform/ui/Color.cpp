@@ -20,8 +20,10 @@ Color Color::rgb(int red, int green, int blue, double alpha) {
 std::optional<Color> Color::parseHex(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (text.starts_with('#')) text.remove_prefix(1);
-    else if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
+    if (text.starts_with('#'))
+        text.remove_prefix(1);
+    else if (text.starts_with("0x") || text.starts_with("0X"))
+        text.remove_prefix(2);
     if (text.size() != 3 && text.size() != 6 && text.size() != 8) return std::nullopt;
     int digits[8] = {};
     for (size_t i = 0; i < text.size(); ++i) {

@@ -26,9 +26,7 @@ ConstraintDescription& ConstraintDescription::add(LayoutAttribute attribute) {
     return *this;
 }
 
-ConstraintDescription& ConstraintDescription::edges() {
-    return top().left().bottom().right();
-}
+ConstraintDescription& ConstraintDescription::edges() { return top().left().bottom().right(); }
 
 ConstraintDescription& ConstraintDescription::size() { return width().height(); }
 

@@ -119,8 +119,10 @@ void ConstraintSolver::solveAxis(View& view, bool horizontal) {
             if (fixed.count(AxisRole::Max)) size += min - in.value;
             min = in.value;
         } else if (in.role == AxisRole::Max && violates(in.relation, min + size, in.value)) {
-            if (fixed.count(AxisRole::Min)) size = in.value - min;
-            else min = in.value - size;
+            if (fixed.count(AxisRole::Min))
+                size = in.value - min;
+            else
+                min = in.value - size;
         }
     }
     size = std::max(size, 0.0);

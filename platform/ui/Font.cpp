@@ -2,8 +2,6 @@
 
 namespace ui {
 
-bool Font::isBold() const {
-    return name_.find("Bold") != std::string::npos || name_.find("bold") != std::string::npos;
-}
+bool Font::isBold() const { return name_.find("Bold") != std::string::npos || name_.find("bold") != std::string::npos; }
 
 }  // namespace ui

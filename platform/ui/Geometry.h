@@ -70,8 +70,7 @@ struct EdgeInsets {
 Rect boundingRect(const Point (&corners)[4]);
 
 inline Rect insetRect(const Rect& r, const EdgeInsets& e) {
-    return {r.origin.x + e.left, r.origin.y + e.top, r.size.width - e.left - e.right,
-            r.size.height - e.top - e.bottom};
+    return {r.origin.x + e.left, r.origin.y + e.top, r.size.width - e.left - e.right, r.size.height - e.top - e.bottom};
 }
 
 // The 2-D affine matrix [a b 0; c d 0; tx ty 1] acting on row vectors:

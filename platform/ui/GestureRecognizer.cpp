@@ -119,7 +119,8 @@ void GestureRecognizer::reset() {
 // ---- state machine
 
 void GestureRecognizer::setState(GestureState state) {
-    bool recognizing = state == GestureState::Began || (state == GestureState::Ended && state_ == GestureState::Possible);
+    bool recognizing =
+        state == GestureState::Began || (state == GestureState::Ended && state_ == GestureState::Possible);
     if (recognizing) {
         if (delegate_ && !delegate_->gestureRecognizerShouldBegin(*this)) {
             applyState(GestureState::Failed);
@@ -170,8 +171,10 @@ void GestureRecognizer::notifyDependents() {
     for (auto& weak : dependents) {
         auto dependent = weak.lock();
         if (!dependent) continue;
-        if (failed) dependent->otherDidFail();
-        else dependent->otherDidRecognize();
+        if (failed)
+            dependent->otherDidFail();
+        else
+            dependent->otherDidRecognize();
     }
 }
 

@@ -75,8 +75,7 @@ std::optional<Bitmap> firstFrame(GifFileType& gif) {
         GifByteType* block = nullptr;
         if (DGifGetExtension(&gif, &code, &block) == GIF_ERROR) return std::nullopt;
         GraphicsControlBlock control;
-        if (code == GRAPHICS_EXT_FUNC_CODE && block &&
-            DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
             transparentIndex = control.TransparentColor;
         }
         while (block) {

@@ -104,8 +104,10 @@ void GraphicsContext::roundedRectPath(const Rect& r, double radius, unsigned cor
     }
     constexpr double kQuarter = std::numbers::pi / 2;
     auto corner = [&](unsigned bit, double cx, double cy, double from, double px, double py) {
-        if (corners & bit) cairo_arc(cr, cx, cy, radius, from, from + kQuarter);
-        else cairo_line_to(cr, px, py);
+        if (corners & bit)
+            cairo_arc(cr, cx, cy, radius, from, from + kQuarter);
+        else
+            cairo_line_to(cr, px, py);
     };
     corner(kTopLeft, x + radius, y + radius, 2 * kQuarter, x, y);
     corner(kTopRight, x + w - radius, y + radius, 3 * kQuarter, x + w, y);
@@ -134,8 +136,7 @@ void GraphicsContext::strokeRoundedRect(const Rect& rect, double radius, double 
                                         unsigned corners) {
     if (lineWidth <= 0 || color.isClear()) return;
     double half = lineWidth / 2;
-    Rect inside{rect.origin.x + half, rect.origin.y + half, rect.size.width - lineWidth,
-                rect.size.height - lineWidth};
+    Rect inside{rect.origin.x + half, rect.origin.y + half, rect.size.width - lineWidth, rect.size.height - lineWidth};
     if (inside.size.width < 0 || inside.size.height < 0) return fillRoundedRect(rect, radius, color, corners);
     roundedRectPath(inside, std::max(radius - half, 0.0), corners);
     setColor(color);
@@ -307,8 +308,10 @@ void GraphicsContext::drawTextLine(std::string_view text, const Font& font, cons
     double width = glyphs.x_advance;
     double squeeze = width > box.size.width && width > 0 ? box.size.width / width : 1;
     double drawn = width * squeeze, x = box.origin.x;
-    if (alignment == TextAlignment::Center) x += (box.size.width - drawn) / 2;
-    else if (alignment == TextAlignment::Right) x += box.size.width - drawn;
+    if (alignment == TextAlignment::Center)
+        x += (box.size.width - drawn) / 2;
+    else if (alignment == TextAlignment::Right)
+        x += box.size.width - drawn;
     double baseline = box.origin.y + (box.size.height - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent;
     cairo_save(cr);
     cairo_translate(cr, x, baseline);
@@ -337,8 +340,10 @@ void GraphicsContext::drawText(const TextLayout& layout, const Font& font, const
     double y = area.origin.y;
     for (const TextLine& line : layout.lines) {
         double x = area.origin.x;
-        if (alignment == TextAlignment::Center) x += (area.size.width - line.width) / 2;
-        else if (alignment == TextAlignment::Right) x += area.size.width - line.width;
+        if (alignment == TextAlignment::Center)
+            x += (area.size.width - line.width) / 2;
+        else if (alignment == TextAlignment::Right)
+            x += area.size.width - line.width;
         drawTextLine(line.text, font, color, {x, y, line.width, line.height}, alignment);
         y += line.height + lineSpacing;
     }
@@ -358,7 +363,9 @@ Bitmap GraphicsContext::bitmap() {
         for (int x = 0; x < width; ++x, row += 4) {
             uint32_t word = in[x];
             uint32_t a = opaque_ ? 255 : word >> 24;
-            auto straight = [a](uint32_t c) { return static_cast<uint8_t>(a ? std::min(255u, (c * 255 + a / 2) / a) : 0); };
+            auto straight = [a](uint32_t c) {
+                return static_cast<uint8_t>(a ? std::min(255u, (c * 255 + a / 2) / a) : 0);
+            };
             row[0] = straight(word >> 16 & 0xFF);
             row[1] = straight(word >> 8 & 0xFF);
             row[2] = straight(word & 0xFF);

@@ -39,9 +39,9 @@ bool hasAttribute(const xmlNode* node, const char* name) {
 }
 
 bool isBlock(const xmlNode* node) {
-    static const char* const kBlocks[] = {"p",  "div", "h1", "h2", "h3",    "h4",  "h5",      "h6", "li",
-                                          "ul", "ol",  "tr", "br", "table", "pre", "section", "article",
-                                          "header", "footer", "blockquote", "title"};
+    static const char* const kBlocks[] = {"p",   "div",     "h1",      "h2",     "h3",     "h4",         "h5",
+                                          "h6",  "li",      "ul",      "ol",     "tr",     "br",         "table",
+                                          "pre", "section", "article", "header", "footer", "blockquote", "title"};
     for (const char* tag : kBlocks)
         if (isTag(node, tag)) return true;
     return false;
@@ -99,7 +99,8 @@ public:
     void visit(const xmlNode* node, bool inBody) {
         for (; node; node = node->next) {
             if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-                if (inBody && node->content) appendCollapsed(document_.text_, reinterpret_cast<const char*>(node->content));
+                if (inBody && node->content)
+                    appendCollapsed(document_.text_, reinterpret_cast<const char*>(node->content));
                 continue;
             }
             if (node->type != XML_ELEMENT_NODE || isHidden(node)) continue;

@@ -62,9 +62,7 @@ litehtml::context& sharedContext() {
     return *context;
 }
 
-bool isShown(const litehtml::element::ptr& element) {
-    return element->is_visible();
-}
+bool isShown(const litehtml::element::ptr& element) { return element->is_visible(); }
 
 }  // namespace
 
@@ -109,7 +107,8 @@ double HtmlPage::height() const { return impl_->document ? impl_->document->heig
 void HtmlPage::draw(GraphicsContext& context, const Rect& clip) const {
     if (!impl_->document) return;
     litehtml::position area(static_cast<int>(std::floor(clip.minX())), static_cast<int>(std::floor(clip.minY())),
-                            static_cast<int>(std::ceil(clip.width())) + 1, static_cast<int>(std::ceil(clip.height())) + 1);
+                            static_cast<int>(std::ceil(clip.width())) + 1,
+                            static_cast<int>(std::ceil(clip.height())) + 1);
     impl_->document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
 }
 

@@ -90,8 +90,10 @@ int HtmlPainter::pt_to_px(int pt) const { return static_cast<int>(std::lround(pt
 
 void HtmlPainter::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
     Rect box = rectOf(marker.pos);
-    if (marker.marker_type == litehtml::list_style_type_square) contextOf(hdc).fillRoundedRect(box, 0, colorOf(marker.color));
-    else if (marker.marker_type != litehtml::list_style_type_none) contextOf(hdc).fillEllipse(box, colorOf(marker.color));
+    if (marker.marker_type == litehtml::list_style_type_square)
+        contextOf(hdc).fillRoundedRect(box, 0, colorOf(marker.color));
+    else if (marker.marker_type != litehtml::list_style_type_none)
+        contextOf(hdc).fillEllipse(box, colorOf(marker.color));
 }
 
 void HtmlPainter::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) {
@@ -126,8 +128,10 @@ void HtmlPainter::draw_background(litehtml::uint_ptr hdc, const litehtml::backgr
     const double width = bg.image_size.width, height = bg.image_size.height;
     context.save();
     context.clipToRoundedRect(clip, radius);
-    const bool repeatX = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
-    const bool repeatY = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
+    const bool repeatX =
+        bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
+    const bool repeatY =
+        bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
     double startX = bg.position_x, startY = bg.position_y;
     if (repeatX) startX -= std::ceil((startX - clip.minX()) / width) * width;
     if (repeatY) startY -= std::ceil((startY - clip.minY()) / height) * height;
@@ -150,16 +154,19 @@ void HtmlPainter::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& 
     };
     const Rect box = rectOf(draw_pos);
     if (visible(borders.top))
-        context.fillRoundedRect({box.minX(), box.minY(), box.width(), double(borders.top.width)}, 0, colorOf(borders.top.color));
+        context.fillRoundedRect({box.minX(), box.minY(), box.width(), double(borders.top.width)}, 0,
+                                colorOf(borders.top.color));
     if (visible(borders.bottom))
-        context.fillRoundedRect({box.minX(), box.maxY() - borders.bottom.width, box.width(), double(borders.bottom.width)}, 0,
-                                colorOf(borders.bottom.color));
+        context.fillRoundedRect(
+            {box.minX(), box.maxY() - borders.bottom.width, box.width(), double(borders.bottom.width)}, 0,
+            colorOf(borders.bottom.color));
     if (visible(borders.left))
         context.fillRoundedRect({box.minX(), box.minY(), double(borders.left.width), box.height()}, 0,
                                 colorOf(borders.left.color));
     if (visible(borders.right))
-        context.fillRoundedRect({box.maxX() - borders.right.width, box.minY(), double(borders.right.width), box.height()}, 0,
-                                colorOf(borders.right.color));
+        context.fillRoundedRect(
+            {box.maxX() - borders.right.width, box.minY(), double(borders.right.width), box.height()}, 0,
+            colorOf(borders.right.color));
 }
 
 void HtmlPainter::set_base_url(const litehtml::tchar_t* base_url) {

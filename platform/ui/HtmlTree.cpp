@@ -25,13 +25,10 @@ std::string textOf(const xmlChar* value) { return value ? reinterpret_cast<const
 
 HtmlNode::Kind kindOf(const xmlNode* node) {
     switch (node->type) {
-        case XML_ELEMENT_NODE:
-            return HtmlNode::Kind::Element;
+        case XML_ELEMENT_NODE: return HtmlNode::Kind::Element;
         case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-            return HtmlNode::Kind::Text;
-        default:
-            return HtmlNode::Kind::Other;
+        case XML_CDATA_SECTION_NODE: return HtmlNode::Kind::Text;
+        default: return HtmlNode::Kind::Other;
     }
 }
 

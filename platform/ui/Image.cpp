@@ -129,8 +129,8 @@ std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& file) {
     auto pixels = ImageHeader::readSize(*bytes);
     if (!pixels) return nullptr;
     double scale = scaleOfFile(file);
-    auto image = std::make_shared<Image>(file.stem().string(), Size{pixels->width / scale, pixels->height / scale},
-                                         scale);
+    auto image =
+        std::make_shared<Image>(file.stem().string(), Size{pixels->width / scale, pixels->height / scale}, scale);
     image->file_ = file;
     image->pixels_ = std::make_shared<Pixels>();
     image->pixels_->file = file;

@@ -13,21 +13,19 @@ namespace {
 Rect placeImage(ContentMode mode, Size image, const Rect& b) {
     double w = image.width, h = image.height;
     switch (mode) {
-    case ContentMode::ScaleToFill:
-    case ContentMode::Redraw:
-        return b;
-    case ContentMode::ScaleAspectFit:
-    case ContentMode::ScaleAspectFill: {
-        if (w <= 0 || h <= 0) return b;
-        double fit = std::min(b.size.width / w, b.size.height / h);
-        double fill = std::max(b.size.width / w, b.size.height / h);
-        double factor = mode == ContentMode::ScaleAspectFit ? fit : fill;
-        w *= factor;
-        h *= factor;
-        return {b.midX() - w / 2, b.midY() - h / 2, w, h};
-    }
-    default:
-        break;
+        case ContentMode::ScaleToFill:
+        case ContentMode::Redraw: return b;
+        case ContentMode::ScaleAspectFit:
+        case ContentMode::ScaleAspectFill: {
+            if (w <= 0 || h <= 0) return b;
+            double fit = std::min(b.size.width / w, b.size.height / h);
+            double fill = std::max(b.size.width / w, b.size.height / h);
+            double factor = mode == ContentMode::ScaleAspectFit ? fit : fill;
+            w *= factor;
+            h *= factor;
+            return {b.midX() - w / 2, b.midY() - h / 2, w, h};
+        }
+        default: break;
     }
     // The rest keep the picture's size and pin it to an edge, a corner or the centre.
     bool left = mode == ContentMode::Left || mode == ContentMode::TopLeft || mode == ContentMode::BottomLeft;
@@ -102,7 +100,8 @@ Size ImageView::intrinsicContentSize() const {
 }
 
 void ImageView::drawContent(GraphicsContext& context) const {
-    if (auto shown = displayedImage()) context.drawImage(*shown, placeImage(contentMode(), shown->size(), bounds()), tintColor());
+    if (auto shown = displayedImage())
+        context.drawImage(*shown, placeImage(contentMode(), shown->size(), bounds()), tintColor());
 }
 
 void ImageView::describe(std::vector<std::string>& words) const {

@@ -49,9 +49,7 @@ void Label::contentChanged() {
     setNeedsDisplay();
 }
 
-AttributedString Label::content() const {
-    return attributedText_ ? *attributedText_ : AttributedString(text_);
-}
+AttributedString Label::content() const { return attributedText_ ? *attributedText_ : AttributedString(text_); }
 
 TextLayout Label::layoutIn(double width, const Font& font) const {
     AttributedString text = content();
@@ -82,8 +80,10 @@ Rect Label::textRect() const {
     TextLayout l = displayedLayout();
     const Rect& b = bounds();
     double x = b.origin.x;
-    if (alignment_ == TextAlignment::Center) x += (b.size.width - l.size.width) / 2;
-    else if (alignment_ == TextAlignment::Right) x += b.size.width - l.size.width;
+    if (alignment_ == TextAlignment::Center)
+        x += (b.size.width - l.size.width) / 2;
+    else if (alignment_ == TextAlignment::Right)
+        x += b.size.width - l.size.width;
     double y = b.origin.y + (b.size.height - l.size.height) / 2;
     return {x, y, l.size.width, l.size.height};
 }
@@ -98,8 +98,10 @@ Size Label::sizeThatFits(Size size) const {
 Size Label::intrinsicContentSize() const {
     double width = TextMeasurer::kUnlimited;
     if (numberOfLines_ != 1) {
-        if (preferredMaxLayoutWidth_ > 0) width = preferredMaxLayoutWidth_;
-        else if (bounds().size.width > 0) width = bounds().size.width;
+        if (preferredMaxLayoutWidth_ > 0)
+            width = preferredMaxLayoutWidth_;
+        else if (bounds().size.width > 0)
+            width = bounds().size.width;
     }
     Size s = layoutIn(width, font_).size;
     return {std::ceil(s.width), std::ceil(s.height)};
@@ -133,7 +135,7 @@ bool Label::drawRunsInTheirColours(GraphicsContext& context, const Color& textCo
         // The outer runs reach past the line, so no glyph edge is cut off.
         double left = i == 0 ? area.minX() - area.size.width : area.minX() + area.size.width * start / total;
         double right = i + 1 == runs.size() ? area.maxX() + area.size.width
-                                             : area.minX() + area.size.width * (start + width) / total;
+                                            : area.minX() + area.size.width * (start + width) / total;
         context.save();
         context.clipToRoundedRect({left, area.minY() - area.size.height, right - left, area.size.height * 3}, 0);
         context.drawText(layout, font, runs[i].attributes.color.value_or(textColor), area, alignment_,

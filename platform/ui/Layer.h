@@ -45,10 +45,10 @@ struct AnimationGroup {
         double duration = 0;  // seconds; 0: the rest of the group
     };
 
-    double beginTime = 0;  // process clock, seconds; set when added
+    double beginTime = 0;           // process clock, seconds; set when added
     unsigned long long serial = 0;  // set when added: tells a replaced group apart
-    double duration = 0;   // seconds
-    unsigned options = 0;  // AnimationOption curve bits of the whole group
+    double duration = 0;            // seconds
+    unsigned options = 0;           // AnimationOption curve bits of the whole group
     std::optional<Path> position;
     std::optional<Ramp> scale;    // a uniform scale over the view's transform
     std::optional<Ramp> opacity;  // multiplies the view's alpha

@@ -11,10 +11,8 @@ bool isHorizontal(LayoutAttribute attribute) {
         case LayoutAttribute::Leading:
         case LayoutAttribute::Trailing:
         case LayoutAttribute::Width:
-        case LayoutAttribute::CenterX:
-            return true;
-        default:
-            return false;
+        case LayoutAttribute::CenterX: return true;
+        default: return false;
     }
 }
 
@@ -22,17 +20,13 @@ AxisRole axisRole(LayoutAttribute attribute) {
     switch (attribute) {
         case LayoutAttribute::Left:
         case LayoutAttribute::Leading:
-        case LayoutAttribute::Top:
-            return AxisRole::Min;
+        case LayoutAttribute::Top: return AxisRole::Min;
         case LayoutAttribute::Right:
         case LayoutAttribute::Trailing:
-        case LayoutAttribute::Bottom:
-            return AxisRole::Max;
+        case LayoutAttribute::Bottom: return AxisRole::Max;
         case LayoutAttribute::CenterX:
-        case LayoutAttribute::CenterY:
-            return AxisRole::Center;
-        default:
-            return AxisRole::Size;
+        case LayoutAttribute::CenterY: return AxisRole::Center;
+        default: return AxisRole::Size;
     }
 }
 
@@ -79,8 +73,8 @@ void LayoutConstraint::changed() {
 
 bool LayoutConstraint::isSimilarTo(const LayoutConstraint& o) const {
     return firstItem() == o.firstItem() && firstAttribute_ == o.firstAttribute_ && relation_ == o.relation_ &&
-           secondItem() == o.secondItem() && secondAttribute_ == o.secondAttribute_ &&
-           multiplier_ == o.multiplier_ && priority_ == o.priority_;
+           secondItem() == o.secondItem() && secondAttribute_ == o.secondAttribute_ && multiplier_ == o.multiplier_ &&
+           priority_ == o.priority_;
 }
 
 }  // namespace ui

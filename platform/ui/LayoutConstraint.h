@@ -5,7 +5,19 @@ namespace ui {
 
 class View;
 
-enum class LayoutAttribute { Left, Right, Top, Bottom, Leading, Trailing, Width, Height, CenterX, CenterY, NotAnAttribute };
+enum class LayoutAttribute {
+    Left,
+    Right,
+    Top,
+    Bottom,
+    Leading,
+    Trailing,
+    Width,
+    Height,
+    CenterX,
+    CenterY,
+    NotAnAttribute
+};
 enum class LayoutRelation { Equal, LessThanOrEqual, GreaterThanOrEqual };
 
 namespace LayoutPriority {
@@ -26,8 +38,8 @@ AxisRole axisRole(LayoutAttribute attribute);
 // attribute NotAnAttribute) the right side is the constant alone.
 class LayoutConstraint {
 public:
-    LayoutConstraint(View* first, LayoutAttribute firstAttribute, LayoutRelation relation,
-                     std::weak_ptr<View> second, LayoutAttribute secondAttribute, double multiplier, double constant);
+    LayoutConstraint(View* first, LayoutAttribute firstAttribute, LayoutRelation relation, std::weak_ptr<View> second,
+                     LayoutAttribute secondAttribute, double multiplier, double constant);
 
     // Null once the view has gone.
     View* firstItem() const;

@@ -39,8 +39,7 @@ struct NavigationController::Transition {
 // nothing else, so a late call after a newer transition does no harm.
 class NavigationController::CustomContext : public ViewControllerContextTransitioning {
 public:
-    CustomContext(NavigationController& owner, std::shared_ptr<ViewController> from,
-                  std::shared_ptr<ViewController> to)
+    CustomContext(NavigationController& owner, std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to)
         : owner_(std::static_pointer_cast<NavigationController>(owner.shared_from_this())),
           from_(std::move(from)),
           to_(std::move(to)) {}
@@ -123,8 +122,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
     return popTo(1, animated);
 }
 
-std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
-    const ViewController* controller, bool animated) {
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const ViewController* controller,
+                                                                                       bool animated) {
     auto it = std::find_if(stack_.begin(), stack_.end(), [controller](auto& c) { return c.get() == controller; });
     if (it == stack_.end()) return {};
     return popTo(static_cast<size_t>(it - stack_.begin()) + 1, animated);
@@ -145,8 +144,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popTo(size_t 
     return popped;
 }
 
-void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
-                                              bool animated) {
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated) {
     controllers.erase(std::remove(controllers.begin(), controllers.end(), nullptr), controllers.end());
     auto from = topViewController();
     std::vector<std::shared_ptr<ViewController>> added, removed;
@@ -190,7 +188,8 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from, con
     animated = animated && visible && View::areAnimationsEnabled();
     if (to && to != from && delegate_) delegate_->willShowViewController(*this, *to, animated);
     auto animator = animated ? customAnimator(from, to, operation) : nullptr;
-    transition_ = std::make_unique<Transition>(Transition{from, to, animated, visible, std::move(after), 0, nullptr, nullptr});
+    transition_ =
+        std::make_unique<Transition>(Transition{from, to, animated, visible, std::move(after), 0, nullptr, nullptr});
     // A custom animation places the arriving view itself, starting from
     // where that view stands now.
     if (!animator) installTopView();

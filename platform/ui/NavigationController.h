@@ -37,8 +37,7 @@ public:
     // Returns the popped controllers, lowest first.
     std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
     // Empty when the controller is not in the stack.
-    std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController* controller,
-                                                                     bool animated);
+    std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController* controller, bool animated);
 
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
@@ -60,8 +59,8 @@ protected:
 private:
     struct Transition;
     class CustomContext;
-    void show(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-              bool animated, std::function<void()> after, NavigationOperation operation = NavigationOperation::None);
+    void show(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to, bool animated,
+              std::function<void()> after, NavigationOperation operation = NavigationOperation::None);
     std::shared_ptr<ViewControllerAnimatedTransitioning> customAnimator(const std::shared_ptr<ViewController>& from,
                                                                         const std::shared_ptr<ViewController>& to,
                                                                         NavigationOperation operation) const;

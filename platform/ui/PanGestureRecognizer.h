@@ -37,8 +37,8 @@ private:
 
     int minimumTouches_ = 1;
     int maximumTouches_ = 1 << 30;
-    Point start_;    // root coordinates
-    Point current_;  // root coordinates
+    Point start_;     // root coordinates
+    Point current_;   // root coordinates
     Point velocity_;  // root points per second
     double lastTime_ = 0;
 };

@@ -36,8 +36,8 @@ void ProgressHud::setLabelText(const std::string& text) {
     label_->sizeToFit();
     label_->setCenter({bounds().size.width / 2, bounds().size.height / 2 + yOffset_});
     const Rect shown = label_->frame();
-    bezel_->setFrame({shown.minX() - margin_, shown.minY() - margin_, shown.width() + 2 * margin_,
-                      shown.height() + 2 * margin_});
+    bezel_->setFrame(
+        {shown.minX() - margin_, shown.minY() - margin_, shown.width() + 2 * margin_, shown.height() + 2 * margin_});
     bezel_->setHidden(text.empty());
 }
 
@@ -51,8 +51,10 @@ void ProgressHud::show(bool animated) {
     cancelDelayedHide();
     showing_ = true;
     setLabelText(label_->text());
-    if (animated) View::animate(kAnimationDuration, [this] { setAlpha(1); });
-    else setAlpha(1);
+    if (animated)
+        View::animate(kAnimationDuration, [this] { setAlpha(1); });
+    else
+        setAlpha(1);
 }
 
 void ProgressHud::hide(bool animated) {
@@ -65,9 +67,11 @@ void ProgressHud::hide(bool animated) {
         return;
     }
     std::weak_ptr<View> weak = weak_from_this();
-    View::animate(kAnimationDuration, [this] { setAlpha(0); }, [weak](bool) {
-        if (auto self = std::static_pointer_cast<ProgressHud>(weak.lock())) self->done();
-    });
+    View::animate(
+        kAnimationDuration, [this] { setAlpha(0); },
+        [weak](bool) {
+            if (auto self = std::static_pointer_cast<ProgressHud>(weak.lock())) self->done();
+        });
 }
 
 void ProgressHud::hide(bool animated, double delay) {

@@ -48,11 +48,12 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
         return;
     }
     decelerating_ = false;
-    motion_.start(ScrollViewMotion::Kind::Animation, contentOffset(), offset, kAnimationDuration,
-                  [this](Point step) { applyContentOffset(step); },
-                  [this] {
-                      if (delegate_) delegate_->scrollViewDidEndScrollingAnimation(*this);
-                  });
+    motion_.start(
+        ScrollViewMotion::Kind::Animation, contentOffset(), offset, kAnimationDuration,
+        [this](Point step) { applyContentOffset(step); },
+        [this] {
+            if (delegate_) delegate_->scrollViewDidEndScrollingAnimation(*this);
+        });
 }
 
 void ScrollView::setContentSize(Size size) {
@@ -177,8 +178,9 @@ void ScrollView::startDeceleration(Point target, Point velocity) {
     double speed = std::hypot(velocity.x, velocity.y);
     double duration = kPagingDuration;
     if (!pagingEnabled_ && speed > 0) duration = clampTo(2 * distance / speed, 0.2, 2.5);
-    motion_.start(ScrollViewMotion::Kind::Deceleration, from, target, duration,
-                  [this](Point step) { applyContentOffset(step); }, [this] { finishDeceleration(); });
+    motion_.start(
+        ScrollViewMotion::Kind::Deceleration, from, target, duration, [this](Point step) { applyContentOffset(step); },
+        [this] { finishDeceleration(); });
 }
 
 void ScrollView::finishDeceleration() {

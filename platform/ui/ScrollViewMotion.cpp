@@ -55,7 +55,7 @@ void ScrollViewMotion::runStep() {
 
 double ScrollViewMotion::progressAt(double t) const {
     if (kind_ == Kind::Deceleration) return 1 - (1 - t) * (1 - t);  // constant deceleration
-    return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);          // ease in and out
+    return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);         // ease in and out
 }
 
 }  // namespace ui

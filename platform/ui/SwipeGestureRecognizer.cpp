@@ -28,8 +28,7 @@ void SwipeGestureRecognizer::touchesMoved(const TouchList& touches) {
     double sideways = horizontal ? std::fabs(dy) : std::fabs(dx);
     unsigned moved = horizontal ? (dx > 0 ? SwipeDirection::Right : SwipeDirection::Left)
                                 : (dy > 0 ? SwipeDirection::Down : SwipeDirection::Up);
-    if (sideways * 2 > along || !(moved & direction_) ||
-        static_cast<int>(numberOfTouches()) != touchesRequired_) {
+    if (sideways * 2 > along || !(moved & direction_) || static_cast<int>(numberOfTouches()) != touchesRequired_) {
         setState(GestureState::Failed);
         return;
     }

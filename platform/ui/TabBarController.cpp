@@ -61,7 +61,8 @@ void TabBarController::setSelectedIndex(size_t index) {
 }
 
 void TabBarController::setSelectedViewController(const ViewController* controller) {
-    auto it = std::find_if(controllers_.begin(), controllers_.end(), [controller](auto& c) { return c.get() == controller; });
+    auto it =
+        std::find_if(controllers_.begin(), controllers_.end(), [controller](auto& c) { return c.get() == controller; });
     if (it != controllers_.end()) select(static_cast<size_t>(it - controllers_.begin()));
 }
 
@@ -83,7 +84,8 @@ void TabBarController::select(size_t index) {
     bool visible = isOnScreen() && isViewLoaded();
     if (visible && from && from->isOnScreen()) from->beginAppearanceTransition(false, false);
     if (visible) to->beginAppearanceTransition(true, false);
-    if (from && from->isViewLoaded() && from->view()->superview() == content_.get()) from->view()->removeFromSuperview();
+    if (from && from->isViewLoaded() && from->view()->superview() == content_.get())
+        from->view()->removeFromSuperview();
     installSelectedView();
     if (visible) {
         if (from) from->endAppearanceTransition();

@@ -144,7 +144,8 @@ void TableView::insertSections(const std::vector<int>& sections, TableViewRowAni
     std::sort(sorted.begin(), sorted.end());
     for (int section : sorted) {
         std::set<IndexPath> moved;
-        for (auto path : selected_) moved.insert(path.section >= section ? IndexPath{path.section + 1, path.row} : path);
+        for (auto path : selected_)
+            moved.insert(path.section >= section ? IndexPath{path.section + 1, path.row} : path);
         selected_ = std::move(moved);
     }
     refreshAll();
@@ -156,7 +157,8 @@ void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAni
     for (int section : sorted) {
         std::set<IndexPath> moved;
         for (auto path : selected_) {
-            if (path.section != section) moved.insert(path.section > section ? IndexPath{path.section - 1, path.row} : path);
+            if (path.section != section)
+                moved.insert(path.section > section ? IndexPath{path.section - 1, path.row} : path);
         }
         selected_ = std::move(moved);
     }
@@ -242,8 +244,8 @@ void TableView::placeTableHeaderAndFooter() {
     double width = bounds().size.width;
     if (tableHeaderView_) tableHeaderView_->setFrame({0, 0, width, tableHeaderView_->frame().height()});
     if (tableFooterView_) {
-        double top = sections_.empty() ? (tableHeaderView_ ? tableHeaderView_->frame().height() : 0)
-                                       : sections_.back().bottom();
+        double top =
+            sections_.empty() ? (tableHeaderView_ ? tableHeaderView_->frame().height() : 0) : sections_.back().bottom();
         tableFooterView_->setFrame({0, top, width, tableFooterView_->frame().height()});
     }
 }
@@ -338,8 +340,8 @@ std::shared_ptr<View> TableView::makeElement(const ScrollViewTiles::Key& key, co
     bool header = key.kind == kHeader;
     std::shared_ptr<View> view = header ? headerViews_[s] : footerViews_[s];
     if (!view) {
-        std::string title = header ? dataSource_->titleForHeaderInSection(*this, s)
-                                   : dataSource_->titleForFooterInSection(*this, s);
+        std::string title =
+            header ? dataSource_->titleForHeaderInSection(*this, s) : dataSource_->titleForFooterInSection(*this, s);
         if (title.empty()) return nullptr;
         auto label = make<Label>();
         label->setText(title);
@@ -408,9 +410,13 @@ std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) 
     return key->path;
 }
 
-std::shared_ptr<View> TableView::headerViewForSection(int section) const { return tiles_.find({kHeader, {section, 0}}); }
+std::shared_ptr<View> TableView::headerViewForSection(int section) const {
+    return tiles_.find({kHeader, {section, 0}});
+}
 
-std::shared_ptr<View> TableView::footerViewForSection(int section) const { return tiles_.find({kFooter, {section, 0}}); }
+std::shared_ptr<View> TableView::footerViewForSection(int section) const {
+    return tiles_.find({kFooter, {section, 0}});
+}
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated) {
     Rect row = rectForRowAtIndexPath(indexPath);
@@ -421,9 +427,7 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScro
         case TableViewScrollPosition::Top: y = row.minY(); break;
         case TableViewScrollPosition::Middle: y = row.midY() - height / 2; break;
         case TableViewScrollPosition::Bottom: y = row.maxY() - height; break;
-        case TableViewScrollPosition::None:
-            scrollRectToVisible(row, animated);
-            return;
+        case TableViewScrollPosition::None: scrollRectToVisible(row, animated); return;
     }
     y = std::clamp(y, minimumContentOffset().y, maximumContentOffset().y);
     setContentOffset({contentOffset().x, y}, animated);

@@ -65,9 +65,8 @@ public:
     void registerCellFactory(const std::string& identifier, CellFactory factory);
     template <typename Cell>
     void registerClass(const std::string& identifier) {
-        registerCellFactory(identifier, [](const std::string& id) {
-            return std::make_shared<Cell>(TableViewCellStyle::Default, id);
-        });
+        registerCellFactory(
+            identifier, [](const std::string& id) { return std::make_shared<Cell>(TableViewCellStyle::Default, id); });
     }
     // An idle cell of the identifier, or null.
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);

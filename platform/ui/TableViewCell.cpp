@@ -98,7 +98,8 @@ void TableViewCell::layoutSubviews() {
     double width = std::max(0.0, content.size.width - x - kStockMargin);
     bool subtitle = style_ == TableViewCellStyle::Subtitle && detailTextLabel_;
     if (textLabel_) textLabel_->setFrame({x, 0, width, subtitle ? height / 2 : height});
-    if (detailTextLabel_) detailTextLabel_->setFrame({x, subtitle ? height / 2 : 0, width, subtitle ? height / 2 : height});
+    if (detailTextLabel_)
+        detailTextLabel_->setFrame({x, subtitle ? height / 2 : 0, width, subtitle ? height / 2 : height});
 }
 
 void TableViewCell::describe(std::vector<std::string>& words) const {

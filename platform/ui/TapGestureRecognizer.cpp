@@ -37,9 +37,8 @@ void TapGestureRecognizer::touchesEnded(const TouchList& touches) {
         setState(GestureState::Ended);
         return;
     }
-    waitTimer_ = startTimer(kTapInterval, [](GestureRecognizer& self) {
-        static_cast<TapGestureRecognizer&>(self).fail();
-    });
+    waitTimer_ =
+        startTimer(kTapInterval, [](GestureRecognizer& self) { static_cast<TapGestureRecognizer&>(self).fail(); });
 }
 
 void TapGestureRecognizer::fail() {

@@ -14,7 +14,9 @@ namespace ui {
 
 namespace {
 
-void postFieldNotification(const char* name, const void* sender) { foundation::NotificationCenter::defaultCenter().post(name, sender); }
+void postFieldNotification(const char* name, const void* sender) {
+    foundation::NotificationCenter::defaultCenter().post(name, sender);
+}
 
 bool shows(TextFieldViewMode mode, bool editing) {
     return mode == TextFieldViewMode::Always || (mode == TextFieldViewMode::WhileEditing && editing) ||

@@ -4,7 +4,16 @@
 namespace ui {
 
 enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall };
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress };
+enum class KeyboardType {
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    NamePhonePad,
+    EmailAddress
+};
 
 // What the keyboard offers while a text input is being edited: its layout,
 // the label of its return key, and whether that key waits for some text.
@@ -19,9 +28,7 @@ public:
     void setEnablesReturnKeyAutomatically(bool on) { enablesReturnKeyAutomatically_ = on; }
 
 protected:
-    bool returnKeyEnabledFor(const std::string& text) const {
-        return !enablesReturnKeyAutomatically_ || !text.empty();
-    }
+    bool returnKeyEnabledFor(const std::string& text) const { return !enablesReturnKeyAutomatically_ || !text.empty(); }
 
 private:
     ReturnKeyType returnKeyType_ = ReturnKeyType::Default;

@@ -35,8 +35,8 @@ Glyphs shape(const AttributedString& text, const Font& defaultFont) {
             size_t start = pos;
             char32_t c = utf8::next(run.text, pos);
             double advance = TextMeasurer::advance(c, font.pointSize());
-            glyphs.push_back({run.text.substr(start, pos - start), c, advance > 0 ? advance + kern : 0,
-                              font.lineHeight()});
+            glyphs.push_back(
+                {run.text.substr(start, pos - start), c, advance > 0 ? advance + kern : 0, font.lineHeight()});
         }
     }
     return glyphs;

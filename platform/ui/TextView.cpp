@@ -13,7 +13,9 @@ namespace ui {
 
 namespace {
 
-void postTextNotification(const char* name, const void* sender) { foundation::NotificationCenter::defaultCenter().post(name, sender); }
+void postTextNotification(const char* name, const void* sender) {
+    foundation::NotificationCenter::defaultCenter().post(name, sender);
+}
 
 }  // namespace
 
@@ -117,8 +119,7 @@ void TextView::drawContent(GraphicsContext& context) const {
     const Rect& b = bounds();
     double left = b.minX() + inset_.left + kLineFragmentPadding;
     double width = std::max(b.size.width - inset_.left - inset_.right - 2 * kLineFragmentPadding, 0.0);
-    TextLayout layout =
-        TextMeasurer::layout(buffer_.text(), font_, width, 0, LineBreakMode::WordWrap, lineSpacing_);
+    TextLayout layout = TextMeasurer::layout(buffer_.text(), font_, width, 0, LineBreakMode::WordWrap, lineSpacing_);
     context.drawText(layout, font_, textColor_, {left, b.minY() + inset_.top, width, layout.size.height}, alignment_);
 }
 

@@ -5,7 +5,10 @@
 namespace ui {
 
 Touch::Touch(std::weak_ptr<View> view, Point locationInRoot, double timestamp, int tapCount)
-    : view_(std::move(view)), location_(locationInRoot), previous_(locationInRoot), timestamp_(timestamp),
+    : view_(std::move(view)),
+      location_(locationInRoot),
+      previous_(locationInRoot),
+      timestamp_(timestamp),
       tapCount_(tapCount) {
     if (auto v = view_.lock()) root_ = v->rootView()->weak_from_this();
 }

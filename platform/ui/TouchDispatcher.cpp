@@ -56,8 +56,8 @@ void TouchDispatcher::start(const std::shared_ptr<Touch>& touch) {
         for (auto& recognizer : v->gestureRecognizers()) {
             if (!receives(*recognizer, *touch, hit)) continue;
             tracked.recognizers.push_back(recognizer);
-            bool known = std::any_of(sequence_.begin(), sequence_.end(),
-                                     [&](auto& w) { return w.lock() == recognizer; });
+            bool known =
+                std::any_of(sequence_.begin(), sequence_.end(), [&](auto& w) { return w.lock() == recognizer; });
             if (!known) sequence_.push_back(recognizer);
         }
     }

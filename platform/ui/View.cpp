@@ -241,8 +241,10 @@ void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
 // with nulls (the "did" calls), each time over the whole subtree.
 void View::notifyWindowChange(View* view, Window* oldWindow, Window* newWindow) {
     bool before = oldWindow || newWindow;
-    if (before) view->willMoveToWindow(newWindow);
-    else view->didMoveToWindow();
+    if (before)
+        view->willMoveToWindow(newWindow);
+    else
+        view->didMoveToWindow();
     auto subviews = view->subviews_;
     for (auto& subview : subviews) notifyWindowChange(subview.get(), oldWindow, newWindow);
 }
@@ -510,8 +512,10 @@ void View::updateConstraintsWith(const std::function<void(ConstraintMaker&)>& bl
     for (auto& constraint : maker.build()) {
         auto existing = std::find_if(constraints_.begin(), constraints_.end(),
                                      [&](auto& c) { return c->isSimilarTo(*constraint); });
-        if (existing == constraints_.end()) addConstraint(constraint);
-        else (*existing)->setConstant(constraint->constant());
+        if (existing == constraints_.end())
+            addConstraint(constraint);
+        else
+            (*existing)->setConstant(constraint->constant());
     }
     if (superview_) superview_->setNeedsLayout();
 }

@@ -24,8 +24,19 @@ using TouchList = std::vector<std::shared_ptr<Touch>>;
 
 // How a view's content fills its bounds (image views mostly).
 enum class ContentMode {
-    ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, Center,
-    Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight,
+    ScaleToFill,
+    ScaleAspectFit,
+    ScaleAspectFill,
+    Redraw,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
 };
 
 // Which margins and sizes follow the superview when its bounds change.
@@ -131,7 +142,9 @@ public:
     // This view or the first descendant (depth first) with the tag.
     std::shared_ptr<View> viewWithTag(int tag);
     template <typename T>
-    std::shared_ptr<T> viewWithTag(int tag) { return std::dynamic_pointer_cast<T>(viewWithTag(tag)); }
+    std::shared_ptr<T> viewWithTag(int tag) {
+        return std::dynamic_pointer_cast<T>(viewWithTag(tag));
+    }
     // Class name without namespace, as the dump prints it.
     virtual std::string className() const;
 

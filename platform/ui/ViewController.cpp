@@ -120,8 +120,10 @@ const std::any* ViewController::associatedValue(const void* key) const {
 }
 
 void ViewController::setAssociatedValue(const void* key, std::any value) {
-    if (value.has_value()) associated_[key] = std::move(value);
-    else associated_.erase(key);
+    if (value.has_value())
+        associated_[key] = std::move(value);
+    else
+        associated_.erase(key);
 }
 
 std::vector<ViewController*> ViewController::childrenShownInView() const {
@@ -206,8 +208,8 @@ ViewController* ViewController::topAncestor() {
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                            Completion completion) {
     ViewController* host = topAncestor();
-    if (!controller || controller->parent_ || controller->presenting_ || host->presented_ ||
-        host->beingPresented_ || host->beingDismissed_) {
+    if (!controller || controller->parent_ || controller->presenting_ || host->presented_ || host->beingPresented_ ||
+        host->beingDismissed_) {
         return;
     }
     auto keep = host->shared_from_this();

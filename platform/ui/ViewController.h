@@ -21,14 +21,26 @@ class Window;
 // and current-context styles take the presenter off screen; with the other
 // styles it stays visible underneath and gets no disappearance calls.
 enum class ModalPresentationStyle {
-    FullScreen = 0, PageSheet = 1, FormSheet = 2, CurrentContext = 3, Custom = 4,
-    OverFullScreen = 5, OverCurrentContext = 6, Popover = 7,
+    FullScreen = 0,
+    PageSheet = 1,
+    FormSheet = 2,
+    CurrentContext = 3,
+    Custom = 4,
+    OverFullScreen = 5,
+    OverCurrentContext = 6,
+    Popover = 7,
 };
 enum class ModalTransitionStyle { CoverVertical = 0, FlipHorizontal = 1, CrossDissolve = 2, PartialCurl = 3 };
 
 enum class StatusBarStyle { Default = 0, LightContent = 1 };
 
-enum class InterfaceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, LandscapeLeft = 4 };
+enum class InterfaceOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeRight = 3,
+    LandscapeLeft = 4
+};
 // Bit sets of orientations: bit n stands for InterfaceOrientation n.
 namespace InterfaceOrientationMask {
 constexpr unsigned Portrait = 1 << 1;

@@ -17,9 +17,8 @@ LayoutRelation flipped(LayoutRelation r) {
 
 }  // namespace
 
-std::vector<std::shared_ptr<LayoutConstraint>> VisualFormat::constraints(const std::string& format,
-                                                                          const Views& views,
-                                                                          const Metrics& metrics) {
+std::vector<std::shared_ptr<LayoutConstraint>> VisualFormat::constraints(const std::string& format, const Views& views,
+                                                                         const Metrics& metrics) {
     return VisualFormatParser(format, views, metrics).parse();
 }
 
@@ -78,9 +77,12 @@ double VisualFormatParser::constantOrMetric() {
 
 VisualFormatParser::Predicate VisualFormatParser::predicate(bool allowView) {
     Predicate p;
-    if (text_.compare(pos_, 2, "==") == 0) pos_ += 2;
-    else if (text_.compare(pos_, 2, "<=") == 0) p.relation = LayoutRelation::LessThanOrEqual, pos_ += 2;
-    else if (text_.compare(pos_, 2, ">=") == 0) p.relation = LayoutRelation::GreaterThanOrEqual, pos_ += 2;
+    if (text_.compare(pos_, 2, "==") == 0)
+        pos_ += 2;
+    else if (text_.compare(pos_, 2, "<=") == 0)
+        p.relation = LayoutRelation::LessThanOrEqual, pos_ += 2;
+    else if (text_.compare(pos_, 2, ">=") == 0)
+        p.relation = LayoutRelation::GreaterThanOrEqual, pos_ += 2;
     bool named = std::isalpha(static_cast<unsigned char>(peek())) || peek() == '_';
     if (named && allowView) {
         size_t at = pos_;
@@ -122,8 +124,10 @@ std::shared_ptr<View> VisualFormatParser::viewItem() {
     auto view = it->second;
     if (peek() == '(') {
         for (auto& p : predicateList(true)) {
-            if (p.view) add(view.get(), length(), p.relation, p.view.get(), length(), 0, p.priority);
-            else add(view.get(), length(), p.relation, nullptr, LayoutAttribute::NotAnAttribute, p.constant, p.priority);
+            if (p.view)
+                add(view.get(), length(), p.relation, p.view.get(), length(), 0, p.priority);
+            else
+                add(view.get(), length(), p.relation, nullptr, LayoutAttribute::NotAnAttribute, p.constant, p.priority);
         }
     }
     expect(']');
@@ -136,17 +140,22 @@ View* VisualFormatParser::superviewOf(const std::shared_ptr<View>& view) const {
 }
 
 std::vector<std::shared_ptr<LayoutConstraint>> VisualFormatParser::parse() {
-    if (text_.starts_with("H:")) pos_ = 2;
-    else if (text_.starts_with("V:")) pos_ = 2, horizontal_ = false;
+    if (text_.starts_with("H:"))
+        pos_ = 2;
+    else if (text_.starts_with("V:"))
+        pos_ = 2, horizontal_ = false;
     bool fromSuperview = accept('|');
     std::optional<std::vector<Predicate>> space;
     if (fromSuperview) space = connection();
     std::shared_ptr<View> previous = viewItem();
-    if (fromSuperview) pinToSuperviewStart(previous, space.value_or(std::vector<Predicate>{{.constant = VisualFormat::kStandardSuperviewSpace}}));
+    if (fromSuperview)
+        pinToSuperviewStart(
+            previous, space.value_or(std::vector<Predicate>{{.constant = VisualFormat::kStandardSuperviewSpace}}));
     while (!atEnd()) {
         space = connection();
         if (accept('|')) {
-            pinToSuperviewEnd(previous, space.value_or(std::vector<Predicate>{{.constant = VisualFormat::kStandardSuperviewSpace}}));
+            pinToSuperviewEnd(
+                previous, space.value_or(std::vector<Predicate>{{.constant = VisualFormat::kStandardSuperviewSpace}}));
             if (!atEnd()) fail("text after the closing '|'");
             break;
         }

@@ -14,7 +14,7 @@ class WKUIDelegate {
 public:
     virtual ~WKUIDelegate() = default;
     virtual std::shared_ptr<WKWebView> createWebViewWithConfiguration(WKWebView& webView,
-                                                                       const WKNavigationAction& action) {
+                                                                      const WKNavigationAction& action) {
         return nullptr;
     }
 };

@@ -100,8 +100,9 @@ net::HttpSession& WKWebView::session() {
 }
 
 WKNavigation WKWebView::loadRequest(net::HttpRequest request) {
-    if (loading_) failProvisional(net::Error::make(net::kURLErrorDomain, net::URLError::Cancelled, "cancelled",
-                                                   loading_->request.url));
+    if (loading_)
+        failProvisional(
+            net::Error::make(net::kURLErrorDomain, net::URLError::Cancelled, "cancelled", loading_->request.url));
     WKNavigation navigation{++lastNavigation_};
     lastRequest_ = request;
     loading_ = Loading{navigation, std::move(request), nullptr, nullptr};
@@ -123,27 +124,24 @@ void WKWebView::fetch() {
     uint64_t navigation = loading_->navigation.identifier;
     std::weak_ptr<View> weak = weak_from_this();
     auto owner = [weak]() { return std::static_pointer_cast<WKWebView>(weak.lock()); };
-    loading_->task = session().dataTask(loading_->request, [owner, navigation](const net::HttpTaskPtr&,
-                                                                              const net::HttpResult& result) {
-        if (auto self = owner()) self->didReceive(navigation, result);
-    });
+    loading_->task = session().dataTask(loading_->request,
+                                        [owner, navigation](const net::HttpTaskPtr&, const net::HttpResult& result) {
+                                            if (auto self = owner()) self->didReceive(navigation, result);
+                                        });
     if (!loading_->task) {
-        failProvisional(net::Error::make(net::kURLErrorDomain, net::URLError::BadURL, "unsupported URL",
-                                         loading_->request.url));
+        failProvisional(
+            net::Error::make(net::kURLErrorDomain, net::URLError::BadURL, "unsupported URL", loading_->request.url));
         return;
     }
     // On the run loop's clock, so a page that never answers fails in step
     // with the rest of the application.
-    loading_->timeout = foundation::Timer::scheduled(loading_->request.timeoutInterval, false,
-                                                     [owner, navigation](foundation::Timer&) {
-                                                         auto self = owner();
-                                                         if (!self || !self->loading_ ||
-                                                             self->loading_->navigation.identifier != navigation)
-                                                             return;
-                                                         self->failProvisional(net::Error::make(
-                                                             net::kURLErrorDomain, net::URLError::TimedOut,
-                                                             "The request timed out.", self->loading_->request.url));
-                                                     });
+    loading_->timeout =
+        foundation::Timer::scheduled(loading_->request.timeoutInterval, false, [owner, navigation](foundation::Timer&) {
+            auto self = owner();
+            if (!self || !self->loading_ || self->loading_->navigation.identifier != navigation) return;
+            self->failProvisional(net::Error::make(net::kURLErrorDomain, net::URLError::TimedOut,
+                                                   "The request timed out.", self->loading_->request.url));
+        });
 }
 
 void WKWebView::didReceive(uint64_t navigation, const net::HttpResult& result) {
@@ -160,16 +158,17 @@ void WKWebView::didReceive(uint64_t navigation, const net::HttpResult& result) {
     auto answer = std::make_shared<WKNavigationResponse>(
         WKNavigationResponse{result.response, true, isShowable(result.response.mimeType())});
     std::weak_ptr<View> weak = weak_from_this();
-    delegate->decidePolicyForNavigationResponse(*this, *answer, [weak, navigation, answer](WKNavigationResponsePolicy policy) {
-        auto self = std::static_pointer_cast<WKWebView>(weak.lock());
-        if (!self || !self->loading_ || self->loading_->navigation.identifier != navigation) return;
-        if (policy == WKNavigationResponsePolicy::Allow) {
-            self->accept(answer->response);
-            return;
-        }
-        self->failProvisional(net::Error::make(kWebKitErrorDomain, kFrameLoadInterruptedByPolicyChange,
-                                               "Frame load interrupted", self->loading_->request.url));
-    });
+    delegate->decidePolicyForNavigationResponse(
+        *this, *answer, [weak, navigation, answer](WKNavigationResponsePolicy policy) {
+            auto self = std::static_pointer_cast<WKWebView>(weak.lock());
+            if (!self || !self->loading_ || self->loading_->navigation.identifier != navigation) return;
+            if (policy == WKNavigationResponsePolicy::Allow) {
+                self->accept(answer->response);
+                return;
+            }
+            self->failProvisional(net::Error::make(kWebKitErrorDomain, kFrameLoadInterruptedByPolicyChange,
+                                                   "Frame load interrupted", self->loading_->request.url));
+        });
 }
 
 void WKWebView::accept(const net::HttpResponse& response) {
@@ -238,7 +237,9 @@ void WKWebView::show(const std::string& url, const std::string& html, const std:
     pageView_->setPage(std::make_unique<HtmlPage>(*document_, pictureSource(), pictureArrived),
                        document_->title().empty() ? document_->text() : document_->title() + "\n" + document_->text());
     setNeedsLayout();
-    notify([navigation](WKNavigationDelegate& delegate, WKWebView& view) { delegate.didFinishNavigation(view, navigation); });
+    notify([navigation](WKNavigationDelegate& delegate, WKWebView& view) {
+        delegate.didFinishNavigation(view, navigation);
+    });
 }
 
 void WKWebView::failProvisional(net::Error error) {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/net/HttpRequest.h"
-#include "platform/net/NetError.h"
 #include "platform/net/HttpTask.h"
+#include "platform/net/NetError.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WKNavigationDelegate.h"
@@ -47,8 +47,8 @@ public:
     static constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
     static constexpr long kFrameLoadInterruptedByPolicyChange = 102;
 
-    using ScriptCompletion = std::function<void(const std::optional<std::string>& result,
-                                                const std::optional<net::Error>& error)>;
+    using ScriptCompletion =
+        std::function<void(const std::optional<std::string>& result, const std::optional<net::Error>& error)>;
 
     WKWebView();
     explicit WKWebView(const Rect& frame);

@@ -71,7 +71,8 @@ void resetAppState() {
 
 bool tipShows(const std::shared_ptr<ui::View>& root, const std::string& text) {
     if (!root) return false;
-    if (auto hud = std::dynamic_pointer_cast<ui::ProgressHud>(root); hud && hud->isShowing() && hud->labelText() == text)
+    if (auto hud = std::dynamic_pointer_cast<ui::ProgressHud>(root);
+        hud && hud->isShowing() && hud->labelText() == text)
         return true;
     for (auto& child : root->subviews())
         if (tipShows(child, text)) return true;

@@ -6,7 +6,9 @@
 
 #include "platform/log/Logger.h"
 
-namespace ui { class View; }
+namespace ui {
+class View;
+}
 
 namespace apptest {
 

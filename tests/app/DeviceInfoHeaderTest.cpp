@@ -32,10 +32,11 @@ std::string loggedHeader(const nlohmann::json& line, const std::string& name) {
 nlohmann::json parseWithPython(const std::string& value, const testsupport::TempDir& dir) {
     testsupport::writeFile(dir / "header.txt", value);
     std::string output;
-    std::string command = "python3 -c 'import sys, json, urllib.parse; "
-                          "v = open(sys.argv[1], encoding=\"utf-8\").read(); "
-                          "print(json.dumps(urllib.parse.parse_qs(v, keep_blank_values=True, strict_parsing=True)))' " +
-                          (dir / "header.txt").string();
+    std::string command =
+        "python3 -c 'import sys, json, urllib.parse; "
+        "v = open(sys.argv[1], encoding=\"utf-8\").read(); "
+        "print(json.dumps(urllib.parse.parse_qs(v, keep_blank_values=True, strict_parsing=True)))' " +
+        (dir / "header.txt").string();
     EXPECT_EQ(testsupport::runCommand(command, &output), 0);
     return nlohmann::json::parse(output);
 }

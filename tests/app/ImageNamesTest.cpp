@@ -51,7 +51,7 @@ std::set<std::string> builtNames() {
     std::set<std::string> names;
     auto add = [&](const std::string& name) { names.insert(name); };
     for (const char* tab : {"tab_ic_live", "tab_ic_news", "ic_album", "tab_ic_data", "tab_ic_seminar", "tab_ic_me"})
-        add(std::string(tab) + "_press");  // WNTabBarController: the selected tab
+        add(std::string(tab) + "_press");         // WNTabBarController: the selected tab
     for (const char* side : {"left", "right"}) {  // WNLiveLikeButton
         add(std::string("live_btn_support_") + side);
         add(std::string("live_btn_support_") + side + "_press");
@@ -115,8 +115,7 @@ TEST(ImageNames, EveryNameTheCodeUsesHasAPicture) {
     std::string missing;
     for (const auto& [name, file] : names)
         if (!ui::Image::named(name)->hasFile()) missing += "  " + name + " (" + file + ")\n";
-    EXPECT_TRUE(missing.empty()) << "names without a picture in " << ui::Image::resourceDirectory() << ":\n"
-                                 << missing;
+    EXPECT_TRUE(missing.empty()) << "names without a picture in " << ui::Image::resourceDirectory() << ":\n" << missing;
 }
 
 // A picture that does not decode is as bad as none.

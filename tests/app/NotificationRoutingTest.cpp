@@ -4,12 +4,12 @@
 #include "Classes/AppDelegate/AppDelegate.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "Classes/Mine/Controller/Login/WNLoginWebViewController.h"
 #include "Classes/News/WNNewsDetailViewController.h"
 #include "Classes/Root/WNTabBarController.h"
 #include "Classes/Topic/WNTopicDetailViewController.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/Model/Match.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -66,8 +66,8 @@ protected:
         LiveStoreTest::TearDown();
     }
     ui::NavigationController& firstTab() {
-        auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(
-            delegate->tabbarController()->selectedViewController());
+        auto navigation =
+            std::dynamic_pointer_cast<ui::NavigationController>(delegate->tabbarController()->selectedViewController());
         return *navigation;
     }
     // The pages opened since the tab showed only its root, and their titles.
@@ -108,13 +108,19 @@ TEST_F(NotificationRoutingTest, PushKindsOpenTheirPagesFromTheBackground) {
         {{{"matchId", "123"}, {"pushid", "p2"}},
          {"match 123005 alone | 返回"},
          {"app.push_got id=123", "app.push_open id=p2"}},
-        {{{"type", ""}, {"matchId", "100000"}}, {"match 100000 alone | 返回"}, {"app.push_got id=100000", "app.push_open id="}},
+        {{{"type", ""}, {"matchId", "100000"}},
+         {"match 100000 alone | 返回"},
+         {"app.push_got id=100000", "app.push_open id="}},
         {{{"type", "4"}, {"topicId", "t4"}}, {"topic t4 | 返回"}, {"app.push_got id=t4", "app.push_open id="}},
         {{{"type", "5"}, {"url", "https://news.example/a?b=1"}, {"title", "标题"}},
          {"web https://news.example/a?b=1 (返回) | "},
          {"app.push_got id=https://news.example/a?b=1", "app.push_open id="}},
-        {{{"type", "5"}, {"url", "javascript:alert(1)"}}, {}, {"app.push_got id=javascript:alert(1)", "app.push_open id="}},
-        {{{"type", "5"}, {"url", "file:///etc/passwd"}}, {}, {"app.push_got id=file:///etc/passwd", "app.push_open id="}},
+        {{{"type", "5"}, {"url", "javascript:alert(1)"}},
+         {},
+         {"app.push_got id=javascript:alert(1)", "app.push_open id="}},
+        {{{"type", "5"}, {"url", "file:///etc/passwd"}},
+         {},
+         {"app.push_got id=file:///etc/passwd", "app.push_open id="}},
         {{{"type", "6"}, {"richtextId", "6"}}, {"news 6 | 返回"}, {"app.push_got id=6", "app.push_open id="}},
         {{{"type", "7"}, {"photosId", "a7"}}, {"album a7 | "}, {"app.push_got id=a7", "app.push_open id="}},
         {{{"type", "3"}, {"pushid", "p3"}}, {}, {"app.push_open id=p3"}},
@@ -135,7 +141,8 @@ TEST_F(NotificationRoutingTest, PushKindsOpenTheirPagesFromTheBackground) {
         EXPECT_TRUE(completed);
         EXPECT_EQ(openedPages(), c.pages);
         EXPECT_EQ(events->matching("app.push"), c.events);
-        EXPECT_EQ(posted, (std::vector<std::string>{kAPPDidReceiveNotification, kMediaPlayerViewControllerAddtionView}));
+        EXPECT_EQ(posted,
+                  (std::vector<std::string>{kAPPDidReceiveNotification, kMediaPlayerViewControllerAddtionView}));
         // A web push whose address is no web page is refused with a tip.
         bool refused = c.push.count("url") && c.pages.empty();
         bool tipShown = false;
@@ -173,7 +180,8 @@ TEST_F(NotificationRoutingTest, ReservedMatchRemindsTwiceAndOpensItsPage) {
     auto start = Date::now().addingTimeInterval(2 * 3600);
     std::string startText = NSDatePXCalendar::pxc_dateStringWithFormat(start, "yyyyMMddHHmmss");
     start = *WNUtitiesMethod::dateFromString(startText, "yyyyMMddHHmmss");
-    std::string laterText = NSDatePXCalendar::pxc_dateStringWithFormat(start.addingTimeInterval(3600), "yyyyMMddHHmmss");
+    std::string laterText =
+        NSDatePXCalendar::pxc_dateStringWithFormat(start.addingTimeInterval(3600), "yyyyMMddHHmmss");
     auto match = livetest::importMatch({{"id", 77}, {"matchName", "皇马VS巴萨"}, {"matchTime", startText}});
     auto other = livetest::importMatch({{"id", 78}, {"matchName", "别的比赛"}, {"matchTime", laterText}});
     WNUtitiesMethod::addMatchLocalNotification(*match);
@@ -187,11 +195,10 @@ TEST_F(NotificationRoutingTest, ReservedMatchRemindsTwiceAndOpensItsPage) {
     EXPECT_EQ(reminders[1].alertBody, "您预约的皇马VS巴萨已经开始，精彩不容错过！");
     EXPECT_EQ(reminders[1].fireDate, start);
     EXPECT_EQ(reminders[1].category, "");
-    EXPECT_EQ(reminders[1].userInfo,
-              (UserInfo{{"kLocalNotifyMatchID", "77"},
-                        {"kLocalNotifyMatchTime", startText},
-                        {"kLocalNotifyMatchName", "皇马VS巴萨"},
-                        {"notifyType", "LocalNotifyType"}}));
+    EXPECT_EQ(reminders[1].userInfo, (UserInfo{{"kLocalNotifyMatchID", "77"},
+                                               {"kLocalNotifyMatchTime", startText},
+                                               {"kLocalNotifyMatchName", "皇马VS巴萨"},
+                                               {"notifyType", "LocalNotifyType"}}));
 
     backToRoot();
     double untilEarly = start.addingTimeInterval(-600).timeIntervalSince(Date::now());
@@ -219,7 +226,8 @@ TEST_F(NotificationRoutingTest, ReservedMatchRemindsTwiceAndOpensItsPage) {
 // that stands in for a missing one.
 TEST_F(NotificationRoutingTest, ReminderTextsAndNames) {
     auto& center = ui::UserNotifications::shared();
-    std::string start = NSDatePXCalendar::pxc_dateStringWithFormat(Date::now().addingTimeInterval(3600), "yyyyMMddHHmmss");
+    std::string start =
+        NSDatePXCalendar::pxc_dateStringWithFormat(Date::now().addingTimeInterval(3600), "yyyyMMddHHmmss");
     WNUtitiesMethod::addMatchLocalNotification("5", start, "英超", 90);
     WNUtitiesMethod::addMatchLocalNotification("5", start, "英超", 0);
     auto match = livetest::importMatch({{"id", 6}, {"matchTime", start}, {"type", 0}});
@@ -228,12 +236,10 @@ TEST_F(NotificationRoutingTest, ReminderTextsAndNames) {
     WNUtitiesMethod::addMatchLocalNotification(*programme);
     std::vector<std::string> texts;
     for (auto& reminder : center.scheduledLocalNotifications()) texts.push_back(reminder.alertBody);
-    EXPECT_EQ(texts, (std::vector<std::string>{"您预约的英超将于1分钟之后开始，千万不要错过！",
-                                               "您预约的英超已经开始，精彩不容错过！",
-                                               "您预约的比赛将于10分钟之后开始，千万不要错过！",
-                                               "您预约的比赛已经开始，精彩不容错过！",
-                                               "您预约的节目将于10分钟之后开始，千万不要错过！",
-                                               "您预约的节目已经开始，精彩不容错过！"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "您预约的英超将于1分钟之后开始，千万不要错过！", "您预约的英超已经开始，精彩不容错过！",
+                         "您预约的比赛将于10分钟之后开始，千万不要错过！", "您预约的比赛已经开始，精彩不容错过！",
+                         "您预约的节目将于10分钟之后开始，千万不要错过！", "您预约的节目已经开始，精彩不容错过！"}));
 }
 
 // The reminder's actions: later reminds five minutes before the start when
@@ -257,8 +263,9 @@ TEST_F(NotificationRoutingTest, ReminderActions) {
     auto reminders = center.scheduledLocalNotifications();
     ASSERT_EQ(reminders.size(), 1u);
     EXPECT_EQ(reminders[0].alertBody, "您预约的决赛将于5分钟之后开始，千万不要错过！");
-    EXPECT_EQ(reminders[0].fireDate,
-              WNUtitiesMethod::dateFromString(later["kLocalNotifyMatchTime"], "yyyyMMddHHmmss")->addingTimeInterval(-300));
+    EXPECT_EQ(
+        reminders[0].fireDate,
+        WNUtitiesMethod::dateFromString(later["kLocalNotifyMatchTime"], "yyyyMMddHHmmss")->addingTimeInterval(-300));
 
     backToRoot();
     auto foreign = later;

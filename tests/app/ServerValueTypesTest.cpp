@@ -66,18 +66,18 @@ std::vector<Sample> wrongValues(Expected expected) {
         return values;
     }
     for (Sample odd : std::vector<Sample>{{"text", "abc"},
-                                        {"infinite", kInfinity},
-                                        {"not a number", kNotANumber},
-                                        {"infinite text", "1e400"},
-                                        {"nan text", "nan"}})
+                                          {"infinite", kInfinity},
+                                          {"not a number", kNotANumber},
+                                          {"infinite text", "1e400"},
+                                          {"nan text", "nan"}})
         values.push_back(odd);
     if (expected == Expected::Real) return values;
     for (Sample huge : std::vector<Sample>{{"huge", 1e300},
-                                         {"huge negative", -1e300},
-                                         {"just past int64", 9223372036854775808.0},
-                                         {"past int64", std::numeric_limits<uint64_t>::max()},
-                                         {"huge text", "1e300"},
-                                         {"long digits", "99999999999999999999"}})
+                                           {"huge negative", -1e300},
+                                           {"just past int64", 9223372036854775808.0},
+                                           {"past int64", std::numeric_limits<uint64_t>::max()},
+                                           {"huge text", "1e300"},
+                                           {"long digits", "99999999999999999999"}})
         values.push_back(huge);
     if (expected == Expected::Count) {
         values.push_back({"int64 max", std::numeric_limits<int64_t>::max()});
@@ -115,8 +115,8 @@ std::string shownNewsId(const std::optional<json>& value) {
 }
 
 std::string shownUser(const std::optional<json>& value) {
-    auto user = freshRow<UserInfo>(UserInfo::kEntityName,
-                                   with({{"user_id", "u1"}}, {"nickname", "avatar", "mobile"}, value));
+    auto user =
+        freshRow<UserInfo>(UserInfo::kEntityName, with({{"user_id", "u1"}}, {"nickname", "avatar", "mobile"}, value));
     std::string shown;
     for (const char* key : {"nickName", "avatar", "mobile"}) shown += user->text(key).value_or("<nil>") + "|";
     return shown;
@@ -143,8 +143,8 @@ std::string shownComment(const std::optional<json>& value) {
     json comment = with({{"comment_id", 1}, {"create_time", "0"}}, {"content", "support_count", "reply_count"}, value);
     comment["passport"] = passport;
     auto model = WNCommentModel::commentModelWithDictionary(comment);
-    auto cell = std::make_shared<WNCommentListCell>(ui::TableViewCellStyle::Default, 600,
-                                                    WNCommentListCell::kReuseIdentifier);
+    auto cell =
+        std::make_shared<WNCommentListCell>(ui::TableViewCellStyle::Default, 600, WNCommentListCell::kReuseIdentifier);
     cell->refreshSelfContent(model);
     cell->setFrame({0, 0, 600, WNCommentListCell::refreshSelfHeight(*model, 600)});
     return dumped(*cell) + model->user_id;
@@ -179,7 +179,8 @@ std::string shownRecentForm(const std::optional<json>& value) {
 
 std::string shownTeam(const std::optional<json>& value) {
     // A wrong value under the first key lets the next key of the field speak.
-    auto team = freshRow<Team>(Team::kEntityName, with({{"teamId", 11}, {"name", "主队"}}, {"teamName", "score"}, value));
+    auto team =
+        freshRow<Team>(Team::kEntityName, with({{"teamId", 11}, {"name", "主队"}}, {"teamName", "score"}, value));
     return team->teamName() + "|" + team->score();
 }
 
@@ -213,8 +214,8 @@ std::string shownAlbum(const std::optional<json>& value, std::initializer_list<c
     auto images = album->albumImages();
     if (images.size() != 1) return "images: " + std::to_string(images.size());
     const auto& first = *images.front();
-    return (first.hasImageId() ? std::to_string(first.imageId()) : "<nil>") + "|" + first.desc() + "|" +
-           first.name() + "|" + std::to_string(first.order());
+    return (first.hasImageId() ? std::to_string(first.imageId()) : "<nil>") + "|" + first.desc() + "|" + first.name() +
+           "|" + std::to_string(first.order());
 }
 
 std::string shownSupporters(const std::optional<json>& value) {
@@ -242,7 +243,10 @@ const std::vector<Field>& fields() {
         {"topic video name", Expected::Text, [](const auto& v) { return shownVideo(v, {"name"}); }},
         {"topic video id", Expected::Id, [](const auto& v) { return shownVideo(v, {"videoId"}); }},
         {"topic video duration", Expected::Real, [](const auto& v) { return shownVideo(v, {"duration"}); }},
-        {"album picture texts", Expected::Text, [](const auto& v) { return shownAlbum(v, {"desc", "name"}); }},
+        {"album picture texts", Expected::Text,
+         [](const auto& v) {
+             return shownAlbum(v, {"desc", "name"});
+         }},
         {"album picture numbers", Expected::Id, [](const auto& v) { return shownAlbum(v, {"order"}); }},
         {"supporters", Expected::Id, shownSupporters},
     };

@@ -54,9 +54,9 @@ TEST_F(ShellTest, LosingTheNetworkPostsTheChangeAndShowsTheTipForOneSecond) {
     foundation::Clock::useVirtual();
     auto& loop = foundation::RunLoop::main();
     int changes = 0;
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        kWNNetWorkChangedNotification, delegate->currentReachability().get(),
-        [&](const foundation::Notification&) { ++changes; });
+    foundation::NotificationCenter::defaultCenter().addObserver(kWNNetWorkChangedNotification,
+                                                                delegate->currentReachability().get(),
+                                                                [&](const foundation::Notification&) { ++changes; });
 
     net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
     loop.advance(0);

@@ -10,8 +10,8 @@
 #include "Classes/Helpers/WNServiceKeys.h"
 #include "Classes/Root/WNTabBarController.h"
 #include "NetworkService/API/WNConfigAPI.h"
-#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/Model/UserInfo.h"
+#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/Model/WNDataModel.h"
 #include "QMMediaPlayerKit/Classes/Core/QMCloudService.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerBigDataConfiguration.h"
@@ -21,19 +21,19 @@
 #include "QMMediaPlayerKit/Classes/UI/PXBulletItem.h"
 #include "QMMediaPlayerKit/Classes/UI/WNBubbletModel.h"
 #include "analytics/KJAnalytics.h"
-#include "platform/log/FileLogger.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Stack.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UncaughtExceptionHandler.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/log/FileLogger.h"
 #include "platform/log/Log.h"
+#include "platform/net/Reachability.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/sdk/CommentClient.h"
 #include "platform/sdk/PushClient.h"
 #include "platform/sdk/ShareClient.h"
-#include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Color.h"
@@ -42,11 +42,11 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/UserNotifications.h"
 #include "platform/ui/Window.h"
-#include <nlohmann/json.hpp>
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ConfigServer.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -82,7 +82,8 @@ struct Moment {
     }
 };
 
-template <class Field> size_t firstMoment(const std::vector<Moment>& moments, Field field) {
+template <class Field>
+size_t firstMoment(const std::vector<Moment>& moments, Field field) {
     for (size_t i = 0; i < moments.size(); ++i)
         if (moments[i].*field) return i;
     return moments.size();
@@ -313,7 +314,8 @@ TEST_F(StartupTest, StoreFileIsReadableBySqlite3) {
     EXPECT_EQ(file.filename(), "Database.sqlite");
     ASSERT_TRUE(std::filesystem::exists(file));
     std::string output;
-    ASSERT_EQ(testsupport::runCommand("sqlite3 '" + file.string() + "' 'PRAGMA integrity_check;' '.tables'", &output), 0);
+    ASSERT_EQ(testsupport::runCommand("sqlite3 '" + file.string() + "' 'PRAGMA integrity_check;' '.tables'", &output),
+              0);
     EXPECT_NE(output.find("ok"), std::string::npos);
     EXPECT_NE(output.find("UserInfo"), std::string::npos) << output;
 }

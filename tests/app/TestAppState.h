@@ -4,7 +4,9 @@
 
 #include "Classes/AppState/WNAppState.h"
 
-namespace ui { class Window; }
+namespace ui {
+class Window;
+}
 
 namespace apptest {
 

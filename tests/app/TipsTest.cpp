@@ -4,8 +4,8 @@
 #include "Classes/Helpers/WNLoadingManager.h"
 #include "Classes/Helpers/WNViewUtility.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {

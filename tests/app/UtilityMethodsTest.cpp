@@ -132,7 +132,8 @@ std::shared_ptr<ui::View> boxWithLabel(const std::string& text, std::shared_ptr<
 TEST_F(UtilityMethodsTest, FittingFrameFollowsTheContentAndKeepsOriginAndWidth) {
     std::shared_ptr<ui::Label> label;
     std::vector<double> heights;
-    for (const char* text : {"一行", "很长的一段文字，会在二百点宽的盒子里折成好几行，所以高度随之变化，一直到结束为止。"}) {
+    for (const char* text :
+         {"一行", "很长的一段文字，会在二百点宽的盒子里折成好几行，所以高度随之变化，一直到结束为止。"}) {
         SCOPED_TRACE(text);
         auto box = boxWithLabel(text, label);
         WNUtitiesMethod::setFittingFrameWithView(*box);

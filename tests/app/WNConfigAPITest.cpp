@@ -5,8 +5,8 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/app/RequestRecorder.h"
 #include "tests/app/ConfigServer.h"
+#include "tests/app/RequestRecorder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -57,13 +57,13 @@ TEST_F(WNConfigAPITest, VersionAndReleaseTable) {
     // Each case runs after the one before it in the same process, as
     // repeated launches of the request would.
     const Case cases[] = {
-        {"1.0.0", "0", "0", false},        // staging
-        {"1.0.0", "1", "1", true},         // production again
-        {"1.0.0", "", "", false},          // flag missing: empty text, staging
-        {"1.0.0", "\"1\"", "1", true},     // flag as text
-        {"1.0.0", "null", "", false},      // JSON null
-        {"2.0.0", "1", "1", false},        // another version: the kit keeps its flag
-        {"1.0.0", "\"07\"", "07", true},   // leading zeros, then a non-zero digit
+        {"1.0.0", "0", "0", false},       // staging
+        {"1.0.0", "1", "1", true},        // production again
+        {"1.0.0", "", "", false},         // flag missing: empty text, staging
+        {"1.0.0", "\"1\"", "1", true},    // flag as text
+        {"1.0.0", "null", "", false},     // JSON null
+        {"2.0.0", "1", "1", false},       // another version: the kit keeps its flag
+        {"1.0.0", "\"07\"", "07", true},  // leading zeros, then a non-zero digit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version + " / " + c.release);

@@ -41,8 +41,8 @@ public:
     std::vector<Row>& getLocalData() override {
         WNRequest::getLocalData();
         if (state == kStateStart || state == kStateRefresh) {
-            for (auto& row : coredata::Stack::shared().defaultContext().findAll(UserInfo::kEntityName, std::nullopt,
-                                                                               "userId"))
+            for (auto& row :
+                 coredata::Stack::shared().defaultContext().findAll(UserInfo::kEntityName, std::nullopt, "userId"))
                 responseModel().push_back(Row(row));
         }
         return responseModel();
@@ -124,8 +124,8 @@ TEST_F(WNRequestTest, EnvelopeTable) {
     struct Case {
         const char* body;
         int status;
-        bool envelope;          // failure as an error envelope
-        long recordCode;        // its error record's code
+        bool envelope;    // failure as an error envelope
+        long recordCode;  // its error record's code
         const char* recordDomain;
     };
     const Case cases[] = {

@@ -50,19 +50,17 @@ protected:
     // First, so that it goes after everything that logs.
     supernodetest::QuietEngineLog log_;
 
-    void SetUp() override {
-        ASSERT_TRUE(service.started());
-    }
+    void SetUp() override { ASSERT_TRUE(service.started()); }
 
     // One request with curl; curlOptions go before the URL (-I, -H ...).
     Fetched fetch(const std::string& url, const std::string& curlOptions = "") {
         const std::string name = std::to_string(++fetches);
         const auto headers = dir / ("h" + name), body = dir / ("b" + name);
         std::string code;
-        int status = testsupport::runCommand("curl -sS --max-time 10 -D '" + headers.string() + "' -o '" +
-                                                 body.string() + "' -w '%{http_code}' " + curlOptions + " '" +
-                                                 url + "'",
-                                             &code);
+        int status =
+            testsupport::runCommand("curl -sS --max-time 10 -D '" + headers.string() + "' -o '" + body.string() +
+                                        "' -w '%{http_code}' " + curlOptions + " '" + url + "'",
+                                    &code);
         EXPECT_EQ(status, 0) << url;
         return Fetched{std::atoi(code.c_str()), testsupport::readFile(headers),
                        std::filesystem::exists(body) ? testsupport::readFile(body) : ""};
@@ -117,8 +115,8 @@ TEST_F(CdnTest, SchedulerAnswersSendTheEngineContextToNodesOfThisService) {
         SCOPED_TRACE(kind);
         const std::string name = kind == "vod" ? "demo" : "demo-live";
         // The query is what the engine's channels add to a scheduler URL.
-        Fetched reply = fetch(url("/cdn/gslb/" + kind + "/" + name + "?format=1&expect=3&tss=ios&m3v=1&stream_id=" +
-                                  name));
+        Fetched reply =
+            fetch(url("/cdn/gslb/" + kind + "/" + name + "?format=1&expect=3&tss=ios&m3v=1&stream_id=" + name));
         ASSERT_EQ(reply.status, 200);
         json::Value answer;
         ASSERT_TRUE(json::parse(answer, reply.body)) << reply.body;
@@ -138,9 +136,9 @@ TEST_F(CdnTest, SchedulerAnswersSendTheEngineContextToNodesOfThisService) {
         EXPECT_EQ(nodes[1]["location"].asString().rfind(nodeUrl("/cdn/n2/" + kind + "/"), 0), 0u);
         EXPECT_EQ(fetch(nodes[1]["location"].asString()).status, 200);
         if (kind == "live") {
-            const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                                    std::chrono::system_clock::now().time_since_epoch())
-                                    .count();
+            const int64_t now =
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count();
             EXPECT_NEAR(static_cast<double>(answer["curtime"].asInt64()), static_cast<double>(now), 5);
             EXPECT_LE(answer["starttime"].asInt64(), answer["curtime"].asInt64());
             EXPECT_EQ(answer["livesftime"].asInt64(), 20) << "the window's length";
@@ -214,8 +212,8 @@ TEST_F(CdnTest, ByteRangesAnswer206WithContentRangeAnd416PastTheEnd) {
         {"bytes=0-99", 206, "bytes 0-99" + total, 0, 100},
         {"bytes=6016-12031", 206, "bytes 6016-12031" + total, 6016, 6016},
         {"bytes=100-", 206, "bytes 100-" + std::to_string(size - 1) + total, 100, size - 100},
-        {"bytes=-188", 206, "bytes " + std::to_string(size - 188) + "-" + std::to_string(size - 1) + total,
-         size - 188, 188},
+        {"bytes=-188", 206, "bytes " + std::to_string(size - 188) + "-" + std::to_string(size - 1) + total, size - 188,
+         188},
         {"bytes=" + std::to_string(size - 10) + "-" + std::to_string(size + 500), 206,
          "bytes " + std::to_string(size - 10) + "-" + std::to_string(size - 1) + total, size - 10, 10},
         {"bytes=" + std::to_string(size) + "-", 416, "bytes */" + std::to_string(size), 0, 0},
@@ -241,7 +239,8 @@ TEST_F(CdnTest, ByteRangesAnswer206WithContentRangeAnd416PastTheEnd) {
 TEST_F(CdnTest, FfprobeReadsTheRecordedSegmentAndTheLivePlaylist) {
     std::string streams;
     ASSERT_EQ(testsupport::runCommand("timeout 30 ffprobe -v error -show_entries stream=codec_name,width,height "
-                                      "-of csv=p=0 '" + url(kVideoFolder + "seg0.ts") + "'",
+                                      "-of csv=p=0 '" +
+                                          url(kVideoFolder + "seg0.ts") + "'",
                                       &streams),
               0);
     EXPECT_NE(streams.find("h264,320,240\n"), std::string::npos) << streams;
@@ -249,7 +248,8 @@ TEST_F(CdnTest, FfprobeReadsTheRecordedSegmentAndTheLivePlaylist) {
 
     std::string format;
     ASSERT_EQ(testsupport::runCommand("timeout 30 ffprobe -v error -show_entries format=format_name:stream=codec_name "
-                                      "-of csv=p=0 '" + url(kLiveFolder + "live.m3u8") + "'",
+                                      "-of csv=p=0 '" +
+                                          url(kLiveFolder + "live.m3u8") + "'",
                                       &format),
               0);
     EXPECT_NE(format.find("h264"), std::string::npos) << format;
@@ -267,9 +267,9 @@ TEST_F(CdnTest, LiveWindowMovesOnWithTheClockAndCyclesRealSegments) {
     ASSERT_EQ(before.segments.size(), 10u);
     EXPECT_EQ(before.GetOrigin().p2pGroupId, "demo-live21.3m3u8_12272000");
     EXPECT_EQ(before.GetHeader().mediaSequence, before.segments.front().id);
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     EXPECT_NEAR(static_cast<double>(before.segments.back().id), static_cast<double>(now / 2000 - 1), 2);
     for (size_t i = 0; i < before.segments.size(); ++i) {
         const MetaSegment& segment = before.segments[i];
@@ -280,15 +280,16 @@ TEST_F(CdnTest, LiveWindowMovesOnWithTheClockAndCyclesRealSegments) {
             EXPECT_GT(segment.pieces.front().id, before.segments[i - 1].pieces.back().id);
         }
         // Start times are Unix seconds: segment n starts at n × 2 s.
-        EXPECT_NE(text.find("#EXT-ZENTO-SEGMENT-ID:" + std::to_string(segment.id) + "\r\n#EXT-ZENTO-START-TIME:" +
-                            std::to_string(segment.id * 2) + ".000\r\n"),
+        EXPECT_NE(text.find("#EXT-ZENTO-SEGMENT-ID:" + std::to_string(segment.id) +
+                            "\r\n#EXT-ZENTO-START-TIME:" + std::to_string(segment.id * 2) + ".000\r\n"),
                   std::string::npos);
         EXPECT_EQ(segment.duration, 2000);
         EXPECT_EQ(segment.discontinuity, segment.id % 8 == 0);
         ASSERT_FALSE(segment.paths.empty());
         EXPECT_EQ(segment.paths[0], nodeUrl("/cdn/n2/live/demo-live/" + std::to_string(segment.id) + ".ts"));
         // Segment n is the real file n mod 8, from either node.
-        const std::string file = testsupport::readFile(kMedia / "live" / ("seg" + std::to_string(segment.id % 8) + ".ts"));
+        const std::string file =
+            testsupport::readFile(kMedia / "live" / ("seg" + std::to_string(segment.id % 8) + ".ts"));
         Fetched fromNode2 = fetch(segment.paths[0]);
         EXPECT_EQ(fromNode2.body, file);
         EXPECT_EQ(verifiedPieces(before, segment, fromNode2.body), static_cast<int>(segment.pieces.size()));
@@ -331,14 +332,10 @@ TEST_F(CdnTest, PartsFailOnCommandAndRecover) {
         int status;
     };
     const Case cases[] = {
-        {"scheduler=fail", "/cdn/gslb/live/demo-live", 503},
-        {"scheduler=invalid", "/cdn/gslb/vod/demo", 200},
-        {"checksum=missing", kVideoFolder + "video.xml", 404},
-        {"checksum=fail", kVideoFolder + "video.xml", 503},
-        {"playlist=fail", kLiveFolder + "live.m3u8", 503},
-        {"playlist=invalid", kVideoFolder + "video.m3u8", 200},
-        {"segments=missing", kVideoFolder + "seg0.ts", 404},
-        {"segments=invalid", kVideoFolder + "seg0.ts", 200},
+        {"scheduler=fail", "/cdn/gslb/live/demo-live", 503},   {"scheduler=invalid", "/cdn/gslb/vod/demo", 200},
+        {"checksum=missing", kVideoFolder + "video.xml", 404}, {"checksum=fail", kVideoFolder + "video.xml", 503},
+        {"playlist=fail", kLiveFolder + "live.m3u8", 503},     {"playlist=invalid", kVideoFolder + "video.m3u8", 200},
+        {"segments=missing", kVideoFolder + "seg0.ts", 404},   {"segments=invalid", kVideoFolder + "seg0.ts", 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

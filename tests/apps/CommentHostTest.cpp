@@ -26,7 +26,8 @@ protected:
         std::string command = "curl -s --noproxy '*' --max-time 10 ";
         if (!form.empty()) command += "--data '" + form + "&" + kClient + "' ";
         if (!token.empty()) command += "-H 'Authorization: Bearer " + token + "' ";
-        command += "'" + service.baseUrl() + "/comment/api/" + path + "?" + query + (form.empty() ? std::string("&") + kClient : "") + "'";
+        command += "'" + service.baseUrl() + "/comment/api/" + path + "?" + query +
+                   (form.empty() ? std::string("&") + kClient : "") + "'";
         std::string body;
         testsupport::runCommand(command, &body);
         return Json::parse(body, nullptr, false);

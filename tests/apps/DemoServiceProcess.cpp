@@ -35,25 +35,29 @@ DemoServiceProcess::DemoServiceProcess(const std::vector<std::string>& extraArgs
     if (!process_->started()) return;
 
     const std::string prefix = "listening on 127.0.0.1:";
-    waitFor([&] {
-        std::string first = testsupport::readFile(out);
-        size_t end = first.find('\n');
-        if (end == std::string::npos || first.rfind(prefix, 0) != 0) return false;
-        port_ = std::atoi(first.substr(prefix.size(), end - prefix.size()).c_str());
-        return true;
-    }, 60.0);  // ends as soon as the port is known; a busy machine may start it late
+    waitFor(
+        [&] {
+            std::string first = testsupport::readFile(out);
+            size_t end = first.find('\n');
+            if (end == std::string::npos || first.rfind(prefix, 0) != 0) return false;
+            port_ = std::atoi(first.substr(prefix.size(), end - prefix.size()).c_str());
+            return true;
+        },
+        60.0);  // ends as soon as the port is known; a busy machine may start it late
 }
 
 DemoServiceProcess::~DemoServiceProcess() = default;
 
 std::string DemoServiceProcess::logLine(size_t index, double timeout) const {
     std::string line;
-    bool found = waitFor([&] {
-        std::istringstream lines(testsupport::readFile(log_));
-        for (size_t i = 0; i <= index; ++i)
-            if (!std::getline(lines, line)) return false;
-        return true;
-    }, timeout);
+    bool found = waitFor(
+        [&] {
+            std::istringstream lines(testsupport::readFile(log_));
+            for (size_t i = 0; i <= index; ++i)
+                if (!std::getline(lines, line)) return false;
+            return true;
+        },
+        timeout);
     return found ? line : "";
 }
 

@@ -106,7 +106,8 @@ TEST(DemoService, EveryFixtureRouteAnswersAValidEnvelopeToCurlAndPython) {
     ASSERT_EQ(testsupport::runCommand("python3 -c 'import json,sys\n"
                                       "for f in sys.argv[1:]:\n"
                                       "  d = json.load(open(f))\n"
-                                      "  print(d[\"code\"], \"data\" in d, \"timestamp\" in d)'" + files,
+                                      "  print(d[\"code\"], \"data\" in d, \"timestamp\" in d)'" +
+                                          files,
                                       &output),
               0);
     std::string expected;
@@ -175,7 +176,8 @@ TEST(DemoService, RunScriptWaitsForTheWholeFirstLineOfASlowService) {
     testsupport::writeFile(slow,
                            "#!/usr/bin/env bash\n"
                            "out=$(mktemp)\n"
-                           "'" WN_DEMO_SERVICE_BINARY "' \"$@\" >\"$out\" &\n"
+                           "'" WN_DEMO_SERVICE_BINARY
+                           "' \"$@\" >\"$out\" &\n"
                            "pid=$!\n"
                            "trap 'kill -TERM $pid; wait $pid; rm -f \"$out\"; exit 0' TERM\n"
                            "until IFS= read -r line <\"$out\"; do sleep 0.05; done\n"
@@ -223,8 +225,8 @@ TEST(DemoService, NewsFromMatchSaysWhenItsVideoDoesNotPlayAndStillGoesBack) {
 TEST(DemoService, DeviceInfoEndpointAcceptsOnlyADeviceInfoMessage) {
     DemoServiceProcess service;
     ASSERT_TRUE(service.started());
-    const std::string post = "curl -s --data-binary @- -H 'Content-Type: application/x-protobuf' " +
-                             service.baseUrl() + "/dp/proto/writeDataInfo.do";
+    const std::string post = "curl -s --data-binary @- -H 'Content-Type: application/x-protobuf' " + service.baseUrl() +
+                             "/dp/proto/writeDataInfo.do";
     const std::string encode = "protoc --encode=deviceinfo.DataInfoEntity -I '" +
                                (testsupport::sourceDir() / "analytics").string() + "' DataInfo.proto";
     struct Case {
@@ -413,8 +415,8 @@ TEST(DemoService, SelectorOffersTheRtmfpRendezvousItIsGiven) {
                   2)
             << bad << ": " << output;
     }
-    const Json both = askJson(DemoServiceProcess({"--p2p", "websocket,rtmfp", "--rtmfp-server", "[::1]:1935"}),
-                              "/query")["value"];
+    const Json both =
+        askJson(DemoServiceProcess({"--p2p", "websocket,rtmfp", "--rtmfp-server", "[::1]:1935"}), "/query")["value"];
     EXPECT_EQ(both["rtmfpId"], "[::1]:1935");
     EXPECT_FALSE(both["protocols"].contains("websocket"));
 }

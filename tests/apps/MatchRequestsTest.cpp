@@ -24,15 +24,15 @@ TEST(MatchRequests, ListsOnlyTheRequestsOfTheOpenedMatch) {
     const std::string script = std::string(WN_SOURCE_ROOT) + "/scripts/match-requests";
     const std::string episodes = std::string(WN_SOURCE_ROOT) + "/testdata/demo-service/static/episodes.json";
     std::string shown;
-    ASSERT_EQ(testsupport::runCommand("'" + script + "' '" + (dir / "requests.log").string() + "' 9201 '" + episodes + "'",
-                                      &shown),
+    ASSERT_EQ(testsupport::runCommand(
+                  "'" + script + "' '" + (dir / "requests.log").string() + "' 9201 '" + episodes + "'", &shown),
               0);
     EXPECT_EQ(shown,
               "  GET /sms/ipad/v1/episodes/9201?caller=1014\n"
               "  GET /sms/app/v1/play2/vod?vid=rec-9201&caller=1014\n"
               "  GET /cdn/gslb/vod/demo?quality=800\n");
-    ASSERT_EQ(testsupport::runCommand("'" + script + "' '" + (dir / "requests.log").string() + "' 9202 '" + episodes + "'",
-                                      &shown),
+    ASSERT_EQ(testsupport::runCommand(
+                  "'" + script + "' '" + (dir / "requests.log").string() + "' 9202 '" + episodes + "'", &shown),
               0);
     EXPECT_EQ(shown,
               "  GET /sms/ipad/v1/episodes/9202?caller=1014\n"

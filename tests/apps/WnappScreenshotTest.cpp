@@ -12,9 +12,9 @@ TEST(WnappScreenshot, WritesTheFirstScreenAsAPng) {
     testsupport::TempDir dir;
     std::string shot = (dir / "screen.png").string();
     std::string output;
-    int status = testsupport::runCommand("WN_HOME='" + (dir / "home").string() + "' '" WN_WNAPP_BINARY
-                                         "' --screenshot '" + shot + "' 2>/dev/null",
-                                         &output);
+    int status = testsupport::runCommand(
+        "WN_HOME='" + (dir / "home").string() + "' '" WN_WNAPP_BINARY "' --screenshot '" + shot + "' 2>/dev/null",
+        &output);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("screenshot: " + shot), std::string::npos) << output;
     testsupport::writeFile(dir / "check.py", R"(

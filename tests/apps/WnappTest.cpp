@@ -25,7 +25,8 @@ class Wnapp {
 public:
     explicit Wnapp(std::vector<std::string> extraArgs = {}) {
         std::string program = WN_WNAPP_BINARY;
-        std::vector<std::string> args{program, "--base", "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort())};
+        std::vector<std::string> args{program, "--base",
+                                      "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort())};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         testsupport::ChildProcess::Options options;
         options.stdoutFile = output();
@@ -72,13 +73,31 @@ TEST(Wnapp, HelpListsEveryOptionAndSettingAndExitsZero) {
     std::string output;
     int status = testsupport::runCommand(std::string("'") + WN_WNAPP_BINARY + "' --help", &output);
     EXPECT_EQ(status, 0) << output;
-    for (const char* item : {"--base URL", "--dump-after SECONDS", "--screenshot FILE.png", "--help", "WN_HOME",
-                             "~/.korvanta", "WN_HOSTS_FILE", "WN_HOST_", "WN_SERVICE_KEYS_FILE", "WN_RESOURCES", "WN_LOCALE",
-                             "WN_MAIL_OUTBOX", "--sign-in USER:PASSWORD", "--bind-phone FILE.png", "--sign-out", "--mine USER:PASSWORD",
+    for (const char* item : {"--base URL",
+                             "--dump-after SECONDS",
+                             "--screenshot FILE.png",
+                             "--help",
+                             "WN_HOME",
+                             "~/.korvanta",
+                             "WN_HOSTS_FILE",
+                             "WN_HOST_",
+                             "WN_SERVICE_KEYS_FILE",
+                             "WN_RESOURCES",
+                             "WN_LOCALE",
+                             "WN_MAIL_OUTBOX",
+                             "--sign-in USER:PASSWORD",
+                             "--bind-phone FILE.png",
+                             "--sign-out",
+                             "--mine USER:PASSWORD",
                              "--mine-pictures DIR",
-                             "--open-news ID", "--video-news ID", "--video-screenshot FILE.png",
+                             "--open-news ID",
+                             "--video-news ID",
+                             "--video-screenshot FILE.png",
                              "--chat-screenshot FILE.png",
-                             "WN_HOST_USER_INFORMATION", "WN_HOST_ACCOUNT_WEB", "SIGUSR1", "SIGUSR2",
+                             "WN_HOST_USER_INFORMATION",
+                             "WN_HOST_ACCOUNT_WEB",
+                             "SIGUSR1",
+                             "SIGUSR2",
                              "SIGTERM"}) {
         EXPECT_NE(output.find(item), std::string::npos) << item;
     }
@@ -142,7 +161,8 @@ TEST(Wnapp, SignalsDriveTheLifeCycleAndTerminationClosesTheStore) {
                                    "life cycle: UIApplicationWillEnterForegroundNotification",
                                    "life cycle: UIApplicationDidBecomeActiveNotification",
                                    "quitting on signal " + std::to_string(SIGTERM),
-                                   "life cycle: UIApplicationWillTerminateNotification", "store closed"};
+                                   "life cycle: UIApplicationWillTerminateNotification",
+                                   "store closed"};
     size_t at = 0;
     for (const auto& line : order) {
         at = text.find(line, at);

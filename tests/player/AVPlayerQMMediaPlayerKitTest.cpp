@@ -33,8 +33,10 @@ TEST_F(AVPlayerQMMediaPlayerKitTest, AnItemOfExactlyOneSecondTakesItsAssetsDurat
                           Case{MediaTime::invalid(), nan}}) {
         item->setDurationForTesting(c.itemDuration);
         const double seconds = AVPlayerQMMediaPlayerKit::currentItemDuration(*player);
-        if (std::isnan(c.expected)) EXPECT_TRUE(std::isnan(seconds)) << seconds;
-        else EXPECT_NEAR(seconds, c.expected, 1e-9) << c.itemDuration.seconds();
+        if (std::isnan(c.expected))
+            EXPECT_TRUE(std::isnan(seconds)) << seconds;
+        else
+            EXPECT_NEAR(seconds, c.expected, 1e-9) << c.itemDuration.seconds();
     }
 }
 

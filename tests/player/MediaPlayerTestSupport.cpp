@@ -12,10 +12,10 @@ namespace playertest {
 namespace {
 
 bool makeClip(const std::filesystem::path& file, int seconds, int rate) {
-    const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=" +
-                                std::to_string(rate) + " -t " + std::to_string(seconds) +
-                                " -c:v libx264 -preset ultrafast -g " + std::to_string(rate) +
-                                " -bf 0 -pix_fmt yuv420p -f mpegts '" + file.string() + "'";
+    const std::string command =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=" + std::to_string(rate) + " -t " +
+        std::to_string(seconds) + " -c:v libx264 -preset ultrafast -g " + std::to_string(rate) +
+        " -bf 0 -pix_fmt yuv420p -f mpegts '" + file.string() + "'";
     return testsupport::runCommand(command) == 0 && std::filesystem::exists(file);
 }
 
@@ -92,8 +92,7 @@ void PlayerObjectTest::TearDown() {
     foundation::Clock::useReal();
 }
 
-bool PlayerObjectTest::loadAndWait(QMMediaPlayer& player, const std::shared_ptr<QMMediaPlayerItem>& item,
-                                   double from) {
+bool PlayerObjectTest::loadAndWait(QMMediaPlayer& player, const std::shared_ptr<QMMediaPlayerItem>& item, double from) {
     player.prepareToStream(item, from, "u1");
     return testsupport::runMainUntil(
         [&] {

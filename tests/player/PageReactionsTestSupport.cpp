@@ -32,8 +32,8 @@ void PageHostRecorder::mediaPlayerViewControllerPlaybackControlsDidDisappear(QMM
     record("controlsDidDisappear");
 }
 void PageHostRecorder::mediaPlayerViewControllerWillDismiss(QMMediaPlayerViewController&) { record("willDismiss"); }
-void PageHostRecorder::mediaPlayerViewControllerDidChangePlayerItem(QMMediaPlayerViewController&,
-                                                                    const std::shared_ptr<QMMediaPlayRequest>& request) {
+void PageHostRecorder::mediaPlayerViewControllerDidChangePlayerItem(
+    QMMediaPlayerViewController&, const std::shared_ptr<QMMediaPlayRequest>& request) {
     record("changeItem " + (request ? request->identifier : std::string("-")));
 }
 void PageHostRecorder::mediaPlayerViewControllerDidClickOnShareButton(QMMediaPlayerViewController&,
@@ -103,7 +103,8 @@ void PageReactionsTest::startWaiting(QMMediaStreamType type) {
 void PageReactionsTest::settle() { foundation::RunLoop::main().poll(); }
 
 void PageReactionsTest::useItem(QMMediaStreamType type) {
-    auto item = std::make_shared<QMMediaPlayerItem>("late", type, type == QMMediaStreamTypeVOD ? "mp4_800" : "flv_1000");
+    auto item =
+        std::make_shared<QMMediaPlayerItem>("late", type, type == QMMediaStreamTypeVOD ? "mp4_800" : "flv_1000");
     item->preferredSchedulingStreamURL = demo.baseUrl() + "/cdn/gslb/live/demo-live?quality=1000";
     if (type == QMMediaStreamTypeLive)
         item->liveStartTime = foundation::Date{foundation::Date::now().secondsSince1970 - 3600};

@@ -66,8 +66,7 @@ TEST_F(QMMediaBulletInputViewTest, APasteInTheMiddleIsCutToFiftyUnitsWithoutSpli
         {"plain", repeat("a", 45), repeat("b", 10), repeat("a", 20) + repeat("b", 10) + repeat("a", 20)},
         // The 50th unit would be the first half of a pair: the whole character goes.
         {"pair across the cut", repeat("a", 48) + kFace, "b", repeat("a", 20) + "b" + repeat("a", 28)},
-        {"pair ending on the cut", repeat("a", 48), kFace + repeat("a", 5),
-         repeat("a", 20) + kFace + repeat("a", 28)},
+        {"pair ending on the cut", repeat("a", 48), kFace + repeat("a", 5), repeat("a", 20) + kFace + repeat("a", 28)},
         {"chinese", repeat("字", 45), repeat("字", 10), repeat("字", 50)},
     };
     for (const auto& c : cases) {

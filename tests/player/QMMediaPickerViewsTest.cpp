@@ -320,7 +320,8 @@ TEST(PickerBackgroundTest, BothPickersTileTheDarkTranslucentBackground) {
         auto drawn = picture->bitmap();
         ASSERT_TRUE(drawn);
         const ui::Size size = c.picker->bounds().size;
-        for (ui::Point at : {ui::Point{2, 2}, ui::Point{size.width / 2, size.height - 3}, ui::Point{size.width - 1, 0}}) {
+        for (ui::Point at :
+             {ui::Point{2, 2}, ui::Point{size.width / 2, size.height - 3}, ui::Point{size.width - 1, 0}}) {
             const ui::Rgba seen = drawn->pixelAt(static_cast<int>(at.x), static_cast<int>(at.y));
             EXPECT_EQ(seen.alpha, colour.alpha) << at.x << "," << at.y;
             EXPECT_NEAR(seen.red, colour.red, 2);

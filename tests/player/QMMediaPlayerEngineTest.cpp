@@ -111,8 +111,8 @@ TEST_F(EnginePlayerTest, RefusedStreamIsStoppedAndReportedAndAWarningPlaysOn) {
     ASSERT_EQ(delegate->errors().size(), 2u);
     EXPECT_EQ(delegate->errors()[1].code, 445);
     ASSERT_TRUE(player->currentPlayerItem()) << "a warning installs the item all the same";
-    ASSERT_TRUE(testsupport::runMainUntil(
-        [&] { return player->currentPlayerItem()->status() != av::ItemStatusUnknown; }, 90));
+    ASSERT_TRUE(
+        testsupport::runMainUntil([&] { return player->currentPlayerItem()->status() != av::ItemStatusUnknown; }, 90));
     EXPECT_EQ(player->currentPlayerItem()->status(), av::ItemStatusReadyToPlay);
 }
 

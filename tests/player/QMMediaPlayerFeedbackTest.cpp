@@ -133,9 +133,10 @@ TEST(NetworkConditionTest, TheFactIsTheScriptCallsArgument) {
 class FeedbackBundle {
 public:
     FeedbackBundle() {
-        testsupport::writeFile(dir / "Info.plist", plist("<key>CFBundleName</key><string>澜途</string>"
-                                                         "<key>CFBundleIdentifier</key><string>com.korvanta.sport</string>"
-                                                         "<key>CFBundleShortVersionString</key><string>3.2.1</string>"));
+        testsupport::writeFile(dir / "Info.plist",
+                               plist("<key>CFBundleName</key><string>澜途</string>"
+                                     "<key>CFBundleIdentifier</key><string>com.korvanta.sport</string>"
+                                     "<key>CFBundleShortVersionString</key><string>3.2.1</string>"));
     }
     static std::string plist(const std::string& dictionaryBody) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + dictionaryBody +
@@ -162,11 +163,13 @@ TEST(FeedbackContentTest, EveryPlaceholderIsFilledAndSecretsAreMasked) {
     facts.systemVersion = "9.3.5";
     foundation::Device::setCurrentForTesting(facts);
     FeedbackBundle files;
-    files.setTemplate("%%__device_model__%%|%%__app_name__%%|%%__app_version__%%|%%__device_name__%%|"
-                      "%%__ip_address__%%|%%__local_dns__%%|%%__system_version__%%|%%__system_name__%%|"
-                      "%%__scheduling_address__%%|%%__scheduling_info__%%|%%__rvn_service_code__%%|%%__ip_address__%%");
+    files.setTemplate(
+        "%%__device_model__%%|%%__app_name__%%|%%__app_version__%%|%%__device_name__%%|"
+        "%%__ip_address__%%|%%__local_dns__%%|%%__system_version__%%|%%__system_name__%%|"
+        "%%__scheduling_address__%%|%%__scheduling_info__%%|%%__rvn_service_code__%%|%%__ip_address__%%");
     QMMediaPlayerFeedback report("http://127.0.0.1/play2/live?liveid=9&token=secret-token&devicekey=dk-1",
-                                 {{"CDN_info", "节点地区:北京 <br>"}, {"RVN_code", "8861"}}, knownNetwork(), files.bundle);
+                                 {{"CDN_info", "节点地区:北京 <br>"}, {"RVN_code", "8861"}}, knownNetwork(),
+                                 files.bundle);
     EXPECT_EQ(report.feedbackEmailContent(),
               "iPad Air|澜途 : com.korvanta.sport|3.2.1|测试的 iPad|1.2.3.4|1.2.3.53|9.3.5|iOS|"
               "http://127.0.0.1/play2/live?liveid=9&token=***&devicekey=***|节点地区:北京 <br>|8861|1.2.3.4");

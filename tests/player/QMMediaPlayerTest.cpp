@@ -148,8 +148,7 @@ TEST_F(MediaPlayerTest, ADelegateThatIsGoneHearsNothing) {
 
 TEST_F(MediaPlayerTest, OnlyReportedStatesAreStored) {
     auto player = makePlayer(PlayerClips::shared().shortClip);
-    auto delegate =
-        std::make_shared<RecordingDelegate>(std::set{QMMediaPlayerDelegate::Callback::DidChangeState});
+    auto delegate = std::make_shared<RecordingDelegate>(std::set{QMMediaPlayerDelegate::Callback::DidChangeState});
     player->setDelegate(delegate);
     ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1")));
     EXPECT_EQ(player->currentPlayState(), QMMediaPlayerStatePlaying) << "ready is reported through another call";
@@ -186,9 +185,8 @@ TEST_F(MediaPlayerTest, EngineCodesAndFailedExchangesReachTheDelegate) {
         int cancels;
         bool failed;  // state 7
     };
-    const Case cases[] = {{444, false, 1, false}, {445, true, 0, false}, {0, true, 0, false},
-                          {-1, false, 0, true},   {-3, false, 0, true},  {-4, false, 0, true},
-                          {-5, false, 0, true},   {-6, false, 0, true}};
+    const Case cases[] = {{444, false, 1, false}, {445, true, 0, false}, {0, true, 0, false},  {-1, false, 0, true},
+                          {-3, false, 0, true},   {-4, false, 0, true},  {-5, false, 0, true}, {-6, false, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         auto player = makePlayer(PlayerClips::shared().shortClip);

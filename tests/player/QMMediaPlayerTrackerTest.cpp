@@ -68,22 +68,27 @@ protected:
     // The decoded play reports that reached the collector, waiting for count of them.
     std::vector<std::string> playReports(size_t count, msgtest::milliseconds timeout = msgtest::milliseconds(5000)) {
         std::vector<std::string> reports;
-        msgtest::waitFor([&] {
-            reports.clear();
-            for (const std::string& frame : collector.frames())
-                if (frame.size() > 7 && frame[0] == 6) reports.push_back(msgtest::decodeWithProtoc("msg.PlayRequest", frame.substr(7)));
-            return reports.size() >= count;
-        }, timeout);
+        msgtest::waitFor(
+            [&] {
+                reports.clear();
+                for (const std::string& frame : collector.frames())
+                    if (frame.size() > 7 && frame[0] == 6)
+                        reports.push_back(msgtest::decodeWithProtoc("msg.PlayRequest", frame.substr(7)));
+                return reports.size() >= count;
+            },
+            timeout);
         return reports;
     }
     // Every step of the reports, in order.
     static std::vector<Step> steps(const std::vector<std::string>& reports) {
         std::vector<Step> result;
-        const std::regex action("actions \\{\n  current_time: [0-9]+\n  action_name: \"([^\"]+)\"((\n  [^\n]*|\n    [^\n]*)*)\n\\}");
+        const std::regex action(
+            "actions \\{\n  current_time: [0-9]+\n  action_name: \"([^\"]+)\"((\n  [^\n]*|\n    [^\n]*)*)\n\\}");
         const std::regex prg("key: \"prg\"\n    value: \"([^\"]*)\"");
         const std::regex interval("key: \"interval\"\n    value: \"([^\"]*)\"");
         for (const std::string& report : reports) {
-            for (auto it = std::sregex_iterator(report.begin(), report.end(), action); it != std::sregex_iterator(); ++it) {
+            for (auto it = std::sregex_iterator(report.begin(), report.end(), action); it != std::sregex_iterator();
+                 ++it) {
                 const std::string body = (*it)[2];
                 std::smatch found;
                 Step step{(*it)[1], "", ""};
@@ -109,13 +114,13 @@ TEST_F(TrackerReportTest, PlayIsReportedWithHeartbeatsAfter15And60And180Seconds)
     const auto reports = playReports(6);
     ASSERT_EQ(reports.size(), 6u);
     EXPECT_EQ(steps(reports), (std::vector<Step>{{"launch", "", ""},
-                                                  {"start_init", "", ""},
-                                                  {"end_Init", "", ""},
-                                                  {"start_play", "", ""},
-                                                  {"endBuffer", "", ""},
-                                                  {"heartbeat", "15", "15"},
-                                                  {"heartbeat", "75", "60"},
-                                                  {"heartbeat", "255", "180"}}));
+                                                 {"start_init", "", ""},
+                                                 {"end_Init", "", ""},
+                                                 {"start_play", "", ""},
+                                                 {"endBuffer", "", ""},
+                                                 {"heartbeat", "15", "15"},
+                                                 {"heartbeat", "75", "60"},
+                                                 {"heartbeat", "255", "180"}}));
     EXPECT_NE(reports[0].find("app_id: \"KorvantaHD\""), std::string::npos) << reports[0];
     EXPECT_NE(reports[0].find("vid: \"v42\""), std::string::npos) << reports[0];
 }

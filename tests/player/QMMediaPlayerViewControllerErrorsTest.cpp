@@ -195,7 +195,8 @@ TEST_F(FeedbackMailTest, TheMailCarriesTheFactsAndOnlyTheKitsLogsWithoutSecrets)
     std::set<std::string> expected{"ATTACHMENT text/plain rvn-service.log"};
     for (const auto& entry : std::filesystem::directory_iterator(logs.path())) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("player-daily-", 0) == 0 && name.ends_with(".log")) expected.insert("ATTACHMENT text/plain " + name);
+        if (name.rfind("player-daily-", 0) == 0 && name.ends_with(".log"))
+            expected.insert("ATTACHMENT text/plain " + name);
     }
     std::sort(attached.begin(), attached.end());
     EXPECT_EQ(attached, std::vector<std::string>(expected.begin(), expected.end())) << parsed;

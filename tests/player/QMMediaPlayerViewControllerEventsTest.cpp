@@ -115,7 +115,8 @@ TEST_F(PlayerPageEventsTest, TheFirstFrameIsReportedOnceAndStartsTheAutoHideTime
     EXPECT_TRUE(page->kTimer()) << "the panels hide 6 s after the first frame";
     EXPECT_TRUE(panel().playOrPauseButton()->isEnabled()) << "a user who paused can resume";
     int firstFrames = 0;
-    for (const auto& identifier : analytics->identifiers()) firstFrames += identifier == "mediaplayer::finished-loading";
+    for (const auto& identifier : analytics->identifiers())
+        firstFrames += identifier == "mediaplayer::finished-loading";
     EXPECT_EQ(firstFrames, 1);
 }
 

@@ -260,7 +260,7 @@ TEST_F(PlayerPageLayoutTest, FullScreenHDHintOffsetCountsTheShownButtons) {
         float right;
     };
     const std::vector<Case> cases{
-        {true, true, true, 0, 339},   {true, true, true, 1, 355},    {false, true, true, 0, 253},
+        {true, true, true, 0, 339},   {true, true, true, 1, 355},   {false, true, true, 0, 253},
         {false, false, true, 0, 167}, {false, false, false, 0, 63}, {false, false, false, 1, 79},
     };
     for (const auto& c : cases) {

@@ -130,7 +130,8 @@ TEST_F(PlayerPagePanelActionsTest, TheInputBarOpensForASignedInUserAndSendsFromB
     EXPECT_FALSE(input.isHidden());
     EXPECT_EQ(host->takeCalls(), (std::vector<std::string>{"login 0", "login 0"}));
     int inputEvents = 0;
-    for (const auto& identifier : analytics->identifiers()) inputEvents += identifier == "iosapp.match_detail_tap_input_barrage";
+    for (const auto& identifier : analytics->identifiers())
+        inputEvents += identifier == "iosapp.match_detail_tap_input_barrage";
     EXPECT_EQ(inputEvents, 2) << "the input event is reported whatever the answer";
 
     input.textField()->setText("好球");
@@ -160,7 +161,8 @@ TEST_F(PlayerPagePanelActionsTest, TheQualityPickerSwitchesTheStreamInTheSamePla
     ASSERT_TRUE(page->qualityPickerView());
     auto& picker = *page->qualityPickerView();
     auto player = page->mediaPlayer();
-    EXPECT_FALSE(page->qualityPickerViewDidSelectAtIndex(picker, int(current))) << "the playing quality changes nothing";
+    EXPECT_FALSE(page->qualityPickerViewDidSelectAtIndex(picker, int(current)))
+        << "the playing quality changes nothing";
     EXPECT_TRUE(page->qualityPickerViewDidSelectAtIndex(picker, int(other)));
     EXPECT_EQ(page->currentStreamItem()->qualityName, "mp4_350");
     EXPECT_EQ(page->mediaPlayer(), player);

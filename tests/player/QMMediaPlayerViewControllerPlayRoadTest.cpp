@@ -4,8 +4,8 @@
 // the server clock, and two pages whose stops keep to their own streams.
 #include <gtest/gtest.h>
 
-#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/Core/QMCloudService.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
@@ -148,7 +148,8 @@ TEST_F(PlayerPageRoadTest, APageStopsOnlyItsOwnStream) {
     ASSERT_TRUE(startUntilItem(*livePage, request("l-1", QMMediaStreamTypeLive))) << engineLog();
 
     const std::string base = demo.baseUrl();
-    const std::string vodStop = "/play/stop?enc=raw&url=" + net::UrlCoding::percentEscape(base + "/cdn/gslb/vod/demo?quality=800");
+    const std::string vodStop =
+        "/play/stop?enc=raw&url=" + net::UrlCoding::percentEscape(base + "/cdn/gslb/vod/demo?quality=800");
     const std::string liveStop =
         "/play/stop?enc=raw&url=" +
         net::UrlCoding::percentEscape(base + "/cdn/gslb/live/demo-live?quality=1000&stream_id=demo-live");

@@ -100,9 +100,9 @@ TEST_F(PlayerPagePlaybackTest, LiveSwipesMoveWithinTheWindowAndEndAsATimeShift) 
     };
     const std::vector<Swipe> swipes{
         {{{1, 0.1f}}, 540, 60},
-        {{{1, 0.0f}, {1, 0.0f}}, 598, 2},       // a share of 0 still moves a second per step
-        {{{0, 0.5f}}, 600, 0},                  // never past the live edge
-        {{{1, 0.95f}, {1, 0.1f}}, 0, 600},      // never before the window's start
+        {{{1, 0.0f}, {1, 0.0f}}, 598, 2},   // a share of 0 still moves a second per step
+        {{{0, 0.5f}}, 600, 0},              // never past the live edge
+        {{{1, 0.95f}, {1, 0.1f}}, 0, 600},  // never before the window's start
     };
     for (const auto& swipe : swipes) {
         watchLive();

@@ -34,13 +34,12 @@ TEST(MediaSessionVolumeTest, RouteChangesStartTheSessionOverAndSayWhetherTheSpea
         bool operator==(const Change&) const = default;
     };
     std::vector<Change> changes;
-    auto token = center.addObserver(QMMediaSessionVolume::kRouteDidChangeNotification, nullptr,
-                                    [&](const foundation::Notification& note) {
-                                        ASSERT_NE(note.objectAs<bool>(), nullptr);
-                                        ASSERT_NE(note.info<std::string>("state"), nullptr);
-                                        changes.push_back({*note.objectAs<bool>(), *note.info<std::string>("state"),
-                                                           session.initializations()});
-                                    });
+    auto token = center.addObserver(
+        QMMediaSessionVolume::kRouteDidChangeNotification, nullptr, [&](const foundation::Notification& note) {
+            ASSERT_NE(note.objectAs<bool>(), nullptr);
+            ASSERT_NE(note.info<std::string>("state"), nullptr);
+            changes.push_back({*note.objectAs<bool>(), *note.info<std::string>("state"), session.initializations()});
+        });
     const int before = session.initializations();
     session.raiseRouteChange(av::AudioSession::kRouteHeadphone);
     EXPECT_TRUE(testsupport::runMainUntil([&] { return changes.size() == 1; }));

@@ -15,9 +15,7 @@ TEST(Amf0Codec, WritesScalarsAndStrings) {
     pool_holder pool;
     amf_object holder(*pool, true);
     holder.set_int("n", 3);
-    EXPECT_EQ(written([&](std::streambuf& out) {
-                  amf0_serialize_value(out, *pool, *holder.find_member("n"));
-              }),
+    EXPECT_EQ(written([&](std::streambuf& out) { amf0_serialize_value(out, *pool, *holder.find_member("n")); }),
               (bytes{0x00, 0x40, 0x08, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(amf0_of(amf_bool(true)), (bytes{0x01, 0x01}));
     EXPECT_EQ(amf0_of(amf_null()), (bytes{0x05}));
@@ -132,8 +130,8 @@ TEST(Amf0Codec, EcmaArraysTypedObjectsDatesAndStrictArraysRoundTrip) {
 // marker.
 TEST(Amf0Codec, NestedEcmaArraysAreWrittenBackAsEcmaArrays) {
     pool_holder pool;
-    const bytes nested{0x03, 0x00, 0x01, 'e', 0x08, 0, 0, 0, 1, 0x00, 0x01, 'k', 0x05, 0x00, 0x00, 0x09,
-                       0x00, 0x00, 0x09};
+    const bytes nested{0x03, 0x00, 0x01, 'e',  0x08, 0,    0,    0,    1,   0x00,
+                       0x01, 'k',  0x05, 0x00, 0x00, 0x09, 0x00, 0x00, 0x09};
     auto reader = reader_of(nested);
     amf_object object(*pool, false);
     object.amf0_deserialize(reader);
@@ -158,8 +156,8 @@ TEST(Amf0Codec, NestedEcmaArraysAreWrittenBackAsEcmaArrays) {
 TEST(Amf0Codec, AnArrayWithStringKeysGoesOutAsAnEcmaArray) {
     pool_holder pool;
     amf_array array = array_with_a_string_key(*pool);
-    EXPECT_EQ(amf0_of(array), (bytes{0x08, 0, 0, 0, 2, 0x00, 0x01, '0', 0x02, 0x00, 0x01, 'v', 0x00, 0x04, 'n', 'a',
-                                     'm', 'e', 0x01, 0x01, 0x00, 0x00, 0x09}));
+    EXPECT_EQ(amf0_of(array), (bytes{0x08, 0,    0,   0,   2,   0x00, 0x01, '0',  0x02, 0x00, 0x01, 'v',
+                                     0x00, 0x04, 'n', 'a', 'm', 'e',  0x01, 0x01, 0x00, 0x00, 0x09}));
 }
 
 TEST(Amf0Codec, RefusesMalformedInput) {
@@ -230,7 +228,9 @@ TEST(Amf0Codec, WritingAPendingMemberFailsAfterWhatCameBefore) {
     object.set_reference("b", blob);
     std::stringbuf out;
     EXPECT_THROW(object.amf0_serialize(out), serialize_fail);
-    EXPECT_EQ(out.str().substr(0, 4), std::string("\x03\x00\x01" "a", 4));
+    EXPECT_EQ(out.str().substr(0, 4), std::string("\x03\x00\x01"
+                                                  "a",
+                                                  4));
 }
 
 }  // namespace

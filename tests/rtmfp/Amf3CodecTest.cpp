@@ -55,15 +55,9 @@ TEST(Amf3Codec, ReadsReferencesOfEveryTable) {
     // [ "ab", "ab" by reference, "", {class T, sealed ab: 5}, {traits by reference, ab: 6},
     //   the second object by reference, a date, the date by reference ]
     // clang-format off: grouped by AMF value
-    const bytes input{0x09, 0x11, 0x01,
-                      0x06, 0x05, 'a',  'b',
-                      0x06, 0x00,
-                      0x06, 0x01,
-                      0x0A, 0x13, 0x03, 'T',  0x00, 0x04, 0x05,
-                      0x0A, 0x01, 0x04, 0x06,
-                      0x0A, 0x04,
-                      0x08, 0x01, 0x42, 0x77, 0, 0, 0, 0, 0, 1,
-                      0x08, 0x06};
+    const bytes input{0x09, 0x11, 0x01, 0x06, 0x05, 'a',  'b',  0x06, 0x00, 0x06, 0x01, 0x0A,
+                      0x13, 0x03, 'T',  0x00, 0x04, 0x05, 0x0A, 0x01, 0x04, 0x06, 0x0A, 0x04,
+                      0x08, 0x01, 0x42, 0x77, 0,    0,    0,    0,    0,    1,    0x08, 0x06};
     // clang-format on
     auto reader = reader_of(input);
     amf_array array(*pool, false);
@@ -107,7 +101,6 @@ TEST(Amf3Codec, ArraysSplitDenseAndAssociativeParts) {
     pool->object_table.clear();
     pool->string_table.clear();
     EXPECT_EQ(amf3_of(array), input);
-
 }
 
 // Keys that are not array indices (a word, a sign, a leading zero, 2^32 - 1)

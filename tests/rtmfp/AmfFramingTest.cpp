@@ -22,8 +22,8 @@ TEST(AmfFraming, OutputSwitchesToAmf3OnlyForContainers) {
         output.write(object);
         output.write(amf_int64_indouble(1));
     });
-    EXPECT_EQ(amf0_mode, (bytes{0x11, 0x0A, 0x0B, 0x01, 0x03, 'a', 0x04, 0x01, 0x01,
-                                0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(amf0_mode,
+              (bytes{0x11, 0x0A, 0x0B, 0x01, 0x03, 'a', 0x04, 0x01, 0x01, 0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0}));
     pool->clear();
     amf_object again(*pool, true);
     again.set_int("a", 1);
@@ -77,9 +77,8 @@ TEST(AmfFraming, ReaderKeepsItsPlaceOnFailure) {
 }
 
 TEST(AmfFraming, CommandHeadersDecodeAndEncode) {
-    const bytes result = cat({{0x14, 0, 0, 0, 5, 0x02, 0x00, 0x07},
-                              text_bytes("_result"),
-                              {0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0}});
+    const bytes result =
+        cat({{0x14, 0, 0, 0, 5, 0x02, 0x00, 0x07}, text_bytes("_result"), {0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0}});
     auto reader = reader_of(result);
     amf_msg_type20 command;
     command.decode(reader);

@@ -18,7 +18,9 @@ struct NpmCodecs {
     fs::path sources = testsupport::sourceDir() / "tests/rtmfp/npm-amf";
     fs::path modules = testsupport::buildDir() / "npm-amf";
 
-    int install() const { return testsupport::runCommand("sh " + (sources / "install.sh").string() + " " + modules.string()); }
+    int install() const {
+        return testsupport::runCommand("sh " + (sources / "install.sh").string() + " " + modules.string());
+    }
     int oracle(const std::string& mode, const fs::path& dir, std::string* output = nullptr) const {
         return testsupport::runCommand("NODE_PATH=" + (modules / "node_modules").string() + " node " +
                                            (sources / "oracle.js").string() + " " + mode + " " + dir.string() + " 2>&1",

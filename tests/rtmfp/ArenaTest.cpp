@@ -293,7 +293,8 @@ TEST_F(ArenaSockets, AHostileSenderLeavesTheStackRunningAndItsMemoryFlat) {
                                     std::to_string(port) + " " + std::to_string(rounds));
             finished = true;
         });
-        const bool done = poll_until(rig, [&] { return finished && marker_seen; }, 60);
+        const bool done = poll_until(
+            rig, [&] { return finished && marker_seen; }, 60);
         sender.join();
         return done;
     };

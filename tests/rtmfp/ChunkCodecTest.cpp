@@ -187,22 +187,22 @@ TEST(ChunkCodec, HandshakeChunksRoundTrip) {
 // A length inside a chunk that reaches past the chunk fails that chunk; it
 // never takes the bytes of the chunk behind it as its own.
 TEST(ChunkCodec, LengthsReachingPastTheirChunkFail) {
-    const bytes next_chunk_bytes = {0x01, 0x00, 0x20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                    17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+    const bytes next_chunk_bytes = {0x01, 0x00, 0x20, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                    16,   17,   18,   19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
     const struct {
         std::uint8_t type;
         bytes body;
     } cases[] = {
-        {0x38, {0, 0, 0, 1, 0x10}},             // IIKeying cookie of 16 bytes in a 5-byte body
-        {0x70, {0x05, 1}},                      // RHello tag echo
-        {0x30, {0x05, 0x01}},                   // IHello discriminator beyond the body
-        {0x30, {0x02, 0x02, 0x0A}},             // discriminator option beyond the discriminator
-        {0x30, {0x02, 0x01, 0x33}},             // no 0x0A or 0x0F option
-        {0x30, {0x02, 0x01, 0x0F}},             // an empty 0x0F value
-        {0x10, {0x80, 0x01, 0x01, 0x00, 0x09}}, // user data option beyond the body
-        {0x10, {0x80, 0x01, 0x01, 0x00}},       // option list without its end
-        {0x51, {0x05, 0x00, 0x0A, 0x00}},       // range pair cut short
-        {0x78, {0, 0, 0}},                      // RIKeying session id cut short
+        {0x38, {0, 0, 0, 1, 0x10}},              // IIKeying cookie of 16 bytes in a 5-byte body
+        {0x70, {0x05, 1}},                       // RHello tag echo
+        {0x30, {0x05, 0x01}},                    // IHello discriminator beyond the body
+        {0x30, {0x02, 0x02, 0x0A}},              // discriminator option beyond the discriminator
+        {0x30, {0x02, 0x01, 0x33}},              // no 0x0A or 0x0F option
+        {0x30, {0x02, 0x01, 0x0F}},              // an empty 0x0F value
+        {0x10, {0x80, 0x01, 0x01, 0x00, 0x09}},  // user data option beyond the body
+        {0x10, {0x80, 0x01, 0x01, 0x00}},        // option list without its end
+        {0x51, {0x05, 0x00, 0x0A, 0x00}},        // range pair cut short
+        {0x78, {0, 0, 0}},                       // RIKeying session id cut short
     };
     for (const auto& c : cases) {
         bytes packet = {c.type, 0x00, static_cast<std::uint8_t>(c.body.size())};
@@ -214,12 +214,36 @@ TEST(ChunkCodec, LengthsReachingPastTheirChunkFail) {
         ASSERT_EQ(type, c.type);
         const auto parse = [&] {
             switch (c.type) {
-                case 0x38: { chunk::iikeying r; parser::parse_iikeying(body, r); break; }
-                case 0x70: { chunk::rhello r; parser::parse_rhello(body, r); break; }
-                case 0x30: { chunk::ihello r; parser::parse_ihello(body, r); break; }
-                case 0x10: { chunk::user_data r; parser::parse_user_data(body, r); break; }
-                case 0x51: { chunk::ack r; parser::parse_ack_ranges(body, r, any_sent); break; }
-                case 0x78: { chunk::rikeying r; parser::parse_rikeying(body, r); break; }
+                case 0x38: {
+                    chunk::iikeying r;
+                    parser::parse_iikeying(body, r);
+                    break;
+                }
+                case 0x70: {
+                    chunk::rhello r;
+                    parser::parse_rhello(body, r);
+                    break;
+                }
+                case 0x30: {
+                    chunk::ihello r;
+                    parser::parse_ihello(body, r);
+                    break;
+                }
+                case 0x10: {
+                    chunk::user_data r;
+                    parser::parse_user_data(body, r);
+                    break;
+                }
+                case 0x51: {
+                    chunk::ack r;
+                    parser::parse_ack_ranges(body, r, any_sent);
+                    break;
+                }
+                case 0x78: {
+                    chunk::rikeying r;
+                    parser::parse_rikeying(body, r);
+                    break;
+                }
             }
         };
         EXPECT_ANY_THROW(parse()) << "type " << int{c.type};

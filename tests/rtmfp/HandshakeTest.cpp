@@ -10,9 +10,9 @@
 #include "chunk_tasks.h"
 #include "dh_exchange.h"
 #include "handshake_check.h"
+#include "rtmfp_crypt.h"
 #include "session_report.h"
 #include "stack_if_tasks.h"
-#include "rtmfp_crypt.h"
 #include "tests/rtmfp/RtmfpTestSupport.h"
 
 using namespace rtmfplib;
@@ -122,7 +122,8 @@ TEST_F(HandshakeFixture, BothEndsDeriveMatchingKeysAndPeerIdsFromTheFourMessages
 
     const auto cert = initiator->hs()->iikeying.initiator_certificate;
     ASSERT_EQ(cert.size(), 132u);
-    EXPECT_EQ(std::vector<std::uint8_t>(cert.begin(), cert.begin() + 4), (std::vector<std::uint8_t>{0x81, 0x02, 0x1d, 0x02}));
+    EXPECT_EQ(std::vector<std::uint8_t>(cert.begin(), cert.begin() + 4),
+              (std::vector<std::uint8_t>{0x81, 0x02, 0x1d, 0x02}));
     EXPECT_EQ(initiator->hs()->near_id, sha256(cert));
     EXPECT_EQ(initiator->hs()->far_id, sha256(Handshake::make_certificate(*far_server->key_agreement())));
 
@@ -315,9 +316,8 @@ TEST_F(HandshakeFixture, ThreeResolvedAddressesAreTriedLastFirstWithTheIntervalD
     std::int64_t ended_at = 0;
     const auto sent = unanswered_ihellos(*initiator, clock, ended_at);
     const std::vector<std::pair<std::int64_t, endpoint>> expected = {
-        {0, a3},     {1500, a2},  {3000, a1},  {4500, a3},  {7500, a2},  {10500, a1},
-        {13500, a3}, {19500, a2}, {25500, a1}, {31500, a3}, {43500, a2}, {55500, a1},
-        {67500, a3}, {91500, a2},
+        {0, a3},     {1500, a2},  {3000, a1},  {4500, a3},  {7500, a2},  {10500, a1}, {13500, a3},
+        {19500, a2}, {25500, a1}, {31500, a3}, {43500, a2}, {55500, a1}, {67500, a3}, {91500, a2},
     };
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(ended_at, 95000);

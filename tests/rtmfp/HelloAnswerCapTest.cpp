@@ -39,7 +39,8 @@ TEST(HelloAnswerCap, AnswersAnAddressUpToTheCapEachSecondWhateverItsPort) {
 
 TEST(HelloAnswerCap, KeepsABoundedTableAndRefusesNewAddressesWhileItIsFull) {
     hello_answer_cap cap;
-    for (std::uint32_t i = 0; i < hello_answer_cap::most_addresses; ++i) ASSERT_TRUE(cap.admit(address(0x0A000000 + i), 0));
+    for (std::uint32_t i = 0; i < hello_answer_cap::most_addresses; ++i)
+        ASSERT_TRUE(cap.admit(address(0x0A000000 + i), 0));
     EXPECT_FALSE(cap.admit(address(0x0B000000), 0));
     EXPECT_TRUE(cap.admit(address(0x0A000000), 0)) << "an address in the table keeps its own count";
     EXPECT_TRUE(cap.admit(address(0x0B000000), second_ns)) << "the table starts anew each second";

@@ -52,11 +52,12 @@ public:
 template <class T>
 class Sink : public rtmfplib::handler_t::handler_core {
 public:
-    Sink() : in(*this, [this](T& task) {
-                 if (on_task) on_task(task);
-                 ++count;
-                 return rtmfplib::handler_t::handled::finished;
-             }) {}
+    Sink()
+        : in(*this, [this](T& task) {
+              if (on_task) on_task(task);
+              ++count;
+              return rtmfplib::handler_t::handled::finished;
+          }) {}
 
     rtmfplib::handler_t::in_queue<T> in;
     std::function<void(T&)> on_task;

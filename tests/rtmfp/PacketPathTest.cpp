@@ -70,8 +70,7 @@ struct PacketPath : ::testing::Test {
         const bytes secret(128, 0x42);
         derive_session_keys(secret, {'b'}, {'a'}, keys_a);
         derive_session_keys(secret, {'a'}, {'b'}, keys_b);
-        for (const auto& [sid, keys, initiator] :
-             {std::tuple{2u, keys_a, true}, std::tuple{3u, keys_b, false}}) {
+        for (const auto& [sid, keys, initiator] : {std::tuple{2u, keys_a, true}, std::tuple{3u, keys_b, false}}) {
             PacketSession& session = rig.add_session(sid);
             session.initiator = initiator;
             session.far_sid = sid == 2 ? 3 : 2;
@@ -84,10 +83,13 @@ struct PacketPath : ::testing::Test {
             session.open = std::make_unique<OpenSession>(sid, initiator, SessionTimeouts{}, clock);
             (initiator ? a : b) = &session;
         }
-        rig.capture_sent([this](task::datagram_out& d) { sent.emplace_back(d.buffer.begin(), d.buffer.begin() + d.size); });
+        rig.capture_sent(
+            [this](task::datagram_out& d) { sent.emplace_back(d.buffer.begin(), d.buffer.begin() + d.size); });
     }
 
-    void receive(const bytes& datagram) { rig.receive(datagram.data(), static_cast<std::uint32_t>(datagram.size()), arena); }
+    void receive(const bytes& datagram) {
+        rig.receive(datagram.data(), static_cast<std::uint32_t>(datagram.size()), arena);
+    }
 
     // Every task went back to its pool.
     void expect_all_tasks_returned() {
@@ -111,7 +113,10 @@ TEST_F(PacketPath, HandshakeChunksUnderTheDefaultKeyReachTheirStagesWithTheArena
     EXPECT_EQ(with_arena, (std::vector<bool>{true, true}));
 
     receive(PacketBuilder()
-                .chunk(0x70, [](byte_writer& w) { generate::put_rhello(w, {{1}, {2, 2}, {3, 3, 3}}); })
+                .chunk(0x70,
+                       [](byte_writer& w) {
+                           generate::put_rhello(w, {{1}, {2, 2}, {3, 3, 3}});
+                       })
                 .chunk(0x79, [](byte_writer&) {})
                 .seal_default());
     EXPECT_EQ(rig.initiator_sink.count, 2);
@@ -133,10 +138,15 @@ TEST_F(PacketPath, ABadDatagramCostsOnlyItselfAndSaysWhy) {
          "unexpected chunk type", 1},
         // The responder's session receives the responder's own mark.
         {PacketBuilder(2).chunk(0x01, put_some_ping).seal(3, *a->encrypt_keys), "Mode not match", 0},
-        {PacketBuilder(2).chunk(0x51, [](byte_writer& w) { w.write_bytes("\x05\x00\x0A\x00\x8F\xFF\xFF\xFF\x7F", 9); })
+        {PacketBuilder(2)
+             .chunk(0x51, [](byte_writer& w) { w.write_bytes("\x05\x00\x0A\x00\x8F\xFF\xFF\xFF\x7F", 9); })
              .seal(2, *b->encrypt_keys),
          "Unexpected data format", 0},
-        {PacketBuilder().chunk(0x0F, [](byte_writer& w) { generate::put_forwarded_ihello(w, {0x0A, {1}, {}, {2}}); })
+        {PacketBuilder()
+             .chunk(0x0F,
+                    [](byte_writer& w) {
+                        generate::put_forwarded_ihello(w, {0x0A, {1}, {}, {2}});
+                    })
              .seal_default(),
          "No arena information: may be a wrong packet", 0},
         {PacketBuilder().raw({0x30, 0x00, 0x02, 0x05, 0x01}).seal_default(), "Reader overbound", 0},

@@ -59,9 +59,15 @@ TEST(PrivateIo, APollWithNothingReadyCommitsNothingButFlushes) {
     rtmfptest::LogRecorder log;
     private_io io;
     std::vector<int> order;
-    io.add_commit([&] { order.push_back(1); return 0u; });
+    io.add_commit([&] {
+        order.push_back(1);
+        return 0u;
+    });
     io.add_flush([&]() -> std::uint32_t { throw std::runtime_error("flush failed"); });
-    io.add_flush([&] { order.push_back(2); return 0u; });
+    io.add_flush([&] {
+        order.push_back(2);
+        return 0u;
+    });
     std::int32_t error = 0;
     EXPECT_EQ(io.poll(error), 0u);
     EXPECT_EQ(order, (std::vector<int>{2}));

@@ -22,8 +22,8 @@ protected:
 
     // A fragment as a sender whose forward sequence number is `forward`
     // sends it.
-    void receive(std::uint64_t sequence, std::uint8_t control, const std::string& data = "x",
-                 std::uint64_t forward = 0, bool final = false) {
+    void receive(std::uint64_t sequence, std::uint8_t control, const std::string& data = "x", std::uint64_t forward = 0,
+                 bool final = false) {
         chunk::user_data u;
         u.flow_id = 4;
         u.sequence = sequence;

@@ -50,8 +50,8 @@ TEST(Sha256Lanes, ABatchOfMixedSizesGivesOpenSslsDigestForEach) {
         std::vector<std::vector<std::uint8_t>> messages;
         const std::size_t count = 1 + random() % 40;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t size = random() % 4 == 0 ? edge_sizes[random() % std::size(edge_sizes)]
-                                                        : random() % 200001;
+            const std::size_t size =
+                random() % 4 == 0 ? edge_sizes[random() % std::size(edge_sizes)] : random() % 200001;
             messages.push_back(random_bytes(size, random));
         }
         expect_openssl_digests(messages);

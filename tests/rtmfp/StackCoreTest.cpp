@@ -400,8 +400,8 @@ TEST_F(OpenOnVirtualTime, ADropTaskDropsNothingAndReportsNothing) {
         std::uint32_t session_id;
         std::uint64_t flow_id;
     };
-    for (const target& t : {target{server->id(), flow}, target{server->id(), flow + 100},
-                            target{server->id() + 1000, flow}}) {
+    for (const target& t :
+         {target{server->id(), flow}, target{server->id(), flow + 100}, target{server->id() + 1000, flow}}) {
         Interface_Task_Queue& tasks = s.core->task_queue();
         stack_if::stacktask_dropmsg* drop = tasks.alloc().alloc_dropmsg();
         drop->session_id = t.session_id;

@@ -152,7 +152,8 @@ TEST_F(TwoStacks, MessagesCrossOnAFlowAndItsReturnFlowAndClosesReachTheFarEnd) {
         return a_peer_events.messages.size() == 2 && b_incoming_events.written.size() == 2 &&
                !a_peer_events.written.empty();
     }));
-    EXPECT_EQ(a_peer_events.messages, (std::vector<std::pair<std::uint64_t, std::string>>{{out, "world"}, {out, "again"}}));
+    EXPECT_EQ(a_peer_events.messages,
+              (std::vector<std::pair<std::uint64_t, std::string>>{{out, "world"}, {out, "again"}}));
     EXPECT_TRUE(a_peer_events.opened.empty()) << "an answer opens no new flow";
     EXPECT_EQ(a_peer_events.written, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{out, 0}}));
     EXPECT_EQ(b_incoming_events.written, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{back, 0}, {back, 0}}));
@@ -162,7 +163,8 @@ TEST_F(TwoStacks, MessagesCrossOnAFlowAndItsReturnFlowAndClosesReachTheFarEnd) {
     const std::uint64_t unknown = a_peer->new_flow_id();
     EXPECT_EQ(a_peer->write_message(unknown, text_message(*a, "lost"), 0u), RESULT_OK);
     a_peer->close_flow(out);
-    ASSERT_TRUE(poll_until({a.get(), b.get()}, [&] { return a_peer_events.written.size() == 2 && !a_peer_events.flow_closed.empty(); }));
+    ASSERT_TRUE(poll_until({a.get(), b.get()},
+                           [&] { return a_peer_events.written.size() == 2 && !a_peer_events.flow_closed.empty(); }));
     EXPECT_EQ(a_peer_events.written.back(), (std::pair<std::uint64_t, std::uint32_t>{unknown, 1}));
     EXPECT_EQ(a_peer_events.flow_closed, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{out, 0}}));
     EXPECT_EQ(a_peer->write_message(out, text_message(*a, "late"), 0u), RESULT_OK);

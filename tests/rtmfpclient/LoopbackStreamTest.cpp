@@ -18,7 +18,8 @@ using rtmfptest::poll_until;
 
 bytes wire_vlu(std::uint64_t value) {
     bytes out{static_cast<std::uint8_t>(value & 0x7F)};
-    for (value >>= 7; value != 0; value >>= 7) out.insert(out.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
+    for (value >>= 7; value != 0; value >>= 7)
+        out.insert(out.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
     return out;
 }
 
@@ -30,11 +31,16 @@ bytes chunk_option(std::uint64_t type, const bytes& value) {
 // A User Data chunk from the server: the whole message, first of a new flow
 // that answers the client's flow answered_flow.
 std::string answer_chunk_hex(std::uint64_t answered_flow, const bytes& message) {
-    const bytes body = cat({{0x80}, wire_vlu(2000), wire_vlu(1), wire_vlu(1),
-                            chunk_option(0x00, {0x54, 0x43, 0x04, 0x00}), chunk_option(0x0A, wire_vlu(answered_flow)),
-                            {0x00}, message});
-    const bytes chunk = cat({{0x10, static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())},
-                             body});
+    const bytes body = cat({{0x80},
+                            wire_vlu(2000),
+                            wire_vlu(1),
+                            wire_vlu(1),
+                            chunk_option(0x00, {0x54, 0x43, 0x04, 0x00}),
+                            chunk_option(0x0A, wire_vlu(answered_flow)),
+                            {0x00},
+                            message});
+    const bytes chunk =
+        cat({{0x10, static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())}, body});
     std::string text = hex(chunk);
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     return text;
@@ -55,7 +61,8 @@ protected:
         for (auto* object : released) object->release();
         if (a) a->release();
         if (b) b->release();
-        poll_until({a_stack.get(), b_stack.get()}, [] { return false; }, std::chrono::milliseconds(50));
+        poll_until(
+            {a_stack.get(), b_stack.get()}, [] { return false; }, std::chrono::milliseconds(50));
     }
 
     bool poll_both(const std::function<bool()>& done) { return poll_until({a_stack.get(), b_stack.get()}, done); }

@@ -23,9 +23,7 @@ bytes without_timestamp(const bytes& data) {
     return rest;
 }
 
-bytes expected_play(const std::string& name) {
-    return without_timestamp(amf3_command("play", amf0_string(name)));
-}
+bytes expected_play(const std::string& name) { return without_timestamp(amf3_command("play", amf0_string(name))); }
 
 class PeerStreamTest : public ::testing::Test {
 protected:
@@ -227,9 +225,15 @@ TEST_F(PeerStreamTest, ListenerAnswersAFarPeersPlayAndQueuesStreamsNewestFirst) 
     EXPECT_EQ(hex(answers[1].data), "04 00 00 00 00 00 00 00 1E 84 80");
     EXPECT_EQ(answers[2].kind, 0u);
     const bytes status = cat({{0x03},
-                              {0x00, 0x04}, text_bytes("code"), amf0_string("NetStream.Play.Start"),
-                              {0x00, 0x0B}, text_bytes("description"), amf0_string("Started playing media"),
-                              {0x00, 0x05}, text_bytes("level"), amf0_string("status"),
+                              {0x00, 0x04},
+                              text_bytes("code"),
+                              amf0_string("NetStream.Play.Start"),
+                              {0x00, 0x0B},
+                              text_bytes("description"),
+                              amf0_string("Started playing media"),
+                              {0x00, 0x05},
+                              text_bytes("level"),
+                              amf0_string("status"),
                               {0x00, 0x00, 0x09}});
     EXPECT_EQ(hex(without_timestamp(answers[2].data)), hex(without_timestamp(amf3_command("onStatus", status))));
 
@@ -305,7 +309,8 @@ TEST_F(PeerStreamTest, OpenStreamsCarryCommandsDataAndRawMessages) {
     stream->register_handler("onData", &data_handler);
     stream->register_handler("pipeprocess", &command_handler);
 
-    deliver(flow, amf3_data("onData", cat({amf0_string("a"), {0x11, 0x0A, 0x0B, 0x01, 0x03, 'x', 0x06, 0x03, 'y', 0x01}})));
+    deliver(flow,
+            amf3_data("onData", cat({amf0_string("a"), {0x11, 0x0A, 0x0B, 0x01, 0x03, 'x', 0x06, 0x03, 'y', 0x01}})));
     deliver(flow, amf3_command("pipeprocess", amf0_number(7)));
     deliver(flow, amf3_command("pipeprocess", amf0_number(8), false));  // no command object: refused
     EXPECT_EQ(data_handler.calls, std::vector<std::string>{"a|{x:y}"});

@@ -22,8 +22,7 @@ std::uint32_t RecordingSession::connect_peer(stack_interface_session*, const std
     return 0;
 }
 
-std::uint32_t RecordingSession::write_message(std::uint64_t flow_id, rtmfplib::Message* message,
-                                              std::uint32_t kind) {
+std::uint32_t RecordingSession::write_message(std::uint64_t flow_id, rtmfplib::Message* message, std::uint32_t kind) {
     if (!open) return rtmfplib::RESULT_WRONG_STATE;
     const std::uint8_t* data = message->data();
     written.push_back({flow_id, kind, bytes(data, data + message->size())});
@@ -73,18 +72,10 @@ void EventLog::on_disconnected(rtmfplib_client::peer_stream2* stream, int code) 
 
 amf::amf_type_base* InvokeLog::assign_param(unsigned index, amf::amf_value_pool* pool) {
     switch (kinds_.at(index)) {
-        case 's':
-            values_.push_back(std::make_unique<amf::amf_string>(*pool, false));
-            break;
-        case 'n':
-            values_.push_back(std::make_unique<amf::amf_number>());
-            break;
-        case 'b':
-            values_.push_back(std::make_unique<amf::amf_bool>());
-            break;
-        default:
-            values_.push_back(std::make_unique<amf::amf_object>(*pool, false));
-            break;
+        case 's': values_.push_back(std::make_unique<amf::amf_string>(*pool, false)); break;
+        case 'n': values_.push_back(std::make_unique<amf::amf_number>()); break;
+        case 'b': values_.push_back(std::make_unique<amf::amf_bool>()); break;
+        default: values_.push_back(std::make_unique<amf::amf_object>(*pool, false)); break;
     }
     return values_.back().get();
 }
@@ -192,7 +183,8 @@ bytes amf0_string(const std::string& text) {
 }
 
 bytes amf0_number(double value) {
-    return written_bytes([&](std::streambuf& out) { amf::amf_number(amf::wire_from_double(value)).amf0_serialize(out); });
+    return written_bytes(
+        [&](std::streambuf& out) { amf::amf_number(amf::wire_from_double(value)).amf0_serialize(out); });
 }
 
 bytes amf0_bool(bool value) {

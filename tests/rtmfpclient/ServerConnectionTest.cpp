@@ -70,18 +70,30 @@ TEST_F(ServerConnectionTest, ConnectCommandIsWrittenByteForByteOnTheCommandFlow)
     // clang-format off: grouped by AMF value
     const bytes expected = cat({
         {0x14, 0x00, 0x00, 0x00, 0x00},
-        {0x02, 0x00, 0x07}, text_bytes("connect"),
+        {0x02, 0x00, 0x07},
+        text_bytes("connect"),
         number_one,
         {0x05, 0x03},
-        member_name("app"), {0x02, 0x00, 0x00},
-        member_name("flashVer"), {0x02, 0x00, 0x10}, text_bytes("WIN 11,5,502,135"),
-        member_name("swfUrl"), {0x06},
-        member_name("tcUrl"), {0x02, 0x00, static_cast<std::uint8_t>(url.size())}, text_bytes(url),
-        member_name("fpad"), {0x01, 0x00},
-        member_name("capabilities"), {0x00, 0x40, 0x6D, 0x60, 0x00, 0x00, 0x00, 0x00, 0x00},
-        member_name("videoFunction"), number_one,
-        member_name("pageUrl"), {0x06},
-        member_name("objectEncoding"), {0x00, 0x40, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+        member_name("app"),
+        {0x02, 0x00, 0x00},
+        member_name("flashVer"),
+        {0x02, 0x00, 0x10},
+        text_bytes("WIN 11,5,502,135"),
+        member_name("swfUrl"),
+        {0x06},
+        member_name("tcUrl"),
+        {0x02, 0x00, static_cast<std::uint8_t>(url.size())},
+        text_bytes(url),
+        member_name("fpad"),
+        {0x01, 0x00},
+        member_name("capabilities"),
+        {0x00, 0x40, 0x6D, 0x60, 0x00, 0x00, 0x00, 0x00, 0x00},
+        member_name("videoFunction"),
+        number_one,
+        member_name("pageUrl"),
+        {0x06},
+        member_name("objectEncoding"),
+        {0x00, 0x40, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
         {0x00, 0x00, 0x09},
     });
     // clang-format on
@@ -105,11 +117,14 @@ TEST_F(ServerConnectionTest, SuccessAnnouncesEachLocalAddressOnceWithTheStackPor
     // clang-format off: grouped by AMF value
     const bytes expected = cat({
         {0x11, 0x00, 0x00, 0x00, 0x00, 0x00},
-        {0x02, 0x00, 0x0B}, text_bytes("setPeerInfo"),
+        {0x02, 0x00, 0x0B},
+        text_bytes("setPeerInfo"),
         number_zero,
         {0x05},
-        {0x02, 0x00, 0x07}, text_bytes("A:51000"),
-        {0x02, 0x00, 0x07}, text_bytes("B:51000"),
+        {0x02, 0x00, 0x07},
+        text_bytes("A:51000"),
+        {0x02, 0x00, 0x07},
+        text_bytes("B:51000"),
     });
     // clang-format on
     const auto announced = peer_info_writes();
@@ -137,13 +152,28 @@ TEST_F(ServerConnectionTest, ConnectAnswersDecideTheOutcome) {
     const bytes success = connect_result("NetConnection.Connect.Success");
     // clang-format off: packed, not one field a line
     const std::vector<answer_case> cases = {
-        {"refused, then accepted", {connect_result("NetConnection.Connect.Rejected"), success}, true, true,
-         {"server -1", "server 0"}, true, 1},
+        {"refused, then accepted",
+         {connect_result("NetConnection.Connect.Rejected"), success},
+         true,
+         true,
+         {"server -1", "server 0"},
+         true,
+         1},
         {"refused only", {connect_result("NetConnection.Connect.Rejected")}, true, true, {"server -1"}, false, 0},
-        {"information object without a null before it", {connect_result("NetConnection.Connect.Success", false)},
-         true, true, {"server 0"}, true, 1},
-        {"an _error is not an answer", {connect_result("NetConnection.Connect.Success", true, "_error"), success}, true, true,
-         {"server 0"}, true, 1},
+        {"information object without a null before it",
+         {connect_result("NetConnection.Connect.Success", false)},
+         true,
+         true,
+         {"server 0"},
+         true,
+         1},
+        {"an _error is not an answer",
+         {connect_result("NetConnection.Connect.Success", true, "_error"), success},
+         true,
+         true,
+         {"server 0"},
+         true,
+         1},
         {"no local address", {success}, false, true, {"server 0"}, true, 0},
         {"no event handler", {success}, true, false, {}, true, 0},
         {"AMF3 command before success", {amf3_command("setPeerList", amf0_string("x"))}, true, true, {}, false, 0},
@@ -196,7 +226,8 @@ TEST_F(ServerConnectionTest, SessionEndsAreReportedByStage) {
         } else {
             session.open = true;
             session.events->on_connected(0);
-            if (c.succeed_first) session.events->on_message(1, message_of(connect_result("NetConnection.Connect.Success")), 0);
+            if (c.succeed_first)
+                session.events->on_message(1, message_of(connect_result("NetConnection.Connect.Success")), 0);
             session.events->on_closed(c.code);
         }
         ASSERT_FALSE(log.lines.empty());
@@ -269,12 +300,16 @@ TEST_F(ServerConnectionTest, CallsCarryAmf0ValuesAndSwitchToAmf3ForObjects) {
     // clang-format off: grouped by AMF value
     const bytes expected = cat({
         {0x11, 0x00, 0x00, 0x00, 0x00, 0x00},
-        {0x02, 0x00, 0x0B}, text_bytes("getPeerList"),
+        {0x02, 0x00, 0x0B},
+        text_bytes("getPeerList"),
         number_zero,
         {0x05},
-        {0x02, 0x00, 0x03}, text_bytes("abc"),
+        {0x02, 0x00, 0x03},
+        text_bytes("abc"),
         // switch to AMF3: an anonymous dynamic object {n: 5}
-        {0x11, 0x0A, 0x0B, 0x01, 0x03}, text_bytes("n"), {0x04, 0x05, 0x01},
+        {0x11, 0x0A, 0x0B, 0x01, 0x03},
+        text_bytes("n"),
+        {0x04, 0x05, 0x01},
     });
     // clang-format on
     EXPECT_EQ(server().written[1].kind, 0u);

@@ -24,7 +24,7 @@ public:
         int status = 200;
         std::string contentType = "application/json";
         std::string body;
-        double delay = 0;  // seconds to wait before answering
+        double delay = 0;               // seconds to wait before answering
         net::HttpHeaders headers = {};  // further reply headers, such as Location
     };
     using Handler = std::function<Reply(const Request&)>;

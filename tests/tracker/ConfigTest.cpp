@@ -136,8 +136,9 @@ TEST_F(ConfigTest, OverlappingRepliesAreTakenOneAtATime) {
         threads.emplace_back([t] {
             for (int i = 0; i < 200; ++i) {
                 bool first = (i + t) % 2 == 0;
-                Config::applyReply(R"({"n":)" + std::to_string(t * 1000 + i) + R"(,"res":{"value":{"sync":{"interval":)" +
-                                   (first ? "5" : "7") + R"(},"ext":)" + (first ? "1" : "0") + "}}}");
+                Config::applyReply(R"({"n":)" + std::to_string(t * 1000 + i) +
+                                   R"(,"res":{"value":{"sync":{"interval":)" + (first ? "5" : "7") + R"(},"ext":)" +
+                                   (first ? "1" : "0") + "}}}");
             }
         });
     }

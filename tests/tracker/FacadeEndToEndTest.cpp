@@ -68,6 +68,5 @@ TEST_F(FacadeEndToEnd, SharedTrackerSendsEnvironmentThenPlay) {
 
     // The configuration query asked with the device id of the start id.
     ASSERT_TRUE(msgtest::waitFor([&] { return !config.queries().empty(); }));
-    EXPECT_NE(config.queries().front().find("imei=" + startId[1].str()), std::string::npos)
-        << config.queries().front();
+    EXPECT_NE(config.queries().front().find("imei=" + startId[1].str()), std::string::npos) << config.queries().front();
 }

@@ -37,8 +37,7 @@ template <class Request>
 std::vector<std::string> propValues(const Request& request, const std::string& key) {
     std::vector<std::string> values;
     for (const auto& prop : request.props())
-        if (prop.key() == key)
-            values.push_back(prop.value());
+        if (prop.key() == key) values.push_back(prop.value());
     return values;
 }
 
@@ -59,8 +58,7 @@ protected:
         std::vector<fs::path> files;
         if (fs::is_directory(dir))
             for (const auto& entry : fs::directory_iterator(dir))
-                if (entry.path().filename().string()[0] != '.')
-                    files.push_back(entry.path());
+                if (entry.path().filename().string()[0] != '.') files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         std::vector<Request> requests;
         for (const fs::path& file : files) {
@@ -114,8 +112,7 @@ TEST_F(FacadeFixture, VideoPlayReportsCarryOnlyWhatIsNew) {
     auto play = app->createVideoPlay();
     play->setCaller("kit");
     play->setVideoLength(0);
-    for (int i = 1; i <= 3; ++i)
-        play->sendHeartbeat(i * 15, 15);
+    for (int i = 1; i <= 3; ++i) play->sendHeartbeat(i * 15, 15);
     tracker->reportVplay(*play);
     tracker->reportVplay(*play);  // nothing new: no report
     play->sendHeartbeat(60, 15);
@@ -132,8 +129,7 @@ TEST_F(FacadeFixture, VideoPlayReportsCarryOnlyWhatIsNew) {
     EXPECT_EQ(reports[1].actions(0).action_name(), "heartbeat");
     std::vector<std::string> heartCount;
     for (const auto& prop : reports[1].actions(0).props())
-        if (prop.key() == "heartCount")
-            heartCount.push_back(prop.value());
+        if (prop.key() == "heartCount") heartCount.push_back(prop.value());
     EXPECT_EQ(heartCount, std::vector<std::string>{"4"});
     for (const auto& report : reports) {
         EXPECT_EQ(report.play_id(), play->getId());
@@ -207,8 +203,7 @@ TEST_F(FacadeFixture, OneRunSharedByThreadsReportsEveryStepOnce) {
                 tracker->reportApp(*app);
             }
         });
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
 
     std::set<std::string> reported;
     for (const auto& report : cached<msg::AppRequest>("AppRequest", 1, 2))

@@ -77,9 +77,16 @@ TEST_F(MessagesTest, VideoPlayReportCarriesOnlyWhatIsNewAndEmptiesTheRecord) {
     EXPECT_EQ(r.type(), "live");
     EXPECT_EQ(r.stream(), "HD");
     EXPECT_EQ(r.from(), "list");
-    EXPECT_EQ(propsOf(r), (Props{{"version", "3.1"}, {"station", "S1"}, {"liveId", "L1"}, {"userType", ""},
-                                 {"networkType", "Wifi"}, {"caller", "home"}, {"alpha", "1"}, {"zeta", "2"},
-                                 {"app_version", "123"}, {"app_run_id", "RUN1"}}));
+    EXPECT_EQ(propsOf(r), (Props{{"version", "3.1"},
+                                 {"station", "S1"},
+                                 {"liveId", "L1"},
+                                 {"userType", ""},
+                                 {"networkType", "Wifi"},
+                                 {"caller", "home"},
+                                 {"alpha", "1"},
+                                 {"zeta", "2"},
+                                 {"app_version", "123"},
+                                 {"app_run_id", "RUN1"}}));
     ASSERT_EQ(r.actions_size(), 1);
     EXPECT_EQ(r.actions(0).action_name(), "start");
     EXPECT_FALSE(r.actions(0).has_action_des());

@@ -146,9 +146,7 @@ LogCapture::LogCapture() : logger_(std::make_shared<CapturingLogger>()) { loggin
 
 LogCapture::~LogCapture() { logging::Log::removeLogger(logger_); }
 
-std::vector<std::string> LogCapture::lines() const {
-    return static_cast<CapturingLogger&>(*logger_).lines();
-}
+std::vector<std::string> LogCapture::lines() const { return static_cast<CapturingLogger&>(*logger_).lines(); }
 
 size_t LogCapture::count(const std::string& text) const {
     auto all = lines();

@@ -266,7 +266,8 @@ TEST_F(QueueTest, FullQueueDropsTheOldestWifiOnlyReportFirst) {
     collector.setReply("silent");
     proc->putInQueue(playReport("A", 0));
     ASSERT_TRUE(collector.waitForFrames(1));  // A is on the wire, waiting for its reply
-    for (auto [id, priority] : {std::pair{"B", 1}, {"C", 0}, {"D", 1}, {"E", 0}}) proc->putInQueue(playReport(id, priority));
+    for (auto [id, priority] : {std::pair{"B", 1}, {"C", 0}, {"D", 1}, {"E", 0}})
+        proc->putInQueue(playReport(id, priority));
     collector.setReply("0");
     settle();
     pass();

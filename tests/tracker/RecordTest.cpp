@@ -147,7 +147,8 @@ TEST_F(EnvironmentFixture, OneDeviceIdPerStartWhenTheKeychainCannotKeepIt) {
     ASSERT_NE(deviceId(unwritable), deviceId(unwritable));
 
     Environment env;
-    std::string used = initEnvironment(env, {[] { return std::optional<int64_t>(1765700000000); }, &unwritable, &defaults});
+    std::string used =
+        initEnvironment(env, {[] { return std::optional<int64_t>(1765700000000); }, &unwritable, &defaults});
     EXPECT_EQ(used.size(), 32u);
     EXPECT_EQ(env.bootup.startId, used + "_1765700000000");
     EXPECT_EQ(env.phone.simCards.at(0).imei, used);

@@ -114,8 +114,7 @@ const CodeCase codeCases[] = {
 }  // namespace
 
 TEST(Tables, CodesGiveTheirTextsAndOthersTheEmptyText) {
-    for (const CodeCase& c : codeCases)
-        EXPECT_EQ(c.lookUp(c.code), c.text) << c.table << " " << c.code;
+    for (const CodeCase& c : codeCases) EXPECT_EQ(c.lookUp(c.code), c.text) << c.table << " " << c.code;
 }
 
 // Tables whose texts are our own choice: every code has a distinct,
@@ -147,13 +146,11 @@ TEST(Tables, ReservedPropertyNamesCompareByteForByte) {
         const char* name;
         bool reserved;
     } const cases[] = {
-        {"searchEngine", true}, {"url", true},    {"source", true}, {"op", true},    {"searchEgine", false},
-        {"URL", false},         {"url ", false},  {"", false},      {"ur", false},   {"channel", false},
+        {"searchEngine", true}, {"url", true},   {"source", true}, {"op", true},  {"searchEgine", false},
+        {"URL", false},         {"url ", false}, {"", false},      {"ur", false}, {"channel", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(tables::isReservedPropName(c.name), c.reserved) << '"' << c.name << '"';
+    for (const auto& c : cases) EXPECT_EQ(tables::isReservedPropName(c.name), c.reserved) << '"' << c.name << '"';
     // Every other code's name is reserved.
     for (int32_t code = 0; code <= 30; ++code)
-        if (code != 2)
-            EXPECT_TRUE(tables::isReservedPropName(tables::PropName(code))) << code;
+        if (code != 2) EXPECT_TRUE(tables::isReservedPropName(tables::PropName(code))) << code;
 }

@@ -34,24 +34,47 @@ TEST(WrapperVideoPlay, StepsRecordTheirNamesAndProperties) {
         {"end init", [](VLT_VideoPlay& p) { p.endInit(); }, "end_Init", {}},
         {"start play", [](VLT_VideoPlay& p) { p.startPlay(0); }, "start_play", {{"startType", "auto"}}},
         {"start play, unknown type", [](VLT_VideoPlay& p) { p.startPlay(9); }, "start_play", {{"startType", ""}}},
-        {"bit stream by code", [](VLT_VideoPlay& p) { p.switchBitStreamwithType(113); }, "switch_bitStream",
+        {"bit stream by code",
+         [](VLT_VideoPlay& p) { p.switchBitStreamwithType(113); },
+         "switch_bitStream",
          {{"bitStream", ""}}},
         {"network 0", [](VLT_VideoPlay& p) { p.switchNetworkModel(0); }, "switch_network_model", {}},
-        {"network 6", [](VLT_VideoPlay& p) { p.switchNetworkModel(6); }, "switch_network_model",
+        {"network 6",
+         [](VLT_VideoPlay& p) { p.switchNetworkModel(6); },
+         "switch_network_model",
          {{"networkModel", "Wifi"}}},
         {"buffer, no cause", [](VLT_VideoPlay& p) { p.beginBuffer(10, 0); }, "beginBuffer", {{"prg", "10"}}},
-        {"buffer, drag", [](VLT_VideoPlay& p) { p.beginBuffer(10, 3); }, "beginBuffer",
+        {"buffer, drag",
+         [](VLT_VideoPlay& p) { p.beginBuffer(10, 3); },
+         "beginBuffer",
          {{"prg", "10"}, {"cause", "Drag"}}},
-        {"seek", [](VLT_VideoPlay& p) { p.moveTo(-5, 20, 2); }, "move_to", {{"from", "-5"}, {"to", "20"}, {"op", "slide"}}},
+        {"seek",
+         [](VLT_VideoPlay& p) { p.moveTo(-5, 20, 2); },
+         "move_to",
+         {{"from", "-5"}, {"to", "20"}, {"op", "slide"}}},
         {"seek, no op", [](VLT_VideoPlay& p) { p.moveTo(1, 2, 0); }, "move_to", {{"from", "1"}, {"to", "2"}}},
-        {"failed, code", [](VLT_VideoPlay& p) { p.failedwithCause(3, 30); }, "failed", {{"prg", "3"}, {"cause", "420"}}},
-        {"failed, unknown code", [](VLT_VideoPlay& p) { p.failedwithCause(3, 99); }, "failed",
+        {"failed, code",
+         [](VLT_VideoPlay& p) { p.failedwithCause(3, 30); },
+         "failed",
+         {{"prg", "3"}, {"cause", "420"}}},
+        {"failed, unknown code",
+         [](VLT_VideoPlay& p) { p.failedwithCause(3, 99); },
+         "failed",
          {{"prg", "3"}, {"cause", ""}}},
-        {"failed, no cause", [](VLT_VideoPlay& p) { p.failedwithCauseErr(3, 0, "boom"); }, "failed",
+        {"failed, no cause",
+         [](VLT_VideoPlay& p) { p.failedwithCauseErr(3, 0, "boom"); },
+         "failed",
          {{"prg", "3"}, {"errMsg", "boom"}}},
         {"failed, empty texts", [](VLT_VideoPlay& p) { p.failedwithStrErr(3, "", ""); }, "failed", {{"prg", "3"}}},
-        {"failed, text", [](VLT_VideoPlay& p) { p.failedwithStr(3, "dns"); }, "failed", {{"prg", "3"}, {"cause", "dns"}}},
-        {"own step", [](VLT_VideoPlay& p) { p.addAction(5, "ad", 7, {{"prg", "9"}, {"zone", "top"}}); }, "ext_ad",
+        {"failed, text",
+         [](VLT_VideoPlay& p) { p.failedwithStr(3, "dns"); },
+         "failed",
+         {{"prg", "3"}, {"cause", "dns"}}},
+        {"own step",
+         [](VLT_VideoPlay& p) {
+             p.addAction(5, "ad", 7, {{"prg", "9"}, {"zone", "top"}});
+         },
+         "ext_ad",
          {{"prg", "5"}, {"duration", "7"}, {"zone", "top"}}},
         {"phase", [](VLT_VideoPlay& p) { p.startPhase("drm"); }, "ext_start_drm", {}},
         {"station", [](VLT_VideoPlay& p) { p.switchStation(""); }, "switch_station", {{"stationId", ""}}},
@@ -97,8 +120,7 @@ TEST(WrapperVideoPlay, NewRecordAndFields) {
 
 TEST(WrapperVideoPlay, HeartbeatsCountOverThePlay) {
     VLT_VideoPlay play("app", "run", VLT_Ver());
-    for (int i = 0; i < 3; ++i)
-        play.sendHeartbeat(10 * i, 15);
+    for (int i = 0; i < 3; ++i) play.sendHeartbeat(10 * i, 15);
     play.mpvideoplay()->acts.clear();  // what a report does
     play.sendHeartbeat(40, 15);
     EXPECT_EQ(onlyStep(*play.mpvideoplay()).props, (Props{{"prg", "40"}, {"interval", "15"}, {"heartCount", "4"}}));
@@ -112,7 +134,8 @@ TEST(WrapperProps, FreeNamesReservedNamesAndCodes) {
     play.addPropwithStr("searchEngine", "e");
     play.addPropwithEnum(2, "coded");
     play.addPropwithEnum(31, "nameless");
-    EXPECT_EQ(play.getProps(), (Props{{"ERR:url", "u1"}, {"searchEgine", "s"}, {"ERR:searchEngine", "e"}, {"", "nameless"}}));
+    EXPECT_EQ(play.getProps(),
+              (Props{{"ERR:url", "u1"}, {"searchEgine", "s"}, {"ERR:searchEngine", "e"}, {"", "nameless"}}));
 
     auto app = VLT_App::initAppwithStr("MyPlayer");
     app->addStatswithStr("input", "1");
@@ -181,7 +204,10 @@ TEST(WrapperApp, StepWrappersSurviveAReport) {
     auto app = VLT_App::initAppwithStr("MyPlayer");
     app->deactive("background");
     std::vector<VLT_Action> acts = app->getActs();
-    app->withRecord([](veltra::App& record) { record.acts.clear(); record.acts.shrink_to_fit(); });
+    app->withRecord([](veltra::App& record) {
+        record.acts.clear();
+        record.acts.shrink_to_fit();
+    });
     ASSERT_EQ(acts.size(), 1u);
     EXPECT_EQ(acts[0].getAction(), "deactive");
     EXPECT_EQ(acts[0].getDes(), "background");
@@ -225,8 +251,7 @@ TEST(WrapperApp, RunIsSafeFromSeveralThreads) {
                 });
             }
         });
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(app->getProps().size(), 2000u);
 }
 

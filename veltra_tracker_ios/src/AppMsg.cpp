@@ -10,8 +10,7 @@ namespace {
 
 // Hands a holder's value to put when the holder is set, and clears it.
 bool takeHeld(bool& holder, const std::function<void()>& put) {
-    if (!holder)
-        return false;
+    if (!holder) return false;
     put();
     holder = false;
     return true;
@@ -25,8 +24,7 @@ AppMsg::AppMsg(App& record, int32_t ext, int32_t priority) : RequestMsg(MsgKinds
     changed |= MsgFields::takeActions(record.acts, request_.mutable_actions());
     // Properties alone are worth a report too.
     bool hadProps = MsgFields::takeProperties(record.props, request_.mutable_props());
-    if (!changed && !hadProps)
-        return;
+    if (!changed && !hadProps) return;
 
     request_.set_current_time(static_cast<uint64_t>(record.timestamp));
     request_.set_app_id(record.id);

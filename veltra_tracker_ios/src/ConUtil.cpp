@@ -52,26 +52,24 @@ void ConUtil::setNotify() {
 void ConUtil::updNetStatus(net::Reachability& monitor) {
     nwStatus_ = kNoNetwork;
     switch (monitor.currentReachabilityStatus()) {
-    case net::NetworkStatus::NotReachable:
-        WN_LOG_INFO("access not reachable");
-        return;
-    case net::NetworkStatus::ReachableViaWiFi:
-        nwStatus_ = kWifi;
-        WN_LOG_INFO("wifi connected");
-        break;
-    case net::NetworkStatus::ReachableViaWWAN:
-        nwStatus_ = kMobile;
-        WN_LOG_INFO("wwan connected");
-        break;
-    default:
-        WN_LOG_INFO("unknow network status");
-        return;
+        case net::NetworkStatus::NotReachable: WN_LOG_INFO("access not reachable"); return;
+        case net::NetworkStatus::ReachableViaWiFi:
+            nwStatus_ = kWifi;
+            WN_LOG_INFO("wifi connected");
+            break;
+        case net::NetworkStatus::ReachableViaWWAN:
+            nwStatus_ = kMobile;
+            WN_LOG_INFO("wwan connected");
+            break;
+        default: WN_LOG_INFO("unknow network status"); return;
     }
     updConfInfo();
     MsgProc::sharedMsgProc().procMsg();
 }
 
-void ConUtil::updConfInfo() { foundation::DispatchQueue::global().async([] { Config::getInfo(); }); }
+void ConUtil::updConfInfo() {
+    foundation::DispatchQueue::global().async([] { Config::getInfo(); });
+}
 
 int32_t networkStatus() { return ConUtil::sharedConUtil().nwStatus(); }
 

@@ -1,8 +1,8 @@
 #include "veltra_tracker_ios/src/Config.h"
 
 #include <atomic>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -64,7 +64,7 @@ const nlohmann::json* member(const nlohmann::json* object, const char* key) {
 bool isUtf8(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         auto lead = static_cast<unsigned char>(text[i]);
-        size_t extra = lead < 0x80              ? 0
+        size_t extra = lead < 0x80             ? 0
                        : (lead & 0xE0) == 0xC0 ? 1
                        : (lead & 0xF0) == 0xE0 ? 2
                        : (lead & 0xF8) == 0xF0 ? 3

@@ -9,8 +9,7 @@ namespace veltra {
 namespace {
 
 // Adds key with value + unit when value is not empty.
-void addIfSet(MsgFields::Properties* props, const std::string& key, const std::string& value,
-              const char* unit = "") {
+void addIfSet(MsgFields::Properties* props, const std::string& key, const std::string& value, const char* unit = "") {
     if (!value.empty()) MsgFields::addProperty(props, key, value + unit);
 }
 

@@ -38,12 +38,12 @@ std::unique_ptr<MsgBase> parseCached(const MsgKind& kind, const std::string& byt
 std::unique_ptr<MsgBase> loadCached(int folderIndex, const std::string& bytes, int ext, int priority) {
     const MsgKind& kind = MsgKinds::byFolderIndex(folderIndex);
     switch (folderIndex) {
-    case 0: return parseCached<msg::EnvironmentRequest>(kind, bytes, ext, priority);
-    case 1: return parseCached<msg::AppRequest>(kind, bytes, ext, priority);
-    case 2: return parseCached<msg::EventRequest>(kind, bytes, ext, priority);
-    case 3: return parseCached<msg::PlayRequest>(kind, bytes, ext, priority);
-    case 4: return parseCached<msg::MusicPlayRequest>(kind, bytes, ext, priority);
-    default: return parseCached<msg::WidgetRequest>(kind, bytes, ext, priority);
+        case 0: return parseCached<msg::EnvironmentRequest>(kind, bytes, ext, priority);
+        case 1: return parseCached<msg::AppRequest>(kind, bytes, ext, priority);
+        case 2: return parseCached<msg::EventRequest>(kind, bytes, ext, priority);
+        case 3: return parseCached<msg::PlayRequest>(kind, bytes, ext, priority);
+        case 4: return parseCached<msg::MusicPlayRequest>(kind, bytes, ext, priority);
+        default: return parseCached<msg::WidgetRequest>(kind, bytes, ext, priority);
     }
 }
 
@@ -142,21 +142,19 @@ void MsgProc::saveMsg(std::unique_ptr<MsgBase> msg) {
 
 void MsgProc::sndMsg(std::unique_ptr<MsgBase> msg) {
     switch (msg->sendToServer()) {
-    case MsgBase::kAccepted:
-        WN_LOG_INFO("msg send success");
-        break;
-    case MsgBase::kNoConnection:
-        WN_LOG_INFO("server connection error");
-        saveMsg(std::move(msg));
-        break;
-    case MsgBase::kSendFailed:
-        WN_LOG_INFO("send error");
-        saveMsg(std::move(msg));
-        break;
-    default:
-        WN_LOG_INFO("receive error");
-        keepForRetry({std::move(msg), 1, "", false});
-        break;
+        case MsgBase::kAccepted: WN_LOG_INFO("msg send success"); break;
+        case MsgBase::kNoConnection:
+            WN_LOG_INFO("server connection error");
+            saveMsg(std::move(msg));
+            break;
+        case MsgBase::kSendFailed:
+            WN_LOG_INFO("send error");
+            saveMsg(std::move(msg));
+            break;
+        default:
+            WN_LOG_INFO("receive error");
+            keepForRetry({std::move(msg), 1, "", false});
+            break;
     }
 }
 
@@ -193,26 +191,26 @@ void MsgProc::procRcvErr() {
         }
         bool done = false;
         switch (entry->msg->sendToServer()) {
-        case MsgBase::kAccepted:
-            trackerLog(kLogName, "%s:send fail msg success", kRetryPass);
-            done = true;
-            break;
-        case MsgBase::kNoConnection:
-            trackerLog(kLogName, "%s:connection server error", kRetryPass);
-            done = entry->unsaved && saveAgain(*entry);
-            break;
-        case MsgBase::kSendFailed:
-            trackerLog(kLogName, "%s:send msg error", kRetryPass);
-            done = entry->unsaved && saveAgain(*entry);
-            break;
-        default:
-            ++entry->count;
-            trackerLog(kLogName, "%s:receive error,time:%d", kRetryPass, entry->count);
-            if (entry->count >= 3) {
-                WN_LOG_INFO("procRcvErr:delete msg");
+            case MsgBase::kAccepted:
+                trackerLog(kLogName, "%s:send fail msg success", kRetryPass);
                 done = true;
-            }
-            break;
+                break;
+            case MsgBase::kNoConnection:
+                trackerLog(kLogName, "%s:connection server error", kRetryPass);
+                done = entry->unsaved && saveAgain(*entry);
+                break;
+            case MsgBase::kSendFailed:
+                trackerLog(kLogName, "%s:send msg error", kRetryPass);
+                done = entry->unsaved && saveAgain(*entry);
+                break;
+            default:
+                ++entry->count;
+                trackerLog(kLogName, "%s:receive error,time:%d", kRetryPass, entry->count);
+                if (entry->count >= 3) {
+                    WN_LOG_INFO("procRcvErr:delete msg");
+                    done = true;
+                }
+                break;
         }
         if (done && !entry->cacheFile.empty()) deleteCacheFile(kRetryPass, entry->cacheFile);
         entry = done ? mremsg.erase(entry) : entry + 1;
@@ -266,21 +264,17 @@ void MsgProc::sndCachedfiles(int folderIndex, int priority, int ext, const std::
             continue;
         }
         switch (msg->sendToServer()) {
-        case MsgBase::kAccepted:
-            trackerLog(kLogName, "%s:send local success", kCachePass);
-            deleteCacheFile(kCachePass, path);
-            break;
-        case MsgBase::kNoConnection:
-            trackerLog(kLogName, "%s:connection server error", kCachePass);
-            break;
-        case MsgBase::kSendFailed:
-            trackerLog(kLogName, "%s:send msg error", kCachePass);
-            break;
-        default:
-            // The file stays until a retry is accepted or given up.
-            trackerLog(kLogName, "%s:receive error", kCachePass);
-            keepForRetry({std::move(msg), 1, path, false});
-            break;
+            case MsgBase::kAccepted:
+                trackerLog(kLogName, "%s:send local success", kCachePass);
+                deleteCacheFile(kCachePass, path);
+                break;
+            case MsgBase::kNoConnection: trackerLog(kLogName, "%s:connection server error", kCachePass); break;
+            case MsgBase::kSendFailed: trackerLog(kLogName, "%s:send msg error", kCachePass); break;
+            default:
+                // The file stays until a retry is accepted or given up.
+                trackerLog(kLogName, "%s:receive error", kCachePass);
+                keepForRetry({std::move(msg), 1, path, false});
+                break;
         }
         pause();
     }

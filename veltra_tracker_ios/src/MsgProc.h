@@ -1,7 +1,7 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>

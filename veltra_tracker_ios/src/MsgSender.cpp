@@ -112,8 +112,7 @@ bool MsgSender::connectWithTimeout() {
     return true;
 }
 
-size_t MsgSender::buildFrame(uint8_t type, uint8_t ext, const google::protobuf::MessageLite& request,
-                             uint8_t* frame) {
+size_t MsgSender::buildFrame(uint8_t type, uint8_t ext, const google::protobuf::MessageLite& request, uint8_t* frame) {
     size_t length = request.ByteSizeLong();
     if (length > kMaxBodySize) return 0;
     frame[0] = type;

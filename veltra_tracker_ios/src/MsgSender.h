@@ -40,8 +40,7 @@ public:
 
     // Writes the header and the body into frame, which holds kFrameCapacity
     // bytes; returns the frame's length, or 0 when the body does not fit.
-    static size_t buildFrame(uint8_t type, uint8_t ext, const google::protobuf::MessageLite& request,
-                             uint8_t* frame);
+    static size_t buildFrame(uint8_t type, uint8_t ext, const google::protobuf::MessageLite& request, uint8_t* frame);
 
 private:
     bool connectWithTimeout();

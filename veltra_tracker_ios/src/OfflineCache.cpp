@@ -105,14 +105,17 @@ OfflineCache::ReadResult OfflineCache::read(const std::string& path, std::string
         return isTransient(error) ? ReadResult::Busy : ReadResult::Unreadable;
     }
     struct stat status;
-    ReadResult result = fstat(file, &status) == 0 && S_ISREG(status.st_mode) ? ReadResult::Read : ReadResult::Unreadable;
+    ReadResult result =
+        fstat(file, &status) == 0 && S_ISREG(status.st_mode) ? ReadResult::Read : ReadResult::Unreadable;
     bytes.clear();
     char buffer[16384];
     while (result == ReadResult::Read) {
         const ssize_t got = ::read(file, buffer, sizeof buffer);
         if (got == 0) break;
-        if (got > 0) bytes.append(buffer, static_cast<size_t>(got));
-        else if (errno != EINTR) result = isTransient(errno) ? ReadResult::Busy : ReadResult::Unreadable;
+        if (got > 0)
+            bytes.append(buffer, static_cast<size_t>(got));
+        else if (errno != EINTR)
+            result = isTransient(errno) ? ReadResult::Busy : ReadResult::Unreadable;
     }
     close(file);
     return result;

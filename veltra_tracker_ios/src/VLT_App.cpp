@@ -79,8 +79,7 @@ void VLT_App::setStoreHolder(bool holder) {
 }
 
 void VLT_App::addNamedProp(const std::string& key, const std::string& value) {
-    if (value.empty())
-        return;
+    if (value.empty()) return;
     std::lock_guard lock(mutex_);
     veltra::addPropIfAbsent(mapp_.props, key, value);
 }
@@ -99,8 +98,7 @@ void VLT_App::addPropwithEnum(int32_t code, Text value) {
 void VLT_App::addStatswithStr(Text name, Text value) {
     std::lock_guard lock(mutex_);
     std::string key = statsPrefix + name.str();
-    if (tables::isReservedPropName(name))
-        key.insert(0, "ERR:");
+    if (tables::isReservedPropName(name)) key.insert(0, "ERR:");
     veltra::addPropIfAbsent(mapp_.props, key, value);
 }
 

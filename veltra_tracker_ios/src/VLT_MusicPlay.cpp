@@ -18,7 +18,9 @@ VLT_MusicPlay::VLT_MusicPlay(Text appId, Text runId, const VLT_Ver& appVersion, 
 
 std::string VLT_MusicPlay::getAppVersion() const { return veltra::reportedVersionText(mmp_.appVer); }
 
-void VLT_MusicPlay::setPlayMode(int32_t code) { veltra::addPropIfAbsent(mmp_.props, "playMode", tables::PlayMode(code)); }
+void VLT_MusicPlay::setPlayMode(int32_t code) {
+    veltra::addPropIfAbsent(mmp_.props, "playMode", tables::PlayMode(code));
+}
 
 void VLT_MusicPlay::addPropwithStr(Text name, Text value) { veltra::addFreeProp(mmp_.props, name, value); }
 

@@ -47,8 +47,7 @@ void VLT_VideoPlay::switchStation(Text stationId) { step("switch_station").addPr
 
 void VLT_VideoPlay::switchNetworkModel(int32_t code) {
     veltra::Action& action = step("switch_network_model");
-    if (code != 0)
-        action.addProp("networkModel", tables::NetworkModel(code));
+    if (code != 0) action.addProp("networkModel", tables::NetworkModel(code));
 }
 
 void VLT_VideoPlay::sendHeartbeat(int32_t prg, int32_t interval) {
@@ -61,22 +60,18 @@ void VLT_VideoPlay::moveTo(int32_t from, int32_t to, int32_t operation) {
     veltra::Action& action = step("move_to");
     action.addProp("from", to_string(from));
     action.addProp("to", to_string(to));
-    if (operation != 0)
-        action.addProp("op", tables::OperationMethod(operation));
+    if (operation != 0) action.addProp("op", tables::OperationMethod(operation));
 }
 
 void VLT_VideoPlay::beginBuffer(int32_t prg, int32_t cause) {
     veltra::Action& action = progressStep("beginBuffer", prg);
-    if (cause != 0)
-        action.addProp("cause", tables::BufferCause(cause));
+    if (cause != 0) action.addProp("cause", tables::BufferCause(cause));
 }
 
 void VLT_VideoPlay::failed(int32_t prg, const std::optional<std::string>& cause, const std::string& errMsg) {
     veltra::Action& action = progressStep("failed", prg);
-    if (cause)
-        action.addProp("cause", *cause);
-    if (!errMsg.empty())
-        action.addProp("errMsg", errMsg);
+    if (cause) action.addProp("cause", *cause);
+    if (!errMsg.empty()) action.addProp("errMsg", errMsg);
 }
 
 void VLT_VideoPlay::failedwithCause(int32_t prg, int32_t cause) { failedwithCauseErr(prg, cause, ""); }

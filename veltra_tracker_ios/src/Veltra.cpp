@@ -29,16 +29,15 @@ constexpr int32_t reportPriority = 1;
 // Queues a built report, or drops it when the record had nothing new.
 template <class Msg>
 void queueWithContent(veltra::MsgProc& queue, std::unique_ptr<Msg> msg) {
-    if (msg->hasContent())
-        queue.putInQueue(std::move(msg));
+    if (msg->hasContent()) queue.putInQueue(std::move(msg));
 }
 
 }  // namespace
 
 Veltra& Veltra::sharedVeltra() {
     // Never destroyed: the send queues it feeds outlive every caller.
-    static Veltra* const shared =
-        new Veltra(veltra::MsgProc::sharedMsgProc(), veltra::systemEnvironmentSources(), &veltra::ConUtil::sharedConUtil());
+    static Veltra* const shared = new Veltra(veltra::MsgProc::sharedMsgProc(), veltra::systemEnvironmentSources(),
+                                             &veltra::ConUtil::sharedConUtil());
     return *shared;
 }
 
@@ -60,8 +59,7 @@ void Veltra::start(const veltra::EnvironmentSources& device) {
     else
         veltra::trackerLog(logName, "can't create ConUtil");
     env.network.type = pcnUtl ? pcnUtl->nwStatus() : veltra::ConUtil::kMobile;
-    if (env.newBoot)
-        reportEnv(env);
+    if (env.newBoot) reportEnv(env);
     veltra::Config::startThread();
 }
 

@@ -31,10 +31,11 @@ bool VideoPlayMsg::buildMessage(VideoPlay& record) {
     changed |= MsgFields::takeText(record.playerVersion, [&](auto& v) { MsgFields::addProperty(props, "version", v); });
     changed |= MsgFields::takeText(record.station, [&](auto& v) { MsgFields::addProperty(props, "station", v); });
     changed |= MsgFields::takeText(record.liveId, [&](auto& v) { MsgFields::addProperty(props, "liveId", v); });
-    changed |= MsgFields::takeCode(record.userType,
-                        [&](int32_t c) { MsgFields::addProperty(props, "userType", ValueTables::UserType(c)); });
-    changed |= MsgFields::takeCode(record.networkModel,
-                        [&](int32_t c) { MsgFields::addProperty(props, "networkType", ValueTables::NetworkModel(c)); });
+    changed |= MsgFields::takeCode(
+        record.userType, [&](int32_t c) { MsgFields::addProperty(props, "userType", ValueTables::UserType(c)); });
+    changed |= MsgFields::takeCode(record.networkModel, [&](int32_t c) {
+        MsgFields::addProperty(props, "networkType", ValueTables::NetworkModel(c));
+    });
     // The caller stays in the record and rides along with every report that
     // has content; alone it is no news.
     if (!record.caller.empty()) MsgFields::addProperty(props, "caller", record.caller);

@@ -52,8 +52,10 @@ std::optional<std::string> percentEscape(std::string_view text, Encoding encodin
     for (size_t at = 0; at < text.size();) {
         char32_t c = ui::utf8::next(text, at);
         bool keep = containsCodePoint(ignored, c) || (!containsCodePoint(additional, c) && isLegalURLCharacter(c));
-        if (keep) ui::utf8::append(out, c);
-        else if (!appendEscaped(out, c, encoding)) return std::nullopt;
+        if (keep)
+            ui::utf8::append(out, c);
+        else if (!appendEscaped(out, c, encoding))
+            return std::nullopt;
     }
     return out;
 }
@@ -136,7 +138,7 @@ bool NSStringHTTPExtensions::isHTTPContentType(const std::string& text, const st
 }
 
 std::optional<std::string> NSStringHTTPExtensions::URLEncodedStringWithCFStringEncoding(const std::string& text,
-                                                                               StringEncoding encoding) {
+                                                                                        StringEncoding encoding) {
     return percentEscape(text, encoding, kURLEncodedExtras, {});
 }
 
@@ -159,7 +161,7 @@ std::optional<std::string> NSStringHTTPExtensions::prp_percentEscapedStringWithE
 }
 
 std::optional<std::string> NSStringHTTPExtensions::prp_URLEncodedFormStringUsingEncoding(const std::string& text,
-                                                                                        StringEncoding encoding) {
+                                                                                         StringEncoding encoding) {
     return percentEscape(text, encoding, "&=+", {});
 }
 

@@ -2,7 +2,9 @@
 #include <optional>
 #include <string>
 
-namespace foundation { class PropertyList; }
+namespace foundation {
+class PropertyList;
+}
 
 // Text tests, percent escaping and URL parameter edits of the application's
 // HTTP code. Texts are UTF-8.
@@ -23,16 +25,17 @@ public:
     // Characters outside RFC 3986's unreserved and reserved sets are always
     // escaped; these add sub-delimiters and other URL characters.
     // Nullopt when a character has no form in the encoding.
-    static std::optional<std::string> URLEncodedStringWithCFStringEncoding(const std::string& text, StringEncoding encoding);
+    static std::optional<std::string> URLEncodedStringWithCFStringEncoding(const std::string& text,
+                                                                           StringEncoding encoding);
     static std::string URLEncodedString(const std::string& text);
     static std::string encodedURLString(const std::string& text);
     static std::string encodedURLParameterString(const std::string& text);
     static std::optional<std::string> prp_percentEscapedStringWithEncoding(const std::string& text,
-                                                                          StringEncoding encoding,
-                                                                          const std::string& additionalCharacters,
-                                                                          const std::string& ignoredCharacters);
+                                                                           StringEncoding encoding,
+                                                                           const std::string& additionalCharacters,
+                                                                           const std::string& ignoredCharacters);
     static std::optional<std::string> prp_URLEncodedFormStringUsingEncoding(const std::string& text,
-                                                                           StringEncoding encoding);
+                                                                            StringEncoding encoding);
 
     // Drops the cache-busting parameters markid, pcode and version, in path
     // ("/markid/123") or query ("&markid=123") form.

@@ -157,10 +157,9 @@ void WNChatService::socketDidReadData(net::AsyncSocket&, const std::string& data
 // waits for a later turn, after whatever else the loop has to do, and the
 // socket is read again only once they are all taken.
 void WNChatService::takePackets() {
-    auto result = reader_.take({kPacketsPerTurn, kBodyBytesPerTurn},
-                               [this](const WNChatPacketHeader& header, std::string_view body) {
-                                   handlePacket(header, body);
-                               });
+    auto result =
+        reader_.take({kPacketsPerTurn, kBodyBytesPerTurn},
+                     [this](const WNChatPacketHeader& header, std::string_view body) { handlePacket(header, body); });
     logDroppedPackets();
     if (!socket_) return;  // a delegate call above closed the room
     if (result == WNChatPacketReader::Result::BodyTooLong) return closeForBadStream();
@@ -189,8 +188,10 @@ void WNChatService::closeForBadStream() {
 }
 
 void WNChatService::handlePacket(const WNChatPacketHeader& header, std::string_view body) {
-    if (header.command == WNChatPacket::kMessage) handlePushedMessage(body);
-    else if (header.command == WNChatPacket::kJoinReply) handleJoinReply(header, body);
+    if (header.command == WNChatPacket::kMessage)
+        handlePushedMessage(body);
+    else if (header.command == WNChatPacket::kJoinReply)
+        handleJoinReply(header, body);
 }
 
 void WNChatService::handlePushedMessage(std::string_view body) {
@@ -207,13 +208,15 @@ void WNChatService::handleJoinReply(const WNChatPacketHeader& header, std::strin
     if (!reply.is_object()) {
         // An empty or broken reply says nothing about the join: not joined.
         auto error = net::Error::make(kServiceErrorDomain, kBadJoinReply, "The join reply could not be read.");
-        deliver([error](WNChatServiceDelegate& owner, WNChatService& self) { owner.chatServiceConnectError(self, error); });
+        deliver(
+            [error](WNChatServiceDelegate& owner, WNChatService& self) { owner.chatServiceConnectError(self, error); });
         return;
     }
     long code = std::atol(WNChatFields::text(reply, "code").c_str());
     if (code != 0) {
         net::Error error{WNChatFields::text(reply, "msg"), -1, {}};
-        deliver([error](WNChatServiceDelegate& owner, WNChatService& self) { owner.chatServiceConnectError(self, error); });
+        deliver(
+            [error](WNChatServiceDelegate& owner, WNChatService& self) { owner.chatServiceConnectError(self, error); });
         return;
     }
     vtkey_ = WNChatFields::text(reply, "vtkey");
@@ -227,7 +230,8 @@ void WNChatService::socketWillDisconnectWithError(net::AsyncSocket&, const std::
 
 void WNChatService::socketDidDisconnect(net::AsyncSocket&, const std::optional<net::Error>& error) {
     std::optional<net::Error> cause = willDisconnectError_ ? willDisconnectError_ : error;
-    deliver([cause](WNChatServiceDelegate& owner, WNChatService& self) { owner.chatServiceLostConnection(self, cause); });
+    deliver(
+        [cause](WNChatServiceDelegate& owner, WNChatService& self) { owner.chatServiceLostConnection(self, cause); });
     disconnect();
     scheduleReconnect();
 }
@@ -247,7 +251,8 @@ void WNChatService::scheduleReconnect() {
         if (auto owner = self->delegate.lock()) owner->chatServiceLoading(*self);
         self->reconnect();
     });
-    deliver([delay](WNChatServiceDelegate& owner, WNChatService& self) { owner.chatServiceWillReconnect(self, delay); });
+    deliver(
+        [delay](WNChatServiceDelegate& owner, WNChatService& self) { owner.chatServiceWillReconnect(self, delay); });
 }
 
 void WNChatService::startHealthTimer() {
@@ -324,7 +329,7 @@ void WNChatService::requestCallbackSuccess(WNRequest& request) {
 void WNChatService::requestCallbackFailure(WNRequest& request) {
     // Without a transport error or a refusal text the envelope's own code
     // stands for the failure, so the owner always has one to show.
-    net::Error error = request.error ? *request.error
+    net::Error error = request.error                   ? *request.error
                        : !request.errorModel().empty() ? request.errorModel().back()
                                                        : net::Error{"unknown error", 0, {}};
     if (error.domain.empty()) error.domain = "unknown error";

@@ -12,8 +12,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/AsyncSocketDelegate.h"
 
-namespace foundation { class Timer; }
-namespace net { class AsyncSocket; }
+namespace foundation {
+class Timer;
+}
+namespace net {
+class AsyncSocket;
+}
 class WNChatMessageRequest;
 class WNChatServerInfo;
 

@@ -48,9 +48,7 @@ WNLikeService::~WNLikeService() {
     if (webSocket_) webSocket_->setDelegate(nullptr);
 }
 
-bool WNLikeService::isOpen() const {
-    return webSocket_ && webSocket_->readyState() == net::WebSocketReadyState::Open;
-}
+bool WNLikeService::isOpen() const { return webSocket_ && webSocket_->readyState() == net::WebSocketReadyState::Open; }
 
 std::string WNLikeService::socketUrl() const {
     if (!url.empty()) return url;
@@ -82,12 +80,9 @@ void WNLikeService::disconnect() {
 
 nlohmann::json WNLikeService::baseParamsWithType(PacketType type) const {
     return {
-        {"type", kTypeNames[type]},
-        {"live_id", liveId},
-        {"match_id", matchId},
-        {"camp_id", campId ? nlohmann::json(*campId) : nlohmann::json("")},
-        {"room_id", roomId},
-        {"user_id", userId},
+        {"type", kTypeNames[type]}, {"live_id", liveId},
+        {"match_id", matchId},      {"camp_id", campId ? nlohmann::json(*campId) : nlohmann::json("")},
+        {"room_id", roomId},        {"user_id", userId},
     };
 }
 

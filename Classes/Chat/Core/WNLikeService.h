@@ -12,8 +12,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/WebSocketDelegate.h"
 
-namespace foundation { class Timer; }
-namespace net { class WebSocket; }
+namespace foundation {
+class Timer;
+}
+namespace net {
+class WebSocket;
+}
 
 // The support websocket of one chat room: tells the room who the user is
 // and which team the user supports, sends the support taps in batches and a

@@ -8,7 +8,8 @@
 namespace {
 
 bool isTeam(const nlohmann::json& competitor, const std::shared_ptr<Team>& team) {
-    return team && team->hasTeamId() && WNRecordValue::isNumber(WNRecordValue::member(competitor, "id"), team->teamId());
+    return team && team->hasTeamId() &&
+           WNRecordValue::isNumber(WNRecordValue::member(competitor, "id"), team->teamId());
 }
 
 std::string groundText(const nlohmann::json* competitor) {
@@ -45,7 +46,9 @@ void WNFightRecordCell::setRecordData(nlohmann::json meeting) {
     leftHomeAway_->setText(groundText(left));
     rightHomeAway_->setText(groundText(right));
     matchName_->setText(WNRecordValue::text(member(recordData_, "abbreviation")));
-    auto goals = [](const nlohmann::json* side) { return side ? WNRecordValue::countTextOr(member(*side, "finalResult"), "0") : std::string("0"); };
+    auto goals = [](const nlohmann::json* side) {
+        return side ? WNRecordValue::countTextOr(member(*side, "finalResult"), "0") : std::string("0");
+    };
     matchScore_->setText(goals(left) + "-" + goals(right));
     halfScore_->setText("(" + WNRecordValue::firstHalfResult(left) + "-" + WNRecordValue::firstHalfResult(right) + ")");
     setNeedsLayout();

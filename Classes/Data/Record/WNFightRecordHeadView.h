@@ -13,7 +13,7 @@ class WNFormHeaderView;
 namespace ui {
 class ImageView;
 class Label;
-}
+}  // namespace ui
 
 // The head-to-head summary of a match's two teams: wins of the first team,
 // draws and wins of the second as three bars between the two logos, over

@@ -20,7 +20,9 @@ void WNFutureRecordCell::setRecordData(nlohmann::json match) {
     recordData_ = std::move(match);
     using WNRecordValue::member;
     auto [home, away] = WNRecordValue::homeAndAway(recordData_);
-    auto name = [](const nlohmann::json* side) { return side ? WNRecordValue::text(member(*side, "name")) : std::string(); };
+    auto name = [](const nlohmann::json* side) {
+        return side ? WNRecordValue::text(member(*side, "name")) : std::string();
+    };
     matchDate_->setText(WNRecordValue::matchDate(recordData_));
     homeTeam_->setText(name(home));
     awayTeam_->setText(name(away));

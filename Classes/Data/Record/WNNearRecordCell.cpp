@@ -26,12 +26,9 @@ WNNearRecordCell::WNNearRecordCell(ui::TableViewCellStyle style, const std::stri
 
 const char* WNNearRecordCell::imageNameOfMark(Mark mark) {
     switch (mark) {
-        case Mark::Win:
-            return "win_ic";
-        case Mark::Lose:
-            return "lose_ic";
-        default:
-            return "live_detail_normal_ic";
+        case Mark::Win: return "win_ic";
+        case Mark::Lose: return "lose_ic";
+        default: return "live_detail_normal_ic";
     }
 }
 

@@ -10,7 +10,7 @@ class Team;
 namespace ui {
 class ImageView;
 class Label;
-}
+}  // namespace ui
 
 // One recent match of a team: date, home side, score over the first-half
 // score, away side, competition, and whether the block's team won it.

@@ -9,7 +9,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 
-WNRecordBlockView::WNRecordBlockView(const std::string& title, bool withSummary, std::vector<std::string> columnTitles) {
+WNRecordBlockView::WNRecordBlockView(const std::string& title, bool withSummary,
+                                     std::vector<std::string> columnTitles) {
     if (!title.empty()) {
         titleView_ = ui::make<WNActionTopTitleView>();
         titleView_->setTitleText(title);

@@ -11,7 +11,7 @@ class WNFormHeaderView;
 namespace ui {
 class ImageView;
 class Label;
-}
+}  // namespace ui
 
 // The block over one team's recent or upcoming matches: an optional title
 // row (the left team's block only), the club logo, an optional one-line

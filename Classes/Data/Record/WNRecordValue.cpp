@@ -27,9 +27,7 @@ std::string countTextOr(const nlohmann::json* value, const std::string& fallback
     return shown.empty() ? fallback : shown;
 }
 
-int64_t integer(const nlohmann::json* value) {
-    return value ? jsonmodel::integerOf<int32_t>(*value).value_or(0) : 0;
-}
+int64_t integer(const nlohmann::json* value) { return value ? jsonmodel::integerOf<int32_t>(*value).value_or(0) : 0; }
 
 int64_t leadingInteger(const std::string& text) {
     long long leading = std::strtoll(text.c_str(), nullptr, 10);

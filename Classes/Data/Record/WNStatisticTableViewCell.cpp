@@ -22,10 +22,10 @@ struct RowField {
 };
 
 constexpr RowField kRows[WNStatisticTableViewCell::kRowCount] = {
-    {"越位", &Statistic::offsides},        {"犯规", &Statistic::fouls},
-    {"黄牌", &Statistic::yellow},          {"红牌", &Statistic::red},
-    {"角球", &Statistic::cornerKicks},     {"界外球", &Statistic::throwIns},
-    {"球门球", &Statistic::goalKicks},     {"任意球", &Statistic::freeKicks},
+    {"越位", &Statistic::offsides},         {"犯规", &Statistic::fouls},
+    {"黄牌", &Statistic::yellow},           {"红牌", &Statistic::red},
+    {"角球", &Statistic::cornerKicks},      {"界外球", &Statistic::throwIns},
+    {"球门球", &Statistic::goalKicks},      {"任意球", &Statistic::freeKicks},
     {"控球率", &Statistic::ballPossession}, {"门内射球", &Statistic::shotsOnGoal},
     {"门外射球", &Statistic::shotsOffGoal}, {"门将补球", &Statistic::goalkeeperSaves},
 };
@@ -64,9 +64,8 @@ WNStatisticTableViewCell::WNStatisticTableViewCell(ui::TableViewCellStyle style,
     leftScoreBar_->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString(kLoser));
     rightScoreBar_ = ui::make<WNStatisticSocreBar>(1);
     rightScoreBar_->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString(kWinner));
-    for (const std::shared_ptr<ui::View>& view :
-         std::initializer_list<std::shared_ptr<ui::View>>{bottmonLine_, leftScoreLabel_, leftScoreBar_, statisticName_,
-                                                          rightScoreBar_, rightScoreLabel_})
+    for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{
+             bottmonLine_, leftScoreLabel_, leftScoreBar_, statisticName_, rightScoreBar_, rightScoreLabel_})
         contentView()->addSubview(view);
 }
 

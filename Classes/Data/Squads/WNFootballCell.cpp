@@ -38,7 +38,9 @@ WNFootballCell::WNFootballCell(ui::TableViewCellStyle style, const std::string& 
     : WNSquadsCell(style, reuseIdentifier) {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     double rowWidth = ui::wScale(250), row = ui::hScale(28);
-    double number = WNUtitiesMethod::sizeForString("242", ui::Font::systemFont(12), {ui::TextMeasurer::kUnlimited, ui::TextMeasurer::kUnlimited}).width;
+    double number = WNUtitiesMethod::sizeForString("242", ui::Font::systemFont(12),
+                                                   {ui::TextMeasurer::kUnlimited, ui::TextMeasurer::kUnlimited})
+                        .width;
     double margin = std::floor(ui::wScale(7)), gap = std::floor(ui::wScale(10));
     positionLabel_ = makeLabel(9, ui::TextAlignment::Center);
     positionLabel_->setFrame({0, 0, ui::wScale(50), row});

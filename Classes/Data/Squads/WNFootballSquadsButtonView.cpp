@@ -36,8 +36,9 @@ void WNFootballSquadsButtonView::addSegment(std::shared_ptr<ui::Button>& button,
     label->setBackgroundColor(ui::Color::clearColor());
     label->setFont(ui::Font::systemFont(14));
     button->addSubview(label);
-    button->addTarget(this, [this](ui::Control& sender) { select(static_cast<ui::Button&>(sender)); },
-                      ui::ControlEvent::TouchUpInside);
+    button->addTarget(
+        this, [this](ui::Control& sender) { select(static_cast<ui::Button&>(sender)); },
+        ui::ControlEvent::TouchUpInside);
     addSubview(button);
 }
 

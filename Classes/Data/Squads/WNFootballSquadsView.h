@@ -12,7 +12,7 @@ class WNSquadsPlayer;
 namespace ui {
 class ImageView;
 class Label;
-}
+}  // namespace ui
 
 // One team's starting eleven on a pitch: the badge faint in the middle, the
 // formation text at the top left, and eleven markers at the spots of the

@@ -25,7 +25,8 @@ void WNFootballTable::reloadDataWithArray(const std::vector<std::shared_ptr<Play
 
 void WNFootballTable::reloadFrame(bool) {
     ui::Rect now = frame();
-    setFrame({now.origin.x, now.origin.y, now.width(), static_cast<double>(listArray().size()) * ui::hScale(kRowHeight)});
+    setFrame(
+        {now.origin.x, now.origin.y, now.width(), static_cast<double>(listArray().size()) * ui::hScale(kRowHeight)});
 }
 
 int WNFootballTable::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(listArray().size()); }
@@ -34,7 +35,9 @@ std::shared_ptr<ui::TableViewCell> WNFootballTable::cellForRowAtIndexPath(ui::Ta
     return makeRow(path.row);
 }
 
-std::shared_ptr<ui::TableViewCell> WNFootballTable::makeRow(int) { return dequeue<WNFootballCell>(*this, "WNFootballCellID"); }
+std::shared_ptr<ui::TableViewCell> WNFootballTable::makeRow(int) {
+    return dequeue<WNFootballCell>(*this, "WNFootballCellID");
+}
 
 std::shared_ptr<ui::TableViewCell> WNFootballSquadsTable::makeRow(int row) {
     auto cell = dequeue<WNFootballSquadsCell>(*this, "WNFootballSquadsCellID");

@@ -36,7 +36,8 @@ WNSquadsPlayer::WNSquadsPlayer(const ui::Rect& frame) {
     headPicture_->setImage(ui::Image::named(kPlaceholderHead));
     addSubview(headPicture_);
     ui::Font font = ui::Font::systemFont(9);
-    ui::Size measure = WNUtitiesMethod::sizeForString(kNameMeasure, font, {ui::TextMeasurer::kUnlimited, ui::TextMeasurer::kUnlimited});
+    ui::Size measure = WNUtitiesMethod::sizeForString(kNameMeasure, font,
+                                                      {ui::TextMeasurer::kUnlimited, ui::TextMeasurer::kUnlimited});
     nameLabel_ = ui::make<ui::Label>();
     nameLabel_->setFrame({(head - measure.width) / 2, head + ui::hScale(2), measure.width,
                           2 * measure.height * ui::Screen::main().bounds().height() / 768});

@@ -8,7 +8,7 @@ class Player;
 namespace ui {
 class ImageView;
 class Label;
-}
+}  // namespace ui
 
 // One player on the pitch: a round head picture with the name under it.
 class WNSquadsPlayer : public ui::View {

@@ -1,9 +1,9 @@
 #include "Classes/Helpers/Detail/WNTitleMoreView.h"
 
 #include "Classes/Base/WNViewController.h"
-#include "analytics/WNAnalyticsService.h"
 #include "Classes/Helpers/TipTool.h"
 #include "Classes/Helpers/WNNotificationNames.h"
+#include "analytics/WNAnalyticsService.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -46,16 +46,19 @@ void WNTitleMoreView::buildContent() {
     backgroundView_ = background;
 
     auto share = imageButton("ic_album_share", "ic_album_share_press", ui::ControlState::Highlighted);
-    share->addTarget(this, [this](ui::Control&) { shareBtnClick(); }, ui::ControlEvent::TouchUpInside);
+    share->addTarget(
+        this, [this](ui::Control&) { shareBtnClick(); }, ui::ControlEvent::TouchUpInside);
     auto like = imageButton("ic_album_collection_normal", "ic_album_collection_selected", ui::ControlState::Selected);
     like->setImage(ui::Image::named("ic_album_collection_press"), ui::ControlState::Highlighted);
-    like->addTarget(this, [this](ui::Control& sender) { addFavourite(static_cast<ui::Button&>(sender)); },
-                    ui::ControlEvent::TouchUpInside);
+    like->addTarget(
+        this, [this](ui::Control& sender) { addFavourite(static_cast<ui::Button&>(sender)); },
+        ui::ControlEvent::TouchUpInside);
     auto record = object_.lock();
     like->setSelected(record && record->isCollected());
     auto font = imageButton("sizechange_ic", "sizechange_big_ic", ui::ControlState::Selected);
-    font->addTarget(this, [this](ui::Control& sender) { changeFont(static_cast<ui::Button&>(sender)); },
-                    ui::ControlEvent::TouchUpInside);
+    font->addTarget(
+        this, [this](ui::Control& sender) { changeFont(static_cast<ui::Button&>(sender)); },
+        ui::ControlEvent::TouchUpInside);
     font->setSelected(WNViewController::readDetailFont() == "large");
     auto first = divider(), second = divider();
     for (const auto& view : {std::static_pointer_cast<ui::View>(share), first, std::static_pointer_cast<ui::View>(like),
@@ -111,8 +114,10 @@ void WNTitleMoreView::hideAnimationAfter(double delay) {
                 if (auto view = weakSelf.lock()) view->removeFromSuperview();
             });
     };
-    if (delay <= 0) foundation::dispatchMain(hide);
-    else foundation::dispatchAfter(delay, hide);
+    if (delay <= 0)
+        foundation::dispatchMain(hide);
+    else
+        foundation::dispatchAfter(delay, hide);
 }
 
 void WNTitleMoreView::shareBtnClick() {
@@ -143,8 +148,10 @@ void WNTitleMoreView::addFavourite(ui::Button& button) {
         // shown and reported, so the completion keeps the pop-over alive.
         auto self = std::static_pointer_cast<WNTitleMoreView>(shared_from_this());
         auto saved = [self, kind, id, adding](bool success) { self->favouriteSaved(kind, id, adding, success); };
-        if (adding) record->subscribe(type_, saved);
-        else record->unsubscribe(saved);
+        if (adding)
+            record->subscribe(type_, saved);
+        else
+            record->unsubscribe(saved);
     }
     foundation::NotificationCenter::defaultCenter().post(kEditOrderAndCollect);
     hideAnimationAfter(kFavouriteHideDelay);

@@ -4,7 +4,10 @@
 #include "NetworkService/Model/WNFavouriteRecord.h"
 #include "platform/ui/View.h"
 
-namespace ui { class Button; class ImageView; }
+namespace ui {
+class Button;
+class ImageView;
+}  // namespace ui
 
 class WNTitleMoreViewDelegate {
 public:

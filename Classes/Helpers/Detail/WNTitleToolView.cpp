@@ -1,9 +1,9 @@
 #include "Classes/Helpers/Detail/WNTitleToolView.h"
 
-#include "Classes/Helpers/Views/WNCommentButton.h"
-#include "analytics/WNAnalyticsService.h"
 #include "Classes/Helpers/Detail/WNTitleMoreView.h"
+#include "Classes/Helpers/Views/WNCommentButton.h"
 #include "Classes/Helpers/WNNotificationNames.h"
+#include "analytics/WNAnalyticsService.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Event.h"
@@ -14,10 +14,12 @@
 WNTitleToolView::WNTitleToolView() {
     auto comment = WNCommentButton::buttonWithType(ui::ButtonType::Custom);
     comment->setImage(ui::Image::named("message_ic"), ui::ControlState::Normal);
-    comment->addTarget(this, [this](ui::Control&) { commentButtonAction(); }, ui::ControlEvent::TouchUpInside);
+    comment->addTarget(
+        this, [this](ui::Control&) { commentButtonAction(); }, ui::ControlEvent::TouchUpInside);
     auto more = std::make_shared<ui::Button>(ui::ButtonType::Custom);
     more->setImage(ui::Image::named("more_ic"), ui::ControlState::Normal);
-    more->addTarget(this, [this](ui::Control&) { moreButtonAction(); }, ui::ControlEvent::TouchUpInside);
+    more->addTarget(
+        this, [this](ui::Control&) { moreButtonAction(); }, ui::ControlEvent::TouchUpInside);
     auto line = std::make_shared<ui::View>();
     line->setBackgroundColor(ui::Color::hex("#e7e7e7"));
     addSubview(comment);

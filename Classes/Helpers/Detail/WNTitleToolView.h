@@ -3,7 +3,10 @@
 
 #include "platform/ui/View.h"
 
-namespace ui { class Button; class Event; }
+namespace ui {
+class Button;
+class Event;
+}  // namespace ui
 class WNCommentButton;
 class WNTitleMoreView;
 class WNTitleToolView;

@@ -21,9 +21,7 @@ int base32Value(char c) {
     return -1;
 }
 
-Bytef* bytesOf(const std::string& data) {
-    return reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-}
+Bytef* bytesOf(const std::string& data) { return reinterpret_cast<Bytef*>(const_cast<char*>(data.data())); }
 
 // Output starts at 1.5 x the input and grows by half the input whenever it
 // is full; nullopt on any zlib error, on a cut-off stream or past the limit.
@@ -44,8 +42,10 @@ std::optional<std::string> inflateWith(const std::string& data, int windowBits, 
         stream.next_out = reinterpret_cast<Bytef*>(out.data()) + stream.total_out;
         stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
         int status = inflate(&stream, Z_SYNC_FLUSH);
-        if (status == Z_STREAM_END) done = true;
-        else if (status != Z_OK) break;
+        if (status == Z_STREAM_END)
+            done = true;
+        else if (status != Z_OK)
+            break;
     }
     size_t produced = stream.total_out;
     inflateEnd(&stream);

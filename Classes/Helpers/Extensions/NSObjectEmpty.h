@@ -1,6 +1,8 @@
 #pragma once
 
-namespace foundation { class PropertyList; }
+namespace foundation {
+class PropertyList;
+}
 
 // Emptiness of any decoded value: YES for no value and null, for a blank
 // text, for empty data and for a dictionary or array without elements.

@@ -2,7 +2,9 @@
 #include <memory>
 #include <string>
 
-namespace foundation { class DateFormatter; }
+namespace foundation {
+class DateFormatter;
+}
 
 // Naming rules of daily log files, "WNLog_yyyy-MM-dd.log".
 class WNCustomLogFileManager {

@@ -16,20 +16,20 @@ std::shared_ptr<WNCustomLogFormatter> WNCustomLogFormatter::sharedInstance() {
 
 std::string WNCustomLogFormatter::getLogLevelDes(int32_t flag) {
     switch (flag) {
-    case logging::kFlagError: return "EVEN";
-    case logging::kFlagWarning: return "WARN";
-    case logging::kFlagInfo: return "INFO";
-    case logging::kFlagDebug: return "DEBU";
-    case logging::kFlagVerbose: return "VERB";
-    default: return "UNKN";
+        case logging::kFlagError: return "EVEN";
+        case logging::kFlagWarning: return "WARN";
+        case logging::kFlagInfo: return "INFO";
+        case logging::kFlagDebug: return "DEBU";
+        case logging::kFlagVerbose: return "VERB";
+        default: return "UNKN";
     }
 }
 
 std::string WNCustomLogFormatter::contextName(int context) {
     switch (context) {
-    case 0: return "MyDemo";
-    case 1: return "IMSDK";
-    default: return {};
+        case 0: return "MyDemo";
+        case 1: return "IMSDK";
+        default: return {};
     }
 }
 

@@ -7,7 +7,9 @@
 #include "platform/foundation/Date.h"
 #include "platform/log/LogFormatter.h"
 
-namespace foundation { class DateFormatter; }
+namespace foundation {
+class DateFormatter;
+}
 
 // The application's own log line:
 // "yyyy-MM-dd HH:mm:ss:SSS [thread:id] LEVEL|context|File:line|message".

@@ -10,7 +10,10 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/ScrollView.h"
 
-namespace ui { class Button; class Control; }
+namespace ui {
+class Button;
+class Control;
+}  // namespace ui
 class PXCagetoryBarDelegate;
 class PXCategoryBarDatasource;
 

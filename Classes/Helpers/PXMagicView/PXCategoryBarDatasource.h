@@ -2,7 +2,9 @@
 #include <cstddef>
 #include <memory>
 
-namespace ui { class Button; }
+namespace ui {
+class Button;
+}
 class PXCategoryBar;
 
 // Supplies the title items of a category bar.

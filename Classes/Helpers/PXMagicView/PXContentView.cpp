@@ -43,7 +43,9 @@ void PXContentView::resetFrames() {
     setContentOffset({width * static_cast<double>(currentIndex_), 0});
 }
 
-ui::Rect PXContentView::slotFrame(size_t index) const { return index < frameList_.size() ? frameList_[index] : ui::Rect{}; }
+ui::Rect PXContentView::slotFrame(size_t index) const {
+    return index < frameList_.size() ? frameList_[index] : ui::Rect{};
+}
 
 std::shared_ptr<ui::ViewController> PXContentView::viewControllerWithIndex(long index) const {
     if (index < 0) return nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,7 +10,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ScrollView.h"
 
-namespace ui { class ViewController; }
+namespace ui {
+class ViewController;
+}
 class PXContentViewDataSource;
 
 // The paged area of the paging container: one page-wide slot per page. Only

@@ -2,7 +2,9 @@
 #include <cstddef>
 #include <memory>
 
-namespace ui { class ViewController; }
+namespace ui {
+class ViewController;
+}
 class PXContentView;
 
 // Supplies the pages of a page area.

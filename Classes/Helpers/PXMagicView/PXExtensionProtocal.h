@@ -2,7 +2,9 @@
 #include <cstddef>
 #include <memory>
 
-namespace ui { class ViewController; }
+namespace ui {
+class ViewController;
+}
 class PXMagicView;
 
 // What a view controller that hosts a paging container offers it. A host that

@@ -225,8 +225,7 @@ void PXMagicView::setRightHeaderView(std::shared_ptr<ui::View> view) {
     navigationView_->addSubview(rightHeaderView_);
     navigationView_->bringSubviewToFront(separatorLine_.get());
     navigationView_->bringSubviewToFront(categoryBar_.get());
-    rightHeaderView_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin |
-                                          ui::Autoresizing::FlexibleTopMargin);
+    rightHeaderView_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleTopMargin);
     updateFrameForSubviews();
 }
 

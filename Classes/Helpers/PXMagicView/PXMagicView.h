@@ -14,7 +14,11 @@
 #include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/View.h"
 
-namespace ui { class Button; class PanGestureRecognizer; class ViewController; }
+namespace ui {
+class Button;
+class PanGestureRecognizer;
+class ViewController;
+}  // namespace ui
 class PXCategoryBar;
 class PXContentView;
 class PXExtensionProtocal;

@@ -58,18 +58,26 @@ double PXMagicView::categoryBarOffsetFor(long index) const {
     long preview = static_cast<long>(previewItems_);
     ui::Rect current = itemFrame(index);
     long lookAhead;
-    if (current.maxX() < x0) lookAhead = index - preview;
-    else if (current.maxX() > x0 + width) lookAhead = index + preview;
-    else if (current.maxX() == x0 + width) lookAhead = index + preview;
-    else lookAhead = previousIndex_ > index ? index - preview : index + preview;
+    if (current.maxX() < x0)
+        lookAhead = index - preview;
+    else if (current.maxX() > x0 + width)
+        lookAhead = index + preview;
+    else if (current.maxX() == x0 + width)
+        lookAhead = index + preview;
+    else
+        lookAhead = previousIndex_ > index ? index - preview : index + preview;
     ui::Rect ahead = itemFrame(lookAhead);
     double offset = x0;
-    if (ahead.maxX() >= x0 + width) offset = ahead.maxX() - width;
-    else if (ahead.origin.x < x0) offset = ahead.origin.x;
+    if (ahead.maxX() >= x0 + width)
+        offset = ahead.maxX() - width;
+    else if (ahead.origin.x < x0)
+        offset = ahead.origin.x;
     long last = static_cast<long>(catNames_.size()) - 1;
     double contentWidth = categoryBar_->contentSize().width;
-    if (index == 0) offset = 0;
-    else if (index == last && contentWidth > width) offset = contentWidth - width;
+    if (index == 0)
+        offset = 0;
+    else if (index == last && contentWidth > width)
+        offset = contentWidth - width;
     return offset;
 }
 
@@ -84,7 +92,8 @@ void PXMagicView::updateItemStateForDefaultStyle() {
     if (auto item = categoryBar_->itemWithIndex(static_cast<size_t>(currentIndex_))) {
         item->setTitleColor(normalColor_, ui::ControlState::Normal);
     }
-    if (auto previous = categoryBar_->selectedItem()) previous->setTitleColor(selectedColor_, ui::ControlState::Selected);
+    if (auto previous = categoryBar_->selectedItem())
+        previous->setTitleColor(selectedColor_, ui::ControlState::Selected);
     categoryBar_->updateSelectedItem();
 }
 
@@ -97,7 +106,8 @@ void PXMagicView::graduallyChangeColor() {
     auto current = categoryBar_->itemWithIndex(static_cast<size_t>(currentIndex_));
     auto incoming = nextIndex_ >= 0 ? categoryBar_->itemWithIndex(static_cast<size_t>(nextIndex_)) : nullptr;
     if (incoming) incoming->setTitleColor(compositeColor(normalPXColor_, selectedPXColor_, share));
-    if (current) current->setTitleColor(compositeColor(selectedPXColor_, normalPXColor_, share), ui::ControlState::Selected);
+    if (current)
+        current->setTitleColor(compositeColor(selectedPXColor_, normalPXColor_, share), ui::ControlState::Selected);
     moveSliderWhileScrolling(progress, itemFrame(currentIndex_), itemFrame(nextIndex_));
 }
 

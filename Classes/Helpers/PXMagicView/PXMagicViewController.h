@@ -46,8 +46,7 @@ public:
     std::shared_ptr<ui::Button> magicViewCategoryItemForIndex(PXMagicView& magicView, size_t index) override {
         return nullptr;
     }
-    std::shared_ptr<ui::ViewController> magicViewViewControllerForIndex(PXMagicView& magicView,
-                                                                        size_t index) override {
+    std::shared_ptr<ui::ViewController> magicViewViewControllerForIndex(PXMagicView& magicView, size_t index) override {
         return nullptr;
     }
 

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
-namespace ui { class Button; class ViewController; }
+namespace ui {
+class Button;
+class ViewController;
+}  // namespace ui
 class PXMagicView;
 
 // Supplies the titles, title items and pages of a paging container.

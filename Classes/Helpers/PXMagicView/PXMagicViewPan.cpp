@@ -37,8 +37,7 @@ void PXMagicView::handlePanGesture(ui::PanGestureRecognizer& recognizer) {
             if (gPanDirection == PanDirection::Horizontal) panEnd(recognizer);
             gPanDirection = PanDirection::Undecided;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -22,16 +22,20 @@ void PXMagicView::categoryBarDidSelectedItemAtIndex(PXCategoryBar&, size_t index
     if (index == categoryBar_->currentIndex()) return;
     resetCategoryItemColor();
     switchEvent_ = PXSwitchEventClick;
-    if (switchAnimated_) switchAnimated(static_cast<long>(index));
-    else switchWithoutAnimation(static_cast<long>(index));
+    if (switchAnimated_)
+        switchAnimated(static_cast<long>(index));
+    else
+        switchWithoutAnimation(static_cast<long>(index));
 }
 
 void PXMagicView::switchToPage(size_t page, bool animated) {
     if (static_cast<long>(page) == currentIndex_ || page >= catNames_.size()) return;
     contentView_->setCurrentIndex(page);
     switchEvent_ = PXSwitchEventScroll;
-    if (animated) switchAnimated(static_cast<long>(page));
-    else switchWithoutAnimation(static_cast<long>(page));
+    if (animated)
+        switchAnimated(static_cast<long>(page));
+    else
+        switchWithoutAnimation(static_cast<long>(page));
 }
 
 // An adjacent switch sends will-calls now and did-calls when the animation
@@ -112,8 +116,10 @@ void PXMagicView::scrollViewDidScroll(ui::ScrollView&) {
     if (settled != from && !needSkipUpdate_) {
         switchEvent_ = PXSwitchEventScroll;
         setCurrentIndex(settled);
-        if (switchStyle_ == PXSwitchStyleJump) updateCategoryBarWhenUserScrolled();
-        else if (switchStyle_ == PXSwitchStyleDefault) updateItemStateForDefaultStyle();
+        if (switchStyle_ == PXSwitchStyleJump)
+            updateCategoryBarWhenUserScrolled();
+        else if (switchStyle_ == PXSwitchStyleDefault)
+            updateItemStateForDefaultStyle();
     }
     if (nextIndex_ != incoming) isViewWillAppeare_ = false;
     if (settled != incoming && !isViewWillAppeare_) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace ui { class ViewController; }
+namespace ui {
+class ViewController;
+}
 
 // Idle pages of the paging container, a set per reuse identifier. It holds at
 // most countLimit identifiers: storing a new one past the limit drops the set

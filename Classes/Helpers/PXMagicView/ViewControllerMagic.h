@@ -1,7 +1,10 @@
 #pragma once
 #include <string>
 
-namespace ui { class PanGestureRecognizer; class ViewController; }
+namespace ui {
+class PanGestureRecognizer;
+class ViewController;
+}  // namespace ui
 
 // What the paging container adds to every view controller: the reuse
 // identifier of the page cache, the way to find the nearest host, and the

@@ -33,8 +33,10 @@ bool vt_banLongPress(const ui::View& cell) {
 void vt_setBanLongPress(const std::shared_ptr<ui::View>& cell, bool banned) {
     auto& cells = bannedCells();
     std::erase_if(cells, [](const auto& entry) { return entry.second.expired(); });
-    if (banned) cells[cell.get()] = cell;
-    else cells.erase(cell.get());
+    if (banned)
+        cells[cell.get()] = cell;
+    else
+        cells.erase(cell.get());
     if (auto press = vts_longGesture(*cell)) press->setEnabled(!banned);
 }
 
@@ -47,7 +49,8 @@ std::shared_ptr<ui::TapGestureRecognizer> vts_tapGesture(const ui::View& cell) {
 }
 
 bool vts_isNeedDisplayWithFrame(const ui::ScrollView& scrollView, const ui::Rect& frame) {
-    const ui::Rect visible{0, scrollView.contentOffset().y, scrollView.frame().size.width, scrollView.frame().size.height};
+    const ui::Rect visible{0, scrollView.contentOffset().y, scrollView.frame().size.width,
+                           scrollView.frame().size.height};
     return frame.intersects(visible);
 }
 

@@ -3,7 +3,12 @@
 
 #include "platform/ui/Geometry.h"
 
-namespace ui { class LongPressGestureRecognizer; class ScrollView; class TapGestureRecognizer; class View; }
+namespace ui {
+class LongPressGestureRecognizer;
+class ScrollView;
+class TapGestureRecognizer;
+class View;
+}  // namespace ui
 
 // Per-cell state of the reorder grid: whether a cell may be dragged, and
 // the two recognizers the grid gave it.

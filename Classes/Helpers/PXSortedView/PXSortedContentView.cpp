@@ -16,7 +16,8 @@ bool PXSortedContentView::isStation(long position) const {
 
 long PXSortedContentView::reviseCellIndex(long position) const {
     if (!isInteractive_) return position;
-    if (sourceIndex_ < currentIndex_) return position >= sourceIndex_ && position < currentIndex_ ? position + 1 : position;
+    if (sourceIndex_ < currentIndex_)
+        return position >= sourceIndex_ && position < currentIndex_ ? position + 1 : position;
     return position > currentIndex_ && position <= sourceIndex_ ? position - 1 : position;
 }
 
@@ -149,19 +150,19 @@ void PXSortedContentView::handleLongGesture(ui::GestureRecognizer& recognizer) {
     auto* pressed = recognizer.view();
     if (!pressed || PXSorted::vt_banLongPress(*pressed) || !longPressEnable) return;
     switch (recognizer.state()) {
-    case ui::GestureState::Began:
-        isInteractive_ = true;
-        beginMove(pressed->shared_from_this());
-        break;
-    case ui::GestureState::Changed: followFinger(recognizer.locationInView(this)); break;
-    case ui::GestureState::Ended:
-        isInteractive_ = false;
-        endMove();
-        break;
-    default:
-        isInteractive_ = false;
-        cancelMove();
-        break;
+        case ui::GestureState::Began:
+            isInteractive_ = true;
+            beginMove(pressed->shared_from_this());
+            break;
+        case ui::GestureState::Changed: followFinger(recognizer.locationInView(this)); break;
+        case ui::GestureState::Ended:
+            isInteractive_ = false;
+            endMove();
+            break;
+        default:
+            isInteractive_ = false;
+            cancelMove();
+            break;
     }
 }
 
@@ -178,7 +179,8 @@ void PXSortedContentView::beginMove(const std::shared_ptr<ui::View>& cell) {
     // The grid follows the finger itself while a cell is dragged.
     setScrollEnabled(false);
     const double scale = itemScale;
-    ui::View::animate(kScaleDuration, [cell, scale] { cell->setTransform(ui::AffineTransform::makeScale(scale, scale)); });
+    ui::View::animate(kScaleDuration,
+                      [cell, scale] { cell->setTransform(ui::AffineTransform::makeScale(scale, scale)); });
     if (sortedDelegate) sortedDelegate->contentViewWillBeginSorting(*this);
 }
 
@@ -198,8 +200,10 @@ void PXSortedContentView::followFinger(ui::Point point) {
     interactiveCell_->setCenter(point);
     const double offsetY = contentOffset().y, frameHeight = frame().size.height, half = itemSize.height / 2;
     double newOffset = offsetY;
-    if (point.y - half < offsetY) newOffset = point.y - half;
-    else if (point.y > offsetY + frameHeight - half) newOffset = point.y - frameHeight + half;
+    if (point.y - half < offsetY)
+        newOffset = point.y - half;
+    else if (point.y > offsetY + frameHeight - half)
+        newOffset = point.y - frameHeight + half;
     if (newOffset != offsetY) {
         setContentOffset({contentOffset().x, newOffset});
         layoutSubviews();

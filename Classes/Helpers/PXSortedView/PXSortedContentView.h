@@ -8,7 +8,9 @@
 
 #include "platform/ui/ScrollView.h"
 
-namespace ui { class GestureRecognizer; }
+namespace ui {
+class GestureRecognizer;
+}
 class PXSortedContentView;
 
 class PXSortedContentViewDataSource {
@@ -50,7 +52,10 @@ public:
     // Horizontal space between cells: widened when the columns do not fill
     // the width. setItemSpace sets the spacing asked for.
     double itemSpace = 0;
-    void setItemSpace(double space) { itemSpace = space; requestedItemSpace_ = space; }
+    void setItemSpace(double space) {
+        itemSpace = space;
+        requestedItemSpace_ = space;
+    }
     double lineSpace = 0;
     ui::EdgeInsets edgeInsets;
     ui::EdgeInsets moveInsets;

@@ -1,6 +1,7 @@
 #include "Classes/Helpers/PXSortedView/PXSortedView.h"
 
-PXSortedView::PXSortedView(const ui::Rect& frame) : ui::View(frame), contentView_(std::make_shared<PXSortedContentView>()) {
+PXSortedView::PXSortedView(const ui::Rect& frame)
+    : ui::View(frame), contentView_(std::make_shared<PXSortedContentView>()) {
     contentView_->itemScale = 1.2;
     contentView_->dataSource = this;
     contentView_->sortedDelegate = this;

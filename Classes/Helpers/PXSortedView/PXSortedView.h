@@ -29,9 +29,7 @@ public:
 // A vertically scrolling grid of equal cells that the user reorders by
 // long-pressing a cell and dragging it; fixed positions (stations) cannot be
 // moved onto. A tap selects a cell.
-class PXSortedView : public ui::View,
-                     private PXSortedContentViewDataSource,
-                     private PXSortedContentViewDelegate {
+class PXSortedView : public ui::View, private PXSortedContentViewDataSource, private PXSortedContentViewDelegate {
 public:
     explicit PXSortedView(const ui::Rect& frame = {});
     ~PXSortedView() override;
@@ -55,7 +53,9 @@ public:
     std::shared_ptr<ui::View> dequeueReusableCellWithIdentifier(const std::string& identifier) {
         return contentView_->dequeueReusableCellWithIdentifier(identifier);
     }
-    std::shared_ptr<ui::View> sortedCellAtIndex(long position) const { return contentView_->sortedCellAtIndex(position); }
+    std::shared_ptr<ui::View> sortedCellAtIndex(long position) const {
+        return contentView_->sortedCellAtIndex(position);
+    }
     std::vector<std::shared_ptr<ui::View>> visibleCells() const { return contentView_->visibleCells(); }
     void contentHeightDidChange(std::function<void(double)> block) { contentView_->heightBlock = std::move(block); }
     const std::shared_ptr<PXSortedContentView>& contentView() const { return contentView_; }

@@ -5,7 +5,9 @@
 #include "Classes/Helpers/Paste/EditActionResponder.h"
 #include "platform/ui/Geometry.h"
 
-namespace ui { class View; }
+namespace ui {
+class View;
+}
 
 // The shared edit menu (one for the application, main thread only). It
 // offers the actions that the first responder can perform when it is shown,

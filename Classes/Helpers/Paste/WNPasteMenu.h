@@ -1,6 +1,8 @@
 #pragma once
 
-namespace ui { class View; }
+namespace ui {
+class View;
+}
 
 // The long-press road to the shared edit menu that the copyable views share.
 class WNPasteMenu {

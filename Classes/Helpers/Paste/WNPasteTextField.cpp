@@ -15,9 +15,7 @@ void WNPasteTextField::attachTapHandler() {
 
 void WNPasteTextField::handleTap() { WNPasteMenu::handleTap(*this); }
 
-std::optional<std::string> WNPasteTextField::getPasteboardString() {
-    return Pasteboard::generalPasteboard().string();
-}
+std::optional<std::string> WNPasteTextField::getPasteboardString() { return Pasteboard::generalPasteboard().string(); }
 
 bool WNPasteTextField::canPerformAction(EditAction action) const {
     return TextEditActions::canPerformPastingWhenEmpty(*this, action, isEnabled());

@@ -32,8 +32,10 @@ void RefreshGifHeader::scrollViewContentOffsetDidChange() {
     double offset = owner->contentOffset().y;
     double pullingOffset = restingOffset - kHeight;
     if (owner->isDragging()) {
-        if (state() == RefreshState::Idle && offset < pullingOffset) setState(RefreshState::Pulling);
-        else if (state() == RefreshState::Pulling && offset >= pullingOffset) setState(RefreshState::Idle);
+        if (state() == RefreshState::Idle && offset < pullingOffset)
+            setState(RefreshState::Pulling);
+        else if (state() == RefreshState::Pulling && offset >= pullingOffset)
+            setState(RefreshState::Idle);
     } else if (state() == RefreshState::Pulling) {
         beginRefreshing();
     }

@@ -12,8 +12,10 @@ WNRefreshCollectionView::~WNRefreshCollectionView() = default;
 void WNRefreshCollectionView::hiddenHeader() { removeHeader(); }
 
 void WNRefreshCollectionView::showHeader() {
-    if (header()) WNRefreshControls::showHeader();
-    else createHeaderWithImages(refreshFrames());
+    if (header())
+        WNRefreshControls::showHeader();
+    else
+        createHeaderWithImages(refreshFrames());
 }
 
 void WNRefreshCollectionView::hiddenFooter() {

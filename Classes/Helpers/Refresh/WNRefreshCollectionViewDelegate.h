@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/ui/CollectionViewDelegate.h"
 
-namespace ui { class ScrollView; }
+namespace ui {
+class ScrollView;
+}
 
 // A collection view delegate that hears a WNRefreshCollectionView's
 // refreshes; a delegate of another kind has each refresh ended at once.

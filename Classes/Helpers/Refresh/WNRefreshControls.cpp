@@ -113,8 +113,10 @@ void WNRefreshControls::endFootRefresh() {
 
 void WNRefreshControls::setView(long which, const std::string& text, long status) {
     RefreshComponent* control = nullptr;
-    if (which == kHeaderView) control = header_.get();
-    else if (which == kFooterView) control = footer_.get();
+    if (which == kHeaderView)
+        control = header_.get();
+    else if (which == kFooterView)
+        control = footer_.get();
     if (control) control->setTitle(text, static_cast<RefreshState>(status));
 }
 

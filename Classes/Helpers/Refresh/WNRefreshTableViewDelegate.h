@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/ui/TableViewDelegate.h"
 
-namespace ui { class ScrollView; }
+namespace ui {
+class ScrollView;
+}
 
 // The table view's delegate that hears its refreshes (the collection view's
 // delegate hears them through WNRefreshCollectionViewDelegate). The sender

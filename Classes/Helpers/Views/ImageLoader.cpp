@@ -3,10 +3,10 @@
 #include <fstream>
 
 #include "Classes/Helpers/Extensions/Util.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/HttpSession.h"
 #include "platform/ui/Image.h"
-#include "platform/foundation/AtomicFile.h"
 #include "platform/ui/ImageCache.h"
 
 namespace {

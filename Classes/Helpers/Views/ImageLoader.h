@@ -6,8 +6,13 @@
 #include <optional>
 #include <string>
 
-namespace ui { class Image; class ImageCache; }
-namespace net { class HttpSession; }
+namespace ui {
+class Image;
+class ImageCache;
+}  // namespace ui
+namespace net {
+class HttpSession;
+}
 
 // Loads pictures by URL through a memory cache of decoded pictures (the
 // shared ui::ImageCache, whose byte limit the start-up sets), then a disk

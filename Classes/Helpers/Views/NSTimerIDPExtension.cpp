@@ -13,7 +13,7 @@ std::shared_ptr<foundation::Timer> NSTimerIDPExtension::scheduledTimerWithTimeIn
 }
 
 std::shared_ptr<foundation::Timer> NSTimerIDPExtension::timerWithTimeInterval(foundation::TimeInterval interval,
-                                                                             Block block, bool repeats) {
+                                                                              Block block, bool repeats) {
     return foundation::Timer::create(interval, repeats, &NSTimerIDPExtension::jdExecuteSimpleBlock,
                                      std::make_shared<Block>(std::move(block)));
 }

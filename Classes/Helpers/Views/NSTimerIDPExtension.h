@@ -4,7 +4,9 @@
 
 #include "platform/foundation/Clock.h"
 
-namespace foundation { class Timer; }
+namespace foundation {
+class Timer;
+}
 
 // Timers that run a block: the block travels as the timer's user info and
 // runs on the loop that fires the timer.
@@ -14,10 +16,10 @@ public:
 
     // Scheduled on the main run loop.
     static std::shared_ptr<foundation::Timer> scheduledTimerWithTimeInterval(foundation::TimeInterval interval,
-                                                                            Block block, bool repeats);
+                                                                             Block block, bool repeats);
     // Not scheduled yet.
     static std::shared_ptr<foundation::Timer> timerWithTimeInterval(foundation::TimeInterval interval, Block block,
-                                                                   bool repeats);
+                                                                    bool repeats);
     // The timers' action: runs the user-info block when there is one; a
     // one-shot timer lets go of its block after running it.
     static void jdExecuteSimpleBlock(foundation::Timer& timer);

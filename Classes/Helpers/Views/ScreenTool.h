@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/ui/Geometry.h"
 
-namespace ui { class ImageView; }
+namespace ui {
+class ImageView;
+}
 
 // Measures of the main screen, and a quick rotation of an image view.
 class ScreenTool {

@@ -23,13 +23,15 @@ std::shared_ptr<WNRoundedCornerImage> UIImageWNUtility::roundedCornerImageWithCo
                                                   ui::Screen::main().scale());
 }
 
-std::shared_ptr<ui::Image> UIImageWNUtility::croppedImage(const std::shared_ptr<ui::Image>& image, const ui::Rect& rect) {
+std::shared_ptr<ui::Image> UIImageWNUtility::croppedImage(const std::shared_ptr<ui::Image>& image,
+                                                          const ui::Rect& rect) {
     auto source = image ? image->bitmap() : nullptr;
     if (!source) return nullptr;
     double scale = image->scale();
     int left = std::clamp(static_cast<int>(std::lround(rect.origin.x * scale)), 0, source->width());
     int top = std::clamp(static_cast<int>(std::lround(rect.origin.y * scale)), 0, source->height());
-    int right = std::clamp(static_cast<int>(std::lround((rect.origin.x + rect.size.width) * scale)), left, source->width());
+    int right =
+        std::clamp(static_cast<int>(std::lround((rect.origin.x + rect.size.width) * scale)), left, source->width());
     int bottom =
         std::clamp(static_cast<int>(std::lround((rect.origin.y + rect.size.height) * scale)), top, source->height());
     if (right == left || bottom == top) return nullptr;

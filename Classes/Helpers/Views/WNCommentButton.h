@@ -3,7 +3,9 @@
 
 #include "platform/ui/Button.h"
 
-namespace ui { class Label; }
+namespace ui {
+class Label;
+}
 
 // A button with a small round badge on its picture's top-right corner that
 // shows the comment count; no badge for 0.

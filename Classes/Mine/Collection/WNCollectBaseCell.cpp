@@ -85,7 +85,8 @@ void WNCollectBaseCell::loadBaseCellButtonFrame() {
 void WNCollectBaseCell::loadMaskVedioView() {
     vedioImageView = std::make_shared<ui::ImageView>(ui::Image::named("playicon_collection"));
     ui::Size mark = vedioImageView->image() ? vedioImageView->image()->size() : ui::Size{};
-    vedioImageView->setFrame({(pictureWidth - mark.width) / 2, (pictureHeight - mark.height) / 2, mark.width, mark.height});
+    vedioImageView->setFrame(
+        {(pictureWidth - mark.width) / 2, (pictureHeight - mark.height) / 2, mark.width, mark.height});
     vedioImageView->setBackgroundColor(ui::Color::clearColor());
     vedioImageView->setClipsToBounds(true);
     vedioImageView->setContentMode(ui::ContentMode::ScaleAspectFill);

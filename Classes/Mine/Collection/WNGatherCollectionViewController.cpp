@@ -30,7 +30,8 @@ std::vector<std::shared_ptr<coredata::ManagedObject>> asRecords(const std::vecto
 }
 
 template <class Row>
-std::vector<std::shared_ptr<Row>> favouriteRowsOf(const std::vector<std::shared_ptr<coredata::ManagedObject>>& asRecords) {
+std::vector<std::shared_ptr<Row>> favouriteRowsOf(
+    const std::vector<std::shared_ptr<coredata::ManagedObject>>& asRecords) {
     std::vector<std::shared_ptr<Row>> rows;
     for (const auto& record : asRecords)
         if (auto row = std::dynamic_pointer_cast<Row>(record)) rows.push_back(row);
@@ -119,7 +120,7 @@ std::shared_ptr<ui::CollectionViewCell> WNGatherCollectionViewController::cellFo
     const auto& record = section.array.at(static_cast<size_t>(indexPath.row));
     const char* identifier = isNewsSection(section.title)    ? WNMineNewsCollectionCell::kIdentifier
                              : isAlbumSection(section.title) ? WNMineAlbumCollectionCell::kIdentifier
-                                                      : WNMineTopicCollectionCell::kIdentifier;
+                                                             : WNMineTopicCollectionCell::kIdentifier;
     auto cell = collectionView.dequeueReusableCellWithReuseIdentifier(identifier, indexPath);
     prepareCell(static_cast<WNMineBaseCollectionCell&>(*cell), indexPath);
     if (auto news = std::dynamic_pointer_cast<WNMineNewsCollectionCell>(cell))
@@ -166,7 +167,8 @@ void WNGatherCollectionViewController::editButtonClickWithIndex(const ui::IndexP
     int section = indexPath.section;
     if (section < 0 || section >= numberOfListSections()) return;
     if (numberOfListItems(section) == 0) {
-        tipBase->showMessage(sectionKindWord(listArray[static_cast<size_t>(section)].title) + "暂无数据", kGatherTipSeconds);
+        tipBase->showMessage(sectionKindWord(listArray[static_cast<size_t>(section)].title) + "暂无数据",
+                             kGatherTipSeconds);
         return;
     }
     editFlag(section) = !editFlag(section);
@@ -224,7 +226,7 @@ void WNGatherCollectionViewController::cellButtonClickToDeleteWithIndex(const ui
 }
 
 void WNGatherCollectionViewController::removeRecord(const std::string& title,
-                                                   const std::shared_ptr<coredata::ManagedObject>& record) {
+                                                    const std::shared_ptr<coredata::ManagedObject>& record) {
     int section = sectionNamed(title);
     if (section >= 0) {
         auto& rows = listArray[static_cast<size_t>(section)].array;

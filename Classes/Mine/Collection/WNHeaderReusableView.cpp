@@ -18,9 +18,7 @@ ui::Size oneLineSize(const std::string& text, const ui::Font& font) {
 }
 ui::Font headerNameFont() { return ui::Font::systemFont(15); }
 double headerLineHeight15() { return headerNameFont().lineHeight(); }
-double headerTextWidth(const std::string& text, const ui::Font& font) {
-    return oneLineSize(text, font).width;
-}
+double headerTextWidth(const std::string& text, const ui::Font& font) { return oneLineSize(text, font).width; }
 // The gap between a button's image and its title.
 double headerButtonGap() { return ui::wScale(8); }
 double headerButtonWidth() {
@@ -31,8 +29,9 @@ double headerButtonHeight() { return oneLineSize("删除", headerNameFont()).hei
 double headerBarX() { return std::trunc(ui::wScale(20)); }
 // The row of bar, name, count and buttons sits one line above the header's bottom.
 double headerRowTop(int section) {
-    return section == 0 ? ui::hScale(35) : (headerLineHeight15() + 65) * ui::Screen::main().bounds().size.height / 768 -
-                                               headerLineHeight15();
+    return section == 0
+               ? ui::hScale(35)
+               : (headerLineHeight15() + 65) * ui::Screen::main().bounds().size.height / 768 - headerLineHeight15();
 }
 
 }  // namespace
@@ -46,8 +45,9 @@ WNHeaderReusableView::WNHeaderReusableView(std::string reuseIdentifier)
 }
 
 ui::Size WNHeaderReusableView::headerSize(int section) {
-    double height = section == 0 ? ui::hScale(35) + headerLineHeight15()
-                                 : static_cast<float>((headerLineHeight15() + 65) * ui::Screen::main().bounds().size.height / 768);
+    double height =
+        section == 0 ? ui::hScale(35) + headerLineHeight15()
+                     : static_cast<float>((headerLineHeight15() + 65) * ui::Screen::main().bounds().size.height / 768);
     return {ui::wScale(724), height};
 }
 
@@ -77,14 +77,16 @@ void WNHeaderReusableView::loadButton() {
     editButton->setImage(ui::Image::named("mine_ic_delete_press"), ui::ControlState::Selected);
     editButton->setTitleColor(ui::Color::rgb(51, 51, 51), ui::ControlState::Normal);
     editButton->setTitleColor(ui::Color::rgb(162, 166, 180), ui::ControlState::Disabled);
-    editButton->addTarget(this, [this](ui::Control&) { editButtonClickOnHeader(); }, ui::ControlEvent::TouchUpInside);
+    editButton->addTarget(
+        this, [this](ui::Control&) { editButtonClickOnHeader(); }, ui::ControlEvent::TouchUpInside);
 
     emptyButton = makeButton("清空", editX - headerButtonWidth() - ui::wScale(45));
     emptyButton->setImage(ui::Image::named("mine_ic_delete"), ui::ControlState::Normal);
     emptyButton->setImage(ui::Image::named("mine_ic_delete_press"), ui::ControlState::Highlighted);
     emptyButton->setTitleColor(hexColor("#333333"), ui::ControlState::Normal);
     emptyButton->setTitleColor(hexColor("#333333"), ui::ControlState::Highlighted);
-    emptyButton->addTarget(this, [this](ui::Control&) { emptyButtonClickOnHeader(); }, ui::ControlEvent::TouchUpInside);
+    emptyButton->addTarget(
+        this, [this](ui::Control&) { emptyButtonClickOnHeader(); }, ui::ControlEvent::TouchUpInside);
     emptyButton->setHidden(true);
 }
 

@@ -16,7 +16,8 @@ void WNMineBaseCollectionCell::loadBaseCellButton() {
     auto minus = ui::Image::named("live_editor_btn_minus");
     cellButton->setImage(minus, ui::ControlState::Normal);
     cellButton->setImage(minus, ui::ControlState::Highlighted);
-    cellButton->addTarget(this, [this](ui::Control&) { cellButtonClickToDelete(); }, ui::ControlEvent::TouchUpInside);
+    cellButton->addTarget(
+        this, [this](ui::Control&) { cellButtonClickToDelete(); }, ui::ControlEvent::TouchUpInside);
     addSubview(cellButton);
     cellButton->setHidden(true);
 }

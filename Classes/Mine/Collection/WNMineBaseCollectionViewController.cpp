@@ -78,7 +78,7 @@ void WNMineBaseCollectionViewController::loadBaseCellButton(WNMineBaseCollection
 }
 
 void WNMineBaseCollectionViewController::changeEditButtonTittle(WNHeaderReusableView& header,
-                                                               const ui::IndexPath& indexPath) {
+                                                                const ui::IndexPath& indexPath) {
     header.changeEditButtonTittle(editFlag(indexPath.section));
 }
 
@@ -105,8 +105,9 @@ WNMineBaseCollectionViewController::TitleArray WNMineBaseCollectionViewControlle
 }
 
 void WNMineBaseCollectionViewController::showAlertWithType(int type, int section, const std::string& typeTitle) {
-    auto alert = std::make_shared<ui::AlertView>("清空", "您确定清空" + clearAlertWord(type, section, typeTitle) + "吗？",
-                                                 this, "清空", std::vector<std::string>{"保留"});
+    auto alert =
+        std::make_shared<ui::AlertView>("清空", "您确定清空" + clearAlertWord(type, section, typeTitle) + "吗？", this,
+                                        "清空", std::vector<std::string>{"保留"});
     alert->setTag(kAlertTagBase + section);
     alert->show();
 }

@@ -66,15 +66,15 @@ void WNOrderAgainstCell::loadLeftPart() {
     vsImageView = makePicture({});
     vsImageView->setImage(ui::Image::named("me_ic_vs"));
     ui::Size mark = vsImageView->image() ? vsImageView->image()->size() : ui::Size{};
-    vsImageView->setFrame({pictureWidth + leftMargin + (gap - mark.width) / 2, upMargin + (pictureHeight - mark.height) / 2,
-                           mark.width, mark.height});
+    vsImageView->setFrame({pictureWidth + leftMargin + (gap - mark.width) / 2,
+                           upMargin + (pictureHeight - mark.height) / 2, mark.width, mark.height});
     borderView->addSubview(vsImageView);
     ui::Font scoreFont = ui::Font::systemFont(16);
     constexpr double kUnbounded = std::numeric_limits<double>::infinity();
     ui::Size widest = WNUtitiesMethod::sizeForString("1000 : 1000", scoreFont, {kUnbounded, kUnbounded});
     double scoreHeight = 2 * widest.height + 1;
     vsScoreLabel = sideNameLabel({pictureWidth + leftMargin + (gap - widest.width) / 2,
-                              upMargin + (pictureHeight - scoreHeight) / 2, widest.width, scoreHeight});
+                                  upMargin + (pictureHeight - scoreHeight) / 2, widest.width, scoreHeight});
     vsScoreLabel->setFont(scoreFont);
     vsScoreLabel->setNumberOfLines(0);
     vsScoreLabel->setText("VS");

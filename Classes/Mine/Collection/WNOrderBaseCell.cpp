@@ -113,20 +113,15 @@ void WNOrderBaseCell::loadDataWithMacth(const std::shared_ptr<Match>& row) {
 void WNOrderBaseCell::loadPagTittleWithStatus(const Match& row) {
     std::string text, color = "#999999", image = "myorder_ig_label1";
     switch (row.liveStatus()) {
-        case Match::kNotStarted:
-            text = "未开始";
-            break;
+        case Match::kNotStarted: text = "未开始"; break;
         case Match::kLive:
         case Match::kLiveAgain:
             text = "直播中";
             color = "#ffffff";
             image = "myorder_ig_label2";
             break;
-        case Match::kEnded:
-            text = row.isHighlights() ? "集锦" : row.isRecorded() ? "回放" : "结束";
-            break;
-        default:
-            return;  // an unknown state keeps the tag as it was
+        case Match::kEnded: text = row.isHighlights() ? "集锦" : row.isRecorded() ? "回放" : "结束"; break;
+        default: return;  // an unknown state keeps the tag as it was
     }
     orderPagTitle->setText(text);
     orderPagTitle->setTextColor(WNUtitiesMethod::colorWithHexColorString(color));

@@ -22,7 +22,8 @@ namespace {
 constexpr double kOrderTipSeconds = 1.0;
 constexpr const char* kOrderPageTitle = "我的预约";
 
-std::vector<std::shared_ptr<Match>> reservedWithStatus(const std::vector<std::shared_ptr<Match>>& rows, int64_t status) {
+std::vector<std::shared_ptr<Match>> reservedWithStatus(const std::vector<std::shared_ptr<Match>>& rows,
+                                                       int64_t status) {
     std::vector<std::shared_ptr<Match>> found;
     std::copy_if(rows.begin(), rows.end(), std::back_inserter(found),
                  [status](const auto& row) { return row->liveStatus() == status; });
@@ -63,8 +64,9 @@ void WNOrderCollectionViewController::initBaseData() {
 }
 
 int WNOrderCollectionViewController::numberOfListItems(int section) const {
-    return section < 0 || section >= numberOfListSections() ? 0
-                                                            : static_cast<int>(listArray[static_cast<size_t>(section)].size());
+    return section < 0 || section >= numberOfListSections()
+               ? 0
+               : static_cast<int>(listArray[static_cast<size_t>(section)].size());
 }
 
 void WNOrderCollectionViewController::loadSubscribeMatch() {
@@ -90,12 +92,14 @@ void WNOrderCollectionViewController::nowMatchData() {
 }
 
 void WNOrderCollectionViewController::reloadData() {
-    titleArray = loadTittleArrayWith(static_cast<size_t>(numberOfListItems(0)), static_cast<size_t>(numberOfListItems(1)),
-                                     sectionName(0), sectionName(1));
+    titleArray = loadTittleArrayWith(static_cast<size_t>(numberOfListItems(0)),
+                                     static_cast<size_t>(numberOfListItems(1)), sectionName(0), sectionName(1));
     if (myCollectionView) myCollectionView->reloadData();
 }
 
-void WNOrderCollectionViewController::refreshData() { refreshMatchIDList(listArray.empty() ? unEndedArray : listArray[0]); }
+void WNOrderCollectionViewController::refreshData() {
+    refreshMatchIDList(listArray.empty() ? unEndedArray : listArray[0]);
+}
 
 void WNOrderCollectionViewController::refreshMatchIDList(std::vector<std::shared_ptr<Match>> rows) {
     // A new round replaces the last one, so the requests held stay one round.
@@ -210,7 +214,8 @@ void WNOrderCollectionViewController::emptyDataWithIndex(int section) {
         auto self = std::static_pointer_cast<WNOrderCollectionViewController>(weakSelf.lock());
         if (!self) return;
         if (!success) {
-            self->tipBase->showMessage(section == 0 ? "未结束清空失败，请重试" : "已结束清空失败，请重试", kOrderTipSeconds);
+            self->tipBase->showMessage(section == 0 ? "未结束清空失败，请重试" : "已结束清空失败，请重试",
+                                       kOrderTipSeconds);
             self->nowMatchData();  // as after a failed delete
             return;
         }

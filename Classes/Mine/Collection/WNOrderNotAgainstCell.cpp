@@ -12,7 +12,8 @@ namespace {
 constexpr unsigned kPictureLeftCorners = 0b0101;  // top-left and bottom-left
 }  // namespace
 
-WNOrderNotAgainstCell::WNOrderNotAgainstCell(std::string reuseIdentifier) : WNOrderBaseCell(std::move(reuseIdentifier)) {
+WNOrderNotAgainstCell::WNOrderNotAgainstCell(std::string reuseIdentifier)
+    : WNOrderBaseCell(std::move(reuseIdentifier)) {
     pictureView = makePicture({0, 0, left, borderView->bounds().size.height});
     // Rounded like the card, on its left edge only.
     auto mask = std::make_shared<ui::Layer>();

@@ -37,14 +37,15 @@ void WNLogDetailViewController::loadComponents() {
     auto button = std::make_shared<ui::Button>(ui::Rect{0, 0, 50, 30});
     button->setTitle("反馈");
     button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
-    button->addTarget(this, [this](ui::Control&) { rightBtnTouched(); }, ui::ControlEvent::TouchUpInside);
+    button->addTarget(
+        this, [this](ui::Control&) { rightBtnTouched(); }, ui::ControlEvent::TouchUpInside);
     navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(button));
 }
 
 void WNLogDetailViewController::rightBtnTouched() { WNLogMail::rightBtnTouched(*this, this, logString_, logName_); }
 
 void WNLogDetailViewController::mailComposeControllerDidFinish(mail::MailComposeViewController&,
-                                                              mail::MailComposeResult,
-                                                              const std::optional<std::string>&) {
+                                                               mail::MailComposeResult,
+                                                               const std::optional<std::string>&) {
     dismissViewController(true);
 }

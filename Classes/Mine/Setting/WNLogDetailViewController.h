@@ -6,7 +6,9 @@
 #include "Classes/Base/WNViewController.h"
 #include "platform/mail/MailComposeViewController.h"
 
-namespace ui { class TextView; }
+namespace ui {
+class TextView;
+}
 
 // One log line in full; "反馈" mails only that line under the log file's name.
 class WNLogDetailViewController : public WNViewController, public mail::MailComposeViewControllerDelegate {

@@ -2,8 +2,12 @@
 #include <optional>
 #include <string>
 
-namespace mail { class MailComposeViewControllerDelegate; }
-namespace ui { class ViewController; }
+namespace mail {
+class MailComposeViewControllerDelegate;
+}
+namespace ui {
+class ViewController;
+}
 
 // The support mail of the log pages: the feedback facts as the body and the
 // log text as a "text/plain" attachment under the log file's name.

@@ -1,10 +1,10 @@
 #include "Classes/Mine/Setting/WNLogViewController.h"
 
 #include "Classes/Base/WNNaviButton.h"
-#include "NetworkService/Helpers/WNLogSecrets.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Mine/Setting/WNLogDetailViewController.h"
 #include "Classes/Mine/Setting/WNLogMail.h"
+#include "NetworkService/Helpers/WNLogSecrets.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/log/FileLogger.h"
 #include "platform/log/Log.h"
@@ -100,7 +100,8 @@ const std::shared_ptr<ui::View>& WNLogViewController::backgroundView() {
         backgroundView_ = std::make_shared<ui::View>(ui::Rect{0, 0, screen.width, screen.height});
         backgroundView_->setBackgroundColor(ui::Color::clearColor());
         auto picture = ui::Image::named("320_320");
-        const ui::Size imageSize{picture->size().width * screen.width / 1024, picture->size().height * screen.height / 768};
+        const ui::Size imageSize{picture->size().width * screen.width / 1024,
+                                 picture->size().height * screen.height / 768};
         const double textHeight = screen.height == 480 ? 17 : 20;
         const double total = imageSize.height + 20 + textHeight;
         const double middle = screen.height / 2;
@@ -145,7 +146,8 @@ void WNLogViewController::loadComponents() {
     button->setTitle("反馈");
     button->setTitleColor(ui::Color::whiteColor());
     button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
-    button->addTarget(this, [this](ui::Control&) { rightBtnTouched(); }, ui::ControlEvent::TouchUpInside);
+    button->addTarget(
+        this, [this](ui::Control&) { rightBtnTouched(); }, ui::ControlEvent::TouchUpInside);
     view()->addSubview(button);
     feedbackButton_ = button;
 }
@@ -176,6 +178,6 @@ void WNLogViewController::rightBtnTouched() { WNLogMail::rightBtnTouched(*this, 
 void WNLogViewController::displayMailPicker() { WNLogMail::displayMailPicker(*this, this, logString_, logName_); }
 
 void WNLogViewController::mailComposeControllerDidFinish(mail::MailComposeViewController&, mail::MailComposeResult,
-                                                        const std::optional<std::string>&) {
+                                                         const std::optional<std::string>&) {
     dismissViewController(true);
 }

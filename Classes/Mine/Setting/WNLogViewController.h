@@ -10,7 +10,11 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
-namespace ui { class Button; class Label; class TableView; }
+namespace ui {
+class Button;
+class Label;
+class TableView;
+}  // namespace ui
 
 // One log line, as many text lines high as the row allows.
 class WNLogViewCell : public ui::TableViewCell {

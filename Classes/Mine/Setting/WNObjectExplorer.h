@@ -10,7 +10,9 @@
 #if WN_DEBUG_TOOLS
 #include <memory>
 
-namespace ui { class View; }
+namespace ui {
+class View;
+}
 
 class WNObjectExplorer {
 public:

@@ -110,13 +110,12 @@ void WNPrivacyViewController::buildRows() {
     dataArray_.push_back({kLogRowName, std::nullopt});
 }
 
-int WNPrivacyViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(dataArray_.size());
-}
+int WNPrivacyViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(dataArray_.size()); }
 
 std::shared_ptr<ui::TableViewCell> WNPrivacyViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                                   const ui::IndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<WNPrivacyTableViewCell>(tableView.dequeueReusableCellWithIdentifier(kPrivacyCellId));
+    auto cell =
+        std::dynamic_pointer_cast<WNPrivacyTableViewCell>(tableView.dequeueReusableCellWithIdentifier(kPrivacyCellId));
     if (!cell) cell = std::make_shared<WNPrivacyTableViewCell>(kPrivacyCellId);
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     cell->refreshSelfContent(dataArray_.at(indexPath.row));

@@ -9,7 +9,11 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
-namespace ui { class Label; class TableView; class TextView; }
+namespace ui {
+class Label;
+class TableView;
+class TextView;
+}  // namespace ui
 
 // One fact on the diagnostics page.
 struct WNPrivacyInfo {

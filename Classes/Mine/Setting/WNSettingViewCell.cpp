@@ -53,8 +53,8 @@ WNSettingViewCell::WNSettingViewCell(std::string reuseIdentifier)
 
     contentLabel = label(contentFont, kGreyText, ui::TextAlignment::Left);
     contentLabel->setNumberOfLines(0);
-    contentLabel->setFrame({leftMargin, tittleLabel->frame().maxY() + verticalMiddle, width,
-                            getContentLabelSize(kNoticeText).height});
+    contentLabel->setFrame(
+        {leftMargin, tittleLabel->frame().maxY() + verticalMiddle, width, getContentLabelSize(kNoticeText).height});
     contentLabel->setText(kNoticeText);
     contentView()->addSubview(contentLabel);
 
@@ -102,7 +102,8 @@ WNSettingFeedbackCell::WNSettingFeedbackCell(std::string reuseIdentifier)
     tittleLabel->setFrame({title.origin.x, ui::hScale(19), title.size.width, title.size.height});
     const double width = ui::wScale(724) - 2 * leftMargin;
     contentLabel->setText(kText);
-    contentLabel->setFrame({leftMargin, tittleLabel->frame().maxY() + verticalMiddle, width, measured(kText, 13, width).height});
+    contentLabel->setFrame(
+        {leftMargin, tittleLabel->frame().maxY() + verticalMiddle, width, measured(kText, 13, width).height});
     contactLabel = label(contentFont, ui::Color::rgb(0, 218, 221), ui::TextAlignment::Left);
     contactLabel->setFrame({leftMargin, contentLabel->frame().maxY() + ui::hScale(19), width, title.size.height});
     contactLabel->setText(std::string("用户反馈QQ群号码：") + kGroupNumber);
@@ -125,7 +126,8 @@ WNSettingAboutCell::WNSettingAboutCell(std::string reuseIdentifier) : WNSettingV
 
     auto logo = ui::Image::named("mine_setting_logo");
     pictureView = std::make_shared<ui::ImageView>(logo);
-    pictureView->setFrame({leftMargin, tittleLabel->frame().maxY() + ui::hScale(19), logo->size().width, logo->size().height});
+    pictureView->setFrame(
+        {leftMargin, tittleLabel->frame().maxY() + ui::hScale(19), logo->size().width, logo->size().height});
     pictureView->setBackgroundColor(ui::Color::clearColor());
     pictureView->layer().cornerRadius = 5;
     pictureView->setClipsToBounds(true);
@@ -147,7 +149,9 @@ WNSettingAboutCell::WNSettingAboutCell(std::string reuseIdentifier) : WNSettingV
     pictureView->addGestureRecognizer(taps);
 }
 
-double WNSettingAboutCell::getSettingCellHeight() { return storedHeightOr(kHeightKey, WNSettingAboutCell("").myHeight); }
+double WNSettingAboutCell::getSettingCellHeight() {
+    return storedHeightOr(kHeightKey, WNSettingAboutCell("").myHeight);
+}
 
 void WNSettingAboutCell::appNameLabelFiveTap() {
     if (imageDelegate) imageDelegate->imageClickGoToPrivacy();

@@ -6,7 +6,10 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/TableViewCell.h"
 
-namespace ui { class ImageView; class Label; }
+namespace ui {
+class ImageView;
+class Label;
+}  // namespace ui
 
 // A settings row: a title, a text of any number of lines below it and a
 // hairline at the bottom. The base row is the notifications text.
@@ -14,7 +17,8 @@ class WNSettingViewCell : public ui::TableViewCell {
 public:
     static constexpr const char* kNoticeTitle = "通知";
     static constexpr const char* kNoticeText =
-        "开启或关闭新消息通知，请在iPad系统的“设置”－“通知”中找到应用程序“澜途体育”更改，关闭通知将无法收到预约比赛提醒和要闻推送。";
+        "开启或关闭新消息通知，请在iPad系统的“设置”－“通知”中找到应用程序“澜途体育”更改，关闭通知将无法收到预约比赛提醒"
+        "和要闻推送。";
 
     explicit WNSettingViewCell(std::string reuseIdentifier);
 
@@ -52,7 +56,8 @@ public:
     static constexpr const char* kHeightKey = "Setting_Text_Cell_Height_Key";
     static constexpr const char* kGroupNumber = "478135610";
     static constexpr const char* kText =
-        "各位亲，快来成为澜途体育APP粉丝，加入“澜途体育用户反馈QQ群”吧！群内有工作人员解答任何产品使用问题，还有不定期有奖和线下聚会，粉丝们还可以进行新版本优先体验，更有机会勾搭萌萌哒工作人员，成为研发团队的铁杆儿小伙伴儿！";
+        "各位亲，快来成为澜途体育APP粉丝，加入“澜途体育用户反馈QQ群”吧！群内有工作人员解答任何产品使用问题，还有不定期"
+        "有奖和线下聚会，粉丝们还可以进行新版本优先体验，更有机会勾搭萌萌哒工作人员，成为研发团队的铁杆儿小伙伴儿！";
 
     explicit WNSettingFeedbackCell(std::string reuseIdentifier);
     // The height the row stored when it was last laid out, else the base's.

@@ -23,26 +23,26 @@ std::shared_ptr<ui::TableViewCell> WNSettngsViewController::cellForRowAtIndexPat
                                                                                   const ui::IndexPath& indexPath) {
     auto reused = [&](const char* identifier) { return tableView.dequeueReusableCellWithIdentifier(identifier); };
     switch (indexPath.row) {
-    case 0:
-        if (auto cell = reused("WNSettingNoticeCell")) return cell;
-        return std::make_shared<WNSettingNoticeCell>("WNSettingNoticeCell");
-    case 1:
-        if (auto cell = reused("WNSettingFeedbackCell")) return cell;
-        return std::make_shared<WNSettingFeedbackCell>("WNSettingFeedbackCell");
-    default: {
-        auto cell = std::dynamic_pointer_cast<WNSettingAboutCell>(reused("WNSettingAboutCell"));
-        if (!cell) cell = std::make_shared<WNSettingAboutCell>("WNSettingAboutCell");
-        cell->imageDelegate = this;
-        return cell;
-    }
+        case 0:
+            if (auto cell = reused("WNSettingNoticeCell")) return cell;
+            return std::make_shared<WNSettingNoticeCell>("WNSettingNoticeCell");
+        case 1:
+            if (auto cell = reused("WNSettingFeedbackCell")) return cell;
+            return std::make_shared<WNSettingFeedbackCell>("WNSettingFeedbackCell");
+        default: {
+            auto cell = std::dynamic_pointer_cast<WNSettingAboutCell>(reused("WNSettingAboutCell"));
+            if (!cell) cell = std::make_shared<WNSettingAboutCell>("WNSettingAboutCell");
+            cell->imageDelegate = this;
+            return cell;
+        }
     }
 }
 
 std::optional<double> WNSettngsViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
     switch (indexPath.row) {
-    case 0: return WNSettingNoticeCell::getSettingCellHeight();
-    case 1: return WNSettingFeedbackCell::getSettingCellHeight();
-    default: return WNSettingAboutCell::getSettingCellHeight();
+        case 0: return WNSettingNoticeCell::getSettingCellHeight();
+        case 1: return WNSettingFeedbackCell::getSettingCellHeight();
+        default: return WNSettingAboutCell::getSettingCellHeight();
     }
 }
 

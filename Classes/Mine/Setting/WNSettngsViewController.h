@@ -7,7 +7,9 @@
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/ViewController.h"
 
-namespace ui { class TableView; }
+namespace ui {
+class TableView;
+}
 
 // The settings page, a child page of the personal page: three rows of text
 // (notifications, feedback group, About with the logo and version). Five

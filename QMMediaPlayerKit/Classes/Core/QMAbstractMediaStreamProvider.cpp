@@ -9,8 +9,7 @@ std::shared_ptr<QMAbstractMediaStreamProvider> QMAbstractMediaStreamProvider::pr
 }
 
 void QMAbstractMediaStreamProvider::loadPlayableItemWithMetadata(const std::shared_ptr<QMMediaPlayerItem>&, int32_t,
-                                                                 const std::optional<std::string>&,
-                                                                 const Completion&) {
+                                                                 const std::optional<std::string>&, const Completion&) {
     throw QMSubclassingRequiredError();
 }
 

@@ -10,9 +10,10 @@ std::shared_ptr<QMDefaultStreamProviderImplementation> QMDefaultStreamProviderIm
     return std::make_shared<QMDefaultStreamProviderImplementation>();
 }
 
-void QMDefaultStreamProviderImplementation::loadPlayableItemWithMetadata(
-    const std::shared_ptr<QMMediaPlayerItem>& item, int32_t timeshift, const std::optional<std::string>& parameter,
-    const Completion& completion) {
+void QMDefaultStreamProviderImplementation::loadPlayableItemWithMetadata(const std::shared_ptr<QMMediaPlayerItem>& item,
+                                                                         int32_t timeshift,
+                                                                         const std::optional<std::string>& parameter,
+                                                                         const Completion& completion) {
     const auto scheduling = item ? schedulingURL(*item, timeshift, parameter) : std::nullopt;
     if (!scheduling) return;
     auto service = QMMediaPlayerInfrastructureContext::cloudService();

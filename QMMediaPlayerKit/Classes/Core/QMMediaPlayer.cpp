@@ -213,12 +213,11 @@ void QMMediaPlayer::addPlayerObserver() {
                                                    if (auto active = std::any_cast<bool>(&change.newValue))
                                                        externalPlaybackChanged(*active);
                                                }));
-    tokens.push_back(videoPlayer_->addObserver(this, "currentItem", KVO::New | KVO::Initial,
-                                               [this](const foundation::KeyValueChange& change) {
-                                                   auto item = std::any_cast<std::shared_ptr<av::PlayerItem>>(
-                                                       &change.newValue);
-                                                   if (item && *item && displayView_) displayView_->prepareToDisplay();
-                                               }));
+    tokens.push_back(videoPlayer_->addObserver(
+        this, "currentItem", KVO::New | KVO::Initial, [this](const foundation::KeyValueChange& change) {
+            auto item = std::any_cast<std::shared_ptr<av::PlayerItem>>(&change.newValue);
+            if (item && *item && displayView_) displayView_->prepareToDisplay();
+        }));
     tokens.push_back(videoPlayer_->addObserver(this, "error", KVO::New | KVO::Old,
                                                [this](const foundation::KeyValueChange&) { playerErrorChanged(); }));
     observation_->observedPlayer = videoPlayer_;
@@ -260,10 +259,10 @@ void QMMediaPlayer::itemStatusChanged(int status) {
             if (auto seek = std::exchange(seekWhenReady_, nullptr)) seek();
             prepareProgressTimeObserver();
             if (delegateFor(Callback::WillPlayMediaItem)) {
-                sendToDelegateOnProcessingQueue([item = currentStreamItem_](QMMediaPlayer& player,
-                                                                            QMMediaPlayerDelegate& held) {
-                    held.willPlayMediaItem(player, item);
-                });
+                sendToDelegateOnProcessingQueue(
+                    [item = currentStreamItem_](QMMediaPlayer& player, QMMediaPlayerDelegate& held) {
+                        held.willPlayMediaItem(player, item);
+                    });
                 setCurrentPlayState(QMMediaPlayerStatePlaying);
             }
             if (!isReportedBeginToPlay()) {
@@ -273,9 +272,7 @@ void QMMediaPlayer::itemStatusChanged(int status) {
                 isReportedBeginToPlay_ = true;
             }
             break;
-        default:
-            setCurrentPlayState(QMMediaPlayerStateUnknown);
-            break;
+        default: setCurrentPlayState(QMMediaPlayerStateUnknown); break;
     }
 }
 

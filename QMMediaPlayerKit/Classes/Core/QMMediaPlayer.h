@@ -129,8 +129,7 @@ public:
     // Play statistics: 1 begun, 2 pause, 3 play again, 4 end, 5 periodic, 6 invalidated.
     void submitPlayerStatisticsWithType(int type, const std::shared_ptr<QMMediaPlayerItem>& item,
                                         const std::string& uid);
-    void startToStatisticHeartBeatTimerWithItem(const std::shared_ptr<QMMediaPlayerItem>& item,
-                                                const std::string& uid);
+    void startToStatisticHeartBeatTimerWithItem(const std::shared_ptr<QMMediaPlayerItem>& item, const std::string& uid);
     void invalidateStatisticHeartbeatTimer();
     // The statistics URL for the bundle identifier; nullopt when the
     // identifier or the item does not allow sending.
@@ -174,7 +173,8 @@ private:
     void reportError(long code, const std::string& description);
 
     // Loading.
-    void askProvider(const std::shared_ptr<QMMediaPlayerItem>& item, const QMMediaStreamProvider::Completion& completion);
+    void askProvider(const std::shared_ptr<QMMediaPlayerItem>& item,
+                     const QMMediaStreamProvider::Completion& completion);
     void didLoad(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,
                  double fromDuration);
     void didSwitch(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,

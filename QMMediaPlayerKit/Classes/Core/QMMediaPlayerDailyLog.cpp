@@ -74,16 +74,11 @@ QMMediaPlayerDailyLog::QMMediaPlayerDailyLog(std::string directory, int64_t opti
 
 std::string QMMediaPlayerDailyLog::levelName(int level) {
     switch (level) {
-        case QMMediaPlayerLogLevelInfo:
-            return "INFO";
-        case QMMediaPlayerLogLevelWarn:
-            return "WARN";
-        case QMMediaPlayerLogLevelError:
-            return "ERROR";
-        case QMMediaPlayerLogLevelFatal:
-            return "FATAL";
-        default:
-            return "DEBUG";
+        case QMMediaPlayerLogLevelInfo: return "INFO";
+        case QMMediaPlayerLogLevelWarn: return "WARN";
+        case QMMediaPlayerLogLevelError: return "ERROR";
+        case QMMediaPlayerLogLevelFatal: return "FATAL";
+        default: return "DEBUG";
     }
 }
 
@@ -160,8 +155,7 @@ std::vector<QMMediaPlayerDailyLog::MailAttachment> QMMediaPlayerDailyLog::mailAt
 
 std::string QMMediaPlayerMaskSecrets(const std::string& text) {
     // The engine hands its proxy's credentials on as username= and password=.
-    static const std::regex query(R"((^|[?&\s"'])(token|devicekey|username|password)=([^&\s"'#]*))",
-                                  std::regex::icase);
+    static const std::regex query(R"((^|[?&\s"'])(token|devicekey|username|password)=([^&\s"'#]*))", std::regex::icase);
     static const std::regex json(R"re("(token|devicekey|username|password)"\s*:\s*"(?:[^"\\]|\\.)*")re",
                                  std::regex::icase);
     static const std::regex userInfo(R"(://[^/\s"'@]*@)");

@@ -29,7 +29,8 @@ void QMMediaPlayerFeedback::feedbackWithSchedulingUri(const std::optional<std::s
 QMMediaPlayerFeedback::QMMediaPlayerFeedback(const std::optional<std::string>& schedulingUri,
                                              std::map<std::string, std::string> cdnInfo,
                                              std::shared_ptr<const QMNetworkCondition> networkCondition)
-    : QMMediaPlayerFeedback(schedulingUri, std::move(cdnInfo), std::move(networkCondition), foundation::Bundle::main()) {}
+    : QMMediaPlayerFeedback(schedulingUri, std::move(cdnInfo), std::move(networkCondition),
+                            foundation::Bundle::main()) {}
 
 QMMediaPlayerFeedback::QMMediaPlayerFeedback(const std::optional<std::string>& schedulingUri,
                                              std::map<std::string, std::string> cdnInfo,

@@ -7,7 +7,9 @@
 #include <vector>
 
 class QMNetworkCondition;
-namespace foundation { class Bundle; }
+namespace foundation {
+class Bundle;
+}
 
 // The facts a support mail about playback carries: device, system,
 // application, the device's public address and resolver, the scheduling
@@ -33,8 +35,7 @@ public:
     // version and the mail's resources (the application's bundle unless a
     // test names another); it must outlive the report.
     QMMediaPlayerFeedback(const std::optional<std::string>& schedulingUri, std::map<std::string, std::string> cdnInfo,
-                          std::shared_ptr<const QMNetworkCondition> networkCondition,
-                          const foundation::Bundle& bundle);
+                          std::shared_ptr<const QMNetworkCondition> networkCondition, const foundation::Bundle& bundle);
     QMMediaPlayerFeedback(const std::optional<std::string>& schedulingUri, std::map<std::string, std::string> cdnInfo,
                           std::shared_ptr<const QMNetworkCondition> networkCondition);
 

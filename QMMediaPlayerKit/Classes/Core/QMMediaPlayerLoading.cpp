@@ -16,9 +16,7 @@ namespace {
 
 QMMediaPlayerSDKAnalyticsReporter& reporter() { return QMMediaPlayerSDKAnalyticsReporter::sharedReporter(); }
 
-std::string describe(const std::shared_ptr<QMMediaPlayerItem>& item) {
-    return item ? item->description() : "(null)";
-}
+std::string describe(const std::shared_ptr<QMMediaPlayerItem>& item) { return item ? item->description() : "(null)"; }
 
 }  // namespace
 
@@ -166,8 +164,9 @@ bool QMMediaPlayer::handleRvnError(const std::optional<net::Error>& error) {
     const bool failed = code < 0;
     if (!refused && !failed && code != kRvnCodeWarning) return false;
     if (refused && mediaStreamProvider_) mediaStreamProvider_->cancelTasks();
-    if (failed) QM_LOG_ERROR(describe(currentStreamItem_) + " failed to obtain a playable stream url, code " +
-                             std::to_string(code));
+    if (failed)
+        QM_LOG_ERROR(describe(currentStreamItem_) + " failed to obtain a playable stream url, code " +
+                     std::to_string(code));
     if (auto held = delegateFor(QMMediaPlayerDelegate::Callback::DidBecomeInvalid)) {
         held->didBecomeInvalidWithError(*this, *error);
         if (failed) setCurrentPlayState(QMMediaPlayerStateFailed);
@@ -190,28 +189,16 @@ void QMMediaPlayer::submitBigdata(Report report) {
     if (!reporter().shareAppConfiguration() || !currentStreamItem_) return;
     const QMMediaPlayerSDKEventDetails details = getQMMediaPlayerSDKEventDetails(*currentStreamItem_);
     switch (report) {
-        case Report::Init:
-            reporter().reportWillInitialize(details);
-            break;
-        case Report::SwitchStream:
-            reporter().reportPlayerDidToggleSwitchStreamQualityWithDetails(details);
-            break;
+        case Report::Init: reporter().reportWillInitialize(details); break;
+        case Report::SwitchStream: reporter().reportPlayerDidToggleSwitchStreamQualityWithDetails(details); break;
         case Report::BeginToPlay:
             startToSDKHeartBeatTimer();
             reporter().reportPlayerDidBeginToPlayWithDetails(details);
             break;
-        case Report::BeginToBlock:
-            reporter().reportPlayerDidBecomeBlockedWithDetails(details);
-            break;
-        case Report::FinishToBlock:
-            reporter().reportPlayerDidFinishBlockedWithDetails(details);
-            break;
-        case Report::FinishToPlay:
-            reporter().reportPlayerDidFinishPlayWithDetails(details);
-            break;
-        case Report::Invalidate:
-            reporter().reportPlayerDidInterruptWithDetails(details);
-            break;
+        case Report::BeginToBlock: reporter().reportPlayerDidBecomeBlockedWithDetails(details); break;
+        case Report::FinishToBlock: reporter().reportPlayerDidFinishBlockedWithDetails(details); break;
+        case Report::FinishToPlay: reporter().reportPlayerDidFinishPlayWithDetails(details); break;
+        case Report::Invalidate: reporter().reportPlayerDidInterruptWithDetails(details); break;
     }
 }
 

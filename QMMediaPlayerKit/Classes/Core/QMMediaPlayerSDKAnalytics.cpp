@@ -58,12 +58,13 @@ void QMMediaPlayer::startToSDKHeartBeatTimer() {
     stop(fifteenSecondsTimer_);
     fifteenSecondsTimer_ = schedule(weak_from_this(), kFirstHeartbeat, false, [](QMMediaPlayer& player) {
         if (player.currentStreamItem_)
-            player.submitPlayerSDKAnalyticsReporterHeartbeatWithPlayDuration(kFirstHeartbeat, *player.currentStreamItem_);
+            player.submitPlayerSDKAnalyticsReporterHeartbeatWithPlayDuration(kFirstHeartbeat,
+                                                                             *player.currentStreamItem_);
         stop(player.oneMinuteTimer_);
         player.oneMinuteTimer_ = schedule(player.weak_from_this(), kSecondHeartbeat, false, [](QMMediaPlayer& again) {
             if (again.currentStreamItem_)
                 again.submitPlayerSDKAnalyticsReporterHeartbeatWithPlayDuration(kSecondHeartbeat,
-                                                                               *again.currentStreamItem_);
+                                                                                *again.currentStreamItem_);
             stop(again.threeMinuteTimer_);
             again.resumeSDKAnalyticsHeartbeatTimer();
         });
@@ -75,7 +76,7 @@ void QMMediaPlayer::resumeSDKAnalyticsHeartbeatTimer() {
     threeMinuteTimer_ = schedule(weak_from_this(), kRepeatingHeartbeat, true, [](QMMediaPlayer& player) {
         if (player.currentStreamItem_)
             player.submitPlayerSDKAnalyticsReporterHeartbeatWithPlayDuration(kRepeatingHeartbeat,
-                                                                            *player.currentStreamItem_);
+                                                                             *player.currentStreamItem_);
     });
 }
 

@@ -81,12 +81,9 @@ std::optional<std::string> QMMediaPlayerSDKAnalyticsReporter::getPlayId() const 
 
 std::string QMMediaPlayerSDKAnalyticsReporter::getCurrentNetStatus() {
     switch (net::Reachability::reachabilityForInternetConnection()->currentReachabilityStatus()) {
-        case net::NetworkStatus::ReachableViaWiFi:
-            return "wifi";
-        case net::NetworkStatus::ReachableViaWWAN:
-            return "3g";
-        default:
-            return "none";
+        case net::NetworkStatus::ReachableViaWiFi: return "wifi";
+        case net::NetworkStatus::ReachableViaWWAN: return "3g";
+        default: return "none";
     }
 }
 

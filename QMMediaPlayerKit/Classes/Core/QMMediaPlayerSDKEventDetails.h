@@ -8,8 +8,8 @@ struct QMMediaPlayerSDKEventDetails {
     std::optional<std::string> video_id;
     std::optional<std::string> live_id;
     std::optional<std::string> station_id;
-    std::optional<std::string> videoLength;  // whole seconds
-    std::optional<std::string> stream;       // the quality name, "mp4_800"
+    std::optional<std::string> videoLength;   // whole seconds
+    std::optional<std::string> stream;        // the quality name, "mp4_800"
     std::optional<std::string> network_type;  // "wifi", "3g" or "none"
     std::optional<std::string> progress;      // play position in seconds, "%f"
 };

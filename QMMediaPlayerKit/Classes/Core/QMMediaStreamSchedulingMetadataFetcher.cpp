@@ -166,14 +166,10 @@ std::shared_ptr<QMMediaStreamSchedulingMetadataFetcher> QMMediaStreamSchedulingM
 
 std::optional<std::string> QMMediaStreamSchedulingMetadataFetcher::apiName(QMMediaStreamType type) {
     switch (type) {
-        case QMMediaStreamTypeVOD:
-            return "视频点播接口";
-        case QMMediaStreamTypeLive:
-            return "视频直播接口";
-        case QMMediaStreamTypeStation:
-            return "轮播台接口";
-        default:
-            return std::nullopt;
+        case QMMediaStreamTypeVOD: return "视频点播接口";
+        case QMMediaStreamTypeLive: return "视频直播接口";
+        case QMMediaStreamTypeStation: return "轮播台接口";
+        default: return std::nullopt;
     }
 }
 
@@ -249,8 +245,7 @@ std::string QMMediaStreamSchedulingMetadataFetcher::requestURL(
                          settings->token.empty() ? std::nullopt : std::optional<std::string>(settings->token));
             setParameter(parameters, "devicekey", deviceIdentifier());
             break;
-        default:
-            return {};
+        default: return {};
     }
     return path + "?" + net::UrlCoding::queryString(parameters);
 }

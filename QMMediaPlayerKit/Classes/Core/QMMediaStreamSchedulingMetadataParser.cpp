@@ -11,14 +11,10 @@
 std::unique_ptr<QMMediaStreamSchedulingMetadataParser> QMMediaStreamSchedulingMetadataParser::parserWithStreamType(
     QMMediaStreamType type) {
     switch (type) {
-        case QMMediaStreamTypeVOD:
-            return QMMediaVODStreamMetadataParser::parser();
-        case QMMediaStreamTypeLive:
-            return QMMediaLiveStreamMetadataParser::parser();
-        case QMMediaStreamTypeStation:
-            return QMMediaStationStreamMetadataParser::parser();
-        default:
-            return nullptr;
+        case QMMediaStreamTypeVOD: return QMMediaVODStreamMetadataParser::parser();
+        case QMMediaStreamTypeLive: return QMMediaLiveStreamMetadataParser::parser();
+        case QMMediaStreamTypeStation: return QMMediaStationStreamMetadataParser::parser();
+        default: return nullptr;
     }
 }
 

@@ -28,19 +28,21 @@ const FactQuery kLocalDNS{QMNetworkCondition::kLocalDNSPath, "capture device DNS
 // its answer to done on the main loop (none when the request failed).
 void captureFact(const FactQuery& query, std::function<void(Fact)> done) {
     const std::string url = net::ServiceHosts::shared().get(net::ServiceHost::NetworkDiagnostics) + query.path;
-    QMMediaPlayerProbe(url, QMNetworkCondition::kRequestTimeout, [&query, done = std::move(done)](
-                                                                     const net::HttpResult& result) {
-        Fact fact;
-        if (result.error || result.response.statusCode != 200) {
-            std::string reason =
-                result.error ? result.error->description() : "HTTP " + std::to_string(result.response.statusCode);
-            QM_LOG(QMMediaPlayerLogLevelWarn, query.failedLine + reason);
-        } else {
-            QM_LOG_INFO(query.capturedLine + result.response.body);
-            fact = QMNetworkCondition::callbackArgument(result.response.body);
-        }
-        foundation::RunLoop::main().post([done, fact] { done(fact); });
-    }, kMaximumAnswerBytes);
+    QMMediaPlayerProbe(
+        url, QMNetworkCondition::kRequestTimeout,
+        [&query, done = std::move(done)](const net::HttpResult& result) {
+            Fact fact;
+            if (result.error || result.response.statusCode != 200) {
+                std::string reason =
+                    result.error ? result.error->description() : "HTTP " + std::to_string(result.response.statusCode);
+                QM_LOG(QMMediaPlayerLogLevelWarn, query.failedLine + reason);
+            } else {
+                QM_LOG_INFO(query.capturedLine + result.response.body);
+                fact = QMNetworkCondition::callbackArgument(result.response.body);
+            }
+            foundation::RunLoop::main().post([done, fact] { done(fact); });
+        },
+        kMaximumAnswerBytes);
 }
 
 }  // namespace

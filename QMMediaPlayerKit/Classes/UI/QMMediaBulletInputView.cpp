@@ -31,7 +31,8 @@ QMMediaBulletInputView::QMMediaBulletInputView(const ui::Rect& frame) : ui::View
     textField_->setReturnKeyType(ui::ReturnKeyType::Send);
     textField_->setPlaceholder("我的弹幕");
     textField_->setDelegate(this);
-    textField_->addTarget(this, [this](ui::Control&) { textFieldDidChange(); }, ui::ControlEvent::EditingChanged);
+    textField_->addTarget(
+        this, [this](ui::Control&) { textFieldDidChange(); }, ui::ControlEvent::EditingChanged);
 
     backgroundView_ = std::make_shared<ui::View>();
     backgroundView_->setBackgroundColor(html("#ffffff", 0.2));

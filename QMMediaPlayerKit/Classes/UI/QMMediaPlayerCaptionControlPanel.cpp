@@ -14,7 +14,6 @@ namespace {
 constexpr long kCaptionCompact = 0;
 constexpr long kCaptionHD = 1;
 
-
 }  // namespace
 
 QMMediaPlayerCaptionControlPanel::QMMediaPlayerCaptionControlPanel(long appearenceStyle)

@@ -22,7 +22,6 @@ using ViewList = std::initializer_list<std::shared_ptr<ui::View>>;
 constexpr long kPlaybackCompact = 0;
 constexpr long kPlaybackHD = 1;
 
-
 std::shared_ptr<ui::Label> makeTimeLabel(ui::TextAlignment alignment) {
     auto label = std::make_shared<ui::Label>();
     label->setFont(ui::Font{"Helvetica", 12});

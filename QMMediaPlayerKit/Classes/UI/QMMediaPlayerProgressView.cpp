@@ -13,7 +13,6 @@ namespace {
 
 constexpr double kOneHour = 3600;
 
-
 std::shared_ptr<ui::Label> makeTimeLabel(bool compact, const char* colour, ui::TextAlignment alignment) {
     auto label = std::make_shared<ui::Label>();
     label->setBackgroundColor(ui::Color::clearColor());

@@ -16,12 +16,9 @@ namespace {
 
 const char* videoGravityOf(int fillMode) {
     switch (fillMode) {
-        case 1:
-            return "AVLayerVideoGravityResizeAspectFill";
-        case 2:
-            return "AVLayerVideoGravityResize";
-        default:
-            return "AVLayerVideoGravityResizeAspect";
+        case 1: return "AVLayerVideoGravityResizeAspectFill";
+        case 2: return "AVLayerVideoGravityResize";
+        default: return "AVLayerVideoGravityResizeAspect";
     }
 }
 

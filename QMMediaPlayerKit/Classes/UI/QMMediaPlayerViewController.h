@@ -418,8 +418,7 @@ public:
 
     // ---- QMMediaPlayerViewDelegate: swipes over the picture
     void mediaPlayerViewMoveVolumeWithType(QMMediaPlayerView& view, unsigned direction) override;
-    void mediaPlayerViewMoveScheduleWithType(QMMediaPlayerView& view, unsigned direction,
-                                             float screenPercent) override;
+    void mediaPlayerViewMoveScheduleWithType(QMMediaPlayerView& view, unsigned direction, float screenPercent) override;
     void mediaPlayerViewGestureDidEndMoved() override;
 
     // ---- QMMediaPlayerControlDelegate: the playback panel

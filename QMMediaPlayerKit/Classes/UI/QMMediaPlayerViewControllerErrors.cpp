@@ -29,16 +29,11 @@ constexpr const char* kServerTimePath = "/time";
 // network is known to be there; none for the engine's warning, which plays on.
 std::optional<long> errorIdentifierForPlayerCode(long code) {
     switch (code) {
-    case QMMediaPlayer::kErrorItemFailed:
-        return QMMediaPlayerViewController::kErrorItemFailed;
-    case QMMediaPlayer::kErrorPlayerFailed:
-        return QMMediaPlayerViewController::kErrorPlayerFailed;
-    case QMMediaPlayer::kRvnCodeRefused:
-        return QMMediaPlayerViewController::kErrorEngineRefused;
-    case QMMediaPlayer::kRvnCodeWarning:
-        return std::nullopt;
-    default:
-        return QMMediaPlayerViewController::kErrorPlayerOther;
+        case QMMediaPlayer::kErrorItemFailed: return QMMediaPlayerViewController::kErrorItemFailed;
+        case QMMediaPlayer::kErrorPlayerFailed: return QMMediaPlayerViewController::kErrorPlayerFailed;
+        case QMMediaPlayer::kRvnCodeRefused: return QMMediaPlayerViewController::kErrorEngineRefused;
+        case QMMediaPlayer::kRvnCodeWarning: return std::nullopt;
+        default: return QMMediaPlayerViewController::kErrorPlayerOther;
     }
 }
 
@@ -107,21 +102,16 @@ void QMMediaPlayerViewController::mediaPlayerErrorViewShouldContinueToPlay() {
 
 void QMMediaPlayerViewController::resumeToPlayRequest(const std::shared_ptr<QMMediaPlayRequest>& request) {
     switch (request->type) {
-    case QMMediaStreamTypeLive:
-        // A viewer who was behind the live edge goes back to the same distance.
-        if (currentStreamItem_ && currentStreamItem_->liveStartTime && timeshiftSeekToTime_ >= 1)
-            seekToTimeShiftPostion(float(timeshiftSeekToTime_));
-        else
-            startToPlay(request);
-        break;
-    case QMMediaStreamTypeStation:
-        startToPlay(request);
-        break;
-    case QMMediaStreamTypeVOD:
-        startToPlay(request, currentPlaybackTime());
-        break;
-    default:
-        break;
+        case QMMediaStreamTypeLive:
+            // A viewer who was behind the live edge goes back to the same distance.
+            if (currentStreamItem_ && currentStreamItem_->liveStartTime && timeshiftSeekToTime_ >= 1)
+                seekToTimeShiftPostion(float(timeshiftSeekToTime_));
+            else
+                startToPlay(request);
+            break;
+        case QMMediaStreamTypeStation: startToPlay(request); break;
+        case QMMediaStreamTypeVOD: startToPlay(request, currentPlaybackTime()); break;
+        default: break;
     }
 }
 
@@ -163,10 +153,10 @@ void QMMediaPlayerViewController::mediaPlayerErrorViewClickOnFeedBack() {
     std::optional<std::string> schedulingURL;
     if (currentStreamItem_) schedulingURL = currentStreamItem_->preferredSchedulingStreamURL;
     // The network facts take up to about 3 seconds; the page keeps running meanwhile.
-    QMMediaPlayerFeedback::feedbackWithSchedulingUri(schedulingURL, std::move(facts),
-                                                     [weak = weakSelf()](std::shared_ptr<QMMediaPlayerFeedback> report) {
-                                                         if (auto self = weak.lock()) self->presentFeedbackMail(*report);
-                                                     });
+    QMMediaPlayerFeedback::feedbackWithSchedulingUri(
+        schedulingURL, std::move(facts), [weak = weakSelf()](std::shared_ptr<QMMediaPlayerFeedback> report) {
+            if (auto self = weak.lock()) self->presentFeedbackMail(*report);
+        });
 }
 
 void QMMediaPlayerViewController::presentFeedbackMail(const QMMediaPlayerFeedback& report) {

@@ -32,33 +32,30 @@ void QMMediaPlayerViewController::didChangeStateFrom(QMMediaPlayer& player, QMMe
 void QMMediaPlayerViewController::applyStateChange(QMMediaPlayerState from, QMMediaPlayerState to) {
     currentMediaPlayerState_ = to;
     switch (to) {
-    case QMMediaPlayerStateFinished:
-        bufferingNumbers_ = 0;
-        maxBufferingNumbers_ = 1;
-        isAlreadySubmitBuffering_ = false;
-        mediaPlayerControlBar_->updatePlayState(false);
-        stopActivity();
-        break;
-    case QMMediaPlayerStateStalled:
-        playerDidStall(from);
-        break;
-    case QMMediaPlayerStatePlaying:
-        // An error shown while a seek ran stays: the seek's own outcome decides.
-        if (from != QMMediaPlayerStateSeeking) dismissPlayErrorView();
-        dismissLoadingBackGroundView();
-        if (!isManMadePause_ && !isAddtionView_) mediaPlayerControlBar_->updatePlayState(true);
-        stopActivity();
-        notify(QMMediaViewControllerDelegate::Callback::UserDidClickOnPlayOrPauseButton,
-               &QMMediaViewControllerDelegate::mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton, true);
-        break;
-    case QMMediaPlayerStatePaused:
-        mediaPlayerControlBar_->updatePlayState(false);
-        stopActivity();
-        notify(QMMediaViewControllerDelegate::Callback::UserDidClickOnPlayOrPauseButton,
-               &QMMediaViewControllerDelegate::mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton, false);
-        break;
-    default:
-        break;
+        case QMMediaPlayerStateFinished:
+            bufferingNumbers_ = 0;
+            maxBufferingNumbers_ = 1;
+            isAlreadySubmitBuffering_ = false;
+            mediaPlayerControlBar_->updatePlayState(false);
+            stopActivity();
+            break;
+        case QMMediaPlayerStateStalled: playerDidStall(from); break;
+        case QMMediaPlayerStatePlaying:
+            // An error shown while a seek ran stays: the seek's own outcome decides.
+            if (from != QMMediaPlayerStateSeeking) dismissPlayErrorView();
+            dismissLoadingBackGroundView();
+            if (!isManMadePause_ && !isAddtionView_) mediaPlayerControlBar_->updatePlayState(true);
+            stopActivity();
+            notify(QMMediaViewControllerDelegate::Callback::UserDidClickOnPlayOrPauseButton,
+                   &QMMediaViewControllerDelegate::mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton, true);
+            break;
+        case QMMediaPlayerStatePaused:
+            mediaPlayerControlBar_->updatePlayState(false);
+            stopActivity();
+            notify(QMMediaViewControllerDelegate::Callback::UserDidClickOnPlayOrPauseButton,
+                   &QMMediaViewControllerDelegate::mediaPlayerViewControllerUserDidClickOnPlayOrPauseButton, false);
+            break;
+        default: break;
     }
 }
 
@@ -133,7 +130,8 @@ void QMMediaPlayerViewController::didVideoPlayToEnd(QMMediaPlayer& player, const
             self.isAirPlayReceviedPlayToEnd_ = true;
         }
         self.notify(QMMediaViewControllerDelegate::Callback::VideoDidPlayToEnd,
-                    &QMMediaViewControllerDelegate::mediaPlayerViewControllerVideoDidPlayToEnd, self.currentStreamItem_);
+                    &QMMediaViewControllerDelegate::mediaPlayerViewControllerVideoDidPlayToEnd,
+                    self.currentStreamItem_);
     });
 }
 
@@ -179,8 +177,7 @@ void QMMediaPlayerViewController::dismissPlayerMaskView() {
 
 // ---- ticks
 
-void QMMediaPlayerViewController::didArriveProgressTime(QMMediaPlayer& player, double position,
-                                                        double availableTime) {
+void QMMediaPlayerViewController::didArriveProgressTime(QMMediaPlayer& player, double position, double availableTime) {
     onMainFor(player, [position, availableTime](QMMediaPlayerViewController& self) {
         if (self.wwanWarningView_ || !self.currentStreamItem_ || self.currentStreamItem_->type != QMMediaStreamTypeVOD)
             return;
@@ -213,9 +210,9 @@ void QMMediaPlayerViewController::didChangeAirPlayState(QMMediaPlayer& player, i
     onMainFor(player, [state](QMMediaPlayerViewController& self) {
         const auto provider = self.mediaPlayer_->mediaStreamProvider();
         const bool airPlayBegan = state == 0;
-        const bool providerSuits =
-            airPlayBegan ? !std::dynamic_pointer_cast<QMZentoRVNStreamProviderImplementation>(provider)
-                         : !std::dynamic_pointer_cast<QMDefaultStreamProviderImplementation>(provider);
+        const bool providerSuits = airPlayBegan
+                                       ? !std::dynamic_pointer_cast<QMZentoRVNStreamProviderImplementation>(provider)
+                                       : !std::dynamic_pointer_cast<QMDefaultStreamProviderImplementation>(provider);
         if (!providerSuits) self.restartToPlayForAirPlayStateChanged();
     });
 }

@@ -3,8 +3,8 @@
 // six-second auto-hide), and the pinch and the two side pickers.
 #include <any>
 
-#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerUtilities.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaStreamSchedulingMetadata.h"
 #include "QMMediaPlayerKit/Classes/UI/PXBulletView.h"
@@ -30,8 +30,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/Slider.h"
-#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 namespace {
 
@@ -77,8 +77,10 @@ void QMMediaPlayerViewController::makeBulletViews() {
 
     bulletInputView_ = std::make_shared<QMMediaBulletInputView>(ui::Rect{0, 0, view()->bounds().size.width, 64});
     bulletInputView_->setHidden(true);
-    onTouchUpInside(bulletInputView_->cancelButton(), this, [this] { cancelBulletInput(bulletInputView_->cancelButton().get()); });
-    onTouchUpInside(bulletInputView_->sendButton(), this, [this] { sendButtonAction(*bulletInputView_->sendButton()); });
+    onTouchUpInside(bulletInputView_->cancelButton(), this,
+                    [this] { cancelBulletInput(bulletInputView_->cancelButton().get()); });
+    onTouchUpInside(bulletInputView_->sendButton(), this,
+                    [this] { sendButtonAction(*bulletInputView_->sendButton()); });
     bulletInputView_->setDelegate(std::shared_ptr<QMMediaBulletInputViewDelegate>(shared_from_this(), this));
     view()->addSubview(bulletInputView_);
     bulletInputView_->makeConstraints([](ui::ConstraintMaker& make) {
@@ -531,7 +533,8 @@ void QMMediaPlayerViewController::handleSingleTapFrom() {
     }
     hidePlayerControlBar_ = false;
     ui::View::animate(
-        0.1, [weak = weakSelf()] {
+        0.1,
+        [weak = weakSelf()] {
             if (auto self = weak.lock()) self->showPlaybackControls();
         },
         [weak = weakSelf()](bool) {
@@ -578,19 +581,22 @@ void QMMediaPlayerViewController::slidePickerOut(const std::shared_ptr<ui::View>
     const ui::Rect bounds = view()->bounds();
     const double width = picker->frame().size.width;
     ui::View::animate(
-        kPickerSlideDuration, [picker, bounds, width] { picker->setFrame({bounds.size.width, 0, width, bounds.size.height}); },
+        kPickerSlideDuration,
+        [picker, bounds, width] {
+            picker->setFrame({bounds.size.width, 0, width, bounds.size.height});
+        },
         [picker](bool) { picker->setHidden(true); });
 }
 
 void QMMediaPlayerViewController::showQualityPicker() {
     const double width = isHD() ? 280 : 150;
-    const auto& candidates = mediaStreamSchedulingMetadata_
-                                 ? mediaStreamSchedulingMetadata_->availableQualifiedStreamItems()
-                                 : std::nullopt;
+    const auto& candidates =
+        mediaStreamSchedulingMetadata_ ? mediaStreamSchedulingMetadata_->availableQualifiedStreamItems() : std::nullopt;
     if (!candidates || candidates->empty()) return;
     if (!qualityPickerView_) {
         const ui::Rect bounds = view()->bounds();
-        qualityPickerView_ = std::make_shared<QMMediaQualityPickerView>(ui::Rect{bounds.size.width, 0, width, bounds.size.height});
+        qualityPickerView_ =
+            std::make_shared<QMMediaQualityPickerView>(ui::Rect{bounds.size.width, 0, width, bounds.size.height});
         qualityPickerView_->setAppearenceStyle(appearenceStyle_);
         qualityPickerView_->setHidden(true);
         qualityPickerView_->setDelegate(std::shared_ptr<QMMediaQualityPickerViewDelegate>(shared_from_this(), this));
@@ -606,7 +612,8 @@ void QMMediaPlayerViewController::showEpisodePicker() {
     const double width = isHD() ? 350 : 300;
     if (!episodePickerView_) {
         const ui::Rect bounds = view()->bounds();
-        episodePickerView_ = std::make_shared<QMMediaEpisodePickerView>(ui::Rect{bounds.size.width, 0, width, bounds.size.height});
+        episodePickerView_ =
+            std::make_shared<QMMediaEpisodePickerView>(ui::Rect{bounds.size.width, 0, width, bounds.size.height});
         episodePickerView_->setAppearenceStyle(appearenceStyle_);
         episodePickerView_->setHidden(true);
         episodePickerView_->setDelegate(std::shared_ptr<QMMediaEpisodePickerViewDelegate>(shared_from_this(), this));

@@ -132,7 +132,8 @@ void QMMediaPlayerViewController::showTipsViewWithText(const std::string& text) 
     });
     std::weak_ptr<QMMediaTipsView> weakTips = tips;
     ui::View::animate(
-        kTipsFadeDuration, [weakTips] {
+        kTipsFadeDuration,
+        [weakTips] {
             if (auto shown = weakTips.lock()) shown->setAlpha(0);
         },
         [weakTips, weak = weakSelf()](bool) {
@@ -258,19 +259,19 @@ void QMMediaPlayerViewController::renewStoredStream(bool video, const std::strin
     foundation::DispatchQueue::global().async([weak = weakSelf(), weakPlayer, video, schedulingURL] {
         auto service = QMMediaPlayerInfrastructureContext::cloudService();
         if (!service) return;
-        service->syncStreamURLWithSchedulingURL(schedulingURL, [&](const net::Error& error,
-                                                                   const std::string& playURL) {
-            foundation::RunLoop::main().post([weak, weakPlayer, video, error, playURL] {
-                auto self = weak.lock();
-                auto player = weakPlayer.lock();
-                if (!self || !player || player != self->mediaPlayer_ || playURL.empty()) return;
-                if (video)
-                    player->restartToPlayVideoUrl(playURL, player->currentPlaybackTime(), error);
-                else
-                    player->restartToPlayLiveUrl(playURL, error);
-                self->keepRestoredStreamPausedIfNeeded();
+        service->syncStreamURLWithSchedulingURL(
+            schedulingURL, [&](const net::Error& error, const std::string& playURL) {
+                foundation::RunLoop::main().post([weak, weakPlayer, video, error, playURL] {
+                    auto self = weak.lock();
+                    auto player = weakPlayer.lock();
+                    if (!self || !player || player != self->mediaPlayer_ || playURL.empty()) return;
+                    if (video)
+                        player->restartToPlayVideoUrl(playURL, player->currentPlaybackTime(), error);
+                    else
+                        player->restartToPlayLiveUrl(playURL, error);
+                    self->keepRestoredStreamPausedIfNeeded();
+                });
             });
-        });
     });
 }
 
@@ -282,8 +283,8 @@ void QMMediaPlayerViewController::keepRestoredStreamPausedIfNeeded() {
 // ---- the stall complaint
 
 void QMMediaPlayerViewController::showSubmitBufferAlertView() {
-    auto alert = std::make_shared<ui::AlertController>(kBufferAlertTitle, kBufferAlertMessage,
-                                                       ui::AlertControllerStyle::Alert);
+    auto alert =
+        std::make_shared<ui::AlertController>(kBufferAlertTitle, kBufferAlertMessage, ui::AlertControllerStyle::Alert);
     alert->addAction(std::make_shared<ui::AlertAction>("取消", ui::AlertActionStyle::Cancel));
     std::weak_ptr<ui::AlertController> weakAlert = alert;
     alert->addAction(std::make_shared<ui::AlertAction>(

@@ -66,8 +66,7 @@ void fill(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::View>
 
 // ---- scheduling a start
 
-void QMMediaPlayerViewController::startToPlay(const std::shared_ptr<QMMediaPlayRequest>& request,
-                                              double fromDuration) {
+void QMMediaPlayerViewController::startToPlay(const std::shared_ptr<QMMediaPlayRequest>& request, double fromDuration) {
     isAirPlayReceviedPlayToEnd_ = false;
     if (request) {
         playRequest_ = request;
@@ -156,8 +155,7 @@ void QMMediaPlayerViewController::submitLoadEvents(const std::shared_ptr<QMMedia
     QMMediaPlayerAnalyticsEventReporter::recordCancelPlayEventStartTime();
     QMMediaPlayerAnalyticsEventReporter::submitLoadToPlayEvent(request);
     if (request->type == QMMediaStreamTypeVOD) QMMediaPlayerAnalyticsEventReporter::submitLoadToVodPlayEvent(request);
-    if (request->type == QMMediaStreamTypeLive)
-        QMMediaPlayerAnalyticsEventReporter::submitLoadToLivePlayEvent(request);
+    if (request->type == QMMediaStreamTypeLive) QMMediaPlayerAnalyticsEventReporter::submitLoadToLivePlayEvent(request);
     if (request->type == QMMediaStreamTypeStation)
         QMMediaPlayerAnalyticsEventReporter::submitLoadToStationPlayEvent(request);
 }
@@ -331,8 +329,8 @@ void QMMediaPlayerViewController::resetSubViewStatus() {
     if (isHD() && panel.streamListHDButton()) panel.streamListHDButton()->setTitle(kDefaultQualityTitle);
     panel.playOrPauseButton()->setEnabled(false);
     panel.playOrPauseButton()->setSelected(false);
-    for (const auto& scrubber : {panel.progressScubber(), panel.availableProgressScubber(),
-                                 panel.timeShiftProgressScubber()}) {
+    for (const auto& scrubber :
+         {panel.progressScubber(), panel.availableProgressScubber(), panel.timeShiftProgressScubber()}) {
         scrubber->setEnabled(false);
         scrubber->setValue(0);
     }

@@ -36,7 +36,8 @@ int64_t steppedTarget(int64_t target, unsigned direction, int64_t step, int64_t 
 
 // How often the user has moved behind the live edge: 0, 1 or 2.
 int64_t timeshiftUsedTimes() {
-    const auto used = foundation::UserDefaults::standard().objectForKey(QMMediaPlayerViewController::kTimeshiftUsedTimesKey);
+    const auto used =
+        foundation::UserDefaults::standard().objectForKey(QMMediaPlayerViewController::kTimeshiftUsedTimesKey);
     return used ? std::strtol(used->asString().c_str(), nullptr, 10) : 0;
 }
 
@@ -123,8 +124,8 @@ void QMMediaPlayerViewController::mediaPlayerViewMoveScheduleWithType(QMMediaPla
             durationTime_ = static_cast<int64_t>(mediaPlayer_->currentItemDuration());
             pendingSeekToTime_ = static_cast<int64_t>(mediaPlayer_->currentPlaybackTime());
         }
-        pendingSeekToTime_ = steppedTarget(pendingSeekToTime_, direction, swipeStep(durationTime_, screenPercent),
-                                           durationTime_);
+        pendingSeekToTime_ =
+            steppedTarget(pendingSeekToTime_, direction, swipeStep(durationTime_, screenPercent), durationTime_);
         progressView_->updatePendTimeLabel(double(pendingSeekToTime_), double(durationTime_));
         progressView_->updateDirectionImageViewWithType(direction);
         panel.updateDuration(double(durationTime_), double(pendingSeekToTime_));

@@ -67,8 +67,7 @@ int Base64DecodeBuffer(const char* text, size_t length, void* output, size_t out
         for (size_t i = 0; i < 4 && at + i < length; ++i) group[i] = text[at + i];
         if (group[0] == '=' || group[1] == '=') break;
         uint32_t triple = (SextetOf(group[0]) << 18) | (SextetOf(group[1]) << 12) |
-                          (group[2] == '=' ? 0 : SextetOf(group[2]) << 6) |
-                          (group[3] == '=' ? 0 : SextetOf(group[3]));
+                          (group[2] == '=' ? 0 : SextetOf(group[2]) << 6) | (group[3] == '=' ? 0 : SextetOf(group[3]));
         out[written++] = static_cast<unsigned char>(triple >> 16);
         if (group[2] == '=') break;
         out[written++] = static_cast<unsigned char>(triple >> 8);

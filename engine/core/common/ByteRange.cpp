@@ -16,14 +16,13 @@ bool ByteRange::Parse(const std::string& header, ByteRange& range) {
     range = ByteRange();
     const std::string value = Trimmed(header);
     const size_t equals = value.find('=');
-    if (equals == std::string::npos ||
-        CompareString(Trimmed(value.substr(0, equals)), "bytes", true) != 0) {
+    if (equals == std::string::npos || CompareString(Trimmed(value.substr(0, equals)), "bytes", true) != 0) {
         return false;
     }
     // Only the first range of a list is served.
     const size_t comma = value.find(',', equals);
-    const std::string firstRange = Trimmed(value.substr(
-        equals + 1, comma == std::string::npos ? std::string::npos : comma - equals - 1));
+    const std::string firstRange =
+        Trimmed(value.substr(equals + 1, comma == std::string::npos ? std::string::npos : comma - equals - 1));
     const size_t dash = firstRange.find('-');
     if (dash == std::string::npos) return false;
     const std::string firstText = Trimmed(firstRange.substr(0, dash));

@@ -27,8 +27,8 @@ public:
     // "Content-Range: bytes */size".
     bool Resolve(int64_t size, Span& span) const;
 
-    int64_t first = -1;  // -1 in a suffix range
-    int64_t last = -1;   // -1 when open-ended
+    int64_t first = -1;         // -1 in a suffix range
+    int64_t last = -1;          // -1 when open-ended
     int64_t suffixLength = -1;  // the n of "-n", else -1
 };
 

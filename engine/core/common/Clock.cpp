@@ -18,8 +18,7 @@ std::atomic<const DeviceProbe*> tickOffsetProbe{nullptr};
 int64_t GetTickMicroseconds() {
     DeviceProbe& probe = DeviceProbe::Current();
     if (tickOffsetProbe.load(std::memory_order_acquire) != &probe) {
-        tickOffset.store(probe.WallClockMicroseconds() - probe.MonotonicMicroseconds(),
-                         std::memory_order_relaxed);
+        tickOffset.store(probe.WallClockMicroseconds() - probe.MonotonicMicroseconds(), std::memory_order_relaxed);
         tickOffsetProbe.store(&probe, std::memory_order_release);
     }
     return probe.MonotonicMicroseconds() + tickOffset.load(std::memory_order_relaxed);

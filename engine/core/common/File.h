@@ -73,8 +73,8 @@ public:
     // EEXIST when both paths are equal or the target exists without overwrite.
     static bool Copy(const std::string& from, const std::string& to, bool overwrite);
     // Entry names except "." and ".."; maxCount > 0 bounds the number taken.
-    static bool ListDirectory(const std::string& path, std::map<std::string, FileInfo>& entries,
-                              bool withInfo, int maxCount);
+    static bool ListDirectory(const std::string& path, std::map<std::string, FileInfo>& entries, bool withInfo,
+                              int maxCount);
     static bool RemoveDirectory(const std::string& path, bool recursive);
     // Replaces / \ : ; * ? " < > | & by replacement; returns how many.
     static int MakeLegalFileName(std::string& text, const std::string& replacement);

@@ -16,8 +16,7 @@ namespace core::common {
 // thread at a time per guard.
 class FolderGuard {
 public:
-    explicit FolderGuard(std::vector<std::string> folders)
-        : folders_(std::move(folders)), roots_(folders_.size()) {}
+    explicit FolderGuard(std::vector<std::string> folders) : folders_(std::move(folders)), roots_(folders_.size()) {}
 
     // The resolved absolute path when path lies inside a folder; empty
     // otherwise, also for a relative path.

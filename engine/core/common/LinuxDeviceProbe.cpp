@@ -175,9 +175,7 @@ bool LinuxDeviceProbe::ParseProcessorTicks(const std::string& procStat, Processo
     if (!FindLine(procStat, "cpu ", rest)) return FailWith(EINVAL);
     const std::vector<uint64_t> numbers = ReadNumbers(rest);
     if (numbers.size() < 4) return FailWith(EINVAL);
-    auto field = [&](size_t index) {
-        return index < numbers.size() ? static_cast<int64_t>(numbers[index]) : 0;
-    };
+    auto field = [&](size_t index) { return index < numbers.size() ? static_cast<int64_t>(numbers[index]) : 0; };
     ticks.user = field(0);
     ticks.nice = field(1);
     ticks.system = field(2);
@@ -230,9 +228,8 @@ bool LinuxDeviceProbe::ParseInterfaceTraffic(const std::string& procNetDev, cons
     return FailWith(ENOENT);
 }
 
-bool LinuxDeviceProbe::ParseProcessStat(const std::string& procStat, ProcessInfo& info,
-                                        int64_t ticksPerSecond, int64_t pageSize,
-                                        double uptimeSeconds) {
+bool LinuxDeviceProbe::ParseProcessStat(const std::string& procStat, ProcessInfo& info, int64_t ticksPerSecond,
+                                        int64_t pageSize, double uptimeSeconds) {
     // The command name in parentheses may itself hold spaces and ")".
     const size_t close = procStat.rfind(')');
     if (close == std::string::npos || ticksPerSecond <= 0) return FailWith(EINVAL);
@@ -242,9 +239,7 @@ bool LinuxDeviceProbe::ParseProcessStat(const std::string& procStat, ProcessInfo
     while (stream >> word) fields.push_back(word);
     // fields[0] is the state, the third field of the line.
     if (fields.size() < 22) return FailWith(EINVAL);
-    auto number = [&](int lineField) {
-        return std::strtoull(fields[lineField - 3].c_str(), nullptr, 10);
-    };
+    auto number = [&](int lineField) { return std::strtoull(fields[lineField - 3].c_str(), nullptr, 10); };
     const double ticks = static_cast<double>(ticksPerSecond);
     info.id = static_cast<uint32_t>(std::strtoul(procStat.c_str(), nullptr, 10));
     info.parentId = static_cast<uint32_t>(number(4));

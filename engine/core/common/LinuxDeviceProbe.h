@@ -24,13 +24,12 @@ public:
     // /proc/meminfo (values in kB).
     static bool ParseMemoryInfo(const std::string& procMeminfo, MemoryInfo& info);
     // One interface's line of /proc/net/dev.
-    static bool ParseInterfaceTraffic(const std::string& procNetDev, const std::string& name,
-                                      NetworkInterface& record);
+    static bool ParseInterfaceTraffic(const std::string& procNetDev, const std::string& name, NetworkInterface& record);
     // /proc/self/stat: threads, sizes and processor times. ticksPerSecond is
     // the USER_HZ of the times, pageSize the unit of the resident size and
     // uptimeSeconds the device's uptime, which gives the average usage.
-    static bool ParseProcessStat(const std::string& procStat, ProcessInfo& info,
-                                 int64_t ticksPerSecond, int64_t pageSize, double uptimeSeconds);
+    static bool ParseProcessStat(const std::string& procStat, ProcessInfo& info, int64_t ticksPerSecond,
+                                 int64_t pageSize, double uptimeSeconds);
 };
 
 }  // namespace core::common

@@ -65,10 +65,10 @@ Log::~Log() {
     Close();
 }
 
-#define WN_LOG_AT(level)                                  \
-    va_list arguments;                                    \
-    va_start(arguments, format);                          \
-    int written = LogAt(level, format, arguments);        \
+#define WN_LOG_AT(level)                           \
+    va_list arguments;                             \
+    va_start(arguments, format);                   \
+    int written = LogAt(level, format, arguments); \
     va_end(arguments);
 
 int Log::Trace(const char* format, ...) {
@@ -188,8 +188,7 @@ bool Log::OpenFiles(const std::string& path, bool append, bool split) {
         outPath = FormatString("%s-out.%s", base.c_str(), extension.c_str());
         errorPath = FormatString("%s-err.%s", base.c_str(), extension.c_str());
     }
-    return mainFile_.OpenFile(outPath, append, buffered) &&
-           errorFile_.OpenFile(errorPath, append, buffered);
+    return mainFile_.OpenFile(outPath, append, buffered) && errorFile_.OpenFile(errorPath, append, buffered);
 }
 
 bool Log::Close() {

@@ -1,8 +1,8 @@
 #pragma once
 #include <atomic>
-#include <cstdio>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -52,8 +52,7 @@ public:
     int LogV(uint32_t level, const char* format, va_list arguments);
 
     // Writes one message at level to the outputs in logType, without the hook.
-    int Write(uint32_t logType, uint32_t level, const char* format, ...)
-        __attribute__((format(printf, 4, 5)));
+    int Write(uint32_t logType, uint32_t level, const char* format, ...) __attribute__((format(printf, 4, 5)));
     int WriteV(uint32_t logType, uint32_t level, const char* format, va_list arguments);
 
     // Opens the file output(s); with split, warnings and worse go to

@@ -166,10 +166,8 @@ std::string LogOutput::BackupName(const LogRotation& rotation, time_t now) const
         extension = "log";
     }
     if (!rotation.backupMode) return FormatString("%s-backup.%s", base.c_str(), extension.c_str());
-    return FormatString("%s-%s-%s.%s", base.c_str(),
-                        FormatTimeTemplate(kBackupTimeTemplate, openedAt_, true).c_str(),
-                        FormatTimeTemplate(kBackupTimeTemplate, now, true).c_str(),
-                        extension.c_str());
+    return FormatString("%s-%s-%s.%s", base.c_str(), FormatTimeTemplate(kBackupTimeTemplate, openedAt_, true).c_str(),
+                        FormatTimeTemplate(kBackupTimeTemplate, now, true).c_str(), extension.c_str());
 }
 
 bool LogOutput::MoveToBackup(const std::string& backup) const {
@@ -198,8 +196,8 @@ bool LogOutput::Rotate(const char* timeText, const LogRotation& rotation) {
     if (buffered_) setvbuf(stream_, nullptr, _IOFBF, kBufferSize);
     fseek(stream_, 0, SEEK_END);
     if (backedUp) {
-        fprintf(stream_, "[%s - %s] Log::New file start, previous backup file is '%s'\r\n",
-                timeText, "INF", backup.c_str());
+        fprintf(stream_, "[%s - %s] Log::New file start, previous backup file is '%s'\r\n", timeText, "INF",
+                backup.c_str());
         fflush(stream_);
     }
     openedAt_ = now;

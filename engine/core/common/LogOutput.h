@@ -39,8 +39,8 @@ public:
     // holds unflushed lines in a buffer of its own, whatever buffering its
     // stream has (a daemon's standard output is often line-buffered, which
     // would cost a write per line).
-    int WriteLine(const char* timeText, const char* levelName, std::string_view message,
-                  const LogRotation& rotation, bool flushNow = true);
+    int WriteLine(const char* timeText, const char* levelName, std::string_view message, const LogRotation& rotation,
+                  bool flushNow = true);
     // Hands buffered lines to the file or stream.
     void Flush();
 

@@ -142,9 +142,7 @@ const uint8_t* MD5::Compute(const void* buffer, int64_t length) {
 
 const uint8_t* MD5::Compute(const std::string& text) { return Compute(text.data(), static_cast<int64_t>(text.size())); }
 
-std::string MD5::ToHexString(bool upperCase) const {
-    return foundation::Hex::encode(digest_, kDigestSize, upperCase);
-}
+std::string MD5::ToHexString(bool upperCase) const { return foundation::Hex::encode(digest_, kDigestSize, upperCase); }
 
 std::string MD5::HexString(const std::string& text, bool upperCase) {
     MD5 md5;

@@ -19,8 +19,8 @@ bool Succeeded(int result) {
 // The log owns a Mutex itself, so this must not assume the log exists yet.
 void LogMutexCreateFailure(int line, int code) {
     if (Log* log = Log::Instance()) {
-        log->Error("common::Mutex(%d)::Create object failed (%u:%s)", line,
-                   static_cast<unsigned>(code), GetErrorText(code).c_str());
+        log->Error("common::Mutex(%d)::Create object failed (%u:%s)", line, static_cast<unsigned>(code),
+                   GetErrorText(code).c_str());
     }
 }
 

@@ -22,9 +22,8 @@ NetworkInterface MakeRecord(const InterfaceAddress& entry) {
         const uint8_t* hardware = entry.hardwareAddress;
         record.family = entry.linkFamily;
         std::copy(hardware, hardware + 6, record.hardwareAddress);
-        record.physicalAddress =
-            FormatString("%02X-%02X-%02X-%02X-%02X-%02X", hardware[0], hardware[1], hardware[2],
-                         hardware[3], hardware[4], hardware[5]);
+        record.physicalAddress = FormatString("%02X-%02X-%02X-%02X-%02X-%02X", hardware[0], hardware[1], hardware[2],
+                                              hardware[3], hardware[4], hardware[5]);
     }
     return record;
 }

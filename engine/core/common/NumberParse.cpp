@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/foundation/Hex.h"
 #include "engine/core/common/StringUtil.h"
+#include "platform/foundation/Hex.h"
 
 namespace core::common {
 namespace {

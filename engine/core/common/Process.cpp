@@ -36,9 +36,7 @@ uint32_t GetProcessId() { return static_cast<uint32_t>(getpid()); }
 
 uint32_t GetThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
-void SleepMilliseconds(uint32_t milliseconds) {
-    usleep(static_cast<useconds_t>(milliseconds) * 1000);
-}
+void SleepMilliseconds(uint32_t milliseconds) { usleep(static_cast<useconds_t>(milliseconds) * 1000); }
 
 void ExitProcess(int status) { std::exit(status); }
 

@@ -38,25 +38,17 @@ private:
 // (h, hh, L, q and the like are rare and change how a value prints).
 const char* ReadLength(const char* at, Length& length) {
     switch (*at) {
-    case 'l':
-        if (at[1] == 'l') {
-            length = Length::kLongLong;
-            return at + 2;
-        }
-        length = Length::kLong;
-        return at + 1;
-    case 'z':
-        length = Length::kSize;
-        return at + 1;
-    case 'j':
-        length = Length::kIntMax;
-        return at + 1;
-    case 't':
-        length = Length::kPtrDiff;
-        return at + 1;
-    default:
-        length = Length::kInt;
-        return at;
+        case 'l':
+            if (at[1] == 'l') {
+                length = Length::kLongLong;
+                return at + 2;
+            }
+            length = Length::kLong;
+            return at + 1;
+        case 'z': length = Length::kSize; return at + 1;
+        case 'j': length = Length::kIntMax; return at + 1;
+        case 't': length = Length::kPtrDiff; return at + 1;
+        default: length = Length::kInt; return at;
     }
 }
 
@@ -74,24 +66,24 @@ bool PutInteger(Output& out, Integer value, int base, bool upper) {
 
 bool PutSigned(Output& out, Length length, va_list& walk) {
     switch (length) {
-    case Length::kInt: return PutInteger(out, va_arg(walk, int), 10, false);
-    case Length::kLong: return PutInteger(out, va_arg(walk, long), 10, false);
-    case Length::kLongLong: return PutInteger(out, va_arg(walk, long long), 10, false);
-    case Length::kSize: return PutInteger(out, va_arg(walk, std::make_signed_t<size_t>), 10, false);
-    case Length::kIntMax: return PutInteger(out, va_arg(walk, intmax_t), 10, false);
-    case Length::kPtrDiff: return PutInteger(out, va_arg(walk, ptrdiff_t), 10, false);
+        case Length::kInt: return PutInteger(out, va_arg(walk, int), 10, false);
+        case Length::kLong: return PutInteger(out, va_arg(walk, long), 10, false);
+        case Length::kLongLong: return PutInteger(out, va_arg(walk, long long), 10, false);
+        case Length::kSize: return PutInteger(out, va_arg(walk, std::make_signed_t<size_t>), 10, false);
+        case Length::kIntMax: return PutInteger(out, va_arg(walk, intmax_t), 10, false);
+        case Length::kPtrDiff: return PutInteger(out, va_arg(walk, ptrdiff_t), 10, false);
     }
     return false;
 }
 
 bool PutUnsigned(Output& out, Length length, int base, bool upper, va_list& walk) {
     switch (length) {
-    case Length::kInt: return PutInteger(out, va_arg(walk, unsigned), base, upper);
-    case Length::kLong: return PutInteger(out, va_arg(walk, unsigned long), base, upper);
-    case Length::kLongLong: return PutInteger(out, va_arg(walk, unsigned long long), base, upper);
-    case Length::kSize: return PutInteger(out, va_arg(walk, size_t), base, upper);
-    case Length::kIntMax: return PutInteger(out, va_arg(walk, uintmax_t), base, upper);
-    case Length::kPtrDiff: return PutInteger(out, va_arg(walk, std::make_unsigned_t<ptrdiff_t>), base, upper);
+        case Length::kInt: return PutInteger(out, va_arg(walk, unsigned), base, upper);
+        case Length::kLong: return PutInteger(out, va_arg(walk, unsigned long), base, upper);
+        case Length::kLongLong: return PutInteger(out, va_arg(walk, unsigned long long), base, upper);
+        case Length::kSize: return PutInteger(out, va_arg(walk, size_t), base, upper);
+        case Length::kIntMax: return PutInteger(out, va_arg(walk, uintmax_t), base, upper);
+        case Length::kPtrDiff: return PutInteger(out, va_arg(walk, std::make_unsigned_t<ptrdiff_t>), base, upper);
     }
     return false;
 }
@@ -104,25 +96,19 @@ const char* PutConversion(Output& out, const char* letters, va_list& walk) {
     const char* at = ReadLength(letters, length);
     const bool plain = at == letters;
     switch (*at) {
-    case '%':
-        return plain && out.Put('%') ? at + 1 : nullptr;
-    case 's': {
-        if (!plain) return nullptr;
-        const char* text = va_arg(walk, const char*);
-        return text != nullptr && out.Put(text, strlen(text)) ? at + 1 : nullptr;
-    }
-    case 'c':
-        return plain && out.Put(static_cast<char>(va_arg(walk, int))) ? at + 1 : nullptr;
-    case 'd':
-    case 'i':
-        return PutSigned(out, length, walk) ? at + 1 : nullptr;
-    case 'u':
-        return PutUnsigned(out, length, 10, false, walk) ? at + 1 : nullptr;
-    case 'x':
-    case 'X':
-        return PutUnsigned(out, length, 16, *at == 'X', walk) ? at + 1 : nullptr;
-    default:
-        return nullptr;
+        case '%': return plain && out.Put('%') ? at + 1 : nullptr;
+        case 's': {
+            if (!plain) return nullptr;
+            const char* text = va_arg(walk, const char*);
+            return text != nullptr && out.Put(text, strlen(text)) ? at + 1 : nullptr;
+        }
+        case 'c': return plain && out.Put(static_cast<char>(va_arg(walk, int))) ? at + 1 : nullptr;
+        case 'd':
+        case 'i': return PutSigned(out, length, walk) ? at + 1 : nullptr;
+        case 'u': return PutUnsigned(out, length, 10, false, walk) ? at + 1 : nullptr;
+        case 'x':
+        case 'X': return PutUnsigned(out, length, 16, *at == 'X', walk) ? at + 1 : nullptr;
+        default: return nullptr;
     }
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/foundation/Hex.h"
 #include "engine/core/common/Sha1Blocks.h"
+#include "platform/foundation/Hex.h"
 
 namespace core::common {
 namespace {
@@ -47,12 +47,8 @@ const uint8_t* SHA1::Compute(const void* buffer, size_t length) {
 
 const uint8_t* SHA1::Compute(const std::string& text) { return Compute(text.data(), text.size()); }
 
-std::string SHA1::GetDigestBytes() const {
-    return std::string(reinterpret_cast<const char*>(digest_), kDigestSize);
-}
+std::string SHA1::GetDigestBytes() const { return std::string(reinterpret_cast<const char*>(digest_), kDigestSize); }
 
-std::string SHA1::ToHexString(bool upperCase) const {
-    return foundation::Hex::encode(digest_, kDigestSize, upperCase);
-}
+std::string SHA1::ToHexString(bool upperCase) const { return foundation::Hex::encode(digest_, kDigestSize, upperCase); }
 
 }  // namespace core::common

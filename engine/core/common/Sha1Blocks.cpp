@@ -41,7 +41,7 @@ inline uint32_t LoadBig32(const uint8_t* p) {
 // schedule for later groups is prepared in the other message registers.
 template <int k>
 __attribute__((target("sha,sse4.1"), always_inline)) inline void ShaGroup(__m128i& abcd, __m128i (&e)[2],
-                                                                        __m128i (&msg)[4]) {
+                                                                          __m128i (&msg)[4]) {
     __m128i& current = e[k & 1];
     __m128i& next = e[(k + 1) & 1];
     __m128i& m = msg[k & 3];
@@ -59,8 +59,8 @@ __attribute__((target("sha,sse4.1"), always_inline)) inline void ShaGroup(__m128
 
 template <int... k>
 __attribute__((target("sha,sse4.1"), always_inline)) inline void ShaGroups(std::integer_sequence<int, k...>,
-                                                                         __m128i& abcd, __m128i (&e)[2],
-                                                                         __m128i (&msg)[4]) {
+                                                                           __m128i& abcd, __m128i (&e)[2],
+                                                                           __m128i (&msg)[4]) {
     (ShaGroup<k>(abcd, e, msg), ...);
 }
 
@@ -106,7 +106,7 @@ void Sha1BlocksPortable(uint32_t state[5], const uint8_t* blocks, size_t count) 
 #if defined(__x86_64__)
 
 __attribute__((target("sha,sse4.1"))) void Sha1BlocksShaExtensions(uint32_t state[5], const uint8_t* blocks,
-                                                                 size_t count) {
+                                                                   size_t count) {
     const __m128i byteSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
     __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
     __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);

@@ -21,7 +21,7 @@ public:
     // that is gone, or a wait that was cancelled or armed again, gets no call.
     // Owner derives from std::enable_shared_from_this and holds this timer.
     template <typename Owner, typename Duration, typename OnTimer>
-        requires requires(Owner& owner) { owner.weak_from_this(); }
+    requires requires(Owner& owner) { owner.weak_from_this(); }
     void ArmFor(Owner& owner, Duration delay, OnTimer onTimer) {
         Owner* const self = &owner;  // alive whenever its weak reference locks
         ArmFor(owner.weak_from_this(), delay,

@@ -11,8 +11,7 @@ std::string FormatString(const char* format, ...) __attribute__((format(printf, 
 std::string FormatStringV(const char* format, va_list arguments);
 
 // Appends the formatted text to text and returns it.
-std::string& AppendFormat(std::string& text, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+std::string& AppendFormat(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 std::string& AppendFormatV(std::string& text, const char* format, va_list arguments);
 
 // A bare "%s" is how finished texts are handed on (the log's outputs and

@@ -25,39 +25,38 @@ int SplitInto(const std::string& text, Container& items, std::string_view separa
 
 }  // namespace
 
-int SplitStringEx(const std::string& text, std::vector<std::string>& items,
-                  const std::string& separator, int maxItems, bool skipEmpty, int length) {
+int SplitStringEx(const std::string& text, std::vector<std::string>& items, const std::string& separator, int maxItems,
+                  bool skipEmpty, int length) {
     return SplitInto(text, items, separator, maxItems, skipEmpty, length);
 }
 
-int SplitString(const std::string& text, std::vector<std::string>& items, char separator,
-                int maxItems, bool skipEmpty, int length) {
+int SplitString(const std::string& text, std::vector<std::string>& items, char separator, int maxItems, bool skipEmpty,
+                int length) {
     return SplitInto(text, items, std::string_view(&separator, 1), maxItems, skipEmpty, length);
 }
 
-int SplitStringToList(const std::string& text, std::list<std::string>& items,
-                      const std::string& separator, int maxItems, bool skipEmpty, int length) {
-    return SplitInto(text, items, separator, maxItems, skipEmpty, length);
-}
-
-int SplitStringToList(const std::string& text, std::list<std::string>& items, char separator,
+int SplitStringToList(const std::string& text, std::list<std::string>& items, const std::string& separator,
                       int maxItems, bool skipEmpty, int length) {
-    return SplitInto(text, items, std::string_view(&separator, 1), maxItems, skipEmpty, length);
-}
-
-int SplitStringToSet(const std::string& text, std::set<std::string>& items,
-                     const std::string& separator, int maxItems, bool skipEmpty, int length) {
     return SplitInto(text, items, separator, maxItems, skipEmpty, length);
 }
 
-int SplitStringToSet(const std::string& text, std::set<std::string>& items, char separator,
-                     int maxItems, bool skipEmpty, int length) {
+int SplitStringToList(const std::string& text, std::list<std::string>& items, char separator, int maxItems,
+                      bool skipEmpty, int length) {
     return SplitInto(text, items, std::string_view(&separator, 1), maxItems, skipEmpty, length);
 }
 
-int ParseKeyValues(const std::string& text, std::map<std::string, std::string>& map,
-                   const std::string& itemSeparator, const std::string& keyValueSeparator,
-                   bool lowerKeys, bool trimKeys, bool trimValues) {
+int SplitStringToSet(const std::string& text, std::set<std::string>& items, const std::string& separator, int maxItems,
+                     bool skipEmpty, int length) {
+    return SplitInto(text, items, separator, maxItems, skipEmpty, length);
+}
+
+int SplitStringToSet(const std::string& text, std::set<std::string>& items, char separator, int maxItems,
+                     bool skipEmpty, int length) {
+    return SplitInto(text, items, std::string_view(&separator, 1), maxItems, skipEmpty, length);
+}
+
+int ParseKeyValues(const std::string& text, std::map<std::string, std::string>& map, const std::string& itemSeparator,
+                   const std::string& keyValueSeparator, bool lowerKeys, bool trimKeys, bool trimValues) {
     std::vector<std::string> items;
     SplitStringEx(text, items, itemSeparator);
     int count = 0;

@@ -1,7 +1,7 @@
 #include "engine/core/common/StringUtil.h"
 
-#include <strings.h>
 #include <cstring>
+#include <strings.h>
 
 namespace core::common {
 

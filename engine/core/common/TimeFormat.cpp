@@ -17,8 +17,7 @@ namespace core::common {
 namespace {
 
 const char* const kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 tm BrokenDown(int64_t seconds, bool utc) {
     const time_t value = static_cast<time_t>(seconds);
@@ -54,8 +53,8 @@ const std::string& LocalSecondText(int64_t seconds) {
 
 std::string FormatTime(int64_t seconds, bool utc) {
     const tm parts = BrokenDown(seconds, utc);
-    return FormatString("%04d-%02d-%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
-                        parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return FormatString("%04d-%02d-%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                        parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
 std::string FormatLocalTime(int64_t seconds) { return FormatTime(seconds, false); }
@@ -94,16 +93,13 @@ std::string FormatHttpDate(int64_t seconds, bool utc) {
     const tm parts = BrokenDown(seconds, utc);
     const int weekday = parts.tm_wday >= 0 && parts.tm_wday < 7 ? parts.tm_wday : 0;
     const int month = parts.tm_mon >= 0 && parts.tm_mon < 12 ? parts.tm_mon : 0;
-    return FormatString("%s, %02d %s %04d %02d:%02d:%02d%s", kDayNames[weekday], parts.tm_mday,
-                        kMonthNames[month], parts.tm_year + 1900, parts.tm_hour, parts.tm_min,
-                        parts.tm_sec, utc ? " GMT" : "");
+    return FormatString("%s, %02d %s %04d %02d:%02d:%02d%s", kDayNames[weekday], parts.tm_mday, kMonthNames[month],
+                        parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec, utc ? " GMT" : "");
 }
 
 std::string FormatTimeTemplate(const std::string& pattern, int64_t seconds, bool braced) {
     const tm parts = BrokenDown(seconds, false);
-    auto field = [braced](char letter) {
-        return braced ? std::string("{") + letter + "}" : std::string(1, letter);
-    };
+    auto field = [braced](char letter) { return braced ? std::string("{") + letter + "}" : std::string(1, letter); };
     std::string text = pattern;
     ReplaceAll(text, field('Y'), FormatString("%04d", parts.tm_year + 1900));
     ReplaceAll(text, field('m'), FormatString("%02d", parts.tm_mon + 1));
@@ -115,8 +111,7 @@ std::string FormatTimeTemplate(const std::string& pattern, int64_t seconds, bool
 }
 
 std::string FormatIpAddress(uint32_t address) {
-    return FormatString("%u.%u.%u.%u", address >> 24, (address >> 16) & 0xFF, (address >> 8) & 0xFF,
-                        address & 0xFF);
+    return FormatString("%u.%u.%u.%u", address >> 24, (address >> 16) & 0xFF, (address >> 8) & 0xFF, address & 0xFF);
 }
 
 }  // namespace core::common

@@ -1,7 +1,7 @@
 #include "engine/core/common/UrlEncoding.h"
 
-#include "platform/foundation/Hex.h"
 #include "engine/core/common/StringUtil.h"
+#include "platform/foundation/Hex.h"
 
 namespace core::common {
 namespace {

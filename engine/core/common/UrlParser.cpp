@@ -30,8 +30,7 @@ size_t PathLimit(const std::string& text) { return std::min(FindQueryOrFragment(
 size_t FindInPath(const std::string& text, const char* what, size_t start) {
     size_t found = text.find(what, start);
     if (found == std::string::npos) return found;
-    return found + std::char_traits<char>::length(what) <= PathLimit(text) ? found
-                                                                            : std::string::npos;
+    return found + std::char_traits<char>::length(what) <= PathLimit(text) ? found : std::string::npos;
 }
 
 // Collapses every occurrence of pattern to "/", searching from start again
@@ -86,10 +85,9 @@ bool ParseQuery(std::string_view query, std::map<std::string, std::string>& quer
     return clean;
 }
 
-bool ParseUrlParts(const std::string& url, std::string& scheme, std::string& host,
-                   unsigned& port, std::string& directory, std::string& path,
-                   std::string& fragment, std::map<std::string, std::string>& queryMap,
-                   bool pathWithQuery) {
+bool ParseUrlParts(const std::string& url, std::string& scheme, std::string& host, unsigned& port,
+                   std::string& directory, std::string& path, std::string& fragment,
+                   std::map<std::string, std::string>& queryMap, bool pathWithQuery) {
     scheme.clear();
     host.clear();
     directory.clear();
@@ -126,12 +124,11 @@ bool ParseUrlParts(const std::string& url, std::string& scheme, std::string& hos
     return true;
 }
 
-bool ParseUrl(const std::string& url, std::string& scheme, std::string& host, unsigned& port,
-              std::string& directory, std::string& path, bool pathWithQuery) {
+bool ParseUrl(const std::string& url, std::string& scheme, std::string& host, unsigned& port, std::string& directory,
+              std::string& path, bool pathWithQuery) {
     std::string fragment;
     std::map<std::string, std::string> queryMap;
-    return ParseUrlParts(url, scheme, host, port, directory, path, fragment, queryMap,
-                         pathWithQuery);
+    return ParseUrlParts(url, scheme, host, port, directory, path, fragment, queryMap, pathWithQuery);
 }
 
 // Two scans for one character each: find_first_of would look each
@@ -163,8 +160,7 @@ std::string ResolveUrl(const std::string& reference, const std::string& base) {
     if (reference.size() >= 2 && reference.compare(0, 2, "//") == 0) {
         return scheme + ":" + reference;
     }
-    const std::string& tail = (!reference.empty() && reference[0] == '/') ? reference
-                                                                          : directory + reference;
+    const std::string& tail = (!reference.empty() && reference[0] == '/') ? reference : directory + reference;
     if (port != 0) return FormatString("%s://%s:%u%s", scheme.c_str(), host.c_str(), port, tail.c_str());
     return FormatString("%s://%s%s", scheme.c_str(), host.c_str(), tail.c_str());
 }

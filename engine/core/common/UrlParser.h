@@ -10,12 +10,11 @@ namespace core::common {
 // directory and path are normalised. With pathWithQuery the path keeps its
 // query and fragment. Query members are stored URL-decoded into queryMap
 // (not cleared first). Always returns true.
-bool ParseUrlParts(const std::string& url, std::string& scheme, std::string& host,
-                   unsigned& port, std::string& directory, std::string& path,
-                   std::string& fragment, std::map<std::string, std::string>& queryMap,
-                   bool pathWithQuery = false);
-bool ParseUrl(const std::string& url, std::string& scheme, std::string& host, unsigned& port,
-              std::string& directory, std::string& path, bool pathWithQuery = false);
+bool ParseUrlParts(const std::string& url, std::string& scheme, std::string& host, unsigned& port,
+                   std::string& directory, std::string& path, std::string& fragment,
+                   std::map<std::string, std::string>& queryMap, bool pathWithQuery = false);
+bool ParseUrl(const std::string& url, std::string& scheme, std::string& host, unsigned& port, std::string& directory,
+              std::string& path, bool pathWithQuery = false);
 
 // Splits a query ("a=1&b=2") at "&" and "=" and stores each key and value
 // URL-decoded into queryMap (not cleared; a later key replaces an earlier

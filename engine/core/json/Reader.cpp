@@ -15,9 +15,7 @@ bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 bool IsNumberChar(char ch) { return IsDigit(ch) || ch == '+' || ch == '-' || ch == '.' || ch == 'e' || ch == 'E'; }
 
-bool IsHexNumberChar(char ch) {
-    return IsNumberChar(ch) || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
-}
+bool IsHexNumberChar(char ch) { return IsNumberChar(ch) || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'); }
 
 bool ContainsNewLine(const char* begin, const char* end) {
     for (; begin < end; ++begin) {
@@ -178,8 +176,7 @@ bool Reader::readStringToken() {
 
 void Reader::readNumberToken() {
     const char* start = current_ - 1;
-    bool hex = start[0] == '0' && current_ < end_ && (*current_ == 'x' || *current_ == 'X') &&
-               current_ + 1 < end_;
+    bool hex = start[0] == '0' && current_ < end_ && (*current_ == 'x' || *current_ == 'X') && current_ + 1 < end_;
     if (hex) {
         current_ += 2;  // the "x" and the character after it
         while (current_ < end_ && IsHexNumberChar(*current_)) ++current_;
@@ -266,8 +263,7 @@ bool Reader::readValueFrom(const Token& token, Value& target, int depth) {
             if (depth >= kMaxDepth) {
                 return addError("Nesting too deep: more than 1000 levels of objects and arrays.", token);
             }
-            successful = token.type == tokenObjectBegin ? readObject(target, depth + 1)
-                                                        : readArray(target, depth + 1);
+            successful = token.type == tokenObjectBegin ? readObject(target, depth + 1) : readArray(target, depth + 1);
             break;
         case tokenNumber: successful = decodeNumber(token, target); break;
         case tokenString:
@@ -503,8 +499,7 @@ bool Reader::decodeString(const Token& token, std::string& decoded) {
     return true;
 }
 
-bool Reader::decodeUnicodeCodePoint(const Token& token, const char*& current, const char* end,
-                                    unsigned& codePoint) {
+bool Reader::decodeUnicodeCodePoint(const Token& token, const char*& current, const char* end, unsigned& codePoint) {
     if (!decodeUnicodeEscape(token, current, end, codePoint)) return false;
     if (codePoint < 0xD800 || codePoint > 0xDBFF) return true;
     if (end - current < 6) {
@@ -512,8 +507,8 @@ bool Reader::decodeUnicodeCodePoint(const Token& token, const char*& current, co
     }
     const char* secondHalf = current;
     if (*current++ != '\\' || *current++ != 'u') {
-        return addError("expecting another \\u token to begin the second half of a unicode surrogate pair",
-                        token, secondHalf);
+        return addError("expecting another \\u token to begin the second half of a unicode surrogate pair", token,
+                        secondHalf);
     }
     unsigned second = 0;
     if (!decodeUnicodeEscape(token, current, end, second)) return false;
@@ -521,8 +516,7 @@ bool Reader::decodeUnicodeCodePoint(const Token& token, const char*& current, co
     return true;
 }
 
-bool Reader::decodeUnicodeEscape(const Token& token, const char*& current, const char* end,
-                                 unsigned& codePoint) {
+bool Reader::decodeUnicodeEscape(const Token& token, const char*& current, const char* end, unsigned& codePoint) {
     if (end - current < 4) {
         return addError("Bad unicode escape sequence in string: four digits expected.", token, current);
     }
@@ -530,8 +524,7 @@ bool Reader::decodeUnicodeEscape(const Token& token, const char*& current, const
     for (int i = 0; i < 4; ++i) {
         int digit = foundation::Hex::digitValue(*current);
         if (digit < 0) {
-            return addError("Bad unicode escape sequence in string: hexadecimal digit expected.", token,
-                            current);
+            return addError("Bad unicode escape sequence in string: hexadecimal digit expected.", token, current);
         }
         ++current;
         codePoint = codePoint * 16 + static_cast<unsigned>(digit);

@@ -80,10 +80,8 @@ private:
     bool decodeReal(const Token& token, Value& target);
     bool decodeHex(const Token& token, Value& target);
     bool decodeString(const Token& token, std::string& decoded);
-    bool decodeUnicodeCodePoint(const Token& token, const char*& current, const char* end,
-                                unsigned& codePoint);
-    bool decodeUnicodeEscape(const Token& token, const char*& current, const char* end,
-                             unsigned& codePoint);
+    bool decodeUnicodeCodePoint(const Token& token, const char*& current, const char* end, unsigned& codePoint);
+    bool decodeUnicodeEscape(const Token& token, const char*& current, const char* end, unsigned& codePoint);
     void valueRead(Value& value);
 
     // Errors.

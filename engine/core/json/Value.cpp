@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
-#include "platform/foundation/Hex.h"
 #include "engine/core/json/DefaultValueAllocator.h"
+#include "platform/foundation/Hex.h"
 
 namespace json {
 namespace {
@@ -48,8 +48,7 @@ int64_t TextToInt64(const char* text) {
 }
 
 int32_t TextToInt(const char* text) {
-    return IsHexText(text) ? static_cast<int32_t>(ReadHex(text))
-                           : static_cast<int32_t>(strtol(text, nullptr, 10));
+    return IsHexText(text) ? static_cast<int32_t>(ReadHex(text)) : static_cast<int32_t>(strtol(text, nullptr, 10));
 }
 
 double TextToDouble(const char* text) {
@@ -90,10 +89,9 @@ Value::Key::~Key() {
 namespace {
 
 Value::ObjectValues::iterator LowerBound(Value::ObjectValues& members, const char* key) {
-    return std::lower_bound(members.begin(), members.end(), key,
-                            [](const Value::Member& member, const char* wanted) {
-                                return strcmp(member.key.c_str(), wanted) < 0;
-                            });
+    return std::lower_bound(members.begin(), members.end(), key, [](const Value::Member& member, const char* wanted) {
+        return strcmp(member.key.c_str(), wanted) < 0;
+    });
 }
 
 Value::ObjectValues::const_iterator FindMember(const Value::ObjectValues& members, const char* key) {
@@ -147,8 +145,7 @@ Value::Value(const Value& other) : type_(nullValue) {
     if (other.comments_) comments_ = std::make_unique<Comments>(*other.comments_);
 }
 
-Value::Value(Value&& other) noexcept
-    : type_(other.type_), value_(other.value_), comments_(std::move(other.comments_)) {
+Value::Value(Value&& other) noexcept : type_(other.type_), value_(other.value_), comments_(std::move(other.comments_)) {
     other.type_ = nullValue;
     other.value_.uint_ = 0;
 }
@@ -436,9 +433,7 @@ void Value::setComment(const char* comment, CommentPlacement placement) {
     comments_->text[placement] = comment;
 }
 
-bool Value::hasComment(CommentPlacement placement) const {
-    return comments_ && comments_->present[placement];
-}
+bool Value::hasComment(CommentPlacement placement) const { return comments_ && comments_->present[placement]; }
 
 std::string Value::getComment(CommentPlacement placement) const {
     return hasComment(placement) ? comments_->text[placement] : std::string();

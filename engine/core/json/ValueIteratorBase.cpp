@@ -22,8 +22,6 @@ const char* ValueIteratorBase::memberKey() const {
     return members_ != nullptr ? (*members_)[position_].key.c_str() : "";
 }
 
-Value::UInt ValueIteratorBase::index() const {
-    return elements_ != nullptr ? (*elements_)[position_].index : 0;
-}
+Value::UInt ValueIteratorBase::index() const { return elements_ != nullptr ? (*elements_)[position_].index : 0; }
 
 }  // namespace json

@@ -48,10 +48,8 @@ public:
     // The stream metadata (the AMF0 value of "onMetaData").
     virtual void updateMeta(const uint8_t* data, size_t length);
     virtual SharedPayloadBuffer assignPayLoadBuf();
-    virtual void pushPayload(const uint8_t* data, size_t length, uint32_t index, uint32_t timestamp,
-                             int32_t subStream);
-    virtual void pushPayload(const SharedPayloadBuffer& buffer, uint32_t index, uint32_t timestamp,
-                             int32_t subStream);
+    virtual void pushPayload(const uint8_t* data, size_t length, uint32_t index, uint32_t timestamp, int32_t subStream);
+    virtual void pushPayload(const SharedPayloadBuffer& buffer, uint32_t index, uint32_t timestamp, int32_t subStream);
     virtual void onQualityWarning(const QualityWarning* warning);
     virtual void onStreamNotice(int32_t value) {}
     virtual void stop() {}

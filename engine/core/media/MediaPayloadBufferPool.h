@@ -41,8 +41,7 @@ private:
 };
 
 // The pool of media objects that live on the engine thread.
-class MediaPayloadBufferPool : public MediaPayloadBufferPool_,
-                               public core::common::Singleton<MediaPayloadBufferPool> {
+class MediaPayloadBufferPool : public MediaPayloadBufferPool_, public core::common::Singleton<MediaPayloadBufferPool> {
 public:
     // Creates both pools once; a second call changes nothing.
     static void Initialize();

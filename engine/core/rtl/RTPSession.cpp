@@ -102,8 +102,9 @@ bool RTPSession::Open(const std::string& channelId, const std::string& peerAddre
     }
     const bool v4 = io_->peer.is_v4();
     if (v4) {
-        io_->local = (io_->peer.to_v4().to_uint() >> 24) == 127 ? boost::asio::ip::address(boost::asio::ip::address_v4::loopback())
-                                                                : boost::asio::ip::address(boost::asio::ip::address_v4::any());
+        io_->local = (io_->peer.to_v4().to_uint() >> 24) == 127
+                         ? boost::asio::ip::address(boost::asio::ip::address_v4::loopback())
+                         : boost::asio::ip::address(boost::asio::ip::address_v4::any());
     } else {
         io_->local = io_->peer.to_v6().is_loopback() ? boost::asio::ip::address(boost::asio::ip::address_v6::loopback())
                                                      : boost::asio::ip::address(boost::asio::ip::address_v6::any());
@@ -243,11 +244,11 @@ void RTPSession::Play(int32_t index) {
 void RTPSession::StartReceive(Socket which) {
     udp::socket& socket = io_->SocketOf(which);
     if (!socket.is_open()) return;
-    socket.async_receive_from(boost::asio::buffer(io_->BufferOf(which)), io_->SenderOf(which),
-                              [self = shared_from_this(), which](const boost::system::error_code& error,
-                                                                 size_t length) {
-                                  self->OnReceive(which, error.value(), length);
-                              });
+    socket.async_receive_from(
+        boost::asio::buffer(io_->BufferOf(which)), io_->SenderOf(which),
+        [self = shared_from_this(), which](const boost::system::error_code& error, size_t length) {
+            self->OnReceive(which, error.value(), length);
+        });
 }
 
 void RTPSession::OnReceive(Socket which, int error, size_t length) {

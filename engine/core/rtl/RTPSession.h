@@ -38,15 +38,15 @@ public:
     static constexpr int kSendBufferSize = 65535;
 
     struct Stream {
-        uint16_t rtpPort = 0;   // the client's; RTCP goes to rtcpPort
+        uint16_t rtpPort = 0;  // the client's; RTCP goes to rtcpPort
         uint16_t rtcpPort = 0;
         std::string controlUrl;  // empty: not set up
         uint16_t sequence = 0;
         uint32_t ssrc = 0;  // written in host byte order
         uint8_t payloadType = 0;
         bool playing = false;
-        uint32_t rtpTime = 0;     // "rtptime" of RTP-Info
-        int64_t lastReport = 0;   // µs of the last PLAY or RTCP report
+        uint32_t rtpTime = 0;    // "rtptime" of RTP-Info
+        int64_t lastReport = 0;  // µs of the last PLAY or RTCP report
         uint32_t packetCount = 0;
         uint32_t octetCount = 0;
 

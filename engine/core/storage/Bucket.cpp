@@ -4,8 +4,7 @@
 
 namespace core::storage {
 
-Bucket::Bucket(std::string name, uint32_t maxBlockCount)
-    : name_(std::move(name)), maxBlockCount_(maxBlockCount) {}
+Bucket::Bucket(std::string name, uint32_t maxBlockCount) : name_(std::move(name)), maxBlockCount_(maxBlockCount) {}
 
 Bucket::~Bucket() = default;
 

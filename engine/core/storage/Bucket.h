@@ -12,7 +12,7 @@ namespace core::storage {
 // ranges back. Sizes are bytes; runs on the engine thread only.
 class Bucket : public std::enable_shared_from_this<Bucket> {
 public:
-    static constexpr uint64_t kMinimumCapacity = 31457280;    // 30 MiB
+    static constexpr uint64_t kMinimumCapacity = 31457280;       // 30 MiB
     static constexpr uint64_t kInitialMaxCapacity = 1048576000;  // 1000 MiB
 
     Bucket(std::string name, uint32_t maxBlockCount);
@@ -28,11 +28,9 @@ public:
     virtual int64_t ReadString(const std::string& key, uint64_t offset, std::string& out);
     // With a null buffer: the bytes available from offset. Otherwise the
     // bytes copied, at most length. -1 when no block has the key.
-    virtual int64_t Read(const std::string& key, uint64_t offset, void* buffer,
-                         uint64_t length) = 0;
+    virtual int64_t Read(const std::string& key, uint64_t offset, void* buffer, uint64_t length) = 0;
     // Creates or grows the block to offset + length and stores the data.
-    virtual bool Write(const std::string& key, uint64_t offset, const void* data,
-                       uint64_t length) = 0;
+    virtual bool Write(const std::string& key, uint64_t offset, const void* data, uint64_t length) = 0;
     // Stores parts that follow each other from offset on, as Write would
     // store each; false when any of them failed.
     virtual bool WriteRun(const std::string& key, uint64_t offset, const std::vector<std::string_view>& parts);

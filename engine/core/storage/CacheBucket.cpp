@@ -51,8 +51,7 @@ std::vector<CachedFile> ScanTopLevel(const std::string& directory) {
 
 }  // namespace
 
-CacheBucket::CacheBucket(const std::string& directory)
-    : directory_(File::NormalizePath(directory)) {}
+CacheBucket::CacheBucket(const std::string& directory) : directory_(File::NormalizePath(directory)) {}
 
 CacheBucket::~CacheBucket() = default;
 
@@ -161,8 +160,8 @@ void CacheBucket::CreateParent(const std::string& path) {
 bool CacheBucket::WriteFile(const std::string& path, const void* data, int64_t size) {
     const std::string folder = WritingFolder();
     if (!File::Exists(folder)) File::CreateDirectory(folder, 0755, true);
-    const std::string temporary = folder + "/" + std::to_string(common::GetProcessId()) + "-" +
-                                  std::to_string(++writeSerial_);
+    const std::string temporary =
+        folder + "/" + std::to_string(common::GetProcessId()) + "-" + std::to_string(++writeSerial_);
     File file;
     if (!file.Open(temporary, kWriteFlags)) {
         const int code = common::GetLastErrorCode();

@@ -34,8 +34,7 @@ bool ValidOffset(uint64_t offset) { return offset <= static_cast<uint64_t>(INT64
 
 bool CreateEmptyFile(const std::string& path) {
     const std::string directory = File::GetDirectory(path);
-    if (!directory.empty() && !File::Exists(directory) &&
-        !File::CreateDirectory(directory, 0755, true)) {
+    if (!directory.empty() && !File::Exists(directory) && !File::CreateDirectory(directory, 0755, true)) {
         const unsigned code = LastCode();
         kDiskBlockLog(kLogError, "Create directory(%s) failed (%u:%s)", directory.c_str(), code, LastText().c_str());
     }
@@ -83,8 +82,8 @@ int64_t DiskBlock::Read(uint64_t offset, void* buffer, uint64_t length) {
     const uint64_t wanted = std::min(available, length);
     uint64_t done = 0;
     while (done < wanted) {
-        const ssize_t read = pread(fd_, static_cast<char*>(buffer) + done, wanted - done,
-                                   static_cast<off_t>(offset + done));
+        const ssize_t read =
+            pread(fd_, static_cast<char*>(buffer) + done, wanted - done, static_cast<off_t>(offset + done));
         if (read < 0 && errno == EINTR) continue;
         if (read <= 0) break;
         done += static_cast<uint64_t>(read);
@@ -107,8 +106,8 @@ bool DiskBlock::Write(uint64_t offset, const void* data, uint64_t length) {
     }
     uint64_t done = 0;
     while (done < length) {
-        const ssize_t written = pwrite(fd_, static_cast<const char*>(data) + done, length - done,
-                                       static_cast<off_t>(offset + done));
+        const ssize_t written =
+            pwrite(fd_, static_cast<const char*>(data) + done, length - done, static_cast<off_t>(offset + done));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         done += static_cast<uint64_t>(written);

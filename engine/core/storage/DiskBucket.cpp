@@ -75,8 +75,7 @@ int64_t DiskBucket::Read(const std::string& key, uint64_t offset, void* buffer, 
     return block->Read(offset, buffer, length);
 }
 
-bool DiskBucket::Write(const std::string& key, uint64_t offset, const void* data,
-                       uint64_t length) {
+bool DiskBucket::Write(const std::string& key, uint64_t offset, const void* data, uint64_t length) {
     if (offset + length < offset) return false;  // the range would wrap
     while (capacity_ < usedSize_ + length) {
         if (ClearExpireBlock(key) == 0) break;
@@ -137,8 +136,7 @@ int DiskBucket::ClearExpireBlock(const std::string& keep) {
     auto oldest = blocks_.end();
     for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
         if (it->first == keep || !it->second) continue;
-        if (oldest == blocks_.end() ||
-            it->second->GetLastWriteTime() < oldest->second->GetLastWriteTime()) {
+        if (oldest == blocks_.end() || it->second->GetLastWriteTime() < oldest->second->GetLastWriteTime()) {
             oldest = it;
         }
     }

@@ -22,8 +22,7 @@ public:
     bool Exists(const std::string& key) override;
     bool IsUrgent(const std::string& key) override;
     int64_t Read(const std::string& key, uint64_t offset, void* buffer, uint64_t length) override;
-    bool Write(const std::string& key, uint64_t offset, const void* data,
-               uint64_t length) override;
+    bool Write(const std::string& key, uint64_t offset, const void* data, uint64_t length) override;
     bool Reserve(const std::string& key, uint64_t length) override;
     bool SetUrgent(const std::string& key, bool flag) override;
     bool Remove(const std::string& key) override;

@@ -45,8 +45,8 @@ int64_t MemoryBlock::Read(uint64_t offset, void* buffer, uint64_t length) const 
     const uint64_t wanted = std::min(length, size_ - offset);
     uint64_t done = 0;
     while (done < wanted) {
-        const ssize_t read = pread(fd_, static_cast<char*>(buffer) + done, wanted - done,
-                                   static_cast<off_t>(offset + done));
+        const ssize_t read =
+            pread(fd_, static_cast<char*>(buffer) + done, wanted - done, static_cast<off_t>(offset + done));
         if (read < 0) return -1;
         if (read == 0) break;
         done += static_cast<uint64_t>(read);

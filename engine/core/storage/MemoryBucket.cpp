@@ -58,8 +58,7 @@ bool MemoryBucket::IsUrgent(const std::string& key) {
     return found != blocks_.end() && found->second.urgent;
 }
 
-int64_t MemoryBucket::Read(const std::string& key, uint64_t offset, void* buffer,
-                           uint64_t length) {
+int64_t MemoryBucket::Read(const std::string& key, uint64_t offset, void* buffer, uint64_t length) {
     const auto found = blocks_.find(key);
     if (found == blocks_.end()) return -1;
     MemoryBlock& block = found->second;
@@ -69,8 +68,7 @@ int64_t MemoryBucket::Read(const std::string& key, uint64_t offset, void* buffer
     return block.Read(offset, buffer, length);
 }
 
-bool MemoryBucket::Write(const std::string& key, uint64_t offset, const void* data,
-                         uint64_t length) {
+bool MemoryBucket::Write(const std::string& key, uint64_t offset, const void* data, uint64_t length) {
     return StoreRun(key, offset, {std::string_view(static_cast<const char*>(data), length)});
 }
 

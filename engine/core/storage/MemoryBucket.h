@@ -21,8 +21,7 @@ public:
     int64_t Read(const std::string& key, uint64_t offset, void* buffer, uint64_t length) override;
     // The parts leave in one system call where the block takes them.
     bool WriteRun(const std::string& key, uint64_t offset, const std::vector<std::string_view>& parts) override;
-    bool Write(const std::string& key, uint64_t offset, const void* data,
-               uint64_t length) override;
+    bool Write(const std::string& key, uint64_t offset, const void* data, uint64_t length) override;
     bool Reserve(const std::string& key, uint64_t length) override;
     bool SetUrgent(const std::string& key, bool flag) override;
     bool Remove(const std::string& key) override;

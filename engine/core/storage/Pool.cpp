@@ -89,11 +89,9 @@ void Pool::OpenCacheBucket(const json::Value& config, const std::string& dataDir
     const int64_t days = config.find("core.data.cacheMaxReserveTime").asInt();
     const int64_t seconds = std::min<int64_t>(days * kSecondsPerDay, INT32_MAX);
     auto cache = std::make_shared<CacheBucket>(directory);
-    const bool opened =
-        !directory.empty() &&
-        cache->Open(config.find("core.data.cacheDataCapacity").asInt64() * kMebibyte,
-                    config.find("core.data.cacheMaxItemCount").asInt(),
-                    static_cast<int32_t>(seconds));
+    const bool opened = !directory.empty() &&
+                        cache->Open(config.find("core.data.cacheDataCapacity").asInt64() * kMebibyte,
+                                    config.find("core.data.cacheMaxItemCount").asInt(), static_cast<int32_t>(seconds));
     if (!opened) {
         kPoolLog(kLogInfo, "Open cache bucket failed, directory(%s)", directory.c_str());
         return;

@@ -48,8 +48,7 @@ int deflateAll(z_stream& stream, const char* data, std::size_t len, std::string&
 
 // Runs inflate over the whole input. Only a stream that reaches its end
 // counts as success: input that runs out first is a truncated body.
-int inflateAll(z_stream& stream, const char* data, std::size_t len, std::string& out,
-               std::size_t maxOutput) {
+int inflateAll(z_stream& stream, const char* data, std::size_t len, std::string& out, std::size_t maxOutput) {
     unsigned char buffer[kChunk];
     std::size_t offset = 0;
     for (;;) {
@@ -76,8 +75,7 @@ int inflateAll(z_stream& stream, const char* data, std::size_t len, std::string&
     }
 }
 
-int inflateWithWindow(int windowBits, const char* data, std::size_t len, std::string& out,
-                      std::size_t maxOutput) {
+int inflateWithWindow(int windowBits, const char* data, std::size_t len, std::string& out, std::size_t maxOutput) {
     z_stream stream{};
     int rc = inflateInit2(&stream, windowBits);
     if (rc != Z_OK) return rc;
@@ -88,13 +86,11 @@ int inflateWithWindow(int windowBits, const char* data, std::size_t len, std::st
 
 }  // namespace
 
-int Compression::GzipCompress(const char* data, std::size_t len, std::string& out, int level,
-                              bool gzip) {
+int Compression::GzipCompress(const char* data, std::size_t len, std::string& out, int level, bool gzip) {
     out.clear();
     if (len == 0) return Z_OK;
     z_stream stream{};
-    int rc = gzip ? deflateInit2(&stream, level, Z_DEFLATED, kRawWindow, kGzipMemoryLevel,
-                                 Z_DEFAULT_STRATEGY)
+    int rc = gzip ? deflateInit2(&stream, level, Z_DEFLATED, kRawWindow, kGzipMemoryLevel, Z_DEFAULT_STRATEGY)
                   : deflateInit(&stream, level);
     if (rc != Z_OK) return rc;
     if (gzip) out.append(reinterpret_cast<const char*>(kGzipHeader), sizeof kGzipHeader);
@@ -114,12 +110,11 @@ int Compression::GzipCompress(const char* data, std::size_t len, std::string& ou
     return Z_OK;
 }
 
-int Compression::GzipDecompress(const char* data, std::size_t len, std::string& out,
-                                bool autoDetect, std::size_t maxOutput) {
+int Compression::GzipDecompress(const char* data, std::size_t len, std::string& out, bool autoDetect,
+                                std::size_t maxOutput) {
     out.clear();
     if (len == 0) return Z_OK;
-    const int rc =
-        inflateWithWindow(autoDetect ? kAutoDetectWindow : MAX_WBITS, data, len, out, maxOutput);
+    const int rc = inflateWithWindow(autoDetect ? kAutoDetectWindow : MAX_WBITS, data, len, out, maxOutput);
     if (rc != Z_DATA_ERROR) return rc;
     // Servers that answer "deflate" often send a bare deflate stream without
     // the zlib header; give the body one more try as such.

@@ -17,8 +17,7 @@ public:
     // member (10-byte header, raw deflate, CRC-32 and length trailer);
     // otherwise a zlib stream at the given level. Empty input gives 0 and an
     // empty output, without any header.
-    static int GzipCompress(const char* data, std::size_t len, std::string& out, int level,
-                            bool gzip);
+    static int GzipCompress(const char* data, std::size_t len, std::string& out, int level, bool gzip);
 
     // Inflates a gzip or zlib body (autoDetect) or a zlib body; a raw deflate
     // body is accepted either way. Succeeds only when the compressed stream is

@@ -281,18 +281,10 @@ void Context::ApplyRtmfpSelectorTuning(const json::Value& value) {
 
 void Context::SetConnectedTime(Server server, int64_t micros) {
     switch (server) {
-        case Server::kSelector:
-            connections_.selectorConnectedTime = micros;
-            break;
-        case Server::kRtmfp:
-            connections_.rtmfpServerConnectedTime = micros;
-            break;
-        case Server::kGather:
-            connections_.gatherServerConnectedTime = micros;
-            break;
-        case Server::kTracker:
-            connections_.trackerServerConnectedTime = micros;
-            break;
+        case Server::kSelector: connections_.selectorConnectedTime = micros; break;
+        case Server::kRtmfp: connections_.rtmfpServerConnectedTime = micros; break;
+        case Server::kGather: connections_.gatherServerConnectedTime = micros; break;
+        case Server::kTracker: connections_.trackerServerConnectedTime = micros; break;
     }
 }
 
@@ -303,15 +295,9 @@ void Context::ResetP2pConnectedTimes() {
 
 void Context::SetNodeCount(Transport transport, int32_t count) {
     switch (transport) {
-        case Transport::kCdn:
-            connections_.cdnTotalNodeCount = count;
-            break;
-        case Transport::kRtmfp:
-            connections_.rtmfpTotalNodeCount = count;
-            break;
-        case Transport::kWebsocket:
-            connections_.websocketTotalNodeCount = count;
-            break;
+        case Transport::kCdn: connections_.cdnTotalNodeCount = count; break;
+        case Transport::kRtmfp: connections_.rtmfpTotalNodeCount = count; break;
+        case Transport::kWebsocket: connections_.websocketTotalNodeCount = count; break;
     }
 }
 

@@ -80,8 +80,7 @@ Enviroment::Enviroment()
     const unsigned first = static_cast<unsigned>(rand()) * static_cast<unsigned>(rand());
     const unsigned second = static_cast<unsigned>(rand()) * static_cast<unsigned>(rand());
     const unsigned third = static_cast<unsigned>(rand()) * static_cast<unsigned>(rand());
-    moduleId = common::FormatString("%08x%08x%08x%08x", first, second, third,
-                                    static_cast<unsigned>(time(nullptr)));
+    moduleId = common::FormatString("%08x%08x%08x%08x", first, second, third, static_cast<unsigned>(time(nullptr)));
     externalAppPackageName = common::System::GetCurrentProcessName();
 }
 
@@ -97,9 +96,8 @@ const Enviroment::ServiceHostName Enviroment::kServiceHostNames[4] = {
 };
 
 void Enviroment::Load(const json::Value& config) {
-    externalAppPackageName = config.isMember(kPackageNameKey)
-                                 ? config.find(kPackageNameKey).asString()
-                                 : common::System::GetCurrentProcessName();
+    externalAppPackageName = config.isMember(kPackageNameKey) ? config.find(kPackageNameKey).asString()
+                                                              : common::System::GetCurrentProcessName();
     LoadFields(config);
     if (externalAppId.empty() || externalAppId == "0") externalAppId = "1";
     appIdNumber = common::ToInt(externalAppId, 1);
@@ -169,12 +167,10 @@ void Enviroment::ApplyAppIdRules(const json::Value& config) {
 
 void Enviroment::BuildHostSets(const json::Value& config) {
     hostSets.clear();
-    const char* const allKeys[] = {kLogHost,         kSelectorHost,
-                                   kStatisticsHost,  kTrackerHost,
-                                   kPlayLogHost,     kLegacyHost,
-                                   kPlatformApiHost, kLiveSchedulerHost,
-                                   kSchedulerHost,   kSchedulerHostSecondDomain,
-                                   kCollectorHost,   kAdHost};
+    const char* const allKeys[] = {
+        kLogHost,       kSelectorHost,    kStatisticsHost,    kTrackerHost,   kPlayLogHost,
+        kLegacyHost,    kPlatformApiHost, kLiveSchedulerHost, kSchedulerHost, kSchedulerHostSecondDomain,
+        kCollectorHost, kAdHost};
     // The partner networks' hosts, on loopback addresses of their own.
     for (const char* key : allKeys) {
         const std::string port = std::string(key).substr(std::string(key).find(':'));
@@ -224,9 +220,8 @@ void Enviroment::SetNetworkType(int type) {
 }
 
 void Enviroment::ApplyAppParams(const std::map<std::string, std::string>& query) {
-    const std::pair<const char*, std::string*> replaced[] = {{"app_id", &externalAppId},
-                                                             {"app_version", &externalAppVersion},
-                                                             {"app_channel", &externalAppChannel}};
+    const std::pair<const char*, std::string*> replaced[] = {
+        {"app_id", &externalAppId}, {"app_version", &externalAppVersion}, {"app_channel", &externalAppChannel}};
     for (const auto& [key, field] : replaced) {
         if (!valueOf(query, key).empty()) *field = valueOf(query, key);
     }
@@ -295,11 +290,10 @@ std::string Enviroment::GetServiceHost(const std::string& key) const {
 void Enviroment::SetKeyData(const std::string& key, const std::string& data) {
     // Room is made by dropping the entry stored longest ago.
     while (keyDataCache.size() >= kKeyDataCapacity) {
-        const auto oldest = std::min_element(keyDataCache.begin(), keyDataCache.end(),
-                                             [](const auto& a, const auto& b) {
-                                                 return std::tie(a.second.time, a.second.sequence) <
-                                                        std::tie(b.second.time, b.second.sequence);
-                                             });
+        const auto oldest =
+            std::min_element(keyDataCache.begin(), keyDataCache.end(), [](const auto& a, const auto& b) {
+                return std::tie(a.second.time, a.second.sequence) < std::tie(b.second.time, b.second.sequence);
+            });
         keyDataCache.erase(oldest);
     }
     keyDataCache[key] = KeyData{common::GetTickMicroseconds(), ++keyDataSequence_, data};
@@ -320,8 +314,7 @@ int Enviroment::AcquireChannelSlot(const std::string& channelId) {
         if (channelSlots_[i].inUse != 0) continue;
         ChannelStateSlot& slot = channelSlots_[i];
         slot.Clear();
-        std::memcpy(slot.channelId, channelId.data(),
-                    std::min<size_t>(channelId.size(), ChannelStateSlot::kIdLength));
+        std::memcpy(slot.channelId, channelId.data(), std::min<size_t>(channelId.size(), ChannelStateSlot::kIdLength));
         slot.inUse = 1;
         return i;
     }
@@ -332,8 +325,7 @@ int Enviroment::AcquireChannelSlot(const std::string& channelId) {
 
 ChannelStateSlot* Enviroment::FindSlotLocked(const std::string& channelId) {
     for (ChannelStateSlot& slot : channelSlots_) {
-        if (slot.inUse != 0 &&
-            std::strncmp(slot.channelId, channelId.c_str(), ChannelStateSlot::kIdLength) == 0) {
+        if (slot.inUse != 0 && std::strncmp(slot.channelId, channelId.c_str(), ChannelStateSlot::kIdLength) == 0) {
             return &slot;
         }
     }

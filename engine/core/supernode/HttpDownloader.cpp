@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/core/common/Clock.h"
-#include "platform/foundation/Hex.h"
 #include "engine/core/common/InetAddress.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/NumberParse.h"
@@ -25,6 +24,7 @@
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/Url.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Hex.h"
 #include "platform/foundation/Post.h"
 
 namespace core::supernode {
@@ -41,8 +41,7 @@ constexpr LogScope kHttpDownloaderLog{"core::supernode::HttpDownloader"};
 // The socket side of a download, kept out of the header.
 class HttpDownloader::Io {
 public:
-    explicit Io(boost::asio::io_context& context)
-        : context(context), resolver(context), socket(context) {}
+    explicit Io(boost::asio::io_context& context) : context(context), resolver(context), socket(context) {}
 
     boost::asio::io_context& context;
     tcp::resolver resolver;
@@ -201,8 +200,7 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     }
     io_->resolver.async_resolve(
         tcp::v4(), connectHost, std::to_string(connectPort), tcp::resolver::address_configured,
-        [self, generation](const boost::system::error_code& error,
-                           const tcp::resolver::results_type& results) {
+        [self, generation](const boost::system::error_code& error, const tcp::resolver::results_type& results) {
             if (self->closed || generation != self->io_->generation) {
                 if (self->verbose_) {
                     kHttpDownloaderLog(kLogInfo,
@@ -245,8 +243,7 @@ void HttpDownloader::SplitUrl(bool isRedirect, std::string& connectHost, uint16_
         proxyInUse = true;
         if (!isRedirect && !serverAddress_.empty()) {
             const bool hadPort = hostHeader.find(':') != std::string::npos;
-            hostHeader = hadPort ? common::FormatString("%s:%u", serverAddress_.c_str(), port)
-                                 : serverAddress_;
+            hostHeader = hadPort ? common::FormatString("%s:%u", serverAddress_.c_str(), port) : serverAddress_;
             Url target;
             target.Parse(url);
             auto address = common::InetAddress::FromText(hostHeader);
@@ -258,8 +255,7 @@ void HttpDownloader::SplitUrl(bool isRedirect, std::string& connectHost, uint16_
     }
     if (!isRedirect && !serverAddress_.empty()) {
         connectHost = serverAddress_;
-        hostHeader = port == 80 ? serverAddress_
-                                : common::FormatString("%s:%u", serverAddress_.c_str(), port);
+        hostHeader = port == 80 ? serverAddress_ : common::FormatString("%s:%u", serverAddress_.c_str(), port);
     }
 }
 
@@ -307,11 +303,10 @@ void HttpDownloader::Connect(bool direct) {
     }
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
-    io_->socket.async_connect(io_->endpoint,
-                              [self, generation](const boost::system::error_code& connectError) {
-                                  if (self->closed || generation != self->io_->generation) return;
-                                  self->OnConnected(connectError.value(), connectError.message());
-                              });
+    io_->socket.async_connect(io_->endpoint, [self, generation](const boost::system::error_code& connectError) {
+        if (self->closed || generation != self->io_->generation) return;
+        self->OnConnected(connectError.value(), connectError.message());
+    });
 }
 
 void HttpDownloader::OnConnected(int errorCode, const std::string& errorText) {
@@ -345,9 +340,8 @@ std::string HttpDownloader::BuildRequest() const {
         "%s %s %s\r\nHost: %s\r\nAccept: */*\r\nUser-Agent: SuperNode Downloader/%d.%d.%d\r\n"
         "Accept-Encoding: %s\r\n%s: %s\r\n",
         method_.empty() ? "GET" : method_.c_str(), requestTarget.c_str(),
-        requestVersion_.empty() ? "HTTP/1.1" : requestVersion_.c_str(), hostHeader.c_str(),
-        kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch,
-        acceptCompressed_ ? "gzip,deflate" : "none",
+        requestVersion_.empty() ? "HTTP/1.1" : requestVersion_.c_str(), hostHeader.c_str(), kEngineVersionMajor,
+        kEngineVersionMinor, kEngineVersionPatch, acceptCompressed_ ? "gzip,deflate" : "none",
         proxyInUse ? "Proxy-Connection" : "Connection", keepAlive_ && !proxyInUse ? "keep-alive" : "close");
     for (const auto& [name, value] : requestHeaders) {
         common::AppendFormat(request, "%s: %s\r\n", name.c_str(), value.c_str());
@@ -362,14 +356,13 @@ void HttpDownloader::DoWrite() {
     writing_ = true;
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
-    io_->socket.async_write_some(
-        boost::asio::buffer(outgoing_),
-        [self, generation](const boost::system::error_code& error, size_t written) {
-            if (generation != self->io_->generation) return;
-            self->writing_ = false;
-            if (self->closed) return;
-            self->OnWritten(error.value(), error.message(), written);
-        });
+    io_->socket.async_write_some(boost::asio::buffer(outgoing_),
+                                 [self, generation](const boost::system::error_code& error, size_t written) {
+                                     if (generation != self->io_->generation) return;
+                                     self->writing_ = false;
+                                     if (self->closed) return;
+                                     self->OnWritten(error.value(), error.message(), written);
+                                 });
 }
 
 void HttpDownloader::OnWritten(int errorCode, const std::string& errorText, size_t written) {
@@ -391,8 +384,7 @@ void HttpDownloader::DoRead() {
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
     io_->socket.async_read_some(
-        boost::asio::buffer(io_->buffer),
-        [self, generation](const boost::system::error_code& error, size_t bytes) {
+        boost::asio::buffer(io_->buffer), [self, generation](const boost::system::error_code& error, size_t bytes) {
             if (generation != self->io_->generation) return;
             self->reading = false;
             if (self->closed) return;
@@ -400,8 +392,7 @@ void HttpDownloader::DoRead() {
         });
 }
 
-void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& errorText,
-                            size_t bytes) {
+void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& errorText, size_t bytes) {
     const int64_t now = common::GetTickMicroseconds();
     lastIoTime_ = now;
     if (responseTime == -1) {
@@ -687,9 +678,8 @@ int HttpDownloader::ChunkStep(const char* data, size_t size) {
 void HttpDownloader::Finish() {
     totalTime = common::GetTickMicroseconds() - startTime_;
     auto location = responseHeaders.find("location");
-    if (succeeded && autoRedirect && (responseCode == 302 || responseCode == 303) &&
-        redirectCount < kMaxRedirects && location != responseHeaders.end() &&
-        !location->second.empty()) {
+    if (succeeded && autoRedirect && (responseCode == 302 || responseCode == 303) && redirectCount < kMaxRedirects &&
+        location != responseHeaders.end() && !location->second.empty()) {
         ++redirectCount;
         const std::string target = common::ResolveUrl(location->second, url);
         kHttpDownloaderLog(kLogInfo,
@@ -758,8 +748,7 @@ bool HttpDownloader::RetryOnFreshConnection() {
 void HttpDownloader::Decompress() {
     std::string inflated;
     const int result = Compression::GzipDecompress(responseBody.data(), responseBody.size(), inflated,
-                                                   contentEncoding == "gzip",
-                                                   static_cast<size_t>(kMaxBodySize));
+                                                   contentEncoding == "gzip", static_cast<size_t>(kMaxBodySize));
     if (result == 0) {
         responseBody.swap(inflated);
         return;
@@ -787,11 +776,10 @@ void HttpDownloader::LogResult(const std::string& reason) {
         "transfer(%s), encoding(%s), resolved time(%ld ms), connected time(%ld ms), responsed "
         "time(%ld ms), total used time(%ld ms), transfered time(%ld ms), speed(%ld Byte/s), "
         "bytes(%ld)",
-        remoteAddress.c_str(), serverName.c_str(), responseCode, responseVersion.c_str(),
-        responseDetails.c_str(), static_cast<int>(responseBody.size()), static_cast<long>(contentLength),
-        chunked ? "chunked" : "normal", contentEncoding.c_str(), Millis(resolveTime),
-        Millis(connectTime), Millis(responseTime), Millis(totalTime), Millis(transferTime),
-        static_cast<long>(speed), static_cast<long>(totalBytes));
+        remoteAddress.c_str(), serverName.c_str(), responseCode, responseVersion.c_str(), responseDetails.c_str(),
+        static_cast<int>(responseBody.size()), static_cast<long>(contentLength), chunked ? "chunked" : "normal",
+        contentEncoding.c_str(), Millis(resolveTime), Millis(connectTime), Millis(responseTime), Millis(totalTime),
+        Millis(transferTime), static_cast<long>(speed), static_cast<long>(totalBytes));
     if (url.size() <= 600) {
         kHttpDownloaderLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s), %s", tag_.c_str(), verdict,
                            channel_.c_str(), url.c_str(), figures.c_str());

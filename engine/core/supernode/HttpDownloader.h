@@ -55,7 +55,7 @@ public:
     // tag names the kind of request and channel the owning channel, in every
     // log line.
     void SetLogLabels(const std::string& tag, const std::string& channel = std::string());
-    void SetMethod(const std::string& method) { method_ = method; }  // empty means GET
+    void SetMethod(const std::string& method) { method_ = method; }                    // empty means GET
     void SetRequestVersion(const std::string& version) { requestVersion_ = version; }  // empty: HTTP/1.1
     void SetRequestBody(const std::string& body) { requestBody_ = body; }
     // Connects the first request to this host instead of the URL's.
@@ -107,12 +107,12 @@ public:
     std::string serverName;
     int64_t contentLength = -1;  // -1 when the response names none
     bool chunked = false;
-    std::string contentEncoding;  // "gzip", "deflate" or empty
+    std::string contentEncoding;                         // "gzip", "deflate" or empty
     std::map<std::string, std::string> responseHeaders;  // names lower-cased
     // The body as it arrived, or what is left of it after the owner took
     // the bytes OnHttpData offered; the size limit bounds what is held.
     std::string responseBody;
-    int64_t bodyBytes = 0;  // body bytes received, taken ones included
+    int64_t bodyBytes = 0;      // body bytes received, taken ones included
     std::string remoteAddress;  // "address:port" of the server or proxy
     std::string localAddress;   // our end of the connection, address only
     bool headersComplete = false;
@@ -125,7 +125,7 @@ public:
     int64_t responseTime = -1;
     int64_t totalTime = -1;
     int64_t transferTime = -1;
-    int64_t speed = -1;  // bytes per second
+    int64_t speed = -1;      // bytes per second
     int64_t totalBytes = 0;  // every byte received, headers included
 
     // Whether the last exchange left its connection open for the next Start.

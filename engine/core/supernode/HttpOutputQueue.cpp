@@ -9,8 +9,7 @@ void HttpOutputQueue::Append(std::string text) {
     size_ += text.size();
     if (pieces_.size() > gathered_) {
         Piece& last = pieces_.back();
-        const bool joinable = !last.text.empty() && last.data == last.text.data() &&
-                              last.length == last.text.size();
+        const bool joinable = !last.text.empty() && last.data == last.text.data() && last.length == last.text.size();
         if (joinable && text.size() <= kJoinLimit) {
             last.text += text;
             last.data = last.text.data();
@@ -26,8 +25,7 @@ void HttpOutputQueue::Append(std::string text) {
     added.length = added.text.size();
 }
 
-void HttpOutputQueue::Append(std::shared_ptr<const std::string> bytes, size_t offset,
-                             size_t length) {
+void HttpOutputQueue::Append(std::shared_ptr<const std::string> bytes, size_t offset, size_t length) {
     if (!bytes || offset >= bytes->size()) return;
     length = std::min(length, bytes->size() - offset);
     if (length == 0) return;
@@ -39,8 +37,7 @@ void HttpOutputQueue::Append(std::shared_ptr<const std::string> bytes, size_t of
     pieces_.push_back(std::move(piece));
 }
 
-void HttpOutputQueue::AppendFile(std::shared_ptr<const SharedFile> file, int64_t offset,
-                                 int64_t length) {
+void HttpOutputQueue::AppendFile(std::shared_ptr<const SharedFile> file, int64_t offset, int64_t length) {
     if (!file || length <= 0) return;
     Piece piece;
     piece.file = std::move(file);

@@ -47,12 +47,12 @@ public:
 
 private:
     struct Piece {
-        std::string text;                          // owned bytes, or
+        std::string text;                           // owned bytes, or
         std::shared_ptr<const std::string> shared;  // shared bytes, or
         std::shared_ptr<const SharedFile> file;     // a file run
-        const char* data = nullptr;  // memory pieces: next unwritten byte
-        size_t length = 0;           // unwritten bytes
-        int64_t fileOffset = 0;      // file runs: next unwritten offset
+        const char* data = nullptr;                 // memory pieces: next unwritten byte
+        size_t length = 0;                          // unwritten bytes
+        int64_t fileOffset = 0;                     // file runs: next unwritten offset
     };
 
     std::deque<Piece> pieces_;

@@ -101,16 +101,11 @@ private:
         };
         if (end == 0) return kNameCount;
         switch (value[end - 1] & ~0x20) {
-            case 'N':
-                return is("TN") ? kTn : is("PN") ? kPn : kNameCount;
-            case 'Y':
-                return is("KEY") ? kKey : kNameCount;
-            case 'Z':
-                return is("SZ") ? kSize : kNameCount;
-            case 'S':
-                return is("CKS") ? kChecksum : kNameCount;
-            default:
-                return kNameCount;
+            case 'N': return is("TN") ? kTn : is("PN") ? kPn : kNameCount;
+            case 'Y': return is("KEY") ? kKey : kNameCount;
+            case 'Z': return is("SZ") ? kSize : kNameCount;
+            case 'S': return is("CKS") ? kChecksum : kNameCount;
+            default: return kNameCount;
         }
     }
 

@@ -79,8 +79,8 @@ void MetaSegment::SetContentIdFromUrl(const std::string& segmentUrl) {
 }
 
 std::string MetaSegment::MakeLocalUrl(const std::string& channelId) const {
-    return common::FormatString("/play/slices/%ld.ts?id=%s&segment=%ld", static_cast<long>(id),
-                                channelId.c_str(), static_cast<long>(id));
+    return common::FormatString("/play/slices/%ld.ts?id=%s&segment=%ld", static_cast<long>(id), channelId.c_str(),
+                                static_cast<long>(id));
 }
 
 void MetaSegment::ToJson(json::Value& out) const {

@@ -41,8 +41,7 @@ bool hasBlankOrControl(const std::string& text) {
 // port, so the name is a host rather than a scheme.
 bool looksLikeHostAndPort(const std::string& text, size_t colon) {
     const size_t end = text.find_first_of("/?#", colon + 1);
-    const std::string after =
-        text.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
+    const std::string after = text.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
     return isAllDigits(after);
 }
 
@@ -63,8 +62,7 @@ bool Url::Parse(const std::string& text) {
 
     size_t start = 0;
     const size_t colon = text.find(':');
-    if (colon != std::string::npos && isAllAlnum(text, 0, colon) &&
-        !looksLikeHostAndPort(text, colon)) {
+    if (colon != std::string::npos && isAllAlnum(text, 0, colon) && !looksLikeHostAndPort(text, colon)) {
         scheme = common::ToLower(text.substr(0, colon));
         start = colon + 1;
         while (start < text.size() && text[start] == '/') ++start;
@@ -98,8 +96,7 @@ bool Url::Parse(const std::string& text) {
     }
 
     const size_t lastSlash = path.rfind('/');
-    directory =
-        lastSlash == std::string::npos || lastSlash == 0 ? "/" : path.substr(0, lastSlash + 1);
+    directory = lastSlash == std::string::npos || lastSlash == 0 ? "/" : path.substr(0, lastSlash + 1);
     common::NormalizeUrlPath(directory);
     common::NormalizeUrlPath(path);
     return valid;
@@ -107,12 +104,11 @@ bool Url::Parse(const std::string& text) {
 
 std::string Url::ToString() const {
     const std::string shownScheme = scheme.empty() ? "http" : scheme;
-    const bool defaultPort = port == 0 || (shownScheme == "http" && port == kHttpPort) ||
-                             (shownScheme == "https" && port == kHttpsPort);
-    std::string text = defaultPort ? common::FormatString("%s://%s%s", shownScheme.c_str(),
-                                                          host.c_str(), path.c_str())
-                                   : common::FormatString("%s://%s:%u%s", shownScheme.c_str(),
-                                                          host.c_str(), port, path.c_str());
+    const bool defaultPort =
+        port == 0 || (shownScheme == "http" && port == kHttpPort) || (shownScheme == "https" && port == kHttpsPort);
+    std::string text =
+        defaultPort ? common::FormatString("%s://%s%s", shownScheme.c_str(), host.c_str(), path.c_str())
+                    : common::FormatString("%s://%s:%u%s", shownScheme.c_str(), host.c_str(), port, path.c_str());
     return text + QueryString();
 }
 

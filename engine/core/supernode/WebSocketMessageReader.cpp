@@ -43,11 +43,8 @@ int64_t WebSocketMessageReader::ReadFrame(char* data, size_t size, const Message
                 onMessage(payload, payloadSize);
             }
             break;
-        case WebSocketFrame::kOpClose:
-            error_ = Error::kClosed;
-            return -1;
-        default:
-            break;
+        case WebSocketFrame::kOpClose: error_ = Error::kClosed; return -1;
+        default: break;
     }
     return static_cast<int64_t>(header.FrameSize());
 }

@@ -67,12 +67,12 @@ bool WebSocketServer::Start(const std::string& address, uint32_t& port, bool all
 void WebSocketServer::DoAccept() {
     auto connection = std::make_shared<WebSocketConnection>(*this, ioService_);
     pendingConnection = connection;
-    io_->acceptor.async_accept(connection->Io().socket, [weak = io_->Weak(), connection](
-                                                            const boost::system::error_code& error) {
-        auto server = weak.lock();
-        if (!server) return;
-        server->OnAccepted(connection, error.value(), error.message());
-    });
+    io_->acceptor.async_accept(connection->Io().socket,
+                               [weak = io_->Weak(), connection](const boost::system::error_code& error) {
+                                   auto server = weak.lock();
+                                   if (!server) return;
+                                   server->OnAccepted(connection, error.value(), error.message());
+                               });
 }
 
 void WebSocketServer::OnAccepted(const std::shared_ptr<WebSocketConnection>& connection, int errorCode,

@@ -95,8 +95,8 @@ void BlockRequestSchedule::ResetTimeline() {
     queuedBytes_ = 0;
 }
 
-bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer,
-                                  protocol::base::Message& message, int64_t size) {
+bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer, protocol::base::Message& message,
+                                  int64_t size) {
     if (size < 0) {
         size = 0;
         for (const auto& response : message.responses) {
@@ -112,9 +112,8 @@ bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer
         ResetTimeline();
     }
     RequestScheduleGlobal& global = *RequestScheduleGlobal::Instance();
-    const bool queue = detectionEndTime_ != 0
-                           ? inFlightBytes_ >= 4 * static_cast<uint64_t>(global.estimatedUplinkSpeed)
-                           : !inFlight_.empty();
+    const bool queue = detectionEndTime_ != 0 ? inFlightBytes_ >= 4 * static_cast<uint64_t>(global.estimatedUplinkSpeed)
+                                              : !inFlight_.empty();
     if (queue) {
         queue_.push_back(Task{taskSize, now, peer, std::move(message)});
         queuedBytes_ += taskSize;

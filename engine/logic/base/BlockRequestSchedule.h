@@ -38,8 +38,7 @@ public:
 
     // Takes the response message (moved out of message); size < 0 means the
     // sum of its responses' data. Always true.
-    bool Submit(int64_t now, const std::shared_ptr<Peer>& peer, protocol::base::Message& message,
-                int64_t size);
+    bool Submit(int64_t now, const std::shared_ptr<Peer>& peer, protocol::base::Message& message, int64_t size);
     // The upload rate this channel may use (bytes per second).
     uint32_t AllowedRate() const;
     // Drops everything queued unsent and stops the timer.

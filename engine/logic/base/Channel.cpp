@@ -56,13 +56,9 @@ core::supernode::Enviroment& Channel::GetEnvironment() const { return manager_->
 
 const char* Channel::GetKindName() const { return core::common::GetChannelTypeName(kind); }
 
-
-
 void Channel::StartTimer(int32_t argument, protocol::base::Timer& timer, int64_t milliseconds) {
     timer.ArmFor(*this, milliseconds, [argument, &timer](Channel& self) { self.OnTimer(argument, &timer, 0); });
 }
-
-
 
 void Channel::UpdatePeerSpeeds(int64_t now, PeerList& peers) {
     for (const std::shared_ptr<Peer>& peer : peers) peer->RefreshReceiveSpeed(now);
@@ -149,14 +145,12 @@ void Channel::UpdateStateRates() {
     slot->setLastReceiveSpeed(stats_.GetFigures().lastReceiveSpeed);
 }
 
-
 std::shared_ptr<Peer> Channel::FindIdleStablePeer() {
     for (const std::shared_ptr<Peer>& peer : peers_.stablePeers) {
         if (peer->pendingRequestCount() < 1) return peer;
     }
     return nullptr;
 }
-
 
 int32_t Channel::CountBusyOtherPeers() {
     int32_t busy = 0;
@@ -210,15 +204,14 @@ void Channel::RequestGslbForPlayUrl() {
     RequestGslb();
 }
 
-
 bool Channel::Open() {
     core::supernode::Enviroment& environment = GetEnvironment();
     if (peers_.stateSlotIndex < 0) peers_.stateSlotIndex = environment.AcquireChannelSlot(id);
     ResetOpenFigures();
     reportClient_->start();
     if (peers_.pool) peers_.pool->CancelRequest();
-    peers_.pool = std::make_shared<protocol::base::Pool>(environment, context_, meta_, ioService_, this,
-                                                         protocol::MakeTransport);
+    peers_.pool =
+        std::make_shared<protocol::base::Pool>(environment, context_, meta_, ioService_, this, protocol::MakeTransport);
     if (peers_.schedule) peers_.schedule->Close();
     peers_.schedule = std::make_shared<BlockRequestSchedule>(*this);
     peers_.opened = true;
@@ -384,7 +377,6 @@ void Channel::PostSchedule(bool p2pTriggered) {
         self->RunSchedule(p2pTriggered);
     });
 }
-
 
 core::supernode::MetaSegment* Channel::FindSegmentByTime(int64_t mediaTime) {
     for (core::supernode::MetaSegment& segment : meta_.segments) {

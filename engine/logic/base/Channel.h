@@ -26,7 +26,7 @@ class Bucket;
 namespace core::supernode {
 class Enviroment;
 class HttpDownloader;
-}
+}  // namespace core::supernode
 namespace tools::collector {
 class ReportClient;
 }
@@ -59,19 +59,19 @@ public:
     static constexpr int32_t kKindLive = 1;
     static constexpr int32_t kKindDownload = 2;
     static constexpr int32_t kKindStream = 3;
-    static constexpr int64_t kMaxSleepTime = 7200000000;       // µs idle before closing
-    static constexpr int64_t kMaxSilentTime = 120000000;       // µs quiet before P2P goes
-    static constexpr int64_t kPeerReceiveTimeout = 30000000;   // µs
-    static constexpr int32_t kMaxPeerFailures = 5;  // failures after which an other peer is not asked
+    static constexpr int64_t kMaxSleepTime = 7200000000;      // µs idle before closing
+    static constexpr int64_t kMaxSilentTime = 120000000;      // µs quiet before P2P goes
+    static constexpr int64_t kPeerReceiveTimeout = 30000000;  // µs
+    static constexpr int32_t kMaxPeerFailures = 5;            // failures after which an other peer is not asked
     // How long a player request for a segment still arriving counts as
     // waiting: as long as the local server keeps such a request open.
     static constexpr int64_t kAwaitedSegmentHold = 300000000;  // µs
     static constexpr int32_t kMaxRequestTries = 100;
     static constexpr int32_t kMaxChecksumTries = 3;
-    static constexpr int64_t kGslbTimeout = 5000;       // ms
-    static constexpr int64_t kChecksumTimeout = 10000;  // ms
-    static constexpr int64_t kMetaTimeout = 8000;       // ms
-    static constexpr int64_t kManagerReopenDelay = 10000;  // ms
+    static constexpr int64_t kGslbTimeout = 5000;                 // ms
+    static constexpr int64_t kChecksumTimeout = 10000;            // ms
+    static constexpr int64_t kMetaTimeout = 8000;                 // ms
+    static constexpr int64_t kManagerReopenDelay = 10000;         // ms
     static constexpr int64_t kMinGslbReloadInterval = 120000000;  // µs
     static constexpr int32_t kGslbParseFailed = 52001;
     static constexpr int32_t kGslbNoMetaUrl = 52002;
@@ -83,16 +83,24 @@ public:
     static constexpr const char* kGslbFallbackProxyHost = "127.0.0.5";
     // Stage report types the channel sends.
     enum Stage : int32_t {
-        kStageInit = 0, kStageMeta = 1, kStageSelector = 2, kStageRtmfpServer = 3, kStageGather = 4,
-        kStageFirstP2pPiece = 5, kStageTracker = 8, kStageGslb = 11, kStageFirstPiece = 12,
-        kStageCacheLoad = 13, kStageUpnp = 19,
+        kStageInit = 0,
+        kStageMeta = 1,
+        kStageSelector = 2,
+        kStageRtmfpServer = 3,
+        kStageGather = 4,
+        kStageFirstP2pPiece = 5,
+        kStageTracker = 8,
+        kStageGslb = 11,
+        kStageFirstPiece = 12,
+        kStageCacheLoad = 13,
+        kStageUpnp = 19,
     };
 
     // Timer ids handed to OnTimer.
     enum TimerId : int32_t { kRequestTimer = 0, kScheduleTimer = 1 };
 
-    Channel(int32_t kind, const std::string& playUrlKey, const core::supernode::Url& parsedPlayUrl,
-            Manager* manager, boost::asio::io_context& ioService, logic::base::EventListener* listener);
+    Channel(int32_t kind, const std::string& playUrlKey, const core::supernode::Url& parsedPlayUrl, Manager* manager,
+            boost::asio::io_context& ioService, logic::base::EventListener* listener);
     virtual ~Channel();
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
@@ -186,8 +194,7 @@ public:
     void onProtocolManagerClose(protocol::base::Manager* manager) override;
     void onProtocolSessionOpen(protocol::base::Session* session) override;
     void onProtocolSessionClose(protocol::base::Session* session) override;
-    void onProtocolSessionMessage(protocol::base::Session* session,
-                                  const protocol::base::Message& message) override;
+    void onProtocolSessionMessage(protocol::base::Session* session, const protocol::base::Message& message) override;
     void onProtocolSessionStreamStatus(protocol::base::Session* session,
                                        const protocol::base::StreamStatusReport& report) override;
 
@@ -200,21 +207,20 @@ public:
     virtual std::string BuildOverloadErrorJson();
     // params: the play request's parameters; contextParams: the
     // environment's custom context parameters; headers: lower-case names.
-    virtual void SetParams(const json::Value& params, const json::Value& contextParams,
-                           const Headers& headers);
+    virtual void SetParams(const json::Value& params, const json::Value& contextParams, const Headers& headers);
     virtual bool Activate(bool playerActive);
     virtual void OnPlayerFlush(int64_t now);
     virtual void UpdateResponseType();
     virtual void PostSchedule(bool p2pTriggered);
-    virtual bool ReadSegmentData(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity,
-                                 int64_t& pieceIndex, int64_t& segmentSize, std::string& data);
+    virtual bool ReadSegmentData(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity, int64_t& pieceIndex,
+                                 int64_t& segmentSize, std::string& data);
     // ReadSegmentData for a reader that can send from a file: a whole
     // segment, or the completed head of one still arriving (up to
     // pieceIndex), is not read but handed over as a descriptor of its block
     // (the caller closes it; data stays empty). fd is -1 whenever the bytes
     // came in data instead.
-    bool ReadSegmentOrFile(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity,
-                           int64_t& pieceIndex, int64_t& segmentSize, std::string& data, int& fd);
+    bool ReadSegmentOrFile(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity, int64_t& pieceIndex,
+                           int64_t& segmentSize, std::string& data, int& fd);
     // For a reader that sends from a file: the descriptor of the block of a
     // segment still arriving (the caller closes it), with count the run of
     // completed pieces from piece first on, counted as played. -1 (count 0)
@@ -453,8 +459,8 @@ private:
     void StorePieces(int64_t now, Peer& peer, const std::vector<VerifiedPiece>& pieces, int32_t& result);
     static bool FollowsInBlock(const VerifiedPiece& before, const VerifiedPiece& next);
     bool WritePieceRun(const std::vector<VerifiedPiece>& pieces, size_t first, size_t end, int32_t& result);
-    bool StorePiece(int64_t now, Peer& peer, core::supernode::MetaSegment& segment,
-                    core::supernode::MetaPiece& piece, const std::string& data, int32_t& result);
+    bool StorePiece(int64_t now, Peer& peer, core::supernode::MetaSegment& segment, core::supernode::MetaPiece& piece,
+                    const std::string& data, int32_t& result);
     void NotePieceWritten(int64_t now, Peer& peer, core::supernode::MetaSegment& segment,
                           core::supernode::MetaPiece& piece, size_t length, int32_t& result);
     void OnPieceStored(int64_t now, Peer& peer, core::supernode::MetaSegment& segment,
@@ -464,17 +470,16 @@ private:
                         const core::supernode::MetaPiece& piece, const std::string& data);
     bool ResetIfEvicted(core::supernode::MetaSegment& segment, core::storage::Bucket* bucket);
     void SendMonitorReports(core::supernode::MetaSegment& segment);
-    bool ReadWholeSegment(core::supernode::MetaSegment& segment, core::storage::Bucket& bucket,
-                          std::string& data);
+    bool ReadWholeSegment(core::supernode::MetaSegment& segment, core::storage::Bucket& bucket, std::string& data);
     // Set only during ReadSegmentOrFile: where a segment's file goes.
     int* wholeSegmentFd_ = nullptr;
     // A schedule pass is posted and has not run yet: [0] plain, [1] for peers.
     bool scheduleQueued_[2] = {false, false};
-    bool ReadOnePiece(core::supernode::MetaSegment& segment, size_t pieceIndex,
-                      core::storage::Bucket& bucket, std::string& data);
+    bool ReadOnePiece(core::supernode::MetaSegment& segment, size_t pieceIndex, core::storage::Bucket& bucket,
+                      std::string& data);
     void MarkPiecePlayed(core::supernode::MetaSegment& segment, size_t pieceIndex);
-    void ReadCompletedPrefix(core::supernode::MetaSegment& segment, core::storage::Bucket& bucket,
-                             int64_t& pieceIndex, std::string& data);
+    void ReadCompletedPrefix(core::supernode::MetaSegment& segment, core::storage::Bucket& bucket, int64_t& pieceIndex,
+                             std::string& data);
     // Protocol events.
     PeerList& ListFor(bool cdn) { return cdn ? peers_.stablePeers : peers_.otherPeers; }
     std::shared_ptr<Peer> FindPeer(PeerList& list, const protocol::base::Session* session);

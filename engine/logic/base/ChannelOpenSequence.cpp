@@ -450,7 +450,8 @@ bool Channel::OnMetaResponse(HttpDownloader* downloader) {
         for (const core::supernode::MetaSegment& segment : meta_.segments) {
             core::common::AppendFormat(segments, "%s%ld/%ld/%ld.%03d", segments.empty() ? "" : ",",
                                        static_cast<long>(segment.id), static_cast<long>(segment.startTime / 1000),
-                                       static_cast<long>(segment.duration / 1000), static_cast<int>(segment.duration % 1000));
+                                       static_cast<long>(segment.duration / 1000),
+                                       static_cast<int>(segment.duration % 1000));
         }
         kChannelOpenSequenceLog(kLogInfo, "start segment count(%d), segments(%s) for channel(%s)",
                                 static_cast<int>(meta_.segments.size()), segments.c_str(), id.c_str());

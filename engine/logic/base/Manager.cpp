@@ -61,8 +61,8 @@ int64_t Manager::ReadTagTime(const json::Value& params) {
     return tagTime < kEarliestTagTime ? 0 : tagTime;
 }
 
-std::shared_ptr<Channel> Manager::Open(const std::string& playUrl, const json::Value& params,
-                                       const Headers& headers, EventListener* listener, bool fromSlice) {
+std::shared_ptr<Channel> Manager::Open(const std::string& playUrl, const json::Value& params, const Headers& headers,
+                                       EventListener* listener, bool fromSlice) {
     const std::string taskid = params.find("taskid").asString();
     const bool multi = params.isMember("multi") ? params.find("multi").asBool() : defaultMultiMode;
     const bool exclusive = params.isMember("exclusive") && params.find("exclusive").asBool();
@@ -268,7 +268,8 @@ void Manager::GlobalToJson(json::Value& state) {
     detector["download_rate"] = 0;
     for (auto& [url, channel] : channels_) {
         if (!channel->GetPeers().opened) continue;
-        detector["download_rate"] = json::Value(static_cast<json::Int64>(channel->GetStats().GetFigures().urgentReceiveSpeed));
+        detector["download_rate"] =
+            json::Value(static_cast<json::Int64>(channel->GetStats().GetFigures().urgentReceiveSpeed));
         break;
     }
     global["latest_stop_delay_time"] = 0;

@@ -15,7 +15,7 @@ class Value;
 namespace core::supernode {
 class Enviroment;
 class Url;
-}
+}  // namespace core::supernode
 
 namespace logic::base {
 
@@ -50,9 +50,8 @@ public:
 
     // The channel serving playUrl, opened when needed; null when a slice
     // request finds the table full or a new channel refuses to open.
-    std::shared_ptr<Channel> Open(const std::string& playUrl, const json::Value& params,
-                                  const Headers& headers, EventListener* listener,
-                                  bool fromSlice);
+    std::shared_ptr<Channel> Open(const std::string& playUrl, const json::Value& params, const Headers& headers,
+                                  EventListener* listener, bool fromSlice);
     bool Close(const std::string& playUrl);
     bool Pause(const std::string& playUrl);
     bool Resume(const std::string& playUrl);
@@ -81,8 +80,7 @@ protected:
     // Builds a channel of the kind (0 vod, 1 live, 3 stream) through the
     // factory; tests replace it.
     virtual std::shared_ptr<Channel> CreateChannel(int32_t kind, const std::string& playUrl,
-                                                   const core::supernode::Url& parsedUrl,
-                                                   EventListener* listener);
+                                                   const core::supernode::Url& parsedUrl, EventListener* listener);
 
 private:
     void CloseGroupMates(const std::shared_ptr<Channel>& keep, int32_t group);

@@ -11,7 +11,7 @@ class Value;
 namespace protocol::base {
 class Message;
 class Session;
-}
+}  // namespace protocol::base
 
 namespace logic::rtlstream {
 class Channel;
@@ -121,9 +121,9 @@ public:
         bool passed = false;     // its last trial kept up with the play time
         bool uploading = false;  // it receives our upload sub-stream
         uint32_t timeouts = 0;
-        int64_t lastTimeout = 0;  // µs, 0 never
-        int64_t lastHello = 0;    // µs
-        int64_t openTime = 0;     // µs the peer was added
+        int64_t lastTimeout = 0;                // µs, 0 never
+        int64_t lastHello = 0;                  // µs
+        int64_t openTime = 0;                   // µs the peer was added
         int32_t announcedUploadSubStream = -1;  // ours, as last told to the peer
         int64_t commandsSent = 0;
         int64_t hellosSent = 0;

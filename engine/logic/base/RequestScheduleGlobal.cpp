@@ -67,8 +67,8 @@ void RequestScheduleGlobal::OnDetection(int64_t now) {
         detectionWanted = false;
         RestartWindow(now);
         const uint32_t speed32 = static_cast<uint32_t>(speed);
-        const uint32_t difference = speed32 > estimatedUplinkSpeed ? speed32 - estimatedUplinkSpeed
-                                                                   : estimatedUplinkSpeed - speed32;
+        const uint32_t difference =
+            speed32 > estimatedUplinkSpeed ? speed32 - estimatedUplinkSpeed : estimatedUplinkSpeed - speed32;
         // A measurement close to the estimate means the estimate is good: look less often.
         if (4 * static_cast<uint64_t>(difference) <= estimatedUplinkSpeed) {
             detectionPeriod = std::min(detectionPeriod + kBaseDetectionPeriod, kLongestDetectionPeriod);
@@ -159,8 +159,8 @@ void RequestScheduleGlobal::doStatisticsDetect(int64_t now, uint32_t rate) {
     } else if (5 * queuedTaskCount < handledTaskCount) {
         estimatedUplinkSpeed /= 2;
     } else {
-        estimatedUplinkSpeed = static_cast<uint32_t>(static_cast<uint64_t>(estimatedUplinkSpeed) *
-                                                     kDecreaseNumerator / kDecreaseDenominator);
+        estimatedUplinkSpeed = static_cast<uint32_t>(static_cast<uint64_t>(estimatedUplinkSpeed) * kDecreaseNumerator /
+                                                     kDecreaseDenominator);
     }
     RestartWindow(now);
 }

@@ -8,9 +8,7 @@ namespace logic::base {
 StatData::StatData() = default;
 StatData::~StatData() = default;
 
-bool StatData::IsKnownProtocol(int32_t protocolType) {
-    return protocolType >= 0 && protocolType < kProtocolCount;
-}
+bool StatData::IsKnownProtocol(int32_t protocolType) { return protocolType >= 0 && protocolType < kProtocolCount; }
 
 void StatData::AddSent(int32_t protocolType, int64_t pieces, int64_t bytes) {
     if (IsKnownProtocol(protocolType)) {
@@ -60,7 +58,8 @@ void StatData::SetDownloaded(int64_t milliseconds, double percent, int64_t milli
 
 void StatData::UpdateSendSpeeds(int64_t now) {
     if (figures_.totalReceiveBytes >= 1) {
-        figures_.shareSendRatio = static_cast<double>(figures_.totalSendBytes) / static_cast<double>(figures_.totalReceiveBytes);
+        figures_.shareSendRatio =
+            static_cast<double>(figures_.totalSendBytes) / static_cast<double>(figures_.totalReceiveBytes);
     }
     if (figures_.sendAverageStart > 0 && figures_.sendAverageStart < now) {
         figures_.avgSendSpeed = figures_.actualSendBytes * 1000000 / (now - figures_.sendAverageStart);
@@ -71,8 +70,7 @@ void StatData::UpdateSendSpeeds(int64_t now) {
 
 // A window that restarts once it is older than kSpeedWindow, so the speed
 // covers at most the last window plus one update interval.
-void StatData::UpdateWindowSpeed(int64_t now, int64_t& windowStart, int64_t& windowBytes,
-                                 int64_t& speed) {
+void StatData::UpdateWindowSpeed(int64_t now, int64_t& windowStart, int64_t& windowBytes, int64_t& speed) {
     if (windowStart > 0 && windowStart < now) {
         speed = windowBytes * 1000000 / (now - windowStart);
         if (now - windowStart > kSpeedWindow) {
@@ -88,7 +86,8 @@ void StatData::UpdateReceiveSpeeds(bool urgent, int64_t now) {
     if (figures_.totalReceiveBytes >= 1) {
         const double total = static_cast<double>(figures_.totalReceiveBytes);
         figures_.shareSendRatio = static_cast<double>(figures_.totalSendBytes) / total;
-        figures_.shareReceiveRatio = static_cast<double>(figures_.totalReceiveBytes - figures_.protocolReceiveBytes[1]) / total;
+        figures_.shareReceiveRatio =
+            static_cast<double>(figures_.totalReceiveBytes - figures_.protocolReceiveBytes[1]) / total;
     }
     if (figures_.receiveAverageStart > 0 && figures_.receiveAverageStart < now) {
         figures_.avgReceiveSpeed = figures_.actualReceiveBytes * 1000000 / (now - figures_.receiveAverageStart);
@@ -96,16 +95,17 @@ void StatData::UpdateReceiveSpeeds(bool urgent, int64_t now) {
         figures_.receiveAverageStart = now;
     }
     UpdateWindowSpeed(now, figures_.lastWindowStart, figures_.lastReceiveBytes, figures_.lastReceiveSpeed);
-    if (urgent) UpdateWindowSpeed(now, figures_.urgentWindowStart, figures_.urgentReceiveBytes, figures_.urgentReceiveSpeed);
+    if (urgent)
+        UpdateWindowSpeed(now, figures_.urgentWindowStart, figures_.urgentReceiveBytes, figures_.urgentReceiveSpeed);
 }
 
 void StatData::ToJson(json::Value& object) const {
     const std::pair<const char*, int64_t> leading[] = {
-        {"totalSendPieces", figures_.totalSendPieces},       {"totalSendBytes", figures_.totalSendBytes},
-        {"actualSendPieces", figures_.actualSendPieces},     {"actualSendBytes", figures_.actualSendBytes},
-        {"totalReceivePieces", figures_.totalReceivePieces}, {"totalReceiveBytes", figures_.totalReceiveBytes},
+        {"totalSendPieces", figures_.totalSendPieces},         {"totalSendBytes", figures_.totalSendBytes},
+        {"actualSendPieces", figures_.actualSendPieces},       {"actualSendBytes", figures_.actualSendBytes},
+        {"totalReceivePieces", figures_.totalReceivePieces},   {"totalReceiveBytes", figures_.totalReceiveBytes},
         {"actualReceivePieces", figures_.actualReceivePieces}, {"actualReceiveBytes", figures_.actualReceiveBytes},
-        {"urgentReceiveBytes", figures_.urgentReceiveBytes}, {"lastReceiveBytes", figures_.lastReceiveBytes},
+        {"urgentReceiveBytes", figures_.urgentReceiveBytes},   {"lastReceiveBytes", figures_.lastReceiveBytes},
     };
     for (const auto& [key, value] : leading) object[key] = json::Value(static_cast<json::Int64>(value));
     object["shareSendRatio"] = figures_.shareSendRatio;
@@ -133,14 +133,14 @@ void StatData::ToJson(json::Value& object) const {
         entry["totalSendBytes"] = json::Value(static_cast<json::Int64>(figures_.protocolSendBytes[p]));
         entry["totalReceivePieces"] = json::Value(static_cast<json::Int64>(figures_.protocolReceivePieces[p]));
         entry["totalReceiveBytes"] = json::Value(static_cast<json::Int64>(figures_.protocolReceiveBytes[p]));
-        entry["shareSendRatio"] =
-            figures_.protocolReceiveBytes[p] > 0
-                ? static_cast<double>(figures_.protocolSendBytes[p]) / static_cast<double>(figures_.protocolReceiveBytes[p])
-                : 0.0;
-        entry["shareReceiveRatio"] =
-            figures_.totalReceiveBytes > 0
-                ? static_cast<double>(figures_.protocolReceiveBytes[p]) / static_cast<double>(figures_.totalReceiveBytes)
-                : 0.0;
+        entry["shareSendRatio"] = figures_.protocolReceiveBytes[p] > 0
+                                      ? static_cast<double>(figures_.protocolSendBytes[p]) /
+                                            static_cast<double>(figures_.protocolReceiveBytes[p])
+                                      : 0.0;
+        entry["shareReceiveRatio"] = figures_.totalReceiveBytes > 0
+                                         ? static_cast<double>(figures_.protocolReceiveBytes[p]) /
+                                               static_cast<double>(figures_.totalReceiveBytes)
+                                         : 0.0;
         protocols.append(entry);
     }
 }

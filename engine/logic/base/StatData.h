@@ -63,9 +63,9 @@ public:
 
         // Written by the channel.
         double downloadedPercent = 0;
-        int64_t firstPieceDelay = 0;      // µs from the playlist load to the first stored piece
-        int64_t totalReceiveDuration = 0;  // ms of completed segments
-        int64_t downloadedDuration = 0;    // media position, ms
+        int64_t firstPieceDelay = 0;               // µs from the playlist load to the first stored piece
+        int64_t totalReceiveDuration = 0;          // ms of completed segments
+        int64_t downloadedDuration = 0;            // media position, ms
         int64_t downloadedDurationFromUrgent = 0;  // ms
         int64_t totalPlayedBytes = 0;
         int64_t totalPlayedPieces = 0;
@@ -78,8 +78,7 @@ private:
 
     void UpdateSendSpeeds(int64_t now);
     void UpdateReceiveSpeeds(bool urgent, int64_t now);
-    static void UpdateWindowSpeed(int64_t now, int64_t& windowStart, int64_t& windowBytes,
-                                  int64_t& speed);
+    static void UpdateWindowSpeed(int64_t now, int64_t& windowStart, int64_t& windowBytes, int64_t& speed);
     static bool IsKnownProtocol(int32_t protocolType);
 
     Figures figures_;

@@ -157,11 +157,13 @@ void HttpItem::Close() {
     timer_->Cancel();
     restartPending_ = false;
     if (meta_) {
-        kHttpItemLog(kLogInfo, "Close to stop meta downloading task(%s), url(%s)", record_.id.c_str(), record_.url.c_str());
+        kHttpItemLog(kLogInfo, "Close to stop meta downloading task(%s), url(%s)", record_.id.c_str(),
+                     record_.url.c_str());
         StopMeta("cancel");
     }
     if (data_) {
-        kHttpItemLog(kLogInfo, "Close to stop data downloading task(%s), url(%s)", record_.id.c_str(), record_.url.c_str());
+        kHttpItemLog(kLogInfo, "Close to stop data downloading task(%s), url(%s)", record_.id.c_str(),
+                     record_.url.c_str());
         StopData("cancel");
     }
     if (file_->IsOpen()) file_->Close();
@@ -191,7 +193,8 @@ void HttpItem::DeleteFiles() {
 }
 
 void HttpItem::CheckFailed() {
-    if (transfer_.failedChecks > kMaxFailedChecks || record_.errorCode != kWriteFailed || record_.tempPath.empty()) return;
+    if (transfer_.failedChecks > kMaxFailedChecks || record_.errorCode != kWriteFailed || record_.tempPath.empty())
+        return;
     ++transfer_.failedChecks;
     if (!File::Exists(record_.tempPath)) record_.state = kPaused;
 }
@@ -289,8 +292,8 @@ void HttpItem::OnMetaReply(HttpDownloader& downloader) {
     transfer_.dataUrl = playUrl;
     transfer_.playUrlTime = Now();
     transfer_.metaTries = transfer_.chunkCount = 0;
-    kHttpItemLog(kLogInfo, "Parsed task(%s), real data url(%s), orignal url(%s)", record_.id.c_str(), transfer_.dataUrl.c_str(),
-                 record_.url.c_str());
+    kHttpItemLog(kLogInfo, "Parsed task(%s), real data url(%s), orignal url(%s)", record_.id.c_str(),
+                 transfer_.dataUrl.c_str(), record_.url.c_str());
     StartData();
 }
 
@@ -306,19 +309,23 @@ void HttpItem::StartData() {
                      record_.tempPath.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
     }
     const bool resume = transfer_.rangeEnabled && File::Exists(record_.tempPath);
-    if (!file_->Open(record_.tempPath, resume ? File::kRead | File::kWrite | File::kBinary : File::kWrite | File::kBinary)) {
+    if (!file_->Open(record_.tempPath,
+                     resume ? File::kRead | File::kWrite | File::kBinary : File::kWrite | File::kBinary)) {
         const std::string message =
             core::common::FormatString("Open local file failed, %d:%s", errno, std::strerror(errno));
-        kHttpItemLog(kLogError, "%s, task(%s), file(%s)", message.c_str(), record_.id.c_str(), record_.tempPath.c_str());
+        kHttpItemLog(kLogError, "%s, task(%s), file(%s)", message.c_str(), record_.id.c_str(),
+                     record_.tempPath.c_str());
         Finish(kOpenFailed, message);
         return;
     }
     record_.finishedSize = std::max<int64_t>(0, file_->GetSize());
     if (record_.finishedSize > 0 && !file_->Seek(record_.finishedSize, 0)) {
         kHttpItemLog(kLogError, "Seek local file to position(%ld) failed, %d:%s, task(%s), file(%s)",
-                     static_cast<long>(record_.finishedSize), errno, std::strerror(errno), record_.id.c_str(), record_.tempPath.c_str());
+                     static_cast<long>(record_.finishedSize), errno, std::strerror(errno), record_.id.c_str(),
+                     record_.tempPath.c_str());
     }
-    if (record_.size > 0) record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
+    if (record_.size > 0)
+        record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
     StopData("cancel");
     data_ = std::make_shared<HttpDownloader>(manager_.GetIoService(), this);
     // The file must hold the bytes exactly as served.
@@ -331,8 +338,8 @@ void HttpItem::StartData() {
     if (transfer_.rangeEnabled && (record_.finishedSize > 0 || transfer_.metaMode)) {
         if (record_.size >= 0 && record_.finishedSize < record_.size && transfer_.metaMode) {
             const int64_t last = record_.finishedSize + std::min(record_.size - record_.finishedSize, kChunkSize) - 1;
-            transfer_.rangeHeader =
-                core::common::FormatString("bytes=%ld-%ld", static_cast<long>(record_.finishedSize), static_cast<long>(last));
+            transfer_.rangeHeader = core::common::FormatString("bytes=%ld-%ld", static_cast<long>(record_.finishedSize),
+                                                               static_cast<long>(last));
         } else {
             transfer_.rangeHeader = core::common::FormatString("bytes=%ld-", static_cast<long>(record_.finishedSize));
         }
@@ -389,21 +396,25 @@ void HttpItem::LearnSize(const HttpDownloader& downloader) {
         }
         record_.size = total;
     }
-    kHttpItemLog(kLogInfo, "Reset file size to http size(%ld), task(%s)", static_cast<long>(record_.size), record_.id.c_str());
+    kHttpItemLog(kLogInfo, "Reset file size to http size(%ld), task(%s)", static_cast<long>(record_.size),
+                 record_.id.c_str());
     manager_.Save();
 }
 
 bool HttpItem::WriteBody(HttpDownloader& downloader) {
     std::string& body = downloader.responseBody;
     const int64_t buffered = static_cast<int64_t>(body.size());
-    const int64_t wanted = record_.size >= 0 && record_.finishedSize < record_.size ? std::min(buffered, record_.size - record_.finishedSize) : buffered;
+    const int64_t wanted = record_.size >= 0 && record_.finishedSize < record_.size
+                               ? std::min(buffered, record_.size - record_.finishedSize)
+                               : buffered;
     const int64_t written = file_->WriteData(body.data(), wanted, kWriteChunk);
     if (written != wanted) {
         const std::string message =
             core::common::FormatString("Write data to file failed(%d: %s)", errno, std::strerror(errno));
         kHttpItemLog(kLogError, "%s, %d/%d/%d bytes, size %ld/%ld byts, file(%s) failed, task(%s)", message.c_str(),
                      static_cast<int>(written), static_cast<int>(wanted), static_cast<int>(buffered),
-                     static_cast<long>(record_.finishedSize), static_cast<long>(record_.size), record_.filePath.c_str(), record_.id.c_str());
+                     static_cast<long>(record_.finishedSize), static_cast<long>(record_.size), record_.filePath.c_str(),
+                     record_.id.c_str());
         StopData("cancel");
         file_->Close();
         Finish(File::Exists(record_.tempPath) ? kWriteFailed : kTempFileLost, "Write data to file failed");
@@ -418,7 +429,8 @@ bool HttpItem::WriteBody(HttpDownloader& downloader) {
         Finish(kOk, "OK");
         return true;
     }
-    if (record_.size > 0) record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
+    if (record_.size > 0)
+        record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
     if (transfer_.rangeEnabled && transfer_.metaMode && transfer_.requestBytes >= kChunkSize) {
         transfer_.dataUrl = downloader.url;
         file_->Close();
@@ -469,8 +481,9 @@ void HttpItem::OnTimer() {
     if (meta_) {
         StopMeta("timeout");
         ++transfer_.metaTries;
-        kHttpItemLog(kLogError, "Meta timeout for task(%s), url(%s), %d try times, %s", record_.id.c_str(), record_.url.c_str(),
-                     transfer_.metaTries, transfer_.metaTries < kMaxMetaTries ? "retry again ..." : "meta failed");
+        kHttpItemLog(kLogError, "Meta timeout for task(%s), url(%s), %d try times, %s", record_.id.c_str(),
+                     record_.url.c_str(), transfer_.metaTries,
+                     transfer_.metaTries < kMaxMetaTries ? "retry again ..." : "meta failed");
         if (transfer_.metaTries >= kMaxMetaTries) {
             Finish(kMetaFailed, "Meta Request Failed");
         } else {
@@ -489,8 +502,8 @@ void HttpItem::OnTimer() {
 void HttpItem::OnStall() {
     ++transfer_.stalls;
     const bool giveUp = transfer_.stalls >= kMaxStalls;
-    kHttpItemLog(kLogError, "Data timeout for task(%s), url(%s), %d try times, %s", record_.id.c_str(), record_.url.c_str(), transfer_.stalls,
-                 giveUp ? "data failed" : "retry again ...");
+    kHttpItemLog(kLogError, "Data timeout for task(%s), url(%s), %d try times, %s", record_.id.c_str(),
+                 record_.url.c_str(), transfer_.stalls, giveUp ? "data failed" : "retry again ...");
     if (giveUp) {
         Finish(kDataFailed, "Data Download Failed");
         return;
@@ -498,7 +511,8 @@ void HttpItem::OnStall() {
     StopData("timeout");
     if (file_->IsOpen()) file_->Close();
     // Each stall in a row doubles the pause before the next attempt.
-    const int64_t delay = std::min(transfer_.timing.maxRetryDelay, transfer_.timing.firstRetryDelay << std::min(transfer_.stalls - 1, 20));
+    const int64_t delay = std::min(transfer_.timing.maxRetryDelay,
+                                   transfer_.timing.firstRetryDelay << std::min(transfer_.stalls - 1, 20));
     restartPending_ = true;
     ArmTimer(delay);
 }

@@ -31,8 +31,7 @@ class HttpManager;
 // ranges and asks for a new one once it is older than 300 s. A transfer
 // that stalls is restarted after a growing pause and fails after
 // kMaxStalls stalls in a row. Engine thread only; held by a shared pointer.
-class HttpItem : public core::supernode::HttpDownloaderListener,
-                 public std::enable_shared_from_this<HttpItem> {
+class HttpItem : public core::supernode::HttpDownloaderListener, public std::enable_shared_from_this<HttpItem> {
 public:
     enum State : int32_t {
         kInit = 0,
@@ -56,7 +55,7 @@ public:
     static constexpr int32_t kOpenFailed = 17;
     static constexpr int32_t kNotSupported = 18;
 
-    static constexpr int64_t kChunkSize = 2097152;       // bytes per ranged request in meta mode
+    static constexpr int64_t kChunkSize = 2097152;          // bytes per ranged request in meta mode
     static constexpr int64_t kPlayUrlLifetime = 300000000;  // microseconds
     static constexpr int kMaxMetaTries = 6;
     static constexpr int kMaxStalls = 6;
@@ -118,8 +117,8 @@ public:
         int32_t priority = 0;
         int32_t errorCode = 0;
         int32_t removeState = 5;
-        double progress = 0;      // percent
-        int64_t size = -1;        // bytes; -1 until known
+        double progress = 0;       // percent
+        int64_t size = -1;         // bytes; -1 until known
         int64_t finishedSize = 0;  // bytes in the temporary file
         int64_t downloadRate = 0;  // bytes per second
         int64_t downloadRateLastest = 0;
@@ -162,8 +161,7 @@ private:
     };
 
     void RequestPlayUrl();
-    void StartMetaRequest(const std::string& videoInfoId, const std::string& stream,
-                          const std::string& taskUrl);
+    void StartMetaRequest(const std::string& videoInfoId, const std::string& stream, const std::string& taskUrl);
     void OnMetaReply(core::supernode::HttpDownloader& downloader);
     std::string ParsePlayUrl(const std::string& body) const;
     void StartData();

@@ -31,7 +31,9 @@ constexpr LogScope kHttpManagerLog{"logic::download::HttpManager"};
 
 std::string Param(const json::Value& params, const char* key) { return params.find(key).asString(); }
 
-bool IsActive(const HttpItem& item) { return item.GetState() == HttpItem::kStarted || item.GetState() == HttpItem::kConverting; }
+bool IsActive(const HttpItem& item) {
+    return item.GetState() == HttpItem::kStarted || item.GetState() == HttpItem::kConverting;
+}
 
 std::string XmlEscape(const std::string& text) {
     std::string escaped;
@@ -230,8 +232,8 @@ std::string HttpManager::FreeFileName(const std::string& path) {
         if (cut != std::string::npos) base.resize(cut);
     }
     for (int n = 1; n <= 100001; ++n) {
-        const std::string candidate = core::common::FormatString(
-            "%s/%s(%d)%s%s", directory.c_str(), base.c_str(), n, extension.empty() ? "" : ".", extension.c_str());
+        const std::string candidate = core::common::FormatString("%s/%s(%d)%s%s", directory.c_str(), base.c_str(), n,
+                                                                 extension.empty() ? "" : ".", extension.c_str());
         if (!File::Exists(candidate)) return candidate;
     }
     return "";
@@ -446,7 +448,8 @@ bool HttpManager::LoadFrom(const std::string& path) {
         auto item = NewItem();
         item->FromJson(list[i]);
         if (item->GetState() == HttpItem::kStarted || item->GetState() == HttpItem::kPending) {
-            item->SetState(File::Exists(File::GetDirectory(item->GetRecord().tempPath)) ? HttpItem::kPending : HttpItem::kPaused);
+            item->SetState(File::Exists(File::GetDirectory(item->GetRecord().tempPath)) ? HttpItem::kPending
+                                                                                        : HttpItem::kPaused);
         }
         items_.push_back(item);
     }

@@ -23,7 +23,7 @@ class Enviroment;
 namespace logic::base {
 class EventListener;
 class Manager;
-}
+}  // namespace logic::base
 
 namespace logic::download {
 
@@ -43,8 +43,7 @@ public:
     static constexpr const char* kStateFileName = "rvn-download-states.json";
     static constexpr int64_t kSchedulePeriod = 5000000;  // microseconds
 
-    HttpManager(base::Manager& channelManager, core::supernode::Enviroment& environment,
-                base::EventListener* listener);
+    HttpManager(base::Manager& channelManager, core::supernode::Enviroment& environment, base::EventListener* listener);
     virtual ~HttpManager();
     HttpManager(const HttpManager&) = delete;
     HttpManager& operator=(const HttpManager&) = delete;
@@ -74,7 +73,7 @@ public:
     const std::list<std::shared_ptr<HttpItem>>& Items() const { return items_; }
     const std::string& StatePath() const { return statePath_; }
     const std::vector<std::string>& Folders() const { return folders_; }
-    int64_t lastSaveTime = 0;  // microseconds since 1970
+    int64_t lastSaveTime = 0;     // microseconds since 1970
     HttpItem::Timing itemTiming;  // given to every new or loaded task
     int64_t schedulePeriod = kSchedulePeriod;
 

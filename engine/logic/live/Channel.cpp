@@ -225,7 +225,8 @@ void Channel::RefreshMeta() {
 }
 
 bool Channel::HandleHttpComplete(core::supernode::HttpDownloader* downloader) {
-    if (downloader == nullptr || downloader->Tag() != kLiveMetaTag) return base::Channel::HandleHttpComplete(downloader);
+    if (downloader == nullptr || downloader->Tag() != kLiveMetaTag)
+        return base::Channel::HandleHttpComplete(downloader);
     if (!peers_.opened || (open_.download && downloader != open_.download.get())) return false;
     // Keep the download alive through the handling; it is no longer current.
     const std::shared_ptr<core::supernode::HttpDownloader> held = std::move(open_.download);

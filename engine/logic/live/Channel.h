@@ -25,8 +25,8 @@ public:
     // Peers near the live edge need to hear of new pieces within a fraction
     // of a segment, far sooner than the periodic announcement.
     static constexpr int64_t kFreshRangesInterval = 200000;  // µs
-    static constexpr int64_t kFirstMetaTimeout = 8000;        // ms
-    static constexpr int64_t kGroupChangeWait = 120000000;    // µs a P2P group change may wait for the player
+    static constexpr int64_t kFirstMetaTimeout = 8000;       // ms
+    static constexpr int64_t kGroupChangeWait = 120000000;   // µs a P2P group change may wait for the player
     static constexpr const char* kLiveMetaTag = "live::meta";
 
     Channel(const std::string& playUrl, const core::supernode::Url& parsedUrl, base::Manager* manager,

@@ -124,8 +124,8 @@ int32_t Channel::RandomFetchSegment(MetaSegment& segment, int32_t rate, const st
             lastWasTn = false;
             continue;
         }
-        const bool nextRanked = j + 1 < segment.pieces.size() && IsFree(segment.pieces[j + 1]) &&
-                                segment.pieces[j + 1].randomRank < rate;
+        const bool nextRanked =
+            j + 1 < segment.pieces.size() && IsFree(segment.pieces[j + 1]) && segment.pieces[j + 1].randomRank < rate;
         const bool request = piece.randomRank < rate || (piece.type == MetaPiece::kTypeTn && nextRanked) ||
                              (piece.type == MetaPiece::kTypePn && lastWasTn);
         if (!request) continue;

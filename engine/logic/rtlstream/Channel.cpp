@@ -59,7 +59,9 @@ uint64_t Channel::DispatchQueue::Extend(uint32_t timestamp, bool& wrapped) {
 
 Channel::Channel(const std::string& playUrl, const core::supernode::Url& parsedUrl, base::Manager* manager,
                  boost::asio::io_context& ioService, base::EventListener* listener)
-    : base::Channel(kKindStream, playUrl, parsedUrl, manager, ioService, listener), dispatchTimer_(ioService), roundTimer_(ioService) {
+    : base::Channel(kKindStream, playUrl, parsedUrl, manager, ioService, listener),
+      dispatchTimer_(ioService),
+      roundTimer_(ioService) {
     params_.hlsMetaForm = false;
     // The CDN manager opens RTMP sessions for channels of this play type.
     context_.SetPlayType("stream");
@@ -77,8 +79,7 @@ bool Channel::Open() {
     if (!base::Channel::Open()) return false;
     const json::Value& params = params_.playParams;
     streamId_ = params.find("stream_id").asString();
-    if (params.isMember("p2prole"))
-        uploadSubStream_ = ToInt(params.find("p2prole").asString(), kNoUploadSubStream);
+    if (params.isMember("p2prole")) uploadSubStream_ = ToInt(params.find("p2prole").asString(), kNoUploadSubStream);
     debugLink_ = params.isMember("debuglink");
     if (debugLink_) {
         // The play URL names the RTMP node itself: no scheduler.
@@ -411,8 +412,7 @@ uint64_t Channel::dispatchQueue(uint32_t index, uint64_t position) {
     auto& whole = queue.streamSamples;
     for (;;) {
         // The earlier head goes first; on a tie the sub-stream's.
-        const bool fromDivided =
-            !divided.empty() && (whole.empty() || divided.begin()->first <= whole.front().first);
+        const bool fromDivided = !divided.empty() && (whole.empty() || divided.begin()->first <= whole.front().first);
         if (!fromDivided && whole.empty()) return position + queue.samplingInterval;
         const uint64_t time = fromDivided ? divided.begin()->first : whole.front().first;
         if (time + dispatchDelay_ > position) return time + dispatchDelay_;
@@ -431,8 +431,8 @@ uint64_t Channel::dispatchQueue(uint32_t index, uint64_t position) {
         if (time != queue.lastHandedOn) queue.handedAtLast.clear();
         queue.handedAtLast.push_back(frame);
         queue.lastHandedOn = time;
-        RTMPSourceForMultiMediaAdapter::pushPayload(frame->data(), frame->size(), index,
-                                                    static_cast<uint32_t>(time), -1);
+        RTMPSourceForMultiMediaAdapter::pushPayload(frame->data(), frame->size(), index, static_cast<uint32_t>(time),
+                                                    -1);
     }
 }
 

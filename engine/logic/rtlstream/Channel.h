@@ -31,18 +31,18 @@ class Channel : public base::Channel, public RTMPSourceForMultiMediaAdapter {
 public:
     class PeerDetector;
 
-    static constexpr uint32_t kDispatchDelay = 1800;          // ms of reordering
-    static constexpr int64_t kReadyTimeout = 10000;           // ms for the sequence headers
+    static constexpr uint32_t kDispatchDelay = 1800;                // ms of reordering
+    static constexpr int64_t kReadyTimeout = 10000;                 // ms for the sequence headers
     static constexpr uint32_t kUnknownSamplingInterval = 0xFFFFFF;  // ms
-    static constexpr uint32_t kDefaultVideoInterval = 30;     // ms
-    static constexpr uint32_t kDefaultAudioInterval = 20;     // ms
+    static constexpr uint32_t kDefaultVideoInterval = 30;           // ms
+    static constexpr uint32_t kDefaultAudioInterval = 20;           // ms
     static constexpr int32_t kNoUploadSubStream = 65535;
     static constexpr const char* kGroupSuffix = "_stream_v1_1.3m3u8_12272000";
-    static constexpr uint32_t kCacheWindow = 30000;      // ms of upload cache
-    static constexpr uint32_t kToleratedMisses = 1;      // stages a sub-stream may lag
-    static constexpr uint32_t kMaxTimeouts = 3;          // beyond it a peer is closed
-    static constexpr uint32_t kRetryInterval = 60000;    // ms before a timed-out peer is tried again
-    static constexpr uint32_t kPassValidity = 120000;    // ms a passed trial counts without a speed sample
+    static constexpr uint32_t kCacheWindow = 30000;       // ms of upload cache
+    static constexpr uint32_t kToleratedMisses = 1;       // stages a sub-stream may lag
+    static constexpr uint32_t kMaxTimeouts = 3;           // beyond it a peer is closed
+    static constexpr uint32_t kRetryInterval = 60000;     // ms before a timed-out peer is tried again
+    static constexpr uint32_t kPassValidity = 120000;     // ms a passed trial counts without a speed sample
     static constexpr int64_t kCdnRefreshInterval = 5000;  // ms between scheduler requests without CDN
     static constexpr int64_t kHelloSlack = 3000;          // ms added to the retry interval for hellos
 
@@ -54,7 +54,7 @@ public:
     // The frames of one track waiting for their turn, by extended timestamp:
     // the 32-bit RTMP time with the count of its wraps above it.
     struct DispatchQueue {
-        std::multimap<uint64_t, Frame> subStreamSamples;    // sub-streams 0..n-1
+        std::multimap<uint64_t, Frame> subStreamSamples;      // sub-streams 0..n-1
         std::list<std::pair<uint64_t, Frame>> streamSamples;  // the undivided stream
         // Frames of our upload sub-stream of the last cache window.
         std::list<std::pair<uint64_t, Frame>> uploadCache;

@@ -26,8 +26,8 @@ const char* NameOf(const base::Peer& peer) { return peer.session() ? peer.sessio
 
 }  // namespace
 
-bool Channel::SendCommand(base::Peer& peer, uint32_t type, uint32_t timestamp, int32_t subStream,
-                          base::Media* media, bool flag) {
+bool Channel::SendCommand(base::Peer& peer, uint32_t type, uint32_t timestamp, int32_t subStream, base::Media* media,
+                          bool flag) {
     if (!peer.session()) return false;
     protocol::base::StreamCommand command;
     command.type = type;
@@ -177,9 +177,7 @@ void Channel::onProtocolSessionStreamStatus(protocol::base::Session* session, co
             }
             OnStatusAvailable(peer, report.status == StreamStatusReport::kAvailable, report.subStream);
             return;
-        case StreamStatusReport::kRequesting:
-            OnStatusRequesting(peer);
-            return;
+        case StreamStatusReport::kRequesting: OnStatusRequesting(peer); return;
         case StreamStatusReport::kGivenUp:
             if (peer->stream().subStream < 0) return;
             ++peer->mutableStream().streamRequests;
@@ -190,8 +188,7 @@ void Channel::onProtocolSessionStreamStatus(protocol::base::Session* session, co
         case StreamStatusReport::kThumb:
             if (peer->stream().subStream >= 0) ++peer->mutableStream().thumbs;
             return;
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -418,9 +415,8 @@ void Channel::ScheduleP2pPeers(int64_t now) {
             if (!status.detecting && state.available) {
                 if (state.passed) {
                     if (!status.provider && status.missedStages < kMaxTimeouts) applyPeer(peer);
-                } else if (detectBudget > 0 &&
-                           (state.lastTimeout == 0 ||
-                            state.lastTimeout + int64_t{kRetryInterval} * kMicrosPerMilli < now)) {
+                } else if (detectBudget > 0 && (state.lastTimeout == 0 ||
+                                                state.lastTimeout + int64_t{kRetryInterval} * kMicrosPerMilli < now)) {
                     if (status.provider) {
                         candidates.push_back(peer);
                     } else {

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/core/media/lib/FlvMuxer.h"
 #include "engine/core/media/Media.h"
+#include "engine/core/media/lib/FlvMuxer.h"
 #include "engine/logic/rtlstream/HttpPDOut.h"
 
 namespace logic::rtlstream {

@@ -66,8 +66,7 @@ void MediafromRTMPBase::PushVideo(const uint8_t* data, size_t length, uint32_t t
         keyFrameSeen = true;
         baseTime = timestamp;
         videoTime = 0;
-        if (avc)
-            onAVCSequenceHeader(reinterpret_cast<const uint8_t*>(videoInfo.data()), videoInfo.size());
+        if (avc) onAVCSequenceHeader(reinterpret_cast<const uint8_t*>(videoInfo.data()), videoInfo.size());
         kMediafromRTMPBaseLog(kLogInfo, "Video recv first key frame");
     }
     if (avc) {

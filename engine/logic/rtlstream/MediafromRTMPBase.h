@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/media/lib/FlvTagHeaders.h"
 #include "engine/core/media/Media.h"
+#include "engine/core/media/lib/FlvTagHeaders.h"
 #include "engine/logic/rtlstream/MetadatafromRTMP.h"
 
 namespace logic::rtlstream {

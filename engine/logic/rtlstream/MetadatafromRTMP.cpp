@@ -24,9 +24,9 @@ const char* VideoCodecName(int64_t id) {
 }
 
 const char* AudioCodecName(int64_t id) {
-    static const char* const kNames[] = {"PCM",          "ADPCM",         "MP3",        "PCM-le", "Nelly16khzMono",
-                                         "Nelly8khzMono", "Nellymoser",   "G771A",      "G771mu", "Invalid ID 9",
-                                         "mp4a",          "Speex",        "MP3-8khz",   "DSS"};
+    static const char* const kNames[] = {"PCM",           "ADPCM",      "MP3",      "PCM-le", "Nelly16khzMono",
+                                         "Nelly8khzMono", "Nellymoser", "G771A",    "G771mu", "Invalid ID 9",
+                                         "mp4a",          "Speex",      "MP3-8khz", "DSS"};
     return id >= 0 && id < 14 ? kNames[id] : "Invalid";
 }
 

@@ -55,8 +55,8 @@ void RTMPSourceForMultiMediaAdapter::updateMeta(const uint8_t* data, size_t leng
     }
 }
 
-void RTMPSourceForMultiMediaAdapter::pushPayload(const uint8_t* data, size_t length, uint32_t index,
-                                                 uint32_t timestamp, int32_t subStream) {
+void RTMPSourceForMultiMediaAdapter::pushPayload(const uint8_t* data, size_t length, uint32_t index, uint32_t timestamp,
+                                                 int32_t subStream) {
     if (CheckChannelIndex(index) && length >= 1) {
         const uint32_t id = ChannelIds()[index];
         if (IsVideoId(id) && IsVideoHeader(data, length)) Keep(videoHeader_, data, length, kVideoHeaderGiven);

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/foundation/Hex.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/media/lib/AacAudioConfig.h"
 #include "engine/core/media/lib/VideoCodecConfig.h"
+#include "platform/foundation/Hex.h"
 
 namespace logic::rtlstream {
 namespace {
@@ -21,7 +21,9 @@ int AudioProfileLevel(uint32_t objectType, uint32_t channels, uint32_t rate) {
     switch (objectType) {
         case 1: units = 5; break;
         case 2: units = 3; break;
-        case 3: case 4: case 5: units = 4; break;
+        case 3:
+        case 4:
+        case 5: units = 4; break;
         case 6: units = 5; break;
         default: break;
     }
@@ -29,8 +31,7 @@ int AudioProfileLevel(uint32_t objectType, uint32_t channels, uint32_t rate) {
     const int k = static_cast<int>(units * channels * rate / 48000);
     switch (objectType) {
         case 1:
-        case 3:
-            return k <= 39 ? 1 : k <= 79 ? 2 : k <= 159 ? 3 : 4;
+        case 3: return k <= 39 ? 1 : k <= 79 ? 2 : k <= 159 ? 3 : 4;
         case 2:
         case 4:
         case 6:
@@ -47,9 +48,7 @@ int AudioProfileLevel(uint32_t objectType, uint32_t channels, uint32_t rate) {
         case 39:
             kStreamSdpLog(kLogWarning, "Unrecognized AAC object type: %d", static_cast<int>(objectType));
             return 254;
-        default:
-            kStreamSdpLog(kLogError, "Not an AAC object type: %d", static_cast<int>(objectType));
-            return -1;
+        default: kStreamSdpLog(kLogError, "Not an AAC object type: %d", static_cast<int>(objectType)); return -1;
     }
 }
 
@@ -68,8 +67,8 @@ bool writeAudioSdp(const core::media::lib::AacAudioConfig* audio, std::string& t
     snprintf(lines, sizeof(lines),
              "m=audio 0 RTP/AVP %d\r\na=rtpmap:%d %s/%d/%d\r\na=fmtp:%d streamType=5; profile-level-id=%d;"
              "mode=AAC-hbr;config=%s;sizeLength=13; indexLength=3; indexDeltaLength=3; \r\n",
-             payloadType, payloadType, "mpeg4-generic", static_cast<int>(rate), static_cast<int>(channels),
-             payloadType, profileLevel, config.c_str());
+             payloadType, payloadType, "mpeg4-generic", static_cast<int>(rate), static_cast<int>(channels), payloadType,
+             profileLevel, config.c_str());
     text = lines;
     return true;
 }

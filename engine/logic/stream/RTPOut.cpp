@@ -84,9 +84,9 @@ void RTPOut::onAVCVideoUnit(const uint8_t* data, size_t length) {
     if (firstNal) frameStart_ = videoQueue_.size();
     Stream* video = PlayingStream(videoIndex_);
     if (video == nullptr || length == 0) return;
-    const uint32_t timestamp = static_cast<uint32_t>(
-        static_cast<int64_t>(videoTime) * 90 + static_cast<int64_t>(videoHeader.compositionTime) * 90 +
-        static_cast<int64_t>(kTimeOffset) * 90);
+    const uint32_t timestamp = static_cast<uint32_t>(static_cast<int64_t>(videoTime) * 90 +
+                                                     static_cast<int64_t>(videoHeader.compositionTime) * 90 +
+                                                     static_cast<int64_t>(kTimeOffset) * 90);
     if (length <= kMaxPayloadSize + 1) {
         QueueVideoPacket(*video, timestamp, nullptr, 0, data, length);
         return;

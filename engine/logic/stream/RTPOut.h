@@ -66,7 +66,7 @@ private:
     void SendRtcpRound(uint32_t streamTime);
 
     std::vector<Packet> videoQueue_;
-    size_t sendIndex_ = 0;   // the queued packet in flight
+    size_t sendIndex_ = 0;  // the queued packet in flight
     bool sending_ = false;
     size_t frameStart_ = 0;  // queue size when the current frame's units began
     uint32_t videoIndex_ = kNoStream;

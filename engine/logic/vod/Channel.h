@@ -47,7 +47,6 @@ public:
     int64_t urgentSegmentTime = 0;    // startTimeActual (ms) of the urgent segment at urgentSetTime
     int64_t lastPlayerSegmentId = 0;  // the last segment the player itself asked for
 
-
 private:
     void ApplySkip();
     void CancelFarStablePeers(int64_t now);

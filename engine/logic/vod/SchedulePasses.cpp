@@ -147,8 +147,8 @@ int32_t SchedulePasses::RequestSegmentFromOtherPeers(bool slow, int32_t count, i
     return count;
 }
 
-void SchedulePasses::RequestPieceFromOther(const std::shared_ptr<base::Peer>& peer, int64_t segmentId,
-                                           MetaPiece& piece, int64_t now) {
+void SchedulePasses::RequestPieceFromOther(const std::shared_ptr<base::Peer>& peer, int64_t segmentId, MetaPiece& piece,
+                                           int64_t now) {
     protocol::base::Message message;
     message.requests.push_back(MakeRequest(false, segmentId, piece));
     piece.receiveByOther = true;
@@ -202,7 +202,8 @@ int64_t SchedulePasses::ScheduleWindowFromOthers(int64_t startIndex, int64_t bud
             } else if (peerReceives) {
                 // Still on its way to a peer (or declined by it): worth a short wait only.
                 const int64_t shortWait = now + kPeerAnswerTime;
-                if (piece.leftToPeersUntil == 0 || piece.leftToPeersUntil > shortWait) piece.leftToPeersUntil = shortWait;
+                if (piece.leftToPeersUntil == 0 || piece.leftToPeersUntil > shortWait)
+                    piece.leftToPeersUntil = shortWait;
             } else {
                 piece.leftToPeersUntil = 0;
                 continue;

@@ -8,7 +8,7 @@
 namespace core::supernode {
 class MetaPiece;
 class MetaSegment;
-}
+}  // namespace core::supernode
 
 namespace logic::vod {
 
@@ -18,7 +18,7 @@ namespace logic::vod {
 // microseconds, durations milliseconds. Engine thread only.
 class SchedulePasses {
 public:
-    static constexpr size_t kMaxStableRequests = 50;  // requests per message to a stable peer
+    static constexpr size_t kMaxStableRequests = 50;    // requests per message to a stable peer
     static constexpr int64_t kPeerAnswerTime = 500000;  // µs a peer is given at least to deliver a piece
 
     // What the two kinds do differently in their passes.
@@ -64,15 +64,15 @@ public:
     // The other-peer pass; returns the outstanding other-peer requests.
     int32_t ScheduleOthers(int64_t startIndex, bool hasUrgent, int64_t now);
     // One request per free piece to another peer holding it, while count < limit.
-    int32_t RequestSegmentFromOtherPeers(bool slow, int32_t count, int32_t limit,
-                                         core::supernode::MetaSegment& segment, int64_t now);
+    int32_t RequestSegmentFromOtherPeers(bool slow, int32_t count, int32_t limit, core::supernode::MetaSegment& segment,
+                                         int64_t now);
     // Sends the message and counts it at the peer; segmentId becomes the
     // peer's first pending segment when it had nothing pending.
-    void SendToPeer(const std::shared_ptr<base::Peer>& peer, const protocol::base::Message& message,
-                    int64_t segmentId, int64_t now);
+    void SendToPeer(const std::shared_ptr<base::Peer>& peer, const protocol::base::Message& message, int64_t segmentId,
+                    int64_t now);
     // Fills a request for piece of segment.
     static protocol::base::Message::Request MakeRequest(bool urgent, int64_t segmentId,
-                                                         const core::supernode::MetaPiece& piece);
+                                                        const core::supernode::MetaPiece& piece);
     // Stable-peer time-out of a piece (µs) as the urgent size gives it.
     int64_t StableTimeout(const core::supernode::MetaPiece& piece) const;
     // Media time (µs) the piece carries, by its share of the segment's size.

@@ -23,8 +23,7 @@ public:
     // The remote side announced, requested or delivered pieces.
     virtual void onProtocolSessionMessage(Session* session, const Message& message) = 0;
     // Status of a real-time sub-stream.
-    virtual void onProtocolSessionStreamStatus(Session* session,
-                                               const StreamStatusReport& report) = 0;
+    virtual void onProtocolSessionStreamStatus(Session* session, const StreamStatusReport& report) = 0;
 
 protected:
     ~EventListener() = default;

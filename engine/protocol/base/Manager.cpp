@@ -6,8 +6,7 @@
 
 namespace protocol::base {
 
-Manager::Manager(boost::asio::io_context& ioService, Pool* pool, EventListener* listener,
-                 int32_t protocolType)
+Manager::Manager(boost::asio::io_context& ioService, Pool* pool, EventListener* listener, int32_t protocolType)
     : ioService(ioService), pool(pool), listener(listener), protocolType(protocolType) {}
 
 Manager::~Manager() = default;

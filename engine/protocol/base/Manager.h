@@ -19,8 +19,7 @@ class Manager : public std::enable_shared_from_this<Manager> {
 public:
     static constexpr int32_t kDefaultMaxPeers = 20;
 
-    Manager(boost::asio::io_context& ioService, Pool* pool, EventListener* listener,
-            int32_t protocolType);
+    Manager(boost::asio::io_context& ioService, Pool* pool, EventListener* listener, int32_t protocolType);
     virtual ~Manager();
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
@@ -41,8 +40,8 @@ public:
     const char* GetProtocolName() const;
 
     boost::asio::io_context& ioService;
-    Pool* pool;              // the owner
-    EventListener* listener;  // the channel
+    Pool* pool;                                      // the owner
+    EventListener* listener;                         // the channel
     std::vector<std::shared_ptr<Session>> sessions;  // creation order
     int32_t protocolType;
     int32_t maxPeers = kDefaultMaxPeers;

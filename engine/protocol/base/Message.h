@@ -25,7 +25,7 @@ public:
         // pending requests and ignores the rest of the message.
         int64_t pieceId = 0;
         int32_t pieceType = 0;
-        uint32_t checksum = 0;   // expected checksum from the meta
+        uint32_t checksum = 0;  // expected checksum from the meta
     };
 
     struct Response {

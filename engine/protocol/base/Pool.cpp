@@ -1,8 +1,8 @@
 #include "engine/protocol/base/Pool.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/LogScope.h"
@@ -41,9 +41,8 @@ bool Succeeded2xx(const HttpDownloader& download) {
 
 }  // namespace
 
-Pool::Pool(core::supernode::Enviroment& environment, core::supernode::Context& context,
-           core::supernode::MetaData& meta, boost::asio::io_context& ioService,
-           EventListener* listener, TransportFactory makeTransport)
+Pool::Pool(core::supernode::Enviroment& environment, core::supernode::Context& context, core::supernode::MetaData& meta,
+           boost::asio::io_context& ioService, EventListener* listener, TransportFactory makeTransport)
     : environment(environment),
       context(context),
       meta(meta),
@@ -168,9 +167,9 @@ void Pool::RequestGslb() {
     DropDownload("cancel");
     download = std::make_shared<HttpDownloader>(ioService, this);
     ArmTimer(kGslbTimeout, &Pool::OnGslbTimeout);
-    const std::string url = core::common::FormatString(
-        "http://%s/recommend?format=1",
-        environment.GetServiceHost(core::supernode::Enviroment::kSchedulerHost).c_str());
+    const std::string url =
+        core::common::FormatString("http://%s/recommend?format=1",
+                                   environment.GetServiceHost(core::supernode::Enviroment::kSchedulerHost).c_str());
     if (!gslbServerAddress.empty()) download->ConnectFirstTo(gslbServerAddress);
     StartDownload(url, kGslbTag);
 }
@@ -237,12 +236,10 @@ void Pool::QuerySelector() {
     if (meta.GetOrigin().p2pGroupId.empty()) return;
     DropDownload("cancel");
     download = std::make_shared<HttpDownloader>(ioService, this);
-    ArmTimer(selectorTries < kSelectorStepTries ? (selectorTries + 1) * kSelectorTimeoutStep
-                                                : kSelectorTimeoutMax,
+    ArmTimer(selectorTries < kSelectorStepTries ? (selectorTries + 1) * kSelectorTimeoutStep : kSelectorTimeoutMax,
              &Pool::OnSelectorTimeout);
     const std::string host =
-        redirectPending ? redirectHost
-                        : environment.GetServiceHost(core::supernode::Enviroment::kSelectorHost);
+        redirectPending ? redirectHost : environment.GetServiceHost(core::supernode::Enviroment::kSelectorHost);
     const auto& clientGeo = context.GetGeo();
     const std::string url = core::common::FormatString(
         "http://%s/query?groupId=%s&type=%s&module=rvn&version=%s&geo=%s&isp=%d&country=%d"
@@ -319,12 +316,13 @@ void Pool::OnSelectorComplete(const HttpDownloader& reply) {
              "interval(%d s), upload limit(%s), init throttle(%d B/s), avg throttle(%d B/s), max "
              "reserved(%d B/s), force(%s)",
              connections.gatherServerHost.c_str(), connections.rtmfpServerHost.c_str(),
-             connections.trackerServerHost.c_str(), tuning.p2pMaxPeers, tuning.p2pUrgentSize, meta.GetOrigin().channelId.c_str(),
-             YesNo(!tuning.protocolCdnDisabled), YesNo(!tuning.protocolRtmfpDisabled),
-             YesNo(!tuning.protocolWebsocketDisabled), YesNo(!tuning.protocolWebrtcDisabled),
-             YesNo(tuning.p2pUploadEnabled), YesNo(tuning.p2pUrgentUploadEnabled), tuning.p2pShareRangeInterval,
-             YesNo(tuning.p2pUploadLimit), tuning.p2pUploadThrottleInit, tuning.p2pUploadThrottleAverage,
-             tuning.p2pUploadMaxReserved, YesNo(tuning.p2pForce));
+             connections.trackerServerHost.c_str(), tuning.p2pMaxPeers, tuning.p2pUrgentSize,
+             meta.GetOrigin().channelId.c_str(), YesNo(!tuning.protocolCdnDisabled),
+             YesNo(!tuning.protocolRtmfpDisabled), YesNo(!tuning.protocolWebsocketDisabled),
+             YesNo(!tuning.protocolWebrtcDisabled), YesNo(tuning.p2pUploadEnabled),
+             YesNo(tuning.p2pUrgentUploadEnabled), tuning.p2pShareRangeInterval, YesNo(tuning.p2pUploadLimit),
+             tuning.p2pUploadThrottleInit, tuning.p2pUploadThrottleAverage, tuning.p2pUploadMaxReserved,
+             YesNo(tuning.p2pForce));
     selectorTime = core::common::GetTickMicroseconds();
     context.SetSelectorServerHost(reply.remoteAddress);
     context.SetConnectedTime(core::supernode::Context::Server::kSelector, reply.totalTime);

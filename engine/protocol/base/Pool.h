@@ -31,12 +31,11 @@ namespace protocol::base {
 // knows it, asks the P2P selector for the channel's P2P settings and servers,
 // and on a positive answer opens the P2P managers that are allowed. Must be
 // held by a shared reference before Initialize. Engine thread only.
-class Pool : public core::supernode::HttpDownloaderListener,
-             public std::enable_shared_from_this<Pool> {
+class Pool : public core::supernode::HttpDownloaderListener, public std::enable_shared_from_this<Pool> {
 public:
-    static constexpr int64_t kGslbTimeout = 5000;            // ms
-    static constexpr int64_t kSelectorTimeoutStep = 10000;   // ms, times the try
-    static constexpr int64_t kSelectorTimeoutMax = 120000;   // ms, after 12 tries
+    static constexpr int64_t kGslbTimeout = 5000;           // ms
+    static constexpr int64_t kSelectorTimeoutStep = 10000;  // ms, times the try
+    static constexpr int64_t kSelectorTimeoutMax = 120000;  // ms, after 12 tries
     static constexpr int32_t kSelectorStepTries = 12;
     static constexpr int32_t kMaxSelectorRedirects = 3;
     static constexpr const char* kGslbTag = "pool::gslb";
@@ -48,9 +47,8 @@ public:
     using TransportFactory = std::function<std::shared_ptr<Manager>(
         int32_t protocolType, boost::asio::io_context& ioService, Pool* pool, EventListener* listener)>;
 
-    Pool(core::supernode::Enviroment& environment, core::supernode::Context& context,
-         core::supernode::MetaData& meta, boost::asio::io_context& ioService,
-         EventListener* listener, TransportFactory makeTransport);
+    Pool(core::supernode::Enviroment& environment, core::supernode::Context& context, core::supernode::MetaData& meta,
+         boost::asio::io_context& ioService, EventListener* listener, TransportFactory makeTransport);
     virtual ~Pool();
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;

@@ -3,8 +3,7 @@
 namespace protocol::base {
 
 const char* GetProtocolName(int32_t protocolType) {
-    static const char* const kNames[] = {"reserved", "cdn",    "rtmfp",
-                                         "websocket", "webrtc", "localcache"};
+    static const char* const kNames[] = {"reserved", "cdn", "rtmfp", "websocket", "webrtc", "localcache"};
     if (protocolType < kProtocolReserved || protocolType > kProtocolLocalCache) return "unknown";
     return kNames[protocolType];
 }

@@ -8,8 +8,7 @@
 
 namespace protocol::base {
 
-Session::Session(Manager* manager, const std::string& remoteId)
-    : manager(manager), remoteId(remoteId) {}
+Session::Session(Manager* manager, const std::string& remoteId) : manager(manager), remoteId(remoteId) {}
 
 Session::~Session() = default;
 
@@ -59,15 +58,21 @@ int32_t Session::ClassifyTerminal(const std::string& description) {
     static const struct {
         const char* name;
         int32_t type;
-    } kNamed[] = {{"un", kTerminalPc}, {"pc", kTerminalPc}, {"tv", kTerminalTv},
-                  {"box", kTerminalBox}, {"mp", kTerminalMobile}};
+    } kNamed[] = {
+        {"un", kTerminalPc}, {"pc", kTerminalPc}, {"tv", kTerminalTv}, {"box", kTerminalBox}, {"mp", kTerminalMobile}};
     for (const auto& entry : kNamed) {
         if (strcasecmp(prefix.c_str(), entry.name) == 0) return entry.type;
     }
     if (prefix.empty()) return kTerminalUnknown;
     switch (prefix[0]) {
-        case 'C': case 'T': case 'c': case 't': return kTerminalBox;
-        case 'S': case 'X': case 's': case 'x': return kTerminalTv;
+        case 'C':
+        case 'T':
+        case 'c':
+        case 't': return kTerminalBox;
+        case 'S':
+        case 'X':
+        case 's':
+        case 'x': return kTerminalTv;
         default: return kTerminalMobile;
     }
 }

@@ -27,7 +27,8 @@ public:
     template <typename Owner, typename OnTimer>
     void ArmFor(Owner& owner, int64_t milliseconds, OnTimer onTimer) {
         Owner* const self = &owner;  // alive whenever its weak reference locks
-        Arm(owner.weak_from_this(), milliseconds, [self, onTimer = std::move(onTimer)] { std::invoke(onTimer, *self); });
+        Arm(owner.weak_from_this(), milliseconds,
+            [self, onTimer = std::move(onTimer)] { std::invoke(onTimer, *self); });
     }
 
     void Cancel();

@@ -62,12 +62,8 @@ void RTMPSource::rawSessionProc() {
         return;
     }
     switch (state_) {
-        case kResolving:
-            Resolve();
-            return;
-        case kConnecting:
-            Connect();
-            return;
+        case kResolving: Resolve(); return;
+        case kConnecting: Connect(); return;
         case kAwaitingServerHello:
         case kAwaitingServerEcho:
             if (!StepHandshake()) return;
@@ -97,11 +93,8 @@ void RTMPSource::rawSessionProc() {
             state_ = kStreaming;
             return;
         }
-        case kStreaming:
-            packetDecodeProc();
-            return;
-        case kFinished:
-            return;
+        case kStreaming: packetDecodeProc(); return;
+        case kFinished: return;
     }
 }
 

@@ -271,46 +271,22 @@ void RTMPSource::CompleteMessage(rtmp::ChunkStream& stream) {
 void RTMPSource::OnMessage(const rtmp::ChunkStream& stream, const rtmp::PayloadBuffer& message) {
     const std::vector<uint8_t>& body = *message;
     switch (stream.typeId) {
-        case kSetChunkSize:
-            return OnSetChunkSize(body);
-        case kAbort:
-            return OnAbort(body);
-        case kAcknowledgement:
-            kRTMPSourceMessagesLog(kLogTrace, "Receive acknowledgement");
-            return;
-        case kUserControl:
-            return OnUserControl(body);
-        case kWindowAcknowledgementSize:
-            kRTMPSourceMessagesLog(kLogTrace, "Receive window ack");
-            return;
-        case kSetPeerBandwidth:
-            kRTMPSourceMessagesLog(kLogTrace, "Receive set peer bandwidth ack");
-            return;
+        case kSetChunkSize: return OnSetChunkSize(body);
+        case kAbort: return OnAbort(body);
+        case kAcknowledgement: kRTMPSourceMessagesLog(kLogTrace, "Receive acknowledgement"); return;
+        case kUserControl: return OnUserControl(body);
+        case kWindowAcknowledgementSize: kRTMPSourceMessagesLog(kLogTrace, "Receive window ack"); return;
+        case kSetPeerBandwidth: kRTMPSourceMessagesLog(kLogTrace, "Receive set peer bandwidth ack"); return;
         case kAudio:
-        case kVideo:
-            return OnMediaMessage(stream, message);
-        case kAmf3Data:
-            kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF3 data message");
-            return;
-        case kAmf3SharedObject:
-            kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF3 shared object");
-            return;
-        case kAmf3Command:
-            kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF3 invoking message");
-            return;
-        case kAmf0Data:
-            return OnDataMessage(body);
-        case kAmf0SharedObject:
-            kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF0 shared object");
-            return;
-        case kAmf0Command:
-            return OnCommandMessage(body);
-        case kAggregate:
-            kRTMPSourceMessagesLog(kLogWarning, "Ignore Flash Video message");
-            return;
-        default:
-            kRTMPSourceMessagesLog(kLogTrace, "Ignore unknown message type: %d", stream.typeId);
-            return;
+        case kVideo: return OnMediaMessage(stream, message);
+        case kAmf3Data: kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF3 data message"); return;
+        case kAmf3SharedObject: kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF3 shared object"); return;
+        case kAmf3Command: kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF3 invoking message"); return;
+        case kAmf0Data: return OnDataMessage(body);
+        case kAmf0SharedObject: kRTMPSourceMessagesLog(kLogInfo, "Ignore AMF0 shared object"); return;
+        case kAmf0Command: return OnCommandMessage(body);
+        case kAggregate: kRTMPSourceMessagesLog(kLogWarning, "Ignore Flash Video message"); return;
+        default: kRTMPSourceMessagesLog(kLogTrace, "Ignore unknown message type: %d", stream.typeId); return;
     }
 }
 
@@ -360,8 +336,7 @@ void RTMPSource::OnUserControl(const std::vector<uint8_t>& body) {
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     switch (event) {
         case 0:
@@ -373,24 +348,18 @@ void RTMPSource::OnUserControl(const std::vector<uint8_t>& body) {
                                    kStates[event]);
             return;
         }
-        case kPingRequest:
-            SendUserControl(kPingResponse, ReadBigEndian32(body.data() + 2));
-            return;
+        case kPingRequest: SendUserControl(kPingResponse, ReadBigEndian32(body.data() + 2)); return;
         case kPingResponse:
         case 26:
         case 31:
-        case 32:
-            return;
-        case kSubStreamRange:
-            return OnSubStreamRange(body);
+        case 32: return;
+        case kSubStreamRange: return OnSubStreamRange(body);
         case kOriginalTimestampDelta:
             originalTimestampDelta_ = ReadBigEndian32(body.data() + 2);
             kRTMPSourceMessagesLog(kLogInfo, "Get original stream timestamp delta: %d",
                                    static_cast<int>(originalTimestampDelta_));
             return;
-        default:
-            kRTMPSourceMessagesLog(kLogInfo, "Unknown event type %d", event);
-            return;
+        default: kRTMPSourceMessagesLog(kLogInfo, "Unknown event type %d", event); return;
     }
 }
 

@@ -24,8 +24,8 @@ public:
     int64_t rangeStart = -1;  // absolute first byte asked for, -1 without Range
     int64_t segmentId = -1;
     int32_t segmentSize = 0;
-    int32_t offset = 0;  // first byte of the run inside the segment
-    int32_t length = 0;  // bytes of the run; 0 = the whole segment file
+    int32_t offset = 0;        // first byte of the run inside the segment
+    int32_t length = 0;        // bytes of the run; 0 = the whole segment file
     int32_t receivedSize = 0;  // bytes of pieces handed on or passed over
     int32_t nextPiece = 0;     // index in pieces of the next piece to hand on
     int64_t streamedSize = 0;  // bytes of a piece of unknown size handed on early

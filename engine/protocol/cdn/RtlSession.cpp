@@ -83,9 +83,7 @@ bool RtlSession::SendStreamCommand(const base::StreamCommand& command) {
                 source_->Pause(false);
             }
             return true;
-        case kSwitchMedia:
-            source_->SetMedia(command.media);
-            return true;
+        case kSwitchMedia: source_->SetMedia(command.media); return true;
         case kPause:
             if (command.flag != 0) {
                 source_->UpdateSubstreamMask(command.substream, true);
@@ -93,11 +91,8 @@ bool RtlSession::SendStreamCommand(const base::StreamCommand& command) {
                 source_->Pause(true);
             }
             return true;
-        case kRelease:
-            source_->SetMedia(nullptr);
-            return true;
-        default:
-            return true;
+        case kRelease: source_->SetMedia(nullptr); return true;
+        default: return true;
     }
 }
 

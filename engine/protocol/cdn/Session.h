@@ -34,11 +34,11 @@ public:
     static constexpr int64_t kMetaStartDelay = 5000;  // ms after Open
     static constexpr int64_t kMetaTimeout = 10000;    // ms
     static constexpr int32_t kMaxMetaTries = 3;
-    static constexpr int32_t kDefaultRangeTimeout = 30000;  // ms
-    static constexpr int32_t kFreeFailureReports = 10;      // before the rate limit
+    static constexpr int32_t kDefaultRangeTimeout = 30000;      // ms
+    static constexpr int32_t kFreeFailureReports = 10;          // before the rate limit
     static constexpr int64_t kFailureReportInterval = 5000000;  // µs
-    static constexpr int64_t kAttachedSpeed = 1;         // bytes per second
-    static constexpr int64_t kParsedMetaSpeed = 200000;  // bytes per second
+    static constexpr int64_t kAttachedSpeed = 1;                // bytes per second
+    static constexpr int64_t kParsedMetaSpeed = 200000;         // bytes per second
     static constexpr const char* kMetaTag = "cdn::meta";
     static constexpr const char* kRangeTag = "cdn::range-data";
     // Query parameter of a node URL naming the segment path to use at once.
@@ -77,8 +77,8 @@ public:
     int32_t sessionIndex = 0;
     int32_t metaTryCount = 0;
     int32_t failureReportCount = 0;
-    int64_t lastFailureReportTime = 0;  // engine µs
-    int64_t metaRequestTime = 0;        // engine µs
+    int64_t lastFailureReportTime = 0;            // engine µs
+    int64_t metaRequestTime = 0;                  // engine µs
     int32_t rangeTimeout = kDefaultRangeTimeout;  // ms
     int64_t receiveSpeed = 0;                     // bytes per second
     int64_t rangeStartTime = 0;                   // engine µs

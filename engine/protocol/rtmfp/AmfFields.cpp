@@ -13,7 +13,7 @@ using rtmfplib::amf::amf_value_slot;
 
 namespace {
 
-constexpr int64_t kMaxAmfInt = 536870911;           // 2^29 - 1
+constexpr int64_t kMaxAmfInt = 536870911;              // 2^29 - 1
 constexpr int64_t kMaxExactNumber = 9007199254740992;  // 2^53
 
 // The pool index a slot refers to when it refers to an entry of kind Kind,
@@ -21,8 +21,7 @@ constexpr int64_t kMaxExactNumber = 9007199254740992;  // 2^53
 template <class Kind>
 int32_t ReferenceOfKind(amf_value_pool& pool, const amf_value_slot* slot) {
     const auto* reference = slot ? std::get_if<rtmfplib::amf::slot_reference>(slot) : nullptr;
-    if (reference == nullptr || reference->index < 0 ||
-        static_cast<size_t>(reference->index) >= pool.entries.size()) {
+    if (reference == nullptr || reference->index < 0 || static_cast<size_t>(reference->index) >= pool.entries.size()) {
         return -1;
     }
     return std::holds_alternative<Kind>(pool.entries[reference->index]) ? reference->index : -1;

@@ -25,8 +25,7 @@ bool PutAmfNumber(rtmfplib::amf::amf_object& object, const char* name, int64_t v
 bool GetAmfArray(const rtmfplib::amf::amf_object& object, const char* name, rtmfplib::amf::amf_array& out);
 bool GetAmfString(const rtmfplib::amf::amf_object& object, const char* name, std::string& out);
 // The bytes of a byte-array member; they live in the decoded input.
-bool GetAmfBytes(const rtmfplib::amf::amf_object& object, const char* name, const uint8_t*& data,
-                 uint32_t& size);
+bool GetAmfBytes(const rtmfplib::amf::amf_object& object, const char* name, const uint8_t*& data, uint32_t& size);
 // The indexes of the elements an array really holds, dense ones first, at
 // most limit of them. A decoded array's length is only a claim of the
 // sender: loops walk what is there.

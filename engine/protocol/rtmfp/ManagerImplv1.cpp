@@ -105,21 +105,15 @@ void ManagerImplv1::dispatch_task() {
     download = std::make_shared<HttpDownloader>(owner.ioService, this);
     std::string url;
     switch (owner.state) {
-        case Manager::kStateIdle:
-            url = SelectorUrl();
-            break;
+        case Manager::kStateIdle: url = SelectorUrl(); break;
         case Manager::kStateConnecting:
             if (!run_server(rtmfp_server.c_str())) {
                 owner.state = Manager::kStateFailed;
                 if (owner.listener) owner.listener->onProtocolManagerOpen(&owner, -1);
             }
             return;
-        case Manager::kStateOpen:
-            url = HeartbeatUrl();
-            break;
-        default:
-            kManagerImplv1Log(kLogTrace, "Dispatch task called under unexpected state: %d", owner.state);
-            return;
+        case Manager::kStateOpen: url = HeartbeatUrl(); break;
+        default: kManagerImplv1Log(kLogTrace, "Dispatch task called under unexpected state: %d", owner.state); return;
     }
     kManagerImplv1Log(kLogTrace, "Request with url: %s", url.c_str());
     download->SetLogLabels(owner.ChannelId(), owner.ChannelId());
@@ -141,20 +135,14 @@ void ManagerImplv1::on_task_timer(int error) {
 bool ManagerImplv1::handle_result(int code) {
     kManagerImplv1Log(kLogTrace, "resp parsing return %d", code);
     switch (code) {
-        case kDone:
-            return true;
-        case kAgainNow:
-            schedule_task(kMinDelay);
-            return false;
+        case kDone: return true;
+        case kAgainNow: schedule_task(kMinDelay); return false;
         case kFailed:
             fail_count += 1;
             schedule_task(std::min<int64_t>(static_cast<int64_t>(fail_count) * kFailureDelayStep, kMaxDelay));
             return false;
-        case kRefused:
-            schedule_task(kMaxDelay);
-            return false;
-        default:
-            throw StopTask();
+        case kRefused: schedule_task(kMaxDelay); return false;
+        default: throw StopTask();
     }
 }
 

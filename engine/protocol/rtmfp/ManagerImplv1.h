@@ -20,9 +20,9 @@ namespace protocol::rtmfp {
 class ManagerImplv1 : public core::supernode::HttpDownloaderListener, public ManagerImpl {
 public:
     static constexpr uint32_t kDefaultHeartbeatInterval = 30000;  // ms
-    static constexpr int64_t kMinDelay = 5;                        // ms; also the redirect retry
-    static constexpr int64_t kFailureDelayStep = 3000;             // ms per failure in a row
-    static constexpr int64_t kMaxDelay = 120000;                   // ms; also after a refusal
+    static constexpr int64_t kMinDelay = 5;                       // ms; also the redirect retry
+    static constexpr int64_t kFailureDelayStep = 3000;            // ms per failure in a row
+    static constexpr int64_t kMaxDelay = 120000;                  // ms; also after a refusal
 
     // Result codes of the answer parsers.
     enum Result : int { kDone = 0, kAgainNow = -1, kFailed = -2, kRefused = -3 };
@@ -53,7 +53,7 @@ public:
     std::string selector_host;
     std::string gather_host;
     uint32_t heartbeat_interval = kDefaultHeartbeatInterval;  // ms
-    int64_t scheduled_delay = -1;  // ms of the wait armed last; -1 none yet
+    int64_t scheduled_delay = -1;                             // ms of the wait armed last; -1 none yet
 
 private:
     std::string SelectorUrl() const;

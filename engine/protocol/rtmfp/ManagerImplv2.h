@@ -18,8 +18,8 @@ namespace protocol::rtmfp {
 // calling "setPeerList". Engine thread only.
 class ManagerImplv2 : public rtmfplib_client::farpeer_invoke_handler, public ManagerImpl {
 public:
-    static constexpr int64_t kMinInterval = 30000;     // ms between requests
-    static constexpr int64_t kRegisterDelay = 1000;    // ms from registering to the first request
+    static constexpr int64_t kMinInterval = 30000;   // ms between requests
+    static constexpr int64_t kRegisterDelay = 1000;  // ms from registering to the first request
     static constexpr const char* kPeerListCall = "setPeerList";
 
     explicit ManagerImplv2(Manager& owner);

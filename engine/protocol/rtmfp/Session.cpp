@@ -10,9 +10,9 @@
 #include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/StringUtil.h"
+#include "engine/core/media/Media.h"
 #include "engine/core/supernode/Context.h"
 #include "engine/core/supernode/MetaData.h"
-#include "engine/core/media/Media.h"
 #include "engine/protocol/base/EventListener.h"
 #include "engine/protocol/base/StreamCommand.h"
 #include "engine/protocol/base/StreamDataBatch.h"
@@ -72,8 +72,7 @@ bool Session::Invoker::CheckCall(unsigned count) {
     return true;
 }
 
-Session::Invoker_Pipeproc::Invoker_Pipeproc(Session& session)
-    : Invoker(session), pool_(amf_value_pool::create()) {}
+Session::Invoker_Pipeproc::Invoker_Pipeproc(Session& session) : Invoker(session), pool_(amf_value_pool::create()) {}
 
 Session::Invoker_Pipeproc::~Invoker_Pipeproc() = default;
 
@@ -336,7 +335,7 @@ void Session::on_pipeprocess(amf_object& inner) {
         const auto keep = shared_from_this();
         if (!AcceptPeer()) {
             kPeerFilterLog(kLogInfo, "Drop an peer [%s] for filtered type: %s", remoteId.c_str(),
-                            peerClientType_.c_str());
+                           peerClientType_.c_str());
             Close();
             return;
         }
@@ -517,20 +516,14 @@ bool Session::SendStreamCommand(const base::StreamCommand& command) {
             control.set_int("timestamp", static_cast<int32_t>(command.timestamp));
             AttachMedia(command.media);
             break;
-        case 2:
-            AttachMedia(command.media);
-            return true;
+        case 2: AttachMedia(command.media); return true;
         case 3:
         case 4:
             streaming_ = false;
             control.set_string("method", "stop");
             break;
-        case 5:
-            control.set_string("method", "thumb");
-            break;
-        default:
-            LogOperationFailure("SendStreamCommand");
-            return false;
+        case 5: control.set_string("method", "thumb"); break;
+        default: LogOperationFailure("SendStreamCommand"); return false;
     }
     SendStreamControl(control);
     return true;
@@ -546,7 +539,7 @@ void Session::on_stream_control(amf_object& command) {
     base::StreamStatusReport report;
     if (method == "hello") {
         report.status = command.get_bool("avaiable", false) ? base::StreamStatusReport::kAvailable
-                                                             : base::StreamStatusReport::kPending;
+                                                            : base::StreamStatusReport::kPending;
         report.subStream = static_cast<uint32_t>(command.get_int("substream", 65535));
         substreamId_ = report.subStream;
     } else if (method == "request") {

@@ -50,7 +50,8 @@ void AddNamedKeys(const ReportClient& client, Query& query) {
     // The customer id of the play request; the channel name goes in "ch" only.
     SetIfNotEmpty(query, "custid", settings.custid);
     query["cid"] = settings.channelId;
-    if (meta.GetOrigin().type == MetaData::kTypeVod) query["vs"] = Number(meta.GetHeader().totalTsLength + meta.GetHeader().totalEsLength);
+    if (meta.GetOrigin().type == MetaData::kTypeVod)
+        query["vs"] = Number(meta.GetHeader().totalTsLength + meta.GetHeader().totalEsLength);
 }
 
 void AddNumberedKeys(const ReportClient& client, Query& query) {

@@ -26,8 +26,8 @@ public:
     protocol::base::Session* session;  // not owned; may be null
     int32_t type = 0;                  // 0 "init"
     int32_t error = 0;
-    std::string endpoint;  // "host:port" the stage concerns
-    int64_t value = 0;     // µs the stage took, when it has a duration
+    std::string endpoint;     // "host:port" the stage concerns
+    int64_t value = 0;        // µs the stage took, when it has a duration
     int32_t triedCount = 0;   // cached segments looked for (cache-load stage)
     int32_t loadedCount = 0;  // of those, segments found and stored
 };

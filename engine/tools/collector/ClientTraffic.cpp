@@ -17,14 +17,10 @@ int64_t Now() { return core::common::GetTickMicroseconds(); }
 // One counter per peer kind: 2 TV, 3 box, 4 mobile, anything else PC.
 int64_t& ByPeerKind(int32_t peerKind, int64_t& pc, int64_t& tv, int64_t& box, int64_t& mobile) {
     switch (peerKind) {
-        case 2:
-            return tv;
-        case 3:
-            return box;
-        case 4:
-            return mobile;
-        default:
-            return pc;
+        case 2: return tv;
+        case 3: return box;
+        case 4: return mobile;
+        default: return pc;
     }
 }
 
@@ -86,13 +82,15 @@ void ClientTraffic::attach() {
 }
 
 void ClientTraffic::resetNodeStats() {
-    for (double* figure : {&figures_.avgRtmfpNodes, &figures_.avgRtmfpSessions, &figures_.avgWebSocketNodes, &figures_.avgWebSocketSessions,
-                           &figures_.avgWebrtcNodes, &figures_.avgWebrtcSessions, &figures_.totalRtmfpNodes, &figures_.totalRtmfpSessions,
-                           &figures_.totalWebSocketNodes, &figures_.totalWebSocketSessions, &figures_.totalWebrtcNodes, &figures_.totalWebrtcSessions}) {
+    for (double* figure :
+         {&figures_.avgRtmfpNodes, &figures_.avgRtmfpSessions, &figures_.avgWebSocketNodes,
+          &figures_.avgWebSocketSessions, &figures_.avgWebrtcNodes, &figures_.avgWebrtcSessions,
+          &figures_.totalRtmfpNodes, &figures_.totalRtmfpSessions, &figures_.totalWebSocketNodes,
+          &figures_.totalWebSocketSessions, &figures_.totalWebrtcNodes, &figures_.totalWebrtcSessions}) {
         *figure = 0;
     }
-    for (uint64_t* times : {&figures_.rtmfpNodeTimes, &figures_.rtmfpSessionTimes, &figures_.webSocketNodeTimes, &figures_.webSocketSessionTimes,
-                            &figures_.webrtcNodeTimes, &figures_.webrtcSessionTimes}) {
+    for (uint64_t* times : {&figures_.rtmfpNodeTimes, &figures_.rtmfpSessionTimes, &figures_.webSocketNodeTimes,
+                            &figures_.webSocketSessionTimes, &figures_.webrtcNodeTimes, &figures_.webrtcSessionTimes}) {
         *times = 0;
     }
 }
@@ -117,13 +115,11 @@ void ClientTraffic::addReceivedBytes(ReportClient& client, int32_t protocol, int
     if (bytes < 1) return;
     MarkUpdated();
     switch (protocol) {
-        case kCdn:
-            figures_.downloadSizeFromCdn += bytes;
-            break;
+        case kCdn: figures_.downloadSizeFromCdn += bytes; break;
         case kRtmfp:
             figures_.downloadSizeByRtmfp += bytes;
-            ByPeerKind(peerKind, figures_.downloadSizeByRtmfpFromPc, figures_.downloadSizeByRtmfpFromTv, figures_.downloadSizeByRtmfpFromBox,
-                       figures_.downloadSizeByRtmfpFromMobile) += bytes;
+            ByPeerKind(peerKind, figures_.downloadSizeByRtmfpFromPc, figures_.downloadSizeByRtmfpFromTv,
+                       figures_.downloadSizeByRtmfpFromBox, figures_.downloadSizeByRtmfpFromMobile) += bytes;
             break;
         case kWebsocket:
             figures_.downloadSizeByWebsocket += bytes;
@@ -132,14 +128,11 @@ void ClientTraffic::addReceivedBytes(ReportClient& client, int32_t protocol, int
             break;
         case kWebrtc:
             figures_.downloadSizeByWebrtc += bytes;
-            ByPeerKind(peerKind, figures_.downloadSizeByWebrtcFromPc, figures_.downloadSizeByWebrtcFromTv, figures_.downloadSizeByWebrtcFromBox,
-                       figures_.downloadSizeByWebrtcFromMobile) += bytes;
+            ByPeerKind(peerKind, figures_.downloadSizeByWebrtcFromPc, figures_.downloadSizeByWebrtcFromTv,
+                       figures_.downloadSizeByWebrtcFromBox, figures_.downloadSizeByWebrtcFromMobile) += bytes;
             break;
-        case kLocalCache:
-            figures_.downloadSizeByLocalCache += bytes;
-            break;
-        default:
-            break;
+        case kLocalCache: figures_.downloadSizeByLocalCache += bytes; break;
+        default: break;
     }
     if (report) reportIfDue(client, false);
 }
@@ -166,18 +159,10 @@ void ClientTraffic::addChecksumResult(ReportClient& client, int32_t protocol, in
     figures_.checksumSuccessCount += successes;
     figures_.updateTime = Now();
     switch (protocol) {
-        case kCdn:
-            figures_.checksumErrorsByCdn += errors;
-            break;
-        case kRtmfp:
-            figures_.checksumErrorsByRtmfp += errors;
-            break;
-        case kWebsocket:
-            figures_.checksumErrorsByWebsocket += errors;
-            break;
-        default:
-            figures_.checksumErrorsByUnknown += errors;
-            break;
+        case kCdn: figures_.checksumErrorsByCdn += errors; break;
+        case kRtmfp: figures_.checksumErrorsByRtmfp += errors; break;
+        case kWebsocket: figures_.checksumErrorsByWebsocket += errors; break;
+        default: figures_.checksumErrorsByUnknown += errors; break;
     }
     if (report) reportIfDue(client, false);
 }
@@ -191,14 +176,18 @@ void ClientTraffic::updateSessionCount(ReportClient& client, int32_t protocol, i
     const core::supernode::Context& context = client.context();
     const auto& connections = context.GetConnections();
     if (protocol == kRtmfp || protocol == kWebsocket || protocol == kWebrtc) {
-        Average sessionAverage = protocol == kRtmfp ? Average{figures_.rtmfpSessionTimes, figures_.totalRtmfpSessions, figures_.avgRtmfpSessions}
-                                 : protocol == kWebsocket
-                                     ? Average{figures_.webSocketSessionTimes, figures_.totalWebSocketSessions, figures_.avgWebSocketSessions}
-                                     : Average{figures_.webrtcSessionTimes, figures_.totalWebrtcSessions, figures_.avgWebrtcSessions};
-        Average nodeAverage = protocol == kRtmfp ? Average{figures_.rtmfpNodeTimes, figures_.totalRtmfpNodes, figures_.avgRtmfpNodes}
-                              : protocol == kWebsocket
-                                  ? Average{figures_.webSocketNodeTimes, figures_.totalWebSocketNodes, figures_.avgWebSocketNodes}
-                                  : Average{figures_.webrtcNodeTimes, figures_.totalWebrtcNodes, figures_.avgWebrtcNodes};
+        Average sessionAverage =
+            protocol == kRtmfp
+                ? Average{figures_.rtmfpSessionTimes, figures_.totalRtmfpSessions, figures_.avgRtmfpSessions}
+            : protocol == kWebsocket
+                ? Average{figures_.webSocketSessionTimes, figures_.totalWebSocketSessions,
+                          figures_.avgWebSocketSessions}
+                : Average{figures_.webrtcSessionTimes, figures_.totalWebrtcSessions, figures_.avgWebrtcSessions};
+        Average nodeAverage =
+            protocol == kRtmfp ? Average{figures_.rtmfpNodeTimes, figures_.totalRtmfpNodes, figures_.avgRtmfpNodes}
+            : protocol == kWebsocket
+                ? Average{figures_.webSocketNodeTimes, figures_.totalWebSocketNodes, figures_.avgWebSocketNodes}
+                : Average{figures_.webrtcNodeTimes, figures_.totalWebrtcNodes, figures_.avgWebrtcNodes};
         const bool serverConnected = protocol == kRtmfp       ? !connections.p2pRtmfpPeerId.empty()
                                      : protocol == kWebsocket ? connections.trackerServerConnectedTime >= 1
                                                               : connections.webrtcServerConnectedTime >= 1;

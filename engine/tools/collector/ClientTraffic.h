@@ -40,14 +40,11 @@ public:
     // traffic reports are switched off.
     void reportIfDue(ReportClient& client, bool force);
     // peerKind: the session's terminal type (2 TV, 3 box, 4 mobile, else PC).
-    void addReceivedBytes(ReportClient& client, int32_t protocol, int32_t peerKind, int64_t bytes,
-                          bool report);
-    void addUploadBytes(ReportClient& client, int32_t protocol, int32_t peerKind, int64_t bytes,
-                        bool report);
+    void addReceivedBytes(ReportClient& client, int32_t protocol, int32_t peerKind, int64_t bytes, bool report);
+    void addUploadBytes(ReportClient& client, int32_t protocol, int32_t peerKind, int64_t bytes, bool report);
     // Bytes of pieces that arrived when no longer wanted.
     void addDiscardedBytes(ReportClient& client, int32_t protocol, int64_t bytes, bool report = true);
-    void addChecksumResult(ReportClient& client, int32_t protocol, int32_t successes, int64_t errors,
-                           bool report);
+    void addChecksumResult(ReportClient& client, int32_t protocol, int32_t successes, int64_t errors, bool report);
     // sessions: the protocol's open sessions now.
     void updateSessionCount(ReportClient& client, int32_t protocol, int32_t sessions, bool report);
 
@@ -112,8 +109,8 @@ public:
         int64_t downloadSizeByWebrtcFromTv = 0;
         int64_t downloadSizeByWebrtcFromBox = 0;
         int64_t downloadSizeByWebrtcFromMobile = 0;
-        bool updated = false;     // something was counted since construction
-        bool nodesReset = false;  // clear the averages at the next session update
+        bool updated = false;       // something was counted since construction
+        bool nodesReset = false;    // clear the averages at the next session update
         int64_t updateTime = 0;     // engine microseconds
         int64_t lastFlushTime = 0;  // engine microseconds of the last report
     };

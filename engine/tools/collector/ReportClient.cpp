@@ -131,8 +131,8 @@ std::string ReportClient::MonitorUrl(const AdMonitorReport& report) const {
     std::string& data = url.query["data"];
     core::common::ReplaceAll(data, "ZENTO_TV_UUID_PADDING", report.uuid);
     url.query["cuid"] = report.cuid;
-    url.query["rvn"] = core::common::FormatString("%d.%s", core::supernode::kEngineVersionNumber,
-                                                  report.segmentId.c_str());
+    url.query["rvn"] =
+        core::common::FormatString("%d.%s", core::supernode::kEngineVersionNumber, report.segmentId.c_str());
     std::string checked;
     for (const char* key : {"rt", "oid", "im", "t", "data"}) {
         const auto found = url.query.find(key);

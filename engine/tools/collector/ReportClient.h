@@ -21,7 +21,7 @@ class Context;
 class Enviroment;
 class HttpDownloader;
 class MetaData;
-}
+}  // namespace core::supernode
 
 namespace tools::collector {
 
@@ -34,8 +34,7 @@ class ClientTraffic;
 // failed report is dropped, not retried. The queue keeps the newest
 // kMaxQueuedReports, so a collector that never answers cannot make a long
 // channel grow without bound. Engine thread only; held by a shared pointer.
-class ReportClient : public core::supernode::HttpDownloaderListener,
-                     public std::enable_shared_from_this<ReportClient> {
+class ReportClient : public core::supernode::HttpDownloaderListener, public std::enable_shared_from_this<ReportClient> {
 public:
     static constexpr size_t kMaxQueuedReports = 256;
     static constexpr int64_t kDefaultSendTimeout = 10000000;  // microseconds

@@ -15,8 +15,7 @@ public:
     // params: what the document must hold ("needLogPipe", "logPipeLevel", ...).
     // newestTime: in, the newest log time already sent; out, the newest sent
     // now (engine microseconds).
-    virtual void collectSupportInfo(const json::Value& params, json::Value& out,
-                                    int64_t& newestTime) = 0;
+    virtual void collectSupportInfo(const json::Value& params, json::Value& out, int64_t& newestTime) = 0;
 };
 
 }  // namespace tools::collector

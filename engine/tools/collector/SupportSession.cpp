@@ -329,9 +329,7 @@ void SupportSession::onTimer(TimerKind kind) {
             sendLogReport();
             armTimer(TimerKind::kReport);
             return;
-        case TimerKind::kClose:
-            stop(true);
-            return;
+        case TimerKind::kClose: stop(true); return;
         case TimerKind::kRedirect: {
             stop(false);
             const std::string target = redirectTo_ + kPath;

@@ -17,7 +17,7 @@ namespace core::supernode {
 class Enviroment;
 class HttpConnection;
 class WebSocketClient;
-}
+}  // namespace core::supernode
 
 namespace tools::collector {
 

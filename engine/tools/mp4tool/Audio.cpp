@@ -22,8 +22,7 @@ constexpr int32_t kSamplesPerFrame = 1024;
 constexpr int32_t kHeAacCoreIndex = 7;
 constexpr uint8_t kHeAacV2Extension[] = {0x56, 0xE5, 0xA5, 0x48, 0x80};
 
-constexpr int32_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                              22050, 16000, 12000, 11025, 8000,  7350};
+constexpr int32_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
 
 }  // namespace
 
@@ -91,44 +90,42 @@ bool Audio::readPesHeader(ByteArray& data) {
 
 void Audio::readHeaderByte(uint8_t b) {
     switch (state) {
-    case 0:
-        if (ptsPending) {
-            currentTime = pesTime;
-            ptsPending = false;
-        }
-        if (b == 0xFF) state = 1;
-        break;
-    case 1:
-        if ((b & 0xF0) == 0xF0) {
-            protectionAbsent = (b & 1) != 0;
-            state = 2;
-        } else {
-            state = 0;
-        }
-        break;
-    case 2:
-        profile = (b >> 6) & 3;
-        frequencyIndex = (b >> 2) & 0xF;
-        frameDuration = kSamplesPerFrame * 1000 / rateOf(frequencyIndex);
-        channelConfig = (b & 1) << 2;
-        state = 3;
-        break;
-    case 3:
-        channelConfig += b >> 6;
-        frameLength = (b & 3) << 11;
-        state = 4;
-        break;
-    case 4:
-        frameLength += b * 8;
-        state = 5;
-        break;
-    case 5:
-        frameLength += b >> 5;
-        state = 6;
-        break;
-    default:
-        beginFrame();
-        break;
+        case 0:
+            if (ptsPending) {
+                currentTime = pesTime;
+                ptsPending = false;
+            }
+            if (b == 0xFF) state = 1;
+            break;
+        case 1:
+            if ((b & 0xF0) == 0xF0) {
+                protectionAbsent = (b & 1) != 0;
+                state = 2;
+            } else {
+                state = 0;
+            }
+            break;
+        case 2:
+            profile = (b >> 6) & 3;
+            frequencyIndex = (b >> 2) & 0xF;
+            frameDuration = kSamplesPerFrame * 1000 / rateOf(frequencyIndex);
+            channelConfig = (b & 1) << 2;
+            state = 3;
+            break;
+        case 3:
+            channelConfig += b >> 6;
+            frameLength = (b & 3) << 11;
+            state = 4;
+            break;
+        case 4:
+            frameLength += b * 8;
+            state = 5;
+            break;
+        case 5:
+            frameLength += b >> 5;
+            state = 6;
+            break;
+        default: beginFrame(); break;
     }
 }
 

@@ -26,16 +26,16 @@ public:
     // table read as 44100 Hz.
     static int32_t rateOf(int32_t frequencyIndex);
 
-    int32_t state = 0;  // ADTS parse state: 0-6 header bytes, 7 frame data
-    bool ptsPending = false;  // `pesTime` not yet applied to a frame
-    int64_t currentTime = 0;  // ms, time of the next frame
-    int64_t pesTime = 0;      // ms, time stamp of the last PES header
+    int32_t state = 0;          // ADTS parse state: 0-6 header bytes, 7 frame data
+    bool ptsPending = false;    // `pesTime` not yet applied to a frame
+    int64_t currentTime = 0;    // ms, time of the next frame
+    int64_t pesTime = 0;        // ms, time stamp of the last PES header
     int32_t frameDuration = 0;  // ms
     int32_t profile = 0;
     int32_t frequencyIndex = 0;
     int32_t channelConfig = 0;
-    int32_t frameLength = 0;  // whole ADTS frame, header included
-    int32_t remaining = 0;    // raw bytes still missing from the current frame
+    int32_t frameLength = 0;       // whole ADTS frame, header included
+    int32_t remaining = 0;         // raw bytes still missing from the current frame
     bool protectionAbsent = true;  // false: a 16-bit CRC follows the 7 header bytes
     int32_t crcRemaining = 0;      // CRC bytes of the current frame not yet passed over
     bool configPending = true;

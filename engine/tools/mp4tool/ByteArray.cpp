@@ -31,9 +31,7 @@ std::string ByteArray::bytes() const {
     return storage.substr(0, length);
 }
 
-uint64_t ByteArray::remainingInStorage() const {
-    return position < storage.size() ? storage.size() - position : 0;
-}
+uint64_t ByteArray::remainingInStorage() const { return position < storage.size() ? storage.size() - position : 0; }
 
 uint8_t ByteArray::readU8() {
     if (remainingInStorage() < 1) return 0;
@@ -54,9 +52,7 @@ uint32_t ByteArray::readU32() {
     return value;
 }
 
-uint8_t ByteArray::at(uint64_t i) {
-    return static_cast<uint8_t>(*reserveWrite(i, 1));
-}
+uint8_t ByteArray::at(uint64_t i) { return static_cast<uint8_t>(*reserveWrite(i, 1)); }
 
 void ByteArray::putAt(uint64_t i, uint8_t b) { *reserveWrite(i, 1) = static_cast<char>(b); }
 

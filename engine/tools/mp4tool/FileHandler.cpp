@@ -52,7 +52,7 @@ bool FileHandler::processPacket(ByteArray& data) {
     uint8_t b1 = data.readU8();
     uint8_t b2 = data.readU8();
     uint8_t b3 = data.readU8();
-    if (b3 & 0x20) data.position += data.readU8();  // adaptation field
+    if (b3 & 0x20) data.position += data.readU8();                     // adaptation field
     if ((b3 & 0x10) == 0 || data.position >= data.limit) return true;  // no payload
     uint32_t pid = (b1 & 0x1Fu) * 256 + b2;
     bool payloadUnitStart = (b1 & 0x40) != 0;

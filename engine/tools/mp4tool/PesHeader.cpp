@@ -8,9 +8,7 @@ namespace {
 // Start code, packet length, first flags byte, second flags byte, header length.
 constexpr uint64_t kFixedPartSize = 9;
 
-uint64_t bytesBeforeLimit(const ByteArray& data) {
-    return data.position < data.limit ? data.limit - data.position : 0;
-}
+uint64_t bytesBeforeLimit(const ByteArray& data) { return data.position < data.limit ? data.limit - data.position : 0; }
 
 }  // namespace
 

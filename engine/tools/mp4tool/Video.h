@@ -27,13 +27,13 @@ public:
     // one, and the open sample is closed.
     void finish();
 
-    int64_t currentTime = 0;  // ms, decode time of the current PES packet
-    ByteArray pending;        // bytes of the NAL unit being collected
-    int64_t pendingTime = 0;  // ms, decode time of the PES packet `pending` began in
-    ByteArray sampleData;     // the access unit being built, length-prefixed
-    int32_t zeroState = 0;    // start-code scanner: zero bytes just seen (0-2)
-    ByteArray avcConfig;      // AVCDecoderConfigurationRecord
-    MediaTag sample;          // the access unit being built
+    int64_t currentTime = 0;        // ms, decode time of the current PES packet
+    ByteArray pending;              // bytes of the NAL unit being collected
+    int64_t pendingTime = 0;        // ms, decode time of the PES packet `pending` began in
+    ByteArray sampleData;           // the access unit being built, length-prefixed
+    int32_t zeroState = 0;          // start-code scanner: zero bytes just seen (0-2)
+    ByteArray avcConfig;            // AVCDecoderConfigurationRecord
+    MediaTag sample;                // the access unit being built
     bool sampleHasPicture = false;  // the open sample already holds a slice
     std::vector<MediaTag> samples;
     MediaInfo info;

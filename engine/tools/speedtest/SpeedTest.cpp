@@ -49,7 +49,8 @@ void AddTextElement(tinyxml2::XMLDocument& document, tinyxml2::XMLElement& paren
 
 }  // namespace
 
-SpeedTest::SpeedTest(boost::asio::io_context& ioService) : ioService_(ioService), timer_(std::make_unique<core::common::SteadyTimer>(ioService)) {}
+SpeedTest::SpeedTest(boost::asio::io_context& ioService)
+    : ioService_(ioService), timer_(std::make_unique<core::common::SteadyTimer>(ioService)) {}
 
 SpeedTest::~SpeedTest() {
     CancelTimer();
@@ -72,8 +73,8 @@ bool SpeedTest::start(int32_t size, int32_t timeout, int32_t nodeLimit) {
     sizeParam_ = size;
     currentIndex_ = 0;
     kSetupLog(kLogInfo, "timeout(%d),size(%d),node(%d)", timeout, size, nodeLimit);
-    nodeListUrl_ = "http://" + NodeListHost(nodeListHost) + "/recommend?format=2&mode=1&random=0&size=" +
-                   std::to_string(sizeParam_);
+    nodeListUrl_ = "http://" + NodeListHost(nodeListHost) +
+                   "/recommend?format=2&mode=1&random=0&size=" + std::to_string(sizeParam_);
     requestNodeList();
     return true;
 }
@@ -168,8 +169,7 @@ bool SpeedTest::OnNodeList(HttpDownloader& downloader) {
 }
 
 TestCase* SpeedTest::CurrentItem() {
-    return currentIndex_ >= 0 && static_cast<size_t>(currentIndex_) < items_.size() ? &items_[currentIndex_]
-                                                                                     : nullptr;
+    return currentIndex_ >= 0 && static_cast<size_t>(currentIndex_) < items_.size() ? &items_[currentIndex_] : nullptr;
 }
 
 void SpeedTest::startNextTest(int32_t index) {
@@ -265,9 +265,8 @@ void SpeedTest::OnNodeTimeout() {
         item->receivedBytes = 0;
     }
     item->endTime = GetTickMicroseconds();
-    item->speed = item->endTime == item->startTime
-                      ? 0
-                      : item->receivedBytes * 1000000 / (item->endTime - item->startTime);
+    item->speed =
+        item->endTime == item->startTime ? 0 : item->receivedBytes * 1000000 / (item->endTime - item->startTime);
     item->failed = item->speed < 2;
     item->result = "Timeout";
     kSpeedTestLog(kLogInfo, "Test case(%d/%d), url(%s) is timeout ", currentIndex_, static_cast<int>(items_.size()),
@@ -282,7 +281,8 @@ void SpeedTest::RefreshRunningSpeeds() {
     for (TestCase& item : items_) {
         if (item.status != TestCase::kTesting) continue;
         item.endTime = now;
-        item.speed = item.endTime == item.startTime ? 0 : item.receivedBytes * 1000000 / (item.endTime - item.startTime);
+        item.speed =
+            item.endTime == item.startTime ? 0 : item.receivedBytes * 1000000 / (item.endTime - item.startTime);
     }
 }
 

@@ -51,8 +51,8 @@ bool DeviceDescription::parse(const std::string& body, const std::string& locati
     std::string urlBase = get_text(root, "URLBase", std::string());
     if (!urlBase.empty() && urlBase.back() == '/') urlBase.pop_back();
     if (const auto* versionElement = root->FirstChildElement("specVersion")) {
-        device.version = get_text(versionElement, "major", std::string()) + "." +
-                         get_text(versionElement, "minor", std::string());
+        device.version =
+            get_text(versionElement, "major", std::string()) + "." + get_text(versionElement, "minor", std::string());
     }
 
     const tinyxml2::XMLElement* connectionDevice = findDevice(root, 0);

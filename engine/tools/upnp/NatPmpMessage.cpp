@@ -40,20 +40,13 @@ int NatPmpMessage::parse(std::string_view reply) {
     resultCode = ReadBigEndian16(data + 2);
     epochSeconds = ReadBigEndian32(data + 4);
     switch (resultCode) {
-        case 0:
-            break;
-        case 1:
-            return kBadVersion;
-        case 2:
-            return kNotAuthorized;
-        case 3:
-            return kNetworkFailure;
-        case 4:
-            return kOutOfResources;
-        case 5:
-            return kBadOpcode;
-        default:
-            return kUnknownResult;
+        case 0: break;
+        case 1: return kBadVersion;
+        case 2: return kNotAuthorized;
+        case 3: return kNetworkFailure;
+        case 4: return kOutOfResources;
+        case 5: return kBadOpcode;
+        default: return kUnknownResult;
     }
     if (isExternalAddressReply()) {
         externalAddress = ReadBigEndian32(data + 8);

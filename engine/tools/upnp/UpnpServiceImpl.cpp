@@ -226,20 +226,11 @@ void UpnpServiceImpl::onHttpCompleted(HttpClient& client) {
     }
     if (stopped_) return;
     switch (client.taskType()) {
-        case kTaskGetIgd:
-            processIgdResponse(client);
-            break;
-        case kTaskGetMappedPort:
-            processGetMappedPort(client);
-            break;
-        case kTaskAddMappedPort:
-            processAddMappedPort(client);
-            break;
-        case kTaskGetExternalIp:
-            processGetExternalIpAddress(client);
-            break;
-        default:
-            break;
+        case kTaskGetIgd: processIgdResponse(client); break;
+        case kTaskGetMappedPort: processGetMappedPort(client); break;
+        case kTaskAddMappedPort: processAddMappedPort(client); break;
+        case kTaskGetExternalIp: processGetExternalIpAddress(client); break;
+        default: break;
     }
 }
 

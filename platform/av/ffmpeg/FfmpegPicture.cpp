@@ -10,9 +10,9 @@ namespace {
 
 VideoFrame convertToRgba(const AVFrame* source, double time) {
     VideoFrame out;
-    SwsContext* scaler = sws_getContext(source->width, source->height, static_cast<AVPixelFormat>(source->format),
-                                        source->width, source->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr,
-                                        nullptr, nullptr);
+    SwsContext* scaler =
+        sws_getContext(source->width, source->height, static_cast<AVPixelFormat>(source->format), source->width,
+                       source->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler) return out;
     out.width = source->width;
     out.height = source->height;

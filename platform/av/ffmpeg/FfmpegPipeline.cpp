@@ -22,9 +22,9 @@ namespace {
 // Pictures decoded ahead of the play position: enough to ride out a busy
 // moment, few enough that 1080p frames stay within tens of megabytes.
 constexpr size_t kMaxPictures = 8;
-constexpr double kDecodeAhead = 0.3;       // seconds of video decoded past the play position
+constexpr double kDecodeAhead = 0.3;          // seconds of video decoded past the play position
 constexpr size_t kMaxPacketBytes = 64 << 20;  // compressed media held ahead
-constexpr double kProgressStep = 0.1;      // seconds of newly read media worth a report
+constexpr double kProgressStep = 0.1;         // seconds of newly read media worth a report
 constexpr double kTimeSlack = kPictureTimeSlack;
 
 std::string errorText(int code) {
@@ -57,8 +57,7 @@ Decoder openDecoder(AVFormatContext* format, AVMediaType type) {
     const int index = av_find_best_stream(format, type, -1, -1, &codec, 0);
     if (index < 0 || !codec) return decoder;
     std::unique_ptr<AVCodecContext, CodecFreer> context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), format->streams[index]->codecpar) < 0)
-        return decoder;
+    if (!context || avcodec_parameters_to_context(context.get(), format->streams[index]->codecpar) < 0) return decoder;
     context->thread_count = 0;  // as many as the machine has, as ffmpeg itself decodes
     if (avcodec_open2(context.get(), codec, nullptr) < 0) return decoder;
     decoder.stream = index;
@@ -141,8 +140,8 @@ bool Pipeline::open(const std::string& url) {
     }
     MediaSource::Info info;
     if (format_->start_time != AV_NOPTS_VALUE) start_ = format_->start_time / double(AV_TIME_BASE);
-    info.duration = format_->duration > 0 ? format_->duration / double(AV_TIME_BASE)
-                                          : std::numeric_limits<double>::infinity();
+    info.duration =
+        format_->duration > 0 ? format_->duration / double(AV_TIME_BASE) : std::numeric_limits<double>::infinity();
     info.hasVideo = bool(video_);
     info.hasAudio = bool(audio_);
     if (video_) {
@@ -183,9 +182,8 @@ void Pipeline::run() {
             continue;
         }
         std::unique_lock lock(reader_.mutex);
-        reader_.wake.wait_for(lock, std::chrono::milliseconds(50), [&] {
-            return reader_.stopping || reader_.pendingSeek || reader_.playhead != playhead;
-        });
+        reader_.wake.wait_for(lock, std::chrono::milliseconds(50),
+                              [&] { return reader_.stopping || reader_.pendingSeek || reader_.playhead != playhead; });
     }
 }
 

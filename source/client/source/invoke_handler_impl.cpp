@@ -85,7 +85,8 @@ void invoke_handler_impl::dispatch(const handler_map& handlers, const rtmfplib::
                                    client_lock_guard& guard, bool data_mode) {
     rtmfplib::byte_reader reader(message.data(), static_cast<std::uint32_t>(message.size()));
     std::string name;
-    if (!decode_or_log("netstream decode message header fail ", [&] { name = decode_invoke_header(reader, data_mode); }))
+    if (!decode_or_log("netstream decode message header fail ",
+                       [&] { name = decode_invoke_header(reader, data_mode); }))
         return;
     auto found = handlers.find(name);
     if (found == handlers.end() || found->second == nullptr) {

@@ -13,9 +13,9 @@
 #include "message_types.h"
 #include "messages.h"
 #include "peer_listener_impl.h"
-#include "rawmessage_handler.h"
 #include "peer_statistics_impl.h"
 #include "peer_stream_impl.h"
+#include "rawmessage_handler.h"
 #include "server_connection_impl.h"
 
 namespace rtmfplib_client {
@@ -314,8 +314,7 @@ void peer_session::handle_play_answer(peer_stream_impl& stream, const rtmfplib::
     guard.relock();
 }
 
-void peer_session::handle_new_flow(std::uint64_t flow_id, const rtmfplib::Message& message,
-                                   client_lock_guard& guard) {
+void peer_session::handle_new_flow(std::uint64_t flow_id, const rtmfplib::Message& message, client_lock_guard& guard) {
     if (message.data()[0] != amf3_command_type) return;
     const std::optional<std::string> played = played_name(message);
     if (!played) return;

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "amf_io.h"
-#include "command_encoding.h"
 #include "client_lock_guard.h"
+#include "command_encoding.h"
 #include "decode_or_log.h"
 #include "message_output.h"
 #include "message_types.h"
@@ -144,8 +144,7 @@ void server_connection_impl::register_handler(const char* name, farpeer_invoke_h
     add_handler(name, handler);
 }
 
-void server_connection_impl::call(const char* name, unsigned count,
-                                  const rtmfplib::amf::amf_type_base* const* values) {
+void server_connection_impl::call(const char* name, unsigned count, const rtmfplib::amf::amf_type_base* const* values) {
     {
         client_lock_guard guard(lock);
         if (!connected_) return;

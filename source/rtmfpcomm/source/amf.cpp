@@ -51,8 +51,8 @@ int amf0_marker_of(amf_type type) {
 }
 
 bool recorded_marker(std::uint8_t marker) {
-    return marker == 0x02 || marker == 0x03 || marker == 0x07 || marker == 0x08 || marker == 0x0A ||
-           marker == 0x0C || marker == 0x10;
+    return marker == 0x02 || marker == 0x03 || marker == 0x07 || marker == 0x08 || marker == 0x0A || marker == 0x0C ||
+           marker == 0x10;
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ std::int32_t amf0_read_object_body(byte_reader& reader, amf_value_pool& pool, st
     amf_value_pool::enter(pool.object_table, static_cast<std::int32_t>(pool.object_table.size()), object);
     if (marker == 0x10) {
         const amf0_sole_string class_name = read_amf0_utf8(reader);
-        amf_traits_data traits{true, false, std::string(reinterpret_cast<const char*>(class_name.data), class_name.length), {}};
+        amf_traits_data traits{
+            true, false, std::string(reinterpret_cast<const char*>(class_name.data), class_name.length), {}};
         const std::int32_t entry = pool.append(std::move(traits));
         amf_value_pool::enter(pool.traits_table, static_cast<std::int32_t>(pool.traits_table.size()), entry);
         pool.get<amf_object_data>(object).traits = entry;

@@ -72,7 +72,8 @@ bool needs_ecma_form(const amf_array_data& array) {
 
 void put_array_as_ecma(std::streambuf& out, amf_value_pool& pool, const amf_array_data& array) {
     stream_put_u8(out, 0x08);
-    stream_put_u32(out, static_cast<std::uint32_t>(array.dense.size() + array.sparse.size() + array.associative.size()));
+    stream_put_u32(out,
+                   static_cast<std::uint32_t>(array.dense.size() + array.sparse.size() + array.associative.size()));
     for (std::size_t i = 0; i < array.dense.size(); ++i) {
         write_amf0_utf8(out, std::to_string(i));
         amf0_serialize_value(out, pool, array.dense[i]);

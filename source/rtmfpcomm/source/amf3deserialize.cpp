@@ -12,11 +12,10 @@ namespace {
 
 bool amf3_admits(std::uint8_t marker, amf_type type) {
     if (marker == 0x02 || marker == 0x03) return type == type_true || type == type_false || type == type_bool;
-    static constexpr amf_type by_marker[] = {type_undefined, type_null, type_bool, type_bool, type_int,
-                                             type_number, type_string, type_xml_document, type_date,
-                                             type_array, type_object, type_xml, type_byte_array,
-                                             type_vector_int, type_vector_uint, type_vector_double,
-                                             type_vector_object, type_dictionary};
+    static constexpr amf_type by_marker[] = {
+        type_undefined,  type_null,         type_bool,        type_bool,          type_int,           type_number,
+        type_string,     type_xml_document, type_date,        type_array,         type_object,        type_xml,
+        type_byte_array, type_vector_int,   type_vector_uint, type_vector_double, type_vector_object, type_dictionary};
     return marker < sizeof by_marker / sizeof by_marker[0] && by_marker[marker] == type;
 }
 

@@ -168,9 +168,7 @@ void put_amf3_number(std::streambuf& out, std::uint64_t wire) {
 void amf3_serialize_entry(std::streambuf& out, amf_value_pool& pool, std::int32_t index) {
     amf_pool_entry& entry = pool.at(index);
     switch (entry.index()) {
-        case 0:
-            stream_put_u8(out, 0x06);
-            return amf3_serialize_string(out, pool, index);
+        case 0: stream_put_u8(out, 0x06); return amf3_serialize_string(out, pool, index);
         case 1: throw type_unmatch_fail();
         case 2: return put_object(out, pool, index);
         case 3: return put_amf3_array(out, pool, index);

@@ -12,9 +12,7 @@ void amf_writer::write(const amf_type_base& value) {
     }
 }
 
-byte_reader amf_reader::cursor() const {
-    return byte_reader(begin_, static_cast<std::uint32_t>(end_ - begin_));
-}
+byte_reader amf_reader::cursor() const { return byte_reader(begin_, static_cast<std::uint32_t>(end_ - begin_)); }
 
 void amf_reader::read(amf_type_base& value) {
     byte_reader reader = cursor();

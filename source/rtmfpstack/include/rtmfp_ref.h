@@ -43,8 +43,8 @@ public:
     // A reference to an object as one of its bases (a session as the packet
     // path sees it) counts on the same counter.
     template <class U>
-        requires(!std::is_same_v<U, T> && std::is_convertible_v<U*, T*>)
-    counted_ref(const counted_ref<U>& other) : counted_ref(other.get(), other.counter()) {}
+    requires(!std::is_same_v<U, T> && std::is_convertible_v<U*, T*>) counted_ref(const counted_ref<U>& other)
+        : counted_ref(other.get(), other.counter()) {}
     counted_ref(counted_ref&& other) noexcept
         : object_(std::exchange(other.object_, nullptr)), counter_(std::exchange(other.counter_, nullptr)) {}
     counted_ref& operator=(counted_ref other) noexcept {

@@ -77,32 +77,21 @@ bool Datadispatcher_Handler::route(task::workdata_in& packet, std::uint8_t type,
         case chunk::type_ping:
         case chunk::type_ping_reply:
         case chunk::type_session_close_request:
-        case chunk::type_session_close_ack:
-            to_session(packet, type, body);
-            return true;
+        case chunk::type_session_close_ack: to_session(packet, type, body); return true;
         case chunk::type_ihello:
         case chunk::type_iikeying:
-        case chunk::type_forwarded_ihello:
-            to_responder(packet, type, body);
-            return true;
+        case chunk::type_forwarded_ihello: to_responder(packet, type, body); return true;
         case chunk::type_rhello:
         case chunk::type_redirect:
         case chunk::type_rikeying:
-        case chunk::type_rhello_cookie_change:
-            to_initiator(packet, type, body);
-            return true;
+        case chunk::type_rhello_cookie_change: to_initiator(packet, type, body); return true;
         case chunk::type_ack_bitmap:
         case chunk::type_ack_ranges:
-        case chunk::type_flow_exception:
-            to_flow_control(packet, type, body);
-            return true;
+        case chunk::type_flow_exception: to_flow_control(packet, type, body); return true;
         case chunk::type_user_data:
         case chunk::type_next_user_data:
-        case chunk::type_buffer_probe:
-            flows_out.push(&packet);
-            return false;
-        default:
-            fail_parse("unexpected chunk type");
+        case chunk::type_buffer_probe: flows_out.push(&packet); return false;
+        default: fail_parse("unexpected chunk type");
     }
 }
 

@@ -84,8 +84,7 @@ bool for_each_option(const std::vector<std::uint8_t>& list,
     }
 }
 
-Handshake::Handshake(Session& session)
-    : session_(session), resend_deadline_ns_(now_ns()), open_deadline_ns_(now_ns()) {
+Handshake::Handshake(Session& session) : session_(session), resend_deadline_ns_(now_ns()), open_deadline_ns_(now_ns()) {
     if (session.is_initiator()) {
         tag = random_vector(tag_size);
         session.set_hs_tag(tag);
@@ -157,8 +156,8 @@ void Handshake::take_far_public(const bytes& options) {
     for_each_option(options, [&](std::uint32_t type, const std::uint8_t* value, std::uint32_t length) {
         if ((type != opt_dh_public && type != opt_dh_group) || length <= 1) return;
         if (value[0] != agreement.group()) {
-            LOG(ERROR) << "DH type " << static_cast<int>(value[0]) << " is not match with the initied type: "
-                       << agreement.group();
+            LOG(ERROR) << "DH type " << static_cast<int>(value[0])
+                       << " is not match with the initied type: " << agreement.group();
             return;
         }
         has_secret_ = agreement.compute_secret(value + 1, length - 1);
@@ -205,10 +204,10 @@ const Handshake::bytes& Handshake::near_component() const {
 
 bool Handshake::fill_out_task(task::handshake_out& out, bool advance) {
     switch (session_.state()) {
-    case S_OPENLINGER: out.chunk = rikeying; break;
-    case S_KEYING_SENT: out.chunk = iikeying; break;
-    case S_IHELLO_SENT: out.chunk = chunk::ihello{epd_type, epd, tag}; break;
-    default: return false;
+        case S_OPENLINGER: out.chunk = rikeying; break;
+        case S_KEYING_SENT: out.chunk = iikeying; break;
+        case S_IHELLO_SENT: out.chunk = chunk::ihello{epd_type, epd, tag}; break;
+        default: return false;
     }
     if (advance)
         on_resend_due();
@@ -271,11 +270,13 @@ bool Handshake::on_rhello(const chunk::rhello& record, const endpoint& source) {
     if (session_.state() != S_IHELLO_SENT) return false;
     far_id = sha256(record.responder_certificate);
     const auto& target = session_.target();
-    if (!session_.by_url() && target.size() == far_id.size() && !std::equal(target.begin(), target.end(), far_id.begin())) {
+    if (!session_.by_url() && target.size() == far_id.size() &&
+        !std::equal(target.begin(), target.end(), far_id.begin())) {
         LOG(INFO) << "Unmatch peerid with which attemping to connect, omit it";
         return false;
     }
-    if (std::none_of(candidates.begin(), candidates.end(), [&](const endpoint& c) { return same_endpoint(c, source); })) {
+    if (std::none_of(candidates.begin(), candidates.end(),
+                     [&](const endpoint& c) { return same_endpoint(c, source); })) {
         LOG(INFO) << "RHello from unknown peer address, omit it " << endpoint_to_string(source);
         return false;
     }

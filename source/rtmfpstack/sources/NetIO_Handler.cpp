@@ -100,10 +100,11 @@ void NetIO_Handler::send_done(task::datagram_out& datagram, int error) {
 void NetIO_Handler::send_later(task::datagram_out& datagram) {
     std::weak_ptr<NetIO_Handler*> alive = alive_;
     const std::size_t size = std::min<std::size_t>(datagram.size, datagram.buffer.size());
-    quiet_socket_of(datagram)->async_send(datagram.buffer.data(), size, datagram.peer, [alive, task = &datagram](int error) {
-        auto stage = alive.lock();
-        if (stage && *stage) (*stage)->send_done(*task, error);
-    });
+    quiet_socket_of(datagram)->async_send(datagram.buffer.data(), size, datagram.peer,
+                                          [alive, task = &datagram](int error) {
+                                              auto stage = alive.lock();
+                                              if (stage && *stage) (*stage)->send_done(*task, error);
+                                          });
 }
 
 std::uint32_t NetIO_Handler::flush_sends() {

@@ -72,7 +72,9 @@ void OpenSession::set_periods(std::uint32_t keepalive_ms, std::uint32_t idle_ms)
 bool OpenSession::keepalive_due() const { return clock_.now_ns() >= keepalive_deadline_ns_; }
 bool OpenSession::idle_due() const { return clock_.now_ns() >= idle_deadline_ns_; }
 
-std::int64_t OpenSession::keepalive_remaining_ms() const { return (keepalive_deadline_ns_ - clock_.now_ns()) / ns_per_ms; }
+std::int64_t OpenSession::keepalive_remaining_ms() const {
+    return (keepalive_deadline_ns_ - clock_.now_ns()) / ns_per_ms;
+}
 std::int64_t OpenSession::idle_remaining_ms() const { return (idle_deadline_ns_ - clock_.now_ns()) / ns_per_ms; }
 
 void OpenSession::fill_plain_header(packet_header& header) const {
@@ -159,7 +161,8 @@ void OpenSession::update_late_allowance(std::uint32_t rtt_ms) {
     // Shrinks by its whole size a second, so a path that stopped holding
     // packets back gets its quick loss reports back within seconds.
     const std::int64_t now = clock_.now_ns();
-    const auto elapsed_us = static_cast<std::uint64_t>(std::clamp<std::int64_t>((now - late_since_ns_) / 1000, 0, us_per_s));
+    const auto elapsed_us =
+        static_cast<std::uint64_t>(std::clamp<std::int64_t>((now - late_since_ns_) / 1000, 0, us_per_s));
     late_since_ns_ = now;
     const std::uint64_t shrunk_us = late_allowance_us_ - late_allowance_us_ * elapsed_us / us_per_s;
     late_allowance_us_ = std::max(wanted_us, shrunk_us);

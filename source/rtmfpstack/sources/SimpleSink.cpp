@@ -40,16 +40,11 @@ void SimpleSink::send(google::LogSeverity severity, const char*, const char* bas
 
 std::uint32_t SimpleSink::level_of(google::LogSeverity severity) {
     switch (severity) {
-        case google::GLOG_INFO:
-            return 1;
-        case google::GLOG_WARNING:
-            return 2;
-        case google::GLOG_ERROR:
-            return 3;
-        case google::GLOG_FATAL:
-            return 4;
-        default:
-            return 0;
+        case google::GLOG_INFO: return 1;
+        case google::GLOG_WARNING: return 2;
+        case google::GLOG_ERROR: return 3;
+        case google::GLOG_FATAL: return 4;
+        default: return 0;
     }
 }
 

@@ -16,9 +16,7 @@ handler_t::handled Stack_Interface_Notify_Handler::dispatch(stack_async_op_task&
     const std::uint32_t optype = notification.optype();
     RTMFP_ASSERT(optype >= stack_async_op_task::NOTIFY_BEGIN, "");
     switch (optype) {
-        case stack_if::NOTIFY_SESSCONN:
-            connected(static_cast<stack_if::stacknotify_sessconn&>(notification));
-            break;
+        case stack_if::NOTIFY_SESSCONN: connected(static_cast<stack_if::stacknotify_sessconn&>(notification)); break;
         case stack_if::NOTIFY_SESSCLOSE:
         case stack_if::NOTIFY_WRITEMSG:
         case stack_if::NOTIFY_READMSG:
@@ -29,8 +27,7 @@ handler_t::handled Stack_Interface_Notify_Handler::dispatch(stack_async_op_task&
             if (lock.session()) lock.session()->apply(about);
             break;
         }
-        default:
-            LOG(WARNING) << "Unknown notification type " << optype;
+        default: LOG(WARNING) << "Unknown notification type " << optype;
     }
     return handler_t::handled::finished;
 }

@@ -290,8 +290,7 @@ void asio_netimpl::async_receive(std::uint8_t* buffer, std::size_t capacity, rec
         std::size_t size = 0;
         endpoint from;
         s->ahead->take(buffer, capacity, size, from);
-        boost::asio::post(s->socket.get_executor(),
-                          [done = std::move(done), size, from] { done(0, size, from); });
+        boost::asio::post(s->socket.get_executor(), [done = std::move(done), size, from] { done(0, size, from); });
         return;
     }
     // The receive waits for the socket and then reads a batch ahead: a
@@ -315,12 +314,12 @@ void asio_netimpl::async_receive(std::uint8_t* buffer, std::size_t capacity, rec
 
 void asio_netimpl::async_send(const std::uint8_t* buffer, std::size_t size, const endpoint& to, send_done done) {
     ++*state_->sends_waiting;
-    state_->socket.async_send_to(boost::asio::buffer(buffer, size), to_asio(to),
-                                 [waiting = state_->sends_waiting, done = std::move(done)](
-                                     const boost::system::error_code& error, std::size_t) {
-                                     --*waiting;
-                                     done(error.value());
-                                 });
+    state_->socket.async_send_to(
+        boost::asio::buffer(buffer, size), to_asio(to),
+        [waiting = state_->sends_waiting, done = std::move(done)](const boost::system::error_code& error, std::size_t) {
+            --*waiting;
+            done(error.value());
+        });
 }
 
 int asio_netimpl::try_receive(std::uint8_t* buffer, std::size_t capacity, std::size_t& size, endpoint& from) {

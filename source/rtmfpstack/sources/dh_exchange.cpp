@@ -39,7 +39,9 @@ struct params_deleter {
     void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
 };
 
-bignum to_bignum(const std::uint8_t* bytes, std::uint32_t n) { return bignum(BN_bin2bn(bytes, static_cast<int>(n), nullptr)); }
+bignum to_bignum(const std::uint8_t* bytes, std::uint32_t n) {
+    return bignum(BN_bin2bn(bytes, static_cast<int>(n), nullptr));
+}
 
 // A key (domain parameters alone, or with a public and a private value) in
 // group 2.

@@ -15,9 +15,7 @@ Flow::Flow(std::int32_t direction, const flow_params& params, const impl::clock_
       slot_(params.slot),
       stream_index_(params.stream_index) {}
 
-std::int64_t Flow::timer_remaining_ms() const {
-    return (timer_ns_.load() - (clock_.now_ns() - created_ns_)) / 1000000;
-}
+std::int64_t Flow::timer_remaining_ms() const { return (timer_ns_.load() - (clock_.now_ns() - created_ns_)) / 1000000; }
 
 void Flow::start_timer(std::int64_t ms) { timer_ns_.store(clock_.now_ns() - created_ns_ + ms * 1000000); }
 

@@ -85,8 +85,7 @@ handled Flows_Timeout_Manage_Handler::acknowledge_late(task::delay_hosting& t, S
             ack.push();
             return handled::finished;
         }
-        case delayed_ack::due_result::drop:
-            break;
+        case delayed_ack::due_result::drop: break;
     }
     set.ticket.unhost();
     return handled::finished;
@@ -147,8 +146,7 @@ handled RecvFlowNotify_Handler::deliver(task::flow_outret& t) {
     return handled::finished;
 }
 
-SendFlowNotify_Handler::SendFlowNotify_Handler()
-    : ready_in(*this, [this](task::flow_outret& t) { return report(t); }) {
+SendFlowNotify_Handler::SendFlowNotify_Handler() : ready_in(*this, [this](task::flow_outret& t) { return report(t); }) {
     declare_outqueue(written_out);
     declare_outqueue(closed_out);
 }

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include <glog/logging.h>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <glog/logging.h>
 
 namespace rtmfplib::impl {
 

@@ -61,7 +61,8 @@ void RecvFlow::trim_store() {
     by_place_.clear();
     for (recv_entry& e : recv_list_)
         if (e.length != 0) by_place_.push_back(&e);
-    std::sort(by_place_.begin(), by_place_.end(), [](const recv_entry* a, const recv_entry* b) { return a->at < b->at; });
+    std::sort(by_place_.begin(), by_place_.end(),
+              [](const recv_entry* a, const recv_entry* b) { return a->at < b->at; });
     std::size_t end = 0;
     for (recv_entry* e : by_place_) {
         std::memmove(store_.data() + end, store_.data() + e->at, e->length);
@@ -159,7 +160,8 @@ std::uint64_t RecvFlow::on_fragment(const chunk::user_data& u) {
     std::uint64_t index = no_entry;
     if (s < next_seq_) {
         ack_now_ = true;
-        if (!(s + 1 == next_seq_ && o == 0)) VLOG(2) << "Flow " << flow_id_ << ": fragment " << s << " is duplicated to an old segment";
+        if (!(s + 1 == next_seq_ && o == 0))
+            VLOG(2) << "Flow " << flow_id_ << ": fragment " << s << " is duplicated to an old segment";
     } else {
         RTMFP_ASSERT(!recv_list_.empty(), "");
         index = s - recv_list_.front().sequence;
@@ -254,21 +256,24 @@ void RecvFlow::request_ack() {
     if (!ack_prepared_) prepare_ack();
 }
 
-bool RecvFlow::has_message() const { return delivered_ < spans_.size() && spans_[delivered_].last != invalid_sequence(); }
+bool RecvFlow::has_message() const {
+    return delivered_ < spans_.size() && spans_[delivered_].last != invalid_sequence();
+}
 
 bool RecvFlow::read_message(Message& m) {
     if (!has_message()) return false;
     const message_span span = spans_[delivered_++];
     RTMFP_ASSERT(span.last < next_seq_, " msg_seqend < acked_seqn_next");
     if (recv_list_.empty() || span.first < recv_list_.front().sequence) {
-        LOG(ERROR) << "Flow " << flow_id_ << "/" << sid_ << " have unmatched recving list for pending message framgment "
-                   << span.first << "-" << span.last;
+        LOG(ERROR) << "Flow " << flow_id_ << "/" << sid_
+                   << " have unmatched recving list for pending message framgment " << span.first << "-" << span.last;
         return false;
     }
     const std::uint64_t base = recv_list_.front().sequence;
     if (span.last - base >= recv_list_.size()) {
-        LOG(ERROR) << "Flow " << flow_id_ << "/" << sid_ << " have wrong recving list entry with the pending message spefication "
-                   << span.first << "-" << span.last << " without expected entry";
+        LOG(ERROR) << "Flow " << flow_id_ << "/" << sid_
+                   << " have wrong recving list entry with the pending message spefication " << span.first << "-"
+                   << span.last << " without expected entry";
         return false;
     }
     std::size_t total = 0;

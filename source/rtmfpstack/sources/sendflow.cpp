@@ -32,27 +32,21 @@ bool sendable(const send_fragment& f) {
 
 std::vector<std::uint8_t> flow_signature_bytes(std::int32_t kind, std::uint32_t stream_index) {
     switch (kind) {
-        case 130:
-            return {0x54, 0x43, 0x04, 0xFA, 0x89, 0x00};
+        case 130: return {0x54, 0x43, 0x04, 0xFA, 0x89, 0x00};
         case 129: {
             std::vector<std::uint8_t> out{0x54, 0x43, 0x04, 0xFA, 0x89};
             append_vlu(out, stream_index);
             return out;
         }
-        case 66:
-            return {0x54, 0x43, 0x04, 0x00};
+        case 66: return {0x54, 0x43, 0x04, 0x00};
         case 65: {
             std::vector<std::uint8_t> out{0x54, 0x43, 0x04};
             append_vlu(out, stream_index);
             return out;
         }
-        case 131:
-            return {0x47, 0x43, 0xFA, 0x89};
-        case 67:
-            return {0x47, 0x43};
-        default:
-            LOG(ERROR) << "Unsupport metadata specified : " << kind;
-            return {};
+        case 131: return {0x47, 0x43, 0xFA, 0x89};
+        case 67: return {0x47, 0x43};
+        default: LOG(ERROR) << "Unsupport metadata specified : " << kind; return {};
     }
 }
 
@@ -203,8 +197,7 @@ bool SendFlow::has_output(bool probe) {
 // A fragment counts as skipped only by an acknowledgement of a fragment sent
 // after it: the acknowledgements already on their way when a fragment was
 // sent again cannot have seen it, and counting them would send it yet again.
-void SendFlow::mark_received(const chunk::ack& ack, std::int64_t late_allowance_ns, std::uint32_t& count,
-                             bool& loss) {
+void SendFlow::mark_received(const chunk::ack& ack, std::int64_t late_allowance_ns, std::uint32_t& count, bool& loss) {
     if (ack.received.empty()) return;
     // Fragments sit at their sequence number's distance from the first, so
     // each number received finds its fragment without a walk.

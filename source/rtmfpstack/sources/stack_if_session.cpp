@@ -179,12 +179,8 @@ void stack_if_session_st_v1::close_flow(std::uint64_t flow_id) {
 
 void stack_if_session_st_v1::apply(stacknotify_sessbasic& n) {
     switch (n.optype()) {
-        case NOTIFY_SESSCONN:
-            connected(static_cast<stacknotify_sessconn&>(n));
-            break;
-        case NOTIFY_SESSCLOSE:
-            closed(static_cast<stacknotify_sessclose&>(n));
-            break;
+        case NOTIFY_SESSCONN: connected(static_cast<stacknotify_sessconn&>(n)); break;
+        case NOTIFY_SESSCLOSE: closed(static_cast<stacknotify_sessclose&>(n)); break;
         case NOTIFY_WRITEMSG: {
             std::lock_guard<std::recursive_mutex> events(event_lock_);
             auto* handler = event_handler_.load();
@@ -197,14 +193,9 @@ void stack_if_session_st_v1::apply(stacknotify_sessbasic& n) {
             if (handler && is_open()) handler->on_flow_closed(n.errcode, static_cast<stacknotify_flowexc&>(n).flow_id);
             break;
         }
-        case NOTIFY_READMSG:
-            message(static_cast<stacknotify_readmsg&>(n));
-            break;
-        case NOTIFY_FIRSTREADMSG:
-            first_message(static_cast<stacknotify_firstreadmsg&>(n));
-            break;
-        default:
-            break;
+        case NOTIFY_READMSG: message(static_cast<stacknotify_readmsg&>(n)); break;
+        case NOTIFY_FIRSTREADMSG: first_message(static_cast<stacknotify_firstreadmsg&>(n)); break;
+        default: break;
     }
 }
 

@@ -30,32 +30,17 @@ StackOPDispatcher_Handler::StackOPDispatcher_Handler(core_collections& c)
 
 handled StackOPDispatcher_Handler::dispatch(stack_async_op_task& op) {
     switch (op.optype()) {
-        case OP_CONN:
-            connect(static_cast<stacktask_conn&>(op));
-            break;
-        case OP_CONNPEER:
-            connect_peer(static_cast<stacktask_connpeer&>(op));
-            break;
-        case OP_CLOSESESS:
-            close_session(static_cast<stacktask_closesess&>(op));
-            break;
-        case OP_WRITEMSG:
-            write(static_cast<stacktask_writemsg&>(op), nullptr);
-            break;
+        case OP_CONN: connect(static_cast<stacktask_conn&>(op)); break;
+        case OP_CONNPEER: connect_peer(static_cast<stacktask_connpeer&>(op)); break;
+        case OP_CLOSESESS: close_session(static_cast<stacktask_closesess&>(op)); break;
+        case OP_WRITEMSG: write(static_cast<stacktask_writemsg&>(op), nullptr); break;
         case OP_FIRSTWRITEMSG:
             write(static_cast<stacktask_writemsg&>(op), &static_cast<stacktask_firstwritemsg&>(op));
             break;
-        case OP_DROPMSG:
-            resume_flow(static_cast<stacktask_dropmsg&>(op));
-            break;
-        case OP_CLOSEFLOW:
-            close_flow(static_cast<stacktask_closeflow&>(op));
-            break;
-        case OP_BINDPEER:
-            bind_peer(static_cast<stacktask_bindpeer&>(op));
-            break;
-        default:
-            break;
+        case OP_DROPMSG: resume_flow(static_cast<stacktask_dropmsg&>(op)); break;
+        case OP_CLOSEFLOW: close_flow(static_cast<stacktask_closeflow&>(op)); break;
+        case OP_BINDPEER: bind_peer(static_cast<stacktask_bindpeer&>(op)); break;
+        default: break;
     }
     return handled::finished;
 }

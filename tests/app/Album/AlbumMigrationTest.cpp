@@ -36,9 +36,10 @@ protected:
         return opened.open();
     }
     std::string albumImages(int albumPk) const {
-        return sqlite("SELECT quote(a.imageId), a.image, quote(a.desc), a.[order], a.newsInfo FROM News_images j "
-                      "JOIN AlbumInfo a ON a.Z_PK = j.target WHERE j.owner = " +
-                      std::to_string(albumPk) + " ORDER BY j.position");
+        return sqlite(
+            "SELECT quote(a.imageId), a.image, quote(a.desc), a.[order], a.newsInfo FROM News_images j "
+            "JOIN AlbumInfo a ON a.Z_PK = j.target WHERE j.owner = " +
+            std::to_string(albumPk) + " ORDER BY j.position");
     }
 
     testsupport::TempDir folder;

@@ -31,10 +31,10 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "tests/app/AppTestSupport.h"
 #include "platform/ui/SavedPhotosAlbum.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/Live/MatchPageTestSupport.h"
 #include "tests/app/TestAppState.h"
 #include "tests/support/TestSupport.h"
@@ -47,7 +47,6 @@ using livetest::runUntil;
 
 const ui::Color kAccent = ui::Color::rgb(0, 207, 209);
 
-
 std::vector<std::shared_ptr<ui::AlertView>> alertsTitled(const std::string& title) {
     std::vector<std::shared_ptr<ui::AlertView>> found;
     for (const auto& alert : ui::AlertView::visibleAlerts())
@@ -58,7 +57,8 @@ std::vector<std::shared_ptr<ui::AlertView>> alertsTitled(const std::string& titl
 // The picture on show has arrived (on black), not the placeholder.
 bool pictureShows(WNAlbumDisplayerController& browser) {
     auto current = browser.displayer()->currentImage();
-    return current && current->image() && current->image() != ui::Image::named(WNAlbumDisplayerController::kPlaceholderImage) &&
+    return current && current->image() &&
+           current->image() != ui::Image::named(WNAlbumDisplayerController::kPlaceholderImage) &&
            current->backgroundColor() == ui::Color::blackColor();
 }
 
@@ -101,7 +101,8 @@ protected:
         return navigation;
     }
     // An independent browser pushed over a plain page, as a push opens it.
-    std::shared_ptr<WNAlbumDisplayerController> pushBrowser(const std::function<void(WNAlbumDisplayerController&)>& setUp) {
+    std::shared_ptr<WNAlbumDisplayerController> pushBrowser(
+        const std::function<void(WNAlbumDisplayerController&)>& setUp) {
         auto browser = std::make_shared<WNAlbumDisplayerController>();
         setUp(*browser);
         navigation = show(std::make_shared<ui::ViewController>());
@@ -172,10 +173,11 @@ TEST_F(AlbumPagesTest, AlbumThatCannotLoadShowsThePlaceholder) {
 // in the photo album as the picture itself; an album that cannot be written
 // says so.
 TEST_F(AlbumPagesTest, LongPressSavesTheShownPicture) {
-    auto album = importAlbum({{"id", 8101},
-                              {"name", "保存测试"},
-                              {"images", {{{"id", 1}, {"image", picture("albums/missing.jpg")}},
-                                          {{"id", 2}, {"image", picture("albums/2.jpg")}}}}});
+    auto album = importAlbum(
+        {{"id", 8101},
+         {"name", "保存测试"},
+         {"images",
+          {{{"id", 1}, {"image", picture("albums/missing.jpg")}}, {{"id", 2}, {"image", picture("albums/2.jpg")}}}}});
     auto browser = pushBrowser([&](WNAlbumDisplayerController& page) { page.setNewsInfo(album); });
     ui::GestureRecognizer& press = *browser->view()->gestureRecognizers().back();
 
@@ -201,9 +203,9 @@ TEST_F(AlbumPagesTest, LongPressSavesTheShownPicture) {
     auto files = ui::SavedPhotosAlbum::savedFiles();
     ASSERT_EQ(files.size(), 1u);
     std::string size;
-    ASSERT_EQ(testsupport::runCommand("python3 -c \"from PIL import Image; print('%dx%d' % Image.open('" +
-                                          files[0].string() + "').size)\"",
-                                      &size),
+    ASSERT_EQ(testsupport::runCommand(
+                  "python3 -c \"from PIL import Image; print('%dx%d' % Image.open('" + files[0].string() + "').size)\"",
+                  &size),
               0);
     EXPECT_EQ(size, "640x360\n");
 
@@ -268,7 +270,8 @@ protected:
 // chosen look and opens it; a tap on the chosen row does nothing.
 TEST_F(AlbumTabTest, ListRowsFollowThePatternAndChooseTheirAlbum) {
     openTab();
-    const double both = ui::hScale(WNAlbumListBothCell::kRowHeight), three = ui::hScale(WNAlbumListThreeCell::kRowHeight);
+    const double both = ui::hScale(WNAlbumListBothCell::kRowHeight),
+                 three = ui::hScale(WNAlbumListThreeCell::kRowHeight);
     list->albumTableView()->setFrame({0, 0, ui::wScale(358.5), 4000});
     list->albumTableView()->layoutIfNeeded();
     for (int row = 0; row < 7; ++row) {
@@ -284,7 +287,8 @@ TEST_F(AlbumTabTest, ListRowsFollowThePatternAndChooseTheirAlbum) {
     EXPECT_TRUE(cell(0)->isCurrent());
     EXPECT_EQ(cell(0)->bottomView()->layer().borderColor, kAccent);
     EXPECT_EQ(cell(0)->timeLabel()->text(), "02月15日 10:00");
-    EXPECT_EQ(pane->detailContent()->text(), "开场前球员入场，看台座无虚席。") << "the browser's caption, shown by the pane";
+    EXPECT_EQ(pane->detailContent()->text(), "开场前球员入场，看台座无虚席。")
+        << "the browser's caption, shown by the pane";
     EXPECT_EQ(pane->headerTitleLabel()->text(), "英超第26轮：主队主场力克对手");
 
     list->didSelectRowAtIndexPath(*list->albumTableView(), {0, 0});
@@ -312,7 +316,8 @@ TEST_F(AlbumTabTest, EmbeddedBrowserGoesFullScreenAndComesBack) {
     openTab();
     EXPECT_FALSE(embedded->isFullScreen);
     EXPECT_TRUE(embedded->toolView()->isHidden());
-    const ui::Rect inPane = embedded->displayer()->convertRectTo(embedded->displayer()->bounds(), navigation->view().get());
+    const ui::Rect inPane =
+        embedded->displayer()->convertRectTo(embedded->displayer()->bounds(), navigation->view().get());
     ui::GestureRecognizer& press = *embedded->view()->gestureRecognizers().back();
     embedded->longPressAction(press);
     EXPECT_TRUE(alertsTitled(WNAlbumDisplayerController::kSaveQuestion).empty()) << "no saving while embedded";

@@ -64,7 +64,8 @@ struct ChatEvents : WNChatServiceDelegate {
 // Records what a support websocket reports.
 struct LikeEvents : WNLikeServiceDelegate {
     void likeServiceDidConnected(WNLikeService&) override { ++opened; }
-    void likeServiceLikesInfoChanged(WNLikeService&, const CampLikes& likes, const std::shared_ptr<UserInfo>& user) override {
+    void likeServiceLikesInfoChanged(WNLikeService&, const CampLikes& likes,
+                                     const std::shared_ptr<UserInfo>& user) override {
         campLikes.push_back(likes);
         likers.push_back(user);
     }

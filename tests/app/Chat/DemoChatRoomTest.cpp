@@ -93,8 +93,11 @@ TEST_F(DemoChatRoomTest, RoomSharesLikesAndUsersWithoutCredentials) {
     auto watcher = likeService(watcherEvents);
     ASSERT_TRUE(livetest::runUntil([&] { return fanEvents->opened == 1 && watcherEvents->opened == 1; }));
 
-    fan->sendJSONPacket({{"type", "REQTYPE_USERINFOTO"}, {"userId", "u-fan"}, {"nickName", "铁杆"},
-                         {"ossToken", "secret-oss"}, {"mobile", "13800000000"}});
+    fan->sendJSONPacket({{"type", "REQTYPE_USERINFOTO"},
+                         {"userId", "u-fan"},
+                         {"nickName", "铁杆"},
+                         {"ossToken", "secret-oss"},
+                         {"mobile", "13800000000"}});
     fan->campId = 603;
     fan->sendCampPacket();
     fan->sendLikePacket(7);

@@ -78,8 +78,12 @@ TEST_F(ChatModelsTest, ReusedHistoryRequestNeverPassesAnotherRoomOff) {
 
 TEST_F(ChatModelsTest, ChatImportsTakeOnlyPublicFields) {
     auto me = signIn("u-me", "secret-oss");
-    auto stranger = WNChatUsers::importUser({{"uid", "u-2"}, {"nickname", "路人"}, {"ossToken", "planted"},
-                                             {"loginState", true}, {"role", "2"}, {"mobile", "13800000000"}});
+    auto stranger = WNChatUsers::importUser({{"uid", "u-2"},
+                                             {"nickname", "路人"},
+                                             {"ossToken", "planted"},
+                                             {"loginState", true},
+                                             {"role", "2"},
+                                             {"mobile", "13800000000"}});
     ASSERT_TRUE(stranger);
     EXPECT_EQ(stranger->text("nickName"), "路人");
     EXPECT_EQ(stranger->text("role"), "2") << "the badge of others is shown";
@@ -87,8 +91,12 @@ TEST_F(ChatModelsTest, ChatImportsTakeOnlyPublicFields) {
     EXPECT_FALSE(stranger->text("mobile"));
     EXPECT_FALSE(stranger->loginState());
 
-    auto again = WNChatUsers::importUser({{"user_id", "u-me"}, {"ossToken", "x"}, {"loginState", false},
-                                          {"role", "1"}, {"tvToken", "y"}, {"nickname", "新名"}});
+    auto again = WNChatUsers::importUser({{"user_id", "u-me"},
+                                          {"ossToken", "x"},
+                                          {"loginState", false},
+                                          {"role", "1"},
+                                          {"tvToken", "y"},
+                                          {"nickname", "新名"}});
     EXPECT_EQ(again, me) << "the same account is the same row";
     EXPECT_EQ(me->ossToken(), "secret-oss");
     EXPECT_FALSE(me->text("tvToken"));
@@ -102,7 +110,8 @@ TEST_F(ChatModelsTest, ChatImportsTakeOnlyPublicFields) {
 TEST_F(ChatModelsTest, AuthorsMetAgainAreTheirRowUntilItIsDeleted) {
     auto first = WNChatUsers::importUser({{"uid", "u-5"}, {"nickname", "五号"}});
     ASSERT_TRUE(first);
-    auto again = WNChatUsers::importUser({{"uid", "u-5"}, {"nickname", "新五号"}, {"avatar", "http://127.0.0.1/5.png"}});
+    auto again =
+        WNChatUsers::importUser({{"uid", "u-5"}, {"nickname", "新五号"}, {"avatar", "http://127.0.0.1/5.png"}});
     EXPECT_EQ(again, first);
     EXPECT_EQ(first->text("avatar"), "http://127.0.0.1/5.png");
     EXPECT_FALSE(WNChatUsers::importUser({{"uid", 5}})) << "a number for an id is still refused";

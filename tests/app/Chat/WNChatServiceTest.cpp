@@ -63,7 +63,10 @@ TEST_F(WNChatServiceTest, JoinsTakesSessionIdAndEveryPacketOfAChunk) {
     ASSERT_TRUE(joinPacket);
     EXPECT_EQ((*joinPacket)["session"], 0) << "no session before the first reply";
     auto body = nlohmann::json::parse((*joinPacket)["body"].get<std::string>());
-    EXPECT_EQ(body, (nlohmann::json{{"roomId", 7001}, {"token", "tok-7001"}, {"uid", 0}, {"cType", 3},
+    EXPECT_EQ(body, (nlohmann::json{{"roomId", 7001},
+                                    {"token", "tok-7001"},
+                                    {"uid", 0},
+                                    {"cType", 3},
                                     {"cVersion", "Korvanta_iPad_V" + foundation::Bundle::main().shortVersion()},
                                     {"groupMode", 0}}));
 
@@ -82,7 +85,10 @@ TEST_F(WNChatServiceTest, JoinsTakesSessionIdAndEveryPacketOfAChunk) {
     foundation::RunLoop::main().advance(WNChatService::kHeartbeatInterval);
     auto heartbeat = peer.waitFor(isPacket(1));
     ASSERT_TRUE(heartbeat);
-    EXPECT_EQ((*heartbeat)["header"], "0001000000000000" "0000004d" "000000000000000000000000");
+    EXPECT_EQ((*heartbeat)["header"],
+              "0001000000000000"
+              "0000004d"
+              "000000000000000000000000");
 }
 
 // A heartbeat that falls due while the connection is still being made is
@@ -99,7 +105,9 @@ TEST_F(WNChatServiceTest, HeartbeatDueWhileConnectingIsNotLost) {
     const std::string header = (*heartbeat)["header"];
     const std::string session = header.substr(16, 8);
     EXPECT_TRUE(session == "00000000" || session == "00000058") << header;
-    EXPECT_EQ(header.substr(0, 16) + header.substr(24), "0001000000000000" "000000000000000000000000");
+    EXPECT_EQ(header.substr(0, 16) + header.substr(24),
+              "0001000000000000"
+              "000000000000000000000000");
 }
 
 TEST_F(WNChatServiceTest, JoinRepliesThatAreNotAJoin) {

@@ -80,7 +80,8 @@ TEST_F(WNLikeServiceTest, SendsPacketsAndReadsTheRoom) {
     open(peer);
     ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("event", "") == "open"; }));
     EXPECT_EQ(peer.events()[0]["path"], "/api/chartroom/websocket?&session_type=ROOM&session_id=7001");
-    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return events->opened == 1 && events->totals.size() == 1; }));
+    ASSERT_TRUE(
+        foundation::RunLoop::main().runUntil([&] { return events->opened == 1 && events->totals.size() == 1; }));
 
     // Totals are whole numbers whatever way the server wrote them.
     EXPECT_EQ(events->campLikes[0], (WNLikeServiceDelegate::CampLikes{{"501", 12}, {"502", 7}}));
@@ -97,12 +98,17 @@ TEST_F(WNLikeServiceTest, SendsPacketsAndReadsTheRoom) {
     service->campId = 501;
     service->sendCampPacket();
     service->sendLikePacket(7);
-    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("event", "") == "recv" &&
-                                                                  e["packet"].value("type", "") == "REQTYPE_LIKESTO"; }));
+    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) {
+        return e.value("event", "") == "recv" && e["packet"].value("type", "") == "REQTYPE_LIKESTO";
+    }));
     auto likes = received(peer, "REQTYPE_LIKESTO");
     ASSERT_EQ(likes.size(), 1u);
-    EXPECT_EQ(likes[0], (nlohmann::json{{"type", "REQTYPE_LIKESTO"}, {"number", 7}, {"camp_id", 501},
-                                        {"live_id", "live-1"}, {"match_id", "9202"}, {"room_id", "7001"},
+    EXPECT_EQ(likes[0], (nlohmann::json{{"type", "REQTYPE_LIKESTO"},
+                                        {"number", 7},
+                                        {"camp_id", 501},
+                                        {"live_id", "live-1"},
+                                        {"match_id", "9202"},
+                                        {"room_id", "7001"},
                                         {"user_id", "u-me"}}));
     auto speak = received(peer, "REQTYPE_USERSPEAKTO");
     ASSERT_EQ(speak.size(), 1u);

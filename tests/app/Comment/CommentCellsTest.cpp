@@ -20,8 +20,8 @@
 
 namespace {
 
-using nlohmann::json;
 using commentmeasures::H;
+using nlohmann::json;
 
 struct CellDelegate : WNCommentListCellDelegate {
     std::vector<std::string> said;
@@ -44,11 +44,11 @@ json comment(int id, int replies) {
                    {"comments", json::array()}};
     for (int r = 1; r <= replies; ++r) {
         // The third reply answers the first.
-        object["comments"].push_back({{"comment_id", id * 10 + r},
-                                      {"reply_id", r == 3 ? id * 10 + 1 : id},
-                                      {"content", "回复" + std::to_string(r)},
-                                      {"passport", {{"nickname", "R" + std::to_string(r)},
-                                                    {"isv_refer_id", r == 2 ? "me" : "other"}}}});
+        object["comments"].push_back(
+            {{"comment_id", id * 10 + r},
+             {"reply_id", r == 3 ? id * 10 + 1 : id},
+             {"content", "回复" + std::to_string(r)},
+             {"passport", {{"nickname", "R" + std::to_string(r)}, {"isv_refer_id", r == 2 ? "me" : "other"}}}});
     }
     return object;
 }
@@ -67,8 +67,8 @@ protected:
     }
     std::string footerTitle() { return cell->footerBtn()->currentTitle(); }
 
-    std::shared_ptr<WNCommentListCell> cell = std::make_shared<WNCommentListCell>(
-        ui::TableViewCellStyle::Default, 600, WNCommentListCell::kReuseIdentifier);
+    std::shared_ptr<WNCommentListCell> cell =
+        std::make_shared<WNCommentListCell>(ui::TableViewCellStyle::Default, 600, WNCommentListCell::kReuseIdentifier);
     std::shared_ptr<WNCommentModel> model;
     CellDelegate delegate;
 };
@@ -98,10 +98,9 @@ TEST_F(CommentCellsTest, FourRepliesShowThreeUntilExpanded) {
 
 TEST_F(CommentCellsTest, RowHeightsComeFromTheRecordAlone) {
     fill(comment(1, 0));
-    const double text = WNPasteLabel::suitSizeWithContent("评论1", 600 - commentmeasures::W(56),
-                                                          ui::Font::systemFont(14)).height;
-    const double expected =
-        H(18) + commentmeasures::lineHeight(13) + H(12) + text + H(12) + H(17) + H(21) + H(0.5);
+    const double text =
+        WNPasteLabel::suitSizeWithContent("评论1", 600 - commentmeasures::W(56), ui::Font::systemFont(14)).height;
+    const double expected = H(18) + commentmeasures::lineHeight(13) + H(12) + text + H(12) + H(17) + H(21) + H(0.5);
     EXPECT_DOUBLE_EQ(WNCommentListCell::refreshSelfHeight(*model, 600), expected);
     EXPECT_EQ(cell->tableview()->frame().size.width, 0);
 }
@@ -110,12 +109,12 @@ TEST_F(CommentCellsTest, RepliesNameWhomTheyAnswerAndOwnRepliesCannotBeAnswered)
     supporttest::signIn("me");
     fill(comment(1, 3));
     auto table = cell->tableview();
-    auto third = std::dynamic_pointer_cast<WNCommentReplyCell>(
-        cell->cellForRowAtIndexPath(*table, ui::IndexPath::forRow(2, 0)));
+    auto third =
+        std::dynamic_pointer_cast<WNCommentReplyCell>(cell->cellForRowAtIndexPath(*table, ui::IndexPath::forRow(2, 0)));
     ASSERT_TRUE(third);
     EXPECT_EQ(third->nickName()->attributedText()->string(), "R3回复R1");
-    auto first = std::dynamic_pointer_cast<WNCommentReplyCell>(
-        cell->cellForRowAtIndexPath(*table, ui::IndexPath::forRow(0, 0)));
+    auto first =
+        std::dynamic_pointer_cast<WNCommentReplyCell>(cell->cellForRowAtIndexPath(*table, ui::IndexPath::forRow(0, 0)));
     EXPECT_EQ(first->nickName()->text(), "R1");
 
     cell->didSelectRowAtIndexPath(*table, ui::IndexPath::forRow(1, 0));  // my own reply

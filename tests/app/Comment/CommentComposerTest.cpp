@@ -36,7 +36,9 @@ protected:
     }
     PXTextView& text() { return *composer->textView(); }
     // Waits until the send button is free again (or the composer closed).
-    void settle() { livetest::runUntil([] { return false; }, 0.3); }
+    void settle() {
+        livetest::runUntil([] { return false; }, 0.3);
+    }
 
     std::shared_ptr<WNReplyViewController> composer = std::make_shared<WNReplyViewController>();
     std::shared_ptr<ComposerDelegate> delegate = std::make_shared<ComposerDelegate>();

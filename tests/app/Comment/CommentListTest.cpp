@@ -116,20 +116,25 @@ class ScriptedCommentHostTest : public CommentServiceTest {
 protected:
     void SetUp() override {
         CommentServiceTest::SetUp();
-        net::ServiceHosts::shared().set(net::ServiceHost::Comment, server.url("/").substr(0, server.url("/").size() - 1));
+        net::ServiceHosts::shared().set(net::ServiceHost::Comment,
+                                        server.url("/").substr(0, server.url("/").size() - 1));
     }
     std::vector<std::string> pathsAsked() const {
         std::vector<std::string> paths;
-        for (const auto& request : server.requests()) paths.push_back(request.target.substr(0, request.target.find('?')));
+        for (const auto& request : server.requests())
+            paths.push_back(request.target.substr(0, request.target.find('?')));
         return paths;
     }
     json topicAnswer = {{"cmt_sum", 2}};
     json pageAnswer = {{"comments", json::array()}, {"cmt_sum", 0}};
     nettest::LoopbackHttpServer server{[this](const nettest::LoopbackHttpServer::Request& request) {
         nettest::LoopbackHttpServer::Reply reply;
-        if (request.target.rfind("/comment/api/topic/load", 0) == 0) reply.body = topicAnswer.dump();
-        else if (request.target.rfind("/comment/api/topic/comments", 0) == 0) reply.body = pageAnswer.dump();
-        else reply.body = R"({"code":0})";
+        if (request.target.rfind("/comment/api/topic/load", 0) == 0)
+            reply.body = topicAnswer.dump();
+        else if (request.target.rfind("/comment/api/topic/comments", 0) == 0)
+            reply.body = pageAnswer.dump();
+        else
+            reply.body = R"({"code":0})";
         return reply;
     }};
 };
@@ -158,9 +163,8 @@ TEST_F(ScriptedCommentHostTest, APostedCommentTheServiceDoesNotListYetStaysOnTop
     auto posted = WNCommentModel::commentModelWithDictionary({{"comment_id", 5555}, {"content", "我的评论"}});
     posted->reply_id = "";
     list->replySendSuccess(*composer, posted);
-    ASSERT_TRUE(livetest::runUntil([&] {
-        return server.requests().size() >= 4 && !list->isRequesting() && list->commentCount() == 1;
-    }));
+    ASSERT_TRUE(livetest::runUntil(
+        [&] { return server.requests().size() >= 4 && !list->isRequesting() && list->commentCount() == 1; }));
     ASSERT_EQ(list->commentList().size(), 1u);
     EXPECT_EQ(list->commentList()[0]->comment_id, "5555");
     EXPECT_EQ(listDelegate->counts.back(), 1);
@@ -192,7 +196,8 @@ TEST_F(CommentListTest, StartingACommentAsksForLoginThenForABoundPhone) {
     WNCommentViewController::setLoginPresenter([](ui::ViewController&, auto loggedIn) { loggedIn("1"); });
     ASSERT_EQ(alert->actions()[0]->title(), WNCommentViewController::kLoginNow);
     alert->chooseAction(alert->actions()[0]);
-    ASSERT_TRUE(livetest::runUntil([&] { return std::dynamic_pointer_cast<ui::NavigationController>(presented()) != nullptr; }));
+    ASSERT_TRUE(livetest::runUntil(
+        [&] { return std::dynamic_pointer_cast<ui::NavigationController>(presented()) != nullptr; }));
     auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(presented());
     auto page = std::dynamic_pointer_cast<WNLoginWebViewController>(navigation->viewControllers().front());
     ASSERT_TRUE(page);

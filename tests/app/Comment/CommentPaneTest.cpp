@@ -97,7 +97,8 @@ TEST_F(CommentPaneTest, ThePostedTipStandsOverThePane) {
     // Its white words stand on a dark panel, so they read over the white pane.
     std::shared_ptr<ui::View> panel;
     for (const auto& view : tip->subviews())
-        if (!view->isHidden() && view->backgroundColor() == ui::Color{0, 0, 0, ui::ProgressHud::kBezelAlpha}) panel = view;
+        if (!view->isHidden() && view->backgroundColor() == ui::Color{0, 0, 0, ui::ProgressHud::kBezelAlpha})
+            panel = view;
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->frame().contains(ui::Point{tip->bounds().midX(), tip->bounds().midY()}));
     EXPECT_GT(panel->frame().width(), 20);

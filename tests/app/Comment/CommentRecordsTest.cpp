@@ -24,9 +24,10 @@ TEST(CommentRecordsTest, RelativeTimesFollowTheElapsedMinutes) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {90, "发表于刚刚"},           {119, "发表于刚刚"},         {120, "发表于2分钟前"},
-        {59 * 60 + 59, "发表于59分钟前"}, {3600, "发表于1小时前"}, {1439 * 60, "发表于23小时前"},
-        {86400, "发表于" + day},      {-3600, "发表于刚刚"},
+        {90, "发表于刚刚"},      {119, "发表于刚刚"},
+        {120, "发表于2分钟前"},  {59 * 60 + 59, "发表于59分钟前"},
+        {3600, "发表于1小时前"}, {1439 * 60, "发表于23小时前"},
+        {86400, "发表于" + day}, {-3600, "发表于刚刚"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WNCommentModel::commentCreateTime(ms(now.secondsSince1970 - c.ago), now), c.text) << c.ago;

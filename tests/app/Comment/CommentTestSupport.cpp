@@ -69,8 +69,9 @@ std::shared_ptr<WNCommentViewController> CommentServiceTest::showList(const std:
     list->view()->setFrame({0, 0, 600, 700});
     root->view()->addSubview(list->view());
     list->didMoveToParentViewController(root.get());
-    EXPECT_TRUE(livetest::runUntil([&] { return list->topicInfo() && !list->isRequesting() && !listDelegate->heights.empty(); }))
-        << sourceId;
+    EXPECT_TRUE(livetest::runUntil([&] {
+        return list->topicInfo() && !list->isRequesting() && !listDelegate->heights.empty();
+    })) << sourceId;
     return list;
 }
 

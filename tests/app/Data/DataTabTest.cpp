@@ -84,8 +84,8 @@ TEST_F(DataTabTest, CompetitionPageShowsItsRankListsOrNoData) {
     EXPECT_EQ(item->arrowImage()->image()->name(), WNDataItemViewController::kArrowImage);
     EXPECT_GT(item->arrowImage()->image()->size().width, 0);
 
-    auto page = std::dynamic_pointer_cast<WNRankViewController>(premier->magicViewViewControllerForIndex(
-        *premier->magicController()->magicView(), 1));
+    auto page = std::dynamic_pointer_cast<WNRankViewController>(
+        premier->magicViewViewControllerForIndex(*premier->magicController()->magicView(), 1));
     ASSERT_TRUE(page);
     page->view()->setFrame({0, 0, 900, 600});
     auto web = page->webView();

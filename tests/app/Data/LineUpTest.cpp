@@ -138,9 +138,9 @@ TEST_F(LineUpTest, FormationTextChoosesTheLayoutByItsDigits) {
         std::optional<std::string> text;
         std::string key, shown;
     } cases[] = {
-        {"4-2-3-1", "4231", "4-2-3-1"}, {"4231", "4231", "4231"},   {"442", "442", "4-4-2"},
-        {"4-4-2", "442", "4-4-2"},     {"4 - 3 - 3", "433", "4 - 3 - 3"}, {"4-6-0", "442", "4-4-2"},
-        {"3-3-3-1", "442", "4-4-2"},   {"4-1-2-1-2", "442", "4-4-2"}, {"", "442", "4-4-2"},
+        {"4-2-3-1", "4231", "4-2-3-1"}, {"4231", "4231", "4231"},          {"442", "442", "4-4-2"},
+        {"4-4-2", "442", "4-4-2"},      {"4 - 3 - 3", "433", "4 - 3 - 3"}, {"4-6-0", "442", "4-4-2"},
+        {"3-3-3-1", "442", "4-4-2"},    {"4-1-2-1-2", "442", "4-4-2"},     {"", "442", "4-4-2"},
         {std::nullopt, "442", "4-4-2"},
     };
     auto view = pitch();
@@ -178,8 +178,9 @@ TEST_F(LineUpTest, PositionTagsByExactPosition) {
         const char* tag;
         const char* colour;
         unsigned type;
-    } cases[] = {{"守门员", "守门员", "#ffca00", 1}, {"后卫", "后卫", "#8adbfa", 2}, {"中场", "中场", "#62eb97", 3},
-                 {"前锋", "前锋", "#cec1f3", 4},     {"守门员 ", "替补", "#f9f9f9", 0}, {"Forward", "替补", "#f9f9f9", 0}};
+    } cases[] = {{"守门员", "守门员", "#ffca00", 1}, {"后卫", "后卫", "#8adbfa", 2},
+                 {"中场", "中场", "#62eb97", 3},     {"前锋", "前锋", "#cec1f3", 4},
+                 {"守门员 ", "替补", "#f9f9f9", 0},  {"Forward", "替补", "#f9f9f9", 0}};
     auto cell = ui::make<WNFootballSquadsCell>(ui::TableViewCellStyle::Default, "id");
     for (const auto& c : cases) {
         cell->loadDataWithPlayer(player("X", c.position));

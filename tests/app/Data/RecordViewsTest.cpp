@@ -136,7 +136,9 @@ TEST_F(RecordViewsTest, StatisticModelTakesCountersAsTextAndTheTeamFromTheEntry)
 
 TEST_F(RecordViewsTest, FooterTogglesItsStateAndTellsTheNewOne) {
     struct Listener : WNStatisticFooterViewDelegate {
-        void footerViewMoreButtonClickWithFooterView(WNStatisticFooterView&, bool open) override { told.push_back(open); }
+        void footerViewMoreButtonClickWithFooterView(WNStatisticFooterView&, bool open) override {
+            told.push_back(open);
+        }
         std::vector<bool> told;
     };
     auto listener = std::make_shared<Listener>();
@@ -241,7 +243,9 @@ TEST_F(RecordViewsTest, RecentMatchMarksTheBlockTeamsResult) {
     struct Case {
         std::shared_ptr<Team> team;
         WNNearRecordCell::Mark mark;
-    } cases[] = {{right, WNNearRecordCell::Mark::Win}, {left, WNNearRecordCell::Mark::Lose}, {team(99), WNNearRecordCell::Mark::Win}};
+    } cases[] = {{right, WNNearRecordCell::Mark::Win},
+                 {left, WNNearRecordCell::Mark::Lose},
+                 {team(99), WNNearRecordCell::Mark::Win}};
     auto cell = ui::make<WNNearRecordCell>(ui::TableViewCellStyle::Default, "id");
     for (const auto& c : cases) {
         cell->setTeam(c.team);

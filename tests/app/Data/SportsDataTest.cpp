@@ -26,7 +26,8 @@ struct DataOutcome : RequestCallBackDelegate {
 class SportsDataTest : public livetest::DemoServiceStoreTest {
 protected:
     void TearDown() override {
-        for (const char* entity : {Competition::kEntityName, Rank::kEntityName, Squads::kEntityName, Player::kEntityName})
+        for (const char* entity :
+             {Competition::kEntityName, Rank::kEntityName, Squads::kEntityName, Player::kEntityName})
             livetest::context().deleteAllMatching(entity, coredata::Predicate::constant(true));
         DemoServiceStoreTest::TearDown();
     }
@@ -113,7 +114,8 @@ TEST_F(SportsDataTest, TeamsReadTheirSideAndSquareLogo) {
     };
     const Case cases[] = {
         {{{"teamId", 1}, {"ground", "HOME"}, {"teamlogo", "http://h/p/x.png"}}, true, "http://h/p/x/11_100_100.png"},
-        {{{"teamId", 2}, {"ground", "home"}, {"teamlogo", "http://h/p/x/11_100_100.png"}}, false,
+        {{{"teamId", 2}, {"ground", "home"}, {"teamlogo", "http://h/p/x/11_100_100.png"}},
+         false,
          "http://h/p/x/11_100_100.png"},
         {{{"teamId", 3}, {"ground", "Home"}}, false, ""},
         {{{"teamId", 4}}, false, ""},

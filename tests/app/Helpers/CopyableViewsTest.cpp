@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Helpers/Paste/EditMenu.h"
-#include "Classes/Helpers/Paste/Pasteboard.h"
 #include "Classes/Helpers/Paste/PXTextView.h"
+#include "Classes/Helpers/Paste/Pasteboard.h"
 #include "Classes/Helpers/Paste/WNPasteImageView.h"
 #include "Classes/Helpers/Paste/WNPasteLabel.h"
 #include "Classes/Helpers/Paste/WNPasteTextField.h"

@@ -83,10 +83,12 @@ TEST_F(CustomURLCacheTest, StoresTheBackgroundFetchAsFilesOtherToolsRead) {
     auto info = folder / shell("printf %s '" + url + "-otherInfo' | md5sum | cut -d' ' -f1");
     ASSERT_TRUE(std::filesystem::exists(body));
     EXPECT_EQ(testsupport::readFile(body), "<p>今天</p>");
-    auto read = shell("python3 -c 'import plistlib,sys; d=plistlib.load(open(sys.argv[1],\"rb\")); "
-                      "print(d[\"MIMEType\"], d[\"textEncodingName\"], int(float(d[\"time\"])))' " +
-                      info.string());
-    EXPECT_EQ(read, "text/html utf-8 " + std::to_string(static_cast<long long>(foundation::Date::now().secondsSince1970)));
+    auto read = shell(
+        "python3 -c 'import plistlib,sys; d=plistlib.load(open(sys.argv[1],\"rb\")); "
+        "print(d[\"MIMEType\"], d[\"textEncodingName\"], int(float(d[\"time\"])))' " +
+        info.string());
+    EXPECT_EQ(read,
+              "text/html utf-8 " + std::to_string(static_cast<long long>(foundation::Date::now().secondsSince1970)));
 
     auto cached = cache.cachedResponseForRequest(get(url));
     ASSERT_TRUE(cached);
@@ -112,7 +114,11 @@ TEST_F(CustomURLCacheTest, ExpiryFollowsCacheTime) {
     const std::string url = "http://127.0.0.1:9/a";
     // Stored times are whole seconds, so an age of 59 s is within 60 s
     // whatever the fraction of the second the answer came in.
-    struct Case { long cacheTime; double age; bool kept; };
+    struct Case {
+        long cacheTime;
+        double age;
+        bool kept;
+    };
     const Case cases[] = {{0, 86400 * 400, true}, {-1, 10, true}, {60, 59, true}, {60, 61, false}};
     for (const auto& c : cases) {
         cache.removeAllCachedResponses();
@@ -185,7 +191,8 @@ TEST_F(CustomURLCacheTest, LoadingThreadsAndCompletionsShareTheTableSafely) {
     std::vector<std::thread> loaders;
     for (int t = 0; t < 4; ++t)
         loaders.emplace_back([&] {
-            for (int i = 0; i < 200; ++i) cache.cachedResponseForRequest(get("http://127.0.0.1:9/p" + std::to_string(i % 8)));
+            for (int i = 0; i < 200; ++i)
+                cache.cachedResponseForRequest(get("http://127.0.0.1:9/p" + std::to_string(i % 8)));
         });
     for (auto& loader : loaders) loader.join();
     ASSERT_TRUE(testsupport::runMainUntil([&] {

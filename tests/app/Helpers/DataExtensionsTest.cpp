@@ -46,10 +46,12 @@ std::vector<std::string> pythonLines(const TempDir& dir, const std::string& prog
         writeFile(dir / ("in" + std::to_string(i)), inputs[i]);
         args += " " + (dir / ("in" + std::to_string(i))).string();
     }
-    writeFile(dir / "check.py", "import sys, zlib, hashlib, base64\n"
-                                "for name in sys.argv[1:]:\n"
-                                "    data = open(name, 'rb').read()\n"
-                                "    print(" + program + ")\n");
+    writeFile(dir / "check.py",
+              "import sys, zlib, hashlib, base64\n"
+              "for name in sys.argv[1:]:\n"
+              "    data = open(name, 'rb').read()\n"
+              "    print(" +
+                  program + ")\n");
     std::string output;
     EXPECT_EQ(runCommand("python3 " + (dir / "check.py").string() + args, &output), 0);
     std::vector<std::string> lines;
@@ -62,9 +64,10 @@ std::vector<std::string> pythonLines(const TempDir& dir, const std::string& prog
 TEST(DataExtensions, ChecksumsAndDigestsAgreeWithPython) {
     TempDir dir;
     // One python run: crc32, md5, sha1, base32 and base64 of each file, tab-separated.
-    auto lines = pythonLines(dir, "'\\t'.join([str(zlib.crc32(data)), hashlib.md5(data).hexdigest(), "
-                                  "hashlib.sha1(data).hexdigest(), base64.b32encode(data).decode().rstrip('='), "
-                                  "base64.b64encode(data).decode()])");
+    auto lines = pythonLines(dir,
+                             "'\\t'.join([str(zlib.crc32(data)), hashlib.md5(data).hexdigest(), "
+                             "hashlib.sha1(data).hexdigest(), base64.b32encode(data).decode().rstrip('='), "
+                             "base64.b64encode(data).decode()])");
     std::vector<std::string> crcs, md5s, sha1s, base32s, base64s;
     for (const auto& line : lines) {
         std::istringstream fields(line);
@@ -110,8 +113,8 @@ TEST(DataExtensions, Base32LengthsAndRefusals) {
     EXPECT_EQ(NSDataExtension::dataWithBase32String(""), "");
     EXPECT_EQ(NSDataExtension::dataWithBase32String("74"), bytes({0xFF}));
     EXPECT_EQ(NSDataExtension::dataWithBase32String("mzxw6"), "foo");  // lower case reads as upper
-    for (const char* refused : {"M", "MZX", "MZXW6Y", "MZXW60", "MZXW61", "MZXW68", "MZXW69", "MZXW6===",
-                                "AB" /* leftover bits set */, "M\xC3\xA9"})
+    for (const char* refused : {"M", "MZX", "MZXW6Y", "MZXW60", "MZXW61", "MZXW68", "MZXW69",
+                                "MZXW6===", "AB" /* leftover bits set */, "M\xC3\xA9"})
         EXPECT_EQ(NSDataExtension::dataWithBase32String(refused), std::nullopt) << refused;
 }
 
@@ -161,8 +164,8 @@ TEST(DataExtensions, CobsRoundTripsAndNoZeroInsideTheFrame) {
 }
 
 TEST(DataExtensions, CobsRefusesMalformedFrames) {
-    for (const std::string& bad : {bytes({0x05, 0x11, 0x22}), bytes({0x03, 0x11, 0x00, 0x22}), bytes({0xFF, 0x01}),
-                                   bytes({0x02, 0x11, 0x09})})
+    for (const std::string& bad :
+         {bytes({0x05, 0x11, 0x22}), bytes({0x03, 0x11, 0x00, 0x22}), bytes({0xFF, 0x01}), bytes({0x02, 0x11, 0x09})})
         EXPECT_EQ(NSDataExtension::decodeCOBS(bad), std::nullopt);
     // Everything after the delimiter is another frame's.
     EXPECT_EQ(NSDataExtension::decodeCOBS(bytes({0x02, 0x11, 0x00, 0x09, 0x09})), bytes({0x11}));
@@ -189,13 +192,13 @@ TEST(DataExtensions, ZlibAgreesWithPython) {
     writeFile(dir / "plain", plain);
     writeFile(dir / "ours.z", *NSDataExtension::zlibDeflate(plain));
     std::string check;
-    ASSERT_EQ(runCommand("python3 -c \"import sys,zlib; a=open(sys.argv[1],'rb').read(); "
-                         "b=open(sys.argv[2],'rb').read(); print(zlib.decompress(b)==a); "
-                         "open(sys.argv[3],'wb').write(zlib.compress(a, 9))\" " +
-                             (dir / "plain").string() + " " + (dir / "ours.z").string() + " " +
-                             (dir / "theirs.z").string(),
-                         &check),
-              0);
+    ASSERT_EQ(
+        runCommand("python3 -c \"import sys,zlib; a=open(sys.argv[1],'rb').read(); "
+                   "b=open(sys.argv[2],'rb').read(); print(zlib.decompress(b)==a); "
+                   "open(sys.argv[3],'wb').write(zlib.compress(a, 9))\" " +
+                       (dir / "plain").string() + " " + (dir / "ours.z").string() + " " + (dir / "theirs.z").string(),
+                   &check),
+        0);
     EXPECT_EQ(check, "True\n");
     EXPECT_EQ(NSDataExtension::zlibInflate(readFile(dir / "theirs.z")), plain);
     EXPECT_EQ(NSDataExtension::gzipInflate(readFile(dir / "theirs.z")), plain);  // header detected

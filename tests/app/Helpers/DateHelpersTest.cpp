@@ -49,8 +49,8 @@ TEST_F(DateHelpersTest, RelativeTextsAgreeWithPythonAcrossYearBoundaries) {
                          local(y + 2, 12, 31, 8, 0)};
     // Hours before now: earlier today, last night, the week before, a
     // month, the same day a year ago, more than a year, tomorrow.
-    const double hoursBack[] = {0, 2, 9, 20, 30, 50, 75, 24 * 4, 24 * 6 + 3, 24 * 7, 24 * 40,
-                                24 * 364, 24 * 365, 24 * 366, 24 * 500, -20};
+    const double hoursBack[] = {0,          2,      9,       20,       30,       50,       75,       24 * 4,
+                                24 * 6 + 3, 24 * 7, 24 * 40, 24 * 364, 24 * 365, 24 * 366, 24 * 500, -20};
     std::ostringstream input;
     std::vector<std::string> actual;
     for (Date now : nows) {
@@ -70,9 +70,9 @@ TEST_F(DateHelpersTest, RelativeTextsAgreeWithPythonAcrossYearBoundaries) {
     testsupport::writeFile(dir.path() / "cases.txt", input.str());
     std::string output;
     auto script = testsupport::sourceDir() / "tests/app/Helpers/date_helpers_expected.py";
-    ASSERT_EQ(testsupport::runCommand("python3 " + script.string() + " < " + (dir.path() / "cases.txt").string(),
-                                      &output),
-              0);
+    ASSERT_EQ(
+        testsupport::runCommand("python3 " + script.string() + " < " + (dir.path() / "cases.txt").string(), &output),
+        0);
     std::istringstream expected(output);
     std::istringstream cases(input.str());
     for (const auto& line : actual) {
@@ -107,9 +107,14 @@ TEST_F(DateHelpersTest, ServerTimeDifferenceMovesTheDayChangeToElevenAtNight) {
 }
 
 TEST_F(DateHelpersTest, ClockTextsWeekdaysAndIntervals) {
-    struct Case { int seconds; const char* minutes; const char* hours; };
-    const Case cases[] = {{59, "00:59", "00:00:59"}, {3600, "01:00:00", "01:00:00"}, {3725, "01:02:05", "01:02:05"},
-                          {-5, "00:00", "00:00:00"}, {0, "00:00", "00:00:00"}, {360000, "100:00:00", "100:00:00"}};
+    struct Case {
+        int seconds;
+        const char* minutes;
+        const char* hours;
+    };
+    const Case cases[] = {{59, "00:59", "00:00:59"},      {3600, "01:00:00", "01:00:00"},
+                          {3725, "01:02:05", "01:02:05"}, {-5, "00:00", "00:00:00"},
+                          {0, "00:00", "00:00:00"},       {360000, "100:00:00", "100:00:00"}};
     for (const auto& c : cases) {
         EXPECT_EQ(WNDateFormatter::secondsToMinutes(c.seconds), c.minutes) << c.seconds;
         EXPECT_EQ(WNDateFormatter::secondsToHoursMinutes(c.seconds), c.hours) << c.seconds;
@@ -133,10 +138,11 @@ TEST_F(DateHelpersTest, ClockTextsWeekdaysAndIntervals) {
 
 TEST_F(DateHelpersTest, PercentDecodingRefusesBrokenEscapes) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"a%20b", "a b"},       {"%E4%BB%8A%E5%A4%A9", "今天"}, {"100%", std::nullopt}, {"%4", std::nullopt},
-        {"%zz", std::nullopt},  {"%FF%FE", std::nullopt},     {"plain+text", "plain+text"}, {"%25", "%"},
+        {"a%20b", "a b"},      {"%E4%BB%8A%E5%A4%A9", "今天"}, {"100%", std::nullopt},       {"%4", std::nullopt},
+        {"%zz", std::nullopt}, {"%FF%FE", std::nullopt},       {"plain+text", "plain+text"}, {"%25", "%"},
     };
-    for (const auto& [text, decoded] : cases) EXPECT_EQ(NSStringDateStringFormat::URLDecodeString(text), decoded) << text;
+    for (const auto& [text, decoded] : cases)
+        EXPECT_EQ(NSStringDateStringFormat::URLDecodeString(text), decoded) << text;
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(DetailToolbarTest, FavouriteOutcomesAreReportedOnlyAfterTheSave) {
         host->collectCalls.clear();
         int edits = 0;
         auto token = foundation::NotificationCenter::defaultCenter().addObserver(kEditOrderAndCollect, nullptr,
-                                                                               [&](const auto&) { ++edits; });
+                                                                                 [&](const auto&) { ++edits; });
         auto popover = openPopover();
         ASSERT_TRUE(popover);
         auto like = popover->likeButton();
@@ -163,8 +163,10 @@ TEST_F(DetailToolbarTest, FavouriteOutcomesAreReportedOnlyAfterTheSave) {
         EXPECT_EQ(analytics->events, *c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{});
         auto shown = tips();
         EXPECT_NE(std::find(shown.begin(), shown.end(), c.tip), shown.end());
-        if (c.kind == Kind::News && c.saved) EXPECT_EQ(host->collectCalls, std::vector<bool>{!c.collected});
-        else EXPECT_TRUE(host->collectCalls.empty());
+        if (c.kind == Kind::News && c.saved)
+            EXPECT_EQ(host->collectCalls, std::vector<bool>{!c.collected});
+        else
+            EXPECT_TRUE(host->collectCalls.empty());
         foundation::NotificationCenter::defaultCenter().removeObserver(token);
         toolbar->moreView.reset();
         advance(2);  // the tips go

@@ -87,13 +87,16 @@ protected:
             auto target = slotCentre(position);
             for (int step = 1; step <= 4; ++step) {
                 auto start = slotCentre(from);
-                touches.moveTo(finger, {start.x + (target.x - start.x) * step / 4, start.y + (target.y - start.y) * step / 4});
+                touches.moveTo(finger,
+                               {start.x + (target.x - start.x) * step / 4, start.y + (target.y - start.y) * step / 4});
                 advance(0.02);
             }
             from = position;
         }
-        if (cancel) touches.cancel(finger);
-        else touches.touchUp(finger);
+        if (cancel)
+            touches.cancel(finger);
+        else
+            touches.touchUp(finger);
         advance(1);
     }
 
@@ -103,7 +106,11 @@ protected:
 };
 
 TEST_F(PXSortedViewTest, SpacingWidensSoTheColumnsFillTheWidth) {
-    struct Case { double width; double spacing; double secondColumnX; };
+    struct Case {
+        double width;
+        double spacing;
+        double secondColumnX;
+    };
     // 600 holds four columns exactly; 700 holds four with room to spare,
     // spread over the three gaps: (700 - 94 - 4 * 92) / 3.
     const double widened = (700.0 - 94 - 4 * 92) / 3;
@@ -132,7 +139,8 @@ TEST_F(PXSortedViewTest, ADragMovesTheItemAndTellsTheDelegate) {
     EXPECT_EQ(editor->items, (std::vector<std::string>{"B", "C", "A", "D", "E", "F", "G", "H"}));
     EXPECT_EQ(shownOrder(), editor->items);
     EXPECT_EQ(grid->sortedCellAtIndex(2)->frame(), grid->contentView()->frameList()[2]);
-    for (long position = 0; position < 8; ++position) EXPECT_EQ(grid->sortedCellAtIndex(position)->tag(), 1000 + position);
+    for (long position = 0; position < 8; ++position)
+        EXPECT_EQ(grid->sortedCellAtIndex(position)->tag(), 1000 + position);
 
     drag(5, {4, 1});  // backwards, over two slots
     EXPECT_EQ(editor->moves.back(), (std::pair<long, long>{5, 1}));

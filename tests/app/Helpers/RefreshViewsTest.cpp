@@ -191,8 +191,8 @@ TEST_F(RefreshViewsTest, UnheardRefreshesEndAtOnce) {
     EXPECT_EQ(listener.headers, 0);
 
     // A table whose delegate does not hear refreshes.
-    auto table = make<WNRefreshTableView>(ui::Rect{0, 0, 320, 400}, ui::TableViewStyle::Plain, true,
-                                          WNRefreshViewTypeHeader);
+    auto table =
+        make<WNRefreshTableView>(ui::Rect{0, 0, 320, 400}, ui::TableViewStyle::Plain, true, WNRefreshViewTypeHeader);
     settle();
     EXPECT_FALSE(table->header()->isRefreshing());
 }

@@ -61,7 +61,10 @@ TEST(StringExtensions, EscapingAgreesWithUrllib) {
         {"URLEncodedString", &Http::URLEncodedString, "[]"},
         {"encodedURLString", &Http::encodedURLString, ":/#[]@!$'()*,;"},
         {"encodedURLParameterString", &Http::encodedURLParameterString, ""},
-        {"form", [](const std::string& s) { return *Http::prp_URLEncodedFormStringUsingEncoding(s, Http::StringEncoding::UTF8); },
+        {"form",
+         [](const std::string& s) {
+             return *Http::prp_URLEncodedFormStringUsingEncoding(s, Http::StringEncoding::UTF8);
+         },
          ":/?#[]@!$'()*,;"},
     };
     std::vector<std::string> safeSets;
@@ -76,8 +79,10 @@ TEST(StringExtensions, EscapingAgreesWithUrllib) {
 
 TEST(StringExtensions, EscapingOptions) {
     EXPECT_EQ(Http::prp_percentEscapedStringWithEncoding("a b/c", Http::StringEncoding::UTF8, "/", " "), "a b%2Fc");
-    EXPECT_EQ(Http::URLEncodedStringWithCFStringEncoding("caf\xC3\xA9 1", Http::StringEncoding::ISOLatin1), "caf%E9%201");
-    EXPECT_EQ(Http::URLEncodedStringWithCFStringEncoding("\xE4\xB8\xAD", Http::StringEncoding::ISOLatin1), std::nullopt);
+    EXPECT_EQ(Http::URLEncodedStringWithCFStringEncoding("caf\xC3\xA9 1", Http::StringEncoding::ISOLatin1),
+              "caf%E9%201");
+    EXPECT_EQ(Http::URLEncodedStringWithCFStringEncoding("\xE4\xB8\xAD", Http::StringEncoding::ISOLatin1),
+              std::nullopt);
 }
 
 TEST(StringExtensions, BlankAndNumberTexts) {
@@ -92,7 +97,8 @@ TEST(StringExtensions, BlankAndNumberTexts) {
     EXPECT_FALSE(Http::isBlankString(&text));
 
     for (const char* yes : {"0", "12", "3.25"}) EXPECT_TRUE(Http::isNumber(yes)) << yes;
-    for (const char* no : {"", " ", "1.", ".5", "-1", "1e3", "1.2.3", "12a", " 12"}) EXPECT_FALSE(Http::isNumber(no)) << no;
+    for (const char* no : {"", " ", "1.", ".5", "-1", "1e3", "1.2.3", "12a", " 12"})
+        EXPECT_FALSE(Http::isNumber(no)) << no;
 }
 
 TEST(StringExtensions, ContentTypes) {
@@ -141,17 +147,27 @@ TEST(StringExtensions, Emoji) {
     EXPECT_FALSE(NSStringRemoveEmoji::isEmoji(""));
     EXPECT_TRUE(NSStringRemoveEmoji::isIncludingEmoji("a" + heart));
     EXPECT_FALSE(NSStringRemoveEmoji::isIncludingEmoji("\xE4\xB8\xAD\xE6\x96\x87 ok"));
-    EXPECT_EQ(NSStringRemoveEmoji::stringByReplacingEmoji("a" + face + "b"), "a\xE2\x96\xA1" "b");
-    EXPECT_EQ(NSStringRemoveEmoji::stringByReplacingEmoji(thumbsToned + heart + family), "\xE2\x96\xA1\xE2\x96\xA1\xE2\x96\xA1");
-    EXPECT_EQ(NSStringRemoveEmoji::stringByRemovingEmoji("x" + thumbsToned + "y" + heart + "\xE4\xB8\xAD"), "xy\xE4\xB8\xAD");
+    EXPECT_EQ(NSStringRemoveEmoji::stringByReplacingEmoji("a" + face + "b"),
+              "a\xE2\x96\xA1"
+              "b");
+    EXPECT_EQ(NSStringRemoveEmoji::stringByReplacingEmoji(thumbsToned + heart + family),
+              "\xE2\x96\xA1\xE2\x96\xA1\xE2\x96\xA1");
+    EXPECT_EQ(NSStringRemoveEmoji::stringByRemovingEmoji("x" + thumbsToned + "y" + heart + "\xE4\xB8\xAD"),
+              "xy\xE4\xB8\xAD");
     EXPECT_EQ(NSStringRemoveEmoji::removedEmojiString("e\xCC\x81" + face), "e\xCC\x81");
 }
 
 TEST(StringExtensions, DictionaryGetters) {
     using D = NSDictionaryAdditions;
-    PropertyList::Dictionary values{{"n", 7}, {"t", "12abc"}, {"f", "2.5"}, {"b", "YES"}, {"null", nullptr},
-                                    {"s", "text"}, {"when", "Wed Jun 01 19:35:00 +0800 2016"},
-                                    {"rfc", "Wed, 01 Jun 2016 19:35:00 +0000"}, {"bad", "yesterday"}};
+    PropertyList::Dictionary values{{"n", 7},
+                                    {"t", "12abc"},
+                                    {"f", "2.5"},
+                                    {"b", "YES"},
+                                    {"null", nullptr},
+                                    {"s", "text"},
+                                    {"when", "Wed Jun 01 19:35:00 +0800 2016"},
+                                    {"rfc", "Wed, 01 Jun 2016 19:35:00 +0000"},
+                                    {"bad", "yesterday"}};
     EXPECT_EQ(D::getIntValueForKey(values, "missing", 5), 5);
     EXPECT_EQ(D::getIntValueForKey(values, "null", 5), 5);
     EXPECT_EQ(D::getIntValueForKey(values, "t", 5), 12);

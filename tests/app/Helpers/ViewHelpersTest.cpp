@@ -174,7 +174,7 @@ TEST(ViewHelpers, DownloadedPicturesFadeInCachedOnesShowAtOnce) {
     EXPECT_FALSE(outcome->image);
     EXPECT_EQ(view->image(), placeholder);
     EXPECT_GT(outcome->runningAnimations, before);  // failures fade in too
-    EXPECT_EQ(server.requests().size(), 3u);  // the cache answered the rest
+    EXPECT_EQ(server.requests().size(), 3u);        // the cache answered the rest
     testsupport::runMainUntil([&] { return ui::Animator::pendingCompletions() == before; });
 }
 
@@ -211,9 +211,12 @@ TEST(ViewHelpers, BlockTimers) {
     loop.resetForTesting();
     auto captured = std::make_shared<int>(0);
     int once = 0, repeated = 0;
-    auto oneShot = NSTimerIDPExtension::scheduledTimerWithTimeInterval(1, [captured, &once] { ++once; }, false);
-    auto repeating = NSTimerIDPExtension::scheduledTimerWithTimeInterval(1, [&repeated] { ++repeated; }, true);
-    auto unscheduled = NSTimerIDPExtension::timerWithTimeInterval(1, [&once] { ++once; }, false);
+    auto oneShot = NSTimerIDPExtension::scheduledTimerWithTimeInterval(
+        1, [captured, &once] { ++once; }, false);
+    auto repeating = NSTimerIDPExtension::scheduledTimerWithTimeInterval(
+        1, [&repeated] { ++repeated; }, true);
+    auto unscheduled = NSTimerIDPExtension::timerWithTimeInterval(
+        1, [&once] { ++once; }, false);
     EXPECT_EQ(captured.use_count(), 2);
     loop.advance(3.5);
     EXPECT_EQ(once, 1);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Helpers/WNUtitiesMethod.h"
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNHallAgainstCell.h"
 #include "Classes/Live/WNMatchButton.h"
 #include "Classes/Live/WNMatchTeamItem.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/Model/Match.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"

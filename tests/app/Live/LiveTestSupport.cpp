@@ -1,11 +1,11 @@
 #include "tests/app/Live/LiveTestSupport.h"
 
 #include "Classes/Live/WNLiveManager.h"
-#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/Model/LiveInfo.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "NetworkService/Model/Team.h"
+#include "NetworkService/Model/UserManager.h"
 #include "NetworkService/Model/WNDataModel.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Stack.h"

@@ -36,7 +36,8 @@ TEST_F(MatchEntityTest, MatchNameJoinsTypeRoundAndNameLeavingOutWhatIsMissing) {
         std::string name;
     };
     for (const Case& c : std::vector<Case>{
-             {{{"id", 1}, {"gameSType", "英超"}, {"round", "第17轮"}, {"matchName", "曼联VS利物浦"}}, "英超 第17轮曼联VS利物浦"},
+             {{{"id", 1}, {"gameSType", "英超"}, {"round", "第17轮"}, {"matchName", "曼联VS利物浦"}},
+              "英超 第17轮曼联VS利物浦"},
              {{{"id", 2}, {"gameSType", "英超"}, {"matchName", "曼联VS利物浦"}}, "英超 曼联VS利物浦"},
              {{{"id", 3}, {"round", 17}, {"matchName", "A"}}, " 17A"},
              {{{"id", 4}}, " "},

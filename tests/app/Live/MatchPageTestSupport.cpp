@@ -2,13 +2,13 @@
 
 #include <sstream>
 
-#include "tests/app/TestAppState.h"
-#include "tests/support/TestSupport.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "NetworkService/API/WNMatchAPI.h"
 #include "platform/net/HttpTask.h"
 #include "platform/net/ServiceHosts.h"
 #include "platform/ui/Window.h"
+#include "tests/app/TestAppState.h"
+#include "tests/support/TestSupport.h"
 
 namespace livetest {
 
@@ -60,9 +60,9 @@ std::vector<std::string> MatchHost::targets(const std::string& path) const {
 nlohmann::json loggedRequests(const appstest::DemoServiceProcess& service) {
     std::string output;
     auto script = testsupport::sourceDir() / "tests/app/Live/logged_queries.py";
-    EXPECT_EQ(testsupport::runCommand("python3 '" + script.string() + "' '" + service.requestLog().string() + "'",
-                                      &output),
-              0);
+    EXPECT_EQ(
+        testsupport::runCommand("python3 '" + script.string() + "' '" + service.requestLog().string() + "'", &output),
+        0);
     nlohmann::json lines = nlohmann::json::array();
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));

@@ -13,7 +13,9 @@
 
 class Match;
 class WNMatchDetailViewController;
-namespace apptest { class TestAppState; }
+namespace apptest {
+class TestAppState;
+}
 namespace ui {
 class View;
 class Window;

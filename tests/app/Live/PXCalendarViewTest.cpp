@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/PXCalendarView.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/CollectionView.h"
@@ -28,8 +28,8 @@ public:
     std::optional<ui::Size> headerAnswer;
 
     std::shared_ptr<ui::CollectionViewCell> calendarViewCellForItemAtIndexPath(PXCalendarView& view,
-                                                                             const ui::IndexPath& indexPath,
-                                                                             Date) override {
+                                                                               const ui::IndexPath& indexPath,
+                                                                               Date) override {
         return view.dequeueReusableCellWithReuseIdentifier("day", indexPath);
     }
     std::shared_ptr<ui::CollectionViewReusableView> calendarViewSupplementaryElement(PXCalendarView&,
@@ -96,7 +96,10 @@ TEST_F(PXCalendarViewTest, MonthSectionsHoldTheWeekRowsOfPythonsCalendar) {
             ASSERT_EQ(items % 7, 0);
             for (int item = 0; item < items; ++item) {
                 Date date = calendar->dateForIndexPath(ui::IndexPath::forItem(item, section));
-                ours << (item == 0 ? "" : item % 7 == 0 ? " " : ",") << (C::pxc_isSameMonth(date, month) ? C::pxc_day(date) : 0);
+                ours << (item == 0       ? ""
+                         : item % 7 == 0 ? " "
+                                         : ",")
+                     << (C::pxc_isSameMonth(date, month) ? C::pxc_day(date) : 0);
             }
             ours << '\n';
         }

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
+#include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/UserManager.h"
 #include "analytics/KJAnalyticsEvent.h"
-#include "NetworkService/Model/UserInfo.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/net/ServiceHosts.h"
 #include "tests/support/TestSupport.h"
@@ -49,9 +49,9 @@ void DemoServiceTest::TearDown() {
 nlohmann::json DemoServiceTest::loggedRequests() const {
     std::string output;
     auto script = testsupport::sourceDir() / "tests/app/Live/logged_queries.py";
-    EXPECT_EQ(testsupport::runCommand("python3 '" + script.string() + "' '" + service.requestLog().string() + "'",
-                                      &output),
-              0);
+    EXPECT_EQ(
+        testsupport::runCommand("python3 '" + script.string() + "' '" + service.requestLog().string() + "'", &output),
+        0);
     nlohmann::json lines = nlohmann::json::array();
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));

@@ -48,9 +48,7 @@ std::shared_ptr<ui::Image> matchPicture(int width, int height) {
     return ui::Image::fromPixels(width, height, rgba);
 }
 
-std::string imageName(const std::shared_ptr<ui::ImageView>& view) {
-    return view->image() ? view->image()->name() : "";
-}
+std::string imageName(const std::shared_ptr<ui::ImageView>& view) { return view->image() ? view->image()->name() : ""; }
 
 class SupportViewsTest : public livetest::LiveStoreTest {
 protected:
@@ -102,7 +100,8 @@ TEST_F(SupportViewsTest, BackgroundBySport) {
         std::string sport, image;
         bool veil;
     };
-    for (const Case& c : std::vector<Case>{{"足球", "football_bg_image", false}, {"篮球", "basketball_bg_image", false}}) {
+    for (const Case& c :
+         std::vector<Case>{{"足球", "football_bg_image", false}, {"篮球", "basketball_bg_image", false}}) {
         auto view = viewOf(episodeOf(1, c.sport));
         EXPECT_EQ(imageName(view->backgroundView()), c.image);
         EXPECT_EQ(view->backgroundFrontView()->isHidden(), !c.veil);

@@ -52,8 +52,7 @@ class WNActionCellTest : public testing::Test {
 protected:
     void SetUp() override { apptest::resetAppState(); }
 
-    std::shared_ptr<WNActionCell> show(const Action& event, bool isLeft,
-                                       std::shared_ptr<WNActionCell> cell = nullptr) {
+    std::shared_ptr<WNActionCell> show(const Action& event, bool isLeft, std::shared_ptr<WNActionCell> cell = nullptr) {
         if (!cell) cell = ui::make<WNActionCell>(ui::TableViewCellStyle::Default, "action.cell");
         cell->setFrame({0, 0, kCellWidth, hScale(55)});
         cell->refreshCellWithAction(event, isLeft);
@@ -87,7 +86,12 @@ TEST_F(WNActionCellTest, KindsOfEvents) {
     };
     const std::vector<Case> cases = {
         {substitution(), true, "上场的人", "74cdb7", "下场的人", "image_substitution", "74cdb7"},
-        {{{"type", "进球"}, {"playerName", "射手"}, {"passedTime", 61}}, false, "射手", "696969", "", "image_goal",
+        {{{"type", "进球"}, {"playerName", "射手"}, {"passedTime", 61}},
+         false,
+         "射手",
+         "696969",
+         "",
+         "image_goal",
          "949494"},
         {{{"type", "红牌"}, {"playerName", "后卫"}}, true, "后卫", "696969", "", "image_red_card", "ff7575"},
         {{{"type", "黄牌"}, {"playerName", "中场"}}, false, "中场", "696969", "", "image_yellow_card", "ffd200"},
@@ -179,8 +183,9 @@ TEST_F(WNActionCellTest, DrawnRowShowsTheDotOnTheLine) {
     auto at = [](double x, double y) {
         return "(" + std::to_string(static_cast<int>(x * 4)) + ", " + std::to_string(static_cast<int>(y * 4)) + ")";
     };
-    testsupport::writeFile(dir / "points", at(round.origin.x + round.size.width / 2, round.origin.y + round.size.height / 2) +
-                                               ";" + at(up.origin.x + up.size.width / 2, up.origin.y + 5));
+    testsupport::writeFile(dir / "points",
+                           at(round.origin.x + round.size.width / 2, round.origin.y + round.size.height / 2) + ";" +
+                               at(up.origin.x + up.size.width / 2, up.origin.y + 5));
     std::string out = ui::runPython(R"(
 import sys
 from PIL import Image

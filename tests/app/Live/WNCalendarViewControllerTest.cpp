@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Helpers/WNNotificationNames.h"
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarCell.h"
 #include "Classes/Live/WNCalendarHeader.h"
 #include "Classes/Live/WNCalendarView.h"
 #include "Classes/Live/WNCalendarViewController.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"

@@ -3,13 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "Classes/Live/HallInfo.h"
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNCalendarCell.h"
 #include "Classes/Live/WNCalendarHeader.h"
 #include "Classes/Live/WNCalendarSectionHeader.h"
 #include "Classes/Live/WNCalendarView.h"
 #include "Classes/Live/WNWeekView.h"
 #include "NetworkService/API/WNHallMatchAPI.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "analytics/KJAnalytics.h"
 #include "analytics/KJAnalyticsEvent.h"
 #include "analytics/KJAnalyticsProvider.h"
@@ -236,7 +236,7 @@ TEST_F(WNCalendarViewTest, DayCellsByCountAndDay) {
         cell->layoutIfNeeded();
         EXPECT_EQ(cell->needHidden(), c.hidden);
         for (const auto& part : std::vector<std::shared_ptr<ui::View>>{cell->timeLabel(), cell->countLabel(),
-                                                                      cell->iconView(), cell->countView()})
+                                                                       cell->iconView(), cell->countView()})
             EXPECT_EQ(part->isHidden(), c.hidden);
         EXPECT_EQ(cell->timeLabel()->textColor(), c.colour);
         EXPECT_EQ(cell->countLabel()->textColor(), c.colour);

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNHallFailedView.h"
 #include "Classes/Live/WNHallMatchCell.h"
 #include "Classes/Live/WNHallMatchViewController.h"
@@ -13,6 +12,7 @@
 #include "Classes/Live/WNLiveManager.h"
 #include "Classes/Live/WNMatchButton.h"
 #include "NetworkService/API/WNMatchAPI.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "platform/foundation/RunLoop.h"

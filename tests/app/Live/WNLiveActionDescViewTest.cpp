@@ -164,8 +164,7 @@ TEST_F(WNLiveActionDescViewTest, FullScreenGaps) {
         auto header = laidOut(withStreams(match(id++, c.liveStatus), c.streams), true, 1280);
         SCOPED_TRACE(std::to_string(c.liveStatus) + "/" + std::to_string(c.streams));
         EXPECT_NEAR(header->sourceView()->frame().size.width, c.width, 1e-9);
-        EXPECT_NEAR(header->sourceView()->frame().size.height,
-                    hScale(24) + hScale(36) + hScale(30), 1e-9);
+        EXPECT_NEAR(header->sourceView()->frame().size.height, hScale(24) + hScale(36) + hScale(30), 1e-9);
         auto& last = header->allSourceButtons().back();
         EXPECT_NEAR(last->frame().origin.x + last->frame().size.width, c.width, 1e-9);
     }
@@ -193,8 +192,7 @@ TEST_F(WNLiveActionDescViewTest, TapMovesTheMarkThenTells) {
     EXPECT_EQ(listener->heard[0].tag, 4);
     EXPECT_TRUE(listener->heard[0].selected);
     EXPECT_EQ(listener->heard[0].mark, 4u);
-    EXPECT_EQ(buttons(*header),
-              (std::vector<std::string>{"信号0:2:on", "信号1:3:on", "信号2:4:on:marked"}));
+    EXPECT_EQ(buttons(*header), (std::vector<std::string>{"信号0:2:on", "信号1:3:on", "信号2:4:on:marked"}));
     EXPECT_DOUBLE_EQ(header->allSourceButtons()[0]->layer().borderWidth, wScale(0.5));
     EXPECT_DOUBLE_EQ(header->allSourceButtons()[2]->layer().borderWidth, 0);
 
@@ -292,7 +290,8 @@ TEST_F(WNLiveActionDescViewTest, BlocksUnderTheButtonsAndTheTotalHeight) {
 TEST_F(WNLiveActionDescViewTest, DescriptionOfAMatchWithoutSides) {
     json episode = match(1, Match::kLive);
     episode["isVs"] = false;
-    episode["desc"] = std::string(60, 'x') + " 一场没有对阵双方的节目，介绍文字足够长，会在描述区域里折成好几行显示出来。";
+    episode["desc"] =
+        std::string(60, 'x') + " 一场没有对阵双方的节目，介绍文字足够长，会在描述区域里折成好几行显示出来。";
     auto header = laidOut(episode);
     ASSERT_TRUE(header->descLabel());
     double source = header->sourceView()->frame().size.height;
@@ -306,8 +305,8 @@ TEST_F(WNLiveActionDescViewTest, DescriptionOfAMatchWithoutSides) {
     EXPECT_NEAR(header->descView()->frame().size.height, hScale(0.5) + hScale(19) + label.size.height, 1e-9);
     EXPECT_NEAR(header->height(), source + header->descView()->frame().size.height, 1e-9);
     // The lines stand 8 points apart.
-    double plain = WNPasteLabel::suitSizeWithContent(header->descLabel()->text(), wScale(518), ui::Font::systemFont(14))
-                       .height;
+    double plain =
+        WNPasteLabel::suitSizeWithContent(header->descLabel()->text(), wScale(518), ui::Font::systemFont(14)).height;
     EXPECT_GT(label.size.height, plain + 8 - 1e-9);
 
     json bare = match(2, Match::kLive);

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Classes/Data/Record/WNFightRecordHeadView.h"
 #include "Classes/Data/Record/WNFootballCensusHeaderView.h"
 #include "Classes/Data/Record/WNNearRecordCell.h"
-#include "Classes/Data/Record/WNFightRecordHeadView.h"
 #include "Classes/Data/Record/WNNearRecordView.h"
 #include "Classes/Data/Record/WNStatisticFooterView.h"
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"

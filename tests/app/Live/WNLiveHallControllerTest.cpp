@@ -4,13 +4,13 @@
 
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNNotificationNames.h"
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNDateInfo.h"
 #include "Classes/Live/WNHallMatchViewController.h"
 #include "Classes/Live/WNLiveHallController.h"
 #include "Classes/Live/WNLiveManager.h"
 #include "NetworkService/API/WNHallMatchAPI.h"
 #include "NetworkService/API/WNMatchAPI.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -122,8 +122,7 @@ protected:
     }
     size_t dayListRequests() const {
         size_t count = 0;
-        for (auto& request : host.server().requests())
-            count += request.target.rfind("/sms/ipad/v1/episodes/", 0) == 0;
+        for (auto& request : host.server().requests()) count += request.target.rfind("/sms/ipad/v1/episodes/", 0) == 0;
         return count;
     }
 

@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Classes/Helpers/PXMagicView/PXMagicView.h"
+#include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNLoadingManager.h"
 #include "Classes/Helpers/WNViewUtility.h"
-#include "Classes/Helpers/PXMagicView/PXMagicView.h"
-#include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
 #include "Classes/Live/WNLiveTextViewController.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
 #include "NetworkService/Model/Match.h"
@@ -19,8 +19,8 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/WKWebView.h"
 #include "platform/ui/TouchSimulator.h"
+#include "platform/ui/WKWebView.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/MatchPageTestSupport.h"
 #include "tests/app/Live/SupportTestSupport.h"
@@ -89,8 +89,10 @@ TEST_F(WNLiveTextViewControllerTest, AddressOfThePage) {
         {"", "u1", "?uid=u1"},
     };
     for (const Case& c : cases) {
-        if (c.user.empty()) supporttest::signOut();
-        else supporttest::signIn(c.user);
+        if (c.user.empty())
+            supporttest::signOut();
+        else
+            supporttest::signIn(c.user);
         tab->setUrl(matchWithLink(c.link));
         EXPECT_EQ(tab->webUrl(), c.expected) << c.link;
     }
@@ -197,7 +199,8 @@ TEST_F(LiveTextOnMatchPageTest, LoadsAfterEachDetailAndSwipesToTheNextTab) {
     ASSERT_TRUE(livetest::runUntil([&] { return tab->webView()->document() && !tab->webView()->isHidden(); }));
     EXPECT_EQ(tab->webView()->title(), "图文直播 9102");
     show(nba);
-    ASSERT_TRUE(livetest::runUntil([&] { return tab->webView()->document()->text().find("第 2 次") != std::string::npos; }));
+    ASSERT_TRUE(
+        livetest::runUntil([&] { return tab->webView()->document()->text().find("第 2 次") != std::string::npos; }));
 
     auto magicView = page->magicController()->magicView();
     ASSERT_EQ(magicView->currentIndex(), 0);

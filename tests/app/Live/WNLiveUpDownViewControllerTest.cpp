@@ -29,8 +29,9 @@ constexpr const char* kSupportPath = "/user/v1/updown/";
 // The liked-match file as Python's plistlib reads it (null when missing).
 json likedMatchesByPython() {
     std::string output;
-    std::string script = "import json, plistlib, sys\n"
-                         "print(json.dumps(plistlib.load(open(sys.argv[1], 'rb'))))";
+    std::string script =
+        "import json, plistlib, sys\n"
+        "print(json.dumps(plistlib.load(open(sys.argv[1], 'rb'))))";
     auto file = WNLiveUpDownViewController::likedMatchPath();
     if (!std::filesystem::exists(file)) return nullptr;
     EXPECT_EQ(testsupport::runCommand("python3 -c \"" + script + "\" '" + file.string() + "'", &output), 0);
@@ -93,12 +94,9 @@ TEST_F(WNLiveUpDownViewControllerTest, ViewInFrontAndReadsByMatch) {
         size_t reads;
     };
     const std::vector<Case> cases = {
-        {Match::kNotStarted, true, "support", 1},
-        {Match::kNotStarted, false, "support", 0},
-        {Match::kLive, true, "score", 0},
-        {Match::kEnded, true, "score", 0},
-        {Match::kLiveAgain, false, "support", 0},
-        {Match::kEnded, false, "support", 0},
+        {Match::kNotStarted, true, "support", 1}, {Match::kNotStarted, false, "support", 0},
+        {Match::kLive, true, "score", 0},         {Match::kEnded, true, "score", 0},
+        {Match::kLiveAgain, false, "support", 0}, {Match::kEnded, false, "support", 0},
     };
     size_t reads = 0;
     for (const Case& c : cases) {
@@ -107,8 +105,10 @@ TEST_F(WNLiveUpDownViewControllerTest, ViewInFrontAndReadsByMatch) {
         reads += c.reads;
         SCOPED_TRACE(std::to_string(c.liveStatus) + (c.isVs ? " vs" : ""));
         EXPECT_EQ(front(), c.front);
-        if (c.front == "score") EXPECT_EQ(panel->scoreView()->match(), match);
-        else EXPECT_EQ(panel->upDownView()->match(), match);
+        if (c.front == "score")
+            EXPECT_EQ(panel->scoreView()->match(), match);
+        else
+            EXPECT_EQ(panel->upDownView()->match(), match);
         if (c.reads) EXPECT_TRUE(titlesBecome("28/72"));
         EXPECT_TRUE(supportRequestsBecome(reads));
     }

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "Classes/Live/WNLiveManager.h"
 #include "NetworkService/API/WNMatchAPI.h"
+#include "NetworkService/Helpers/NSDatePXCalendar.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "platform/coredata/ManagedObjectContext.h"

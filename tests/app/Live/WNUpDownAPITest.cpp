@@ -41,16 +41,27 @@ TEST_F(WNUpDownAPITest, ParametersAsTheServiceReadsThem) {
         {WNUpDownAPI::kTypeRead, "u1", {{"matchId", "60203"}, {"type", "1"}, {"caller", "1014"}}},
         {WNUpDownAPI::kTypeVote,
          "",
-         {{"matchId", "60203"}, {"type", "1"}, {"caller", "1014"}, {"teamId", "505"}, {"updown", "1"},
+         {{"matchId", "60203"},
+          {"type", "1"},
+          {"caller", "1014"},
+          {"teamId", "505"},
+          {"updown", "1"},
           {"_method", "POST"}}},
         {WNUpDownAPI::kTypeVote,
          oddUser,
-         {{"matchId", "60203"}, {"type", "1"}, {"caller", "1014"}, {"teamId", "505"}, {"updown", "1"},
-          {"_method", "POST"}, {"uid", oddUser}}},
+         {{"matchId", "60203"},
+          {"type", "1"},
+          {"caller", "1014"},
+          {"teamId", "505"},
+          {"updown", "1"},
+          {"_method", "POST"},
+          {"uid", oddUser}}},
     };
     for (const Case& c : cases) {
-        if (c.user.empty()) supporttest::signOut();
-        else supporttest::signIn(c.user);
+        if (c.user.empty())
+            supporttest::signOut();
+        else
+            supporttest::signIn(c.user);
         auto request = upDownAPI(c.type);
         request->matchId = "60203";
         request->teamId = "505";

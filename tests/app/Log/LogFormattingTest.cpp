@@ -34,14 +34,16 @@ TEST_F(LogFormattingTest, LineCarriesDateThreadLevelContextFileAndLine) {
     WNCustomLogFormatter formatter;
     EXPECT_EQ(formatter.formatLogMessage(message(logging::kFlagError, 0, "/src/NetworkService/API/WNRequest.cpp")),
               "2016-05-01 08:00:00:250 [main:4242] EVEN|MyDemo|WNRequest:133|request:http://127.0.0.1/x, code:-1001");
-    struct Case { int flag; int context; const char* file; const char* expectedMiddle; };
+    struct Case {
+        int flag;
+        int context;
+        const char* file;
+        const char* expectedMiddle;
+    };
     const Case cases[] = {
-        {2, 1, "Name.ext", "WARN|IMSDK|Name:"},
-        {4, 0, "a/b.c/Name", "INFO|MyDemo|Name:"},
-        {8, 0, "x.tar.gz", "DEBU|MyDemo|x.tar:"},
-        {16, 0, "/a/b/Name.ext", "VERB|MyDemo|Name:"},
-        {3, 0, "/a/b/Name.ext", "UNKN|MyDemo|Name:"},
-        {64, 7, "/a/b/Name.ext", "UNKN||Name:"},
+        {2, 1, "Name.ext", "WARN|IMSDK|Name:"},       {4, 0, "a/b.c/Name", "INFO|MyDemo|Name:"},
+        {8, 0, "x.tar.gz", "DEBU|MyDemo|x.tar:"},     {16, 0, "/a/b/Name.ext", "VERB|MyDemo|Name:"},
+        {3, 0, "/a/b/Name.ext", "UNKN|MyDemo|Name:"}, {64, 7, "/a/b/Name.ext", "UNKN||Name:"},
     };
     for (const auto& c : cases) {
         auto line = formatter.formatLogMessage(message(c.flag, c.context, c.file));
@@ -70,10 +72,14 @@ TEST_F(LogFormattingTest, SharedByTwoLoggersEachThreadGetsItsOwnDateFormatter) {
 
 TEST_F(LogFormattingTest, LogFileNamesAreDailyAndRecognised) {
     WNCustomLogFileManager manager;
-    struct Case { const char* name; bool isLogFile; };
+    struct Case {
+        const char* name;
+        bool isLogFile;
+    };
     const Case cases[] = {
-        {"WNLog_2016-05-01.log", true},  {"WNLog_.log", false},          {"WNLog_2016-5-1.log", false},
-        {"WNLog_2016-05-01.txt", false}, {"XLog_2016-05-01.log", false}, {"WNLog_2016-13-01.log", false},
+        {"WNLog_2016-05-01.log", true},   {"WNLog_.log", false},
+        {"WNLog_2016-5-1.log", false},    {"WNLog_2016-05-01.txt", false},
+        {"XLog_2016-05-01.log", false},   {"WNLog_2016-13-01.log", false},
         {"WNLog_2016-05-01x.log", false}, {"WNLog_", false},
     };
     for (const auto& c : cases) EXPECT_EQ(manager.isLogFile(c.name), c.isLogFile) << c.name;

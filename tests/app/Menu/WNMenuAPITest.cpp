@@ -4,12 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "NetworkService/Helpers/WNPlist.h"
 #include "NetworkService/API/WNMenuAPI.h"
+#include "NetworkService/Helpers/WNPlist.h"
+#include "platform/net/ServiceHosts.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/Menu/MenuTestSupport.h"
 #include "tests/apps/DemoServiceProcess.h"
-#include "platform/net/ServiceHosts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -25,8 +25,9 @@ constexpr const char* kThreeDataChannels =
 // The cache file as python's plistlib reads it, written back as JSON.
 nlohmann::json readWithPlistlib(const std::string& cacheName) {
     std::string output;
-    std::string command = "python3 -c 'import json,plistlib,sys; print(json.dumps(plistlib.load(open(sys.argv[1],\"rb\"))))' '" +
-                          WNPlist::fileLocation(cacheName).string() + "'";
+    std::string command =
+        "python3 -c 'import json,plistlib,sys; print(json.dumps(plistlib.load(open(sys.argv[1],\"rb\"))))' '" +
+        WNPlist::fileLocation(cacheName).string() + "'";
     if (testsupport::runCommand(command, &output) != 0) return "unreadable";
     return nlohmann::json::parse(output);
 }
@@ -71,9 +72,9 @@ TEST_F(WNMenuAPITest, DemoMenusAreCachedAsPropertyListsPythonReads) {
         auto request = api(type);
         run(*request);
         ASSERT_EQ(recorder->failures, 0);
-        auto fixture = nlohmann::json::parse(testsupport::readFile(
-            testsupport::sourceDir() / "testdata/demo-service/static" /
-            (type == WNMenuAPI::kNewsMenu ? "menus-3018.json" : "menus-100006018.json")));
+        auto fixture = nlohmann::json::parse(
+            testsupport::readFile(testsupport::sourceDir() / "testdata/demo-service/static" /
+                                  (type == WNMenuAPI::kNewsMenu ? "menus-3018.json" : "menus-100006018.json")));
         EXPECT_EQ(readWithPlistlib(request->cacheName()), fixture["data"]["items"]);
         EXPECT_EQ(request->menus().size(), fixture["data"]["items"].size());
     }

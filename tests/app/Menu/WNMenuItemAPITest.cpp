@@ -30,15 +30,16 @@ std::vector<std::string> names(const std::vector<std::shared_ptr<MenuItem>>& ite
 }
 
 std::shared_ptr<MenuItem> byId(int64_t resourceId) {
-    return std::dynamic_pointer_cast<MenuItem>(context().findFirstByAttribute(MenuItem::kEntityName, "resourceId", resourceId));
+    return std::dynamic_pointer_cast<MenuItem>(
+        context().findFirstByAttribute(MenuItem::kEntityName, "resourceId", resourceId));
 }
 
 // The store as the sqlite3 command-line shell reads it.
 std::string sqlite(const std::string& query) {
     EXPECT_EQ(context().saveToPersistentStoreAndWait(), std::nullopt);
     std::string output;
-    EXPECT_EQ(testsupport::runCommand("sqlite3 '" + coredata::Stack::shared().storeFile().string() + "' \"" + query + "\"",
-                                      &output),
+    EXPECT_EQ(testsupport::runCommand(
+                  "sqlite3 '" + coredata::Stack::shared().storeFile().string() + "' \"" + query + "\"", &output),
               0);
     return output;
 }

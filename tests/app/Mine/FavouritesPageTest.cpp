@@ -61,10 +61,11 @@ protected:
                                                              {"createTime", "20261216083000"}});
     }
     void collectTopic(int64_t id) {
-        livetest::context().importObject(TopicDetail::kEntityName, {{"id", id},
-                                                                    {"title", "专题" + std::to_string(id)},
-                                                                    {"isCollected", true},
-                                                                    {"videos", {{{"id", id * 10}, {"name", "第一段"}}}}});
+        livetest::context().importObject(TopicDetail::kEntityName,
+                                         {{"id", id},
+                                          {"title", "专题" + std::to_string(id)},
+                                          {"isCollected", true},
+                                          {"videos", {{{"id", id * 10}, {"name", "第一段"}}}}});
     }
     void open() {
         ASSERT_EQ(livetest::context().saveToPersistentStoreAndWait(), std::nullopt);
@@ -98,7 +99,8 @@ protected:
         page->myCollectionView->scrollToItemAtIndexPath({section, row},
                                                         ui::CollectionViewScrollPosition::CenteredVertically, false);
         window->layoutIfNeeded();
-        return std::dynamic_pointer_cast<WNCollectBaseCell>(page->myCollectionView->cellForItemAtIndexPath({section, row}));
+        return std::dynamic_pointer_cast<WNCollectBaseCell>(
+            page->myCollectionView->cellForItemAtIndexPath({section, row}));
     }
     std::string tip() {
         auto hud = page->tipBase ? page->tipBase->HUD() : nullptr;

@@ -107,7 +107,8 @@ TEST_F(FollowedPanelOverHallTest, ClosingSavesTheFollowedAndTheHallAsksForThem) 
     ASSERT_TRUE(livetest::runUntil([&] {
         auto asked = myLiveCids();
         return !asked.empty() && asked.back() == cids;
-    })) << "asked with: " << (myLiveCids().empty() ? "nothing" : myLiveCids().back()) << ", want " << cids;
+    })) << "asked with: "
+        << (myLiveCids().empty() ? "nothing" : myLiveCids().back()) << ", want " << cids;
 }
 
 }  // namespace

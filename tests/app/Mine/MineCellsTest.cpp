@@ -139,9 +139,12 @@ TEST_F(MineCellsTest, AnEventShowsItsPictureAndItsName) {
 // picture unless empty, the album's count, and the minus button on the
 // picture's corner.
 TEST_F(MineCellsTest, NewsAndAlbumCardsChooseTheirPictureAndMarks) {
-    auto video = importRow<News>(News::kEntityName, {{"id", 1}, {"name", "视频"}, {"newsType", 1},
-                                                  {"createTime", "20261216083000"},
-                                                  {"imageUrl", {{"960*540", ""}, {"400*300", "http://127.0.0.1:9/n.jpg"}}}});
+    auto video =
+        importRow<News>(News::kEntityName, {{"id", 1},
+                                            {"name", "视频"},
+                                            {"newsType", 1},
+                                            {"createTime", "20261216083000"},
+                                            {"imageUrl", {{"960*540", ""}, {"400*300", "http://127.0.0.1:9/n.jpg"}}}});
     auto cell = ui::make<WNMineNewsCollectionCell>();
     cell->loadDataWithNews(video);
     EXPECT_FALSE(cell->vedioImageView->isHidden());
@@ -149,14 +152,18 @@ TEST_F(MineCellsTest, NewsAndAlbumCardsChooseTheirPictureAndMarks) {
     EXPECT_EQ(cell->pictureView->imageURL(), "http://127.0.0.1:9/n.jpg");
     EXPECT_EQ(cell->cellButton->frame().origin.x, cell->pictureView->frame().size.width - 9);
 
-    auto article = importRow<News>(News::kEntityName,
-                                {{"id", 2}, {"name", "文章"}, {"newsType", 0}, {"imageUrl", {{"960*540", "http://127.0.0.1:9/w.jpg"}}}});
+    auto article = importRow<News>(
+        News::kEntityName,
+        {{"id", 2}, {"name", "文章"}, {"newsType", 0}, {"imageUrl", {{"960*540", "http://127.0.0.1:9/w.jpg"}}}});
     cell->loadDataWithNews(article);
     EXPECT_TRUE(cell->vedioImageView->isHidden());
     EXPECT_EQ(cell->pictureView->imageURL(), "http://127.0.0.1:9/w.jpg");
 
-    auto album = importRow<News>(News::kEntityName, {{"id", 3}, {"name", "图集"}, {"imagesCount", 12}, {"newsType", 1},
-                                                  {"imageUrl", {{"400_300_1", "http://127.0.0.1:9/a.jpg"}}}});
+    auto album = importRow<News>(News::kEntityName, {{"id", 3},
+                                                     {"name", "图集"},
+                                                     {"imagesCount", 12},
+                                                     {"newsType", 1},
+                                                     {"imageUrl", {{"400_300_1", "http://127.0.0.1:9/a.jpg"}}}});
     auto albumCell = ui::make<WNMineAlbumCollectionCell>();
     albumCell->loadDataWithAlbum(album);
     EXPECT_EQ(albumCell->tagView->text(), "12");

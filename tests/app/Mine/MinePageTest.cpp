@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "Classes/Helpers/WNNotificationSubscriber.h"
+#include "Classes/Mine/Collection/WNGatherCollectionViewController.h"
+#include "Classes/Mine/Collection/WNOrderCollectionViewController.h"
 #include "Classes/Mine/Controller/Login/WNLoginViewController.h"
 #include "Classes/Mine/Setting/WNSettngsViewController.h"
 #include "Classes/Mine/WNMineInfoViewController.h"
-#include "Classes/Mine/Collection/WNGatherCollectionViewController.h"
-#include "Classes/Mine/Collection/WNOrderCollectionViewController.h"
 #include "Classes/Mine/WNMineOrderButtonView.h"
 #include "Classes/Mine/WNMineOrdersViewController.h"
 #include "Classes/Mine/WNMineViewController.h"

@@ -102,7 +102,8 @@ protected:
         page->myCollectionView->scrollToItemAtIndexPath({sectionIndex, row},
                                                         ui::CollectionViewScrollPosition::CenteredVertically, false);
         window->layoutIfNeeded();
-        return std::dynamic_pointer_cast<WNOrderBaseCell>(page->myCollectionView->cellForItemAtIndexPath({sectionIndex, row}));
+        return std::dynamic_pointer_cast<WNOrderBaseCell>(
+            page->myCollectionView->cellForItemAtIndexPath({sectionIndex, row}));
     }
     std::string tip() {
         auto hud = page->tipBase ? page->tipBase->HUD() : nullptr;
@@ -155,7 +156,8 @@ TEST_F(ReservationsPageTest, TwentyFiveUnfinishedGoOutInGroupsOfTenInListOrder) 
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(page->statusRequests().size(), 3u);
 
-    EXPECT_EQ(page->titleArray, (WNOrderCollectionViewController::TitleArray{{"未结束", "（ 25 ）"}, {"已结束", "（ 0 ）"}}));
+    EXPECT_EQ(page->titleArray,
+              (WNOrderCollectionViewController::TitleArray{{"未结束", "（ 25 ）"}, {"已结束", "（ 0 ）"}}));
     auto finished = header(1);
     ASSERT_TRUE(finished);
     // Name and count fit their labels whole.
@@ -235,7 +237,8 @@ TEST_F(ReservationsPageTest, DeletingARowCancelsItsRemindersAndAFailedSaveKeepsI
     EXPECT_EQ(remindersOf("11"), 2u);
     EXPECT_EQ(livetest::sqlite("SELECT isSubscribe FROM Match WHERE programId = 12"), "0\n");
     EXPECT_TRUE(page->sectionOneEdit) << "the section still has a row";
-    EXPECT_EQ(events->matching("app.unsubscription_metab"), std::vector<std::string>{"app.unsubscription_metab matchid=12"});
+    EXPECT_EQ(events->matching("app.unsubscription_metab"),
+              std::vector<std::string>{"app.unsubscription_metab matchid=12"});
 
     tap(cell(0, 0)->cellButton);
     ASSERT_TRUE(livetest::runUntil([&] { return editPosts == 2; }));

@@ -226,8 +226,10 @@ TEST_F(WNLoginWebViewControllerTest, AFailedLoadClosesThePresentedPage) {
 // web view: the page stays the one page of its navigation controller.
 TEST_F(WNLoginWebViewControllerTest, ANewWindowLinkLoadsInTheSameWebView) {
     nettest::LoopbackHttpServer pages{[](const nettest::LoopbackHttpServer::Request& request) {
-        if (request.target == "/next") return nettest::LoopbackHttpServer::Reply{200, "text/html", "<title>下一页</title><p>到了</p>"};
-        return nettest::LoopbackHttpServer::Reply{200, "text/html", R"(<p><a href="/next" target="_blank">新窗口</a></p>)"};
+        if (request.target == "/next")
+            return nettest::LoopbackHttpServer::Reply{200, "text/html", "<title>下一页</title><p>到了</p>"};
+        return nettest::LoopbackHttpServer::Reply{200, "text/html",
+                                                  R"(<p><a href="/next" target="_blank">新窗口</a></p>)"};
     }};
     present("返回", pages.url("/first"));
     ASSERT_TRUE(loaded());

@@ -69,7 +69,8 @@ TEST_F(NewsDetailViewsTest, MoreButtonShowsThenHidesThePopover) {
 
 TEST_F(NewsDetailViewsTest, DescriptionViewTakesTitleBlockAndFontByKind) {
     json images = json::array({{{"image", "http://127.0.0.1:9/a.jpg"}}});
-    auto video = WNNewsDetailDescView::create(article({{"newsType", 1}, {"images", images}, {"content", "说明"}}), true);
+    auto video =
+        WNNewsDetailDescView::create(article({{"newsType", 1}, {"images", images}, {"content", "说明"}}), true);
     EXPECT_FALSE(video->titleView());
     EXPECT_TRUE(video->mediaView());
     EXPECT_DOUBLE_EQ(video->mediaView()->frame().minY(), ui::hScale(21));
@@ -86,8 +87,8 @@ TEST_F(NewsDetailViewsTest, DescriptionViewTakesTitleBlockAndFontByKind) {
         const char* setting;
         double size;
     };
-    for (const Case& c : {Case{false, "small", 14}, Case{true, "small", 17}, Case{false, "large", 17},
-                          Case{true, "large", 20}}) {
+    for (const Case& c :
+         {Case{false, "small", 14}, Case{true, "small", 17}, Case{false, "large", 17}, Case{true, "large", 20}}) {
         foundation::UserDefaults::standard().setString(c.setting, kDetailTextFontKey);
         auto view = WNNewsDetailDescView::create(article({{"newsType", 1}, {"content", "文字"}}), c.fullScreen);
         EXPECT_EQ(view->contentLabel()->font().pointSize(), c.size) << c.setting << c.fullScreen;

@@ -7,14 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Classes/Base/WNNaviButton.h"
+#include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
-#include "Classes/Comment/WNCommentViewController.h"
 #include "Classes/Helpers/Player/WNPlayerView.h"
 #include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Helpers/TipTool.h"
-#include "Classes/Share/WNShareViewController.h"
-#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "Classes/News/WNNewsContentController.h"
 #include "Classes/News/WNNewsDetailViewController.h"
 #include "Classes/News/WNNewsItemViewController.h"
@@ -22,10 +20,12 @@
 #include "Classes/News/WNNewsShare.h"
 #include "Classes/News/WNNewsViewController.h"
 #include "Classes/Root/WNTabBarController.h"
+#include "Classes/Share/WNShareViewController.h"
 #include "NetworkService/API/WNNewsAPI.h"
 #include "NetworkService/Model/News.h"
 #include "NetworkService/Model/NewsRichVideo.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "analytics/WNAnalyticsService.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageView.h"
@@ -251,8 +251,7 @@ TEST_F(NewsPagesTest, ShareTableFollowsTheNewsType) {
     EXPECT_EQ(page->shareViewCtrl()->shareInfoType, 2);
     EXPECT_EQ(page->shareViewCtrl()->shareContentId(), "v63");
     EXPECT_EQ(page->shareViewCtrl()->parentViewTitle, "新闻详情");
-    EXPECT_EQ(events->matching("app.prepare_share_news"),
-              std::vector<std::string>{"app.prepare_share_news newsid=63"});
+    EXPECT_EQ(events->matching("app.prepare_share_news"), std::vector<std::string>{"app.prepare_share_news newsid=63"});
 }
 
 // A pane whose player seat records where each start begins, with a
@@ -288,8 +287,8 @@ TEST_F(NewsPagesTest, InlineVideosResumeWhereTheyWereLeft) {
     play("A", "video", 31);
     play("L", "live", 50);
     play("B", "video", 0);
-    EXPECT_EQ(pane->starts, (std::vector<std::pair<std::string, double>>{
-                                {"A", 0}, {"B", 0}, {"A", 30}, {"L", 0}, {"B", 12}}));
+    EXPECT_EQ(pane->starts,
+              (std::vector<std::pair<std::string, double>>{{"A", 0}, {"B", 0}, {"A", 30}, {"L", 0}, {"B", 12}}));
     EXPECT_EQ(pane->playback().videoTimeDict().count("L"), 0u) << "live positions are never stored";
 
     pane->mediaPlayerViewControllerVideoDidPlayToEnd(*pane->mediaViewController(), nullptr);

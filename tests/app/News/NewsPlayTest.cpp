@@ -21,8 +21,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "tests/app/News/NewsTestSupport.h"
 #include "tests/app/AppPlayTest.h"
+#include "tests/app/News/NewsTestSupport.h"
 #include "tests/app/PlayRoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -47,9 +47,10 @@ protected:
         ASSERT_TRUE(runUntil([&] { return apptest::bufferedToEnd(player); }, 120));
         for (int step = 0; step < 200 && player.currentPlaybackTime() < seconds; ++step) {
             RunLoop::main().advance(0.2);
-            ASSERT_TRUE(runUntil([&] { return apptest::pictureTime(player) >= player.currentPlaybackTime() - 0.1; }, 30))
-                << "the picture stays at " << apptest::pictureTime(player) << " s at "
-                << player.currentPlaybackTime() << " s";
+            ASSERT_TRUE(
+                runUntil([&] { return apptest::pictureTime(player) >= player.currentPlaybackTime() - 0.1; }, 30))
+                << "the picture stays at " << apptest::pictureTime(player) << " s at " << player.currentPlaybackTime()
+                << " s";
         }
         EXPECT_GE(player.currentPlaybackTime(), seconds);
     }
@@ -67,13 +68,14 @@ protected:
     }
     // The player reads the engine's local server, which read the service's CDN.
     void expectTheEngineRoad(const QMMediaPlayerViewController& player) const {
-        std::string local = "http://127.0.0.1:" + std::to_string(QMMediaPlayerInfrastructureContext::cloudServicePort());
+        std::string local =
+            "http://127.0.0.1:" + std::to_string(QMMediaPlayerInfrastructureContext::cloudServicePort());
         EXPECT_EQ(apptest::itemUrl(player).rfind(local, 0), 0u) << apptest::itemUrl(player);
         auto paths = cdnPaths();
-        EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return p.find(".ts") != std::string::npos; }))
-            << "no media segment came from the CDN";
+        EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const std::string& p) {
+            return p.find(".ts") != std::string::npos;
+        })) << "no media segment came from the CDN";
     }
-
 };
 
 // A video news opened by id plays its video at once: the AV player decodes

@@ -57,8 +57,7 @@ TEST_F(WNNewsListViewControllerTest, QuickTapsOpenOnlyTheLastArticle) {
     foundation::RunLoop::main().advance(0.2);
     tap(3);
     EXPECT_EQ(events->matching("app.news_click").size(), clicks + 3);
-    EXPECT_EQ(events->matching("app.news_click").back(),
-              "app.news_click newsid=" + list->listArray()[3]->newsIdText());
+    EXPECT_EQ(events->matching("app.news_click").back(), "app.news_click newsid=" + list->listArray()[3]->newsIdText());
     foundation::RunLoop::main().advance(0.6);
     ASSERT_EQ(opener->opened.size(), 2u);
     EXPECT_EQ(opener->opened[1], list->listArray()[3]);

@@ -77,8 +77,8 @@ TEST_F(WNNewsRichDetailViewTest, OnlyParagraphsShowWithBreaksPicturesAndCaptions
     auto view = body(
         "<div>x</div><p>A<br>B</p><p><img data-width=\"980\" data-height=\"490\" title=\"t\"></p>"
         "<p><iframe data-vid=\"\"></iframe></p>");
-    EXPECT_EQ(describe(*view), (std::vector<std::string>{"\n", "A", "\n", "B", "\n", "[490x245]", "[caption t]", "\n",
-                                                          "\n"}));
+    EXPECT_EQ(describe(*view),
+              (std::vector<std::string>{"\n", "A", "\n", "B", "\n", "[490x245]", "[caption t]", "\n", "\n"}));
     EXPECT_EQ(listener->finished, 1);
     EXPECT_TRUE(view->videoDictionary().empty());
     // Full screen: the title block on top, then the text, then the heading.
@@ -221,8 +221,9 @@ TEST_F(WNNewsRichDetailViewTest, FixtureBodiesMatchWhatLxmlReads) {
     std::string output;
     auto script = testsupport::sourceDir() / "tests/app/News/body_text.py";
     auto fixtures = testsupport::sourceDir() / "testdata/demo-service/static";
-    ASSERT_EQ(testsupport::runCommand("/usr/bin/python3 '" + script.string() + "' '" + (fixtures / "news-9201.json").string() +
-                                          "' '" + (fixtures / "news-9201-page2.json").string() + "'",
+    ASSERT_EQ(testsupport::runCommand("/usr/bin/python3 '" + script.string() + "' '" +
+                                          (fixtures / "news-9201.json").string() + "' '" +
+                                          (fixtures / "news-9201-page2.json").string() + "'",
                                       &output),
               0);
     json expected = json::parse(output);

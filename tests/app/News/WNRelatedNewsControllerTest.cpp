@@ -32,9 +32,7 @@ protected:
     void answered() {
         ASSERT_TRUE(livetest::runUntil([&] { return !tab->collectionView()->isHidden(); }));
     }
-    void nextAnswer() {
-        tab->collectionView()->setHidden(true);
-    }
+    void nextAnswer() { tab->collectionView()->setHidden(true); }
     bool footerShown() {
         auto& footer = tab->collectionView()->footer();
         return footer && footer->superview() && !footer->isHidden();
@@ -120,8 +118,8 @@ TEST_F(WNRelatedNewsControllerTest, CardsShowADurationBandOnlyForVideoArticles) 
         bool band;
     };
     int id = 1;
-    for (const Case& c : {Case{{{"newsType", 1}, {"duration", 3725}}, true}, Case{{{"newsType", 0}, {"duration", 60}}, false},
-                          Case{{{"newsType", 1}}, false}}) {
+    for (const Case& c : {Case{{{"newsType", 1}, {"duration", 3725}}, true},
+                          Case{{{"newsType", 0}, {"duration", 60}}, false}, Case{{{"newsType", 1}}, false}}) {
         nlohmann::json article = c.article;
         article["id"] = id++;
         WNNewsRelatedCell cell;

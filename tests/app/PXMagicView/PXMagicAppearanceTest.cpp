@@ -105,8 +105,8 @@ TEST_F(MagicAppearanceTest, ReloadWithFewerPagesReturnsToTheFirstPage) {
     trace->clear();
     host->titles = {"新闻", "NBA"};
     magic->reloadData();
-    EXPECT_EQ(*trace, (Trace{"delegate.didDisappeare 3", "p3.willDisappear", "p3.didDisappear",
-                             "delegate.didAppeare 0", "p0.willAppear", "p0.didAppear"}));
+    EXPECT_EQ(*trace, (Trace{"delegate.didDisappeare 3", "p3.willDisappear", "p3.didDisappear", "delegate.didAppeare 0",
+                             "p0.willAppear", "p0.didAppear"}));
     EXPECT_EQ(magic->currentIndex(), 0);
     EXPECT_EQ(host->currentPage(), 0u);
     EXPECT_EQ(currentPageIndex(), 0u);

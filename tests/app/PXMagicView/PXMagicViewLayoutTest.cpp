@@ -146,7 +146,8 @@ protected:
         std::weak_ptr<ui::ViewController> weakPage = page;
         pan->addTarget(this, [weakPage](ui::GestureRecognizer& g) {
             auto page = weakPage.lock();
-            auto* host = page ? dynamic_cast<PXExtensionProtocal*>(ViewControllerMagic::magicController(*page)) : nullptr;
+            auto* host =
+                page ? dynamic_cast<PXExtensionProtocal*>(ViewControllerMagic::magicController(*page)) : nullptr;
             if (host) host->magicView()->handlePanGesture(static_cast<ui::PanGestureRecognizer&>(g));
         });
         page->view()->addGestureRecognizer(pan);

@@ -31,7 +31,8 @@ public:
         appearSeenBeforeBase = isAppear;
         WNBaseViewController::viewDidAppear(animated);
         wn_addNotification();
-        if (canRefresh) ++reloads;
+        if (canRefresh)
+            ++reloads;
         else if (continuePlay) {
             ++resumes;
             continuePlay = false;
@@ -50,8 +51,10 @@ public:
     }
     // A failed load: the page's tip, or the network tip when offline.
     void loadFailed(bool reachable) {
-        if (reachable) tipBase->showMessage("加载失败，请稍后重试", 1.0);
-        else WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
+        if (reachable)
+            tipBase->showMessage("加载失败，请稍后重试", 1.0);
+        else
+            WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
     }
 
     bool appearSeenInWill = true;

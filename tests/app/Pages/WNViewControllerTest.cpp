@@ -117,11 +117,11 @@ TEST_F(WNViewControllerTest, BackPopsTheTopPageDismissesAPresentedRootAndOtherwi
 
 TEST_F(WNViewControllerTest, TextSizeToggleIsStoredAndAnnounced) {
     int announcements = 0;
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        kFontChangeNotification, nullptr, [&](const foundation::Notification& n) {
-            EXPECT_EQ(n.object, nullptr);
-            ++announcements;
-        });
+    foundation::NotificationCenter::defaultCenter().addObserver(kFontChangeNotification, nullptr,
+                                                                [&](const foundation::Notification& n) {
+                                                                    EXPECT_EQ(n.object, nullptr);
+                                                                    ++announcements;
+                                                                });
     auto page = std::make_shared<DetailPage>();
     show(std::make_shared<ui::NavigationController>(page));
     auto font = page->fontBtn.lock();
@@ -149,8 +149,8 @@ TEST_F(WNViewControllerTest, ToggleButtonsNeverHighlight) {
         std::shared_ptr<ui::Button> button;
         bool highlights;
     } cases[] = {
-        {page->fontBtn.lock(), false},     {page->favouriteBtn.lock(), false}, {page->backButton.lock(), true},
-        {page->shareBtn.lock(), true},     {page->commentBtn.lock(), true},
+        {page->fontBtn.lock(), false}, {page->favouriteBtn.lock(), false}, {page->backButton.lock(), true},
+        {page->shareBtn.lock(), true}, {page->commentBtn.lock(), true},
     };
     for (auto& [button, highlights] : cases) {
         button->setHighlighted(true);

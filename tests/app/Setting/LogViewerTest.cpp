@@ -40,9 +40,7 @@ protected:
         ui::AlertView::resetForTesting();
         apptest::resetAppState();
     }
-    void writeLog(const std::string& text) {
-        testsupport::writeFile(logger->currentLogFileInfo()->filePath, text);
-    }
+    void writeLog(const std::string& text) { testsupport::writeFile(logger->currentLogFileInfo()->filePath, text); }
     std::shared_ptr<WNLogViewController> showList() {
         auto page = std::make_shared<WNLogViewController>();
         navigation = std::make_shared<ui::NavigationController>(page);
@@ -73,7 +71,8 @@ protected:
                       "python3 -c 'import email,email.policy,sys\n"
                       "m=email.message_from_binary_file(open(sys.argv[1],\"rb\"),policy=email.policy.default)\n"
                       "print(m[\"subject\"]); print(m[\"to\"]); print(m.get_body().get_content())\n"
-                      "for p in m.iter_attachments(): print(p.get_content_type(), p.get_filename(), repr(p.get_content()))' " +
+                      "for p in m.iter_attachments(): print(p.get_content_type(), p.get_filename(), "
+                      "repr(p.get_content()))' " +
                           file->string(),
                       &output),
                   0);
@@ -110,7 +109,8 @@ TEST_F(LogViewerTest, ListsLinesAndMailsTheWholeLogWithCredentialsMasked) {
     EXPECT_NE(parsed.find("<feedback@korvanta.invalid>"), std::string::npos) << parsed;
     EXPECT_NE(parsed.find("<td>1.2.3.4</td>"), std::string::npos) << "the address the diagnostics host saw";
     EXPECT_NE(parsed.find("<td>1.2.3.53</td>"), std::string::npos) << "the resolver it saw";
-    EXPECT_NE(parsed.find("text/plain " + name + " 'first\\nrequest:http://127.0.0.1/api?token=***&uid=***&key=***"
+    EXPECT_NE(parsed.find("text/plain " + name +
+                          " 'first\\nrequest:http://127.0.0.1/api?token=***&uid=***&key=***"
                           "&caller=1014, code:-1001\\nthird\\n'"),
               std::string::npos)
         << parsed;

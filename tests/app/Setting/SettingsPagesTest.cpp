@@ -55,8 +55,8 @@ protected:
 };
 
 TEST_F(SettingsPagesTest, NotificationRowReadsTheSystemSettingWhenMade) {
-    const std::pair<unsigned, const char*> cases[] = {{0, "已关闭"}, {ui::UserNotificationType::Alert, "已开启"},
-                                                      {ui::UserNotificationType::Badge, "已开启"}};
+    const std::pair<unsigned, const char*> cases[] = {
+        {0, "已关闭"}, {ui::UserNotificationType::Alert, "已开启"}, {ui::UserNotificationType::Badge, "已开启"}};
     for (auto [types, text] : cases) {
         ui::UserNotifications::shared().setAllowedTypes(types);
         EXPECT_EQ(WNSettingNoticeCell("WNSettingNoticeCell").closeLabel->text(), text) << types;
@@ -104,10 +104,15 @@ TEST_F(SettingsPagesTest, DiagnosticsRowsShowIdentifiersOnlyInPart) {
     const std::string deviceId = WNUtitiesMethod::keyChainValue();
     ASSERT_GT(deviceId.size(), 8u);
     std::vector<std::pair<std::string, std::string>> expected = {
-        {"设备名称", "Korvanta iPad"}, {"系统名称", "iOS"}, {"系统版本", "9.3"}, {"手机模式", "iPad"},
+        {"设备名称", "Korvanta iPad"},
+        {"系统名称", "iOS"},
+        {"系统版本", "9.3"},
+        {"手机模式", "iPad"},
         {"应用程序版本", foundation::Bundle::main().buildVersion()},
         {"设备唯一标识", deviceId.substr(0, 4) + "****" + deviceId.substr(deviceId.size() - 4)},
-        {"启动时间", "2026-12-14 10:00:00.000"}, {"设备Token", "0123****0123"}, {"PushClientId", "cid-77"},
+        {"启动时间", "2026-12-14 10:00:00.000"},
+        {"设备Token", "0123****0123"},
+        {"PushClientId", "cid-77"},
         {"查看日志信息", ""}};
 #if WN_DEBUG_TOOLS
     expected.insert(expected.begin(), {WNObjectExplorer::kName, ""});
@@ -127,8 +132,8 @@ TEST_F(SettingsPagesTest, DiagnosticsRowsShowIdentifiersOnlyInPart) {
         EXPECT_EQ(cell->infoLabel->text(), expected[row].second) << expected[row].first;
         EXPECT_EQ(cell->infoLabel->isHidden(), expected[row].second.empty()) << expected[row].first;
     }
-    const std::pair<const char*, const char*> masking[] = {{"", ""}, {"abc", "****"}, {"12345678", "****"},
-                                                           {"123456789", "1234****6789"}};
+    const std::pair<const char*, const char*> masking[] = {
+        {"", ""}, {"abc", "****"}, {"12345678", "****"}, {"123456789", "1234****6789"}};
     for (auto [value, shown] : masking) EXPECT_EQ(WNPrivacyViewController::partiallyShown(value), shown) << value;
 }
 

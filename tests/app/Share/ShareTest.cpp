@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "NetworkService/Model/UserManager.h"
+#include "Classes/Helpers/TipTool.h"
 #include "Classes/Share/ShareAPIManager.h"
 #include "Classes/Share/WNShareInputViewController.h"
 #include "Classes/Share/WNShareViewController.h"
-#include "Classes/Helpers/TipTool.h"
 #include "NetworkService/API/WNShareInfoAPI.h"
 #include "NetworkService/Model/UserInfo.h"
+#include "NetworkService/Model/UserManager.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/ServiceHosts.h"
@@ -179,7 +179,8 @@ TEST_F(ShareTest, PictureIsSentAsDownloadedUpTo15000BytesAndRedrawnAbove) {
         ShareClient::shared().resetForTesting();
         std::string bytes = pictureOfSize(c.size);
         setPicture(bytes);
-        setReply(envelope({{"title", "T"}, {"desc", "D"}, {"pic", server.url("/picture")}, {"url", "http://127.0.0.1/i"}}));
+        setReply(
+            envelope({{"title", "T"}, {"desc", "D"}, {"pic", server.url("/picture")}, {"url", "http://127.0.0.1/i"}}));
         auto panel = openPanel();
         auto sent = shareTo(*panel, WNShareViewController::kWeChatSessionTag).parameters.image;
         if (c.redrawn) {
@@ -202,7 +203,8 @@ TEST_F(ShareTest, UnreadablePictureFallsBackToTheLogo) {
     for (const std::string& served : {std::string("not a picture"), std::string()}) {
         ShareClient::shared().resetForTesting();
         setPicture(served);
-        setReply(envelope({{"title", "T"}, {"desc", "D"}, {"pic", server.url("/picture")}, {"url", "http://127.0.0.1/i"}}));
+        setReply(
+            envelope({{"title", "T"}, {"desc", "D"}, {"pic", server.url("/picture")}, {"url", "http://127.0.0.1/i"}}));
         auto panel = openPanel();
         const std::string sent = shareTo(*panel, WNShareViewController::kWeChatSessionTag).parameters.image;
         EXPECT_EQ(sent, logo);

@@ -101,8 +101,8 @@ protected:
     // The detail and the video list have both arrived (and the strip's
     // reload that follows them).
     bool videosShown(const WNTopicContentViewController& pane) {
-        return pane.currentVideosAPI() && pane.currentVideosAPI()->responseModel().size() > 0 && pane.collectionView() &&
-               pane.collectionView()->showVideos.size() == pane.showVideos().size();
+        return pane.currentVideosAPI() && pane.currentVideosAPI()->responseModel().size() > 0 &&
+               pane.collectionView() && pane.collectionView()->showVideos.size() == pane.showVideos().size();
     }
 
     std::shared_ptr<apptest::TestAppState> application;
@@ -171,12 +171,12 @@ TEST_F(TopicPagesTest, PaneStartsTheFirstVideoOnceAndPlaysTheListInALoop) {
     ASSERT_TRUE(pane->descView());
 
     for (int i = 0; i < 5; ++i) pane->toRunLoopPlay();
-    EXPECT_EQ(playRecorder->started,
-              (std::vector<std::string>{"30410", "30411", "30412", "30413", "30414", "30410"}));
+    EXPECT_EQ(playRecorder->started, (std::vector<std::string>{"30410", "30411", "30412", "30413", "30414", "30410"}));
     EXPECT_EQ(pane->currentPlayIndex(), 0u);
 
     // The tab's player moved on by itself: the pane follows, starts nothing.
-    pane->playerdidChangePlayerItem(QMMediaPlayRequest::playRequestWithIdentifier("30412", QMMediaStreamTypeVOD, "", ""));
+    pane->playerdidChangePlayerItem(
+        QMMediaPlayRequest::playRequestWithIdentifier("30412", QMMediaStreamTypeVOD, "", ""));
     EXPECT_EQ(pane->currentPlayIndex(), 2u);
     EXPECT_EQ(playRecorder->started.size(), 6u);
 
@@ -193,7 +193,8 @@ TEST_F(TopicPagesTest, AChosenVideoPlaysOnceTheListIsKnown) {
     pane->view()->setFrame({0, 0, 575, 445});
     show(pane);
     auto topic = topictest::importTopic({{"id", 2101}});
-    auto chosen = std::dynamic_pointer_cast<Video>(livetest::context().importObject(Video::kEntityName, {{"id", 30413}}));
+    auto chosen =
+        std::dynamic_pointer_cast<Video>(livetest::context().importObject(Video::kEntityName, {{"id", 30413}}));
     pane->setTopic(topic, chosen);
     ASSERT_TRUE(runUntil([&] { return videosShown(*pane); }));
     EXPECT_EQ(playRecorder->started, std::vector<std::string>{"30413"}) << "the stored first video is not started";
@@ -211,7 +212,8 @@ TEST_F(TopicPagesTest, AChosenVideoPlaysOnceTheListIsKnown) {
 // for nothing on an empty list.
 TEST_F(TopicPagesTest, EmptyPaneIndexesNothingAndStartsNothing) {
     auto pane = openPane("2999", 1);
-    ASSERT_TRUE(runUntil([&] { return pane->topicDetailAPI()->errorModel().size() > 0 || !pane->topicDetailAPI()->task; }));
+    ASSERT_TRUE(
+        runUntil([&] { return pane->topicDetailAPI()->errorModel().size() > 0 || !pane->topicDetailAPI()->task; }));
     RunLoop::main().advance(0.1);
     EXPECT_FALSE(pane->topicDetail());
     pane->toRunLoopPlay();
@@ -221,9 +223,10 @@ TEST_F(TopicPagesTest, EmptyPaneIndexesNothingAndStartsNothing) {
 }
 
 TEST_F(TopicPagesTest, ReusedCardClearsTheSubtitleOfItsPreviousTopic) {
-    auto withVideos = topictest::importTopic({{"id", 1}, {"name", "甲"}, {"videos", {{{"id", 11}, {"name", "第一段"}}}}});
-    auto without = topictest::importTopic({{"id", 2}, {"name", "乙"},
-                                           {"imageUrl", {{"960*540", ""}, {"400*300", "http://127.0.0.1:9/b.jpg"}}}});
+    auto withVideos =
+        topictest::importTopic({{"id", 1}, {"name", "甲"}, {"videos", {{{"id", 11}, {"name", "第一段"}}}}});
+    auto without = topictest::importTopic(
+        {{"id", 2}, {"name", "乙"}, {"imageUrl", {{"960*540", ""}, {"400*300", "http://127.0.0.1:9/b.jpg"}}}});
     WNTopicBaseCell cell(ui::TableViewCellStyle::Default, WNTopicBaseCell::kReuseIdentifier);
     cell.loadDataWithTopic(withVideos);
     EXPECT_EQ(cell.subtitleLabel()->text(), "第一段");

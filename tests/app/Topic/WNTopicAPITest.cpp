@@ -27,7 +27,9 @@ protected:
     std::shared_ptr<T> api() {
         return WNRequest::createRequestWithDelegate<T>(recorder);
     }
-    void wait(int before) { ASSERT_TRUE(livetest::runUntil([&] { return recorder->calls() > before; })); }
+    void wait(int before) {
+        ASSERT_TRUE(livetest::runUntil([&] { return recorder->calls() > before; }));
+    }
     std::string lastHeaderOfLog(const std::string& name) {
         std::ifstream log(service.requestLog());
         std::string last, line;

@@ -24,8 +24,7 @@ EngineSingletons::~EngineSingletons() {
 }
 
 RunningServer::RunningServer(
-    const std::function<std::shared_ptr<core::entrance::HlsServer>(boost::asio::io_context&)>&
-        make)
+    const std::function<std::shared_ptr<core::entrance::HlsServer>(boost::asio::io_context&)>& make)
     : io_(std::make_unique<boost::asio::io_context>()) {
     server_ = make(*io_);
     if (!server_->StartService("127.0.0.1", port_, false)) return;

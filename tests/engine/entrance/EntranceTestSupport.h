@@ -24,8 +24,8 @@ public:
 // service run by a thread of its own for the test's requests.
 class RunningServer {
 public:
-    explicit RunningServer(const std::function<std::shared_ptr<core::entrance::HlsServer>(
-                               boost::asio::io_context&)>& make);
+    explicit RunningServer(
+        const std::function<std::shared_ptr<core::entrance::HlsServer>(boost::asio::io_context&)>& make);
     ~RunningServer();
 
     core::entrance::HlsServer& server() { return *server_; }

@@ -14,9 +14,11 @@ using Params = std::map<std::string, std::string>;
 // zlib-deflated, Base64-encoded text, made by python3 as an independent writer.
 std::string Defb64(const std::string& text) {
     std::string output;
-    testsupport::runCommand("python3 -c \"import base64, zlib, sys; sys.stdout.write("
-                            "base64.b64encode(zlib.compress(b'" + text + "')).decode())\"",
-                            &output);
+    testsupport::runCommand(
+        "python3 -c \"import base64, zlib, sys; sys.stdout.write("
+        "base64.b64encode(zlib.compress(b'" +
+            text + "')).decode())\"",
+        &output);
     return output;
 }
 
@@ -60,17 +62,13 @@ TEST(PlayUrlParamTest, UnwrapsOneLevelOfLocalPlayUrl) {
          "http://127.0.0.1:6990/play/cache?key=1&url=" + inner},
         {"caches stays", "http://127.0.0.1:6990/play/caches/1.m3u8?url=" + inner,
          "http://127.0.0.1:6990/play/caches/1.m3u8?url=" + inner},
-        {"no inner url stays", "http://127.0.0.1:6990/play?enc=raw",
-         "http://127.0.0.1:6990/play?enc=raw"},
-        {"remote host stays", "http://cdn.test/play?url=" + inner,
-         "http://cdn.test/play?url=" + inner},
+        {"no inner url stays", "http://127.0.0.1:6990/play?enc=raw", "http://127.0.0.1:6990/play?enc=raw"},
+        {"remote host stays", "http://cdn.test/play?url=" + inner, "http://cdn.test/play?url=" + inner},
         // Only one level: the inner local URL is returned as it is.
-        {"one level",
-         "http://127.0.0.1:6990/play?url=" + core::common::UrlEncode(Base64Encode(local)), local},
+        {"one level", "http://127.0.0.1:6990/play?url=" + core::common::UrlEncode(Base64Encode(local)), local},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(HlsServer::GetPlayUrlParam({{"url", c.url}, {"enc", "raw"}}), c.expected)
-            << c.name;
+        EXPECT_EQ(HlsServer::GetPlayUrlParam({{"url", c.url}, {"enc", "raw"}}), c.expected) << c.name;
     }
 }
 

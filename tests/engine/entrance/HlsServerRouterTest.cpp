@@ -76,9 +76,7 @@ protected:
     }
 
     entrancetest::EngineSingletons singletons_;
-    RunningServer running_{[](boost::asio::io_context& io) {
-        return std::make_shared<NamingServer>(0, io, nullptr);
-    }};
+    RunningServer running_{[](boost::asio::io_context& io) { return std::make_shared<NamingServer>(0, io, nullptr); }};
 };
 
 TEST_F(HlsServerRouterTest, EveryRouteReachesItsHandlerWhateverTheQuery) {
@@ -144,8 +142,8 @@ TEST_F(HlsServerRouterTest, EveryRouteReachesItsHandlerWhateverTheQuery) {
 
 TEST_F(HlsServerRouterTest, UnknownAndCaseChangedPathsGetTheNotFoundPage) {
     const std::vector<std::string> paths = {
-        "/", "/PLAY", "/Play/stop", "/play/slicesX", "/play/", "/play/stop/x", "/state",
-        "/state/OK", "/download/Add", "/rvn/", "/Stream/x",
+        "/",      "/PLAY",     "/Play/stop",    "/play/slicesX", "/play/",    "/play/stop/x",
+        "/state", "/state/OK", "/download/Add", "/rvn/",         "/Stream/x",
     };
     std::string expected;
     for (size_t i = 0; i < paths.size(); ++i) expected += "404 - Page Not Found 404\n";
@@ -178,8 +176,7 @@ TEST_F(HlsServerRouterTest, RoutesTakeGetAndHeadOnly) {
     for (const auto& c : cases) {
         std::string reply;
         const std::string request = std::string(c.method) == "HEAD" ? "-I" : std::string("-X ") + c.method;
-        testsupport::runCommand("curl -s -i --max-time 5 " + request + " '" + running_.url("/state/ok") + "'",
-                                &reply);
+        testsupport::runCommand("curl -s -i --max-time 5 " + request + " '" + running_.url("/state/ok") + "'", &reply);
         EXPECT_EQ(0u, reply.rfind("HTTP/1.1 " + std::string(c.status) + "\r\n", 0)) << c.method << reply;
         const size_t blank = reply.find("\r\n\r\n");
         EXPECT_EQ(c.body, blank == std::string::npos ? reply : reply.substr(blank + 4)) << c.method;
@@ -241,11 +238,10 @@ TEST_F(HlsServerRouterTest, RtspRequestLineIsNotRoutedAsHttp) {
     // Even on a path that HTTP would route, an RTSP request goes to the RTSP
     // front end, not to the HTTP routes.
     std::string output;
-    const std::string script =
-        "import socket; s = socket.create_connection(('127.0.0.1', " +
-        std::to_string(running_.port()) +
-        ")); s.sendall(b'OPTIONS /play RTSP/1.0\\r\\nCSeq: 1\\r\\n\\r\\n'); "
-        "print(s.recv(4096).decode().split(chr(13))[0])";
+    const std::string script = "import socket; s = socket.create_connection(('127.0.0.1', " +
+                               std::to_string(running_.port()) +
+                               ")); s.sendall(b'OPTIONS /play RTSP/1.0\\r\\nCSeq: 1\\r\\n\\r\\n'); "
+                               "print(s.recv(4096).decode().split(chr(13))[0])";
     testsupport::runCommand("python3 -c \"" + script + "\"", &output);
     EXPECT_EQ(output, "RTSP/1.0 200 OK\n");
 }
@@ -253,9 +249,7 @@ TEST_F(HlsServerRouterTest, RtspRequestLineIsNotRoutedAsHttp) {
 // The speed test's routes answer at once; an unknown path is not found.
 TEST(HlsServerSpeedRoutesTest, SpeedRoutesAnswerAndUnknownPathsDoNot) {
     entrancetest::EngineSingletons singletons;
-    RunningServer running([](boost::asio::io_context& io) {
-        return std::make_shared<HlsServer>(0, io, nullptr);
-    });
+    RunningServer running([](boost::asio::io_context& io) { return std::make_shared<HlsServer>(0, io, nullptr); });
     EXPECT_EQ(CurlStatusAndBody("'" + running.url("/speed/stop") + "' '" + running.url("/speed/result?format=json") +
                                 "' '" + running.url("/nope") + "'"),
               "{\"result\":\"success\"} 200\n"

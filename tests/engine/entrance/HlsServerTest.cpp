@@ -6,8 +6,8 @@
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Manager.h"
-#include "tests/support/EngineLoop.h"
 #include "tests/engine/entrance/EntranceTestSupport.h"
+#include "tests/support/EngineLoop.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -22,8 +22,7 @@ protected:
 };
 
 TEST_F(HlsServerTest, ChannelCapacityIsClampedToOneToTen) {
-    const std::pair<const char*, uint32_t> cases[] = {
-        {"0", 1}, {"25", 10}, {"-3", 1}, {"4", 4}, {"10", 10}};
+    const std::pair<const char*, uint32_t> cases[] = {{"0", 1}, {"25", 10}, {"-3", 1}, {"4", 4}, {"10", 10}};
     for (const auto& [text, expected] : cases) {
         json::Value config(json::objectValue);
         config["logic.channel.channelCapacity"] = text;
@@ -83,9 +82,9 @@ TEST_F(HlsServerTest, ActivateRestartsAListenerThatStoppedAccepting) {
     std::thread engine([this] {
         for (int i = 0; i < 200 && !io_.stopped(); ++i) io_.runFor(std::chrono::milliseconds(10));
     });
-    testsupport::runCommand("curl -s --max-time 2 -o /dev/null -w '%{http_code}' http://127.0.0.1:" +
-                                std::to_string(port) + "/nothing",
-                            &output);
+    testsupport::runCommand(
+        "curl -s --max-time 2 -o /dev/null -w '%{http_code}' http://127.0.0.1:" + std::to_string(port) + "/nothing",
+        &output);
     io_.stop();
     engine.join();
     EXPECT_EQ(output, "404");

@@ -71,8 +71,8 @@ TEST_F(LogPipeTest, SelectsByLevelFilterTagsAndLimit) {
     EXPECT_EQ(Query(0, 255).size(), 4u);
     EXPECT_EQ(Query(0, 8).size(), 1u);
     EXPECT_EQ(Query(0, 254, "", "Channel").size(), 3u);
-    EXPECT_EQ(Query(0, 254, "a;b").size(), 0u);      // log records carry the empty tag
-    EXPECT_EQ(Query(0, 254, ";").size(), 3u);        // the set of one empty tag
+    EXPECT_EQ(Query(0, 254, "a;b").size(), 0u);  // log records carry the empty tag
+    EXPECT_EQ(Query(0, 254, ";").size(), 3u);    // the set of one empty tag
     EXPECT_EQ(Query(0, 254, "x").size(), 1u);
     EXPECT_EQ(Query(0, 254, "", "", 0).size(), 1u);  // the limit is tested after taking
 

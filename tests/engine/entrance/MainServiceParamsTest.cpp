@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/common/GlobalConfigure.h"
-#include "engine/entrance/MainService.h"
 #include "engine/core/supernode/Enviroment.h"
+#include "engine/entrance/MainService.h"
 #include "engine/tools/upnp/MapSettings.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,10 +28,7 @@ protected:
 
 TEST_F(MainServiceParamsTest, PortComesFromPortElseHttpPortElseZero) {
     const std::pair<const char*, int> cases[] = {
-        {"port=7000&http_port=8000", 7000},
-        {"http_port=8000", 8000},
-        {"app_id=3", 0},
-        {"port=abc", 0},
+        {"port=7000&http_port=8000", 7000}, {"http_port=8000", 8000}, {"app_id=3", 0}, {"port=abc", 0},
         {"  PORT =  7000 ", 7000},
     };
     for (const auto& [text, port] : cases) {

@@ -4,10 +4,10 @@
 
 #include "engine/core/common/GlobalConfigure.h"
 #include "engine/core/common/Log.h"
-#include "engine/entrance/HlsServer.h"
-#include "engine/entrance/MainService.h"
 #include "engine/core/storage/Pool.h"
 #include "engine/core/supernode/Enviroment.h"
+#include "engine/entrance/HlsServer.h"
+#include "engine/entrance/MainService.h"
 #include "engine/logic/base/RequestScheduleGlobal.h"
 #include "tests/engine/entrance/EntranceTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -26,8 +26,7 @@ protected:
     ~MainServiceTest() override { service_->Exit(); }
 
     std::string Get(const std::string& path) {
-        return entrancetest::CurlStatusAndBody("'http://127.0.0.1:" +
-                                               std::to_string(service_->GetPort()) + path + "'");
+        return entrancetest::CurlStatusAndBody("'http://127.0.0.1:" + std::to_string(service_->GetPort()) + path + "'");
     }
 
     testsupport::TempDir dir_;
@@ -57,8 +56,7 @@ TEST_F(MainServiceTest, StartsTheServerAndTheEngineThreadThenExitsCleanly) {
     EXPECT_EQ(core::storage::Pool::Instance(), nullptr);
     std::string output;
     testsupport::runCommand(
-        "curl -s --max-time 2 -o /dev/null -w '%{http_code}' http://127.0.0.1:" +
-            std::to_string(port) + "/state/ok",
+        "curl -s --max-time 2 -o /dev/null -w '%{http_code}' http://127.0.0.1:" + std::to_string(port) + "/state/ok",
         &output);
     EXPECT_EQ(output, "000") << "nothing listens after Exit";
 }
@@ -115,8 +113,10 @@ TEST_F(MainServiceTest, LogSettingsFromStartupTextWinOverEnvironment) {
         {nullptr, "port=0&log_type=abc&log_level=2", 2, 4},
     };
     for (const Case& c : cases) {
-        if (c.environmentLevel) setenv("RVN_LOG_LEVEL", c.environmentLevel, 1);
-        else unsetenv("RVN_LOG_LEVEL");
+        if (c.environmentLevel)
+            setenv("RVN_LOG_LEVEL", c.environmentLevel, 1);
+        else
+            unsetenv("RVN_LOG_LEVEL");
         MainService service;
         service.startupFile = (dir_ / "none").string();
         ASSERT_TRUE(service.Initialize(c.text)) << c.text;

@@ -66,8 +66,8 @@ protected:
 
     std::string Get(const std::string& pathAndQuery) const {
         std::string output;
-        testsupport::runCommand(
-            "curl -s --max-time 5 'http://127.0.0.1:" + std::to_string(port_) + pathAndQuery + "'", &output);
+        testsupport::runCommand("curl -s --max-time 5 'http://127.0.0.1:" + std::to_string(port_) + pathAndQuery + "'",
+                                &output);
         return output;
     }
 
@@ -82,7 +82,8 @@ protected:
         std::string output;
         testsupport::runCommand(
             "curl -s --max-time 5 'http://127.0.0.1:" + std::to_string(port_) +
-                "/state/downloads' | python3 -c 'import json,sys\nfor t in json.load(sys.stdin)[\"state\"][\"resources\"]:"
+                "/state/downloads' | python3 -c 'import json,sys\nfor t in "
+                "json.load(sys.stdin)[\"state\"][\"resources\"]:"
                 " print(t[\"id\"], t[\"state\"], t[\"finishedSize\"], t[\"filePath\"].split(\"/\")[-1])'",
             &output);
         return output;

@@ -40,14 +40,16 @@ protected:
     }
 
     std::unique_ptr<LoopbackEngine> StartEngine(const std::string& address) {
-        auto engine = std::make_unique<LoopbackEngine>(address, "127.0.0.1:" + std::to_string(demo->port()), dir.path());
+        auto engine =
+            std::make_unique<LoopbackEngine>(address, "127.0.0.1:" + std::to_string(demo->port()), dir.path());
         engine->port = engine->daemon.WaitForPort();
         return engine;
     }
 
     // The slice URLs of the engine's playlist of the recorded video.
     std::vector<std::string> Slices(const LoopbackEngine& engine) {
-        const std::string playlist = FetchUrl(engine.Url("/play?enc=raw&url=" + demo->baseUrl() + "/cdn/gslb/vod/demo"));
+        const std::string playlist =
+            FetchUrl(engine.Url("/play?enc=raw&url=" + demo->baseUrl() + "/cdn/gslb/vod/demo"));
         const std::regex slice("(/play/slices/[0-9]+\\.ts\\?id=[0-9a-f]{32}&segment=[0-9]+)");
         std::vector<std::string> slices;
         for (std::sregex_iterator it(playlist.begin(), playlist.end(), slice), end; it != end; ++it) {

@@ -62,8 +62,8 @@ protected:
         ASSERT_GT(demoPort, 0) << testsupport::readFile(dir / "demo.out");
         origin = "http://127.0.0.1:" + std::to_string(demoPort);
         engine = std::make_unique<Child>(
-            std::vector<std::string>{(build / "apps/rvnd/rvnd").string(),
-                                     "port=0&data_dir=" + (dir / "rvn").string(), "-f", (dir / "none").string()},
+            std::vector<std::string>{(build / "apps/rvnd/rvnd").string(), "port=0&data_dir=" + (dir / "rvn").string(),
+                                     "-f", (dir / "none").string()},
             dir / "rvnd.out");
         const int enginePort = engine->WaitForPort("serving on port ([0-9]+)");
         ASSERT_GT(enginePort, 0) << testsupport::readFile(dir / "rvnd.out");
@@ -109,16 +109,14 @@ TEST_F(PlayRoadTest, RecordedVideoPlaysThroughTheEngineByteForByte) {
         EXPECT_TRUE(Fetch("'" + local + slices[i] + "'") == expected) << "segment " << i;
     }
     std::string head;
-    testsupport::runCommand("curl -s -D - -o " + (dir / "range.bin").string() + " -r 100-199 --noproxy '*' '" +
-                                local + slices[1] + "'",
-                            &head);
+    testsupport::runCommand(
+        "curl -s -D - -o " + (dir / "range.bin").string() + " -r 100-199 --noproxy '*' '" + local + slices[1] + "'",
+        &head);
     EXPECT_NE(head.find("206 Partial Content"), std::string::npos) << head;
     const std::string sourceSize = Fetch("'" + origin + "/cdn/n1/vod/demo/seg1.ts' | wc -c");
-    EXPECT_NE(head.find("Content-Range: bytes 100-199/" + std::to_string(std::stol(sourceSize))),
-              std::string::npos)
+    EXPECT_NE(head.find("Content-Range: bytes 100-199/" + std::to_string(std::stol(sourceSize))), std::string::npos)
         << head;
-    EXPECT_EQ(testsupport::readFile(dir / "range.bin"),
-              Fetch("-r 100-199 '" + origin + "/cdn/n1/vod/demo/seg1.ts'"));
+    EXPECT_EQ(testsupport::readFile(dir / "range.bin"), Fetch("-r 100-199 '" + origin + "/cdn/n1/vod/demo/seg1.ts'"));
 
     const std::string copied = (dir / "engine.ts").string();
     const std::string direct = (dir / "direct.ts").string();
@@ -133,8 +131,8 @@ TEST_F(PlayRoadTest, RecordedVideoPlaysThroughTheEngineByteForByte) {
     std::string sums;
     testsupport::runCommand("md5sum " + copied + " " + direct + " | cut -c1-32", &sums);
     EXPECT_EQ(sums.substr(0, 33), sums.substr(33, 33)) << sums;
-    std::cout << "recorded: md5 through the engine and direct " << sums.substr(0, 32) << ", "
-              << copiedBytes.size() << " bytes" << std::endl;
+    std::cout << "recorded: md5 through the engine and direct " << sums.substr(0, 32) << ", " << copiedBytes.size()
+              << " bytes" << std::endl;
 }
 
 // A player that asks for the next slice while the one before it is still
@@ -154,8 +152,8 @@ TEST_F(PlayRoadTest, SliceStillArrivingFinishesWhenThePlayerAsksForTheNext) {
 
     const auto fetchTo = [this](const std::string& slice, const std::string& file) {
         return std::async(std::launch::async, [this, slice, file] {
-            return testsupport::runCommand("curl -s --noproxy '*' --max-time 40 -o " + (dir / file).string() +
-                                           " '" + local + slice + "'");
+            return testsupport::runCommand("curl -s --noproxy '*' --max-time 40 -o " + (dir / file).string() + " '" +
+                                           local + slice + "'");
         });
     };
     auto secondDone = fetchTo(slices[2], "second.ts");
@@ -184,14 +182,16 @@ TEST_F(PlayRoadTest, SliceStillArrivingFinishesWhenThePlayerAsksForTheNext) {
 // segment being read must keep its downloads although the next one was asked
 // for: the whole video arrives, byte for byte, in about the time of a direct read.
 TEST_F(PlayRoadTest, PlayerFetchingAheadGetsSegmentsThatSpanSeveralRanges) {
-    std::string arguments = "python3 '" + (testsupport::sourceDir() / "testdata/engine/make_media.py").string() +
-                            "' " + (dir / "media").string();
+    std::string arguments = "python3 '" + (testsupport::sourceDir() / "testdata/engine/make_media.py").string() + "' " +
+                            (dir / "media").string();
     for (int i = 0; i < 3; ++i) {
         const std::string segment = (dir / ("big" + std::to_string(i) + ".ts")).string();
-        ASSERT_EQ(testsupport::runCommand("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i "
-                                          "testsrc=duration=2:size=320x240:rate=25 -c:v libx264 -preset ultrafast "
-                                          "-b:v 6M -minrate 6M -maxrate 6M -bufsize 1M -x264-params nal-hrd=cbr -f mpegts " + segment),
-                  0);
+        ASSERT_EQ(
+            testsupport::runCommand("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                                    "testsrc=duration=2:size=320x240:rate=25 -c:v libx264 -preset ultrafast "
+                                    "-b:v 6M -minrate 6M -maxrate 6M -bufsize 1M -x264-params nal-hrd=cbr -f mpegts " +
+                                    segment),
+            0);
         ASSERT_GT(std::filesystem::file_size(segment), 1000000u) << "a segment must span several ranges";
         arguments += " --vod-segment " + segment;
     }
@@ -223,8 +223,9 @@ TEST_F(PlayRoadTest, TwoConcurrentPlaysOfOneUrlAreAnsweredFromOneChannel) {
     const std::string play = PlayUrl("/cdn/gslb/vod/demo");
     // One curl starts both transfers at once.
     ASSERT_EQ(testsupport::runCommand("curl -s --no-progress-meter --noproxy '*' --max-time 30 --parallel "
-                                      "--parallel-immediate -o " + (dir / "a.m3u8").string() + " " + play + " -o " +
-                                      (dir / "b.m3u8").string() + " " + play),
+                                      "--parallel-immediate -o " +
+                                      (dir / "a.m3u8").string() + " " + play + " -o " + (dir / "b.m3u8").string() +
+                                      " " + play),
               0);
     const std::string first = testsupport::readFile(dir / "a.m3u8");
     const std::string second = testsupport::readFile(dir / "b.m3u8");
@@ -249,12 +250,10 @@ TEST_F(PlayRoadTest, LiveStreamReadsThroughTheEngineAcrossPlaylistRefreshes) {
                                       &errors),
               0)
         << errors;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::string duration;
-    ASSERT_EQ(testsupport::runCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 " + copied,
-                                      &duration),
-              0);
+    ASSERT_EQ(
+        testsupport::runCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 " + copied, &duration), 0);
     EXPECT_GE(std::stod(duration), 15.0) << errors;
     // ffmpeg's verbose log notes each playlist it parses (the version tag it
     // skips) and each slice it opens: the first reply and at least two
@@ -265,11 +264,10 @@ TEST_F(PlayRoadTest, LiveStreamReadsThroughTheEngineAcrossPlaylistRefreshes) {
         ++playlists;
     EXPECT_GE(playlists, 3u) << errors;
     std::set<std::string> segments;
-    for (std::sregex_iterator it(errors.begin(), errors.end(), kSlice), end; it != end; ++it)
-        segments.insert((*it)[4]);
+    for (std::sregex_iterator it(errors.begin(), errors.end(), kSlice), end; it != end; ++it) segments.insert((*it)[4]);
     EXPECT_GT(segments.size(), 3u) << errors;
-    std::cout << "live: " << std::stod(duration) << " s of stream, " << segments.size() << " slices, "
-              << playlists << " playlists read in " << seconds << " s" << std::endl;
+    std::cout << "live: " << std::stod(duration) << " s of stream, " << segments.size() << " slices, " << playlists
+              << " playlists read in " << seconds << " s" << std::endl;
 }
 
 // A live player plays the scheduler's time shift behind the live edge, so
@@ -357,9 +355,9 @@ TEST_F(PlayRoadTest, UnsupportedPlaylistsGetAFailureNamingTheForm) {
     ASSERT_NE(testsupport::readFile(site / "single" / "all.m3u8").find("#EXT-X-BYTERANGE"), std::string::npos);
     testsupport::writeFile(site / "master.m3u8",
                            "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000,RESOLUTION=160x120\nsingle/all.m3u8\n");
-    Child files({"/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
-                 site.string()},
-                dir / "files.out");
+    Child files(
+        {"/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site.string()},
+        dir / "files.out");
     const int filesPort = files.WaitForPort("port ([0-9]+)");
     ASSERT_GT(filesPort, 0) << testsupport::readFile(dir / "files.out");
     // Named "localhost": the engine reads URLs on 127.0.0.1 from its own cache.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/common/UrlEncoding.h"
+#include "engine/core/supernode/Enviroment.h"
 #include "engine/entrance/HlsServer.h"
 #include "engine/entrance/LocalFileResponse.h"
-#include "engine/core/supernode/Enviroment.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -41,8 +41,7 @@ TEST_F(PlayRoutesTest, WaitingPlayersAllGetThePlaylistWhenTheChannelReplies) {
         EXPECT_EQ(BodyOf(response), "#EXTM3U\n/play/slices/0.ts?id=x&segment=0\n");
     }
     // A player that reloads gets the stored reply at once.
-    EXPECT_EQ(BodyOf(Curl("'" + url(kPlayPath) + "'")),
-              "#EXTM3U\n/play/slices/0.ts?id=x&segment=0\n");
+    EXPECT_EQ(BodyOf(Curl("'" + url(kPlayPath) + "'")), "#EXTM3U\n/play/slices/0.ts?id=x&segment=0\n");
 }
 
 TEST_F(PlayRoutesTest, ReloadedLivePlaylistFollowsTheBroadcast) {
@@ -131,8 +130,7 @@ TEST_F(PlayRoutesTest, RefusedChannelAnswersWithOverflowText) {
     std::string response = Curl("'" + url(kPlayPath) + "'");
     EXPECT_NE(response.find("HTTP/1.1 403 Forbidden"), std::string::npos) << response;
     const uint32_t capacity = OnEngine([&] { return server().GetManager().channelCapacity; });
-    EXPECT_EQ(BodyOf(response), "403 - Channels overflow, multi(yes), now 0, max count " +
-                                    std::to_string(capacity));
+    EXPECT_EQ(BodyOf(response), "403 - Channels overflow, multi(yes), now 0, max count " + std::to_string(capacity));
     // A slice of an unknown channel that cannot open is not found.
     response = Curl("'" + url("/play/slices/1.ts?id=none&segment=1&enc=raw&url=" + kPlayUrl) + "'");
     EXPECT_NE(response.find("HTTP/1.1 404 Channel Not Found"), std::string::npos) << response;
@@ -206,8 +204,7 @@ TEST_F(PlayRoutesTest, LocalFilesAndRewrittenPlaylists) {
 
     response = Curl("'" + url("/play/locals/list.m3u8?file=" + list) + "'");
     EXPECT_NE(response.find("application/x-mpegURL"), std::string::npos) << response;
-    EXPECT_EQ(BodyOf(response), "#EXTM3U\r\n/play/locals/1.ts?file=" +
-                                    core::common::UrlEncode(folder + "/seg1.ts") +
+    EXPECT_EQ(BodyOf(response), "#EXTM3U\r\n/play/locals/1.ts?file=" + core::common::UrlEncode(folder + "/seg1.ts") +
                                     "\r\n\r\nhttp://cdn.test/x.ts\r\n/play/locals/2.ts?file=" +
                                     core::common::UrlEncode("/abs/seg2.ts") + "\r\n");
 }
@@ -237,8 +234,7 @@ TEST_F(PlayRoutesTest, LocalFilesComeOnlyAsRegularFilesFromTheAllowedFolders) {
         {file(folder + "/passwd.ts"), "HTTP/1.1 403 File Path Not Allow"},
         {file(folder + "/link.ts"), "HTTP/1.1 403 File Path Not Allow"},
         {file((outside / "o.ts").string()), "HTTP/1.1 403 File Path Not Allow"},
-        {file(folder + "/../" + outside.path().filename().string() + "/o.ts"),
-         "HTTP/1.1 403 File Path Not Allow"},
+        {file(folder + "/../" + outside.path().filename().string() + "/o.ts"), "HTTP/1.1 403 File Path Not Allow"},
     };
     for (const auto& refusal : refusals) {
         // A second request is answered while the first is refused.
@@ -362,9 +358,9 @@ TEST_F(PlayRoutesTest, LargeLocalMediaStreamsWhole) {
     const int64_t huge = core::entrance::LocalFileResponse::kMaxPlaylistBytes + 4099;
     testsupport::writeFile(dir / "huge.ts", "");
     std::filesystem::resize_file(dir / "huge.ts", huge);
-    const std::string sizes = Curl("-o /dev/null -w '%{size_download}' '" +
-                                   url("/play/locals/1.ts?file=" + core::common::UrlEncode((dir / "huge.ts").string())) +
-                                   "'");
+    const std::string sizes =
+        Curl("-o /dev/null -w '%{size_download}' '" +
+             url("/play/locals/1.ts?file=" + core::common::UrlEncode((dir / "huge.ts").string())) + "'");
     EXPECT_EQ(sizes, std::to_string(huge));
 }
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/entrance/ChannelNotify.h"
 #include "engine/core/supernode/Enviroment.h"
+#include "engine/entrance/ChannelNotify.h"
 #include "tests/support/TestSupport.h"
 
 namespace entrancetest {
@@ -28,8 +28,8 @@ std::string FakeChannel::PieceBytes(const MetaSegment& segment, int32_t index) c
     return bytes_.at(segment.id).substr(offset, segment.pieces[index].size);
 }
 
-bool FakeChannel::ReadSegmentData(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity,
-                                  int64_t& pieceIndex, int64_t& segmentSize, std::string& data) {
+bool FakeChannel::ReadSegmentData(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity, int64_t& pieceIndex,
+                                  int64_t& segmentSize, std::string& data) {
     if (playerSegmentId >= 0) urgentReads.push_back(playerSegmentId);
     const MetaSegment* segment = meta_.GetSegment(segmentId);
     data.clear();
@@ -88,9 +88,9 @@ void FakeChannel::CompleteSegment(int64_t segmentId) {
     GetListener()->OnPieceDataComplete(this, segmentId, -1);
 }
 
-std::shared_ptr<logic::base::Channel> FakeManager::CreateChannel(
-    int32_t kind, const std::string& playUrl, const core::supernode::Url& parsedUrl,
-    logic::base::EventListener* listener) {
+std::shared_ptr<logic::base::Channel> FakeManager::CreateChannel(int32_t kind, const std::string& playUrl,
+                                                                 const core::supernode::Url& parsedUrl,
+                                                                 logic::base::EventListener* listener) {
     auto channel = std::make_shared<FakeChannel>(kind, playUrl, parsedUrl, this, GetIoService(), listener);
     channel->refuseOpen = refuseOpen;
     return channel;
@@ -104,9 +104,8 @@ PlayFixture::PlayFixture(ManagerFactory makeManager)
     : running_([makeManager](boost::asio::io_context& io) { return std::make_shared<PlayServer>(io, makeManager); }) {}
 
 std::shared_ptr<FakeChannel> PlayFixture::Channel(const std::string& playUrl) {
-    return OnEngine([&] {
-        return std::dynamic_pointer_cast<FakeChannel>(server().GetManager().FindChannelByUrl(playUrl));
-    });
+    return OnEngine(
+        [&] { return std::dynamic_pointer_cast<FakeChannel>(server().GetManager().FindChannelByUrl(playUrl)); });
 }
 
 bool PlayFixture::WaitForWaiting(size_t count) {

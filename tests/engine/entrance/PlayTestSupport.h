@@ -19,9 +19,8 @@ namespace entrancetest {
 // which pieces have arrived, and it reads data from that.
 class FakeChannel : public logic::base::Channel {
 public:
-    FakeChannel(int32_t kind, const std::string& url, const core::supernode::Url& parsed,
-                logic::base::Manager* manager, boost::asio::io_context& io,
-                logic::base::EventListener* listener);
+    FakeChannel(int32_t kind, const std::string& url, const core::supernode::Url& parsed, logic::base::Manager* manager,
+                boost::asio::io_context& io, logic::base::EventListener* listener);
 
     bool Open() override;
     bool StartSchedule() override { return true; }
@@ -32,8 +31,8 @@ public:
         seeks.push_back(mediaTime);
         return mediaTime;
     }
-    bool ReadSegmentData(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity,
-                         int64_t& pieceIndex, int64_t& segmentSize, std::string& data) override;
+    bool ReadSegmentData(int64_t segmentId, int64_t playerSegmentId, bool& discontinuity, int64_t& pieceIndex,
+                         int64_t& segmentSize, std::string& data) override;
 
     // A segment of the given piece sizes with distinct bytes; none complete.
     void AddSegment(int64_t segmentId, const std::vector<int32_t>& pieceSizes);
@@ -44,7 +43,7 @@ public:
 
     bool refuseOpen = false;
     std::vector<int64_t> farDownloads;
-    std::vector<int64_t> seeks;  // ms
+    std::vector<int64_t> seeks;        // ms
     std::vector<int64_t> urgentReads;  // playerSegmentId of each player read
 
 private:
@@ -63,8 +62,8 @@ public:
 };
 
 // Makes the channel manager of a PlayServer.
-using ManagerFactory = std::function<std::shared_ptr<logic::base::Manager>(boost::asio::io_context&,
-                                                                            core::supernode::Enviroment&)>;
+using ManagerFactory =
+    std::function<std::shared_ptr<logic::base::Manager>(boost::asio::io_context&, core::supernode::Enviroment&)>;
 
 class PlayServer : public core::entrance::HlsServer {
 public:

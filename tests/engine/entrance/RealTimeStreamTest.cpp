@@ -62,8 +62,7 @@ protected:
     }
     // A local URL whose play parameters name the published stream path.
     std::string Url(const char* route, const std::string& streamPath = "/live/match") const {
-        return "http://127.0.0.1:" + std::to_string(port) + route + "?enc=raw&debuglink=1&url=" +
-               nginx.Url(streamPath);
+        return "http://127.0.0.1:" + std::to_string(port) + route + "?enc=raw&debuglink=1&url=" + nginx.Url(streamPath);
     }
 
     protocoltest::RtmpNginx nginx;
@@ -139,9 +138,8 @@ TEST_F(RealTimeStreamTest, OneRtmpSourceFeedsFlvAndTsClientsThatJoinAtAnyTime) {
 TEST_F(RealTimeStreamTest, PlayAnswersWithTheSdpOrFailsWhenTheStreamNeverComes) {
     const auto play = [&](const std::string& path, const std::filesystem::path& headers) {
         std::string body;
-        const int status =
-            testsupport::runCommand("curl -s --max-time 30 -D '" + headers.string() + "' '" +
-                                        Url("/play", path) + "'", &body);
+        const int status = testsupport::runCommand(
+            "curl -s --max-time 30 -D '" + headers.string() + "' '" + Url("/play", path) + "'", &body);
         EXPECT_EQ(status, 0) << path << daemon->Output();
         return body;
     };
@@ -173,8 +171,8 @@ TEST_F(RealTimeStreamTest, PlayAnswersWithTheSdpOrFailsWhenTheStreamNeverComes) 
 // names its codecs, and a player of our own checks every RTP and RTCP
 // packet, all at once. Interleaved transport is refused.
 TEST_F(RealTimeStreamTest, RtspPlayersReadTheStreamOverUdp) {
-    const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/stream?enc=raw&debuglink=1&url=" +
-                            nginx.Url("/live/match");
+    const std::string url =
+        "rtsp://127.0.0.1:" + std::to_string(port) + "/stream?enc=raw&debuglink=1&url=" + nginx.Url("/live/match");
     const auto run = [](const std::string& command) {
         std::string output;
         testsupport::runCommand(command + " 2>&1", &output);
@@ -188,15 +186,16 @@ TEST_F(RealTimeStreamTest, RtspPlayersReadTheStreamOverUdp) {
         return run("timeout 60 ffmpeg -nostdin -v error -rtsp_transport udp -i '" + url + "' -t 4 -f null -");
     });
     auto codecs = std::async(std::launch::async, [&] {
-        return run("timeout 60 ffprobe -v error -rtsp_transport udp -show_entries stream=codec_name -of csv=p=0 '" + url +
-                   "' | sort | tr '\\n' ' '");
+        return run("timeout 60 ffprobe -v error -rtsp_transport udp -show_entries stream=codec_name -of csv=p=0 '" +
+                   url + "' | sort | tr '\\n' ' '");
     });
     EXPECT_EQ(decoded.get(), "");
     EXPECT_EQ(codecs.get(), "aac h264 ");
     const std::string report = packets.get();
     EXPECT_EQ(report.rfind("ok ", 0), 0u) << report;
 
-    const std::string interleaved = run("timeout 60 ffmpeg -nostdin -v error -rtsp_transport tcp -i '" + url + "' -t 1 -f null -");
+    const std::string interleaved =
+        run("timeout 60 ffmpeg -nostdin -v error -rtsp_transport tcp -i '" + url + "' -t 1 -f null -");
     EXPECT_NE(interleaved.find("461 Unsupported Transport"), std::string::npos) << interleaved;
     EXPECT_EQ(daemon->StopWith(SIGTERM), 0);
 }

@@ -48,20 +48,21 @@ protected:
         const std::filesystem::path recording = dir / "recording.flv";
         ASSERT_EQ(testsupport::runCommand("timeout 60 ffmpeg -nostdin -v error -y -f lavfi -i "
                                           "testsrc2=size=320x240:rate=25 -f lavfi -i sine -t 20 -c:v libx264 "
-                                          "-g 25 -c:a aac -f flv '" + recording.string() + "'"),
+                                          "-g 25 -c:a aac -f flv '" +
+                                          recording.string() + "'"),
                   0);
         node = std::make_unique<SubStreamNode>(recording, kSubStreams, kFirstSubStreamChunkStream, dir / "node.out");
         ASSERT_GT(node->port(), 0) << node->Lines();
         rendezvous = std::make_unique<RendezvousServer>(dir / "rendezvous.out");
         ASSERT_GT(rendezvous->port(), 0) << rendezvous->Lines();
-        demo = std::make_unique<appstest::DemoServiceProcess>(std::vector<std::string>{
-            "--p2p", "rtmfp", "--rtmfp-server", rendezvous->address()});
+        demo = std::make_unique<appstest::DemoServiceProcess>(
+            std::vector<std::string>{"--p2p", "rtmfp", "--rtmfp-server", rendezvous->address()});
         ASSERT_TRUE(demo->started());
     }
 
     std::unique_ptr<LoopbackEngine> StartEngine(const std::string& address) {
-        auto engine = std::make_unique<LoopbackEngine>(address, "127.0.0.1:" + std::to_string(demo->port()),
-                                                       dir.path(), "&enable_rtl_stream=1");
+        auto engine = std::make_unique<LoopbackEngine>(address, "127.0.0.1:" + std::to_string(demo->port()), dir.path(),
+                                                       "&enable_rtl_stream=1");
         engine->port = engine->daemon.WaitForPort();
         return engine;
     }
@@ -72,8 +73,8 @@ protected:
         const std::string url = engine.Url("/stream/live.ts?enc=raw&debuglink=1&p2prole=" + std::to_string(upload) +
                                            "&url=" + node->Url("/live/match"));
         return std::async(std::launch::async, [url, file, seconds] {
-            return testsupport::runCommand("curl -s -N --noproxy '*' --max-time " + std::to_string(seconds) +
-                                           " -o '" + file.string() + "' '" + url + "'");
+            return testsupport::runCommand("curl -s -N --noproxy '*' --max-time " + std::to_string(seconds) + " -o '" +
+                                           file.string() + "' '" + url + "'");
         });
     }
 
@@ -93,13 +94,15 @@ TEST_F(RtmfpExchangeTest, SecondEngineTakesASubStreamFromTheFirstOverRtmfpAndSer
     ASSERT_GT(first->port, 0) << first->daemon.Output();
     auto firstPlayer = Play(*first, kFirstEngineUpload, dir / "first.ts", 70);
     ASSERT_TRUE(WaitForCondition([&] { return testsupport::readFile(dir / "first.ts").size() > 100000; }, 60))
-        << "the first engine serves no stream\n" << node->Lines() << first->daemon.Output();
+        << "the first engine serves no stream\n"
+        << node->Lines() << first->daemon.Output();
     // The second engine hears of the first from the gather server only once
     // the first has beaten there.
     ASSERT_TRUE(WaitForCondition([&] { return rendezvous->Lines().find("\nconnect ") != std::string::npos; }, 60))
-        << "the first engine never connected to the RTMFP server\n" << rendezvous->Lines();
-    ASSERT_TRUE(WaitForCondition([&] { return testsupport::readFile(demo->requestLog()).find("/heartBeat") !=
-                                              std::string::npos; }, 60))
+        << "the first engine never connected to the RTMFP server\n"
+        << rendezvous->Lines();
+    ASSERT_TRUE(WaitForCondition(
+        [&] { return testsupport::readFile(demo->requestLog()).find("/heartBeat") != std::string::npos; }, 60))
         << "no heartbeat reached the gather server";
 
     auto second = StartEngine("127.0.0.3");

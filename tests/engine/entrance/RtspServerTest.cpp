@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "engine/core/common/Log.h"
-#include "engine/entrance/RTSPServerFilter.h"
+#include "engine/core/media/Media.h"
 #include "engine/core/rtl/RTPPortResourcePool.h"
 #include "engine/core/rtl/RTPSession.h"
 #include "engine/core/supernode/Enviroment.h"
-#include "engine/core/media/Media.h"
+#include "engine/entrance/RTSPServerFilter.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -172,9 +172,8 @@ protected:
     // DESCRIBE on a first connection, answered once the channel replies.
     std::string Describe(RtspConnection& connection) {
         std::string answer;
-        std::thread client([&] {
-            answer = connection.Request("DESCRIBE", base_ + "?enc=raw&url=" + kRtspStreamUrl, "CSeq: 2\r\n");
-        });
+        std::thread client(
+            [&] { answer = connection.Request("DESCRIBE", base_ + "?enc=raw&url=" + kRtspStreamUrl, "CSeq: 2\r\n"); });
         const bool waiting = fixture_.WaitForWaiting(1);
         fixture_.OnEngine([&] {
             auto channel = fixture_.server().GetManager().FindChannelByUrl(kRtspStreamUrl);
@@ -241,14 +240,16 @@ TEST_F(RtspServerTest, ASessionRunsFromSetupThroughPlayToTeardown) {
 
     // The second stream joins the session.
     const std::string second = connection.Request(
-        "SETUP", Control(1), "CSeq: 4\r\nSession: " + session + "\r\nTransport: RTP/AVP;unicast;client_port=5002-5003\r\n");
+        "SETUP", Control(1),
+        "CSeq: 4\r\nSession: " + session + "\r\nTransport: RTP/AVP;unicast;client_port=5002-5003\r\n");
     EXPECT_EQ(RtspStatusOf(second), "RTSP/1.0 200 OK") << second;
     EXPECT_EQ(RtspHeaderOf(second, "Session"), session);
     EXPECT_EQ(Sessions(), 1u);
     EXPECT_EQ(TakenPorts(), 2u);
     // A stream the output does not have still gets its ports.
     const std::string third = connection.Request(
-        "SETUP", Control(2), "CSeq: 5\r\nSession: " + session + "\r\nTransport: RTP/AVP;unicast;client_port=5004-5005\r\n");
+        "SETUP", Control(2),
+        "CSeq: 5\r\nSession: " + session + "\r\nTransport: RTP/AVP;unicast;client_port=5004-5005\r\n");
     EXPECT_EQ(RtspStatusOf(third), "RTSP/1.0 200 OK") << third;
     EXPECT_NE(RtspHeaderOf(third, "Transport").find(";server_port="), std::string::npos);
 
@@ -264,8 +265,7 @@ TEST_F(RtspServerTest, ASessionRunsFromSetupThroughPlayToTeardown) {
     const std::string info = "url=" + Control(0) + ";seq=\\d+;rtptime=0,url=" + Control(1) + ";seq=\\d+;rtptime=0";
     EXPECT_TRUE(std::regex_match(RtspHeaderOf(play, "RTP-Info"), std::regex(info))) << play;
 
-    const std::string teardown =
-        connection.Request("TEARDOWN", base_ + "/", "CSeq: 7\r\nSession: " + session + "\r\n");
+    const std::string teardown = connection.Request("TEARDOWN", base_ + "/", "CSeq: 7\r\nSession: " + session + "\r\n");
     EXPECT_EQ(RtspStatusOf(teardown), "RTSP/1.0 200 OK");
     EXPECT_EQ(Sessions(), 0u);
     EXPECT_EQ(Outputs(), 0u) << "the output left the channel";
@@ -434,7 +434,8 @@ TEST_F(RtspServerTest, OnlyTheConnectionThatMadeASessionCanDriveIt) {
     const std::string transport = "Transport: RTP/AVP;unicast;client_port=5000-5001\r\n";
     const std::string first = RtspHeaderOf(owner.Request("SETUP", Control(0), "CSeq: 3\r\n" + transport), "Session");
     RtspConnection intruder(port_);
-    const std::string second = RtspHeaderOf(intruder.Request("SETUP", Control(0), "CSeq: 1\r\n" + transport), "Session");
+    const std::string second =
+        RtspHeaderOf(intruder.Request("SETUP", Control(0), "CSeq: 1\r\n" + transport), "Session");
     ASSERT_NE(first, "-");
     ASSERT_NE(second, "-");
     EXPECT_NE(first, second);
@@ -475,7 +476,8 @@ TEST_F(RtspServerTest, SessionsWhoseClientWentQuietAreEndedByTheHousekeeping) {
     RtspConnection other(port_);
     other.Request("OPTIONS", base_, "CSeq: 1\r\nSession: " + session + "\r\n");
     EXPECT_EQ(check(2000000), 0u);
-    const std::string second = RtspHeaderOf(connection.Request("SETUP", Control(0), "CSeq: 4\r\n" + transport), "Session");
+    const std::string second =
+        RtspHeaderOf(connection.Request("SETUP", Control(0), "CSeq: 4\r\n" + transport), "Session");
     EXPECT_EQ(check(timeout - 1000000), 1u);
     connection.Request("OPTIONS", base_, "CSeq: 5\r\nSession: " + second + "\r\n");
     EXPECT_EQ(check(2000000), 1u);
@@ -488,8 +490,7 @@ TEST_F(RtspServerTest, DescribeAnswersAtOnceFromAChannelThatRepliedAndRefusesWhe
     RtspConnection first(port_);
     Describe(first);
     RtspConnection second(port_);
-    const std::string again =
-        second.Request("DESCRIBE", base_ + "?enc=raw&url=" + kRtspStreamUrl, "CSeq: 4\r\n");
+    const std::string again = second.Request("DESCRIBE", base_ + "?enc=raw&url=" + kRtspStreamUrl, "CSeq: 4\r\n");
     EXPECT_EQ(RtspStatusOf(again), "RTSP/1.0 200 OK") << again;
     EXPECT_EQ(RtspHeaderOf(again, "CSeq"), "4");
     EXPECT_NE(again.find("a=control:" + channelId_ + "_0"), std::string::npos);
@@ -508,8 +509,8 @@ TEST_F(RtspServerTest, RequestDetailsInTheLogLeaveCredentialsOut) {
     const std::string file = (dir / "engine.log").string();
     ASSERT_TRUE(core::common::Log::Instance()->Open(4, file, false, false));
     RtspConnection connection(port_);
-    const std::string answer = connection.Request(
-        "OPTIONS", base_, "CSeq: 1\r\nAuthorization: Basic c2VjcmV0\r\nCookie: token=hidden\r\n");
+    const std::string answer =
+        connection.Request("OPTIONS", base_, "CSeq: 1\r\nAuthorization: Basic c2VjcmV0\r\nCookie: token=hidden\r\n");
     EXPECT_EQ(RtspStatusOf(answer), "RTSP/1.0 200 OK");
     core::common::Log::Instance()->Open(0, "", false, false);
     const std::string log = testsupport::readFile(file);

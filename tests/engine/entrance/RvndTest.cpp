@@ -7,9 +7,9 @@
 #include <chrono>
 #include <fstream>
 #include <future>
-#include <vector>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "tests/engine/entrance/EntranceTestSupport.h"
 #include "tests/engine/entrance/RvndProcess.h"
@@ -25,25 +25,21 @@ protected:
     testsupport::TempDir dir_;
 };
 
-std::string Url(int port, const std::string& path) {
-    return "'http://127.0.0.1:" + std::to_string(port) + path + "'";
-}
+std::string Url(int port, const std::string& path) { return "'http://127.0.0.1:" + std::to_string(port) + path + "'"; }
 
 TEST_F(RvndTest, ServesRoutesAnswers404AndStopsOnSigterm) {
     Daemon daemon("port=0", dir_ / "out.txt", noFile());
     const int port = daemon.WaitForPort();
     ASSERT_GT(port, 0) << daemon.Output();
-    EXPECT_EQ(entrancetest::CurlStatusAndBody(Url(port, "/state/ok") + " " + Url(port, "/state/all") +
-                                              " " + Url(port, "/STATE/ok") + " " +
-                                              Url(port, "/favicon.ico")),
+    EXPECT_EQ(entrancetest::CurlStatusAndBody(Url(port, "/state/ok") + " " + Url(port, "/state/all") + " " +
+                                              Url(port, "/STATE/ok") + " " + Url(port, "/favicon.ico")),
               "OK 200\nNOT FOUND 404\n"
               "404 - Page Not Found 404\n404 - Page Not Found 404\n");
     EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
     const std::string output = daemon.Output();
     // Engine format: "[time - LVL] [thread/process] origin(line)::text".
-    EXPECT_TRUE(std::regex_search(
-        output, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} - INF\] \[\d+/\d+\] )"
-                           R"(core::entrance::MainService\(\d+\)::\[\d+\]Thread start\r\n)")))
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} - INF\] \[\d+/\d+\] )"
+                                                     R"(core::entrance::MainService\(\d+\)::\[\d+\]Thread start\r\n)")))
         << output;
     EXPECT_NE(output.find("Request uri(/STATE/ok) not support now"), std::string::npos);
     EXPECT_NE(output.find("]Exited\r\n"), std::string::npos) << output;
@@ -79,9 +75,9 @@ TEST_F(RvndTest, FailedStartExitsWithFailure) {
 // Status code of one request, "000" when the connection failed or was reset.
 std::string StatusOf(const std::string& url, int seconds = 10) {
     std::string output;
-    testsupport::runCommand("curl -s --noproxy '*' --max-time " + std::to_string(seconds) +
-                                " -o /dev/null -w '%{http_code}' " + url,
-                            &output);
+    testsupport::runCommand(
+        "curl -s --noproxy '*' --max-time " + std::to_string(seconds) + " -o /dev/null -w '%{http_code}' " + url,
+        &output);
     return output;
 }
 

@@ -8,13 +8,11 @@
 
 namespace entrancetest {
 
-ScriptServer::ScriptServer(const std::string& script, const std::string& arguments,
-                           const std::filesystem::path& output)
+ScriptServer::ScriptServer(const std::string& script, const std::string& arguments, const std::filesystem::path& output)
     : output_(output) {
     const std::string path = (testsupport::sourceDir() / script).string();
-    input_ = popen(("exec /usr/bin/python3 -u '" + path + "' " + arguments + " > '" + output.string() + "' 2>&1")
-                       .c_str(),
-                   "w");
+    input_ = popen(
+        ("exec /usr/bin/python3 -u '" + path + "' " + arguments + " > '" + output.string() + "' 2>&1").c_str(), "w");
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (input_ && !ReadPort() && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -4,10 +4,10 @@
 #include <iterator>
 
 #include "engine/core/common/Clock.h"
+#include "engine/core/supernode/HttpConnection.h"
 #include "engine/entrance/ChannelNotify.h"
 #include "engine/entrance/ChannelSegmentRequest.h"
 #include "engine/entrance/HlsServer.h"
-#include "engine/core/supernode/HttpConnection.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 
 namespace {
@@ -127,8 +127,7 @@ TEST_F(SliceDeliveryTest, HugeAndMalformedRangesOfAStoredSegment) {
         if (*c.contentRange == '\0') {
             EXPECT_EQ(contentRange, std::string::npos) << c.range;
         } else {
-            EXPECT_NE(response.find("Content-Range: " + std::string(c.contentRange) + "\r\n"),
-                      std::string::npos)
+            EXPECT_NE(response.find("Content-Range: " + std::string(c.contentRange) + "\r\n"), std::string::npos)
                 << c.range << response.substr(0, 300);
         }
         EXPECT_TRUE(BodyOf(response) == c.body) << c.range;
@@ -236,8 +235,7 @@ TEST_F(SliceDeliveryTest, WholeSegmentEventAnswersAWaitingRange) {
 
 TEST_F(SliceDeliveryTest, UnknownChannelOrSegmentIsNotFound) {
     std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
-    EXPECT_NE(Curl("'" + url("/play/slices/1.ts?id=nobody&segment=1") + "'")
-                  .find("HTTP/1.1 404 Channel Not Found"),
+    EXPECT_NE(Curl("'" + url("/play/slices/1.ts?id=nobody&segment=1") + "'").find("HTTP/1.1 404 Channel Not Found"),
               std::string::npos);
     OnEngine([&] {
         channel->AddSegment(1, {10});

@@ -21,12 +21,13 @@ protected:
     // sorted compact JSON; "ERROR" when the body is no JSON.
     std::string Json(const std::string& pathAndQuery, const std::string& expression = "d") const {
         const auto script = dir_ / "extract.py";
-        testsupport::writeFile(script, "import json, sys\ntry:\n    d = json.load(sys.stdin)\nexcept ValueError:\n"
-                                       "    print('ERROR')\n    sys.exit()\nprint(json.dumps(" + expression +
-                                           ", sort_keys=True, separators=(',', ':')))\n");
+        testsupport::writeFile(script,
+                               "import json, sys\ntry:\n    d = json.load(sys.stdin)\nexcept ValueError:\n"
+                               "    print('ERROR')\n    sys.exit()\nprint(json.dumps(" +
+                                   expression + ", sort_keys=True, separators=(',', ':')))\n");
         std::string output;
-        testsupport::runCommand("curl -s --max-time 5 --compressed " + Url(pathAndQuery) + " | python3 " + script.string(),
-                                &output);
+        testsupport::runCommand(
+            "curl -s --max-time 5 --compressed " + Url(pathAndQuery) + " | python3 " + script.string(), &output);
         if (!output.empty() && output.back() == '\n') output.pop_back();
         return output;
     }
@@ -34,9 +35,9 @@ protected:
     // Status line and content type.
     std::string Head(const std::string& pathAndQuery) const {
         std::string output;
-        testsupport::runCommand("curl -s -i --max-time 5 " + Url(pathAndQuery) +
-                                    " | tr -d '\\r' | grep -E '^(HTTP|Content-Type)'",
-                                &output);
+        testsupport::runCommand(
+            "curl -s -i --max-time 5 " + Url(pathAndQuery) + " | tr -d '\\r' | grep -E '^(HTTP|Content-Type)'",
+            &output);
         return output;
     }
 
@@ -75,14 +76,11 @@ TEST_F(StateRoutesTest, ControlParamsApplyKnownKeysAndReportTheLastError) {
         {"enviroment.p2pEnabled=true&enviroment.protocolCdnDisabled=true",
          R"({"enviroment.p2pEnabled":true,"enviroment.protocolCdnDisabled":false,"errorCode":0,"errorDetails":""})"},
         {"foo=1&log.level=254", R"({"errorCode":20,"errorDetails":"Key(foo) not supported yet","log.level":254})"},
-        {"hls.notifyMaxSleepTime=60000000",
-         R"({"errorCode":0,"errorDetails":"","hls.notifyMaxSleepTime":300000000})"},
-        {"hls.notifyMaxSleepTime=120000000",
-         R"({"errorCode":0,"errorDetails":"","hls.notifyMaxSleepTime":120000000})"},
+        {"hls.notifyMaxSleepTime=60000000", R"({"errorCode":0,"errorDetails":"","hls.notifyMaxSleepTime":300000000})"},
+        {"hls.notifyMaxSleepTime=120000000", R"({"errorCode":0,"errorDetails":"","hls.notifyMaxSleepTime":120000000})"},
         {"enviroment.customContextParams=%7B%22a%22%3A1%7D",
          R"({"enviroment.customContextParams":{"a":1},"errorCode":0,"errorDetails":""})"},
-        {"enviroment.customContextParams=%7Bbroken&enviroment.downloadParallelCount=0",
-         R"([2,true,1])"},
+        {"enviroment.customContextParams=%7Bbroken&enviroment.downloadParallelCount=0", R"([2,true,1])"},
     };
     for (const auto& [query, expected] : cases) {
         const bool broken = query.find("broken") != std::string::npos;

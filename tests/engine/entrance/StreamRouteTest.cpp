@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/supernode/Enviroment.h"
 #include "engine/core/media/Media.h"
+#include "engine/core/supernode/Enviroment.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 
 namespace {
@@ -27,8 +27,7 @@ struct Journal {
 class StreamChannel : public FakeChannel {
 public:
     StreamChannel(const std::string& url, const core::supernode::Url& parsed, logic::base::Manager* manager,
-                  boost::asio::io_context& io, logic::base::EventListener* listener,
-                  std::shared_ptr<Journal> journal)
+                  boost::asio::io_context& io, logic::base::EventListener* listener, std::shared_ptr<Journal> journal)
         : FakeChannel(kKindStream, url, parsed, manager, io, listener), journal_(std::move(journal)) {}
     ~StreamChannel() override { journal_->events.push_back("destroyed"); }
 
@@ -107,11 +106,8 @@ TEST_F(StreamRouteTest, OnlyPathsNamingTsOrFlvGetAnOutput) {
         bool output;
     };
     const Case cases[] = {
-        {"/stream/live.ts", true},
-        {"/stream/live.flv", true},
-        {"/stream.ts/x", true},
-        {"/stream/live", false},
-        {"/stream/live.mp4", false},
+        {"/stream/live.ts", true}, {"/stream/live.flv", true},  {"/stream.ts/x", true},
+        {"/stream/live", false},   {"/stream/live.mp4", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/entrance/HlsServer.h"
 #include "engine/core/json/Reader.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
+#include "engine/entrance/HlsServer.h"
 #include "tests/engine/core/supernode/WebSocketPythonPeer.h"
 #include "tests/engine/entrance/EntranceTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -34,19 +34,21 @@ TEST(SupportRoutesTest, OpenAnswersOnceTheLogHostDecided) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         supernodetest::WebSocketPythonPeer host(
-            testsupport::sourceDir() / "tests/engine/tools/collector/support_server.py", std::vector<std::string>{c.mode});
+            testsupport::sourceDir() / "tests/engine/tools/collector/support_server.py",
+            std::vector<std::string>{c.mode});
         const int hostPort = host.WaitForPort();
         ASSERT_GT(hostPort, 0);
         entrancetest::EngineSingletons singletons;
         Enviroment::Instance()->rootDomain = "support.test";
-        Enviroment::Instance()->hostSets["support.test"][Enviroment::kLogHost] = "127.0.0.1:" + std::to_string(hostPort);
+        Enviroment::Instance()->hostSets["support.test"][Enviroment::kLogHost] =
+            "127.0.0.1:" + std::to_string(hostPort);
         RunningServer running([](boost::asio::io_context& io) { return std::make_shared<HlsServer>(0, io, nullptr); });
 
         std::string body;
-        ASSERT_EQ(testsupport::runCommand("curl -s --max-time 20 '" +
-                                              running.url("/support/open?contact=138&remarks=no%20picture") + "'",
-                                          &body),
-                  0);
+        ASSERT_EQ(
+            testsupport::runCommand(
+                "curl -s --max-time 20 '" + running.url("/support/open?contact=138&remarks=no%20picture") + "'", &body),
+            0);
         json::Value state;
         ASSERT_TRUE(json::Reader().parse(body, state)) << body;
         EXPECT_EQ(state["errorCode"].asInt(), c.errorCode) << body;

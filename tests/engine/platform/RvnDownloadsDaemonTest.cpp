@@ -24,9 +24,9 @@ bool WaitForList(const RvnDownloads& downloads, const std::function<bool(const s
 
 TEST(RvnDownloadsDaemonTest, ActionsChangeTheListTheListenerReads) {
     testsupport::TempDir dir;
-    entrancetest::Daemon daemon("port=0&log_type=0&data_dir=" + (dir / "data").string() +
-                                    "&download_dir=" + (dir / "dl").string(),
-                                dir / "out.txt", (dir / "none").string());
+    entrancetest::Daemon daemon(
+        "port=0&log_type=0&data_dir=" + (dir / "data").string() + "&download_dir=" + (dir / "dl").string(),
+        dir / "out.txt", (dir / "none").string());
     const int port = daemon.WaitForPort();
     ASSERT_GT(port, 0) << daemon.Output();
     RvnDownloads downloads([port] { return port; }, "tag&1", "");

@@ -48,7 +48,8 @@ public:
 
 private:
     std::mutex mutex_;
-    LoopbackHttpServer::Reply reply_{200, "application/json; charset=utf-8", R"({"state":{"code":1,"msg":" successes"}})"};
+    LoopbackHttpServer::Reply reply_{200, "application/json; charset=utf-8",
+                                     R"({"state":{"code":1,"msg":" successes"}})"};
     LoopbackHttpServer server_;
 };
 
@@ -95,8 +96,7 @@ TEST(RvnDownloadsTest, EachActionAsksItsRouteWithTheTaskId) {
         expected.push_back("/download/" + name + "?apptag_=tablet&taskid=0cc175b9c0f1b6a831c399e269772661");
     }
     EXPECT_EQ(server.targets(), expected);
-    EXPECT_EQ(downloads.getHttpUrl("pause", item),
-              "http://127.0.0.1:" + std::to_string(server.port()()) + expected[1]);
+    EXPECT_EQ(downloads.getHttpUrl("pause", item), "http://127.0.0.1:" + std::to_string(server.port()()) + expected[1]);
 }
 
 TEST(RvnDownloadsTest, AddSendsEveryValueSoTheQueryStaysIntact) {
@@ -113,18 +113,21 @@ TEST(RvnDownloadsTest, AddSendsEveryValueSoTheQueryStaysIntact) {
 
     // Python's query reader decodes what the engine's does ("%XX" and "+").
     std::string decoded;
-    ASSERT_EQ(testsupport::runCommand(
-                  "python3 -c 'import sys, json, base64, urllib.parse as u\n"
-                  "q = u.parse_qs(u.urlsplit(sys.argv[1]).query, strict_parsing=True)\n"
-                  "print(json.dumps({k: v[0] for k, v in q.items()} | "
-                  "{\"url\": base64.b64decode(q[\"url\"][0], validate=True).decode(), "
-                  "\"name\": base64.b64decode(q[\"name\"][0], validate=True).decode()}))' '" +
-                      target + "'",
-                  &decoded),
+    ASSERT_EQ(testsupport::runCommand("python3 -c 'import sys, json, base64, urllib.parse as u\n"
+                                      "q = u.parse_qs(u.urlsplit(sys.argv[1]).query, strict_parsing=True)\n"
+                                      "print(json.dumps({k: v[0] for k, v in q.items()} | "
+                                      "{\"url\": base64.b64decode(q[\"url\"][0], validate=True).decode(), "
+                                      "\"name\": base64.b64decode(q[\"name\"][0], validate=True).decode()}))' '" +
+                                          target + "'",
+                                      &decoded),
               0);
     const nlohmann::json query = nlohmann::json::parse(decoded);
-    EXPECT_EQ(query, (nlohmann::json{{"file_hold", "1"}, {"enc", "base64"}, {"filepath", path},
-                                     {"apptag", "tablet&x=1"}, {"name", name}, {"url", source}}));
+    EXPECT_EQ(query, (nlohmann::json{{"file_hold", "1"},
+                                     {"enc", "base64"},
+                                     {"filepath", path},
+                                     {"apptag", "tablet&x=1"},
+                                     {"name", name},
+                                     {"url", source}}));
 }
 
 TEST(RvnDownloadsTest, OnlyAMissingAnswerCountsAsFailure) {
@@ -224,7 +227,10 @@ TEST(RvnDownloadsTest, ListDocumentsApplyInDocumentOrder) {
          {},
          "<resources><taskid_>x</taskid_><resource><taskid_>a</taskid_></resource></resources>",
          {"a"}},
-        {"a resource without resources is appended", {"old"}, "<resource><taskid_>a</taskid_></resource>", {"old", "a"}},
+        {"a resource without resources is appended",
+         {"old"},
+         "<resource><taskid_>a</taskid_></resource>",
+         {"old", "a"}},
         {"nested resources hand over one item",
          {},
          "<resources><resource><resource><taskid_>a</taskid_></resource></resource></resources>",

@@ -60,14 +60,14 @@ struct StatusCase {
 TEST_F(RvnNetBroadcastReceiverTest, ReachabilityChangesReachTheEngineAndTheControlRoute) {
     ASSERT_TRUE(engineStarted_);
     RvnNetBroadcastReceiver receiver(serverPort());
-    const StatusCase cases[] = {{NetworkStatus::ReachableViaWiFi, 3},
-                                {NetworkStatus::NotReachable, 0},
-                                {NetworkStatus::ReachableViaWWAN, 2}};
+    const StatusCase cases[] = {
+        {NetworkStatus::ReachableViaWiFi, 3}, {NetworkStatus::NotReachable, 0}, {NetworkStatus::ReachableViaWWAN, 2}};
     size_t expected = 0;
     for (const StatusCase& c : cases) {
         Reachability::setSimulatedStatus(c.status);
         ASSERT_TRUE(waitForRequests(++expected)) << static_cast<int>(c.status);
-        EXPECT_EQ(server_.requests().back().target, "/control/params?enviroment.networkType=" + std::to_string(c.engineType));
+        EXPECT_EQ(server_.requests().back().target,
+                  "/control/params?enviroment.networkType=" + std::to_string(c.engineType));
         EXPECT_EQ(engineType(), c.engineType);
     }
 }

@@ -40,10 +40,9 @@ struct Export {
 Export ExportSegment(const std::string& url, const std::string& path, bool mp4, double seconds) {
     Export result;
     std::thread application([&] {
-        result.status = rvn_get_channel_segment_data(url.c_str(), path.c_str(), mp4 ? 1 : 0,
-                                                     &result.width, &result.height, &result.code,
-                                                     &result.offset, &result.duration, seconds,
-                                                     &result.size);
+        result.status =
+            rvn_get_channel_segment_data(url.c_str(), path.c_str(), mp4 ? 1 : 0, &result.width, &result.height,
+                                         &result.code, &result.offset, &result.duration, seconds, &result.size);
     });
     application.join();
     return result;
@@ -90,8 +89,7 @@ TEST(SegmentExportTest, PlayingSegmentIsWrittenAsTsAndAsMp4) {
     EXPECT_GT(asMp4.width, 0);
     EXPECT_GT(asMp4.height, 0);
     std::string probe;
-    EXPECT_EQ(testsupport::runCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + mp4,
-                                      &probe),
+    EXPECT_EQ(testsupport::runCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + mp4, &probe),
               0);
     EXPECT_NE(probe.find("h264"), std::string::npos) << probe;
     EXPECT_EQ(mp4tooltest::decodeErrors(mp4), "");
@@ -132,9 +130,8 @@ TEST_P(FfmpegSegmentExportTest, Mp4KeepsEveryFrameOfTheSource) {
     const auto media = dir / "media";
     const auto script = testsupport::sourceDir() / "testdata/engine/make_media.py";
     std::string made;
-    ASSERT_EQ(testsupport::runCommand("python3 " + Quoted(script) + " " + Quoted(media) + " --vod-segment " +
-                                          Quoted(source),
-                                      &made),
+    ASSERT_EQ(testsupport::runCommand(
+                  "python3 " + Quoted(script) + " " + Quoted(media) + " --vod-segment " + Quoted(source), &made),
               0)
         << made;
     appstest::DemoServiceProcess demo({"--media", media.string()});

@@ -9,9 +9,8 @@ namespace protocoltest {
 
 ChannelStandIn::ChannelStandIn() { MetaDataTestAccess(meta).origin.channelId = "channel-1"; }
 
-core::supernode::MetaSegment ChannelStandIn::MakeSegment(int64_t id, const std::string& url,
-                                                         int pieceCount, int pieceSize,
-                                                         int64_t firstPieceId, int64_t fileOffset) {
+core::supernode::MetaSegment ChannelStandIn::MakeSegment(int64_t id, const std::string& url, int pieceCount,
+                                                         int pieceSize, int64_t firstPieceId, int64_t fileOffset) {
     core::supernode::MetaSegment segment;
     segment.id = id;
     segment.url = url;
@@ -39,8 +38,7 @@ std::string ChannelStandIn::FileBytes(size_t size, int seed) {
 }
 
 std::shared_ptr<protocol::base::Pool> ChannelStandIn::MakePool() {
-    return std::make_shared<protocol::base::Pool>(environment, context, meta, io, &listener,
-                                                  protocol::MakeTransport);
+    return std::make_shared<protocol::base::Pool>(environment, context, meta, io, &listener, protocol::MakeTransport);
 }
 
 }  // namespace protocoltest

@@ -7,9 +7,9 @@
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/MetaData.h"
 #include "engine/protocol/base/Pool.h"
-#include "tests/support/EngineLoop.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/protocol/RecordingListener.h"
+#include "tests/support/EngineLoop.h"
 
 namespace protocoltest {
 
@@ -21,8 +21,7 @@ struct ChannelStandIn {
 
     // Segment whose pieces are pieceCount TN pieces of pieceSize bytes with
     // ids firstPieceId, firstPieceId + 1, ... in offset order.
-    static core::supernode::MetaSegment MakeSegment(int64_t id, const std::string& url,
-                                                    int pieceCount, int pieceSize,
+    static core::supernode::MetaSegment MakeSegment(int64_t id, const std::string& url, int pieceCount, int pieceSize,
                                                     int64_t firstPieceId, int64_t fileOffset = -1);
     // Deterministic bytes for a file whose pieces are checked by content.
     static std::string FileBytes(size_t size, int seed);

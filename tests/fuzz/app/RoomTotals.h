@@ -12,7 +12,8 @@ namespace fuzzsupport {
 // A room that only counts what the support websocket tells it, so every
 // total and user list a message gives is taken whole.
 struct RoomTotals : WNLikeServiceDelegate {
-    void likeServiceLikesInfoChanged(WNLikeService&, const CampLikes& likes, const std::shared_ptr<UserInfo>&) override {
+    void likeServiceLikesInfoChanged(WNLikeService&, const CampLikes& likes,
+                                     const std::shared_ptr<UserInfo>&) override {
         totals += likes.size();
     }
     void likeServiceOnlineUsersChanged(WNLikeService&, const std::vector<std::shared_ptr<UserInfo>>& users,

@@ -38,8 +38,10 @@ std::string acceptFor(const std::string& requestHead) {
 
 std::string serverBytes(std::string input, const std::string& requestHead) {
     if (input.rfind("HTTP/", 0) != 0)
-        input = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                "Sec-WebSocket-Accept: $ACCEPT\r\n\r\n" + input;
+        input =
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Accept: $ACCEPT\r\n\r\n" +
+            input;
     const std::string accept = acceptFor(requestHead);
     for (size_t at = input.find(kAcceptMark); at != std::string::npos; at = input.find(kAcceptMark, at + accept.size()))
         input.replace(at, kAcceptMark.size(), accept);

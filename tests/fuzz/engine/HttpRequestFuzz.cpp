@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "engine/core/common/Log.h"
-#include "engine/entrance/RTSPServerFilter.h"
 #include "engine/core/supernode/HttpConnection.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
 #include "engine/core/supernode/HttpServer.h"
+#include "engine/entrance/RTSPServerFilter.h"
 #include "platform/foundation/Asio.h"
 #include "tests/fuzz/engine/SocketPairInput.h"
 

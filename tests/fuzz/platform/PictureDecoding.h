@@ -33,8 +33,8 @@ inline void DecodePicture(const uint8_t* data, size_t size, PictureDecoder decod
     if (bitmap->empty() || !ui::Bitmap::sizeAllowed(width, height) ||
         bitmap->pixels().size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
         std::abort();
-    if (headerTellsSize && (!header || header->width != static_cast<unsigned>(width) ||
-                            header->height != static_cast<unsigned>(height)))
+    if (headerTellsSize &&
+        (!header || header->width != static_cast<unsigned>(width) || header->height != static_cast<unsigned>(height)))
         std::abort();
     // What the image loader makes of the pixels.
     if (!ui::Image::fromBitmap(std::move(*bitmap))) std::abort();

@@ -23,8 +23,7 @@ void guarded(Step step) {
     } catch (const still_not_implied&) {
     } catch (const reader_overbound&) {
     } catch (const bit7var_overflow&) {
-    } catch (const std::bad_variant_access&) {
-    }
+    } catch (const std::bad_variant_access&) {}
 }
 
 void read_values(const std::uint8_t* data, std::uint32_t size, bool amf3) {

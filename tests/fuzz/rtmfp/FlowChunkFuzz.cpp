@@ -83,18 +83,20 @@ void acknowledge_every_way(const std::uint8_t* data, std::uint32_t size) {
         if (type == 0) break;
         try {
             chunk::ack a;
-            if (type == chunk::type_ack_bitmap) parser::parse_ack_bitmap(body, a, flow.highest_sequence());
-            else if (type == chunk::type_ack_ranges) parser::parse_ack_ranges(body, a, flow.highest_sequence());
+            if (type == chunk::type_ack_bitmap)
+                parser::parse_ack_bitmap(body, a, flow.highest_sequence());
+            else if (type == chunk::type_ack_ranges)
+                parser::parse_ack_ranges(body, a, flow.highest_sequence());
             else if (type == chunk::type_flow_exception) {
                 chunk::flow_exception e;
                 parser::parse_flow_exception(body, e);
                 flow.exception_close(static_cast<std::uint16_t>(e.exception));
                 continue;
-            } else continue;
+            } else
+                continue;
             flow.on_ack(a, &congestion);
             flow.on_timeout();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     for (auto& c : flow.completions()) c.message->release();
     flow.completions().clear();

@@ -13,9 +13,9 @@
 #include "Datadispatcher_Handler.h"
 #include "Decryption.h"
 #include "OpenSession.h"
+#include "byte_reader.h"
 #include "datagram_tasks.h"
 #include "packet_protection.h"
-#include "byte_reader.h"
 #include "rtmfp_collection.h"
 #include "rtmfp_parse.h"
 #include "rtmfp_queue.h"
@@ -87,17 +87,50 @@ struct dispatcher_rig {
 };
 
 void parse_every_way(byte_reader body) {
-    try { chunk::ihello r; parser::parse_ihello(body, r); } catch (const std::exception&) {}
-    try { chunk::forwarded_ihello r; parser::parse_forwarded_ihello(body, r); } catch (const std::exception&) {}
-    try { chunk::rhello r; parser::parse_rhello(body, r); } catch (const std::exception&) {}
-    try { chunk::redirect r; parser::parse_redirect(body, r); } catch (const std::exception&) {}
-    try { chunk::iikeying r; parser::parse_iikeying(body, r); } catch (const std::exception&) {}
-    try { chunk::rikeying r; parser::parse_rikeying(body, r); } catch (const std::exception&) {}
-    try { chunk::ack r; parser::parse_ack_bitmap(body, r, 1u << 20); } catch (const std::exception&) {}
-    try { chunk::ack r; parser::parse_ack_ranges(body, r, 1u << 20); } catch (const std::exception&) {}
-    try { chunk::flow_exception r; parser::parse_flow_exception(body, r); } catch (const std::exception&) {}
-    try { chunk::user_data r; parser::parse_user_data(body, r); } catch (const std::exception&) {}
-    try { chunk::user_data r; parser::parse_next_user_data(body, r); } catch (const std::exception&) {}
+    try {
+        chunk::ihello r;
+        parser::parse_ihello(body, r);
+    } catch (const std::exception&) {}
+    try {
+        chunk::forwarded_ihello r;
+        parser::parse_forwarded_ihello(body, r);
+    } catch (const std::exception&) {}
+    try {
+        chunk::rhello r;
+        parser::parse_rhello(body, r);
+    } catch (const std::exception&) {}
+    try {
+        chunk::redirect r;
+        parser::parse_redirect(body, r);
+    } catch (const std::exception&) {}
+    try {
+        chunk::iikeying r;
+        parser::parse_iikeying(body, r);
+    } catch (const std::exception&) {}
+    try {
+        chunk::rikeying r;
+        parser::parse_rikeying(body, r);
+    } catch (const std::exception&) {}
+    try {
+        chunk::ack r;
+        parser::parse_ack_bitmap(body, r, 1u << 20);
+    } catch (const std::exception&) {}
+    try {
+        chunk::ack r;
+        parser::parse_ack_ranges(body, r, 1u << 20);
+    } catch (const std::exception&) {}
+    try {
+        chunk::flow_exception r;
+        parser::parse_flow_exception(body, r);
+    } catch (const std::exception&) {}
+    try {
+        chunk::user_data r;
+        parser::parse_user_data(body, r);
+    } catch (const std::exception&) {}
+    try {
+        chunk::user_data r;
+        parser::parse_next_user_data(body, r);
+    } catch (const std::exception&) {}
 }
 
 }  // namespace

@@ -54,26 +54,27 @@ private:
     };
 
     void acceptNext(const std::shared_ptr<Round>& round, bool first) {
-        acceptor_.async_accept([this, round, first](const boost::system::error_code& error,
-                                                    boost::asio::ip::tcp::socket socket) {
-            if (error || round != round_) return;
-            if (first) {
-                round->socket = std::move(socket);
-                readHead(round);
-            }
-            acceptNext(round, false);  // a later connection is dropped with its socket here
-        });
+        acceptor_.async_accept(
+            [this, round, first](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
+                if (error || round != round_) return;
+                if (first) {
+                    round->socket = std::move(socket);
+                    readHead(round);
+                }
+                acceptNext(round, false);  // a later connection is dropped with its socket here
+            });
     }
 
     static void readHead(const std::shared_ptr<Round>& round) {
         auto buffer = std::make_shared<std::string>(4096, '\0');
-        round->socket.async_read_some(boost::asio::buffer(*buffer), [round, buffer](const boost::system::error_code& error,
-                                                                                    size_t count) {
-            round->received.append(buffer->data(), count);
-            const bool whole = round->received.find("\r\n\r\n") != std::string::npos || round->received.size() > kMaxHead;
-            if (error || whole) return answer(round);
-            readHead(round);
-        });
+        round->socket.async_read_some(
+            boost::asio::buffer(*buffer), [round, buffer](const boost::system::error_code& error, size_t count) {
+                round->received.append(buffer->data(), count);
+                const bool whole =
+                    round->received.find("\r\n\r\n") != std::string::npos || round->received.size() > kMaxHead;
+                if (error || whole) return answer(round);
+                readHead(round);
+            });
     }
 
     static void answer(const std::shared_ptr<Round>& round) {

@@ -28,24 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 6) {
-        case 0:
-            ReadCacheFile<msg::EnvironmentRequest>(bytes);
-            break;
-        case 1:
-            ReadCacheFile<msg::AppRequest>(bytes);
-            break;
-        case 2:
-            ReadCacheFile<msg::EventRequest>(bytes);
-            break;
-        case 3:
-            ReadCacheFile<msg::PlayRequest>(bytes);
-            break;
-        case 4:
-            ReadCacheFile<msg::MusicPlayRequest>(bytes);
-            break;
-        default:
-            ReadCacheFile<msg::WidgetRequest>(bytes);
-            break;
+        case 0: ReadCacheFile<msg::EnvironmentRequest>(bytes); break;
+        case 1: ReadCacheFile<msg::AppRequest>(bytes); break;
+        case 2: ReadCacheFile<msg::EventRequest>(bytes); break;
+        case 3: ReadCacheFile<msg::PlayRequest>(bytes); break;
+        case 4: ReadCacheFile<msg::MusicPlayRequest>(bytes); break;
+        default: ReadCacheFile<msg::WidgetRequest>(bytes); break;
     }
     return 0;
 }

@@ -66,8 +66,7 @@ protected:
 double probe(const std::string& url, const std::string& entry, const std::string& extra = "") {
     std::string output;
     testsupport::runCommand("ffprobe -v error " + extra + " -select_streams v:0 -show_entries " + entry +
-                                " -of csv=p=0 '" + url +
-                                "' | grep . | head -1",
+                                " -of csv=p=0 '" + url + "' | grep . | head -1",
                             &output);
     return output.empty() ? -1 : std::stod(output);
 }
@@ -105,7 +104,8 @@ TEST_F(EnginePlayTest, EveryFrameOfTheRecordingIsDecodedOnce) {
     auto player = av::Player::create(item);
     bool ended = false;
     auto token = foundation::NotificationCenter::defaultCenter().addObserver(
-        av::PlayerItem::kDidPlayToEndTimeNotification, item.get(), [&](const foundation::Notification&) { ended = true; });
+        av::PlayerItem::kDidPlayToEndTimeNotification, item.get(),
+        [&](const foundation::Notification&) { ended = true; });
     player->play();
     // The clock stands while the reader is behind, so steps of the clock
     // never skip media; each step waits for the reader a little.

@@ -108,8 +108,7 @@ void MediaHttpServer::serve(int connection) {
     if (sendAll(connection, head.data(), head.size()) && sendAll(connection, body.data(), sent) &&
         fault.first == Fault::Silent) {
         char ignored[256];
-        while (!stopping_ && ::recv(connection, ignored, sizeof ignored, 0) > 0) {
-        }
+        while (!stopping_ && ::recv(connection, ignored, sizeof ignored, 0) > 0) {}
     }
     finish(connection);
 }

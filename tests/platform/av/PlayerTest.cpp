@@ -81,10 +81,9 @@ protected:
 TEST_F(PlayerTest, HlsStreamPlaysToItsEndOnTheClock) {
     load(server->url("/video.m3u8"));
     std::vector<int> statuses;
-    item->addObserver(this, "status", foundation::KeyValueObservable::New | foundation::KeyValueObservable::Initial,
-                      [&](const foundation::KeyValueChange& change) {
-                          statuses.push_back(std::any_cast<int>(change.newValue));
-                      });
+    item->addObserver(
+        this, "status", foundation::KeyValueObservable::New | foundation::KeyValueObservable::Initial,
+        [&](const foundation::KeyValueChange& change) { statuses.push_back(std::any_cast<int>(change.newValue)); });
     ASSERT_TRUE(waitForStatus());
     ASSERT_EQ(item->status(), av::ItemStatusReadyToPlay) << item->error()->description;
     EXPECT_EQ(statuses, (std::vector<int>{0, 1}));
@@ -98,17 +97,15 @@ TEST_F(PlayerTest, HlsStreamPlaysToItsEndOnTheClock) {
     player = Player::create(item);
     auto layer = PlayerLayer::layerWithPlayer(player);
     std::vector<double> ticks;
-    player->addPeriodicTimeObserver(MediaTime::fromSeconds(0.5), [&](MediaTime time) {
-        ticks.push_back(time.seconds());
-    });
+    player->addPeriodicTimeObserver(MediaTime::fromSeconds(0.5),
+                                    [&](MediaTime time) { ticks.push_back(time.seconds()); });
     int ends = 0, failures = 0;
     count(PlayerItem::kDidPlayToEndTimeNotification, ends);
     count(PlayerItem::kFailedToPlayToEndTimeNotification, failures);
     std::vector<double> rates;
-    player->addObserver(this, "rate", foundation::KeyValueObservable::New,
-                        [&](const foundation::KeyValueChange& change) {
-                            rates.push_back(std::any_cast<double>(change.newValue));
-                        });
+    player->addObserver(
+        this, "rate", foundation::KeyValueObservable::New,
+        [&](const foundation::KeyValueChange& change) { rates.push_back(std::any_cast<double>(change.newValue)); });
 
     player->play();
     RunLoop::main().advance(1.0);
@@ -160,8 +157,8 @@ TEST_F(PlayerTest, SoundAloneIsDecodedAndCountedToItsEnd) {
 // The frame ffmpeg itself decodes at a time, as RGBA.
 std::string ffmpegFrameAt(const std::filesystem::path& file, double seconds) {
     std::string rgba;
-    testsupport::runCommand("ffmpeg -nostdin -loglevel error -ss " + std::to_string(seconds) + " -i " +
-                                file.string() + " -frames:v 1 -f rawvideo -pix_fmt rgba -",
+    testsupport::runCommand("ffmpeg -nostdin -loglevel error -ss " + std::to_string(seconds) + " -i " + file.string() +
+                                " -frames:v 1 -f rawvideo -pix_fmt rgba -",
                             &rgba);
     return rgba;
 }
@@ -197,8 +194,7 @@ TEST_F(PlayerTest, SeekLandsExactlyOnItsTargetAndTheNewestSeekWins) {
     const std::string expected = ffmpegFrameAt(clip, 2.0);
     ASSERT_EQ(expected.size(), frame.rgba.size());
     double difference = 0;
-    for (size_t i = 0; i < expected.size(); ++i)
-        difference += std::abs(int(uint8_t(expected[i])) - int(frame.rgba[i]));
+    for (size_t i = 0; i < expected.size(); ++i) difference += std::abs(int(uint8_t(expected[i])) - int(frame.rgba[i]));
     EXPECT_LT(difference / double(expected.size()), 4.0) << "not the picture ffmpeg shows at 2 s";
 
     ASSERT_TRUE(waitUntilFullyRead());

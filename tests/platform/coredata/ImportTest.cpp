@@ -21,7 +21,9 @@ public:
     bool shouldImport(const json& record) override {
         auto id = record.find("id");
         if (id == record.end()) return false;
-        Value value = id->is_string() ? Value(id->get<std::string>()) : id->is_number() ? Value(id->get<double>()) : Value();
+        Value value = id->is_string()   ? Value(id->get<std::string>())
+                      : id->is_number() ? Value(id->get<double>())
+                                        : Value();
         return value.coerced(AttributeType::Integer).toInteger() != 0;
     }
     void willImport(const json& record) override {
@@ -68,7 +70,7 @@ TEST(Import, SamePrimaryKeyUpdatesTheRow) {
                                                                 {"resourceId": 6, "name": "other"},
                                                                 {"resourceId": 6, "name": "other again"}])"));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1], rows[2]);  // found among this import's own new rows
+    EXPECT_EQ(rows[1], rows[2]);                   // found among this import's own new rows
     EXPECT_EQ(rows[0]->integerValue("level"), 1);  // absent keys keep their values
     ASSERT_FALSE(context.saveToPersistentStoreAndWait());
     EXPECT_EQ(sqliteQuery(fixture.file, "SELECT resourceId, name FROM MenuItem ORDER BY resourceId"),
@@ -119,8 +121,10 @@ TEST(Import, RelatedRecordsAreFoundByTheirPrimaryKey) {
 TEST(Import, MappedKeysKeyPathsAndValueConversion) {
     StoreFixture fixture(hookedModel());
     auto& context = fixture.stack.defaultContext();
-    auto user = context.importObject("UserInfo", json::parse(
-        R"({"uid": "u1", "userid": "ignored", "nickname": "Ann", "content": {"up": {"playerName": "Bo"}}})"));
+    auto user = context.importObject(
+        "UserInfo",
+        json::parse(
+            R"({"uid": "u1", "userid": "ignored", "nickname": "Ann", "content": {"up": {"playerName": "Bo"}}})"));
     ASSERT_TRUE(user);
     EXPECT_EQ(user->stringValue("userId"), "u1");
     EXPECT_EQ(user->stringValue("upPlayerName"), "Bo");
@@ -132,8 +136,9 @@ TEST(Import, MappedKeysKeyPathsAndValueConversion) {
     context.importObject("UserInfo", json::parse(R"({"user_id": "u1", "nickname": null})"));
     EXPECT_TRUE(user->isNil("nickName"));
 
-    auto match = context.importObject("Match", json::parse(
-        R"({"id": 9, "matchTime": 20150601, "liveStatus": "2", "rating": "4.5", "score": {"1": "3"},
+    auto match = context.importObject(
+        "Match", json::parse(
+                     R"({"id": 9, "matchTime": 20150601, "liveStatus": "2", "rating": "4.5", "score": {"1": "3"},
             "startDate": "2015-06-01T20:30:00+08:00"})"));
     EXPECT_EQ(match->stringValue("matchTime"), "20150601");
     EXPECT_EQ(match->value("liveStatus"), Value(2));
@@ -152,7 +157,8 @@ TEST(Import, WrongTypedAndUnfitValuesCountAsAbsentKeys) {
     auto& context = fixture.stack.defaultContext();
     // An object under the first key of a field lets the next key speak; a
     // list, an object or a flag never becomes text.
-    auto user = context.importObject("UserInfo", json::parse(R"({"user_id": {"x": 1}, "uid": "u7", "nickname": ["a"]})"));
+    auto user =
+        context.importObject("UserInfo", json::parse(R"({"user_id": {"x": 1}, "uid": "u7", "nickname": ["a"]})"));
     ASSERT_TRUE(user);
     EXPECT_EQ(user->stringValue("userId"), "u7");
     EXPECT_TRUE(user->isNil("nickName"));

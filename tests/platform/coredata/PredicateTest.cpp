@@ -49,7 +49,8 @@ protected:
     std::vector<int64_t> matching(const Predicate& predicate) {
         auto& context = fixture.stack.defaultContext();
         std::vector<int64_t> fromStore, inMemory;
-        for (auto& row : context.findAll("MenuItem", predicate, "resourceId")) fromStore.push_back(row->integerValue("resourceId"));
+        for (auto& row : context.findAll("MenuItem", predicate, "resourceId"))
+            fromStore.push_back(row->integerValue("resourceId"));
         for (auto& row : context.findAll("MenuItem", std::nullopt, "resourceId"))
             if (predicate.evaluate(*row)) inMemory.push_back(row->integerValue("resourceId"));
         EXPECT_EQ(fromStore, inMemory) << predicate.description();
@@ -86,9 +87,9 @@ TEST_F(PredicateTest, OperatorsAgreeBetweenStoreAndMemory) {
         {"name LIKE 'Premier*'", {}, {2}},
         {"name LIKE[c] %@", {"premier*"}, {2, 3}},
         {"name LIKE '热门??'", {}, {1}},
-        {"name LIKE %@", {"100%_sure"}, {6}},  // % and _ are plain characters
-        {"name LIKE '*\\\\*'", {}, {}},  // an escaped star is a plain star
-        {"resourceId == '3'", {}, {3}},  // text argument read as the attribute's number
+        {"name LIKE %@", {"100%_sure"}, {6}},             // % and _ are plain characters
+        {"name LIKE '*\\\\*'", {}, {}},                   // an escaped star is a plain star
+        {"resourceId == '3'", {}, {3}},                   // text argument read as the attribute's number
         {"TRUEPREDICATE AND name > 'p'", {}, {1, 3, 4}},  // texts order by bytes
     };
     for (const Case& c : cases) {
@@ -109,13 +110,13 @@ TEST_F(PredicateTest, ArgumentsAreMatchedLiterally) {
 
 TEST_F(PredicateTest, BadTextsAndKeysAreRejected) {
     const std::vector<std::pair<const char*, std::vector<PredicateArgument>>> malformed = {
-        {"name == %@", {}},                // missing argument
-        {"name == 'open", {}},             // unterminated text
-        {"name == 1 AND", {}},             // dangling operator
-        {"(level == 1", {}},               // missing parenthesis
-        {"name ~ 1", {}},                  // unknown operator
-        {"name == 1", {"unused"}},         // argument without specifier
-        {"name == %K", {"level"}},         // keys never come from arguments
+        {"name == %@", {}},         // missing argument
+        {"name == 'open", {}},      // unterminated text
+        {"name == 1 AND", {}},      // dangling operator
+        {"(level == 1", {}},        // missing parenthesis
+        {"name ~ 1", {}},           // unknown operator
+        {"name == 1", {"unused"}},  // argument without specifier
+        {"name == %K", {"level"}},  // keys never come from arguments
     };
     for (const auto& [text, arguments] : malformed)
         EXPECT_THROW(Predicate::format(text, arguments), std::invalid_argument) << text;

@@ -24,9 +24,7 @@ struct Outcome {
 };
 
 SaveCompletion recordInto(Outcome& outcome) {
-    return [&outcome](bool saved, const std::optional<StoreError>& error) {
-        outcome = Outcome{true, saved, error};
-    };
+    return [&outcome](bool saved, const std::optional<StoreError>& error) { outcome = Outcome{true, saved, error}; };
 }
 
 std::shared_ptr<ManagedObject> addMenu(ManagedObjectContext& context, int id, const std::string& name) {

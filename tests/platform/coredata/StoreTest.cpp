@@ -172,7 +172,8 @@ TEST(Store, RelationshipsStayInStepOnBothEnds) {
 TEST(Store, NamedStoreLivesUnderTheSandboxLibrary) {
     Stack stack;
     ASSERT_FALSE(stack.setupAutoMigratingStack(coredatatest::makeModel()));
-    auto expected = std::filesystem::path(std::getenv("WN_HOME")) / "Library" / "Application Support" / "Database.sqlite";
+    auto expected =
+        std::filesystem::path(std::getenv("WN_HOME")) / "Library" / "Application Support" / "Database.sqlite";
     EXPECT_EQ(stack.storeFile(), expected);
     EXPECT_TRUE(std::filesystem::exists(expected));
     stack.cleanUp();
@@ -214,8 +215,8 @@ TEST(Store, DamagedFileIsKeptAsideAndANewStoreIsMade) {
         ASSERT_TRUE(stack.lastRecovery());
         auto kept = stack.lastRecovery()->keptAs;
         EXPECT_EQ(kept.parent_path(), dir.path());
-        EXPECT_TRUE(std::regex_match(kept.filename().string(),
-                                     std::regex(R"(Database-corrupt-[0-9]{8}-[0-9]{6}\.sqlite)")))
+        EXPECT_TRUE(
+            std::regex_match(kept.filename().string(), std::regex(R"(Database-corrupt-[0-9]{8}-[0-9]{6}\.sqlite)")))
             << kept;
         EXPECT_FALSE(stack.lastRecovery()->error.message.empty());
         EXPECT_TRUE(testsupport::readFile(kept) == c.bytes) << "the damaged file is kept as it was";

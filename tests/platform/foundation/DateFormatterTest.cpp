@@ -73,8 +73,14 @@ TEST(DateFormatter, ParsesWholeTextsAndRefusesTheRest) {
     DateFormatter logDay("yyyy'-'MM'-'dd'", TimeZone::gmt(), kEnglish);
     EXPECT_EQ(logDay.date("2016-05-01"), Date{1462060800});
 
-    const char* bad[] = {"", "2016050121040", "201605012104059", "20161301000000", "20160230000000",
-                         "20160501250000", "2016050121040x", "abcdefghijklmn"};
+    const char* bad[] = {"",
+                         "2016050121040",
+                         "201605012104059",
+                         "20161301000000",
+                         "20160230000000",
+                         "20160501250000",
+                         "2016050121040x",
+                         "abcdefghijklmn"};
     for (const char* text : bad) EXPECT_FALSE(compact.date(text)) << text;
     EXPECT_FALSE(dashed.date("2016-05-01 21:04:05 trailing"));
     EXPECT_FALSE(logDay.date("2016-5"));

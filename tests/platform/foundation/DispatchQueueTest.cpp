@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 

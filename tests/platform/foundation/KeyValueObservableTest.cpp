@@ -33,7 +33,8 @@ TEST(KeyValueObservable, EverySetReachesObserversWithOldAndNewValues) {
     Match match;
     int observer = 0;
     std::vector<std::string> seen;
-    match.addObserver(&observer, "score", KeyValueObservable::New | KeyValueObservable::Old | KeyValueObservable::Initial,
+    match.addObserver(&observer, "score",
+                      KeyValueObservable::New | KeyValueObservable::Old | KeyValueObservable::Initial,
                       [&](const KeyValueChange& c) {
                           EXPECT_EQ(c.object, &match);
                           seen.push_back((c.initial ? "initial " : "") + text(c.oldValue) + "->" + text(c.newValue));
@@ -48,11 +49,15 @@ TEST(KeyValueObservable, RemovedObserversAreNeverCalledAgain) {
     int first = 0, second = 0;
     int firstCalls = 0, secondCalls = 0, nestedCalls = 0;
     int contextA = 0, contextB = 0;
-    match.addObserver(&first, "score", KeyValueObservable::New, [&](const KeyValueChange&) { ++firstCalls; }, &contextA);
-    auto token = match.addObserver(&second, "score", KeyValueObservable::New, [&](const KeyValueChange&) {
-        ++secondCalls;
-        match.removeObserver(&first);  // removed during a change: not called for it
-    }, &contextB);
+    match.addObserver(
+        &first, "score", KeyValueObservable::New, [&](const KeyValueChange&) { ++firstCalls; }, &contextA);
+    auto token = match.addObserver(
+        &second, "score", KeyValueObservable::New,
+        [&](const KeyValueChange&) {
+            ++secondCalls;
+            match.removeObserver(&first);  // removed during a change: not called for it
+        },
+        &contextB);
     match.addObserver(&second, "score.length", 0, [&](const KeyValueChange&) { ++nestedCalls; });
 
     // The second observer is registered after the first, so the first is

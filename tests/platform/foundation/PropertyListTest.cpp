@@ -13,8 +13,7 @@ using foundation::PropertyList;
 namespace {
 
 PropertyList sample() {
-    PropertyList::Dictionary nested{{"empty array", PropertyList::Array{}},
-                                    {"empty dict", PropertyList::Dictionary{}}};
+    PropertyList::Dictionary nested{{"empty array", PropertyList::Array{}}, {"empty dict", PropertyList::Dictionary{}}};
     return PropertyList::Dictionary{
         {"text", "比赛 <a & b> \"q\"\ttab\r\nline"},
         {"integer", -9007199254740993LL},
@@ -27,9 +26,7 @@ PropertyList sample() {
     };
 }
 
-int python(const std::string& script) {
-    return testsupport::runCommand("python3 -c '" + script + "'");
-}
+int python(const std::string& script) { return testsupport::runCommand("python3 -c '" + script + "'"); }
 
 }  // namespace
 
@@ -39,7 +36,9 @@ TEST(PropertyList, WrittenFileIsReadBackEqualByPlistlib) {
     ASSERT_TRUE(PlistSerialization::writeFile(sample(), file));
     std::string script =
         "import plistlib, datetime, sys\n"
-        "d = plistlib.load(open(\"" + file.string() + "\", \"rb\"))\n"
+        "d = plistlib.load(open(\"" +
+        file.string() +
+        "\", \"rb\"))\n"
         "want = {\"text\": \"比赛 <a & b> \\\"q\\\"\\ttab\\r\\nline\", \"integer\": -9007199254740993,\n"
         "  \"real\": 0.1, \"yes\": True, \"no\": False, \"data\": bytes([0, 1, 2, 250, 255]),\n"
         "  \"date\": datetime.datetime(2016, 5, 1, 0, 0),\n"
@@ -60,18 +59,24 @@ TEST(PropertyList, FileWrittenByPlistlibIsReadByUs) {
         "v = {\"name\": \"直播 & <live>\", \"n\": 42, \"neg\": -7, \"x\": 1e+20, \"ok\": True,\n"
         "     \"blob\": bytes(range(40)), \"when\": datetime.datetime(2016, 5, 1, 12, 30, 5),\n"
         "     \"rows\": [{\"id\": \"1\"}, [], {}]}\n"
-        "plistlib.dump(v, open(\"" + file.string() + "\", \"wb\"))\n";
+        "plistlib.dump(v, open(\"" +
+        file.string() + "\", \"wb\"))\n";
     ASSERT_EQ(python(script), 0);
     std::string error;
     auto value = PlistSerialization::readFile(file, &error);
     ASSERT_TRUE(value) << error;
     Bytes blob;
     for (int i = 0; i < 40; ++i) blob.push_back(uint8_t(i));
-    PropertyList want = PropertyList::Dictionary{
-        {"name", "直播 & <live>"}, {"n", 42}, {"neg", -7}, {"x", 1e20}, {"ok", true}, {"blob", blob},
-        {"when", Date{1462105805}},
-        {"rows", PropertyList::Array{PropertyList::Dictionary{{"id", "1"}}, PropertyList::Array{},
-                                     PropertyList::Dictionary{}}}};
+    PropertyList want =
+        PropertyList::Dictionary{{"name", "直播 & <live>"},
+                                 {"n", 42},
+                                 {"neg", -7},
+                                 {"x", 1e20},
+                                 {"ok", true},
+                                 {"blob", blob},
+                                 {"when", Date{1462105805}},
+                                 {"rows", PropertyList::Array{PropertyList::Dictionary{{"id", "1"}},
+                                                              PropertyList::Array{}, PropertyList::Dictionary{}}}};
     EXPECT_EQ(*value, want);
 }
 
@@ -131,15 +136,9 @@ TEST(PropertyList, LenientReadingsFollowTheFoundationRules) {
         std::string text;
     };
     const Case cases[] = {
-        {"42abc", 42, 42, true, "42abc"},
-        {" -3", -3, -3, true, " -3"},
-        {"YES", 0, 0, true, "YES"},
-        {"no", 0, 0, false, "no"},
-        {"2.75", 2, 2.75, true, "2.75"},
-        {7, 7, 7, true, "7"},
-        {2.5, 2, 2.5, true, "2.5"},
-        {3.0, 3, 3, true, "3"},
-        {true, 1, 1, true, "1"},
+        {"42abc", 42, 42, true, "42abc"},  {" -3", -3, -3, true, " -3"},    {"YES", 0, 0, true, "YES"},
+        {"no", 0, 0, false, "no"},         {"2.75", 2, 2.75, true, "2.75"}, {7, 7, 7, true, "7"},
+        {2.5, 2, 2.5, true, "2.5"},        {3.0, 3, 3, true, "3"},          {true, 1, 1, true, "1"},
         {PropertyList(), 0, 0, false, ""},
     };
     for (const Case& c : cases) {
@@ -177,13 +176,17 @@ TEST(PropertyList, DatesOfEveryFourDigitYearRoundTrip) {
         auto back = PlistSerialization::fromXml(*xml, &error);
         ASSERT_TRUE(back) << c.text << ": " << error;
         EXPECT_EQ(*back, PropertyList(Date{c.seconds})) << c.text;
-        ASSERT_TRUE(PlistSerialization::writeFile(PropertyList(Date{c.seconds}), dir / (std::to_string(index++) + ".plist")));
+        ASSERT_TRUE(
+            PlistSerialization::writeFile(PropertyList(Date{c.seconds}), dir / (std::to_string(index++) + ".plist")));
         expected += std::string(c.python) + ", ";
     }
-    std::string script = "import plistlib, datetime, glob, sys\n"
-                         "got = [plistlib.load(open(f, \"rb\")) for f in sorted(glob.glob(\"" + dir.path().string() +
-                         "/*.plist\"))]\n"
-                         "sys.exit(0 if got == " + expected + "] else print(got) or 1)\n";
+    std::string script =
+        "import plistlib, datetime, glob, sys\n"
+        "got = [plistlib.load(open(f, \"rb\")) for f in sorted(glob.glob(\"" +
+        dir.path().string() +
+        "/*.plist\"))]\n"
+        "sys.exit(0 if got == " +
+        expected + "] else print(got) or 1)\n";
     EXPECT_EQ(python(script), 0);
 
     // Past the four digits there is no text form: refused, never written wrongly.

@@ -48,10 +48,13 @@ TEST_F(TimerTest, OneShotFiresOnceThenIsInvalidAndReleased) {
 TEST_F(TimerTest, RepeatingTimerKeepsFiringUntilInvalidatedFromItsAction) {
     std::vector<double> times;
     double start = Clock::nowSeconds();
-    auto timer = Timer::scheduled(0.5, true, [&](Timer& t) {
-        times.push_back(Clock::nowSeconds() - start);
-        if (times.size() == 3) t.invalidate();
-    }, std::string("info"));
+    auto timer = Timer::scheduled(
+        0.5, true,
+        [&](Timer& t) {
+            times.push_back(Clock::nowSeconds() - start);
+            if (times.size() == 3) t.invalidate();
+        },
+        std::string("info"));
     EXPECT_EQ(*std::any_cast<std::string>(&timer->userInfo()), "info");
     RunLoop::main().advance(5);
     ASSERT_EQ(times.size(), 3u);

@@ -16,9 +16,7 @@ namespace {
 struct Vote {
     std::string teamId;
     std::optional<std::string> vote;
-    static void describeJson(Mapping<Vote>& m) {
-        m.map(&Vote::teamId, "id").map(&Vote::vote, "vote");
-    }
+    static void describeJson(Mapping<Vote>& m) { m.map(&Vote::teamId, "id").map(&Vote::vote, "vote"); }
 };
 
 struct UpDown {

@@ -80,8 +80,8 @@ TEST_F(FileLoggerTest, RollsAfterADayOnTheVirtualClock) {
 TEST_F(FileLoggerTest, LevelMasksAndTextCallsAndCustomFormatters) {
     struct Where : logging::LogFormatter {
         std::string formatLogMessage(const logging::LogMessage& m) override {
-            return std::to_string(m.flag) + "|" + std::filesystem::path(m.file).filename().string() + "|" +
-                   m.function + "|" + std::to_string(m.line) + "|" + m.message;
+            return std::to_string(m.flag) + "|" + std::filesystem::path(m.file).filename().string() + "|" + m.function +
+                   "|" + std::to_string(m.line) + "|" + m.message;
         }
     };
     testsupport::TempDir other;
@@ -89,7 +89,8 @@ TEST_F(FileLoggerTest, LevelMasksAndTextCallsAndCustomFormatters) {
     errorsOnly->setLogFormatter(std::make_shared<Where>());
     Log::addLogger(errorsOnly, logging::kFlagError);
     WN_LOG_INFO("info line");
-    WN_LOG_ERROR_TEXT("100% plain");  int line = __LINE__;
+    WN_LOG_ERROR_TEXT("100% plain");
+    int line = __LINE__;
     std::string text = testsupport::readFile(errorsOnly->currentLogFileInfo()->filePath);
     EXPECT_EQ(text, "1|FileLoggerTest.cpp|TestBody|" + std::to_string(line) + "|100% plain\n");
     EXPECT_NE(testsupport::readFile(logger->currentLogFileInfo()->filePath).find("info line"), std::string::npos);

@@ -41,7 +41,8 @@ TEST(CurlTransfer, ConnectionFailuresSayWhetherTheHostOrTheDeviceIsAtFault) {
 // host's fault even while the device has no network.
 TEST(CurlTransfer, RefusedLoopbackPortIsCannotConnectEvenWhileOffline) {
     Reachability::setSimulatedStatus(NetworkStatus::NotReachable);
-    HttpResult refused = HttpSession::syncGET("http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/", 2);
+    HttpResult refused =
+        HttpSession::syncGET("http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/", 2);
     Reachability::setSimulatedStatus(std::nullopt);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error->domain, kURLErrorDomain);

@@ -9,8 +9,8 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpSession.h"
-#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 using nettest::LoopbackHttpServer;
@@ -330,7 +330,8 @@ TEST(HttpSession, SynchronousGetReturnsTheAnswerOrTimesOut) {
     ASSERT_FALSE(slow.ok());
     EXPECT_EQ(slow.error->code, URLError::TimedOut);
 
-    HttpResult refused = HttpSession::syncGET("http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/", 2);
+    HttpResult refused =
+        HttpSession::syncGET("http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/", 2);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error->code, URLError::CannotConnectToHost);
 }

@@ -5,13 +5,13 @@
 
 #include "platform/foundation/Beast.h"
 #include "platform/net/WebSocket.h"
-#include "tests/support/FreePort.h"
 #include "tests/platform/net/ScriptedTcpServer.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TestSupport.h"
 
 using namespace net;
-using nettest::ScriptedTcpServer;
 using boost::asio::ip::tcp;
+using nettest::ScriptedTcpServer;
 namespace websocket = boost::beast::websocket;
 
 namespace {

@@ -18,11 +18,12 @@ TEST_F(AnimationTest, AppliesAtOnceAndCompletesAfterDelayPlusDuration) {
     auto v = make<View>(Rect{0, 0, 10, 10});
     int done = 0;
     bool finished = false;
-    View::animate(0.35, 0.1, AnimationOption::CurveEaseOut, [&] { v->setAlpha(0); },
-                  [&](bool f) {
-                      ++done;
-                      finished = f;
-                  });
+    View::animate(
+        0.35, 0.1, AnimationOption::CurveEaseOut, [&] { v->setAlpha(0); },
+        [&](bool f) {
+            ++done;
+            finished = f;
+        });
     EXPECT_EQ(v->alpha(), 0);
     loop.advance(0.44);
     EXPECT_EQ(done, 0);
@@ -35,11 +36,14 @@ TEST_F(AnimationTest, AppliesAtOnceAndCompletesAfterDelayPlusDuration) {
 
 TEST_F(AnimationTest, SpringZeroDurationAndDisabledAnimations) {
     std::vector<std::string> order;
-    View::animateWithSpring(0.5, 0, 0.8, 0, 0, [] {}, [&](bool) { order.push_back("spring"); });
-    View::animate(0, [] {}, [&](bool) { order.push_back("instant"); });
+    View::animateWithSpring(
+        0.5, 0, 0.8, 0, 0, [] {}, [&](bool) { order.push_back("spring"); });
+    View::animate(
+        0, [] {}, [&](bool) { order.push_back("instant"); });
     View::performWithoutAnimation([&] {
         EXPECT_FALSE(View::areAnimationsEnabled());
-        View::animate(2, [] {}, [&](bool) { order.push_back("unanimated"); });
+        View::animate(
+            2, [] {}, [&](bool) { order.push_back("unanimated"); });
     });
     EXPECT_TRUE(View::areAnimationsEnabled());
     EXPECT_TRUE(order.empty());  // completions never run inside the call
@@ -52,7 +56,8 @@ TEST_F(AnimationTest, SpringZeroDurationAndDisabledAnimations) {
 
 TEST_F(AnimationTest, RepeatingAnimationNeverCompletes) {
     bool done = false;
-    View::animate(1, 0, AnimationOption::Repeat, [] {}, [&](bool) { done = true; });
+    View::animate(
+        1, 0, AnimationOption::Repeat, [] {}, [&](bool) { done = true; });
     loop.advance(10);
     EXPECT_FALSE(done);
 }
@@ -146,8 +151,12 @@ TEST_F(AnimationTest, SpringTimingOvershootsOnlyBelowCriticalDamping) {
 TEST_F(AnimationTest, SpringMoveSwingsPastItsPlaceAndLands) {
     auto v = make<View>(Rect{0, 0, 10, 10});
     int done = 0;
-    View::animateWithSpring(1.0, 0, 0.5, 0, AnimationOption::CurveEaseIn, [&] { v->setCenter({105, 5}); },
-                            [&](bool) { ++done; });
+    View::animateWithSpring(
+        1.0, 0, 0.5, 0, AnimationOption::CurveEaseIn,
+        [&] {
+            v->setCenter({105, 5});
+        },
+        [&](bool) { ++done; });
     double furthest = 0;
     for (int i = 0; i < 20; ++i) {
         loop.advance(0.05);

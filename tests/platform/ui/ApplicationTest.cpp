@@ -28,11 +28,10 @@ protected:
     void SetUp() override {
         auto& center = foundation::NotificationCenter::defaultCenter();
         center.resetForTesting();
-        for (const char* name : {ui::kUIApplicationWillResignActiveNotification,
-                                 ui::kUIApplicationDidEnterBackgroundNotification,
-                                 ui::kUIApplicationWillEnterForegroundNotification,
-                                 ui::kUIApplicationDidBecomeActiveNotification,
-                                 ui::kUIApplicationWillTerminateNotification}) {
+        for (const char* name :
+             {ui::kUIApplicationWillResignActiveNotification, ui::kUIApplicationDidEnterBackgroundNotification,
+              ui::kUIApplicationWillEnterForegroundNotification, ui::kUIApplicationDidBecomeActiveNotification,
+              ui::kUIApplicationWillTerminateNotification}) {
             center.addObserver(name, nullptr, [this](const foundation::Notification& n) {
                 journal->entries.push_back("posted: " + n.name);
             });
@@ -57,21 +56,26 @@ TEST_F(ApplicationTest, StateChangesTellTheDelegateThenPostInTheSystemsOrder) {
         std::vector<std::string> heard;
     };
     const Step steps[] = {
-        {&Application::becomeActive, ApplicationState::Active,
+        {&Application::becomeActive,
+         ApplicationState::Active,
          {"delegate: did become active", "posted: UIApplicationDidBecomeActiveNotification"}},
         {&Application::becomeActive, ApplicationState::Active, {}},
-        {&Application::enterBackground, ApplicationState::Background,
+        {&Application::enterBackground,
+         ApplicationState::Background,
          {"delegate: will resign active", "posted: UIApplicationWillResignActiveNotification",
           "delegate: did enter background", "posted: UIApplicationDidEnterBackgroundNotification"}},
         {&Application::enterBackground, ApplicationState::Background, {}},
         {&Application::resignActive, ApplicationState::Background, {}},
-        {&Application::becomeActive, ApplicationState::Active,
+        {&Application::becomeActive,
+         ApplicationState::Active,
          {"delegate: will enter foreground", "posted: UIApplicationWillEnterForegroundNotification",
           "delegate: did become active", "posted: UIApplicationDidBecomeActiveNotification"}},
-        {&Application::resignActive, ApplicationState::Inactive,
+        {&Application::resignActive,
+         ApplicationState::Inactive,
          {"delegate: will resign active", "posted: UIApplicationWillResignActiveNotification"}},
         {&Application::enterForeground, ApplicationState::Inactive, {}},
-        {&Application::terminate, ApplicationState::Inactive,
+        {&Application::terminate,
+         ApplicationState::Inactive,
          {"delegate: will terminate", "posted: UIApplicationWillTerminateNotification"}},
     };
     EXPECT_EQ(application.applicationState(), ApplicationState::Inactive) << "launching";

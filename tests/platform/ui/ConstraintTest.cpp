@@ -99,8 +99,8 @@ TEST_F(ConstraintTest, VisualFormatsPinWithMetricsAndTransforms) {
     body->setFrame({0, 0, 36, 165});
     body->addSubview(slider);
     VisualFormat::Views views{{"_slider", slider}};
-    body->addConstraints(VisualFormat::constraints("H:|-(sliderSpace)-[_slider]-(sliderSpace)-|", views,
-                                                   {{"sliderSpace", -50}}));
+    body->addConstraints(
+        VisualFormat::constraints("H:|-(sliderSpace)-[_slider]-(sliderSpace)-|", views, {{"sliderSpace", -50}}));
     body->addConstraints(VisualFormat::constraints("V:|-0-[_slider]-5-|", views));
     // Rotated upright: layout sets bounds and centre, the transform turns it.
     slider->setTransform(AffineTransform::makeRotation(3 * 3.14159265358979323846 / 2));

@@ -67,9 +67,11 @@ TEST_F(ControlTest, SliderFollowsTheFingerAndReportsChanges) {
     auto slider = make<Slider>(Rect{100, 100, 231, 31});  // 200 points of thumb travel
     root->addSubview(slider);
     int changes = 0, releases = 0;
-    slider->addTarget(nullptr, [&](Control&) { ++changes; }, ControlEvent::ValueChanged);
-    slider->addTarget(nullptr, [&](Control&) { ++releases; },
-                      ControlEvent::TouchUpInside | ControlEvent::TouchUpOutside | ControlEvent::TouchCancel);
+    slider->addTarget(
+        nullptr, [&](Control&) { ++changes; }, ControlEvent::ValueChanged);
+    slider->addTarget(
+        nullptr, [&](Control&) { ++releases; },
+        ControlEvent::TouchUpInside | ControlEvent::TouchUpOutside | ControlEvent::TouchCancel);
     finger.drag({115.5, 115}, {215.5, 115}, 4);
     EXPECT_DOUBLE_EQ(slider->value(), 0.5);
     EXPECT_EQ(changes, 4);
@@ -121,8 +123,10 @@ TEST_F(ControlTest, SwitchPageControlAndSpinner) {
     root->addSubview(pages);
     EXPECT_EQ(toggle->frame().size, Switch::kSize);
     int flips = 0, pageChanges = 0;
-    toggle->addTarget(nullptr, [&](Control&) { ++flips; }, ControlEvent::ValueChanged);
-    pages->addTarget(nullptr, [&](Control&) { ++pageChanges; }, ControlEvent::ValueChanged);
+    toggle->addTarget(
+        nullptr, [&](Control&) { ++flips; }, ControlEvent::ValueChanged);
+    pages->addTarget(
+        nullptr, [&](Control&) { ++pageChanges; }, ControlEvent::ValueChanged);
     finger.tap({20, 20});
     EXPECT_TRUE(toggle->isOn());
     EXPECT_EQ(flips, 1);

@@ -45,8 +45,10 @@ TEST_F(GestureTest, ButtonTapCallsItsTargetOnce) {
     auto button = make<Button>(Rect{10, 10, 100, 40});
     pad->addSubview(button);
     int taps = 0, downs = 0;
-    button->addTarget(this, [&](Control&) { ++taps; }, ControlEvent::TouchUpInside);
-    button->addTarget(this, [&](Control&) { ++downs; }, ControlEvent::TouchDown);
+    button->addTarget(
+        this, [&](Control&) { ++taps; }, ControlEvent::TouchUpInside);
+    button->addTarget(
+        this, [&](Control&) { ++downs; }, ControlEvent::TouchDown);
     ASSERT_TRUE(finger.tap({150, 130}));
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(downs, 1);
@@ -71,7 +73,8 @@ TEST_F(GestureTest, ParentSingleTapLeavesButtonTapsToTheButton) {
     auto button = make<Button>(Rect{10, 10, 100, 40});
     pad->addSubview(button);
     int taps = 0;
-    button->addTarget(nullptr, [&](Control&) { ++taps; }, ControlEvent::TouchUpInside);
+    button->addTarget(
+        nullptr, [&](Control&) { ++taps; }, ControlEvent::TouchUpInside);
     finger.tap({150, 130});
     EXPECT_EQ(taps, 1);
     EXPECT_TRUE(log.empty());

@@ -50,8 +50,10 @@ TEST(ImageCache, StaysConsistentWhenUsedFromManyThreads) {
         threads.emplace_back([&cache, t] {
             for (int i = 0; i < 500; ++i) {
                 std::string key = std::to_string((i * 7 + t) % 60);
-                if (i % 3 == 0) cache.imageForKey(key);
-                else cache.storeImage(key, picture(10 + i % 20));
+                if (i % 3 == 0)
+                    cache.imageForKey(key);
+                else
+                    cache.storeImage(key, picture(10 + i % 20));
                 if (i % 97 == 0) cache.removeImage(key);
             }
         });

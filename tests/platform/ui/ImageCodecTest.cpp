@@ -60,7 +60,7 @@ TEST(ImageCodec, DecodesWhatPillowWritesAsPillowDoes) {
     runPython(kWritePictures, dir.path());
     // JPEG decoders may round their colour conversion differently.
     const std::pair<const char*, int> cases[] = {
-        {"rgb.png", 0},  {"rgba.png", 0},  {"palette.png", 0},     {"grey.png", 0}, {"deep.png", 1},
+        {"rgb.png", 0},   {"rgba.png", 0}, {"palette.png", 0},     {"grey.png", 0}, {"deep.png", 1},
         {"photo.jpg", 3}, {"grey.jpg", 3}, {"progressive.jpg", 3}, {"anim.gif", 0}, {"flat.gif", 0},
     };
     for (auto [name, tolerance] : cases) {
@@ -123,7 +123,9 @@ TEST(ImageCodec, RefusesDamagedAndOversizedData) {
         {"jpeg headers only", jpeg.substr(0, 20)},
         {"jpeg without image data", jpeg.substr(0, 2) + "\xFF\xD9"},
         {"gif header only", std::string("GIF89a\x10\x00\x10\x00", 10)},
-        {"gif without colours", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 29)},
+        {"gif without colours",
+         std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                     29)},
         {"gif screen of 0 pixels", std::string("GIF89a\x00\x00\x00\x00\x00\x00\x00;", 14)},
         {"text", "not a picture at all"},
     };

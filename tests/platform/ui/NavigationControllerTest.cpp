@@ -26,7 +26,9 @@ public:
     std::shared_ptr<ViewControllerContextTransitioning> context;
 };
 
-class NavigationControllerTest : public ::testing::Test, public NavigationControllerDelegate, public TabBarControllerDelegate {
+class NavigationControllerTest : public ::testing::Test,
+                                 public NavigationControllerDelegate,
+                                 public TabBarControllerDelegate {
 protected:
     void SetUp() override { foundation::Clock::useVirtual(); }
     void TearDown() override { foundation::RunLoop::main().resetForTesting(); }
@@ -43,8 +45,10 @@ protected:
     void didShowViewController(NavigationController&, ViewController& shown, bool animated) override {
         trace->push_back(std::string("delegate.didShow") + (animated ? " animated" : ""));
     }
-    std::shared_ptr<ViewControllerAnimatedTransitioning> animationControllerForOperation(
-        NavigationController&, NavigationOperation operation, ViewController& from, ViewController& to) override {
+    std::shared_ptr<ViewControllerAnimatedTransitioning> animationControllerForOperation(NavigationController&,
+                                                                                         NavigationOperation operation,
+                                                                                         ViewController& from,
+                                                                                         ViewController& to) override {
         if (!animation) return nullptr;
         asked.push_back(std::to_string(static_cast<int>(operation)) + " " + from.title() + ">" + to.title());
         return animation;
@@ -72,8 +76,8 @@ TEST_F(NavigationControllerTest, AnimatedPushAndPopGiveTheLifeCycleTrace) {
     EXPECT_EQ(*trace, (Trace{"b.willMove", "b.load", "a.willDisappear", "b.willAppear"}));
     EXPECT_EQ(b->navigationController(), nav.get());
     foundation::RunLoop::main().advance(ViewController::kTransitionDuration + 0.01);
-    EXPECT_EQ(*trace, (Trace{"b.willMove", "b.load", "a.willDisappear", "b.willAppear", "a.didDisappear",
-                             "b.didAppear", "b.didMove", "delegate.didShow animated"}));
+    EXPECT_EQ(*trace, (Trace{"b.willMove", "b.load", "a.willDisappear", "b.willAppear", "a.didDisappear", "b.didAppear",
+                             "b.didMove", "delegate.didShow animated"}));
     EXPECT_EQ(a->view()->superview(), nullptr) << "only the top view is in the tree";
     EXPECT_EQ(nav->navigationBar().topItem()->title(), "详情");
 
@@ -141,7 +145,8 @@ TEST_F(NavigationControllerTest, TabsSwitchAppearanceAndAskTheDelegateOnTaps) {
     auto tabs = std::make_shared<TabBarController>();
     auto live = controller("live");
     auto news = controller("news");
-    tabs->setViewControllers({std::make_shared<NavigationController>(live), std::make_shared<NavigationController>(news)});
+    tabs->setViewControllers(
+        {std::make_shared<NavigationController>(live), std::make_shared<NavigationController>(news)});
     tabs->setDelegate(this);
     show(tabs);
     EXPECT_TRUE(live->isOnScreen());
@@ -196,7 +201,8 @@ private:
 TEST_F(NavigationControllerTest, PushedContainerForwardsAppearanceToItsChildOnceEach) {
     for (bool animated : {false, true}) {
         for (bool embedOnAppear : {false, true}) {
-            SCOPED_TRACE(std::string(animated ? "animated" : "immediate") + (embedOnAppear ? ", on appear" : ", on load"));
+            SCOPED_TRACE(std::string(animated ? "animated" : "immediate") +
+                         (embedOnAppear ? ", on appear" : ", on load"));
             trace->clear();
             auto nav = std::make_shared<NavigationController>(controller("a"));
             show(nav);

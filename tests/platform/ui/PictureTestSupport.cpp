@@ -14,8 +14,8 @@ std::string runPython(const std::string& script, const std::filesystem::path& fo
     std::string output;
     // Debian's interpreter: python3-pil and python3-numpy are installed for
     // it, whatever other python3 comes first on the path.
-    int status = testsupport::runCommand("/usr/bin/python3 '" + (folder / "script.py").string() + "' '" + folder.string() + "'",
-                                         &output);
+    int status = testsupport::runCommand(
+        "/usr/bin/python3 '" + (folder / "script.py").string() + "' '" + folder.string() + "'", &output);
     EXPECT_EQ(status, 0) << output;
     return output;
 }

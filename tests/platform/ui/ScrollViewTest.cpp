@@ -50,11 +50,11 @@ TEST_F(ScrollViewTest, PagingReleaseSettlesOnAPage) {
         double velocity;
         double page;
     } cases[] = {
-        {-400, 0, 0},      // less than half a page, slow: back
-        {-600, 0, 1},      // past half: next page
-        {-200, -800, 1},   // short flick forward
-        {-1800, -2000, 1}, // at most one page per drag
-        {300, 0, 0},       // pulled past the start: springs back
+        {-400, 0, 0},       // less than half a page, slow: back
+        {-600, 0, 1},       // past half: next page
+        {-200, -800, 1},    // short flick forward
+        {-1800, -2000, 1},  // at most one page per drag
+        {300, 0, 0},        // pulled past the start: springs back
     };
     for (auto& c : cases) {
         pages->setContentOffset({0, 0});
@@ -81,9 +81,9 @@ TEST_F(ScrollViewTest, DragCallbacksComeInOrderAndDecelerationRunsOnTheClock) {
     EXPECT_LT(pages->contentOffset().x, 1000);
     settle();
     EXPECT_GT(recorder.scrolls, scrollsAtRelease + 5);
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"willBeginDragging", "willEndDragging",
-                                                       "didEndDragging decelerate", "willBeginDecelerating",
-                                                       "didEndDecelerating"}));
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"willBeginDragging", "willEndDragging", "didEndDragging decelerate",
+                                        "willBeginDecelerating", "didEndDecelerating"}));
 }
 
 TEST_F(ScrollViewTest, DelegateMovesTheTargetAndReleaseAtRestDoesNotDecelerate) {

@@ -39,7 +39,9 @@ public:
     }
     void didSelectRowAtIndexPath(TableView&, const IndexPath& p) override { events.push_back("select " + name(p)); }
     void didDeselectRowAtIndexPath(TableView&, const IndexPath& p) override { events.push_back("deselect " + name(p)); }
-    void didHighlightRowAtIndexPath(TableView&, const IndexPath& p) override { events.push_back("highlight " + name(p)); }
+    void didHighlightRowAtIndexPath(TableView&, const IndexPath& p) override {
+        events.push_back("highlight " + name(p));
+    }
     void didEndDisplayingCell(TableView&, TableViewCell&, const IndexPath&) override { ++cellsEnded; }
 
     static std::string name(const IndexPath& p) { return std::to_string(p.section) + ":" + std::to_string(p.row); }
@@ -121,8 +123,8 @@ TEST_F(TableViewTest, TapSelectsWithDelegateConsentAndDeselectsThePrevious) {
     table->reloadData();
     table->tapRowAtIndexPath({0, 2});
     table->tapRowAtIndexPath({0, 5});
-    EXPECT_EQ(source.events, (std::vector<std::string>{"highlight 0:2", "select 0:2", "highlight 0:5", "deselect 0:2",
-                                                      "select 0:5"}));
+    EXPECT_EQ(source.events,
+              (std::vector<std::string>{"highlight 0:2", "select 0:2", "highlight 0:5", "deselect 0:2", "select 0:5"}));
     EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 5}));
     EXPECT_TRUE(table->cellForRowAtIndexPath({0, 5})->isSelected());
     EXPECT_FALSE(table->cellForRowAtIndexPath({0, 2})->isSelected());

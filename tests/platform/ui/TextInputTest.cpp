@@ -46,7 +46,8 @@ TEST_F(TextInputTest, TextFieldTypingGoesThroughTheDelegate) {
     Limiter limiter;
     field->setDelegate(&limiter);
     int changes = 0;
-    field->addTarget(nullptr, [&](Control&) { ++changes; }, ControlEvent::EditingChanged);
+    field->addTarget(
+        nullptr, [&](Control&) { ++changes; }, ControlEvent::EditingChanged);
 
     EXPECT_FALSE(field->insertText("a"));  // not editing yet
     limiter.allowBegin = false;

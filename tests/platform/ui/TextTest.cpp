@@ -44,7 +44,10 @@ TEST(TextMeasurer, WrapsAtWordsAndCjkAndHonoursNewlines) {
 }
 
 TEST(TextMeasurer, MalformedUtf8IsReplacedNotOverread) {
-    const std::string bad[] = {"\xE4\xB8", "\xC0\xAF", "\xFF\xFE", "a\x80" "b", "\xF4\x90\x80\x80"};
+    const std::string bad[] = {"\xE4\xB8", "\xC0\xAF", "\xFF\xFE",
+                               "a\x80"
+                               "b",
+                               "\xF4\x90\x80\x80"};
     for (auto& text : bad) {
         EXPECT_GT(utf8::characterCount(text), 0u);
         EXPECT_GE(TextMeasurer::width(text, Font::systemFont(10)), 5);

@@ -61,8 +61,8 @@ TEST_F(ViewControllerTest, WindowShowsItsRootOnceWhenItBecomesVisible) {
     trace->clear();
     auto next = controller("next");
     window->setRootViewController(next);
-    EXPECT_EQ(*trace, (Trace{"root.willDisappear", "root.didDisappear", "next.load", "next.willAppear",
-                             "next.didAppear"}));
+    EXPECT_EQ(*trace,
+              (Trace{"root.willDisappear", "root.didDisappear", "next.load", "next.willAppear", "next.didAppear"}));
     EXPECT_EQ(root->view()->superview(), nullptr);
 }
 
@@ -85,7 +85,8 @@ TEST_F(ViewControllerTest, ChildFollowsParentOnceEachWhenAddedHiddenShownAndRemo
 
     trace->clear();
     unembed(*child);
-    EXPECT_EQ(*trace, (Trace{"child.willMove(nil)", "child.willDisappear", "child.didDisappear", "child.didMove(nil)"}));
+    EXPECT_EQ(*trace,
+              (Trace{"child.willMove(nil)", "child.willDisappear", "child.didDisappear", "child.didMove(nil)"}));
     EXPECT_TRUE(root->childViewControllers().empty());
     EXPECT_EQ(child->parentViewController(), nullptr);
 }
@@ -125,8 +126,8 @@ TEST_F(ViewControllerTest, ManualHostForwardsOnlyWhatItSends) {
     embed(*host, page);
     window->setRootViewController(host);
     window->makeKeyAndVisible();
-    EXPECT_EQ(*trace, (Trace{"page.willMove", "host.load", "page.load", "page.didMove", "host.willAppear",
-                             "host.didAppear"}));
+    EXPECT_EQ(*trace,
+              (Trace{"page.willMove", "host.load", "page.load", "page.didMove", "host.willAppear", "host.didAppear"}));
 
     trace->clear();
     for (int i = 0; i < 2; ++i) {

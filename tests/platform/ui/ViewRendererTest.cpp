@@ -78,8 +78,8 @@ TEST_F(ViewRendererTest, BackgroundsCornersBordersAlphaAndClipping) {
     for (const auto& c : cases) EXPECT_TRUE(near(at(c.x, c.y), rgba(c.colour))) << c.what;
     // Half-white over the dark background.
     Rgba mixed = at(90, 70), dark = rgba("#222e36");
-    EXPECT_TRUE(near(mixed, {uint8_t((dark.red + 255) / 2), uint8_t((dark.green + 255) / 2),
-                             uint8_t((dark.blue + 255) / 2), 255}));
+    EXPECT_TRUE(near(
+        mixed, {uint8_t((dark.red + 255) / 2), uint8_t((dark.green + 255) / 2), uint8_t((dark.blue + 255) / 2), 255}));
 }
 
 TEST_F(ViewRendererTest, ImagesFollowTheirContentModeAndMissingOnesShowACross) {
@@ -202,7 +202,8 @@ TEST_F(ViewRendererTest, StretchableImagesKeepTheirCaps) {
     // 9 x 9 picture: a 4-pixel black frame around one white pixel.
     Bitmap framed(9, 9);
     for (int y = 0; y < 9; ++y) {
-        for (int x = 0; x < 9; ++x) framed.setPixel(x, y, x == 4 && y == 4 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255});
+        for (int x = 0; x < 9; ++x)
+            framed.setPixel(x, y, x == 4 && y == 4 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255});
     }
     auto image = Image::fromBitmap(framed)->resizableImage({4, 4, 4, 4});
     GraphicsContext context({40, 30}, 1);

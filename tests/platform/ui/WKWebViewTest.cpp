@@ -111,10 +111,12 @@ protected:
     std::atomic<int> served{0};
     LoopbackHttpServer server{[this](const LoopbackHttpServer::Request& request) {
         ++served;
-        if (request.target.find("late") != std::string::npos) return LoopbackHttpServer::Reply{200, "text/html", "<p>late</p>", 10};
+        if (request.target.find("late") != std::string::npos)
+            return LoopbackHttpServer::Reply{200, "text/html", "<p>late</p>", 10};
         if (request.target == "/empty") return LoopbackHttpServer::Reply{200, "text/html", ""};
         if (request.target == "/blank")
-            return LoopbackHttpServer::Reply{200, "text/html", R"(<p><a href="/next?b=2" target="_blank">新窗口</a></p>)"};
+            return LoopbackHttpServer::Reply{200, "text/html",
+                                             R"(<p><a href="/next?b=2" target="_blank">新窗口</a></p>)"};
         if (request.target == "/missing")
             return LoopbackHttpServer::Reply{404, "text/html", "<title>没有</title><p>没有这一页</p>"};
         LoopbackHttpServer::Reply page{200, "text/html; charset=utf-8", kPage};
@@ -165,7 +167,8 @@ TEST_F(WKWebViewTest, CachePolicies) {
         log->events.clear();
         for (int load = 0; load < 2; ++load) {
             webView->loadRequest(requestFor("/live/text/1", c.policy));
-            ASSERT_TRUE(testsupport::runMainUntil([&] { return !webView->isLoading() && log->events.size() == 2u * (load + 1); }));
+            ASSERT_TRUE(testsupport::runMainUntil(
+                [&] { return !webView->isLoading() && log->events.size() == 2u * (load + 1); }));
         }
         EXPECT_EQ(served.load(), c.fetches) << static_cast<int>(c.policy);
         EXPECT_EQ(webView->title(), "图文直播 第一场");
@@ -243,7 +246,7 @@ struct DecidingLog : NavigationLog, ui::WKUIDelegate {
         decide(responsePolicy);
     }
     std::shared_ptr<ui::WKWebView> createWebViewWithConfiguration(ui::WKWebView&,
-                                                                   const ui::WKNavigationAction& action) override {
+                                                                  const ui::WKNavigationAction& action) override {
         windowAsks.push_back(action);
         return nullptr;
     }
@@ -326,7 +329,8 @@ TEST_F(WKWebViewTest, Scripts) {
 
     webView->loadRequest(requestFor("/live/text/1", net::CachePolicy::ReloadIgnoringLocalCacheData));
     ASSERT_TRUE(eventsBecome({"start 1", "finish 1"}));
-    std::string viewport = "width=600.000000, initial-scale=1.0, minimum-scale=1.0, maximum-scale=1.0, user-scalable=no";
+    std::string viewport =
+        "width=600.000000, initial-scale=1.0, minimum-scale=1.0, maximum-scale=1.0, user-scalable=no";
     auto set = run("document.getElementsByName(\"viewport\")[0].content = \"" + viewport + "\"");
     EXPECT_EQ(set.result, viewport);
     EXPECT_EQ(webView->document()->viewport(), viewport);
@@ -334,8 +338,8 @@ TEST_F(WKWebViewTest, Scripts) {
     EXPECT_EQ(webView->document()->namedElements()[2].content, "it's");
     EXPECT_EQ(run("document.title").result, "图文直播 第一场");
 
-    for (const char* script : {"alert(1)", "document.getElementsByName('viewport')[0].content = x",
-                               "document.body.innerHTML = ''", ""}) {
+    for (const char* script :
+         {"alert(1)", "document.getElementsByName('viewport')[0].content = x", "document.body.innerHTML = ''", ""}) {
         auto refused = run(script);
         EXPECT_FALSE(refused.result) << script;
         ASSERT_TRUE(refused.error) << script;

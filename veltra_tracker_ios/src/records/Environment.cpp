@@ -8,9 +8,9 @@ std::string OS::typeText() const { return ValueTables::OsType(type); }
 
 std::string Network::typeText() const {
     switch (type) {
-    case 1: return "WIFI";
-    case 0: return "MOBILE";
-    default: return "UNKNOWN";
+        case 1: return "WIFI";
+        case 0: return "MOBILE";
+        default: return "UNKNOWN";
     }
 }
 

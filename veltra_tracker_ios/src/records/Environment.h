@@ -15,7 +15,7 @@ namespace veltra {
 // and carry nothing yet.
 
 struct Vendor {
-    std::string name;      // product vendor
+    std::string name;  // product vendor
     Version buildVersion;
 };
 

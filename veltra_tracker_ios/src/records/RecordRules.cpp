@@ -28,8 +28,7 @@ void appendExtensionStep(std::vector<Action>& acts, int32_t prg, const std::stri
                          const PropMap& props) {
     Action& step = appendProgressStep(acts, "ext_" + name, prg);
     step.addProp("duration", std::to_string(duration));
-    for (const auto& [key, value] : props)
-        step.addProp(key, value);
+    for (const auto& [key, value] : props) step.addProp(key, value);
 }
 
 void addFreeProp(PropMap& props, const std::string& name, const std::string& value) {

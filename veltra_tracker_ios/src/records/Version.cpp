@@ -2,14 +2,11 @@
 
 namespace veltra {
 
-bool Version::hasRequiredFields() const {
-    return (major >= 0 && minor >= 0 && patch >= 0) || !version.empty();
-}
+bool Version::hasRequiredFields() const { return (major >= 0 && minor >= 0 && patch >= 0) || !version.empty(); }
 
 std::string Version::toString() const {
     std::string text;
-    if (major >= 0)
-        text = std::to_string(major) + std::to_string(minor) + std::to_string(patch);
+    if (major >= 0) text = std::to_string(major) + std::to_string(minor) + std::to_string(patch);
     return text + build + version;
 }
 

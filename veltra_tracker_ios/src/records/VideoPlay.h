@@ -14,7 +14,7 @@ struct VideoPlay {
     int64_t timestamp = 0;  // creation time, ms since the epoch
     std::string id;         // play id: 32 hexadecimal characters
     std::string appId;
-    std::string widgetId;   // empty when no widget hosts the play
+    std::string widgetId;  // empty when no widget hosts the play
     std::string appRunId;
     Version appVer;
     PropMap props;             // pending record properties

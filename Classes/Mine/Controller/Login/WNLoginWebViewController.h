@@ -12,7 +12,9 @@
 #include "platform/ui/WKUIDelegate.h"
 
 class WNUserInfoAPI;
-namespace ui { class WKWebView; }
+namespace ui {
+class WKWebView;
+}
 
 // The in-application web page: one address in a web view under the page's
 // own bar. It shows the account pages (forgotten password, phone binding)
@@ -77,7 +79,7 @@ public:
                                       const net::Error& error) override;
     // A link that asks for a new window loads in this page's web view.
     std::shared_ptr<ui::WKWebView> createWebViewWithConfiguration(ui::WKWebView& webView,
-                                                                   const ui::WKNavigationAction& action) override;
+                                                                  const ui::WKNavigationAction& action) override;
 
 private:
     void buildViews();

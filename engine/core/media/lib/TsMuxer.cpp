@@ -113,16 +113,36 @@ bool TsMuxer::SetStreams(const VideoCodecConfig* video, const AacAudioConfig* au
 void TsMuxer::WriteTables(uint8_t videoType, uint8_t audioType) {
     uint8_t packet[kPacketSize];
     // clang-format off: packed, not one element a line
-    const uint8_t pat[] = {0x00, 0xB0, 0x0D, 0x00, 0x01, 0xC1, 0x00, 0x00,
-                           0x00, 0x01, static_cast<uint8_t>(0xE0 | (kPmtPid >> 8)), static_cast<uint8_t>(kPmtPid)};
+    const uint8_t pat[] = {0x00,
+                           0xB0,
+                           0x0D,
+                           0x00,
+                           0x01,
+                           0xC1,
+                           0x00,
+                           0x00,
+                           0x00,
+                           0x01,
+                           static_cast<uint8_t>(0xE0 | (kPmtPid >> 8)),
+                           static_cast<uint8_t>(kPmtPid)};
     // clang-format on
     PutSection(packet, 0, pat, sizeof(pat));
     Emit(packet);
 
     const int streams = (videoType != 0 ? 1 : 0) + (audioType != 0 ? 1 : 0);
     // clang-format off: packed, not one element a line
-    uint8_t pmt[32] = {0x02, 0xB0, static_cast<uint8_t>(13 + 5 * streams), 0x00, 0x01, 0xC1, 0x00, 0x00,
-                       static_cast<uint8_t>(0xE0 | (pcrPid_ >> 8)), static_cast<uint8_t>(pcrPid_), 0xF0, 0x00};
+    uint8_t pmt[32] = {0x02,
+                       0xB0,
+                       static_cast<uint8_t>(13 + 5 * streams),
+                       0x00,
+                       0x01,
+                       0xC1,
+                       0x00,
+                       0x00,
+                       static_cast<uint8_t>(0xE0 | (pcrPid_ >> 8)),
+                       static_cast<uint8_t>(pcrPid_),
+                       0xF0,
+                       0x00};
     // clang-format on
     size_t length = 12;
     auto addStream = [&](uint8_t type, uint16_t pid) {
@@ -151,8 +171,8 @@ void TsMuxer::WriteAudioFrame(uint32_t timestamp, const Frame& frame) {
 
 void TsMuxer::WritePes(const Stream& stream, uint64_t pts, uint64_t dts, const Frame& frame) {
     uint8_t packet[kPacketSize];
-    const uint8_t flags =
-        static_cast<uint8_t>((discontinuity_ ? 0x80 : 0) | (stream.randomAccess ? 0x40 : 0) | (stream.carriesPcr ? 0x10 : 0));
+    const uint8_t flags = static_cast<uint8_t>((discontinuity_ ? 0x80 : 0) | (stream.randomAccess ? 0x40 : 0) |
+                                               (stream.carriesPcr ? 0x10 : 0));
 
     // First packet: adaptation field with the clock, the PES header, and as
     // much of the frame as fits; a short frame is padded in the adaptation
@@ -173,8 +193,9 @@ void TsMuxer::WritePes(const Stream& stream, uint64_t pts, uint64_t dts, const F
     // A video PES too long for the 16-bit field is written unbounded (0),
     // which readers accept for video; a truncated length would split it.
     const uint16_t lengthField = pesLength > kMaxPesLength ? 0 : static_cast<uint16_t>(pesLength);
-    const uint8_t pesHead[9] = {0x00, 0x00, 0x01, stream.streamId, static_cast<uint8_t>(lengthField >> 8),
-                                static_cast<uint8_t>(lengthField), 0x80, 0xC0, 0x0A};
+    const uint8_t pesHead[9] = {
+        0x00, 0x00, 0x01, stream.streamId, static_cast<uint8_t>(lengthField >> 8), static_cast<uint8_t>(lengthField),
+        0x80, 0xC0, 0x0A};
     std::memcpy(pes, pesHead, sizeof(pesHead));
     PutTimestamp(pes + 9, 0x3, pts);
     PutTimestamp(pes + 14, 0x1, dts);

@@ -109,17 +109,13 @@ bool Amf0Reader::Skip() {
 bool Amf0Reader::ReadScalarBody(uint8_t marker, Scalar& value) {
     const uint8_t* at = nullptr;
     switch (marker) {
-        case kAmf0Number:
-            value.kind = Scalar::kNumber;
-            return ReadNumberBody(value.number);
+        case kAmf0Number: value.kind = Scalar::kNumber; return ReadNumberBody(value.number);
         case kAmf0Boolean:
             value.kind = Scalar::kBoolean;
             if (!Take(1, at)) return false;
             value.boolean = *at != 0;
             return true;
-        case kAmf0String:
-            value.kind = Scalar::kString;
-            return ReadShortText(value.text);
+        case kAmf0String: value.kind = Scalar::kString; return ReadShortText(value.text);
         default: {  // kAmf0LongString
             value.kind = Scalar::kString;
             value.longString = true;
@@ -163,23 +159,18 @@ bool Amf0Reader::SkipValue(int depth) {
     double number = 0;
     if (!Take(1, marker)) return false;
     switch (*marker) {
-        case kAmf0Number:
-            return ReadNumberBody(number);
+        case kAmf0Number: return ReadNumberBody(number);
         case kAmf0Boolean:
         case kAmf0String:
         case kAmf0LongString: {
             Scalar value;
             return ReadScalarBody(*marker, value);
         }
-        case kAmf0Object:
-            return ReadMembers(nullptr, depth);
+        case kAmf0Object: return ReadMembers(nullptr, depth);
         case kAmf0Null:
-        case kAmf0Undefined:
-            return true;
-        case kAmf0Reference:
-            return Take(2, at);
-        case kAmf0EcmaArray:
-            return Take(4, at) && ReadMembers(nullptr, depth);
+        case kAmf0Undefined: return true;
+        case kAmf0Reference: return Take(2, at);
+        case kAmf0EcmaArray: return Take(4, at) && ReadMembers(nullptr, depth);
         case kAmf0StrictArray: {
             if (!Take(4, at)) return false;
             const uint32_t count = (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | at[3];
@@ -188,10 +179,8 @@ bool Amf0Reader::SkipValue(int depth) {
             }
             return true;
         }
-        case kAmf0Date:
-            return Take(10, at);
-        default:
-            return Fail("unknown marker");
+        case kAmf0Date: return Take(10, at);
+        default: return Fail("unknown marker");
     }
 }
 

@@ -103,8 +103,7 @@ void ChunkHeaderParser::Parse(ChunkStream& stream) {
             stream.timestampDelta = field;
             stream.timestamp += field;
             break;
-        default:
-            break;
+        default: break;
     }
     stream.messageLength = length;
     stream.typeId = typeId;

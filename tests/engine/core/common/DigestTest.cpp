@@ -11,12 +11,12 @@
 
 #include "engine/core/common/Base64.h"
 #include "engine/core/common/Crc32.h"
-#include "platform/foundation/Hex.h"
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/SHA1.h"
 #include "engine/core/common/Sha1Blocks.h"
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/common/UrlEncoding.h"
+#include "platform/foundation/Hex.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::common {
@@ -58,12 +58,17 @@ TEST(DigestTest, KnownVectors) {
 TEST(DigestTest, Crc32AgreesWithPythonFromEmptyToSeveralMegabytes) {
     std::mt19937_64 random(23);
     const std::vector<std::string> inputs{
-        "", "123456789", std::string(1, '\0'), RandomBytes(random, 192512),
-        RandomBytes(random, (1 << 20) + 7), std::string(3 << 20, '\xFF'),
+        "",
+        "123456789",
+        std::string(1, '\0'),
+        RandomBytes(random, 192512),
+        RandomBytes(random, (1 << 20) + 7),
+        std::string(3 << 20, '\xFF'),
     };
     testsupport::TempDir dir;
-    std::string command = "python3 -c 'import sys, zlib\n"
-                          "for name in sys.argv[1:]: print(zlib.crc32(open(name, \"rb\").read()))'";
+    std::string command =
+        "python3 -c 'import sys, zlib\n"
+        "for name in sys.argv[1:]: print(zlib.crc32(open(name, \"rb\").read()))'";
     std::string ours;
     for (size_t i = 0; i < inputs.size(); ++i) {
         testsupport::writeFile(dir / std::to_string(i), inputs[i]);

@@ -32,9 +32,7 @@ public:
     bool ReadMemory(MemoryInfo& out) override { return Give(memory, out); }
     bool ReadDisk(const std::string&, DiskInfo& out) override { return Give(disk, out); }
     bool ReadCurrentProcess(ProcessInfo& out) override { return Give(process, out); }
-    bool ReadInterfaces(std::vector<InterfaceAddress>& out) override {
-        return Give(interfaces, out);
-    }
+    bool ReadInterfaces(std::vector<InterfaceAddress>& out) override { return Give(interfaces, out); }
     bool ReadInterfaceTraffic(const std::string& name, NetworkInterface& record) override {
         const auto found = traffic.find(name);
         if (found == traffic.end()) return false;

@@ -46,8 +46,10 @@ TEST(LinuxDeviceProbeTest, MemoryFromMeminfo) {
 TEST(LinuxDeviceProbeTest, TrafficFromNetDev) {
     const std::string text =
         "Inter-|   Receive                                                |  Transmit\n"
-        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
-        "    lo:  123456     789    1    2    0     0          0         0   654321     987    3    4    0     0       0          0\n"
+        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls "
+        "carrier compressed\n"
+        "    lo:  123456     789    1    2    0     0          0         0   654321     987    3    4    0     0       "
+        "0          0\n"
         "  eth0: 1 2 3 4 0 0 0 0 5 6 7 8 0 0 0 0\n";
     NetworkInterface record;
     ASSERT_TRUE(LinuxDeviceProbe::ParseInterfaceTraffic(text, "lo", record));

@@ -46,9 +46,7 @@ TEST_F(LogScopeTest, PrefixesNameAndCallerLineAndLeavesArgumentsAlone) {
     kLog(kLogInfo, "[%s]value(%d)", "50% done", 7);
     kLog(kLogTrace, "masked out");
     constexpr LogScope other{"core::supernode::Other"};
-    other(kLogError,
-          "spread over %s",
-          "lines");
+    other(kLogError, "spread over %s", "lines");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "core::common::LogScopeTest(" + std::to_string(line) + ")::[50% done]value(7)");
     EXPECT_EQ(lines[1], "core::supernode::Other(" + std::to_string(line + 3) + ")::spread over lines");
@@ -70,8 +68,8 @@ TEST_F(LogScopeTest, LongPatternsAndMessagesArriveWhole) {
         const std::string prefix = "core::common::LogScopeTest(" + std::to_string(line);
         ASSERT_EQ(lines.size(), 3u) << size;
         EXPECT_EQ(lines[0], prefix + ")::" + argument) << size;
-        EXPECT_EQ(lines[1], "core::common::LogScopeTest(" + std::to_string(line + 1) + ")::" +
-                                std::string(size, 'p') + "!")
+        EXPECT_EQ(lines[1],
+                  "core::common::LogScopeTest(" + std::to_string(line + 1) + ")::" + std::string(size, 'p') + "!")
             << size;
         EXPECT_EQ(lines[2], longName + "(" + std::to_string(line + 2) + ")::" + argument) << size;
     }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>

@@ -37,9 +37,7 @@ TEST(ProcessTest, ProcessAndThreadIdentifiers) {
     EXPECT_NE(other, 0u);
 }
 
-TEST(ProcessTest, ExitProcessEndsWithTheStatus) {
-    EXPECT_EXIT(ExitProcess(3), ::testing::ExitedWithCode(3), "");
-}
+TEST(ProcessTest, ExitProcessEndsWithTheStatus) { EXPECT_EXIT(ExitProcess(3), ::testing::ExitedWithCode(3), ""); }
 
 }  // namespace
 }  // namespace core::common

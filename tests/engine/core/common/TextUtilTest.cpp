@@ -41,8 +41,8 @@ struct IntCase {
 
 TEST(TextUtilTest, LenientIntegers) {
     const IntCase cases[] = {
-        {"X1f", 7, 31}, {"x1f", 7, 7}, {"0x1F", 7, 0}, {"", 7, 7}, {" 42", 7, 42},
-        {"B101", 0, 5}, {"X", 9, 0}, {"-12abc", 0, -12}, {"+3", 0, 3}, {"abc", 5, 5},
+        {"X1f", 7, 31}, {"x1f", 7, 7}, {"0x1F", 7, 0},     {"", 7, 7},   {" 42", 7, 42},
+        {"B101", 0, 5}, {"X", 9, 0},   {"-12abc", 0, -12}, {"+3", 0, 3}, {"abc", 5, 5},
     };
     for (const IntCase& c : cases) {
         EXPECT_EQ(ToInt(c.text, c.defaultValue), c.expected) << c.text;

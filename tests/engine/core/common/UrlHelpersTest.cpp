@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/foundation/Hex.h"
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/common/UrlParser.h"
+#include "platform/foundation/Hex.h"
 
 namespace core::common {
 namespace {
@@ -27,8 +27,8 @@ struct UrlParts {
 
 UrlParts Parse(const std::string& url, bool pathWithQuery = false) {
     UrlParts parts;
-    ParseUrlParts(url, parts.scheme, parts.host, parts.port, parts.directory, parts.path, parts.fragment,
-                  parts.query, pathWithQuery);
+    ParseUrlParts(url, parts.scheme, parts.host, parts.port, parts.directory, parts.path, parts.fragment, parts.query,
+                  pathWithQuery);
     return parts;
 }
 

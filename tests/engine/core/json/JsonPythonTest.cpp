@@ -56,8 +56,8 @@ public:
                 return Value(static_cast<Int64>(number));
             }
             case 3: {
-                double real = std::uniform_real_distribution<double>(-1e6, 1e6)(random_) *
-                              std::pow(10.0, pick(40) - 20);
+                double real =
+                    std::uniform_real_distribution<double>(-1e6, 1e6)(random_) * std::pow(10.0, pick(40) - 20);
                 char hex[64];
                 snprintf(hex, sizeof(hex), "float.fromhex('%a')", real);
                 python += hex;
@@ -102,8 +102,23 @@ private:
     // UTF-8 (Chinese and an emoji).
     std::string makeText() {
         // clang-format off: packed, not one element a line
-        static const char* const kPieces[] = {"a", "Z", "0", " ", "\"", "\\", "/", "\t", "\n", "\x01", "\x1f",
-                                              "\x7f", "\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80", "{", "]"};
+        static const char* const kPieces[] = {"a",
+                                              "Z",
+                                              "0",
+                                              " ",
+                                              "\"",
+                                              "\\",
+                                              "/",
+                                              "\t",
+                                              "\n",
+                                              "\x01",
+                                              "\x1f",
+                                              "\x7f",
+                                              "\xE4\xB8\xAD",
+                                              "\xC3\xA9",
+                                              "\xF0\x9F\x98\x80",
+                                              "{",
+                                              "]"};
         // clang-format on
         std::string text;
         for (int i = 0, n = pick(12); i < n; ++i) {
@@ -148,8 +163,8 @@ print(len(ours), 'documents', len(bad), 'different', bad[:5])
 sys.exit(1 if bad or len(ours) != len(expected) else 0)
 )");
     std::string output;
-    int status = runCommand("python3 " + (dir / "check.py").string() + " " + (dir / "ours.jsonl").string() +
-                                " " + (dir / "expected.py").string(),
+    int status = runCommand("python3 " + (dir / "check.py").string() + " " + (dir / "ours.jsonl").string() + " " +
+                                (dir / "expected.py").string(),
                             &output);
     EXPECT_EQ(status, 0) << output;
 }
@@ -195,8 +210,8 @@ print(len(ours), 'documents', len(bad), 'different', bad[:5])
 sys.exit(1 if bad or len(ours) != len(theirs) else 0)
 )");
     std::string output;
-    int status = runCommand("python3 " + (dir / "check.py").string() + " " + (dir / "theirs.jsonl").string() +
-                                " " + (dir / "ours.jsonl").string(),
+    int status = runCommand("python3 " + (dir / "check.py").string() + " " + (dir / "theirs.jsonl").string() + " " +
+                                (dir / "ours.jsonl").string(),
                             &output);
     EXPECT_EQ(status, 0) << output;
 }

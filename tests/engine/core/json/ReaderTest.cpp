@@ -104,12 +104,15 @@ TEST(ReaderTest, ErrorsCarryLineAndColumn) {
         {"\r\n[\n -.]", "* Line 3, Column 2\n  '-.' is not a number.\n"},
         {"\r\r[1x]", "* Line 3, Column 3\n  Missing ',' or ']' in array declaration\n"},
         {"[\"a\\qb\"]", "* Line 1, Column 2\n  Bad escape sequence in string\nSee Line 1, Column 5 for detail.\n"},
-        {"[\"\\u12\"]", "* Line 1, Column 2\n  Bad unicode escape sequence in string: four digits expected.\n"
-                        "See Line 1, Column 5 for detail.\n"},
-        {"[\"\\u12G4\"]", "* Line 1, Column 2\n  Bad unicode escape sequence in string: hexadecimal digit expected.\n"
-                          "See Line 1, Column 7 for detail.\n"},
-        {"[\"\\ud83d\"]", "* Line 1, Column 2\n  additional six characters expected to parse unicode surrogate pair.\n"
-                          "See Line 1, Column 9 for detail.\n"},
+        {"[\"\\u12\"]",
+         "* Line 1, Column 2\n  Bad unicode escape sequence in string: four digits expected.\n"
+         "See Line 1, Column 5 for detail.\n"},
+        {"[\"\\u12G4\"]",
+         "* Line 1, Column 2\n  Bad unicode escape sequence in string: hexadecimal digit expected.\n"
+         "See Line 1, Column 7 for detail.\n"},
+        {"[\"\\ud83d\"]",
+         "* Line 1, Column 2\n  additional six characters expected to parse unicode surrogate pair.\n"
+         "See Line 1, Column 9 for detail.\n"},
         {"[\"\\ud83dxx\\u0041\"]",
          "* Line 1, Column 2\n  expecting another \\u token to begin the second half of a unicode surrogate pair\n"
          "See Line 1, Column 9 for detail.\n"},

@@ -86,8 +86,7 @@ TEST(WriterTest, StyledArraysBreakAtTheRightMargin) {
 TEST(WriterTest, StyledWriterKeepsComments) {
     Value value;
     ASSERT_TRUE(parse(value, "// head\r\n{\"a\": 1, // one\n\"b\": 2}\n/* tail */"));
-    EXPECT_EQ(toStyledString(value),
-              "// head\n\n{\n   \"a\" : 1, // one\n   \"b\" : 2\n}\n/* tail */\n");
+    EXPECT_EQ(toStyledString(value), "// head\n\n{\n   \"a\" : 1, // one\n   \"b\" : 2\n}\n/* tail */\n");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/media/lib/AVCDecoderConfigurationRecord.h"
-#include "engine/core/media/lib/Adts.h"
 #include "engine/core/media/lib/AacAudioConfig.h"
+#include "engine/core/media/lib/Adts.h"
 #include "engine/core/media/lib/NalUnitReader.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 
@@ -25,8 +25,7 @@ std::vector<uint8_t> AdtsBytes(uint32_t objectType, uint32_t sampling, uint32_t 
 
 // Profile 66 (or the given one), one SPS and one PPS.
 std::vector<uint8_t> AvcRecord(uint8_t profile) {
-    return {1, profile, 0x00, 0x1E, 0xFF, 0xE1, 0x00, 0x04, 0x67, 0x42, 0x00, 0x1E,
-            0x01, 0x00, 0x02, 0x68, 0xCE};
+    return {1, profile, 0x00, 0x1E, 0xFF, 0xE1, 0x00, 0x04, 0x67, 0x42, 0x00, 0x1E, 0x01, 0x00, 0x02, 0x68, 0xCE};
 }
 
 }  // namespace

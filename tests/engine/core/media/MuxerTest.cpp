@@ -140,8 +140,8 @@ TEST(TsMuxerTest, TablesNameTheStreamsAndCarryGoodCrcs) {
         const auto packets = Split(bytes);
         ASSERT_EQ(packets.size(), 2u);
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 17),
-                  (std::vector<uint8_t>{0x47, 0x40, 0x00, 0x10, 0x00, 0x00, 0xB0, 0x0D, 0x00, 0x01, 0xC1, 0x00,
-                                        0x00, 0x00, 0x01, 0xF0, 0x00}));
+                  (std::vector<uint8_t>{0x47, 0x40, 0x00, 0x10, 0x00, 0x00, 0xB0, 0x0D, 0x00, 0x01, 0xC1, 0x00, 0x00,
+                                        0x00, 0x01, 0xF0, 0x00}));
         EXPECT_EQ(SectionCrc(bytes.data() + 5, 16), 0u);
         const uint8_t* pmt = packets[1].p;
         EXPECT_EQ(packets[1].Pid(), 0x1000);
@@ -209,7 +209,7 @@ TEST(TsMuxerTest, TimesLandExactlyOnTheNinetyKilohertzClock) {
     struct Case {
         bool video;
         uint32_t milliseconds;
-        int32_t composition;  // milliseconds
+        int32_t composition;      // milliseconds
         double audioStartOffset;  // seconds
         uint64_t pts, dts;
     };
@@ -254,7 +254,7 @@ TEST(TsMuxerTest, VideoPesTooLongForItsLengthFieldIsWrittenUnbounded) {
         out.str("");
         muxer.WriteVideoFrame(0, {1, 0, frame.size(), frame.data()});
         const auto bytes = out.Bytes();
-    const auto packets = Split(bytes);
+        const auto packets = Split(bytes);
         const uint8_t* pes = packets[0].p + packets[0].PayloadOffset();
         const size_t field = (pes[4] << 8) | pes[5];
         EXPECT_EQ(field, size + 13 > 0xFFFF ? 0 : size + 13) << size;

@@ -212,9 +212,9 @@ TEST_F(RTPSessionTest, RtcpFromTheClientKeepsItsStreamAliveAndByeEndsIt) {
 
     stranger.SendTo(rtcp, kReceiverReport);
     // Garbage first, then a report: the loop goes on past bad datagrams.
-    second.SendTo(rtcp, {0x40, 201, 0, 1, 0, 0, 0, 0});           // version 1
-    second.SendTo(rtcp, {0x80, 201, 0xFF, 0xFF, 0, 0, 0, 0});     // longer than the datagram
-    second.SendTo(rtcp, {0x80, 201});                             // shorter than a header
+    second.SendTo(rtcp, {0x40, 201, 0, 1, 0, 0, 0, 0});        // version 1
+    second.SendTo(rtcp, {0x80, 201, 0xFF, 0xFF, 0, 0, 0, 0});  // longer than the datagram
+    second.SendTo(rtcp, {0x80, 201});                          // shorter than a header
     second.SendTo(rtcp, kReceiverReport);
     ASSERT_TRUE(io.runUntil([&] { return session->Streams()[1].lastReport == Now(); }));
     EXPECT_EQ(session->Streams()[0].lastReport, played) << "the stranger's report counted";

@@ -35,9 +35,7 @@ protected:
         ASSERT_EQ(utimes(PathOf(key).c_str(), times), 0);
     }
 
-    void Put(const std::string& key, const std::string& bytes) {
-        testsupport::writeFile(PathOf(key), bytes);
-    }
+    void Put(const std::string& key, const std::string& bytes) { testsupport::writeFile(PathOf(key), bytes); }
 
     common::InstalledProbe probe_;
     testsupport::TempDir dir_;
@@ -209,9 +207,9 @@ TEST_F(CacheBucketTest, ReadStringRefusesHugeFilesAndLeavesOutput) {
 TEST_F(CacheBucketTest, KeysThatLeaveTheDirectoryAreRefused) {
     ASSERT_TRUE(cache_.Open(0, 0, 0));
     testsupport::writeFile(dir_ / "outside", "must survive");
-    const char* const keys[] = {"",         "../outside",   "/etc/passwd", "..",
-                                "a/../../outside", "..\\outside", "sub/..",  "a\\..\\..\\outside",
-                                ".writing", ".writing/1-1"};
+    const char* const keys[] = {
+        "",       "../outside",         "/etc/passwd", "..",          "a/../../outside", "..\\outside",
+        "sub/..", "a\\..\\..\\outside", ".writing",    ".writing/1-1"};
     for (const std::string key : keys) {
         std::string out = "untouched";
         EXPECT_FALSE(cache_.Write(key, "evil", 4)) << key;

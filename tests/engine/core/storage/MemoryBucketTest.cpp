@@ -1,7 +1,7 @@
 #include "engine/core/storage/MemoryBucket.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>

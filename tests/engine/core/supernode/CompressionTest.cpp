@@ -30,8 +30,7 @@ std::string pythonCompress(const std::string& body, const std::string& mode) {
     const std::string script = "import sys, zlib; c = zlib.compressobj(6, zlib.DEFLATED, " + wbits +
                                "); d = open(sys.argv[1], 'rb').read(); "
                                "open(sys.argv[2], 'wb').write(c.compress(d) + c.flush())";
-    const std::string command =
-        "python3 -c \"" + script + "\" " + (dir / "in").string() + " " + (dir / "out").string();
+    const std::string command = "python3 -c \"" + script + "\" " + (dir / "in").string() + " " + (dir / "out").string();
     EXPECT_EQ(0, testsupport::runCommand(command));
     return testsupport::readFile(dir / "out");
 }
@@ -58,11 +57,10 @@ TEST(CompressionTest, PythonGzipReadsOurGzip) {
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "body.gz", packed);
     std::string unpacked;
-    ASSERT_EQ(0, testsupport::runCommand(
-                     "python3 -c \"import gzip, sys; "
-                     "sys.stdout.buffer.write(gzip.decompress(open(sys.argv[1], 'rb').read()))\" " +
-                         (dir / "body.gz").string(),
-                     &unpacked));
+    ASSERT_EQ(0, testsupport::runCommand("python3 -c \"import gzip, sys; "
+                                         "sys.stdout.buffer.write(gzip.decompress(open(sys.argv[1], 'rb').read()))\" " +
+                                             (dir / "body.gz").string(),
+                                         &unpacked));
     EXPECT_EQ(body, unpacked);
 }
 
@@ -71,8 +69,7 @@ TEST(CompressionTest, ZlibStreamRoundTripsThroughZlib) {
     const std::string packed = compress(body, false, 9);
     std::vector<unsigned char> plain(body.size());
     uLongf plainSize = plain.size();
-    ASSERT_EQ(Z_OK, uncompress(plain.data(), &plainSize,
-                               reinterpret_cast<const Bytef*>(packed.data()), packed.size()));
+    ASSERT_EQ(Z_OK, uncompress(plain.data(), &plainSize, reinterpret_cast<const Bytef*>(packed.data()), packed.size()));
     EXPECT_EQ(body, std::string(reinterpret_cast<char*>(plain.data()), plainSize));
 
     std::string unpacked;

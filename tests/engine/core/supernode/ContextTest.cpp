@@ -55,8 +55,7 @@ TEST_F(ContextTest, RequestParamsComeFromThePlayUrl) {
     EXPECT_EQ("/play", context.GetSettings().playUrl.path);
     EXPECT_TRUE(context.GetSettings().additionalParams.empty());
 
-    for (const auto& [query, expected] :
-         {std::pair{"", 1}, std::pair{"?termid=x", 1}, std::pair{"?termid=7", 7}}) {
+    for (const auto& [query, expected] : {std::pair{"", 1}, std::pair{"?termid=x", 1}, std::pair{"?termid=7", 7}}) {
         build(std::string("http://h/p") + query);
         EXPECT_EQ(expected, context.GetSettings().terminalType) << query;
     }
@@ -89,17 +88,15 @@ TEST_F(ContextTest, AdditionalParamsEncodeControlBytes) {
 }
 
 TEST_F(ContextTest, CustomParamsApplyInOrder) {
-    context.ApplyCustomParams(
-        parsed(R"({"mcdn": "1", "ccdn": "5", "dsratio": "0.75", "debug": true})"),
-        parsed(R"({"cdnMultiRequest": false})"), {{"user-agent", "Player/1"}});
+    context.ApplyCustomParams(parsed(R"({"mcdn": "1", "ccdn": "5", "dsratio": "0.75", "debug": true})"),
+                              parsed(R"({"cdnMultiRequest": false})"), {{"user-agent", "Player/1"}});
     EXPECT_TRUE(context.GetSettings().cdnMultiRequest);  // the play parameter comes last
     EXPECT_EQ(5, context.GetSettings().cdnMultiMaxHost);
     EXPECT_EQ(0.75, context.GetTuning().downloadSpeedRatio);
     EXPECT_TRUE(context.GetSettings().debug);
     EXPECT_EQ("Player/1", context.GetSettings().userAgent);
 
-    context.ApplyCustomParams(json::Value(), parsed(R"({"cdnMultiRequest": 0})"),
-                              {{"user-agent", "Other"}});
+    context.ApplyCustomParams(json::Value(), parsed(R"({"cdnMultiRequest": 0})"), {{"user-agent", "Other"}});
     EXPECT_FALSE(context.GetSettings().cdnMultiRequest);
     EXPECT_EQ("Player/1", context.GetSettings().userAgent);  // kept once set
 }
@@ -160,12 +157,11 @@ TEST_F(ContextTest, StateJsonIsReadByPython) {
     testsupport::writeFile(dir / "context.json", json::toCompactString(out));
     std::string checked;
     ASSERT_EQ(
-        0, testsupport::runCommand(
-               "python3 -c \"import json, sys; d = json.load(open(sys.argv[1])); "
-               "print(len(d), d['upnpMapCompleteTime'], d['p2pFetchRate'], d['addtionalParam1'], "
-               "d['terminalType'], d['cdnMultiRequest'])\" " +
-                   (dir / "context.json").string(),
-               &checked));
+        0, testsupport::runCommand("python3 -c \"import json, sys; d = json.load(open(sys.argv[1])); "
+                                   "print(len(d), d['upnpMapCompleteTime'], d['p2pFetchRate'], d['addtionalParam1'], "
+                                   "d['terminalType'], d['cdnMultiRequest'])\" " +
+                                       (dir / "context.json").string(),
+                                   &checked));
     EXPECT_EQ("72 1099511627776 0.1 x 1 True\n", checked);
 }
 

@@ -19,8 +19,7 @@ protected:
     // First, so that it goes after everything that logs.
     supernodetest::QuietEngineLog log_;
 
-    static json::Value configWith(
-        std::initializer_list<std::pair<const char*, json::Value>> members) {
+    static json::Value configWith(std::initializer_list<std::pair<const char*, json::Value>> members) {
         json::Value config(json::objectValue);
         for (const auto& [key, value] : members) config[key] = value;
         return config;
@@ -60,10 +59,9 @@ TEST_F(EnviromentTest, AppIdDecidesMemoryOnlyStorage) {
         bool liveMemoryOnly;
         bool vodMemoryOnly;
     };
-    for (const Case c :
-         {Case{"1000", 1000, true, false}, Case{"2500", 2500, true, true},
-          Case{"3", 3, false, false}, Case{"0", 1, true, true}, Case{"", 1, true, true},
-          Case{"103300", 103300, true, true}, Case{"3015", 3015, false, false}}) {
+    for (const Case c : {Case{"1000", 1000, true, false}, Case{"2500", 2500, true, true}, Case{"3", 3, false, false},
+                         Case{"0", 1, true, true}, Case{"", 1, true, true}, Case{"103300", 103300, true, true},
+                         Case{"3015", 3015, false, false}}) {
         SCOPED_TRACE(c.appId);
         Enviroment fresh;
         fresh.Load(configWith({{"core.envoriment.externalAppId", json::Value(c.appId)}}));
@@ -99,9 +97,8 @@ TEST_F(EnviromentTest, ProxyNeedsAUsableHost) {
         bool stored;
     };
     for (const Case c :
-         {Case{"http://127.0.0.1:3128", true}, Case{"http://127.0.0.1", true},
-          Case{"http://localhost:3128", false}, Case{"http://proxy.test:65535", false},
-          Case{"", false}, Case{"http://proxy.test:8080/", true}}) {
+         {Case{"http://127.0.0.1:3128", true}, Case{"http://127.0.0.1", true}, Case{"http://localhost:3128", false},
+          Case{"http://proxy.test:65535", false}, Case{"", false}, Case{"http://proxy.test:8080/", true}}) {
         SCOPED_TRACE(c.url);
         environment.SetGlobalProxyUrl("http://127.0.0.9:1");
         environment.SetGlobalProxyUrl(c.url);
@@ -184,8 +181,8 @@ TEST_F(EnviromentTest, NetworkTypeSwitchesPeerToPeer) {
         int stored;
         bool p2p;
     };
-    for (const Case c : {Case{2, 2, false}, Case{3, 3, true}, Case{5, 5, false}, Case{9, 5, false},
-                         Case{-1, 5, false}, Case{7, 7, true}, Case{0, 0, true}}) {
+    for (const Case c : {Case{2, 2, false}, Case{3, 3, true}, Case{5, 5, false}, Case{9, 5, false}, Case{-1, 5, false},
+                         Case{7, 7, true}, Case{0, 0, true}}) {
         environment.SetNetworkType(c.type);
         EXPECT_EQ(c.stored, environment.networkType) << c.type;
         EXPECT_EQ(c.p2p, environment.P2pEnabled()) << c.type;
@@ -224,8 +221,7 @@ TEST_F(EnviromentTest, StateQueriesFindASlotByPlayUrl) {
 
 TEST_F(EnviromentTest, AppParamsAndClientGeo) {
     environment.osType = "ios";
-    environment.ApplyAppParams(
-        {{"app_id", "3015"}, {"app_version", ""}, {"hwtype", "ipad"}, {"ostype", "tv"}});
+    environment.ApplyAppParams({{"app_id", "3015"}, {"app_version", ""}, {"hwtype", "ipad"}, {"ostype", "tv"}});
     EXPECT_EQ("3015", environment.externalAppId);
     EXPECT_EQ(1, environment.appIdNumber);  // not recomputed
     EXPECT_EQ("ipad", environment.deviceType);

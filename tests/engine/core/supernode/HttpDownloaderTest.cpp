@@ -21,9 +21,7 @@ using testsupport::runEngineUntil;
 
 namespace {
 
-std::string Reply(const std::string& head, const std::string& body) {
-    return head + "\r\n\r\n" + body;
-}
+std::string Reply(const std::string& head, const std::string& body) { return head + "\r\n\r\n" + body; }
 
 class HttpDownloaderTest : public ::testing::Test, public HttpDownloaderListener {
 protected:
@@ -33,15 +31,16 @@ protected:
     int32_t OnHttpData(HttpDownloader*) override { return ++dataCalls; }
     void OnHttpComplete(HttpDownloader*) override { ++completions; }
 
-    std::shared_ptr<HttpDownloader> Download(
-        const std::string& url, const std::function<void(HttpDownloader&)>& setup = {}) {
+    std::shared_ptr<HttpDownloader> Download(const std::string& url,
+                                             const std::function<void(HttpDownloader&)>& setup = {}) {
         auto downloader = std::make_shared<HttpDownloader>(context, this);
         if (setup) setup(*downloader);
         downloader->Start(url, false);
         // 64 MiB bodies take a second alone and far longer on a machine a
         // parallel build keeps busy, or under ThreadSanitizer (over 90 s):
         // the bound only catches a download that hangs.
-        EXPECT_TRUE(runEngineUntil(context, [this] { return completions > 0; }, 300));
+        EXPECT_TRUE(runEngineUntil(
+            context, [this] { return completions > 0; }, 300));
         return downloader;
     }
 
@@ -114,10 +113,11 @@ TEST_F(HttpDownloaderTest, SendsAbsoluteTargetThroughTheGlobalProxy) {
     EXPECT_TRUE(viaProxy->succeeded);
     EXPECT_TRUE(viaProxy->proxyInUse);
     ASSERT_EQ(2u, proxy.requests().size());
-    EXPECT_EQ("GET http://media.invalid/seg%201.ts?x=1 HTTP/1.1\r\nHost: media.invalid\r\n"
-              "Accept: */*\r\nUser-Agent: SuperNode Downloader/0.9.86\r\n"
-              "Accept-Encoding: gzip,deflate\r\nProxy-Connection: close\r\n\r\n",
-              proxy.requests()[0]);
+    EXPECT_EQ(
+        "GET http://media.invalid/seg%201.ts?x=1 HTTP/1.1\r\nHost: media.invalid\r\n"
+        "Accept: */*\r\nUser-Agent: SuperNode Downloader/0.9.86\r\n"
+        "Accept-Encoding: gzip,deflate\r\nProxy-Connection: close\r\n\r\n",
+        proxy.requests()[0]);
     EXPECT_FALSE(direct->proxyInUse);
     EXPECT_EQ(0u, proxy.requests()[1].rfind("GET /direct HTTP/1.1\r\n", 0));
 }
@@ -141,8 +141,7 @@ TEST_F(HttpDownloaderTest, ReadsBodiesFromNginxLikeCurl) {
         completions = dataCalls = 0;
         auto downloader = Download(nginx.Url(c.path));
         std::string curlBody;
-        ASSERT_EQ(0, testsupport::runCommand("curl -s " + c.curlFlags + " " + nginx.Url(c.path),
-                                             &curlBody));
+        ASSERT_EQ(0, testsupport::runCommand("curl -s " + c.curlFlags + " " + nginx.Url(c.path), &curlBody));
         EXPECT_TRUE(downloader->succeeded) << c.path;
         EXPECT_EQ(200, downloader->responseCode);
         EXPECT_EQ(c.chunked, downloader->chunked) << c.path;
@@ -199,7 +198,9 @@ TEST_F(HttpDownloaderTest, OffersEveryBodyByteOfABurstBeforeCompleting) {
         Offers offers;
         auto downloader = std::make_shared<HttpDownloader>(context, &offers);
         downloader->Start(Local(peer, "/burst"), false);
-        ASSERT_TRUE(runEngineUntil(context, [&] { return offers.completions > 0; }, 30)) << announced;
+        ASSERT_TRUE(runEngineUntil(
+            context, [&] { return offers.completions > 0; }, 30))
+            << announced;
         EXPECT_TRUE(downloader->succeeded) << announced;
         EXPECT_TRUE(downloader->responseBody == body) << announced;
         ASSERT_FALSE(offers.sizes.empty()) << announced;
@@ -216,7 +217,8 @@ TEST_F(HttpDownloaderTest, OffersEveryBodyByteOfABurstBeforeCompleting) {
     stopping.stopAt = 1;
     auto stopped = std::make_shared<HttpDownloader>(context, &stopping);
     stopped->Start(Local(peer, "/stop"), false);
-    ASSERT_TRUE(runEngineUntil(context, [&] { return !stopping.sizes.empty(); }, 30));
+    ASSERT_TRUE(runEngineUntil(
+        context, [&] { return !stopping.sizes.empty(); }, 30));
     context.restart();
     context.run_for(std::chrono::milliseconds(200));
     EXPECT_EQ(1u, stopping.sizes.size());
@@ -238,9 +240,7 @@ TEST_F(HttpDownloaderTest, FollowsRelativeRedirectsUpToTheLimit) {
         return std::vector<std::string>{Reply("HTTP/1.1 302 Found\r\nLocation: /loop", "")};
     });
 
-    auto once = Download(Local(peer, "/dir/once"), [](HttpDownloader& d) {
-        d.requestHeaders["Range"] = "bytes=1-2";
-    });
+    auto once = Download(Local(peer, "/dir/once"), [](HttpDownloader& d) { d.requestHeaders["Range"] = "bytes=1-2"; });
     EXPECT_TRUE(once->succeeded);
     EXPECT_EQ("done", once->responseBody);
     EXPECT_EQ(1, once->redirectCount);
@@ -278,8 +278,9 @@ TEST_F(HttpDownloaderTest, RefusesBodiesOverTheLimit) {
     // A chunk announced past the limit fails before its data is awaited.
     completions = 0;
     HttpTestPeer peer(context, [](const std::string&) {
-        return std::vector<std::string>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                        "4000001\r\nbbbb"};
+        return std::vector<std::string>{
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+            "4000001\r\nbbbb"};
     });
     auto downloader = Download(Local(peer, "/chunked"));
     EXPECT_FALSE(downloader->succeeded);
@@ -297,9 +298,7 @@ TEST_F(HttpDownloaderTest, InflatesGzipAndFailsOnCorruptCompressedBody) {
         completions = dataCalls = 0;
         HttpTestPeer peer(context, [&, body = body](const std::string&) {
             return std::vector<std::string>{Reply(
-                "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
-                    std::to_string(body.size()),
-                body)};
+                "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(body.size()), body)};
         });
         auto downloader = Download(Local(peer, "/"));
         EXPECT_EQ(good, downloader->succeeded);
@@ -318,8 +317,7 @@ TEST_F(HttpDownloaderTest, JudgesStatusLinesAndBodyEnds) {
     };
     const std::vector<Case> cases = {
         {"HTTP/1.1 200\r\n\r\nuntil close", "", true, "", "until close"},
-        {"HTTP/1.1 404 Not Found Here\r\nContent-Length: 3\r\n\r\nabc", "", true,
-         "Not Found Here", "abc"},
+        {"HTTP/1.1 404 Not Found Here\r\nContent-Length: 3\r\n\r\nabc", "", true, "Not Found Here", "abc"},
         {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", "", false, "OK", "abc"},
         {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", "HEAD", true, "OK", ""},
         {"HTTP/1.1\r\n\r\n", "", false, "", ""},
@@ -347,7 +345,8 @@ TEST_F(HttpDownloaderTest, StopDuringResolutionTellsNobody) {
     downloader->Start("http://localhost:9/", false);
     downloader->Stop();
     downloader->LogResult("cancel");
-    runEngineUntil(context, [] { return false; }, 0.3);
+    runEngineUntil(
+        context, [] { return false; }, 0.3);
     EXPECT_EQ(0, completions);
     EXPECT_TRUE(downloader->closed);
 }
@@ -362,7 +361,8 @@ protected:
     void Again(const std::shared_ptr<HttpDownloader>& download, const std::string& url) {
         const int before = completions;
         download->Start(url, false);
-        EXPECT_TRUE(runEngineUntil(context, [&] { return completions > before; }, 30));
+        EXPECT_TRUE(runEngineUntil(
+            context, [&] { return completions > before; }, 30));
     }
 };
 

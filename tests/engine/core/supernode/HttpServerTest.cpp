@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
 #include <cstdarg>
 #include <mutex>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/Log.h"

@@ -9,8 +9,7 @@ using boost::asio::ip::tcp;
 struct HttpTestPeer::Session : std::enable_shared_from_this<Session> {
     Session(boost::asio::io_context& context, Script script, int pause,
             std::shared_ptr<std::vector<std::string>> requests)
-        : socket(context), timer(context), script(std::move(script)), pause(pause),
-          requests(std::move(requests)) {}
+        : socket(context), timer(context), script(std::move(script)), pause(pause), requests(std::move(requests)) {}
 
     void Read() {
         auto self = shared_from_this();
@@ -42,14 +41,13 @@ struct HttpTestPeer::Session : std::enable_shared_from_this<Session> {
             return;
         }
         auto self = shared_from_this();
-        boost::asio::async_write(socket, boost::asio::buffer(pieces[next]),
-                                 [self](const boost::system::error_code& error, size_t) {
-                                     if (error) return;
-                                     ++self->next;
-                                     self->timer.expires_after(std::chrono::milliseconds(self->pause));
-                                     self->timer.async_wait(
-                                         [self](const boost::system::error_code&) { self->WriteNext(); });
-                                 });
+        boost::asio::async_write(
+            socket, boost::asio::buffer(pieces[next]), [self](const boost::system::error_code& error, size_t) {
+                if (error) return;
+                ++self->next;
+                self->timer.expires_after(std::chrono::milliseconds(self->pause));
+                self->timer.async_wait([self](const boost::system::error_code&) { self->WriteNext(); });
+            });
     }
 
     tcp::socket socket;

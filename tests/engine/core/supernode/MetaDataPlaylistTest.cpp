@@ -41,8 +41,7 @@ protected:
     // Ten 10 s live segments, ids 100..109, starting at 1000 s.
     void fillLiveList() {
         MetaDataTestAccess(meta).origin.type = MetaData::kTypeLive;
-        for (int i = 0; i < 10; ++i)
-            meta.segments.push_back(makeSegment(100 + i, 1000000 + 10000 * i, 10000));
+        for (int i = 0; i < 10; ++i) meta.segments.push_back(makeSegment(100 + i, 1000000 + 10000 * i, 10000));
         meta.UpdateIndexes();
     }
 
@@ -59,8 +58,7 @@ protected:
 
     std::string header(int64_t target, int64_t sequence) const {
         return "#EXTM3U\r\n#EXT-X-VERSION:3\r\n#EXT-X-ALLOW-CACHE:YES\r\n#EXT-X-TARGETDURATION:" +
-               std::to_string(target) + "\r\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(sequence) +
-               "\r\n";
+               std::to_string(target) + "\r\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(sequence) + "\r\n";
     }
 
     MetaData meta;
@@ -69,8 +67,7 @@ protected:
 }  // namespace
 
 TEST_F(MetaDataPlaylistTest, OnDemandListIsWrittenWhole) {
-    meta.segments = {makeSegment(0, 0, 10000), makeSegment(1, 10000, 10000),
-                     makeSegment(2, 20000, 4500)};
+    meta.segments = {makeSegment(0, 0, 10000), makeSegment(1, 10000, 10000), makeSegment(2, 20000, 4500)};
     meta.BuildM3u8(-1, true);
     EXPECT_EQ(header(5, 0) +
                   "#EXTINF:10.000,\r\n/play/slices/0.ts?id=ab12&segment=0\r\n"
@@ -86,23 +83,18 @@ TEST_F(MetaDataPlaylistTest, OnDemandListIsWrittenWhole) {
     MetaDataTestAccess(meta).header.mediaSequence = 9;
     meta.BuildM3u8(0, false);
     EXPECT_EQ(
-        0u,
-        meta.playerM3u8.find(
-            "#EXTM3U\r\n#EXT-X-VERSION:4\r\n#EXT-X-ALLOW-CACHE:NO\r\n#EXT-X-TARGETDURATION:11\r\n"
-            "#EXT-X-MEDIA-SEQUENCE:9\r\n#EXTINF:10.000,"));
+        0u, meta.playerM3u8.find("#EXTM3U\r\n#EXT-X-VERSION:4\r\n#EXT-X-ALLOW-CACHE:NO\r\n#EXT-X-TARGETDURATION:11\r\n"
+                                 "#EXT-X-MEDIA-SEQUENCE:9\r\n#EXTINF:10.000,"));
     EXPECT_EQ(std::string::npos, meta.playerM3u8.find("ENDLIST"));
 }
 
 TEST_F(MetaDataPlaylistTest, ParsedFixtureRoundTripsToLocalUrls) {
-    meta.ParseM3u8(
-        "#EXT-X-TARGETDURATION:1\n#EXT-X-DISCONTINUITY\n#EXTINF:1.25,\na.ts\n#EXTINF:2,\nb.ts\n", 0,
-        true);
+    meta.ParseM3u8("#EXT-X-TARGETDURATION:1\n#EXT-X-DISCONTINUITY\n#EXTINF:1.25,\na.ts\n#EXTINF:2,\nb.ts\n", 0, true);
     meta.BuildM3u8(-1, true);
-    EXPECT_EQ(
-        header(1, 0) +
-            "#EXT-X-DISCONTINUITY\r\n#EXTINF:1.250,\r\n/play/slices/0.ts?id=ab12&segment=0\r\n"
-            "#EXTINF:2.000,\r\n/play/slices/1.ts?id=ab12&segment=1\r\n#EXT-X-ENDLIST\r\n",
-        meta.playerM3u8);
+    EXPECT_EQ(header(1, 0) +
+                  "#EXT-X-DISCONTINUITY\r\n#EXTINF:1.250,\r\n/play/slices/0.ts?id=ab12&segment=0\r\n"
+                  "#EXTINF:2.000,\r\n/play/slices/1.ts?id=ab12&segment=1\r\n#EXT-X-ENDLIST\r\n",
+              meta.playerM3u8);
 }
 
 TEST_F(MetaDataPlaylistTest, EngineTagsAreRepeatedWhenKept) {
@@ -113,9 +105,8 @@ TEST_F(MetaDataPlaylistTest, EngineTagsAreRepeatedWhenKept) {
         0, true);
     meta.BuildM3u8(-1, true);
     EXPECT_NE(std::string::npos,
-              meta.playerM3u8.find(
-                  "#EXT-X-MEDIA-SEQUENCE:0\r\n#EXT-ZENTO-TOTAL-DURATION:9\r\n"
-                  "#EXT-ZENTO-CKS:TN=1,SZ=5\r\n#EXT-ZENTO-DIRECT:0\r\n#EXTINF:1.000,\r\n"));
+              meta.playerM3u8.find("#EXT-X-MEDIA-SEQUENCE:0\r\n#EXT-ZENTO-TOTAL-DURATION:9\r\n"
+                                   "#EXT-ZENTO-CKS:TN=1,SZ=5\r\n#EXT-ZENTO-DIRECT:0\r\n#EXTINF:1.000,\r\n"));
 }
 
 TEST_F(MetaDataPlaylistTest, LiveWindowCoversAMinuteBeforeTheAnchor) {
@@ -125,8 +116,8 @@ TEST_F(MetaDataPlaylistTest, LiveWindowCoversAMinuteBeforeTheAnchor) {
         int64_t firstId;
         int64_t lastId;
     };
-    for (const Case c : {Case{1050, 100, 105}, Case{1100, 103, 109}, Case{1000, 100, 100},
-                         Case{1, 100, 100}, Case{1075, 102, 108}}) {
+    for (const Case c :
+         {Case{1050, 100, 105}, Case{1100, 103, 109}, Case{1000, 100, 100}, Case{1, 100, 100}, Case{1075, 102, 108}}) {
         SCOPED_TRACE(c.time);
         meta.BuildM3u8(c.time, false);
         const std::vector<std::string> urls = listedUrls();
@@ -141,9 +132,8 @@ TEST_F(MetaDataPlaylistTest, LiveWindowCoversAMinuteBeforeTheAnchor) {
 
 TEST_F(MetaDataPlaylistTest, BreakInIdsAnchorsTheWindow) {
     MetaDataTestAccess(meta).origin.type = MetaData::kTypeLive;
-    meta.segments = {makeSegment(40, 400000, 10000), makeSegment(41, 410000, 10000),
-                     makeSegment(42, 420000, 10000), makeSegment(90, 900000, 10000),
-                     makeSegment(91, 910000, 10000)};
+    meta.segments = {makeSegment(40, 400000, 10000), makeSegment(41, 410000, 10000), makeSegment(42, 420000, 10000),
+                     makeSegment(90, 900000, 10000), makeSegment(91, 910000, 10000)};
     meta.segments[3].discontinuity = true;
     meta.BuildM3u8(950, false);  // id 90 starts within 60 s before the playing time
     std::vector<std::string> urls = listedUrls();
@@ -207,8 +197,7 @@ TEST_F(MetaDataPlaylistTest, MergeAppendsNewSegmentsInIdOrder) {
 TEST_F(MetaDataPlaylistTest, MergeWithoutGroupRenumbersAndReaddresses) {
     meta.segments = {makeSegment(7, 0, 1000)};
     MetaData newer;
-    newer.segments = {makeSegment(3, 0, 1000), makeSegment(4, 0, 1000, 2),
-                      makeSegment(2, 123456, 1000)};
+    newer.segments = {makeSegment(3, 0, 1000), makeSegment(4, 0, 1000, 2), makeSegment(2, 123456, 1000)};
     newer.segments[0].uri = "c.ts";
     newer.segments[1].uri = "d.ts";
     EXPECT_EQ(3, meta.CombineWith(newer, false, false));
@@ -247,8 +236,8 @@ TEST_F(MetaDataPlaylistTest, UpdateTakesPiecesButKeepsAddresses) {
 TEST_F(MetaDataPlaylistTest, SameGroupMergeTakesSegmentsBeforeTheLastProgramStart) {
     fillLiveList();
     MetaData other;
-    other.segments = {makeSegment(90, 900000, 10000), makeSegment(100, 1000000, 10000),
-                      makeSegment(91, 910000, 10000), makeSegment(200, 2000000, 10000)};
+    other.segments = {makeSegment(90, 900000, 10000), makeSegment(100, 1000000, 10000), makeSegment(91, 910000, 10000),
+                      makeSegment(200, 2000000, 10000)};
     other.segments[0].beginOfMeta = true;
     EXPECT_EQ(0, meta.CombineSameGroup(other));  // the only program start is at index 0
     EXPECT_EQ(10u, meta.segments.size());
@@ -263,8 +252,8 @@ TEST_F(MetaDataPlaylistTest, SameGroupMergeTakesSegmentsBeforeTheLastProgramStar
 }
 
 TEST_F(MetaDataPlaylistTest, GapsAreCountedOnceAndBounded) {
-    meta.segments = {makeSegment(1, 0, 10000), makeSegment(2, 1000000, 10000),
-                     makeSegment(3, 1012000, 10000), makeSegment(4, 812000, 10000)};
+    meta.segments = {makeSegment(1, 0, 10000), makeSegment(2, 1000000, 10000), makeSegment(3, 1012000, 10000),
+                     makeSegment(4, 812000, 10000)};
     meta.AccumulateGaps();
     EXPECT_EQ(2000 - 100000, meta.GetHeader().totalGapDuration);  // -210000 counts as -100000
     meta.AccumulateGaps();

@@ -293,8 +293,7 @@ TEST_F(MetaDataTest, StateJsonListsSegmentsByTheFilters) {
         bool incompleteOnly;
         int listed;
     };
-    for (const Case c : {Case{-1, 0, false, 3}, Case{1, 0, false, 2}, Case{-1, 1500, false, 2},
-                         Case{-1, 0, true, 2}}) {
+    for (const Case c : {Case{-1, 0, false, 3}, Case{1, 0, false, 2}, Case{-1, 1500, false, 2}, Case{-1, 0, true, 2}}) {
         json::Value params(json::objectValue);
         if (c.incompleteOnly) params["incompleteOnly"] = json::Value(true);
         json::Value out(json::objectValue);
@@ -314,8 +313,8 @@ TEST_F(MetaDataTest, StateJsonListsSegmentsByTheFilters) {
 TEST_F(MetaDataTest, FileMetaWithChecksumXml) {
     const std::string whole = fixture("seg0.ts") + fixture("seg1.ts") + fixture("seg2.ts");
     meta.SetMetaUrl("http://cdn.test/files/video/abc/movie.ts?key=1");
-    meta.ParseFileMeta("http://cdn.test/movie.ts",
-                       {{"content-length", std::to_string(whole.size())}}, fixture("checksum.xml"));
+    meta.ParseFileMeta("http://cdn.test/movie.ts", {{"content-length", std::to_string(whole.size())}},
+                       fixture("checksum.xml"));
     EXPECT_EQ(MetaData::kVerifyCrc32, meta.GetHeader().verifyMethod);
     EXPECT_EQ(core::common::MD5::HexString("abc/movie.ts"), meta.GetHeader().programId);
     EXPECT_EQ("|37412|", meta.GetHeader().m3u8Ver);
@@ -387,7 +386,7 @@ TEST_F(MetaDataTest, ChecksumXmlAcceptsOnlyAUsableDocument) {
         {"<a chunkSize=\"10\"><clip id=\"1\" ck=\"2\"/><clip id=\"2\" ck=", false, 0},  // cut off
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a chunkSize=\"10\">\xF0", false, 0},
         {"<a chunkSize=\" 10xyz\"><clip id=\"+1\" ck=\"2\"/></a>", true, 1},  // read as "%d" reads
-        {"<a chunkSize=\"0x10\"/>", false, 0},                                  // no hexadecimal
+        {"<a chunkSize=\"0x10\"/>", false, 0},                                // no hexadecimal
         {"<a chunkSize=\"99999999999999999999\"/>", false, 0},
         {"<a chunkSize=\"10\"><clip id=\"99999999999\" ck=\"2\"/></a>", true, 0},
         {"<\xC3\xA9 chunkSize=\"10\">\xFF\xFE<clip id=\"1\" ck=\"2\xFF\"/></\xC3\xA9>", true, 1},
@@ -413,10 +412,9 @@ TEST_F(MetaDataTest, ChecksumXmlReaderStopsAtTheEndOfTheText) {
         int32_t pieceSize = 77;
         std::map<int64_t, uint32_t> checksums;
         // A reader that ran over the end would find a clip there.
-        const std::string cut =
-            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a chunkSize=\"10\">") + lead;
-        EXPECT_FALSE(fresh.ParseChecksumXml(
-            pieceSize, checksums, testsupport::withStaleTail(cut, "xxx<clip id=\"1\" ck=\"5\"/></a>")))
+        const std::string cut = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a chunkSize=\"10\">") + lead;
+        EXPECT_FALSE(fresh.ParseChecksumXml(pieceSize, checksums,
+                                            testsupport::withStaleTail(cut, "xxx<clip id=\"1\" ck=\"5\"/></a>")))
             << lead;
         EXPECT_TRUE(checksums.empty());
     }
@@ -424,7 +422,8 @@ TEST_F(MetaDataTest, ChecksumXmlReaderStopsAtTheEndOfTheText) {
 
 TEST_F(MetaDataTest, ChecksumXmlWithAHugeAttributeIsReadWhole) {
     std::string xml = "<a chunkSize=\"10\" pad=\"" + std::string(4 << 20, 'p') + "\">";
-    for (int id = 0; id < 1000; ++id) xml += "<clip id=\"" + std::to_string(id) + "\" ck=\"" + std::to_string(id * 7) + "\"/>";
+    for (int id = 0; id < 1000; ++id)
+        xml += "<clip id=\"" + std::to_string(id) + "\" ck=\"" + std::to_string(id * 7) + "\"/>";
     xml += "</a>";
     int32_t pieceSize = 0;
     std::map<int64_t, uint32_t> checksums;

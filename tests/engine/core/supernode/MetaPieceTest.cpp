@@ -56,8 +56,8 @@ TEST_F(MetaPieceTest, FoldReadsOnlyTheSampledWords) {
         size_t byte;
         bool stillPasses;
     };
-    for (const Case c : {Case{286, false}, Case{289, false}, Case{290, true}, Case{375, true},
-                         Case{3, true}, Case{4, false}, Case{50, true}, Case{51, false}}) {
+    for (const Case c : {Case{286, false}, Case{289, false}, Case{290, true}, Case{375, true}, Case{3, true},
+                         Case{4, false}, Case{50, true}, Case{51, false}}) {
         std::string changed = data;
         changed[c.byte] ^= 0x5A;
         EXPECT_EQ(c.stillPasses, piece.Verify(changed.data(), changed.size())) << "byte " << c.byte;

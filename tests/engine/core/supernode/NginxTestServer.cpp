@@ -3,8 +3,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "tests/engine/core/supernode/HttpTestPeer.h"
@@ -19,9 +19,12 @@ NginxTestServer::Site ChunkedAndGzipSite() {
     site.httpDirectives = [](const std::string&) { return std::string("  access_log off;\n"); };
     site.locations = [](const std::string& d) {
         // Rewriting the body drops the length, so nginx sends it chunked.
-        return "    location /chunked/ { alias " + d + "/www/; sub_filter_types *; "
+        return "    location /chunked/ { alias " + d +
+               "/www/; sub_filter_types *; "
                "sub_filter 'no-such-text' 'x'; }\n"
-               "    location /gzip/ { alias " + d + "/www/; gzip on; gzip_types *; "
+               "    location /gzip/ { alias " +
+               d +
+               "/www/; gzip on; gzip_types *; "
                "gzip_min_length 1; }\n";
     };
     return site;
@@ -41,14 +44,22 @@ std::string NginxTestServer::Config() const {
     const std::string d = dir_.path().string();
     const std::string http = site_.httpDirectives ? site_.httpDirectives(d) : "";
     const std::string locations = site_.locations ? site_.locations(d) : "";
-    return "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d + "/nginx.pid;\n"
-           "error_log " + d + "/error.log;\nevents { worker_connections 64; }\n"
-           "http {\n  default_type " + site_.defaultType + ";\n" + http +
-           "  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d + "/proxy;\n"
-           "  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d + "/uwsgi;\n"
-           "  scgi_temp_path " + d + "/scgi;\n"
-           "  server {\n    listen 127.0.0.1:" + std::to_string(port_) + ";\n    root " + d +
-           "/www;\n" + locations + "  }\n}\n";
+    return "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d +
+           "/nginx.pid;\n"
+           "error_log " +
+           d +
+           "/error.log;\nevents { worker_connections 64; }\n"
+           "http {\n  default_type " +
+           site_.defaultType + ";\n" + http + "  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d +
+           "/proxy;\n"
+           "  fastcgi_temp_path " +
+           d + "/fastcgi;\n  uwsgi_temp_path " + d +
+           "/uwsgi;\n"
+           "  scgi_temp_path " +
+           d +
+           "/scgi;\n"
+           "  server {\n    listen 127.0.0.1:" +
+           std::to_string(port_) + ";\n    root " + d + "/www;\n" + locations + "  }\n}\n";
 }
 
 bool NginxTestServer::Start() {
@@ -60,7 +71,8 @@ bool NginxTestServer::Start() {
     options.stdoutFile = options.stderrFile = "/dev/null";
     options.stopSignal = SIGTERM;
     process_ = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"nginx", "-p", prefix, "-e", prefix + "error.log", "-c", (dir_ / "nginx.conf").string()},
+        std::vector<std::string>{"nginx", "-p", prefix, "-e", prefix + "error.log", "-c",
+                                 (dir_ / "nginx.conf").string()},
         options);
     const std::string probe = "curl -s -o /dev/null " + Url("/");
     for (int attempt = 0; attempt < 100; ++attempt) {

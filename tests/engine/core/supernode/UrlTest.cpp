@@ -86,9 +86,8 @@ TEST(UrlTest, ToStringLeavesOutDefaultPortsOnly) {
         const char* expected;
     };
     const Case cases[] = {
-        {"http", 80, "http://h/p"},      {"https", 443, "https://h/p"},
-        {"https", 80, "https://h:80/p"}, {"http", 443, "http://h:443/p"},
-        {"", 0, "http://h/p"},           {"rtmp", 1935, "rtmp://h:1935/p"},
+        {"http", 80, "http://h/p"},      {"https", 443, "https://h/p"}, {"https", 80, "https://h:80/p"},
+        {"http", 443, "http://h:443/p"}, {"", 0, "http://h/p"},         {"rtmp", 1935, "rtmp://h:1935/p"},
         {"ws", 80, "ws://h:80/p"},
     };
     for (const Case& c : cases) {

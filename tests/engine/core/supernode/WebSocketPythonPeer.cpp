@@ -27,7 +27,8 @@ WebSocketPythonPeer::WebSocketPythonPeer(const std::vector<std::string>& argumen
     : WebSocketPythonPeer(testsupport::sourceDir() / "tests" / "engine" / "core" / "supernode" / "websocket_peer.py",
                           arguments) {}
 
-WebSocketPythonPeer::WebSocketPythonPeer(const std::filesystem::path& script, const std::vector<std::string>& arguments) {
+WebSocketPythonPeer::WebSocketPythonPeer(const std::filesystem::path& script,
+                                         const std::vector<std::string>& arguments) {
     // The system interpreter: it has the websockets package.
     std::string command = "/usr/bin/python3 -u " + ShellQuote(script.string());
     for (const auto& argument : arguments) command += " " + ShellQuote(argument);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <future>
 #include <set>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include "engine/core/common/MD5.h"
 #include "engine/core/json/Value.h"

@@ -78,7 +78,8 @@ TEST_F(OpenLoopbackTest, SchedulerThenPlaylistThenThePlayersReply) {
     LoopbackHttp server(io);
     const std::string node = "http://localhost:" + std::to_string(server.port());
     server.bodies["/gslb"] = R"({"ercode":0,"errinfo":"ok","forcegslb":300,"location":")" + node +
-                             R"(/vod/video.m3u8","nodelist":[{"name":"n1","location":")" + node + R"(/vod/video.m3u8"}]})";
+                             R"(/vod/video.m3u8","nodelist":[{"name":"n1","location":")" + node +
+                             R"(/vod/video.m3u8"}]})";
     server.bodies["/vod/video.m3u8"] = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nseg0.ts\n#EXTINF:2,\nseg1.ts\n";
     auto vod = OpenChannel(Channel::kKindVod, "http://cdn.test/vod");
     Inside(vod).open.gslbRequestUrl = "http://127.0.0.1:" + std::to_string(server.port()) + "/gslb?id=1";
@@ -96,8 +97,8 @@ TEST_F(OpenLoopbackTest, SchedulerThenPlaylistThenThePlayersReply) {
 TEST_F(OpenLoopbackTest, MissingPlaylistIsRetriedThenNodesRotate) {
     LoopbackHttp server(io);
     const std::string node = "http://localhost:" + std::to_string(server.port());
-    server.bodies["/gslb"] = R"({"ercode":0,"location":")" + node + R"(/gone.m3u8","nodelist":[{"location":")" +
-                             node + R"(/gone.m3u8"},{"location":")" + node + R"(/ok.m3u8"}]})";
+    server.bodies["/gslb"] = R"({"ercode":0,"location":")" + node + R"(/gone.m3u8","nodelist":[{"location":")" + node +
+                             R"(/gone.m3u8"},{"location":")" + node + R"(/ok.m3u8"}]})";
     server.bodies["/ok.m3u8"] = "#EXTM3U\n#EXTINF:2,\nseg0.ts\n";
     auto channel = OpenChannel();
     Inside(channel).open.gslbRequestUrl = "http://127.0.0.1:" + std::to_string(server.port()) + "/gslb";

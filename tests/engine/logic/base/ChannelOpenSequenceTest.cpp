@@ -11,7 +11,8 @@ namespace {
 
 constexpr const char* kPlaylist =
     "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg0.ts\n#EXTINF:10,\nseg1.ts\n#EXT-X-ENDLIST\n";
-constexpr const char* kGslbReply = R"({"ercode":0,"errinfo":"ok","forcegslb":600,"location":"http://127.0.0.9:9/m/a.m3u8",
+constexpr const char* kGslbReply =
+    R"({"ercode":0,"errinfo":"ok","forcegslb":600,"location":"http://127.0.0.9:9/m/a.m3u8",
   "nodelist":[{"name":"n1","location":"http://127.0.0.9:9/m/a.m3u8"}]})";
 
 using OpenSequenceTest = ChannelFlowTest;
@@ -303,8 +304,7 @@ TEST_F(OpenSequenceTest, SkipWindowFromThePlayParameters) {
     auto channel = OpenChannel(Channel::kKindVod, kPlayUrl, params);
     Inside(channel).meta.SetMetaUrl("http://127.0.0.9:9/m/a.m3u8");
     channel->RequestMeta();
-    channel->Answer(200,
-                    "#EXTM3U\n#EXTINF:10,\ns0.ts\n#EXTINF:10,\ns1.ts\n#EXTINF:10,\ns2.ts\n#EXTINF:10,\ns3.ts\n");
+    channel->Answer(200, "#EXTM3U\n#EXTINF:10,\ns0.ts\n#EXTINF:10,\ns1.ts\n#EXTINF:10,\ns2.ts\n#EXTINF:10,\ns3.ts\n");
     ASSERT_EQ(4u, Inside(channel).meta.segments.size());
     const int64_t first = Inside(channel).meta.segments[0].id;
     EXPECT_EQ(first + 1, Inside(channel).player.playerSkipBeginSegmentId);  // ends at 10 s >= 5 s

@@ -10,7 +10,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include "engine/core/storage/Pool.h"
 #include "engine/logic/base/Peer.h"
 #include "engine/protocol/base/Message.h"
@@ -18,6 +17,7 @@
 #include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/logic/base/ChannelFlowSupport.h"
 #include "tests/support/TestSupport.h"
+#include <filesystem>
 
 namespace logic::base::testing {
 namespace {
@@ -328,8 +328,11 @@ TEST_F(PieceFlowTest, StableTimeOutsAreFoundWhenDueWhateverEarlierPassesSaw) {
         int64_t at;  // s after start
         bool earlyHeld, laterHeld, behindHeld;
     };
-    const Step steps[] = {{20, true, true, true}, {35, true, true, true}, {40, false, true, true},
-                          {41, false, true, true}, {42, false, false, true}};
+    const Step steps[] = {{20, true, true, true},
+                          {35, true, true, true},
+                          {40, false, true, true},
+                          {41, false, true, true},
+                          {42, false, false, true}};
     for (const Step& step : steps) {
         channel->ReleaseTimedOutPieces(start + step.at * second);
         EXPECT_EQ(step.earlyHeld, early.receiveByStable) << step.at;
@@ -477,8 +480,8 @@ TEST_F(PieceFlowTest, ArrivingBytesOfAPieceOfUnknownSizeAreHeldInOrder) {
         int64_t total;
         int64_t held;
     } cases[] = {
-        {0, "abcd", 12, 4},     {4, "ef", 12, 6},    {0, "abcdefgh", 12, 8},  // started again
-        {10, "zz", 12, 8},      {8, "ij", 20, 8},    {2, "cd", 12, 8},        // gap, length, nothing new
+        {0, "abcd", 12, 4},  {4, "ef", 12, 6}, {0, "abcdefgh", 12, 8},  // started again
+        {10, "zz", 12, 8},   {8, "ij", 20, 8}, {2, "cd", 12, 8},        // gap, length, nothing new
         {8, "ijkl", 12, 12},
     };
     for (const auto& c : cases) {
@@ -530,7 +533,7 @@ TEST_F(PieceFlowTest, SkippedSegmentIsAnsweredEmptyOnce) {
 }
 
 TEST_F(PieceFlowTest, StableSlownessComparesWithTheMediaRate) {
-    channel->SetPlayerSegment(true, 10);  // 12 bytes over 10 s: 1.2 bytes per second
+    channel->SetPlayerSegment(true, 10);   // 12 bytes over 10 s: 1.2 bytes per second
     EXPECT_TRUE(channel->IsStableSlow());  // no busy CDN peer counts as speed 0
     auto peer = PeerOn(cdn);
     peer->setPendingRequestCount(1);

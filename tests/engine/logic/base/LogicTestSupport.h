@@ -32,9 +32,7 @@ public:
 // A session that keeps what it was asked to send.
 class FakeSession : public protocol::base::Session {
 public:
-    explicit FakeSession(protocol::base::Manager* manager) : protocol::base::Session(manager, "peer") {
-        ready = true;
-    }
+    explicit FakeSession(protocol::base::Manager* manager) : protocol::base::Session(manager, "peer") { ready = true; }
     bool SendMessage(const protocol::base::Message& message) override {
         sent.push_back(message);
         return true;
@@ -51,9 +49,7 @@ public:
 
     bool StartSchedule() override { return true; }
     void RunSchedule(bool p2pTriggered) override { ++scheduleRuns; }
-    void OnTimer(int32_t argument, protocol::base::Timer* timer, int error) override {
-        timerCalls.push_back(error);
-    }
+    void OnTimer(int32_t argument, protocol::base::Timer* timer, int error) override { timerCalls.push_back(error); }
     bool Open() override { return refuseOpen ? false : Channel::Open(); }
     std::shared_ptr<core::storage::Bucket> GetBucket() override { return bucket; }
 

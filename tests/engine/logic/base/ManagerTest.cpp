@@ -21,8 +21,7 @@ public:
 
 protected:
     std::shared_ptr<Channel> CreateChannel(int32_t kind, const std::string& playUrl,
-                                           const core::supernode::Url& parsedUrl,
-                                           EventListener* listener) override {
+                                           const core::supernode::Url& parsedUrl, EventListener* listener) override {
         if (realKinds) return Manager::CreateChannel(kind, playUrl, parsedUrl, listener);
         auto channel = std::make_shared<TestChannel>(kind, playUrl, this, GetIoService());
         channel->refuseOpen = refuseOpen;

@@ -258,9 +258,8 @@ TEST_F(HttpManagerTest, MetaRequestsAreSignedWithTheConfiguredSecret) {
     ASSERT_EQ(requests.size(), 1u);
     const json::Value& query = requests[0]["query"];
     const std::string timestamp = query["timestamp"].asString();
-    EXPECT_EQ(query["sig"].asString(),
-              core::common::MD5::HexString("stream=mp4_800&timestamp=" + timestamp + "&vrsVideoInfoId=v7" +
-                                           "a-secret-of-our-own"));
+    EXPECT_EQ(query["sig"].asString(), core::common::MD5::HexString("stream=mp4_800&timestamp=" + timestamp +
+                                                                    "&vrsVideoInfoId=v7" + "a-secret-of-our-own"));
 }
 
 // The engine's log lines while it lives.

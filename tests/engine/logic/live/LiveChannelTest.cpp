@@ -140,8 +140,8 @@ TEST_F(LiveChannelTest, SourceSwitchRotatesThroughTheNodes) {
             {"location":""},{"location":"http://127.0.0.3:83/c"}]})",
         Edit(Inside(channel).context).geo.gslbReply, false);
     LiveInside(channel).live.liveSourceUrl = "http://127.0.0.1:81/a";
-    for (const char* expected : {"http://127.0.0.2/b", "http://127.0.0.3:83/c", "http://127.0.0.1:81/a",
-                                 "http://127.0.0.2/b"}) {
+    for (const char* expected :
+         {"http://127.0.0.2/b", "http://127.0.0.3:83/c", "http://127.0.0.1:81/a", "http://127.0.0.2/b"}) {
         channel->SwitchSource();
         EXPECT_EQ(expected, channel->GetLive().liveSourceUrl) << channel->GetLive().sourceSwitchCount;
     }

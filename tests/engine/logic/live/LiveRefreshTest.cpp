@@ -7,7 +7,6 @@
 namespace logic::testing {
 namespace {
 
-
 // An opened live channel holding segments 100 and 101 of program "p1"; the
 // refresh replies are handed in as finished downloads.
 class LiveRefreshTest : public KindTest<live::Channel> {

@@ -9,7 +9,6 @@
 namespace logic::testing {
 namespace {
 
-
 // One live channel with ten 10-s segments of three 1000-byte pieces.
 class LiveScheduleTest : public KindTest<live::Channel> {
 protected:

@@ -30,8 +30,13 @@ std::vector<uint8_t> Metadata(const std::vector<std::pair<std::string, double>>&
 TEST(MetadatafromRTMPTest, NumbersOutOfRangeCountAsMissing) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     MetadatafromRTMP media;
-    const auto bytes = Metadata({{"videocodecid", 7}, {"width", 1.22502e41}, {"height", -1e300}, {"videodatarate", nan},
-                                 {"audiocodecid", 10}, {"audiosamplerate", -44100}, {"audiosamplesize", 1e10}});
+    const auto bytes = Metadata({{"videocodecid", 7},
+                                 {"width", 1.22502e41},
+                                 {"height", -1e300},
+                                 {"videodatarate", nan},
+                                 {"audiocodecid", 10},
+                                 {"audiosamplerate", -44100},
+                                 {"audiosamplesize", 1e10}});
     ASSERT_TRUE(media.updateMeta(bytes.data(), bytes.size()));
     ASSERT_TRUE(media.video && media.audio);
     EXPECT_EQ(media.video->width, 0);
@@ -47,8 +52,8 @@ TEST(MetadatafromRTMPTest, NumbersOutOfRangeCountAsMissing) {
     EXPECT_FALSE(unknown.audio);
 
     MetadatafromRTMP plain;
-    const auto usual = Metadata({{"videocodecid", 7}, {"width", 1280.9}, {"height", 720}, {"audiocodecid", 10},
-                                 {"audiosamplerate", 44100}});
+    const auto usual = Metadata(
+        {{"videocodecid", 7}, {"width", 1280.9}, {"height", 720}, {"audiocodecid", 10}, {"audiosamplerate", 44100}});
     ASSERT_TRUE(plain.updateMeta(usual.data(), usual.size()));
     EXPECT_EQ(plain.video->width, 1280);
     EXPECT_EQ(plain.video->height, 720);

@@ -65,7 +65,8 @@ std::string DecodeErrors(const std::filesystem::path& file) {
 std::string VideoTimesOffTheFrameGrid(const std::filesystem::path& file) {
     std::string out;
     testsupport::runCommand("ffprobe -v error -select_streams v -show_entries packet=pts,dts -of csv=p=0 '" +
-                                file.string() + "' | awk -F, 'NR == 1 { base = $2 } "
+                                file.string() +
+                                "' | awk -F, 'NR == 1 { base = $2 } "
                                 "($1 - base) % 3600 != 0 || ($2 - base) % 3600 != 0 { printf \"%s/%s \", $1, $2 }'",
                             &out);
     return out;
@@ -89,7 +90,8 @@ private:
         const int status = testsupport::runCommand(
             "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi "
             "-i sine=frequency=440:sample_rate=44100 -t 4 -c:v libx264 -preset ultrafast -g 25 -bf 2 "
-            "-c:a aac -b:a 64k -f flv '" + file.string() + "'");
+            "-c:a aac -b:a 64k -f flv '" +
+            file.string() + "'");
         tags = ReadFlvTags(testsupport::readFile(file));
         ok = status == 0 && tags.size() > 100;
     }
@@ -135,7 +137,8 @@ protected:
         const size_t before = Outputs();
         const std::string command = "curl -s -N --max-time 60 -o '" + file.string() + "' " + server.Url(path);
         clients.emplace_back([command] { testsupport::runCommand(command); });
-        for (int i = 0; i < 1000 && Outputs() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 1000 && Outputs() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(Outputs(), before + 1);
         return file;
     }

@@ -66,8 +66,9 @@ TEST_F(AdapterTest, LateOutputGetsLayoutMetadataAndHeadersBeforeItsFirstFrame) {
     adapter.AddOutput(&late);
     Push(kInterFrame, 0, 40);
     Push(kAudioFrame, 1, 46);
-    const std::vector<std::string> expected = {"channels 2", "channels 2", "meta M",          "frame 1 AF00 @40",
-                                               "frame 0 1700 @40", "frame 0 2701 @40", "frame 1 AF01 @46"};
+    const std::vector<std::string> expected = {"channels 2",       "channels 2",       "meta M",
+                                               "frame 1 AF00 @40", "frame 0 1700 @40", "frame 0 2701 @40",
+                                               "frame 1 AF01 @46"};
     EXPECT_EQ(late.calls, expected);
 }
 
@@ -77,8 +78,9 @@ TEST_F(AdapterTest, EarlyOutputSeesEachHeaderOnceAsTheFrameItself) {
     EXPECT_TRUE(early.calls.empty()) << "nothing known yet";
     StartStream();
     Push(kAvcHeader, 0, 80);  // a new sequence header mid-stream
-    const std::vector<std::string> expected = {"channels 2",      "channels 2",      "meta M",          "frame 0 1700 @0",
-                                               "frame 1 AF00 @0", "frame 0 1701 @0", "frame 0 1700 @80"};
+    const std::vector<std::string> expected = {"channels 2",      "channels 2",      "meta M",
+                                               "frame 0 1700 @0", "frame 1 AF00 @0", "frame 0 1701 @0",
+                                               "frame 0 1700 @80"};
     EXPECT_EQ(early.calls, expected);
 }
 
@@ -105,7 +107,7 @@ TEST_F(AdapterTest, RemovalAndTheRemoveCallbackOutlivingTheAdapter) {
 
     RecordingMedia output;
     adapter.AddOutput(&output);
-    adapter.MakeRemoveCallback(&output)();
+    adapter.MakeRemoveCallback (&output)();
     EXPECT_FALSE(adapter.HasOutput(&output));
 
     std::function<void()> orphan;

@@ -220,8 +220,8 @@ TEST_F(RtlStreamChannelTest, OutputsGetEachFrameOnceAndNothingOlderThanWhatTheyH
     output.frames.clear();
     channel->dispatchQueue(0, base + 80 + delay);
     const auto at = [](uint32_t time, const char* first) { return "0@" + std::to_string(time) + ":" + first; };
-    EXPECT_EQ(output.frames, (std::vector<std::string>{at(base, "17"), at(base, "17"), at(base + 40, "27"),
-                                                       at(base + 80, "27")}));
+    EXPECT_EQ(output.frames,
+              (std::vector<std::string>{at(base, "17"), at(base, "17"), at(base + 40, "27"), at(base + 80, "27")}));
 
     // Copies that come once their time has gone out, and a frame older than
     // what went out, are too late for their place.
@@ -271,7 +271,7 @@ TEST(RtlStreamDispatchQueueTest, ExtendsTimestampsAcrossWraps) {
         {wrap | 0x20, 0x10, wrap | 0x10, wrap | 0x20, false},
         {wrap | 0x20, 0x30, wrap | 0x30, wrap | 0x30, false},
         {wrap | 0x20, 0xFFFFFFF0u, 0xFFFFFFF0u, wrap | 0x20, false},  // late, from before the wrap
-        {0x20, 0xFFFFFFF0u, 0xFFFFFFF0u, 0xFFFFFFF0u, false},  // no wrap before: the newest time
+        {0x20, 0xFFFFFFF0u, 0xFFFFFFF0u, 0xFFFFFFF0u, false},         // no wrap before: the newest time
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.last << " then " << c.timestamp);

@@ -81,8 +81,8 @@ protected:
     class ScheduledChannel : public Channel {
     public:
         using Channel::Channel;
-        using Channel::Schedule;
         using Channel::dispatchQueue;
+        using Channel::Schedule;
     };
 
     void SetUp() override {
@@ -95,9 +95,8 @@ protected:
         channel = std::make_shared<ScheduledChannel>(url, logic::base::testing::TestChannel::Parse(url), &manager,
                                                      io.context(), nullptr);
         auto access = Inside(channel);
-        access.peers.pool = std::make_shared<protocol::base::Pool>(environment, access.context, access.meta,
-                                                                   io.context(), channel.get(),
-                                                                   protocol::MakeTransport);
+        access.peers.pool = std::make_shared<protocol::base::Pool>(
+            environment, access.context, access.meta, io.context(), channel.get(), protocol::MakeTransport);
         access.peers.pool->initialized = true;
         access.peers.opened = true;
         StartStream();
@@ -121,8 +120,8 @@ protected:
         const std::vector<uint8_t> avc = {0x17, 0x00, 0x00, 0x00, 0x00, 0x01, 0x42, 0xC0, 0x1E, 0xFF, 0xE1, 0x00, 0x05,
                                           0x67, 0x42, 0xC0, 0x1E, 0xAB, 0x01, 0x00, 0x04, 0x68, 0xCE, 0x3C, 0x80};
         channel->pushPayload(std::make_shared<std::vector<uint8_t>>(avc), 0, 0, -1);
-        channel->pushPayload(std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{0xAF, 0x00, 0x12, 0x10}),
-                             1, 0, -1);
+        channel->pushPayload(std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{0xAF, 0x00, 0x12, 0x10}), 1, 0,
+                             -1);
         ASSERT_TRUE(channel->IsInited());
     }
 
@@ -165,8 +164,8 @@ protected:
 TEST_F(RtlStreamPeerScheduleTest, TrialDecidesWhetherAPeerProvidesItsSubStream) {
     struct Case {
         const char* name;
-        bool refuses;       // a session that cannot carry stream commands
-        bool keepsUp;       // the peer's trial frames follow the play time
+        bool refuses;  // a session that cannot carry stream commands
+        bool keepsUp;  // the peer's trial frames follow the play time
         bool becomesProvider;
     };
     const Case cases[] = {
@@ -209,7 +208,8 @@ TEST_F(RtlStreamPeerScheduleTest, TrialDecidesWhetherAPeerProvidesItsSubStream) 
         EXPECT_EQ(record->stream().passed, c.becomesProvider);
         EXPECT_EQ(channel->SubStreams()[other].provider == record, c.becomesProvider);
         if (c.becomesProvider) {
-            EXPECT_EQ(peer->Take(), (std::vector<std::string>{"1/2900/" + Sub(other) + "/0", "2/0/" + Sub(other) + "/1"}));
+            EXPECT_EQ(peer->Take(),
+                      (std::vector<std::string>{"1/2900/" + Sub(other) + "/0", "2/0/" + Sub(other) + "/1"}));
             EXPECT_EQ(peer->commands.size(), 0u);
             EXPECT_EQ(node->Take(), std::vector<std::string>{"3/0/" + Sub(other) + "/1"})
                 << "the CDN stops the sub-stream a peer now provides";

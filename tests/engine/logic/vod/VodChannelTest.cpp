@@ -65,8 +65,8 @@ TEST_F(VodChannelTest, OpenWritesTheSchedulerParameters) {
         const char* tss;
         const char* m3v;
     };
-    for (const Case c : {Case{"?tss=ios&m3v=0", "ios", "1"}, Case{"?tss=no&m3v=2", "tvts", "2"},
-                         Case{"?vtype=59", "no", ""}}) {
+    for (const Case c :
+         {Case{"?tss=ios&m3v=0", "ios", "1"}, Case{"?tss=no&m3v=2", "tvts", "2"}, Case{"?vtype=59", "no", ""}}) {
         auto channel = Make(std::string(kPlayUrl) + c.query);
         ASSERT_TRUE(channel->Open());
         ASSERT_FALSE(Inside(channel).params.directMetaMode);

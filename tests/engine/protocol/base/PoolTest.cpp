@@ -48,7 +48,8 @@ protected:
 
 std::string Success(const std::string& extra = "") {
     return R"({"result":"success","value":{"rtmfpId":"127.0.0.1:1935","proxyId":"127.0.0.1:81",)"
-           R"("maxPeers":0,"urgentSize":4)" + extra + "}}";
+           R"("maxPeers":0,"urgentSize":4)" +
+           extra + "}}";
 }
 
 class PoolTest : public ::testing::Test, protected ChannelStandIn {
@@ -80,9 +81,7 @@ protected:
         return types;
     }
 
-    bool CdnOpen() const {
-        return std::static_pointer_cast<protocol::cdn::Manager>(pool->managers.front())->opened;
-    }
+    bool CdnOpen() const { return std::static_pointer_cast<protocol::cdn::Manager>(pool->managers.front())->opened; }
 
     std::shared_ptr<Pool> pool;
 };
@@ -94,17 +93,15 @@ TEST_F(PoolTest, AsksSchedulerThenSelectorOverHttpAndOpensTheP2pManagers) {
     environment.deviceType = "pad x";
     environment.appIdNumber = 7;
     supernodetest::HttpTestPeer service(io, [](const std::string& request) {
-        const std::string body =
-            request.rfind("GET /recommend?format=1 ", 0) == 0
-                ? R"({"geo":"CN.2.3.4","desc":"Somewhere","remote":"127.0.0.5"})"
-                : Success();
-        return std::vector<std::string>{"HTTP/1.1 200 OK\r\nContent-Length: " +
-                                        std::to_string(body.size()) + "\r\n\r\n" + body};
+        const std::string body = request.rfind("GET /recommend?format=1 ", 0) == 0
+                                     ? R"({"geo":"CN.2.3.4","desc":"Somewhere","remote":"127.0.0.5"})"
+                                     : Success();
+        return std::vector<std::string>{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                        "\r\n\r\n" + body};
     });
     const std::string host = "127.0.0.1:" + std::to_string(service.port());
     environment.rootDomain = "test";
-    environment.hostSets["test"] = {{Enviroment::kSchedulerHost, host},
-                                    {Enviroment::kSelectorHost, host}};
+    environment.hostSets["test"] = {{Enviroment::kSchedulerHost, host}, {Enviroment::kSelectorHost, host}};
 
     pool->Initialize();
     ASSERT_TRUE(testsupport::runEngineUntil(io, [&] { return !listener.selectorOpens.empty(); }));
@@ -179,10 +176,14 @@ TEST_F(PoolTest, WhichManagersTheSwitchesOpen) {
         {"all allowed", false, false, "", 3, {1, 2, 3}, true},
         {"environment switches", true, true, "", 3, {1}, true},
         {"force beats the environment", true, true, R"(,"force":true)", 3, {1, 2, 3}, true},
-        {"force does not beat the selector", true, false,
-         R"(,"force":true,"protocols":{"rtmfp":{"disabled":true}})", 3, {1, 3}, true},
-        {"selector closes the CDN", false, false, R"(,"protocols":{"cdn":{"disabled":true}})", 3,
-         {1, 2, 3}, false},
+        {"force does not beat the selector",
+         true,
+         false,
+         R"(,"force":true,"protocols":{"rtmfp":{"disabled":true}})",
+         3,
+         {1, 3},
+         true},
+        {"selector closes the CDN", false, false, R"(,"protocols":{"cdn":{"disabled":true}})", 3, {1, 2, 3}, false},
         {"mobile network", false, false, "", 2, {1}, true},
     };
     for (const auto& c : cases) {

@@ -24,8 +24,8 @@ TEST(ProtocolType, NamesEveryKnownTypeAndUnknownOthers) {
     const struct {
         int32_t type;
         const char* name;
-    } cases[] = {{-1, "unknown"}, {0, "reserved"}, {1, "cdn"},        {2, "rtmfp"},
-                 {3, "websocket"}, {4, "webrtc"},  {5, "localcache"}, {7, "unknown"}};
+    } cases[] = {{-1, "unknown"},  {0, "reserved"}, {1, "cdn"},        {2, "rtmfp"},
+                 {3, "websocket"}, {4, "webrtc"},   {5, "localcache"}, {7, "unknown"}};
     for (const auto& c : cases) EXPECT_STREQ(protocol::base::GetProtocolName(c.type), c.name) << c.type;
 }
 
@@ -63,9 +63,8 @@ TEST(ProtocolSession, TerminalTypeFromDescriptionOrName) {
         const char* name;
         int32_t expected;
     } cases[] = {
-        {"PC/x", "", 1},  {"un/1", "", 1}, {"tv", "", 2},   {"mp/9", "", 4},
-        {"Box-1", "", 4}, {"box/2", "", 3}, {"Xyz", "", 2}, {"Car", "", 3},
-        {"", "", 0},      {"/abc", "", 0}, {"", "TV/name", 2}, {"sam", "pc", 2},
+        {"PC/x", "", 1}, {"un/1", "", 1}, {"tv", "", 2}, {"mp/9", "", 4}, {"Box-1", "", 4},   {"box/2", "", 3},
+        {"Xyz", "", 2},  {"Car", "", 3},  {"", "", 0},   {"/abc", "", 0}, {"", "TV/name", 2}, {"sam", "pc", 2},
     };
     boost::asio::io_context io;
     auto manager = std::make_shared<PlainManager>(io, 3);

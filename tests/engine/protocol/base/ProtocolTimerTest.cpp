@@ -15,8 +15,7 @@ using protocol::base::Timer;
 // Records every OnTimer call: (timer id, error).
 class RecordingManager : public protocol::base::Manager {
 public:
-    explicit RecordingManager(boost::asio::io_context& io)
-        : Manager(io, nullptr, nullptr, 3), timer(io) {}
+    explicit RecordingManager(boost::asio::io_context& io) : Manager(io, nullptr, nullptr, 3), timer(io) {}
     bool Open() override { return true; }
     bool Close() override { return true; }
     void OnTimer(int32_t timerId, Timer* fired, int error) override {
@@ -71,8 +70,7 @@ TEST(ProtocolTimer, RearmedOrCancelledWaitIsNotCalled) {
 // Counts its timer calls in a counter that outlives it.
 class CountingSession : public protocol::base::Session {
 public:
-    CountingSession(protocol::base::Manager* manager, boost::asio::io_context& io,
-                    std::shared_ptr<int> calls)
+    CountingSession(protocol::base::Manager* manager, boost::asio::io_context& io, std::shared_ptr<int> calls)
         : Session(manager, "peer"), timer(io), calls(std::move(calls)) {}
     void OnTimer(int32_t, Timer*, int) override { ++*calls; }
     Timer timer;

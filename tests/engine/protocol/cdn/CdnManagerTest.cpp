@@ -30,11 +30,10 @@ protected:
 };
 
 TEST_F(CdnManagerTest, BuildsOneSessionPerUsableNodeUpToTheLimit) {
-    const std::string fourNodes =
-        R"({"nodelist":[{"name":"n1","location":"http://127.0.0.2/a.m3u8"},)"
-        R"({"name":"n2","location":"http://127.0.0.1:9/index.m3u8"},)"
-        R"({"name":"n3","location":"http://127.0.0.3/a.m3u8"},)"
-        R"({"name":"n4","location":"http://127.0.0.4/a.m3u8"}]})";
+    const std::string fourNodes = R"({"nodelist":[{"name":"n1","location":"http://127.0.0.2/a.m3u8"},)"
+                                  R"({"name":"n2","location":"http://127.0.0.1:9/index.m3u8"},)"
+                                  R"({"name":"n3","location":"http://127.0.0.3/a.m3u8"},)"
+                                  R"({"name":"n4","location":"http://127.0.0.4/a.m3u8"}]})";
     const struct {
         const char* what;
         bool multi;
@@ -43,15 +42,22 @@ TEST_F(CdnManagerTest, BuildsOneSessionPerUsableNodeUpToTheLimit) {
         std::vector<std::string> remoteIds;  // the primary first
         const char* primaryName;
     } cases[] = {
-        {"limit 3, the second node is the channel's own", true, 3, fourNodes,
-         {kMetaUrl, "http://127.0.0.2/a.m3u8", "http://127.0.0.3/a.m3u8"}, "n2"},
+        {"limit 3, the second node is the channel's own",
+         true,
+         3,
+         fourNodes,
+         {kMetaUrl, "http://127.0.0.2/a.m3u8", "http://127.0.0.3/a.m3u8"},
+         "n2"},
         {"several nodes off", false, 3, fourNodes, {kMetaUrl}, "n2"},
         {"limit 1", true, 1, fourNodes, {kMetaUrl}, "n2"},
         {"limit 0", true, 0, fourNodes, {kMetaUrl}, "n2"},
         {"no node list", true, 3, R"({"geo":"CN.1.1.1"})", {kMetaUrl}, ""},
-        {"a later node without location names the primary", true, 3,
+        {"a later node without location names the primary",
+         true,
+         3,
          R"({"nodelist":[{"name":"n1","location":"http://127.0.0.2/a.m3u8"},{"name":"n5"}]})",
-         {kMetaUrl, "http://127.0.0.2/a.m3u8"}, "n5"},
+         {kMetaUrl, "http://127.0.0.2/a.m3u8"},
+         "n5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -131,11 +131,9 @@ TEST_F(CdnRangeNginxTest, HandsPiecesOnWhileASlowBodyArrives) {
 }
 
 TEST_F(CdnRangeNginxTest, NodeSessionFetchesItsPlaylistThenBecomesReady) {
-    nginx.AddFile("node.m3u8",
-                  "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg5.ts\n#EXT-X-ENDLIST\n");
+    nginx.AddFile("node.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg5.ts\n#EXT-X-ENDLIST\n");
     meta.SetMetaUrl("http://127.0.0.1:9/index.m3u8");
-    auto session =
-        std::make_shared<protocol::cdn::Session>(manager.get(), nginx.Url("/node.m3u8"), 1);
+    auto session = std::make_shared<protocol::cdn::Session>(manager.get(), nginx.Url("/node.m3u8"), 1);
     session->Open();
     EXPECT_FALSE(session->IsConnected());
     session->TriggerActive();  // instead of waiting out the 5 s start delay

@@ -23,8 +23,8 @@ protected:
     void SetUp() override {
         CdnSessionFixture::SetUp();
         for (int64_t id = 1; id <= 4; ++id) {
-            meta.segments.push_back(MakeSegment(id, "http://127.0.0.1:9/s" + std::to_string(id) + ".ts",
-                                                10, 100, id * 10));
+            meta.segments.push_back(
+                MakeSegment(id, "http://127.0.0.1:9/s" + std::to_string(id) + ".ts", 10, 100, id * 10));
         }
     }
 
@@ -207,9 +207,7 @@ TEST_F(CdnSessionTest, NodeSessionsChooseBackupPathsOrTheirOwnHost) {
         session->segmentHost.Parse("http://127.0.0.4:8080/live/first.ts?path=b&proxy=q");
         ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
         ASSERT_TRUE(session->download);
-        EXPECT_EQ(session->download->url.substr(0, session->download->url.find("appid=") - 1),
-                  c.expected)
-            << c.index;
+        EXPECT_EQ(session->download->url.substr(0, session->download->url.find("appid=") - 1), c.expected) << c.index;
     }
 }
 
@@ -218,8 +216,7 @@ TEST_F(CdnSessionTest, AttachedNodeIsReadyAtOnceAndUsesItsPath) {
     meta.segments = {MakeSegment(1, "http://127.0.0.1:9/s1.ts", 2, 100, 10)};
     meta.segments[0].paths = {"http://127.0.0.2:9/first/s1.ts", "http://127.0.0.3:9/second/s1.ts"};
     meta.UpdateIndexes();
-    auto session = std::make_shared<Session>(manager.get(),
-                                             "http://127.0.0.3:9/index.m3u8?__rvn_attach__=1", 2);
+    auto session = std::make_shared<Session>(manager.get(), "http://127.0.0.3:9/index.m3u8?__rvn_attach__=1", 2);
     session->Open();
     EXPECT_TRUE(session->IsConnected());
     EXPECT_EQ(session->GetReceiveSpeed(), 1);

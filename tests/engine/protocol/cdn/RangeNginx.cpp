@@ -13,12 +13,15 @@ supernodetest::NginxTestServer::Site RangeSite() {
     site.defaultType = "application/octet-stream";
     site.httpDirectives = [](const std::string& d) {
         return "  log_format ranges '$request_uri|$http_range|$status|$connection';\n"
-               "  access_log " + d + "/access.log ranges;\n";
+               "  access_log " +
+               d + "/access.log ranges;\n";
     };
     site.locations = [](const std::string& d) {
-        return "    location /slow/ { alias " + d + "/www/; limit_rate 16k; sendfile off; "
+        return "    location /slow/ { alias " + d +
+               "/www/; limit_rate 16k; sendfile off; "
                "output_buffers 1 4k; }\n"
-               "    location /whole/ { alias " + d + "/www/; max_ranges 0; }\n";
+               "    location /whole/ { alias " +
+               d + "/www/; max_ranges 0; }\n";
     };
     return site;
 }

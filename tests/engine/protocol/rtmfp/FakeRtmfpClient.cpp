@@ -1,7 +1,7 @@
 #include "tests/engine/protocol/rtmfp/FakeRtmfpClient.h"
 
-#include <cstdarg>
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <sstream>
 
@@ -57,7 +57,8 @@ bool DeliverCall(rtmfplib_client::farpeer_invoke_handler& handler, const std::st
     return true;
 }
 
-std::string PipeprocessCall(const std::function<void(rtmfplib::amf::amf_object&, rtmfplib::amf::amf_value_pool&)>& fill, size_t cut) {
+std::string PipeprocessCall(const std::function<void(rtmfplib::amf::amf_object&, rtmfplib::amf::amf_value_pool&)>& fill,
+                            size_t cut) {
     rtmfplib::amf::amf_value_pool pool;
     rtmfplib::amf::amf_object inner(pool, true);
     fill(inner, pool);
@@ -84,7 +85,8 @@ void PutHello(rtmfplib::amf::amf_object& inner, const std::string& clientType, c
 }
 
 std::string AcceptedHello() {
-    return PipeprocessCall([](rtmfplib::amf::amf_object& inner, rtmfplib::amf::amf_value_pool&) { PutHello(inner, "box", "RVN-0.9.86"); });
+    return PipeprocessCall(
+        [](rtmfplib::amf::amf_object& inner, rtmfplib::amf::amf_value_pool&) { PutHello(inner, "box", "RVN-0.9.86"); });
 }
 
 void FakePeerStream::play(const std::uint8_t* peer, const char* name, rtmfplib_client::server_connection*) {

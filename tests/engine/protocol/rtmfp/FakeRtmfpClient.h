@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/protocol/rtmfp/PeerId.h"
 #include "amfvalues.h"
+#include "engine/protocol/rtmfp/PeerId.h"
 #include "rtmfpclient.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 
@@ -39,9 +39,8 @@ std::string EncodeValues(unsigned count, const rtmfplib::amf::amf_type_base* con
 // The bytes of a "pipeprocess" call whose inner object fill makes, as a far
 // peer sends them; cut drops that many bytes from the end of the inner
 // object's encoding.
-std::string PipeprocessCall(
-    const std::function<void(rtmfplib::amf::amf_object&, rtmfplib::amf::amf_value_pool&)>& fill,
-    size_t cut = 0);
+std::string PipeprocessCall(const std::function<void(rtmfplib::amf::amf_object&, rtmfplib::amf::amf_value_pool&)>& fill,
+                            size_t cut = 0);
 void PutHello(rtmfplib::amf::amf_object& inner, const std::string& clientType, const std::string& version);
 // A far peer's first message from an accepted client.
 std::string AcceptedHello();
@@ -85,8 +84,7 @@ public:
     void send(const char* name, unsigned count, const rtmfplib::amf::amf_type_base* const* values) override;
     void unsupported_control(int) override {}
     void set_raw_handler(rtmfplib_client::rawmessage_handler* handler) override { raw = handler; }
-    void send_raw(std::uint32_t timestamp, std::uint8_t type, std::uint32_t length,
-                  const std::uint8_t* data) override;
+    void send_raw(std::uint32_t timestamp, std::uint8_t type, std::uint32_t length, const std::uint8_t* data) override;
 
     // Calls the handler registered under name with the values; false when
     // there is none or decoding failed.

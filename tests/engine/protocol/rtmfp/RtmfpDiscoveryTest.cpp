@@ -31,7 +31,8 @@ class PythonDiscoveryServer {
 public:
     bool Start() {
         SetReplies("{}");
-        const std::string script = (testsupport::sourceDir() / "tests/engine/protocol/rtmfp/discovery_server.py").string();
+        const std::string script =
+            (testsupport::sourceDir() / "tests/engine/protocol/rtmfp/discovery_server.py").string();
         process_ = std::make_unique<protocoltest::ChildProcess>(
             std::vector<std::string>{"python3", script, dir_.path().string()});
         for (int attempt = 0; attempt < 600 && !std::filesystem::exists(dir_ / "port"); ++attempt) usleep(50000);
@@ -63,7 +64,9 @@ private:
 // A JSON string literal of text.
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string Reply(int status, const std::string& body) { return "[" + std::to_string(status) + "," + Quoted(body) + "]"; }
+std::string Reply(int status, const std::string& body) {
+    return "[" + std::to_string(status) + "," + Quoted(body) + "]";
+}
 
 std::string Escaped(const std::string& json) {
     std::string out;
@@ -133,12 +136,14 @@ protected:
 
 TEST_F(RtmfpDiscoveryTest, SelectorQueryFollowsARedirectAndRetriesFailuresWithAGrowingDelay) {
     Edit(side.context).connections.selectorServerHost = server.host();
-    server.SetReplies("{\"/query\":[" + Reply(200, Escaped(R"({"result":"redirect","value":{"mselectorId":")" +
-                                                           server.host() + R"("}})")) +
-                      "," + Reply(500, "") + "," + Reply(200, "not json") + "," + Reply(200, "") + "," +
-                      Reply(200, Escaped(R"({"result":"success","value":{"rtmfpId":"127.0.0.1:1935",)"
-                                         R"("proxyId":")" + server.host() + R"(","maxPeers":12,"fetchRate":0.3}})")) +
-                      "]}");
+    server.SetReplies(
+        "{\"/query\":[" +
+        Reply(200, Escaped(R"({"result":"redirect","value":{"mselectorId":")" + server.host() + R"("}})")) + "," +
+        Reply(500, "") + "," + Reply(200, "not json") + "," + Reply(200, "") + "," +
+        Reply(200, Escaped(R"({"result":"success","value":{"rtmfpId":"127.0.0.1:1935",)"
+                           R"("proxyId":")" +
+                           server.host() + R"(","maxPeers":12,"fetchRate":0.3}})")) +
+        "]}");
     ASSERT_TRUE(side.manager->Open());
     const std::string first = WaitForRequest(1);
     EXPECT_EQ(first.rfind("/query?", 0), 0u) << first;
@@ -165,8 +170,8 @@ TEST_F(RtmfpDiscoveryTest, SelectorQueryFollowsARedirectAndRetriesFailuresWithAG
 
 TEST_F(RtmfpDiscoveryTest, ASelectorSuccessWithoutAGatherServerIsAFailure) {
     Edit(side.context).connections.selectorServerHost = server.host();
-    server.SetReplies("{\"/query\":[" + Reply(200, Escaped(R"({"result":"success","value":{"rtmfpId":"127.0.0.1:1935"}})")) +
-                      "]}");
+    server.SetReplies("{\"/query\":[" +
+                      Reply(200, Escaped(R"({"result":"success","value":{"rtmfpId":"127.0.0.1:1935"}})")) + "]}");
     ASSERT_TRUE(side.manager->Open());
     EXPECT_EQ(WaitForSchedule(), 3000);
     EXPECT_TRUE(log.Contains("data do not include valid tag proxyId"));
@@ -282,7 +287,8 @@ protected:
         return object;
     }
     // The server calls "setPeerList" with the object fill makes.
-    bool ServerSendsPeerList(const std::function<void(rtmfplib::amf::amf_object&, rtmfplib::amf::amf_value_pool&)>& fill) {
+    bool ServerSendsPeerList(
+        const std::function<void(rtmfplib::amf::amf_object&, rtmfplib::amf::amf_value_pool&)>& fill) {
         rtmfplib::amf::amf_value_pool pool;
         rtmfplib::amf::amf_object list(pool, true);
         fill(list, pool);
@@ -338,9 +344,8 @@ TEST_F(RtmfpServerDiscoveryTest, RegistersThenAsksForPeersAndLearnsTheServersLis
     EXPECT_TRUE(log.Contains("Invalid peer id at 1"));
     EXPECT_TRUE(log.Contains("Invalid peer item at 3"));
 
-    ASSERT_TRUE(ServerSendsPeerList([](rtmfplib::amf::amf_object& list, rtmfplib::amf::amf_value_pool&) {
-        list.set_int("status", 3);
-    }));
+    ASSERT_TRUE(ServerSendsPeerList(
+        [](rtmfplib::amf::amf_object& list, rtmfplib::amf::amf_value_pool&) { list.set_int("status", 3); }));
     EXPECT_TRUE(log.Contains("Server indicate error : [3]<no detail>"));
     EXPECT_EQ(side.client.PlayedStreams().size(), 2u);
 }

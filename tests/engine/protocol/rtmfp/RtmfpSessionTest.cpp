@@ -113,8 +113,8 @@ TEST_F(RtmfpSessionTest, TheFirstHelloDecidesWhetherThePeerIsAdmitted) {
         SCOPED_TRACE(c.typeSeen);
         FakePeerStream* far = near.IncomingStream(++peer);
         ASSERT_TRUE(far->Receive(Session::kPipeCall, PipeprocessCall([&c](amf_object& inner, amf_value_pool&) {
-            PutHello(inner, c.clientType, c.version);
-        })));
+                                     PutHello(inner, c.clientType, c.version);
+                                 })));
         EXPECT_EQ(near.impl().fixed_sessions.count(TestPeerId(peer)), c.admitted ? 1u : 0u);
         EXPECT_EQ(near.impl().open_sessions.count(TestPeerId(peer)), 0u);
         EXPECT_EQ(far->released, !c.admitted);
@@ -284,7 +284,10 @@ TEST_F(RtmfpSessionTest, StreamCommandsBecomeRtlstreamCallsAndCallsBecomeStatuse
         uint32_t subStream;
         uint32_t timestamp;
     } calls[] = {
-        {[](amf_object& o) { o.set_string("method", "hello"), o.set_bool("avaiable", true), o.set_int("substream", 2); }, 0, 2, 0},
+        {[](amf_object& o) {
+             o.set_string("method", "hello"), o.set_bool("avaiable", true), o.set_int("substream", 2);
+         },
+         0, 2, 0},
         {[](amf_object& o) { o.set_string("method", "hello"); }, 1, 65535, 0},
         {[](amf_object& o) { o.set_string("method", "request"), o.set_int("timestamp", 4000); }, 2, 0, 4000},
         {[](amf_object& o) { o.set_string("method", "stop"); }, 3, 0, 0},

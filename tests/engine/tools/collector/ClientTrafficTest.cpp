@@ -81,9 +81,9 @@ TEST_F(ClientTrafficTest, ReportKeysFollowTheCounters) {
     traffic.addUploadBytes(*client, ClientTraffic::kRtmfp, 0, 90, false);
     const auto keys = ReportKeys();
     const std::pair<const char*, const char*> expected[] = {
-        {"dnode", "-1"},    {"lnode", "0"},     {"dnode-rvn", "2.5"}, {"lnode-rvn", "4"},
-        {"dsize", "50"},    {"lsize-rvn", "60"}, {"chk0", "2"},       {"chk1", "1"},
-        {"chk4", "0"},      {"lpsize", "30"},   {"up-rtmfp", "90"},  {"upnp", "2"},
+        {"dnode", "-1"}, {"lnode", "0"},      {"dnode-rvn", "2.5"}, {"lnode-rvn", "4"},
+        {"dsize", "50"}, {"lsize-rvn", "60"}, {"chk0", "2"},        {"chk1", "1"},
+        {"chk4", "0"},   {"lpsize", "30"},    {"up-rtmfp", "90"},   {"upnp", "2"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(keys.at(key), value) << key;
 }

@@ -12,12 +12,15 @@ CollectorProcess::CollectorProcess(const std::string& mode) {
     const std::string script = (testsupport::sourceDir() / "tests/engine/tools/collector/collector.py").string();
     const std::string log = (dir_ / "requests.jsonl").string();
     const std::string portFile = (dir_ / "port").string();
-    process_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{"python3", script, mode, log, portFile});
+    process_ =
+        std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{"python3", script, mode, log, portFile});
     // python starts slowly on a loaded machine.
     for (int i = 0; i < 3000 && port_ == 0; ++i) {
         const std::string text = testsupport::readFile(portFile);
-        if (!text.empty()) port_ = std::stoi(text);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!text.empty())
+            port_ = std::stoi(text);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

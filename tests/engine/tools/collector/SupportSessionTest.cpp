@@ -38,7 +38,8 @@ protected:
     // The log host in the given mode, and a session pointed at it.
     void Serve(const std::string& mode) {
         host = std::make_unique<supernodetest::WebSocketPythonPeer>(
-            testsupport::sourceDir() / "tests/engine/tools/collector/support_server.py", std::vector<std::string>{mode});
+            testsupport::sourceDir() / "tests/engine/tools/collector/support_server.py",
+            std::vector<std::string>{mode});
         const int port = host->WaitForPort();
         ASSERT_GT(port, 0) << "the support host did not start";
         environment.moduleVersion = "RVN-0.9.86";

@@ -135,7 +135,7 @@ TEST_F(FileHandlerTest, AudioConfigurationFollowsTheFirstHeader) {
         {4, 2, std::string("\x12\x10", 2), 44100, 23},
         {3, 1, std::string("\x11\x88", 2), 48000, 21},
         {7, 2, std::string("\x13\x90\x56\xE5\xA5\x48\x80", 7), 22050, 46},  // HE-AAC v2 signalling
-        {13, 2, std::string("\x16\x90", 2), 44100, 23},                       // past the table
+        {13, 2, std::string("\x16\x90", 2), 44100, 23},                     // past the table
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frequencyIndex);
@@ -272,8 +272,8 @@ TEST_F(FileHandlerTest, TablesTakeTheLastProgramAndStreamOfEachType) {
 
 TEST_F(FileHandlerTest, TableEntriesPastThePacketAreNotRead) {
     // A PAT whose section claims 1000 bytes: only the entries inside the packet count.
-    std::string section = {0x00, 0x00, static_cast<char>(0xB3), static_cast<char>(0xE8), 0x00, 0x01,
-                           static_cast<char>(0xC1), 0x00, 0x00};
+    std::string section = {
+        0x00, 0x00, static_cast<char>(0xB3), static_cast<char>(0xE8), 0x00, 0x01, static_cast<char>(0xC1), 0x00, 0x00};
     for (int i = 0; i < 40; ++i) section += {0x00, 0x01, static_cast<char>(0xE0), 0x50};
     TsBuilder ts;
     ts.packet(0, true, section);

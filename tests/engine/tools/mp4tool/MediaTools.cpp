@@ -56,9 +56,11 @@ bool makeSegment(const std::filesystem::path& file, int sampleRate) {
 
 std::map<std::string, int> countFrames(const std::filesystem::path& file) {
     std::string output;
-    testsupport::runCommand("ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames"
-                            " -of csv=p=0 " + quoted(file),
-                            &output);
+    testsupport::runCommand(
+        "ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames"
+        " -of csv=p=0 " +
+            quoted(file),
+        &output);
     std::map<std::string, int> counts;
     std::istringstream lines(output);
     std::string line;

@@ -44,8 +44,15 @@ TsBuilder& TsBuilder::pat(const std::vector<uint16_t>& pmtPids) {
 
 TsBuilder& TsBuilder::pmt(uint16_t audioPid, uint16_t videoPid, uint16_t pmtPid) {
     // clang-format off: packed, not one element a line
-    std::string fixed = {0x00, 0x01, static_cast<char>(0xC1), 0x00, 0x00, static_cast<char>(0xE0 | (videoPid >> 8)),
-                         static_cast<char>(videoPid), static_cast<char>(0xF0), 0x00};
+    std::string fixed = {0x00,
+                         0x01,
+                         static_cast<char>(0xC1),
+                         0x00,
+                         0x00,
+                         static_cast<char>(0xE0 | (videoPid >> 8)),
+                         static_cast<char>(videoPid),
+                         static_cast<char>(0xF0),
+                         0x00};
     // clang-format on
     std::string entries;
     for (auto [type, pid] : {std::pair<int, uint16_t>{0x1B, videoPid}, {0x0F, audioPid}}) {

@@ -53,7 +53,8 @@ protected:
     }
     std::string NodeList(const std::string& nodes) {
         return "<?xml version=\"1.0\"?><root><host>h1</host><geo>CN.1.2</geo><ipstart>10.0.0.0</ipstart>"
-               "<ipend>10.0.0.255</ipend><desc>loopback</desc><nodelist>" + nodes + "</nodelist></root>";
+               "<ipend>10.0.0.255</ipend><desc>loopback</desc><nodelist>" +
+               nodes + "</nodelist></root>";
     }
     std::string Node(const char* gone, const char* name, const std::string& path) {
         return std::string("<node gone=\"") + gone + "\" name=\"" + name + "\" a=\"3\" b=\"4\" c=\"5\">" +

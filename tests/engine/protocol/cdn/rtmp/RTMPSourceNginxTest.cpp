@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 #include <atomic>
 #include <csignal>
-#include <thread>
-#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "engine/logic/rtlstream/FLVHttpOut.h"
 #include "engine/logic/rtlstream/RTMPSourceForMultiMediaAdapter.h"

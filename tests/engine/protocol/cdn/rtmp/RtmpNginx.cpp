@@ -29,13 +29,14 @@ bool RtmpNginx::Start() {
     const std::string d = dir_.path().string();
     // A long send queue: nginx drops frames for a player that reads slowly,
     // as a starved test engine may, and the readers would see the gap.
-    testsupport::writeFile(dir_ / "nginx.conf",
-                           std::string("load_module ") + kRtmpModule + ";\ndaemon off;\nmaster_process off;\n" +
-                               "worker_processes 1;\npid " + d + "/nginx.pid;\nerror_log " + d + "/error.log;\n" +
-                               "events { worker_connections 64; }\nrtmp { server { listen 127.0.0.1:" +
-                               std::to_string(port_) + "; chunk_size 4096; out_queue 8192; application live { live on; } } }\n");
-    server_ = StartQuietly(
-        std::vector<std::string>{"nginx", "-p", d + "/", "-e", d + "/error.log", "-c", d + "/nginx.conf"});
+    testsupport::writeFile(
+        dir_ / "nginx.conf",
+        std::string("load_module ") + kRtmpModule + ";\ndaemon off;\nmaster_process off;\n" +
+            "worker_processes 1;\npid " + d + "/nginx.pid;\nerror_log " + d + "/error.log;\n" +
+            "events { worker_connections 64; }\nrtmp { server { listen 127.0.0.1:" + std::to_string(port_) +
+            "; chunk_size 4096; out_queue 8192; application live { live on; } } }\n");
+    server_ =
+        StartQuietly(std::vector<std::string>{"nginx", "-p", d + "/", "-e", d + "/error.log", "-c", d + "/nginx.conf"});
     const std::string probe = "bash -c 'exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port_) + "' 2>/dev/null";
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (testsupport::runCommand(probe) == 0) return true;
@@ -46,15 +47,17 @@ bool RtmpNginx::Start() {
 
 std::unique_ptr<ChildProcess> PublishTestStream(const std::string& url) {
     return StartQuietly(std::vector<std::string>{
-        "ffmpeg", "-nostdin", "-re", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
-        "sine", "-c:v", "libx264", "-g", "25", "-c:a", "aac", "-f", "flv", url});
+        "ffmpeg", "-nostdin", "-re", "-f",   "lavfi", "-i",      "testsrc2=size=320x240:rate=25",
+        "-f",     "lavfi",    "-i",  "sine", "-c:v",  "libx264", "-g",
+        "25",     "-c:a",     "aac", "-f",   "flv",   url});
 }
 
 bool WaitUntilPublished(const std::string& url) {
     // A play of a stream nobody publishes yet waits; ffprobe's own time-out
     // (microseconds) ends each try.
     for (int attempt = 0; attempt < 12; ++attempt) {
-        if (testsupport::runCommand("ffprobe -v quiet -rw_timeout 5000000 '" + url + "' >/dev/null 2>&1") == 0) return true;
+        if (testsupport::runCommand("ffprobe -v quiet -rw_timeout 5000000 '" + url + "' >/dev/null 2>&1") == 0)
+            return true;
         usleep(100000);
     }
     return false;
