@@ -89,8 +89,8 @@ TEST_F(FileLoggerTest, LevelMasksAndTextCallsAndCustomFormatters) {
     errorsOnly->setLogFormatter(std::make_shared<Where>());
     Log::addLogger(errorsOnly, logging::kFlagError);
     WN_LOG_INFO("info line");
+    const int line = __LINE__ + 1;
     WN_LOG_ERROR_TEXT("100% plain");
-    int line = __LINE__;
     std::string text = testsupport::readFile(errorsOnly->currentLogFileInfo()->filePath);
     EXPECT_EQ(text, "1|FileLoggerTest.cpp|TestBody|" + std::to_string(line) + "|100% plain\n");
     EXPECT_NE(testsupport::readFile(logger->currentLogFileInfo()->filePath).find("info line"), std::string::npos);
