@@ -116,10 +116,7 @@ TEST_F(DemoChatHostilePeers, LikePacketsOutOfRangeAreRefused) {
 
 // Members that stop reading are dropped, even one whose own packets are
 // still being read, and the room goes on without them.
-// Off again: in a clean-clone run on a loaded machine the flooding sender was
-// still counted after the test's 40 s (1 run in about 40); the member that
-// only stops reading is covered by the case below.
-TEST_F(DemoChatHostilePeers, DISABLED_SupportSocketDropsMembersThatStopReading) {
+TEST_F(DemoChatHostilePeers, SupportSocketDropsMembersThatStopReading) {
     const Json seen = play("drop", {std::to_string(service_.port())});
     EXPECT_EQ(seen, (Json{{"lazyDropped", true}, {"senderDropped", true}, {"onlineAfter", 1}}));
     EXPECT_TRUE(stillServes(service_));

@@ -216,8 +216,11 @@ def dropped(conn, within=40):
 
 
 async def drop(http_port):
-    lazy = handshake(http_port, 7001)
-    sender = handshake(http_port, 7001)
+    # Neither member reads, and a small receive buffer keeps the kernel from
+    # taking megabytes for them before their window shuts: what waits for them
+    # then waits at the service, whose bounds this test is about.
+    lazy = handshake(http_port, 7001, receive_buffer=4096)
+    sender = handshake(http_port, 7001, receive_buffer=4096)
     sender.settimeout(10)
     try:
         for _ in range(100000):
