@@ -136,7 +136,7 @@ int HlsServer::Activate() {
 }
 
 void HlsServer::OnNetworkTypeChanged(int32_t type) {
-    const int32_t oldType = environment_.networkType;
+    const int32_t oldType = environment_.NetworkType();
     kHlsServerLog(kLogInfo, "Set network type to(%d), old type(%d).", type, oldType);
     const bool wasMobile = environment_.IsMobileNetwork();
     environment_.SetNetworkType(type);

@@ -107,9 +107,9 @@ std::string TrafficQuery(const json::Value& channel, const supernode::Enviroment
     q["geo"] = Text(c.find("geo"));
     q["dur"] =
         channel.find("videoType").asInt() == 1 ? "0" : std::to_string(channel.find("totalDuration").asInt64() / 1000);
-    q["appid"] = environment.externalAppId;
-    q["cmfid"] = environment.moduleId;
-    q["package"] = environment.externalAppPackageName;
+    q["appid"] = environment.GetSettings().externalAppId;
+    q["cmfid"] = environment.GetSettings().moduleId;
+    q["package"] = environment.GetSettings().externalAppPackageName;
     q["sid"] = Text(c.find("streamId"));
     q["p-rtmfp"] = Flag(!c.find("protocolRtmfpDisabled").asBool());
     q["p-rvn"] = Flag(!c.find("protocolWebsocketDisabled").asBool());

@@ -192,7 +192,7 @@ void HlsServer::AnswerStreamPlayRequests(Channel& channel) {
 }
 
 void HlsServer::OnPieceDataComplete(Channel* channel, int64_t segmentId, int64_t pieceIndex) {
-    if (environment_.rtlStreamEnabled && streamFilter_->OnChannelDataComplete(*channel)) {
+    if (environment_.GetSettings().rtlStreamEnabled && streamFilter_->OnChannelDataComplete(*channel)) {
         AnswerStreamPlayRequests(*channel);
         return;
     }

@@ -223,7 +223,7 @@ const std::map<std::string, ControlSetter>& ControlTable() {
         rows["enviroment.globalProxyUrl"] =
             rows["network.proxy"] = [](ControlContext& c, const std::string& key, const std::string& text) {
                 c.environment.SetGlobalProxyUrl(text);
-                c.reply[key] = c.environment.globalProxyUrl;
+                c.reply[key] = c.environment.GlobalProxyUrl();
             };
         rows["enviroment.defaultGslbTss"] = rows["gslb.tss"] = TextSetter(&E::DefaultGslbTss, &E::SetDefaultGslbTss);
         rows["enviroment.defaultGslbM3v"] = rows["gslb.m3v"] = TextSetter(&E::DefaultGslbM3v, &E::SetDefaultGslbM3v);

@@ -157,7 +157,7 @@ bool MainService::StartServer() {
     try {
         server_ = std::make_shared<HlsServer>(moduleStartTime_, *ioService_, logPipe_);
         server_->Configure(params_);
-        std::string address = supernode::Enviroment::Instance()->listenAddress;
+        std::string address = supernode::Enviroment::Instance()->GetSettings().listenAddress;
         // Nothing configured: this device only, never every interface.
         if (address.empty()) address = supernode::HttpServer::kDefaultListenAddress;
         uint32_t bindPort = static_cast<uint32_t>(port_);
@@ -175,8 +175,8 @@ bool MainService::StartServer() {
         kMainServiceLog(kLogInfo,
                         "[%d]Initialize successfully, external app id(%s), "
                         "version(%d.%d.%d), build(%s)",
-                        port_, supernode::Enviroment::Instance()->externalAppId.c_str(), kEngineVersionMajor,
-                        kEngineVersionMinor, kEngineVersionPatch, kBuildStamp);
+                        port_, supernode::Enviroment::Instance()->GetSettings().externalAppId.c_str(),
+                        kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch, kBuildStamp);
         return true;
     } catch (const std::exception& error) {
         kMainServiceLog(kLogError, "[%d]Initialize stl exception(%s) break", port_, error.what());

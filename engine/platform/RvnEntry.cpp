@@ -63,7 +63,7 @@ int32_t rvn_start_service(const char* startupText, const char* identity) {
         StopMainService();
         return 0;
     }
-    if (Enviroment* environment = Enviroment::Instance()) gNetworkType.store(environment->networkType);
+    if (Enviroment* environment = Enviroment::Instance()) gNetworkType.store(environment->NetworkType());
     return kStarted;
 }
 

@@ -54,8 +54,9 @@ void Context::BuildRequestParams(const Url& url, const Enviroment& environment) 
     settings_.liveStorageMemoryOnly = environment.LiveStorageMemoryOnly();
     settings_.vodStorageMemoryOnly = environment.VodStorageMemoryOnly();
     tuning_.cdnKeepAlive = environment.CdnKeepAlive();
-    if (!environment.deviceType.empty()) settings_.deviceType = environment.deviceType;
-    if (!environment.osType.empty()) settings_.osType = environment.osType;
+    const Enviroment::Settings& shared = environment.GetSettings();
+    if (!shared.deviceType.empty()) settings_.deviceType = shared.deviceType;
+    if (!shared.osType.empty()) settings_.osType = shared.osType;
     if (environment.SpecialPlayerTimeOffset() != 0)
         tuning_.specialPlayerTimeOffset = environment.SpecialPlayerTimeOffset();
     if (environment.SpecialPlayerTimeLimit() != 0)

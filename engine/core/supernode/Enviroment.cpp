@@ -72,16 +72,15 @@ const std::string& valueOf(const std::map<std::string, std::string>& query, cons
 
 }  // namespace
 
-Enviroment::Enviroment()
-    : moduleVersion(
-          common::FormatString("RVN-%d.%d.%d", kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch)),
-      customContextParams_(json::objectValue),
-      customMediaParams_(json::objectValue) {
+Enviroment::Enviroment() : customContextParams_(json::objectValue), customMediaParams_(json::objectValue) {
+    settings_.moduleVersion =
+        common::FormatString("RVN-%d.%d.%d", kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch);
     const unsigned first = static_cast<unsigned>(rand()) * static_cast<unsigned>(rand());
     const unsigned second = static_cast<unsigned>(rand()) * static_cast<unsigned>(rand());
     const unsigned third = static_cast<unsigned>(rand()) * static_cast<unsigned>(rand());
-    moduleId = common::FormatString("%08x%08x%08x%08x", first, second, third, static_cast<unsigned>(time(nullptr)));
-    externalAppPackageName = common::System::GetCurrentProcessName();
+    settings_.moduleId =
+        common::FormatString("%08x%08x%08x%08x", first, second, third, static_cast<unsigned>(time(nullptr)));
+    settings_.externalAppPackageName = common::System::GetCurrentProcessName();
 }
 
 Enviroment::~Enviroment() = default;
@@ -96,19 +95,19 @@ const Enviroment::ServiceHostName Enviroment::kServiceHostNames[4] = {
 };
 
 void Enviroment::Load(const json::Value& config) {
-    externalAppPackageName = config.isMember(kPackageNameKey) ? config.find(kPackageNameKey).asString()
-                                                              : common::System::GetCurrentProcessName();
+    settings_.externalAppPackageName = config.isMember(kPackageNameKey) ? config.find(kPackageNameKey).asString()
+                                                                        : common::System::GetCurrentProcessName();
     LoadFields(config);
-    if (externalAppId.empty() || externalAppId == "0") externalAppId = "1";
-    appIdNumber = common::ToInt(externalAppId, 1);
+    if (settings_.externalAppId.empty() || settings_.externalAppId == "0") settings_.externalAppId = "1";
+    settings_.appIdNumber = common::ToInt(settings_.externalAppId, 1);
     ApplyAppIdRules(config);
-    if (listenAddress.empty()) listenAddress = kDefaultListenAddress;
-    dataDirectory = config.find(kDataDirectoryKey).asString();
+    if (settings_.listenAddress.empty()) settings_.listenAddress = kDefaultListenAddress;
+    settings_.dataDirectory = config.find(kDataDirectoryKey).asString();
     BuildHostSets(config);
-    serviceHosts.clear();
+    settings_.serviceHosts.clear();
     for (const ServiceHostName& name : kServiceHostNames) {
         const std::string host = config.find(name.configKey).asString();
-        if (!host.empty()) serviceHosts[name.serviceKey] = host;
+        if (!host.empty()) settings_.serviceHosts[name.serviceKey] = host;
     }
     std::lock_guard<std::mutex> guard(slotLock_);
     for (ChannelStateSlot& slot : channelSlots_) slot.Clear();
@@ -119,18 +118,18 @@ void Enviroment::LoadFields(const json::Value& config) {
     const auto asInt = [](const json::Value& v) { return v.asInt(); };
     const auto asString = [](const json::Value& v) { return v.asString(); };
     const std::pair<const char*, bool*> bools[] = {
-        {"core.envoriment.rtlStreamEnabled", &rtlStreamEnabled},
+        {"core.envoriment.rtlStreamEnabled", &settings_.rtlStreamEnabled},
         {kLiveMemoryOnlyKey, &liveStorageMemoryOnly_},
         {kVodMemoryOnlyKey, &vodStorageMemoryOnly_},
         {"core.envoriment.cdnKeepAlive", &cdnKeepAlive_},
-        {"core.envoriment.autoDownload", &autoDownload},
-        {"core.envoriment.trafficReport", &trafficReport},
-        {"core.envoriment.playFrameStageReport", &playFrameStageReport},
+        {"core.envoriment.autoDownload", &settings_.autoDownload},
+        {"core.envoriment.trafficReport", &settings_.trafficReport},
+        {"core.envoriment.playFrameStageReport", &settings_.playFrameStageReport},
         {"core.envoriment.protocolRtmfpDisabled", &protocolRtmfpDisabled_},
         {"core.envoriment.protocolWebsocketDisabled", &protocolWebsocketDisabled_},
         {"core.envoriment.protocolWebrtcDisabled", &protocolWebrtcDisabled_},
-        {"core.envoriment.showZentoCks", &showZentoCks},
-        {"core.envoriment.verifyPiece", &verifyPiece},
+        {"core.envoriment.showZentoCks", &settings_.showZentoCks},
+        {"core.envoriment.verifyPiece", &settings_.verifyPiece},
     };
     const std::pair<const char*, int32_t*> ints[] = {
         {"core.envoriment.specialPlayerTimeOffset", &specialPlayerTimeOffset_},
@@ -139,19 +138,19 @@ void Enviroment::LoadFields(const json::Value& config) {
         {"core.envoriment.downloadSaveMetaStateInterval", &downloadSaveMetaStateInterval_},
     };
     const std::pair<const char*, std::string*> strings[] = {
-        {"core.envoriment.externalAppId", &externalAppId},
-        {"core.envoriment.externalAppVersion", &externalAppVersion},
-        {"core.envoriment.externalAppChannel", &externalAppChannel},
-        {"core.envoriment.listenAddress", &listenAddress},
-        {"core.envoriment.shareAddress", &shareAddress},
-        {"core.envoriment.deviceType", &deviceType},
-        {"core.envoriment.osType", &osType},
-        {"core.envoriment.rootDomain", &rootDomain},
-        {"core.envoriment.selectorHost", &selectorHost},
+        {"core.envoriment.externalAppId", &settings_.externalAppId},
+        {"core.envoriment.externalAppVersion", &settings_.externalAppVersion},
+        {"core.envoriment.externalAppChannel", &settings_.externalAppChannel},
+        {"core.envoriment.listenAddress", &settings_.listenAddress},
+        {"core.envoriment.shareAddress", &settings_.shareAddress},
+        {"core.envoriment.deviceType", &settings_.deviceType},
+        {"core.envoriment.osType", &settings_.osType},
+        {"core.envoriment.rootDomain", &settings_.rootDomain},
+        {"core.envoriment.selectorHost", &settings_.selectorHost},
         {"core.envoriment.defaultGslbTss", &defaultGslbTss_},
         {"core.envoriment.defaultGslbM3v", &defaultGslbM3v_},
-        {"core.envoriment.defaultGslbExpect", &defaultGslbExpect},
-        {"core.envoriment.downloadMetaSecret", &downloadMetaSecret},
+        {"core.envoriment.defaultGslbExpect", &settings_.defaultGslbExpect},
+        {"core.envoriment.downloadMetaSecret", &settings_.downloadMetaSecret},
     };
     for (const auto& [key, field] : bools) readIfPresent(config, key, *field, asBool);
     for (const auto& [key, field] : ints) readIfPresent(config, key, *field, asInt);
@@ -160,13 +159,13 @@ void Enviroment::LoadFields(const json::Value& config) {
 }
 
 void Enviroment::ApplyAppIdRules(const json::Value& config) {
-    const int id = appIdNumber;
+    const int id = settings_.appIdNumber;
     if (!config.isMember(kLiveMemoryOnlyKey)) liveStorageMemoryOnly_ = isBuiltinId(id) || id == 1000;
     if (!config.isMember(kVodMemoryOnlyKey)) vodStorageMemoryOnly_ = isBuiltinId(id);
 }
 
 void Enviroment::BuildHostSets(const json::Value& config) {
-    hostSets.clear();
+    settings_.hostSets.clear();
     const char* const allKeys[] = {
         kLogHost,       kSelectorHost,    kStatisticsHost,    kTrackerHost,   kPlayLogHost,
         kLegacyHost,    kPlatformApiHost, kLiveSchedulerHost, kSchedulerHost, kSchedulerHostSecondDomain,
@@ -174,19 +173,19 @@ void Enviroment::BuildHostSets(const json::Value& config) {
     // The partner networks' hosts, on loopback addresses of their own.
     for (const char* key : allKeys) {
         const std::string port = std::string(key).substr(std::string(key).find(':'));
-        hostSets["partner-a.test"][key] = "127.0.0.2" + port;
-        hostSets["partner-b.test"][key] = "127.0.0.3" + port;
+        settings_.hostSets["partner-a.test"][key] = "127.0.0.2" + port;
+        settings_.hostSets["partner-b.test"][key] = "127.0.0.3" + port;
     }
-    hostSets["partner-c.test"][kCollectorHost] = "127.0.0.4:7111";
-    hostSets["partner-c.test"][kAdHost] = "127.0.0.4:7112";
-    hostSets["hk"][kCollectorHost] = "127.0.0.5:7111";
+    settings_.hostSets["partner-c.test"][kCollectorHost] = "127.0.0.4:7111";
+    settings_.hostSets["partner-c.test"][kAdHost] = "127.0.0.4:7112";
+    settings_.hostSets["hk"][kCollectorHost] = "127.0.0.5:7111";
 
     // Deployments name their own hosts: {"<root domain>": {"<key>": "<host>"}}.
     const json::Value& configured = config.find(kHostSetsKey);
     for (const std::string& domain : configured.getMemberNames()) {
         const json::Value& set = configured.find(domain);
         for (const std::string& key : set.getMemberNames()) {
-            hostSets[domain][key] = set.find(key).asString();
+            settings_.hostSets[domain][key] = set.find(key).asString();
         }
     }
 }
@@ -197,46 +196,47 @@ void Enviroment::SetGlobalProxyUrl(const std::string& url) {
     common::ParseUrl(url, scheme, host, port, directory, path);
     const std::string shown = withoutPassword(url);
     if (!host.empty() && host != "localhost" && port != kRefusedProxyPort) {
-        globalProxyUrl = url;
+        globalProxyUrl_ = url;
         kEnviromentLog(kLogInfo, "Set global proxy to url(%s), host(%s), port(%u)", shown.c_str(), host.c_str(), port);
         return;
     }
-    globalProxyUrl.clear();
+    globalProxyUrl_.clear();
     kEnviromentLog(kLogWarning, "Set global proxy url but invalid(%s), clean", shown.c_str());
 }
 
-bool Enviroment::IsBuiltinAppId() const { return isBuiltinId(appIdNumber); }
+bool Enviroment::IsBuiltinAppId() const { return isBuiltinId(settings_.appIdNumber); }
 
-bool Enviroment::IsNetworkNone() const { return networkType == 0; }
+bool Enviroment::IsNetworkNone() const { return networkType_ == 0; }
 
 bool Enviroment::IsMobileNetwork() const {
-    return networkType == 2 || networkType == 4 || networkType == 5 || networkType == 6;
+    return networkType_ == 2 || networkType_ == 4 || networkType_ == 5 || networkType_ == 6;
 }
 
 void Enviroment::SetNetworkType(int type) {
     if (type < 0 || type > 7) return;
-    networkType = type;
+    networkType_ = type;
     p2pEnabled_ = !IsMobileNetwork();
 }
 
 void Enviroment::ApplyAppParams(const std::map<std::string, std::string>& query) {
-    const std::pair<const char*, std::string*> replaced[] = {
-        {"app_id", &externalAppId}, {"app_version", &externalAppVersion}, {"app_channel", &externalAppChannel}};
+    const std::pair<const char*, std::string*> replaced[] = {{"app_id", &settings_.externalAppId},
+                                                             {"app_version", &settings_.externalAppVersion},
+                                                             {"app_channel", &settings_.externalAppChannel}};
     for (const auto& [key, field] : replaced) {
         if (!valueOf(query, key).empty()) *field = valueOf(query, key);
     }
-    if (deviceType.empty()) deviceType = valueOf(query, "hwtype");
-    if (osType.empty()) osType = valueOf(query, "ostype");
+    if (settings_.deviceType.empty()) settings_.deviceType = valueOf(query, "hwtype");
+    if (settings_.osType.empty()) settings_.osType = valueOf(query, "ostype");
 }
 
-void Enviroment::SyncClientGeo(Context& context) { context.ShareClientGeo(clientGeo, clientGeoName, clientIp); }
+void Enviroment::SyncClientGeo(Context& context) { context.ShareClientGeo(clientGeo_, clientGeoName_, clientIp_); }
 
 void Enviroment::ToJson(json::Value& out) const {
     const std::pair<const char*, bool> bools[] = {
-        {"debug", debug},
+        {"debug", settings_.debug},
         {"p2pEnabled", p2pEnabled_},
         {"p2pUploadEnabled", p2pUploadEnabled_},
-        {"rtlStreamEnabled", rtlStreamEnabled},
+        {"rtlStreamEnabled", settings_.rtlStreamEnabled},
         {"liveStorageMemoryOnly", liveStorageMemoryOnly_},
         {"vodStorageMemoryOnly", vodStorageMemoryOnly_},
         {"cdnKeepAlive", cdnKeepAlive_},
@@ -246,27 +246,27 @@ void Enviroment::ToJson(json::Value& out) const {
         {"protocolWebrtcDisabled", protocolWebrtcDisabled_},
     };
     const std::pair<const char*, std::string> strings[] = {
-        {"externalAppId", externalAppId},
-        {"externalAppVersion", externalAppVersion},
-        {"externalAppChannel", externalAppChannel},
-        {"externalAppPackageName", externalAppPackageName},
-        {"moduleVersion", moduleVersion},
-        {"moduleId", moduleId},
-        {"listenAddress", listenAddress},
-        {"clientGeo", clientGeo},
-        {"clientGeoName", clientGeoName},
-        {"clientIp", clientIp},
-        {"deviceType", deviceType},
-        {"osType", osType},
-        {"rootDomain", rootDomain},
-        {"globalProxyUrl", withoutPassword(globalProxyUrl)},
+        {"externalAppId", settings_.externalAppId},
+        {"externalAppVersion", settings_.externalAppVersion},
+        {"externalAppChannel", settings_.externalAppChannel},
+        {"externalAppPackageName", settings_.externalAppPackageName},
+        {"moduleVersion", settings_.moduleVersion},
+        {"moduleId", settings_.moduleId},
+        {"listenAddress", settings_.listenAddress},
+        {"clientGeo", clientGeo_},
+        {"clientGeoName", clientGeoName_},
+        {"clientIp", clientIp_},
+        {"deviceType", settings_.deviceType},
+        {"osType", settings_.osType},
+        {"rootDomain", settings_.rootDomain},
+        {"globalProxyUrl", withoutPassword(globalProxyUrl_)},
         {"defaultGslbTss", defaultGslbTss_},
         {"defaultGslbM3v", defaultGslbM3v_},
-        {"defaultGslbExpect", defaultGslbExpect},
+        {"defaultGslbExpect", settings_.defaultGslbExpect},
     };
     for (const auto& [key, value] : bools) out[key] = json::Value(value);
     for (const auto& [key, value] : strings) out[key] = json::Value(value);
-    out["networkType"] = json::Value(networkType);
+    out["networkType"] = json::Value(networkType_);
     out["hlsServerPort"] = json::Value(static_cast<unsigned>(hlsServerPort_));
     out["livePlayOffset"] = json::Value(livePlayOffset_);
     out["specialPlayerTimeOffset"] = json::Value(specialPlayerTimeOffset_);
@@ -274,39 +274,40 @@ void Enviroment::ToJson(json::Value& out) const {
     out["downloadSpeedRatio"] = json::Value(downloadSpeedRatio_);
     out["customContextParams"] = customContextParams_;
     out["customMediaParams"] = customMediaParams_;
-    out["keyDataCacheCount"] = json::Value(static_cast<unsigned>(keyDataCache.size()));
+    out["keyDataCacheCount"] = json::Value(static_cast<unsigned>(KeyDataCount()));
 }
 
 std::string Enviroment::GetServiceHost(const std::string& key) const {
-    if (key == kSelectorHost && !selectorHost.empty()) return selectorHost;
-    if (const auto named = serviceHosts.find(key); named != serviceHosts.end()) return named->second;
-    if (rootDomain.empty()) return key;
-    const auto set = hostSets.find(rootDomain);
-    if (set == hostSets.end()) return key;
+    if (key == kSelectorHost && !settings_.selectorHost.empty()) return settings_.selectorHost;
+    if (const auto named = settings_.serviceHosts.find(key); named != settings_.serviceHosts.end())
+        return named->second;
+    if (settings_.rootDomain.empty()) return key;
+    const auto set = settings_.hostSets.find(settings_.rootDomain);
+    if (set == settings_.hostSets.end()) return key;
     const auto host = set->second.find(key);
     return host == set->second.end() ? key : host->second;
 }
 
 void Enviroment::SetKeyData(const std::string& key, const std::string& data) {
     // Room is made by dropping the entry stored longest ago.
-    while (keyDataCache.size() >= kKeyDataCapacity) {
+    while (keyDataCache_.size() >= kKeyDataCapacity) {
         const auto oldest =
-            std::min_element(keyDataCache.begin(), keyDataCache.end(), [](const auto& a, const auto& b) {
+            std::min_element(keyDataCache_.begin(), keyDataCache_.end(), [](const auto& a, const auto& b) {
                 return std::tie(a.second.time, a.second.sequence) < std::tie(b.second.time, b.second.sequence);
             });
-        keyDataCache.erase(oldest);
+        keyDataCache_.erase(oldest);
     }
-    keyDataCache[key] = KeyData{common::GetTickMicroseconds(), ++keyDataSequence_, data};
+    keyDataCache_[key] = KeyData{common::GetTickMicroseconds(), ++keyDataSequence_, data};
 }
 
 bool Enviroment::GetKeyData(const std::string& key, std::string& data) const {
-    const auto found = keyDataCache.find(key);
-    if (found == keyDataCache.end()) return false;
+    const auto found = keyDataCache_.find(key);
+    if (found == keyDataCache_.end()) return false;
     data = found->second.data;
     return true;
 }
 
-void Enviroment::RemoveKeyData(const std::string& key) { keyDataCache.erase(key); }
+void Enviroment::RemoveKeyData(const std::string& key) { keyDataCache_.erase(key); }
 
 int Enviroment::AcquireChannelSlot(const std::string& channelId) {
     std::lock_guard<std::mutex> guard(slotLock_);
@@ -385,8 +386,8 @@ std::string Enviroment::GetHardwareAddresses() const {
 }
 
 void Enviroment::Clear() {
-    hostSets.clear();
-    keyDataCache.clear();
+    settings_.hostSets.clear();
+    keyDataCache_.clear();
 }
 
 }  // namespace core::supernode

@@ -89,52 +89,55 @@ public:
     std::string GetHardwareAddresses() const;
     void Clear();
 
-    bool debug = false;
-    bool rtlStreamEnabled = false;
-    int32_t networkType = 1;
-    int32_t appIdNumber = 1;
-    std::string dataDirectory;
-    std::string externalAppId = "1";
-    std::string externalAppVersion;
-    std::string externalAppChannel;
-    std::string externalAppPackageName;
-    std::string moduleVersion;
-    std::string moduleId;  // 32 lower-case hex digits
-    std::string listenAddress;
-    // Where the websocket share server listens; empty: listenAddress.
-    std::string shareAddress;
-    std::string clientGeo;  // country.province.city.isp from the scheduler
-    std::string clientGeoName;
-    std::string clientIp;
-    std::string deviceType;
-    std::string osType;
-    std::string rootDomain;
-    // The P2P selector's host when the start-up text names one; it wins over
-    // the host sets.
-    std::string selectorHost;
-    std::string globalProxyUrl;
-    std::string defaultGslbExpect = "3";
-    bool autoDownload = true;
-    // Signs the offline downloads' meta requests; the service checks it.
-    std::string downloadMetaSecret = kDefaultDownloadMetaSecret;
-    bool trafficReport = true;
-    bool playFrameStageReport = false;
-    bool showZentoCks = false;
-    bool verifyPiece = true;
-    // service key -> host:port from the start-up names; wins over the host
-    // sets, as selectorHost does.
-    std::map<std::string, std::string> serviceHosts;
-    // root domain -> service key -> host
-    std::map<std::string, std::map<std::string, std::string>> hostSets;
-    struct KeyData {
-        int64_t time = 0;       // engine microseconds when stored
-        uint64_t sequence = 0;  // orders entries stored within one microsecond
-        std::string data;
+    // What the start-up configuration says: filled by Load, read from then
+    // on. A play URL's app parameters may still fill in the app's identity
+    // and the device (ApplyAppParams).
+    struct Settings {
+        bool debug = false;
+        bool rtlStreamEnabled = false;
+        int32_t appIdNumber = 1;
+        std::string dataDirectory;
+        std::string externalAppId = "1";
+        std::string externalAppVersion;
+        std::string externalAppChannel;
+        std::string externalAppPackageName;
+        std::string moduleVersion;
+        std::string moduleId;  // 32 lower-case hex digits
+        std::string listenAddress;
+        // Where the websocket share server listens; empty: listenAddress.
+        std::string shareAddress;
+        std::string deviceType;
+        std::string osType;
+        std::string rootDomain;
+        // The P2P selector's host when the start-up text names one; it wins
+        // over the host sets.
+        std::string selectorHost;
+        std::string defaultGslbExpect = "3";
+        bool autoDownload = true;
+        // Signs the offline downloads' meta requests; the service checks it.
+        std::string downloadMetaSecret = kDefaultDownloadMetaSecret;
+        bool trafficReport = true;
+        bool playFrameStageReport = false;
+        bool showZentoCks = false;
+        bool verifyPiece = true;
+        // service key -> host:port from the start-up names; wins over the
+        // host sets, as selectorHost does.
+        std::map<std::string, std::string> serviceHosts;
+        // root domain -> service key -> host
+        std::map<std::string, std::map<std::string, std::string>> hostSets;
     };
-    std::map<std::string, KeyData> keyDataCache;
+
+    const Settings& GetSettings() const { return settings_; }
+    int32_t NetworkType() const { return networkType_; }
+    const std::string& GlobalProxyUrl() const { return globalProxyUrl_; }
+    // The client as the scheduler last saw it (see SyncClientGeo).
+    const std::string& ClientGeo() const { return clientGeo_; }  // country.province.city.isp
+    const std::string& ClientGeoName() const { return clientGeoName_; }
+    const std::string& ClientIp() const { return clientIp_; }
+    size_t KeyDataCount() const { return keyDataCache_.size(); }
 
     // Settings the selector, the control route and the local server change
-    // while the engine runs (the fields above are filled by Load alone).
+    // while the engine runs.
     bool CdnKeepAlive() const { return cdnKeepAlive_; }
     void SetCdnKeepAlive(bool value) { cdnKeepAlive_ = value; }
     uint16_t HlsServerPort() const { return hlsServerPort_; }  // the port the local HTTP server listens on
@@ -182,6 +185,21 @@ private:
     void ApplyAppIdRules(const json::Value& config);
     void BuildHostSets(const json::Value& config);
     ChannelStateSlot* FindSlotLocked(const std::string& channelId);
+
+    friend struct EnviromentTestAccess;
+
+    Settings settings_;
+    int32_t networkType_ = 1;
+    std::string globalProxyUrl_;
+    std::string clientGeo_;
+    std::string clientGeoName_;
+    std::string clientIp_;
+    struct KeyData {
+        int64_t time = 0;       // engine microseconds when stored
+        uint64_t sequence = 0;  // orders entries stored within one microsecond
+        std::string data;
+    };
+    std::map<std::string, KeyData> keyDataCache_;
 
     bool cdnKeepAlive_ = true;
     uint16_t hlsServerPort_ = 0;

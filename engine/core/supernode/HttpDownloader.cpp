@@ -157,7 +157,7 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
                        method_.empty() ? "GET" : method_.c_str(), connectHost.c_str(),
                        std::to_string(connectPort).c_str(), channel_.c_str(),
                        !useGlobalProxy_ ? "disabled"
-                       : environment    ? environment->globalProxyUrl.c_str()
+                       : environment    ? environment->GlobalProxyUrl().c_str()
                                         : "",
                        static_cast<int>(requestHeaders.size()));
 
@@ -233,7 +233,7 @@ void HttpDownloader::SplitUrl(bool isRedirect, std::string& connectHost, uint16_
     connectPort = port;
 
     const Enviroment* environment = Enviroment::Instance();
-    const std::string proxyUrl = environment ? environment->globalProxyUrl : std::string();
+    const std::string proxyUrl = environment ? environment->GlobalProxyUrl() : std::string();
     if (useGlobalProxy_ && !proxyUrl.empty()) {
         std::string proxyScheme;
         unsigned proxyPort = 0;

@@ -45,7 +45,14 @@ public:
 };
 
 WebSocketClient::WebSocketClient(boost::asio::io_context& ioService, WebSocketClientListener* listener)
-    : WebSocketEndpoint(kClientLogStyle), listener_(listener), io_(std::make_unique<Io>(ioService)) {}
+    : WebSocketClient(ioService, listener, Settings{}) {}
+
+WebSocketClient::WebSocketClient(boost::asio::io_context& ioService, WebSocketClientListener* listener,
+                                 Settings settings)
+    : WebSocketEndpoint(kClientLogStyle),
+      listener_(listener),
+      io_(std::make_unique<Io>(ioService)),
+      settings_(std::move(settings)) {}
 
 WebSocketClient::~WebSocketClient() { Close(); }
 
@@ -55,41 +62,37 @@ void WebSocketClient::Connect(const std::string& newUrl) {
     io_->socket = tcp::socket(io_->context);
     ++io_->generation;
     handshakeDone = false;
-    ResetStreams(maxMessageSize);
+    ResetStreams(settings_.maxMessageSize);
     handshakeTime_ = lastIoTime_ = 0;
-    resolveTime = connectTime = -1;
-    responseVersion.clear();
-    responseCode = 0;
-    responseDetails.clear();
-    responseHeaders.clear();
-    acceptKey.clear();
-    remoteAddress.clear();
+    resolveTime_ = connectTime_ = -1;
+    reply_ = {};
+    remoteAddress_.clear();
     closed = false;
-    url = newUrl;
+    url_ = newUrl;
 
     std::string directory;
     std::string path;
     unsigned urlPort = 0;
-    common::ParseUrl(url, scheme, host, urlPort, directory, path, true);
-    requestTarget = path;
+    common::ParseUrl(url_, scheme_, host_, urlPort, directory, path, true);
+    requestTarget_ = path;
     if (urlPort != 0) {
-        port = static_cast<uint16_t>(urlPort);
-        hostHeader = common::FormatString("%s:%u", host.c_str(), urlPort);
+        port_ = static_cast<uint16_t>(urlPort);
+        hostHeader_ = common::FormatString("%s:%u", host_.c_str(), urlPort);
     } else {
-        port = scheme == "wss" ? 443 : 80;
-        hostHeader = host;
+        port_ = scheme_ == "wss" ? 443 : 80;
+        hostHeader_ = host_;
     }
     startTime_ = resolvedTime_ = connectedTime_ = common::GetTickMicroseconds();
-    kWebSocketClientLog(kLogTrace, "[%s]Start connect url(%s) ...", tag.c_str(), url.c_str());
+    kWebSocketClientLog(kLogTrace, "[%s]Start connect url(%s) ...", settings_.tag.c_str(), url_.c_str());
 
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
     boost::system::error_code literalError;
-    const auto literal = boost::asio::ip::make_address(host, literalError);
+    const auto literal = boost::asio::ip::make_address(host_, literalError);
     if (!literalError) {
         // A literal address needs no resolver; posted so that the outcome
         // never reaches the listener inside Connect.
-        io_->endpoint = tcp::endpoint(literal, port);
+        io_->endpoint = tcp::endpoint(literal, port_);
         foundation::post(io_->context, [self, generation] {
             if (self->closed || generation != self->io_->generation) return;
             self->OnResolved(0, {});
@@ -97,7 +100,7 @@ void WebSocketClient::Connect(const std::string& newUrl) {
         return;
     }
     io_->resolver.async_resolve(
-        host, std::to_string(port), tcp::resolver::address_configured,
+        host_, std::to_string(port_), tcp::resolver::address_configured,
         [self, generation](const boost::system::error_code& error, const tcp::resolver::results_type& results) {
             if (self->closed || generation != self->io_->generation) return;
             if (!error && !results.empty()) self->io_->endpoint = *results.begin();
@@ -107,15 +110,15 @@ void WebSocketClient::Connect(const std::string& newUrl) {
 }
 
 void WebSocketClient::OnResolved(int errorCode, const std::string& errorText) {
-    resolveTime = common::GetTickMicroseconds() - startTime_;
+    resolveTime_ = common::GetTickMicroseconds() - startTime_;
     if (errorCode != 0) {
-        kWebSocketClientLog(kLogTrace, "[%s]Resolve domain failed, host(%s), url(%s) (%u:%s)", tag.c_str(),
-                            host.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        kWebSocketClientLog(kLogTrace, "[%s]Resolve domain failed, host(%s), url(%s) (%u:%s)", settings_.tag.c_str(),
+                            host_.c_str(), url_.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         if (!closed && listener_) listener_->OnClose(this);
         return;
     }
     resolvedTime_ = common::GetTickMicroseconds();
-    remoteAddress = EndpointText(io_->endpoint);
+    remoteAddress_ = EndpointText(io_->endpoint);
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
     boost::system::error_code openError;
@@ -135,19 +138,19 @@ void WebSocketClient::OnResolved(int errorCode, const std::string& errorText) {
 }
 
 void WebSocketClient::OnConnected(int errorCode, const std::string& errorText) {
-    connectTime = common::GetTickMicroseconds() - resolvedTime_;
+    connectTime_ = common::GetTickMicroseconds() - resolvedTime_;
     if (errorCode != 0) {
-        kWebSocketClientLog(kLogTrace, "[%s]Connect to server failed, host(%s), url(%s) (%u:%s)", tag.c_str(),
-                            host.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        kWebSocketClientLog(kLogTrace, "[%s]Connect to server failed, host(%s), url(%s) (%u:%s)", settings_.tag.c_str(),
+                            host_.c_str(), url_.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         if (!closed && listener_) listener_->OnClose(this);
         return;
     }
     connectedTime_ = common::GetTickMicroseconds();
-    if (handshakeKey.empty()) {
+    if (handshakeKey_.empty()) {
         // A nonce of 16 random bytes, as servers check it.
         uint8_t nonce[16];
         WebSocketFrame::RandomBytes(nonce, sizeof(nonce));
-        handshakeKey = common::Base64Encode(nonce, sizeof(nonce));
+        handshakeKey_ = common::Base64Encode(nonce, sizeof(nonce));
     }
     Write(BuildRequest());
     DoRead();
@@ -158,11 +161,13 @@ std::string WebSocketClient::BuildRequest() const {
         "%s %s %s\r\nHost: %s\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
         "User-Agent: SuperNode WebSocket Client/%d.%d.%d\r\nSec-WebSocket-Key: %s\r\nOrigin: %s\r\n"
         "Sec-WebSocket-Protocol: chat, superchat\r\nSec-WebSocket-Version: %d\r\n",
-        method.empty() ? "GET" : method.c_str(), requestTarget.empty() ? "/" : requestTarget.c_str(),
-        requestVersion.empty() ? "HTTP/1.1" : requestVersion.c_str(), hostHeader.c_str(), kEngineVersionMajor,
-        kEngineVersionMinor, kEngineVersionPatch, handshakeKey.c_str(), origin.empty() ? "*" : origin.c_str(),
-        protocolVersion < 1 ? 13 : protocolVersion);
-    return request + WebSocketFrame::HeaderLines(requestHeaders) + "\r\n";
+        settings_.method.empty() ? "GET" : settings_.method.c_str(),
+        requestTarget_.empty() ? "/" : requestTarget_.c_str(),
+        settings_.requestVersion.empty() ? "HTTP/1.1" : settings_.requestVersion.c_str(), hostHeader_.c_str(),
+        kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch, handshakeKey_.c_str(),
+        settings_.origin.empty() ? "*" : settings_.origin.c_str(),
+        settings_.protocolVersion < 1 ? 13 : settings_.protocolVersion);
+    return request + WebSocketFrame::HeaderLines(settings_.requestHeaders) + "\r\n";
 }
 
 bool WebSocketClient::Send(bool binary, const char* data, size_t size) {
@@ -189,7 +194,7 @@ void WebSocketClient::Flush() {
 void WebSocketClient::OnWritten(int errorCode, const std::string& errorText, size_t written) {
     output_.EndWrite(errorCode == 0 ? written : 0);
     if (errorCode != 0) {
-        kWebSocketClientLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", tag.c_str(), remoteAddress.c_str(),
+        kWebSocketClientLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", settings_.tag.c_str(), remoteAddress_.c_str(),
                             static_cast<unsigned>(errorCode), errorText.c_str());
         Fail();
         return;
@@ -226,9 +231,9 @@ int64_t WebSocketClient::HandshakeStep(const char* data, size_t size) {
     if (size < 4) return 0;
     const std::string_view view(data, size);
     if (HeaderBlockTooLong(view, static_cast<int64_t>(WebSocketFrame::kMaxHeaderSize))) {
-        kWebSocketClientLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)", tag.c_str(),
+        kWebSocketClientLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)", settings_.tag.c_str(),
                             static_cast<int>(size), static_cast<int>(WebSocketFrame::kMaxHeaderSize),
-                            remoteAddress.c_str());
+                            remoteAddress_.c_str());
         return -1;
     }
     const size_t end = view.find("\r\n\r\n");
@@ -242,24 +247,24 @@ int64_t WebSocketClient::HandshakeStep(const char* data, size_t size) {
 bool WebSocketClient::ParseReply(const std::string& block) {
     HttpHead head;
     if (!head.Read(block)) {
-        kWebSocketClientLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", tag.c_str(),
-                            static_cast<int>(block.size()), remoteAddress.c_str());
+        kWebSocketClientLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", settings_.tag.c_str(),
+                            static_cast<int>(block.size()), remoteAddress_.c_str());
         return false;
     }
     const std::vector<std::string>& parts = head.start;
     if (parts.size() != 3) {
-        kWebSocketClientLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", tag.c_str(),
-                            static_cast<int>(parts.size()), remoteAddress.c_str());
+        kWebSocketClientLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", settings_.tag.c_str(),
+                            static_cast<int>(parts.size()), remoteAddress_.c_str());
         return false;
     }
-    responseVersion = parts[0];
-    responseCode = common::ToInt(parts[1]);
-    responseDetails = parts[2];
-    for (auto& [name, value] : head.fields) responseHeaders[name] = std::move(value);
-    acceptKey = responseHeaders["sec-websocket-accept"];
-    if (acceptKey.empty()) {
-        kWebSocketClientLog(kLogInfo, "[%s]Invalid server accept(%s) from(%s)", tag.c_str(), acceptKey.c_str(),
-                            remoteAddress.c_str());
+    reply_.responseVersion = parts[0];
+    reply_.responseCode = common::ToInt(parts[1]);
+    reply_.responseDetails = parts[2];
+    for (auto& [name, value] : head.fields) reply_.responseHeaders[name] = std::move(value);
+    reply_.acceptKey = reply_.responseHeaders["sec-websocket-accept"];
+    if (reply_.acceptKey.empty()) {
+        kWebSocketClientLog(kLogInfo, "[%s]Invalid server accept(%s) from(%s)", settings_.tag.c_str(),
+                            reply_.acceptKey.c_str(), remoteAddress_.c_str());
         return false;
     }
     return true;
@@ -269,15 +274,15 @@ bool WebSocketClient::ParseReply(const std::string& block) {
 // receive frames from us: anything else may be a plain HTTP server or a
 // cache answering in its place.
 bool WebSocketClient::CheckReply() {
-    if (responseCode != 101) {
-        kWebSocketClientLog(kLogInfo, "[%s]Invalid server response code(%d %s) from(%s)", tag.c_str(), responseCode,
-                            responseDetails.c_str(), remoteAddress.c_str());
+    if (reply_.responseCode != 101) {
+        kWebSocketClientLog(kLogInfo, "[%s]Invalid server response code(%d %s) from(%s)", settings_.tag.c_str(),
+                            reply_.responseCode, reply_.responseDetails.c_str(), remoteAddress_.c_str());
         return false;
     }
-    const std::string expected = WebSocketFrame::AcceptValue(handshakeKey);
-    if (acceptKey != expected) {
-        kWebSocketClientLog(kLogInfo, "[%s]Invalid server accept(%s), expected(%s) from(%s)", tag.c_str(),
-                            acceptKey.c_str(), expected.c_str(), remoteAddress.c_str());
+    const std::string expected = WebSocketFrame::AcceptValue(handshakeKey_);
+    if (reply_.acceptKey != expected) {
+        kWebSocketClientLog(kLogInfo, "[%s]Invalid server accept(%s), expected(%s) from(%s)", settings_.tag.c_str(),
+                            reply_.acceptKey.c_str(), expected.c_str(), remoteAddress_.c_str());
         return false;
     }
     return true;

@@ -26,7 +26,29 @@ public:
     // OnOpen's error for a refused handshake reply.
     static constexpr int kHandshakeError = 12;
 
+    // What the owner chooses for every connection of this client.
+    struct Settings {
+        std::string tag;                                    // in every log line
+        std::map<std::string, std::string> requestHeaders;  // extra, in key order
+        std::string method;                                 // empty means GET
+        std::string requestVersion;                         // empty means HTTP/1.1
+        std::string origin;                                 // empty means "*"
+        int32_t protocolVersion = 0;                        // below 1 means 13
+        // Largest frame or joined message taken from the server (bytes).
+        uint64_t maxMessageSize = WebSocketFrame::kMaxMessageSize;
+    };
+
+    // The handshake reply of the current connection.
+    struct Reply {
+        std::string responseVersion;
+        int32_t responseCode = 0;
+        std::string responseDetails;
+        std::map<std::string, std::string> responseHeaders;  // names lower-cased
+        std::string acceptKey;
+    };
+
     WebSocketClient(boost::asio::io_context& ioService, WebSocketClientListener* listener);
+    WebSocketClient(boost::asio::io_context& ioService, WebSocketClientListener* listener, Settings settings);
     virtual ~WebSocketClient();
     WebSocketClient(const WebSocketClient&) = delete;
     WebSocketClient& operator=(const WebSocketClient&) = delete;
@@ -40,39 +62,12 @@ public:
     using WebSocketEndpoint::Send;
     bool Send(bool binary, const char* data, size_t size) override;
 
-    // Settings, written by the owner before Connect.
-    std::string tag;                                    // in every log line
-    std::map<std::string, std::string> requestHeaders;  // extra, in key order
-    std::string method;                                 // empty means GET
-    std::string requestVersion;                         // empty means HTTP/1.1
-    std::string origin;                                 // empty means "*"
-    int32_t protocolVersion = 0;                        // below 1 means 13
-    std::string handshakeKey;                           // generated at the first connection when empty
-    // Largest frame or joined message taken from the server (bytes).
-    uint64_t maxMessageSize = WebSocketFrame::kMaxMessageSize;
-
-    // The parsed URL, written by Connect.
-    std::string url;
-    std::string scheme;
-    std::string host;
-    uint16_t port = 0;
-    std::string hostHeader;
-    std::string requestTarget;
-    std::string remoteAddress;  // "address:port" once resolved
-
-    // closed, handshakeDone and reading come with the endpoint.
-
-    // The handshake reply.
-    std::string responseVersion;
-    int32_t responseCode = 0;
-    std::string responseDetails;
-    std::map<std::string, std::string> responseHeaders;  // names lower-cased
-    std::string acceptKey;
-
+    const Settings& GetSettings() const { return settings_; }
+    const Reply& GetReply() const { return reply_; }
     // Microseconds from start to resolution, and from resolution to the
     // connection; -1 until known.
-    int64_t resolveTime = -1;
-    int64_t connectTime = -1;
+    int64_t ResolveTime() const { return resolveTime_; }
+    int64_t ConnectTime() const { return connectTime_; }
 
 private:
     class Io;
@@ -88,13 +83,26 @@ private:
     int64_t HandshakeStep(const char* data, size_t size) override;
     void AfterHandshakeStep(int64_t result) override;
     void DeliverMessage(const char* data, size_t size) override;
-    const std::string& LogTag() const override { return tag; }
-    const std::string& PeerAddress() const override { return remoteAddress; }
+    const std::string& LogTag() const override { return settings_.tag; }
+    const std::string& PeerAddress() const override { return remoteAddress_; }
     bool ParseReply(const std::string& block);
     bool CheckReply();
 
     WebSocketClientListener* listener_;
     std::unique_ptr<Io> io_;
+    Settings settings_;
+    std::string handshakeKey_;  // made at the first connection, kept for the later ones
+    // The parsed URL, written by Connect.
+    std::string url_;
+    std::string scheme_;
+    std::string host_;
+    uint16_t port_ = 0;
+    std::string hostHeader_;
+    std::string requestTarget_;
+    std::string remoteAddress_;  // "address:port" once resolved
+    Reply reply_;
+    int64_t resolveTime_ = -1;
+    int64_t connectTime_ = -1;
     // Time points, engine microseconds.
     int64_t startTime_ = 0;
     int64_t resolvedTime_ = 0;

@@ -50,12 +50,12 @@ WebSocketConnection::~WebSocketConnection() = default;
 
 void WebSocketConnection::Start() {
     ENGINE_ASSERT_THREAD();
-    closed = handshakeDone = closeAfterWrite = reading = false;
+    closed = handshakeDone = closeAfterWrite_ = reading = false;
     ResetStreams(server_.maxMessageSize);
-    acceptTime = lastActivity = common::GetTickMicroseconds();
+    acceptTime_ = lastActivity_ = common::GetTickMicroseconds();
     boost::system::error_code error;
     const tcp::endpoint peer = io_->socket.remote_endpoint(error);
-    clientAddress = EndpointText(peer);
+    request_.clientAddress = EndpointText(peer);
     io_->socket.set_option(boost::asio::socket_base::keep_alive(true), error);
     DoRead();
     Flush();
@@ -81,7 +81,7 @@ void WebSocketConnection::CloseAndRemove() {
 
 bool WebSocketConnection::Send(bool binary, const char* data, size_t size) {
     ENGINE_ASSERT_THREAD();
-    if (!handshakeDone || closeAfterWrite) return false;
+    if (!handshakeDone || closeAfterWrite_) return false;
     return Write(WebSocketFrame::Encode(binary, data, size, nullptr));
 }
 
@@ -97,12 +97,16 @@ void WebSocketConnection::DoRead() {
                                 });
 }
 
-void WebSocketConnection::NoteActivity() { lastActivity = common::GetTickMicroseconds(); }
+void WebSocketConnection::NoteActivity() { lastActivity_ = common::GetTickMicroseconds(); }
 
 void WebSocketConnection::Fail() { CloseAndRemove(); }
 
 void WebSocketConnection::DeliverMessage(const char* data, size_t size) {
     server_.listener.OnMessage(this, data, size);
+}
+
+void WebSocketConnection::AddResponseHeaders(const HeaderMap& extra) {
+    for (const auto& [name, value] : extra) responseHeaders_[name] = value;
 }
 
 const std::string& WebSocketConnection::LogTag() const { return server_.name; }
@@ -114,21 +118,21 @@ int64_t WebSocketConnection::HandshakeStep(const char* data, size_t size) {
     if (HeaderBlockTooLong(view, static_cast<int64_t>(WebSocketFrame::kMaxHeaderSize))) {
         kWebSocketConnectionLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)",
                                 server_.name.c_str(), static_cast<int>(size),
-                                static_cast<int>(WebSocketFrame::kMaxHeaderSize), clientAddress.c_str());
+                                static_cast<int>(WebSocketFrame::kMaxHeaderSize), request_.clientAddress.c_str());
         return -1;
     }
     const size_t end = view.find("\r\n\r\n");
     if (end == std::string_view::npos) return 0;
     if (!ParseHead(std::string(data, end))) return -1;
-    if (path == "/crossdomain.xml") {
+    if (request_.path == "/crossdomain.xml") {
         Write(common::FormatString("HTTP/1.1 200 OK\r\nConnection: close\r\nServer: SuperNode WebSocket "
                                    "Server/%d.%d.%d\r\nContent-Length: %d\r\nContent-Type: text/xml\r\n"
                                    "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Credentials: true\r\n\r\n",
                                    kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch,
                                    static_cast<int>(kCrossDomainDocument.size())) +
               std::string(kCrossDomainDocument));
-        handshakeDone = closeAfterWrite = true;
-        handshakeTime = common::GetTickMicroseconds();
+        handshakeDone = closeAfterWrite_ = true;
+        handshakeTime_ = common::GetTickMicroseconds();
         return static_cast<int64_t>(end + 4);
     }
     if (!AnswerUpgrade()) return -1;
@@ -144,7 +148,7 @@ int64_t WebSocketConnection::PolicyStep(const char* data, size_t size) {
         if (size > WebSocketFrame::kMaxHeaderSize) {
             kWebSocketConnectionLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)",
                                     server_.name.c_str(), static_cast<int>(size),
-                                    static_cast<int>(WebSocketFrame::kMaxHeaderSize), clientAddress.c_str());
+                                    static_cast<int>(WebSocketFrame::kMaxHeaderSize), request_.clientAddress.c_str());
             return -1;
         }
         return 0;
@@ -159,51 +163,53 @@ bool WebSocketConnection::ParseHead(const std::string& head) {
     HttpHead parsed;
     if (!parsed.Read(head)) {
         kWebSocketConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(),
-                                static_cast<int>(head.size()), clientAddress.c_str());
+                                static_cast<int>(head.size()), request_.clientAddress.c_str());
         return false;
     }
     const std::vector<std::string>& parts = parsed.start;
     if (parts.size() != 3) {
         kWebSocketConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", server_.name.c_str(),
-                                static_cast<int>(parts.size()), clientAddress.c_str());
+                                static_cast<int>(parts.size()), request_.clientAddress.c_str());
         return false;
     }
-    method = parts[0];
-    url = parts[1];
-    protocol = parts[2];
-    if (!ParseRequestTarget(url, path, params)) {
-        kWebSocketConnectionLog(kLogInfo, "[%s]Invalid request target(%s) from(%s)", server_.name.c_str(), path.c_str(),
-                                clientAddress.c_str());
+    request_.method = parts[0];
+    request_.url = parts[1];
+    request_.protocol = parts[2];
+    if (!ParseRequestTarget(request_.url, request_.path, request_.params)) {
+        kWebSocketConnectionLog(kLogInfo, "[%s]Invalid request target(%s) from(%s)", server_.name.c_str(),
+                                request_.path.c_str(), request_.clientAddress.c_str());
         return false;
     }
-    headers.clear();
-    for (const auto& [name, value] : parsed.fields) headers[name] = value;
+    request_.headers.clear();
+    for (const auto& [name, value] : parsed.fields) request_.headers[name] = value;
     return true;
 }
 
 bool WebSocketConnection::AnswerUpgrade() {
-    auto versionHeader = headers.find("sec-websocket-version");
-    version = versionHeader == headers.end() ? 0 : common::ToInt(versionHeader->second);
-    auto keyHeader = headers.find("sec-websocket-key");
-    clientKey = keyHeader == headers.end() ? std::string() : keyHeader->second;
-    if (version < 13 || clientKey.empty()) {
+    auto versionHeader = request_.headers.find("sec-websocket-version");
+    request_.version = versionHeader == request_.headers.end() ? 0 : common::ToInt(versionHeader->second);
+    auto keyHeader = request_.headers.find("sec-websocket-key");
+    request_.clientKey = keyHeader == request_.headers.end() ? std::string() : keyHeader->second;
+    if (request_.version < 13 || request_.clientKey.empty()) {
         kWebSocketConnectionLog(kLogInfo, "[%s]Invalid version(%d) client key(%s) from(%s), url(%s)",
-                                server_.name.c_str(), version, clientKey.c_str(), clientAddress.c_str(), url.c_str());
+                                server_.name.c_str(), request_.version, request_.clientKey.c_str(),
+                                request_.clientAddress.c_str(), request_.url.c_str());
         return false;
     }
     kWebSocketConnectionLog(kLogTrace, "[%s]Version(%d) client key(%s) from(%s) shakehand OK", server_.name.c_str(),
-                            version, clientKey.c_str(), clientAddress.c_str());
+                            request_.version, request_.clientKey.c_str(), request_.clientAddress.c_str());
     std::string reply = common::FormatString(
         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nServer: SuperNode "
         "WebSocket Server/%d.%d.%d\r\nSec-WebSocket-Accept: %s\r\nAccess-Control-Allow-Origin: *\r\n"
         "Access-Control-Allow-Credentials: true\r\n",
-        kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch, WebSocketFrame::AcceptValue(clientKey).c_str());
-    responseHeaders.clear();
+        kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch,
+        WebSocketFrame::AcceptValue(request_.clientKey).c_str());
+    responseHeaders_.clear();
     if (!server_.listener.OnOpen(this)) return false;
     if (closed) return false;
-    reply += WebSocketFrame::HeaderLines(responseHeaders) + "\r\n";
+    reply += WebSocketFrame::HeaderLines(responseHeaders_) + "\r\n";
     handshakeDone = true;
-    handshakeTime = common::GetTickMicroseconds();
+    handshakeTime_ = common::GetTickMicroseconds();
     Write(reply);
     return true;
 }
@@ -224,12 +230,12 @@ void WebSocketConnection::OnWritten(int errorCode, const std::string& errorText,
     output_.EndWrite(errorCode == 0 ? written : 0);
     if (errorCode != 0) {
         kWebSocketConnectionLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", server_.name.c_str(),
-                                clientAddress.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+                                request_.clientAddress.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         CloseAndRemove();
         return;
     }
-    lastActivity = common::GetTickMicroseconds();
-    if (closeAfterWrite && output_.Empty()) {
+    lastActivity_ = common::GetTickMicroseconds();
+    if (closeAfterWrite_ && output_.Empty()) {
         CloseAndRemove();
         return;
     }

@@ -41,38 +41,34 @@ public:
 
     WebSocketConnectionIo& Io() { return *io_; }
 
-    // The upgrade request.
-    std::string method;
-    std::string url;
-    std::string path;
-    std::string protocol;
-    HeaderMap params;           // decoded query parameters
-    HeaderMap headers;          // names lower-cased; the request line is one entry too
-    std::string clientAddress;  // "address:port" of the peer
-    std::string clientKey;      // Sec-WebSocket-Key
-    int32_t version = 0;        // Sec-WebSocket-Version, 0 when absent
-    // Extra lines of the 101 reply, written by the listener in OnOpen.
-    HeaderMap responseHeaders;
+    // The upgrade request, as the peer sent it.
+    struct Request {
+        std::string method;
+        std::string url;
+        std::string path;
+        std::string protocol;
+        HeaderMap params;           // decoded query parameters
+        HeaderMap headers;          // names lower-cased; the request line is one entry too
+        std::string clientAddress;  // "address:port" of the peer
+        std::string clientKey;      // Sec-WebSocket-Key
+        int32_t version = 0;        // Sec-WebSocket-Version, 0 when absent
+    };
 
-    // closed, handshakeDone and reading come with the endpoint.
-    // A policy answer was sent: further input is dropped and the connection
-    // closes once its output is written.
-    bool closeAfterWrite = false;
-    // Engine microseconds of Start, the handshake answer and the last
-    // completed read or write.
-    int64_t acceptTime = 0;
-    int64_t handshakeTime = 0;
-    int64_t lastActivity = 0;
+    const Request& GetRequest() const { return request_; }
+    // Extra lines of the 101 reply: the listener adds them in OnOpen.
+    void AddResponseHeaders(const HeaderMap& extra);
+    // Engine microseconds of the last completed read or write.
+    int64_t LastActivity() const { return lastActivity_; }
 
 private:
     void DoRead() override;
     void NoteActivity() override;
     void Fail() override;
     int64_t HandshakeStep(const char* data, size_t size) override;
-    bool DiscardsInput() const override { return closeAfterWrite; }
+    bool DiscardsInput() const override { return closeAfterWrite_; }
     void DeliverMessage(const char* data, size_t size) override;
     const std::string& LogTag() const override;
-    const std::string& PeerAddress() const override { return clientAddress; }
+    const std::string& PeerAddress() const override { return request_.clientAddress; }
     int64_t PolicyStep(const char* data, size_t size);
     bool ParseHead(const std::string& head);
     bool AnswerUpgrade();
@@ -80,8 +76,21 @@ private:
     void OnWritten(int errorCode, const std::string& errorText, size_t written);
     void CloseAndRemove();
 
+    friend struct WebSocketConnectionTestAccess;
+
     WebSocketServer& server_;
     std::unique_ptr<WebSocketConnectionIo> io_;
+    Request request_;
+    HeaderMap responseHeaders_;
+    // closed, handshakeDone and reading come with the endpoint.
+    // A policy answer was sent: further input is dropped and the connection
+    // closes once its output is written.
+    bool closeAfterWrite_ = false;
+    // Engine microseconds of Start, the handshake answer and the last
+    // completed read or write.
+    int64_t acceptTime_ = 0;
+    int64_t handshakeTime_ = 0;
+    int64_t lastActivity_ = 0;
 };
 
 }  // namespace core::supernode

@@ -114,13 +114,13 @@ void WebSocketServer::ExpireConnections() {
     for (auto it = connections.begin(); it != connections.end() && !stopped;) {
         auto connection = *it;
         const bool open = connection->IsOpen();
-        if (open && connection->lastActivity + expireTime >= now) {
+        if (open && connection->LastActivity() + expireTime >= now) {
             ++it;
             continue;
         }
         it = connections.erase(it);
         kWebSocketServerLog(kLogTrace, "[%s]Close expired connection(%s), active(%s), %d connections(s) now",
-                            name.c_str(), connection->clientAddress.c_str(), open ? "yes" : "no",
+                            name.c_str(), connection->GetRequest().clientAddress.c_str(), open ? "yes" : "no",
                             static_cast<int>(connections.size()));
         listener.OnClose(connection.get());
         connection->Close();

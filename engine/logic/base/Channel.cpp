@@ -229,8 +229,8 @@ bool Channel::Open() {
     context_.BuildRequestParams(playUrl_, environment);
     context_.SetChannelId(id);
     playUrl_.query["rvn"] = std::to_string(core::supernode::kEngineVersionNumber);
-    playUrl_.query["rvnid"] = environment.moduleId;
-    playUrl_.query["appid"] = environment.externalAppId;
+    playUrl_.query["rvnid"] = environment.GetSettings().moduleId;
+    playUrl_.query["appid"] = environment.GetSettings().externalAppId;
     context_.NextReportSerial();
     tools::collector::ClientStage stage(nullptr);
     stage.type = 0;  // "init"

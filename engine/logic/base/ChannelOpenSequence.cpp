@@ -215,7 +215,7 @@ void Channel::OnMetaComplete(HttpDownloader& downloader) {
     // Segment addresses resolve against where the playlist really came from.
     meta_.SetBaseUrl(downloader.url);
     meta_.SetDownloadSpeed(downloader.speed);
-    meta_.SetKeepEngineTags(GetEnvironment().showZentoCks);
+    meta_.SetKeepEngineTags(GetEnvironment().GetSettings().showZentoCks);
     if (!OnMetaResponse(&downloader)) {
         const std::string details = meta_.GetHeader().unsupportedForm.empty()
                                         ? std::string("Meta Response Failed")

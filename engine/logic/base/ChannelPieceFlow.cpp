@@ -207,8 +207,8 @@ int32_t Channel::OnPeerRequests(int64_t now, const std::shared_ptr<Peer>& peer, 
 
 bool Channel::VerifyResponse(Peer& peer, const MetaSegment& segment, const MetaPiece& piece, const std::string& data) {
     const bool sizeMatches = piece.size <= 0 || static_cast<size_t>(piece.size) == data.size();
-    const bool verified =
-        sizeMatches && (!GetEnvironment().verifyPiece || meta_.VerifyPiece(piece, data.data(), data.size()));
+    const bool verified = sizeMatches && (!GetEnvironment().GetSettings().verifyPiece ||
+                                          meta_.VerifyPiece(piece, data.data(), data.size()));
     traffic_.addChecksumResult(*reportClient_, ProtocolOf(peer), verified ? 1 : 0, verified ? 0 : 1, true);
     if (verified) {
         peer.setConsecutiveBadCount(0);

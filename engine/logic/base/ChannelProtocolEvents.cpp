@@ -143,7 +143,7 @@ void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t co
 }
 
 void Channel::onProtocolManagerUpnpMap(protocol::base::Manager* manager, int32_t code) {
-    if (!peers_.pool || !peers_.pool->initialized || !GetEnvironment().playFrameStageReport) return;
+    if (!peers_.pool || !peers_.pool->initialized || !GetEnvironment().GetSettings().playFrameStageReport) return;
     SendStage(kStageUpnp, context_.GetConnections().upnpMappedAddress, context_.GetConnections().upnpMappedOutPort,
               code != 0 ? -1 : 0);
 }
@@ -172,7 +172,7 @@ void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
     const int32_t protocol = session->GetProtocolType();
     if (protocol == kProtocolRtmfp && connections.gatherServerConnectedTime > 0 &&
         (player_.stageFlags & (1u << kStageGather)) == 0) {
-        if (GetEnvironment().playFrameStageReport) {
+        if (GetEnvironment().GetSettings().playFrameStageReport) {
             player_.stageFlags |= 1u << kStageGather;
         } else {
             SendStageOnce(kStageGather, connections.gatherServerHost, connections.gatherServerConnectedTime);

@@ -97,7 +97,7 @@ std::shared_ptr<Channel> Manager::Open(const std::string& playUrl, const json::V
     const std::string tag = QueryValue(parsed, "tag");
     const bool live = stream > 0 || !QueryValue(parsed, "stream_id").empty();
     int32_t kind = live ? Channel::kKindLive : Channel::kKindVod;
-    if (environment_.rtlStreamEnabled &&
+    if (environment_.GetSettings().rtlStreamEnabled &&
         (parsed.scheme == "rtmp" || (live && QueryValue(parsed, "scheme") == "rtmp"))) {
         kind = Channel::kKindStream;
     }

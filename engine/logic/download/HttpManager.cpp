@@ -62,7 +62,7 @@ HttpManager::~HttpManager() = default;
 
 boost::asio::io_context& HttpManager::GetIoService() const { return channelManager_.GetIoService(); }
 
-const std::string& HttpManager::MetaSecret() const { return environment_.downloadMetaSecret; }
+const std::string& HttpManager::MetaSecret() const { return environment_.GetSettings().downloadMetaSecret; }
 
 bool HttpManager::HasOpenChannel() const { return channelManager_.GetChannelCount() > 0; }
 

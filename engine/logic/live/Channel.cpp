@@ -274,7 +274,7 @@ bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
     fresh.FollowReadingRules(meta_);
     fresh.SetMetaUrl(live_.liveMetaUrl);
     fresh.SetBaseUrl(downloader.url);
-    fresh.SetKeepEngineTags(GetEnvironment().showZentoCks);
+    fresh.SetKeepEngineTags(GetEnvironment().GetSettings().showZentoCks);
     // The parser takes any text; a reply that is no playlist at all (an error
     // page behind a 200) must count as a failed refresh, not as an empty one.
     if (!IsPlaylist(downloader.responseBody) ||

@@ -89,7 +89,7 @@ bool Channel::Open() {
         RequestMeta();
     } else {
         playUrl_.query["format"] = "1";
-        playUrl_.query["expect"] = GetEnvironment().defaultGslbExpect;
+        playUrl_.query["expect"] = GetEnvironment().GetSettings().defaultGslbExpect;
         RequestGslbForPlayUrl();
     }
     lastCdnRefresh_ = open_.activeTime;

@@ -66,7 +66,7 @@ void Channel::AnalyseMediaType() {
 void Channel::SetCommonGslbParams(std::map<std::string, std::string>& query,
                                   const core::supernode::Enviroment& environment, bool wholeFile) {
     query["format"] = "1";
-    query["expect"] = environment.defaultGslbExpect;
+    query["expect"] = environment.GetSettings().defaultGslbExpect;
     if (wholeFile) {
         query["tss"] = "no";
         return;

@@ -246,9 +246,9 @@ void Pool::QuerySelector() {
         "&province=%d&city=%d&area=%d&appid=%d&mac=%s&hwtype=%s",
         host.c_str(), meta.GetOrigin().p2pGroupId.c_str(), context.GetSettings().playType.c_str(),
         context.GetSettings().moduleVersion.c_str(), clientGeo.geo.c_str(), clientGeo.geoIsp, clientGeo.geoCountryCode,
-        clientGeo.geoProvince, clientGeo.geoCity, clientGeo.geoArea, environment.appIdNumber,
+        clientGeo.geoProvince, clientGeo.geoCity, clientGeo.geoArea, environment.GetSettings().appIdNumber,
         core::common::UrlEncodeControlChars(environment.GetHardwareAddresses()).c_str(),
-        core::common::UrlEncodeControlChars(environment.deviceType).c_str());
+        core::common::UrlEncodeControlChars(environment.GetSettings().deviceType).c_str());
     redirectPending = false;
     StartDownload(url, kSelectorTag);
 }

@@ -290,10 +290,10 @@ std::string Session::RewriteToSegmentHost(const std::string& url) const {
 
 std::string Session::AddQueryParams(std::string url) const {
     if (url.find("&appid=") == std::string::npos && url.find("?appid=") == std::string::npos) {
-        AppendQuery(
-            url, core::common::FormatString("appid=%s&rvn=%d",
-                                            core::common::UrlEncode(manager->pool->environment.externalAppId).c_str(),
-                                            core::supernode::kEngineVersionNumber));
+        AppendQuery(url, core::common::FormatString(
+                             "appid=%s&rvn=%d",
+                             core::common::UrlEncode(manager->pool->environment.GetSettings().externalAppId).c_str(),
+                             core::supernode::kEngineVersionNumber));
     }
     const std::string& additional = ChannelContext().GetSettings().additionalParams;
     if (!additional.empty() && url.find("&p1=") == std::string::npos && url.find("?p1=") == std::string::npos) {

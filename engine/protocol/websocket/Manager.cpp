@@ -174,8 +174,9 @@ void Manager::StartShareServer() {
 // only.
 std::string Manager::ShareAddress() const {
     const auto& environment = pool->environment;
-    const std::string& address =
-        environment.shareAddress.empty() ? environment.listenAddress : environment.shareAddress;
+    const std::string& address = environment.GetSettings().shareAddress.empty()
+                                     ? environment.GetSettings().listenAddress
+                                     : environment.GetSettings().shareAddress;
     return address.empty() ? kLoopbackText : address;
 }
 
@@ -444,7 +445,7 @@ void Manager::OnOpen(WebSocketClient* client, int error) {
     peer->setAttempts(0);
     peer->setLastActivity(GetTickMicroseconds());
     Session& session = *peer->session();
-    session.ParseRemoteInfo(client->responseHeaders, client->responseHeaders);
+    session.ParseRemoteInfo(client->GetReply().responseHeaders, client->GetReply().responseHeaders);
     if (!session.CheckSameClient(meta().GetOrigin().p2pGroupId)) {
         pendingClose.push_back(peer);
         ScheduleTimer(kPendingTimerId, pendingTimer, kPendingDelay);
@@ -475,15 +476,16 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
         }
     }
 
+    const WebSocketConnection::Request& request = connection.GetRequest();
     std::string id;
     bool fromQuery = false;
-    if (const auto header = connection.headers.find("x-mtep-client-id"); header != connection.headers.end()) {
+    if (const auto header = request.headers.find("x-mtep-client-id"); header != request.headers.end()) {
         id = core::common::ToLower(header->second);
-    } else if (const auto param = connection.params.find("xMtepClientId"); param != connection.params.end()) {
+    } else if (const auto param = request.params.find("xMtepClientId"); param != request.params.end()) {
         id = core::common::ToLower(param->second);
         fromQuery = true;
     }
-    const char* from = connection.clientAddress.c_str();
+    const char* from = request.clientAddress.c_str();
     if (id.empty()) {
         kManagerLog(kLogTrace, "Invalid mtep request, no peer id, refused from(%s), channel(%s)", from, ChannelId());
         return false;
@@ -506,7 +508,7 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
         peer->setPeerId(id);
         peer->setLastActivity(now);
         peer->setLastAttempt(now);
-        const std::string& address = connection.clientAddress;
+        const std::string& address = request.clientAddress;
         const size_t colon = address.find(':');
         peer->setUserIp(address.substr(0, colon));
         peer->setPort(
@@ -515,9 +517,11 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
     }
     peer->setIdFromQuery(fromQuery);
     peer->Accept(*this, connection);
-    AddMtepHeaders(connection.responseHeaders);
+    WebSocketConnection::HeaderMap mtepHeaders;
+    AddMtepHeaders(mtepHeaders);
+    connection.AddResponseHeaders(mtepHeaders);
     Session& session = *peer->session();
-    session.ParseRemoteInfo(connection.headers, connection.params);
+    session.ParseRemoteInfo(request.headers, request.params);
     if (session.CheckSameClient(meta().GetOrigin().p2pGroupId)) {
         RebuildPeerList();
         pendingOpen.push_back(peer);

@@ -41,7 +41,7 @@ std::shared_ptr<Session> Session::MakePassive(Manager& manager, const std::strin
     auto session = std::make_shared<Session>(manager, peerId);
     session->passive = true;
     session->connection = connection.shared_from_this();
-    session->addressText = connection.clientAddress;
+    session->addressText = connection.GetRequest().clientAddress;
     return session;
 }
 
@@ -52,9 +52,10 @@ Session::~Session() { Close(); }
 bool Session::Open() {
     opened = true;
     if (passive) return true;
-    client = std::make_shared<core::supernode::WebSocketClient>(owner.ioService, &owner);
-    client->tag = "websocket::peer";
-    owner.AddMtepHeaders(client->requestHeaders);
+    core::supernode::WebSocketClient::Settings settings;
+    settings.tag = "websocket::peer";
+    owner.AddMtepHeaders(settings.requestHeaders);
+    client = std::make_shared<core::supernode::WebSocketClient>(owner.ioService, &owner, std::move(settings));
     client->Connect(core::common::FormatString("ws://%s:%u%s", host.c_str(), port, kExchangePath));
     return true;
 }

@@ -33,10 +33,10 @@ void AddNamedKeys(const ReportClient& client, Query& query) {
     const auto& meta = client.meta();
     static std::mt19937 random{std::random_device{}()};
     query["time"] = Number(core::common::GetTickMicroseconds() / 1000000);
-    query["nt"] = Number(environment.networkType);
+    query["nt"] = Number(environment.NetworkType());
     query["iipl"] = environment.GetLocalIps("*");
-    query["dt"] = environment.deviceType;
-    query["dos"] = environment.osType;
+    query["dt"] = environment.GetSettings().deviceType;
+    query["dos"] = environment.GetSettings().osType;
     query["gid"] = meta.GetOrigin().p2pGroupId;
     query["vf"] = context.VideoFormat();
     query["vt"] = settings.videoType;
@@ -45,7 +45,7 @@ void AddNamedKeys(const ReportClient& client, Query& query) {
     query["dur"] = Number(meta.GetOrigin().type == MetaData::kTypeVod ? meta.GetHeader().totalDuration / 1000 : 0);
     query["sid"] = settings.streamId;
     query["p-rtc"] = Flag(!context.GetTuning().protocolWebrtcDisabled);
-    query["cmfid"] = environment.moduleId;
+    query["cmfid"] = environment.GetSettings().moduleId;
     query["r"] = core::common::FormatString("0.%d", static_cast<int>(random() & 0x7fffffff));
     // The customer id of the play request; the channel name goes in "ch" only.
     SetIfNotEmpty(query, "custid", settings.custid);
@@ -62,11 +62,11 @@ void AddNumberedKeys(const ReportClient& client, Query& query) {
     query["gID"] = meta.GetOrigin().p2pGroupId;
     query["vformat"] = context.VideoFormat();
     query["vtype"] = settings.videoType;
-    query["package"] = environment.externalAppPackageName;
+    query["package"] = environment.GetSettings().externalAppPackageName;
     query["ver"] = ReportClient::VersionText();
     if (meta.GetOrigin().type != MetaData::kTypeLive) query["gdur"] = Number(meta.GetHeader().totalDuration / 1000);
     query["streamid"] = settings.streamId;
-    query["rvnid"] = environment.moduleId;
+    query["rvnid"] = environment.GetSettings().moduleId;
     SetIfNotEmpty(query, "ch", settings.t3partyAppChannel);
     SetIfNotEmpty(query, "custid", settings.custid);
 }
@@ -84,7 +84,7 @@ void ClientBase::buildParams(ReportClient& client, core::supernode::Url& url) co
     query["platid"] = settings.platformId;
     query["splatid"] = settings.subPlatformId;
     query["geo"] = context.GetGeo().geo;
-    query["appid"] = environment.externalAppId;
+    query["appid"] = environment.GetSettings().externalAppId;
     query["p-rtmfp"] = Flag(!context.GetTuning().protocolRtmfpDisabled);
     query["p-rvn"] = Flag(!context.GetTuning().protocolWebsocketDisabled);
     query["rvnport"] = Number(environment.HlsServerPort());

@@ -202,7 +202,7 @@ void ClientTraffic::updateSessionCount(ReportClient& client, int32_t protocol, i
 }
 
 void ClientTraffic::reportIfDue(ReportClient& client, bool force) {
-    if (!figures_.updated || !client.environment().trafficReport) return;
+    if (!figures_.updated || !client.environment().GetSettings().trafficReport) return;
     const int64_t now = Now();
     // 64-bit: an interval above 2147 s would overflow 32 bits.
     const int64_t interval = static_cast<int64_t>(client.context().GetTuning().statReportInterval) * 1000000;

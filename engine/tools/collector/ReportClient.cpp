@@ -88,7 +88,7 @@ bool ReportClient::stop() {
     return true;
 }
 
-bool ReportClient::namedReports() const { return environment_.playFrameStageReport; }
+bool ReportClient::namedReports() const { return environment_.GetSettings().playFrameStageReport; }
 
 std::string ReportClient::VersionText() {
     return core::common::FormatString("rvn.%d.%d.%d", core::supernode::kEngineVersionMajor,

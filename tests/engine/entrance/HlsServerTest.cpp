@@ -64,7 +64,7 @@ TEST_F(HlsServerTest, BusyPortFallsBackToAnotherPort) {
 
 TEST_F(HlsServerTest, NetworkTypeGoesToTheEnvironment) {
     server_->OnNetworkTypeChanged(3);
-    EXPECT_EQ(core::supernode::Enviroment::Instance()->networkType, 3);
+    EXPECT_EQ(core::supernode::Enviroment::Instance()->NetworkType(), 3);
     server_->OnNetworkTypeChanged(2);
     EXPECT_TRUE(core::supernode::Enviroment::Instance()->IsMobileNetwork());
 }

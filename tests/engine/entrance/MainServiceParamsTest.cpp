@@ -107,7 +107,7 @@ TEST_F(MainServiceParamsTest, ServiceHostsPortMappingAndTheShareAddressAreStartu
     for (const auto& host : Enviroment::kServiceHostNames) {
         EXPECT_EQ(environment.GetServiceHost(host.serviceKey), host.serviceKey) << "default of " << host.startupName;
     }
-    EXPECT_EQ(environment.shareAddress, "");
+    EXPECT_EQ(environment.GetSettings().shareAddress, "");
 
     const json::Value& params = service_.Parse(
         "log_host=127.0.0.1:9101&stat_host=127.0.0.1:9103&scheduler_host=127.0.0.1:9109&"
@@ -118,7 +118,7 @@ TEST_F(MainServiceParamsTest, ServiceHostsPortMappingAndTheShareAddressAreStartu
     EXPECT_EQ(environment.GetServiceHost(Enviroment::kSchedulerHost), "127.0.0.1:9109");
     EXPECT_EQ(environment.GetServiceHost(Enviroment::kLiveSchedulerHost), "127.0.0.1:9108");
     EXPECT_EQ(environment.GetServiceHost(Enviroment::kTrackerHost), "127.0.0.2:7104") << "the host set still applies";
-    EXPECT_EQ(environment.shareAddress, "0.0.0.0");
+    EXPECT_EQ(environment.GetSettings().shareAddress, "0.0.0.0");
 
     core::common::GlobalConfigure::Create();
     core::common::GlobalConfigure::Instance()->Assign(params);

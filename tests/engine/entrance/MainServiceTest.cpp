@@ -42,7 +42,7 @@ TEST_F(MainServiceTest, StartsTheServerAndTheEngineThreadThenExitsCleanly) {
     EXPECT_NE(core::common::GlobalConfigure::Instance(), nullptr);
     EXPECT_NE(core::storage::Pool::Instance(), nullptr);
     EXPECT_NE(logic::base::RequestScheduleGlobal::Instance(), nullptr);
-    EXPECT_EQ(core::supernode::Enviroment::Instance()->externalAppId, "4000");
+    EXPECT_EQ(core::supernode::Enviroment::Instance()->GetSettings().externalAppId, "4000");
     EXPECT_EQ(core::supernode::Enviroment::Instance()->HlsServerPort(), service_->GetPort());
     EXPECT_EQ(Get("/state/ok"), "OK 200\n");
     EXPECT_EQ(Get("/Play"), "404 - Page Not Found 404\n");

@@ -20,6 +20,7 @@
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/entrance/RTSPServerFilter.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -163,7 +164,9 @@ const char kSdp[] = "m=video 0 RTP/AVP 96\r\na=control:ID_0\r\nm=audio 0 RTP/AVP
 class RtspServerTest : public ::testing::Test {
 protected:
     RtspServerTest() {
-        fixture_.OnEngine([] { return core::supernode::Enviroment::Instance()->rtlStreamEnabled = true; });
+        fixture_.OnEngine([] {
+            return core::supernode::Edit(*core::supernode::Enviroment::Instance()).settings.rtlStreamEnabled = true;
+        });
         const std::string url = fixture_.url("/");
         port_ = static_cast<uint32_t>(std::stoul(url.substr(url.rfind(':') + 1)));
         base_ = "rtsp://127.0.0.1:" + std::to_string(port_) + "/stream";

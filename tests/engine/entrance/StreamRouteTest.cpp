@@ -9,6 +9,7 @@
 
 #include "engine/core/media/Media.h"
 #include "engine/core/supernode/Enviroment.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 
 namespace {
@@ -65,7 +66,9 @@ constexpr const char* kStreamUrl = "rtmp://127.0.0.1:1/live/x";
 class StreamRouteTest : public ::testing::Test {
 protected:
     StreamRouteTest() {
-        fixture_.OnEngine([] { return core::supernode::Enviroment::Instance()->rtlStreamEnabled = true; });
+        fixture_.OnEngine([] {
+            return core::supernode::Edit(*core::supernode::Enviroment::Instance()).settings.rtlStreamEnabled = true;
+        });
     }
 
     std::string Url(const std::string& path) const {

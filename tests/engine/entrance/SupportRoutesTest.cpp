@@ -8,6 +8,7 @@
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/entrance/HlsServer.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/core/supernode/WebSocketPythonPeer.h"
 #include "tests/engine/entrance/EntranceTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -39,8 +40,8 @@ TEST(SupportRoutesTest, OpenAnswersOnceTheLogHostDecided) {
         const int hostPort = host.WaitForPort();
         ASSERT_GT(hostPort, 0);
         entrancetest::EngineSingletons singletons;
-        Enviroment::Instance()->rootDomain = "support.test";
-        Enviroment::Instance()->hostSets["support.test"][Enviroment::kLogHost] =
+        Edit(*Enviroment::Instance()).settings.rootDomain = "support.test";
+        Edit(*Enviroment::Instance()).settings.hostSets["support.test"][Enviroment::kLogHost] =
             "127.0.0.1:" + std::to_string(hostPort);
         RunningServer running([](boost::asio::io_context& io) { return std::make_shared<HlsServer>(0, io, nullptr); });
 

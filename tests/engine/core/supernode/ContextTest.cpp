@@ -5,6 +5,7 @@
 #include "engine/core/supernode/Enviroment.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/support/TestSupport.h"
 
 using core::supernode::Context;
@@ -62,7 +63,7 @@ TEST_F(ContextTest, RequestParamsComeFromThePlayUrl) {
 }
 
 TEST_F(ContextTest, EnvironmentValuesWinWhenSet) {
-    environment.deviceType = "TV";
+    Edit(environment).settings.deviceType = "TV";
     environment.SetVodStorageMemoryOnly(true);
     environment.SetCdnKeepAlive(false);
     environment.SetSpecialPlayerTimeLimit(40);

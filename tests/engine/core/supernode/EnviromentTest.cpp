@@ -8,6 +8,7 @@
 #include "engine/core/supernode/Enviroment.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 
 using core::supernode::ChannelStateSlot;
 using core::supernode::Enviroment;
@@ -38,15 +39,15 @@ std::string channelIdOf(int n) {
 
 TEST_F(EnviromentTest, DefaultsAfterLoadingAnEmptyConfiguration) {
     environment.Load(json::Value(json::objectValue));
-    EXPECT_EQ("1", environment.externalAppId);
-    EXPECT_EQ(1, environment.appIdNumber);
+    EXPECT_EQ("1", environment.GetSettings().externalAppId);
+    EXPECT_EQ(1, environment.GetSettings().appIdNumber);
     EXPECT_TRUE(environment.LiveStorageMemoryOnly());
     EXPECT_TRUE(environment.VodStorageMemoryOnly());
     EXPECT_TRUE(environment.IsBuiltinAppId());
-    EXPECT_EQ("127.0.0.1", environment.listenAddress);
-    EXPECT_EQ("RVN-0.9.86", environment.moduleVersion);
-    EXPECT_EQ(32u, environment.moduleId.size());
-    EXPECT_EQ(std::string::npos, environment.moduleId.find_first_not_of("0123456789abcdef"));
+    EXPECT_EQ("127.0.0.1", environment.GetSettings().listenAddress);
+    EXPECT_EQ("RVN-0.9.86", environment.GetSettings().moduleVersion);
+    EXPECT_EQ(32u, environment.GetSettings().moduleId.size());
+    EXPECT_EQ(std::string::npos, environment.GetSettings().moduleId.find_first_not_of("0123456789abcdef"));
     EXPECT_EQ("tvts", environment.DefaultGslbTss());
     EXPECT_EQ(30, environment.DownloadSaveMetaStateInterval());
     EXPECT_TRUE(environment.CustomContextParams().isObject());
@@ -65,10 +66,10 @@ TEST_F(EnviromentTest, AppIdDecidesMemoryOnlyStorage) {
         SCOPED_TRACE(c.appId);
         Enviroment fresh;
         fresh.Load(configWith({{"core.envoriment.externalAppId", json::Value(c.appId)}}));
-        EXPECT_EQ(c.number, fresh.appIdNumber);
+        EXPECT_EQ(c.number, fresh.GetSettings().appIdNumber);
         EXPECT_EQ(c.liveMemoryOnly, fresh.LiveStorageMemoryOnly());
         EXPECT_EQ(c.vodMemoryOnly, fresh.VodStorageMemoryOnly());
-        EXPECT_EQ("127.0.0.1", fresh.listenAddress);  // every app id listens on loopback
+        EXPECT_EQ("127.0.0.1", fresh.GetSettings().listenAddress);  // every app id listens on loopback
     }
 }
 
@@ -83,12 +84,12 @@ TEST_F(EnviromentTest, ExplicitSettingsWinOverAppIdRules) {
                                  {"core.data.directory", json::Value("/data/rvn")}}));
     EXPECT_FALSE(environment.LiveStorageMemoryOnly());
     EXPECT_TRUE(environment.VodStorageMemoryOnly());
-    EXPECT_EQ("0.0.0.0", environment.listenAddress);
+    EXPECT_EQ("0.0.0.0", environment.GetSettings().listenAddress);
     EXPECT_EQ(4, environment.DownloadParallelCount());
     EXPECT_FALSE(environment.CdnKeepAlive());
-    EXPECT_TRUE(environment.showZentoCks);
-    EXPECT_EQ("iPad", environment.deviceType);
-    EXPECT_EQ("/data/rvn", environment.dataDirectory);
+    EXPECT_TRUE(environment.GetSettings().showZentoCks);
+    EXPECT_EQ("iPad", environment.GetSettings().deviceType);
+    EXPECT_EQ("/data/rvn", environment.GetSettings().dataDirectory);
 }
 
 TEST_F(EnviromentTest, ProxyNeedsAUsableHost) {
@@ -102,7 +103,7 @@ TEST_F(EnviromentTest, ProxyNeedsAUsableHost) {
         SCOPED_TRACE(c.url);
         environment.SetGlobalProxyUrl("http://127.0.0.9:1");
         environment.SetGlobalProxyUrl(c.url);
-        EXPECT_EQ(c.stored ? std::string(c.url) : std::string(), environment.globalProxyUrl);
+        EXPECT_EQ(c.stored ? std::string(c.url) : std::string(), environment.GlobalProxyUrl());
     }
 }
 
@@ -117,7 +118,7 @@ TEST_F(EnviromentTest, ProxyPasswordIsNeitherLoggedNorShown) {
         &logged);
     environment.SetGlobalProxyUrl("http://user:secret@127.0.0.1:3128/");
     core::common::Log::Instance()->SetHook(nullptr, nullptr);
-    EXPECT_EQ("http://user:secret@127.0.0.1:3128/", environment.globalProxyUrl);
+    EXPECT_EQ("http://user:secret@127.0.0.1:3128/", environment.GlobalProxyUrl());
     EXPECT_NE(std::string::npos, logged.find("user:***@127.0.0.1:3128"));
     EXPECT_EQ(std::string::npos, logged.find("secret"));
     json::Value out(json::objectValue);
@@ -131,14 +132,14 @@ TEST_F(EnviromentTest, ServiceHostsComeFromTheRootDomainsSet) {
     environment.Load(configWith({{"core.envoriment.hostSets", hostSets}}));
     const std::string selector = Enviroment::kSelectorHost;
     EXPECT_EQ(selector, environment.GetServiceHost(selector));  // no root domain
-    environment.rootDomain = "nowhere.test";
+    Edit(environment).settings.rootDomain = "nowhere.test";
     EXPECT_EQ(selector, environment.GetServiceHost(selector));
-    environment.rootDomain = "partner-a.test";
+    Edit(environment).settings.rootDomain = "partner-a.test";
     EXPECT_EQ("127.0.0.2:7102", environment.GetServiceHost(selector));
-    environment.rootDomain = "hk";
+    Edit(environment).settings.rootDomain = "hk";
     EXPECT_EQ(selector, environment.GetServiceHost(selector));
     EXPECT_EQ("127.0.0.5:7111", environment.GetServiceHost(Enviroment::kCollectorHost));
-    environment.rootDomain = "demo.test";
+    Edit(environment).settings.rootDomain = "demo.test";
     EXPECT_EQ("127.0.0.1:18080", environment.GetServiceHost(selector));
     environment.Clear();
     EXPECT_EQ(selector, environment.GetServiceHost(selector));
@@ -146,7 +147,7 @@ TEST_F(EnviromentTest, ServiceHostsComeFromTheRootDomainsSet) {
 
 TEST_F(EnviromentTest, StartupSelectorHostWinsOverTheHostSets) {
     environment.Load(configWith({{"core.envoriment.selectorHost", json::Value("127.0.0.1:19090")}}));
-    environment.rootDomain = "partner-a.test";
+    Edit(environment).settings.rootDomain = "partner-a.test";
     EXPECT_EQ("127.0.0.1:19090", environment.GetServiceHost(Enviroment::kSelectorHost));
     EXPECT_EQ("127.0.0.2:7104", environment.GetServiceHost(Enviroment::kTrackerHost)) << "only the selector moves";
 }
@@ -160,10 +161,10 @@ TEST_F(EnviromentTest, KeyDataCacheDropsTheOldestEntry) {
     EXPECT_FALSE(environment.GetKeyData("c", data));
     EXPECT_TRUE(environment.GetKeyData("b", data));
     EXPECT_EQ("3", data);
-    EXPECT_EQ(3u, environment.keyDataCache.size());
+    EXPECT_EQ(3u, environment.KeyDataCount());
 
     environment.SetKeyData("a", "5");  // a full cache drops its oldest ("a") first
-    EXPECT_EQ(3u, environment.keyDataCache.size());
+    EXPECT_EQ(3u, environment.KeyDataCount());
     EXPECT_TRUE(environment.GetKeyData("b", data));
     EXPECT_TRUE(environment.GetKeyData("d", data));
     EXPECT_TRUE(environment.GetKeyData("a", data));
@@ -172,7 +173,7 @@ TEST_F(EnviromentTest, KeyDataCacheDropsTheOldestEntry) {
     EXPECT_FALSE(environment.GetKeyData("a", data));
     json::Value out(json::objectValue);
     environment.ToJson(out);
-    EXPECT_EQ(environment.keyDataCache.size(), out.find("keyDataCacheCount").asUInt());
+    EXPECT_EQ(environment.KeyDataCount(), out.find("keyDataCacheCount").asUInt());
 }
 
 TEST_F(EnviromentTest, NetworkTypeSwitchesPeerToPeer) {
@@ -184,7 +185,7 @@ TEST_F(EnviromentTest, NetworkTypeSwitchesPeerToPeer) {
     for (const Case c : {Case{2, 2, false}, Case{3, 3, true}, Case{5, 5, false}, Case{9, 5, false}, Case{-1, 5, false},
                          Case{7, 7, true}, Case{0, 0, true}}) {
         environment.SetNetworkType(c.type);
-        EXPECT_EQ(c.stored, environment.networkType) << c.type;
+        EXPECT_EQ(c.stored, environment.NetworkType()) << c.type;
         EXPECT_EQ(c.p2p, environment.P2pEnabled()) << c.type;
     }
     EXPECT_TRUE(environment.IsNetworkNone());
@@ -220,18 +221,18 @@ TEST_F(EnviromentTest, StateQueriesFindASlotByPlayUrl) {
 }
 
 TEST_F(EnviromentTest, AppParamsAndClientGeo) {
-    environment.osType = "ios";
+    Edit(environment).settings.osType = "ios";
     environment.ApplyAppParams({{"app_id", "3015"}, {"app_version", ""}, {"hwtype", "ipad"}, {"ostype", "tv"}});
-    EXPECT_EQ("3015", environment.externalAppId);
-    EXPECT_EQ(1, environment.appIdNumber);  // not recomputed
-    EXPECT_EQ("ipad", environment.deviceType);
-    EXPECT_EQ("ios", environment.osType);
+    EXPECT_EQ("3015", environment.GetSettings().externalAppId);
+    EXPECT_EQ(1, environment.GetSettings().appIdNumber);  // not recomputed
+    EXPECT_EQ("ipad", environment.GetSettings().deviceType);
+    EXPECT_EQ("ios", environment.GetSettings().osType);
 
     core::supernode::Context context;
     Edit(context).geo.geo = "CN.1.2.3";
-    environment.clientIp = "127.0.0.8";
+    Edit(environment).clientIp = "127.0.0.8";
     environment.SyncClientGeo(context);
-    EXPECT_EQ("CN.1.2.3", environment.clientGeo);
+    EXPECT_EQ("CN.1.2.3", environment.ClientGeo());
     EXPECT_EQ("127.0.0.8", context.GetGeo().clientIp);
     EXPECT_EQ("", context.GetGeo().geoName);
 }

@@ -11,6 +11,7 @@
 #include "engine/core/supernode/WebSocketServer.h"
 #include "platform/foundation/Asio.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/WebSocketConnectionTestAccess.h"
 #include "tests/engine/core/supernode/WebSocketPythonPeer.h"
 #include "tests/support/EngineLoop.h"
 #include "tests/support/FreePort.h"
@@ -84,9 +85,9 @@ protected:
 
     // The server's side.
     bool OnOpen(WebSocketConnection* connection) override {
-        openedPaths.push_back(connection->path);
-        openedHeaders = connection->headers;
-        connection->responseHeaders = replyHeaders;
+        openedPaths.push_back(connection->GetRequest().path);
+        openedHeaders = connection->GetRequest().headers;
+        connection->AddResponseHeaders(replyHeaders);
         lastConnection = connection;
         return acceptClients;
     }
@@ -105,9 +106,12 @@ protected:
         return port;
     }
 
-    std::shared_ptr<WebSocketClient> Connect(const std::string& url) {
-        auto client = std::make_shared<WebSocketClient>(loop.context(), this);
-        client->tag = "test";
+    std::shared_ptr<WebSocketClient> Connect(const std::string& url,
+                                             std::map<std::string, std::string> requestHeaders = {}) {
+        WebSocketClient::Settings settings;
+        settings.tag = "test";
+        settings.requestHeaders = std::move(requestHeaders);
+        auto client = std::make_shared<WebSocketClient>(loop.context(), this, std::move(settings));
         client->Connect(url);
         return client;
     }
@@ -170,7 +174,7 @@ TEST_F(WebSocketTest, OurClientTalksToPythonServer) {
     ASSERT_TRUE(loop.runUntil([&] { return clientEvents.size() >= 2; }));
     // The fragmented message arrives whole, after the handshake.
     EXPECT_EQ(clientEvents, (std::vector<std::string>{"open 0", "message abcdef"}));
-    EXPECT_EQ(client->responseCode, 101);
+    EXPECT_EQ(client->GetReply().responseCode, 101);
     EXPECT_TRUE(client->Send(true, Bytes(70000)));
     EXPECT_TRUE(client->Send(false, "close"));
     // The server's close frame ends the connection.
@@ -222,15 +226,14 @@ TEST_F(WebSocketTest, ClientSendsNothingUnlessTheReplyProvesTheUpgrade) {
 TEST_F(WebSocketTest, OurClientAndServerExchangeMessagesAndHeaders) {
     const uint32_t port = StartServer();
     replyHeaders = {{"X-Reply", "1\n2"}};
-    auto client = Connect("ws://127.0.0.1:" + std::to_string(port) + "/mtep-exchange-connection?peer=7");
-    client->requestHeaders["X-MTEP-Test"] = "a\r\nb";
-    // Headers are read when the connection is made, after Connect returned.
+    auto client = Connect("ws://127.0.0.1:" + std::to_string(port) + "/mtep-exchange-connection?peer=7",
+                          {{"X-MTEP-Test", "a\r\nb"}});
     ASSERT_TRUE(loop.runUntil([&] { return !clientEvents.empty(); }));
     ASSERT_EQ(clientEvents[0], "open 0");
     EXPECT_EQ(openedHeaders["x-mtep-test"], "a\\r\\nb");
-    EXPECT_EQ(client->responseHeaders["x-reply"], "1\\n2");
+    EXPECT_EQ(client->GetReply().responseHeaders.at("x-reply"), "1\\n2");
     ASSERT_NE(lastConnection, nullptr);
-    EXPECT_EQ(lastConnection->params["peer"], "7");
+    EXPECT_EQ(lastConnection->GetRequest().params.at("peer"), "7");
 
     for (size_t size : {size_t{125}, size_t{126}, size_t{65535}, size_t{65536}}) {
         EXPECT_TRUE(client->Send(true, Bytes(size)));
@@ -337,7 +340,8 @@ TEST_F(WebSocketTest, IdleConnectionsCloseWhenTheNextClientArrives) {
     ASSERT_TRUE(loop.runUntil([&] { return clientEvents.size() == 1; }));
     ASSERT_EQ(server.connections.size(), 1u);
     // As if the first had been idle for longer than the limit.
-    server.connections.front()->lastActivity -= server.expireTime + 1000000;
+    core::supernode::WebSocketConnectionTestAccess(*server.connections.front()).lastActivity -=
+        server.expireTime + 1000000;
     auto second = Connect("ws://127.0.0.1:" + std::to_string(port) + "/");
     ASSERT_TRUE(loop.runUntil([&] { return serverCloses == 1 && clientEvents.size() == 3; }));
     EXPECT_EQ(std::multiset<std::string>(clientEvents.begin() + 1, clientEvents.end()),
@@ -352,7 +356,7 @@ TEST_F(WebSocketTest, RefusedConnectionEndsWithCloseAlone) {
     EXPECT_TRUE(clientEvents.empty()) << "nothing reaches the listener inside Connect";
     ASSERT_TRUE(loop.runUntil([&] { return !clientEvents.empty(); }));
     EXPECT_EQ(clientEvents, std::vector<std::string>{"close"});
-    EXPECT_GE(client->connectTime, 0);
+    EXPECT_GE(client->ConnectTime(), 0);
 }
 
 TEST_F(WebSocketTest, SendBeforeTheHandshakeIsRefused) {

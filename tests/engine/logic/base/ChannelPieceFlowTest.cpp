@@ -15,6 +15,7 @@
 #include "engine/protocol/base/Message.h"
 #include "engine/tools/collector/ReportClient.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/logic/base/ChannelFlowSupport.h"
 #include "tests/support/TestSupport.h"
 #include <filesystem>
@@ -150,7 +151,7 @@ TEST_F(PieceFlowTest, StoredPiecesNotifyOnceAndCompleteTheSegment) {
 // a segment boundary or a repeat splits the runs, and a run the bucket
 // refuses is stored piece by piece: the outcome is that of storing each.
 TEST_F(PieceFlowTest, AdjacentPiecesAreStoredAsRunsWithEachPiecesOutcome) {
-    environment.verifyPiece = false;
+    Edit(environment).settings.verifyPiece = false;
     auto peer = PeerOn(cdn);
     const Message message = Responses(
         {{5, "aaaa"}, {6, "bbbb"}, {7, "toolong"}, {8, "dddd"}, {9, "eeee"}, {10, "ffff"}, {6, "bbbb"}, {11, "gggg"}});
@@ -184,7 +185,7 @@ TEST_F(PieceFlowTest, AdjacentPiecesAreStoredAsRunsWithEachPiecesOutcome) {
 }
 
 TEST_F(PieceFlowTest, BadResponsesAreDroppedAndCounted) {
-    environment.verifyPiece = false;
+    Edit(environment).settings.verifyPiece = false;
     auto peer = PeerOn(p2p);
     peer->SetHas(0, 6, true);
     const int64_t now = Now();

@@ -8,6 +8,7 @@
 #include "engine/protocol/base/Pool.h"
 #include "engine/tools/collector/ReportClient.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/logic/base/ChannelFlowSupport.h"
 
 namespace logic::base::testing {
@@ -165,7 +166,7 @@ TEST_F(ProtocolEventsTest, GatherAndPortMappingStagesFollowTheSetting) {
     for (bool playFrame : {false, true}) {
         auto fresh = OpenChannel(Channel::kKindVod, "http://cdn.test/" + std::to_string(playFrame));
         Inside(fresh).peers.pool->initialized = true;
-        environment.playFrameStageReport = playFrame;
+        Edit(environment).settings.playFrameStageReport = playFrame;
         Edit(Inside(fresh).context).connections.gatherServerConnectedTime = 3;
         auto session = NewSession(rtmfp);
         fresh->onProtocolSessionOpen(session.get());

@@ -10,6 +10,7 @@
 #include "engine/protocol/base/Pool.h"
 #include "engine/tools/collector/ReportClient.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
 #include "tests/engine/logic/base/PeerTestAccess.h"
@@ -65,7 +66,7 @@ TEST_F(ChannelTest, NewChannelHoldsNothing) {
 }
 
 TEST_F(ChannelTest, OpenTakesASlotAndPreparesTheRequest) {
-    environment.moduleId = "0123456789abcdef0123456789abcdef";
+    Edit(environment).settings.moduleId = "0123456789abcdef0123456789abcdef";
     json::Value mediaParams(json::objectValue);
     mediaParams["cdnid"] = 7;
     environment.SetCustomMediaParams(mediaParams);
@@ -74,8 +75,8 @@ TEST_F(ChannelTest, OpenTakesASlotAndPreparesTheRequest) {
     ASSERT_GE(Inside(channel).peers.stateSlotIndex, 0);
     EXPECT_EQ(environment.GetChannelSlot(Inside(channel).peers.stateSlotIndex), environment.FindChannelSlotByUrl(kUrl));
     EXPECT_EQ("986", Inside(channel).playUrl.query["rvn"]);
-    EXPECT_EQ(environment.moduleId, Inside(channel).playUrl.query["rvnid"]);
-    EXPECT_EQ(environment.externalAppId, Inside(channel).playUrl.query["appid"]);
+    EXPECT_EQ(environment.GetSettings().moduleId, Inside(channel).playUrl.query["rvnid"]);
+    EXPECT_EQ(environment.GetSettings().externalAppId, Inside(channel).playUrl.query["appid"]);
     EXPECT_EQ("7", Inside(channel).playUrl.query["cdnid"]);
     EXPECT_EQ("1", Inside(channel).playUrl.query["x"]);
     EXPECT_EQ(channel->id, Inside(channel).context.GetSettings().channelId);

@@ -6,6 +6,7 @@
 #include "engine/logic/rtlstream/Channel.h"
 #include "engine/logic/vod/Channel.h"
 #include "engine/protocol/base/Pool.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
 
 namespace logic::base::testing {
@@ -178,7 +179,7 @@ TEST_F(ManagerTest, KindFollowsSchemeStreamAndSwitch) {
         {"http://cdn.test/a.m3u8", 0, true, Channel::kKindVod},
     };
     for (const Case& c : cases) {
-        environment.rtlStreamEnabled = c.rtlEnabled;
+        Edit(environment).settings.rtlStreamEnabled = c.rtlEnabled;
         auto channel = Play(c.url, Params("stream", c.stream));
         ASSERT_TRUE(channel) << c.url;
         EXPECT_EQ(c.kind, channel->kind) << c.url;

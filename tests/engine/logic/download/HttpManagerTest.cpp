@@ -16,6 +16,7 @@
 #include "engine/logic/base/Manager.h"
 #include "platform/foundation/Asio.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/tools/collector/CollectorProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -242,7 +243,7 @@ TEST_F(HttpManagerTest, AStoppedManagerAndItsItemsAreFreedWhileTheirWaitsArePend
 TEST_F(HttpManagerTest, MetaRequestsAreSignedWithTheConfiguredSecret) {
     collectortest::CollectorProcess meta("answer");
     ASSERT_GT(meta.port(), 0);
-    environment.downloadMetaSecret = "a-secret-of-our-own";
+    Edit(environment).settings.downloadMetaSecret = "a-secret-of-our-own";
     auto downloads = NewManager();
     const std::string url =
         "http://127.0.0.1:" + std::to_string(meta.port()) + "/meta?vrsVideoInfoId=v7&stream=mp4_800";

@@ -71,7 +71,7 @@ TEST_F(VodChannelTest, OpenWritesTheSchedulerParameters) {
         ASSERT_TRUE(channel->Open());
         ASSERT_FALSE(Inside(channel).params.directMetaMode);
         EXPECT_EQ("1", Inside(channel).playUrl.query["format"]);
-        EXPECT_EQ(environment.defaultGslbExpect, Inside(channel).playUrl.query["expect"]);
+        EXPECT_EQ(environment.GetSettings().defaultGslbExpect, Inside(channel).playUrl.query["expect"]);
         EXPECT_EQ(c.tss, Inside(channel).playUrl.query["tss"]) << c.query;
         EXPECT_EQ(c.m3v, Inside(channel).playUrl.query["m3v"]) << c.query;
         EXPECT_NE(std::string::npos, Inside(channel).open.gslbRequestUrl.find(std::string("tss=") + c.tss));

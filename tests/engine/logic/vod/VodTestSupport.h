@@ -4,6 +4,7 @@
 
 #include "engine/core/storage/MemoryBucket.h"
 #include "engine/logic/base/Peer.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
 #include "tests/engine/logic/base/PeerTestAccess.h"
 
@@ -17,7 +18,7 @@ class ScheduleTest : public base::testing::LogicTest {
 protected:
     void SetUp() override {
         LogicTest::SetUp();
-        environment.appIdNumber = 5000;  // not one of the built-in applications
+        Edit(environment).settings.appIdNumber = 5000;  // not one of the built-in applications
         bucket->Open();
     }
 

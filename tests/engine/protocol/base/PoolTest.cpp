@@ -11,6 +11,7 @@
 #include "engine/protocol/base/Pool.h"
 #include "engine/protocol/cdn/Manager.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/protocol/ChannelStandIn.h"
 #include "tests/support/EngineLoop.h"
@@ -90,8 +91,8 @@ TEST_F(PoolTest, AsksSchedulerThenSelectorOverHttpAndOpensTheP2pManagers) {
     Edit(context).geo.geo.clear();
     Edit(context).settings.playType = "vod";
     Edit(context).settings.moduleVersion = "0.9.86";
-    environment.deviceType = "pad x";
-    environment.appIdNumber = 7;
+    Edit(environment).settings.deviceType = "pad x";
+    Edit(environment).settings.appIdNumber = 7;
     supernodetest::HttpTestPeer service(io, [](const std::string& request) {
         const std::string body = request.rfind("GET /recommend?format=1 ", 0) == 0
                                      ? R"({"geo":"CN.2.3.4","desc":"Somewhere","remote":"127.0.0.5"})"
@@ -100,8 +101,9 @@ TEST_F(PoolTest, AsksSchedulerThenSelectorOverHttpAndOpensTheP2pManagers) {
                                         "\r\n\r\n" + body};
     });
     const std::string host = "127.0.0.1:" + std::to_string(service.port());
-    environment.rootDomain = "test";
-    environment.hostSets["test"] = {{Enviroment::kSchedulerHost, host}, {Enviroment::kSelectorHost, host}};
+    Edit(environment).settings.rootDomain = "test";
+    Edit(environment).settings.hostSets["test"] = {{Enviroment::kSchedulerHost, host},
+                                                   {Enviroment::kSelectorHost, host}};
 
     pool->Initialize();
     ASSERT_TRUE(testsupport::runEngineUntil(io, [&] { return !listener.selectorOpens.empty(); }));
@@ -119,7 +121,7 @@ TEST_F(PoolTest, AsksSchedulerThenSelectorOverHttpAndOpensTheP2pManagers) {
         EXPECT_TRUE(std::static_pointer_cast<FakeP2pManager>(pool->managers[i])->opened);
         EXPECT_EQ(pool->managers[i]->maxPeers, 1);  // "maxPeers" 0 is raised to 1
     }
-    EXPECT_EQ(environment.clientGeo, "CN.2.3.4");
+    EXPECT_EQ(environment.ClientGeo(), "CN.2.3.4");
     EXPECT_EQ(context.GetConnections().rtmfpServerHost, "127.0.0.1:1935");
     EXPECT_EQ(context.GetConnections().trackerServerHost, "127.0.0.1:81");  // no trackerId: the proxy
     EXPECT_EQ(context.GetTuning().p2pUrgentSize, 4);
@@ -190,7 +192,7 @@ TEST_F(PoolTest, WhichManagersTheSwitchesOpen) {
         SCOPED_TRACE(c.what);
         environment.SetProtocolRtmfpDisabled(c.environmentRtmfpOff);
         environment.SetProtocolWebsocketDisabled(c.environmentWebsocketOff);
-        environment.networkType = c.networkType;
+        Edit(environment).networkType = c.networkType;
         pool->Initialize();
         Deliver(200, Success(c.extra));
         EXPECT_EQ(ManagerTypes(), c.types);
@@ -199,7 +201,7 @@ TEST_F(PoolTest, WhichManagersTheSwitchesOpen) {
 }
 
 TEST_F(PoolTest, P2pManagersOpenLaterAfterASwitchToWifi) {
-    environment.networkType = 2;
+    Edit(environment).networkType = 2;
     pool->Initialize();
     Deliver(200, Success());
     EXPECT_EQ(ManagerTypes(), std::vector<int32_t>{1});

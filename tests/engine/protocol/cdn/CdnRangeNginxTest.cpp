@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/protocol/cdn/CdnSessionFixture.h"
 #include "tests/engine/protocol/cdn/RangeNginx.h"
@@ -41,7 +42,7 @@ TEST_F(CdnRangeNginxTest, FetchesRunsOfNeighbouringPiecesWithTheEngineQuery) {
     nginx.AddFile("seg5.ts", file);
     meta.segments.push_back(MakeSegment(5, nginx.Url("/seg5.ts"), 10, 1000, 50));
     Edit(context).settings.additionalParams = "p1=a&p2=b";
-    environment.externalAppId = "app 1";
+    Edit(environment).settings.externalAppId = "app 1";
     auto session = OpenPrimary();
 
     ASSERT_TRUE(session->SendMessage(Ask({{5, 53}, {5, 54}, {5, 55}, {5, 58}})));

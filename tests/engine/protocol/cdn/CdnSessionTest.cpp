@@ -5,6 +5,7 @@
 #include "engine/core/supernode/HttpDownloader.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/engine/protocol/cdn/CdnSessionFixture.h"
 
@@ -177,7 +178,7 @@ TEST_F(CdnSessionTest, EngineQueryIsAddedOnce) {
         {"http://127.0.0.1:9/a.ts?appid=7", "p1=x", "http://127.0.0.1:9/a.ts?appid=7&p1=x"},
         {"http://127.0.0.1:9/a.ts?k=1&p1=y", "p1=x", "http://127.0.0.1:9/a.ts?k=1&p1=y&appid=app&rvn=986"},
     };
-    environment.externalAppId = "app";
+    Edit(environment).settings.externalAppId = "app";
     for (const auto& c : cases) {
         meta.segments = {MakeSegment(1, c.url, 2, 100, 10)};
         Edit(context).settings.additionalParams = c.additional;

@@ -4,11 +4,12 @@
 
 #include "engine/protocol/TransportFactory.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 
 namespace rtmfptest {
 
 RtmfpEngineSide::RtmfpEngineSide() {
-    environment.listenAddress = "127.0.0.3";
+    Edit(environment).settings.listenAddress = "127.0.0.3";
     meta.SetP2pGroupId("group-1");
     Edit(context).settings.playType = "vod";
     Edit(context).settings.moduleVersion = "RVN-0.9.86";

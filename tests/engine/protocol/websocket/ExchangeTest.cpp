@@ -109,7 +109,7 @@ TEST_F(WebsocketExchangeTest, ShareServerAcceptsOnlyIdentifiedClientsOfTheSameGr
             }
             Packet peerList;
             EXPECT_TRUE(DecodesInFull(remote.received.back(), peerList));
-            EXPECT_EQ(client->responseHeaders["x-mtep-client-id"], manager->peerId());
+            EXPECT_EQ(client->GetReply().responseHeaders.at("x-mtep-client-id"), manager->peerId());
             EXPECT_TRUE(events.closedSessions.empty());
             // The peer hanging up closes its passive session.
             client->Close();

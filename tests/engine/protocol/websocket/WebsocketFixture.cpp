@@ -5,6 +5,7 @@
 #include "engine/core/common/StringFormat.h"
 #include "engine/protocol/TransportFactory.h"
 #include "engine/protocol/websocket/Server.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/core/supernode/MetaDataTestAccess.h"
 
 using core::supernode::MetaDataTestAccess;
@@ -25,7 +26,7 @@ void WebsocketManagerFixture::SetUp() {
         reply.body = trackerBody;
         return reply;
     });
-    environment.listenAddress = "127.0.0.1";
+    Edit(environment).settings.listenAddress = "127.0.0.1";
     meta.SetP2pGroupId(kGroup);
     MetaDataTestAccess(meta).origin.channelId = "channel-1";
     Edit(context).settings.playType = "vod";
@@ -81,8 +82,9 @@ void WebsocketManagerFixture::OpenManager() {
 
 std::shared_ptr<core::supernode::WebSocketClient> WebsocketManagerFixture::Dial(
     RemotePeer& remote, const std::map<std::string, std::string>& headers, const std::string& query) {
-    auto client = std::make_shared<core::supernode::WebSocketClient>(io, &remote);
-    client->requestHeaders = headers;
+    core::supernode::WebSocketClient::Settings settings;
+    settings.requestHeaders = headers;
+    auto client = std::make_shared<core::supernode::WebSocketClient>(io, &remote, std::move(settings));
     client->Connect(FormatString("ws://127.0.0.1:%u/mtep-exchange-connection%s", manager->sharePort, query.c_str()));
     remote.client = client;
     return client;

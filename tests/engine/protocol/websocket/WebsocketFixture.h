@@ -49,8 +49,8 @@ public:
     }
     void OnClose(core::supernode::WebSocketClient*) override { closes += 1; }
     bool OnOpen(core::supernode::WebSocketConnection* connection) override {
-        connection->responseHeaders = replyHeaders;
-        requestHeaders = connection->headers;
+        connection->AddResponseHeaders(replyHeaders);
+        requestHeaders = connection->GetRequest().headers;
         accepted = connection->shared_from_this();
         return true;
     }

@@ -11,6 +11,7 @@
 #include "platform/foundation/Asio.h"
 
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 
 namespace tools::collector {
 namespace {
@@ -44,11 +45,11 @@ TEST_F(ClientTrafficTest, ALongIntervalIsNotDueAtOnce) {
 TEST_F(ClientTrafficTest, ReportsGoOutOnlyWhenSomethingWasCountedAndReportsAreOn) {
     traffic.reportIfDue(*client, true);
     EXPECT_FALSE(client->sending());  // nothing counted yet
-    environment.trafficReport = false;
+    Edit(environment).settings.trafficReport = false;
     traffic.addReceivedBytes(*client, ClientTraffic::kCdn, 0, 100, false);
     traffic.reportIfDue(*client, true);
     EXPECT_FALSE(client->sending());
-    environment.trafficReport = true;
+    Edit(environment).settings.trafficReport = true;
     traffic.reportIfDue(*client, true);
     EXPECT_TRUE(client->sending());
     EXPECT_EQ(traffic.figures().downloadSizeFromCdn, 0);  // a new period

@@ -10,6 +10,7 @@
 #include "engine/tools/collector/ClientTraffic.h"
 #include "platform/foundation/Asio.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/engine/tools/collector/CollectorProcess.h"
 
@@ -24,8 +25,8 @@ class ReportClientTest : public ::testing::Test {
 protected:
     // Points the statistics host at the collector's port.
     std::shared_ptr<ReportClient> ClientFor(const CollectorProcess& collector) {
-        environment.rootDomain = "collector.test";
-        environment.hostSets["collector.test"][core::supernode::Enviroment::kStatisticsHost] =
+        Edit(environment).settings.rootDomain = "collector.test";
+        Edit(environment).settings.hostSets["collector.test"][core::supernode::Enviroment::kStatisticsHost] =
             "127.0.0.1:" + std::to_string(collector.port());
         return std::make_shared<ReportClient>(io, environment, context, meta);
     }
@@ -111,7 +112,7 @@ TEST_F(ReportClientTest, NumberedReportsReachTheCollectorAsGets) {
 TEST_F(ReportClientTest, NamedReportsArePostedWithTheCustomerId) {
     CollectorProcess collector("answer");
     ASSERT_GT(collector.port(), 0);
-    environment.playFrameStageReport = true;
+    Edit(environment).settings.playFrameStageReport = true;
     Edit(context).settings.t3partyAppChannel = "channel-7";
     Edit(context).settings.custid = "customer-3";
     auto reporter = ClientFor(collector);

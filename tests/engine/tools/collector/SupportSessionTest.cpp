@@ -12,6 +12,7 @@
 #include "engine/tools/collector/SupportCallback.h"
 #include "platform/foundation/Asio.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/core/supernode/WebSocketPythonPeer.h"
 #include "tests/support/EngineLoop.h"
 #include "tests/support/TestSupport.h"
@@ -42,8 +43,8 @@ protected:
             std::vector<std::string>{mode});
         const int port = host->WaitForPort();
         ASSERT_GT(port, 0) << "the support host did not start";
-        environment.moduleVersion = "RVN-0.9.86";
-        environment.externalAppId = "4000";
+        Edit(environment).settings.moduleVersion = "RVN-0.9.86";
+        Edit(environment).settings.externalAppId = "4000";
         session = std::make_shared<SupportSession>(io.context(), environment, callback);
         session->url = "ws://127.0.0.1:" + std::to_string(port) + SupportSession::kPath;
     }
