@@ -66,9 +66,9 @@ Session::~Session() {
     if (download) download->Stop();
 }
 
-MetaData& Session::ChannelMeta() const { return manager->pool->meta; }
+MetaData& Session::ChannelMeta() const { return manager->pool->GetMeta(); }
 
-core::supernode::Context& Session::ChannelContext() const { return manager->pool->context; }
+core::supernode::Context& Session::ChannelContext() const { return manager->pool->GetContext(); }
 
 const char* Session::KindName() const { return core::common::GetChannelTypeName(ChannelMeta().GetOrigin().type); }
 
@@ -291,9 +291,9 @@ std::string Session::RewriteToSegmentHost(const std::string& url) const {
 std::string Session::AddQueryParams(std::string url) const {
     if (url.find("&appid=") == std::string::npos && url.find("?appid=") == std::string::npos) {
         AppendQuery(
-            url, core::common::FormatString("appid=%s&rvn=%d",
-                                            core::common::UrlEncode(manager->pool->environment.externalAppId).c_str(),
-                                            core::supernode::kEngineVersionNumber));
+            url, core::common::FormatString(
+                     "appid=%s&rvn=%d", core::common::UrlEncode(manager->pool->GetEnvironment().externalAppId).c_str(),
+                     core::supernode::kEngineVersionNumber));
     }
     const std::string& additional = ChannelContext().GetSettings().additionalParams;
     if (!additional.empty() && url.find("&p1=") == std::string::npos && url.find("?p1=") == std::string::npos) {

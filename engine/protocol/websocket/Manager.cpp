@@ -99,11 +99,11 @@ Manager::~Manager() {
     shareServer.reset();
 }
 
-core::supernode::Context& Manager::context() const { return pool->context; }
+core::supernode::Context& Manager::context() const { return pool->GetContext(); }
 
-core::supernode::MetaData& Manager::meta() const { return pool->meta; }
+core::supernode::MetaData& Manager::meta() const { return pool->GetMeta(); }
 
-const char* Manager::ChannelId() const { return pool->meta.GetOrigin().channelId.c_str(); }
+const char* Manager::ChannelId() const { return pool->GetMeta().GetOrigin().channelId.c_str(); }
 
 void Manager::OnTimer(int32_t timerId, base::Timer* timer, int error) {
     if (error != 0) return;
@@ -173,7 +173,7 @@ void Manager::StartShareServer() {
 // local server listens, so an engine kept on loopback shares on loopback
 // only.
 std::string Manager::ShareAddress() const {
-    const auto& environment = pool->environment;
+    const auto& environment = pool->GetEnvironment();
     const std::string& address =
         environment.shareAddress.empty() ? environment.listenAddress : environment.shareAddress;
     return address.empty() ? kLoopbackText : address;

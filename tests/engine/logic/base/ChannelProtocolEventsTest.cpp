@@ -9,6 +9,7 @@
 #include "engine/tools/collector/ReportClient.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/logic/base/ChannelFlowSupport.h"
+#include "tests/engine/protocol/base/PoolTestAccess.h"
 
 namespace logic::base::testing {
 namespace {
@@ -30,7 +31,7 @@ protected:
     void SetUp() override {
         ChannelFlowTest::SetUp();
         channel = OpenChannel();
-        Inside(channel).peers.pool->initialized = true;
+        Edit(*Inside(channel).peers.pool).initialized = true;
         channel->bucket = std::make_shared<core::storage::MemoryBucket>();
         channel->bucket->Open();
         core::supernode::MetaSegment segment;
@@ -89,7 +90,7 @@ TEST_F(ProtocolEventsTest, PeersFollowTheirSessions) {
 }
 
 TEST_F(ProtocolEventsTest, NothingHappensBeforeThePoolIsUp) {
-    Inside(channel).peers.pool->initialized = false;
+    Edit(*Inside(channel).peers.pool).initialized = false;
     auto session = NewSession(cdn);
     channel->onProtocolSessionOpen(session.get());
     channel->onProtocolManagerOpen(rtmfp.get(), 0);
@@ -164,7 +165,7 @@ TEST_F(ProtocolEventsTest, ManagerOpensSetPeerIdsAndReportEachStageOnce) {
 TEST_F(ProtocolEventsTest, GatherAndPortMappingStagesFollowTheSetting) {
     for (bool playFrame : {false, true}) {
         auto fresh = OpenChannel(Channel::kKindVod, "http://cdn.test/" + std::to_string(playFrame));
-        Inside(fresh).peers.pool->initialized = true;
+        Edit(*Inside(fresh).peers.pool).initialized = true;
         environment.playFrameStageReport = playFrame;
         Edit(Inside(fresh).context).connections.gatherServerConnectedTime = 3;
         auto session = NewSession(rtmfp);

@@ -7,6 +7,7 @@
 #include "engine/logic/vod/Channel.h"
 #include "engine/protocol/base/Pool.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
+#include "tests/engine/protocol/base/PoolTestAccess.h"
 
 namespace logic::base::testing {
 namespace {
@@ -247,7 +248,7 @@ TEST_F(ManagerTest, SilentChannelsLosePeerToPeerAndRegainIt) {
     environment.SetNetworkType(3);  // Wi-Fi
     auto channel = Play("http://cdn.test/a");
     Inside(channel).meta.SetP2pGroupId("group");
-    Inside(channel).peers.pool->selectorTime = Now();
+    Edit(*Inside(channel).peers.pool).selectorTime = Now();
     manager.CheckChannels();
     EXPECT_TRUE(channel->IsP2pOpen());  // active: opened by the check
 
