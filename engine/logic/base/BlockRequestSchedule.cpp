@@ -29,7 +29,7 @@ BlockRequestSchedule::BlockRequestSchedule(Channel& channel)
     kBlockRequestScheduleLog(kLogInfo,
                              "Schedule module has start: initial speed %d[%d:<pending>](min:max), "
                              "reserved [%d/%d : <Pending>](low:high)",
-                             static_cast<int>(RequestScheduleGlobal::Instance()->estimatedUplinkSpeed),
+                             static_cast<int>(RequestScheduleGlobal::Instance()->EstimatedUplinkSpeed()),
                              static_cast<int>(kMinimumSpeed), static_cast<int>(kReserveLow),
                              static_cast<int>(kReserveHigh));
 }
@@ -37,7 +37,7 @@ BlockRequestSchedule::BlockRequestSchedule(Channel& channel)
 BlockRequestSchedule::~BlockRequestSchedule() = default;
 
 uint32_t BlockRequestSchedule::AllowedRate() const {
-    const int64_t estimate = RequestScheduleGlobal::Instance()->estimatedUplinkSpeed;
+    const int64_t estimate = RequestScheduleGlobal::Instance()->EstimatedUplinkSpeed();
     const int64_t speed = std::max<int64_t>(estimate, kMinimumSpeed);
     const int64_t threshold = static_cast<int64_t>(kMinimumSpeed) * kReserveHigh / kReserveLow;
     int64_t reserve = 0;
@@ -62,9 +62,8 @@ int64_t BlockRequestSchedule::SlotLength(uint32_t size, uint32_t rate) {
 }
 
 void BlockRequestSchedule::LaySlot(int64_t now) {
-    RequestScheduleGlobal& global = *RequestScheduleGlobal::Instance();
-    global.nextFreeTime = std::max(global.nextFreeTime, now) + SlotLength(inFlight_.front(), AllowedRate());
-    nextScheduleTime_ = global.nextFreeTime;
+    nextScheduleTime_ =
+        RequestScheduleGlobal::Instance()->ReserveSlot(now, SlotLength(inFlight_.front(), AllowedRate()));
 }
 
 void BlockRequestSchedule::SendTask(Peer& peer, const protocol::base::Message& message, uint32_t size) {
@@ -112,8 +111,9 @@ bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer
         ResetTimeline();
     }
     RequestScheduleGlobal& global = *RequestScheduleGlobal::Instance();
-    const bool queue = detectionEndTime_ != 0 ? inFlightBytes_ >= 4 * static_cast<uint64_t>(global.estimatedUplinkSpeed)
-                                              : !inFlight_.empty();
+    const bool queue = detectionEndTime_ != 0
+                           ? inFlightBytes_ >= 4 * static_cast<uint64_t>(global.EstimatedUplinkSpeed())
+                           : !inFlight_.empty();
     if (queue) {
         queue_.push_back(Task{taskSize, now, peer, std::move(message)});
         queuedBytes_ += taskSize;
@@ -126,7 +126,7 @@ bool BlockRequestSchedule::Submit(int64_t now, const std::shared_ptr<Peer>& peer
             ArmTimer(now);
         }
     }
-    if (global.handledTaskCount >= RequestScheduleGlobal::kSampleSize) {
+    if (global.HandledTaskCount() >= RequestScheduleGlobal::kSampleSize) {
         global.doStatisticsDetect(now, AllowedRate());
         channel_.stats_.SetRestrictedSendSpeed(AllowedRate());
     }
@@ -183,7 +183,7 @@ void BlockRequestSchedule::DropStaleTasks(int64_t now) {
 bool BlockRequestSchedule::MaySendMore() const {
     if (queue_.empty()) return false;
     if (detectionEndTime_ != 0) {
-        return inFlightBytes_ < 4 * static_cast<uint64_t>(RequestScheduleGlobal::Instance()->estimatedUplinkSpeed);
+        return inFlightBytes_ < 4 * static_cast<uint64_t>(RequestScheduleGlobal::Instance()->EstimatedUplinkSpeed());
     }
     return inFlight_.empty();
 }
@@ -215,7 +215,7 @@ void BlockRequestSchedule::onNextSchedule(int error) {
     DropStaleTasks(now);
     RequestScheduleGlobal& global = *RequestScheduleGlobal::Instance();
     if (detectionEndTime_ == 0 && inFlight_.empty() &&
-        queuedBytes_ >= 4 * static_cast<uint64_t>(global.estimatedUplinkSpeed) && global.RequestDetection(now)) {
+        queuedBytes_ >= 4 * static_cast<uint64_t>(global.EstimatedUplinkSpeed()) && global.RequestDetection(now)) {
         detectionEndTime_ = now + kDetectionLength;
     }
     SendQueuedTasks(now);

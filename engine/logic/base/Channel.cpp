@@ -398,8 +398,8 @@ bool Channel::CloseP2p() {
     return peers_.pool ? peers_.pool->CloseP2pManagers() : false;
 }
 
-bool Channel::IsP2pOpen() const { return peers_.pool && peers_.pool->p2pOpen; }
-bool Channel::IsP2pSelected() const { return peers_.pool && peers_.pool->selectorTime > 0; }
+bool Channel::IsP2pOpen() const { return peers_.pool && peers_.pool->IsP2pOpen(); }
+bool Channel::IsP2pSelected() const { return peers_.pool && peers_.pool->SelectorTime() > 0; }
 
 void Channel::StartFarDownload(int64_t segmentId) {}
 

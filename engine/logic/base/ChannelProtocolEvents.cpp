@@ -93,7 +93,7 @@ void Channel::StoreServerAddresses() {
 
 void Channel::onProtocolSelectorOpen(int32_t code) {
     const auto& connections = context_.GetConnections();
-    if (!peers_.pool || !peers_.pool->initialized) return;
+    if (!peers_.pool || !peers_.pool->IsInitialized()) return;
     kChannelProtocolEventsLog(kLogInfo, "[%s]Protocol selector(%s) open, channel(%s), code(%d), %s", GetKindName(),
                               connections.selectorServerHost.c_str(), id.c_str(), code,
                               peers_.opened && code != 0 ? "FAILED" : "OK");
@@ -122,7 +122,7 @@ void Channel::OnScheduleTimeout(int error, protocol::base::Manager* manager) {
 
 void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t code) {
     const auto& connections = context_.GetConnections();
-    if (!peers_.pool || !peers_.pool->initialized || manager == nullptr) return;
+    if (!peers_.pool || !peers_.pool->IsInitialized() || manager == nullptr) return;
     kChannelProtocolEventsLog(kLogInfo, "[%s]Protocol manager(%s://%s) open, channel(%s), code(%d), %s", GetKindName(),
                               manager->GetProtocolName(), manager->idText.c_str(), id.c_str(), code,
                               peers_.opened && code != 0 ? "try open after 10 seconds..." : "OK");
@@ -143,13 +143,13 @@ void Channel::onProtocolManagerOpen(protocol::base::Manager* manager, int32_t co
 }
 
 void Channel::onProtocolManagerUpnpMap(protocol::base::Manager* manager, int32_t code) {
-    if (!peers_.pool || !peers_.pool->initialized || !GetEnvironment().GetSettings().playFrameStageReport) return;
+    if (!peers_.pool || !peers_.pool->IsInitialized() || !GetEnvironment().GetSettings().playFrameStageReport) return;
     SendStage(kStageUpnp, context_.GetConnections().upnpMappedAddress, context_.GetConnections().upnpMappedOutPort,
               code != 0 ? -1 : 0);
 }
 
 void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {
-    if (!peers_.pool || !peers_.pool->initialized || manager == nullptr) return;
+    if (!peers_.pool || !peers_.pool->IsInitialized() || manager == nullptr) return;
     const bool cdn = manager->IsCdn();
     PeerList& list = ListFor(cdn);
     const int32_t removed = RemovePeersOf(list, manager->protocolType, nullptr);
@@ -168,7 +168,7 @@ void Channel::onProtocolManagerClose(protocol::base::Manager* manager) {
 
 void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
     const auto& connections = context_.GetConnections();
-    if (!peers_.pool || !peers_.pool->initialized || session == nullptr) return;
+    if (!peers_.pool || !peers_.pool->IsInitialized() || session == nullptr) return;
     const int32_t protocol = session->GetProtocolType();
     if (protocol == kProtocolRtmfp && connections.gatherServerConnectedTime > 0 &&
         (player_.stageFlags & (1u << kStageGather)) == 0) {
@@ -199,7 +199,7 @@ void Channel::onProtocolSessionOpen(protocol::base::Session* session) {
 }
 
 void Channel::onProtocolSessionClose(protocol::base::Session* session) {
-    if (!peers_.pool || !peers_.pool->initialized || session == nullptr) return;
+    if (!peers_.pool || !peers_.pool->IsInitialized() || session == nullptr) return;
     const bool cdn = session->IsCdn();
     PeerList& list = ListFor(cdn);
     const int32_t protocol = session->GetProtocolType();
@@ -209,7 +209,7 @@ void Channel::onProtocolSessionClose(protocol::base::Session* session) {
 }
 
 void Channel::onProtocolSessionMessage(protocol::base::Session* session, const protocol::base::Message& message) {
-    if (!peers_.pool || !peers_.pool->initialized || session == nullptr) return;
+    if (!peers_.pool || !peers_.pool->IsInitialized() || session == nullptr) return;
     kChannelProtocolEventsLog(kLogTrace,
                               "[%s]onProtocolSessionMessage for from(%s://%s/%s) channel(%s), %d range(s), %d "
                               "request(s), %d response(s)",

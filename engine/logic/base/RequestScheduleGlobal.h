@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -40,23 +41,41 @@ public:
     // schedules allowed during it.
     void doStatisticsDetect(int64_t now, uint32_t rate);
 
-    uint32_t errorLimit = kErrorLimit;
-    uint32_t interfaceErrorCount = 0;
-    int64_t nextFreeTime = 0;  // end of the shared upload timeline
-    uint32_t estimatedUplinkSpeed = kInitialEstimate;
-    int64_t windowStartTime = 0;
-    uint32_t handledTaskCount = 0;
-    uint32_t queuedTaskCount = 0;
-    int64_t queueTimeSum = 0;
-    int64_t byteSum = 0;
-    int64_t totalTimeSum = 0;
-    std::vector<core::common::NetworkInterface> interfaces;
-    bool detectionWanted = true;
-    int64_t lastDetectionTime = 0;
-    int64_t detectionPeriod = kBaseDetectionPeriod;
-    uint64_t detectionSentBytes = 0;  // interfaces' sent bytes at the last granted request
+    // Lays an upload slot of length µs on the shared timeline, after what is
+    // already laid and not before now; returns where the slot ends.
+    int64_t ReserveSlot(int64_t now, int64_t length) {
+        nextFreeTime_ = std::max(nextFreeTime_, now) + length;
+        return nextFreeTime_;
+    }
+
+    uint32_t EstimatedUplinkSpeed() const { return estimatedUplinkSpeed_; }
+    // Tasks counted in the current statistics window.
+    uint32_t HandledTaskCount() const { return handledTaskCount_; }
+    const std::vector<core::common::NetworkInterface>& Interfaces() const { return interfaces_; }
+    uint32_t InterfaceErrorCount() const { return interfaceErrorCount_; }
+    bool DetectionWanted() const { return detectionWanted_; }
+    int64_t DetectionPeriod() const { return detectionPeriod_; }
+    int64_t WindowStartTime() const { return windowStartTime_; }
 
 private:
+    friend struct RequestScheduleGlobalTestAccess;
+
+    uint32_t errorLimit_ = kErrorLimit;
+    uint32_t interfaceErrorCount_ = 0;
+    int64_t nextFreeTime_ = 0;  // end of the shared upload timeline
+    uint32_t estimatedUplinkSpeed_ = kInitialEstimate;
+    int64_t windowStartTime_ = 0;
+    uint32_t handledTaskCount_ = 0;
+    uint32_t queuedTaskCount_ = 0;
+    int64_t queueTimeSum_ = 0;
+    int64_t byteSum_ = 0;
+    int64_t totalTimeSum_ = 0;
+    std::vector<core::common::NetworkInterface> interfaces_;
+    bool detectionWanted_ = true;
+    int64_t lastDetectionTime_ = 0;
+    int64_t detectionPeriod_ = kBaseDetectionPeriod;
+    uint64_t detectionSentBytes_ = 0;  // interfaces' sent bytes at the last granted request
+
     uint64_t SumSentBytes();
     void RestartWindow(int64_t now);
     bool RecordTask(const Peer& peer, int64_t now);

@@ -67,32 +67,23 @@ public:
     void OnGslbTimeout(int error);
     void OnSelectorTimeout(int error);
 
-    bool initialized = false;
-    bool p2pOpen = false;
-    core::supernode::Enviroment& environment;
-    core::supernode::Context& context;
-    core::supernode::MetaData& meta;
-    std::shared_ptr<core::supernode::HttpDownloader> download;  // request in flight
-    boost::asio::io_context& ioService;
-    Timer timer;  // time-out of the request in flight
-    EventListener* listener;
-    std::vector<std::shared_ptr<Manager>> managers;  // the CDN manager first
-    int32_t redirectCount = 0;
-    int32_t gslbTries = 0;
-    int32_t selectorTries = 0;
-    int64_t selectorTime = 0;  // engine µs of the last selector success; 0 none
-    bool redirectPending = false;
-    std::string gslbServerAddress;  // connection override of the next scheduler request
-    std::string redirectHost;
-    std::string selectorResult;
-    // Scheduler servers tried after a failed recommendation request: three
-    // dotted IPv4 addresses, comma-separated.
-    std::string gslbServerAddresses = "127.0.0.1,127.0.0.2,127.0.0.3";
+    bool IsInitialized() const { return initialized_; }
+    // The selector answered and the allowed P2P managers are open.
+    bool IsP2pOpen() const { return p2pOpen_; }
+    int64_t SelectorTime() const { return selectorTime_; }  // engine µs of the last selector success; 0 none
+    core::supernode::Enviroment& GetEnvironment() const { return environment_; }
+    core::supernode::Context& GetContext() const { return context_; }
+    core::supernode::MetaData& GetMeta() const { return meta_; }
+    // The CDN manager first.
+    const std::vector<std::shared_ptr<Manager>>& Managers() const { return managers_; }
 
 protected:
     // The transport of a P2P protocol type (2 RTMFP, 3 websocket), or null
     // when this build has none.
     virtual std::shared_ptr<Manager> CreateP2pManager(int32_t protocolType);
+    // What a transport is built with: the engine's loop and the channel.
+    boost::asio::io_context& IoService() const { return ioService_; }
+    EventListener* Listener() const { return listener_; }
 
 private:
     std::shared_ptr<Manager> MakeTransport(int32_t protocolType);
@@ -112,6 +103,29 @@ private:
     void AddP2pManager(int32_t protocolType);
     bool P2pProtocolAllowed(bool contextDisabled, bool environmentDisabled) const;
 
+    friend struct PoolTestAccess;
+
+    bool initialized_ = false;
+    bool p2pOpen_ = false;
+    core::supernode::Enviroment& environment_;
+    core::supernode::Context& context_;
+    core::supernode::MetaData& meta_;
+    std::shared_ptr<core::supernode::HttpDownloader> download_;  // request in flight
+    boost::asio::io_context& ioService_;
+    Timer timer_;  // time-out of the request in flight
+    EventListener* listener_;
+    std::vector<std::shared_ptr<Manager>> managers_;  // the CDN manager first
+    int32_t redirectCount_ = 0;
+    int32_t gslbTries_ = 0;
+    int32_t selectorTries_ = 0;
+    int64_t selectorTime_ = 0;
+    bool redirectPending_ = false;
+    std::string gslbServerAddress_;  // connection override of the next scheduler request
+    std::string redirectHost_;
+    std::string selectorResult_;
+    // Scheduler servers tried after a failed recommendation request: three
+    // dotted IPv4 addresses, comma-separated.
+    std::string gslbServerAddresses_ = "127.0.0.1,127.0.0.2,127.0.0.3";
     TransportFactory makeTransport_;
 };
 

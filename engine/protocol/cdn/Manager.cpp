@@ -46,7 +46,7 @@ bool Manager::Close() {
 }
 
 void Manager::OnHttpComplete(core::supernode::HttpDownloader* download) {
-    const core::supernode::MetaData& meta = pool->meta;
+    const core::supernode::MetaData& meta = pool->GetMeta();
     kManagerLog(kLogInfo,
                 "[%s]Expired http complete for tag(%s), url(%s), "
                 "channel(%s), response code(%d), details(%s), size(%d), ignore",
@@ -57,14 +57,14 @@ void Manager::OnHttpComplete(core::supernode::HttpDownloader* download) {
 
 std::shared_ptr<base::Session> Manager::CreateSession(const std::string& nodeUrl, int32_t index) {
     // Real-time streams are pulled over RTMP by sessions of their own.
-    if (pool->context.GetSettings().playType == "stream") return std::make_shared<RtlSession>(this, nodeUrl);
+    if (pool->GetContext().GetSettings().playType == "stream") return std::make_shared<RtlSession>(this, nodeUrl);
     return std::make_shared<Session>(this, nodeUrl, index);
 }
 
 bool Manager::Intialize() {
     if (!opened || !sessions.empty()) return true;
-    const core::supernode::Context& context = pool->context;
-    const core::supernode::MetaData& meta = pool->meta;
+    const core::supernode::Context& context = pool->GetContext();
+    const core::supernode::MetaData& meta = pool->GetMeta();
     auto primary = CreateSession("", 0);
     if (primary) sessions.push_back(primary);
     int32_t nextIndex = 1;
@@ -87,7 +87,7 @@ bool Manager::Intialize() {
     // Opening may report to the channel, which may call back; use a copy.
     const auto opening = sessions;
     for (const auto& session : opening) session->Open();
-    pool->context.SetNodeCount(core::supernode::Context::Transport::kCdn, static_cast<int32_t>(sessions.size()));
+    pool->GetContext().SetNodeCount(core::supernode::Context::Transport::kCdn, static_cast<int32_t>(sessions.size()));
     kManagerLog(kLogInfo, "Intialize total %d session(s) for channel(%s)", static_cast<int>(sessions.size()),
                 meta.GetOrigin().channelId.c_str());
     return true;

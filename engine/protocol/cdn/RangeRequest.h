@@ -9,9 +9,10 @@ namespace protocol::cdn {
 
 // Pieces of one segment that a CDN range session fetches with one HTTP
 // request: queued per segment, then cut into a run of neighbouring pieces
-// that one Range header covers. Offsets and sizes are bytes.
-class RangeRequest {
-public:
+// that one Range header covers. Offsets and sizes are bytes. A plain value,
+// copied from the queue into the session's current range; only the session
+// that holds it writes it.
+struct RangeRequest {
     // False when a piece of the same type and id is already here.
     bool AddPiece(const core::supernode::MetaPiece& piece);
     // Keeps the first run of neighbouring pieces (by index) and moves the

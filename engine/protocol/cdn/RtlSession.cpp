@@ -23,7 +23,7 @@ enum CommandType : uint32_t { kStart = 1, kSwitchMedia = 2, kPause = 3, kRelease
 
 RtlSession::RtlSession(base::Manager* manager, const std::string& url)
     : base::Session(manager, url),
-      url_(url.empty() ? manager->pool->meta.GetOrigin().metaUrl : url),
+      url_(url.empty() ? manager->pool->GetMeta().GetOrigin().metaUrl : url),
       watchdog_(manager->ioService),
       primary_(url.empty()) {}
 

@@ -44,31 +44,32 @@ void AppendQuery(std::string& url, const std::string& pair) {
 }  // namespace
 
 Session::Session(Manager* owner, const std::string& nodeUrl, int32_t index)
-    : base::Session(owner, nodeUrl), timer(owner->ioService), sessionIndex(index) {
+    : base::Session(owner, nodeUrl), timer_(owner->ioService), sessionIndex_(index) {
     const MetaData& channelMeta = ChannelMeta();
-    primary = nodeUrl.empty();
-    if (primary) {
-        ownMeta = channelMeta;
-        remoteId = ownMeta.GetOrigin().metaUrl;
-        receiveSpeed = channelMeta.GetOrigin().metaDownloadSpeed;
-        if (!ownMeta.segments.empty()) segmentHost.Parse(ownMeta.segments.front().url);
+    primary_ = nodeUrl.empty();
+    if (primary_) {
+        ownMeta_ = channelMeta;
+        remoteId = ownMeta_.GetOrigin().metaUrl;
+        receiveSpeed_ = channelMeta.GetOrigin().metaDownloadSpeed;
+        if (!ownMeta_.segments.empty()) segmentHost_.Parse(ownMeta_.segments.front().url);
     } else {
-        ownMeta.FollowReadingRules(channelMeta);
-        ownMeta.SetMetaUrl(nodeUrl);
+        ownMeta_.FollowReadingRules(channelMeta);
+        ownMeta_.SetMetaUrl(nodeUrl);
     }
-    nodeLocation.Parse(ownMeta.GetHeader().nodeUrl.empty() ? ownMeta.GetOrigin().metaUrl : ownMeta.GetHeader().nodeUrl);
-    addressText = core::common::FormatString("%s%s:%u", AddressPrefix(), nodeLocation.host.c_str(),
-                                             nodeLocation.port == 0 ? 80u : nodeLocation.port);
+    nodeLocation_.Parse(ownMeta_.GetHeader().nodeUrl.empty() ? ownMeta_.GetOrigin().metaUrl
+                                                             : ownMeta_.GetHeader().nodeUrl);
+    addressText = core::common::FormatString("%s%s:%u", AddressPrefix(), nodeLocation_.host.c_str(),
+                                             nodeLocation_.port == 0 ? 80u : nodeLocation_.port);
 }
 
 Session::~Session() {
     // A running download would otherwise call a listener that is gone.
-    if (download) download->Stop();
+    if (download_) download_->Stop();
 }
 
-MetaData& Session::ChannelMeta() const { return manager->pool->meta; }
+MetaData& Session::ChannelMeta() const { return manager->pool->GetMeta(); }
 
-core::supernode::Context& Session::ChannelContext() const { return manager->pool->context; }
+core::supernode::Context& Session::ChannelContext() const { return manager->pool->GetContext(); }
 
 const char* Session::KindName() const { return core::common::GetChannelTypeName(ChannelMeta().GetOrigin().type); }
 
@@ -77,40 +78,40 @@ void Session::TakeRemoteAddress(const HttpDownloader& from) {
 }
 
 void Session::DropDownload(const char* reason) {
-    if (!download) return;
-    download->LogResult(reason);
-    download->Stop();
-    download.reset();
+    if (!download_) return;
+    download_->LogResult(reason);
+    download_->Stop();
+    download_.reset();
 }
 
 bool Session::Open() {
     if (ready) return true;
     base::Session::Open();
-    metaRequestTime = 0;
-    failureReportCount = 0;
-    lastFailureReportTime = 0;
-    if (!ownMeta.GetOrigin().baseUrl.empty()) {
+    metaRequestTime_ = 0;
+    failureReportCount_ = 0;
+    lastFailureReportTime_ = 0;
+    if (!ownMeta_.GetOrigin().baseUrl.empty()) {
         ready = true;
-        if (receiveSpeed <= 0) receiveSpeed = kParsedMetaSpeed;
+        if (receiveSpeed_ <= 0) receiveSpeed_ = kParsedMetaSpeed;
         manager->listener->onProtocolSessionOpen(this);
         return true;
     }
-    const auto attach = nodeLocation.query.find(kAttachParam);
-    if (attach != nodeLocation.query.end()) {
+    const auto attach = nodeLocation_.query.find(kAttachParam);
+    if (attach != nodeLocation_.query.end()) {
         AttachNodePath(core::common::ToInt(attach->second, 0));
         ready = true;
-        receiveSpeed = kAttachedSpeed;
+        receiveSpeed_ = kAttachedSpeed;
         manager->listener->onProtocolSessionOpen(this);
         return true;
     }
-    metaTryCount = 0;
-    ScheduleTimer(kMetaTimerId, timer, kMetaStartDelay);
+    metaTryCount_ = 0;
+    ScheduleTimer(kMetaTimerId, timer_, kMetaStartDelay);
     return true;
 }
 
 void Session::AttachNodePath(int32_t pathIndex) {
-    ownMeta = ChannelMeta();
-    for (MetaSegment& segment : ownMeta.segments) {
+    ownMeta_ = ChannelMeta();
+    for (MetaSegment& segment : ownMeta_.segments) {
         if (pathIndex >= 0 && static_cast<size_t>(pathIndex) < segment.paths.size()) {
             segment.url = segment.paths[static_cast<size_t>(pathIndex)];
         }
@@ -120,18 +121,18 @@ void Session::AttachNodePath(int32_t pathIndex) {
 
 bool Session::Close() {
     base::Session::Close();
-    timer.Cancel();
-    if (download) {
-        download->Stop();
-        download.reset();
+    timer_.Cancel();
+    if (download_) {
+        download_->Stop();
+        download_.reset();
     }
-    keptDownload.reset();
+    keptDownload_.reset();
     return true;
 }
 
 void Session::OnTimer(int32_t timerId, base::Timer* fired, int error) {
-    if (fired != &timer || !opened || error != 0) return;
-    timer.Cancel();
+    if (fired != &timer_ || !opened || error != 0) return;
+    timer_.Cancel();
     if (timerId == kMetaTimerId) {
         OnMetaTimeout();
     } else if (timerId == kRangeTimerId) {
@@ -140,33 +141,33 @@ void Session::OnTimer(int32_t timerId, base::Timer* fired, int error) {
 }
 
 void Session::TriggerActive() {
-    if (primary || ready || metaRequestTime != 0) return;
+    if (primary_ || ready || metaRequestTime_ != 0) return;
     kSessionLog(kLogInfo, "[%s]Trigger active, session(%s), channel(%s)....", KindName(), addressText.c_str(),
                 ChannelMeta().GetOrigin().channelId.c_str());
     RequestMeta();
 }
 
 void Session::RequestMeta() {
-    metaRequestTime = GetTickMicroseconds();
+    metaRequestTime_ = GetTickMicroseconds();
     DropDownload("cancel");
-    download = std::make_shared<HttpDownloader>(manager->ioService, this);
-    ScheduleTimer(kMetaTimerId, timer, kMetaTimeout);
-    download->SetLogLabels(kMetaTag, ChannelMeta().GetOrigin().channelId);
-    const auto starting = download;
+    download_ = std::make_shared<HttpDownloader>(manager->ioService, this);
+    ScheduleTimer(kMetaTimerId, timer_, kMetaTimeout);
+    download_->SetLogLabels(kMetaTag, ChannelMeta().GetOrigin().channelId);
+    const auto starting = download_;
     starting->Start(remoteId, false);
 }
 
 void Session::OnMetaTimeout() {
     DropDownload("timeout");
-    const int32_t previous = metaTryCount++;
+    const int32_t previous = metaTryCount_++;
     if (previous >= 1) {
         kSessionLog(kLogError,
                     "[%s]Meta timeout for url(%s), channel(%s), %d try "
                     "times, %s",
-                    KindName(), ownMeta.GetOrigin().metaUrl.c_str(), ChannelMeta().GetOrigin().channelId.c_str(),
-                    metaTryCount, metaTryCount < 4 ? "retry again ..." : "meta failed");
+                    KindName(), ownMeta_.GetOrigin().metaUrl.c_str(), ChannelMeta().GetOrigin().channelId.c_str(),
+                    metaTryCount_, metaTryCount_ < 4 ? "retry again ..." : "meta failed");
     }
-    if (metaTryCount <= kMaxMetaTries) RequestMeta();
+    if (metaTryCount_ <= kMaxMetaTries) RequestMeta();
 }
 
 void Session::OnMetaComplete(const HttpDownloader& reply) {
@@ -176,20 +177,21 @@ void Session::OnMetaComplete(const HttpDownloader& reply) {
     if (reply.succeeded) TakeRemoteAddress(reply);
     // Any other outcome waits for the armed time-out to ask again.
     if (!Succeeded2xx(reply)) return;
-    receiveSpeed = reply.speed;
-    rangeReceivedBytes = reply.totalBytes;
-    timer.Cancel();
-    ownMeta.SetChannel(ownMeta.GetOrigin().type, ChannelMeta().GetOrigin().channelId, ownMeta.GetOrigin().channelUrl);
-    ownMeta.SetBaseUrl(reply.url);
-    if (ownMeta.ParseM3u8(reply.responseBody, reply.totalTime, true) <= 0) {
+    receiveSpeed_ = reply.speed;
+    rangeReceivedBytes_ = reply.totalBytes;
+    timer_.Cancel();
+    ownMeta_.SetChannel(ownMeta_.GetOrigin().type, ChannelMeta().GetOrigin().channelId,
+                        ownMeta_.GetOrigin().channelUrl);
+    ownMeta_.SetBaseUrl(reply.url);
+    if (ownMeta_.ParseM3u8(reply.responseBody, reply.totalTime, true) <= 0) {
         kSessionLog(kLogError,
                     "[%s]Parse meta response failed, url(%s), channel(%s), "
                     "size(%d)",
-                    KindName(), ownMeta.GetOrigin().metaUrl.c_str(), ChannelMeta().GetOrigin().channelId.c_str(),
+                    KindName(), ownMeta_.GetOrigin().metaUrl.c_str(), ChannelMeta().GetOrigin().channelId.c_str(),
                     static_cast<int>(reply.responseBody.size()));
         return;
     }
-    if (!ownMeta.segments.empty()) segmentHost.Parse(ownMeta.segments.front().url);
+    if (!ownMeta_.segments.empty()) segmentHost_.Parse(ownMeta_.segments.front().url);
     ready = true;
     StartRangeDownload();
     manager->listener->onProtocolSessionOpen(this);
@@ -198,24 +200,24 @@ void Session::OnMetaComplete(const HttpDownloader& reply) {
 bool Session::SendMessage(const base::Message& message) {
     if (!opened) return false;
     MetaData& channelMeta = ChannelMeta();
-    MetaData& metaInUse = ownMeta.GetOrigin().directMetaMode ? ownMeta : channelMeta;
+    MetaData& metaInUse = ownMeta_.GetOrigin().directMetaMode ? ownMeta_ : channelMeta;
     size_t notTaken = 0;
     // Ranges the player has already left behind are not worth finishing.
-    if (currentRange.active && currentRange.segmentId < metaInUse.urgentSegmentId) {
+    if (currentRange_.active && currentRange_.segmentId < metaInUse.urgentSegmentId) {
         DropDownload("cancel");
-        timer.Cancel();
-        currentRange.active = false;
+        timer_.Cancel();
+        currentRange_.active = false;
     }
-    for (auto it = pendingRanges.begin(); it != pendingRanges.end();) {
+    for (auto it = pendingRanges_.begin(); it != pendingRanges_.end();) {
         if (it->first >= channelMeta.urgentSegmentId) break;
         notTaken += it->second.pieces.size();
-        it = pendingRanges.erase(it);
+        it = pendingRanges_.erase(it);
     }
     for (const base::Message::Request& request : message.requests) {
         if (request.pieceId == -1) {
-            receiveSpeed = -1;
-            rangeReceivedBytes = 0;
-            rangeStartTime = 0;
+            receiveSpeed_ = -1;
+            rangeReceivedBytes_ = 0;
+            rangeStartTime_ = 0;
             CleanPendingRequests();
             return true;
         }
@@ -247,11 +249,11 @@ int32_t Session::QueueRequest(const base::Message::Request& request, MetaData& m
     const int64_t pieceAt = segment->FindPieceIndex(request.pieceType, request.pieceId);
     if (pieceAt < 0) return 1;
     const MetaPiece& piece = segment->pieces[static_cast<size_t>(pieceAt)];
-    if (currentRange.active && currentRange.segmentId == segment->id && currentRange.length <= 0) {
+    if (currentRange_.active && currentRange_.segmentId == segment->id && currentRange_.length <= 0) {
         // The whole segment is on its way; the piece rides along.
-        return currentRange.AddPiece(piece) ? 0 : 1;
+        return currentRange_.AddPiece(piece) ? 0 : 1;
     }
-    RangeRequest& entry = pendingRanges[segment->id];
+    RangeRequest& entry = pendingRanges_[segment->id];
     entry.fileOffset = segment->fileOffset;
     entry.segmentId = segment->id;
     entry.segmentSize = segment->size;
@@ -260,16 +262,16 @@ int32_t Session::QueueRequest(const base::Message::Request& request, MetaData& m
 }
 
 std::string Session::ChooseSegmentUrl(const MetaSegment& segment) const {
-    if (primary || ownMeta.GetOrigin().directMetaMode) return segment.url;
+    if (primary_ || ownMeta_.GetOrigin().directMetaMode) return segment.url;
     const MetaData& channelMeta = ChannelMeta();
     if (channelMeta.GetOrigin().type == MetaData::kTypeLive && !channelMeta.GetOrigin().directMetaMode &&
-        sessionIndex >= 1 && static_cast<size_t>(sessionIndex) <= segment.paths.size() &&
-        !segment.paths[static_cast<size_t>(sessionIndex - 1)].empty()) {
-        const std::string& backup = segment.paths[static_cast<size_t>(sessionIndex - 1)];
+        sessionIndex_ >= 1 && static_cast<size_t>(sessionIndex_) <= segment.paths.size() &&
+        !segment.paths[static_cast<size_t>(sessionIndex_ - 1)].empty()) {
+        const std::string& backup = segment.paths[static_cast<size_t>(sessionIndex_ - 1)];
         kSessionLog(kLogInfo,
                     "[%s]Using backup url from meta, index(%d), url(%s), "
                     "channel(%s)",
-                    KindName(), sessionIndex - 1, backup.c_str(), channelMeta.GetOrigin().channelId.c_str());
+                    KindName(), sessionIndex_ - 1, backup.c_str(), channelMeta.GetOrigin().channelId.c_str());
         return backup;
     }
     return RewriteToSegmentHost(segment.url);
@@ -278,22 +280,23 @@ std::string Session::ChooseSegmentUrl(const MetaSegment& segment) const {
 std::string Session::RewriteToSegmentHost(const std::string& url) const {
     core::supernode::Url parsed;
     parsed.Parse(url);
-    if (parsed.host == segmentHost.host && SamePort(parsed.port, segmentHost.port)) return url;
-    parsed.host = segmentHost.host;
-    parsed.port = segmentHost.port;
+    if (parsed.host == segmentHost_.host && SamePort(parsed.port, segmentHost_.port)) return url;
+    parsed.host = segmentHost_.host;
+    parsed.port = segmentHost_.port;
     for (const char* key : {"path", "proxy"}) {
-        const auto value = segmentHost.query.find(key);
-        if (value != segmentHost.query.end()) parsed.query[key] = value->second;
+        const auto value = segmentHost_.query.find(key);
+        if (value != segmentHost_.query.end()) parsed.query[key] = value->second;
     }
     return parsed.ToString();
 }
 
 std::string Session::AddQueryParams(std::string url) const {
     if (url.find("&appid=") == std::string::npos && url.find("?appid=") == std::string::npos) {
-        AppendQuery(url, core::common::FormatString(
-                             "appid=%s&rvn=%d",
-                             core::common::UrlEncode(manager->pool->environment.GetSettings().externalAppId).c_str(),
-                             core::supernode::kEngineVersionNumber));
+        AppendQuery(url,
+                    core::common::FormatString(
+                        "appid=%s&rvn=%d",
+                        core::common::UrlEncode(manager->pool->GetEnvironment().GetSettings().externalAppId).c_str(),
+                        core::supernode::kEngineVersionNumber));
     }
     const std::string& additional = ChannelContext().GetSettings().additionalParams;
     if (!additional.empty() && url.find("&p1=") == std::string::npos && url.find("?p1=") == std::string::npos) {
@@ -303,46 +306,47 @@ std::string Session::AddQueryParams(std::string url) const {
 }
 
 void Session::StartRangeDownload() {
-    while (!download && !pendingRanges.empty()) {
-        auto first = pendingRanges.begin();
-        currentRange = first->second;
+    while (!download_ && !pendingRanges_.empty()) {
+        auto first = pendingRanges_.begin();
+        currentRange_ = first->second;
         first->second.pieces.clear();
-        currentRange.TakeRun(first->second);
-        if (first->second.pieces.empty()) pendingRanges.erase(first);
+        currentRange_.TakeRun(first->second);
+        if (first->second.pieces.empty()) pendingRanges_.erase(first);
         // Every piece already complete: nothing to fetch for this entry.
-        if (currentRange.pieces.empty()) continue;
+        if (currentRange_.pieces.empty()) continue;
 
         // A segment's ranges, and the segments after it, follow each other on
         // one connection to the node instead of paying a connect each.
-        download = keptDownload ? std::move(keptDownload) : std::make_shared<HttpDownloader>(manager->ioService, this);
-        keptDownload.reset();
-        download->requestHeaders.clear();
-        download->SetKeepAlive(true);
-        currentRange.active = true;
-        currentRange.receivedSize = 0;
-        currentRange.streamedSize = 0;
-        currentRange.nextPiece = 0;
-        currentRange.rangeStart = -1;
-        if (currentRange.length > 0) {
-            currentRange.rangeStart = std::max<int64_t>(0, currentRange.fileOffset) + currentRange.offset;
-            download->requestHeaders["Range"] =
-                core::common::FormatString("bytes=%ld-%ld", static_cast<long>(currentRange.rangeStart),
-                                           static_cast<long>(currentRange.rangeStart + currentRange.length - 1));
+        download_ =
+            keptDownload_ ? std::move(keptDownload_) : std::make_shared<HttpDownloader>(manager->ioService, this);
+        keptDownload_.reset();
+        download_->requestHeaders.clear();
+        download_->SetKeepAlive(true);
+        currentRange_.active = true;
+        currentRange_.receivedSize = 0;
+        currentRange_.streamedSize = 0;
+        currentRange_.nextPiece = 0;
+        currentRange_.rangeStart = -1;
+        if (currentRange_.length > 0) {
+            currentRange_.rangeStart = std::max<int64_t>(0, currentRange_.fileOffset) + currentRange_.offset;
+            download_->requestHeaders["Range"] =
+                core::common::FormatString("bytes=%ld-%ld", static_cast<long>(currentRange_.rangeStart),
+                                           static_cast<long>(currentRange_.rangeStart + currentRange_.length - 1));
         }
-        rangeReceivedBytes = 0;
-        rangeStartTime = GetTickMicroseconds();
+        rangeReceivedBytes_ = 0;
+        rangeStartTime_ = GetTickMicroseconds();
         // Uncompressed, so that the body is handed on as it arrives.
-        download->SetAcceptCompressed(false);
-        download->SetLogLabels(kRangeTag, ChannelMeta().GetOrigin().channelId);
-        ScheduleTimer(kRangeTimerId, timer, rangeTimeout);
-        const auto starting = download;
-        starting->Start(AddQueryParams(currentRange.url), false);
+        download_->SetAcceptCompressed(false);
+        download_->SetLogLabels(kRangeTag, ChannelMeta().GetOrigin().channelId);
+        ScheduleTimer(kRangeTimerId, timer_, rangeTimeout_);
+        const auto starting = download_;
+        starting->Start(AddQueryParams(currentRange_.url), false);
     }
 }
 
 base::Message::Response Session::MakeResponse(const MetaPiece& piece) const {
     base::Message::Response response;
-    response.segmentId = currentRange.segmentId;
+    response.segmentId = currentRange_.segmentId;
     response.pieceId = piece.id;
     response.pieceType = piece.type;
     response.pieceKey = piece.key;
@@ -358,17 +362,17 @@ void Session::LogExpired(const char* event, const HttpDownloader& stale) const {
 }
 
 int32_t Session::OnHttpData(HttpDownloader* data) {
-    if (data != download.get()) {
+    if (data != download_.get()) {
         LogExpired("data", *data);
         return 0;
     }
     if (data->Tag() != kRangeTag) return 0;
-    const auto keep = download;
-    metaRequestTime = 0;
-    if (currentRange.receivedSize <= 0) TakeRemoteAddress(*data);
+    const auto keep = download_;
+    metaRequestTime_ = 0;
+    if (currentRange_.receivedSize <= 0) TakeRemoteAddress(*data);
     if (data->responseCode < 200 || data->responseCode > 299) return 1;
-    if (data->totalBytes > 2000) receiveSpeed = data->speed;
-    rangeReceivedBytes = data->totalBytes;
+    if (data->totalBytes > 2000) receiveSpeed_ = data->speed;
+    rangeReceivedBytes_ = data->totalBytes;
     base::Message message;
     if (!CutArrivedPieces(*data, message)) CutArrivingWholeFile(*data, message);
     if (!message.responses.empty()) manager->listener->onProtocolSessionMessage(this, message);
@@ -379,7 +383,7 @@ int32_t Session::OnHttpData(HttpDownloader* data) {
 // completes only with its last byte; its bytes are handed on as they arrive
 // when the answer names its length, so a player need not wait for the end.
 bool Session::CutArrivingWholeFile(const HttpDownloader& data, base::Message& message) {
-    RangeRequest& range = currentRange;
+    RangeRequest& range = currentRange_;
     if (range.pieces.size() != 1 || range.pieces[0].size >= 1 || range.pieces[0].completedTime >= 1 ||
         data.responseCode != 200 || range.length > 0 || data.contentLength <= 0) {
         return false;
@@ -397,7 +401,7 @@ bool Session::CutArrivingWholeFile(const HttpDownloader& data, base::Message& me
 }
 
 bool Session::CutArrivedPieces(const HttpDownloader& data, base::Message& message) {
-    RangeRequest& range = currentRange;
+    RangeRequest& range = currentRange_;
     // A 200 answer carries the whole file; a 206 body starts at the range.
     const int64_t base = data.responseCode == 200 ? std::max<int64_t>(0, range.rangeStart) : 0;
     const int64_t received = static_cast<int64_t>(data.responseBody.size());
@@ -422,13 +426,13 @@ bool Session::CutArrivedPieces(const HttpDownloader& data, base::Message& messag
 }
 
 void Session::OnHttpComplete(HttpDownloader* completed) {
-    if (completed != download.get()) {
+    if (completed != download_.get()) {
         LogExpired("complete", *completed);
         return;
     }
-    const std::shared_ptr<HttpDownloader> reply = std::move(download);
-    download.reset();
-    if (reply->HoldsConnection()) keptDownload = reply;
+    const std::shared_ptr<HttpDownloader> reply = std::move(download_);
+    download_.reset();
+    if (reply->HoldsConnection()) keptDownload_ = reply;
     if (reply->Tag() == kMetaTag) {
         OnMetaComplete(*reply);
     } else if (reply->Tag() == kRangeTag) {
@@ -440,36 +444,36 @@ void Session::OnRangeComplete(const HttpDownloader& reply) {
     kSessionLog(kLogInfo,
                 "[%s]Segment(%ld) %d range(s) data complete, piece used(%d), "
                 "code(%d), url(%s), channel(%s)",
-                KindName(), static_cast<long>(currentRange.segmentId), static_cast<int>(currentRange.pieces.size()),
-                currentRange.nextPiece, reply.responseCode, reply.url.c_str(),
+                KindName(), static_cast<long>(currentRange_.segmentId), static_cast<int>(currentRange_.pieces.size()),
+                currentRange_.nextPiece, reply.responseCode, reply.url.c_str(),
                 ChannelMeta().GetOrigin().channelId.c_str());
     if (reply.succeeded) TakeRemoteAddress(reply);
-    timer.Cancel();
-    currentRange.active = false;
+    timer_.Cancel();
+    currentRange_.active = false;
     if (Succeeded2xx(reply)) {
-        receiveSpeed = reply.speed;
-        rangeReceivedBytes = reply.totalBytes;
+        receiveSpeed_ = reply.speed;
+        rangeReceivedBytes_ = reply.totalBytes;
         base::Message message;
-        if (currentRange.nextPiece <= 0) CutWholeBody(reply, message);
+        if (currentRange_.nextPiece <= 0) CutWholeBody(reply, message);
         // Pieces a short body did not hold come back as failed, so that the
         // channel asks for them again instead of waiting for them.
         AppendUndelivered(message);
         manager->listener->onProtocolSessionMessage(this, message);
     } else {
-        receiveSpeed = 0;
+        receiveSpeed_ = 0;
         ReportFailedRange();
     }
     StartRangeDownload();
 }
 
 void Session::CutWholeBody(const HttpDownloader& reply, base::Message& message) {
-    const int64_t base = reply.responseCode == 200 ? std::max<int64_t>(0, currentRange.rangeStart) : 0;
+    const int64_t base = reply.responseCode == 200 ? std::max<int64_t>(0, currentRange_.rangeStart) : 0;
     const int64_t received = static_cast<int64_t>(reply.responseBody.size());
     const int64_t now = GetTickMicroseconds();
     int64_t pos = 0;
-    for (MetaPiece& piece : currentRange.pieces) {
+    for (MetaPiece& piece : currentRange_.pieces) {
         if (piece.completedTime > 0) continue;
-        if (currentRange.length <= 0) pos = piece.offset;
+        if (currentRange_.length <= 0) pos = piece.offset;
         base::Message::Response response = MakeResponse(piece);
         if (piece.size < 1) {
             response.data = reply.responseBody;
@@ -484,37 +488,37 @@ void Session::CutWholeBody(const HttpDownloader& reply, base::Message& message) 
             }
             response.data.assign(reply.responseBody, static_cast<size_t>(pos + base), static_cast<size_t>(piece.size));
         }
-        if (currentRange.length >= 1) pos += piece.size;
+        if (currentRange_.length >= 1) pos += piece.size;
         piece.completedTime = now;
         message.responses.push_back(std::move(response));
     }
 }
 
 void Session::AppendUndelivered(base::Message& message) const {
-    for (const MetaPiece& piece : currentRange.pieces) {
+    for (const MetaPiece& piece : currentRange_.pieces) {
         if (piece.completedTime <= 0) message.responses.push_back(MakeResponse(piece));
     }
 }
 
 void Session::ReportFailedRange() {
     const int64_t now = GetTickMicroseconds();
-    if (failureReportCount >= kFreeFailureReports && now - lastFailureReportTime < kFailureReportInterval) {
+    if (failureReportCount_ >= kFreeFailureReports && now - lastFailureReportTime_ < kFailureReportInterval) {
         return;  // a node failing over and over is reported at most every 5 s
     }
     if (auto* cdnManager = dynamic_cast<Manager*>(manager)) cdnManager->TriggerIdleSessions();
     base::Message message;
     AppendUndelivered(message);
     manager->listener->onProtocolSessionMessage(this, message);
-    failureReportCount += 1;
-    lastFailureReportTime = now;
+    failureReportCount_ += 1;
+    lastFailureReportTime_ = now;
 }
 
 void Session::OnRangeTimeout() {
     DropDownload("timeout");
-    currentRange.active = false;
+    currentRange_.active = false;
     kSessionLog(kLogInfo, "[%s]Range download timeout, ignore %d item(s), channel(%s)", KindName(),
-                static_cast<int>(currentRange.pieces.size()), ChannelMeta().GetOrigin().channelId.c_str());
-    if (!currentRange.pieces.empty()) SendNotTaken(currentRange.pieces.size());
+                static_cast<int>(currentRange_.pieces.size()), ChannelMeta().GetOrigin().channelId.c_str());
+    if (!currentRange_.pieces.empty()) SendNotTaken(currentRange_.pieces.size());
     StartRangeDownload();
 }
 
@@ -525,23 +529,23 @@ void Session::SendNotTaken(size_t count) {
     manager->listener->onProtocolSessionMessage(this, message);
 }
 
-int64_t Session::GetReceiveSpeed() { return receiveSpeed; }
+int64_t Session::GetReceiveSpeed() { return receiveSpeed_; }
 
 int64_t Session::UpdateReceiveSpeed(int64_t now, bool force) {
-    const bool busy = !pendingRanges.empty() || currentRange.active || force;
-    if (busy && rangeStartTime >= 1 && now - rangeStartTime > 1000000) {
-        receiveSpeed = rangeReceivedBytes * 1000000 / (now - rangeStartTime);
+    const bool busy = !pendingRanges_.empty() || currentRange_.active || force;
+    if (busy && rangeStartTime_ >= 1 && now - rangeStartTime_ > 1000000) {
+        receiveSpeed_ = rangeReceivedBytes_ * 1000000 / (now - rangeStartTime_);
     }
-    return receiveSpeed;
+    return receiveSpeed_;
 }
 
 void Session::CleanPendingRequests() {
     kSessionLog(kLogTrace, "[%s]Clean all pending requests, session(%s), channel(%s)", KindName(), addressText.c_str(),
                 ChannelMeta().GetOrigin().channelId.c_str());
-    timer.Cancel();
+    timer_.Cancel();
     DropDownload("clean");
-    pendingRanges.clear();
-    currentRange.active = false;
+    pendingRanges_.clear();
+    currentRange_.active = false;
 }
 
 }  // namespace protocol::cdn

@@ -63,32 +63,40 @@ public:
     // Drops every queued and running range without telling the channel.
     void CleanPendingRequests();
 
-    core::supernode::Url nodeLocation;
-    core::supernode::Url segmentHost;  // steers the rewrite of segment URLs
-    core::supernode::MetaData ownMeta;
-    std::shared_ptr<core::supernode::HttpDownloader> download;
-    // The last range download while it holds its connection to the node
-    // open: the next range goes out on that connection.
-    std::shared_ptr<core::supernode::HttpDownloader> keptDownload;
-    base::Timer timer;
-    RangeRequest currentRange;
-    std::map<int64_t, RangeRequest> pendingRanges;  // by segment id
-    bool primary = false;
-    int32_t sessionIndex = 0;
-    int32_t metaTryCount = 0;
-    int32_t failureReportCount = 0;
-    int64_t lastFailureReportTime = 0;            // engine µs
-    int64_t metaRequestTime = 0;                  // engine µs
-    int32_t rangeTimeout = kDefaultRangeTimeout;  // ms
-    int64_t receiveSpeed = 0;                     // bytes per second
-    int64_t rangeStartTime = 0;                   // engine µs
-    int64_t rangeReceivedBytes = 0;
+    // The session that works from the channel's own playlist.
+    bool IsPrimary() const { return primary_; }
+    int32_t SessionIndex() const { return sessionIndex_; }
+    // Steers the rewrite of segment URLs.
+    const core::supernode::Url& SegmentHost() const { return segmentHost_; }
 
 private:
+    friend struct SessionTestAccess;
+
+    core::supernode::Url nodeLocation_;
+    core::supernode::Url segmentHost_;  // steers the rewrite of segment URLs
+    core::supernode::MetaData ownMeta_;
+    std::shared_ptr<core::supernode::HttpDownloader> download_;
+    // The last range download while it holds its connection to the node
+    // open: the next range goes out on that connection.
+    std::shared_ptr<core::supernode::HttpDownloader> keptDownload_;
+    base::Timer timer_;
+    RangeRequest currentRange_;
+    std::map<int64_t, RangeRequest> pendingRanges_;  // by segment id
+    bool primary_ = false;
+    int32_t sessionIndex_ = 0;
+    int32_t metaTryCount_ = 0;
+    int32_t failureReportCount_ = 0;
+    int64_t lastFailureReportTime_ = 0;            // engine µs
+    int64_t metaRequestTime_ = 0;                  // engine µs
+    int32_t rangeTimeout_ = kDefaultRangeTimeout;  // ms
+    int64_t receiveSpeed_ = 0;                     // bytes per second
+    int64_t rangeStartTime_ = 0;                   // engine µs
+    int64_t rangeReceivedBytes_ = 0;
+
     core::supernode::MetaData& ChannelMeta() const;
     core::supernode::Context& ChannelContext() const;
     const char* KindName() const;
-    const char* AddressPrefix() const { return primary ? "* " : ""; }
+    const char* AddressPrefix() const { return primary_ ? "* " : ""; }
     void TakeRemoteAddress(const core::supernode::HttpDownloader& from);
     void DropDownload(const char* reason);
     // A download that was replaced reported data or its end.

@@ -26,11 +26,11 @@ Manager::Manager(boost::asio::io_context& ioService, base::Pool* pool, base::Eve
 // The variant goes first: its sessions and streams refer to this manager.
 Manager::~Manager() { impl.reset(); }
 
-core::supernode::Context& Manager::context() const { return pool->context; }
+core::supernode::Context& Manager::context() const { return pool->GetContext(); }
 
-core::supernode::MetaData& Manager::meta() const { return pool->meta; }
+core::supernode::MetaData& Manager::meta() const { return pool->GetMeta(); }
 
-const char* Manager::ChannelId() const { return pool->meta.GetOrigin().channelId.c_str(); }
+const char* Manager::ChannelId() const { return pool->GetMeta().GetOrigin().channelId.c_str(); }
 
 std::shared_ptr<Manager> Manager::SharedSelf() { return std::static_pointer_cast<Manager>(shared_from_this()); }
 

@@ -101,7 +101,7 @@ bool ManagerImpl::run_server(const char* address) {
 // only, so an engine kept on loopback never sends its peers elsewhere; one
 // that listens on every address announces every usable interface address.
 void ManagerImpl::AnnounceLocalAddresses() {
-    const std::string& listen = owner.pool->environment.GetSettings().listenAddress;
+    const std::string& listen = owner.pool->GetEnvironment().GetSettings().listenAddress;
     if (!listen.empty() && listen != "0.0.0.0" && listen != "::") {
         connection->add_local_address(listen.c_str());
         return;

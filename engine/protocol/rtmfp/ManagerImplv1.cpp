@@ -55,7 +55,7 @@ bool ManagerImplv1::init() {
     } else {
         selector_host = !connections.selectorServerHost.empty()
                             ? connections.selectorServerHost
-                            : owner.pool->environment.GetServiceHost(core::supernode::Enviroment::kSelectorHost);
+                            : owner.pool->GetEnvironment().GetServiceHost(core::supernode::Enviroment::kSelectorHost);
     }
     request_time = GetTickMicroseconds();
     dispatch_task();

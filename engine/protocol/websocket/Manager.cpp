@@ -83,75 +83,75 @@ constexpr MtepItem kMtepItems[] = {
 
 Manager::Manager(boost::asio::io_context& ioService, base::Pool* pool, base::EventListener* listener)
     : base::Manager(ioService, pool, listener, base::kProtocolWebsocket),
-      trackerTimer(ioService),
-      maintenanceTimer(ioService),
-      pendingTimer(ioService) {
-    shareServer = std::make_shared<Server>(ioService, *this);
-    portMapper = std::make_shared<tools::upnp::MapService>(ioService, this);
+      trackerTimer_(ioService),
+      maintenanceTimer_(ioService),
+      pendingTimer_(ioService) {
+    shareServer_ = std::make_shared<Server>(ioService, *this);
+    portMapper_ = std::make_shared<tools::upnp::MapService>(ioService, this);
 }
 
 Manager::~Manager() {
     Close();
-    pendingOpen.clear();
-    pendingClose.clear();
-    peers.clear();
-    portMapper.reset();
-    shareServer.reset();
+    pendingOpen_.clear();
+    pendingClose_.clear();
+    peers_.clear();
+    portMapper_.reset();
+    shareServer_.reset();
 }
 
-core::supernode::Context& Manager::context() const { return pool->context; }
+core::supernode::Context& Manager::context() const { return pool->GetContext(); }
 
-core::supernode::MetaData& Manager::meta() const { return pool->meta; }
+core::supernode::MetaData& Manager::meta() const { return pool->GetMeta(); }
 
-const char* Manager::ChannelId() const { return pool->meta.GetOrigin().channelId.c_str(); }
+const char* Manager::ChannelId() const { return pool->GetMeta().GetOrigin().channelId.c_str(); }
 
 void Manager::OnTimer(int32_t timerId, base::Timer* timer, int error) {
     if (error != 0) return;
-    if (timerId == kTrackerTimerId && timer == &trackerTimer) {
+    if (timerId == kTrackerTimerId && timer == &trackerTimer_) {
         OnTrackerTimer();
-    } else if (timerId == kMaintenanceTimerId && timer == &maintenanceTimer && opened) {
+    } else if (timerId == kMaintenanceTimerId && timer == &maintenanceTimer_ && opened_) {
         CheckPeers();
-        ScheduleTimer(kMaintenanceTimerId, maintenanceTimer, kMaintenanceInterval);
-    } else if (timerId == kPendingTimerId && timer == &pendingTimer && opened) {
+        ScheduleTimer(kMaintenanceTimerId, maintenanceTimer_, kMaintenanceInterval);
+    } else if (timerId == kPendingTimerId && timer == &pendingTimer_ && opened_) {
         ProcessPendingSessions();
     }
 }
 
 bool Manager::Open() {
-    opened = true;
+    opened_ = true;
     MakePeerId();
-    if (context().GetTuning().p2pHeartbeatInterval >= 1) trackerInterval = context().GetTuning().p2pHeartbeatInterval;
+    if (context().GetTuning().p2pHeartbeatInterval >= 1) trackerInterval_ = context().GetTuning().p2pHeartbeatInterval;
     StartShareServer();
     FindInnerIp();
     MapSharePort();
     kManagerLog(kLogInfo, "Openning channel(%s), self inner ip(%s), peer id(%s), share server port(%d) ...",
-                ChannelId(), innerIp.c_str(), idText.c_str(), static_cast<int>(sharePort));
+                ChannelId(), innerIp_.c_str(), idText.c_str(), static_cast<int>(sharePort_));
     context().SetPeerId(core::supernode::Context::Transport::kWebsocket, idText);
-    ScheduleTimer(kMaintenanceTimerId, maintenanceTimer, kMaintenanceInterval);
+    ScheduleTimer(kMaintenanceTimerId, maintenanceTimer_, kMaintenanceInterval);
     RequestTracker();
     return true;
 }
 
 bool Manager::Close() {
-    opened = false;
-    trackerTimer.Cancel();
-    maintenanceTimer.Cancel();
-    pendingTimer.Cancel();
-    if (trackerRequest) {
-        const auto stopping = std::move(trackerRequest);
-        trackerRequest.reset();
+    opened_ = false;
+    trackerTimer_.Cancel();
+    maintenanceTimer_.Cancel();
+    pendingTimer_.Cancel();
+    if (trackerRequest_) {
+        const auto stopping = std::move(trackerRequest_);
+        trackerRequest_.reset();
         stopping->Stop();
     }
-    if (shareServer) shareServer->Stop();
-    if (portMapper) portMapper->stop();
-    mappingInProgress = false;
+    if (shareServer_) shareServer_->Stop();
+    if (portMapper_) portMapper_->stop();
+    mappingInProgress_ = false;
     const auto closing = std::move(sessions);
     sessions.clear();
     for (const auto& session : closing) session->Close();
-    pendingOpen.clear();
-    pendingClose.clear();
-    const auto dropping = std::move(peers);
-    peers.clear();
+    pendingOpen_.clear();
+    pendingClose_.clear();
+    const auto dropping = std::move(peers_);
+    peers_.clear();
     for (const auto& [id, peer] : dropping) peer->CloseSession();
     return true;
 }
@@ -165,15 +165,15 @@ void Manager::MakePeerId() {
 
 void Manager::StartShareServer() {
     // A server stopped by an earlier Close cannot listen again.
-    if (shareServer->stopped) shareServer = std::make_shared<Server>(ioService, *this);
-    shareServer->Start(ShareAddress(), sharePort, true, true);
+    if (shareServer_->stopped) shareServer_ = std::make_shared<Server>(ioService, *this);
+    shareServer_->Start(ShareAddress(), sharePort_, true, true);
 }
 
 // The share address the start-up names; without one, where the engine's
 // local server listens, so an engine kept on loopback shares on loopback
 // only.
 std::string Manager::ShareAddress() const {
-    const auto& environment = pool->environment;
+    const auto& environment = pool->GetEnvironment();
     const std::string& address = environment.GetSettings().shareAddress.empty()
                                      ? environment.GetSettings().listenAddress
                                      : environment.GetSettings().shareAddress;
@@ -184,13 +184,13 @@ void Manager::FindInnerIp() {
     // An engine listening on one address is known to its peers by it.
     const std::string address = ShareAddress();
     if (address != "0.0.0.0" && address != "::") {
-        innerIp = address;
+        innerIp_ = address;
         return;
     }
     std::vector<core::common::NetworkInterface> interfaces;
     core::common::NetworkHelper::GetNetworkInterfaces(interfaces);
     for (const auto& entry : interfaces) {
-        if (!entry.address.empty() && IsOwnAddress(entry.address.front())) innerIp = DottedText(entry.address.front());
+        if (!entry.address.empty() && IsOwnAddress(entry.address.front())) innerIp_ = DottedText(entry.address.front());
     }
 }
 
@@ -211,9 +211,9 @@ void Manager::AddMtepHeaders(std::map<std::string, std::string>& headers) const 
 // ---- tracker ----
 
 void Manager::DropTrackerRequest(const char* reason) {
-    if (!trackerRequest) return;
-    const auto stopping = std::move(trackerRequest);
-    trackerRequest.reset();
+    if (!trackerRequest_) return;
+    const auto stopping = std::move(trackerRequest_);
+    trackerRequest_.reset();
     stopping->LogResult(reason);
     stopping->Stop();
 }
@@ -231,14 +231,15 @@ std::string Manager::BuildTrackerUrl() const {
     query["termid"] = "2";
     query["format"] = "1";
     query["ver"] = settings.playType + "." + settings.moduleVersion;
-    query["op"] = liveSessionCount >= maxPeersWanted ? "1" : "3";
+    query["op"] = liveSessionCount_ >= maxPeersWanted ? "1" : "3";
     query["ckey"] = meta().GetOrigin().p2pGroupId;
-    if (!shareMapping.externalAddress.empty()) query["outip"] = shareMapping.externalAddress;
-    if (!innerIp.empty()) query["inip"] = innerIp;
-    query["pid"] = FormatString("33-%s-%u-%u", idText.c_str(), sharePort, externalPort > 0 ? externalPort : sharePort);
+    if (!shareMapping_.externalAddress.empty()) query["outip"] = shareMapping_.externalAddress;
+    if (!innerIp_.empty()) query["inip"] = innerIp_;
+    query["pid"] =
+        FormatString("33-%s-%u-%u", idText.c_str(), sharePort_, externalPort_ > 0 ? externalPort_ : sharePort_);
     query["pos"] = std::to_string(context().PlayingPosition());
     query["ispId"] = std::to_string(geo.geoIsp);
-    query["neighbors"] = std::to_string(liveSessionCount);
+    query["neighbors"] = std::to_string(liveSessionCount_);
     query["arealevel1"] = geo.geoCountry;
     query["arealevel2"] = std::to_string(geo.geoProvince);
     query["arealevel3"] = std::to_string(geo.geoCity);
@@ -248,29 +249,29 @@ std::string Manager::BuildTrackerUrl() const {
 
 void Manager::RequestTracker() {
     DropTrackerRequest("cancel");
-    trackerRequest = std::make_shared<HttpDownloader>(ioService, this);
-    ScheduleTimer(kTrackerTimerId, trackerTimer, static_cast<int64_t>(trackerInterval) * 1000);
-    trackerRequestStart = GetTickMicroseconds();
-    trackerRequest->SetLogLabels(kTrackerTag, meta().GetOrigin().channelId);
+    trackerRequest_ = std::make_shared<HttpDownloader>(ioService, this);
+    ScheduleTimer(kTrackerTimerId, trackerTimer_, static_cast<int64_t>(trackerInterval_) * 1000);
+    trackerRequestStart_ = GetTickMicroseconds();
+    trackerRequest_->SetLogLabels(kTrackerTag, meta().GetOrigin().channelId);
     // Start may complete at once, so the member is set before it.
-    const auto starting = trackerRequest;
+    const auto starting = trackerRequest_;
     starting->Start(BuildTrackerUrl(), false);
 }
 
 void Manager::OnTrackerTimer() {
     DropTrackerRequest("timeout");
-    if (opened) RequestTracker();
+    if (opened_) RequestTracker();
 }
 
 void Manager::OnHttpComplete(HttpDownloader* download) {
-    if (!opened || download != trackerRequest.get()) {
+    if (!opened_ || download != trackerRequest_.get()) {
         kManagerLog(kLogInfo, "Expired http complete for tag(%s), channel(%s), ignore", download->Tag().c_str(),
                     download->Channel().c_str());
         return;
     }
     // Keeps the download alive for this call only.
-    const std::shared_ptr<HttpDownloader> reply = std::move(trackerRequest);
-    trackerRequest.reset();
+    const std::shared_ptr<HttpDownloader> reply = std::move(trackerRequest_);
+    trackerRequest_.reset();
     kManagerLog(kLogInfo, "Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
                 reply->Tag().c_str(), reply->Channel().c_str(), reply->responseCode, reply->responseDetails.c_str(),
                 static_cast<int>(reply->responseBody.size()));
@@ -278,13 +279,13 @@ void Manager::OnHttpComplete(HttpDownloader* download) {
     if (!reply->succeeded || reply->responseCode < 200 || reply->responseCode > 299) return;
     if (context().GetConnections().trackerServerConnectedTime <= 0) {
         context().SetConnectedTime(core::supernode::Context::Server::kTracker,
-                                   GetTickMicroseconds() - trackerRequestStart);
+                                   GetTickMicroseconds() - trackerRequestStart_);
     }
     ParseTrackerResponse(reply->responseBody);
 }
 
 void Manager::ParseTrackerResponse(const std::string& body) {
-    const std::string previousInternetIp = internetIp;
+    const std::string previousInternetIp = internetIp_;
     json::Value root;
     if (!body.empty()) {
         json::Reader reader;
@@ -298,7 +299,7 @@ void Manager::ParseTrackerResponse(const std::string& body) {
             kManagerLog(kLogError, "Tracker response status(%d), not 200, channel(%s)", status, ChannelId());
             return;
         }
-        internetIp = root.find("host").asString();
+        internetIp_ = root.find("host").asString();
     }
     const json::Value& list = root.find("peerlist");
     const json::Value::UInt count = list.isArray() ? list.size() : 0;
@@ -308,11 +309,11 @@ void Manager::ParseTrackerResponse(const std::string& body) {
         const std::string id = core::common::ToLower(entry.find("peerid").asString());
         const std::string userIp = entry.find("userip").asString();
         const uint32_t port = entry.find("pport").asUInt();
-        if (id.empty() || (port == sharePort && userIp == innerIp) || IsUnusablePeerAddress(userIp)) continue;
-        auto found = peers.find(id);
-        if (found == peers.end()) {
-            if (peers.size() >= static_cast<size_t>(2 * maxPeers)) break;
-            found = peers.emplace(id, std::make_shared<Peer>()).first;
+        if (id.empty() || (port == sharePort_ && userIp == innerIp_) || IsUnusablePeerAddress(userIp)) continue;
+        auto found = peers_.find(id);
+        if (found == peers_.end()) {
+            if (peers_.size() >= static_cast<size_t>(2 * maxPeers)) break;
+            found = peers_.emplace(id, std::make_shared<Peer>()).first;
             added += 1;
         }
         found->second->setListed(true);
@@ -320,17 +321,17 @@ void Manager::ParseTrackerResponse(const std::string& body) {
     }
     WriteNodeCount();
     const char* word = "Query peer from";
-    if (!managerOpenReported) {
-        managerOpenReported = true;
+    if (!managerOpenReported_) {
+        managerOpenReported_ = true;
         word = "Register to";
         if (listener) listener->onProtocolManagerOpen(this, 0);
     }
     if (added > 0) CheckPeers();
     kManagerLog(kLogInfo, "%s tracker successfully, self internet ip(%s), load %d peer(s), %d peer(s) now, channel(%s)",
-                word, internetIp.c_str(), static_cast<int>(count), static_cast<int>(peers.size()), ChannelId());
+                word, internetIp_.c_str(), static_cast<int>(count), static_cast<int>(peers_.size()), ChannelId());
     const auto& connections = context().GetConnections();
     if (connections.upnpMapCompleteTime > 0 && connections.upnpMapSuccess && !previousInternetIp.empty() &&
-        previousInternetIp != internetIp) {
+        previousInternetIp != internetIp_) {
         MapSharePort();
     }
 }
@@ -338,7 +339,7 @@ void Manager::ParseTrackerResponse(const std::string& body) {
 // ---- peers ----
 
 void Manager::WriteNodeCount() {
-    context().SetNodeCount(core::supernode::Context::Transport::kWebsocket, static_cast<int32_t>(peers.size()));
+    context().SetNodeCount(core::supernode::Context::Transport::kWebsocket, static_cast<int32_t>(peers_.size()));
 }
 
 void Manager::ReportAndCloseSession(Peer& peer) {
@@ -359,24 +360,24 @@ void Manager::CheckPeers() {
     const int64_t now = GetTickMicroseconds();
     bool removed = false;
     // Reports may reach back into the manager: work on a copy of the table.
-    const std::vector<std::pair<std::string, std::shared_ptr<Peer>>> snapshot(peers.begin(), peers.end());
+    const std::vector<std::pair<std::string, std::shared_ptr<Peer>>> snapshot(peers_.begin(), peers_.end());
     for (const auto& [id, peer] : snapshot) {
-        if (peer->IsAlive(now, connectTimeout)) continue;
+        if (peer->IsAlive(now, connectTimeout_)) continue;
         if (peer->attempts() <= kMaxAttempts && peer->closedSessions() <= kMaxClosedSessions && peer->listed())
             continue;
         ReportAndCloseSession(*peer);
-        peers.erase(id);
+        peers_.erase(id);
         removed = true;
     }
     RecountLiveSessions(removed);
-    if (liveSessionCount < maxPeers) DialIdlePeers(now);
+    if (liveSessionCount_ < maxPeers) DialIdlePeers(now);
     if (removed) RebuildPeerList();
 }
 
 // A copy, because closing a session may change the peer table.
 std::vector<std::shared_ptr<Peer>> Manager::PeersWithSession() const {
     std::vector<std::shared_ptr<Peer>> withSession;
-    for (const auto& [id, peer] : peers) {
+    for (const auto& [id, peer] : peers_) {
         if (peer->session()) withSession.push_back(peer);
     }
     return withSession;
@@ -384,10 +385,10 @@ std::vector<std::shared_ptr<Peer>> Manager::PeersWithSession() const {
 
 void Manager::RecountLiveSessions(bool& removed) {
     const int64_t now = GetTickMicroseconds();
-    liveSessionCount = 0;
+    liveSessionCount_ = 0;
     for (const auto& peer : PeersWithSession()) {
-        if (peer->IsAlive(now, connectTimeout)) {
-            liveSessionCount += 1;
+        if (peer->IsAlive(now, connectTimeout_)) {
+            liveSessionCount_ += 1;
         } else {
             ReportAndCloseSession(*peer);
             removed = true;
@@ -397,37 +398,37 @@ void Manager::RecountLiveSessions(bool& removed) {
 
 void Manager::DialIdlePeers(int64_t now) {
     std::vector<std::shared_ptr<Peer>> candidates;
-    for (const auto& [id, peer] : peers) {
-        if (peer->listed() && !peer->IsAlive(now, connectTimeout) &&
+    for (const auto& [id, peer] : peers_) {
+        if (peer->listed() && !peer->IsAlive(now, connectTimeout_) &&
             (peer->lastAttempt() == 0 || now - peer->lastAttempt() >= kRedialInterval)) {
             candidates.push_back(peer);
         }
     }
     std::sort(candidates.begin(), candidates.end(), Peer::ConnectOrder);
     for (const auto& peer : candidates) {
-        if (liveSessionCount >= maxPeers) break;
-        if (peer->Connect(*this)) liveSessionCount += 1;
+        if (liveSessionCount_ >= maxPeers) break;
+        if (peer->Connect(*this)) liveSessionCount_ += 1;
     }
 }
 
 void Manager::RebuildPeerList() {
     const int64_t now = GetTickMicroseconds();
     std::vector<std::string> urls;
-    for (const auto& [id, peer] : peers) {
-        if (peer->listed() && peer->IsAlive(now, connectTimeout)) urls.push_back(peer->GetUrl());
+    for (const auto& [id, peer] : peers_) {
+        if (peer->listed() && peer->IsAlive(now, connectTimeout_)) urls.push_back(peer->GetUrl());
     }
-    Packet::Encode(0, emptyMessage, urls, peerListPacket);
+    Packet::Encode(0, emptyMessage_, urls, peerListPacket_);
 }
 
 void Manager::SendPeerList(Peer& peer, bool force) {
     const int64_t now = GetTickMicroseconds();
     if (!force && now - peer.lastPeerList() < kPeerListInterval) return;
     peer.setLastPeerList(now);
-    if (peer.session()) peer.session()->SendBinary(peerListPacket);
+    if (peer.session()) peer.session()->SendBinary(peerListPacket_);
 }
 
 std::shared_ptr<Peer> Manager::FindPeer(const std::function<bool(const Session&)>& uses) const {
-    for (const auto& [id, peer] : peers) {
+    for (const auto& [id, peer] : peers_) {
         if (peer->session() && uses(*peer->session())) return peer;
     }
     return nullptr;
@@ -436,7 +437,7 @@ std::shared_ptr<Peer> Manager::FindPeer(const std::function<bool(const Session&)
 // ---- sessions ----
 
 void Manager::OnOpen(WebSocketClient* client, int error) {
-    if (!opened) return;
+    if (!opened_) return;
     const auto peer = FindPeer([client](const Session& session) { return session.UsesClient(client); });
     if (!peer) return;
     kManagerLog(kLogInfo, "Channel(%s) active session(%s, %s:%u) opened, error code(%d)", ChannelId(),
@@ -447,21 +448,21 @@ void Manager::OnOpen(WebSocketClient* client, int error) {
     Session& session = *peer->session();
     session.ParseRemoteInfo(client->GetReply().responseHeaders, client->GetReply().responseHeaders);
     if (!session.CheckSameClient(meta().GetOrigin().p2pGroupId)) {
-        pendingClose.push_back(peer);
-        ScheduleTimer(kPendingTimerId, pendingTimer, kPendingDelay);
+        pendingClose_.push_back(peer);
+        ScheduleTimer(kPendingTimerId, pendingTimer_, kPendingDelay);
         return;
     }
     ReportSessionOpen(session);
 }
 
 bool Manager::OnOpen(WebSocketConnection* connection) {
-    if (!opened) return false;
+    if (!opened_) return false;
     return AcceptPassive(*connection);
 }
 
 bool Manager::AcceptPassive(WebSocketConnection& connection) {
     const int64_t now = GetTickMicroseconds();
-    liveSessionCount = 0;
+    liveSessionCount_ = 0;
     for (const auto& peer : PeersWithSession()) {
         if (peer->session() && peer->session()->UsesConnection(&connection)) {
             kManagerLog(kLogTrace, "Channel(%s) exists passive session(%s, %s:%u) opened", ChannelId(),
@@ -469,8 +470,8 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
             peer->setAttempts(0);
             return true;
         }
-        if (peer->IsAlive(now, connectTimeout)) {
-            liveSessionCount += 1;
+        if (peer->IsAlive(now, connectTimeout_)) {
+            liveSessionCount_ += 1;
         } else {
             ReportAndCloseSession(*peer);
         }
@@ -490,14 +491,14 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
         kManagerLog(kLogTrace, "Invalid mtep request, no peer id, refused from(%s), channel(%s)", from, ChannelId());
         return false;
     }
-    if (liveSessionCount >= maxPeers) {
+    if (liveSessionCount_ >= maxPeers) {
         kManagerLog(kLogTrace, "Too many active session, refused id(%s) from(%s), channel(%s)", id.c_str(), from,
                     ChannelId());
         return false;
     }
     std::shared_ptr<Peer> peer;
-    if (const auto known = peers.find(id); known != peers.end()) {
-        if (known->second->IsAlive(now, connectTimeout)) {
+    if (const auto known = peers_.find(id); known != peers_.end()) {
+        if (known->second->IsAlive(now, connectTimeout_)) {
             kManagerLog(kLogTrace, "X-MTEP-Client-Id: %s already connected, refused from(%s), channel(%s)", id.c_str(),
                         from, ChannelId());
             return false;
@@ -513,7 +514,7 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
         peer->setUserIp(address.substr(0, colon));
         peer->setPort(
             colon == std::string::npos ? 0 : static_cast<uint16_t>(strtoul(address.c_str() + colon + 1, nullptr, 10)));
-        peers.emplace(id, peer);
+        peers_.emplace(id, peer);
     }
     peer->setIdFromQuery(fromQuery);
     peer->Accept(*this, connection);
@@ -524,17 +525,17 @@ bool Manager::AcceptPassive(WebSocketConnection& connection) {
     session.ParseRemoteInfo(request.headers, request.params);
     if (session.CheckSameClient(meta().GetOrigin().p2pGroupId)) {
         RebuildPeerList();
-        pendingOpen.push_back(peer);
+        pendingOpen_.push_back(peer);
     } else {
-        pendingClose.push_back(peer);
+        pendingClose_.push_back(peer);
     }
-    ScheduleTimer(kPendingTimerId, pendingTimer, kPendingDelay);
+    ScheduleTimer(kPendingTimerId, pendingTimer_, kPendingDelay);
     return true;
 }
 
 void Manager::ProcessPendingSessions() {
-    const auto opening = std::move(pendingOpen);
-    pendingOpen.clear();
+    const auto opening = std::move(pendingOpen_);
+    pendingOpen_.clear();
     for (const auto& peer : opening) {
         if (!peer->session()) continue;
         if (peer->idFromQuery()) {
@@ -547,13 +548,13 @@ void Manager::ProcessPendingSessions() {
         SendPeerList(*peer, true);
         ReportSessionOpen(*peer->session());
     }
-    const auto closing = std::move(pendingClose);
-    pendingClose.clear();
+    const auto closing = std::move(pendingClose_);
+    pendingClose_.clear();
     for (const auto& peer : closing) ReportAndCloseSession(*peer);
 }
 
 void Manager::OnMessage(WebSocketClient* client, const char* data, size_t size) {
-    if (!opened) return;
+    if (!opened_) return;
     const auto peer = FindPeer([client](const Session& session) { return session.UsesClient(client); });
     if (!peer) return;
     kManagerLog(kLogTrace, "Channel(%s) active session(%s, %s:%u) message arrive", ChannelId(), peer->peerId().c_str(),
@@ -562,7 +563,7 @@ void Manager::OnMessage(WebSocketClient* client, const char* data, size_t size) 
 }
 
 void Manager::OnMessage(WebSocketConnection* connection, const char* data, size_t size) {
-    if (!opened) return;
+    if (!opened_) return;
     const auto peer = FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
     if (!peer) return;
     kManagerLog(kLogTrace, "Channel(%s) passive session(%s, %s:%u) message arrive", ChannelId(), peer->peerId().c_str(),
@@ -591,7 +592,7 @@ void Manager::DeliverMessage(Peer& peer, const char* data, size_t size) {
 }
 
 void Manager::OnClose(WebSocketClient* client) {
-    if (!opened) return;
+    if (!opened_) return;
     const auto peer = FindPeer([client](const Session& session) { return session.UsesClient(client); });
     if (!peer) return;
     kManagerLog(kLogTrace, "Channel(%s) active session(%s, %s:%u) closed", ChannelId(), peer->peerId().c_str(),
@@ -601,7 +602,7 @@ void Manager::OnClose(WebSocketClient* client) {
 }
 
 void Manager::OnClose(WebSocketConnection* connection) {
-    if (!opened) return;
+    if (!opened_) return;
     const auto peer = FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
     if (!peer) return;
     kManagerLog(kLogTrace, "Passive session(%s, %s:%u) closed, channel(%s)", peer->peerId().c_str(),
@@ -614,27 +615,27 @@ void Manager::OnClose(WebSocketConnection* connection) {
 
 void Manager::MapSharePort() {
     // With port mapping turned off there is nothing to ask and no failure to report.
-    if (mappingInProgress || !portMapper || !portMapper->enabled()) return;
-    mappingInProgress = true;
-    context().NoteUpnpMapAsked(static_cast<int32_t>(sharePort));
-    shareMapping.protocol = "TCP";
-    shareMapping.internalPort = static_cast<uint16_t>(sharePort);
-    shareMapping.externalPort = static_cast<uint16_t>(sharePort);
-    shareMapping.leaseDuration = kMappingLease;
-    shareMapping.internalClient = innerIp;
-    portMapper->map(shareMapping);
+    if (mappingInProgress_ || !portMapper_ || !portMapper_->enabled()) return;
+    mappingInProgress_ = true;
+    context().NoteUpnpMapAsked(static_cast<int32_t>(sharePort_));
+    shareMapping_.protocol = "TCP";
+    shareMapping_.internalPort = static_cast<uint16_t>(sharePort_);
+    shareMapping_.externalPort = static_cast<uint16_t>(sharePort_);
+    shareMapping_.leaseDuration = kMappingLease;
+    shareMapping_.internalClient = innerIp_;
+    portMapper_->map(shareMapping_);
 }
 
 void Manager::onMapResult(const tools::upnp::MapInfo& mapping, bool success) {
-    mappingInProgress = false;
-    mappingResults += 1;
+    mappingInProgress_ = false;
+    mappingResults_ += 1;
     kManagerLog(kLogInfo, "Channel(%s) upnp port map completed %s, %d try times, %u => %u, %s", ChannelId(),
-                success ? "OK" : "FAILED", mappingResults, mapping.internalPort, mapping.externalPort,
+                success ? "OK" : "FAILED", mappingResults_, mapping.internalPort, mapping.externalPort,
                 mapping.deviceName.c_str());
     context().NoteUpnpMapResult(success, GetTickMicroseconds(), mapping.externalAddress, mapping.externalPort);
     if (success) {
-        shareMapping.externalAddress = mapping.externalAddress;
-        externalPort = mapping.externalPort;
+        shareMapping_.externalAddress = mapping.externalAddress;
+        externalPort_ = mapping.externalPort;
         if (listener) listener->onProtocolManagerUpnpMap(this, 0);
     } else {
         if (listener) listener->onProtocolManagerUpnpMap(this, 3);

@@ -87,32 +87,44 @@ public:
     core::supernode::MetaData& meta() const;
     const std::string& peerId() const { return idText; }
 
-    bool opened = false;
-    std::shared_ptr<core::supernode::HttpDownloader> trackerRequest;
-    std::shared_ptr<Server> shareServer;
-    std::map<std::string, std::shared_ptr<Peer>> peers;  // by lower-cased peer id
-    std::list<std::shared_ptr<Peer>> pendingOpen;        // accepted, not yet announced
-    std::list<std::shared_ptr<Peer>> pendingClose;       // refused after the handshake
-    base::Timer trackerTimer;
-    base::Timer maintenanceTimer;
-    base::Timer pendingTimer;
-    std::string innerIp;     // own LAN address
-    std::string internetIp;  // own public address as the tracker sees it
-    base::Message emptyMessage;
-    std::shared_ptr<tools::upnp::MapService> portMapper;
-    tools::upnp::MapInfo shareMapping;
-    std::string peerListPacket;
-    bool mappingInProgress = false;
-    int64_t connectTimeout = 10000000;  // µs a dial counts as alive before its socket opens
-    int64_t trackerRequestStart = 0;    // engine µs
-    bool managerOpenReported = false;
-    int32_t liveSessionCount = 0;
-    uint32_t sharePort = kDefaultSharePort;
-    uint32_t externalPort = 0;
-    int32_t trackerInterval = kDefaultTrackerInterval;  // s
-    int32_t mappingResults = 0;
+    // Peers known from the tracker or by their dial, by lower-cased peer id.
+    const std::map<std::string, std::shared_ptr<Peer>>& Peers() const { return peers_; }
+    uint32_t SharePort() const { return sharePort_; }        // where the share server listens
+    uint32_t ExternalPort() const { return externalPort_; }  // the share port as mapped on the router
+    const std::string& InternetIp() const { return internetIp_; }
+    int32_t TrackerInterval() const { return trackerInterval_; }  // s
+    int32_t LiveSessionCount() const { return liveSessionCount_; }
+    bool MappingInProgress() const { return mappingInProgress_; }
+    int64_t ConnectTimeout() const { return connectTimeout_; }  // µs
 
 private:
+    friend struct ManagerTestAccess;
+
+    bool opened_ = false;
+    std::shared_ptr<core::supernode::HttpDownloader> trackerRequest_;
+    std::shared_ptr<Server> shareServer_;
+    std::map<std::string, std::shared_ptr<Peer>> peers_;  // by lower-cased peer id
+    std::list<std::shared_ptr<Peer>> pendingOpen_;        // accepted, not yet announced
+    std::list<std::shared_ptr<Peer>> pendingClose_;       // refused after the handshake
+    base::Timer trackerTimer_;
+    base::Timer maintenanceTimer_;
+    base::Timer pendingTimer_;
+    std::string innerIp_;     // own LAN address
+    std::string internetIp_;  // own public address as the tracker sees it
+    base::Message emptyMessage_;
+    std::shared_ptr<tools::upnp::MapService> portMapper_;
+    tools::upnp::MapInfo shareMapping_;
+    std::string peerListPacket_;
+    bool mappingInProgress_ = false;
+    int64_t connectTimeout_ = 10000000;  // µs a dial counts as alive before its socket opens
+    int64_t trackerRequestStart_ = 0;    // engine µs
+    bool managerOpenReported_ = false;
+    int32_t liveSessionCount_ = 0;
+    uint32_t sharePort_ = kDefaultSharePort;
+    uint32_t externalPort_ = 0;
+    int32_t trackerInterval_ = kDefaultTrackerInterval;  // s
+    int32_t mappingResults_ = 0;
+
     void MakePeerId();
     // Where the share server listens: the engine's listen address.
     std::string ShareAddress() const;

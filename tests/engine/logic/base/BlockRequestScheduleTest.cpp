@@ -2,6 +2,7 @@
 
 #include "engine/logic/base/Peer.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
+#include "tests/engine/logic/base/RequestScheduleGlobalTestAccess.h"
 
 namespace logic::base::testing {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(BlockRequestScheduleTest, AllowedRateKeepsAReserveOfTheEstimate) {
     };
     for (const Case c : {Case{50000, 28750}, Case{40000, 20000}, Case{30001, 15001}, Case{20000, 10000},
                          Case{5000, 10000}, Case{120000, 90000}, Case{200000, 170000}}) {
-        Global().estimatedUplinkSpeed = c.estimate;
+        Edit(Global()).estimatedUplinkSpeed = c.estimate;
         EXPECT_EQ(c.rate, Inside(channel).peers.schedule->AllowedRate()) << c.estimate;
     }
     EXPECT_EQ(28750, Inside(channel).stats.restrictedSendSpeed);  // set when the schedule was made
@@ -140,7 +141,7 @@ TEST_F(BlockRequestScheduleTest, BacklogStartsADetectionBurst) {
     SetSentBytes(240000);  // 240000 bytes in 4 s: 60000 B/s
     probe->Advance(BlockRequestSchedule::kDetectionLength);
     schedule.onSpeedDetect(0);
-    EXPECT_EQ(55000u, Global().estimatedUplinkSpeed);
+    EXPECT_EQ(55000u, Global().EstimatedUplinkSpeed());
     EXPECT_EQ(0, schedule.DetectionEndTime());
     EXPECT_EQ(Inside(channel).peers.schedule->AllowedRate(), Inside(channel).stats.restrictedSendSpeed);
 }

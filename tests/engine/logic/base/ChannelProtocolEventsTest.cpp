@@ -10,6 +10,7 @@
 #include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/logic/base/ChannelFlowSupport.h"
+#include "tests/engine/protocol/base/PoolTestAccess.h"
 
 namespace logic::base::testing {
 namespace {
@@ -31,7 +32,7 @@ protected:
     void SetUp() override {
         ChannelFlowTest::SetUp();
         channel = OpenChannel();
-        Inside(channel).peers.pool->initialized = true;
+        Edit(*Inside(channel).peers.pool).initialized = true;
         channel->bucket = std::make_shared<core::storage::MemoryBucket>();
         channel->bucket->Open();
         core::supernode::MetaSegment segment;
@@ -90,7 +91,7 @@ TEST_F(ProtocolEventsTest, PeersFollowTheirSessions) {
 }
 
 TEST_F(ProtocolEventsTest, NothingHappensBeforeThePoolIsUp) {
-    Inside(channel).peers.pool->initialized = false;
+    Edit(*Inside(channel).peers.pool).initialized = false;
     auto session = NewSession(cdn);
     channel->onProtocolSessionOpen(session.get());
     channel->onProtocolManagerOpen(rtmfp.get(), 0);
@@ -165,7 +166,7 @@ TEST_F(ProtocolEventsTest, ManagerOpensSetPeerIdsAndReportEachStageOnce) {
 TEST_F(ProtocolEventsTest, GatherAndPortMappingStagesFollowTheSetting) {
     for (bool playFrame : {false, true}) {
         auto fresh = OpenChannel(Channel::kKindVod, "http://cdn.test/" + std::to_string(playFrame));
-        Inside(fresh).peers.pool->initialized = true;
+        Edit(*Inside(fresh).peers.pool).initialized = true;
         Edit(environment).settings.playFrameStageReport = playFrame;
         Edit(Inside(fresh).context).connections.gatherServerConnectedTime = 3;
         auto session = NewSession(rtmfp);

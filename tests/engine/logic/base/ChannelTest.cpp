@@ -14,6 +14,7 @@
 #include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
 #include "tests/engine/logic/base/PeerTestAccess.h"
+#include "tests/engine/protocol/base/PoolTestAccess.h"
 
 using core::supernode::MetaDataTestAccess;
 
@@ -176,7 +177,7 @@ TEST_F(ChannelTest, ActivateReopensPeerToPeerOnlyWhenAllowed) {
     auto channel = Opened(json::Value(json::objectValue));
     Inside(channel).meta.SetP2pGroupId("group");
     EXPECT_FALSE(channel->Activate(true));  // the selector has not answered
-    Inside(channel).peers.pool->selectorTime = Now();
+    Edit(*Inside(channel).peers.pool).selectorTime = Now();
     channel->Pause();
     EXPECT_FALSE(channel->Activate(true));
     EXPECT_FALSE(channel->IsP2pOpen());
@@ -212,7 +213,7 @@ TEST_F(ChannelTest, PauseReleasesBusyStablePeersAndDropsPeerToPeer) {
     piece.receiveStartTime = Now();
     Inside(channel).meta.segments[0].pieces.push_back(piece);
     Inside(channel).meta.SetP2pGroupId("group");
-    Inside(channel).peers.pool->selectorTime = Now();
+    Edit(*Inside(channel).peers.pool).selectorTime = Now();
     Inside(channel).peers.pool->OpenP2pManagers();
 
     channel->Pause();

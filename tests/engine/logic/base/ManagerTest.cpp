@@ -8,6 +8,7 @@
 #include "engine/protocol/base/Pool.h"
 #include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
+#include "tests/engine/protocol/base/PoolTestAccess.h"
 
 namespace logic::base::testing {
 namespace {
@@ -248,7 +249,7 @@ TEST_F(ManagerTest, SilentChannelsLosePeerToPeerAndRegainIt) {
     environment.SetNetworkType(3);  // Wi-Fi
     auto channel = Play("http://cdn.test/a");
     Inside(channel).meta.SetP2pGroupId("group");
-    Inside(channel).peers.pool->selectorTime = Now();
+    Edit(*Inside(channel).peers.pool).selectorTime = Now();
     manager.CheckChannels();
     EXPECT_TRUE(channel->IsP2pOpen());  // active: opened by the check
 

@@ -13,6 +13,7 @@
 #include "engine/protocol/base/StreamStatusReport.h"
 #include "engine/protocol/cdn/rtmp/Amf0Writer.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
+#include "tests/engine/protocol/base/PoolTestAccess.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ protected:
         auto access = Inside(channel);
         access.peers.pool = std::make_shared<protocol::base::Pool>(
             environment, access.context, access.meta, io.context(), channel.get(), protocol::MakeTransport);
-        access.peers.pool->initialized = true;
+        Edit(*access.peers.pool).initialized = true;
         access.peers.opened = true;
         StartStream();
         other = 1 - channel->UploadSubStream();

@@ -110,7 +110,7 @@ TEST_F(VodChannelTest, PlaylistReplyStartsTheCycleAndAnswersThePlayer) {
     EXPECT_EQ(200, Inside(channel).reply.metaResponseCode);
     EXPECT_NE(std::string::npos, Inside(channel).reply.metaResponseBody.find("#EXT-X-ENDLIST"));
     EXPECT_FALSE(Inside(channel).meta.segments.empty());
-    EXPECT_TRUE(Inside(channel).peers.pool && Inside(channel).peers.pool->initialized);
+    EXPECT_TRUE(Inside(channel).peers.pool && Inside(channel).peers.pool->IsInitialized());
 }
 
 TEST_F(VodChannelTest, PlayerJumpsRebaseAndNextSegmentsFollowTime) {

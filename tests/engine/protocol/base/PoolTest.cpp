@@ -14,6 +14,7 @@
 #include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/protocol/ChannelStandIn.h"
+#include "tests/engine/protocol/base/PoolTestAccess.h"
 #include "tests/support/EngineLoop.h"
 
 namespace protocoltest {
@@ -43,7 +44,7 @@ public:
 
 protected:
     std::shared_ptr<Manager> CreateP2pManager(int32_t protocolType) override {
-        return std::make_shared<FakeP2pManager>(ioService, this, listener, protocolType);
+        return std::make_shared<FakeP2pManager>(IoService(), this, Listener(), protocolType);
     }
 };
 
@@ -63,26 +64,26 @@ protected:
 
     // Completes the request in flight with this outcome (code 0: no answer).
     void Deliver(int code, const std::string& body) {
-        ASSERT_TRUE(pool->download) << "no request in flight";
+        ASSERT_TRUE(Edit(*pool).download) << "no request in flight";
         auto fake = std::make_shared<HttpDownloader>(io, pool.get());
-        fake->SetLogLabels(pool->download->Tag());
-        fake->url = pool->download->url;
+        fake->SetLogLabels(Edit(*pool).download->Tag());
+        fake->url = Edit(*pool).download->url;
         fake->succeeded = code > 0;
         fake->responseCode = code;
         fake->responseBody = body;
         fake->remoteAddress = "127.0.0.9:80";
-        pool->download->Stop();
-        pool->download = fake;
+        Edit(*pool).download->Stop();
+        Edit(*pool).download = fake;
         pool->OnHttpComplete(fake.get());
     }
 
     std::vector<int32_t> ManagerTypes() const {
         std::vector<int32_t> types;
-        for (const auto& manager : pool->managers) types.push_back(manager->protocolType);
+        for (const auto& manager : pool->Managers()) types.push_back(manager->protocolType);
         return types;
     }
 
-    bool CdnOpen() const { return std::static_pointer_cast<protocol::cdn::Manager>(pool->managers.front())->opened; }
+    bool CdnOpen() const { return std::static_pointer_cast<protocol::cdn::Manager>(pool->Managers().front())->opened; }
 
     std::shared_ptr<Pool> pool;
 };
@@ -117,15 +118,15 @@ TEST_F(PoolTest, AsksSchedulerThenSelectorOverHttpAndOpensTheP2pManagers) {
     EXPECT_NE(query.find("&hwtype=pad%20x HTTP/1.1\r\n"), std::string::npos) << query;
     EXPECT_EQ(listener.selectorOpens, std::vector<int32_t>{0});
     EXPECT_EQ(ManagerTypes(), (std::vector<int32_t>{1, 2, 3}));
-    for (size_t i = 1; i < pool->managers.size(); ++i) {
-        EXPECT_TRUE(std::static_pointer_cast<FakeP2pManager>(pool->managers[i])->opened);
-        EXPECT_EQ(pool->managers[i]->maxPeers, 1);  // "maxPeers" 0 is raised to 1
+    for (size_t i = 1; i < pool->Managers().size(); ++i) {
+        EXPECT_TRUE(std::static_pointer_cast<FakeP2pManager>(pool->Managers()[i])->opened);
+        EXPECT_EQ(pool->Managers()[i]->maxPeers, 1);  // "maxPeers" 0 is raised to 1
     }
     EXPECT_EQ(environment.ClientGeo(), "CN.2.3.4");
     EXPECT_EQ(context.GetConnections().rtmfpServerHost, "127.0.0.1:1935");
     EXPECT_EQ(context.GetConnections().trackerServerHost, "127.0.0.1:81");  // no trackerId: the proxy
     EXPECT_EQ(context.GetTuning().p2pUrgentSize, 4);
-    EXPECT_FALSE(pool->download);
+    EXPECT_FALSE(Edit(*pool).download);
 }
 
 TEST_F(PoolTest, SelectorValueRules) {
@@ -213,18 +214,18 @@ TEST_F(PoolTest, P2pManagersOpenLaterAfterASwitchToWifi) {
     pool->CloseP2pManagers();
     EXPECT_EQ(ManagerTypes(), std::vector<int32_t>{1});
     EXPECT_EQ(context.GetConnections().rtmfpServerConnectedTime, 0);
-    EXPECT_FALSE(pool->p2pOpen);
+    EXPECT_FALSE(pool->IsP2pOpen());
 
     pool->Reselect();
-    ASSERT_TRUE(pool->download);
-    EXPECT_EQ(pool->download->Tag(), Pool::kSelectorTag);
-    EXPECT_EQ(pool->selectorTime, 0);
+    ASSERT_TRUE(Edit(*pool).download);
+    EXPECT_EQ(Edit(*pool).download->Tag(), Pool::kSelectorTag);
+    EXPECT_EQ(pool->SelectorTime(), 0);
 }
 
 TEST_F(PoolTest, WithoutAGroupIdThereIsNoSelectorAndNoP2p) {
     meta.SetP2pGroupId("");
     pool->Initialize();
-    EXPECT_FALSE(pool->download);
+    EXPECT_FALSE(Edit(*pool).download);
     pool->OpenP2pManagers();
     EXPECT_EQ(ManagerTypes(), std::vector<int32_t>{1});
 
@@ -233,29 +234,29 @@ TEST_F(PoolTest, WithoutAGroupIdThereIsNoSelectorAndNoP2p) {
     Deliver(0, "");
     Deliver(500, "");
     EXPECT_EQ(context.GetGeo().geo, "CN.1.1.1");
-    EXPECT_FALSE(pool->download);
+    EXPECT_FALSE(Edit(*pool).download);
 }
 
 TEST_F(PoolTest, SchedulerIsRetriedOnceOnAFixedServerThenFallsBack) {
     Edit(context).geo.geo.clear();
     pool->Initialize();
-    ASSERT_TRUE(pool->download);
-    EXPECT_EQ(pool->download->Tag(), Pool::kGslbTag);
-    EXPECT_TRUE(pool->download->ServerAddress().empty());
+    ASSERT_TRUE(Edit(*pool).download);
+    EXPECT_EQ(Edit(*pool).download->Tag(), Pool::kGslbTag);
+    EXPECT_TRUE(Edit(*pool).download->ServerAddress().empty());
 
     Deliver(200, "not json");
-    EXPECT_EQ(pool->gslbTries, 1);
-    ASSERT_TRUE(pool->download);
-    const std::string server = pool->download->ServerAddress();
+    EXPECT_EQ(Edit(*pool).gslbTries, 1);
+    ASSERT_TRUE(Edit(*pool).download);
+    const std::string server = Edit(*pool).download->ServerAddress();
     EXPECT_TRUE(server == "127.0.0.1" || server == "127.0.0.2" || server == "127.0.0.3") << server;
 
     pool->OnGslbTimeout(0);  // the 5 s time-out of the retry
-    EXPECT_EQ(pool->gslbTries, 2);
+    EXPECT_EQ(Edit(*pool).gslbTries, 2);
     EXPECT_EQ(context.GetGeo().geo, "CN.1.1.1");
     EXPECT_EQ(context.GetGeo().geoName, "Default GEO");
     EXPECT_EQ(context.GetGeo().gslbReply.find("errinfo").asString(), "Direct Meta");
-    ASSERT_TRUE(pool->download);
-    EXPECT_EQ(pool->download->Tag(), Pool::kSelectorTag);
+    ASSERT_TRUE(Edit(*pool).download);
+    EXPECT_EQ(Edit(*pool).download->Tag(), Pool::kSelectorTag);
 }
 
 TEST_F(PoolTest, RedirectsAreFollowedThreeTimesInARow) {
@@ -263,33 +264,33 @@ TEST_F(PoolTest, RedirectsAreFollowedThreeTimesInARow) {
     for (int redirect = 1; redirect <= 4; ++redirect) {
         const std::string host = "127.0.0." + std::to_string(10 + redirect) + ":80";
         Deliver(200, R"({"result":"redirect","value":{"mselectorId":")" + host + R"("}})");
-        EXPECT_EQ(pool->redirectCount, redirect % 4);
+        EXPECT_EQ(Edit(*pool).redirectCount, redirect % 4);
         if (redirect < 4) {
-            ASSERT_TRUE(pool->download);
-            EXPECT_EQ(pool->download->url.rfind("http://" + host + "/query?", 0), 0u);
+            ASSERT_TRUE(Edit(*pool).download);
+            EXPECT_EQ(Edit(*pool).download->url.rfind("http://" + host + "/query?", 0), 0u);
         } else {
-            EXPECT_FALSE(pool->download);  // waits for the time-out
+            EXPECT_FALSE(Edit(*pool).download);  // waits for the time-out
         }
     }
     pool->OnSelectorTimeout(0);
-    ASSERT_TRUE(pool->download);
-    EXPECT_EQ(pool->download->url.rfind(std::string("http://") + Enviroment::kSelectorHost, 0), 0u);
+    ASSERT_TRUE(Edit(*pool).download);
+    EXPECT_EQ(Edit(*pool).download->url.rfind(std::string("http://") + Enviroment::kSelectorHost, 0), 0u);
 }
 
 TEST_F(PoolTest, RefusedAnswersWaitForTheTimeoutAndStaleOnesAreIgnored) {
     pool->Initialize();
     for (const char* refused : {R"({"result":"failed"})", "[1,2]", R"("success")", "{"}) {
-        ASSERT_TRUE(pool->download) << refused;
+        ASSERT_TRUE(Edit(*pool).download) << refused;
         Deliver(200, refused);
-        EXPECT_FALSE(pool->download);
+        EXPECT_FALSE(Edit(*pool).download);
         pool->OnSelectorTimeout(0);
     }
     EXPECT_TRUE(listener.selectorOpens.empty());
-    EXPECT_EQ(pool->selectorTries, 4);
+    EXPECT_EQ(Edit(*pool).selectorTries, 4);
     Deliver(200, R"({"result":"failed"})");
     pool->OnSelectorTimeout(0);
-    EXPECT_EQ(pool->selectorTries, 5);
-    ASSERT_TRUE(pool->download);
+    EXPECT_EQ(Edit(*pool).selectorTries, 5);
+    ASSERT_TRUE(Edit(*pool).download);
 
     auto stale = std::make_shared<HttpDownloader>(io, pool.get());
     stale->SetLogLabels(Pool::kSelectorTag);
@@ -301,17 +302,17 @@ TEST_F(PoolTest, RefusedAnswersWaitForTheTimeoutAndStaleOnesAreIgnored) {
 
     pool->CancelRequest();
     pool->OnSelectorTimeout(0);
-    EXPECT_FALSE(pool->download);
-    EXPECT_TRUE(pool->managers.empty());
+    EXPECT_FALSE(Edit(*pool).download);
+    EXPECT_TRUE(pool->Managers().empty());
 }
 
 TEST_F(PoolTest, RestartPutsAFreshCdnManagerFirst) {
     pool->Initialize();
     Deliver(200, Success());
-    const auto old = pool->managers.front();
+    const auto old = pool->Managers().front();
     pool->RestartCdnManager();
     EXPECT_EQ(ManagerTypes(), (std::vector<int32_t>{1, 2, 3}));
-    EXPECT_NE(pool->managers.front(), old);
+    EXPECT_NE(pool->Managers().front(), old);
     EXPECT_FALSE(std::static_pointer_cast<protocol::cdn::Manager>(old)->opened);
     EXPECT_TRUE(CdnOpen());
 }

@@ -71,8 +71,8 @@ TEST_F(CdnManagerTest, BuildsOneSessionPerUsableNodeUpToTheLimit) {
         for (size_t i = 0; i < manager->sessions.size(); ++i) {
             auto* session = dynamic_cast<Session*>(manager->sessions[i].get());
             ASSERT_NE(session, nullptr);
-            EXPECT_EQ(session->sessionIndex, static_cast<int>(i));
-            EXPECT_EQ(session->primary, i == 0);
+            EXPECT_EQ(session->SessionIndex(), static_cast<int>(i));
+            EXPECT_EQ(session->IsPrimary(), i == 0);
         }
     }
 }
@@ -109,12 +109,12 @@ TEST_F(CdnManagerTest, FailedRangeWakesIdleNodeSessions) {
     manager->Open();
     auto* primary = dynamic_cast<Session*>(manager->sessions[0].get());
     auto* node = dynamic_cast<Session*>(manager->sessions[1].get());
-    EXPECT_FALSE(node->download);  // still in its 5 s start delay
+    EXPECT_FALSE(Edit(*node).download);  // still in its 5 s start delay
     ASSERT_TRUE(primary->SendMessage(Ask({{1, 10}})));
     Finish(*primary, 503);
-    ASSERT_TRUE(node->download);
-    EXPECT_EQ(node->download->Tag(), Session::kMetaTag);
-    EXPECT_EQ(node->download->url, "http://127.0.0.2:9/a.m3u8");
+    ASSERT_TRUE(Edit(*node).download);
+    EXPECT_EQ(Edit(*node).download->Tag(), Session::kMetaTag);
+    EXPECT_EQ(Edit(*node).download->url, "http://127.0.0.2:9/a.m3u8");
 }
 
 }  // namespace

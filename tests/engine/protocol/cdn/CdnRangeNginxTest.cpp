@@ -141,7 +141,7 @@ TEST_F(CdnRangeNginxTest, NodeSessionFetchesItsPlaylistThenBecomesReady) {
     ASSERT_TRUE(testsupport::runEngineUntil(io, [&] { return session->IsConnected(); }));
     ASSERT_EQ(listener.openedSessions.size(), 1u);
     EXPECT_EQ(listener.openedSessions[0], session.get());
-    EXPECT_EQ(session->segmentHost.ToString(), nginx.Url("/seg5.ts"));
+    EXPECT_EQ(session->SegmentHost().ToString(), nginx.Url("/seg5.ts"));
     EXPECT_EQ(session->addressText.rfind("127.0.0.1:", 0), 0u);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/protocol/cdn/Manager.h"
 #include "engine/protocol/cdn/Session.h"
 #include "tests/engine/protocol/ChannelStandIn.h"
+#include "tests/engine/protocol/cdn/SessionTestAccess.h"
 
 namespace protocoltest {
 
@@ -49,15 +50,15 @@ protected:
     // Replaces the session's download in flight by one with this outcome
     // (code 0: the connection failed) and completes it, without a network.
     void Finish(protocol::cdn::Session& session, int code, const std::string& body = "") {
-        ASSERT_TRUE(session.download);
+        ASSERT_TRUE(Edit(session).download);
         auto fake = std::make_shared<core::supernode::HttpDownloader>(io, &session);
-        fake->SetLogLabels(session.download->Tag());
-        fake->url = session.download->url;
+        fake->SetLogLabels(Edit(session).download->Tag());
+        fake->url = Edit(session).download->url;
         fake->succeeded = code > 0;
         fake->responseCode = code;
         fake->responseBody = body;
-        session.download->Stop();
-        session.download = fake;
+        Edit(session).download->Stop();
+        Edit(session).download = fake;
         session.OnHttpComplete(fake.get());
     }
 

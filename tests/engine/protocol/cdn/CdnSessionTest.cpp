@@ -53,21 +53,21 @@ TEST_F(CdnSessionTest, RequestWithoutSegmentIdFindsTheSegmentByPiece) {
     Message message = Ask({{-1, 33}});
     ASSERT_TRUE(session->SendMessage(message));
     EXPECT_EQ(NotTakenCount(), 0u);
-    ASSERT_TRUE(session->download);
-    EXPECT_EQ(session->currentRange.segmentId, 3);
-    EXPECT_EQ(session->download->requestHeaders["Range"], "bytes=300-399");
+    ASSERT_TRUE(Edit(*session).download);
+    EXPECT_EQ(Edit(*session).currentRange.segmentId, 3);
+    EXPECT_EQ(Edit(*session).download->requestHeaders["Range"], "bytes=300-399");
 }
 
 TEST_F(CdnSessionTest, CleanRequestDropsEverythingSilently) {
     auto session = OpenPrimary();
     ASSERT_TRUE(session->SendMessage(Ask({{1, 10}, {2, 20}, {3, 30}})));
-    ASSERT_TRUE(session->download);
-    ASSERT_EQ(session->pendingRanges.size(), 2u);
+    ASSERT_TRUE(Edit(*session).download);
+    ASSERT_EQ(Edit(*session).pendingRanges.size(), 2u);
     // The clean request ends the message: segment 4 is never asked for.
     ASSERT_TRUE(session->SendMessage(Ask({{4, 40}, {1, -1}, {4, 41}})));
-    EXPECT_FALSE(session->download);
-    EXPECT_TRUE(session->pendingRanges.empty());
-    EXPECT_FALSE(session->currentRange.active);
+    EXPECT_FALSE(Edit(*session).download);
+    EXPECT_TRUE(Edit(*session).pendingRanges.empty());
+    EXPECT_FALSE(Edit(*session).currentRange.active);
     EXPECT_EQ(session->GetReceiveSpeed(), -1);
     EXPECT_TRUE(listener.messages.empty());
 }
@@ -76,30 +76,30 @@ TEST_F(CdnSessionTest, ClosedSessionRefusesMessages) {
     auto session = OpenPrimary();
     session->Close();
     EXPECT_FALSE(session->SendMessage(Ask({{1, 10}})));
-    EXPECT_FALSE(session->download);
+    EXPECT_FALSE(Edit(*session).download);
 }
 
 TEST_F(CdnSessionTest, RangesBehindTheUrgentSegmentAreDropped) {
     auto session = OpenPrimary();
     ASSERT_TRUE(session->SendMessage(Ask({{1, 10}, {2, 20}, {2, 21}, {3, 30}})));
-    ASSERT_EQ(session->currentRange.segmentId, 1);
+    ASSERT_EQ(Edit(*session).currentRange.segmentId, 1);
     meta.urgentSegmentId = 3;
     ASSERT_TRUE(session->SendMessage(Ask({{4, 40}})));
     // Segment 1's download is cancelled unreported; segment 2's two queued
     // pieces come back; segment 3 is fetched next.
     EXPECT_EQ(NotTakenCount(), 2u);
-    ASSERT_TRUE(session->download);
-    EXPECT_EQ(session->currentRange.segmentId, 3);
-    EXPECT_EQ(session->pendingRanges.count(4), 1u);
+    ASSERT_TRUE(Edit(*session).download);
+    EXPECT_EQ(Edit(*session).currentRange.segmentId, 3);
+    EXPECT_EQ(Edit(*session).pendingRanges.count(4), 1u);
 }
 
 TEST_F(CdnSessionTest, CancelledRangeLeavesNoTimeoutBehind) {
     auto session = OpenPrimary();
-    session->rangeTimeout = 1;
+    Edit(*session).rangeTimeout = 1;
     ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
     meta.urgentSegmentId = 2;
     ASSERT_TRUE(session->SendMessage(Message()));
-    EXPECT_FALSE(session->download);
+    EXPECT_FALSE(Edit(*session).download);
     io.runFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(listener.messages.empty());
 }
@@ -147,10 +147,10 @@ TEST_F(CdnSessionTest, ShortBodyDeliversWhatItHoldsAndFailsTheRest) {
 TEST_F(CdnSessionTest, RangeTimeoutHandsBackEveryPieceAndMovesOn) {
     auto session = OpenPrimary();
     ASSERT_TRUE(session->SendMessage(Ask({{1, 10}, {1, 11}, {2, 20}})));
-    session->OnTimer(Session::kRangeTimerId, &session->timer, 0);
+    session->OnTimer(Session::kRangeTimerId, &Edit(*session).timer, 0);
     EXPECT_EQ(NotTakenCount(), 2u);
-    ASSERT_TRUE(session->download);
-    EXPECT_EQ(session->currentRange.segmentId, 2);
+    ASSERT_TRUE(Edit(*session).download);
+    EXPECT_EQ(Edit(*session).currentRange.segmentId, 2);
 }
 
 TEST_F(CdnSessionTest, StaleCompletionsAreIgnored) {
@@ -164,7 +164,7 @@ TEST_F(CdnSessionTest, StaleCompletionsAreIgnored) {
     session->OnHttpData(stale.get());
     session->OnHttpComplete(stale.get());
     EXPECT_TRUE(listener.messages.empty());
-    EXPECT_TRUE(session->currentRange.active);
+    EXPECT_TRUE(Edit(*session).currentRange.active);
 }
 
 TEST_F(CdnSessionTest, EngineQueryIsAddedOnce) {
@@ -184,8 +184,8 @@ TEST_F(CdnSessionTest, EngineQueryIsAddedOnce) {
         Edit(context).settings.additionalParams = c.additional;
         auto session = OpenPrimary();
         ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
-        ASSERT_TRUE(session->download);
-        EXPECT_EQ(session->download->url, c.expected);
+        ASSERT_TRUE(Edit(*session).download);
+        EXPECT_EQ(Edit(*session).download->url, c.expected);
     }
 }
 
@@ -205,10 +205,11 @@ TEST_F(CdnSessionTest, NodeSessionsChooseBackupPathsOrTheirOwnHost) {
     for (const auto& c : cases) {
         auto session = std::make_shared<Session>(manager.get(), "http://127.0.0.4:8080/n.m3u8", c.index);
         session->Open();
-        session->segmentHost.Parse("http://127.0.0.4:8080/live/first.ts?path=b&proxy=q");
+        Edit(*session).segmentHost.Parse("http://127.0.0.4:8080/live/first.ts?path=b&proxy=q");
         ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
-        ASSERT_TRUE(session->download);
-        EXPECT_EQ(session->download->url.substr(0, session->download->url.find("appid=") - 1), c.expected) << c.index;
+        ASSERT_TRUE(Edit(*session).download);
+        EXPECT_EQ(Edit(*session).download->url.substr(0, Edit(*session).download->url.find("appid=") - 1), c.expected)
+            << c.index;
     }
 }
 
@@ -223,19 +224,19 @@ TEST_F(CdnSessionTest, AttachedNodeIsReadyAtOnceAndUsesItsPath) {
     EXPECT_EQ(session->GetReceiveSpeed(), 1);
     ASSERT_EQ(listener.openedSessions.size(), 1u);
     ASSERT_TRUE(session->SendMessage(Ask({{1, 11}})));
-    ASSERT_TRUE(session->download);
-    EXPECT_EQ(session->download->url.rfind("http://127.0.0.3:9/second/s1.ts?", 0), 0u);
+    ASSERT_TRUE(Edit(*session).download);
+    EXPECT_EQ(Edit(*session).download->url.rfind("http://127.0.0.3:9/second/s1.ts?", 0), 0u);
 }
 
 TEST_F(CdnSessionTest, NodePlaylistIsAskedAtMostThreeTimes) {
     auto session = std::make_shared<Session>(manager.get(), "http://127.0.0.1:9/n.m3u8", 1);
     session->Open();
-    EXPECT_FALSE(session->download);  // waits 5 s first
+    EXPECT_FALSE(Edit(*session).download);  // waits 5 s first
     int requests = 0;
     for (int firing = 0; firing < 5; ++firing) {
-        session->OnTimer(Session::kMetaTimerId, &session->timer, 0);
-        if (session->download) ++requests;
-        EXPECT_EQ(session->metaTryCount, firing + 1);
+        session->OnTimer(Session::kMetaTimerId, &Edit(*session).timer, 0);
+        if (Edit(*session).download) ++requests;
+        EXPECT_EQ(Edit(*session).metaTryCount, firing + 1);
     }
     EXPECT_EQ(requests, 3);
     EXPECT_FALSE(session->IsConnected());
@@ -243,9 +244,9 @@ TEST_F(CdnSessionTest, NodePlaylistIsAskedAtMostThreeTimes) {
 
 TEST_F(CdnSessionTest, ReceiveSpeedIsMeasuredOnlyWhileBusyAndAfterOneSecond) {
     auto session = OpenPrimary();
-    session->receiveSpeed = 5;
-    session->rangeStartTime = 1000000;
-    session->rangeReceivedBytes = 300000;
+    Edit(*session).receiveSpeed = 5;
+    Edit(*session).rangeStartTime = 1000000;
+    Edit(*session).rangeReceivedBytes = 300000;
     EXPECT_EQ(session->UpdateReceiveSpeed(3000000, false), 5);  // idle
     EXPECT_EQ(session->UpdateReceiveSpeed(1900000, true), 5);   // under a second
     EXPECT_EQ(session->UpdateReceiveSpeed(3000000, true), 150000);

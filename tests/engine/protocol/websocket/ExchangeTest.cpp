@@ -207,7 +207,7 @@ TEST_F(WebsocketExchangeTest, DialledPeersMustAnswerWithTheIdTheTrackerGave) {
         EXPECT_EQ(events.closedSessions.size(), entry.announced ? 0u : 1u);
         EXPECT_EQ(remote.requestHeaders["x-mtep-client-id"], manager->peerId());
         EXPECT_EQ(remote.requestHeaders["x-mtep-business-params"], "playType=vod&p2pGroupId=group-1");
-        auto peer = manager->peers.at("remote-1");
+        auto peer = manager->Peers().at("remote-1");
         EXPECT_EQ(peer->attempts(), 0) << "a completed handshake resets the attempts";
         if (entry.announced) {
             // A peer that dials in next hears of the open one by its URL.
@@ -225,7 +225,7 @@ TEST_F(WebsocketExchangeTest, DialledPeersMustAnswerWithTheIdTheTrackerGave) {
             ASSERT_TRUE(RunUntil([&] { return !events.closedSessions.empty(); }));
             EXPECT_FALSE(peer->session());
             EXPECT_EQ(peer->closedSessions(), 1);
-            EXPECT_EQ(manager->peers.count("remote-1"), 1u);
+            EXPECT_EQ(manager->Peers().count("remote-1"), 1u);
         }
         server.Stop();
         manager->Close();

@@ -14,6 +14,7 @@
 #include "engine/tools/upnp/MapInfo.h"
 #include "engine/tools/upnp/MapService.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/protocol/websocket/ManagerTestAccess.h"
 #include "tests/engine/protocol/websocket/PeerTestAccess.h"
 #include "tests/engine/protocol/websocket/WebsocketFixture.h"
 
@@ -28,7 +29,7 @@ class WebsocketTrackerTest : public WebsocketManagerFixture {
 protected:
     std::set<std::string> PeerKeys() const {
         std::set<std::string> keys;
-        for (const auto& [key, peer] : manager->peers) keys.insert(key);
+        for (const auto& [key, peer] : manager->Peers()) keys.insert(key);
         return keys;
     }
 
@@ -40,7 +41,7 @@ protected:
         peer->setAttempts(attempts);
         protocol::websocket::PeerTestAccess(*peer).closedSessions = closes;
         peer->setListed(listed);
-        manager->peers[id] = peer;
+        Edit(*manager).peers[id] = peer;
         return peer;
     }
 
@@ -64,10 +65,10 @@ TEST_F(WebsocketTrackerTest, OpenAsksTheTrackerWithItsQueryInKeyOrder) {
     ASSERT_EQ(id.size(), 32u);
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
     EXPECT_EQ(context.GetConnections().p2pWebsocketPeerId, id);
-    EXPECT_NE(manager->sharePort, 0u);
+    EXPECT_NE(manager->SharePort(), 0u);
     const auto requests = tracker->requests();
     ASSERT_EQ(requests.size(), 1u);
-    const unsigned port = manager->sharePort;
+    const unsigned port = manager->SharePort();
     EXPECT_EQ(requests[0].target,
               FormatString("/rvn?arealevel1=CN&arealevel2=11&arealevel3=1101&ckey=group-1&expect=20&format=1"
                            "&inip=127.0.0.1&ispId=3&neighbors=0&op=3&pid=33-%s-%u-%u&pos=120&termid=2"
@@ -92,12 +93,12 @@ TEST_F(WebsocketTrackerTest, QueryFollowsTheSessionCountAndThePortMapping) {
         {"mapped", 0, 20000, "198.51.100.4", "3", "-1443-20000"},
     };
     Edit(context).tuning.p2pMaxPeers = 10;
-    manager->sharePort = 1443;
+    Edit(*manager).sharePort = 1443;
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        manager->liveSessionCount = entry.live;
-        manager->externalPort = entry.externalPort;
-        manager->shareMapping.externalAddress = entry.externalAddress;
+        Edit(*manager).liveSessionCount = entry.live;
+        Edit(*manager).externalPort = entry.externalPort;
+        Edit(*manager).shareMapping.externalAddress = entry.externalAddress;
         auto query = QueryOf(manager->BuildTrackerUrl());
         EXPECT_EQ(query["op"], entry.op);
         EXPECT_EQ(query["expect"], "20");
@@ -113,9 +114,9 @@ TEST_F(WebsocketTrackerTest, HeartbeatIntervalBelowOneKeepsThirtySeconds) {
     for (const auto& [heartbeat, interval] : cases) {
         SCOPED_TRACE(heartbeat);
         Edit(context).tuning.p2pHeartbeatInterval = heartbeat;
-        manager->trackerInterval = Manager::kDefaultTrackerInterval;
+        Edit(*manager).trackerInterval = Manager::kDefaultTrackerInterval;
         manager->Open();
-        EXPECT_EQ(manager->trackerInterval, interval);
+        EXPECT_EQ(manager->TrackerInterval(), interval);
         manager->Close();
     }
 }
@@ -149,13 +150,13 @@ TEST_F(WebsocketTrackerTest, RepliesFillThePeerTable) {
         manager->Close();
         manager = std::make_shared<Manager>(io, pool.get(), &events);
         events.managerOpens.clear();
-        manager->sharePort = 1443;
-        manager->innerIp = "127.0.0.2";
-        manager->internetIp = "198.51.100.1";
+        Edit(*manager).sharePort = 1443;
+        Edit(*manager).innerIp = "127.0.0.2";
+        Edit(*manager).internetIp = "198.51.100.1";
         manager->ParseTrackerResponse(entry.body);
         EXPECT_EQ(PeerKeys(), entry.keys);
         EXPECT_EQ(events.managerOpens.size(), entry.opens);
-        EXPECT_EQ(manager->internetIp, entry.internetIp);
+        EXPECT_EQ(manager->InternetIp(), entry.internetIp);
         EXPECT_EQ(context.GetConnections().websocketTotalNodeCount,
                   entry.opens ? static_cast<int32_t>(entry.keys.size()) : 0);
         Edit(context).connections.websocketTotalNodeCount = 0;
@@ -166,7 +167,7 @@ TEST_F(WebsocketTrackerTest, DifferentlyCasedIdsKeepOneEntryAndOpenIsReportedOnc
     manager->ParseTrackerResponse(Reply({Entry("ABCdef", "127.0.0.3", 2000)}));
     manager->ParseTrackerResponse(Reply({Entry("abcDEF", "127.0.0.3", 2001)}));
     ASSERT_EQ(PeerKeys(), std::set<std::string>{"abcdef"});
-    const auto& peer = *manager->peers["abcdef"];
+    const auto& peer = *manager->Peers().at("abcdef");
     EXPECT_EQ(peer.peerId(), "abcDEF");
     EXPECT_EQ(peer.port(), 2001);
     EXPECT_TRUE(peer.listed());
@@ -177,10 +178,10 @@ TEST_F(WebsocketTrackerTest, AFullTableIgnoresTheRestOfTheList) {
     manager->SetMaxPeers(2);
     manager->ParseTrackerResponse(Reply({Entry("a", "127.0.0.3", 1), Entry("b", "127.0.0.3", 2),
                                          Entry("c", "127.0.0.3", 3), Entry("d", "127.0.0.3", 4)}));
-    ASSERT_EQ(manager->peers.size(), 4u);
+    ASSERT_EQ(manager->Peers().size(), 4u);
     manager->ParseTrackerResponse(Reply({Entry("e", "127.0.0.3", 5), Entry("a", "127.0.0.3", 99)}));
     EXPECT_EQ(PeerKeys(), (std::set<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(manager->peers["a"]->port(), 1) << "entries after the refused one are not read";
+    EXPECT_EQ(manager->Peers().at("a")->port(), 1) << "entries after the refused one are not read";
 }
 
 TEST_F(WebsocketTrackerTest, MappingIsAskedAgainOnlyWhenTheKnownPublicAddressChanges) {
@@ -188,8 +189,8 @@ TEST_F(WebsocketTrackerTest, MappingIsAskedAgainOnlyWhenTheKnownPublicAddressCha
     settings.enabled = true;
     settings.upnpEnabled = false;
     settings.natPmpEnabled = false;
-    manager->portMapper = std::make_shared<tools::upnp::MapService>(io, manager.get(), settings);
-    manager->sharePort = 1443;
+    Edit(*manager).portMapper = std::make_shared<tools::upnp::MapService>(io, manager.get(), settings);
+    Edit(*manager).sharePort = 1443;
     tools::upnp::MapInfo granted;
     granted.internalPort = 1443;
     granted.externalPort = 20000;
@@ -202,16 +203,16 @@ TEST_F(WebsocketTrackerTest, MappingIsAskedAgainOnlyWhenTheKnownPublicAddressCha
     EXPECT_EQ(QueryOf(manager->BuildTrackerUrl())["pid"], "33-" + manager->peerId() + "-1443-20000");
 
     manager->ParseTrackerResponse(Reply({}, "203.0.113.1"));
-    EXPECT_FALSE(manager->mappingInProgress) << "the first address is no change";
+    EXPECT_FALSE(manager->MappingInProgress()) << "the first address is no change";
     manager->ParseTrackerResponse(Reply({}, "203.0.113.1"));
-    EXPECT_FALSE(manager->mappingInProgress);
+    EXPECT_FALSE(manager->MappingInProgress());
     manager->ParseTrackerResponse(Reply({}, "203.0.113.2"));
-    EXPECT_TRUE(manager->mappingInProgress);
+    EXPECT_TRUE(manager->MappingInProgress());
     EXPECT_EQ(context.GetConnections().upnpMappedInPort, 1443);
 
     manager->onMapResult(granted, false);
     EXPECT_EQ(events.upnpCodes, (std::vector<int32_t>{0, 3}));
-    EXPECT_EQ(manager->externalPort, 20000u) << "a failure keeps the earlier mapping";
+    EXPECT_EQ(manager->ExternalPort(), 20000u) << "a failure keeps the earlier mapping";
 }
 
 TEST_F(WebsocketTrackerTest, MaintenanceDialsTheLeastTriedPeersUpToTheLimit) {
@@ -226,11 +227,11 @@ TEST_F(WebsocketTrackerTest, MaintenanceDialsTheLeastTriedPeersUpToTheLimit) {
         manager->SetMaxPeers(limit);
         manager->CheckPeers();
         std::set<std::string> withSession;
-        for (const auto& [key, peer] : manager->peers) {
+        for (const auto& [key, peer] : manager->Peers()) {
             if (peer->session()) withSession.insert(key);
         }
         EXPECT_EQ(withSession, dialled);
-        EXPECT_EQ(manager->liveSessionCount, limit);
+        EXPECT_EQ(manager->LiveSessionCount(), limit);
     }
 }
 
@@ -244,16 +245,16 @@ TEST_F(WebsocketTrackerTest, MaintenanceDropsWornOutPeersAndWaitsBeforeRediallin
     AddPeer("tried-61s-ago", 1, 0)->setLastAttempt(now - 61000000);
     manager->CheckPeers();
     EXPECT_EQ(PeerKeys(), (std::set<std::string>{"tried-30s-ago", "tried-61s-ago"}));
-    EXPECT_EQ(manager->peers["tried-30s-ago"]->attempts(), 1);
-    EXPECT_FALSE(manager->peers["tried-30s-ago"]->session());
-    EXPECT_EQ(manager->peers["tried-61s-ago"]->attempts(), 2);
-    EXPECT_TRUE(manager->peers["tried-61s-ago"]->session());
+    EXPECT_EQ(manager->Peers().at("tried-30s-ago")->attempts(), 1);
+    EXPECT_FALSE(manager->Peers().at("tried-30s-ago")->session());
+    EXPECT_EQ(manager->Peers().at("tried-61s-ago")->attempts(), 2);
+    EXPECT_TRUE(manager->Peers().at("tried-61s-ago")->session());
 
     // A dial whose socket never opens counts as alive for the connect time-out only.
-    probe->Advance(manager->connectTimeout + 1);
+    probe->Advance(manager->ConnectTimeout() + 1);
     manager->CheckPeers();
-    EXPECT_FALSE(manager->peers["tried-61s-ago"]->session());
-    EXPECT_EQ(manager->peers["tried-61s-ago"]->closedSessions(), 1);
+    EXPECT_FALSE(manager->Peers().at("tried-61s-ago")->session());
+    EXPECT_EQ(manager->Peers().at("tried-61s-ago")->closedSessions(), 1);
     EXPECT_EQ(events.closedSessions.size(), 1u);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/protocol/websocket/Server.h"
 #include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/core/supernode/MetaDataTestAccess.h"
+#include "tests/engine/protocol/websocket/ManagerTestAccess.h"
 
 using core::supernode::MetaDataTestAccess;
 
@@ -36,7 +37,7 @@ void WebsocketManagerFixture::SetUp() {
     Edit(context).connections.trackerServerHost = FormatString("127.0.0.1:%u", tracker->port());
     pool = std::make_shared<protocol::base::Pool>(environment, context, meta, io, &events, protocol::MakeTransport);
     manager = std::make_shared<protocol::websocket::Manager>(io, pool.get(), &events);
-    manager->sharePort = 0;  // any free port
+    Edit(*manager).sharePort = 0;  // any free port
 }
 
 void WebsocketManagerFixture::TearDown() {
@@ -85,7 +86,7 @@ std::shared_ptr<core::supernode::WebSocketClient> WebsocketManagerFixture::Dial(
     core::supernode::WebSocketClient::Settings settings;
     settings.requestHeaders = headers;
     auto client = std::make_shared<core::supernode::WebSocketClient>(io, &remote, std::move(settings));
-    client->Connect(FormatString("ws://127.0.0.1:%u/mtep-exchange-connection%s", manager->sharePort, query.c_str()));
+    client->Connect(FormatString("ws://127.0.0.1:%u/mtep-exchange-connection%s", manager->SharePort(), query.c_str()));
     remote.client = client;
     return client;
 }
