@@ -53,6 +53,14 @@ struct PaneEvents : WNChatViewControllerDelegate {
     std::vector<std::shared_ptr<WNChatMessage>> reported;
 };
 
+// Sends a pane's support socket to the peer on loopback.
+void pointAt(WNLikeService& service, const PythonPeer& peer) {
+    auto settings = service.settings();
+    settings.host = "127.0.0.1";
+    settings.port = std::to_string(peer.port());
+    service.setSettings(std::move(settings));
+}
+
 class ChatPaneTest : public livetest::LiveStoreTest {
 protected:
     void SetUp() override {
@@ -76,8 +84,7 @@ protected:
     }
     // Opens the room's websocket on the peer and waits for its first reports.
     void openOn(const PythonPeer& peer) {
-        pane->likeService()->host = "127.0.0.1";
-        pane->likeService()->port = std::to_string(peer.port());
+        pointAt(*pane->likeService(), peer);
         pane->reopenChatRoom();
         ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return pane->onlineCount() == 3; }, 10));
     }
@@ -229,10 +236,7 @@ TEST_F(ChatPaneTest, ARoomOpenInTwoPanesHasOneChainOfReconnections) {
     PythonPeer peer("room_ws_peer.py", "close");
     auto second = std::make_shared<WNChatViewController>();
     second->setMatch(match);
-    for (auto* each : {pane.get(), second.get()}) {
-        each->likeService()->host = "127.0.0.1";
-        each->likeService()->port = std::to_string(peer.port());
-    }
+    for (auto* each : {pane.get(), second.get()}) pointAt(*each->likeService(), peer);
     pane->createChatRoom();
     second->createChatRoom();
     EXPECT_FALSE(pane->isConnected()) << "the first pane let the room go";
