@@ -412,12 +412,9 @@ void WNLoginViewController::finishLogin() {
     WNAlertMethod::sharedAlertManager().postProgressHudWithMessage(kSuccessMessage);
     WNViewUtility::wn_hideLoading(view());
     auto& users = UserManager::sharedInstance();
-    if (users.isSignedIn()) {
-        if (auto settings = QMMediaPlayerInfrastructureContext::settings()) {
-            settings->token = users.userInfo()->ossToken().value_or("");
-            settings->uid = users.userInfo()->userId().value_or("");
-        }
-    }
+    if (users.isSignedIn())
+        QMMediaPlayerInfrastructureContext::setSignedInUser(users.userInfo()->ossToken().value_or(""),
+                                                            users.userInfo()->userId().value_or(""));
     auto weakSelf = weakAs<WNLoginViewController>();
     foundation::dispatchMain([weakSelf] {
         if (auto self = weakSelf.lock()) self->closeAction();
