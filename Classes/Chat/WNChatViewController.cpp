@@ -405,7 +405,7 @@ void WNChatViewController::sendChatMessage(const std::string& text) {
     auto local = chatService()->sendMessage(text);
     if (!local) {
         local = WNChatMessage::messageWithContent(text);
-        local->sendState = WNChatMessage::SendState::NotSent;
+        local->setSendState(WNChatMessage::SendState::NotSent);
     }
     likeService()->sendMessage(text);
     contentView()->appendChatMessage(local);

@@ -209,12 +209,12 @@ TEST_F(ChatPaneTest, ALineThatFailedShowsNotSentAndALaterOneSent) {
     auto& rows = *pane->contentView()->messageList();
     ASSERT_EQ(rows.size(), 3u);
     auto refused = rows[2];
-    EXPECT_EQ(refused->sendState, WNChatMessage::SendState::Sending);
-    ASSERT_TRUE(livetest::runUntil([&] { return refused->sendState != WNChatMessage::SendState::Sending; }));
+    EXPECT_EQ(refused->sendState(), WNChatMessage::SendState::Sending);
+    ASSERT_TRUE(livetest::runUntil([&] { return refused->sendState() != WNChatMessage::SendState::Sending; }));
     host.answer("/chat/message", {{"code", 2000}, {"data", {{"result", {{"message", "收到"}}}}}});
     pane->sendChatMessage("收到");
     auto taken = rows.back();
-    ASSERT_TRUE(livetest::runUntil([&] { return taken->sendState != WNChatMessage::SendState::Sending; }));
+    ASSERT_TRUE(livetest::runUntil([&] { return taken->sendState() != WNChatMessage::SendState::Sending; }));
 
     pane->view()->layoutIfNeeded();
     std::map<std::string, std::string> shown;

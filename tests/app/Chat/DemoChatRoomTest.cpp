@@ -70,7 +70,7 @@ TEST_F(DemoChatRoomTest, JoinScriptedLinesAndAPostedLine) {
     auto line = service->sendMessage("你好");
     ASSERT_TRUE(livetest::runUntil([&] { return events->received.size() == 4 && !events->sent.empty(); }));
     EXPECT_EQ(events->received[3]->message, "你好") << "the room pushes the posted line";
-    EXPECT_EQ(line->sendState, WNChatMessage::SendState::Sent);
+    EXPECT_EQ(line->sendState(), WNChatMessage::SendState::Sent);
 
     // A join with another token is refused; its vtkey never came.
     auto stranger = std::make_shared<WNChatService>();
