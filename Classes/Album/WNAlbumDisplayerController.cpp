@@ -178,8 +178,8 @@ void WNAlbumDisplayerController::commentAction() {
 void WNAlbumDisplayerController::shareAction() {
     addShareViewIsFullScreen(true, nullptr);
     auto& panel = *shareViewCtrl();
-    panel.parentViewTitle = std::string("图集详情：") + (newsInfo_ ? newsInfo_->name() : std::string());
-    panel.shareInfoType = kShareAlbum;
+    panel.setParentViewTitle(std::string("图集详情：") + (newsInfo_ ? newsInfo_->name() : std::string()));
+    panel.setShareInfoType(kShareAlbum);
     const std::string id = newsInfo_ && newsInfo_->hasNewsId() ? newsInfo_->newsIdText() : std::string();
     panel.setShareContentId(id);
     WNAnalyticsService::appAlbumShareAlbum(id);

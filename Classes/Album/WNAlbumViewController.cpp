@@ -89,8 +89,8 @@ void WNAlbumViewController::albumListDidSelectedAlbum(const std::shared_ptr<News
 void WNAlbumViewController::shareActionWithAlbum(const std::shared_ptr<News>& album) {
     addShareViewIsFullScreen(false, nullptr);
     auto& panel = *shareViewCtrl();
-    panel.parentViewTitle = std::string("图集详情：") + (album ? album->name() : std::string());
-    panel.shareInfoType = kShareAlbum;
+    panel.setParentViewTitle(std::string("图集详情：") + (album ? album->name() : std::string()));
+    panel.setShareInfoType(kShareAlbum);
     const std::string id = album && album->hasNewsId() ? album->newsIdText() : std::string();
     panel.setShareContentId(id);
     WNAnalyticsService::appAlbumShareAlbum(id);

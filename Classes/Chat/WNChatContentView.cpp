@@ -90,7 +90,7 @@ std::shared_ptr<ui::TableViewCell> WNChatContentView::cellForRowAtIndexPath(ui::
 
 std::optional<double> WNChatContentView::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
     const auto& message = messageList_->at(static_cast<size_t>(indexPath.row));
-    return isLandscapeMode_ ? message->landCellHeight : message->cellHeight;
+    return isLandscapeMode_ ? message->landCellHeight() : message->cellHeight();
 }
 
 void WNChatContentView::scrollViewWillBeginDragging(ui::ScrollView&) {

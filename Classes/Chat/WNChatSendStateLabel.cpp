@@ -10,7 +10,7 @@ WNChatSendStateLabel::WNChatSendStateLabel() {
 
 void WNChatSendStateLabel::showStateOf(const WNChatMessage* message) {
     using State = WNChatMessage::SendState;
-    const State state = message ? message->sendState : State::Received;
+    const State state = message ? message->sendState() : State::Received;
     const bool shown = state == State::Sending || state == State::NotSent;
     setHidden(!shown);
     setText(state == State::Sending ? kSendingText : state == State::NotSent ? kNotSentText : "");

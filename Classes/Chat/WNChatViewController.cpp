@@ -99,9 +99,11 @@ const std::shared_ptr<WNChatService>& WNChatViewController::chatService() {
 const std::shared_ptr<WNLikeService>& WNChatViewController::likeService() {
     if (!likeService_) {
         likeService_ = std::make_shared<WNLikeService>();
-        likeService_->host = net::ServiceHosts::shared().get(net::ServiceHost::SupportWebSocket);
-        likeService_->path = kSocketPath;
-        likeService_->delegate = self<WNLikeServiceDelegate>();
+        WNLikeService::Settings settings;
+        settings.host = net::ServiceHosts::shared().get(net::ServiceHost::SupportWebSocket);
+        settings.path = kSocketPath;
+        likeService_->setSettings(std::move(settings));
+        likeService_->setDelegate(self<WNLikeServiceDelegate>());
     }
     return likeService_;
 }
@@ -279,11 +281,13 @@ void WNChatViewController::openLikeService() {
     auto& service = *likeService();
     const auto& user = currentUser();
     auto lives = match_->liveInfos();
-    service.roomId = roomId;
-    service.userId = user ? user->userId().value_or("") : std::string();
-    service.liveId = lives.empty() ? std::string() : lives.front()->liveId();
-    service.matchId = match_->hasProgramId() ? std::to_string(match_->programId()) : std::string();
-    service.params = {{"session_type", "ROOM"}, {"session_id", roomId}};
+    WNLikeService::Room room;
+    room.params = {{"session_type", "ROOM"}, {"session_id", roomId}};
+    room.roomId = roomId;
+    room.liveId = lives.empty() ? std::string() : lives.front()->liveId();
+    room.matchId = match_->hasProgramId() ? std::to_string(match_->programId()) : std::string();
+    service.setRoom(std::move(room));
+    service.setUserId(user ? user->userId().value_or("") : std::string());
     shouldShowBubble_ = false;
     service.reconnect();
 }
@@ -401,7 +405,7 @@ void WNChatViewController::sendChatMessage(const std::string& text) {
     auto local = chatService()->sendMessage(text);
     if (!local) {
         local = WNChatMessage::messageWithContent(text);
-        local->sendState = WNChatMessage::SendState::NotSent;
+        local->setSendState(WNChatMessage::SendState::NotSent);
     }
     likeService()->sendMessage(text);
     contentView()->appendChatMessage(local);
@@ -507,7 +511,7 @@ void WNChatViewController::stopLikeTimer() {
 void WNChatViewController::likeControlDidSwitchTeam(WNLikeControl&, const std::shared_ptr<Team>& team) {
     sendLikes();
     const bool hasId = team && team->hasTeamId();
-    likeService()->campId = hasId ? std::optional<int64_t>(team->teamId()) : std::nullopt;
+    likeService()->setCampId(hasId ? std::optional<int64_t>(team->teamId()) : std::nullopt);
     if (const auto& me = currentUser()) me->setValue("campId", hasId ? std::to_string(team->teamId()) : std::string());
     chatService()->camp = match_ && hasId ? match_->campWithTeamId(team->teamId()) : std::string("0");
     likeService()->sendCampPacket();
@@ -528,9 +532,9 @@ void WNChatViewController::likeServiceOnlineUsersChanged(WNLikeService& service,
     const long long camp = WNChatSide::campIdOf(row.get());
     if (match_ && match_->containsTeamWithId(camp)) {
         chatService()->camp = match_->campWithTeamId(camp);
-        service.campId = camp;
+        service.setCampId(camp);
     } else {
-        service.campId.reset();
+        service.setCampId(std::nullopt);
         row->setValue("campId", std::string());
     }
     likeControl()->setUserInfo(row);
@@ -561,7 +565,7 @@ void WNChatViewController::sendUserInfoPacket() {
         if (auto value = me->text(key)) packet[key] = *value;
     packet["type"] = "REQTYPE_USERINFOTO";
     packet["userName"] = me->text("userName").value_or("");
-    likeService()->userId = me->userId().value_or("");
+    likeService()->setUserId(me->userId().value_or(""));
     likeService()->sendJSONPacket(packet);
 }
 

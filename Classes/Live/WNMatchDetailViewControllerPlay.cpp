@@ -196,13 +196,13 @@ void WNMatchDetailViewController::addShareViewIsFullScreen(
     WNBaseSharedViewController::addShareViewIsFullScreen(fullScreen, mediaViewController);
     auto& panel = *shareViewCtrl();
     if (fullScreen) {
-        panel.shareInfoType = currentMediaType == QMMediaStreamTypeLive ? 1 : 2;
+        panel.setShareInfoType(currentMediaType == QMMediaStreamTypeLive ? 1 : 2);
         panel.setShareContentId(currentPlayerId.value_or(""));
     } else {
         std::string name = match_ ? match_->stringValue("showName") : std::string();
         if (name.empty() && match_) name = match_->cName();
-        panel.parentViewTitle = "比赛详情：" + name;
-        panel.shareInfoType = 0;
+        panel.setParentViewTitle("比赛详情：" + name);
+        panel.setShareInfoType(0);
         panel.setShareContentId(programIdText(match_.get()));
     }
     WNAnalyticsService::appPrepareShareMatch(programIdText(match_.get()));

@@ -268,10 +268,7 @@ void WNMineInfoViewController::alertViewClickedButton(ui::AlertView& alert, int 
 void WNMineInfoViewController::notificationOfAlreadyLogout() {
     UserManager::sharedInstance().clearUserInfo();
     WNReplyDataManager::instance().logout();
-    if (auto settings = QMMediaPlayerInfrastructureContext::settings()) {
-        settings->token = "";
-        settings->uid = "";
-    }
+    QMMediaPlayerInfrastructureContext::setSignedInUser("", "");
     QMMediaPlayerConfiguration::resetLiveStream();
     refreshViews();
 }

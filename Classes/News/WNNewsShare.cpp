@@ -34,10 +34,10 @@ std::optional<WNNewsShareTarget> WNNewsShare::playerTargetOf(const News* news, c
 void WNNewsShare::configure(WNShareViewController& panel, const std::optional<WNNewsShareTarget>& target,
                             const News* news) {
     if (target) {
-        panel.shareInfoType = target->shareInfoType;
+        panel.setShareInfoType(target->shareInfoType);
         panel.setShareContentId(target->contentId);
     }
-    panel.parentViewTitle = kParentViewTitle;
+    panel.setParentViewTitle(kParentViewTitle);
     // The event names the article by its own key ("newsid"), also when a video is shared.
     WNAnalyticsService::appPrepareShareNews(news ? news->newsIdText() : std::string());
 }

@@ -76,8 +76,8 @@ std::string WNShareViewController::landingPageUrl() {
 }
 
 void WNShareViewController::setDelegate(const std::shared_ptr<WNShareViewControllerDelegate>& opener) {
-    delegate = opener;
-    defaultViewController = std::dynamic_pointer_cast<ui::ViewController>(opener);
+    delegate_ = opener;
+    defaultViewController_ = std::dynamic_pointer_cast<ui::ViewController>(opener);
 }
 
 const std::shared_ptr<WNShareInfoAPI>& WNShareViewController::shareInfoManager() {
@@ -91,39 +91,39 @@ const std::shared_ptr<WNShareInfoAPI>& WNShareViewController::shareInfoManager()
 void WNShareViewController::setShareContentId(const std::string& identifier) {
     if (identifier == shareContentId_) return;
     shareContentId_ = identifier;
-    shareTitle.clear();
-    shareDesc.clear();
-    sharePic.clear();
-    shareUrl.clear();
+    shareTitle_.clear();
+    shareDesc_.clear();
+    sharePic_.clear();
+    shareUrl_.clear();
     shareInfoManager()->shareId = shareContentId_;
-    shareInfoManager()->shareType = shareInfoType;
+    shareInfoManager()->shareType = shareInfoType_;
     loadData();
 }
 
 void WNShareViewController::loadData() { shareInfoManager()->start(); }
 
 void WNShareViewController::useFallbackTexts() {
-    shareTitle = kFallbackTitle;
-    shareDesc = kFallbackDesc;
-    shareUrl = landingPageUrl();
+    shareTitle_ = kFallbackTitle;
+    shareDesc_ = kFallbackDesc;
+    shareUrl_ = landingPageUrl();
 }
 
 void WNShareViewController::requestCallbackSuccess(WNRequest& request) {
     if (isViewLoaded()) WNViewUtility::wn_hideLoading(view());
     if (request.responseModel().empty()) return;
     if (const auto* row = std::any_cast<nlohmann::json>(&request.responseModel().front())) {
-        shareTitle = textOf(*row, "title");
-        shareDesc = textOf(*row, "desc");
-        sharePic = textOf(*row, "pic");
-        shareUrl = textOf(*row, "url");
+        shareTitle_ = textOf(*row, "title");
+        shareDesc_ = textOf(*row, "desc");
+        sharePic_ = textOf(*row, "pic");
+        shareUrl_ = textOf(*row, "url");
     }
-    if (shareTitle.empty() || shareDesc.empty() || shareUrl.empty()) useFallbackTexts();
+    if (shareTitle_.empty() || shareDesc_.empty() || shareUrl_.empty()) useFallbackTexts();
 }
 
 void WNShareViewController::requestCallbackFailure(WNRequest&) {
     if (isViewLoaded()) WNViewUtility::wn_hideLoading(view());
     useFallbackTexts();
-    sharePic.clear();
+    sharePic_.clear();
 }
 
 void WNShareViewController::viewDidLoad() {
@@ -131,27 +131,27 @@ void WNShareViewController::viewDidLoad() {
     view()->setBackgroundColor(ui::Color::clearColor());
     auto bounds = view()->bounds();
 
-    maskView = std::make_shared<ui::View>(bounds);
-    maskView->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString("#000000", 0.75));
-    maskView->setAlpha(0);
-    view()->addSubview(maskView);
+    maskView_ = std::make_shared<ui::View>(bounds);
+    maskView_->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString("#000000", 0.75));
+    maskView_->setAlpha(0);
+    view()->addSubview(maskView_);
 
     ui::Size size{scaled(350), scaled(265)};
-    platformView = std::make_shared<ui::View>(ui::Rect{
+    platformView_ = std::make_shared<ui::View>(ui::Rect{
         (bounds.size.width - size.width) / 2, (bounds.size.height - size.height) / 2, size.width, size.height});
-    platformView->setBackgroundColor(ui::Color::whiteColor());
-    platformView->setClipsToBounds(true);
-    platformView->layer().cornerRadius = 8;
-    platformView->setHidden(true);
-    view()->addSubview(platformView);
+    platformView_->setBackgroundColor(ui::Color::whiteColor());
+    platformView_->setClipsToBounds(true);
+    platformView_->layer().cornerRadius = 8;
+    platformView_->setHidden(true);
+    view()->addSubview(platformView_);
 
-    tittleLabel = std::make_shared<ui::Label>(ui::Rect{0, 0, size.width, scaled(61)});
-    tittleLabel->setText("分享至");
-    tittleLabel->setFont(ui::Font::systemFont(18));
-    tittleLabel->setTextAlignment(ui::TextAlignment::Center);
-    tittleLabel->setTextColor(WNUtitiesMethod::colorWithHexColorString("#ffffff"));
-    tittleLabel->setBackgroundColor(ui::Color::rgb(37, 100, 148));
-    platformView->addSubview(tittleLabel);
+    tittleLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 0, size.width, scaled(61)});
+    tittleLabel_->setText("分享至");
+    tittleLabel_->setFont(ui::Font::systemFont(18));
+    tittleLabel_->setTextAlignment(ui::TextAlignment::Center);
+    tittleLabel_->setTextColor(WNUtitiesMethod::colorWithHexColorString("#ffffff"));
+    tittleLabel_->setBackgroundColor(ui::Color::rgb(37, 100, 148));
+    platformView_->addSubview(tittleLabel_);
 
     auto weakSelf = std::weak_ptr(std::static_pointer_cast<WNShareViewController>(shared_from_this()));
     auto closeButton = std::make_shared<ui::Button>(ui::Rect{size.width - scaled(61), 0, scaled(61), scaled(61)});
@@ -163,12 +163,12 @@ void WNShareViewController::viewDidLoad() {
             if (auto self = weakSelf.lock()) self->cancelAction();
         },
         ui::ControlEvent::TouchUpInside);
-    platformView->addSubview(closeButton);
+    platformView_->addSubview(closeButton);
 
     double centreY = size.height / 2 + scaled(30.75);
     double centreX = size.width / 2;
     double xs[] = {centreX - 35 - scaled(37.5) - 70, centreX - 35, centreX + 35 + scaled(37.5)};
-    std::shared_ptr<WNShareItem>* items[] = {&sinaWeiboButton, &weChatSessionButton, &weChatTimelineButton};
+    std::shared_ptr<WNShareItem>* items[] = {&sinaWeiboButton_, &weChatSessionButton_, &weChatTimelineButton_};
     for (size_t i = 0; i < 3; ++i) {
         auto item = std::make_shared<WNShareItem>(ui::Rect{xs[i], centreY - 50, 70, 100});
         item->updateImage(kTargets[i].image, kTargets[i].title);
@@ -180,12 +180,12 @@ void WNShareViewController::viewDidLoad() {
                 if (auto self = weakSelf.lock()) self->shareItemAction(tag);
             },
             ui::ControlEvent::TouchUpInside);
-        platformView->addSubview(item);
+        platformView_->addSubview(item);
         *items[i] = item;
     }
     updateShareItemEnable();
     shareInfoManager()->shareId = shareContentId_;
-    shareInfoManager()->shareType = shareInfoType;
+    shareInfoManager()->shareType = shareInfoType_;
 
     notificationToken_ = foundation::NotificationCenter::defaultCenter().addObserver(
         kAPPDidReceiveNotification, nullptr, [weakSelf](const foundation::Notification&) {
@@ -195,7 +195,7 @@ void WNShareViewController::viewDidLoad() {
 
 void WNShareViewController::updateShareItemEnable() {
     if (ShareAPIManager::isWeixinClientInstalled()) return;
-    for (auto* item : {&weChatSessionButton, &weChatTimelineButton}) {
+    for (auto* item : {&weChatSessionButton_, &weChatTimelineButton_}) {
         (*item)->shareItem->setEnabled(false);
         (*item)->titleLabel->setTextColor(WNUtitiesMethod::colorWithHexColorString("#333333", 0.5));
     }
@@ -204,37 +204,37 @@ void WNShareViewController::updateShareItemEnable() {
 void WNShareViewController::viewWillAppear(bool animated) {
     WNBaseViewController::viewWillAppear(animated);
     view()->setBackgroundColor(ui::Color::clearColor());
-    platformView->setHidden(true);
+    platformView_->setHidden(true);
 }
 
 void WNShareViewController::viewDidAppear(bool animated) {
     WNBaseViewController::viewDidAppear(animated);
     updateShareItemEnable();
-    isShareShow = true;
-    platformView->setHidden(false);
-    platformView->setTransform(ui::AffineTransform::makeScale(0.1, 0.1));
-    ui::View::animate(0.5, [this] { maskView->setAlpha(1); });
+    isShareShow_ = true;
+    platformView_->setHidden(false);
+    platformView_->setTransform(ui::AffineTransform::makeScale(0.1, 0.1));
+    ui::View::animate(0.5, [this] { maskView_->setAlpha(1); });
     ui::View::animateWithSpring(0.9, 0, 0.6, 4.0, 0, [this] {
-        platformView->setAlpha(1);
-        platformView->setTransform(ui::AffineTransform::identity());
+        platformView_->setAlpha(1);
+        platformView_->setTransform(ui::AffineTransform::identity());
     });
 }
 
 void WNShareViewController::hideAnimation() {
-    isShareShow = false;
+    isShareShow_ = false;
     if (!isViewLoaded()) return;
     auto weakSelf = std::weak_ptr(std::static_pointer_cast<WNShareViewController>(shared_from_this()));
-    ui::View::animate(0.5, [this] { maskView->setAlpha(0); });
+    ui::View::animate(0.5, [this] { maskView_->setAlpha(0); });
     ui::View::animateWithSpring(
         0.5, 0, 1.0, 4.0, 0,
         [this] {
-            platformView->setTransform(ui::AffineTransform::makeScale(0.1, 0.1));
-            platformView->setAlpha(0);
+            platformView_->setTransform(ui::AffineTransform::makeScale(0.1, 0.1));
+            platformView_->setAlpha(0);
         },
         [weakSelf](bool) {
             auto self = weakSelf.lock();
             if (!self) return;
-            self->platformView->setHidden(true);
+            self->platformView_->setHidden(true);
             self->dismissViewController(false);
         });
 }
@@ -252,7 +252,7 @@ void WNShareViewController::inputViewWillDisappear(WNShareInputViewController&) 
     finishSharing();
     auto weakSelf = std::weak_ptr(std::static_pointer_cast<WNShareViewController>(shared_from_this()));
     foundation::dispatchAfter(0.005, [weakSelf] {
-        if (auto self = weakSelf.lock()) self->isInputShow = false;
+        if (auto self = weakSelf.lock()) self->isInputShow_ = false;
     });
 }
 
@@ -265,33 +265,33 @@ void WNShareViewController::shareItemAction(int tag) {
     const Target* target = targetForTag(tag);
     if (!target) return;
     shareType_ = target->platformType;
-    shareChannel = target->channel;
+    shareChannel_ = target->channel;
     if (auto opener = openerDelegate()) opener->sharePlatformDidSelectedItem(shareType_);
-    if (shareInfoType == 7) {
-        shareTitle = parentViewTitle;
+    if (shareInfoType_ == 7) {
+        shareTitle_ = parentViewTitle_;
         mediaType_ = kMediaTypeWebPage;
-        shareDesc = kFallbackDesc;
+        shareDesc_ = kFallbackDesc;
     }
     shareAction();
 }
 
 void WNShareViewController::shareAction() {
-    if (shareUrl.empty()) {
+    if (shareUrl_.empty()) {
         useFallbackTexts();
-        sharePic.clear();
+        sharePic_.clear();
     }
     if (shareType_ == sdk::SharePlatform::SinaWeibo) {
         presentCompose();
         return;
     }
-    shareAPPClientContent(shareChannel);
+    shareAPPClientContent(shareChannel_);
 }
 
 void WNShareViewController::presentCompose() {
-    isInputShow = true;
+    isInputShow_ = true;
     auto compose = std::make_shared<WNShareInputViewController>();
-    compose->shareContent = "[" + shareDesc + "]" + shareTitle + "  " + shareUrl;
-    compose->shareUrl = shareUrl;
+    compose->shareContent = "[" + shareDesc_ + "]" + shareTitle_ + "  " + shareUrl_;
+    compose->shareUrl = shareUrl_;
     compose->mediaType = mediaType_;
     compose->delegate = std::dynamic_pointer_cast<WNShareInputViewControllerDelegate>(shared_from_this());
     compose->dismissBlock = [](const void*) {};
@@ -313,8 +313,8 @@ std::string WNShareViewController::sharePictureData(const std::string& pictureDa
 
 void WNShareViewController::shareAPPClientContent(const std::string&) {
     mediaType_ = kMediaTypeWebPage;
-    if ((shareInfoType == 1 || shareInfoType == 2) && shareUrl != landingPageUrl()) mediaType_ = kMediaTypeVideo;
-    if (sharePic.empty()) {
+    if ((shareInfoType_ == 1 || shareInfoType_ == 2) && shareUrl_ != landingPageUrl()) mediaType_ = kMediaTypeVideo;
+    if (sharePic_.empty()) {
         sendContent(logoPictureData());
         return;
     }
@@ -325,7 +325,7 @@ void WNShareViewController::shareAPPClientContent(const std::string&) {
         pictureSession_->setResponseSerializer(net::HttpResponseSerializer::data());
     }
     net::HttpRequest request;
-    request.url = sharePic;
+    request.url = sharePic_;
     request.timeoutInterval = kPictureTimeout;
     request.maxBodyBytes = kPictureMaxBytes;
     if (isViewLoaded()) WNViewUtility::wn_showLoading(view());
@@ -338,11 +338,11 @@ void WNShareViewController::shareAPPClientContent(const std::string&) {
 }
 
 void WNShareViewController::sendContent(const std::string& picture) {
-    std::string title = shareTitle;
-    std::string text = shareDesc;
-    if (shareType_ == sdk::SharePlatform::WechatTimeline) title = text = "[" + shareDesc + "]" + shareTitle;
+    std::string title = shareTitle_;
+    std::string text = shareDesc_;
+    if (shareType_ == sdk::SharePlatform::WechatTimeline) title = text = "[" + shareDesc_ + "]" + shareTitle_;
     auto weakSelf = std::weak_ptr(std::static_pointer_cast<WNShareViewController>(shared_from_this()));
-    ShareAPIManager::shareContent(text, shareType_, title, picture, shareUrl, mediaType_,
+    ShareAPIManager::shareContent(text, shareType_, title, picture, shareUrl_, mediaType_,
                                   [weakSelf](int state, const sdk::ShareClient::ShareParameters&,
                                              const std::optional<sdk::ShareClient::ShareError>& error) {
                                       std::string info;

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Classes/Base/WNBaseViewController.h"
 #include "Classes/Share/WNShareInputViewControllerDelegate.h"
@@ -48,22 +49,24 @@ public:
     // The landing page shared when the item has no link of its own.
     static std::string landingPageUrl();
 
-    std::weak_ptr<WNShareViewControllerDelegate> delegate;
-    std::weak_ptr<ui::ViewController> defaultViewController;
     void setDelegate(const std::shared_ptr<WNShareViewControllerDelegate>& opener);
 
-    long shareInfoType = 0;
+    long shareInfoType() const { return shareInfoType_; }
+    void setShareInfoType(long type) { shareInfoType_ = type; }
     const std::string& shareContentId() const { return shareContentId_; }
     // A different id empties the share texts and fetches the item's; the same id does nothing.
     void setShareContentId(const std::string& identifier);
-    std::string parentViewTitle;
-    std::string shareTitle;
-    std::string shareDesc;
-    std::string sharePic;
-    std::string shareUrl;
-    std::string shareChannel;
-    bool isShareShow = false;
-    bool isInputShow = false;
+    const std::string& parentViewTitle() const { return parentViewTitle_; }
+    void setParentViewTitle(std::string title) { parentViewTitle_ = std::move(title); }
+    // The item's share texts: fetched, else the fallback ones.
+    const std::string& shareTitle() const { return shareTitle_; }
+    const std::string& shareDesc() const { return shareDesc_; }
+    const std::string& sharePic() const { return sharePic_; }
+    const std::string& shareUrl() const { return shareUrl_; }
+    // The channel name of the last chosen target.
+    const std::string& shareChannel() const { return shareChannel_; }
+    bool isShareShow() const { return isShareShow_; }
+    bool isInputShow() const { return isInputShow_; }
 
     const std::shared_ptr<WNShareInfoAPI>& shareInfoManager();
     void loadData();
@@ -91,12 +94,12 @@ public:
     // Tells the delegate sharing ended after the hide animation.
     void finishSharing();
 
-    std::shared_ptr<ui::View> maskView;
-    std::shared_ptr<ui::View> platformView;
-    std::shared_ptr<ui::Label> tittleLabel;
-    std::shared_ptr<WNShareItem> sinaWeiboButton;
-    std::shared_ptr<WNShareItem> weChatSessionButton;
-    std::shared_ptr<WNShareItem> weChatTimelineButton;
+    const std::shared_ptr<ui::View>& maskView() const { return maskView_; }
+    const std::shared_ptr<ui::View>& platformView() const { return platformView_; }
+    const std::shared_ptr<ui::Label>& tittleLabel() const { return tittleLabel_; }
+    const std::shared_ptr<WNShareItem>& sinaWeiboButton() const { return sinaWeiboButton_; }
+    const std::shared_ptr<WNShareItem>& weChatSessionButton() const { return weChatSessionButton_; }
+    const std::shared_ptr<WNShareItem>& weChatTimelineButton() const { return weChatTimelineButton_; }
 
 private:
     void useFallbackTexts();
@@ -108,9 +111,26 @@ private:
     static std::string logoPictureData();
     void shareCompletionHandler();
     void updateShareItemEnable();
-    std::shared_ptr<WNShareViewControllerDelegate> openerDelegate() const { return delegate.lock(); }
+    std::shared_ptr<WNShareViewControllerDelegate> openerDelegate() const { return delegate_.lock(); }
 
+    std::weak_ptr<WNShareViewControllerDelegate> delegate_;
+    std::weak_ptr<ui::ViewController> defaultViewController_;
+    long shareInfoType_ = 0;
     std::string shareContentId_;
+    std::string parentViewTitle_;
+    std::string shareTitle_;
+    std::string shareDesc_;
+    std::string sharePic_;
+    std::string shareUrl_;
+    std::string shareChannel_;
+    bool isShareShow_ = false;
+    bool isInputShow_ = false;
+    std::shared_ptr<ui::View> maskView_;
+    std::shared_ptr<ui::View> platformView_;
+    std::shared_ptr<ui::Label> tittleLabel_;
+    std::shared_ptr<WNShareItem> sinaWeiboButton_;
+    std::shared_ptr<WNShareItem> weChatSessionButton_;
+    std::shared_ptr<WNShareItem> weChatTimelineButton_;
     std::shared_ptr<WNShareInfoAPI> shareInfoManager_;
     unsigned shareType_ = 0;
     unsigned mediaType_ = 0;

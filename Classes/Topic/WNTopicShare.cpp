@@ -9,12 +9,12 @@ namespace WNTopicShare {
 void configure(WNShareViewController& panel, bool fullScreen, const Video* video, const TopicRecord* topic,
                const std::string& topicTitle) {
     if (fullScreen) {
-        panel.parentViewTitle = "节目详情：" + (video ? video->name() : std::string());
-        panel.shareInfoType = kVideoShare;
+        panel.setParentViewTitle("节目详情：" + (video ? video->name() : std::string()));
+        panel.setShareInfoType(kVideoShare);
         panel.setShareContentId(video && video->hasVideoId() ? video->videoIdText() : std::string());
     } else {
-        panel.parentViewTitle = "专题详情：" + topicTitle;
-        panel.shareInfoType = kTopicShare;
+        panel.setParentViewTitle("专题详情：" + topicTitle);
+        panel.setShareInfoType(kTopicShare);
         panel.setShareContentId(topic && topic->hasProgramId() ? topic->programIdText() : std::string());
     }
 }

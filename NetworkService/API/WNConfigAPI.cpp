@@ -36,8 +36,7 @@ nlohmann::json WNConfigAPI::parseModel(const nlohmann::json& answer) {
                 auto& defaults = foundation::UserDefaults::standard();
                 defaults.setString(releaseText, kIsReleaseKey);
                 defaults.synchronize();
-                if (auto settings = QMMediaPlayerInfrastructureContext::settings())
-                    settings->isRelease = textBoolValue(releaseText);
+                QMMediaPlayerInfrastructureContext::setRelease(textBoolValue(releaseText));
             }
         }
     }

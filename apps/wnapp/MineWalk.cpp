@@ -147,8 +147,8 @@ void MineWalk::signIn() {
     auto sheet = shownSheet(*window_);
     window_->layoutIfNeeded();
     dump("login sheet", "login-sheet.png");
-    sheet->accountTextField->setText(steps_.loginname);
-    sheet->passwordTextField->setText(steps_.password);
+    sheet->accountTextField()->setText(steps_.loginname);
+    sheet->passwordTextField()->setText(steps_.password);
     std::cout << "mine: signing in as " << steps_.loginname << " through the sheet" << std::endl;
     sheet->loginAction();
     pollUntil([this] { return UserManager::sharedInstance().isSignedIn() && !shownSheet(*window_); },

@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/player/QMMediaPlayerItemTestAccess.h"
 
 namespace playertest {
 
@@ -74,8 +75,8 @@ void StubProvider::loadPlayableItemWithMetadata(const std::shared_ptr<QMMediaPla
 
 std::shared_ptr<QMMediaPlayerItem> vodItem(const std::string& schedulingURL, const std::string& id) {
     auto item = std::make_shared<QMMediaPlayerItem>(id, QMMediaStreamTypeVOD, "mp4_800");
-    item->streamName = "demo";
-    item->preferredSchedulingStreamURL = schedulingURL;
+    Edit(*item).resource.streamName = "demo";
+    item->setPreferredSchedulingStreamURL(schedulingURL);
     return item;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/net/ServiceHosts.h"
 #include "platform/ui/Screen.h"
+#include "tests/player/QMMediaPlayerItemTestAccess.h"
 
 namespace playertest {
 
@@ -105,9 +106,9 @@ void PageReactionsTest::settle() { foundation::RunLoop::main().poll(); }
 void PageReactionsTest::useItem(QMMediaStreamType type) {
     auto item =
         std::make_shared<QMMediaPlayerItem>("late", type, type == QMMediaStreamTypeVOD ? "mp4_800" : "flv_1000");
-    item->preferredSchedulingStreamURL = demo.baseUrl() + "/cdn/gslb/live/demo-live?quality=1000";
+    item->setPreferredSchedulingStreamURL(demo.baseUrl() + "/cdn/gslb/live/demo-live?quality=1000");
     if (type == QMMediaStreamTypeLive)
-        item->liveStartTime = foundation::Date{foundation::Date::now().secondsSince1970 - 3600};
+        Edit(*item).resource.liveStartTime = foundation::Date{foundation::Date::now().secondsSince1970 - 3600};
     page->switchToStreamItem(item);
     settle();
 }

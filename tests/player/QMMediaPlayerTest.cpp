@@ -10,6 +10,7 @@
 #include "platform/av/PlayerItem.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/player/MediaPlayerTestSupport.h"
+#include "tests/player/QMMediaPlayerItemTestAccess.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ TEST_F(MediaPlayerTest, ALiveStreamShiftsThroughTheProviderAndAQualitySwitchKeep
     auto player = makePlayer(PlayerClips::shared().longClip);
     StubProvider& provider = *providers.back();
     auto live = playertest::vodItem("http://127.0.0.1:1/gslb?live=1", "l1");
-    live->type = QMMediaStreamTypeLive;
+    Edit(*live).resource.type = QMMediaStreamTypeLive;
     ASSERT_TRUE(loadAndWait(*player, live));
     player->timeshiftPlayer(120);
     player->switchToStream(live);

@@ -150,7 +150,7 @@ TEST_F(FeedbackMailTest, TheMailCarriesTheFactsAndOnlyTheKitsLogsWithoutSecrets)
     foundation::UserDefaults::standard().setString("8861", Page::kRVNInfoKey);
     startWaiting(QMMediaStreamTypeLive);
     auto item = std::make_shared<QMMediaPlayerItem>("l-1", QMMediaStreamTypeLive, "flv_1000");
-    item->preferredSchedulingStreamURL = demo.baseUrl() + "/sms/app/v1/play2/live?liveid=l-1&token=" + token;
+    item->setPreferredSchedulingStreamURL(demo.baseUrl() + "/sms/app/v1/play2/live?liveid=l-1&token=" + token);
     page->switchToStreamItem(item);
     int coverings = 0;
     auto observer = foundation::NotificationCenter::defaultCenter().addObserver(

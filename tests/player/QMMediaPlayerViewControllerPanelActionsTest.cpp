@@ -155,7 +155,7 @@ TEST_F(PlayerPagePanelActionsTest, TheQualityPickerSwitchesTheStreamInTheSamePla
     size_t current = 0, other = 0;
     for (size_t index = 0; index < candidates.size(); ++index) {
         if (candidates[index] == page->currentStreamItem()) current = index;
-        if (candidates[index]->qualityName == "mp4_350") other = index;
+        if (candidates[index]->qualityName() == "mp4_350") other = index;
     }
     page->playbackControlPanelDidTapOnStreamListHDButton(panel(), *panel().streamListHDButton());
     ASSERT_TRUE(page->qualityPickerView());
@@ -164,9 +164,9 @@ TEST_F(PlayerPagePanelActionsTest, TheQualityPickerSwitchesTheStreamInTheSamePla
     EXPECT_FALSE(page->qualityPickerViewDidSelectAtIndex(picker, int(current)))
         << "the playing quality changes nothing";
     EXPECT_TRUE(page->qualityPickerViewDidSelectAtIndex(picker, int(other)));
-    EXPECT_EQ(page->currentStreamItem()->qualityName, "mp4_350");
+    EXPECT_EQ(page->currentStreamItem()->qualityName(), "mp4_350");
     EXPECT_EQ(page->mediaPlayer(), player);
-    EXPECT_EQ(player->currentStreamItem()->qualityName, "mp4_350");
+    EXPECT_EQ(player->currentStreamItem()->qualityName(), "mp4_350");
     settle();
     EXPECT_EQ(panel().streamListHDButton()->titleForState(ui::ControlState::Normal), "流畅");
     ASSERT_TRUE(page->loadingBackGroundView());

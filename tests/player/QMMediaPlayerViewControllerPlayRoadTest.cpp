@@ -39,7 +39,7 @@ TEST_F(PlayerPageRoadTest, LiveStartAsksOnceKeepsFlv1000AndHandsTheEngineThatStr
     ASSERT_TRUE(waitForItem(*page)) << engineLog();
 
     EXPECT_EQ(served("play2/live"), 1u);
-    EXPECT_EQ(page->currentStreamItem()->qualityName, "flv_1000");
+    EXPECT_EQ(page->currentStreamItem()->qualityName(), "flv_1000");
     const auto stored = foundation::UserDefaults::standard().objectForKey("current_User_Stream1");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->asString(), "flv_1000");
@@ -63,7 +63,7 @@ TEST_F(PlayerPageRoadTest, LiveStartAsksOnceKeepsFlv1000AndHandsTheEngineThatStr
     page->stop();
     EXPECT_FALSE(page->mediaPlayer());
     EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
-    EXPECT_EQ(page->currentStreamItem()->qualityName, "flv_1000") << "the request and its stream stay";
+    EXPECT_EQ(page->currentStreamItem()->qualityName(), "flv_1000") << "the request and its stream stay";
 }
 
 // Each failure of the road ends in the error view with its identifier's text.

@@ -16,6 +16,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 #include "tests/player/PageReactionsTestSupport.h"
+#include "tests/player/QMMediaPlayerItemTestAccess.h"
 
 namespace {
 
@@ -124,14 +125,14 @@ TEST_F(PlayerPagePlaybackTest, LiveSwipesMoveWithinTheWindowAndEndAsATimeShift) 
 TEST_F(PlayerPagePlaybackTest, NoTimeShiftBeforeTheProgrammeHasBegunByTheServersClock) {
     startWaiting(QMMediaStreamTypeLive);
     auto item = std::make_shared<QMMediaPlayerItem>("late", QMMediaStreamTypeLive, "flv_1000");
-    item->liveStartTime = foundation::Date{foundation::Date::now().secondsSince1970 + 600};
+    Edit(*item).resource.liveStartTime = foundation::Date{foundation::Date::now().secondsSince1970 + 600};
     page->switchToStreamItem(item);
     EXPECT_FALSE(page->checkIsSupportTimeshift());
     page->mediaPlayerViewMoveScheduleWithType(*page->mediaPlayerView(), 1, 0.1f);
     EXPECT_TRUE(page->progressView()->isHidden());
-    item->liveStartTime.reset();
+    Edit(*item).resource.liveStartTime.reset();
     EXPECT_FALSE(page->checkIsSupportTimeshift());
-    item->liveStartTime = foundation::Date{foundation::Date::now().secondsSince1970 - 1};
+    Edit(*item).resource.liveStartTime = foundation::Date{foundation::Date::now().secondsSince1970 - 1};
     EXPECT_TRUE(page->checkIsSupportTimeshift());
 }
 

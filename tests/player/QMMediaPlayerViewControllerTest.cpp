@@ -95,7 +95,7 @@ std::shared_ptr<QMMediaStreamSchedulingMetadata> metadata(QMMediaStreamType type
     QMMediaStreamSchedulingMetadata::Items items;
     for (const auto& quality : qualities) {
         auto item = std::make_shared<QMMediaPlayerItem>("id", type, quality);
-        item->preferredSchedulingStreamURL = "http://127.0.0.1/" + quality;
+        item->setPreferredSchedulingStreamURL("http://127.0.0.1/" + quality);
         items.push_back(item);
     }
     result->setAvailableQualifiedStreamItems(items);
@@ -126,7 +126,7 @@ TEST_F(QMMediaPlayerViewControllerTest, QualityChoice) {
         QMMediaPlayerSetPreferredQualityName(c.stored, kind);
         auto chosen = QMMediaPlayerViewController::chooseStreamItem(*metadata(c.type, c.offered));
         ASSERT_TRUE(chosen);
-        EXPECT_EQ(chosen->qualityName, c.chosen);
+        EXPECT_EQ(chosen->qualityName(), c.chosen);
         EXPECT_EQ(QMMediaPlayerPreferredQualityName(kind), c.storedAfter);
     }
     EXPECT_FALSE(QMMediaPlayerViewController::chooseStreamItem(*metadata(QMMediaStreamTypeVOD, {})));

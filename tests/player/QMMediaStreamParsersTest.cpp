@@ -17,7 +17,7 @@ using nlohmann::json;
 
 std::vector<std::string> qualities(const QMMediaStreamSchedulingMetadata& metadata) {
     std::vector<std::string> names;
-    for (const auto& item : *metadata.availableQualifiedStreamItems()) names.push_back(item->qualityName);
+    for (const auto& item : *metadata.availableQualifiedStreamItems()) names.push_back(item->qualityName());
     return names;
 }
 
@@ -32,19 +32,19 @@ TEST_F(StreamParsersTest, LiveQualitiesSortHighestFirstEachWithItsOwnUrl) {
     EXPECT_EQ(metadata->status, 10000);
     EXPECT_EQ(qualities(*metadata), (std::vector<std::string>{"flv_1080p3m", "flv_1000", "flv_350", "sd"}));
     const auto& items = *metadata->availableQualifiedStreamItems();
-    EXPECT_EQ(items[0]->preferredSchedulingStreamURL, "u1080");
-    EXPECT_FALSE(items[0]->isPlayable);
-    EXPECT_EQ(items[1]->preferredSchedulingStreamURL, "u1000");
-    EXPECT_TRUE(items[1]->isPlayable);
-    EXPECT_EQ(items[2]->schedulingStreamURLs, (std::vector<QMMediaSchedulingAddress>{{"", "u350"}}));
+    EXPECT_EQ(items[0]->preferredSchedulingStreamURL(), "u1080");
+    EXPECT_FALSE(items[0]->isPlayable());
+    EXPECT_EQ(items[1]->preferredSchedulingStreamURL(), "u1000");
+    EXPECT_TRUE(items[1]->isPlayable());
+    EXPECT_EQ(items[2]->schedulingStreamURLs(), (std::vector<QMMediaSchedulingAddress>{{"", "u350"}}));
 
     // The start time reaches the items once the page sets the request's fields.
-    EXPECT_FALSE(items[0]->liveStartTime);
+    EXPECT_FALSE(items[0]->liveStartTime());
     metadata->setResourceID("live-1");
-    ASSERT_TRUE(items[0]->liveStartTime);
-    EXPECT_DOUBLE_EQ(items[0]->liveStartTime->secondsSince1970, 1772451300);  // 11:35 UTC
-    EXPECT_EQ(items[3]->streamID, "live-1");
-    EXPECT_EQ(items[3]->type, 1002u);
+    ASSERT_TRUE(items[0]->liveStartTime());
+    EXPECT_DOUBLE_EQ(items[0]->liveStartTime()->secondsSince1970, 1772451300);  // 11:35 UTC
+    EXPECT_EQ(items[3]->streamID(), "live-1");
+    EXPECT_EQ(items[3]->type(), 1002u);
 }
 
 TEST_F(StreamParsersTest, OnDemandItemsPreferTheirMainUrl) {
@@ -54,10 +54,10 @@ TEST_F(StreamParsersTest, OnDemandItemsPreferTheirMainUrl) {
     auto metadata = QMMediaVODStreamMetadataParser::parser()->parseMetadata(data);
     EXPECT_EQ(qualities(*metadata), (std::vector<std::string>{"mp4_1300", "mp4_800", "mp4_350"}));
     const auto& items = *metadata->availableQualifiedStreamItems();
-    EXPECT_TRUE(items[2]->isPlayable);
-    EXPECT_EQ(items[2]->preferredSchedulingStreamURL, "A");
-    EXPECT_EQ(items[2]->schedulingStreamURLs.size(), 2u);
-    EXPECT_EQ(items[1]->preferredSchedulingStreamURL, std::nullopt);
+    EXPECT_TRUE(items[2]->isPlayable());
+    EXPECT_EQ(items[2]->preferredSchedulingStreamURL(), "A");
+    EXPECT_EQ(items[2]->schedulingStreamURLs().size(), 2u);
+    EXPECT_EQ(items[1]->preferredSchedulingStreamURL(), std::nullopt);
 }
 
 TEST_F(StreamParsersTest, StationRowsCarryThePlatformIdsAndDefaultStatus) {
@@ -68,10 +68,10 @@ TEST_F(StreamParsersTest, StationRowsCarryThePlatformIdsAndDefaultStatus) {
     EXPECT_EQ(metadata->status, 10000);
     EXPECT_EQ(qualities(*metadata), (std::vector<std::string>{"flv_720p", "flv_1000"}));
     const auto& items = *metadata->availableQualifiedStreamItems();
-    EXPECT_EQ(items[1]->preferredSchedulingStreamURL, "http://s/a?x=1&splatid=1051127002&platid=10");
-    EXPECT_EQ(items[1]->assignedStreamName, "n");
-    EXPECT_FALSE(items[1]->isPlayable);
-    EXPECT_EQ(items[0]->preferredSchedulingStreamURL, std::nullopt) << "a row without its URL has nothing to play";
+    EXPECT_EQ(items[1]->preferredSchedulingStreamURL(), "http://s/a?x=1&splatid=1051127002&platid=10");
+    EXPECT_EQ(items[1]->assignedStreamName(), "n");
+    EXPECT_FALSE(items[1]->isPlayable());
+    EXPECT_EQ(items[0]->preferredSchedulingStreamURL(), std::nullopt) << "a row without its URL has nothing to play";
 }
 
 TEST_F(StreamParsersTest, MissingOrMalformedListsGiveNoPlayableItems) {
@@ -88,7 +88,7 @@ TEST_F(StreamParsersTest, MissingOrMalformedListsGiveNoPlayableItems) {
     }
     auto odd = QMMediaVODStreamMetadataParser::parser()->parseMetadata(json::parse(R"({"infos": {"mp4_350": "x"}})"));
     ASSERT_EQ(odd->availableQualifiedStreamItems()->size(), 1u);
-    EXPECT_EQ(odd->availableQualifiedStreamItems()->front()->preferredSchedulingStreamURL, std::nullopt);
+    EXPECT_EQ(odd->availableQualifiedStreamItems()->front()->preferredSchedulingStreamURL(), std::nullopt);
 }
 
 class PlayRequestTest : public playertest::RegisteredKitTest {};

@@ -46,7 +46,7 @@ TEST(StreamProviderTest, DirectProviderPlaysTheSchedulingUrlItselfAndNothingWith
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(played, "http://127.0.0.1:1/gslb/vod/demo?a=1&timeshift=-120&p=1");
 
-    item->preferredSchedulingStreamURL.reset();
+    item->setPreferredSchedulingStreamURL(std::nullopt);
     auto engine = QMZentoRVNStreamProviderImplementation::provider();
     for (QMMediaStreamProvider* each : std::initializer_list<QMMediaStreamProvider*>{provider.get(), engine.get()})
         each->loadPlayableItemWithMetadata(item, 0, std::nullopt, [&](const auto&, const auto&) { ++calls; });
@@ -102,7 +102,7 @@ TEST_F(TrackerQueryTextTest, NamesTheAppTheResourceAndThePlay) {
 
     QMMediaPlayerItem live("l2", QMMediaStreamTypeLive, "m3u8_1000");
     QMMediaPlayerItem station("s3", QMMediaStreamTypeStation, "m3u8_1000");
-    station.assignedStreamName = "cctv5";
+    station.setAssignedStreamName("cctv5");
     reporter.creatVideoPlay();
     const auto playId = reporter.getPlayId();
     ASSERT_TRUE(playId);

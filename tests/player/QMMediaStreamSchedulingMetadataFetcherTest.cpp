@@ -140,9 +140,9 @@ TEST_F(FetcherTest, FixturesGiveEachKindsStreamList) {
         ASSERT_TRUE(metadata && metadata->availableQualifiedStreamItems());
         std::vector<std::string> names;
         for (const auto& item : *metadata->availableQualifiedStreamItems()) {
-            names.push_back(item->qualityName);
-            ASSERT_TRUE(item->preferredSchedulingStreamURL) << item->qualityName;
-            EXPECT_EQ(item->preferredSchedulingStreamURL->rfind(demo.baseUrl() + "/cdn/gslb/", 0), 0u);
+            names.push_back(item->qualityName());
+            ASSERT_TRUE(item->preferredSchedulingStreamURL()) << item->qualityName();
+            EXPECT_EQ(item->preferredSchedulingStreamURL()->rfind(demo.baseUrl() + "/cdn/gslb/", 0), 0u);
         }
         EXPECT_EQ(names, c.qualities) << c.identifier;
         EXPECT_EQ(metadata->status, 10000);

@@ -37,7 +37,7 @@ nlohmann::json WNChatMessageRequest::parseModel(const nlohmann::json& answer) {
     const auto& data = WNChatFields::member(answer, "data");
     message = WNChatMessage::fromJSON(WNChatFields::member(data, "result"));
     if (message) {
-        message->sendState = WNChatMessage::SendState::Sent;
+        message->setSendState(WNChatMessage::SendState::Sent);
         notifySuccess();
         return answer;
     }

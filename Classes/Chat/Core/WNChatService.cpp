@@ -291,7 +291,7 @@ std::shared_ptr<WNChatMessage> WNChatService::sendMessage(const std::string& tex
     if (NSStringHTTPExtensions::isBlankString(chatRoomId_)) return nullptr;
     auto local = WNChatMessage::messageWithContent(text);
     if (lines_.size() >= kMaxQueuedLines) {
-        local->sendState = WNChatMessage::SendState::NotSent;
+        local->setSendState(WNChatMessage::SendState::NotSent);
         return local;
     }
     lines_.push_back({local, text});
@@ -315,7 +315,7 @@ void WNChatService::postNextLine() {
 
 void WNChatService::finishLine(bool sent) {
     if (lines_.empty()) return;
-    lines_.front().local->sendState = sent ? WNChatMessage::SendState::Sent : WNChatMessage::SendState::NotSent;
+    lines_.front().local->setSendState(sent ? WNChatMessage::SendState::Sent : WNChatMessage::SendState::NotSent);
     lines_.pop_front();
     postNextLine();
 }

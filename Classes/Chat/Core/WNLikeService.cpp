@@ -51,11 +51,12 @@ WNLikeService::~WNLikeService() {
 bool WNLikeService::isOpen() const { return webSocket_ && webSocket_->readyState() == net::WebSocketReadyState::Open; }
 
 std::string WNLikeService::socketUrl() const {
-    if (!url.empty()) return url;
+    const Settings& to = settings_;
+    if (!to.url.empty()) return to.url;
     std::string query;
-    for (const auto& [name, value] : params)
+    for (const auto& [name, value] : room_.params)
         query += "&" + net::UrlCoding::percentEscape(name) + "=" + net::UrlCoding::percentEscape(value);
-    return "ws://" + host + (port.empty() ? "" : ":" + port) + "/" + path + "?" + query;
+    return "ws://" + to.host + (to.port.empty() ? "" : ":" + to.port) + "/" + to.path + "?" + query;
 }
 
 void WNLikeService::reconnect() {
@@ -80,16 +81,16 @@ void WNLikeService::disconnect() {
 
 nlohmann::json WNLikeService::baseParamsWithType(PacketType type) const {
     return {
-        {"type", kTypeNames[type]}, {"live_id", liveId},
-        {"match_id", matchId},      {"camp_id", campId ? nlohmann::json(*campId) : nlohmann::json("")},
-        {"room_id", roomId},        {"user_id", userId},
+        {"type", kTypeNames[type]},  {"live_id", room_.liveId},
+        {"match_id", room_.matchId}, {"camp_id", campId_ ? nlohmann::json(*campId_) : nlohmann::json("")},
+        {"room_id", room_.roomId},   {"user_id", userId_},
     };
 }
 
 void WNLikeService::sendCampPacket() { sendJSONPacket(baseParamsWithType(kCamp)); }
 
 void WNLikeService::sendLikePacket(unsigned count) {
-    if (!campId) return;
+    if (!campId_) return;
     auto packet = baseParamsWithType(kLikes);
     packet["number"] = count;
     sendJSONPacket(packet);
@@ -122,7 +123,7 @@ void WNLikeService::stopPing() {
 
 void WNLikeService::webSocketDidOpen(net::WebSocket&) {
     startPing();
-    if (auto owner = delegate.lock()) owner->likeServiceDidConnected(*this);
+    if (auto owner = delegate_.lock()) owner->likeServiceDidConnected(*this);
 }
 
 void WNLikeService::webSocketDidFailWithError(net::WebSocket&, const net::Error&) {
@@ -170,7 +171,7 @@ void WNLikeService::handlePacket(const nlohmann::json& packet) {
     const auto& type = WNChatFields::member(packet, "data_type");
     const auto& data = WNChatFields::member(packet, "data");
     if (!type.is_string() || !data.is_object()) return;
-    auto owner = delegate.lock();
+    auto owner = delegate_.lock();
     if (type == "TYPE_ROOMLIKESINFOTO") {
         WNLikeServiceDelegate::CampLikes likes;
         const auto& campLikes = WNChatFields::member(data, "camp_likes");

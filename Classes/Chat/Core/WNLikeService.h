@@ -57,17 +57,34 @@ public:
     bool sendJSONPacket(const nlohmann::json& packet);
     nlohmann::json baseParamsWithType(PacketType type) const;
 
-    std::string url;
-    std::string host;
-    std::string port;
-    std::string path;
-    std::vector<std::pair<std::string, std::string>> params;
-    std::string roomId;
-    std::string userId;
-    std::string liveId;
-    std::string matchId;
-    std::optional<int64_t> campId;
-    std::weak_ptr<WNLikeServiceDelegate> delegate;
+    // Where the socket goes; the next reconnect uses the address current then.
+    struct Settings {
+        std::string url;  // when set, opened as it is
+        std::string host;
+        std::string port;
+        std::string path;
+    };
+    const Settings& settings() const { return settings_; }
+    void setSettings(Settings settings) { settings_ = std::move(settings); }
+
+    // The room the socket speaks for, given each time a room opens: the
+    // query of its URL and the ids every packet carries.
+    struct Room {
+        std::vector<std::pair<std::string, std::string>> params;  // in order
+        std::string roomId;
+        std::string liveId;
+        std::string matchId;
+    };
+    const Room& room() const { return room_; }
+    void setRoom(Room room) { room_ = std::move(room); }
+
+    // Who the user is and the side the user supports; both change while the
+    // room is open and go with every later packet.
+    const std::string& userId() const { return userId_; }
+    void setUserId(std::string userId) { userId_ = std::move(userId); }
+    const std::optional<int64_t>& campId() const { return campId_; }
+    void setCampId(std::optional<int64_t> campId) { campId_ = campId; }
+    void setDelegate(std::weak_ptr<WNLikeServiceDelegate> delegate) { delegate_ = std::move(delegate); }
 
     unsigned autoConnectCount() const { return autoConnectCount_; }
     // The last online number the room sent that was a count.
@@ -89,6 +106,11 @@ private:
     void cancelReconnect();
     void handlePacket(const nlohmann::json& packet);
 
+    Settings settings_;
+    Room room_;
+    std::string userId_;
+    std::optional<int64_t> campId_;
+    std::weak_ptr<WNLikeServiceDelegate> delegate_;
     std::unique_ptr<net::WebSocket> webSocket_;
     std::shared_ptr<foundation::Timer> pingTimer_;
     unsigned autoConnectCount_ = 0;

@@ -37,7 +37,7 @@ std::shared_ptr<WNChatMessage> WNChatMessage::messageWithContent(const std::stri
     auto line = std::make_shared<WNChatMessage>();
     line->message = text;
     line->user = UserManager::sharedInstance().userInfo();
-    line->sendState = SendState::Sending;
+    line->sendState_ = SendState::Sending;
     return line;
 }
 
@@ -46,7 +46,7 @@ void WNChatMessage::setUser(const nlohmann::json& record) { user = WNChatUsers::
 void WNChatMessage::updateCellHeight() {
     std::string nickName = user ? user->text("nickName").value_or("") : std::string();
     double nameHeight = textHeight(nickName, 10, 200);
-    cellHeight = nameHeight + 10 + 5 + (textHeight(message, 14, 200) + 18) + 10;
+    cellHeight_ = nameHeight + 10 + 5 + (textHeight(message, 14, 200) + 18) + 10;
     double landWidth = foundation::Device::current().model == "iPad" ? 205 : 148;
-    landCellHeight = textHeight(message, 14, landWidth) + 18 + 5;
+    landCellHeight_ = textHeight(message, 14, landWidth) + 18 + 5;
 }

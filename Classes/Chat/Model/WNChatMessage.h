@@ -35,8 +35,16 @@ public:
     std::string position;
     std::string from;
     std::string isNeedShowTime;
-    // Row heights in points, in the portrait and the landscape list.
-    double cellHeight = 0;
-    double landCellHeight = 0;
-    SendState sendState = SendState::Received;
+
+    // Row heights in points, in the portrait and the landscape list, as
+    // updateCellHeight last measured them.
+    double cellHeight() const { return cellHeight_; }
+    double landCellHeight() const { return landCellHeight_; }
+    SendState sendState() const { return sendState_; }
+    void setSendState(SendState state) { sendState_ = state; }
+
+private:
+    double cellHeight_ = 0;
+    double landCellHeight_ = 0;
+    SendState sendState_ = SendState::Received;
 };

@@ -11,7 +11,7 @@
 PXSortedContentView::PXSortedContentView() = default;
 
 bool PXSortedContentView::isStation(long position) const {
-    return std::find(stationItems.begin(), stationItems.end(), position) != stationItems.end();
+    return std::find(stationItems_.begin(), stationItems_.end(), position) != stationItems_.end();
 }
 
 long PXSortedContentView::reviseCellIndex(long position) const {
@@ -23,42 +23,43 @@ long PXSortedContentView::reviseCellIndex(long position) const {
 
 void PXSortedContentView::resetFrames() {
     const double width = frame().size.width;
-    const double insetsWidth = edgeInsets.left + edgeInsets.right;
-    const double requested = requestedItemSpace_ < 0 ? itemSpace : requestedItemSpace_;
+    const double insetsWidth = edgeInsets_.left + edgeInsets_.right;
+    const double requested = requestedItemSpace_ < 0 ? itemSpace_ : requestedItemSpace_;
     requestedItemSpace_ = requested;
-    const double quotient = (width + requested - insetsWidth) / (requested + itemSize.width);
+    const double quotient = (width + requested - insetsWidth) / (requested + itemSize_.width);
     const long columns = static_cast<long>(std::floor(quotient));
     if (columns < 1) return;
     // Columns that do not fill the width get wider gaps, so the last column
     // ends at the right inset. Worked out from the spacing asked for, so
     // that repeated layouts keep one spacing.
-    itemSpace = requested;
+    itemSpace_ = requested;
     if (quotient != std::floor(quotient) && columns > 1)
-        itemSpace = (width - insetsWidth - columns * itemSize.width) / (columns - 1);
+        itemSpace_ = (width - insetsWidth - columns * itemSize_.width) / (columns - 1);
     frameList_.clear();
     for (size_t i = 0; i < cellCount_; ++i) {
         const long column = static_cast<long>(i) % columns, row = static_cast<long>(i) / columns;
-        frameList_.push_back({edgeInsets.left + column * (itemSize.width + itemSpace),
-                              edgeInsets.top + row * (itemSize.height + lineSpace), itemSize.width, itemSize.height});
+        frameList_.push_back({edgeInsets_.left + column * (itemSize_.width + itemSpace_),
+                              edgeInsets_.top + row * (itemSize_.height + lineSpace_), itemSize_.width,
+                              itemSize_.height});
     }
     const double previous = contentSize().height;
-    const double height = (frameList_.empty() ? 0 : frameList_.back().maxY()) + edgeInsets.bottom;
+    const double height = (frameList_.empty() ? 0 : frameList_.back().maxY()) + edgeInsets_.bottom;
     setContentSize({0, height});
     if (height == previous) return;
     auto weakSelf = std::weak_ptr<ui::View>(weak_from_this());
     foundation::dispatchMain([weakSelf, height] {
         auto self = std::static_pointer_cast<PXSortedContentView>(weakSelf.lock());
         if (!self) return;
-        if (self->heightBlock) self->heightBlock(height);
-        if (self->sortedDelegate) self->sortedDelegate->contentViewContentHeightDidChange(*self, height);
+        if (self->heightBlock_) self->heightBlock_(height);
+        if (self->sortedDelegate_) self->sortedDelegate_->contentViewContentHeightDidChange(*self, height);
     });
 }
 
 void PXSortedContentView::reloadData() {
-    cellCount_ = dataSource ? static_cast<size_t>(std::max(0L, dataSource->numberOfCellsContentView(*this))) : 0;
+    cellCount_ = dataSource_ ? static_cast<size_t>(std::max(0L, dataSource_->numberOfCellsContentView(*this))) : 0;
     indexList_.clear();
     for (size_t i = 0; i < cellCount_; ++i) indexList_.push_back(static_cast<long>(i));
-    const bool keepDragged = keepGesture && isInteractive_;
+    const bool keepDragged = keepGesture_ && isInteractive_;
     for (auto& [position, cell] : visibleDict_) {
         if (keepDragged && cell == interactiveCell_) continue;
         cell->removeFromSuperview();
@@ -94,12 +95,12 @@ std::vector<std::shared_ptr<ui::View>> PXSortedContentView::visibleCells() const
 }
 
 std::shared_ptr<ui::View> PXSortedContentView::cellForIndex(size_t index) {
-    return dataSource ? dataSource->contentViewCellAtIndex(*this, index) : nullptr;
+    return dataSource_ ? dataSource_->contentViewCellAtIndex(*this, index) : nullptr;
 }
 
 void PXSortedContentView::layoutSubviews() {
     ui::ScrollView::layoutSubviews();
-    if (isInteractive_ && !keepGesture) return;
+    if (isInteractive_ && !keepGesture_) return;
     for (auto it = visibleDict_.begin(); it != visibleDict_.end();) {
         auto& [position, cell] = *it;
         const bool dragged = isInteractive_ && cell == interactiveCell_;
@@ -142,13 +143,13 @@ void PXSortedContentView::bindGestures(const std::shared_ptr<ui::View>& cell) {
 }
 
 void PXSortedContentView::handleTapGesture(ui::GestureRecognizer& recognizer) {
-    if (sortedDelegate && recognizer.view())
-        sortedDelegate->contentViewDidSelectedCellAtIndex(*this, recognizer.view()->tag() - kTagBase);
+    if (sortedDelegate_ && recognizer.view())
+        sortedDelegate_->contentViewDidSelectedCellAtIndex(*this, recognizer.view()->tag() - kTagBase);
 }
 
 void PXSortedContentView::handleLongGesture(ui::GestureRecognizer& recognizer) {
     auto* pressed = recognizer.view();
-    if (!pressed || PXSorted::vt_banLongPress(*pressed) || !longPressEnable) return;
+    if (!pressed || PXSorted::vt_banLongPress(*pressed) || !longPressEnable_) return;
     switch (recognizer.state()) {
         case ui::GestureState::Began:
             isInteractive_ = true;
@@ -178,19 +179,19 @@ void PXSortedContentView::beginMove(const std::shared_ptr<ui::View>& cell) {
     setOthersTakeTouches(false);
     // The grid follows the finger itself while a cell is dragged.
     setScrollEnabled(false);
-    const double scale = itemScale;
+    const double scale = itemScale_;
     ui::View::animate(kScaleDuration,
                       [cell, scale] { cell->setTransform(ui::AffineTransform::makeScale(scale, scale)); });
-    if (sortedDelegate) sortedDelegate->contentViewWillBeginSorting(*this);
+    if (sortedDelegate_) sortedDelegate_->contentViewWillBeginSorting(*this);
 }
 
 ui::Point PXSortedContentView::revisePoint(ui::Point point) const {
     const double width = frame().size.width;
     const double height = std::max(frame().size.height, contentSize().height);
-    const double halfWidth = itemSize.width * itemScale / 2, halfHeight = itemSize.height * itemScale / 2;
+    const double halfWidth = itemSize_.width * itemScale_ / 2, halfHeight = itemSize_.height * itemScale_ / 2;
     // The lower bound wins when the two cross.
-    point.x = std::max(std::min(point.x, width - halfWidth - moveInsets.right), halfWidth + moveInsets.left);
-    point.y = std::max(std::min(point.y, height - halfHeight - moveInsets.bottom), halfHeight + moveInsets.top);
+    point.x = std::max(std::min(point.x, width - halfWidth - moveInsets_.right), halfWidth + moveInsets_.left);
+    point.y = std::max(std::min(point.y, height - halfHeight - moveInsets_.bottom), halfHeight + moveInsets_.top);
     return point;
 }
 
@@ -198,7 +199,7 @@ void PXSortedContentView::followFinger(ui::Point point) {
     if (!interactiveCell_) return;
     point = revisePoint(point);
     interactiveCell_->setCenter(point);
-    const double offsetY = contentOffset().y, frameHeight = frame().size.height, half = itemSize.height / 2;
+    const double offsetY = contentOffset().y, frameHeight = frame().size.height, half = itemSize_.height / 2;
     double newOffset = offsetY;
     if (point.y - half < offsetY)
         newOffset = point.y - half;
@@ -264,7 +265,7 @@ void PXSortedContentView::endMove() {
         [weakSelf, source, destination](bool finished) {
             auto self = std::static_pointer_cast<PXSortedContentView>(weakSelf.lock());
             if (!self || !finished || source == destination) return;
-            if (self->sortedDelegate) self->sortedDelegate->contentViewMoveItemAtIndex(*self, source, destination);
+            if (self->sortedDelegate_) self->sortedDelegate_->contentViewMoveItemAtIndex(*self, source, destination);
         });
     interactiveCell_.reset();
 }

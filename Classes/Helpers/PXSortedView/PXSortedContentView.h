@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/ScrollView.h"
@@ -41,25 +42,31 @@ public:
     PXSortedContentView();
 
     // Non-owning: the outer grid owns this view.
-    PXSortedContentViewDataSource* dataSource = nullptr;
-    PXSortedContentViewDelegate* sortedDelegate = nullptr;
+    void setDataSource(PXSortedContentViewDataSource* source) { dataSource_ = source; }
+    void setSortedDelegate(PXSortedContentViewDelegate* delegate) { sortedDelegate_ = delegate; }
 
-    std::vector<long> stationItems;  // fixed positions
-    bool keepGesture = false;
-    bool longPressEnable = true;
-    double itemScale = 0;
-    ui::Size itemSize;
-    // Horizontal space between cells: widened when the columns do not fill
-    // the width. setItemSpace sets the spacing asked for.
-    double itemSpace = 0;
+    // Positions no cell may be dragged onto or away from.
+    void setStationItems(std::vector<long> positions) { stationItems_ = std::move(positions); }
+    // Whether reloads and layouts go on while a cell is dragged, keeping that
+    // cell under the finger.
+    void setKeepGesture(bool keep) { keepGesture_ = keep; }
+    void setLongPressEnable(bool enable) { longPressEnable_ = enable; }
+    // How much a picked-up cell grows.
+    void setItemScale(double scale) { itemScale_ = scale; }
+    void setItemSize(ui::Size size) { itemSize_ = size; }
+    // Horizontal space between cells: the spacing asked for, widened when
+    // the columns do not fill the width.
+    double itemSpace() const { return itemSpace_; }
     void setItemSpace(double space) {
-        itemSpace = space;
+        itemSpace_ = space;
         requestedItemSpace_ = space;
     }
-    double lineSpace = 0;
-    ui::EdgeInsets edgeInsets;
-    ui::EdgeInsets moveInsets;
-    std::function<void(double)> heightBlock;
+    void setLineSpace(double space) { lineSpace_ = space; }
+    void setEdgeInsets(ui::EdgeInsets insets) { edgeInsets_ = insets; }
+    // How far inside the bounds a dragged cell stays.
+    void setMoveInsets(ui::EdgeInsets insets) { moveInsets_ = insets; }
+    // Told the content height after each layout.
+    void setHeightBlock(std::function<void(double)> block) { heightBlock_ = std::move(block); }
 
     void reloadData();
     std::shared_ptr<ui::View> dequeueReusableCellWithIdentifier(const std::string& identifier);
@@ -87,6 +94,18 @@ private:
     void endMove();
     void cancelMove();
 
+    PXSortedContentViewDataSource* dataSource_ = nullptr;
+    PXSortedContentViewDelegate* sortedDelegate_ = nullptr;
+    std::vector<long> stationItems_;
+    bool keepGesture_ = false;
+    bool longPressEnable_ = true;
+    double itemScale_ = 0;
+    ui::Size itemSize_;
+    double itemSpace_ = 0;
+    double lineSpace_ = 0;
+    ui::EdgeInsets edgeInsets_;
+    ui::EdgeInsets moveInsets_;
+    std::function<void(double)> heightBlock_;
     size_t cellCount_ = 0;
     std::vector<long> indexList_;
     std::vector<ui::Rect> frameList_;
@@ -98,6 +117,6 @@ private:
     long currentIndex_ = 0;
     long destinationIndex_ = 0;
     bool isInteractive_ = false;
-    double requestedItemSpace_ = -1;  // none yet: itemSpace as first set
+    double requestedItemSpace_ = -1;  // none yet: itemSpace_ as first set
     std::set<const ui::View*> boundCells_;
 };

@@ -2,15 +2,15 @@
 
 PXSortedView::PXSortedView(const ui::Rect& frame)
     : ui::View(frame), contentView_(std::make_shared<PXSortedContentView>()) {
-    contentView_->itemScale = 1.2;
-    contentView_->dataSource = this;
-    contentView_->sortedDelegate = this;
+    contentView_->setItemScale(1.2);
+    contentView_->setDataSource(this);
+    contentView_->setSortedDelegate(this);
     addSubview(contentView_);
 }
 
 PXSortedView::~PXSortedView() {
-    contentView_->dataSource = nullptr;
-    contentView_->sortedDelegate = nullptr;
+    contentView_->setDataSource(nullptr);
+    contentView_->setSortedDelegate(nullptr);
 }
 
 void PXSortedView::setClipsToBounds(bool clips) {

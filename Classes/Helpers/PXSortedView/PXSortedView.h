@@ -37,16 +37,16 @@ public:
     std::weak_ptr<PXSortedViewDataSource> dataSource;
     std::weak_ptr<PXSortedViewDelegate> delegate;
 
-    void setStationItems(std::vector<long> positions) { contentView_->stationItems = std::move(positions); }
-    void setKeepGesture(bool keep) { contentView_->keepGesture = keep; }
-    void setLongPressEnable(bool enable) { contentView_->longPressEnable = enable; }
-    void setItemScale(double scale) { contentView_->itemScale = scale; }
-    void setItemSize(ui::Size size) { contentView_->itemSize = size; }
+    void setStationItems(std::vector<long> positions) { contentView_->setStationItems(std::move(positions)); }
+    void setKeepGesture(bool keep) { contentView_->setKeepGesture(keep); }
+    void setLongPressEnable(bool enable) { contentView_->setLongPressEnable(enable); }
+    void setItemScale(double scale) { contentView_->setItemScale(scale); }
+    void setItemSize(ui::Size size) { contentView_->setItemSize(size); }
     void setItemSpace(double space) { contentView_->setItemSpace(space); }
-    double itemSpace() const { return contentView_->itemSpace; }
-    void setLineSpace(double space) { contentView_->lineSpace = space; }
-    void setEdgeInsets(ui::EdgeInsets insets) { contentView_->edgeInsets = insets; }
-    void setMoveInsets(ui::EdgeInsets insets) { contentView_->moveInsets = insets; }
+    double itemSpace() const { return contentView_->itemSpace(); }
+    void setLineSpace(double space) { contentView_->setLineSpace(space); }
+    void setEdgeInsets(ui::EdgeInsets insets) { contentView_->setEdgeInsets(insets); }
+    void setMoveInsets(ui::EdgeInsets insets) { contentView_->setMoveInsets(insets); }
     void setClipsToBounds(bool clips);
 
     void reloadData() { contentView_->reloadData(); }
@@ -57,7 +57,7 @@ public:
         return contentView_->sortedCellAtIndex(position);
     }
     std::vector<std::shared_ptr<ui::View>> visibleCells() const { return contentView_->visibleCells(); }
-    void contentHeightDidChange(std::function<void(double)> block) { contentView_->heightBlock = std::move(block); }
+    void contentHeightDidChange(std::function<void(double)> block) { contentView_->setHeightBlock(std::move(block)); }
     const std::shared_ptr<PXSortedContentView>& contentView() const { return contentView_; }
 
     void layoutSubviews() override;

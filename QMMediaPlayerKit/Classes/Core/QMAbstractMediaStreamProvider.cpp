@@ -16,10 +16,10 @@ void QMAbstractMediaStreamProvider::loadPlayableItemWithMetadata(const std::shar
 std::optional<std::string> QMAbstractMediaStreamProvider::schedulingURL(const QMMediaPlayerItem& item,
                                                                         int32_t timeshift,
                                                                         const std::optional<std::string>& parameter) {
-    if (!item.preferredSchedulingStreamURL) return std::nullopt;
+    if (!item.preferredSchedulingStreamURL()) return std::nullopt;
     // The scheduling URL already carries a query; the service takes the
     // shift as negative seconds.
-    std::string url = *item.preferredSchedulingStreamURL;
+    std::string url = *item.preferredSchedulingStreamURL();
     if (timeshift >= 1) url += "&timeshift=-" + std::to_string(timeshift);
     if (parameter) url += *parameter;
     QM_LOG_INFO(item.description() + " obtained preferred scheduling stream url: " + url);

@@ -21,11 +21,11 @@ std::shared_ptr<QMMediaStreamSchedulingMetadata> QMMediaLiveStreamMetadataParser
     metadata->setLiveStartTime(textValue(data, "liveStartTime"));
     metadata->setAvailableQualifiedStreamItems(
         itemsOfInfos(data, weights(), [](QMMediaPlayerItem& item, const nlohmann::json& info) {
-            item.isPlayable = integerValue(info, "code", 0) != 0;
+            item.setPlayable(integerValue(info, "code", 0) != 0);
             // An entry without its URL stays listed but has nothing to play.
             if (auto url = textValue(info, "url")) {
-                item.schedulingStreamURLs.push_back({"", *url});
-                item.preferredSchedulingStreamURL = *url;
+                item.addSchedulingStreamURL({"", *url});
+                item.setPreferredSchedulingStreamURL(*url);
             }
         }));
     return metadata;

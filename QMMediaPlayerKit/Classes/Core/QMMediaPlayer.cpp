@@ -353,7 +353,7 @@ void QMMediaPlayer::progressTick(double position) {
         held->didArriveProgressTime(*this, position, availableDuration());
     }
     auto held = delegateFor(Callback::DidArriveTimeShiftIntervalTime);
-    if (!held || !currentStreamItem_ || !currentStreamItem_->liveStartTime) return;
+    if (!held || !currentStreamItem_ || !currentStreamItem_->liveStartTime()) return;
     const foundation::Date serverNow = foundation::Date::now().addingTimeInterval(-timeDifference());
-    held->didArriveTimeShiftIntervalTime(*this, serverNow.timeIntervalSince(*currentStreamItem_->liveStartTime));
+    held->didArriveTimeShiftIntervalTime(*this, serverNow.timeIntervalSince(*currentStreamItem_->liveStartTime()));
 }

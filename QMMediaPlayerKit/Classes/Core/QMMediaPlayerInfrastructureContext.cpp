@@ -80,9 +80,21 @@ void QMMediaPlayerInfrastructureContext::registerApplicationWithConfiguration(
     QM_LOG_DEBUG("Current Device Info: " + deviceInfo());
 }
 
-std::shared_ptr<QMMediaPlayerConfiguration> QMMediaPlayerInfrastructureContext::settings() {
+std::shared_ptr<const QMMediaPlayerConfiguration> QMMediaPlayerInfrastructureContext::settings() {
     std::lock_guard lock(context().mutex);
     return context().configuration;
+}
+
+void QMMediaPlayerInfrastructureContext::setSignedInUser(const std::string& token, const std::string& uid) {
+    std::lock_guard lock(context().mutex);
+    if (!context().configuration) return;
+    context().configuration->token = token;
+    context().configuration->uid = uid;
+}
+
+void QMMediaPlayerInfrastructureContext::setRelease(bool isRelease) {
+    std::lock_guard lock(context().mutex);
+    if (context().configuration) context().configuration->isRelease = isRelease;
 }
 
 std::string QMMediaPlayerInfrastructureContext::applicationIdentifier() {

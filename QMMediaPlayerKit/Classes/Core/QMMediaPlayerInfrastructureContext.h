@@ -16,8 +16,14 @@ public:
     // observer. A second registration replaces the settings but keeps the
     // running engine and the one observer.
     static void registerApplicationWithConfiguration(std::shared_ptr<QMMediaPlayerConfiguration> configuration);
-    // The registered configuration itself; null before registration.
-    static std::shared_ptr<QMMediaPlayerConfiguration> settings();
+    // The registered configuration itself; null before registration. After
+    // registration it changes only through the two calls below.
+    static std::shared_ptr<const QMMediaPlayerConfiguration> settings();
+    // The user of later stream requests: the signed-in user's token and id,
+    // both "" when signed out. Nothing before registration.
+    static void setSignedInUser(const std::string& token, const std::string& uid);
+    // Whether later stream requests go to production rather than staging.
+    static void setRelease(bool isRelease);
     static std::string applicationIdentifier();
     static std::shared_ptr<QMCloudService> cloudService();
     // 0 when the engine did not start.

@@ -1,8 +1,12 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
 
 QMMediaPlayerItem::QMMediaPlayerItem(std::string streamID, QMMediaStreamType type, std::string qualityName)
-    : streamID(std::move(streamID)), type(type), qualityName(std::move(qualityName)) {}
+    : qualityName_(std::move(qualityName)) {
+    resource_.streamID = std::move(streamID);
+    resource_.type = type;
+}
 
 std::string QMMediaPlayerItem::description() const {
-    return "PlayerItem: " + streamName + " <" + QMMediaStreamTypeName(type) + ":" + streamID + "|" + qualityName + ">";
+    return "PlayerItem: " + resource_.streamName + " <" + QMMediaStreamTypeName(resource_.type) + ":" +
+           resource_.streamID + "|" + qualityName_ + ">";
 }

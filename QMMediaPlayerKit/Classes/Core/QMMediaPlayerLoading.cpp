@@ -84,7 +84,7 @@ void QMMediaPlayer::switchToStream(const std::shared_ptr<QMMediaPlayerItem>& ite
         auto player = weak.lock();
         if (!player) return;
         const auto& current = player->currentStreamItem_;
-        const bool keepsPosition = current && current->type == QMMediaStreamTypeVOD && position > 0;
+        const bool keepsPosition = current && current->type() == QMMediaStreamTypeVOD && position > 0;
         player->didSwitch(error, playable, keepsPosition ? std::optional<double>(position) : std::nullopt);
     });
     submitBigdata(Report::SwitchStream);
@@ -93,7 +93,7 @@ void QMMediaPlayer::switchToStream(const std::shared_ptr<QMMediaPlayerItem>& ite
 void QMMediaPlayer::timeshiftPlayer(int32_t seconds) {
     QM_LOG_INFO(describe(currentStreamItem_) + " seek timeshift to position " + std::to_string(seconds));
     currentTimeshiftPosition_ = seconds;
-    if (!currentStreamItem_ || currentStreamItem_->type != QMMediaStreamTypeLive) return;
+    if (!currentStreamItem_ || currentStreamItem_->type() != QMMediaStreamTypeLive) return;
     std::weak_ptr<QMMediaPlayer> weak = weak_from_this();
     askProvider(currentStreamItem_,
                 [weak](const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& playable) {
@@ -178,9 +178,9 @@ std::optional<std::string> QMMediaPlayer::fetchBasicUrlWithMetadata(const QMMedi
     auto configuration = reporter().shareAppConfiguration();
     if (!configuration || configuration->appName.empty() || configuration->version.empty()) return std::nullopt;
     std::string text = "&app_name=" + configuration->appName + "&app_ver=" + configuration->version;
-    if (item.type == QMMediaStreamTypeVOD) text += "&vid=" + item.streamID;
-    if (item.type == QMMediaStreamTypeLive) text += "&liveid=" + item.streamID;
-    if (item.type == QMMediaStreamTypeStation) text += "&station=" + item.assignedStreamName;
+    if (item.type() == QMMediaStreamTypeVOD) text += "&vid=" + item.streamID();
+    if (item.type() == QMMediaStreamTypeLive) text += "&liveid=" + item.streamID();
+    if (item.type() == QMMediaStreamTypeStation) text += "&station=" + item.assignedStreamName();
     if (auto playId = reporter().getPlayId()) text += "&uuid=" + *playId;
     return text;
 }

@@ -38,18 +38,18 @@ std::shared_ptr<foundation::Timer> schedule(const std::weak_ptr<QMMediaPlayer>& 
 
 QMMediaPlayerSDKEventDetails QMMediaPlayer::getQMMediaPlayerSDKEventDetails(const QMMediaPlayerItem& item) const {
     QMMediaPlayerSDKEventDetails details;
-    if (item.type == QMMediaStreamTypeLive) {
-        details.live_id = item.streamID;
+    if (item.type() == QMMediaStreamTypeLive) {
+        details.live_id = item.streamID();
         details.type = "live";
-    } else if (item.type == QMMediaStreamTypeVOD) {
-        details.video_id = item.streamID;
+    } else if (item.type() == QMMediaStreamTypeVOD) {
+        details.video_id = item.streamID();
         details.type = "video";
-    } else if (item.type == QMMediaStreamTypeStation) {
-        details.station_id = item.channelEname;
+    } else if (item.type() == QMMediaStreamTypeStation) {
+        details.station_id = item.channelEname();
         details.type = "station";
     }
     details.progress = fixedText(currentPlaybackTime());
-    details.stream = item.qualityName;
+    details.stream = item.qualityName();
     details.network_type = QMMediaPlayerSDKAnalyticsReporter::getCurrentNetStatus();
     return details;
 }

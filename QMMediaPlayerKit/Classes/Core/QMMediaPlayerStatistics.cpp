@@ -45,13 +45,13 @@ void send(const std::string& url) {
 std::optional<std::string> QMMediaPlayer::statisticsURL(const std::string& bundleIdentifier, int type,
                                                         const QMMediaPlayerItem& item, const std::string& uid) {
     const auto identity = callerIdentity(bundleIdentifier);
-    if (!identity || item.streamID.empty() || item.type == 0 || uid.empty()) return std::nullopt;
+    if (!identity || item.streamID().empty() || item.type() == 0 || uid.empty()) return std::nullopt;
     // Ids and the user id come from the service and the account: escaped,
     // they cannot add or replace a parameter.
     const net::HttpParameters query = {
         {"caller", std::to_string(identity->caller)},
-        {"id", item.streamID},
-        {"isLive", item.type == QMMediaStreamTypeVOD ? "false" : "true"},
+        {"id", item.streamID()},
+        {"isLive", item.type() == QMMediaStreamTypeVOD ? "false" : "true"},
         {"type", std::to_string(type)},
         {"uid", uid},
         {"_method", "POST"},

@@ -24,12 +24,12 @@ std::shared_ptr<QMMediaStreamSchedulingMetadata> QMMediaStationStreamMetadataPar
     if (data.is_object() && rows != data.end() && rows->is_array()) {
         for (const auto& row : *rows) {
             auto item = std::make_shared<QMMediaPlayerItem>();
-            item->qualityName = textValue(row, "rateType").value_or("");
-            item->assignedStreamName = textValue(row, "streamName").value_or("");
+            item->setQualityName(textValue(row, "rateType").value_or(""));
+            item->setAssignedStreamName(textValue(row, "streamName").value_or(""));
             if (auto url = textValue(row, "streamUrl")) {
-                item->schedulingStreamURLs.push_back({"", *url});
-                item->preferredSchedulingStreamURL = *url + "&splatid=" + net::UrlCoding::percentEscape(subplat) +
-                                                     "&platid=" + net::UrlCoding::percentEscape(plat);
+                item->addSchedulingStreamURL({"", *url});
+                item->setPreferredSchedulingStreamURL(*url + "&splatid=" + net::UrlCoding::percentEscape(subplat) +
+                                                      "&platid=" + net::UrlCoding::percentEscape(plat));
             }
             items.push_back(std::move(item));
         }

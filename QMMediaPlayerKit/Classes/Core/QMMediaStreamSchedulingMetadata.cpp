@@ -36,14 +36,12 @@ void QMMediaStreamSchedulingMetadata::refreshStreamItems() {
     if (!items_) return;
     // The service's times are Beijing time whatever the device's zone.
     static const auto shanghai = foundation::TimeZone::named("Asia/Shanghai");
-    std::optional<foundation::Date> start;
-    if (liveStartTime_) start = QMMediaPlayerUtilities::dateFromString(*liveStartTime_, shanghai);
-    for (const auto& item : *items_) {
-        item->streamName = resourceName_;
-        item->streamID = resourceID_;
-        item->episodeid = episodeid_;
-        item->channelEname = channelEname_;
-        item->type = type_;
-        item->liveStartTime = start;
-    }
+    QMMediaPlayerItem::Resource resource;
+    resource.streamID = resourceID_;
+    resource.type = type_;
+    resource.streamName = resourceName_;
+    resource.episodeid = episodeid_;
+    resource.channelEname = channelEname_;
+    if (liveStartTime_) resource.liveStartTime = QMMediaPlayerUtilities::dateFromString(*liveStartTime_, shanghai);
+    for (const auto& item : *items_) item->setResource(resource);
 }

@@ -21,7 +21,7 @@ std::unique_ptr<QMMediaStreamSchedulingMetadataParser> QMMediaStreamSchedulingMe
 void QMMediaStreamSchedulingMetadataParser::sortByWeight(QMMediaStreamSchedulingMetadata::Items& items,
                                                          const Weights& weights) {
     auto weight = [&weights](const std::shared_ptr<QMMediaPlayerItem>& item) {
-        auto found = weights.find(item->qualityName);
+        auto found = weights.find(item->qualityName());
         return found == weights.end() ? 0 : found->second;
     };
     std::stable_sort(items.begin(), items.end(),
@@ -36,7 +36,7 @@ QMMediaStreamSchedulingMetadata::Items QMMediaStreamSchedulingMetadataParser::it
     if (data.is_object() && infos != data.end() && infos->is_object()) {
         for (const auto& [quality, info] : infos->items()) {
             auto item = std::make_shared<QMMediaPlayerItem>();
-            item->qualityName = quality;
+            item->setQualityName(quality);
             fill(*item, info);
             items.push_back(std::move(item));
         }

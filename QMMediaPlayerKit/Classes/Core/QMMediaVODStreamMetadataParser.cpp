@@ -25,14 +25,13 @@ std::shared_ptr<QMMediaStreamSchedulingMetadata> QMMediaVODStreamMetadataParser:
             if (!info.is_object()) return;
             for (const auto& [key, value] : info.items()) {
                 if (key == "code")
-                    item.isPlayable = integerValue(info, "code", 0) != 0;
+                    item.setPlayable(integerValue(info, "code", 0) != 0);
                 else
-                    item.schedulingStreamURLs.push_back(
-                        {key, value.is_string() ? value.get<std::string>() : value.dump()});
+                    item.addSchedulingStreamURL({key, value.is_string() ? value.get<std::string>() : value.dump()});
             }
-            for (const auto& address : item.schedulingStreamURLs) {
+            for (const auto& address : item.schedulingStreamURLs()) {
                 if (address.key != "mainUrl") continue;
-                item.preferredSchedulingStreamURL = address.url;
+                item.setPreferredSchedulingStreamURL(address.url);
                 break;
             }
         }));

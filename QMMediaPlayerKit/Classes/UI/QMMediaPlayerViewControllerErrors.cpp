@@ -104,7 +104,7 @@ void QMMediaPlayerViewController::resumeToPlayRequest(const std::shared_ptr<QMMe
     switch (request->type) {
         case QMMediaStreamTypeLive:
             // A viewer who was behind the live edge goes back to the same distance.
-            if (currentStreamItem_ && currentStreamItem_->liveStartTime && timeshiftSeekToTime_ >= 1)
+            if (currentStreamItem_ && currentStreamItem_->liveStartTime() && timeshiftSeekToTime_ >= 1)
                 seekToTimeShiftPostion(float(timeshiftSeekToTime_));
             else
                 startToPlay(request);
@@ -151,7 +151,7 @@ void QMMediaPlayerViewController::mediaPlayerErrorViewClickOnFeedBack() {
     if (auto code = foundation::UserDefaults::standard().optionalStringForKey(kRVNInfoKey))
         facts[QMMediaPlayerFeedback::kRVNCodeKey] = *code;
     std::optional<std::string> schedulingURL;
-    if (currentStreamItem_) schedulingURL = currentStreamItem_->preferredSchedulingStreamURL;
+    if (currentStreamItem_) schedulingURL = currentStreamItem_->preferredSchedulingStreamURL();
     // The network facts take up to about 3 seconds; the page keeps running meanwhile.
     QMMediaPlayerFeedback::feedbackWithSchedulingUri(
         schedulingURL, std::move(facts), [weak = weakSelf()](std::shared_ptr<QMMediaPlayerFeedback> report) {

@@ -85,7 +85,7 @@ void QMMediaPlayerViewController::willPlayMediaItem(QMMediaPlayer& player, const
 // An on-demand item's time labels show its length and start once it is
 // ready, not only from the first progress tick half a second later.
 void QMMediaPlayerViewController::showReadyTimes() {
-    if (wwanWarningView_ || !currentStreamItem_ || currentStreamItem_->type != QMMediaStreamTypeVOD) return;
+    if (wwanWarningView_ || !currentStreamItem_ || currentStreamItem_->type() != QMMediaStreamTypeVOD) return;
     const double duration = mediaPlayer_->currentItemDuration();
     if (!std::isfinite(duration) || duration <= 0) return;
     mediaPlayerControlBar_->updateDuration(duration, mediaPlayer_->currentPlaybackTime(),
@@ -179,7 +179,8 @@ void QMMediaPlayerViewController::dismissPlayerMaskView() {
 
 void QMMediaPlayerViewController::didArriveProgressTime(QMMediaPlayer& player, double position, double availableTime) {
     onMainFor(player, [position, availableTime](QMMediaPlayerViewController& self) {
-        if (self.wwanWarningView_ || !self.currentStreamItem_ || self.currentStreamItem_->type != QMMediaStreamTypeVOD)
+        if (self.wwanWarningView_ || !self.currentStreamItem_ ||
+            self.currentStreamItem_->type() != QMMediaStreamTypeVOD)
             return;
         self.mediaPlayerControlBar_->updateDuration(self.mediaPlayer_->currentItemDuration(), position, availableTime);
     });
@@ -188,9 +189,9 @@ void QMMediaPlayerViewController::didArriveProgressTime(QMMediaPlayer& player, d
 void QMMediaPlayerViewController::didArriveTimeShiftIntervalTime(QMMediaPlayer& player, double seconds) {
     onMainFor(player, [seconds](QMMediaPlayerViewController& self) {
         if (self.wwanWarningView_ || !self.currentStreamItem_) return;
-        if (self.currentStreamItem_->type == QMMediaStreamTypeLive)
+        if (self.currentStreamItem_->type() == QMMediaStreamTypeLive)
             self.mediaPlayerControlBar_->updateTimeShiftTime(seconds);
-        else if (self.currentStreamItem_->type == QMMediaStreamTypeStation)
+        else if (self.currentStreamItem_->type() == QMMediaStreamTypeStation)
             self.mediaPlayerControlBar_->playOrPauseButton()->setEnabled(true);
     });
 }

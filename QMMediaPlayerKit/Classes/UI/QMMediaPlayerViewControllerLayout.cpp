@@ -388,13 +388,13 @@ void QMMediaPlayerViewController::addLandscapeContraints() {
 }
 
 bool QMMediaPlayerViewController::liveProgrammeOlderThanAnHour() const {
-    if (!currentStreamItem_ || !currentStreamItem_->liveStartTime) return false;
+    if (!currentStreamItem_ || !currentStreamItem_->liveStartTime()) return false;
     const double serverNow = foundation::Date::now().secondsSince1970 - timeDifference_;
-    return serverNow - currentStreamItem_->liveStartTime->secondsSince1970 > 3600;
+    return serverNow - currentStreamItem_->liveStartTime()->secondsSince1970 > 3600;
 }
 
 double QMMediaPlayerViewController::timeshiftTipsButtonRight() const {
-    const bool hasStart = currentStreamItem_ && currentStreamItem_->liveStartTime;
+    const bool hasStart = currentStreamItem_ && currentStreamItem_->liveStartTime();
     const bool older = liveProgrammeOlderThanAnHour();
     if (!isFullScreenController_) {
         if (isHD()) return older ? 60 : 50;

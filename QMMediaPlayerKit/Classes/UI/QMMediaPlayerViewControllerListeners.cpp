@@ -190,7 +190,7 @@ void QMMediaPlayerViewController::applicationDidBecomeActive() {
     if (isAirPlayActive() || wwanWarningView_) return;
     QM_LOG_INFO("Application did recome active...");
     updateSoundViewComponents();
-    if (isDidEnterBackground_ && currentStreamItem_ && currentStreamItem_->preferredSchedulingStreamURL)
+    if (isDidEnterBackground_ && currentStreamItem_ && currentStreamItem_->preferredSchedulingStreamURL())
         dealWithPlayUrlWhenPlayerBecomeActive();
     if (!isDidEnterBackground_ && !isManMadePause_ && !isAddtionView_ && mediaPlayer_) mediaPlayer_->play();
     isDidEnterBackground_ = false;
@@ -200,11 +200,11 @@ void QMMediaPlayerViewController::applicationDidBecomeActive() {
 // ---- the stream across the background
 
 void QMMediaPlayerViewController::savePlayUrlWhenPlayerEnterBackground(const std::shared_ptr<QMMediaPlayerItem>& item) {
-    if (!item || !item->preferredSchedulingStreamURL) return;
+    if (!item || !item->preferredSchedulingStreamURL()) return;
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%f", foundation::Date::now().secondsSince1970);
-    std::map<std::string, std::string> stored{{kVideoTypeKey, item->type == QMMediaStreamTypeVOD ? "video" : "live"},
-                                              {kPlayURLKey, *item->preferredSchedulingStreamURL},
+    std::map<std::string, std::string> stored{{kVideoTypeKey, item->type() == QMMediaStreamTypeVOD ? "video" : "live"},
+                                              {kPlayURLKey, *item->preferredSchedulingStreamURL()},
                                               {kTimeStampKey, stamp}};
     // The page keeps its own copy: the defaults hold one slot for the whole
     // application, which another page going to the background overwrites.

@@ -169,7 +169,7 @@ void QMMediaPlayerViewController::switchToStreamItem(const std::shared_ptr<QMMed
     std::shared_ptr<ui::Button> button =
         isHD() ? std::static_pointer_cast<ui::Button>(mediaPlayerControlBar_->streamListHDButton())
                : std::static_pointer_cast<ui::Button>(mediaPlayerNavigationBar_->streamListButton());
-    auto title = QMMediaPlayerUtilities::humanReadableTitleWithQualityName(item->qualityName);
+    auto title = QMMediaPlayerUtilities::humanReadableTitleWithQualityName(item->qualityName());
     if (button && title) button->setTitle(*title);
     loadingBackGroundView_->updateTipsLabelTitle(kBufferingTipText);
     if (mediaPlayer_) mediaPlayer_->switchToStream(item);

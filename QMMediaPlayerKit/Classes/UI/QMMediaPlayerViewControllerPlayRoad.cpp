@@ -209,14 +209,14 @@ void QMMediaPlayerViewController::didFetchStreamItem(const std::shared_ptr<QMMed
     currentStreamItem_ = startToFetchCurrentStreamItemWith(*metadata);
     onMain([item = currentStreamItem_](QMMediaPlayerViewController& self) {
         const double serverNow = foundation::Date::now().secondsSince1970 - self.timeDifference_;
-        if (item && item->type == QMMediaStreamTypeLive && item->liveStartTime &&
-            item->liveStartTime->secondsSince1970 < serverNow) {
+        if (item && item->type() == QMMediaStreamTypeLive && item->liveStartTime() &&
+            item->liveStartTime()->secondsSince1970 < serverNow) {
             self.mediaPlayerControlBar_->setIsSupportTimeShift(true);
             self.mediaPlayerControlBar_->setNeedsUpdateConstraints();
         }
         self.updateStreamListButtonTitleWith(item);
     });
-    if (currentStreamItem_ && currentStreamItem_->preferredSchedulingStreamURL) {
+    if (currentStreamItem_ && currentStreamItem_->preferredSchedulingStreamURL()) {
         if (loadingBackGroundView_) loadingBackGroundView_->updateTipsLabelTitle(kBufferingTipText);
         player->prepareToStream(currentStreamItem_, position, playRequest_->uid.value_or(""));
         return;
@@ -235,19 +235,19 @@ std::shared_ptr<QMMediaPlayerItem> QMMediaPlayerViewController::startToFetchCurr
     if (isLiveKind(metadata.type())) preferred = QMMediaPlayerPreferredQualityName(1);
     if (metadata.type() == QMMediaStreamTypeVOD) preferred = QMMediaPlayerPreferredQualityName(0);
     for (const auto& item : *candidates)
-        if (preferred && item->qualityName == *preferred) return item;
+        if (preferred && item->qualityName() == *preferred) return item;
     std::shared_ptr<QMMediaPlayerItem> chosen;
     for (const auto& item : *candidates) {
-        const char* fallback = isLiveKind(item->type)               ? "flv_1000"
-                               : item->type == QMMediaStreamTypeVOD ? "mp4_800"
-                                                                    : nullptr;
-        if (fallback && item->qualityName == fallback) {
+        const char* fallback = isLiveKind(item->type())               ? "flv_1000"
+                               : item->type() == QMMediaStreamTypeVOD ? "mp4_800"
+                                                                      : nullptr;
+        if (fallback && item->qualityName() == fallback) {
             chosen = item;
             break;
         }
     }
     if (!chosen) chosen = candidates->front();
-    QMMediaPlayerSetPreferredQualityName(chosen->qualityName, metadata.type() == QMMediaStreamTypeVOD ? 0 : 1);
+    QMMediaPlayerSetPreferredQualityName(chosen->qualityName(), metadata.type() == QMMediaStreamTypeVOD ? 0 : 1);
     return chosen;
 }
 
@@ -268,10 +268,10 @@ void QMMediaPlayerViewController::updateStreamListButtonTitleWith(const std::sha
     else
         mediaPlayerNavigationBar_->setNeedsUpdateConstraints();
     if (!item) return;
-    const auto preferred = QMMediaPlayerPreferredQualityName(isLiveKind(item->type) ? 1 : 0);
+    const auto preferred = QMMediaPlayerPreferredQualityName(isLiveKind(item->type()) ? 1 : 0);
     if (!preferred) return;
     for (const auto& candidate : *candidates) {
-        if (candidate->qualityName != *preferred) continue;
+        if (candidate->qualityName() != *preferred) continue;
         if (auto title = QMMediaPlayerUtilities::humanReadableTitleWithQualityName(*preferred))
             button->setTitle(*title);
         return;

@@ -117,7 +117,7 @@ void QMMediaPlayerViewController::mediaPlayerViewMoveScheduleWithType(QMMediaPla
     removeTapGestureRecognizer();
     if (!currentStreamItem_) return;
     auto& panel = *mediaPlayerControlBar_;
-    if (currentStreamItem_->type == QMMediaStreamTypeVOD && mediaPlayer_) {
+    if (currentStreamItem_->type() == QMMediaStreamTypeVOD && mediaPlayer_) {
         progressView_->setHidden(false);
         if (!isMoveSchedule_) {
             isMoveSchedule_ = true;
@@ -129,7 +129,7 @@ void QMMediaPlayerViewController::mediaPlayerViewMoveScheduleWithType(QMMediaPla
         progressView_->updatePendTimeLabel(double(pendingSeekToTime_), double(durationTime_));
         progressView_->updateDirectionImageViewWithType(direction);
         panel.updateDuration(double(durationTime_), double(pendingSeekToTime_));
-    } else if (currentStreamItem_->type == QMMediaStreamTypeLive && checkIsSupportTimeshift()) {
+    } else if (currentStreamItem_->type() == QMMediaStreamTypeLive && checkIsSupportTimeshift()) {
         progressView_->setHidden(false);
         if (!isMoveSchedule_) {
             isMoveSchedule_ = true;
@@ -147,11 +147,11 @@ void QMMediaPlayerViewController::mediaPlayerViewMoveScheduleWithType(QMMediaPla
 void QMMediaPlayerViewController::mediaPlayerViewGestureDidEndMoved() {
     addTapGestureRecognizer();
     if (!currentStreamItem_) return;
-    if (currentStreamItem_->type == QMMediaStreamTypeVOD) {
+    if (currentStreamItem_->type() == QMMediaStreamTypeVOD) {
         progressView_->setHidden(true);
         if (isMoveSchedule_) mediaPlayerControlBar_->endPendingTime(double(pendingSeekToTime_));
         isMoveSchedule_ = false;
-    } else if (currentStreamItem_->type == QMMediaStreamTypeLive && checkIsSupportTimeshift()) {
+    } else if (currentStreamItem_->type() == QMMediaStreamTypeLive && checkIsSupportTimeshift()) {
         progressView_->setHidden(true);
         // The panel hands the distance behind the live edge back as a time shift.
         if (isMoveSchedule_) mediaPlayerControlBar_->endTimeshift(double(totalTime_ - timeshiftSeekToTime_));
@@ -160,9 +160,9 @@ void QMMediaPlayerViewController::mediaPlayerViewGestureDidEndMoved() {
 }
 
 bool QMMediaPlayerViewController::checkIsSupportTimeshift() const {
-    if (!currentStreamItem_ || !currentStreamItem_->liveStartTime) return false;
+    if (!currentStreamItem_ || !currentStreamItem_->liveStartTime()) return false;
     const double serverNow = foundation::Date::now().secondsSince1970 - timeDifference_;
-    return serverNow > currentStreamItem_->liveStartTime->secondsSince1970;
+    return serverNow > currentStreamItem_->liveStartTime()->secondsSince1970;
 }
 
 // ---- time shift

@@ -37,8 +37,8 @@ void QMMediaQualityPickerCell::configCellWithItem(const std::vector<std::shared_
     const QMMediaPlayerItem& item = *items[indexPath.row];
     aboveSeperator_->setHidden(indexPath.row != 0);
     qualityNameLabel_->setText(
-        QMMediaPlayerUtilities::humanReadableTitleWithQualityName(item.qualityName).value_or(""));
-    const bool preferred = QMMediaQualityPickerView::preferredQualityNameForItem(item) == item.qualityName;
+        QMMediaPlayerUtilities::humanReadableTitleWithQualityName(item.qualityName()).value_or(""));
+    const bool preferred = QMMediaQualityPickerView::preferredQualityNameForItem(item) == item.qualityName();
     qualityNameLabel_->setTextColor(preferred ? QMMediaPlayerUtilities::colorWithHTMLColorMark("29c4c6")
                                               : ui::Color::whiteColor());
     setNeedsLayout();

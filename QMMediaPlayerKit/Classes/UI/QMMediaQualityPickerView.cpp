@@ -31,7 +31,7 @@ QMMediaQualityPickerView::QMMediaQualityPickerView(const ui::Rect& frame)
 }
 
 int QMMediaQualityPickerView::kindOf(const QMMediaPlayerItem& item) {
-    return item.type == QMMediaStreamTypeLive || item.type == QMMediaStreamTypeStation ? 1 : 0;
+    return item.type() == QMMediaStreamTypeLive || item.type() == QMMediaStreamTypeStation ? 1 : 0;
 }
 
 std::optional<std::string> QMMediaQualityPickerView::preferredQualityNameForItem(const QMMediaPlayerItem& item) {
@@ -79,8 +79,8 @@ void QMMediaQualityPickerView::didSelectRowAtIndexPath(ui::TableView& tableView,
     const auto preferred = QMMediaPlayerPreferredQualityName(kind);
     auto delegate = delegate_.lock();
     if (!delegate || !delegate->qualityPickerViewDidSelectAtIndex(*this, indexPath.row)) return;
-    if (preferred == item->qualityName) return;
-    QMMediaPlayerSetPreferredQualityName(item->qualityName, kind);
+    if (preferred == item->qualityName()) return;
+    QMMediaPlayerSetPreferredQualityName(item->qualityName(), kind);
     tableView.reloadData();
 }
 

@@ -304,8 +304,8 @@ TEST_F(AlbumTabTest, ListRowsFollowThePatternAndChooseTheirAlbum) {
     EXPECT_EQ(pageText(*embedded), "1/5");
 
     tab->shareActionWithAlbum(pane->album());
-    EXPECT_EQ(tab->shareViewCtrl()->parentViewTitle, "图集详情：德甲争冠战看台百态");
-    EXPECT_EQ(tab->shareViewCtrl()->shareInfoType, 12);
+    EXPECT_EQ(tab->shareViewCtrl()->parentViewTitle(), "图集详情：德甲争冠战看台百态");
+    EXPECT_EQ(tab->shareViewCtrl()->shareInfoType(), 12);
     EXPECT_EQ(tab->shareViewCtrl()->shareContentId(), "8004");
 }
 

@@ -53,6 +53,14 @@ struct PaneEvents : WNChatViewControllerDelegate {
     std::vector<std::shared_ptr<WNChatMessage>> reported;
 };
 
+// Sends a pane's support socket to the peer on loopback.
+void pointAt(WNLikeService& service, const PythonPeer& peer) {
+    auto settings = service.settings();
+    settings.host = "127.0.0.1";
+    settings.port = std::to_string(peer.port());
+    service.setSettings(std::move(settings));
+}
+
 class ChatPaneTest : public livetest::LiveStoreTest {
 protected:
     void SetUp() override {
@@ -76,8 +84,7 @@ protected:
     }
     // Opens the room's websocket on the peer and waits for its first reports.
     void openOn(const PythonPeer& peer) {
-        pane->likeService()->host = "127.0.0.1";
-        pane->likeService()->port = std::to_string(peer.port());
+        pointAt(*pane->likeService(), peer);
         pane->reopenChatRoom();
         ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return pane->onlineCount() == 3; }, 10));
     }
@@ -202,12 +209,12 @@ TEST_F(ChatPaneTest, ALineThatFailedShowsNotSentAndALaterOneSent) {
     auto& rows = *pane->contentView()->messageList();
     ASSERT_EQ(rows.size(), 3u);
     auto refused = rows[2];
-    EXPECT_EQ(refused->sendState, WNChatMessage::SendState::Sending);
-    ASSERT_TRUE(livetest::runUntil([&] { return refused->sendState != WNChatMessage::SendState::Sending; }));
+    EXPECT_EQ(refused->sendState(), WNChatMessage::SendState::Sending);
+    ASSERT_TRUE(livetest::runUntil([&] { return refused->sendState() != WNChatMessage::SendState::Sending; }));
     host.answer("/chat/message", {{"code", 2000}, {"data", {{"result", {{"message", "收到"}}}}}});
     pane->sendChatMessage("收到");
     auto taken = rows.back();
-    ASSERT_TRUE(livetest::runUntil([&] { return taken->sendState != WNChatMessage::SendState::Sending; }));
+    ASSERT_TRUE(livetest::runUntil([&] { return taken->sendState() != WNChatMessage::SendState::Sending; }));
 
     pane->view()->layoutIfNeeded();
     std::map<std::string, std::string> shown;
@@ -229,10 +236,7 @@ TEST_F(ChatPaneTest, ARoomOpenInTwoPanesHasOneChainOfReconnections) {
     PythonPeer peer("room_ws_peer.py", "close");
     auto second = std::make_shared<WNChatViewController>();
     second->setMatch(match);
-    for (auto* each : {pane.get(), second.get()}) {
-        each->likeService()->host = "127.0.0.1";
-        each->likeService()->port = std::to_string(peer.port());
-    }
+    for (auto* each : {pane.get(), second.get()}) pointAt(*each->likeService(), peer);
     pane->createChatRoom();
     second->createChatRoom();
     EXPECT_FALSE(pane->isConnected()) << "the first pane let the room go";

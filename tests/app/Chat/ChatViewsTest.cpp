@@ -379,7 +379,7 @@ TEST_F(ChatViewsTest, CellsSayWhetherTheUsersLineWentOut) {
         {State::NotSent, "未发送"}, {State::Sending, "发送中"}, {State::Sent, ""}, {State::Received, ""}};
     for (const auto& [state, word] : states) {
         auto mine = line(me, "我的");
-        mine->sendState = state;
+        mine->setSendState(state);
         portrait->setChatInfo(mine);
         landscape->setChatInfo(mine);
         portrait->layoutIfNeeded();
@@ -390,7 +390,7 @@ TEST_F(ChatViewsTest, CellsSayWhetherTheUsersLineWentOut) {
         }
     }
     portrait->setChatInfo(line(me, "失败"));
-    portrait->chatInfo()->sendState = State::NotSent;
+    portrait->chatInfo()->setSendState(State::NotSent);
     portrait->setChatInfo(portrait->chatInfo());
     portrait->layoutIfNeeded();
     EXPECT_LT(portrait->sendStateLabel()->frame().maxX(), portrait->bubbleView()->frame().minX())

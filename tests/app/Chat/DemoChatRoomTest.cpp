@@ -38,11 +38,15 @@ protected:
     }
     std::shared_ptr<WNLikeService> likeService(const std::shared_ptr<chattest::LikeEvents>& events) {
         auto service = std::make_shared<WNLikeService>();
-        service->delegate = events;
-        service->host = net::ServiceHosts::shared().get(net::ServiceHost::SupportWebSocket);
-        service->path = "api/chartroom/websocket";
-        service->params = {{"session_type", "ROOM"}, {"session_id", "7001"}};
-        service->roomId = "7001";
+        service->setDelegate(events);
+        WNLikeService::Settings settings;
+        settings.host = net::ServiceHosts::shared().get(net::ServiceHost::SupportWebSocket);
+        settings.path = "api/chartroom/websocket";
+        service->setSettings(std::move(settings));
+        WNLikeService::Room room;
+        room.params = {{"session_type", "ROOM"}, {"session_id", "7001"}};
+        room.roomId = "7001";
+        service->setRoom(std::move(room));
         service->reconnect();
         return service;
     }
@@ -66,7 +70,7 @@ TEST_F(DemoChatRoomTest, JoinScriptedLinesAndAPostedLine) {
     auto line = service->sendMessage("你好");
     ASSERT_TRUE(livetest::runUntil([&] { return events->received.size() == 4 && !events->sent.empty(); }));
     EXPECT_EQ(events->received[3]->message, "你好") << "the room pushes the posted line";
-    EXPECT_EQ(line->sendState, WNChatMessage::SendState::Sent);
+    EXPECT_EQ(line->sendState(), WNChatMessage::SendState::Sent);
 
     // A join with another token is refused; its vtkey never came.
     auto stranger = std::make_shared<WNChatService>();
@@ -98,7 +102,7 @@ TEST_F(DemoChatRoomTest, RoomSharesLikesAndUsersWithoutCredentials) {
                          {"nickName", "铁杆"},
                          {"ossToken", "secret-oss"},
                          {"mobile", "13800000000"}});
-    fan->campId = 603;
+    fan->setCampId(603);
     fan->sendCampPacket();
     fan->sendLikePacket(7);
     fan->sendLikePacket(1000);

@@ -127,16 +127,16 @@ TEST_F(ChatModelsTest, LocalLineAndRowHeights) {
     auto me = signIn("u-me", "t");
     auto line = WNChatMessage::messageWithContent("这是一条很长很长的聊天消息，用来看看横屏时的行高是不是按宽度量的");
     EXPECT_EQ(line->user, me);
-    EXPECT_EQ(line->sendState, WNChatMessage::SendState::Sending);
+    EXPECT_EQ(line->sendState(), WNChatMessage::SendState::Sending);
     line->updateCellHeight();
-    double ipadLand = line->landCellHeight;
-    EXPECT_GT(line->cellHeight, line->landCellHeight);
+    double ipadLand = line->landCellHeight();
+    EXPECT_GT(line->cellHeight(), line->landCellHeight());
     auto facts = foundation::Device::current();
     facts.model = "iPhone";
     foundation::Device::setCurrentForTesting(facts);
     line->updateCellHeight();
     foundation::Device::resetForTesting();
-    EXPECT_GT(line->landCellHeight, ipadLand) << "148 wide wraps more than 205";
+    EXPECT_GT(line->landCellHeight(), ipadLand) << "148 wide wraps more than 205";
 }
 
 class ChatRequestsTest : public livetest::LiveStoreTest {
@@ -197,15 +197,15 @@ TEST_F(ChatRequestsTest, LinesThatFailAreMarkedNotSent) {
         ASSERT_TRUE(livetest::runUntil([&] { return events->sendErrors.size() == before + 1; }));
         EXPECT_EQ(events->sendErrors.back().domain, c.domain);
         EXPECT_EQ(events->sendErrors.back().code, c.code);
-        EXPECT_EQ(line->sendState, WNChatMessage::SendState::NotSent);
+        EXPECT_EQ(line->sendState(), WNChatMessage::SendState::NotSent);
     }
 
     host.answer("/chat/message", {{"code", 2000}, {"data", {{"result", {{"message", "你好"}}}}}});
     auto first = service->sendMessage("一");
     auto second = service->sendMessage("二");
     ASSERT_TRUE(livetest::runUntil([&] { return events->sent.size() == 2; }));
-    EXPECT_EQ(first->sendState, WNChatMessage::SendState::Sent) << "a second line does not cancel the first";
-    EXPECT_EQ(second->sendState, WNChatMessage::SendState::Sent);
+    EXPECT_EQ(first->sendState(), WNChatMessage::SendState::Sent) << "a second line does not cancel the first";
+    EXPECT_EQ(second->sendState(), WNChatMessage::SendState::Sent);
     auto targets = host.targets("/chat/message");
     EXPECT_NE(targets.back().find("sso_tk=oss-secret"), std::string::npos);
     EXPECT_NE(targets.back().find("camp=&"), std::string::npos) << "no side yet";

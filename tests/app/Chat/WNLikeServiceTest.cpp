@@ -22,13 +22,15 @@ protected:
         LiveStoreTest::SetUp();
         WNGlobleVariate::sharedInstance().setNetworkStatus(1);
         window->makeKeyAndVisible();
-        service->delegate = events;
-        service->path = "api/chartroom/websocket";
-        service->params = {{"session_type", "ROOM"}, {"session_id", "7001"}};
-        service->roomId = "7001";
-        service->userId = "u-me";
-        service->liveId = "live-1";
-        service->matchId = "9202";
+        service->setDelegate(events);
+        settings.path = "api/chartroom/websocket";
+        service->setSettings(settings);
+        room.params = {{"session_type", "ROOM"}, {"session_id", "7001"}};
+        room.roomId = "7001";
+        room.liveId = "live-1";
+        room.matchId = "9202";
+        service->setRoom(room);
+        service->setUserId("u-me");
     }
     void TearDown() override {
         service->disconnect();
@@ -36,8 +38,9 @@ protected:
         LiveStoreTest::TearDown();
     }
     void open(const PythonPeer& peer) {
-        service->host = "127.0.0.1";
-        service->port = std::to_string(peer.port());
+        settings.host = "127.0.0.1";
+        settings.port = std::to_string(peer.port());
+        service->setSettings(settings);
         service->reconnect();
     }
     std::vector<nlohmann::json> received(const PythonPeer& peer, const std::string& type) const {
@@ -62,16 +65,23 @@ protected:
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     std::shared_ptr<chattest::LikeEvents> events = std::make_shared<chattest::LikeEvents>();
     std::shared_ptr<WNLikeService> service = std::make_shared<WNLikeService>();
+    WNLikeService::Settings settings;
+    WNLikeService::Room room;
 };
 
 TEST_F(WNLikeServiceTest, UrlQueryStartsWithAnAmpersandAndEscapesValues) {
-    service->host = "h";
-    service->params = {{"session_type", "ROOM"}};
+    settings.host = "h";
+    service->setSettings(settings);
+    room.params = {{"session_type", "ROOM"}};
+    service->setRoom(room);
     EXPECT_EQ(service->socketUrl(), "ws://h/api/chartroom/websocket?&session_type=ROOM");
-    service->port = "81";
-    service->params = {{"session_type", "ROOM"}, {"session_id", "1&x=2"}};
+    settings.port = "81";
+    service->setSettings(settings);
+    room.params = {{"session_type", "ROOM"}, {"session_id", "1&x=2"}};
+    service->setRoom(room);
     EXPECT_EQ(service->socketUrl(), "ws://h:81/api/chartroom/websocket?&session_type=ROOM&session_id=1%26x%3D2");
-    service->url = "ws://given/x";
+    settings.url = "ws://given/x";
+    service->setSettings(settings);
     EXPECT_EQ(service->socketUrl(), "ws://given/x");
 }
 
@@ -95,7 +105,7 @@ TEST_F(WNLikeServiceTest, SendsPacketsAndReadsTheRoom) {
 
     service->sendLikePacket(5);  // no side yet: nothing
     service->sendMessage("加油");
-    service->campId = 501;
+    service->setCampId(501);
     service->sendCampPacket();
     service->sendLikePacket(7);
     ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) {

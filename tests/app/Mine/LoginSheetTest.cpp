@@ -100,8 +100,8 @@ protected:
         });
     }
     void type(const std::string& account, const std::string& password) {
-        sheet->accountTextField->setText(account);
-        sheet->passwordTextField->setText(password);
+        sheet->accountTextField()->setText(account);
+        sheet->passwordTextField()->setText(password);
     }
 
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
@@ -123,27 +123,27 @@ TEST_F(LoginSheetTest, EmptyInputsShowTheirMessageAndSendNothing) {
     for (const Case& c :
          std::vector<Case>{{"", "pw", "帐号不能为空"}, {"138", "", "密码不能为空"}, {"", "", "帐号不能为空"}}) {
         type(c.account, c.password);
-        sheet->errorPromptLabel->setText("");
+        sheet->errorPromptLabel()->setText("");
         sheet->loginAction();
-        EXPECT_EQ(sheet->errorPromptLabel->text(), c.message) << c.account << "/" << c.password;
-        EXPECT_FALSE(sheet->errorPromptLabel->isHidden());
+        EXPECT_EQ(sheet->errorPromptLabel()->text(), c.message) << c.account << "/" << c.password;
+        EXPECT_FALSE(sheet->errorPromptLabel()->isHidden());
     }
     // Return in the password field with both empty runs the login's checks.
     type("", "");
-    sheet->passwordTextField->becomeFirstResponder();
-    sheet->passwordTextField->pressReturn();
-    EXPECT_EQ(sheet->errorPromptLabel->text(), "帐号不能为空");
-    EXPECT_FALSE(sheet->passwordTextField->isFirstResponder());
+    sheet->passwordTextField()->becomeFirstResponder();
+    sheet->passwordTextField()->pressReturn();
+    EXPECT_EQ(sheet->errorPromptLabel()->text(), "帐号不能为空");
+    EXPECT_FALSE(sheet->passwordTextField()->isFirstResponder());
 
-    sheet->accountTextField->becomeFirstResponder();
-    sheet->accountTextField->insertText("1");
-    sheet->accountTextField->deleteBackward();
-    EXPECT_TRUE(sheet->errorPromptLabel->isHidden());
+    sheet->accountTextField()->becomeFirstResponder();
+    sheet->accountTextField()->insertText("1");
+    sheet->accountTextField()->deleteBackward();
+    EXPECT_TRUE(sheet->errorPromptLabel()->isHidden());
     sheet->loginAction();
-    sheet->accountTextField->becomeFirstResponder();
-    sheet->accountTextField->setText("13");
-    sheet->accountTextField->deleteBackward();
-    EXPECT_FALSE(sheet->errorPromptLabel->isHidden()) << "erasing leaves the message";
+    sheet->accountTextField()->becomeFirstResponder();
+    sheet->accountTextField()->setText("13");
+    sheet->accountTextField()->deleteBackward();
+    EXPECT_FALSE(sheet->errorPromptLabel()->isHidden()) << "erasing leaves the message";
 
     settle(0.5);
     EXPECT_EQ(loggedCount(kLoginPath), 0u);
@@ -179,7 +179,7 @@ TEST_F(LoginSheetTest, WrongPasswordShowsTheServiceMessageAndStaysOpen) {
     type("13800000001", "wrong");
     sheet->loginAction();
     ASSERT_TRUE(tipShown(WNLoginViewController::kFailureMessage));
-    ASSERT_TRUE(livetest::runUntil([&] { return sheet->errorPromptLabel->text() == "用户名或密码错误"; }));
+    ASSERT_TRUE(livetest::runUntil([&] { return sheet->errorPromptLabel()->text() == "用户名或密码错误"; }));
     settle(1.0);
     EXPECT_TRUE(sheet->presentingViewController());
     EXPECT_TRUE(results.empty());
@@ -214,7 +214,7 @@ TEST_F(LoginSheetTest, ExternalLoginReachesTheUserHostWithProviderAndAppKey) {
     ShareClient::ExternalUser wechat{"wx-openid-u3", "微信昵称", "http://127.0.0.1/wx.png", {}, "wx-access-u3-90fe12"};
     ShareClient::shared().setNextLoginAnswer({wechat, ShareClient::kStateSuccess, std::nullopt});
     open();
-    sheet->weixinButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    sheet->weixinButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     ASSERT_TRUE(closed());
     EXPECT_EQ(results, std::vector<std::string>{"1"});
     EXPECT_EQ(ShareClient::shared().loginRequests(), std::vector<int>{sdk::SharePlatform::Wechat});
@@ -261,12 +261,12 @@ TEST_F(LoginSheetTest, EachPlatformSendsItsProviderKeyAndPicture) {
         size_t before = loggedCount(kExternalPath);
         sheet->thirdLoginAction(c.tag);
         ASSERT_TRUE(livetest::runUntil([&] { return loggedCount(kExternalPath) == before + 1; }));
-        EXPECT_EQ(sheet->thirdAvatar, "http://127.0.0.1/raw.png") << c.provider;
+        EXPECT_EQ(sheet->thirdAccount().avatar, "http://127.0.0.1/raw.png") << c.provider;
         json form = loggedRequestsTo(kExternalPath).back()[2];
         EXPECT_EQ(form["provider"], c.provider);
         EXPECT_EQ(form["appkey"], WNServiceKeys::value(c.keyName));
         // The fixture knows no such account: the sheet stays for another try.
-        ASSERT_TRUE(livetest::runUntil([&] { return sheet->errorPromptLabel->text() == "授权无效"; }));
+        ASSERT_TRUE(livetest::runUntil([&] { return sheet->errorPromptLabel()->text() == "授权无效"; }));
         sheet->closeAction();
         ASSERT_TRUE(closed());
     }
@@ -295,8 +295,8 @@ TEST_F(LoginSheetTest, ThePlatformRowFollowsTheInstalledApps) {
         ShareClient::shared().setClientsInstalled(c.weixin, c.qq);
         auto fresh = std::make_shared<WNLoginViewController>();
         fresh->loadViewIfNeeded();
-        std::shared_ptr<ui::Button> buttons[] = {fresh->weixinButton, fresh->sinaWeiboButton, fresh->qqButton};
-        double mainWidth = fresh->mainView->bounds().size.width;
+        std::shared_ptr<ui::Button> buttons[] = {fresh->weixinButton(), fresh->sinaWeiboButton(), fresh->qqButton()};
+        double mainWidth = fresh->mainView()->bounds().size.width;
         double w = buttons[1]->frame().size.width;
         for (size_t i = 0; i < 3; ++i) EXPECT_EQ(!buttons[i]->isHidden(), c.shown[i]) << i;
         if (!c.weixin && !c.qq) EXPECT_DOUBLE_EQ(buttons[1]->frame().origin.x, (mainWidth - w) / 2);

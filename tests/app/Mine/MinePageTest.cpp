@@ -87,8 +87,8 @@ TEST_F(MinePageTest, SignInThroughTheSheetAndOutThroughTheAlert) {
     auto sheet = std::dynamic_pointer_cast<WNLoginViewController>(header().presentedViewController());
     ASSERT_TRUE(sheet);
     settle(1.0);
-    sheet->accountTextField->setText("13800000001");
-    sheet->passwordTextField->setText("demo-pass-u1");
+    sheet->accountTextField()->setText("13800000001");
+    sheet->passwordTextField()->setText("demo-pass-u1");
     sheet->loginAction();
     ASSERT_TRUE(livetest::runUntil([&] { return UserManager::sharedInstance().isSignedIn(); }));
     settle(2.0);

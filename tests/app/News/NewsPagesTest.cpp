@@ -248,9 +248,9 @@ TEST_F(NewsPagesTest, ShareTableFollowsTheNewsType) {
     page->setNews(newstest::importNews({{"id", 63}, {"newsType", 1}, {"vid", "v63"}}));
     show(page);
     page->addShareViewIsFullScreen(false, nullptr);
-    EXPECT_EQ(page->shareViewCtrl()->shareInfoType, 2);
+    EXPECT_EQ(page->shareViewCtrl()->shareInfoType(), 2);
     EXPECT_EQ(page->shareViewCtrl()->shareContentId(), "v63");
-    EXPECT_EQ(page->shareViewCtrl()->parentViewTitle, "新闻详情");
+    EXPECT_EQ(page->shareViewCtrl()->parentViewTitle(), "新闻详情");
     EXPECT_EQ(events->matching("app.prepare_share_news"), std::vector<std::string>{"app.prepare_share_news newsid=63"});
 }
 

@@ -94,9 +94,9 @@ protected:
         window->setRootViewController(page);
         auto panel = std::make_shared<WNShareViewController>();
         page->presentViewController(panel, false);
-        panel->shareInfoType = type;
+        panel->setShareInfoType(type);
         panel->setShareContentId("item-1");
-        EXPECT_TRUE(livetest::runUntil([&] { return !panel->shareUrl.empty(); }));
+        EXPECT_TRUE(livetest::runUntil([&] { return !panel->shareUrl().empty(); }));
         return panel;
     }
     // Taps a target and waits for the fake client to be asked.
@@ -154,10 +154,10 @@ TEST_F(ShareTest, ShareInfoRequestSendsIdAndTypeAndKeepsObjectRows) {
 TEST_F(ShareTest, ReplyWithoutLinkGivesTheFallbackTextsButKeepsThePicture) {
     setReply(envelope({{"title", "T"}, {"desc", "D"}, {"pic", "http://127.0.0.1/p.png"}}));
     auto panel = openPanel();
-    EXPECT_EQ(panel->shareTitle, WNShareViewController::kFallbackTitle);
-    EXPECT_EQ(panel->shareDesc, WNShareViewController::kFallbackDesc);
-    EXPECT_EQ(panel->shareUrl, WNShareViewController::landingPageUrl());
-    EXPECT_EQ(panel->sharePic, "http://127.0.0.1/p.png");
+    EXPECT_EQ(panel->shareTitle(), WNShareViewController::kFallbackTitle);
+    EXPECT_EQ(panel->shareDesc(), WNShareViewController::kFallbackDesc);
+    EXPECT_EQ(panel->shareUrl(), WNShareViewController::landingPageUrl());
+    EXPECT_EQ(panel->sharePic(), "http://127.0.0.1/p.png");
 }
 
 TEST_F(ShareTest, MomentsGetsDescriptionInBracketsThenTitleAsTitleAndText) {

@@ -320,15 +320,15 @@ TEST_F(TopicDetailPageTest, ShareNamesTheTopicOrTheVideo) {
     auto page = openLoaded("2101");
     auto& panel = *page->shareViewCtrl();
     page->shareBtnClick(*page->shareBtn.lock());
-    EXPECT_EQ(panel.shareInfoType, 6);
-    EXPECT_EQ(panel.parentViewTitle, "专题详情：专题 1");
+    EXPECT_EQ(panel.shareInfoType(), 6);
+    EXPECT_EQ(panel.parentViewTitle(), "专题详情：专题 1");
     EXPECT_EQ(panel.shareContentId(), "2101");
     page->dismissViewController(false);
 
     page->mediaPlayerViewControllerDidSelectFullScreenMode(*page->mediaViewController(), true);
     page->mediaPlayerViewControllerDidClickOnShareButton(*page->mediaViewController(), nullptr);
-    EXPECT_EQ(panel.shareInfoType, 2);
-    EXPECT_EQ(panel.parentViewTitle, "节目详情：精彩片段 10");
+    EXPECT_EQ(panel.shareInfoType(), 2);
+    EXPECT_EQ(panel.parentViewTitle(), "节目详情：精彩片段 10");
     EXPECT_EQ(panel.shareContentId(), "30410");
 }
 

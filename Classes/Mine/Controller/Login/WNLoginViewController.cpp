@@ -71,13 +71,13 @@ WNLoginViewController::WNLoginViewController() {
 
 WNLoginViewController::~WNLoginViewController() {
     for (auto token : observerTokens_) foundation::NotificationCenter::defaultCenter().removeObserver(token);
-    if (accountTextField) accountTextField->setDelegate(nullptr);
-    if (passwordTextField) passwordTextField->setDelegate(nullptr);
+    if (accountTextField_) accountTextField_->setDelegate(nullptr);
+    if (passwordTextField_) passwordTextField_->setDelegate(nullptr);
 }
 
 std::shared_ptr<WNLoginViewController> WNLoginViewController::presentOver(ui::ViewController& page, LoginBlock block) {
     auto sheet = std::make_shared<WNLoginViewController>();
-    sheet->loginBlock = std::move(block);
+    sheet->loginBlock_ = std::move(block);
     page.presentViewController(sheet, true);
     return sheet;
 }
@@ -113,14 +113,14 @@ ui::Rect WNLoginViewController::contentFrame() const {
 void WNLoginViewController::viewDidLoad() {
     WNBaseViewController::viewDidLoad();
     view()->setBackgroundColor(ui::Color::clearColor());
-    maskView = std::make_shared<ui::View>(view()->bounds());
-    maskView->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString("#000000", 0.75));
-    maskView->setAlpha(0);
+    maskView_ = std::make_shared<ui::View>(view()->bounds());
+    maskView_->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString("#000000", 0.75));
+    maskView_->setAlpha(0);
     auto weakSelf = weakAs<WNLoginViewController>();
-    maskView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weakSelf](ui::GestureRecognizer&) {
+    maskView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weakSelf](ui::GestureRecognizer&) {
         if (auto self = weakSelf.lock()) self->backgroundTouched(true);
     }));
-    view()->addSubview(maskView);
+    view()->addSubview(maskView_);
     buildCard();
     buildInputs();
     buildThirdLoginRow();
@@ -129,29 +129,29 @@ void WNLoginViewController::viewDidLoad() {
 
 void WNLoginViewController::buildCard() {
     auto weakSelf = weakAs<WNLoginViewController>();
-    contentView = std::make_shared<ui::View>(contentFrame());
-    contentView->setBackgroundColor(ui::Color::whiteColor());
-    contentView->layer().cornerRadius = 8;
-    contentView->setClipsToBounds(true);
-    contentView->setHidden(true);
-    contentView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weakSelf](ui::GestureRecognizer&) {
+    contentView_ = std::make_shared<ui::View>(contentFrame());
+    contentView_->setBackgroundColor(ui::Color::whiteColor());
+    contentView_->layer().cornerRadius = 8;
+    contentView_->setClipsToBounds(true);
+    contentView_->setHidden(true);
+    contentView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weakSelf](ui::GestureRecognizer&) {
         if (auto self = weakSelf.lock()) self->backgroundTouched(false);
     }));
-    view()->addSubview(contentView);
+    view()->addSubview(contentView_);
 
-    double width = contentView->bounds().size.width;
+    double width = contentView_->bounds().size.width;
     double barHeight = high(62);
-    barView = std::make_shared<ui::View>(ui::Rect{0, 0, width, barHeight});
-    barView->setBackgroundColor(ui::Color::rgb(37, 100, 148));
-    contentView->addSubview(barView);
+    barView_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, barHeight});
+    barView_->setBackgroundColor(ui::Color::rgb(37, 100, 148));
+    contentView_->addSubview(barView_);
 
     auto title = std::make_shared<ui::Label>(ui::Rect{70, 0, width - 140, barHeight});
     title->setText("登 录");
     title->setTextColor(WNUtitiesMethod::colorWithHexColorString("#ffffff"));
     title->setFont(ui::Font::systemFont(18));
     title->setTextAlignment(ui::TextAlignment::Center);
-    title->setBackgroundColor(barView->backgroundColor());
-    barView->addSubview(title);
+    title->setBackgroundColor(barView_->backgroundColor());
+    barView_->addSubview(title);
 
     auto close = std::make_shared<ui::Button>(ui::Rect{width - barHeight, 0, barHeight, barHeight});
     close->setImage(ui::Image::named("login_ic_close"));
@@ -166,91 +166,92 @@ void WNLoginViewController::buildCard() {
             }
         },
         ui::ControlEvent::TouchUpInside);
-    barView->addSubview(close);
+    barView_->addSubview(close);
 
-    mainView = std::make_shared<ui::View>(ui::Rect{0, barHeight, width, contentView->bounds().size.height - barHeight});
-    mainView->setBackgroundColor(ui::Color::rgb(238, 238, 238));
-    contentView->addSubview(mainView);
+    mainView_ =
+        std::make_shared<ui::View>(ui::Rect{0, barHeight, width, contentView_->bounds().size.height - barHeight});
+    mainView_->setBackgroundColor(ui::Color::rgb(238, 238, 238));
+    contentView_->addSubview(mainView_);
 }
 
 void WNLoginViewController::buildInputs() {
     auto weakSelf = weakAs<WNLoginViewController>();
-    double mainWidth = mainView->bounds().size.width;
+    double mainWidth = mainView_->bounds().size.width;
     double m = margin(), r = rowHeight(), i = innerInset();
-    textFieldView =
+    textFieldView_ =
         std::make_shared<ui::View>(ui::Rect{m, std::trunc(high(33)), mainWidth - 2 * m, std::trunc(2 * r + high(1))});
-    textFieldView->setBackgroundColor(ui::Color::whiteColor());
-    textFieldView->layer().borderWidth = 1;
-    textFieldView->layer().borderColor = ui::Color::rgb(0, 218, 221);
-    textFieldView->layer().cornerRadius = 4;
-    textFieldView->setClipsToBounds(true);
-    mainView->addSubview(textFieldView);
+    textFieldView_->setBackgroundColor(ui::Color::whiteColor());
+    textFieldView_->layer().borderWidth = 1;
+    textFieldView_->layer().borderColor = ui::Color::rgb(0, 218, 221);
+    textFieldView_->layer().cornerRadius = 4;
+    textFieldView_->setClipsToBounds(true);
+    mainView_->addSubview(textFieldView_);
 
-    double boxWidth = textFieldView->bounds().size.width;
-    accountTextField = inputField({i, 0, boxWidth - 2 * i + 6, r}, "请输入手机号或邮箱", 15);
-    accountTextField->setDelegate(this);
-    textFieldView->addSubview(accountTextField);
+    double boxWidth = textFieldView_->bounds().size.width;
+    accountTextField_ = inputField({i, 0, boxWidth - 2 * i + 6, r}, "请输入手机号或邮箱", 15);
+    accountTextField_->setDelegate(this);
+    textFieldView_->addSubview(accountTextField_);
     double separatorHeight = high(0.5);
     auto separator = std::make_shared<ui::View>(ui::Rect{i, r, boxWidth - 2 * i, separatorHeight});
     separator->setBackgroundColor(ui::Color::rgb(210, 210, 210));
-    textFieldView->addSubview(separator);
-    passwordTextField = inputField({i, r + separatorHeight, boxWidth - 2 * i + 6, r}, "请输入密码", 16);
-    passwordTextField->setSecureTextEntry(true);
-    passwordTextField->setDelegate(this);
-    textFieldView->addSubview(passwordTextField);
+    textFieldView_->addSubview(separator);
+    passwordTextField_ = inputField({i, r + separatorHeight, boxWidth - 2 * i + 6, r}, "请输入密码", 16);
+    passwordTextField_->setSecureTextEntry(true);
+    passwordTextField_->setDelegate(this);
+    textFieldView_->addSubview(passwordTextField_);
 
     const char* forget = WNLoginWebViewController::kForgetPasswordTitle;
     ui::Size forgetSize = ui::TextMeasurer::measure(forget, ui::Font::systemFont(12));
     forgetSize = {std::trunc(forgetSize.width), std::trunc(forgetSize.height)};
-    double boxBottom = textFieldView->frame().origin.y + textFieldView->frame().size.height;
-    forgetPasswordButton = std::make_shared<ui::Button>(
+    double boxBottom = textFieldView_->frame().origin.y + textFieldView_->frame().size.height;
+    forgetPasswordButton_ = std::make_shared<ui::Button>(
         ui::Rect{mainWidth - m - forgetSize.width, boxBottom + high(8), forgetSize.width, forgetSize.height});
-    forgetPasswordButton->setTitle(forget);
-    forgetPasswordButton->setTitleColor(WNUtitiesMethod::colorWithHexColorString("#999999"));
-    forgetPasswordButton->setTitleColor(WNUtitiesMethod::colorWithHexColorString("#00dadd"),
-                                        ui::ControlState::Highlighted);
-    forgetPasswordButton->titleLabel()->setFont(ui::Font::systemFont(12));
-    forgetPasswordButton->titleLabel()->setTextAlignment(ui::TextAlignment::Right);
-    forgetPasswordButton->addTarget(
+    forgetPasswordButton_->setTitle(forget);
+    forgetPasswordButton_->setTitleColor(WNUtitiesMethod::colorWithHexColorString("#999999"));
+    forgetPasswordButton_->setTitleColor(WNUtitiesMethod::colorWithHexColorString("#00dadd"),
+                                         ui::ControlState::Highlighted);
+    forgetPasswordButton_->titleLabel()->setFont(ui::Font::systemFont(12));
+    forgetPasswordButton_->titleLabel()->setTextAlignment(ui::TextAlignment::Right);
+    forgetPasswordButton_->addTarget(
         this,
         [weakSelf](ui::Control&) {
             if (auto self = weakSelf.lock()) self->forgetPasswordAction();
         },
         ui::ControlEvent::TouchUpInside);
-    mainView->addSubview(forgetPasswordButton);
+    mainView_->addSubview(forgetPasswordButton_);
 
-    errorPromptLabel =
+    errorPromptLabel_ =
         std::make_shared<ui::Label>(ui::Rect{m, high(13), mainWidth - 2 * m - forgetSize.width, forgetSize.height});
-    errorPromptLabel->setTextColor(WNUtitiesMethod::colorWithHexColorString("f85b6a"));
-    errorPromptLabel->setFont(ui::Font::systemFont(12));
-    errorPromptLabel->setTextAlignment(ui::TextAlignment::Left);
-    mainView->addSubview(errorPromptLabel);
+    errorPromptLabel_->setTextColor(WNUtitiesMethod::colorWithHexColorString("f85b6a"));
+    errorPromptLabel_->setFont(ui::Font::systemFont(12));
+    errorPromptLabel_->setTextAlignment(ui::TextAlignment::Left);
+    mainView_->addSubview(errorPromptLabel_);
 
-    double forgetBottom = forgetPasswordButton->frame().origin.y + forgetSize.height;
-    loginButton =
+    double forgetBottom = forgetPasswordButton_->frame().origin.y + forgetSize.height;
+    loginButton_ =
         std::make_shared<ui::Button>(ui::Rect{m, forgetBottom + high(19), mainWidth - 2 * m, std::trunc(high(45))});
-    loginButton->setTitle("登录");
-    loginButton->setTitleColor(ui::Color::whiteColor());
-    loginButton->titleLabel()->setFont(ui::Font::systemFont(15));
-    loginButton->layer().cornerRadius = 4;
-    loginButton->setBackgroundColor(kLoginColor);
-    loginButton->addTarget(
+    loginButton_->setTitle("登录");
+    loginButton_->setTitleColor(ui::Color::whiteColor());
+    loginButton_->titleLabel()->setFont(ui::Font::systemFont(15));
+    loginButton_->layer().cornerRadius = 4;
+    loginButton_->setBackgroundColor(kLoginColor);
+    loginButton_->addTarget(
         this,
         [weakSelf](ui::Control& button) {
             button.setBackgroundColor(kLoginPressedColor);
             if (weakSelf.lock()) WNAnalyticsService::appSignIn();
         },
         ui::ControlEvent::TouchDown);
-    loginButton->addTarget(
+    loginButton_->addTarget(
         this, [](ui::Control& button) { button.setBackgroundColor(kLoginColor); },
         ui::ControlEvent::TouchUpOutside | ui::ControlEvent::TouchCancel);
-    loginButton->addTarget(
+    loginButton_->addTarget(
         this,
         [weakSelf](ui::Control&) {
             if (auto self = weakSelf.lock()) self->loginAction();
         },
         ui::ControlEvent::TouchUpInside);
-    mainView->addSubview(loginButton);
+    mainView_->addSubview(loginButton_);
 }
 
 void WNLoginViewController::observeNotifications() {
@@ -263,7 +264,7 @@ void WNLoginViewController::observeNotifications() {
                                                  }));
     observerTokens_.push_back(
         center.addObserver(ui::kUIKeyboardWillHideNotification, nullptr, [weakSelf](const foundation::Notification&) {
-            if (auto self = weakSelf.lock()) self->contentView->setFrame(self->contentFrame());
+            if (auto self = weakSelf.lock()) self->contentView_->setFrame(self->contentFrame());
         }));
     observerTokens_.push_back(
         center.addObserver(kAPPDidReceiveNotification, nullptr, [weakSelf](const foundation::Notification&) {
@@ -275,29 +276,29 @@ void WNLoginViewController::keyboardWillShow(const foundation::Notification& not
     const auto* frame = notification.info<ui::Rect>(ui::kUIKeyboardFrameEndUserInfoKey);
     // A hardware keyboard reports no height: the card stays where it is.
     if (!frame || frame->size.height == 0) return;
-    ui::Rect card = contentView->frame();
-    const ui::Rect& button = loginButton->frame();
+    ui::Rect card = contentView_->frame();
+    const ui::Rect& button = loginButton_->frame();
     card.origin.y =
-        screenHeight() - (frame->size.height + barView->frame().size.height + button.origin.y + button.size.height);
-    contentView->setFrame(card);
+        screenHeight() - (frame->size.height + barView_->frame().size.height + button.origin.y + button.size.height);
+    contentView_->setFrame(card);
 }
 
 void WNLoginViewController::viewDidAppear(bool animated) {
     WNBaseViewController::viewDidAppear(animated);
     if (isDisplayed_) return;
     isDisplayed_ = true;
-    contentView->setHidden(false);
-    contentView->setTransform(ui::AffineTransform::makeScale(0.1, 0.1));
-    ui::View::animate(0.5, [this] { maskView->setAlpha(1); });
+    contentView_->setHidden(false);
+    contentView_->setTransform(ui::AffineTransform::makeScale(0.1, 0.1));
+    ui::View::animate(0.5, [this] { maskView_->setAlpha(1); });
     ui::View::animateWithSpring(0.9, 0, 0.6, 4.0, 0, [this] {
-        contentView->setAlpha(1);
-        contentView->setTransform(ui::AffineTransform::identity());
+        contentView_->setAlpha(1);
+        contentView_->setTransform(ui::AffineTransform::identity());
     });
 }
 
 void WNLoginViewController::resignFields() {
-    if (accountTextField) accountTextField->resignFirstResponder();
-    if (passwordTextField) passwordTextField->resignFirstResponder();
+    if (accountTextField_) accountTextField_->resignFirstResponder();
+    if (passwordTextField_) passwordTextField_->resignFirstResponder();
 }
 
 void WNLoginViewController::closeAction() {
@@ -305,12 +306,12 @@ void WNLoginViewController::closeAction() {
     if (!isDisplayed_) return;
     isDisplayed_ = false;
     auto weakSelf = weakAs<WNLoginViewController>();
-    ui::View::animate(0.5, [this] { maskView->setAlpha(0); });
+    ui::View::animate(0.5, [this] { maskView_->setAlpha(0); });
     ui::View::animateWithSpring(
         0.5, 0, 1.0, 4.0, 0,
         [this] {
-            contentView->setTransform(ui::AffineTransform::makeScale(0.1, 0.1));
-            contentView->setAlpha(0);
+            contentView_->setTransform(ui::AffineTransform::makeScale(0.1, 0.1));
+            contentView_->setAlpha(0);
         },
         [weakSelf](bool) {
             if (auto self = weakSelf.lock()) self->finishClosing();
@@ -320,7 +321,7 @@ void WNLoginViewController::closeAction() {
 void WNLoginViewController::finishClosing() {
     // The block may present another page from the opener: it runs after
     // the sheet has left.
-    auto block = loginBlock;
+    auto block = loginBlock_;
     dismissViewController(false);
     if (!block) return;
     if (UserManager::sharedInstance().isSignedIn())
@@ -336,22 +337,22 @@ void WNLoginViewController::backgroundTouched(bool onMask) {
 }
 
 void WNLoginViewController::showMessage(const std::string& message) {
-    errorPromptLabel->setText(message);
-    errorPromptLabel->setHidden(false);
+    errorPromptLabel_->setText(message);
+    errorPromptLabel_->setHidden(false);
 }
 
 void WNLoginViewController::loginAction() {
-    loginButton->setBackgroundColor(kLoginColor);
-    if (accountTextField->text().empty()) return showMessage(kEmptyAccountMessage);
-    if (passwordTextField->text().empty()) return showMessage(kEmptyPasswordMessage);
+    loginButton_->setBackgroundColor(kLoginColor);
+    if (accountTextField_->text().empty()) return showMessage(kEmptyAccountMessage);
+    if (passwordTextField_->text().empty()) return showMessage(kEmptyPasswordMessage);
     resignFields();
     if (!networkReachable()) {
         WNAlertMethod::sharedAlertManager().postNetworkNotReachableMessage();
         return;
     }
     WNViewUtility::wn_showLoading(view());
-    userLoginManager()->loginname = accountTextField->text();
-    userLoginManager()->password = passwordTextField->text();
+    userLoginManager()->loginname = accountTextField_->text();
+    userLoginManager()->password = passwordTextField_->text();
     userLoginManager()->startPost();
 }
 
@@ -363,11 +364,11 @@ void WNLoginViewController::forgetPasswordAction() {
 }
 
 bool WNLoginViewController::textFieldShouldReturn(ui::TextField& field) {
-    if (&field == accountTextField.get()) {
+    if (&field == accountTextField_.get()) {
         if (field.text().empty())
             showMessage(kEmptyAccountMessage);
         else
-            passwordTextField->becomeFirstResponder();
+            passwordTextField_->becomeFirstResponder();
         return true;
     }
     field.resignFirstResponder();
@@ -377,7 +378,7 @@ bool WNLoginViewController::textFieldShouldReturn(ui::TextField& field) {
 
 bool WNLoginViewController::textFieldShouldChangeCharacters(ui::TextField&, ui::TextRange,
                                                             const std::string& replacement) {
-    if (!replacement.empty()) errorPromptLabel->setHidden(true);
+    if (!replacement.empty()) errorPromptLabel_->setHidden(true);
     return true;
 }
 
@@ -386,10 +387,10 @@ void WNLoginViewController::requestCallbackSuccess(WNRequest& request) {
     auto user = users.userInfo();
     if (&request == thirdLoginManager_.get() && user) {
         // Kept in memory; the next save of the main context stores them.
-        user->setValue("avatar", thirdAvatar);
-        user->setValue("nickName", thirdNickName);
-        user->setValue("thirdUid", thirdUid);
-        user->setValue("thirdToken", thirdToken);
+        user->setValue("avatar", thirdAccount_.avatar);
+        user->setValue("nickName", thirdAccount_.nickName);
+        user->setValue("thirdUid", thirdAccount_.uid);
+        user->setValue("thirdToken", thirdAccount_.token);
     }
     foundation::NotificationCenter::defaultCenter().post(UserManager::kUserNotificationLogin);
     WNAnalyticsService::appSignInSuccess();
@@ -411,12 +412,9 @@ void WNLoginViewController::finishLogin() {
     WNAlertMethod::sharedAlertManager().postProgressHudWithMessage(kSuccessMessage);
     WNViewUtility::wn_hideLoading(view());
     auto& users = UserManager::sharedInstance();
-    if (users.isSignedIn()) {
-        if (auto settings = QMMediaPlayerInfrastructureContext::settings()) {
-            settings->token = users.userInfo()->ossToken().value_or("");
-            settings->uid = users.userInfo()->userId().value_or("");
-        }
-    }
+    if (users.isSignedIn())
+        QMMediaPlayerInfrastructureContext::setSignedInUser(users.userInfo()->ossToken().value_or(""),
+                                                            users.userInfo()->userId().value_or(""));
     auto weakSelf = weakAs<WNLoginViewController>();
     foundation::dispatchMain([weakSelf] {
         if (auto self = weakSelf.lock()) self->closeAction();

@@ -48,30 +48,32 @@ public:
     // Lets the comment pages ask for this sheet.
     static void installAsCommentLogin();
 
-    LoginBlock loginBlock;
     const std::shared_ptr<WNUserLoginAPI>& userLoginManager();
     const std::shared_ptr<WNThirdLoginAPI>& thirdLoginManager();
 
     // The external account of the login under way; empty for an own account.
-    std::string thirdAvatar;
-    std::string thirdNickName;
-    std::string thirdUid;
-    std::string thirdToken;
+    struct ThirdAccount {
+        std::string avatar;
+        std::string nickName;
+        std::string uid;
+        std::string token;
+    };
+    const ThirdAccount& thirdAccount() const { return thirdAccount_; }
     bool isDisplayed() const { return isDisplayed_; }
 
-    std::shared_ptr<ui::View> maskView;
-    std::shared_ptr<ui::View> contentView;
-    std::shared_ptr<ui::View> barView;
-    std::shared_ptr<ui::View> mainView;
-    std::shared_ptr<ui::View> textFieldView;
-    std::shared_ptr<ui::TextField> accountTextField;
-    std::shared_ptr<ui::TextField> passwordTextField;
-    std::shared_ptr<ui::Button> forgetPasswordButton;
-    std::shared_ptr<ui::Button> loginButton;
-    std::shared_ptr<ui::Label> errorPromptLabel;
-    std::shared_ptr<ui::Button> weixinButton;
-    std::shared_ptr<ui::Button> sinaWeiboButton;
-    std::shared_ptr<ui::Button> qqButton;
+    const std::shared_ptr<ui::View>& maskView() const { return maskView_; }
+    const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
+    const std::shared_ptr<ui::View>& barView() const { return barView_; }
+    const std::shared_ptr<ui::View>& mainView() const { return mainView_; }
+    const std::shared_ptr<ui::View>& textFieldView() const { return textFieldView_; }
+    const std::shared_ptr<ui::TextField>& accountTextField() const { return accountTextField_; }
+    const std::shared_ptr<ui::TextField>& passwordTextField() const { return passwordTextField_; }
+    const std::shared_ptr<ui::Button>& forgetPasswordButton() const { return forgetPasswordButton_; }
+    const std::shared_ptr<ui::Button>& loginButton() const { return loginButton_; }
+    const std::shared_ptr<ui::Label>& errorPromptLabel() const { return errorPromptLabel_; }
+    const std::shared_ptr<ui::Button>& weixinButton() const { return weixinButton_; }
+    const std::shared_ptr<ui::Button>& sinaWeiboButton() const { return sinaWeiboButton_; }
+    const std::shared_ptr<ui::Button>& qqButton() const { return qqButton_; }
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
@@ -114,6 +116,21 @@ private:
         return std::weak_ptr<T>(std::static_pointer_cast<T>(shared_from_this()));
     }
 
+    LoginBlock loginBlock_;
+    ThirdAccount thirdAccount_;
+    std::shared_ptr<ui::View> maskView_;
+    std::shared_ptr<ui::View> contentView_;
+    std::shared_ptr<ui::View> barView_;
+    std::shared_ptr<ui::View> mainView_;
+    std::shared_ptr<ui::View> textFieldView_;
+    std::shared_ptr<ui::TextField> accountTextField_;
+    std::shared_ptr<ui::TextField> passwordTextField_;
+    std::shared_ptr<ui::Button> forgetPasswordButton_;
+    std::shared_ptr<ui::Button> loginButton_;
+    std::shared_ptr<ui::Label> errorPromptLabel_;
+    std::shared_ptr<ui::Button> weixinButton_;
+    std::shared_ptr<ui::Button> sinaWeiboButton_;
+    std::shared_ptr<ui::Button> qqButton_;
     std::shared_ptr<WNUserLoginAPI> userLoginManager_;
     std::shared_ptr<WNThirdLoginAPI> thirdLoginManager_;
     bool isDisplayed_ = false;

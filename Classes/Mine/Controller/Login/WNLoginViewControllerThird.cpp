@@ -76,7 +76,7 @@ std::vector<double> buttonPositions(bool weixin, bool qq, double mainWidth, doub
 }  // namespace
 
 void WNLoginViewController::buildThirdLoginRow() {
-    double mainWidth = mainView->bounds().size.width;
+    double mainWidth = mainView_->bounds().size.width;
     double m = rowWide(55);
     auto caption = std::make_shared<ui::Label>();
     caption->setText("合作方登录");
@@ -84,10 +84,10 @@ void WNLoginViewController::buildThirdLoginRow() {
     caption->setFont(ui::Font::systemFont(12));
     caption->sizeToFit();
     ui::Size captionSize = caption->frame().size;
-    double loginBottom = loginButton->frame().origin.y + loginButton->frame().size.height;
+    double loginBottom = loginButton_->frame().origin.y + loginButton_->frame().size.height;
     caption->setFrame({(mainWidth - captionSize.width) / 2, loginBottom + std::trunc(rowHigh(33)), captionSize.width,
                        captionSize.height});
-    mainView->addSubview(caption);
+    mainView_->addSubview(caption);
 
     const ui::Rect& captionFrame = caption->frame();
     double lineWidth = (mainWidth - 2 * m - captionSize.width) / 2 - rowWide(8);
@@ -95,7 +95,7 @@ void WNLoginViewController::buildThirdLoginRow() {
     for (double x : {m, captionFrame.origin.x + captionSize.width + rowWide(8)}) {
         auto line = std::make_shared<ui::View>(ui::Rect{x, lineY, lineWidth, 0.5});
         line->setBackgroundColor(ui::Color::rgb(210, 210, 210));
-        mainView->addSubview(line);
+        mainView_->addSubview(line);
     }
 
     auto icon = ui::Image::named("login_ic_qq_normal");
@@ -104,7 +104,7 @@ void WNLoginViewController::buildThirdLoginRow() {
     bool weixin = ShareAPIManager::isWeixinClientInstalled();
     bool qq = ShareAPIManager::isQQClientInstalled();
     auto positions = buttonPositions(weixin, qq, mainWidth, m, iconSize.width);
-    std::shared_ptr<ui::Button>* buttons[] = {&weixinButton, &sinaWeiboButton, &qqButton};
+    std::shared_ptr<ui::Button>* buttons[] = {&weixinButton_, &sinaWeiboButton_, &qqButton_};
     bool shown[] = {weixin, true, qq};
     auto weakSelf = weakAs<WNLoginViewController>();
     size_t next = 0;
@@ -123,7 +123,7 @@ void WNLoginViewController::buildThirdLoginRow() {
                 if (auto self = weakSelf.lock()) self->thirdLoginAction(tag);
             },
             ui::ControlEvent::TouchUpInside);
-        mainView->addSubview(button);
+        mainView_->addSubview(button);
         *buttons[i] = button;
     }
 }
@@ -173,15 +173,15 @@ void WNLoginViewController::thirdUserSynced(int platformNumber, const std::strin
                                             const std::string& avatar, const std::string& token) {
     const Platform* platform = platformWithNumber(platformNumber);
     if (!platform) return;
-    thirdAvatar = avatar;
-    thirdUid = uid;
-    thirdToken = token;
-    thirdNickName = nickName;
+    thirdAccount_.avatar = avatar;
+    thirdAccount_.uid = uid;
+    thirdAccount_.token = token;
+    thirdAccount_.nickName = nickName;
     AppAnalyticsDispatcher::signinEventViaChannel(platform->provider);
     auto& request = *thirdLoginManager();
-    request.accessToken = thirdToken;
+    request.accessToken = thirdAccount_.token;
     request.provider = platform->provider;
-    request.openid = thirdUid;
+    request.openid = thirdAccount_.uid;
     request.appkey = WNServiceKeys::value(platform->appKeyName);
     request.startPost();
 }
