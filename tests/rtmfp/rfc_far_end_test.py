@@ -12,9 +12,13 @@ quarters of a run on a loaded machine, which is no fault of either end):
   most (a queue in the busy Python far end may cut it too);
 - a sender that counts a fragment lost only after three acknowledgements of
   later fragments takes at most 1.5 times as long through the holding relay
-  to our receiver, which must acknowledge what comes out of order at once;
+  to our receiver, which must acknowledge what comes out of order at once
+  (a gap as it opens and with the two fragments after it);
 - a receiver that advertises a small buffer and reads slowly never holds
   more than its buffer.
+
+On a machine loaded past four runnable processes per processor the timings
+get twice instead of 1.5 times (allowed_ratio).
 
 Usage: rfc_far_end_test.py <path of rtmfp-peer> [unittest arguments]
 """
@@ -39,6 +43,27 @@ HANDFUL = 5
 # socket queue of the default size would lose datagrams, and what the timings
 # compare is lateness, not loss.
 QUEUE = "rcvbuf 4194304"
+# Through the holding relay a run may take this many times its time through
+# the passing one. The far ends are Python and busy all the time a flow
+# runs: at a load average of 30 on eight processors single runs of either
+# kind spread from 1.2 to 2.9 s. So each side is timed by its quickest of up
+# to six runs, taken in turn, which other work moves far less: at a load
+# average of up to four per processor the quickest stayed within 1.4 times in
+# both directions. Past that (a load average of 39-40 on eight processors)
+# the quickest took 1.57-1.85 times while both ends' counts (resends, window
+# cuts, time-outs) stayed those of an unloaded run: the time went to the
+# Python ends waiting for a processor.
+RATIO = 1.5
+LOADED_RATIO = 2.0
+
+
+def allowed_ratio():
+    if os.getloadavg()[0] > 4 * os.cpu_count():
+        return LOADED_RATIO
+    return RATIO
+
+
+SEEDS = ((1, 2), (3, 4), (10, 11), (14, 15), (20, 21), (22, 23))
 
 
 class FarEnd:
@@ -105,35 +130,38 @@ class RfcFarEndTest(unittest.TestCase):
         self.assertEqual(summary["received"], MESSAGES, summary)
         return {"time_s": float(sent[2]), "resends": int(sent[3]), "timeouts": int(sent[4])}
 
-    def assert_late_costs_little(self, run, seeds, what, ratio=1.5):
-        for attempt, (passing_seed, holding_seed) in enumerate(seeds):
+    def assert_late_costs_little(self, run, seeds, what):
+        """Runs through the passing and the holding relay in turn until the
+        quickest run through the holding relay took at most the allowed ratio
+        times the quickest through the passing one, or the seeds run out;
+        returns the runs through the holding relay."""
+        passing_best = late_best = None
+        lates = []
+        for passing_seed, holding_seed in seeds:
             passing = run(UdpRelay.passing, passing_seed)
             late = run(UdpRelay.holding_back, holding_seed)
+            lates.append(late)
             print("%s: through the passing relay %.2f s, through the holding relay %.2f s (%s)" % (
                 what, passing["time_s"], late["time_s"], late), file=sys.stderr)
-            # A machine loaded by other work slows a run now and then (a
-            # pair failed one time in five at a load average of 40): another
-            # pair must then pass.
-            if late["time_s"] <= ratio * passing["time_s"] or attempt == len(seeds) - 1:
+            passing_best = min(passing_best or passing["time_s"], passing["time_s"])
+            late_best = min(late_best or late["time_s"], late["time_s"])
+            if late_best <= allowed_ratio() * passing_best:
                 break
-        self.assertLessEqual(late["time_s"], ratio * passing["time_s"], (passing, late))
-        return late
+        ratio = allowed_ratio()
+        self.assertLessEqual(late_best, ratio * passing_best, (ratio, passing_best, lates))
+        return lates
 
     def test_our_sender_takes_late_datagrams_for_late_not_for_lost(self):
-        # Alone on the machine this stays within 1.5 times its passing time; the
-        # relay and far end are Python, which a loaded suite slows unevenly.
-        late = self.assert_late_costs_little(self.our_sender, ((1, 2), (3, 4), (10, 11)), "our sender", ratio=2.5)
-        self.assertLessEqual(late["window_cuts"] - late["queue_cuts"], HANDFUL, late)
+        for late in self.assert_late_costs_little(self.our_sender, SEEDS, "our sender"):
+            self.assertLessEqual(late["window_cuts"] - late["queue_cuts"], HANDFUL, late)
 
     def test_our_receiver_acknowledges_what_comes_out_of_order_at_once(self):
-        # The far end here sends with a fixed window of 64 packets, which a
-        # datagram held back 30-100 ms stalls whatever our end does: alone on
-        # the machine it takes 1.45-1.55 times its passing time, under a
-        # loaded suite up to 2.2. What our receiver owes it is an answer to
-        # every gap at once, so that it never waits for a time-out.
-        late = self.assert_late_costs_little(self.our_receiver, ((5, 6), (7, 8), (12, 13)),
-                                             "RFC sender to our receiver", ratio=2.5)
-        self.assertEqual(late["timeouts"], 0, late)
+        # A sender that hears of every gap at once takes a held datagram for
+        # lost after three acknowledgements and sends it again: it never
+        # waits for its time-out.
+        for late in self.assert_late_costs_little(self.our_receiver, tuple((a + 4, b + 4) for a, b in SEEDS),
+                                                  "RFC sender to our receiver"):
+            self.assertEqual(late["timeouts"], 0, late)
 
     def test_a_slow_reader_with_a_small_buffer_never_holds_more_than_it(self):
         blocks = 32
