@@ -29,6 +29,8 @@ Takes one command a line on its standard input:
   "relay <peer id hex> <host:port> <host:port>" introduces that peer from
   now on through a relay: askers are told the first address, the peer is
   told to answer the second;
+  "data lines off" prints no more "data" lines (a long transfer would
+  print thousands);
   "echo on" sends every whole message a peer sends back on a flow that
   answers the peer's flow, in place of the Flash server's answers;
   "capture <path>" writes each datagram a session receives to that file,
@@ -118,13 +120,14 @@ def address(host, port, origin=0):
 
 
 def checksum(data):
-    total = 0
-    for i in range(0, len(data) - 1, 2):
-        total += (data[i] << 8) | data[i + 1]
+    """The ones' complement of the ones' complement sum of data's 16-bit
+    big-endian words (an odd last byte counts as it is)."""
+    even = len(data) & ~1
+    total = sum(struct.unpack(">%dH" % (even // 2), data[:even]))
     if len(data) % 2:
         total += data[-1]
-    total = (total >> 16) + (total & 0xFFFF)
-    total += total >> 16
+    while total >> 16:
+        total = (total >> 16) + (total & 0xFFFF)
     return ~total & 0xFFFF
 
 
@@ -220,6 +223,11 @@ class Session:
 
 
 class Rendezvous:
+    # The most datagrams read from the socket before the senders fill their
+    # windows again and stdin and the timers are looked at: a sender's whole
+    # window of acknowledgements, a few milliseconds of work.
+    BATCH = 64
+
     def __init__(self, host):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind((host, 0))
@@ -239,6 +247,7 @@ class Rendezvous:
         # Whether a timestamped session packet went out yet.
         self.sent_timestamp = False
         self.stalled = set()
+        self.data_lines = True
         # The receive buffer of each new receiving flow, in 1024-byte blocks,
         # how often a whole message is read from it (0: at once), and the
         # pause after each datagram read, in seconds.
@@ -460,7 +469,8 @@ class Rendezvous:
             self.read_all(s, flow, state)
         if (s.sid, flow) not in self.touched:
             self.touched.append((s.sid, flow))
-        self.say("data %d %d %d" % (s.sid, flow, sequence))
+        if self.data_lines:
+            self.say("data %d %d %d" % (s.sid, flow, sequence))
 
     def read_all(self, s, flow, state):
         while state["receiver"].unread:
@@ -498,22 +508,23 @@ class Rendezvous:
         sender.pump(time.monotonic())
 
     def sender_ack(self, s, kind, body):
+        if not self.senders:
+            return
         flow, buffer_bytes, cumulative, ranges = parse_ack(kind, body)
         entry = self.senders.get(flow)
         if entry is None or entry["session"] is not s:
             return
-        now = time.monotonic()
-        entry["sender"].on_ack(buffer_bytes, cumulative, ranges, now)
-        self.sender_progress(flow, entry, now)
+        entry["sender"].on_ack(buffer_bytes, cumulative, ranges, time.monotonic())
 
-    def sender_progress(self, flow, entry, now):
-        sender = entry["sender"]
-        if sender.done():
-            del self.senders[flow]
-            self.say("sent %d %.3f %d %d %s" % (entry["session"].sid, sender.finished - sender.started,
-                                                 sender.resends, sender.timeouts, entry["digest"]))
-            return
-        sender.pump(now)
+    def pump_senders(self, now):
+        for flow, entry in list(self.senders.items()):
+            sender = entry["sender"]
+            if sender.done():
+                del self.senders[flow]
+                self.say("sent %d %.3f %d %d %s" % (entry["session"].sid, sender.finished - sender.started,
+                                                     sender.resends, sender.timeouts, entry["digest"]))
+            else:
+                sender.pump(now)
 
     def senders_due(self, now):
         for flow, entry in list(self.senders.items()):
@@ -562,6 +573,9 @@ class Rendezvous:
         words = line.split()
         if words == ["echo", "on"]:
             self.echo = True
+            return
+        if words == ["data", "lines", "off"]:
+            self.data_lines = False
             return
         if len(words) in (2, 3) and words[:2] == ["timestamps", "on"]:
             self.timestamps = True
@@ -642,13 +656,23 @@ class Rendezvous:
                     line, pending = pending.split(b"\n", 1)
                     self.command(line.decode())
             if self.sock in ready:
-                datagram, source = self.sock.recvfrom(2048)
-                try:
-                    self.receive(datagram, source)
-                except (ValueError, IndexError, struct.error):
-                    pass
-                if self.read_pause_s:
-                    time.sleep(self.read_pause_s)
+                self.receive_waiting()
+                self.pump_senders(time.monotonic())
+
+    def receive_waiting(self):
+        """Reads what waits on the socket, up to a batch: the senders then
+        fill their windows once for all the acknowledgements that came."""
+        for _ in range(self.BATCH):
+            try:
+                datagram, source = self.sock.recvfrom(2048, socket.MSG_DONTWAIT)
+            except BlockingIOError:
+                return
+            try:
+                self.receive(datagram, source)
+            except (ValueError, IndexError, struct.error):
+                pass
+            if self.read_pause_s:
+                time.sleep(self.read_pause_s)
 
 
 if __name__ == "__main__":

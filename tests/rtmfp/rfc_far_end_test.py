@@ -12,8 +12,7 @@ quarters of a run on a loaded machine, which is no fault of either end):
   most (a queue in the busy Python far end may cut it too);
 - a sender that counts a fragment lost only after three acknowledgements of
   later fragments takes at most 1.5 times as long through the holding relay
-  to our receiver, which must acknowledge what comes out of order at once
-  (a gap as it opens and with the two fragments after it);
+  to our receiver, which must acknowledge what comes out of order at once;
 - a receiver that advertises a small buffer and reads slowly never holds
   more than its buffer.
 
@@ -72,7 +71,7 @@ class FarEnd:
 
     def __init__(self, relay, seed, commands):
         self.rendezvous = Rendezvous()
-        for command in commands:
+        for command in ["data lines off"] + commands:
             self.rendezvous.command(command)
         self.relay = None
         port = self.rendezvous.port
