@@ -70,6 +70,7 @@ Takes one command a line on its standard input:
   for a bad HMAC or a replayed sequence number "refused <session id>".
 Ends when its standard input closes.
 """
+import functools
 import hashlib
 import hmac
 import json
@@ -121,14 +122,20 @@ def address(host, port, origin=0):
 
 def checksum(data):
     """The ones' complement of the ones' complement sum of data's 16-bit
-    big-endian words (an odd last byte counts as it is)."""
+    big-endian words (an odd last byte counts as it is). As 2**16 is 1
+    modulo 0xFFFF, that sum is the number the words make modulo 0xFFFF, or
+    0xFFFF where that is 0 and a word is not."""
     even = len(data) & ~1
-    total = sum(struct.unpack(">%dH" % (even // 2), data[:even]))
-    if len(data) % 2:
-        total += data[-1]
-    while total >> 16:
-        total = (total >> 16) + (total & 0xFFFF)
-    return ~total & 0xFFFF
+    total = int.from_bytes(data[:even], "big") + (data[-1] if len(data) % 2 else 0)
+    folded = total % 0xFFFF or (0xFFFF if total else 0)
+    return ~folded & 0xFFFF
+
+
+@functools.lru_cache(maxsize=256)
+def cbc(key):
+    """AES-128 in CBC mode from the zero IV every packet starts from; each
+    packet takes a fresh encryptor or decryptor of it."""
+    return Cipher(algorithms.AES(key), modes.CBC(bytes(16)))
 
 
 class Protection:
@@ -159,7 +166,7 @@ def seal(key, far_sid, flags, chunks, protection=NO_PROTECTION):
     else:
         padded = body + b"\xff" * (-(len(prefix) + len(body) + 2) % 16)
         plain = prefix + struct.pack(">H", checksum(padded)) + padded
-    enc = Cipher(algorithms.AES(key), modes.CBC(bytes(16))).encryptor()
+    enc = cbc(key).encryptor()
     cipher = enc.update(plain) + enc.finalize()
     if protection.hmac_length:
         cipher += hmac256(protection.hmac_key, cipher)[:protection.hmac_length]
@@ -183,7 +190,7 @@ def open_packet(key, datagram, protection=NO_PROTECTION):
         if len(cipher) < 16 or len(cipher) % 16 or not hmac.compare_digest(
                 hmac256(protection.hmac_key, cipher)[:protection.hmac_length], mac):
             return None
-    dec = Cipher(algorithms.AES(key), modes.CBC(bytes(16))).decryptor()
+    dec = cbc(key).decryptor()
     plain = dec.update(cipher) + dec.finalize()
     r = Reader(plain)
     sequence = r.vlu() if protection.sequence else None
