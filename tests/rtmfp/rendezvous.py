@@ -33,6 +33,8 @@ Takes one command a line on its standard input:
   print thousands);
   "echo on" sends every whole message a peer sends back on a flow that
   answers the peer's flow, in place of the Flash server's answers;
+  "echo resending" does the same on a flow with the RFC's loss detection
+  (rfc_flows.py), which sends again what comes late or not at all;
   "capture <path>" writes each datagram a session receives to that file,
   one JSON line each: {"sid", "size", "chunks": [[type, body hex], ...],
   "ts", "echo" (null when left out), "echo_age" (ticks of 4 ms from the
@@ -90,6 +92,8 @@ from rfc_flows import FlowReceiver, FlowSender, parse_ack  # noqa: E402
 from wire_reader import Reader, vlu  # noqa: E402
 
 DEFAULT_KEY = b"Adobe Systems 02"
+# The signature of the flows that answer a peer's flow.
+ANSWER_SIGNATURE = b"\x54\x43\x04\x00"
 # The 1024-bit MODP group of RFC 2409 (Oakley group 2).
 PRIME = int(
     "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74"
@@ -255,6 +259,7 @@ class Rendezvous:
         self.sent_timestamp = False
         self.stalled = set()
         self.data_lines = True
+        self.echo_resending = False
         # The receive buffer of each new receiving flow, in 1024-byte blocks,
         # how often a whole message is read from it (0: at once), and the
         # pause after each datagram read, in seconds.
@@ -526,7 +531,8 @@ class Rendezvous:
     def pump_senders(self, now):
         for flow, entry in list(self.senders.items()):
             sender = entry["sender"]
-            if sender.done():
+            # A flow that answers the peer's stays open for more.
+            if sender.done() and entry["digest"] is not None:
                 del self.senders[flow]
                 self.say("sent %d %.3f %d %d %s" % (entry["session"].sid, sender.finished - sender.started,
                                                      sender.resends, sender.timeouts, entry["digest"]))
@@ -561,6 +567,9 @@ class Rendezvous:
     # Sends a message in fragments, one per packet, on the flow that answers
     # the peer's flow; its first fragment names the flow it answers.
     def answer(self, s, flow, state, message):
+        if self.echo_resending:
+            self.answer_resending(s, flow, state, message)
+            return
         if state["out"] is None:
             state["out"] = {"id": 1000 + flow, "sequence": 0}
         out = state["out"]
@@ -572,14 +581,27 @@ class Rendezvous:
             options = b""
             if out["sequence"] == 1:
                 flags |= 0x80
-                options = option(0x00, b"\x54\x43\x04\x00") + option(0x0A, vlu(flow)) + b"\x00"
+                options = option(0x00, ANSWER_SIGNATURE) + option(0x0A, vlu(flow)) + b"\x00"
             head = bytes([flags]) + vlu(out["id"]) + vlu(out["sequence"]) + vlu(out["sequence"])
             self.send_session(s, chunk(0x10, head + options + piece))
+
+    # The same on a flow with the RFC's loss detection, which sends again
+    # what the peer's acknowledgements show missing.
+    def answer_resending(self, s, flow, state, message):
+        if state["out"] is None:
+            out = 1000 + flow
+            state["out"] = FlowSender(out, [], ANSWER_SIGNATURE, lambda body: self.send_session(s, chunk(0x10, body)),
+                                      answers=flow)
+            self.senders[out] = {"sender": state["out"], "session": s, "digest": None}
+        state["out"].add(message)
 
     def command(self, line):
         words = line.split()
         if words == ["echo", "on"]:
             self.echo = True
+            return
+        if words == ["echo", "resending"]:
+            self.echo = self.echo_resending = True
             return
         if words == ["data", "lines", "off"]:
             self.data_lines = False

@@ -9,15 +9,18 @@ quarters of a run on a loaded machine, which is no fault of either end):
 - our sender, to a receiver that acknowledges every packet at once with its
   gaps, takes at most 1.5 times as long through the holding relay, and a late
   datagram is not taken for a loss: a handful of window cuts for losses at
-  most (a queue in the busy Python far end may cut it too);
+  most (a queue in the busy Python far end may cut it too). The far end
+  echoes each message on a flow that sends again what our acknowledgements
+  show missing, as our sender does: an echo that only waited for its held
+  fragments would time the relay, not our sender;
 - a sender that counts a fragment lost only after three acknowledgements of
   later fragments takes at most 1.5 times as long through the holding relay
   to our receiver, which must acknowledge what comes out of order at once;
 - a receiver that advertises a small buffer and reads slowly never holds
   more than its buffer.
 
-On a machine loaded past four runnable processes per processor the timings
-get twice instead of 1.5 times (allowed_ratio).
+On a loaded machine the Python ends are slowed unevenly, and the bound
+widens with the load (allowed_ratio).
 
 Usage: rfc_far_end_test.py <path of rtmfp-peer> [unittest arguments]
 """
@@ -43,26 +46,25 @@ HANDFUL = 5
 # compare is lateness, not loss.
 QUEUE = "rcvbuf 4194304"
 # Through the holding relay a run may take this many times its time through
-# the passing one. The far ends are Python and busy all the time a flow
-# runs: at a load average of 30 on eight processors single runs of either
-# kind spread from 1.2 to 2.9 s. So each side is timed by its quickest of up
-# to six runs, taken in turn, which other work moves far less: at a load
-# average of up to four per processor the quickest stayed within 1.4 times in
-# both directions. Past that (a load average of 39-40 on eight processors)
-# the quickest took 1.57-1.85 times while both ends' counts (resends, window
-# cuts, time-outs) stayed those of an unloaded run: the time went to the
-# Python ends waiting for a processor.
-RATIO = 1.5
-LOADED_RATIO = 2.0
+# the passing one, by the load average per processor. Each side is timed by
+# its quickest of up to eight runs, taken in turn, which other work moves
+# far less than a single run. Through the holding relay our receiver
+# acknowledges every packet while a gap is open, twice the acknowledgements
+# it sends through the passing relay, and every one of them passes the
+# Python relay and far end, which costs most when they wait for a processor:
+# at a load average of 18-22 on eight processors the quickest runs took
+# 1.2-1.9 times, with both ends' counts (resends, window cuts, time-outs)
+# those of an unloaded run.
+# (most load per processor, ratio)
+RATIOS = ((1.0, 1.5), (4.0, 2.0), (float("inf"), 2.5))
 
 
 def allowed_ratio():
-    if os.getloadavg()[0] > 4 * os.cpu_count():
-        return LOADED_RATIO
-    return RATIO
+    load = os.getloadavg()[0] / os.cpu_count()
+    return next(ratio for most, ratio in RATIOS if load <= most)
 
 
-SEEDS = ((1, 2), (3, 4), (10, 11), (14, 15), (20, 21), (22, 23))
+SEEDS = ((1, 2), (3, 4), (10, 11), (14, 15), (20, 21), (22, 23), (24, 25), (26, 27))
 
 
 class FarEnd:
@@ -105,7 +107,7 @@ class FarEnd:
 
 class RfcFarEndTest(unittest.TestCase):
     def our_sender(self, relay, seed):
-        far = FarEnd(relay, seed, [QUEUE, "timestamps on", "echo on"])
+        far = FarEnd(relay, seed, [QUEUE, "timestamps on", "echo resending"])
         try:
             summary = far.summary(far.peer("--messages", str(MESSAGES), "--max-size", str(MAX_SIZE),
                                            "--seed", str(seed)))

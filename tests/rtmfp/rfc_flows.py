@@ -197,12 +197,15 @@ class FlowSender:
     WINDOW_PACKETS = 64
     SHORTEST_RTO_S = 0.250
 
-    def __init__(self, flow_id, messages, signature, send):
-        self.flow_id, self.signature, self.send = flow_id, signature, send
+    def __init__(self, flow_id, messages, signature, send, answers=None):
+        """answers: the id of the far end's flow this one answers, if any."""
+        self.flow_id, self.send = flow_id, send
+        self.first_options = option(0x00, signature)
+        if answers is not None:
+            self.first_options += option(0x0A, vlu(answers))
         self.entries = []
         for message in messages:
-            for control, data in fragments_of(message):
-                self.entries.append(Entry(len(self.entries) + 1, control, data))
+            self.add(message)
         self.first_unacked = 0
         self.next_new = 0
         self.cumulative = 0
@@ -223,6 +226,10 @@ class FlowSender:
         self.resends = self.timeouts = 0
         self.started = self.finished = None
 
+    def add(self, message):
+        for control, data in fragments_of(message):
+            self.entries.append(Entry(len(self.entries) + 1, control, data))
+
     def done(self):
         return self.first_unacked == len(self.entries)
 
@@ -231,7 +238,7 @@ class FlowSender:
         options = b""
         if self.cumulative == 0:
             flags |= 0x80
-            options = option(0x00, self.signature) + b"\x00"
+            options = self.first_options + b"\x00"
         return bytes([flags]) + vlu(self.flow_id) + vlu(e.sequence) + vlu(e.sequence - self.cumulative) + \
             options + e.data
 
