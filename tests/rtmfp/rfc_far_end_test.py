@@ -41,6 +41,13 @@ MESSAGES, MAX_SIZE = 300, 30000
 # The most window cuts for losses a run through the holding relay may make: a
 # late datagram taken for lost cut the window 256 times in such a run.
 HANDFUL = 5
+# The most time-outs of a sender through the holding relay to our receiver.
+# The last fragments of a flow have none after them to show them missing:
+# held back, and their acknowledgement too, they can only wait for a
+# time-out (seen once in some fifty runs under load). A receiver slow to
+# answer a gap shows in the times instead: every datagram held back would
+# stall the sender.
+TAIL_TIMEOUTS = 2
 # A far end in Python cannot keep up with our sender on a loaded machine: a
 # socket queue of the default size would lose datagrams, and what the timings
 # compare is lateness, not loss.
@@ -158,11 +165,11 @@ class RfcFarEndTest(unittest.TestCase):
 
     def test_our_receiver_acknowledges_what_comes_out_of_order_at_once(self):
         # A sender that hears of every gap at once takes a held datagram for
-        # lost after three acknowledgements and sends it again: it never
-        # waits for its time-out.
+        # lost after three acknowledgements and sends it again: it waits for
+        # its time-out only at the end of the flow.
         for late in self.assert_late_costs_little(self.our_receiver, tuple((a + 4, b + 4) for a, b in SEEDS),
                                                   "RFC sender to our receiver"):
-            self.assertEqual(late["timeouts"], 0, late)
+            self.assertLessEqual(late["timeouts"], TAIL_TIMEOUTS, late)
 
     def test_a_slow_reader_with_a_small_buffer_never_holds_more_than_it(self):
         blocks = 32
