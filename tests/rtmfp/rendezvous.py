@@ -29,8 +29,12 @@ Takes one command a line on its standard input:
   "relay <peer id hex> <host:port> <host:port>" introduces that peer from
   now on through a relay: askers are told the first address, the peer is
   told to answer the second;
+  "data lines off" prints no more "data" lines (a long transfer would
+  print thousands);
   "echo on" sends every whole message a peer sends back on a flow that
   answers the peer's flow, in place of the Flash server's answers;
+  "echo resending" does the same on a flow with the RFC's loss detection
+  (rfc_flows.py), which sends again what comes late or not at all;
   "capture <path>" writes each datagram a session receives to that file,
   one JSON line each: {"sid", "size", "chunks": [[type, body hex], ...],
   "ts", "echo" (null when left out), "echo_age" (ticks of 4 ms from the
@@ -68,6 +72,7 @@ Takes one command a line on its standard input:
   for a bad HMAC or a replayed sequence number "refused <session id>".
 Ends when its standard input closes.
 """
+import functools
 import hashlib
 import hmac
 import json
@@ -87,6 +92,8 @@ from rfc_flows import FlowReceiver, FlowSender, parse_ack  # noqa: E402
 from wire_reader import Reader, vlu  # noqa: E402
 
 DEFAULT_KEY = b"Adobe Systems 02"
+# The signature of the flows that answer a peer's flow.
+ANSWER_SIGNATURE = b"\x54\x43\x04\x00"
 # The 1024-bit MODP group of RFC 2409 (Oakley group 2).
 PRIME = int(
     "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74"
@@ -118,14 +125,21 @@ def address(host, port, origin=0):
 
 
 def checksum(data):
-    total = 0
-    for i in range(0, len(data) - 1, 2):
-        total += (data[i] << 8) | data[i + 1]
-    if len(data) % 2:
-        total += data[-1]
-    total = (total >> 16) + (total & 0xFFFF)
-    total += total >> 16
-    return ~total & 0xFFFF
+    """The ones' complement of the ones' complement sum of data's 16-bit
+    big-endian words (an odd last byte counts as it is). As 2**16 is 1
+    modulo 0xFFFF, that sum is the number the words make modulo 0xFFFF, or
+    0xFFFF where that is 0 and a word is not."""
+    even = len(data) & ~1
+    total = int.from_bytes(data[:even], "big") + (data[-1] if len(data) % 2 else 0)
+    folded = total % 0xFFFF or (0xFFFF if total else 0)
+    return ~folded & 0xFFFF
+
+
+@functools.lru_cache(maxsize=256)
+def cbc(key):
+    """AES-128 in CBC mode from the zero IV every packet starts from; each
+    packet takes a fresh encryptor or decryptor of it."""
+    return Cipher(algorithms.AES(key), modes.CBC(bytes(16)))
 
 
 class Protection:
@@ -156,7 +170,7 @@ def seal(key, far_sid, flags, chunks, protection=NO_PROTECTION):
     else:
         padded = body + b"\xff" * (-(len(prefix) + len(body) + 2) % 16)
         plain = prefix + struct.pack(">H", checksum(padded)) + padded
-    enc = Cipher(algorithms.AES(key), modes.CBC(bytes(16))).encryptor()
+    enc = cbc(key).encryptor()
     cipher = enc.update(plain) + enc.finalize()
     if protection.hmac_length:
         cipher += hmac256(protection.hmac_key, cipher)[:protection.hmac_length]
@@ -180,7 +194,7 @@ def open_packet(key, datagram, protection=NO_PROTECTION):
         if len(cipher) < 16 or len(cipher) % 16 or not hmac.compare_digest(
                 hmac256(protection.hmac_key, cipher)[:protection.hmac_length], mac):
             return None
-    dec = Cipher(algorithms.AES(key), modes.CBC(bytes(16))).decryptor()
+    dec = cbc(key).decryptor()
     plain = dec.update(cipher) + dec.finalize()
     r = Reader(plain)
     sequence = r.vlu() if protection.sequence else None
@@ -220,6 +234,11 @@ class Session:
 
 
 class Rendezvous:
+    # The most datagrams read from the socket before the senders fill their
+    # windows again and stdin and the timers are looked at: a sender's whole
+    # window of acknowledgements, a few milliseconds of work.
+    BATCH = 64
+
     def __init__(self, host):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind((host, 0))
@@ -239,6 +258,8 @@ class Rendezvous:
         # Whether a timestamped session packet went out yet.
         self.sent_timestamp = False
         self.stalled = set()
+        self.data_lines = True
+        self.echo_resending = False
         # The receive buffer of each new receiving flow, in 1024-byte blocks,
         # how often a whole message is read from it (0: at once), and the
         # pause after each datagram read, in seconds.
@@ -460,7 +481,8 @@ class Rendezvous:
             self.read_all(s, flow, state)
         if (s.sid, flow) not in self.touched:
             self.touched.append((s.sid, flow))
-        self.say("data %d %d %d" % (s.sid, flow, sequence))
+        if self.data_lines:
+            self.say("data %d %d %d" % (s.sid, flow, sequence))
 
     def read_all(self, s, flow, state):
         while state["receiver"].unread:
@@ -498,22 +520,24 @@ class Rendezvous:
         sender.pump(time.monotonic())
 
     def sender_ack(self, s, kind, body):
+        if not self.senders:
+            return
         flow, buffer_bytes, cumulative, ranges = parse_ack(kind, body)
         entry = self.senders.get(flow)
         if entry is None or entry["session"] is not s:
             return
-        now = time.monotonic()
-        entry["sender"].on_ack(buffer_bytes, cumulative, ranges, now)
-        self.sender_progress(flow, entry, now)
+        entry["sender"].on_ack(buffer_bytes, cumulative, ranges, time.monotonic())
 
-    def sender_progress(self, flow, entry, now):
-        sender = entry["sender"]
-        if sender.done():
-            del self.senders[flow]
-            self.say("sent %d %.3f %d %d %s" % (entry["session"].sid, sender.finished - sender.started,
-                                                 sender.resends, sender.timeouts, entry["digest"]))
-            return
-        sender.pump(now)
+    def pump_senders(self, now):
+        for flow, entry in list(self.senders.items()):
+            sender = entry["sender"]
+            # A flow that answers the peer's stays open for more.
+            if sender.done() and entry["digest"] is not None:
+                del self.senders[flow]
+                self.say("sent %d %.3f %d %d %s" % (entry["session"].sid, sender.finished - sender.started,
+                                                     sender.resends, sender.timeouts, entry["digest"]))
+            else:
+                sender.pump(now)
 
     def senders_due(self, now):
         for flow, entry in list(self.senders.items()):
@@ -543,6 +567,9 @@ class Rendezvous:
     # Sends a message in fragments, one per packet, on the flow that answers
     # the peer's flow; its first fragment names the flow it answers.
     def answer(self, s, flow, state, message):
+        if self.echo_resending:
+            self.answer_resending(s, flow, state, message)
+            return
         if state["out"] is None:
             state["out"] = {"id": 1000 + flow, "sequence": 0}
         out = state["out"]
@@ -554,14 +581,30 @@ class Rendezvous:
             options = b""
             if out["sequence"] == 1:
                 flags |= 0x80
-                options = option(0x00, b"\x54\x43\x04\x00") + option(0x0A, vlu(flow)) + b"\x00"
+                options = option(0x00, ANSWER_SIGNATURE) + option(0x0A, vlu(flow)) + b"\x00"
             head = bytes([flags]) + vlu(out["id"]) + vlu(out["sequence"]) + vlu(out["sequence"])
             self.send_session(s, chunk(0x10, head + options + piece))
+
+    # The same on a flow with the RFC's loss detection, which sends again
+    # what the peer's acknowledgements show missing.
+    def answer_resending(self, s, flow, state, message):
+        if state["out"] is None:
+            out = 1000 + flow
+            state["out"] = FlowSender(out, [], ANSWER_SIGNATURE, lambda body: self.send_session(s, chunk(0x10, body)),
+                                      answers=flow)
+            self.senders[out] = {"sender": state["out"], "session": s, "digest": None}
+        state["out"].add(message)
 
     def command(self, line):
         words = line.split()
         if words == ["echo", "on"]:
             self.echo = True
+            return
+        if words == ["echo", "resending"]:
+            self.echo = self.echo_resending = True
+            return
+        if words == ["data", "lines", "off"]:
+            self.data_lines = False
             return
         if len(words) in (2, 3) and words[:2] == ["timestamps", "on"]:
             self.timestamps = True
@@ -642,13 +685,23 @@ class Rendezvous:
                     line, pending = pending.split(b"\n", 1)
                     self.command(line.decode())
             if self.sock in ready:
-                datagram, source = self.sock.recvfrom(2048)
-                try:
-                    self.receive(datagram, source)
-                except (ValueError, IndexError, struct.error):
-                    pass
-                if self.read_pause_s:
-                    time.sleep(self.read_pause_s)
+                self.receive_waiting()
+                self.pump_senders(time.monotonic())
+
+    def receive_waiting(self):
+        """Reads what waits on the socket, up to a batch: the senders then
+        fill their windows once for all the acknowledgements that came."""
+        for _ in range(self.BATCH):
+            try:
+                datagram, source = self.sock.recvfrom(2048, socket.MSG_DONTWAIT)
+            except BlockingIOError:
+                return
+            try:
+                self.receive(datagram, source)
+            except (ValueError, IndexError, struct.error):
+                pass
+            if self.read_pause_s:
+                time.sleep(self.read_pause_s)
 
 
 if __name__ == "__main__":

@@ -9,12 +9,18 @@ quarters of a run on a loaded machine, which is no fault of either end):
 - our sender, to a receiver that acknowledges every packet at once with its
   gaps, takes at most 1.5 times as long through the holding relay, and a late
   datagram is not taken for a loss: a handful of window cuts for losses at
-  most (a queue in the busy Python far end may cut it too);
+  most (a queue in the busy Python far end may cut it too). The far end
+  echoes each message on a flow that sends again what our acknowledgements
+  show missing, as our sender does: an echo that only waited for its held
+  fragments would time the relay, not our sender;
 - a sender that counts a fragment lost only after three acknowledgements of
   later fragments takes at most 1.5 times as long through the holding relay
   to our receiver, which must acknowledge what comes out of order at once;
 - a receiver that advertises a small buffer and reads slowly never holds
   more than its buffer.
+
+On a loaded machine the Python ends are slowed unevenly, and the bound
+widens with the load (allowed_ratio).
 
 Usage: rfc_far_end_test.py <path of rtmfp-peer> [unittest arguments]
 """
@@ -35,10 +41,37 @@ MESSAGES, MAX_SIZE = 300, 30000
 # The most window cuts for losses a run through the holding relay may make: a
 # late datagram taken for lost cut the window 256 times in such a run.
 HANDFUL = 5
+# The most time-outs of a sender through the holding relay to our receiver.
+# The last fragments of a flow have none after them to show them missing:
+# held back, and their acknowledgement too, they can only wait for a
+# time-out (seen once in some fifty runs under load). A receiver slow to
+# answer a gap shows in the times instead: every datagram held back would
+# stall the sender.
+TAIL_TIMEOUTS = 2
 # A far end in Python cannot keep up with our sender on a loaded machine: a
 # socket queue of the default size would lose datagrams, and what the timings
 # compare is lateness, not loss.
 QUEUE = "rcvbuf 4194304"
+# Through the holding relay a run may take this many times its time through
+# the passing one, by the load average per processor. Each side is timed by
+# its quickest of up to eight runs, taken in turn, which other work moves
+# far less than a single run. Through the holding relay our receiver
+# acknowledges every packet while a gap is open, twice the acknowledgements
+# it sends through the passing relay, and every one of them passes the
+# Python relay and far end, which costs most when they wait for a processor:
+# at a load average of 18-22 on eight processors the quickest runs took
+# 1.2-1.9 times, with both ends' counts (resends, window cuts, time-outs)
+# those of an unloaded run.
+# (most load per processor, ratio)
+RATIOS = ((1.0, 1.5), (4.0, 2.0), (float("inf"), 2.5))
+
+
+def allowed_ratio():
+    load = os.getloadavg()[0] / os.cpu_count()
+    return next(ratio for most, ratio in RATIOS if load <= most)
+
+
+SEEDS = ((1, 2), (3, 4), (10, 11), (14, 15), (20, 21), (22, 23), (24, 25), (26, 27))
 
 
 class FarEnd:
@@ -47,7 +80,7 @@ class FarEnd:
 
     def __init__(self, relay, seed, commands):
         self.rendezvous = Rendezvous()
-        for command in commands:
+        for command in ["data lines off"] + commands:
             self.rendezvous.command(command)
         self.relay = None
         port = self.rendezvous.port
@@ -81,7 +114,7 @@ class FarEnd:
 
 class RfcFarEndTest(unittest.TestCase):
     def our_sender(self, relay, seed):
-        far = FarEnd(relay, seed, [QUEUE, "timestamps on", "echo on"])
+        far = FarEnd(relay, seed, [QUEUE, "timestamps on", "echo resending"])
         try:
             summary = far.summary(far.peer("--messages", str(MESSAGES), "--max-size", str(MAX_SIZE),
                                            "--seed", str(seed)))
@@ -105,35 +138,38 @@ class RfcFarEndTest(unittest.TestCase):
         self.assertEqual(summary["received"], MESSAGES, summary)
         return {"time_s": float(sent[2]), "resends": int(sent[3]), "timeouts": int(sent[4])}
 
-    def assert_late_costs_little(self, run, seeds, what, ratio=1.5):
-        for attempt, (passing_seed, holding_seed) in enumerate(seeds):
+    def assert_late_costs_little(self, run, seeds, what):
+        """Runs through the passing and the holding relay in turn until the
+        quickest run through the holding relay took at most the allowed ratio
+        times the quickest through the passing one, or the seeds run out;
+        returns the runs through the holding relay."""
+        passing_best = late_best = None
+        lates = []
+        for passing_seed, holding_seed in seeds:
             passing = run(UdpRelay.passing, passing_seed)
             late = run(UdpRelay.holding_back, holding_seed)
+            lates.append(late)
             print("%s: through the passing relay %.2f s, through the holding relay %.2f s (%s)" % (
                 what, passing["time_s"], late["time_s"], late), file=sys.stderr)
-            # A machine loaded by other work slows a run now and then (a
-            # pair failed one time in five at a load average of 40): another
-            # pair must then pass.
-            if late["time_s"] <= ratio * passing["time_s"] or attempt == len(seeds) - 1:
+            passing_best = min(passing_best or passing["time_s"], passing["time_s"])
+            late_best = min(late_best or late["time_s"], late["time_s"])
+            if late_best <= allowed_ratio() * passing_best:
                 break
-        self.assertLessEqual(late["time_s"], ratio * passing["time_s"], (passing, late))
-        return late
+        ratio = allowed_ratio()
+        self.assertLessEqual(late_best, ratio * passing_best, (ratio, passing_best, lates))
+        return lates
 
     def test_our_sender_takes_late_datagrams_for_late_not_for_lost(self):
-        # Alone on the machine this stays within 1.5 times its passing time; the
-        # relay and far end are Python, which a loaded suite slows unevenly.
-        late = self.assert_late_costs_little(self.our_sender, ((1, 2), (3, 4), (10, 11)), "our sender", ratio=2.5)
-        self.assertLessEqual(late["window_cuts"] - late["queue_cuts"], HANDFUL, late)
+        for late in self.assert_late_costs_little(self.our_sender, SEEDS, "our sender"):
+            self.assertLessEqual(late["window_cuts"] - late["queue_cuts"], HANDFUL, late)
 
     def test_our_receiver_acknowledges_what_comes_out_of_order_at_once(self):
-        # The far end here sends with a fixed window of 64 packets, which a
-        # datagram held back 30-100 ms stalls whatever our end does: alone on
-        # the machine it takes 1.45-1.55 times its passing time, under a
-        # loaded suite up to 2.2. What our receiver owes it is an answer to
-        # every gap at once, so that it never waits for a time-out.
-        late = self.assert_late_costs_little(self.our_receiver, ((5, 6), (7, 8), (12, 13)),
-                                             "RFC sender to our receiver", ratio=2.5)
-        self.assertEqual(late["timeouts"], 0, late)
+        # A sender that hears of every gap at once takes a held datagram for
+        # lost after three acknowledgements and sends it again: it waits for
+        # its time-out only at the end of the flow.
+        for late in self.assert_late_costs_little(self.our_receiver, tuple((a + 4, b + 4) for a, b in SEEDS),
+                                                  "RFC sender to our receiver"):
+            self.assertLessEqual(late["timeouts"], TAIL_TIMEOUTS, late)
 
     def test_a_slow_reader_with_a_small_buffer_never_holds_more_than_it(self):
         blocks = 32

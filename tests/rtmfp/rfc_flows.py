@@ -45,27 +45,30 @@ def range_ack_body(flow_id, blocks, cumulative, runs):
 
 
 class Runs:
-    """Sequence numbers received above the cumulative acknowledgement, kept
-    as sorted runs, so an acknowledgement costs the runs and not every
-    fragment held."""
+    """Sequence numbers kept as sorted runs, so an acknowledgement costs the
+    runs and not every fragment held."""
 
     def __init__(self):
         self.firsts, self.lasts = [], []
 
-    def add(self, n):
-        i = bisect.bisect_right(self.firsts, n)
-        joins_before = i > 0 and self.lasts[i - 1] + 1 == n
-        joins_after = i < len(self.firsts) and self.firsts[i] == n + 1
-        if joins_before and joins_after:
-            self.lasts[i - 1] = self.lasts[i]
-            del self.firsts[i], self.lasts[i]
-        elif joins_before:
-            self.lasts[i - 1] = n
-        elif joins_after:
-            self.firsts[i] = n
-        else:
-            self.firsts.insert(i, n)
-            self.lasts.insert(i, n)
+    def add(self, first, last):
+        """Adds first..last; returns the (first, last) pieces of it that were
+        not held before, in order."""
+        # The runs that overlap or touch first..last merge with it into one.
+        i = bisect.bisect_left(self.lasts, first - 1)
+        j = i
+        pieces = []
+        at = first
+        while j < len(self.firsts) and self.firsts[j] <= last + 1:
+            if self.firsts[j] > at:
+                pieces.append((at, self.firsts[j] - 1))
+            at = max(at, self.lasts[j] + 1)
+            j += 1
+        if at <= last:
+            pieces.append((at, last))
+        merged = (min(first, self.firsts[i]), max(last, self.lasts[j - 1])) if j > i else (first, last)
+        self.firsts[i:j], self.lasts[i:j] = [merged[0]], [merged[1]]
+        return pieces
 
     def take_first_from(self, n):
         """The last of the run that starts at n, removed; None when none does."""
@@ -105,11 +108,6 @@ def parse_ack(kind, body):
     return flow_id, blocks * 1024, cumulative, ranges
 
 
-def in_ranges(ranges, starts, n):
-    i = bisect.bisect_right(starts, n) - 1
-    return i >= 0 and n <= ranges[i][1]
-
-
 class FlowReceiver:
     """One receiving flow. Messages complete in order go to `unread`; each
     read() takes one out of the buffer. `most_held` is the largest number of
@@ -146,7 +144,7 @@ class FlowReceiver:
     def store(self, n, fragment):
         self.waiting[n] = fragment
         self.held += len(fragment[2])
-        self.runs.add(n)
+        self.runs.add(n, n)
 
     def in_order(self, control, abandoned, data):
         if control in (WHOLE, FIRST):
@@ -199,20 +197,26 @@ class FlowSender:
     WINDOW_PACKETS = 64
     SHORTEST_RTO_S = 0.250
 
-    def __init__(self, flow_id, messages, signature, send):
-        self.flow_id, self.signature, self.send = flow_id, signature, send
+    def __init__(self, flow_id, messages, signature, send, answers=None):
+        """answers: the id of the far end's flow this one answers, if any."""
+        self.flow_id, self.send = flow_id, send
+        self.first_options = option(0x00, signature)
+        if answers is not None:
+            self.first_options += option(0x0A, vlu(answers))
         self.entries = []
         for message in messages:
-            for control, data in fragments_of(message):
-                self.entries.append(Entry(len(self.entries) + 1, control, data))
+            self.add(message)
         self.first_unacked = 0
         self.next_new = 0
         self.cumulative = 0
         # Until the first acknowledgement, as the RFC sets it.
         self.buffer_bytes = 65536
-        # In flight by sequence number, and those taken for lost, to send again.
+        # In flight by sequence number, in the order sent (a fragment sent
+        # again moves to the end), and those taken for lost, to send again.
         self.flight = {}
         self.lost = []
+        # Every sequence number an acknowledgement has covered.
+        self.acknowledged = Runs()
         self.outstanding_bytes = 0
         self.sent_count = 0
         self.srtt = None
@@ -222,6 +226,10 @@ class FlowSender:
         self.resends = self.timeouts = 0
         self.started = self.finished = None
 
+    def add(self, message):
+        for control, data in fragments_of(message):
+            self.entries.append(Entry(len(self.entries) + 1, control, data))
+
     def done(self):
         return self.first_unacked == len(self.entries)
 
@@ -230,7 +238,7 @@ class FlowSender:
         options = b""
         if self.cumulative == 0:
             flags |= 0x80
-            options = option(0x00, self.signature) + b"\x00"
+            options = self.first_options + b"\x00"
         return bytes([flags]) + vlu(self.flow_id) + vlu(e.sequence) + vlu(e.sequence - self.cumulative) + \
             options + e.data
 
@@ -276,38 +284,54 @@ class FlowSender:
         heapq.heappush(self.lost, e.sequence)
 
     def on_ack(self, buffer_bytes, cumulative, ranges, now):
+        """Takes an acknowledgement. Its cost is what it newly acknowledges
+        plus the fragments it skipped, not the window."""
         self.buffer_bytes = buffer_bytes
-        starts = [r[0] for r in ranges]
-        newest_sent = 0
-        highest = 0
-        waiting = list(self.flight.values()) + [self.entries[n - 1] for n in self.lost]
-        for e in waiting:
-            if e.acked or not (e.sequence <= cumulative or in_ranges(ranges, starts, e.sequence)):
-                continue
+        newest_sent = highest = 0
+        for n in self.newly_acknowledged(cumulative, ranges):
+            e = self.entries[n - 1]
             e.acked = True
+            highest = max(highest, n)
             if e.sequence in self.flight:
                 self.leave_flight(e)
                 if e.transmissions == 1:
                     self.sample(now - e.sent_at)
                 newest_sent = max(newest_sent, e.sent_order)
-            highest = max(highest, e.sequence)
         self.cumulative = max(self.cumulative, cumulative)
-        while self.first_unacked < self.next_new and (self.entries[self.first_unacked].acked or
-                                                     self.first_unacked < self.cumulative):
-            self.entries[self.first_unacked].acked = True
+        while self.first_unacked < self.next_new and self.entries[self.first_unacked].acked:
             self.first_unacked += 1
         if newest_sent:
-            # Only an acknowledgement of new data counts against what it
-            # skipped, and only against fragments sent before the newest one
-            # it acknowledged: three such and a fragment counts as lost.
-            for e in list(self.flight.values()):
-                if e.sequence < highest and e.sent_order < newest_sent:
-                    e.nak_count += 1
-                    if e.nak_count >= 3:
-                        self.take_for_lost(e)
+            self.count_skipped(newest_sent, highest)
             self.deadline = now + self.rto if self.flight else None
         if self.done() and self.finished is None:
             self.finished = now
+
+    def newly_acknowledged(self, cumulative, ranges):
+        """The sequence numbers, in order, of fragments sent that an
+        acknowledgement covers for the first time."""
+        for first, last in [(1, cumulative)] + list(ranges):
+            last = min(last, self.next_new)
+            if first > last:
+                continue
+            for new_first, new_last in self.acknowledged.add(first, last):
+                yield from range(new_first, new_last + 1)
+
+    def count_skipped(self, newest_sent, highest):
+        """Only an acknowledgement of new data counts against what it
+        skipped, and only against fragments sent before the newest one it
+        acknowledged and below the highest: three such and a fragment counts
+        as lost. The flight is in the order sent, so the walk ends at the
+        first fragment sent since."""
+        missed = []
+        for e in self.flight.values():
+            if e.sent_order >= newest_sent:
+                break
+            if e.sequence < highest:
+                e.nak_count += 1
+                if e.nak_count >= 3:
+                    missed.append(e)
+        for e in missed:
+            self.take_for_lost(e)
 
     def sample(self, rtt):
         if self.srtt is None:

@@ -23,6 +23,10 @@ import time
 
 
 class UdpRelay:
+    # The most datagrams passed from one side before the other side and the
+    # held ones have their turn: about a window's worth.
+    BATCH = 64
+
     def __init__(self, server, drop=0.10, delay=0.10, duplicate=0.01, seed=7, host="127.0.0.1",
                  outage_at=3000, outage_s=1.5):
         self.server = server
@@ -105,16 +109,23 @@ class UdpRelay:
                 wait = max(0.0, min(wait, self.held[0][0] - time.monotonic()))
             ready, _, _ = select.select([self.client_side, self.server_side], [], [], wait)
             for sock in ready:
-                try:
-                    datagram, source = sock.recvfrom(4096)
-                except OSError:
-                    continue
-                if sock is self.client_side:
-                    self.client = source
-                    self.impair(self.server_side, datagram, self.server)
-                elif self.client is not None:
-                    self.impair(self.client_side, datagram, self.client)
+                self.pass_waiting(sock)
             self.release_due()
+
+    def pass_waiting(self, sock):
+        """Passes on what waits on one side, up to a batch, so that a burst
+        costs one wait and not one each (and the other side and the held
+        datagrams are not kept waiting long)."""
+        for _ in range(self.BATCH):
+            try:
+                datagram, source = sock.recvfrom(4096, socket.MSG_DONTWAIT)
+            except OSError:
+                return
+            if sock is self.client_side:
+                self.client = source
+                self.impair(self.server_side, datagram, self.server)
+            elif self.client is not None:
+                self.impair(self.client_side, datagram, self.client)
 
 
 class TcpRelay:
