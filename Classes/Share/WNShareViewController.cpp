@@ -141,7 +141,7 @@ void WNShareViewController::viewDidLoad() {
         (bounds.size.width - size.width) / 2, (bounds.size.height - size.height) / 2, size.width, size.height});
     platformView->setBackgroundColor(ui::Color::whiteColor());
     platformView->setClipsToBounds(true);
-    platformView->layer().cornerRadius = 8;
+    platformView->layer().setCornerRadius(8);
     platformView->setHidden(true);
     view()->addSubview(platformView);
 

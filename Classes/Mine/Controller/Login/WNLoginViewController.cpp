@@ -131,7 +131,7 @@ void WNLoginViewController::buildCard() {
     auto weakSelf = weakAs<WNLoginViewController>();
     contentView = std::make_shared<ui::View>(contentFrame());
     contentView->setBackgroundColor(ui::Color::whiteColor());
-    contentView->layer().cornerRadius = 8;
+    contentView->layer().setCornerRadius(8);
     contentView->setClipsToBounds(true);
     contentView->setHidden(true);
     contentView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weakSelf](ui::GestureRecognizer&) {
@@ -180,9 +180,9 @@ void WNLoginViewController::buildInputs() {
     textFieldView =
         std::make_shared<ui::View>(ui::Rect{m, std::trunc(high(33)), mainWidth - 2 * m, std::trunc(2 * r + high(1))});
     textFieldView->setBackgroundColor(ui::Color::whiteColor());
-    textFieldView->layer().borderWidth = 1;
-    textFieldView->layer().borderColor = ui::Color::rgb(0, 218, 221);
-    textFieldView->layer().cornerRadius = 4;
+    textFieldView->layer().setBorderWidth(1);
+    textFieldView->layer().setBorderColor(ui::Color::rgb(0, 218, 221));
+    textFieldView->layer().setCornerRadius(4);
     textFieldView->setClipsToBounds(true);
     mainView->addSubview(textFieldView);
 
@@ -232,7 +232,7 @@ void WNLoginViewController::buildInputs() {
     loginButton->setTitle("登录");
     loginButton->setTitleColor(ui::Color::whiteColor());
     loginButton->titleLabel()->setFont(ui::Font::systemFont(15));
-    loginButton->layer().cornerRadius = 4;
+    loginButton->layer().setCornerRadius(4);
     loginButton->setBackgroundColor(kLoginColor);
     loginButton->addTarget(
         this,
