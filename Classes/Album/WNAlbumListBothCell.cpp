@@ -66,16 +66,16 @@ void WNAlbumListBothCell::setAlbum(std::shared_ptr<News> album) {
 
 void WNAlbumListBothCell::selectRowAtIndexPath() {
     isCurrent_ = true;
-    bottomView_->layer().borderWidth = ui::wScale(2);
-    bottomView_->layer().borderColor = ui::Color::rgb(0, 207, 209);
+    bottomView_->layer().setBorderWidth(ui::wScale(2));
+    bottomView_->layer().setBorderColor(ui::Color::rgb(0, 207, 209));
     titleLabel_->setTextColor(WNAlbumLook::color(kAccent));
     timeLabel_->setTextColor(WNAlbumLook::color(kAccent));
 }
 
 void WNAlbumListBothCell::deselectRowAtIndexPath() {
     isCurrent_ = false;
-    bottomView_->layer().borderWidth = ui::wScale(2);
-    bottomView_->layer().borderColor = ui::Color::clearColor();
+    bottomView_->layer().setBorderWidth(ui::wScale(2));
+    bottomView_->layer().setBorderColor(ui::Color::clearColor());
     titleLabel_->setTextColor(WNAlbumLook::color("#363636"));
     timeLabel_->setTextColor(WNAlbumLook::color("#a2a6b2"));
 }

@@ -72,9 +72,9 @@ void PXBubbleItem::showBubbleLayer(const std::shared_ptr<ui::ImageView>& bubble)
     if (!parent) return;
     bubble->setCenter(center());
     bubble->setUserInteractionEnabled(false);
-    bubble->layer().cornerRadius = imageView()->layer().cornerRadius;
-    bubble->layer().borderColor = imageView()->layer().borderColor;
-    bubble->layer().borderWidth = imageView()->layer().borderWidth;
+    bubble->layer().setCornerRadius(imageView()->layer().cornerRadius());
+    bubble->layer().setBorderColor(imageView()->layer().borderColor());
+    bubble->layer().setBorderWidth(imageView()->layer().borderWidth());
     if (displayView.expired()) displayView = parent->shared_from_this();
     parent->insertSubviewBelow(bubble, this);
     if (bubbleSize.width != 0 || bubbleSize.height != 0) bubble->setBounds({{0, 0}, bubbleSize});

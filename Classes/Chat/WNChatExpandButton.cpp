@@ -5,9 +5,9 @@ WNChatExpandButton::WNChatExpandButton(const ui::Rect& frame) : ui::Button(frame
     titleLabel()->setTextAlignment(ui::TextAlignment::Center);
     titleLabel()->setFont(ui::Font::systemFont(10));
     setBackgroundColor(ui::Color::whiteColor());
-    layer().shadowColor = ui::Color::blackColor();
-    layer().shadowOpacity = 0.4;
-    layer().shadowOffset = {0.5, 0};
+    layer().setShadowColor(ui::Color::blackColor());
+    layer().setShadowOpacity(0.4);
+    layer().setShadowOffset({0.5, 0});
 }
 
 ui::Rect WNChatExpandButton::titleRectForContentRect(const ui::Rect& content) const {

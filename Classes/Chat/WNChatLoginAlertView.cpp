@@ -22,8 +22,8 @@ WNChatLoginAlertView::WNChatLoginAlertView(const ui::Rect& frame)
     loginButton_->setBackgroundImage(
         WNUtitiesMethod::imageFromColor(WNUtitiesMethod::colorWithHexColorString("#00cfd1"), 10, 10),
         ui::ControlState::Highlighted);
-    loginButton_->layer().masksToBounds = true;
-    loginButton_->layer().cornerRadius = 4;
+    loginButton_->layer().setMasksToBounds(true);
+    loginButton_->layer().setCornerRadius(4);
     setBackgroundColor(ui::Color::blackColor().withAlpha(0.8));
     addSubview(titleLabel_);
     addSubview(loginButton_);

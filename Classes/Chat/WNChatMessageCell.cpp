@@ -47,9 +47,9 @@ WNChatMessageCell::WNChatMessageCell(ui::TableViewCellStyle style, std::string r
       bubbleView_(std::make_shared<ui::ImageView>()),
       messageLabel_(std::make_shared<ui::Label>()),
       sendStateLabel_(std::make_shared<WNChatSendStateLabel>()) {
-    iconView_->layer().borderWidth = 1;
-    iconView_->layer().cornerRadius = avatarSide() / 2;
-    iconView_->layer().masksToBounds = true;
+    iconView_->layer().setBorderWidth(1);
+    iconView_->layer().setCornerRadius(avatarSide() / 2);
+    iconView_->layer().setMasksToBounds(true);
     nicknameLabel_->setFont(ui::Font::systemFont(10));
     nicknameLabel_->setTextColor(WNUtitiesMethod::colorWithHexColorString("#999999"));
     nicknameLabel_->setLineBreakMode(ui::LineBreakMode::TruncateTail);
@@ -79,7 +79,7 @@ void WNChatMessageCell::setChatInfo(std::shared_ptr<WNChatMessage> chatInfo) {
     nicknameLabel_->setText(user ? user->text("nickName").value_or("") : std::string());
     nicknameLabel_->setTextAlignment(mine ? ui::TextAlignment::Right : ui::TextAlignment::Left);
     bubbleView_->setImage(bubbleImage(mine ? "chat_bubble_mine" : "live_chatbg_image"));
-    iconView_->layer().borderColor = ringColour(match_.get(), user);
+    iconView_->layer().setBorderColor(ringColour(match_.get(), user));
     const std::string role = user ? user->text("role").value_or("") : std::string();
     const char* badge = role == "1" ? "bullet_V_ic_" : role == "2" ? "bullet_operator_" : nullptr;
     attachView_->setHidden(badge == nullptr);

@@ -17,10 +17,10 @@ namespace {
 const char* const kBorderColour = "#d2d2d2";
 
 void roundBox(ui::View& view) {
-    view.layer().borderWidth = 0.5;
-    view.layer().borderColor = WNUtitiesMethod::colorWithHexColorString(kBorderColour);
-    view.layer().cornerRadius = 5;
-    view.layer().masksToBounds = true;
+    view.layer().setBorderWidth(0.5);
+    view.layer().setBorderColor(WNUtitiesMethod::colorWithHexColorString(kBorderColour));
+    view.layer().setCornerRadius(5);
+    view.layer().setMasksToBounds(true);
 }
 }  // namespace
 

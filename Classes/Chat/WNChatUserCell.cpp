@@ -16,9 +16,9 @@ WNChatUserCell::WNChatUserCell(std::string reuseIdentifier)
     : ui::CollectionViewCell(std::move(reuseIdentifier)),
       iconView_(std::make_shared<ui::ImageView>(ui::Image::named("bubble_00"))),
       nicknameLabel_(std::make_shared<ui::Label>()) {
-    iconView_->layer().borderWidth = 1;
-    iconView_->layer().masksToBounds = true;
-    iconView_->layer().cornerRadius = W(14);
+    iconView_->layer().setBorderWidth(1);
+    iconView_->layer().setMasksToBounds(true);
+    iconView_->layer().setCornerRadius(W(14));
     nicknameLabel_->setTextAlignment(ui::TextAlignment::Center);
     nicknameLabel_->setFont(ui::Font::systemFont(9));
     nicknameLabel_->setHidden(true);
@@ -42,7 +42,7 @@ void WNChatUserCell::setUserInfo(std::shared_ptr<UserInfo> user) {
     UIImageViewWNWebCache::wn_setImageWithURL(iconView_, userInfo_ ? userInfo_->text("avatar").value_or("") : "",
                                               ui::Image::named("chat_user_icon"));
     if (!isPlayAgainst_) {
-        iconView_->layer().borderColor = ui::Color::clearColor();
+        iconView_->layer().setBorderColor(ui::Color::clearColor());
         nicknameLabel_->setTextColor(ui::Color::lightGrayColor());
         return;
     }
@@ -52,7 +52,7 @@ void WNChatUserCell::setUserInfo(std::shared_ptr<UserInfo> user) {
         case WNChatSide::Right: colour = WNUtitiesMethod::colorWithHexColorString(WNChatSide::kRightColour); break;
         default: break;
     }
-    iconView_->layer().borderColor = colour;
+    iconView_->layer().setBorderColor(colour);
     nicknameLabel_->setTextColor(colour);
 }
 

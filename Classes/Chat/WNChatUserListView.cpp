@@ -77,7 +77,7 @@ WNChatUserListView::WNChatUserListView(const ui::Rect& frame)
     collectionView_->setBackgroundColor(ui::Color::whiteColor());
     collectionView_->setShowsHorizontalScrollIndicator(false);
     collectionView_->setClipsToBounds(true);
-    collectionView_->layer().borderColor = WNUtitiesMethod::colorWithHexColorString("#e7e7e7");
+    collectionView_->layer().setBorderColor(WNUtitiesMethod::colorWithHexColorString("#e7e7e7"));
     collectionView_->setDataSource(this);
     collectionView_->setDelegate(this);
     expandButton_->setImage(ui::Image::named("chat_expand_arrow"));
@@ -86,8 +86,8 @@ WNChatUserListView::WNChatUserListView(const ui::Rect& frame)
     expandButton_->addTarget(
         this, [this](ui::Control&) { expandAllUsers(); }, ui::ControlEvent::TouchUpInside);
     footerView_->setBackgroundColor(ui::Color::whiteColor());
-    footerView_->layer().borderColor = WNUtitiesMethod::colorWithHexColorString("#e7e7e7");
-    footerView_->layer().borderWidth = W(0.5);
+    footerView_->layer().setBorderColor(WNUtitiesMethod::colorWithHexColorString("#e7e7e7"));
+    footerView_->layer().setBorderWidth(W(0.5));
     footerView_->setHidden(true);
     footerView_->foldBackButton()->addTarget(
         this, [this](ui::Control&) { foldBackUserList(); }, ui::ControlEvent::TouchUpInside);
@@ -169,7 +169,7 @@ void WNChatUserListView::expandAllUsers() {
     setClipsToBounds(false);
     footerView_->setHidden(false);
     separatorView_->setHidden(true);
-    collectionView_->layer().borderWidth = W(0.5);
+    collectionView_->layer().setBorderWidth(W(0.5));
     setNeedsLayout();
     ui::View::animateWithSpring(0.5, 0, 1.0, 5.0, 0, [this] {
         footerView_->setAlpha(1);
@@ -186,7 +186,7 @@ void WNChatUserListView::foldBackUserList() {
     isExpanded_ = false;
     expandButton_->setHidden(false);
     separatorView_->setHidden(false);
-    collectionView_->layer().borderWidth = 0;
+    collectionView_->layer().setBorderWidth(0);
     setNeedsLayout();
     std::weak_ptr<WNChatUserListView> weak = std::static_pointer_cast<WNChatUserListView>(shared_from_this());
     ui::View::animateWithSpring(
@@ -252,10 +252,10 @@ void WNChatUserListView::layoutSubviews() {
     footerView_->setFrame({0, collectionView_->frame().maxY(), size.width, H(49)});
     // The footer's lower corners are rounded, its upper ones meet the grid.
     auto mask = std::make_shared<ui::Layer>();
-    mask->frame = footerView_->bounds();
-    mask->cornerRadius = 4;
-    mask->maskedCorners = kBottomCorners;
-    footerView_->layer().mask = mask;
+    mask->setFrame(footerView_->bounds());
+    mask->setCornerRadius(4);
+    mask->setMaskedCorners(kBottomCorners);
+    footerView_->layer().setMask(mask);
     const double inset = isOrderDetailPage ? W(10) : 0;
     separatorView_->setFrame({inset, collectionView_->frame().maxY() - H(0.5), size.width - 2 * inset, H(0.5)});
 }

@@ -10,10 +10,10 @@ WNLikeItem::WNLikeItem(const ui::Rect& frame) : ui::View(frame), bubbleItem_(std
     button.setBackgroundImage(ui::Image::named("chat_like_back"));
     button.setBackgroundImage(ui::Image::named("chat_like_back_press"), ui::ControlState::Highlighted);
     button.setImageEdgeInsets({10, 10, 10, 10});
-    button.layer().cornerRadius = kSide / 2;
-    button.layer().masksToBounds = true;
-    button.imageView()->layer().cornerRadius = 25;
-    button.imageView()->layer().masksToBounds = true;
+    button.layer().setCornerRadius(kSide / 2);
+    button.layer().setMasksToBounds(true);
+    button.imageView()->layer().setCornerRadius(25);
+    button.imageView()->layer().setMasksToBounds(true);
     button.bubbleSize = {58, 58};
     button.displayOffset = {0, 50, -20, 50};
     button.maxCount = 1000;

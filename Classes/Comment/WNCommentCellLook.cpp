@@ -10,10 +10,10 @@
 
 std::shared_ptr<ui::ImageView> WNCommentCellLook::avatarView(double cornerRadius) {
     auto avatar = std::make_shared<ui::ImageView>();
-    avatar->layer().cornerRadius = cornerRadius;
-    avatar->layer().masksToBounds = true;
-    avatar->layer().borderWidth = commentmeasures::W(0.5);
-    avatar->layer().borderColor = ui::Color::rgb(220, 220, 220);
+    avatar->layer().setCornerRadius(cornerRadius);
+    avatar->layer().setMasksToBounds(true);
+    avatar->layer().setBorderWidth(commentmeasures::W(0.5));
+    avatar->layer().setBorderColor(ui::Color::rgb(220, 220, 220));
     return avatar;
 }
 

@@ -87,10 +87,10 @@ void WNCommentListCell::buildViews() {
     tableview_->setScrollEnabled(false);
     tableview_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     tableview_->setBackgroundColor(ui::Color::hex("#f9f8f8"));
-    tableview_->layer().cornerRadius = W(4);
-    tableview_->layer().masksToBounds = true;
-    tableview_->layer().borderWidth = W(0.5);
-    tableview_->layer().borderColor = ui::Color::hex("#eae9e9");
+    tableview_->layer().setCornerRadius(W(4));
+    tableview_->layer().setMasksToBounds(true);
+    tableview_->layer().setBorderWidth(W(0.5));
+    tableview_->layer().setBorderColor(ui::Color::hex("#eae9e9"));
     tableview_->setDataSource(this);
     tableview_->setDelegate(this);
 
@@ -192,7 +192,7 @@ void WNCommentListCell::placeReplies() {
 
 void WNCommentListCell::applyPaneLook() {
     tableview_->setBackgroundColor(ui::Color::whiteColor());
-    tableview_->layer().borderColor = ui::Color::hex("#d2d2d2");
+    tableview_->layer().setBorderColor(ui::Color::hex("#d2d2d2"));
     tableview_->setAlpha(0.7);
     line_->setBackgroundColor(ui::Color::rgb(210, 210, 210));
 }

@@ -17,10 +17,10 @@ WNCommentReplyTool::WNCommentReplyTool(bool fullScreen)
       label_(std::make_shared<ui::Label>()),
       lineView_(std::make_shared<ui::View>()) {
     setBackgroundColor(ui::Color::hex("#fdfdfd"));
-    label_->layer().cornerRadius = W(4);
-    label_->layer().masksToBounds = true;
-    label_->layer().borderWidth = W(0.5);
-    label_->layer().borderColor = ui::Color::hex("#abadb2");
+    label_->layer().setCornerRadius(W(4));
+    label_->layer().setMasksToBounds(true);
+    label_->layer().setBorderWidth(W(0.5));
+    label_->layer().setBorderColor(ui::Color::hex("#abadb2"));
     label_->setTextColor(ui::Color::hex("#888b95"));
     label_->setText(kPrompt);
     label_->setUserInteractionEnabled(true);

@@ -69,8 +69,8 @@ void WNReplyViewController::buildViews() {
 
     commentView_ = std::make_shared<ui::View>();
     commentView_->setBackgroundColor(ui::Color::whiteColor());
-    commentView_->layer().cornerRadius = W(4);
-    commentView_->layer().masksToBounds = true;
+    commentView_->layer().setCornerRadius(W(4));
+    commentView_->layer().setMasksToBounds(true);
     view()->addSubview(commentView_);
 
     btnView_ = std::make_shared<ui::View>();

@@ -65,7 +65,7 @@ const std::shared_ptr<ui::WKWebView>& WNRankViewController::webView() {
         scroll->setAlwaysBounceHorizontal(false);
         scroll->setScrollsToTop(false);
         scroll->addGestureRecognizer(panRecognizer());
-        webView_->layer().cornerRadius = kCornerRadius;
+        webView_->layer().setCornerRadius(kCornerRadius);
         webView_->setClipsToBounds(true);
     }
     return webView_;

@@ -36,7 +36,7 @@ void WNLoadingManager::createHUD() {
     auto size = hud->bounds().size;
     auto panel = std::make_shared<ui::View>(ui::Rect{{(size.width - 120) / 2, (size.height - 120) / 2}, {120, 120}});
     panel->setBackgroundColor(ui::Color::withWhite(1, 0));
-    panel->layer().cornerRadius = 5;
+    panel->layer().setCornerRadius(5);
     panel->setClipsToBounds(true);
     panel->addSubview(loadingAnimationView({{0, 0}, {120, 120}}));
     hud->addSubview(panel);

@@ -74,18 +74,18 @@ void WNViewUtility::wn_removeLoading(const std::shared_ptr<ui::View>& view) {
 void WNViewUtility::wn_addLeftCornerRadius(const std::shared_ptr<ui::View>& view) {
     if (!view) return;
     auto mask = std::make_shared<ui::Layer>();
-    mask->frame = view->bounds();
-    mask->cornerRadius = 4;
-    mask->maskedCorners = 1;  // top-left only
-    view->layer().mask = mask;
+    mask->setFrame(view->bounds());
+    mask->setCornerRadius(4);
+    mask->setMaskedCorners(1);  // top-left only
+    view->layer().setMask(mask);
     cornerMasks().push_back(mask);
 }
 
 void WNViewUtility::wn_removeCornerRadius(const std::shared_ptr<ui::View>& view) {
-    if (!view || !view->layer().mask) return;
+    if (!view || !view->layer().mask()) return;
     for (auto& mask : cornerMasks()) {
-        if (mask.lock() == view->layer().mask) {
-            view->layer().mask.reset();
+        if (mask.lock() == view->layer().mask()) {
+            view->layer().setMask(nullptr);
             return;
         }
     }

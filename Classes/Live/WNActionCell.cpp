@@ -57,7 +57,7 @@ WNActionCell::WNActionCell(ui::TableViewCellStyle style, const std::string& reus
     downLine_ = plainView("#eeeeee");
     separator_ = plainView("eeeeee");
     centerRound_ = ui::make<ui::View>();
-    centerRound_->layer().cornerRadius = dotDiameter() / 2;
+    centerRound_->layer().setCornerRadius(dotDiameter() / 2);
     centerRound_->setClipsToBounds(true);
     timeLabel_ = ui::make<ui::Label>();
     timeLabel_->setFont(ui::Font::systemFont(13));

@@ -34,7 +34,7 @@ WNCalendarCell::WNCalendarCell(std::string reuseIdentifier) : ui::CollectionView
     countView_->addSubview(iconView_);
     contentView()->addSubview(countView_);
     contentView()->addSubview(timeLabel_);
-    contentView()->layer().borderColor = WNCalendarColours::today();
+    contentView()->layer().setBorderColor(WNCalendarColours::today());
 }
 
 void WNCalendarCell::setNeedHidden(bool hidden) {
@@ -70,10 +70,10 @@ void WNCalendarCell::updateCellState() {
     countLabel_->setTextColor(colour);
     timeLabel_->setTextColor(colour);
     iconView_->setImage(ui::Image::named(icon));
-    contentView()->layer().borderWidth = border;
+    contentView()->layer().setBorderWidth(border);
 }
 
-void WNCalendarCell::updateCornerRadius() { layer().cornerRadius = bounds().width() / 2; }
+void WNCalendarCell::updateCornerRadius() { layer().setCornerRadius(bounds().width() / 2); }
 
 void WNCalendarCell::layoutSubviews() {
     ui::CollectionViewCell::layoutSubviews();
@@ -85,5 +85,5 @@ void WNCalendarCell::layoutSubviews() {
     iconView_->setFrame({iconRight - 16, (kCountStripHeight - 10) / 2, 16, 10});
     timeLabel_->setFrame({0, kCountStripHeight, width - 4, kDayLabelHeight});
     // The grid sizes a cell only after filling it: today's ring follows.
-    if (contentView()->layer().borderWidth > 0) updateCornerRadius();
+    if (contentView()->layer().borderWidth() > 0) updateCornerRadius();
 }

@@ -24,9 +24,9 @@ WNCalendarHeader::WNCalendarHeader() {
     for (unsigned state : {ui::ControlState::Normal, ui::ControlState::Highlighted})
         todayButton_->setImage(ui::Image::named("data_live_icon"), state);
     todayButton_->setTitleEdgeInsets({0, 8, 0, 2});
-    todayButton_->layer().borderColor = ui::Color::whiteColor();
-    todayButton_->layer().borderWidth = 0.5;
-    todayButton_->layer().cornerRadius = 4;
+    todayButton_->layer().setBorderColor(ui::Color::whiteColor());
+    todayButton_->layer().setBorderWidth(0.5);
+    todayButton_->layer().setCornerRadius(4);
     for (const auto& view :
          std::initializer_list<std::shared_ptr<ui::View>>{dateLabel_, iconView_, coutLabel_, todayButton_})
         addSubview(view);

@@ -13,8 +13,8 @@ void WNCalendarViewController::setMenuItem(std::shared_ptr<MenuItem> menuItem) {
 const std::shared_ptr<WNCalendarView>& WNCalendarViewController::calendarView() {
     if (!calendarView_) {
         calendarView_ = WNCalendarView::create();
-        calendarView_->layer().cornerRadius = 4;
-        calendarView_->layer().masksToBounds = true;
+        calendarView_->layer().setCornerRadius(4);
+        calendarView_->layer().setMasksToBounds(true);
         calendarView_->delegate = std::shared_ptr<WNCalendarViewDelegate>(shared_from_this(), this);
         calendarView_->setHidden(true);
     }

@@ -50,8 +50,8 @@ void WNHallAgainstCell::setMatch(std::shared_ptr<Match> match) {
     setHomeTeamInfo(teams.empty() ? nullptr : teams.front());
     setAwayTeamInfo(teams.empty() ? nullptr : teams.back());
     double radius = hasSquareLogos(match->gameFType()) ? 0 : ui::wScale(22.5);
-    leftTeamImage_->layer().cornerRadius = radius;
-    rightTeamImage_->layer().cornerRadius = radius;
+    leftTeamImage_->layer().setCornerRadius(radius);
+    rightTeamImage_->layer().setCornerRadius(radius);
     if (!match->hasStarted()) {
         scoreLable_->setText("VS");
         return;

@@ -32,21 +32,21 @@ WNHallMatchCell::WNHallMatchCell(ui::TableViewCellStyle style, const std::string
     setBackgroundColor(ui::Color::clearColor());
     matchView_ = ui::make<ui::View>();
     matchView_->setBackgroundColor(hexColor("#ffffff"));
-    matchView_->layer().cornerRadius = 4;
-    matchView_->layer().masksToBounds = false;
-    matchView_->layer().shadowColor = hexColor("#3d464d");
-    matchView_->layer().shadowOffset = {0, 0.5};
-    matchView_->layer().shadowOpacity = 0.2;
+    matchView_->layer().setCornerRadius(4);
+    matchView_->layer().setMasksToBounds(false);
+    matchView_->layer().setShadowColor(hexColor("#3d464d"));
+    matchView_->layer().setShadowOffset({0, 0.5});
+    matchView_->layer().setShadowOpacity(0.2);
     contentView()->addSubview(matchView_);
 
     timeLabel_ = makeLabel(16, "#696969");
     titleLabel_ = makeLabel(12, "#a2a6b2");
     titleLabel_->setNumberOfLines(2);
     playButton_ = ui::make<WNMatchButton>();
-    playButton_->layer().borderWidth = 1;
+    playButton_->layer().setBorderWidth(1);
     iconBackView_ = ui::make<ui::View>();
     iconBackView_->setBackgroundColor(ui::Color::clearColor());
-    iconBackView_->layer().cornerRadius = 4;
+    iconBackView_->layer().setCornerRadius(4);
     iconBackView_->setClipsToBounds(true);
     iconView_ = ui::make<ui::ImageView>();
     iconBackView_->addSubview(iconView_);
@@ -55,7 +55,7 @@ WNHallMatchCell::WNHallMatchCell(ui::TableViewCellStyle style, const std::string
     shadeView_ = ui::make<ui::View>();
     shadeView_->setBackgroundColor(ui::Color::blackColor());
     shadeView_->setAlpha(0);
-    shadeView_->layer().cornerRadius = 4;
+    shadeView_->layer().setCornerRadius(4);
     livingLabel_ = makeLabel(12, "#ffffff");
     livingLabel_->setText("直播中");
     livingLabel_->setBackgroundColor(hexColor("#ffae00"));
@@ -93,8 +93,8 @@ void WNHallMatchCell::updateCellState(bool selected) {
     } else {
         playButton_->setUserInteractionEnabled(true);
     }
-    matchView_->layer().borderColor = hexColor(selected ? "#00dadd" : "#d2d2d2");
-    matchView_->layer().borderWidth = selected ? 2 : 0.5;
+    matchView_->layer().setBorderColor(hexColor(selected ? "#00dadd" : "#d2d2d2"));
+    matchView_->layer().setBorderWidth(selected ? 2 : 0.5);
 }
 
 void WNHallMatchCell::layoutSubviews() {

@@ -166,9 +166,9 @@ std::shared_ptr<WNSelectButton> WNLiveActionDescView::makeSourceButton(const ui:
     button->setBackgroundImage(white, ui::ControlState::Disabled);
     button->setBackgroundImage(plainBackground(kSelectedColor, frame.size, metrics_.cornerRadius),
                                ui::ControlState::Selected);
-    button->layer().borderColor = hexColor("#d2d2d2");
-    button->layer().borderWidth = borderWidth();
-    button->layer().cornerRadius = metrics_.cornerRadius;
+    button->layer().setBorderColor(hexColor("#d2d2d2"));
+    button->layer().setBorderWidth(borderWidth());
+    button->layer().setCornerRadius(metrics_.cornerRadius);
     button->setEnabled(enabled);
     if (enabled) {
         sourceBtnArray_.push_back(button);
@@ -183,7 +183,7 @@ std::shared_ptr<WNSelectButton> WNLiveActionDescView::makeSourceButton(const ui:
 
 void WNLiveActionDescView::markFirst(const std::shared_ptr<WNSelectButton>& button) {
     button->setSelected(true);
-    button->layer().borderWidth = 0;
+    button->layer().setBorderWidth(0);
     selectedBtnTag_ = static_cast<unsigned>(button->tag());
 }
 
@@ -237,7 +237,7 @@ void WNLiveActionDescView::setBtnsSelected() {
     for (auto& button : sourceBtnArray_) {
         bool marked = static_cast<unsigned>(button->tag()) == selectedBtnTag_;
         button->setSelected(marked);
-        button->layer().borderWidth = marked ? 0 : borderWidth();
+        button->layer().setBorderWidth(marked ? 0 : borderWidth());
     }
 }
 

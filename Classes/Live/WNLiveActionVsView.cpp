@@ -82,7 +82,7 @@ void WNLiveActionVsView::buildSupport() {
     supportLabelTitle_->setText("赛前支持率");
     percentView_ = ui::make<ui::View>();
     percentView_->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString(kYellow));
-    percentView_->layer().cornerRadius = barHeight() / 2;
+    percentView_->layer().setCornerRadius(barHeight() / 2);
     percentView_->setClipsToBounds(true);
     leftPercentView_ = ui::make<ui::View>();
     leftPercentView_->setBackgroundColor(WNUtitiesMethod::colorWithHexColorString(kBlue));

@@ -7,7 +7,7 @@
 WNLiveShadowLabel::WNLiveShadowLabel() { applyShadow(layer()); }
 
 void WNLiveShadowLabel::applyShadow(ui::Layer& layer) {
-    layer.shadowColor = WNUtitiesMethod::colorWithHexColorString("#25323a");
-    layer.shadowOffset = {0, ui::hScale(1)};
-    layer.shadowOpacity = 0.6;
+    layer.setShadowColor(WNUtitiesMethod::colorWithHexColorString("#25323a"));
+    layer.setShadowOffset({0, ui::hScale(1)});
+    layer.setShadowOpacity(0.6);
 }

@@ -23,8 +23,8 @@ WNMatchButton::WNMatchButton() {
     setAdjustsImageWhenHighlighted(false);
     setAdjustsImageWhenDisabled(false);
     titleLabel()->setFont(ui::Font::systemFont(kTitleFontSize));
-    layer().cornerRadius = kCornerRadius;
-    layer().masksToBounds = false;
+    layer().setCornerRadius(kCornerRadius);
+    layer().setMasksToBounds(false);
     addTarget(
         this, [](ui::Control& sender) { static_cast<WNMatchButton&>(sender).subscrbeAction(); },
         ui::ControlEvent::TouchUpInside);
@@ -72,7 +72,7 @@ void WNMatchButton::applyLook(const char* title, bool live) {
 
 void WNMatchButton::updateTitle() {
     setBackgroundColor(hexColor("#ffffff"));
-    layer().borderColor = ui::Color::lightGrayColor();
+    layer().setBorderColor(ui::Color::lightGrayColor());
     setTitleColor(ui::Color::lightGrayColor(), Normal);
     setTitleColor(ui::Color::whiteColor(), Highlighted);
     setTitleColor(ui::Color::whiteColor(), Selected);
@@ -83,7 +83,7 @@ void WNMatchButton::updateTitle() {
             applyLook("直播", true);
             if (isSelected()) setSelected(false);
             setBackgroundColor(hexColor("#45a0e5"));
-            layer().borderColor = ui::Color::whiteColor();
+            layer().setBorderColor(ui::Color::whiteColor());
             break;
         case Match::kEnded:
             if (match_ && match_->isHighlights() != 0)
@@ -98,7 +98,7 @@ void WNMatchButton::updateTitle() {
 }
 
 void WNMatchButton::applySelectedBorder() {
-    layer().borderColor = isSelected() ? ui::Color::whiteColor() : ui::Color::lightGrayColor();
+    layer().setBorderColor(isSelected() ? ui::Color::whiteColor() : ui::Color::lightGrayColor());
     setBackgroundColor(hexColor(isSelected() ? "#00dadd" : "#ffffff"));
 }
 
@@ -123,7 +123,7 @@ void WNMatchButton::setSelected(bool selected) {
 void WNMatchButton::setHighlighted(bool highlighted) {
     ui::Button::setHighlighted(highlighted);
     if (highlighted) {
-        layer().borderColor = ui::Color::whiteColor();
+        layer().setBorderColor(ui::Color::whiteColor());
         setBackgroundColor(hexColor("#00dadd"));
         if (matchType_ == Match::kNotStarted) {
             setTitleColor(ui::Color::whiteColor(), Normal);
@@ -136,7 +136,7 @@ void WNMatchButton::setHighlighted(bool highlighted) {
         return;
     }
     setBackgroundColor(hexColor("#ffffff"));
-    layer().borderColor = ui::Color::lightGrayColor();
+    layer().setBorderColor(ui::Color::lightGrayColor());
     setTitleColor(ui::Color::lightGrayColor(), Normal);
     setImage(ui::Image::named("livehall_ic_order"), Normal);
 }

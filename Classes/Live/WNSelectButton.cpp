@@ -7,5 +7,5 @@ WNSelectButton::WNSelectButton(const ui::Rect& frame) : ui::Button(frame) {}
 void WNSelectButton::setHighlighted(bool highlighted) {
     if (!enableHighlight_) return;
     ui::Button::setHighlighted(highlighted);
-    layer().borderWidth = highlighted ? 0 : ui::wScale(0.5);
+    layer().setBorderWidth(highlighted ? 0 : ui::wScale(0.5));
 }

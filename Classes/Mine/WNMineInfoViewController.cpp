@@ -81,22 +81,22 @@ void WNMineInfoViewController::loadBaseView() {
     headPicture->setUserInteractionEnabled(true);
     headPicture->setImage(ui::Image::named("mine_ic_head"));
     headPicture->setContentMode(ui::ContentMode::ScaleToFill);
-    headPicture->layer().cornerRadius = headSize().height / 2;
+    headPicture->layer().setCornerRadius(headSize().height / 2);
     view()->addSubview(headPicture);
 
     nameLabel = std::make_shared<ui::Label>();
     nameLabel->setFont(ui::Font::systemFont(14));
     nameLabel->setTextAlignment(ui::TextAlignment::Center);
     nameLabel->setTextColor(ui::Color::whiteColor());
-    nameLabel->layer().shadowOffset = {1, 1};
-    nameLabel->layer().shadowRadius = 1;
-    nameLabel->layer().shadowOpacity = 0.2;
+    nameLabel->layer().setShadowOffset({1, 1});
+    nameLabel->layer().setShadowRadius(1);
+    nameLabel->layer().setShadowOpacity(0.2);
     nameLabel->setClipsToBounds(true);
     view()->addSubview(nameLabel);
 
     loginButton = std::make_shared<ui::Button>();
-    loginButton->layer().masksToBounds = true;
-    loginButton->layer().cornerRadius = 4;
+    loginButton->layer().setMasksToBounds(true);
+    loginButton->layer().setCornerRadius(4);
     loginButton->setTitle("登录");
     loginButton->titleLabel()->setFont(ui::Font::systemFont(15));
     loginButton->setTitleColor(ui::Color::whiteColor());
@@ -160,8 +160,8 @@ void WNMineInfoViewController::refreshViews() {
     if (!isViewLoaded()) return;
     if (isSignedIn()) {
         layoutStyle = 1;
-        headPicture->layer().borderWidth = 2;
-        headPicture->layer().borderColor = ui::Color::whiteColor();
+        headPicture->layer().setBorderWidth(2);
+        headPicture->layer().setBorderColor(ui::Color::whiteColor());
         loginToChangeHeaderPicture();
         auto user = UserManager::sharedInstance().userInfo();
         auto nick = user->text("nickName");
@@ -176,7 +176,7 @@ void WNMineInfoViewController::refreshViews() {
     } else {
         backgroundView->setImage(blurredBackground(ui::Image::named("mine_image_bg")));
         layoutStyle = 0;
-        headPicture->layer().borderColor = ui::Color::clearColor();
+        headPicture->layer().setBorderColor(ui::Color::clearColor());
         headPicture->setImage(ui::Image::named("mine_ic_head"));
         loginButton->setHidden(false);
         logoutButton->setHidden(true);

@@ -10,9 +10,9 @@ const ui::Color kSelectedText = ui::Color::rgb(0, 207, 209);
 }  // namespace
 
 WNOrderButton::WNOrderButton() {
-    layer().masksToBounds = true;
-    layer().borderWidth = 0;
-    layer().cornerRadius = 0;
+    layer().setMasksToBounds(true);
+    layer().setBorderWidth(0);
+    layer().setCornerRadius(0);
     titleLabel()->setFont(ui::Font::systemFont(15));
     titleLabel()->setTextAlignment(ui::TextAlignment::Left);
 }

@@ -45,7 +45,7 @@ void WNSubscribeViewController::viewDidLoad() {
     subscribeView = WNSubscribeView::create({(bounds.size.width - kEditorWidth) / 2,
                                              (bounds.size.height - kEditorHeight) / 2, kEditorWidth, kEditorHeight});
     subscribeView->setBackgroundColor(ui::Color::whiteColor());
-    subscribeView->layer().cornerRadius = 4;
+    subscribeView->layer().setCornerRadius(4);
     subscribeView->setClipsToBounds(true);
     subscribeView->delegate =
         std::weak_ptr<WNSubscribeViewDelegate>(std::static_pointer_cast<WNSubscribeViewController>(shared_from_this()));

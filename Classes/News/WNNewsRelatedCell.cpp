@@ -35,8 +35,8 @@ WNNewsRelatedCell::WNNewsRelatedCell(std::string reuseIdentifier)
       timeHeight_(ui::Font::systemFont(12).lineHeight()) {
     imageView_ = std::make_shared<ui::ImageView>();
     imageView_->setClipsToBounds(true);
-    imageView_->layer().borderColor = hexColor("#ededed");
-    imageView_->layer().borderWidth = ui::wScale(0.5);
+    imageView_->layer().setBorderColor(hexColor("#ededed"));
+    imageView_->layer().setBorderWidth(ui::wScale(0.5));
     contentView()->addSubview(imageView_);
     titleLabel_ = std::make_shared<ui::Label>();
     titleLabel_->setNumberOfLines(0);

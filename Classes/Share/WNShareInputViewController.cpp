@@ -81,9 +81,9 @@ void WNShareInputViewController::initCompose() {
     double width = ui::Screen::main().bounds().size.width;
 
     textView_ = std::make_shared<ui::TextView>(ui::Rect{5, 15, width - 10, 120});
-    textView_->layer().borderWidth = 0.5;
-    textView_->layer().borderColor = WNUtitiesMethod::colorWithHexColorString("e6e6e6");
-    textView_->layer().cornerRadius = 2;
+    textView_->layer().setBorderWidth(0.5);
+    textView_->layer().setBorderColor(WNUtitiesMethod::colorWithHexColorString("e6e6e6"));
+    textView_->layer().setCornerRadius(2);
     textView_->setClipsToBounds(true);
     textView_->setFont(ui::Font::systemFont(15));
     textView_->setTextColor(ui::Color::blackColor());

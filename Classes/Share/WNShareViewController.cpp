@@ -141,7 +141,7 @@ void WNShareViewController::viewDidLoad() {
         (bounds.size.width - size.width) / 2, (bounds.size.height - size.height) / 2, size.width, size.height});
     platformView_->setBackgroundColor(ui::Color::whiteColor());
     platformView_->setClipsToBounds(true);
-    platformView_->layer().cornerRadius = 8;
+    platformView_->layer().setCornerRadius(8);
     platformView_->setHidden(true);
     view()->addSubview(platformView_);
 

@@ -27,9 +27,9 @@ WNTopicBaseCell::WNTopicBaseCell(ui::TableViewCellStyle style, const std::string
     cellBackgroundView_ = std::make_shared<ui::View>(ui::Rect{w(9), w(9), w(359) - 2 * w(9), w(45 + 179 + 10)});
     cellBackgroundView_->setBackgroundColor(ui::Color::whiteColor());
     cellBackgroundView_->setClipsToBounds(true);
-    cellBackgroundView_->layer().cornerRadius = w(4);
-    cellBackgroundView_->layer().borderWidth = w(2);
-    cellBackgroundView_->layer().borderColor = ui::Color::clearColor();
+    cellBackgroundView_->layer().setCornerRadius(w(4));
+    cellBackgroundView_->layer().setBorderWidth(w(2));
+    cellBackgroundView_->layer().setBorderColor(ui::Color::clearColor());
     contentView()->addSubview(cellBackgroundView_);
     nameLabel()->removeFromSuperview();
     nameLabel()->setFrame({w(10), 0, w(320), w(45)});
@@ -51,9 +51,9 @@ std::shared_ptr<ui::ImageView> WNTopicBaseCell::addPictureButton(const ui::Rect&
     button = std::make_shared<ui::Button>(ui::ButtonType::Custom);
     button->setFrame(frame);
     button->setClipsToBounds(true);
-    button->layer().cornerRadius = w(2);
-    button->layer().borderWidth = w(2);
-    button->layer().borderColor = ui::Color::clearColor();
+    button->layer().setCornerRadius(w(2));
+    button->layer().setBorderWidth(w(2));
+    button->layer().setBorderColor(ui::Color::clearColor());
     button->setTag(tag);
     button->addTarget(
         this,
@@ -82,12 +82,12 @@ void WNTopicBaseCell::loadDataWithTopic(const std::shared_ptr<Topic>& topic) {
 
 void WNTopicBaseCell::selectRowAtIndexPath() {
     nameLabel()->setTextColor(hexColor("#00cfd1"));
-    cellBackgroundView_->layer().borderColor = hexColor("#00cfd1");
+    cellBackgroundView_->layer().setBorderColor(hexColor("#00cfd1"));
 }
 
 void WNTopicBaseCell::deselectRowAtIndexPath() {
     nameLabel()->setTextColor(ui::Color::rgb(54, 54, 54));
-    cellBackgroundView_->layer().borderColor = ui::Color::clearColor();
+    cellBackgroundView_->layer().setBorderColor(ui::Color::clearColor());
 }
 
 WNTopicImagesCell::WNTopicImagesCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)

@@ -24,8 +24,8 @@ WNTopicCollectionCell::WNTopicCollectionCell(std::string reuseIdentifier)
       nameHeight_(2 * ui::Font::systemFont(14).lineHeight()) {
     imageView_ = std::make_shared<ui::ImageView>();
     imageView_->setClipsToBounds(true);
-    imageView_->layer().borderColor = hexColor("#ededed");
-    imageView_->layer().borderWidth = ui::wScale(0.5);
+    imageView_->layer().setBorderColor(hexColor("#ededed"));
+    imageView_->layer().setBorderWidth(ui::wScale(0.5));
     contentView()->addSubview(imageView_);
     titleLabel_ = std::make_shared<ui::Label>();
     titleLabel_->setNumberOfLines(0);

@@ -91,7 +91,7 @@ void AlertController::viewDidLoad() {
     double width = style_ == AlertControllerStyle::Alert ? kAlertWidth : 304;
     auto panel = make<View>();
     panel->setBackgroundColor(Color::whiteColor());
-    panel->layer().cornerRadius = 13;
+    panel->layer().setCornerRadius(13);
     double y = kMargin;
     for (auto& [text, font] :
          {std::pair{title_, Font::boldSystemFont(17)}, std::pair{message_, Font::systemFont(13)}}) {

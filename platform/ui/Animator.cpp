@@ -191,14 +191,15 @@ void View::addAnimation(const std::string& key, AnimationGroup group) {
     group.didFinish = nullptr;
     const double duration = std::max(group.duration, 0.0);
     const unsigned long long serial = group.serial;
-    layer().animations[key] = std::move(group);
+    layer().addAnimation(key, std::move(group));
     if (!didFinish) return;
     std::weak_ptr<View> weak = weak_from_this();
     foundation::RunLoop::main().after(duration, [weak, key, serial, didFinish = std::move(didFinish)] {
         auto view = weak.lock();
         if (!view) return;
-        auto running = view->layer().animations.find(key);
-        if (running != view->layer().animations.end() && running->second.serial == serial) didFinish();
+        const auto& running = view->layer().animations();
+        auto found = running.find(key);
+        if (found != running.end() && found->second.serial == serial) didFinish();
     });
 }
 

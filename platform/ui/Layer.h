@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
@@ -62,33 +63,64 @@ struct AnimationGroup {
 // and tests and the dump read back.
 class Layer {
 public:
-    double cornerRadius = 0;
-    double borderWidth = 0;
-    Color borderColor = Color::blackColor();
-    Color shadowColor = Color::blackColor();
-    double shadowOpacity = 0;  // 0..1; no shadow shows while 0
-    Size shadowOffset{0, -3};
-    double shadowRadius = 3;
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    double borderWidth() const { return borderWidth_; }
+    void setBorderWidth(double width) { borderWidth_ = width; }
+    const Color& borderColor() const { return borderColor_; }
+    void setBorderColor(const Color& color) { borderColor_ = color; }
+    const Color& shadowColor() const { return shadowColor_; }
+    void setShadowColor(const Color& color) { shadowColor_ = color; }
+    // 0..1; no shadow shows while 0.
+    double shadowOpacity() const { return shadowOpacity_; }
+    void setShadowOpacity(double opacity) { shadowOpacity_ = opacity; }
+    Size shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(Size offset) { shadowOffset_ = offset; }
+    double shadowRadius() const { return shadowRadius_; }
+    void setShadowRadius(double radius) { shadowRadius_ = radius; }
     // Clips sublayers (and so subviews) to the bounds, rounded by cornerRadius.
-    bool masksToBounds = false;
+    bool masksToBounds() const { return masksToBounds_; }
+    void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
     // A layer whose shape cuts out what shows of this one (null: none). Its
     // frame is in this layer's coordinates.
-    std::shared_ptr<Layer> mask;
-    Rect frame;
+    const std::shared_ptr<Layer>& mask() const { return mask_; }
+    void setMask(std::shared_ptr<Layer> mask) { mask_ = std::move(mask); }
+    const Rect& frame() const { return frame_; }
+    void setFrame(const Rect& frame) { frame_ = frame; }
     // Rounds only some corners of a mask path: bit 0 top-left, 1 top-right,
     // 2 bottom-left, 3 bottom-right.
-    unsigned maskedCorners = 0xF;
+    unsigned maskedCorners() const { return maskedCorners_; }
+    void setMaskedCorners(unsigned corners) { maskedCorners_ = corners; }
+
     // Set by an animated move; the view shows on its way until it ends.
-    std::optional<PositionAnimation> positionAnimation;
-    // Keyframe groups by key (View::addAnimation).
-    std::map<std::string, AnimationGroup> animations;
+    const std::optional<PositionAnimation>& positionAnimation() const { return positionAnimation_; }
+    void setPositionAnimation(std::optional<PositionAnimation> move) { positionAnimation_ = std::move(move); }
+    // Keyframe groups by key (View::addAnimation); adding under a key in use
+    // replaces the group there.
+    const std::map<std::string, AnimationGroup>& animations() const { return animations_; }
+    void addAnimation(const std::string& key, AnimationGroup group) { animations_[key] = std::move(group); }
 
     // The view then shows its model values at once; a pending completion
     // still runs at its time, a removed group reports nothing.
     void removeAllAnimations() {
-        positionAnimation.reset();
-        animations.clear();
+        positionAnimation_.reset();
+        animations_.clear();
     }
+
+private:
+    double cornerRadius_ = 0;
+    double borderWidth_ = 0;
+    Color borderColor_ = Color::blackColor();
+    Color shadowColor_ = Color::blackColor();
+    double shadowOpacity_ = 0;
+    Size shadowOffset_{0, -3};
+    double shadowRadius_ = 3;
+    bool masksToBounds_ = false;
+    std::shared_ptr<Layer> mask_;
+    Rect frame_;
+    unsigned maskedCorners_ = 0xF;
+    std::optional<PositionAnimation> positionAnimation_;
+    std::map<std::string, AnimationGroup> animations_;
 };
 
 }  // namespace ui

@@ -9,7 +9,7 @@ ProgressHud::ProgressHud(const std::shared_ptr<View>& host)
     : View(host ? host->bounds() : Rect{}), label_(std::make_shared<Label>()), bezel_(std::make_shared<View>()) {
     // The dark rounded panel the white text stands on, over any page.
     bezel_->setBackgroundColor(Color{0, 0, 0, kBezelAlpha});
-    bezel_->layer().cornerRadius = kBezelCornerRadius;
+    bezel_->layer().setCornerRadius(kBezelCornerRadius);
     bezel_->setHidden(true);
     addSubview(bezel_);
     label_->setTextAlignment(TextAlignment::Center);

@@ -58,19 +58,19 @@ void View::setCenter(Point center) { moveCenter(center); }
 void View::moveCenter(Point center) {
     if (center == center_) return;
     if (Animator::isInsideAnimationBlock()) {
-        layer_.positionAnimation =
+        layer_.setPositionAnimation(
             PositionAnimation{presentationCenter(), foundation::Clock::nowSeconds() + Animator::currentDelay(),
-                              Animator::currentDuration(), Animator::currentOptions(), Animator::currentSpring()};
+                              Animator::currentDuration(), Animator::currentOptions(), Animator::currentSpring()});
     } else {
-        layer_.positionAnimation.reset();
+        layer_.setPositionAnimation(std::nullopt);
     }
     center_ = center;
 }
 
 Point View::presentationCenter() const {
-    for (const auto& [key, group] : layer_.animations)
+    for (const auto& [key, group] : layer_.animations())
         if (group.position) return Animator::pathPoint(*group.position, Animator::groupProgress(group));
-    const auto& move = layer_.positionAnimation;
+    const auto& move = layer_.positionAnimation();
     if (!move || move->duration <= 0) return center_;
     double progress = Animator::elapsedShare(move->beginTime, move->duration);
     if (progress >= 1 && (move->options & AnimationOption::Repeat)) {
@@ -92,7 +92,7 @@ Rect View::presentationFrame() const {
 void View::setTransform(const AffineTransform& transform) { transform_ = transform; }
 
 AffineTransform View::presentationTransform() const {
-    for (const auto& [key, group] : layer_.animations) {
+    for (const auto& [key, group] : layer_.animations()) {
         if (!group.scale) continue;
         const double scale = Animator::rampValue(*group.scale, group);
         return transform_.scaled(scale, scale);
@@ -101,7 +101,7 @@ AffineTransform View::presentationTransform() const {
 }
 
 double View::presentationAlpha() const {
-    for (const auto& [key, group] : layer_.animations)
+    for (const auto& [key, group] : layer_.animations())
         if (group.opacity) return alpha_ * Animator::rampValue(*group.opacity, group);
     return alpha_;
 }
@@ -483,9 +483,9 @@ void View::describe(std::vector<std::string>& words) const {
     if (alpha_ != 1) words.push_back("alpha=" + dumpNumber(alpha_));
     if (tag_ != 0) words.push_back("tag=" + std::to_string(tag_));
     if (!backgroundColor_.isClear()) words.push_back("bg=" + backgroundColor_.hexString());
-    if (layer_.cornerRadius > 0) words.push_back("corner=" + dumpNumber(layer_.cornerRadius));
-    if (layer_.borderWidth > 0) {
-        words.push_back("border=" + dumpNumber(layer_.borderWidth) + layer_.borderColor.hexString());
+    if (layer_.cornerRadius() > 0) words.push_back("corner=" + dumpNumber(layer_.cornerRadius()));
+    if (layer_.borderWidth() > 0) {
+        words.push_back("border=" + dumpNumber(layer_.borderWidth()) + layer_.borderColor().hexString());
     }
 }
 

@@ -115,8 +115,8 @@ public:
     void setTintColor(std::optional<Color> color);
     Layer& layer() { return layer_; }
     const Layer& layer() const { return layer_; }
-    bool clipsToBounds() const { return layer_.masksToBounds; }
-    void setClipsToBounds(bool clips) { layer_.masksToBounds = clips; }
+    bool clipsToBounds() const { return layer_.masksToBounds(); }
+    void setClipsToBounds(bool clips) { layer_.setMasksToBounds(clips); }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode) { contentMode_ = mode; }
     bool isOpaque() const { return opaque_; }

@@ -22,17 +22,17 @@ void ViewRenderer::draw(const View& view, GraphicsContext& context) {
     const Layer& layer = view.layer();
     const Rect& bounds = view.bounds();
     context.save();
-    if (layer.mask) {
-        const Layer& mask = *layer.mask;
-        context.clipToRoundedRect(mask.frame, mask.cornerRadius, mask.maskedCorners);
+    if (layer.mask()) {
+        const Layer& mask = *layer.mask();
+        context.clipToRoundedRect(mask.frame(), mask.cornerRadius(), mask.maskedCorners());
     }
-    context.fillRoundedRect(bounds, layer.cornerRadius, view.backgroundColor());
+    context.fillRoundedRect(bounds, layer.cornerRadius(), view.backgroundColor());
     context.save();
-    if (layer.masksToBounds) context.clipToRoundedRect(bounds, layer.cornerRadius);
+    if (layer.masksToBounds()) context.clipToRoundedRect(bounds, layer.cornerRadius());
     view.drawContent(context);
     for (const auto& subview : view.subviews()) drawSubview(*subview, context);
     context.restore();
-    context.strokeRoundedRect(bounds, layer.cornerRadius, layer.borderWidth, layer.borderColor);
+    context.strokeRoundedRect(bounds, layer.cornerRadius(), layer.borderWidth(), layer.borderColor());
     context.restore();
 }
 

@@ -127,14 +127,14 @@ TEST_F(TipsTest, WaitingViewAndCornerMask) {
     EXPECT_FALSE(host->viewWithTag(WNLoadingManager::kWaitingViewTag));
 
     WNViewUtility::wn_addLeftCornerRadius(view);
-    ASSERT_TRUE(view->layer().mask);
-    EXPECT_EQ(view->layer().mask->frame, view->bounds());
+    ASSERT_TRUE(view->layer().mask());
+    EXPECT_EQ(view->layer().mask()->frame(), view->bounds());
     WNViewUtility::wn_removeCornerRadius(view);
-    EXPECT_FALSE(view->layer().mask);
+    EXPECT_FALSE(view->layer().mask());
     auto other = std::make_shared<ui::Layer>();
-    view->layer().mask = other;
+    view->layer().setMask(other);
     WNViewUtility::wn_removeCornerRadius(view);
-    EXPECT_EQ(view->layer().mask, other);
+    EXPECT_EQ(view->layer().mask(), other);
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ TEST(AirPlayPlaceholderTest, IconTitleAndNoteStackInTheCentre) {
 TEST(BarButtonTest, BorderIsAccentWhileHeldAndWhiteAfter) {
     QMMediaPlayerButton button;
     button.setHighlighted(true);
-    EXPECT_EQ(button.layer().borderColor, QMMediaPlayerUtilities::colorWithHTMLColorMark("#29c4c6"));
+    EXPECT_EQ(button.layer().borderColor(), QMMediaPlayerUtilities::colorWithHTMLColorMark("#29c4c6"));
     button.setHighlighted(false);
-    EXPECT_EQ(button.layer().borderColor, ui::Color::whiteColor());
+    EXPECT_EQ(button.layer().borderColor(), ui::Color::whiteColor());
 }
 
 }  // namespace

@@ -56,14 +56,14 @@ TEST(SwipeSeekIndicatorTest, LaysOutFromTheBoxCentreByStyle) {
     EXPECT_EQ(hd->pendingTimeLabel()->frame().origin.y, 110);
     EXPECT_EQ(hd->progressSlider()->frame().size.width, 120);
     EXPECT_EQ(hd->progressSlider()->center(), (ui::Point{150, 140}));
-    EXPECT_EQ(hd->layer().cornerRadius, 4);
+    EXPECT_EQ(hd->layer().cornerRadius(), 4);
 
     auto compact = std::make_shared<QMMediaPlayerProgressView>(0);
     compact->setFrame({0, 0, 300, 200});
     compact->layoutIfNeeded();
     EXPECT_EQ(compact->durationLabel()->frame().size.width, 72.5);
     EXPECT_EQ(compact->progressSlider()->center(), (ui::Point{150, 135}));
-    EXPECT_EQ(compact->layer().cornerRadius, 2);
+    EXPECT_EQ(compact->layer().cornerRadius(), 2);
 }
 
 TEST(VolumeControlTest, StartsAtTheSystemVolumeAndRunsUpwards) {

@@ -63,7 +63,7 @@ struct Responder : ::testing::Test {
         return opts;
     }
 
-    chunk::ihello ihello() const { return {0x0f, arena.local_peer_id, initiator->hs()->tag}; }
+    chunk::ihello ihello() const { return {0x0f, arena.local_peer_id, initiator->hs()->tag()}; }
 
     // The initiator's IIKeying after the RHello to its IHello came back from
     // the peer's address (which the Redirect listed).
@@ -81,7 +81,7 @@ struct Responder : ::testing::Test {
 TEST_F(Responder, OnlyIHellosForThisEndsPeerIdGetAnRHello) {
     const auto answer = responder.answer_ihello(arena, ihello(), peer_address);
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->tag_echo, initiator->hs()->tag);
+    EXPECT_EQ(answer->tag_echo, initiator->hs()->tag());
     EXPECT_EQ(answer->responder_certificate, arena.local_certificate);
     EXPECT_EQ(answer->cookie.size(), 64u);
 
@@ -91,7 +91,7 @@ TEST_F(Responder, OnlyIHellosForThisEndsPeerIdGetAnRHello) {
     auto other = ihello();
     other.epd_value[0] ^= 1;
     EXPECT_FALSE(responder.answer_ihello(arena, other, peer_address));
-    chunk::forwarded_ihello forwarded{0x0f, arena.local_peer_id, peer_address, initiator->hs()->tag};
+    chunk::forwarded_ihello forwarded{0x0f, arena.local_peer_id, peer_address, initiator->hs()->tag()};
     EXPECT_TRUE(responder.answer_forwarded(arena, forwarded, arena.server_endpoint));
     EXPECT_FALSE(responder.answer_forwarded(arena, forwarded, loopback(1936))) << "only from this end's server";
     arena.accept_mode = 0;

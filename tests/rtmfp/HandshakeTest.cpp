@@ -71,7 +71,7 @@ struct HandshakeFixture : ::testing::Test {
     // The responder's answer to the IHello.
     chunk::rhello rhello() const {
         chunk::rhello r;
-        r.tag_echo = initiator->hs()->tag;
+        r.tag_echo = initiator->hs()->tag();
         r.cookie.assign(64, 0xC0);
         r.responder_certificate = Handshake::make_certificate(*far_server->key_agreement());
         return r;
@@ -120,18 +120,18 @@ TEST_F(HandshakeFixture, BothEndsDeriveMatchingKeysAndPeerIdsFromTheFourMessages
     EXPECT_EQ(responder->far_sid(), 2u);
     EXPECT_EQ(responder->far_endpoint(), loopback(50000));
 
-    const auto cert = initiator->hs()->iikeying.initiator_certificate;
+    const auto cert = initiator->hs()->iikeying().initiator_certificate;
     ASSERT_EQ(cert.size(), 132u);
     EXPECT_EQ(std::vector<std::uint8_t>(cert.begin(), cert.begin() + 4),
               (std::vector<std::uint8_t>{0x81, 0x02, 0x1d, 0x02}));
-    EXPECT_EQ(initiator->hs()->near_id, sha256(cert));
-    EXPECT_EQ(initiator->hs()->far_id, sha256(Handshake::make_certificate(*far_server->key_agreement())));
+    EXPECT_EQ(initiator->hs()->near_id(), sha256(cert));
+    EXPECT_EQ(initiator->hs()->far_id(), sha256(Handshake::make_certificate(*far_server->key_agreement())));
 
-    EXPECT_EQ(initiator->hs()->keys.encrypt_key, responder->hs()->keys.decrypt_key);
-    EXPECT_EQ(initiator->hs()->keys.decrypt_key, responder->hs()->keys.encrypt_key);
-    EXPECT_NE(initiator->hs()->keys.encrypt_key, initiator->hs()->keys.decrypt_key);
-    EXPECT_EQ(responder->hs()->far_component, initiator->hs()->near_component());
-    EXPECT_EQ(initiator->hs()->far_component, responder->hs()->near_component());
+    EXPECT_EQ(initiator->hs()->keys().encrypt_key, responder->hs()->keys().decrypt_key);
+    EXPECT_EQ(initiator->hs()->keys().decrypt_key, responder->hs()->keys().encrypt_key);
+    EXPECT_NE(initiator->hs()->keys().encrypt_key, initiator->hs()->keys().decrypt_key);
+    EXPECT_EQ(responder->hs()->far_component(), initiator->hs()->near_component());
+    EXPECT_EQ(initiator->hs()->far_component(), responder->hs()->near_component());
 
     std::array<std::uint8_t, 32> plain{}, sealed{}, opened{};
     plain.fill(0x5A);
@@ -147,8 +147,8 @@ TEST_F(HandshakeFixture, TheOpenReportCarriesBothPeerIdsAndNoncesAndIsRefusedWit
     ASSERT_TRUE(impl::fill_open_report(*responder, report));
     EXPECT_EQ(report.session_id, responder->sid());
     const auto& hs = *responder->hs();
-    EXPECT_EQ(report.far_peer_id, std::string(hs.far_id.begin(), hs.far_id.end()));
-    EXPECT_EQ(report.far_nonce, std::string(hs.far_component.begin(), hs.far_component.end()));
+    EXPECT_EQ(report.far_peer_id, std::string(hs.far_id().begin(), hs.far_id().end()));
+    EXPECT_EQ(report.far_nonce, std::string(hs.far_component().begin(), hs.far_component().end()));
     const auto& own = initiator->hs()->near_component();
     EXPECT_EQ(report.far_nonce, std::string(own.begin(), own.end()));
     EXPECT_EQ(report.endpoint.port, 50000) << "a peer session reports the peer's address";
@@ -171,8 +171,8 @@ TEST_F(HandshakeFixture, KeyingComponentsOfferSequenceNumbersAndPacketHmacsOnReq
     }
     EXPECT_EQ(option_value(initiator->hs()->near_component(), 0x1d), (std::vector<std::uint8_t>{0x02}));
     for (const Session* s : {initiator.get(), responder.get()}) {
-        EXPECT_EQ(s->hs()->keys.send, packet_protection{});
-        EXPECT_EQ(s->hs()->keys.receive, packet_protection{});
+        EXPECT_EQ(s->hs()->keys().send, packet_protection{});
+        EXPECT_EQ(s->hs()->keys().receive, packet_protection{});
     }
 }
 
@@ -201,8 +201,8 @@ TEST_F(HandshakeFixture, AFarEndThatSendsOrAsksForHmacsAndSequenceNumbersIsMet) 
         });
         EXPECT_EQ(taken, r.opens);
         if (!r.opens) continue;
-        EXPECT_EQ(responder->hs()->keys.send, r.responder_sends);
-        EXPECT_EQ(responder->hs()->keys.receive, r.responder_expects);
+        EXPECT_EQ(responder->hs()->keys().send, r.responder_sends);
+        EXPECT_EQ(responder->hs()->keys().receive, r.responder_expects);
     }
 }
 
@@ -222,8 +222,8 @@ TEST_F(HandshakeFixture, TheSimpleSchemeOptionSwitchesBothEndsOnlyWhereAllowed) 
         crypto_config().allow_simple_encryption = r.allowed;
         run_handshake([&](chunk::iikeying& ik) { ik.skic.insert(ik.skic.end(), r.option.begin(), r.option.end()); });
         crypto_config().allow_simple_encryption = false;
-        EXPECT_EQ(responder->hs()->keys.mode, r.mode);
-        EXPECT_EQ(initiator->hs()->keys.mode, r.mode);
+        EXPECT_EQ(responder->hs()->keys().mode, r.mode);
+        EXPECT_EQ(initiator->hs()->keys().mode, r.mode);
         EXPECT_EQ(option_value(responder->hs()->near_component(), 0x63).empty(), r.mode == 0);
     }
 }
@@ -268,7 +268,7 @@ TEST_F(HandshakeFixture, APeerSessionTakesOnlyTheRHelloOfThePeerItWants) {
     redirect.addresses = {far, loopback(7001), loopback(7002)};
     EXPECT_TRUE(peer.hs()->on_redirect(redirect));
     EXPECT_EQ(peer.far_endpoint(), loopback(7002));
-    EXPECT_EQ(peer.hs()->candidates.size(), 4u);
+    EXPECT_EQ(peer.hs()->candidates().size(), 4u);
 }
 
 // Sends the IHello at once, then runs the handshake checks (the first one

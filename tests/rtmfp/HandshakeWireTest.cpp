@@ -185,11 +185,11 @@ TEST(HandshakeWire, TwoEndsOpenASessionOverLoopbackAndPingUnderItsKeys) {
     EXPECT_EQ(b_peer->far_sid(), a_peer.sid());
     EXPECT_EQ(b_peer->far_endpoint(), a.address());
     EXPECT_EQ(a_peer.far_endpoint(), b.address());
-    EXPECT_EQ(std::vector<std::uint8_t>(a_peer.hs()->far_id.begin(), a_peer.hs()->far_id.end()),
+    EXPECT_EQ(std::vector<std::uint8_t>(a_peer.hs()->far_id().begin(), a_peer.hs()->far_id().end()),
               b.arena->local_peer_id);
-    EXPECT_EQ(std::vector<std::uint8_t>(b_peer->hs()->far_id.begin(), b_peer->hs()->far_id.end()),
+    EXPECT_EQ(std::vector<std::uint8_t>(b_peer->hs()->far_id().begin(), b_peer->hs()->far_id().end()),
               a.arena->local_peer_id);
-    EXPECT_EQ(a_peer.hs()->keys.encrypt_key, b_peer->hs()->keys.decrypt_key);
+    EXPECT_EQ(a_peer.hs()->keys().encrypt_key, b_peer->hs()->keys().decrypt_key);
 
     const chunk::bytes payload = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
     a.send_control(a_peer, sc::ping{payload});

@@ -36,9 +36,9 @@ std::shared_ptr<ui::Label> makeCount(const char* text) {
 std::shared_ptr<ui::View> makeCircle(const char* border) {
     auto circle = ui::make<ui::View>();
     circle->setBackgroundColor(ui::Color::whiteColor());
-    circle->layer().cornerRadius = 21;
-    circle->layer().borderWidth = 1.5;
-    circle->layer().borderColor = WNUtitiesMethod::colorWithHexColorString(border);
+    circle->layer().setCornerRadius(21);
+    circle->layer().setBorderWidth(1.5);
+    circle->layer().setBorderColor(WNUtitiesMethod::colorWithHexColorString(border));
     return circle;
 }
 

@@ -15,9 +15,9 @@ ui::Color hex(const char* text) { return WNUtitiesMethod::colorWithHexColorStrin
 }  // namespace
 
 WNFootballSquadsButtonView::WNFootballSquadsButtonView(const ui::Rect& frame) : ui::View(frame) {
-    layer().cornerRadius = 2;
-    layer().borderWidth = 0.5;
-    layer().borderColor = hex(kAccent);
+    layer().setCornerRadius(2);
+    layer().setBorderWidth(0.5);
+    layer().setBorderColor(hex(kAccent));
     setClipsToBounds(true);
     addSegment(leftSquadButton_, leftSquadLabel_, "测试队1");
     addSegment(rightSquadButton_, rightSquadLabel_, "测试队2");

@@ -24,12 +24,12 @@ WNSquadsPlayer::WNSquadsPlayer(const ui::Rect& frame) {
     double head = ui::wScale(27);
     headPicture_ = ui::make<ui::ImageView>();
     headPicture_->setFrame({0, 0, head, head});
-    headPicture_->layer().cornerRadius = ui::wScale(13.5);
-    headPicture_->layer().borderWidth = 1;
-    headPicture_->layer().borderColor = ui::Color::whiteColor();
-    headPicture_->layer().shadowOffset = {1, 1};
-    headPicture_->layer().shadowRadius = 1;
-    headPicture_->layer().shadowOpacity = 0.25;
+    headPicture_->layer().setCornerRadius(ui::wScale(13.5));
+    headPicture_->layer().setBorderWidth(1);
+    headPicture_->layer().setBorderColor(ui::Color::whiteColor());
+    headPicture_->layer().setShadowOffset({1, 1});
+    headPicture_->layer().setShadowRadius(1);
+    headPicture_->layer().setShadowOpacity(0.25);
     headPicture_->setClipsToBounds(true);
     headPicture_->setBackgroundColor(ui::Color::clearColor());
     headPicture_->setContentMode(ui::ContentMode::ScaleAspectFit);

@@ -28,9 +28,9 @@ WNBaseSelectCell::WNBaseSelectCell(ui::TableViewCellStyle style, const std::stri
     contentView()->addSubview(nameLabel_);
 
     pictureView_ = ui::make<ui::ImageView>();
-    pictureView_->layer().cornerRadius = 0;
-    pictureView_->layer().borderWidth = ui::wScale(kPictureBorderWidth);
-    pictureView_->layer().borderColor = ui::Color::clearColor();
+    pictureView_->layer().setCornerRadius(0);
+    pictureView_->layer().setBorderWidth(ui::wScale(kPictureBorderWidth));
+    pictureView_->layer().setBorderColor(ui::Color::clearColor());
     pictureView_->setBackgroundColor(ui::Color::clearColor());
     pictureView_->setClipsToBounds(true);
     pictureView_->setContentMode(ui::ContentMode::ScaleAspectFill);
@@ -41,10 +41,10 @@ WNBaseSelectCell::~WNBaseSelectCell() = default;
 
 void WNBaseSelectCell::selectRowAtIndexPath() {
     nameLabel_->setTextColor(selectedColor());
-    pictureView_->layer().borderColor = selectedColor();
+    pictureView_->layer().setBorderColor(selectedColor());
 }
 
 void WNBaseSelectCell::deselectRowAtIndexPath() {
     nameLabel_->setTextColor(nameColor());
-    pictureView_->layer().borderColor = ui::Color::clearColor();
+    pictureView_->layer().setBorderColor(ui::Color::clearColor());
 }

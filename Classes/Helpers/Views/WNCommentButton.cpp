@@ -14,8 +14,8 @@ WNCommentButton::WNCommentButton(ui::ButtonType type) : ui::Button(type), countL
     countLabel_->setText("0");
     countLabel_->setBackgroundColor(ui::Color::lightGrayColor());
     countLabel_->setTextAlignment(ui::TextAlignment::Center);
-    countLabel_->layer().cornerRadius = kBadgeSize / 2;
-    countLabel_->layer().masksToBounds = true;
+    countLabel_->layer().setCornerRadius(kBadgeSize / 2);
+    countLabel_->layer().setMasksToBounds(true);
     countLabel_->setHidden(true);
     addSubview(countLabel_);
 }

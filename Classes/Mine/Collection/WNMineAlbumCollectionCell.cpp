@@ -16,7 +16,7 @@ WNMineAlbumCollectionCell::WNMineAlbumCollectionCell(std::string reuseIdentifier
     tagView->setTextColor(ui::Color::whiteColor());
     tagView->setTextAlignment(ui::TextAlignment::Center);
     tagView->setBackgroundColor(ui::Color::withWhite(0, 0.6));
-    tagView->layer().cornerRadius = 2;
+    tagView->layer().setCornerRadius(2);
     tagView->setClipsToBounds(true);
     pictureView->addSubview(tagView);
 }

@@ -45,18 +45,18 @@ void WNOrderBaseCell::loadBaseReset() {
     double w = bounds().size.width;
     auto card = std::make_shared<ui::View>(ui::Rect{0, 9, w - 9, cardHeight()});
     card->setBackgroundColor(ui::Color::clearColor());
-    card->layer().borderWidth = 0.5;
-    card->layer().borderColor = ui::Color::rgb(210, 210, 210);
-    card->layer().cornerRadius = 4;
-    card->layer().shadowOffset = {0, 1};
-    card->layer().shadowRadius = 1;
-    card->layer().shadowColor = ui::Color::rgb(61, 70, 77);
-    card->layer().shadowOpacity = 0.2;
+    card->layer().setBorderWidth(0.5);
+    card->layer().setBorderColor(ui::Color::rgb(210, 210, 210));
+    card->layer().setCornerRadius(4);
+    card->layer().setShadowOffset({0, 1});
+    card->layer().setShadowRadius(1);
+    card->layer().setShadowColor(ui::Color::rgb(61, 70, 77));
+    card->layer().setShadowOpacity(0.2);
     addSubview(card);
 
     borderView = std::make_shared<ui::View>(ui::Rect{0.5, 9.5, w - 10, cardHeight() - 1});
     borderView->setBackgroundColor(ui::Color::whiteColor());
-    borderView->layer().cornerRadius = 3;
+    borderView->layer().setCornerRadius(3);
     addSubview(borderView);
 
     middleLine = std::make_shared<ui::View>(ui::Rect{left, 0, middleLineWidth, cardHeight() - 1});

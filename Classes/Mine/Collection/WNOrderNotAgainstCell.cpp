@@ -17,10 +17,10 @@ WNOrderNotAgainstCell::WNOrderNotAgainstCell(std::string reuseIdentifier)
     pictureView = makePicture({0, 0, left, borderView->bounds().size.height});
     // Rounded like the card, on its left edge only.
     auto mask = std::make_shared<ui::Layer>();
-    mask->frame = pictureView->bounds();
-    mask->cornerRadius = 4;
-    mask->maskedCorners = kPictureLeftCorners;
-    pictureView->layer().mask = mask;
+    mask->setFrame(pictureView->bounds());
+    mask->setCornerRadius(4);
+    mask->setMaskedCorners(kPictureLeftCorners);
+    pictureView->layer().setMask(mask);
     borderView->addSubview(pictureView);
 }
 

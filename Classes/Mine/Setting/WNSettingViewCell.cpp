@@ -129,7 +129,7 @@ WNSettingAboutCell::WNSettingAboutCell(std::string reuseIdentifier) : WNSettingV
     pictureView->setFrame(
         {leftMargin, tittleLabel->frame().maxY() + ui::hScale(19), logo->size().width, logo->size().height});
     pictureView->setBackgroundColor(ui::Color::clearColor());
-    pictureView->layer().cornerRadius = 5;
+    pictureView->layer().setCornerRadius(5);
     pictureView->setClipsToBounds(true);
     pictureView->setContentMode(ui::ContentMode::ScaleAspectFill);
     pictureView->setUserInteractionEnabled(true);

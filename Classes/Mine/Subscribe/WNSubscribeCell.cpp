@@ -12,9 +12,9 @@ WNSubscribeCell::WNSubscribeCell() : ui::View(ui::Rect{0, 0, 92, 92}) {
     addSubview(contentView);
     borderView = std::make_shared<ui::View>(bounds());
     borderView->setBackgroundColor(ui::Color::whiteColor());
-    borderView->layer().cornerRadius = 4;
-    borderView->layer().borderWidth = 0.5;
-    borderView->layer().borderColor = ui::Color::hex("#d2d2d2");
+    borderView->layer().setCornerRadius(4);
+    borderView->layer().setBorderWidth(0.5);
+    borderView->layer().setBorderColor(ui::Color::hex("#d2d2d2"));
     contentView->addSubview(borderView);
     iconView = std::make_shared<ui::ImageView>();
     contentView->addSubview(iconView);
@@ -36,8 +36,8 @@ void WNSubscribeCell::setMenuItem(std::shared_ptr<MenuItem> item) {
     titleLabel->setText(menuItem_->name());
     UIImageViewWNWebCache::wn_setImageWithURL(iconView, menuItem_->imageUrl(), ui::Image::named("live_subscribe_logo"));
     bool followed = menuItem_->isFavorated();
-    borderView->layer().borderWidth = followed ? 1 : 0.5;
-    borderView->layer().borderColor = ui::Color::hex(followed ? "#00cfd1" : "#d2d2d2");
+    borderView->layer().setBorderWidth(followed ? 1 : 0.5);
+    borderView->layer().setBorderColor(ui::Color::hex(followed ? "#00cfd1" : "#d2d2d2"));
     updateBadge();
 }
 

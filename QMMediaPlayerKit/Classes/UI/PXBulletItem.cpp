@@ -28,17 +28,17 @@ PXBulletItem::PXBulletItem()
     : iconView_(std::make_shared<ui::ImageView>()),
       bubbleView_(std::make_shared<ui::ImageView>()),
       titleLabel_(std::make_shared<PXBulletLabel>()) {
-    iconView_->layer().cornerRadius = 8;
+    iconView_->layer().setCornerRadius(8);
     iconView_->setClipsToBounds(true);
     iconView_->setImage(ui::Image::named("bullet_administrator_"));
     if (auto bubble = ui::Image::named("bullet_mine_bubble_")) bubbleView_->setImage(bubble->stretchableImage(22, 11));
     bubbleView_->setHidden(true);
     titleLabel_->setTextAlignment(ui::TextAlignment::Center);
     titleLabel_->setShowStroke(false);
-    titleLabel_->layer().shadowColor = ui::Color::blackColor();
-    titleLabel_->layer().shadowOffset = {0, 0.5};
-    titleLabel_->layer().shadowOpacity = 0.6;
-    titleLabel_->layer().shadowRadius = 2;
+    titleLabel_->layer().setShadowColor(ui::Color::blackColor());
+    titleLabel_->layer().setShadowOffset({0, 0.5});
+    titleLabel_->layer().setShadowOpacity(0.6);
+    titleLabel_->layer().setShadowRadius(2);
     addSubview(bubbleView_);
     addSubview(iconView_);
     addSubview(titleLabel_);

@@ -72,7 +72,7 @@ void QMMediaIndicatorView::setLineWidth(double width) {
 
 void QMMediaIndicatorView::layoutSubviews() {
     ui::View::layoutSubviews();
-    progressLayer_.frame = bounds();
+    progressLayer_.setFrame(bounds());
     updatePath();
 }
 

@@ -4,5 +4,5 @@
 
 void QMMediaPlayerButton::setHighlighted(bool highlighted) {
     ui::Button::setHighlighted(highlighted);
-    layer().borderColor = QMMediaPlayerUtilities::colorWithHTMLColorMark(highlighted ? "#29c4c6" : "#ffffff");
+    layer().setBorderColor(QMMediaPlayerUtilities::colorWithHTMLColorMark(highlighted ? "#29c4c6" : "#ffffff"));
 }

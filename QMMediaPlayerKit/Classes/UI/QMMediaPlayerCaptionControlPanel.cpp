@@ -42,9 +42,9 @@ std::shared_ptr<QMMediaPlayerButton> QMMediaPlayerCaptionControlPanel::makeBorde
     button->setTitle(title);
     button->titleLabel()->setFont(ui::Font::systemFont(fontSize));
     button->setTitleColor(htmlColor("#29c4c6"), ui::ControlState::Highlighted);
-    button->layer().borderWidth = 1;
-    button->layer().borderColor = htmlColor("#ffffff");
-    button->layer().cornerRadius = 2;
+    button->layer().setBorderWidth(1);
+    button->layer().setBorderColor(htmlColor("#ffffff"));
+    button->layer().setCornerRadius(2);
     button->addTarget(
         this, [this, action](ui::Control& sender) { (this->*action)(static_cast<ui::Button&>(sender)); },
         ui::ControlEvent::TouchUpInside);
@@ -69,9 +69,9 @@ void QMMediaPlayerCaptionControlPanel::makeControls() {
     bufferButton_->setTitle("投诉卡顿");
     bufferButton_->setTitleColor(htmlColor("#f6d208"));
     bufferButton_->titleLabel()->setFont(ui::Font::systemFont(appearenceStyle_ == kCaptionCompact ? 10 : 14));
-    bufferButton_->layer().borderWidth = 1;
-    bufferButton_->layer().borderColor = htmlColor("#f6d208");
-    bufferButton_->layer().cornerRadius = 2;
+    bufferButton_->layer().setBorderWidth(1);
+    bufferButton_->layer().setBorderColor(htmlColor("#f6d208"));
+    bufferButton_->layer().setCornerRadius(2);
     bufferButton_->addTarget(
         this, [this](ui::Control& sender) { bufferButtonAction(static_cast<ui::Button&>(sender)); },
         ui::ControlEvent::TouchUpInside);

@@ -104,9 +104,9 @@ std::shared_ptr<ui::Button> QMMediaPlayerMessageLayerView::makeButton(
     auto button = std::make_shared<ui::Button>();
     const ui::Color accent = QMMediaPlayerUtilities::colorWithHTMLColorMark("29c4c6");
     button->setBackgroundColor(ui::Color::clearColor());
-    button->layer().borderWidth = 1;
-    button->layer().borderColor = accent;
-    button->layer().cornerRadius = 2;
+    button->layer().setBorderWidth(1);
+    button->layer().setBorderColor(accent);
+    button->layer().setCornerRadius(2);
     button->setTitle(title);
     button->setTitleColor(accent);
     button->titleLabel()->setFont(ui::Font::systemFont(12));

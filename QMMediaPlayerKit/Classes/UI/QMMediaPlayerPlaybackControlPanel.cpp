@@ -164,9 +164,9 @@ void QMMediaPlayerPlaybackControlPanel::makeSubviews() {
 void QMMediaPlayerPlaybackControlPanel::makeHDButtons() {
     auto make = [this](const char* title, void (QMMediaPlayerPlaybackControlPanel::*action)(ui::Button&)) {
         auto button = std::make_shared<QMMediaPlayerButton>(ui::ButtonType::Custom);
-        button->layer().cornerRadius = 2;
-        button->layer().borderWidth = 1;
-        button->layer().borderColor = htmlColor("#ffffff");
+        button->layer().setCornerRadius(2);
+        button->layer().setBorderWidth(1);
+        button->layer().setBorderColor(htmlColor("#ffffff"));
         button->setTitle(title);
         button->titleLabel()->setFont(ui::Font::systemFont(14));
         button->setTitleColor(htmlColor("#29c4c6"), ui::ControlState::Highlighted);

@@ -31,7 +31,7 @@ QMMediaPlayerProgressView::QMMediaPlayerProgressView(long appearenceStyle)
       directionImageView_(std::make_shared<ui::ImageView>()),
       progressSlider_(std::make_shared<ui::Slider>()) {
     setBackgroundColor(htmlColor("#000000", 0.7));
-    layer().cornerRadius = appearenceStyle == 1 ? 4 : 2;
+    layer().setCornerRadius(appearenceStyle == 1 ? 4 : 2);
     progressSlider_->setMinimumValue(0);
     progressSlider_->setMaximumValue(1);
     progressSlider_->setValue(0);

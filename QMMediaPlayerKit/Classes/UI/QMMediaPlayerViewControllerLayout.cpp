@@ -171,9 +171,9 @@ void QMMediaPlayerViewController::makeTimeshiftTipsButton() {
 
 void QMMediaPlayerViewController::makeRevertTimeShiftButton() {
     revertTimeShiftButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
-    revertTimeShiftButton_->layer().cornerRadius = 2;
-    revertTimeShiftButton_->layer().borderWidth = 1;
-    revertTimeShiftButton_->layer().borderColor = QMMediaPlayerUtilities::colorWithHTMLColorMark("#ffffff", 1);
+    revertTimeShiftButton_->layer().setCornerRadius(2);
+    revertTimeShiftButton_->layer().setBorderWidth(1);
+    revertTimeShiftButton_->layer().setBorderColor(QMMediaPlayerUtilities::colorWithHTMLColorMark("#ffffff", 1));
     revertTimeShiftButton_->setTitle(kRevertTimeShiftTitle);
     revertTimeShiftButton_->setBackgroundColor(QMMediaPlayerUtilities::colorWithHTMLColorMark("#000000", 0.7));
     revertTimeShiftButton_->titleLabel()->setFont(ui::Font::systemFont(12));

@@ -5,7 +5,7 @@
 
 QMMediaTipsView::QMMediaTipsView(long appearenceStyle, const std::string& text)
     : appearenceStyle_(appearenceStyle), tipsLabel_(std::make_shared<ui::Label>()) {
-    layer().cornerRadius = 5;
+    layer().setCornerRadius(5);
     tipsLabel_->setBackgroundColor(ui::Color::clearColor());
     tipsLabel_->setTextColor(ui::Color::whiteColor());
     tipsLabel_->setTextAlignment(ui::TextAlignment::Center);

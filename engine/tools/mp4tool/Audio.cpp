@@ -33,32 +33,37 @@ int32_t Audio::rateOf(int32_t frequencyIndex) {
     return kRates[frequencyIndex];
 }
 
-void Audio::reset() {
-    state = 0;
-    ptsPending = false;
-    currentTime = pesTime = 0;
-    frameDuration = profile = frequencyIndex = channelConfig = frameLength = remaining = 0;
-    protectionAbsent = true;
-    crcRemaining = 0;
-    configPending = true;
-    header.clear();
-    frame.clear();
-    config.clear();
-    samples.clear();
-    info = MediaInfo();
+MediaInfo Audio::defaultInfo() {
+    MediaInfo info;
     info.timescale = 44100;
-    error.clear();
+    return info;
+}
+
+void Audio::reset() {
+    state_ = 0;
+    ptsPending_ = false;
+    currentTime_ = pesTime_ = 0;
+    frameDuration_ = profile_ = frequencyIndex_ = channelConfig_ = frameLength_ = remaining_ = 0;
+    protectionAbsent_ = true;
+    crcRemaining_ = 0;
+    configPending_ = true;
+    header_.clear();
+    frame_.clear();
+    track_.config.clear();
+    track_.samples.clear();
+    track_.info = defaultInfo();
+    error_.clear();
 }
 
 bool Audio::process(ByteArray& data, bool payloadUnitStart) {
     if (payloadUnitStart && !readPesHeader(data)) return false;
     while (data.position < data.limit) {
-        if (state == kFrameData) {
+        if (state_ == kFrameData) {
             readFrameData(data);
             continue;
         }
         uint8_t b = data.readU8();
-        header.putAt(static_cast<uint64_t>(state), b);
+        header_.putAt(static_cast<uint64_t>(state_), b);
         readHeaderByte(b);
     }
     return true;
@@ -70,60 +75,60 @@ bool Audio::readPesHeader(ByteArray& data) {
     // Stream ids 0xC0 and 0xD0 carry the AAC track.
     if ((pes.startCode | 0x10) != 0x000001D0) {
         kAudioLog(kLogError, "PES start code not found or not AAC/AVC, value: 0x%x", pes.startCode);
-        error = "audio PES start code not found";
+        error_ = "audio PES start code not found";
         return false;
     }
     if (!complete) {
         kAudioLog(kLogError, "%s", pes.problem.c_str());
-        error = "audio " + pes.problem;
+        error_ = "audio " + pes.problem;
         return false;
     }
     if (!pes.hasPts()) {
         kAudioLog(kLogError, "No PTS in this audio PES packet, flags: 0x%x", pes.flags >> 6);
-        error = "audio PES packet without PTS";
+        error_ = "audio PES packet without PTS";
         return false;
     }
-    pesTime = pes.ptsMs;
-    ptsPending = true;
+    pesTime_ = pes.ptsMs;
+    ptsPending_ = true;
     return true;
 }
 
 void Audio::readHeaderByte(uint8_t b) {
-    switch (state) {
+    switch (state_) {
         case 0:
-            if (ptsPending) {
-                currentTime = pesTime;
-                ptsPending = false;
+            if (ptsPending_) {
+                currentTime_ = pesTime_;
+                ptsPending_ = false;
             }
-            if (b == 0xFF) state = 1;
+            if (b == 0xFF) state_ = 1;
             break;
         case 1:
             if ((b & 0xF0) == 0xF0) {
-                protectionAbsent = (b & 1) != 0;
-                state = 2;
+                protectionAbsent_ = (b & 1) != 0;
+                state_ = 2;
             } else {
-                state = 0;
+                state_ = 0;
             }
             break;
         case 2:
-            profile = (b >> 6) & 3;
-            frequencyIndex = (b >> 2) & 0xF;
-            frameDuration = kSamplesPerFrame * 1000 / rateOf(frequencyIndex);
-            channelConfig = (b & 1) << 2;
-            state = 3;
+            profile_ = (b >> 6) & 3;
+            frequencyIndex_ = (b >> 2) & 0xF;
+            frameDuration_ = kSamplesPerFrame * 1000 / rateOf(frequencyIndex_);
+            channelConfig_ = (b & 1) << 2;
+            state_ = 3;
             break;
         case 3:
-            channelConfig += b >> 6;
-            frameLength = (b & 3) << 11;
-            state = 4;
+            channelConfig_ += b >> 6;
+            frameLength_ = (b & 3) << 11;
+            state_ = 4;
             break;
         case 4:
-            frameLength += b * 8;
-            state = 5;
+            frameLength_ += b * 8;
+            state_ = 5;
             break;
         case 5:
-            frameLength += b >> 5;
-            state = 6;
+            frameLength_ += b >> 5;
+            state_ = 6;
             break;
         default: beginFrame(); break;
     }
@@ -132,59 +137,59 @@ void Audio::readHeaderByte(uint8_t b) {
 // The seventh header byte was read: the raw frame follows, after the CRC
 // when the header carries one.
 void Audio::beginFrame() {
-    int32_t headerSize = protectionAbsent ? kHeaderSize : kHeaderSize + kCrcSize;
-    remaining = frameLength - headerSize;
-    if (remaining <= 0) {
+    int32_t headerSize = protectionAbsent_ ? kHeaderSize : kHeaderSize + kCrcSize;
+    remaining_ = frameLength_ - headerSize;
+    if (remaining_ <= 0) {
         // A frame too short to hold any raw data is a damaged header; look
         // for the next sync word instead of appending a negative count.
-        kAudioLog(kLogInfo, "ADTS frame length %d leaves no data after its %d-byte header", frameLength, headerSize);
-        state = 0;
+        kAudioLog(kLogInfo, "ADTS frame_ length %d leaves no data after its %d-byte header_", frameLength_, headerSize);
+        state_ = 0;
         return;
     }
-    crcRemaining = protectionAbsent ? 0 : kCrcSize;
-    frame.reset(kFrameCapacity);
-    if (configPending) {
+    crcRemaining_ = protectionAbsent_ ? 0 : kCrcSize;
+    frame_.reset(kFrameCapacity);
+    if (configPending_) {
         buildConfig();
-        configPending = false;
+        configPending_ = false;
     }
-    state = kFrameData;
+    state_ = kFrameData;
 }
 
 void Audio::readFrameData(ByteArray& data) {
-    uint64_t crcHere = std::min<uint64_t>(static_cast<uint64_t>(crcRemaining), data.limit - data.position);
+    uint64_t crcHere = std::min<uint64_t>(static_cast<uint64_t>(crcRemaining_), data.limit - data.position);
     data.position += crcHere;
-    crcRemaining -= static_cast<int32_t>(crcHere);
+    crcRemaining_ -= static_cast<int32_t>(crcHere);
     uint64_t available = data.limit - data.position;
-    if (available < static_cast<uint64_t>(remaining)) {
-        frame.putBytes(data, data.position, available);
-        remaining -= static_cast<int32_t>(available);
+    if (available < static_cast<uint64_t>(remaining_)) {
+        frame_.putBytes(data, data.position, available);
+        remaining_ -= static_cast<int32_t>(available);
         data.position = data.limit;
         return;
     }
-    frame.putBytes(data, data.position, static_cast<uint64_t>(remaining));
-    data.position += static_cast<uint64_t>(remaining);
-    remaining = 0;
-    state = 0;
+    frame_.putBytes(data, data.position, static_cast<uint64_t>(remaining_));
+    data.position += static_cast<uint64_t>(remaining_);
+    remaining_ = 0;
+    state_ = 0;
     MediaTag sample;
     sample.present = true;
-    sample.timestamp = currentTime;
-    sample.data = frame.bytes();
-    samples.push_back(std::move(sample));
-    currentTime += frameDuration;
+    sample.timestamp = currentTime_;
+    sample.data = frame_.bytes();
+    track_.samples.push_back(std::move(sample));
+    currentTime_ += frameDuration_;
 }
 
 void Audio::buildConfig() {
-    bool heAac = frequencyIndex == kHeAacCoreIndex;
-    config.reset(heAac ? 7 : 2);
-    config.putAt(0, static_cast<uint8_t>(((profile + 1) << 3) | (frequencyIndex >> 1)));
-    config.putAt(1, static_cast<uint8_t>(((frequencyIndex & 1) << 7) | (channelConfig << 3)));
+    bool heAac = frequencyIndex_ == kHeAacCoreIndex;
+    track_.config.reset(heAac ? 7 : 2);
+    track_.config.putAt(0, static_cast<uint8_t>(((profile_ + 1) << 3) | (frequencyIndex_ >> 1)));
+    track_.config.putAt(1, static_cast<uint8_t>(((frequencyIndex_ & 1) << 7) | (channelConfig_ << 3)));
     if (heAac) {
-        for (size_t i = 0; i < sizeof(kHeAacV2Extension); ++i) config.putAt(2 + i, kHeAacV2Extension[i]);
+        for (size_t i = 0; i < sizeof(kHeAacV2Extension); ++i) track_.config.putAt(2 + i, kHeAacV2Extension[i]);
     }
-    info.present = true;
-    info.channels = channelConfig;
-    info.timescale = rateOf(frequencyIndex);
-    info.sampleSize = 16;
+    track_.info.present = true;
+    track_.info.channels = channelConfig_;
+    track_.info.timescale = rateOf(frequencyIndex_);
+    track_.info.sampleSize = 16;
 }
 
 }  // namespace tools::mp4tool

@@ -63,10 +63,10 @@ bool FileHandler::processPacket(ByteArray& data) {
         if (payloadUnitStart) readPmt(data);
     } else if (pid == audioPid) {
         accepted = audio.process(data, payloadUnitStart);
-        if (!accepted) error = audio.error;
+        if (!accepted) error = audio.error();
     } else if (pid == videoPid) {
         accepted = video.process(data, payloadUnitStart);
-        if (!accepted) error = video.error;
+        if (!accepted) error = video.error();
     } else {
         kFileHandlerLog(kLogInfo, "Process es but pid(%d), pmt(%d), audio(%d), video(%d) not support", pid, pmtPid,
                         audioPid, videoPid);

@@ -7,7 +7,9 @@
 
 #include "engine/core/common/ByteOrder.h"
 #include "engine/core/common/LogScope.h"
+#include "engine/tools/mp4tool/Audio.h"
 #include "engine/tools/mp4tool/Mp4BoxWriter.h"
+#include "engine/tools/mp4tool/Video.h"
 
 namespace tools::mp4tool {
 namespace {
@@ -39,7 +41,7 @@ uint32_t toU32(double value) {
     return static_cast<uint32_t>(value);
 }
 
-std::string audioConfigOf(const Audio& audio) {
+std::string audioConfigOf(const Track& audio) {
     if (audio.config.length > 0) return audio.config.bytes();
     return std::string(reinterpret_cast<const char*>(kDefaultAudioConfig), sizeof(kDefaultAudioConfig));
 }
@@ -59,87 +61,87 @@ void appendSamples(const std::vector<MediaTag>& source, std::vector<MediaTag>& s
 
 Mp4Handler::Mp4Handler() = default;
 
-bool Mp4Handler::writeMp4(const MediaInfo& hint, const Audio& audioSource, const Video& videoSource,
+bool Mp4Handler::writeMp4(const MediaInfo& hint, const Track& audioSource, const Track& videoSource,
                           std::string& output) {
-    audio.reset();
-    video.reset();
-    error.clear();
-    videoBytes = audioBytes = videoChunkOffset = audioChunkOffset = 0;
-    creationTime = modificationTime = static_cast<uint32_t>(std::time(nullptr)) + kSecondsFrom1904To1970;
+    audio_ = Track{{}, Audio::defaultInfo(), {}};
+    video_ = Track{{}, Video::defaultInfo(), {}};
+    error_.clear();
+    videoBytes_ = audioBytes_ = videoChunkOffset_ = audioChunkOffset_ = 0;
+    creationTime_ = modificationTime_ = static_cast<uint32_t>(std::time(nullptr)) + kSecondsFrom1904To1970;
     collectSamples(audioSource, videoSource);
-    if (video.samples.empty() || audio.samples.empty()) {
-        error = video.samples.empty() ? "no video samples" : "no audio samples";
-        kMp4HandlerLog(kLogError, "Cannot write mp4: %s", error.c_str());
+    if (video_.samples.empty() || audio_.samples.empty()) {
+        error_ = video_.samples.empty() ? "no video samples" : "no audio samples";
+        kMp4HandlerLog(kLogError, "Cannot write mp4: %s", error_.c_str());
         return false;
     }
-    if (video.info.timescale <= 0) video.info.timescale = 1000;
-    if (audio.info.timescale <= 0) audio.info.timescale = 44100;
+    if (video_.info.timescale <= 0) video_.info.timescale = 1000;
+    if (audio_.info.timescale <= 0) audio_.info.timescale = 44100;
     applyHint(hint);
     spreadAudioOverVideo();
 
-    auto sampleCount = static_cast<int64_t>(video.samples.size() + audio.samples.size());
-    headerSize = kBytesReservedPerSample * sampleCount + kFixedHeaderArea;
-    mdatPayloadSize = videoBytes + audioBytes;
+    auto sampleCount = static_cast<int64_t>(video_.samples.size() + audio_.samples.size());
+    headerSize_ = kBytesReservedPerSample * sampleCount + kFixedHeaderArea;
+    mdatPayloadSize_ = videoBytes_ + audioBytes_;
     placeChunks();
     std::string header = writeHeaderBoxes();
     // The area must also hold the `free` and `mdat` headers. Few samples
     // with long decoder configurations or many key samples can need more
     // than the reserve gives; the area then grows to fit.
     auto needed = static_cast<int64_t>(header.size()) + 2 * kBoxHeaderSize;
-    if (needed > headerSize) {
-        kMp4HandlerLog(kLogInfo, "Header area grows from %lld to %lld bytes", static_cast<long long>(headerSize),
+    if (needed > headerSize_) {
+        kMp4HandlerLog(kLogInfo, "Header area grows from %lld to %lld bytes", static_cast<long long>(headerSize_),
                        static_cast<long long>(needed));
-        headerSize = needed;
+        headerSize_ = needed;
         placeChunks();
         header = writeHeaderBoxes();
     }
-    if (headerSize + mdatPayloadSize > std::numeric_limits<uint32_t>::max()) {
-        error = "segment too large for 32-bit offsets";
-        kMp4HandlerLog(kLogError, "Cannot write mp4: %s", error.c_str());
+    if (headerSize_ + mdatPayloadSize_ > std::numeric_limits<uint32_t>::max()) {
+        error_ = "segment too large for 32-bit offsets";
+        kMp4HandlerLog(kLogError, "Cannot write mp4: %s", error_.c_str());
         return false;
     }
 
-    output.assign(static_cast<size_t>(headerSize + mdatPayloadSize), '\0');
+    output.assign(static_cast<size_t>(headerSize_ + mdatPayloadSize_), '\0');
     std::memcpy(output.data(), header.data(), header.size());
     uint8_t* at = reinterpret_cast<uint8_t*>(output.data());
-    auto freeSize = static_cast<uint32_t>(headerSize - kBoxHeaderSize - static_cast<int64_t>(header.size()));
+    auto freeSize = static_cast<uint32_t>(headerSize_ - kBoxHeaderSize - static_cast<int64_t>(header.size()));
     core::common::WriteBigEndian32(at + header.size(), freeSize);
     std::memcpy(at + header.size() + 4, "free", 4);
-    core::common::WriteBigEndian32(at + headerSize - kBoxHeaderSize,
-                                   static_cast<uint32_t>(kBoxHeaderSize + mdatPayloadSize));
-    std::memcpy(at + headerSize - 4, "mdat", 4);
+    core::common::WriteBigEndian32(at + headerSize_ - kBoxHeaderSize,
+                                   static_cast<uint32_t>(kBoxHeaderSize + mdatPayloadSize_));
+    std::memcpy(at + headerSize_ - 4, "mdat", 4);
     copySampleData(output);
     return true;
 }
 
-void Mp4Handler::collectSamples(const Audio& audioSource, const Video& videoSource) {
-    if (!audio.info.present && audioSource.info.present) audio.info = audioSource.info;
-    if (audio.config.length == 0 && audioSource.config.length > 0) audio.config = audioSource.config;
-    audio.info.duration = audioSource.info.duration;
-    appendSamples(audioSource.samples, audio.samples, audioBytes);
-    if (!video.info.present && videoSource.info.present) video.info = videoSource.info;
-    if (video.avcConfig.length == 0 && videoSource.avcConfig.length > 0) video.avcConfig = videoSource.avcConfig;
-    video.info.duration = videoSource.info.duration;
-    appendSamples(videoSource.samples, video.samples, videoBytes);
+void Mp4Handler::collectSamples(const Track& audioSource, const Track& videoSource) {
+    if (!audio_.info.present && audioSource.info.present) audio_.info = audioSource.info;
+    if (audio_.config.length == 0 && audioSource.config.length > 0) audio_.config = audioSource.config;
+    audio_.info.duration = audioSource.info.duration;
+    appendSamples(audioSource.samples, audio_.samples, audioBytes_);
+    if (!video_.info.present && videoSource.info.present) video_.info = videoSource.info;
+    if (video_.config.length == 0 && videoSource.config.length > 0) video_.config = videoSource.config;
+    video_.info.duration = videoSource.info.duration;
+    appendSamples(videoSource.samples, video_.samples, videoBytes_);
 }
 
 void Mp4Handler::applyHint(const MediaInfo& hint) {
-    if (hint.width >= 1) video.info.width = hint.width;
-    if (hint.height >= 1) video.info.height = hint.height;
-    if (hint.duration > 0) video.info.duration = hint.duration;
+    if (hint.width >= 1) video_.info.width = hint.width;
+    if (hint.height >= 1) video_.info.height = hint.height;
+    if (hint.duration > 0) video_.info.duration = hint.duration;
 }
 
 // Audio samples get one uniform delta so that the track spans the video
 // duration, rounded up to whole deltas.
 void Mp4Handler::spreadAudioOverVideo() {
-    auto count = static_cast<double>(audio.samples.size());
-    double delta = std::ceil(video.info.duration * audio.info.timescale / video.info.timescale / count);
-    audio.info.duration = count * delta;
+    auto count = static_cast<double>(audio_.samples.size());
+    double delta = std::ceil(video_.info.duration * audio_.info.timescale / video_.info.timescale / count);
+    audio_.info.duration = count * delta;
 }
 
 void Mp4Handler::placeChunks() {
-    videoChunkOffset = headerSize;
-    audioChunkOffset = headerSize + videoBytes;
+    videoChunkOffset_ = headerSize_;
+    audioChunkOffset_ = headerSize_ + videoBytes_;
 }
 
 std::string Mp4Handler::writeHeaderBoxes() {
@@ -151,8 +153,8 @@ std::string Mp4Handler::writeHeaderBoxes() {
 }
 
 void Mp4Handler::copySampleData(std::string& output) {
-    int64_t at = headerSize;
-    for (auto* samples : {&video.samples, &audio.samples}) {
+    int64_t at = headerSize_;
+    for (auto* samples : {&video_.samples, &audio_.samples}) {
         for (MediaTag& sample : *samples) {
             std::memcpy(output.data() + at, sample.data.data(), sample.data.size());
             sample.offset = at;
@@ -180,10 +182,10 @@ void Mp4Handler::writeMoov(Mp4BoxWriter& w) {
 void Mp4Handler::writeMvhd(Mp4BoxWriter& w) {
     size_t box = w.beginBox("mvhd");
     w.u32(0);
-    w.u32(creationTime);
-    w.u32(modificationTime);
-    w.u32(static_cast<uint32_t>(video.info.timescale));
-    w.u32(toU32(video.info.duration));
+    w.u32(creationTime_);
+    w.u32(modificationTime_);
+    w.u32(static_cast<uint32_t>(video_.info.timescale));
+    w.u32(toU32(video_.info.duration));
     w.u32(0x00010000);  // rate 1.0
     w.u16(0x0100);      // volume 1.0
     w.zeros(10);
@@ -207,25 +209,25 @@ void Mp4Handler::writeTrak(Mp4BoxWriter& w, bool isVideo) {
 void Mp4Handler::writeTkhd(Mp4BoxWriter& w, bool isVideo) {
     size_t box = w.beginBox("tkhd");
     w.u32(1);  // track enabled
-    w.u32(creationTime);
-    w.u32(modificationTime);
+    w.u32(creationTime_);
+    w.u32(modificationTime_);
     w.u32(isVideo ? kVideoTrackId : kAudioTrackId);
     w.u32(0);
-    w.u32(isVideo ? toU32(video.info.duration) : audioDurationInMovieUnits());
+    w.u32(isVideo ? toU32(video_.info.duration) : audioDurationInMovieUnits());
     w.zeros(8);
     w.u16(0);  // layer
     w.u16(0);  // alternate group
     w.u16(isVideo ? 0 : 0x0100);
     w.u16(0);
     writeMatrix(w);
-    w.u32(isVideo ? static_cast<uint32_t>(video.info.width) << 16 : 0);
-    w.u32(isVideo ? static_cast<uint32_t>(video.info.height) << 16 : 0);
+    w.u32(isVideo ? static_cast<uint32_t>(video_.info.width) << 16 : 0);
+    w.u32(isVideo ? static_cast<uint32_t>(video_.info.height) << 16 : 0);
     w.endBox(box);
 }
 
 void Mp4Handler::writeMdia(Mp4BoxWriter& w, bool isVideo) {
     size_t box = w.beginBox("mdia");
-    writeMdhd(w, isVideo ? video.info : audio.info);
+    writeMdhd(w, isVideo ? video_.info : audio_.info);
     writeHdlr(w, isVideo);
     writeMinf(w, isVideo);
     w.endBox(box);
@@ -234,8 +236,8 @@ void Mp4Handler::writeMdia(Mp4BoxWriter& w, bool isVideo) {
 void Mp4Handler::writeMdhd(Mp4BoxWriter& w, const MediaInfo& info) {
     size_t box = w.beginBox("mdhd");
     w.u32(0);
-    w.u32(creationTime);
-    w.u32(modificationTime);
+    w.u32(creationTime_);
+    w.u32(modificationTime_);
     w.u32(static_cast<uint32_t>(info.timescale));
     w.u32(toU32(info.duration));
     w.u16(0x55C4);  // language "und"
@@ -295,13 +297,13 @@ void Mp4Handler::writeStbl(Mp4BoxWriter& w, bool isVideo) {
         writeMp4a(w);
     }
     w.endBox(stsd);
-    const Audio& a = audio;
-    const Video& v = video;
+    const Track& a = audio_;
+    const Track& v = video_;
     writeStts(w, isVideo ? v.samples.size() : a.samples.size(), isVideo ? v.info.duration : a.info.duration);
     if (isVideo) writeStss(w);
     writeStsc(w, isVideo ? v.samples.size() : a.samples.size());
     writeStsz(w, isVideo ? v.samples : a.samples);
-    writeStco(w, isVideo ? videoChunkOffset : audioChunkOffset);
+    writeStco(w, isVideo ? videoChunkOffset_ : audioChunkOffset_);
     w.endBox(box);
 }
 
@@ -310,8 +312,8 @@ void Mp4Handler::writeAvc1(Mp4BoxWriter& w) {
     w.zeros(6);
     w.u16(1);  // data reference index
     w.zeros(16);
-    w.u16(static_cast<uint16_t>(video.info.width));
-    w.u16(static_cast<uint16_t>(video.info.height));
+    w.u16(static_cast<uint16_t>(video_.info.width));
+    w.u16(static_cast<uint16_t>(video_.info.height));
     w.u32(0x00480000);  // 72 dpi
     w.u32(0x00480000);
     w.u32(0);
@@ -320,8 +322,8 @@ void Mp4Handler::writeAvc1(Mp4BoxWriter& w) {
     w.u16(0x0018);
     w.u16(0xFFFF);
     size_t avcC = w.beginBox("avcC");
-    if (video.avcConfig.length > 0) {
-        w.bytes(video.avcConfig.bytes());
+    if (video_.config.length > 0) {
+        w.bytes(video_.config.bytes());
     } else {
         w.bytes(kDefaultAvcConfig, sizeof(kDefaultAvcConfig));
     }
@@ -334,11 +336,11 @@ void Mp4Handler::writeMp4a(Mp4BoxWriter& w) {
     w.zeros(6);
     w.u16(1);  // data reference index
     w.zeros(8);
-    w.u16(static_cast<uint16_t>(audio.info.channels != 0 ? audio.info.channels : 2));
-    w.u16(static_cast<uint16_t>(audio.info.sampleSize != 0 ? audio.info.sampleSize : 16));
+    w.u16(static_cast<uint16_t>(audio_.info.channels != 0 ? audio_.info.channels : 2));
+    w.u16(static_cast<uint16_t>(audio_.info.sampleSize != 0 ? audio_.info.sampleSize : 16));
     w.u16(0);
     w.u16(0);
-    w.u32(static_cast<uint32_t>(audio.info.timescale) << 16);  // 16.16 rate; the integer part is 16 bits
+    w.u32(static_cast<uint32_t>(audio_.info.timescale) << 16);  // 16.16 rate; the integer part is 16 bits
     writeEsds(w);
     w.endBox(box);
 }
@@ -346,7 +348,7 @@ void Mp4Handler::writeMp4a(Mp4BoxWriter& w) {
 // Descriptor lengths are single bytes counting what follows them inside the
 // descriptor; the audio configuration is at most 7 bytes, so they fit.
 void Mp4Handler::writeEsds(Mp4BoxWriter& w) {
-    std::string config = audioConfigOf(audio);
+    std::string config = audioConfigOf(audio_);
     auto configSize = static_cast<uint8_t>(config.size());
     uint32_t bitRate = audioBitRate();
     size_t box = w.beginBox("esds");
@@ -384,14 +386,14 @@ void Mp4Handler::writeStts(Mp4BoxWriter& w, std::size_t count, double duration) 
 void Mp4Handler::writeStss(Mp4BoxWriter& w) {
     uint32_t keyCount = 0;
     uint32_t number = 0;
-    for (MediaTag& sample : video.samples) {
+    for (MediaTag& sample : video_.samples) {
         sample.number = ++number;
         if (sample.key) ++keyCount;
     }
     size_t box = w.beginBox("stss");
     w.u32(0);
     w.u32(keyCount);
-    for (const MediaTag& sample : video.samples) {
+    for (const MediaTag& sample : video_.samples) {
         if (sample.key) w.u32(sample.number);
     }
     w.endBox(box);
@@ -425,14 +427,14 @@ void Mp4Handler::writeStco(Mp4BoxWriter& w, int64_t chunkOffset) {
 }
 
 uint32_t Mp4Handler::audioDurationInMovieUnits() const {
-    return toU32(audio.info.duration * video.info.timescale / audio.info.timescale);
+    return toU32(audio_.info.duration * video_.info.timescale / audio_.info.timescale);
 }
 
 // Bits per second over the audio track's duration; 0 for an empty duration.
 uint32_t Mp4Handler::audioBitRate() const {
-    if (audio.info.duration <= 0) return 0;
-    double seconds = audio.info.duration / audio.info.timescale;
-    return toU32(static_cast<double>(audioBytes) * 8 / seconds);
+    if (audio_.info.duration <= 0) return 0;
+    double seconds = audio_.info.duration / audio_.info.timescale;
+    return toU32(static_cast<double>(audioBytes_) * 8 / seconds);
 }
 
 }  // namespace tools::mp4tool

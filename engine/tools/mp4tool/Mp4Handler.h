@@ -3,9 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/tools/mp4tool/Audio.h"
 #include "engine/tools/mp4tool/MediaInfo.h"
-#include "engine/tools/mp4tool/Video.h"
+#include "engine/tools/mp4tool/Track.h"
 
 namespace tools::mp4tool {
 
@@ -24,24 +23,22 @@ public:
     // leave what the stream gave. `output` is replaced by the whole file.
     // False, leaving `output` alone, when a track has no sample or the file
     // would outgrow 32-bit offsets; `error` then says why.
-    bool writeMp4(const MediaInfo& hint, const Audio& audioSource, const Video& videoSource, std::string& output);
-    // Copies the parsed tracks into the writer's stores, giving each sample
-    // its offset within its track's chunk.
-    void collectSamples(const Audio& audioSource, const Video& videoSource);
+    bool writeMp4(const MediaInfo& hint, const Track& audioSource, const Track& videoSource, std::string& output);
 
-    Audio audio;  // the writer's own track stores
-    Video video;
-    int64_t headerSize = 0;  // bytes before the first video sample
-    int64_t videoChunkOffset = 0;
-    int64_t videoBytes = 0;
-    int64_t audioChunkOffset = 0;
-    int64_t audioBytes = 0;
-    int64_t mdatPayloadSize = 0;
-    uint32_t creationTime = 0;  // seconds since 1904-01-01
-    uint32_t modificationTime = 0;
-    std::string error;
+    // The writer's own copies of the tracks, each sample with its offset in
+    // the file once a file was written.
+    const Track& audioTrack() const { return audio_; }
+    const Track& videoTrack() const { return video_; }
+    // Bytes before the first video sample: `ftyp`, `moov`, `free` and the
+    // `mdat` header.
+    int64_t headerSize() const { return headerSize_; }
+    // Why the last file could not be written.
+    const std::string& error() const { return error_; }
 
 private:
+    // Copies the parsed tracks into the writer's stores, giving each sample
+    // its offset within its track's chunk.
+    void collectSamples(const Track& audioSource, const Track& videoSource);
     void applyHint(const MediaInfo& hint);
     void spreadAudioOverVideo();
     void placeChunks();
@@ -71,6 +68,18 @@ private:
 
     uint32_t audioDurationInMovieUnits() const;
     uint32_t audioBitRate() const;
+
+    Track audio_;
+    Track video_;
+    int64_t headerSize_ = 0;
+    int64_t videoChunkOffset_ = 0;
+    int64_t videoBytes_ = 0;
+    int64_t audioChunkOffset_ = 0;
+    int64_t audioBytes_ = 0;
+    int64_t mdatPayloadSize_ = 0;
+    uint32_t creationTime_ = 0;  // seconds since 1904-01-01
+    uint32_t modificationTime_ = 0;
+    std::string error_;
 };
 
 }  // namespace tools::mp4tool

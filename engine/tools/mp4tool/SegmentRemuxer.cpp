@@ -19,9 +19,9 @@ RemuxResult SegmentRemuxer::remux(std::string segment, const MediaInfo& hint) {
         return result;
     }
     Mp4Handler mp4Handler;
-    if (!mp4Handler.writeMp4(hint, fileHandler.audio, fileHandler.video, result.mp4)) {
+    if (!mp4Handler.writeMp4(hint, fileHandler.audio.track(), fileHandler.video.track(), result.mp4)) {
         result.failedStep = RemuxResult::Step::kWrite;
-        result.error = mp4Handler.error;
+        result.error = mp4Handler.error();
         result.mp4.clear();
     }
     return result;

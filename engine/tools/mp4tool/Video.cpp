@@ -49,21 +49,26 @@ bool beginsAccessUnit(const H264Nalu& nalu) {
 
 Video::Video() { reset(); }
 
-void Video::reset() {
-    zeroState = 0;
-    currentTime = 0;
-    pendingTime = 0;
-    pending.reset(kUnitCapacity);
-    sampleData.clear();
-    avcConfig.clear();
-    samples.clear();
-    sample = MediaTag();
-    sampleHasPicture = false;
-    info = MediaInfo();
+MediaInfo Video::defaultInfo() {
+    MediaInfo info;
     info.width = 480;
     info.height = 272;
     info.timescale = 1000;
-    error.clear();
+    return info;
+}
+
+void Video::reset() {
+    zeroState_ = 0;
+    currentTime_ = 0;
+    pendingTime_ = 0;
+    pending_.reset(kUnitCapacity);
+    sampleData_.clear();
+    track_.config.clear();
+    track_.samples.clear();
+    sample_ = MediaTag();
+    sampleHasPicture_ = false;
+    track_.info = defaultInfo();
+    error_.clear();
 }
 
 bool Video::process(ByteArray& data, bool payloadUnitStart) {
@@ -79,57 +84,57 @@ bool Video::readPesHeader(ByteArray& data) {
     bool complete = pes.read(data);
     if (pes.startCode != kVideoStartCode) {
         kVideoLog(kLogError, "PES start code not found or not AAC/AVC, value: 0x%x", pes.startCode);
-        error = "video PES start code not found";
+        error_ = "video PES start code not found";
         return false;
     }
     if (!complete) {
         kVideoLog(kLogError, "%s", pes.problem.c_str());
-        error = "video " + pes.problem;
+        error_ = "video " + pes.problem;
         return false;
     }
     if (!pes.hasPts()) {
         kVideoLog(kLogError, "PES packet without PTS cannot be decoded, flags: 0x%x", pes.flags >> 6);
-        error = "video PES packet without PTS";
+        error_ = "video PES packet without PTS";
         return false;
     }
-    currentTime = pes.hasDts() ? pes.dtsMs : pes.ptsMs;
+    currentTime_ = pes.hasDts() ? pes.dtsMs : pes.ptsMs;
     return true;
 }
 
 // A NAL unit is everything between two start codes; the bytes after the last
-// start code of the payload stay in `pending` for the next packet.
+// start code of the payload stay in `pending_` for the next packet.
 void Video::scanStartCodes(ByteArray& data, std::vector<H264Nalu>& batch) {
-    uint64_t copied = data.position;  // payload bytes before this are in `pending`
+    uint64_t copied = data.position;  // payload bytes before this are in `pending_`
     while (data.position < data.limit) {
         uint8_t d = data.readU8();
-        if (zeroState == 0) {
-            if (d == 0) zeroState = 1;
-        } else if (zeroState == 1) {
-            zeroState = d == 0 ? 2 : 0;
+        if (zeroState_ == 0) {
+            if (d == 0) zeroState_ = 1;
+        } else if (zeroState_ == 1) {
+            zeroState_ = d == 0 ? 2 : 0;
         } else if (d == 1) {
-            pending.putBytes(data, copied, data.position - copied);
+            pending_.putBytes(data, copied, data.position - copied);
             copied = data.position;
             completePending(batch);
         } else if (d != 0) {
-            zeroState = 0;
+            zeroState_ = 0;
         }
     }
-    if (copied < data.limit) pending.putBytes(data, copied, data.limit - copied);
+    if (copied < data.limit) pending_.putBytes(data, copied, data.limit - copied);
 }
 
-// `pending` ends with the 3-byte start code just found; what precedes it is a
+// `pending_` ends with the 3-byte start code just found; what precedes it is a
 // unit when at least 2 bytes long.
 void Video::completePending(std::vector<H264Nalu>& batch) {
-    if (pending.length >= 5) {
-        pending.truncate(pending.length - 3);
+    if (pending_.length >= 5) {
+        pending_.truncate(pending_.length - 3);
         H264Nalu nalu;
-        nalu.data = pending.bytes();
-        nalu.timestamp = pendingTime;
+        nalu.data = pending_.bytes();
+        nalu.timestamp = pendingTime_;
         if (nalu.type() != 0) batch.push_back(std::move(nalu));
     }
-    pending.reset(kUnitCapacity);
-    pendingTime = currentTime;
-    zeroState = 0;
+    pending_.reset(kUnitCapacity);
+    pendingTime_ = currentTime_;
+    zeroState_ = 0;
 }
 
 void Video::applyBatch(const std::vector<H264Nalu>& batch) {
@@ -150,18 +155,18 @@ void Video::buildAvcConfig(const std::string& sps, const std::string& pps) {
         kVideoLog(kLogInfo, "Parameter sets of %zu and %zu bytes not usable", sps.size(), pps.size());
         return;
     }
-    avcConfig.reset(kUnitCapacity);
-    avcConfig.putU8(0x01);
-    avcConfig.putBytes(sps.data() + 1, 3);
-    avcConfig.putU8(0xFF);  // 4-byte NAL unit lengths
-    avcConfig.putU8(0xE1);  // one SPS
-    avcConfig.putU8(static_cast<uint8_t>(sps.size() >> 8));
-    avcConfig.putU8(static_cast<uint8_t>(sps.size()));
-    avcConfig.putBytes(sps.data(), sps.size());
-    avcConfig.putU8(0x01);  // one PPS
-    avcConfig.putU8(static_cast<uint8_t>(pps.size() >> 8));
-    avcConfig.putU8(static_cast<uint8_t>(pps.size()));
-    avcConfig.putBytes(pps.data(), pps.size());
+    track_.config.reset(kUnitCapacity);
+    track_.config.putU8(0x01);
+    track_.config.putBytes(sps.data() + 1, 3);
+    track_.config.putU8(0xFF);  // 4-byte NAL unit lengths
+    track_.config.putU8(0xE1);  // one SPS
+    track_.config.putU8(static_cast<uint8_t>(sps.size() >> 8));
+    track_.config.putU8(static_cast<uint8_t>(sps.size()));
+    track_.config.putBytes(sps.data(), sps.size());
+    track_.config.putU8(0x01);  // one PPS
+    track_.config.putU8(static_cast<uint8_t>(pps.size() >> 8));
+    track_.config.putU8(static_cast<uint8_t>(pps.size()));
+    track_.config.putBytes(pps.data(), pps.size());
 }
 
 void Video::addToAccessUnit(const H264Nalu& nalu) {
@@ -173,55 +178,55 @@ void Video::addToAccessUnit(const H264Nalu& nalu) {
         return;
     }
     if (type == kSps || type == kPps) {
-        if (sampleHasPicture) closeSample();
+        if (sampleHasPicture_) closeSample();
         return;
     }
-    if (sampleHasPicture && beginsAccessUnit(nalu)) closeSample();
-    if (!sample.present) openSample(nalu.timestamp);
-    if (type == kIdrSlice) sample.key = true;
-    if (isSlice(type)) sampleHasPicture = true;
+    if (sampleHasPicture_ && beginsAccessUnit(nalu)) closeSample();
+    if (!sample_.present) openSample(nalu.timestamp);
+    if (type == kIdrSlice) sample_.key = true;
+    if (isSlice(type)) sampleHasPicture_ = true;
     writeNalu(nalu);
 }
 
 void Video::openSample(int64_t timestamp) {
-    sample = MediaTag();
-    sample.present = true;
-    sample.timestamp = timestamp;
-    sampleData.reset(kUnitCapacity);
-    sampleHasPicture = false;
+    sample_ = MediaTag();
+    sample_.present = true;
+    sample_.timestamp = timestamp;
+    sampleData_.reset(kUnitCapacity);
+    sampleHasPicture_ = false;
 }
 
 // Appends the open sample when it holds anything, and leaves none open.
 void Video::closeSample() {
-    if (sample.present && sampleData.length > 0) {
-        sample.data = sampleData.bytes();
-        samples.push_back(sample);
-        info.present = true;
+    if (sample_.present && sampleData_.length > 0) {
+        sample_.data = sampleData_.bytes();
+        track_.samples.push_back(sample_);
+        track_.info.present = true;
         // The span from the first sample to the latest sample boundary; the
         // stream's clock does not start at 0 in a segment cut from a longer
         // stream.
-        int64_t span = std::max<int64_t>(0, currentTime - samples.front().timestamp);
-        info.duration = static_cast<double>(info.timescale) * static_cast<double>(span) / 1000.0;
+        int64_t span = std::max<int64_t>(0, currentTime_ - track_.samples.front().timestamp);
+        track_.info.duration = static_cast<double>(track_.info.timescale) * static_cast<double>(span) / 1000.0;
     }
-    sample = MediaTag();
-    sampleData.clear();
-    sampleHasPicture = false;
+    sample_ = MediaTag();
+    sampleData_.clear();
+    sampleHasPicture_ = false;
 }
 
 void Video::writeNalu(const H264Nalu& nalu) {
-    sampleData.putU32(static_cast<uint32_t>(nalu.data.size()));
-    sampleData.putBytes(nalu.data.data(), nalu.data.size());
+    sampleData_.putU32(static_cast<uint32_t>(nalu.data.size()));
+    sampleData_.putBytes(nalu.data.data(), nalu.data.size());
 }
 
 void Video::finish() {
     std::vector<H264Nalu> batch;
     H264Nalu last;
-    last.data = pending.bytes();
-    last.timestamp = pendingTime;
+    last.data = pending_.bytes();
+    last.timestamp = pendingTime_;
     if (last.type() != 0) batch.push_back(std::move(last));
     applyBatch(batch);
-    pending.reset(kUnitCapacity);
-    zeroState = 0;
+    pending_.reset(kUnitCapacity);
+    zeroState_ = 0;
     closeSample();
 }
 

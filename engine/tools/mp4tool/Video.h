@@ -5,15 +5,14 @@
 
 #include "engine/tools/mp4tool/ByteArray.h"
 #include "engine/tools/mp4tool/H264Nalu.h"
-#include "engine/tools/mp4tool/MediaInfo.h"
-#include "engine/tools/mp4tool/MediaTag.h"
+#include "engine/tools/mp4tool/Track.h"
 
 namespace tools::mp4tool {
 
 // Reads the H.264 track of a transport stream: the Annex B byte stream of
 // the PES packets is cut into NAL units and gathered into access units, each
 // stored length-prefixed as one sample; the last SPS/PPS pair seen together
-// gives the decoder configuration. Also the MP4 writer's store of that track.
+// gives the decoder configuration.
 class Video {
 public:
     Video();
@@ -27,17 +26,12 @@ public:
     // one, and the open sample is closed.
     void finish();
 
-    int64_t currentTime = 0;        // ms, decode time of the current PES packet
-    ByteArray pending;              // bytes of the NAL unit being collected
-    int64_t pendingTime = 0;        // ms, decode time of the PES packet `pending` began in
-    ByteArray sampleData;           // the access unit being built, length-prefixed
-    int32_t zeroState = 0;          // start-code scanner: zero bytes just seen (0-2)
-    ByteArray avcConfig;            // AVCDecoderConfigurationRecord
-    MediaTag sample;                // the access unit being built
-    bool sampleHasPicture = false;  // the open sample already holds a slice
-    std::vector<MediaTag> samples;
-    MediaInfo info;
-    std::string error;
+    // A description with no stream seen yet: 480x272 on a millisecond clock.
+    static MediaInfo defaultInfo();
+
+    const Track& track() const { return track_; }
+    // Why the last refused packet was refused.
+    const std::string& error() const { return error_; }
 
 private:
     bool readPesHeader(ByteArray& data);
@@ -49,6 +43,16 @@ private:
     void openSample(int64_t timestamp);
     void closeSample();
     void writeNalu(const H264Nalu& nalu);
+
+    int64_t currentTime_ = 0;        // ms, decode time of the current PES packet
+    ByteArray pending_;              // bytes of the NAL unit being collected
+    int64_t pendingTime_ = 0;        // ms, decode time of the PES packet `pending_` began in
+    ByteArray sampleData_;           // the access unit being built, length-prefixed
+    int32_t zeroState_ = 0;          // start-code scanner: zero bytes just seen (0-2)
+    MediaTag sample_;                // the access unit being built
+    bool sampleHasPicture_ = false;  // the open sample already holds a slice
+    Track track_;                    // the config is the AVCDecoderConfigurationRecord
+    std::string error_;
 };
 
 }  // namespace tools::mp4tool

@@ -54,18 +54,17 @@ public:
     std::int64_t resend_remaining_ms() const;
     std::int64_t resend_interval_ms() const { return resend_interval_ms_; }
 
-    std::array<std::uint8_t, 32> far_id{};
-    std::array<std::uint8_t, 32> near_id{};
-    bytes far_component;
-    std::vector<endpoint> candidates;
-    // 1-based; 0 until a candidate is chosen.
-    std::uint32_t candidate_index = 0;
-    std::uint8_t epd_type = 0;
-    bytes tag;
-    bytes epd;
-    chunk::iikeying iikeying;
-    chunk::rikeying rikeying;
-    session_keys keys;
+    // Peer ids: SHA-256 of each end's certificate.
+    const std::array<std::uint8_t, 32>& far_id() const { return far_id_; }
+    const std::array<std::uint8_t, 32>& near_id() const { return near_id_; }
+    // The far end's SKIC or SKRC, once it came.
+    const bytes& far_component() const { return far_component_; }
+    // The addresses an initiator's IHello cycles over.
+    const std::vector<endpoint>& candidates() const { return candidates_; }
+    // An initiator's tag, echoed by the responder.
+    const bytes& tag() const { return tag_; }
+    const chunk::iikeying& iikeying() const { return iikeying_; }
+    const session_keys& keys() const { return keys_; }
 
 private:
     std::int64_t now_ns() const;
@@ -73,11 +72,23 @@ private:
     void read_crypto_mode(const bytes& component);
     // Sets what keys send and expect of HMACs and sequence numbers from the
     // far component's offers; false when they cannot be met.
-    bool agree_protection(const bytes& far_component);
+    bool agree_protection(const bytes& component);
     bytes make_skic() const;
     bytes make_skrc(bool offer_mode) const;
 
     Session& session_;
+    std::array<std::uint8_t, 32> far_id_{};
+    std::array<std::uint8_t, 32> near_id_{};
+    bytes far_component_;
+    std::vector<endpoint> candidates_;
+    // 1-based; 0 until a candidate is chosen.
+    std::uint32_t candidate_index_ = 0;
+    std::uint8_t epd_type_ = 0;
+    bytes tag_;
+    bytes epd_;
+    chunk::iikeying iikeying_;
+    chunk::rikeying rikeying_;
+    session_keys keys_;
     bool has_secret_ = false;
     std::int64_t resend_interval_ms_ = 0;
     std::int64_t resend_deadline_ns_;

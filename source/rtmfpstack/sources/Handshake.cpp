@@ -86,17 +86,17 @@ bool for_each_option(const std::vector<std::uint8_t>& list,
 
 Handshake::Handshake(Session& session) : session_(session), resend_deadline_ns_(now_ns()), open_deadline_ns_(now_ns()) {
     if (session.is_initiator()) {
-        tag = random_vector(tag_size);
-        session.set_hs_tag(tag);
-        epd = session.target();
+        tag_ = random_vector(tag_size);
+        session.set_hs_tag(tag_);
+        epd_ = session.target();
         if (session.by_url()) {
-            epd_type = 0x0a;
-            if (!epd.empty() && epd.back() == 0) epd.pop_back();
+            epd_type_ = 0x0a;
+            if (!epd_.empty() && epd_.back() == 0) epd_.pop_back();
             session.set_state(S_RESOLVING);
         } else {
-            epd_type = 0x0f;
+            epd_type_ = 0x0f;
             open_deadline_ns_ = now_ns() + handshake_ms() * 1000000;
-            candidates.push_back(session.far_endpoint());
+            candidates_.push_back(session.far_endpoint());
             session.set_state(S_IHELLO_SENT);
         }
         LOG(INFO) << "Initiator handshake for session " << session.sid() << " has been created";
@@ -105,7 +105,7 @@ Handshake::Handshake(Session& session) : session_(session), resend_deadline_ns_(
     resend_interval_ms_ = handshake_ms();
     resend_deadline_ns_ = open_deadline_ns_ = now_ns() + handshake_ms() * 1000000;
     const auto& target = session.target();
-    std::copy_n(target.begin(), std::min<std::size_t>(target.size(), far_id.size()), far_id.begin());
+    std::copy_n(target.begin(), std::min<std::size_t>(target.size(), far_id_.size()), far_id_.begin());
     session.set_hs_tag(target);
     LOG(INFO) << "Responder handshake for session " << session.sid() << " has been created";
 }
@@ -165,16 +165,16 @@ void Handshake::take_far_public(const bytes& options) {
 }
 
 void Handshake::read_crypto_mode(const bytes& component) {
-    keys.mode = 0;
+    keys_.mode = 0;
     for_each_option(component, [&](std::uint32_t type, const std::uint8_t*, std::uint32_t length) {
-        if (type == opt_simple_mode && length == 1) keys.mode = 1;
+        if (type == opt_simple_mode && length == 1) keys_.mode = 1;
     });
 }
 
-bool Handshake::agree_protection(const bytes& far_component) {
+bool Handshake::agree_protection(const bytes& component) {
     protection_offers far;
     bool readable = true;
-    for_each_option(far_component, [&](std::uint32_t type, const std::uint8_t* value, std::uint32_t length) {
+    for_each_option(component, [&](std::uint32_t type, const std::uint8_t* value, std::uint32_t length) {
         if (type != opt_hmac && type != opt_sequence) return;
         const auto offer = type == opt_hmac ? read_hmac_option(value, length) : read_sequence_option(value, length);
         if (!offer) readable = false;
@@ -185,28 +185,28 @@ bool Handshake::agree_protection(const bytes& far_component) {
         LOG(WARNING) << "The far end's HMAC or sequence number options cannot be met";
         return false;
     }
-    keys.send = agreed->send;
-    keys.receive = agreed->receive;
+    keys_.send = agreed->send;
+    keys_.receive = agreed->receive;
     return true;
 }
 
 void Handshake::set_near_id(const bytes& peer_id) {
-    if (peer_id.size() != near_id.size()) {
+    if (peer_id.size() != near_id_.size()) {
         LOG(WARNING) << "Wrong near id size: " << peer_id.size();
         return;
     }
-    std::copy(peer_id.begin(), peer_id.end(), near_id.begin());
+    std::copy(peer_id.begin(), peer_id.end(), near_id_.begin());
 }
 
 const Handshake::bytes& Handshake::near_component() const {
-    return session_.is_initiator() ? iikeying.skic : rikeying.skrc;
+    return session_.is_initiator() ? iikeying_.skic : rikeying_.skrc;
 }
 
 bool Handshake::fill_out_task(task::handshake_out& out, bool advance) {
     switch (session_.state()) {
-        case S_OPENLINGER: out.chunk = rikeying; break;
-        case S_KEYING_SENT: out.chunk = iikeying; break;
-        case S_IHELLO_SENT: out.chunk = chunk::ihello{epd_type, epd, tag}; break;
+        case S_OPENLINGER: out.chunk = rikeying_; break;
+        case S_KEYING_SENT: out.chunk = iikeying_; break;
+        case S_IHELLO_SENT: out.chunk = chunk::ihello{epd_type_, epd_, tag_}; break;
         default: return false;
     }
     if (advance)
@@ -223,13 +223,13 @@ void Handshake::restart_resend() {
 
 void Handshake::on_resend_due() {
     if (session_.state() == S_IHELLO_SENT) {
-        if (candidate_index > 1) {
-            --candidate_index;
+        if (candidate_index_ > 1) {
+            --candidate_index_;
             resend_deadline_ns_ = now_ns() + resend_interval_ms_ * 1000000;
             use_candidate();
             return;
         }
-        candidate_index = static_cast<std::uint32_t>(candidates.size());
+        candidate_index_ = static_cast<std::uint32_t>(candidates_.size());
         use_candidate();
     }
     resend_interval_ms_ *= 2;
@@ -237,17 +237,17 @@ void Handshake::on_resend_due() {
 }
 
 void Handshake::use_candidate() {
-    if (candidate_index == 0 || candidate_index > candidates.size()) return;
-    session_.set_far_endpoint(candidates[candidate_index - 1]);
-    VLOG(4) << "Session " << session_.sid() << " update addr to " << candidate_index << "("
+    if (candidate_index_ == 0 || candidate_index_ > candidates_.size()) return;
+    session_.set_far_endpoint(candidates_[candidate_index_ - 1]);
+    VLOG(4) << "Session " << session_.sid() << " update addr to " << candidate_index_ << "("
             << endpoint_to_string(session_.far_endpoint()) << ")";
 }
 
 bool Handshake::on_resolved(const std::vector<endpoint>& resolved) {
     if (session_.state() != S_RESOLVING) return false;
-    candidates = resolved;
-    for (auto& candidate : candidates) candidate.port = session_.far_hostport();
-    candidate_index = static_cast<std::uint32_t>(candidates.size());
+    candidates_ = resolved;
+    for (auto& candidate : candidates_) candidate.port = session_.far_hostport();
+    candidate_index_ = static_cast<std::uint32_t>(candidates_.size());
     use_candidate();
     open_deadline_ns_ = now_ns() + handshake_ms() * 1000000;
     session_.set_state(S_IHELLO_SENT);
@@ -257,44 +257,44 @@ bool Handshake::on_resolved(const std::vector<endpoint>& resolved) {
 bool Handshake::on_redirect(const chunk::redirect& record) {
     if (session_.state() != S_IHELLO_SENT || record.addresses.empty()) return false;
     const endpoint& last = record.addresses.back();
-    if (std::any_of(candidates.begin(), candidates.end(), [&](const endpoint& c) { return same_endpoint(c, last); }))
+    if (std::any_of(candidates_.begin(), candidates_.end(), [&](const endpoint& c) { return same_endpoint(c, last); }))
         return false;
     VLOG(4) << "Session " << session_.sid() << " has redirect chunk";
-    candidates.insert(candidates.end(), record.addresses.begin(), record.addresses.end());
-    candidate_index = static_cast<std::uint32_t>(candidates.size());
+    candidates_.insert(candidates_.end(), record.addresses.begin(), record.addresses.end());
+    candidate_index_ = static_cast<std::uint32_t>(candidates_.size());
     use_candidate();
     return true;
 }
 
 bool Handshake::on_rhello(const chunk::rhello& record, const endpoint& source) {
     if (session_.state() != S_IHELLO_SENT) return false;
-    far_id = sha256(record.responder_certificate);
+    far_id_ = sha256(record.responder_certificate);
     const auto& target = session_.target();
-    if (!session_.by_url() && target.size() == far_id.size() &&
-        !std::equal(target.begin(), target.end(), far_id.begin())) {
+    if (!session_.by_url() && target.size() == far_id_.size() &&
+        !std::equal(target.begin(), target.end(), far_id_.begin())) {
         LOG(INFO) << "Unmatch peerid with which attemping to connect, omit it";
         return false;
     }
-    if (std::none_of(candidates.begin(), candidates.end(),
+    if (std::none_of(candidates_.begin(), candidates_.end(),
                      [&](const endpoint& c) { return same_endpoint(c, source); })) {
         LOG(INFO) << "RHello from unknown peer address, omit it " << endpoint_to_string(source);
         return false;
     }
     session_.set_far_endpoint(source);
     take_far_public(record.responder_certificate);
-    iikeying.cookie_echo = record.cookie;
-    iikeying.initiator_session_id = session_.sid();
-    iikeying.initiator_certificate = make_certificate(*session_.key_agreement());
-    const auto own_id = sha256(iikeying.initiator_certificate);
+    iikeying_.cookie_echo = record.cookie;
+    iikeying_.initiator_session_id = session_.sid();
+    iikeying_.initiator_certificate = make_certificate(*session_.key_agreement());
+    const auto own_id = sha256(iikeying_.initiator_certificate);
     if (session_.by_url()) {
-        near_id = own_id;
-    } else if (own_id != near_id) {
+        near_id_ = own_id;
+    } else if (own_id != near_id_) {
         LOG(ERROR) << "Wrong local certificate lead to another peerid ";
         session_.set_state(S_OPEN_FAILED);
         return false;
     }
-    iikeying.skic = make_skic();
-    iikeying.signature = {signature_x};
+    iikeying_.skic = make_skic();
+    iikeying_.signature = {signature_x};
     session_.set_state(S_KEYING_SENT);
     return true;
 }
@@ -314,12 +314,12 @@ bool Handshake::on_iikeying(const chunk::iikeying& record, const endpoint& sourc
     }
     // The simple scheme is answered only where the settings allow it, so a
     // refused request leaves both ends on AES.
-    if (!crypto_config().allow_simple_encryption) keys.mode = 0;
-    rikeying.skrc = make_skrc(keys.mode == 1);
-    rikeying.signature = {signature_x};
-    far_component = record.skic;
-    derive_session_keys(session_.key_agreement()->secret(), far_component, rikeying.skrc, keys);
-    rikeying.responder_session_id = session_.sid();
+    if (!crypto_config().allow_simple_encryption) keys_.mode = 0;
+    rikeying_.skrc = make_skrc(keys_.mode == 1);
+    rikeying_.signature = {signature_x};
+    far_component_ = record.skic;
+    derive_session_keys(session_.key_agreement()->secret(), far_component_, rikeying_.skrc, keys_);
+    rikeying_.responder_session_id = session_.sid();
     LOG(INFO) << "Responder handshake success for session " << session_.sid();
     session_.set_far_endpoint(source);
     session_.set_far_sid(record.initiator_session_id);
@@ -336,8 +336,8 @@ bool Handshake::on_rikeying(const chunk::rikeying& record) {
     }
     read_crypto_mode(record.skrc);
     if (!agree_protection(record.skrc)) return false;
-    far_component = record.skrc;
-    derive_session_keys(session_.key_agreement()->secret(), far_component, iikeying.skic, keys);
+    far_component_ = record.skrc;
+    derive_session_keys(session_.key_agreement()->secret(), far_component_, iikeying_.skic, keys_);
     LOG(INFO) << "Initiator handshake success for session " << session_.sid();
     return true;
 }
@@ -358,17 +358,17 @@ bool prepare_handshake(Session& session, Arena* arena, Session* server) {
 }
 
 void open_session(Session& session) {
-    Handshake& hs = *session.hs();
+    const Handshake& hs = *session.hs();
     session.set_decryption(std::make_unique<Decryption>());
     session.set_encryption(std::make_unique<Encryption>());
     // A refused scheme leaves the default AES one; the far end's packets then
     // fail their checksum rather than travel under a weak key.
-    if (!session.decryption()->assign(hs.keys) || !session.encryption()->assign(hs.keys))
+    if (!session.decryption()->assign(hs.keys()) || !session.encryption()->assign(hs.keys()))
         LOG(WARNING) << "Session " << session.sid() << " keeps AES: its far end asked for the simple scheme";
     if (session.by_url() && session.arena_ptr()) {
         Arena& arena = *session.arena_ptr();
-        arena.local_certificate = hs.iikeying.initiator_certificate;
-        arena.local_peer_id.assign(hs.near_id.begin(), hs.near_id.end());
+        arena.local_certificate = hs.iikeying().initiator_certificate;
+        arena.local_peer_id.assign(hs.near_id().begin(), hs.near_id().end());
         arena.server_endpoint = session.far_endpoint();
         arena.accept_mode.store(2);
     }

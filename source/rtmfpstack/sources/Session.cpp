@@ -121,7 +121,7 @@ bool Session::is_open() const { return state() == S_OPEN || state() == S_OPENLIN
 namespace rtmfplib {
 
 void Session::adopt_peer_tag() {
-    const auto& id = by_url_ ? hs_->near_id : hs_->far_id;
+    const auto& id = by_url_ ? hs_->near_id() : hs_->far_id();
     hs_tag_.assign(id.begin(), id.end());
 }
 

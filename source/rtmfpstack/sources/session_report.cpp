@@ -36,9 +36,9 @@ bool fill_open_report(Session& session, stack_if::stacknotify_sessconn& report) 
     const Handshake& hs = *session.hs();
     report.errcode = 0;
     report.session_id = session.sid();
-    report.far_peer_id = text_of(hs.far_id);
-    report.near_peer_id = text_of(hs.near_id);
-    report.far_nonce = text_of(hs.far_component);
+    report.far_peer_id = text_of(hs.far_id());
+    report.near_peer_id = text_of(hs.near_id());
+    report.far_nonce = text_of(hs.far_component());
     report.near_nonce = text_of(hs.near_component());
     // Toward a server the user wants this end's own address; toward a peer,
     // the peer's.

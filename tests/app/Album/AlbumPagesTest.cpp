@@ -285,7 +285,7 @@ TEST_F(AlbumTabTest, ListRowsFollowThePatternAndChooseTheirAlbum) {
     EXPECT_EQ(pane->album()->newsId(), 8001);
     EXPECT_EQ(pane->albumId(), "8001");
     EXPECT_TRUE(cell(0)->isCurrent());
-    EXPECT_EQ(cell(0)->bottomView()->layer().borderColor, kAccent);
+    EXPECT_EQ(cell(0)->bottomView()->layer().borderColor(), kAccent);
     EXPECT_EQ(cell(0)->timeLabel()->text(), "02月15日 10:00");
     EXPECT_EQ(pane->detailContent()->text(), "开场前球员入场，看台座无虚席。")
         << "the browser's caption, shown by the pane";
@@ -297,7 +297,7 @@ TEST_F(AlbumTabTest, ListRowsFollowThePatternAndChooseTheirAlbum) {
 
     list->didSelectRowAtIndexPath(*list->albumTableView(), {0, 3});
     EXPECT_FALSE(cell(0)->isCurrent());
-    EXPECT_EQ(cell(0)->bottomView()->layer().borderColor, ui::Color::clearColor());
+    EXPECT_EQ(cell(0)->bottomView()->layer().borderColor(), ui::Color::clearColor());
     EXPECT_TRUE(cell(3)->isCurrent());
     EXPECT_FALSE(pane->maskView()->isHidden()) << "the mask covers the pane while the album loads";
     ASSERT_TRUE(runUntil([&] { return pane->album() && pane->album()->newsId() == 8004 && pictureShows(*embedded); }));

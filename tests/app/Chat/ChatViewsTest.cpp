@@ -305,11 +305,11 @@ TEST_F(ChatViewsTest, BubbleGrowsRisesAlongItsCurveAndFades) {
     }
     loop.advance(0.4);
     EXPECT_LT(bubble->presentationAlpha(), 0.05);
-    EXPECT_EQ(bubble->layer().animations.count(PXBubbleItem::kGroupKey), 1u);
+    EXPECT_EQ(bubble->layer().animations().count(PXBubbleItem::kGroupKey), 1u);
     loop.advance(0.1);
     EXPECT_TRUE(item->visibleItems().empty());
     EXPECT_FALSE(bubble->superview());
-    EXPECT_TRUE(bubble->layer().animations.empty()) << "its animation leaves with it";
+    EXPECT_TRUE(bubble->layer().animations().empty()) << "its animation leaves with it";
 }
 
 TEST_F(ChatViewsTest, MessageListKeepsTheNewestRowsAndDropsLinesWithoutHistory) {
@@ -345,10 +345,10 @@ TEST_F(ChatViewsTest, CellsColourTheAuthorsSide) {
     auto verified = user("u-1", "501");
     verified->setValue("role", "1");
     cell->setChatInfo(line(verified, "主队加油"));
-    EXPECT_EQ(cell->iconView()->layer().borderColor, ui::Color::hex("#5fbefb"));
+    EXPECT_EQ(cell->iconView()->layer().borderColor(), ui::Color::hex("#5fbefb"));
     EXPECT_FALSE(cell->attachView()->isHidden());
     cell->setChatInfo(line(user("u-2", "999"), "路过"));
-    EXPECT_EQ(cell->iconView()->layer().borderColor, ui::Color::lightGrayColor()) << "neither team";
+    EXPECT_EQ(cell->iconView()->layer().borderColor(), ui::Color::lightGrayColor()) << "neither team";
     EXPECT_TRUE(cell->attachView()->isHidden()) << "a reused cell keeps no badge";
     cell->setChatInfo(line(me, "我的"));
     cell->layoutIfNeeded();
@@ -362,7 +362,7 @@ TEST_F(ChatViewsTest, CellsColourTheAuthorsSide) {
     EXPECT_EQ(landscape->bubbleImageName(), "live_expand_danmaku_red");
     cell->setMatch(nullptr);
     cell->setChatInfo(line(verified, "无队"));
-    EXPECT_EQ(cell->iconView()->layer().borderColor, ui::Color::clearColor());
+    EXPECT_EQ(cell->iconView()->layer().borderColor(), ui::Color::clearColor());
 }
 
 // Both cells say of the user's own line whether it is on its way or could

@@ -13,7 +13,7 @@ struct Look {
 };
 
 Look lookOf(const WNBaseSelectCell& cell) {
-    return {cell.nameLabel()->textColor(), cell.pictureView()->layer().borderColor};
+    return {cell.nameLabel()->textColor(), cell.pictureView()->layer().borderColor()};
 }
 
 class PictureCell : public WNBaseSelectCell {
@@ -30,7 +30,7 @@ TEST(SelectCell, SelectedLookComesAndGoesOnlyByTheListsCalls) {
     EXPECT_EQ(cell.nameLabel()->font(), ui::Font::systemFont(14));
     EXPECT_EQ(cell.nameLabel()->superview(), cell.contentView().get());
     EXPECT_EQ(cell.pictureView()->superview(), cell.contentView().get());
-    EXPECT_DOUBLE_EQ(cell.pictureView()->layer().borderWidth, 2);  // 2 design points on a 1024 wide screen
+    EXPECT_DOUBLE_EQ(cell.pictureView()->layer().borderWidth(), 2);  // 2 design points on a 1024 wide screen
     EXPECT_TRUE(cell.pictureView()->clipsToBounds());
     EXPECT_EQ(cell.pictureView()->contentMode(), ui::ContentMode::ScaleAspectFill);
     EXPECT_EQ(cell.backgroundColor(), ui::Color::whiteColor());

@@ -169,12 +169,12 @@ TEST_F(HallCellsTest, FocusedCellWearsTheBorderAndLocksAStartedButton) {
     cell.updateCellState(true);
     EXPECT_TRUE(cell.playButton()->isSelected());
     EXPECT_FALSE(cell.playButton()->isUserInteractionEnabled());
-    EXPECT_EQ(cell.matchView()->layer().borderWidth, 2);
-    EXPECT_EQ(cell.matchView()->layer().borderColor, WNUtitiesMethod::colorWithHexColorString("#00dadd"));
+    EXPECT_EQ(cell.matchView()->layer().borderWidth(), 2);
+    EXPECT_EQ(cell.matchView()->layer().borderColor(), WNUtitiesMethod::colorWithHexColorString("#00dadd"));
     cell.updateCellState(false);
     EXPECT_FALSE(cell.playButton()->isSelected());
     EXPECT_TRUE(cell.playButton()->isUserInteractionEnabled());
-    EXPECT_EQ(cell.matchView()->layer().borderWidth, 0.5);
+    EXPECT_EQ(cell.matchView()->layer().borderWidth(), 0.5);
 
     auto reserved = livetest::importMatch({{"id", 2}, {"liveStatus", 0}, {"isSubscribe", true}});
     cell.setMatch(reserved);

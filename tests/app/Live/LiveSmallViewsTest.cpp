@@ -139,16 +139,16 @@ TEST_F(LiveSmallViewsTest, SectionTitleBetweenTwoRules) {
 // border while pressed.
 TEST_F(LiveSmallViewsTest, SourceButtonHighlightsOnlyWhenEnabled) {
     WNSelectButton button({0, 0, 80, 30});
-    button.layer().borderWidth = 2;
+    button.layer().setBorderWidth(2);
     button.setHighlighted(true);
     EXPECT_FALSE(button.isHighlighted());
-    EXPECT_EQ(button.layer().borderWidth, 2);
+    EXPECT_EQ(button.layer().borderWidth(), 2);
     button.setEnableHighlight(true);
     button.setHighlighted(true);
     EXPECT_TRUE(button.isHighlighted());
-    EXPECT_EQ(button.layer().borderWidth, 0);
+    EXPECT_EQ(button.layer().borderWidth(), 0);
     button.setHighlighted(false);
-    EXPECT_NEAR(button.layer().borderWidth, ui::wScale(0.5), 1e-9);
+    EXPECT_NEAR(button.layer().borderWidth(), ui::wScale(0.5), 1e-9);
 }
 
 }  // namespace

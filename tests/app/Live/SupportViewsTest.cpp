@@ -194,9 +194,9 @@ TEST_F(SupportViewsTest, ShadowedTexts) {
     WNLiveShadowLabel label;
     WNLiveLikeButton button(true);
     for (const ui::Layer* layer : {&label.layer(), &button.percentLabel()->layer(), &button.titleLabel()->layer()}) {
-        EXPECT_EQ(layer->shadowColor, WNUtitiesMethod::colorWithHexColorString("#25323a"));
-        EXPECT_EQ(layer->shadowOffset, (ui::Size{0, hScale(1)}));
-        EXPECT_DOUBLE_EQ(layer->shadowOpacity, 0.6);
+        EXPECT_EQ(layer->shadowColor(), WNUtitiesMethod::colorWithHexColorString("#25323a"));
+        EXPECT_EQ(layer->shadowOffset(), (ui::Size{0, hScale(1)}));
+        EXPECT_DOUBLE_EQ(layer->shadowOpacity(), 0.6);
     }
     EXPECT_EQ(button.percentLabel()->text(), "%");
     EXPECT_EQ(button.imageForState(ui::ControlState::Selected)->name(), "live_btn_support_left_press");

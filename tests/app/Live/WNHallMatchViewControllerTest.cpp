@@ -115,8 +115,8 @@ TEST_F(WNHallMatchViewControllerTest, TodayPagePollsItsUnfinishedEpisodesEveryMi
     cellOf(9204)->playButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     cellOf(9203)->playButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     EXPECT_EQ(choices->reported, (std::vector<std::pair<int64_t, bool>>{{0, false}, {9202, false}, {9203, true}}));
-    EXPECT_EQ(cellOf(9203)->matchView()->layer().borderWidth, 2);
-    EXPECT_EQ(cellOf(9202)->matchView()->layer().borderWidth, 0.5);
+    EXPECT_EQ(cellOf(9203)->matchView()->layer().borderWidth(), 2);
+    EXPECT_EQ(cellOf(9202)->matchView()->layer().borderWidth(), 0.5);
 }
 
 // A page that goes off screen stops polling, and so does one that is

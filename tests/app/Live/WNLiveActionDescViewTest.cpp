@@ -99,7 +99,7 @@ TEST_F(WNLiveActionDescViewTest, FinishedMatchOffersHighlightsAndRecording) {
         EXPECT_EQ(buttons(*header), c.buttons);
         EXPECT_EQ(header->sourceBtnArray().size(), c.enabled);
         for (auto& b : header->allSourceButtons())
-            EXPECT_DOUBLE_EQ(b->layer().borderWidth, b->isSelected() ? 0 : wScale(0.5));
+            EXPECT_DOUBLE_EQ(b->layer().borderWidth(), b->isSelected() ? 0 : wScale(0.5));
         // Two buttons 50 units apart, centred at the top of the header.
         ui::Rect area = header->sourceView()->frame();
         EXPECT_NEAR(area.size.width, 2 * wScale(110) + wScale(50), 1e-9);
@@ -193,8 +193,8 @@ TEST_F(WNLiveActionDescViewTest, TapMovesTheMarkThenTells) {
     EXPECT_TRUE(listener->heard[0].selected);
     EXPECT_EQ(listener->heard[0].mark, 4u);
     EXPECT_EQ(buttons(*header), (std::vector<std::string>{"信号0:2:on", "信号1:3:on", "信号2:4:on:marked"}));
-    EXPECT_DOUBLE_EQ(header->allSourceButtons()[0]->layer().borderWidth, wScale(0.5));
-    EXPECT_DOUBLE_EQ(header->allSourceButtons()[2]->layer().borderWidth, 0);
+    EXPECT_DOUBLE_EQ(header->allSourceButtons()[0]->layer().borderWidth(), wScale(0.5));
+    EXPECT_DOUBLE_EQ(header->allSourceButtons()[2]->layer().borderWidth(), 0);
 
     listener.reset();  // no delegate: the mark still moves
     tapButton(1);

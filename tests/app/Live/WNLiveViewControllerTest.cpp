@@ -293,15 +293,15 @@ TEST_F(WNLiveViewControllerTest, FullScreenMovesTheTitlesAway) {
     EXPECT_TRUE(tabs->tabBar().isHidden());
     EXPECT_DOUBLE_EQ(container->frame().minY(), -45);
     EXPECT_DOUBLE_EQ(container->frame().minX(), 0);
-    EXPECT_FALSE(container->layer().mask);
+    EXPECT_FALSE(container->layer().mask());
 
     live->liveMatchViewControllerDidSelectFullScreenMode(false);
     window->layoutIfNeeded();
     EXPECT_FALSE(tabs->tabBar().isHidden());
     EXPECT_DOUBLE_EQ(container->frame().minY(), 20);
     EXPECT_DOUBLE_EQ(container->frame().minX(), ui::Screen::main().size().width * 90 / 1024);
-    ASSERT_TRUE(container->layer().mask);
-    EXPECT_EQ(container->layer().mask->maskedCorners, 1u);
+    ASSERT_TRUE(container->layer().mask());
+    EXPECT_EQ(container->layer().mask()->maskedCorners(), 1u);
 }
 
 }  // namespace

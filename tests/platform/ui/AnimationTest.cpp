@@ -105,7 +105,7 @@ TEST_F(AnimationTest, MoveRetargetsFromWhereItShowsAndStopsWhenAnimationsAreRemo
     v->setCenter({205, 5});
     EXPECT_EQ(v->presentationCenter(), (Point{205, 5})) << "a move without animation lands at once";
     View::animate(2, 0, AnimationOption::CurveLinear, [&] { v->setCenter({205, 5}); });
-    EXPECT_FALSE(v->layer().positionAnimation) << "setting the same place animates nothing";
+    EXPECT_FALSE(v->layer().positionAnimation()) << "setting the same place animates nothing";
 }
 
 TEST_F(AnimationTest, DrawingShowsAMovingViewWhereItIsNow) {

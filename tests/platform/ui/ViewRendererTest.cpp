@@ -34,9 +34,9 @@ TEST_F(ViewRendererTest, BackgroundsCornersBordersAlphaAndClipping) {
     root->setBackgroundColor(Color::hex("#222e36"));
     auto card = make<View>(Rect{10, 10, 60, 40});
     card->setBackgroundColor(Color::hex("#00cfd1"));
-    card->layer().cornerRadius = 10;
-    card->layer().borderWidth = 2;
-    card->layer().borderColor = Color::hex("#ff0000");
+    card->layer().setCornerRadius(10);
+    card->layer().setBorderWidth(2);
+    card->layer().setBorderColor(Color::hex("#ff0000"));
     card->setClipsToBounds(true);
     root->addSubview(card);
     auto overhang = make<View>(Rect{50, 20, 40, 40});  // reaches past the card's right edge

@@ -131,7 +131,7 @@ void WNLoginViewController::buildCard() {
     auto weakSelf = weakAs<WNLoginViewController>();
     contentView_ = std::make_shared<ui::View>(contentFrame());
     contentView_->setBackgroundColor(ui::Color::whiteColor());
-    contentView_->layer().cornerRadius = 8;
+    contentView_->layer().setCornerRadius(8);
     contentView_->setClipsToBounds(true);
     contentView_->setHidden(true);
     contentView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weakSelf](ui::GestureRecognizer&) {
@@ -181,9 +181,9 @@ void WNLoginViewController::buildInputs() {
     textFieldView_ =
         std::make_shared<ui::View>(ui::Rect{m, std::trunc(high(33)), mainWidth - 2 * m, std::trunc(2 * r + high(1))});
     textFieldView_->setBackgroundColor(ui::Color::whiteColor());
-    textFieldView_->layer().borderWidth = 1;
-    textFieldView_->layer().borderColor = ui::Color::rgb(0, 218, 221);
-    textFieldView_->layer().cornerRadius = 4;
+    textFieldView_->layer().setBorderWidth(1);
+    textFieldView_->layer().setBorderColor(ui::Color::rgb(0, 218, 221));
+    textFieldView_->layer().setCornerRadius(4);
     textFieldView_->setClipsToBounds(true);
     mainView_->addSubview(textFieldView_);
 
@@ -233,7 +233,7 @@ void WNLoginViewController::buildInputs() {
     loginButton_->setTitle("登录");
     loginButton_->setTitleColor(ui::Color::whiteColor());
     loginButton_->titleLabel()->setFont(ui::Font::systemFont(15));
-    loginButton_->layer().cornerRadius = 4;
+    loginButton_->layer().setCornerRadius(4);
     loginButton_->setBackgroundColor(kLoginColor);
     loginButton_->addTarget(
         this,

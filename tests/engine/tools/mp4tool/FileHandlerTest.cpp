@@ -54,7 +54,7 @@ TEST_F(FileHandlerTest, SplitsTracksIntoSamplesWithTheirTimes) {
     ts.pes(TsBuilder::kVideoPid, 0xE0, 1080, annexB({kAud, slice(1, true)}), 1040);  // DTS 1040 decides
     ASSERT_TRUE(parse(ts.bytes()));
 
-    const Video& video = handler.video;
+    const Track& video = handler.video.track();
     ASSERT_EQ(video.samples.size(), 2u);
     EXPECT_TRUE(video.samples[0].key);
     EXPECT_EQ(video.samples[0].timestamp, 1000);
@@ -67,10 +67,10 @@ TEST_F(FileHandlerTest, SplitsTracksIntoSamplesWithTheirTimes) {
     std::string pps = kPps + '\0';
     std::string record = std::string("\x01\x64\x00\x1E\xFF\xE1\x00", 7) + char(sps.size()) + sps +
                          std::string("\x01\x00", 2) + char(pps.size()) + pps;
-    EXPECT_EQ(video.avcConfig.bytes(), record);
+    EXPECT_EQ(video.config.bytes(), record);
     EXPECT_EQ(video.info.duration, 40);
 
-    const Audio& audio = handler.audio;
+    const Track& audio = handler.audio.track();
     ASSERT_EQ(audio.samples.size(), 2u);
     EXPECT_EQ(audio.samples[0].data, raw(100, 'a'));
     EXPECT_EQ(audio.samples[1].data, raw(120, 'b'));
@@ -91,10 +91,10 @@ TEST_F(FileHandlerTest, AdtsCrcIsKeptOutOfTheFrame) {
     ts.audio(0, first + second + third);
     ts.video(0, annexB({slice(5, true)}));
     ASSERT_TRUE(parse(ts.bytes()));
-    ASSERT_EQ(handler.audio.samples.size(), 3u);
-    EXPECT_EQ(handler.audio.samples[0].data, raw(154, 'a'));
-    EXPECT_EQ(handler.audio.samples[1].data, raw(300, 'b'));
-    EXPECT_EQ(handler.audio.samples[2].data, raw(50, 'c'));
+    ASSERT_EQ(handler.audio.track().samples.size(), 3u);
+    EXPECT_EQ(handler.audio.track().samples[0].data, raw(154, 'a'));
+    EXPECT_EQ(handler.audio.track().samples[1].data, raw(300, 'b'));
+    EXPECT_EQ(handler.audio.track().samples[2].data, raw(50, 'c'));
 }
 
 TEST_F(FileHandlerTest, AdtsFrameRunsOnAcrossPesPackets) {
@@ -104,7 +104,7 @@ TEST_F(FileHandlerTest, AdtsFrameRunsOnAcrossPesPackets) {
     ts.audio(2046, second.substr(200) + adtsFrame(raw(20, 'c')));
     ts.video(2000, annexB({slice(5, true)}));
     ASSERT_TRUE(parse(ts.bytes()));
-    const auto& samples = handler.audio.samples;
+    const auto& samples = handler.audio.track().samples;
     ASSERT_EQ(samples.size(), 3u);
     EXPECT_EQ(samples[1].data, raw(400, 'b'));
     EXPECT_EQ(samples[1].timestamp, 2023);
@@ -119,8 +119,8 @@ TEST_F(FileHandlerTest, AdtsFrameTooShortForItsHeaderIsDropped) {
     ts.audio(0, damaged + adtsFrame(raw(30, 'g')));
     ts.video(0, annexB({slice(5, true)}));
     ASSERT_TRUE(parse(ts.bytes()));
-    ASSERT_EQ(handler.audio.samples.size(), 1u);
-    EXPECT_EQ(handler.audio.samples[0].data, raw(30, 'g'));
+    ASSERT_EQ(handler.audio.track().samples.size(), 1u);
+    EXPECT_EQ(handler.audio.track().samples[0].data, raw(30, 'g'));
 }
 
 TEST_F(FileHandlerTest, AudioConfigurationFollowsTheFirstHeader) {
@@ -146,11 +146,11 @@ TEST_F(FileHandlerTest, AudioConfigurationFollowsTheFirstHeader) {
         bytes.storage = ts.bytes();
         bytes.length = bytes.limit = ts.bytes().size();
         ASSERT_TRUE(fresh.parse(bytes));
-        EXPECT_EQ(fresh.audio.config.bytes(), c.config);
-        EXPECT_EQ(fresh.audio.info.timescale, c.rate);
-        EXPECT_EQ(fresh.audio.info.channels, c.channels);
-        EXPECT_EQ(fresh.audio.info.sampleSize, 16);
-        EXPECT_EQ(fresh.audio.samples.at(1).timestamp, c.frameDuration);
+        EXPECT_EQ(fresh.audio.track().config.bytes(), c.config);
+        EXPECT_EQ(fresh.audio.track().info.timescale, c.rate);
+        EXPECT_EQ(fresh.audio.track().info.channels, c.channels);
+        EXPECT_EQ(fresh.audio.track().info.sampleSize, 16);
+        EXPECT_EQ(fresh.audio.track().samples.at(1).timestamp, c.frameDuration);
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(FileHandlerTest, PicturesWithoutDelimitersBecomeOneSampleEach) {
     ts.video(120, annexB({slice(1, true, "p3")}));
     ts.audio(0, adtsFrame(raw(10, 'a')));
     ASSERT_TRUE(parse(ts.bytes()));
-    const auto& samples = handler.video.samples;
+    const auto& samples = handler.video.track().samples;
     ASSERT_EQ(samples.size(), 4u);
     EXPECT_EQ(samples[0].data, unit(kSei) + unit(slice(5, true)));
     EXPECT_TRUE(samples[0].key);
@@ -171,8 +171,8 @@ TEST_F(FileHandlerTest, PicturesWithoutDelimitersBecomeOneSampleEach) {
     EXPECT_EQ(samples[2].data, unit(kSei) + unit(slice(1, true, "p2")));
     EXPECT_EQ(samples[3].data, unit(slice(1, true, "p3"), false));
     for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(samples[i].timestamp, 40 * int64_t(i));
-    EXPECT_EQ(handler.video.info.duration, 120);
-    EXPECT_FALSE(handler.video.avcConfig.bytes().empty());
+    EXPECT_EQ(handler.video.track().info.duration, 120);
+    EXPECT_FALSE(handler.video.track().config.bytes().empty());
 }
 
 TEST_F(FileHandlerTest, DelimitedPicturesOfSeveralSlicesStayWhole) {
@@ -180,7 +180,7 @@ TEST_F(FileHandlerTest, DelimitedPicturesOfSeveralSlicesStayWhole) {
     ts.video(0, annexB({kAud, kSps, kPps, slice(5, true, "i-top"), slice(5, false, "i-bottom")}));
     ts.video(40, annexB({kAud, slice(1, true, "p-top"), slice(1, false, "p-bottom")}));
     ASSERT_TRUE(parse(ts.bytes()));
-    const auto& samples = handler.video.samples;
+    const auto& samples = handler.video.track().samples;
     ASSERT_EQ(samples.size(), 2u);
     EXPECT_EQ(samples[0].data, unit(kAud) + unit(slice(5, true, "i-top")) + unit(slice(5, false, "i-bottom")));
     EXPECT_EQ(samples[1].timestamp, 40);
@@ -191,8 +191,8 @@ TEST_F(FileHandlerTest, ParameterSetsFromDifferentPacketsBuildNoConfiguration) {
     ts.video(0, annexB({kAud, kSps, slice(5, true)}));
     ts.video(40, annexB({kAud, kPps, slice(1, true)}));
     ASSERT_TRUE(parse(ts.bytes()));
-    EXPECT_TRUE(handler.video.avcConfig.bytes().empty());
-    EXPECT_EQ(handler.video.samples.size(), 2u);
+    EXPECT_TRUE(handler.video.track().config.bytes().empty());
+    EXPECT_EQ(handler.video.track().samples.size(), 2u);
 }
 
 TEST_F(FileHandlerTest, PesHeadersAreCheckedPerTrack) {
@@ -249,8 +249,8 @@ TEST_F(FileHandlerTest, StrayBytesAndATrailingPartialPacketArePassedOver) {
     std::string bytes = ts.bytes();
     bytes += std::string("\x47\x41\x01\x10", 4) + std::string(100, 'z');  // cut-off packet
     ASSERT_TRUE(parse(bytes));
-    EXPECT_EQ(handler.video.samples.size(), 1u);
-    EXPECT_EQ(handler.audio.samples.size(), 1u);
+    EXPECT_EQ(handler.video.track().samples.size(), 1u);
+    EXPECT_EQ(handler.audio.track().samples.size(), 1u);
 }
 
 TEST_F(FileHandlerTest, TablesTakeTheLastProgramAndStreamOfEachType) {

@@ -1,5 +1,8 @@
 #include "engine/tools/mp4tool/Mp4Handler.h"
 
+#include "engine/tools/mp4tool/Audio.h"
+#include "engine/tools/mp4tool/Video.h"
+
 #include <gtest/gtest.h>
 
 #include "Mp4Layout.h"
@@ -14,8 +17,8 @@ using mp4tooltest::findBox;
 using mp4tooltest::u32At;
 
 // A parsed video track of count samples, 40 ms apart, every keyEvery-th a key.
-Video videoTrack(int count, int keyEvery, size_t sampleSize) {
-    Video video;
+Track videoTrack(int count, int keyEvery, size_t sampleSize) {
+    Track video{{}, Video::defaultInfo(), {}};
     for (int i = 0; i < count; ++i) {
         MediaTag sample;
         sample.present = true;
@@ -30,8 +33,8 @@ Video videoTrack(int count, int keyEvery, size_t sampleSize) {
 }
 
 // A parsed AAC track at 44100 Hz whose samples hold totalBytes together.
-Audio audioTrack(int count, size_t totalBytes) {
-    Audio audio;
+Track audioTrack(int count, size_t totalBytes) {
+    Track audio{{}, Audio::defaultInfo(), {}};
     for (int i = 0; i < count; ++i) {
         MediaTag sample;
         sample.present = true;
@@ -63,26 +66,26 @@ void expectConsistentLayout(const std::string& file, const Mp4Handler& writer) {
     ASSERT_EQ(top.size(), 4u);
     EXPECT_EQ(top[0].type + top[1].type + top[2].type + top[3].type, "ftypmoovfreemdat");
     EXPECT_EQ(top[3].offset + top[3].size, file.size());
-    EXPECT_EQ(top[3].offset, static_cast<size_t>(writer.headerSize - 8));
+    EXPECT_EQ(top[3].offset, static_cast<size_t>(writer.headerSize() - 8));
     Box videoStco = findBox(file, {"moov", "trak#1", "mdia", "minf", "stbl", "stco"});
     Box audioStco = findBox(file, {"moov", "trak#2", "mdia", "minf", "stbl", "stco"});
     ASSERT_TRUE(videoStco.found && audioStco.found);
-    const std::string& firstVideo = writer.video.samples.front().data;
-    const std::string& firstAudio = writer.audio.samples.front().data;
+    const std::string& firstVideo = writer.videoTrack().samples.front().data;
+    const std::string& firstAudio = writer.audioTrack().samples.front().data;
     EXPECT_EQ(file.substr(u32At(file, videoStco.offset + 16), firstVideo.size()), firstVideo);
     EXPECT_EQ(file.substr(u32At(file, audioStco.offset + 16), firstAudio.size()), firstAudio);
 }
 
 TEST(Mp4Handler, LaysOutAnOrdinarySegment) {
-    Video video = videoTrack(250, 10, 700);
-    Audio audio = audioTrack(431, 160000);
+    Track video = videoTrack(250, 10, 700);
+    Track audio = audioTrack(431, 160000);
     MediaInfo hint;
     hint.duration = 10000;
     Mp4Handler writer;
     std::string file;
     ASSERT_TRUE(writer.writeMp4(hint, audio, video, file));
 
-    EXPECT_EQ(writer.headerSize, 6464);
+    EXPECT_EQ(writer.headerSize(), 6464);
     EXPECT_EQ(file.size(), 6464u + 250 * 700 + 160000);
     expectConsistentLayout(file, writer);
     Box moov = findBox(file, {"moov"});
@@ -122,16 +125,17 @@ TEST(Mp4Handler, LaysOutAnOrdinarySegment) {
     EXPECT_EQ(u32At(file, esds + 12 + 5 + 11), 127900u);  // average bit rate
     EXPECT_EQ(file.substr(esds + 12 + 5 + 15, 4), std::string("\x05\x02\x12\x10", 4));
 
-    EXPECT_EQ(writer.video.samples.back().number, 250u);
-    EXPECT_EQ(writer.audio.samples.back().offset, static_cast<int64_t>(file.size() - writer.audio.samples.back().size));
+    EXPECT_EQ(writer.videoTrack().samples.back().number, 250u);
+    EXPECT_EQ(writer.audioTrack().samples.back().offset,
+              static_cast<int64_t>(file.size() - writer.audioTrack().samples.back().size));
     EXPECT_EQ(probeStreams(file), "h264,480,272,250\naac,431\n");
 }
 
 TEST(Mp4Handler, StreamValuesStandWhenTheHintIsEmpty) {
-    Video video = videoTrack(10, 5, 50);
+    Track video = videoTrack(10, 5, 50);
     video.info.width = 640;
     video.info.height = 360;
-    Audio audio = audioTrack(20, 2000);
+    Track audio = audioTrack(20, 2000);
     Mp4Handler writer;
     std::string file;
     ASSERT_TRUE(writer.writeMp4(MediaInfo(), audio, video, file));
@@ -146,18 +150,18 @@ TEST(Mp4Handler, StreamValuesStandWhenTheHintIsEmpty) {
 TEST(Mp4Handler, RefusesASegmentWithATrackMissing) {
     std::string file = "untouched";
     Mp4Handler writer;
-    EXPECT_FALSE(writer.writeMp4(MediaInfo(), audioTrack(5, 100), Video(), file));
-    EXPECT_EQ(writer.error, "no video samples");
-    EXPECT_FALSE(writer.writeMp4(MediaInfo(), Audio(), videoTrack(5, 1, 10), file));
-    EXPECT_EQ(writer.error, "no audio samples");
+    EXPECT_FALSE(writer.writeMp4(MediaInfo(), audioTrack(5, 100), Track(), file));
+    EXPECT_EQ(writer.error(), "no video samples");
+    EXPECT_FALSE(writer.writeMp4(MediaInfo(), Track(), videoTrack(5, 1, 10), file));
+    EXPECT_EQ(writer.error(), "no audio samples");
     EXPECT_EQ(file, "untouched");
 }
 
 // Ten key samples and one audio sample need more table room than the 8 bytes
 // per sample that the header area reserves.
 TEST(Mp4Handler, HeaderAreaGrowsWhenTheTablesNeedMoreRoom) {
-    Video video = videoTrack(10, 1, 30);
-    Audio audio = audioTrack(1, 40);
+    Track video = videoTrack(10, 1, 30);
+    Track audio = audioTrack(1, 40);
     audio.config.putBytes(std::string("\x13\x90\x56\xE5\xA5\x48\x80", 7).data(), 7);
     MediaInfo hint;
     hint.duration = 400;
@@ -166,7 +170,7 @@ TEST(Mp4Handler, HeaderAreaGrowsWhenTheTablesNeedMoreRoom) {
     ASSERT_TRUE(writer.writeMp4(hint, audio, video, file));
     uint32_t moovSize = 1011 + 41 + 7 + 40 + 44;
     EXPECT_EQ(findBox(file, {"moov"}).size, moovSize);
-    EXPECT_EQ(writer.headerSize, 20 + moovSize + 8 + 8);
+    EXPECT_EQ(writer.headerSize(), 20 + moovSize + 8 + 8);
     expectConsistentLayout(file, writer);
     EXPECT_EQ(findBox(file, {"free"}).size, 8u);
     EXPECT_EQ(probeStreams(file), "h264,480,272,10\naac,1\n");
