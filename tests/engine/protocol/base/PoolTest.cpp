@@ -11,6 +11,7 @@
 #include "engine/protocol/base/Pool.h"
 #include "engine/protocol/cdn/Manager.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/HttpDownloaderTestAccess.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/protocol/ChannelStandIn.h"
 #include "tests/support/EngineLoop.h"
@@ -65,11 +66,12 @@ protected:
         ASSERT_TRUE(pool->download) << "no request in flight";
         auto fake = std::make_shared<HttpDownloader>(io, pool.get());
         fake->SetLogLabels(pool->download->Tag());
-        fake->url = pool->download->url;
-        fake->succeeded = code > 0;
-        fake->responseCode = code;
-        fake->responseBody = body;
-        fake->remoteAddress = "127.0.0.9:80";
+        auto answer = Edit(*fake);
+        answer.target.url = pool->download->GetTarget().url;
+        answer.response.succeeded = code > 0;
+        answer.response.responseCode = code;
+        answer.response.responseBody = body;
+        answer.response.remoteAddress = "127.0.0.9:80";
         pool->download->Stop();
         pool->download = fake;
         pool->OnHttpComplete(fake.get());
@@ -264,14 +266,14 @@ TEST_F(PoolTest, RedirectsAreFollowedThreeTimesInARow) {
         EXPECT_EQ(pool->redirectCount, redirect % 4);
         if (redirect < 4) {
             ASSERT_TRUE(pool->download);
-            EXPECT_EQ(pool->download->url.rfind("http://" + host + "/query?", 0), 0u);
+            EXPECT_EQ(pool->download->GetTarget().url.rfind("http://" + host + "/query?", 0), 0u);
         } else {
             EXPECT_FALSE(pool->download);  // waits for the time-out
         }
     }
     pool->OnSelectorTimeout(0);
     ASSERT_TRUE(pool->download);
-    EXPECT_EQ(pool->download->url.rfind(std::string("http://") + Enviroment::kSelectorHost, 0), 0u);
+    EXPECT_EQ(pool->download->GetTarget().url.rfind(std::string("http://") + Enviroment::kSelectorHost, 0), 0u);
 }
 
 TEST_F(PoolTest, RefusedAnswersWaitForTheTimeoutAndStaleOnesAreIgnored) {
@@ -291,9 +293,9 @@ TEST_F(PoolTest, RefusedAnswersWaitForTheTimeoutAndStaleOnesAreIgnored) {
 
     auto stale = std::make_shared<HttpDownloader>(io, pool.get());
     stale->SetLogLabels(Pool::kSelectorTag);
-    stale->succeeded = true;
-    stale->responseCode = 200;
-    stale->responseBody = Success();
+    Edit(*stale).response.succeeded = true;
+    Edit(*stale).response.responseCode = 200;
+    Edit(*stale).response.responseBody = Success();
     pool->OnHttpComplete(stale.get());
     EXPECT_TRUE(listener.selectorOpens.empty());
 

@@ -10,6 +10,7 @@
 #include "engine/protocol/base/Message.h"
 #include "engine/protocol/cdn/Manager.h"
 #include "engine/protocol/cdn/Session.h"
+#include "tests/engine/core/supernode/HttpDownloaderTestAccess.h"
 #include "tests/engine/protocol/ChannelStandIn.h"
 
 namespace protocoltest {
@@ -52,10 +53,11 @@ protected:
         ASSERT_TRUE(session.download);
         auto fake = std::make_shared<core::supernode::HttpDownloader>(io, &session);
         fake->SetLogLabels(session.download->Tag());
-        fake->url = session.download->url;
-        fake->succeeded = code > 0;
-        fake->responseCode = code;
-        fake->responseBody = body;
+        auto answer = Edit(*fake);
+        answer.target.url = session.download->GetTarget().url;
+        answer.response.succeeded = code > 0;
+        answer.response.responseCode = code;
+        answer.response.responseBody = body;
         session.download->Stop();
         session.download = fake;
         session.OnHttpComplete(fake.get());

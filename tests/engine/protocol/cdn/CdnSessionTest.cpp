@@ -5,6 +5,7 @@
 #include "engine/core/supernode/HttpDownloader.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/HttpDownloaderTestAccess.h"
 #include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/engine/protocol/cdn/CdnSessionFixture.h"
 
@@ -54,7 +55,7 @@ TEST_F(CdnSessionTest, RequestWithoutSegmentIdFindsTheSegmentByPiece) {
     EXPECT_EQ(NotTakenCount(), 0u);
     ASSERT_TRUE(session->download);
     EXPECT_EQ(session->currentRange.segmentId, 3);
-    EXPECT_EQ(session->download->requestHeaders["Range"], "bytes=300-399");
+    EXPECT_EQ(session->download->RequestHeaders().at("Range"), "bytes=300-399");
 }
 
 TEST_F(CdnSessionTest, CleanRequestDropsEverythingSilently) {
@@ -157,9 +158,9 @@ TEST_F(CdnSessionTest, StaleCompletionsAreIgnored) {
     ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
     auto stale = std::make_shared<HttpDownloader>(io, session.get());
     stale->SetLogLabels(Session::kRangeTag);
-    stale->succeeded = true;
-    stale->responseCode = 206;
-    stale->responseBody = std::string(100, 'y');
+    Edit(*stale).response.succeeded = true;
+    Edit(*stale).response.responseCode = 206;
+    Edit(*stale).response.responseBody = std::string(100, 'y');
     session->OnHttpData(stale.get());
     session->OnHttpComplete(stale.get());
     EXPECT_TRUE(listener.messages.empty());
@@ -184,7 +185,7 @@ TEST_F(CdnSessionTest, EngineQueryIsAddedOnce) {
         auto session = OpenPrimary();
         ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
         ASSERT_TRUE(session->download);
-        EXPECT_EQ(session->download->url, c.expected);
+        EXPECT_EQ(session->download->GetTarget().url, c.expected);
     }
 }
 
@@ -207,7 +208,9 @@ TEST_F(CdnSessionTest, NodeSessionsChooseBackupPathsOrTheirOwnHost) {
         session->segmentHost.Parse("http://127.0.0.4:8080/live/first.ts?path=b&proxy=q");
         ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
         ASSERT_TRUE(session->download);
-        EXPECT_EQ(session->download->url.substr(0, session->download->url.find("appid=") - 1), c.expected) << c.index;
+        EXPECT_EQ(session->download->GetTarget().url.substr(0, session->download->GetTarget().url.find("appid=") - 1),
+                  c.expected)
+            << c.index;
     }
 }
 
@@ -223,7 +226,7 @@ TEST_F(CdnSessionTest, AttachedNodeIsReadyAtOnceAndUsesItsPath) {
     ASSERT_EQ(listener.openedSessions.size(), 1u);
     ASSERT_TRUE(session->SendMessage(Ask({{1, 11}})));
     ASSERT_TRUE(session->download);
-    EXPECT_EQ(session->download->url.rfind("http://127.0.0.3:9/second/s1.ts?", 0), 0u);
+    EXPECT_EQ(session->download->GetTarget().url.rfind("http://127.0.0.3:9/second/s1.ts?", 0), 0u);
 }
 
 TEST_F(CdnSessionTest, NodePlaylistIsAskedAtMostThreeTimes) {
