@@ -148,7 +148,7 @@ void HttpConnection::Start(int64_t now) {
     pendingRequests_ = sentResponses_ = 0;
     io_->offset = io_->count = 0;
     request_.contentLength = 0;
-    acceptTime_ = lastActivity_ = now;
+    lastActivity_ = now;
     // The server names the peer as it adopts the connection.
     if (clientAddress_.empty()) clientAddress_ = EndpointText(io_->peer);
     // A request that came with the connection is answered in this step.

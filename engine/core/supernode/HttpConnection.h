@@ -156,19 +156,11 @@ public:
     const std::string& ClientAddress() const { return clientAddress_; }
     // Set by a handler around answers that may be deflated or gzipped.
     void SetCompress(bool compress) { compress_ = compress; }
-    bool Compresses() const { return compress_; }
-    // A polling path: request and response log lines are left out.
-    void SetQuiet(bool quiet) { quiet_ = quiet; }
     // The answer is an endless stream: the peer ending its side means it left,
     // not that it waits for the answer.
     void SetEndsWithPeer() { endsWithPeer_ = true; }
 
     bool IsClosed() const { return closed_; }
-    bool KeepsAlive() const { return keepAlive_; }
-    int32_t MaxRequests() const { return maxRequests_; }
-    int32_t PendingRequests() const { return pendingRequests_; }
-    int32_t SentResponses() const { return sentResponses_; }
-    int64_t AcceptTime() const { return acceptTime_; }      // engine microseconds
     int64_t LastActivity() const { return lastActivity_; }  // engine microseconds
 
 private:
@@ -237,12 +229,12 @@ private:
     bool closed_ = false;
     bool keepAlive_ = false;
     bool compress_ = false;
+    // A polling path: request and response log lines are left out.
     bool quiet_ = false;
     bool endsWithPeer_ = false;
     int32_t pendingRequests_ = 0;
     int32_t sentResponses_ = 0;
     int32_t maxRequests_ = 0;
-    int64_t acceptTime_ = 0;
     int64_t lastActivity_ = 0;
     HttpServer& server_;
     // Where io_ comes from and goes back to.

@@ -142,7 +142,6 @@ public:
     // The owner has taken the body bytes held so far: they are let go.
     void DiscardBody() { response_.responseBody.clear(); }
     bool IsClosed() const { return closed_; }
-    bool IsReading() const { return reading_; }
 
     // Whether the last exchange left its connection open for the next Start.
     bool HoldsConnection() const { return keepConnection_; }

@@ -81,12 +81,10 @@ public:
     bool IsStopped() const { return stopped_; }
     uint32_t Port() const { return port_; }                  // port actually listened on
     const std::string& Address() const { return address_; }  // address of the last successful Start
-    // Uptime microseconds of the last watchdog tick and of the last gap
-    // between ticks that counted as a sleep.
-    int64_t LastTickTime() const { return lastTickTime_; }
+    // Uptime microseconds of the last gap between watchdog ticks that
+    // counted as a sleep.
     int64_t LastSleepTime() const { return lastSleepTime_; }
     const std::list<std::shared_ptr<HttpConnection>>& Connections() const { return connections_; }
-    const AcceptGuard& Guard() const { return guard_; }
 
 private:
     friend struct HttpServerTestAccess;
@@ -116,7 +114,7 @@ private:
     bool stopped_ = false;
     uint32_t port_ = 0;
     std::string address_;
-    int64_t lastTickTime_ = 0;
+    int64_t lastTickTime_ = 0;  // uptime microseconds of the last watchdog tick
     int64_t lastSleepTime_ = 0;
     std::list<std::shared_ptr<HttpConnection>> connections_;
     std::shared_ptr<HttpConnection> pendingConnection_;
