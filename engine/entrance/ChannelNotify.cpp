@@ -36,8 +36,8 @@ ChannelNotify::ChannelNotify() : createTime_(common::GetTickMicroseconds()) {}
 void ChannelNotify::ParseRange(bool mark) {
     hasRange_ = false;
     if (!connection_) return;
-    const auto header = connection_->headers.find("range");
-    if (header == connection_->headers.end()) return;
+    const auto header = connection_->GetRequest().headers.find("range");
+    if (header == connection_->GetRequest().headers.end()) return;
     hasRange_ = common::ByteRange::Parse(header->second, range_);
     kChannelNotifyLog(kLogTrace, "Detect %s range request, Range: %s, Parsed: bytes=%ld - %ld", mark ? "MARK" : "-",
                       header->second.c_str(), static_cast<long>(range_.first),
@@ -86,7 +86,7 @@ int32_t ChannelNotify::SendRangeOf(int64_t size, const BodySender& send) {
         kChannelNotifyLog(kLogTrace, "Send data range data, segment(%ld), bytes=%ld - %ld/%ld, sent %d/%ld bytes to %s",
                           static_cast<long>(segmentId_), static_cast<long>(span.first), static_cast<long>(span.last),
                           static_cast<long>(size), bodySize, static_cast<long>(size),
-                          connection_->clientAddress.c_str());
+                          connection_->ClientAddress().c_str());
     } else {
         send(200, "OK", 0, size, {});
     }
@@ -143,7 +143,7 @@ int32_t ChannelNotify::SendRun(int32_t offset, int32_t size, int32_t totalSize, 
             "header(%s), sent %d/%d bytes to %s",
             sent > 0 ? "OK" : "FAILED", static_cast<long>(segmentId_), offset, size, totalSize,
             static_cast<long>(span.first), static_cast<long>(span.last), totalSize, static_cast<long>(from),
-            static_cast<long>(to), header ? "yes" : "no", sent, totalSize, connection_->clientAddress.c_str());
+            static_cast<long>(to), header ? "yes" : "no", sent, totalSize, connection_->ClientAddress().c_str());
     }
     return sent;
 }

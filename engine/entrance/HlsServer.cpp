@@ -38,7 +38,9 @@ HlsServer::HlsServer(int64_t moduleStartTime, boost::asio::io_context& ioService
       logPipe_(std::move(logPipe)),
       system_(std::make_unique<SystemSnapshot>()),
       housekeeping_(std::make_unique<Timer>(ioService)) {
-    backupPort = kBackupPort;
+    Settings settings = GetSettings();
+    settings.backupPort = kBackupPort;
+    UseSettings(settings);
     supportSession_ = std::make_shared<tools::collector::SupportSession>(ioService, environment_, *this);
     manager_ = std::make_shared<logic::base::Manager>(ioService, environment_, logic::MakeChannel);
     speedTest_ = std::make_shared<tools::speedtest::SpeedTest>(ioService);

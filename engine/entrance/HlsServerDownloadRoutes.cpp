@@ -30,8 +30,9 @@ constexpr LogScope kHlsServerDownloadRoutesLog{"core::supernode::HlsServer"};
 
 int64_t NumberParam(const HttpConnection& connection, const char* key, int64_t fallback) {
     int64_t value = fallback;
-    const auto found = connection.params.find(key);
-    if (found != connection.params.end() && !common::ParseDecimal64(found->second, value)) value = fallback;
+    const auto found = connection.GetRequest().params.find(key);
+    if (found != connection.GetRequest().params.end() && !common::ParseDecimal64(found->second, value))
+        value = fallback;
     return value;
 }
 
@@ -50,15 +51,15 @@ void HlsServer::AnswerDownloadState(HttpConnection* connection, int code, const 
 bool HlsServer::ServeDownloadAdd(HttpConnection* connection) {
     json::Value params;
     QueryToJson(*connection, params);
-    const std::string url = GetPlayUrlParam(connection->params);
-    kHlsServerDownloadRoutesLog(kLogInfo, "Add download task  %s", connection->url.c_str());
+    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
+    kHlsServerDownloadRoutesLog(kLogInfo, "Add download task  %s", connection->GetRequest().url.c_str());
     if (params.find("taskid").asString().empty()) {
         std::string path = params.find("filepath").asString();
         common::File::ToUnixPath(path);
         params["taskid"] = common::MD5::HexString(path);
     }
     std::string message;
-    const int code = downloads_->AddTask(url, params, connection->path == "/download/readd", message);
+    const int code = downloads_->AddTask(url, params, connection->GetRequest().path == "/download/readd", message);
     AnswerDownloadState(connection, code, message);
     return true;
 }
@@ -66,7 +67,7 @@ bool HlsServer::ServeDownloadAdd(HttpConnection* connection) {
 bool HlsServer::ServeDownloadAction(const std::string& action, HttpConnection* connection) {
     json::Value params;
     QueryToJson(*connection, params);
-    kHlsServerDownloadRoutesLog(kLogInfo, "Do download action, params: %s", connection->url.c_str());
+    kHlsServerDownloadRoutesLog(kLogInfo, "Do download action, params: %s", connection->GetRequest().url.c_str());
     const std::string taskid = params.find("taskid").asString();
     if (downloads_->DoAction(action, taskid, params)) {
         AnswerDownloadState(connection, 1, " successes");
@@ -96,7 +97,7 @@ bool HlsServer::ServeSupportStop(HttpConnection* connection) {
 // The session answers the request once it knows its state.
 bool HlsServer::ServeSupportOpen(HttpConnection* connection) {
     json::Value params(json::objectValue);
-    for (const auto& [key, value] : connection->params) params[key] = value;
+    for (const auto& [key, value] : connection->GetRequest().params) params[key] = value;
     supportSession_->open(connection->shared_from_this(), params);
     return true;
 }
@@ -154,7 +155,7 @@ bool HlsServer::ServeLogText(HttpConnection* connection) {
                             connection->Param("tags", ""), connection->Param("filter", ""),
                             static_cast<int>(NumberParam(*connection, "limit", 1)), text);
     }
-    connection->compress = NumberParam(*connection, "compress", 1) != 0;
+    connection->SetCompress(NumberParam(*connection, "compress", 1) != 0);
     connection->SendResponse(200, "OK", "text/plain; charset=utf-8", text);
     return true;
 }

@@ -21,7 +21,7 @@ std::string FindParam(const std::map<std::string, std::string>& params, const ch
 
 void HlsServer::QueryToJson(const supernode::HttpConnection& connection, json::Value& out) {
     out = json::Value(json::objectValue);
-    for (const auto& [key, value] : connection.params) out[key] = value;
+    for (const auto& [key, value] : connection.GetRequest().params) out[key] = value;
 }
 
 std::string HlsServer::GetPlayUrlParam(const std::map<std::string, std::string>& params) {

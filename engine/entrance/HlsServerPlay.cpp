@@ -34,8 +34,8 @@ constexpr LogScope kHlsServerPlaySupernodeLog{"core::supernode::HlsServer"};
 // The protection value of the request being answered: the channel keeps
 // the last request's, and a waiting request need not be the last.
 int32_t OverloadValueOf(const HttpConnection& connection, const logic::base::Channel::Params& params) {
-    const auto found = connection.params.find("overLoadProtect");
-    if (found == connection.params.end()) return params.overloadProtectEnabled ? 2 : 0;
+    const auto found = connection.GetRequest().params.find("overLoadProtect");
+    if (found == connection.GetRequest().params.end()) return params.overloadProtectEnabled ? 2 : 0;
     return json::Value(found->second).asInt();
 }
 
@@ -55,9 +55,10 @@ const std::string& ReplyBody(logic::base::Channel& channel, bool reload) {
 bool HlsServer::ServePlay(HttpConnection* connection) {
     json::Value params;
     QueryToJson(*connection, params);
-    const std::string url = GetPlayUrlParam(connection->params);
+    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
     manager_->CheckChannels();
-    std::shared_ptr<logic::base::Channel> channel = manager_->Open(url, params, connection->headers, this, false);
+    std::shared_ptr<logic::base::Channel> channel =
+        manager_->Open(url, params, connection->GetRequest().headers, this, false);
     // Requests parked on a channel the open just closed (one channel at a
     // time) get their answer now, not at the next housekeeping sweep.
     SweepWaitingList();
@@ -124,21 +125,21 @@ bool AnswerChannelOperation(HttpConnection* connection, bool done, const char* v
 }  // namespace
 
 bool HlsServer::ServePlayStop(HttpConnection* connection) {
-    const std::string url = GetPlayUrlParam(connection->params);
+    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
     const bool done = manager_->Close(url);
     if (done) SweepWaitingList();
     return AnswerChannelOperation(connection, done, "stop", "Stop OK", "404 - Channel Close Failed", url);
 }
 
 bool HlsServer::ServePlayPause(HttpConnection* connection) {
-    const std::string url = GetPlayUrlParam(connection->params);
+    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
     const bool done = manager_->Pause(url);
     if (done) SweepWaitingList();
     return AnswerChannelOperation(connection, done, "pause", "Pause OK", "404 - Channel Pause Failed", url);
 }
 
 bool HlsServer::ServePlayResume(HttpConnection* connection) {
-    const std::string url = GetPlayUrlParam(connection->params);
+    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
     const bool done = manager_->Resume(url);
     if (done) SweepWaitingList();
     return AnswerChannelOperation(connection, done, "resume", "Resume OK", "404 - Channel Resume Failed", url);

@@ -22,8 +22,8 @@ using supernode::HttpConnection;
 namespace {
 
 int IntParam(const HttpConnection& connection, const char* key) {
-    const auto found = connection.params.find(key);
-    return found == connection.params.end() ? 0 : common::ToInt(found->second, 0);
+    const auto found = connection.GetRequest().params.find(key);
+    return found == connection.GetRequest().params.end() ? 0 : common::ToInt(found->second, 0);
 }
 
 void FillModule(json::Value& module) {
@@ -141,11 +141,11 @@ bool HlsServer::ServeReportCommon(HttpConnection* connection) {
         system_->Refresh(params.find("needCurrentProcess").asBool() || params.find("needProcessList").asBool());
         system_->Fill(params, moduleStartTime, autoActive, reply["system"]);
         environment_.ToJson(reply["enviroment"]);
-        manager_->TrafficReport(params, GetPlayUrlParam(connection->params), reply);
+        manager_->TrafficReport(params, GetPlayUrlParam(connection->GetRequest().params), reply);
         reply["errorcode"] = "0";
         reply["info"] = "success";
     }
-    connection->compress = true;
+    connection->SetCompress(true);
     SendJson(connection, reply, kJsonUtf8, IntParam(*connection, "styled") >= 1);
     return true;
 }
@@ -156,7 +156,7 @@ bool HlsServer::ServeReportTraffic(HttpConnection* connection) {
         json::Value params;
         QueryToJson(*connection, params);
         params["fromTraffic"] = 1;
-        const std::string url = GetPlayUrlParam(connection->params);
+        const std::string url = GetPlayUrlParam(connection->GetRequest().params);
         if (!manager_->TrafficReport(params, url, reply)) {
             reply["errorcode"] = "-1";
             reply["info"] = common::FormatString("channel not found, url(%s)", url.c_str());
@@ -174,7 +174,7 @@ bool HlsServer::ServeReportTraffic(HttpConnection* connection) {
             reply["info"] = "success";
         }
     }
-    connection->compress = true;
+    connection->SetCompress(true);
     SendJson(connection, reply, kJsonUtf8, IntParam(*connection, "styled") >= 1);
     return true;
 }

@@ -132,26 +132,27 @@ bool IsAllowedMethod(const std::string& method) { return method == "GET" || meth
 }  // namespace
 
 bool HlsServer::HandleRequest(HttpConnection* connection) {
-    if (connection->protocol.find("RTSP") != std::string::npos) return streamFilter_->HandleRtspRequest(connection);
-    const auto host = connection->headers.find("host");
-    if (host == connection->headers.end() || !IsLoopbackHost(host->second)) {
-        kHlsServerRoutesLog(kLogError, "Refuse request uri(%s) from(%s) for host(%s)", connection->path.c_str(),
-                            connection->clientAddress.c_str(),
-                            host == connection->headers.end() ? "" : host->second.c_str());
+    if (connection->GetRequest().protocol.find("RTSP") != std::string::npos)
+        return streamFilter_->HandleRtspRequest(connection);
+    const auto host = connection->GetRequest().headers.find("host");
+    if (host == connection->GetRequest().headers.end() || !IsLoopbackHost(host->second)) {
+        kHlsServerRoutesLog(kLogError, "Refuse request uri(%s) from(%s) for host(%s)",
+                            connection->GetRequest().path.c_str(), connection->ClientAddress().c_str(),
+                            host == connection->GetRequest().headers.end() ? "" : host->second.c_str());
         connection->SendResponse(403, "Forbidden", "text/plain", "403 - Forbidden");
         return true;
     }
-    if (connection->path.compare(0, 7, "/stream") == 0) return ServeStream(connection);
+    if (connection->GetRequest().path.compare(0, 7, "/stream") == 0) return ServeStream(connection);
     for (const Route& route : kRoutes) {
-        if (!Matches(route, connection->path)) continue;
-        if (!IsAllowedMethod(connection->method)) {
+        if (!Matches(route, connection->GetRequest().path)) continue;
+        if (!IsAllowedMethod(connection->GetRequest().method)) {
             connection->SendResponseWithHeaders(405, "Method Not Allowed", "text/plain", "405 - Method Not Allowed",
                                                 {{"Allow", "GET, HEAD"}});
             return true;
         }
         return route.serve(*this, connection);
     }
-    kHlsServerRoutesLog(kLogInfo, "Request uri(%s) not support now", connection->path.c_str());
+    kHlsServerRoutesLog(kLogInfo, "Request uri(%s) not support now", connection->GetRequest().path.c_str());
     return false;
 }
 

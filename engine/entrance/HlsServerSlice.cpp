@@ -36,7 +36,7 @@ bool IsLiveKind(const Channel& channel) {
 }
 
 bool ConnectionOpen(const ChannelNotify& record) {
-    return record.connection() && !record.connection()->closed && record.connection()->IsOpen();
+    return record.connection() && !record.connection()->IsClosed() && record.connection()->IsOpen();
 }
 
 // Offset (bytes) of piece index within its segment.
@@ -77,11 +77,11 @@ bool HlsServer::ServePlaySlice(HttpConnection* connection) {
     kHlsServerSliceLog(kLogInfo, "Receive player request segment(%ld), channel(%s)", static_cast<long>(segmentId),
                        id.c_str());
     std::shared_ptr<Channel> channel = manager_->FindChannelById(id);
-    const std::string url = GetPlayUrlParam(connection->params);
+    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
     if (!channel && !url.empty()) {
         json::Value params;
         QueryToJson(*connection, params);
-        channel = manager_->Open(url, params, connection->headers, this, true);
+        channel = manager_->Open(url, params, connection->GetRequest().headers, this, true);
     }
     if (!channel) {
         connection->SendResponse(404, "Channel Not Found", "text/plain", "");
@@ -100,8 +100,8 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
     int64_t pieceIndex = -1;
     int64_t segmentSize = 0;
     std::string data;
-    const auto header = connection->headers.find("range");
-    const std::string rangeHeader = header == connection->headers.end() ? "" : header->second;
+    const auto header = connection->GetRequest().headers.find("range");
+    const std::string rangeHeader = header == connection->GetRequest().headers.end() ? "" : header->second;
     int32_t code = -1;
     std::string details;
     int32_t sent = 0;
@@ -132,7 +132,7 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
                 "Send response range data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), "
                 "result(%s), to(%s)",
                 "stream", channel.id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex + 1),
-                sent > 0 ? "OK" : "FAILED", connection->clientAddress.c_str());
+                sent > 0 ? "OK" : "FAILED", connection->ClientAddress().c_str());
         }
     } else {
         int32_t nextPiece = 0;
@@ -146,7 +146,7 @@ void HlsServer::AnswerSliceNow(HttpConnection* connection, Channel& channel, int
                 "Send piece data (%s) to player for channel(%s), segment id(%ld), piece index(%d/NaN), result(%s), "
                 "to(%s)",
                 "stream", channel.id.c_str(), static_cast<long>(segmentId), static_cast<int>(pieceIndex),
-                sent > 0 ? "OK" : "FAILED", connection->clientAddress.c_str());
+                sent > 0 ? "OK" : "FAILED", connection->ClientAddress().c_str());
         }
         const auto record = AddWaitingRecord(channel.id, segmentId, nextPiece, sent, connection->shared_from_this());
         if (pieceIndex < 0) SendArrivedBytes(*record, channel);
@@ -182,7 +182,8 @@ std::shared_ptr<ChannelNotify> HlsServer::AddWaitingRecord(const std::string& ch
 void HlsServer::AnswerStreamPlayRequests(Channel& channel) {
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         ChannelNotify& record = **it;
-        if (record.channelId() != channel.id || !ConnectionOpen(record) || record.connection()->path != "/play") {
+        if (record.channelId() != channel.id || !ConnectionOpen(record) ||
+            record.connection()->GetRequest().path != "/play") {
             ++it;
             continue;
         }
@@ -351,7 +352,7 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
             "to(%s)",
             channel.id.c_str(), static_cast<long>(record.segmentId()), record.nextPiece(), pieceCount,
             static_cast<int>(piece.size()), total, sent > 0 ? "OK" : "FAILED",
-            record.connection()->clientAddress.c_str());
+            record.connection()->ClientAddress().c_str());
         record.setNextPiece(record.nextPiece() + 1);
         offset += static_cast<int32_t>(piece.size());
     }
@@ -361,7 +362,7 @@ bool HlsServer::ContinueRecord(const std::shared_ptr<ChannelNotify>& waiting, Ch
     record.connection()->SendData("");
     kHlsServerSliceLog(
         kLogInfo, "Send end of piece(s) to player %s for channel(%s), segment id(%ld), size(%d) piece index(%d/%d)",
-        record.connection()->clientAddress.c_str(), channel.id.c_str(), static_cast<long>(record.segmentId()),
+        record.connection()->ClientAddress().c_str(), channel.id.c_str(), static_cast<long>(record.segmentId()),
         record.sentBytes(), record.nextPiece(), pieceCount);
     record.setNextPiece(0);
     record.setSentBytes(0);
@@ -386,7 +387,7 @@ bool HlsServer::SendPieceRun(ChannelNotify& record, Channel& channel, const supe
         "to(%s)",
         channel.id.c_str(), static_cast<long>(record.segmentId()), record.nextPiece() + count - 1,
         static_cast<int>(segment.pieces.size()), length, total, sent > 0 ? "OK" : "FAILED",
-        record.connection()->clientAddress.c_str());
+        record.connection()->ClientAddress().c_str());
     record.setNextPiece(record.nextPiece() + count);
     offset += length;
     return true;
@@ -422,19 +423,20 @@ void HlsServer::SweepWaitingList() {
         ChannelNotify& record = **it;
         std::shared_ptr<Channel> channel = manager_->FindChannelById(record.channelId());
         bool close = false;
-        if (!channel && ConnectionOpen(record) && record.segmentId() < 0 && record.connection()->path == "/play") {
+        if (!channel && ConnectionOpen(record) && record.segmentId() < 0 &&
+            record.connection()->GetRequest().path == "/play") {
             // Still waiting for its playlist when another stream took the
             // one channel, or a stop came: an answer, not an empty reply.
             kHlsServerSliceLog(kLogInfo, "Refuse play request of closed channel(%s), connection(%s)",
-                               record.channelId().c_str(), record.connection()->clientAddress.c_str());
+                               record.channelId().c_str(), record.connection()->ClientAddress().c_str());
             AnswerNoChannel(record.connection().get());
             it = waiting_.erase(it);
             continue;
         }
         if (!channel) {
             kHlsServerSliceLog(kLogInfo, "Force close inactive notifier connection(%s), channel(%s), request(%s)",
-                               record.connection()->clientAddress.c_str(), record.channelId().c_str(),
-                               record.connection()->path.c_str());
+                               record.connection()->ClientAddress().c_str(), record.channelId().c_str(),
+                               record.connection()->GetRequest().path.c_str());
             close = true;
         } else if (channel->kind == Channel::kKindLive && record.segmentId() >= 0 &&
                    !channel->GetMeta().segments.empty() &&
@@ -455,9 +457,9 @@ void HlsServer::CheckWaitingTimeouts() {
     const int64_t now = common::GetTickMicroseconds();
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         const std::shared_ptr<ChannelNotify>& record = *it;
-        if (record->connection()->lastActivity + notifyTimeout < now) {
+        if (record->connection()->LastActivity() + notifyTimeout < now) {
             kHlsServerSliceLog(kLogError, "Notify from(%s) item timeout, channel(%s), segment id(%ld)",
-                               record->connection()->clientAddress.c_str(), record->channelId().c_str(),
+                               record->connection()->ClientAddress().c_str(), record->channelId().c_str(),
                                static_cast<long>(record->segmentId()));
             record->connection()->Close();
             it = waiting_.erase(it);
@@ -467,7 +469,7 @@ void HlsServer::CheckWaitingTimeouts() {
         if (record->segmentId() >= 0 && channel && channel->kind == Channel::kKindVod &&
             !channel->GetMeta().segments.empty()) {
             auto& entry = latestWaiting_[record->channelId()];
-            if (!entry || entry->connection()->lastActivity < record->connection()->lastActivity) {
+            if (!entry || entry->connection()->LastActivity() < record->connection()->LastActivity()) {
                 entry = record;
             }
         }
@@ -478,10 +480,10 @@ void HlsServer::CheckWaitingTimeouts() {
     const int64_t farAfter = notifyTimeout - notifyTimeout / 5;
     for (const auto& [channelId, record] : latestWaiting_) {
         std::shared_ptr<Channel> channel = manager_->FindChannelById(channelId);
-        if (!channel || now - record->connection()->lastActivity <= farAfter) continue;
+        if (!channel || now - record->connection()->LastActivity() <= farAfter) continue;
         kHlsServerSliceLog(kLogInfo, "start far dowmload for channel(%s), segmentId(%ld), active time(%s)",
                            channelId.c_str(), static_cast<long>(record->segmentId()),
-                           std::to_string(record->connection()->lastActivity).c_str());
+                           std::to_string(record->connection()->LastActivity()).c_str());
         channel->StartFarDownload(record->segmentId());
     }
 }

@@ -33,8 +33,8 @@ namespace {
 constexpr LogScope kHlsServerStateRoutesLog{"core::supernode::HlsServer"};
 
 std::string ParamOf(const HttpConnection& connection, const char* key) {
-    const auto found = connection.params.find(key);
-    return found == connection.params.end() ? std::string() : found->second;
+    const auto found = connection.GetRequest().params.find(key);
+    return found == connection.GetRequest().params.end() ? std::string() : found->second;
 }
 
 std::string ModuleVersion() {
@@ -98,7 +98,7 @@ bool HlsServer::ServeStateCurrent(HttpConnection* connection) {
                                  static_cast<int>(sinceBoot / 60 % 60), static_cast<int>(sinceBoot % 60), 0);
         manager_->GlobalToJson(state);
     }
-    connection->compress = true;
+    connection->SetCompress(true);
     SendJson(connection, reply, kJsonUtf8);
     return true;
 }
@@ -121,7 +121,7 @@ bool HlsServer::ServeStateDownloads(HttpConnection* connection) {
 }
 
 bool HlsServer::ServeStatePlay(HttpConnection* connection) {
-    const std::string url = GetPlayUrlParam(connection->params);
+    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
     std::shared_ptr<logic::base::Channel> channel = manager_->FindChannelByUrl(url);
     if (!channel) channel = manager_->FindChannelByUrl(common::Base64Decode(url));
     if (!channel) {
@@ -138,7 +138,7 @@ bool HlsServer::ServeStatePlay(HttpConnection* connection) {
     } else {
         reply["errorCode"] = 0;
         channel->StateToJson(params, reply["data"]);
-        if (connection->params.count("seekpos") != 0) {
+        if (connection->GetRequest().params.count("seekpos") != 0) {
             const int64_t milliseconds =
                 static_cast<int64_t>(common::ToDouble(ParamOf(*connection, "seekpos"), 0) * 1000);
             kHlsServerStateRoutesLog(kLogInfo, "Seek player position to (%ld ms) by state/play, channel(%s)",
@@ -287,7 +287,7 @@ bool HlsServer::ServeControlParams(HttpConnection* connection) {
     ControlContext context{*this, environment_, reply, 0, ""};
     const auto& table = ControlTable();
     // The query map keeps its keys in byte order: settings apply in that order.
-    for (const auto& [key, text] : connection->params) {
+    for (const auto& [key, text] : connection->GetRequest().params) {
         const auto row = table.find(key);
         if (row == table.end()) {
             context.errorCode = 20;

@@ -122,15 +122,15 @@ void LogAnswer(const HttpConnection& connection, const std::string& file, const 
     kLocalFileResponseLog(kLogInfo,
                           "Local request url(%s), file(%s), ext(%s), response(%d, %s, "
                           "%s, data %d byte(s)",
-                          connection.path.c_str(), file.c_str(), extension.c_str(), code, details.c_str(), type.c_str(),
-                          static_cast<int>(bytes));
+                          connection.GetRequest().path.c_str(), file.c_str(), extension.c_str(), code, details.c_str(),
+                          type.c_str(), static_cast<int>(bytes));
 }
 
 // The request's query value, without a copy; empty when it has none.
 const std::string& QueryValue(const HttpConnection& connection, const std::string& name) {
     static const std::string none;
-    const auto found = connection.params.find(name);
-    return found == connection.params.end() ? none : found->second;
+    const auto found = connection.GetRequest().params.find(name);
+    return found == connection.GetRequest().params.end() ? none : found->second;
 }
 
 // The file goes from the page cache to the socket as it drains; the
@@ -153,7 +153,7 @@ void LocalFileResponse::Serve(HttpConnection& connection, boost::asio::io_contex
     static const std::string kMimeKey = "mime";
     static const std::string kPlaylistType = "application/x-mpegURL";
     static const std::string kMediaType = "application/octet-stream";
-    const std::string& path = connection.path;
+    const std::string& path = connection.GetRequest().path;
     const size_t dot = path.rfind('.');
     const bool playlist = dot != std::string::npos && path.compare(dot + 1, std::string::npos, "m3u8") == 0;
     const std::string& file = QueryValue(connection, kFileKey);
@@ -201,7 +201,7 @@ LocalFileResponse::~LocalFileResponse() = default;
 // One step per handler, so other requests are answered between the steps of
 // a large playlist.
 void LocalFileResponse::ReadPlaylistStep() {
-    if (connection_->closed) return;
+    if (connection_->IsClosed()) return;
     if (offset_ < size_) {
         if (!ReadStep(text_, static_cast<size_t>(std::min<int64_t>(kReadStep, size_ - offset_)))) {
             connection_->Close();

@@ -58,7 +58,7 @@ std::string AddressOf(const std::string& endpoint) {
 
 // The client's IP address; loopback when it cannot be read.
 std::string ClientOf(const HttpConnection& connection) {
-    const std::string address = AddressOf(connection.clientAddress);
+    const std::string address = AddressOf(connection.ClientAddress());
     return address.empty() ? "127.0.0.1" : address;
 }
 
@@ -85,19 +85,19 @@ RTSPServerFilter::~RTSPServerFilter() {
 
 void RTSPServerFilter::LogRequestDetail(const HttpConnection& connection) {
     std::string headers;
-    for (const auto& [name, value] : connection.headers) {
+    for (const auto& [name, value] : connection.GetRequest().headers) {
         headers += "[" + name + ":" + (IsSecretHeader(name) ? std::string("***") : value) + "] ";
     }
-    kRTSPServerFilterLog(kLogInfo, "Http Request detail: %s %s %s\n%s", connection.protocol.c_str(),
-                         connection.method.c_str(), connection.url.c_str(), headers.c_str());
+    kRTSPServerFilterLog(kLogInfo, "Http Request detail: %s %s %s\n%s", connection.GetRequest().protocol.c_str(),
+                         connection.GetRequest().method.c_str(), connection.GetRequest().url.c_str(), headers.c_str());
 }
 
 std::shared_ptr<Channel> RTSPServerFilter::OpenChannel(HttpConnection* connection) {
     json::Value params;
     HlsServer::QueryToJson(*connection, params);
-    const std::string url = HlsServer::GetPlayUrlParam(connection->params);
+    const std::string url = HlsServer::GetPlayUrlParam(connection->GetRequest().params);
     logic::base::Manager& manager = server_.GetManager();
-    std::shared_ptr<Channel> channel = manager.Open(url, params, connection->headers, &server_, false);
+    std::shared_ptr<Channel> channel = manager.Open(url, params, connection->GetRequest().headers, &server_, false);
     if (channel) return channel;
     char body[128];
     snprintf(body, sizeof(body), "403 - Channels overflow, now %d, max count %d",
@@ -111,20 +111,20 @@ bool RTSPServerFilter::HandleStreamRequest(HttpConnection* connection) {
     const std::shared_ptr<Channel> channel = OpenChannel(connection);
     if (!channel) return true;
     std::shared_ptr<HttpConnection> client = connection->shared_from_this();
-    if (Contains(connection->protocol, "HTTP")) {
+    if (Contains(connection->GetRequest().protocol, "HTTP")) {
         logic::rtlstream::HttpPDOut* out = nullptr;
         logic::base::Media* media = nullptr;
-        if (Contains(connection->path, ".ts")) {
+        if (Contains(connection->GetRequest().path, ".ts")) {
             auto* ts = new logic::rtlstream::TSHttpOut();
             out = ts;
             media = ts;
-        } else if (Contains(connection->path, ".flv")) {
+        } else if (Contains(connection->GetRequest().path, ".flv")) {
             auto* flv = new logic::rtlstream::FLVHttpOut();
             out = flv;
             media = flv;
         } else {
             kRTSPServerFilterLog(kLogError, "Channel could not support specified media type: %s",
-                                 connection->path.c_str());
+                                 connection->GetRequest().path.c_str());
             connection->SendResponse(404, "Not Found", "text/plain", std::string());
             return true;
         }
@@ -152,7 +152,7 @@ bool RTSPServerFilter::OnChannelDataComplete(Channel& channel) {
         }
         // A progressive answer carries the stream itself.
         const Channel::Reply& reply = channel.GetReply();
-        if (reply.metaResponseCode == 200 && Contains(record.connection()->protocol, "HTTP")) {
+        if (reply.metaResponseCode == 200 && Contains(record.connection()->GetRequest().protocol, "HTTP")) {
             ++it;
             continue;
         }
@@ -170,17 +170,17 @@ void RTSPServerFilter::AnswerWaitingRecord(ChannelNotify& record, const Channel&
         return;
     }
     HttpConnection::HeaderMap headers;
-    if (Contains(connection.protocol, "RTSP")) {
-        if (connection.method != "DESCRIBE") {
+    if (Contains(connection.GetRequest().protocol, "RTSP")) {
+        if (connection.GetRequest().method != "DESCRIBE") {
             kRTSPServerFilterLog(kLogError, "ErrorDetect::Operation failed @%s:%d", "onChannelDataComplete", __LINE__);
         }
-        const auto cseq = connection.headers.find("cseq");
-        if (cseq != connection.headers.end()) {
+        const auto cseq = connection.GetRequest().headers.find("cseq");
+        if (cseq != connection.GetRequest().headers.end()) {
             headers["CSeq"] = cseq->second;
         } else {
             headers["cseq"] = "1";
         }
-        headers["Content-Base"] = connection.path + "/";
+        headers["Content-Base"] = connection.GetRequest().path + "/";
     }
     connection.SendResponseWithHeaders(reply.metaResponseCode, reply.metaResponseDetails, reply.metaResponseType,
                                        reply.metaResponseBody, headers);
@@ -188,8 +188,8 @@ void RTSPServerFilter::AnswerWaitingRecord(ChannelNotify& record, const Channel&
 
 bool RTSPServerFilter::HandleRtspRequest(HttpConnection* connection) {
     LogRequestDetail(*connection);
-    const auto cseq = connection->headers.find("cseq");
-    if (cseq == connection->headers.end()) {
+    const auto cseq = connection->GetRequest().headers.find("cseq");
+    if (cseq == connection->GetRequest().headers.end()) {
         connection->SendResponseWithHeaders(400, "Bad Request", "", std::string(), {{"cseq", "1"}});
         return true;
     }
@@ -198,7 +198,7 @@ bool RTSPServerFilter::HandleRtspRequest(HttpConnection* connection) {
     // Any request naming the connection's own session keeps it, as players'
     // keep-alive OPTIONS or GET_PARAMETER do.
     if (const auto own = FindOwnSession(connection); own != sessions_.end()) own->second.output->KeepAlive();
-    const std::string& method = connection->method;
+    const std::string& method = connection->GetRequest().method;
     if (method == "OPTIONS") {
         headers["Public"] = kPublicMethods;
         connection->SendResponseWithHeaders(200, "OK", "", std::string(), headers);
@@ -215,7 +215,7 @@ bool RTSPServerFilter::HandleRtspRequest(HttpConnection* connection) {
 void RTSPServerFilter::HandleDescribe(HttpConnection* connection, Headers& headers) {
     const std::shared_ptr<Channel> channel = OpenChannel(connection);
     if (!channel) return;
-    headers["Content-Base"] = connection->path + "/";
+    headers["Content-Base"] = connection->GetRequest().path + "/";
     const Channel::Reply& reply = channel->GetReply();
     if (reply.replied) {
         connection->SendResponseWithHeaders(reply.metaResponseCode, reply.metaResponseDetails, reply.metaResponseType,
@@ -226,8 +226,8 @@ void RTSPServerFilter::HandleDescribe(HttpConnection* connection, Headers& heade
 }
 
 RTSPServerFilter::SessionTable::iterator RTSPServerFilter::FindOwnSession(HttpConnection* connection) {
-    const auto header = connection->headers.find("session");
-    if (header == connection->headers.end()) return sessions_.end();
+    const auto header = connection->GetRequest().headers.find("session");
+    if (header == connection->GetRequest().headers.end()) return sessions_.end();
     const auto found = sessions_.find(header->second);
     // Another client's session is not found, whatever its id.
     if (found == sessions_.end() || found->second.owner.lock().get() != connection) return sessions_.end();
@@ -237,19 +237,20 @@ RTSPServerFilter::SessionTable::iterator RTSPServerFilter::FindOwnSession(HttpCo
 void RTSPServerFilter::HandleSessionRequest(HttpConnection* connection, Headers& headers) {
     const auto found = FindOwnSession(connection);
     if (found == sessions_.end()) {
-        const auto header = connection->headers.find("session");
-        kRTSPServerFilterLog(kLogInfo, "%s request non-exist session: %s", connection->method.c_str(),
-                             header == connection->headers.end() ? "" : header->second.c_str());
+        const auto header = connection->GetRequest().headers.find("session");
+        kRTSPServerFilterLog(kLogInfo, "%s request non-exist session: %s", connection->GetRequest().method.c_str(),
+                             header == connection->GetRequest().headers.end() ? "" : header->second.c_str());
         connection->SendResponseWithHeaders(454, "Session Not Found", "", std::string(), headers);
         return;
     }
-    const int32_t index = ParseControlUrl(connection->path).second;
+    const int32_t index = ParseControlUrl(connection->GetRequest().path).second;
     RTPOut& output = *found->second.output;
-    const bool play = connection->method == "PLAY";
-    if (play || connection->method == "TEARDOWN") {
+    const bool play = connection->GetRequest().method == "PLAY";
+    if (play || connection->GetRequest().method == "TEARDOWN") {
         if (const int refusal = RefusalFor(output, index)) {
-            kRTSPServerFilterLog(kLogInfo, "%s of stream %d that session %s %s", connection->method.c_str(), index,
-                                 found->first.c_str(), refusal == 404 ? "does not have" : "has not set up");
+            kRTSPServerFilterLog(kLogInfo, "%s of stream %d that session %s %s",
+                                 connection->GetRequest().method.c_str(), index, found->first.c_str(),
+                                 refusal == 404 ? "does not have" : "has not set up");
             connection->SendResponseWithHeaders(
                 refusal, refusal == 404 ? "Not Found" : "Method Not Valid in This State", "", std::string(), headers);
             return;
@@ -260,12 +261,12 @@ void RTSPServerFilter::HandleSessionRequest(HttpConnection* connection, Headers&
         output.Play(index);
         headers["RTP-Info"] = output.BuildRtpInfo(index);
         connection->SendResponseWithHeaders(200, "OK", "", std::string(), headers);
-    } else if (connection->method == "TEARDOWN") {
+    } else if (connection->GetRequest().method == "TEARDOWN") {
         EndSession(found->first, found->second, false);
         sessions_.erase(found);
         connection->SendResponseWithHeaders(200, "OK", "", std::string(), headers);
     } else {
-        kRTSPServerFilterLog(kLogInfo, "Request method (%s) not support now", connection->method.c_str());
+        kRTSPServerFilterLog(kLogInfo, "Request method (%s) not support now", connection->GetRequest().method.c_str());
         headers["Allow"] = kSessionMethods;
         connection->SendResponseWithHeaders(405, "Method Not Allowed", "", std::string(), headers);
     }
@@ -316,14 +317,14 @@ bool RTSPServerFilter::MayOpenSession(HttpConnection* connection, Headers& heade
     }
     if (full == nullptr) return true;
     kRTSPServerFilterLog(kLogWarning, "SETUP from %s refused: %zu sessions %s, the most kept",
-                         connection->clientAddress.c_str(), count, full);
+                         connection->ClientAddress().c_str(), count, full);
     connection->SendResponseWithHeaders(453, "Not Enough Bandwidth", "", std::string(), headers);
     return false;
 }
 
 bool RTSPServerFilter::HandleSetup(HttpConnection* connection, Headers& headers) {
-    const auto [channelId, index] = ParseControlUrl(connection->path);
-    const char* url = connection->path.c_str();
+    const auto [channelId, index] = ParseControlUrl(connection->GetRequest().path);
+    const char* url = connection->GetRequest().path.c_str();
     if (channelId.empty()) {
         kRTSPServerFilterLog(kLogError, "No channe id found in url: %s", url);
         return false;
@@ -337,8 +338,8 @@ bool RTSPServerFilter::HandleSetup(HttpConnection* connection, Headers& headers)
         kRTSPServerFilterLog(kLogError, "Could not find channel by id %s", channelId.c_str());
         return false;
     }
-    const auto transportHeader = connection->headers.find("transport");
-    if (transportHeader == connection->headers.end()) {
+    const auto transportHeader = connection->GetRequest().headers.find("transport");
+    if (transportHeader == connection->GetRequest().headers.end()) {
         kRTSPServerFilterLog(kLogError, "No transport entry found in connection header");
         return false;
     }
@@ -368,7 +369,7 @@ bool RTSPServerFilter::HandleSetup(HttpConnection* connection, Headers& headers)
 
     std::string sessionId;
     std::shared_ptr<RTPOut> output;
-    if (connection->headers.count("session") == 0) {
+    if (connection->GetRequest().headers.count("session") == 0) {
         if (!MayOpenSession(connection, headers)) return true;
         output = NewSession(connection, channel, sessionId);
         if (!output) return false;
@@ -376,14 +377,15 @@ bool RTSPServerFilter::HandleSetup(HttpConnection* connection, Headers& headers)
         const auto found = FindOwnSession(connection);
         if (found == sessions_.end()) {
             kRTSPServerFilterLog(kLogInfo, "SETUP request non-exist session: %s",
-                                 connection->headers["session"].c_str());
+                                 connection->Header("session").c_str());
             connection->SendResponseWithHeaders(454, "Session Not Found", "", std::string(), headers);
             return true;
         }
         sessionId = found->first;
         output = found->second.output;
     }
-    output->SetupStream(index, static_cast<uint16_t>(rtpPort), static_cast<uint16_t>(rtpPort + 1), connection->path);
+    output->SetupStream(index, static_cast<uint16_t>(rtpPort), static_cast<uint16_t>(rtpPort + 1),
+                        connection->GetRequest().path);
     kRTSPServerFilterLog(kLogInfo, "SETUP rtp session for stream id %d in channel %s with rtp port %d", index,
                          channelId.c_str(), static_cast<int>(rtpPort));
     const uint16_t serverPort = output->GetServerPort();
@@ -402,9 +404,9 @@ bool RTSPServerFilter::HandleSetup(HttpConnection* connection, Headers& headers)
 std::shared_ptr<RTPOut> RTSPServerFilter::NewSession(HttpConnection* connection,
                                                      const std::shared_ptr<Channel>& channel, std::string& sessionId) {
     auto output = std::make_shared<RTPOut>(ioService_);
-    if (AddressOf(connection->clientAddress).empty()) {
+    if (AddressOf(connection->ClientAddress()).empty()) {
         kRTSPServerFilterLog(kLogError, "Could not obtain endpoint of the incomming session: %s",
-                             connection->clientAddress.c_str());
+                             connection->ClientAddress().c_str());
     }
     const std::string peer = ClientOf(*connection);
     if (!output->Open(channel->id, peer)) return nullptr;
@@ -437,7 +439,7 @@ void RTSPServerFilter::CheckDetachedSessions() {
         const std::shared_ptr<HttpConnection> owner = session.owner.lock();
         // A connection whose close went to another owner's handler ends
         // its unplayed sessions here.
-        const bool orphaned = !session.played && (!owner || owner->closed);
+        const bool orphaned = !session.played && (!owner || owner->IsClosed());
         if (!orphaned && !session.output->IsDetached()) {
             ++it;
             continue;

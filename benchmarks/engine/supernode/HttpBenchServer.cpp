@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
     core::supernode::HttpServer server("HLS", context, &handler);
     // Keep-alive as a browser-facing server would run it: nginx's default
     // of 1000 requests per connection.
-    server.keepAlive = true;
-    server.maxRequests = 1000;
+    core::supernode::HttpServer::Settings settings;
+    settings.keepAlive = true;
+    settings.maxRequests = 1000;
+    server.UseSettings(settings);
     uint32_t port = 0;
     if (!server.Start("127.0.0.1", port, false, true)) return 1;
     std::printf("%u\n", port);

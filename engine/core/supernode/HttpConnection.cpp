@@ -127,8 +127,8 @@ bool IsQuietPath(const std::string& path) {
 }  // namespace
 
 HttpConnection::HttpConnection(HttpServer& server, boost::asio::io_context& ioService)
-    : keepAlive(server.keepAlive),
-      maxRequests(server.maxRequests),
+    : keepAlive_(server.GetSettings().keepAlive),
+      maxRequests_(server.GetSettings().maxRequests),
       server_(server),
       ioPool_(server.IoPool()),
       io_(ioPool_->Take()),
@@ -140,17 +140,17 @@ void HttpConnection::Start() { Start(common::GetTickMicroseconds()); }
 
 void HttpConnection::Start(int64_t now) {
     ENGINE_ASSERT_THREAD();
-    closed = readingBody_ = quiet = reading_ = false;
+    closed_ = readingBody_ = quiet_ = reading_ = false;
     refused_ = 0;
     requestStartTime_ = 0;
-    keepAlive = server_.keepAlive;
-    maxRequests = server_.maxRequests;
-    pendingRequests = sentResponses = 0;
+    keepAlive_ = server_.GetSettings().keepAlive;
+    maxRequests_ = server_.GetSettings().maxRequests;
+    pendingRequests_ = sentResponses_ = 0;
     io_->offset = io_->count = 0;
-    contentLength = 0;
-    acceptTime = lastActivity = now;
+    request_.contentLength = 0;
+    lastActivity_ = now;
     // The server names the peer as it adopts the connection.
-    if (clientAddress.empty()) clientAddress = EndpointText(io_->peer);
+    if (clientAddress_.empty()) clientAddress_ = EndpointText(io_->peer);
     // A request that came with the connection is answered in this step.
     BeginStep(now);
     if (!ReadNow()) DoRead();
@@ -191,13 +191,13 @@ void HttpConnection::EndStep() {
     const WriteResult done = *stepWrite_;
     stepWrite_.reset();
     writing_ = false;
-    if (!closed) FinishWrite(done);
+    if (!closed_) FinishWrite(done);
 }
 
 void HttpConnection::Close() { CloseSocket(true); }
 
 void HttpConnection::CloseSocket(bool shutdownFirst) {
-    closed = true;
+    closed_ = true;
     reading_ = false;
     // The producer may hold this connection; letting go ends the cycle.
     producer_ = nullptr;
@@ -214,14 +214,14 @@ void HttpConnection::CloseSocket(bool shutdownFirst) {
 bool HttpConnection::IsOpen() const { return io_->IsOpen(); }
 
 bool HttpConnection::IsIdle() const {
-    return pendingRequests <= 0 && !writing_ && PendingOutput() == 0 && requestStartTime_ == 0;
+    return pendingRequests_ <= 0 && !writing_ && PendingOutput() == 0 && requestStartTime_ == 0;
 }
 
 const char* HttpConnection::Overdue(int64_t now) const {
     // A request waiting behind an answer is not the client's delay.
-    const bool reading = requestStartTime_ != 0 && pendingRequests <= 0 && !producer_;
-    if (reading && now - requestStartTime_ > server_.requestTimeout) return "request";
-    if (writing_ && now - writeTime_ > server_.writeTimeout) return "write";
+    const bool reading = requestStartTime_ != 0 && pendingRequests_ <= 0 && !producer_;
+    if (reading && now - requestStartTime_ > server_.GetSettings().requestTimeout) return "request";
+    if (writing_ && now - writeTime_ > server_.GetSettings().writeTimeout) return "write";
     return nullptr;
 }
 
@@ -229,7 +229,7 @@ size_t HttpConnection::PendingOutput() const { return static_cast<size_t>(output
 
 void HttpConnection::SetProducer(Producer more) {
     ENGINE_ASSERT_THREAD();
-    if (closed) return;
+    if (closed_) return;
     producer_ = std::move(more);
     auto self = shared_from_this();
     foundation::post(io_->context, [self] { self->OfferRoom(); });
@@ -241,7 +241,7 @@ void HttpConnection::ClearProducer() {
     // Requests that arrived behind the streamed answer are parsed now.
     auto self = shared_from_this();
     foundation::post(io_->context, [self] {
-        if (self->closed || self->producer_) return;
+        if (self->closed_ || self->producer_) return;
         if (self->ProcessReceived()) self->DoRead();
     });
 }
@@ -254,8 +254,8 @@ void HttpConnection::OfferRoom() {
 }
 
 void HttpConnection::SetKeepAlive(bool on, int32_t requests) {
-    keepAlive = on;
-    if (on && requests > 0) maxRequests = requests;
+    keepAlive_ = on;
+    if (on && requests > 0) maxRequests_ = requests;
 }
 
 void HttpConnection::CloseAndRemove(bool shutdownFirst) {
@@ -266,11 +266,11 @@ void HttpConnection::CloseAndRemove(bool shutdownFirst) {
 bool HttpConnection::CanRead() const {
     // Nothing more is read while an answer streams or the peer does not take
     // what is written: requests behind it would only pile up answers.
-    if (closed || reading_ || !io_->IsOpen() || producer_ || !WantsMore()) return false;
+    if (closed_ || reading_ || !io_->IsOpen() || producer_ || !WantsMore()) return false;
     // Once the answer that ends the connection is queued no request is
     // answered any more: a read would only cost a call that mostly finds
     // nothing.
-    return keepAlive || pendingRequests > 0 || sentResponses <= 0 || endsWithPeer;
+    return keepAlive_ || pendingRequests_ > 0 || sentResponses_ <= 0 || endsWithPeer_;
 }
 
 void HttpConnection::DoRead() {
@@ -280,7 +280,7 @@ void HttpConnection::DoRead() {
     io_->Reactor().async_read_some(boost::asio::buffer(io_->buffer), [self](const boost::system::error_code& error,
                                                                             size_t bytes) {
         self->reading_ = false;
-        if (self->closed) return;
+        if (self->closed_) return;
         // The error's text is made only for an error.
         self->OnRead(error.value(), error == boost::asio::error::eof, error ? error.message() : std::string(), bytes);
     });
@@ -291,10 +291,10 @@ void HttpConnection::OnRead(int errorCode, bool endOfStream, const std::string& 
         kHttpConnectionLog(kLogTrace,
                            "[%s]Read failed from(%s), %d bytes inprogress "
                            "(%u:%s)",
-                           server_.name.c_str(), clientAddress.c_str(), static_cast<int>(input_.size() + io_->count),
+                           server_.name.c_str(), clientAddress_.c_str(), static_cast<int>(input_.size() + io_->count),
                            static_cast<unsigned>(errorCode), errorText.c_str());
         // The client finished sending; its pending answers still go out.
-        if (endOfStream && pendingRequests > 0 && !endsWithPeer) return;
+        if (endOfStream && pendingRequests_ > 0 && !endsWithPeer_) return;
         CloseAndRemove();
         return;
     }
@@ -305,8 +305,8 @@ void HttpConnection::OnRead(int errorCode, bool endOfStream, const std::string& 
 
 // The handlers run within the step: their answers take its time.
 void HttpConnection::Received(size_t bytes) {
-    lastActivity = readTime_;
-    if (requestStartTime_ == 0) requestStartTime_ = lastActivity;
+    lastActivity_ = readTime_;
+    if (requestStartTime_ == 0) requestStartTime_ = lastActivity_;
     io_->offset = 0;
     io_->count = bytes;
     if (ProcessReceived()) DoRead();
@@ -315,7 +315,7 @@ void HttpConnection::Received(size_t bytes) {
 // Runs the data steps over what was received; false when the connection
 // must read nothing more.
 bool HttpConnection::ProcessReceived() {
-    while (!closed && (io_->count > 0 || !input_.empty())) {
+    while (!closed_ && (io_->count > 0 || !input_.empty())) {
         if (producer_) {
             StashReceived();
             return true;
@@ -329,7 +329,7 @@ bool HttpConnection::ProcessReceived() {
         if (result == 0) break;
     }
     if (input_.empty() && !readingBody_) requestStartTime_ = 0;
-    return !closed;
+    return !closed_;
 }
 
 void HttpConnection::StashReceived() {
@@ -349,7 +349,7 @@ int HttpConnection::DataStep() {
     const size_t size = useInput ? input_.size() : io_->count;
     if (static_cast<int64_t>(size) > kMaxPendingSize) {
         kHttpConnectionLog(kLogInfo, "[%s]Read invalid data length(%d/%d) from(%s)", server_.name.c_str(),
-                           static_cast<int>(size), static_cast<int>(kMaxPendingSize), clientAddress.c_str());
+                           static_cast<int>(size), static_cast<int>(kMaxPendingSize), clientAddress_.c_str());
         return -1;
     }
     int result = 0;
@@ -363,9 +363,9 @@ int HttpConnection::DataStep() {
         }
         if (result > 0) readingBody_ = true;
     } else {
-        const size_t missing = static_cast<size_t>(contentLength) - body.size();
+        const size_t missing = static_cast<size_t>(request_.contentLength) - request_.body.size();
         const size_t take = std::min(size, missing);
-        body.append(data, take);
+        request_.body.append(data, take);
         result = static_cast<int>(take);
     }
     if (result < 0) return -1;
@@ -386,11 +386,11 @@ int HttpConnection::DataStep() {
         RefuseRequest(refused_, refused_ == 413 ? "Payload Too Large" : "Bad Request");
         return kRefused;
     }
-    if (readingBody_ && static_cast<int64_t>(body.size()) >= contentLength) {
+    if (readingBody_ && static_cast<int64_t>(request_.body.size()) >= request_.contentLength) {
         Dispatch();
         readingBody_ = false;
-        contentLength = 0;
-        body.clear();
+        request_.contentLength = 0;
+        request_.body.clear();
         // The next request's clock starts with its first byte.
         requestStartTime_ = 0;
         if (io_->count > 0 || !input_.empty()) requestStartTime_ = common::GetTickMicroseconds();
@@ -406,7 +406,7 @@ int HttpConnection::HeadStep(const char* data, size_t size) {
                            "[%s]Read invalid shakehand header length(%d/%d) "
                            "from(%s)",
                            server_.name.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize),
-                           clientAddress.c_str());
+                           clientAddress_.c_str());
         return kRefused;
     }
     const size_t end = view.find("\r\n\r\n");
@@ -420,7 +420,7 @@ bool HttpConnection::ParseHead(std::string_view head) {
     HttpHead& parsed = io_->head;
     if (!parsed.Read(head)) {
         kHttpConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(),
-                           static_cast<int>(head.size()), clientAddress.c_str());
+                           static_cast<int>(head.size()), clientAddress_.c_str());
         return false;
     }
     std::vector<std::string>& parts = parsed.start;
@@ -428,19 +428,19 @@ bool HttpConnection::ParseHead(std::string_view head) {
         kHttpConnectionLog(kLogInfo,
                            "[%s]Invalid query size(%d) from(%s), first line "
                            "error",
-                           server_.name.c_str(), static_cast<int>(parts.size()), clientAddress.c_str());
+                           server_.name.c_str(), static_cast<int>(parts.size()), clientAddress_.c_str());
         return false;
     }
-    method = std::move(parts[0]);
-    url = std::move(parts[1]);
-    protocol = std::move(parts[2]);
+    request_.method = std::move(parts[0]);
+    request_.url = std::move(parts[1]);
+    request_.protocol = std::move(parts[2]);
     // A NUL byte in the path or a query value could cut a file name or URL
     // short further on: such a request is refused whatever its route.
     const bool cleanTarget = ParseTarget();
 
-    contentLength = 0;
+    request_.contentLength = 0;
     refused_ = cleanTarget ? 0 : 400;
-    headers.clear();
+    request_.headers.clear();
     for (auto& [name, value] : parsed.fields) {
         if (name == "content-length") {
             int64_t length = 0;
@@ -450,28 +450,28 @@ bool HttpConnection::ParseHead(std::string_view head) {
             } else if (length > kMaxBodySize && refused_ == 0) {
                 refused_ = 413;
             }
-            contentLength = refused_ != 0 ? 0 : length;
-        } else if (name == "connection" && keepAlive) {
-            keepAlive = common::CompareString(value, "keep-alive", true) == 0;
+            request_.contentLength = refused_ != 0 ? 0 : length;
+        } else if (name == "connection" && keepAlive_) {
+            keepAlive_ = common::CompareString(value, "keep-alive", true) == 0;
         }
-        headers.insert_or_assign(std::move(name), std::move(value));
+        request_.headers.insert_or_assign(std::move(name), std::move(value));
     }
-    quiet = IsQuietPath(path);
-    if (!quiet) {
+    quiet_ = IsQuietPath(request_.path);
+    if (!quiet_) {
         kHttpConnectionLog(kLogInfo,
                            "[%s]Client(%s), query full url(%s), method(%s), "
                            "%d params, %d header(s), content-length %d bytes",
-                           server_.name.c_str(), clientAddress.c_str(), url.c_str(), method.c_str(),
-                           static_cast<int>(params.size()), static_cast<int>(headers.size()),
-                           static_cast<int>(contentLength));
+                           server_.name.c_str(), clientAddress_.c_str(), request_.url.c_str(), request_.method.c_str(),
+                           static_cast<int>(request_.params.size()), static_cast<int>(request_.headers.size()),
+                           static_cast<int>(request_.contentLength));
     }
     return true;
 }
 
-bool HttpConnection::ParseTarget() { return ParseRequestTarget(url, path, params); }
+bool HttpConnection::ParseTarget() { return ParseRequestTarget(request_.url, request_.path, request_.params); }
 
 void HttpConnection::Dispatch() {
-    ++pendingRequests;
+    ++pendingRequests_;
     HttpConnectionListener* handler = server_.listener;
     if (handler == nullptr || !handler->HandleRequest(this)) {
         SendResponseWithHeaders(404, "Not Found", "", "404 - Page Not Found", {});
@@ -483,29 +483,29 @@ void HttpConnection::RefuseRequest(int32_t code, const char* details) {
     kHttpConnectionLog(kLogInfo,
                        "[%s]Client(%s), refused request(%d %s), "
                        "content-length(%s) of url(%s)",
-                       server_.name.c_str(), clientAddress.c_str(), code, details, headers["content-length"].c_str(),
-                       url.c_str());
+                       server_.name.c_str(), clientAddress_.c_str(), code, details,
+                       request_.headers["content-length"].c_str(), request_.url.c_str());
     refused_ = code;
     readingBody_ = false;
     requestStartTime_ = 0;
-    ++pendingRequests;
-    keepAlive = false;
+    ++pendingRequests_;
+    keepAlive_ = false;
     SendResponse(code, details, "", common::FormatString("%d - %s", code, details));
 }
 
 bool HttpConnection::CanSend() const {
     ENGINE_ASSERT_THREAD();
-    return !closed && pendingRequests > 0;
+    return !closed_ && pendingRequests_ > 0;
 }
 
 // A HEAD answer is the head a GET would get, without its body.
-bool HttpConnection::IsHeadRequest() const { return method == "HEAD"; }
+bool HttpConnection::IsHeadRequest() const { return request_.method == "HEAD"; }
 
-void HttpConnection::BeginResponse() { keepAlive = keepAlive && (sentResponses + 1 < maxRequests); }
+void HttpConnection::BeginResponse() { keepAlive_ = keepAlive_ && (sentResponses_ + 1 < maxRequests_); }
 
 void HttpConnection::FinishResponse() {
-    --pendingRequests;
-    ++sentResponses;
+    --pendingRequests_;
+    ++sentResponses_;
 }
 
 std::string HttpConnection::BuildHead(int32_t code, const std::string& details, const std::string& contentType,
@@ -514,7 +514,7 @@ std::string HttpConnection::BuildHead(int32_t code, const std::string& details, 
     using namespace std::string_view_literals;
     const std::string& date = HttpDateNow();
     // An RTSP client reads only RTSP status lines.
-    const std::string_view version = protocol.compare(0, 5, "RTSP/") == 0 ? "RTSP/1.0 "sv : "HTTP/1.1 "sv;
+    const std::string_view version = request_.protocol.compare(0, 5, "RTSP/") == 0 ? "RTSP/1.0 "sv : "HTTP/1.1 "sv;
     std::string head;
     head.reserve(kHeadFixedSize + details.size() + server_.name.size() + contentType.size() + lengthLines.size() +
                  extraLines.size());
@@ -532,7 +532,7 @@ std::string HttpConnection::BuildHead(int32_t code, const std::string& details, 
     AppendNumber(head, kEngineVersionPatch);
     head.append("\r\nDate: "sv).append(date).append("\r\n"sv);
     if (lastModified) head.append("Last-Modified: "sv).append(date).append("\r\n"sv);
-    head.append(keepAlive ? "Connection: keep-alive\r\n"sv : "Connection: close\r\n"sv);
+    head.append(keepAlive_ ? "Connection: keep-alive\r\n"sv : "Connection: close\r\n"sv);
     head.append(lengthLines);
     head.append("Content-Type: "sv);
     AppendHeaderText(head, contentType.empty() ? "text/plain"sv : std::string_view(contentType));
@@ -545,14 +545,14 @@ std::string HttpConnection::BuildHead(int32_t code, const std::string& details, 
 bool HttpConnection::QueueCompleteHead(int32_t code, const std::string& details, const std::string& contentType,
                                        uint64_t length, const std::string& extraLines, uint64_t dataSize) {
     if (!CanSend()) return false;
-    lastActivity = StepTime();
+    lastActivity_ = StepTime();
     BeginResponse();
-    if (!quiet) {
+    if (!quiet_) {
         kHttpConnectionLog(kLogTrace,
                            "[%s]Client(%s), send response, code(%d), "
                            "details(%s), type(%s), connection(%s), data(%d bytes)",
-                           server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
-                           keepAlive ? "keep-alive" : "close", static_cast<int>(dataSize));
+                           server_.name.c_str(), clientAddress_.c_str(), code, details.c_str(), contentType.c_str(),
+                           keepAlive_ ? "keep-alive" : "close", static_cast<int>(dataSize));
     }
     FinishResponse();
     output_.Append(BuildHead(code, details, contentType, LengthLine(length).View(), extraLines, false));
@@ -588,8 +588,8 @@ bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& de
     if (!CanSend()) return false;
     std::string compressed;
     const char* encoding = nullptr;
-    auto accept = headers.find("accept-encoding");
-    if (compress && contentType != "application/octet-stream" && accept != headers.end() &&
+    auto accept = request_.headers.find("accept-encoding");
+    if (compress_ && contentType != "application/octet-stream" && accept != request_.headers.end() &&
         data.size() > kCompressThreshold) {
         const std::string accepted = common::ToLower(accept->second);
         const bool deflate = accepted.find("deflate") != std::string::npos;
@@ -615,13 +615,13 @@ bool HttpConnection::SendResponse(int32_t code, const std::string& details, cons
 bool HttpConnection::SendRedirect(int32_t code, const std::string& details, const std::string& contentType,
                                   const std::string& location) {
     if (!CanSend()) return false;
-    lastActivity = StepTime();
+    lastActivity_ = StepTime();
     BeginResponse();
     kHttpConnectionLog(kLogTrace,
                        "[%s]Client(%s), send redirect response, code(%d), "
                        "details(%s), type(%s), connection(%s), redirect to(%s)",
-                       server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
-                       keepAlive ? "keep-alive" : "close", location.c_str());
+                       server_.name.c_str(), clientAddress_.c_str(), code, details.c_str(), contentType.c_str(),
+                       keepAlive_ ? "keep-alive" : "close", location.c_str());
     std::string locationLine;
     AppendHeaderLine(locationLine, "Location", location);
     FinishResponse();
@@ -632,13 +632,13 @@ bool HttpConnection::SendRedirect(int32_t code, const std::string& details, cons
 bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details, const std::string& contentType,
                                        const std::string& firstData, uint64_t totalLength, const HeaderMap& extra) {
     if (!CanSend()) return false;
-    lastActivity = StepTime();
+    lastActivity_ = StepTime();
     BeginResponse();
     kHttpConnectionLog(kLogTrace,
                        "[%s]Client(%s), send piece response, code(%d), "
                        "details(%s), type(%s), connection(%s), data(%d/%d bytes)",
-                       server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
-                       keepAlive ? "keep-alive" : "close", static_cast<int>(firstData.size()),
+                       server_.name.c_str(), clientAddress_.c_str(), code, details.c_str(), contentType.c_str(),
+                       keepAlive_ ? "keep-alive" : "close", static_cast<int>(firstData.size()),
                        static_cast<int>(totalLength));
     std::string head = BuildHead(code, details, contentType, LengthLine(totalLength).View(), HeaderLines(extra), true);
     if (!IsHeadRequest()) head += firstData;
@@ -648,7 +648,7 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
 
 bool HttpConnection::SendData(std::string data) {
     if (!CanSend()) return false;
-    lastActivity = StepTime();
+    lastActivity_ = StepTime();
     if (data.empty()) {
         FinishResponse();
         DoWrite();  // closes a connection without keep-alive once all is out
@@ -660,7 +660,7 @@ bool HttpConnection::SendData(std::string data) {
 
 bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t offset, size_t length) {
     if (!CanSend()) return false;
-    lastActivity = StepTime();
+    lastActivity_ = StepTime();
     if (IsHeadRequest()) return true;
     output_.Append(std::move(bytes), offset, length);
     DoWrite();
@@ -669,7 +669,7 @@ bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t
 
 bool HttpConnection::SendFile(std::shared_ptr<const SharedFile> file, int64_t offset, int64_t length) {
     if (!CanSend()) return false;
-    lastActivity = StepTime();
+    lastActivity_ = StepTime();
     if (IsHeadRequest()) return true;
     output_.AppendFile(std::move(file), offset, length);
     DoWrite();
@@ -679,20 +679,20 @@ bool HttpConnection::SendFile(std::shared_ptr<const SharedFile> file, int64_t of
 bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& details, const std::string& contentType,
                                          const std::string& firstChunk, const HeaderMap& extra) {
     if (!CanSend()) return false;
-    lastActivity = StepTime();
+    lastActivity_ = StepTime();
     BeginResponse();
     kHttpConnectionLog(kLogTrace,
                        "[%s]Client(%s), send chunk response, code(%d), "
                        "details(%s), type(%s), connection(%s), data(%d bytes)",
-                       server_.name.c_str(), clientAddress.c_str(), code, details.c_str(), contentType.c_str(),
-                       keepAlive ? "keep-alive" : "close", static_cast<int>(firstChunk.size()));
+                       server_.name.c_str(), clientAddress_.c_str(), code, details.c_str(), contentType.c_str(),
+                       keepAlive_ ? "keep-alive" : "close", static_cast<int>(firstChunk.size()));
     Queue(BuildHead(code, details, contentType, "Transfer-Encoding: chunked\r\n", HeaderLines(extra), true));
     return SendChunk(firstChunk);
 }
 
 bool HttpConnection::SendChunk(const std::string& data) {
     if (!CanSend()) return false;
-    lastActivity = StepTime();
+    lastActivity_ = StepTime();
     if (data.empty()) {
         FinishResponse();
         Queue(IsHeadRequest() ? std::string() : std::string("0\r\n\r\n"));
@@ -727,10 +727,10 @@ int64_t HttpConnection::StepTime() {
 }
 
 void HttpConnection::DoWrite() {
-    if (writing_ || holdWrites_ || closed || !io_->IsOpen()) return;
+    if (writing_ || holdWrites_ || closed_ || !io_->IsOpen()) return;
     if (output_.Empty()) {
         // Everything is out: a connection without keep-alive ends here.
-        if (pendingRequests <= 0 && !keepAlive && sentResponses > 0) FinishConnection();
+        if (pendingRequests_ <= 0 && !keepAlive_ && sentResponses_ > 0) FinishConnection();
         return;
     }
     writing_ = true;
@@ -745,7 +745,7 @@ void HttpConnection::DoWrite() {
     // more to come, and the run follows in the same turn: the two leave in
     // the same packets. What the socket does not take goes the usual way.
     if (output_.FileFollows(count)) {
-        if (pendingRequests <= 0 && !keepAlive) CorkUntilClose();
+        if (pendingRequests_ <= 0 && !keepAlive_) CorkUntilClose();
         if (WriteGatheredNow(count)) {
             WriteFileRun();
             return;
@@ -779,7 +779,7 @@ bool HttpConnection::WriteGatheredNow(size_t count) {
     if (sent <= 0) return false;
     output_.Consume(static_cast<uint64_t>(sent));
     // Made in the step that started the write: the same time.
-    lastActivity = writeTime_;
+    lastActivity_ = writeTime_;
     return static_cast<size_t>(sent) == total;
 }
 
@@ -802,7 +802,7 @@ void HttpConnection::WaitForRoom() {
     auto self = shared_from_this();
     io_->Reactor().async_wait(tcp::socket::wait_write, [self](const boost::system::error_code& waited) {
         self->writing_ = false;
-        if (self->closed) return;
+        if (self->closed_) return;
         if (waited) {
             self->OnWritten(waited.value(), waited.message(), 0);
         } else {
@@ -823,7 +823,7 @@ void HttpConnection::CompleteWrite(WriteResult done) {
     auto self = shared_from_this();
     boost::asio::post(io_->context, [self, done] {
         self->writing_ = false;
-        if (!self->closed) self->FinishWrite(done);
+        if (!self->closed_) self->FinishWrite(done);
     });
 }
 
@@ -857,18 +857,18 @@ void HttpConnection::WriteFileRun() {
 
 void HttpConnection::OnWritten(int errorCode, const std::string& errorText, uint64_t bytes) {
     if (errorCode != 0) {
-        kHttpConnectionLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", server_.name.c_str(), clientAddress.c_str(),
+        kHttpConnectionLog(kLogTrace, "[%s]Write failed to(%s) (%u:%s)", server_.name.c_str(), clientAddress_.c_str(),
                            static_cast<unsigned>(errorCode), errorText.c_str());
         CloseAndRemove();
         return;
     }
     output_.Consume(bytes);
-    lastActivity = writeTime_ = common::GetTickMicroseconds();
+    lastActivity_ = writeTime_ = common::GetTickMicroseconds();
     OfferRoom();
-    if (closed || writing_) return;
+    if (closed_ || writing_) return;
     if (PendingOutput() > 0) {
         DoWrite();
-    } else if (pendingRequests > 0 || keepAlive) {
+    } else if (pendingRequests_ > 0 || keepAlive_) {
         DoRead();
     } else {
         FinishConnection();
@@ -891,14 +891,14 @@ void HttpConnection::FinishConnection() {
 
 void HttpConnection::DiscardInput(size_t discarded) {
     // Bounded in bytes here and in time by the server's request time-out.
-    if (closed || discarded > kMaxDiscardSize) {
+    if (closed_ || discarded > kMaxDiscardSize) {
         CloseAndRemove();
         return;
     }
     auto self = shared_from_this();
     io_->Reactor().async_read_some(boost::asio::buffer(io_->buffer),
                                    [self, discarded](const boost::system::error_code& error, size_t bytes) {
-                                       if (self->closed) return;
+                                       if (self->closed_) return;
                                        if (error) {
                                            self->CloseAndRemove();
                                            return;

@@ -112,7 +112,7 @@ public:
     // Answer bytes queued or being written.
     size_t PendingOutput() const;
     // Whether a streamed answer should hand on more now.
-    bool WantsMore() const { return !closed && PendingOutput() < kSendWindow; }
+    bool WantsMore() const { return !closed_ && PendingOutput() < kSendWindow; }
     // Streams an answer with back-pressure: more is called on the engine
     // thread (never inside this call) each time the bytes waiting fall below
     // kSendWindow, until ClearProducer or Close. Later requests on the
@@ -128,37 +128,44 @@ public:
 
     // The current request's decoded query parameter, fallback when it has none.
     std::string Param(const char* name, const std::string& fallback = std::string()) const {
-        const auto found = params.find(name);
-        return found == params.end() ? fallback : found->second;
+        const auto found = request_.params.find(name);
+        return found == request_.params.end() ? fallback : found->second;
+    }
+    // The current request's header (lower-case name), empty when it has none.
+    std::string Header(const char* name) const {
+        const auto found = request_.headers.find(name);
+        return found == request_.headers.end() ? std::string() : found->second;
     }
 
-    // The current request.
-    std::string method;
-    std::string url;       // one leading "/" of "//" dropped, path normalised
-    std::string path;      // url before "?" or "#"
-    std::string protocol;  // of the request line; answers say "HTTP/1.1", or "RTSP/1.0" to RTSP
-    HeaderMap params;      // decoded query parameters
-    HeaderMap headers;     // names lower-cased
-    int64_t contentLength = 0;
-    std::string body;
-    std::string clientAddress;  // "address:port" of the peer
+    // The request being answered: its request line, query parameters,
+    // headers and body as they arrived.
+    struct Request {
+        std::string method;
+        std::string url;       // one leading "/" of "//" dropped, path normalised
+        std::string path;      // url before "?" or "#"
+        std::string protocol;  // of the request line; answers say "HTTP/1.1", or "RTSP/1.0" to RTSP
+        HeaderMap params;      // decoded query parameters
+        HeaderMap headers;     // names lower-cased
+        int64_t contentLength = 0;
+        std::string body;
+    };
+    const Request& GetRequest() const { return request_; }
 
-    bool closed = false;
-    bool keepAlive = false;
+    // Set by the server when it takes the connection: "address:port" of the peer.
+    void SetClientAddress(std::string address) { clientAddress_ = std::move(address); }
+    const std::string& ClientAddress() const { return clientAddress_; }
     // Set by a handler around answers that may be deflated or gzipped.
-    bool compress = false;
-    // A polling path: request and response log lines are left out.
-    bool quiet = false;
+    void SetCompress(bool compress) { compress_ = compress; }
     // The answer is an endless stream: the peer ending its side means it left,
     // not that it waits for the answer.
-    bool endsWithPeer = false;
-    int32_t pendingRequests = 0;
-    int32_t sentResponses = 0;
-    int32_t maxRequests = 0;
-    int64_t acceptTime = 0;    // engine microseconds
-    int64_t lastActivity = 0;  // engine microseconds
+    void SetEndsWithPeer() { endsWithPeer_ = true; }
+
+    bool IsClosed() const { return closed_; }
+    int64_t LastActivity() const { return lastActivity_; }  // engine microseconds
 
 private:
+    friend struct HttpConnectionTestAccess;
+
     std::function<void()> closeHandler_;
 
     // What a write that ended reports: the bytes written, or the failure.
@@ -217,6 +224,18 @@ private:
     void FinishConnection();
     void DiscardInput(size_t discarded);
 
+    Request request_;
+    std::string clientAddress_;
+    bool closed_ = false;
+    bool keepAlive_ = false;
+    bool compress_ = false;
+    // A polling path: request and response log lines are left out.
+    bool quiet_ = false;
+    bool endsWithPeer_ = false;
+    int32_t pendingRequests_ = 0;
+    int32_t sentResponses_ = 0;
+    int32_t maxRequests_ = 0;
+    int64_t lastActivity_ = 0;
     HttpServer& server_;
     // Where io_ comes from and goes back to.
     std::shared_ptr<HttpConnectionIoPool> ioPool_;

@@ -81,23 +81,8 @@ HttpDownloader::HttpDownloader(boost::asio::io_context& ioService, HttpDownloade
 HttpDownloader::~HttpDownloader() { Stop(); }
 
 void HttpDownloader::ResetResponse() {
-    succeeded = false;
-    responseCode = -1;
-    responseVersion.clear();
-    responseDetails.clear();
-    serverName.clear();
-    contentLength = -1;
-    chunked = false;
-    contentEncoding.clear();
-    responseHeaders.clear();
-    responseBody.clear();
-    bodyBytes = 0;
-    remoteAddress.clear();
-    localAddress.clear();
-    headersComplete = false;
-    bodyComplete = false;
-    resolveTime = connectTime = responseTime = totalTime = transferTime = speed = -1;
-    totalBytes = 0;
+    response_ = Response();
+    figures_ = Figures();
 }
 
 void HttpDownloader::SetLogLabels(const std::string& tag, const std::string& channel) {
@@ -107,26 +92,26 @@ void HttpDownloader::SetLogLabels(const std::string& tag, const std::string& cha
 
 void HttpDownloader::AnswerFromCache(const std::string& fromUrl, const std::string& fromHost,
                                      const std::string& fromAddress, const std::string& body) {
-    responseCode = 200;
-    responseDetails = "OK";
-    remoteAddress = fromAddress;
-    host = fromHost;
-    url = fromUrl;
-    responseBody = body;
+    response_.responseCode = 200;
+    response_.responseDetails = "OK";
+    response_.remoteAddress = fromAddress;
+    target_.host = fromHost;
+    target_.url = fromUrl;
+    response_.responseBody = body;
 }
 
 void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     const bool kept = keepConnection_ && io_->socket.is_open();
     keepConnection_ = false;
     if (kept) {
-        closed = true;
-        reading = false;
+        closed_ = true;
+        reading_ = false;
         io_->resolver.cancel();
     } else {
         Stop();
         io_->socket = tcp::socket(io_->context);
     }
-    reusedConnection = false;
+    target_.reusedConnection = false;
     ++io_->generation;
     pending_.clear();
     outgoing_.clear();
@@ -135,10 +120,10 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     bodyOffered_ = true;
     writing_ = false;
     ResetResponse();
-    if (!isRedirect) redirectCount = 0;
-    closed = false;
-    proxyInUse = false;
-    url = newUrl;
+    if (!isRedirect) target_.redirectCount = 0;
+    closed_ = false;
+    target_.proxyInUse = false;
+    target_.url = newUrl;
 
     std::string connectHost;
     uint16_t connectPort = 0;
@@ -147,38 +132,38 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     EscapeRequestTarget();
     connectHost_ = common::FormatString("%s:%u", connectHost.c_str(), connectPort);
 
-    auto range = requestHeaders.find("Range");
+    auto range = requestHeaders_.find("Range");
     const Enviroment* environment = Enviroment::Instance();
     kHttpDownloaderLog(kLogInfo,
                        "[%s]Start%s download url(%s), range(%s), method(%s), "
                        "server(%s:%s), channel(%s), proxy(%s), %d addtional header(s) ...",
-                       tag_.c_str(), isRedirect ? " redirect" : "", url.c_str(),
-                       range == requestHeaders.end() ? "" : range->second.c_str(),
+                       tag_.c_str(), isRedirect ? " redirect" : "", target_.url.c_str(),
+                       range == requestHeaders_.end() ? "" : range->second.c_str(),
                        method_.empty() ? "GET" : method_.c_str(), connectHost.c_str(),
                        std::to_string(connectPort).c_str(), channel_.c_str(),
                        !useGlobalProxy_ ? "disabled"
                        : environment    ? environment->GlobalProxyUrl().c_str()
                                         : "",
-                       static_cast<int>(requestHeaders.size()));
+                       static_cast<int>(requestHeaders_.size()));
 
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
-    if (scheme == "https") {
+    if (target_.scheme == "https") {
         kHttpDownloaderLog(kLogError, "[%s]Secure url not supported, no TLS client, channel(%s), url(%s)", tag_.c_str(),
-                           channel_.c_str(), url.c_str());
-        responseDetails = "https not supported";
+                           channel_.c_str(), target_.url.c_str());
+        response_.responseDetails = "https not supported";
         foundation::post(io_->context, [self, generation] {
-            if (self->closed || generation != self->io_->generation) return;
+            if (self->closed_ || generation != self->io_->generation) return;
             self->Finish();
         });
         return;
     }
-    if (kept && connectHost_ == keptServer_ && !proxyInUse && KeptConnectionIdle()) {
-        reusedConnection = true;
-        resolveTime = connectTime = 0;
-        remoteAddress = EndpointText(io_->endpoint);
+    if (kept && connectHost_ == keptServer_ && !target_.proxyInUse && KeptConnectionIdle()) {
+        target_.reusedConnection = true;
+        figures_.resolveTime = figures_.connectTime = 0;
+        response_.remoteAddress = EndpointText(io_->endpoint);
         foundation::post(io_->context, [self, generation] {
-            if (self->closed || generation != self->io_->generation) return;
+            if (self->closed_ || generation != self->io_->generation) return;
             self->OnConnected(0, "");
         });
         return;
@@ -190,10 +175,10 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     }
     if (IsDottedIpv4(connectHost)) {
         io_->endpoint = tcp::endpoint(boost::asio::ip::make_address_v4(connectHost), connectPort);
-        resolveTime = 0;
+        figures_.resolveTime = 0;
         // Posted so that a failure never reaches the listener inside Start.
         foundation::post(io_->context, [self, generation] {
-            if (self->closed || generation != self->io_->generation) return;
+            if (self->closed_ || generation != self->io_->generation) return;
             self->Connect(true);
         });
         return;
@@ -201,12 +186,12 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     io_->resolver.async_resolve(
         tcp::v4(), connectHost, std::to_string(connectPort), tcp::resolver::address_configured,
         [self, generation](const boost::system::error_code& error, const tcp::resolver::results_type& results) {
-            if (self->closed || generation != self->io_->generation) {
+            if (self->closed_ || generation != self->io_->generation) {
                 if (self->verbose_) {
                     kHttpDownloaderLog(kLogInfo,
                                        "[%s]Resolved but task closed, "
                                        "channel(%s), url(%s)",
-                                       self->tag_.c_str(), self->channel_.c_str(), self->url.c_str());
+                                       self->tag_.c_str(), self->channel_.c_str(), self->target_.url.c_str());
                 }
                 return;
             }
@@ -220,17 +205,17 @@ void HttpDownloader::SplitUrl(bool isRedirect, std::string& connectHost, uint16_
     std::string directory;
     std::string path;
     unsigned urlPort = 0;
-    common::ParseUrl(url, scheme, host, urlPort, directory, path, true);
-    requestTarget = path.empty() ? "/" : path;
+    common::ParseUrl(target_.url, target_.scheme, target_.host, urlPort, directory, path, true);
+    target_.requestTarget = path.empty() ? "/" : path;
     if (urlPort != 0) {
-        port = static_cast<uint16_t>(urlPort);
-        hostHeader = common::FormatString("%s:%u", host.c_str(), urlPort);
+        target_.port = static_cast<uint16_t>(urlPort);
+        target_.hostHeader = common::FormatString("%s:%u", target_.host.c_str(), urlPort);
     } else {
-        port = scheme == "https" ? 443 : 80;
-        hostHeader = host;
+        target_.port = target_.scheme == "https" ? 443 : 80;
+        target_.hostHeader = target_.host;
     }
-    connectHost = host;
-    connectPort = port;
+    connectHost = target_.host;
+    connectPort = target_.port;
 
     const Enviroment* environment = Enviroment::Instance();
     const std::string proxyUrl = environment ? environment->GlobalProxyUrl() : std::string();
@@ -239,40 +224,42 @@ void HttpDownloader::SplitUrl(bool isRedirect, std::string& connectHost, uint16_
         unsigned proxyPort = 0;
         common::ParseUrl(proxyUrl, proxyScheme, connectHost, proxyPort, directory, path, false);
         connectPort = static_cast<uint16_t>(proxyPort == 0 ? 80 : proxyPort);
-        requestTarget = url;
-        proxyInUse = true;
+        target_.requestTarget = target_.url;
+        target_.proxyInUse = true;
         if (!isRedirect && !serverAddress_.empty()) {
-            const bool hadPort = hostHeader.find(':') != std::string::npos;
-            hostHeader = hadPort ? common::FormatString("%s:%u", serverAddress_.c_str(), port) : serverAddress_;
+            const bool hadPort = target_.hostHeader.find(':') != std::string::npos;
+            target_.hostHeader =
+                hadPort ? common::FormatString("%s:%u", serverAddress_.c_str(), target_.port) : serverAddress_;
             Url target;
-            target.Parse(url);
-            auto address = common::InetAddress::FromText(hostHeader);
+            target.Parse(target_.url);
+            auto address = common::InetAddress::FromText(target_.hostHeader);
             target.host = address.IsNone() ? serverAddress_ : address.GetIpText();
-            target.port = address.IsNone() ? port : address.GetPort();
-            requestTarget = target.ToString();
+            target.port = address.IsNone() ? target_.port : address.GetPort();
+            target_.requestTarget = target.ToString();
         }
         return;
     }
     if (!isRedirect && !serverAddress_.empty()) {
         connectHost = serverAddress_;
-        hostHeader = port == 80 ? serverAddress_ : common::FormatString("%s:%u", serverAddress_.c_str(), port);
+        target_.hostHeader =
+            target_.port == 80 ? serverAddress_ : common::FormatString("%s:%u", serverAddress_.c_str(), target_.port);
     }
 }
 
 void HttpDownloader::EscapeRequestTarget() {
     // The decimal character codes, as peers of this engine expect them.
-    common::ReplaceAll(requestTarget, " ", "%20");
-    common::ReplaceAll(requestTarget, "\r", "%13");
-    common::ReplaceAll(requestTarget, "\n", "%10");
+    common::ReplaceAll(target_.requestTarget, " ", "%20");
+    common::ReplaceAll(target_.requestTarget, "\r", "%13");
+    common::ReplaceAll(target_.requestTarget, "\n", "%10");
 }
 
 void HttpDownloader::OnResolved(int errorCode, const std::string& errorText) {
-    resolveTime = common::GetTickMicroseconds() - startTime_;
+    figures_.resolveTime = common::GetTickMicroseconds() - startTime_;
     if (errorCode != 0) {
         kHttpDownloaderLog(kLogError,
                            "[%s]Resolve domain failed, host(%s), channel(%s), "
                            "url(%s) (%u:%s)",
-                           tag_.c_str(), connectHost_.c_str(), channel_.c_str(), url.c_str(),
+                           tag_.c_str(), connectHost_.c_str(), channel_.c_str(), target_.url.c_str(),
                            static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
@@ -282,14 +269,14 @@ void HttpDownloader::OnResolved(int errorCode, const std::string& errorText) {
 
 void HttpDownloader::Connect(bool direct) {
     resolvedTime_ = direct ? startTime_ : common::GetTickMicroseconds();
-    remoteAddress = EndpointText(io_->endpoint);
+    response_.remoteAddress = EndpointText(io_->endpoint);
     boost::system::error_code error;
     io_->socket.open(io_->endpoint.protocol(), error);
     if (error) {
         kHttpDownloaderLog(kLogError,
                            "[%s]Open socket failed, host(%s), url(%s), "
                            "channel(%s) (%u:%s)",
-                           tag_.c_str(), hostHeader.c_str(), url.c_str(), channel_.c_str(),
+                           tag_.c_str(), target_.hostHeader.c_str(), target_.url.c_str(), channel_.c_str(),
                            static_cast<unsigned>(error.value()), error.message().c_str());
         Finish();
         return;
@@ -298,36 +285,36 @@ void HttpDownloader::Connect(bool direct) {
         kHttpDownloaderLog(kLogInfo,
                            "[%s]Resolved %s to address(%s) %s, url(%s), "
                            "channel(%s), start connect ...",
-                           tag_.c_str(), hostHeader.c_str(), remoteAddress.c_str(), direct ? "direct" : "remote",
-                           url.c_str(), channel_.c_str());
+                           tag_.c_str(), target_.hostHeader.c_str(), response_.remoteAddress.c_str(),
+                           direct ? "direct" : "remote", target_.url.c_str(), channel_.c_str());
     }
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
     io_->socket.async_connect(io_->endpoint, [self, generation](const boost::system::error_code& connectError) {
-        if (self->closed || generation != self->io_->generation) return;
+        if (self->closed_ || generation != self->io_->generation) return;
         self->OnConnected(connectError.value(), connectError.message());
     });
 }
 
 void HttpDownloader::OnConnected(int errorCode, const std::string& errorText) {
-    connectTime = common::GetTickMicroseconds() - resolvedTime_;
+    figures_.connectTime = common::GetTickMicroseconds() - resolvedTime_;
     if (errorCode != 0) {
         kHttpDownloaderLog(kLogError,
                            "[%s]Connect to server failed, host(%s), url(%s) "
                            "(%u:%s)",
-                           tag_.c_str(), hostHeader.c_str(), url.c_str(), static_cast<unsigned>(errorCode),
-                           errorText.c_str());
+                           tag_.c_str(), target_.hostHeader.c_str(), target_.url.c_str(),
+                           static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
     connectedTime_ = common::GetTickMicroseconds();
     boost::system::error_code localError;
     const tcp::endpoint local = io_->socket.local_endpoint(localError);
-    if (!localError) localAddress = local.address().to_string();
+    if (!localError) response_.localAddress = local.address().to_string();
     outgoing_ = BuildRequest();
     if (verbose_) {
         kHttpDownloaderLog(kLogInfo, "[%s]Connected to ip(%s), channel(%s), url(%s)", tag_.c_str(),
-                           remoteAddress.c_str(), channel_.c_str(), url.c_str());
+                           response_.remoteAddress.c_str(), channel_.c_str(), target_.url.c_str());
         kHttpDownloaderLog(kLogInfo, "[%s]Channel(%s) send request: %s", tag_.c_str(), channel_.c_str(),
                            outgoing_.c_str());
     }
@@ -339,11 +326,12 @@ std::string HttpDownloader::BuildRequest() const {
     std::string request = common::FormatString(
         "%s %s %s\r\nHost: %s\r\nAccept: */*\r\nUser-Agent: SuperNode Downloader/%d.%d.%d\r\n"
         "Accept-Encoding: %s\r\n%s: %s\r\n",
-        method_.empty() ? "GET" : method_.c_str(), requestTarget.c_str(),
-        requestVersion_.empty() ? "HTTP/1.1" : requestVersion_.c_str(), hostHeader.c_str(), kEngineVersionMajor,
+        method_.empty() ? "GET" : method_.c_str(), target_.requestTarget.c_str(),
+        requestVersion_.empty() ? "HTTP/1.1" : requestVersion_.c_str(), target_.hostHeader.c_str(), kEngineVersionMajor,
         kEngineVersionMinor, kEngineVersionPatch, acceptCompressed_ ? "gzip,deflate" : "none",
-        proxyInUse ? "Proxy-Connection" : "Connection", keepAlive_ && !proxyInUse ? "keep-alive" : "close");
-    for (const auto& [name, value] : requestHeaders) {
+        target_.proxyInUse ? "Proxy-Connection" : "Connection",
+        keepAlive_ && !target_.proxyInUse ? "keep-alive" : "close");
+    for (const auto& [name, value] : requestHeaders_) {
         common::AppendFormat(request, "%s: %s\r\n", name.c_str(), value.c_str());
     }
     if (requestBody_.empty()) return request + "\r\n";
@@ -360,7 +348,7 @@ void HttpDownloader::DoWrite() {
                                  [self, generation](const boost::system::error_code& error, size_t written) {
                                      if (generation != self->io_->generation) return;
                                      self->writing_ = false;
-                                     if (self->closed) return;
+                                     if (self->closed_) return;
                                      self->OnWritten(error.value(), error.message(), written);
                                  });
 }
@@ -369,8 +357,9 @@ void HttpDownloader::OnWritten(int errorCode, const std::string& errorText, size
     lastIoTime_ = common::GetTickMicroseconds();
     if (errorCode != 0 && RetryOnFreshConnection()) return;
     if (errorCode != 0) {
-        kHttpDownloaderLog(kLogError, "Write failed to(%s), channel(%s), url(%s) (%u:%s)", remoteAddress.c_str(),
-                           channel_.c_str(), url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        kHttpDownloaderLog(kLogError, "Write failed to(%s), channel(%s), url(%s) (%u:%s)",
+                           response_.remoteAddress.c_str(), channel_.c_str(), target_.url.c_str(),
+                           static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
@@ -379,15 +368,15 @@ void HttpDownloader::OnWritten(int errorCode, const std::string& errorText, size
 }
 
 void HttpDownloader::DoRead() {
-    if (closed || reading || !io_->socket.is_open()) return;
-    reading = true;
+    if (closed_ || reading_ || !io_->socket.is_open()) return;
+    reading_ = true;
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
     io_->socket.async_read_some(
         boost::asio::buffer(io_->buffer), [self, generation](const boost::system::error_code& error, size_t bytes) {
             if (generation != self->io_->generation) return;
-            self->reading = false;
-            if (self->closed) return;
+            self->reading_ = false;
+            if (self->closed_) return;
             self->OnRead(error.value(), error == boost::asio::error::eof, error.message(), bytes);
         });
 }
@@ -395,13 +384,13 @@ void HttpDownloader::DoRead() {
 void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& errorText, size_t bytes) {
     const int64_t now = common::GetTickMicroseconds();
     lastIoTime_ = now;
-    if (responseTime == -1) {
-        responseTime = now - connectedTime_;
+    if (figures_.responseTime == -1) {
+        figures_.responseTime = now - connectedTime_;
         if (verbose_) {
             kHttpDownloaderLog(kLogInfo,
                                "[%s]Received first bytes response(%d bytes) "
                                "from server, channel(%s), url(%s)",
-                               tag_.c_str(), static_cast<int>(bytes), channel_.c_str(), url.c_str());
+                               tag_.c_str(), static_cast<int>(bytes), channel_.c_str(), target_.url.c_str());
         }
     }
     if (errorCode == 0) {
@@ -413,7 +402,7 @@ void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& 
 }
 
 void HttpDownloader::TakeReceived(size_t bytes) {
-    totalBytes += static_cast<int64_t>(bytes);
+    figures_.totalBytes += static_cast<int64_t>(bytes);
     UpdateTransferFigures();
     receivedOffset_ = 0;
     receivedCount_ = bytes;
@@ -422,16 +411,16 @@ void HttpDownloader::TakeReceived(size_t bytes) {
 
 void HttpDownloader::OnReadFailed(int errorCode, bool endOfStream, const std::string& errorText) {
     if (RetryOnFreshConnection()) return;
-    if (endOfStream && headersComplete && contentLength < 0 && !chunked) {
-        bodyComplete = true;
-        succeeded = true;
+    if (endOfStream && response_.headersComplete && response_.contentLength < 0 && !response_.chunked) {
+        response_.bodyComplete = true;
+        response_.succeeded = true;
     } else {
         kHttpDownloaderLog(kLogError,
                            "[%s]Read failed from(%s), content length(%ld), "
                            "chunked(%s), channel(%s), url(%s) (%u:%s)",
-                           tag_.c_str(), remoteAddress.c_str(), static_cast<long>(contentLength),
-                           chunked ? "yes" : "no", channel_.c_str(), url.c_str(), static_cast<unsigned>(errorCode),
-                           errorText.c_str());
+                           tag_.c_str(), response_.remoteAddress.c_str(), static_cast<long>(response_.contentLength),
+                           response_.chunked ? "yes" : "no", channel_.c_str(), target_.url.c_str(),
+                           static_cast<unsigned>(errorCode), errorText.c_str());
     }
     Finish();
 }
@@ -449,9 +438,9 @@ bool HttpDownloader::ConsumeReceived() {
         const bool needMore = receivedCount_ == 0 && pending_.empty();
         const int result = needMore ? 0 : DataStep();
         if (result < 0) return !OfferBody();
-        if (result > 0 && bodyComplete) {
+        if (result > 0 && response_.bodyComplete) {
             if (OfferBody()) return false;
-            succeeded = true;
+            response_.succeeded = true;
             return true;
         }
         if (result > 0) continue;
@@ -468,17 +457,17 @@ bool HttpDownloader::ConsumeReceived() {
 // Tells the owner of body bytes it has not heard of. True when the owner
 // stopped the download meanwhile.
 bool HttpDownloader::OfferBody() {
-    if (bodyOffered_ || !listener_) return closed;
+    if (bodyOffered_ || !listener_) return closed_;
     bodyOffered_ = true;
     listener_->OnHttpData(this);
-    return closed;
+    return closed_;
 }
 
 // One receive that does not wait: 1 when bytes came, 0 when the socket has
 // none yet (or the last receive left it empty), -1 when the exchange ended
 // on a failure, reported as a failed asynchronous receive would be.
 int HttpDownloader::ReceiveNow() {
-    if (closed || reading || !lastReceiveFull_ || !io_->socket.is_open()) return 0;
+    if (closed_ || reading_ || !lastReceiveFull_ || !io_->socket.is_open()) return 0;
     boost::system::error_code error;
     if (!io_->socket.non_blocking()) {
         // Without it the receive could wait; the asynchronous one takes over.
@@ -514,15 +503,15 @@ int HttpDownloader::DataStep() {
                            "[%s]Read invalid data length(%d/%d) from(%s) "
                            "channel(%s)",
                            tag_.c_str(), static_cast<int>(size), static_cast<int>(kMaxPendingSize),
-                           remoteAddress.c_str(), channel_.c_str());
+                           response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     int result = 0;
-    if (!headersComplete) {
+    if (!response_.headersComplete) {
         result = size < 2 ? 0 : HeaderStep(data, size);
     } else {
         result = BodyStep(data, size);
-        if (result >= 1 && contentEncoding.empty()) bodyOffered_ = false;
+        if (result >= 1 && response_.contentEncoding.empty()) bodyOffered_ = false;
     }
     if (result == 0 && !usePending) {
         pending_.append(received, receivedCount_);
@@ -544,18 +533,18 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
                            "[%s]Read invalid shakehand header length(%d/%d) "
                            "from(%s) channel(%s)",
                            tag_.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize),
-                           remoteAddress.c_str(), channel_.c_str());
+                           response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     const size_t end = view.find("\r\n\r\n");
     if (end == std::string_view::npos) return 0;
-    headersComplete = true;
+    response_.headersComplete = true;
     headerTime_ = common::GetTickMicroseconds();
     if (!ParseHeaderBlock(std::string(data, end))) return -1;
-    if (!chunked && contentLength == 0) bodyComplete = true;
+    if (!response_.chunked && response_.contentLength == 0) response_.bodyComplete = true;
     // One allocation for an announced body instead of repeated growth.
-    if (!chunked && contentLength > 0) {
-        responseBody.reserve(static_cast<size_t>(std::min<int64_t>(contentLength, kMaxBodySize)));
+    if (!response_.chunked && response_.contentLength > 0) {
+        response_.responseBody.reserve(static_cast<size_t>(std::min<int64_t>(response_.contentLength, kMaxBodySize)));
     }
     return static_cast<int>(end + 4);
 }
@@ -564,7 +553,7 @@ bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
     HttpHead parsed;
     if (!parsed.Read(block)) {
         kHttpDownloaderLog(kLogInfo, "[%s]Invalid query size(%d) from(%s) channel(%s)", tag_.c_str(),
-                           static_cast<int>(block.size()), remoteAddress.c_str(), channel_.c_str());
+                           static_cast<int>(block.size()), response_.remoteAddress.c_str(), channel_.c_str());
         return false;
     }
     const std::vector<std::string>& parts = parsed.start;
@@ -572,77 +561,79 @@ bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
         kHttpDownloaderLog(kLogInfo,
                            "[%s]Invalid query size(%d) from(%s), first line "
                            "error for channel(%s)",
-                           tag_.c_str(), static_cast<int>(parts.size()), remoteAddress.c_str(), channel_.c_str());
+                           tag_.c_str(), static_cast<int>(parts.size()), response_.remoteAddress.c_str(),
+                           channel_.c_str());
         return false;
     }
-    responseVersion = parts[0];
+    response_.responseVersion = parts[0];
     int64_t code = 0;
     if (!common::ParseDecimal64(parts[1], code) || code > 999) {
         kHttpDownloaderLog(kLogInfo, "[%s]Invalid status code(%s) from(%s) channel(%s)", tag_.c_str(), parts[1].c_str(),
-                           remoteAddress.c_str(), channel_.c_str());
+                           response_.remoteAddress.c_str(), channel_.c_str());
         return false;
     }
-    responseCode = static_cast<int32_t>(code);
-    responseDetails = parts.size() > 2 ? parts[2] : std::string();
-    contentLength = -1;
+    response_.responseCode = static_cast<int32_t>(code);
+    response_.responseDetails = parts.size() > 2 ? parts[2] : std::string();
+    response_.contentLength = -1;
     for (const auto& [name, value] : parsed.fields) {
-        responseHeaders[name] = value;
+        response_.responseHeaders[name] = value;
         if (name == "content-length") {
             // A length that is no plain number could cut or stretch the body.
-            if (!common::ParseDecimal64(value, contentLength)) {
+            if (!common::ParseDecimal64(value, response_.contentLength)) {
                 kHttpDownloaderLog(kLogError, "[%s]Invalid content length(%s) from(%s) channel(%s)", tag_.c_str(),
-                                   value.c_str(), remoteAddress.c_str(), channel_.c_str());
+                                   value.c_str(), response_.remoteAddress.c_str(), channel_.c_str());
                 return false;
             }
         } else if (name == "transfer-encoding") {
-            chunked = common::CompareString(value, "chunked", true) == 0;
+            response_.chunked = common::CompareString(value, "chunked", true) == 0;
         } else if (name == "content-encoding") {
-            contentEncoding = common::ToLower(value);
-            if (contentEncoding != "gzip" && contentEncoding != "deflate") contentEncoding.clear();
+            response_.contentEncoding = common::ToLower(value);
+            if (response_.contentEncoding != "gzip" && response_.contentEncoding != "deflate")
+                response_.contentEncoding.clear();
         } else if (name == "server") {
-            serverName = value;
+            response_.serverName = value;
         }
     }
     if (method_ == "HEAD") {
         // A HEAD answer has no body, whatever its headers announce.
-        contentLength = 0;
-        chunked = false;
+        response_.contentLength = 0;
+        response_.chunked = false;
     }
     if (verbose_) {
         kHttpDownloaderLog(kLogInfo, "[%s]Server(%s) channel(%s) response headers: %s", tag_.c_str(),
-                           remoteAddress.c_str(), channel_.c_str(), block.c_str());
+                           response_.remoteAddress.c_str(), channel_.c_str(), block.c_str());
     }
     return true;
 }
 
 int HttpDownloader::BodyStep(const char* data, size_t size) {
-    if (chunked) return ChunkStep(data, size);
-    const int64_t bodySize = static_cast<int64_t>(responseBody.size());
-    if (contentLength < 0) {
+    if (response_.chunked) return ChunkStep(data, size);
+    const int64_t bodySize = static_cast<int64_t>(response_.responseBody.size());
+    if (response_.contentLength < 0) {
         if (bodySize + static_cast<int64_t>(size) > kMaxBodySize) {
             kHttpDownloaderLog(kLogError,
                                "[%s]Too large eof content data length(%d/%d) "
                                "from(%s) channel(%s)",
                                tag_.c_str(), static_cast<int>(bodySize + size), static_cast<int>(kMaxBodySize),
-                               remoteAddress.c_str(), channel_.c_str());
+                               response_.remoteAddress.c_str(), channel_.c_str());
             return -1;
         }
-        responseBody.append(data, size);
-        bodyBytes += static_cast<int64_t>(size);
+        response_.responseBody.append(data, size);
+        response_.bodyBytes += static_cast<int64_t>(size);
         return static_cast<int>(size);
     }
-    const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), contentLength - bodyBytes);
+    const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), response_.contentLength - response_.bodyBytes);
     if (bodySize + take > kMaxBodySize) {
         kHttpDownloaderLog(kLogError,
                            "[%s]Too large content data length(%ld/%d) from(%s) "
                            "channel(%s)",
-                           tag_.c_str(), static_cast<long>(contentLength), static_cast<int>(kMaxBodySize),
-                           remoteAddress.c_str(), channel_.c_str());
+                           tag_.c_str(), static_cast<long>(response_.contentLength), static_cast<int>(kMaxBodySize),
+                           response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
-    responseBody.append(data, static_cast<size_t>(take));
-    bodyBytes += take;
-    if (bodyBytes >= contentLength) bodyComplete = true;
+    response_.responseBody.append(data, static_cast<size_t>(take));
+    response_.bodyBytes += take;
+    if (response_.bodyBytes >= response_.contentLength) response_.bodyComplete = true;
     return static_cast<int>(take);
 }
 
@@ -655,41 +646,42 @@ int HttpDownloader::ChunkStep(const char* data, size_t size) {
         chunkSize = chunkSize * 16 + ChunkDigit(view[i]);
     }
     if (chunkSize == 0) {
-        bodyComplete = true;
+        response_.bodyComplete = true;
         return static_cast<int>(std::min(lineEnd + 2, size));
     }
-    const int64_t bodySize = static_cast<int64_t>(responseBody.size());
+    const int64_t bodySize = static_cast<int64_t>(response_.responseBody.size());
     // Checked before waiting for the data, so an absurd size fails at once.
     if (bodySize + chunkSize > kMaxBodySize) {
         kHttpDownloaderLog(kLogError,
                            "[%s]Too large chunked content data length(%d/%d) "
                            "from(%s) channel(%s)",
                            tag_.c_str(), static_cast<int>(std::min<int64_t>(bodySize + chunkSize, INT32_MAX)),
-                           static_cast<int>(kMaxBodySize), remoteAddress.c_str(), channel_.c_str());
+                           static_cast<int>(kMaxBodySize), response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     const size_t needed = lineEnd + 2 + static_cast<size_t>(chunkSize) + 2;
     if (size < needed) return 0;
-    responseBody.append(data + lineEnd + 2, static_cast<size_t>(chunkSize));
-    bodyBytes += chunkSize;
+    response_.responseBody.append(data + lineEnd + 2, static_cast<size_t>(chunkSize));
+    response_.bodyBytes += chunkSize;
     return static_cast<int>(needed);
 }
 
 void HttpDownloader::Finish() {
-    totalTime = common::GetTickMicroseconds() - startTime_;
-    auto location = responseHeaders.find("location");
-    if (succeeded && autoRedirect && (responseCode == 302 || responseCode == 303) && redirectCount < kMaxRedirects &&
-        location != responseHeaders.end() && !location->second.empty()) {
-        ++redirectCount;
-        const std::string target = common::ResolveUrl(location->second, url);
+    figures_.totalTime = common::GetTickMicroseconds() - startTime_;
+    auto location = response_.responseHeaders.find("location");
+    if (response_.succeeded && autoRedirect_ && (response_.responseCode == 302 || response_.responseCode == 303) &&
+        target_.redirectCount < kMaxRedirects && location != response_.responseHeaders.end() &&
+        !location->second.empty()) {
+        ++target_.redirectCount;
+        const std::string target = common::ResolveUrl(location->second, target_.url);
         kHttpDownloaderLog(kLogInfo,
                            "[%s]Download auto redirect, url(%s) to(%s), "
                            "redirect %d times",
-                           tag_.c_str(), url.c_str(), target.c_str(), redirectCount);
+                           tag_.c_str(), target_.url.c_str(), target.c_str(), target_.redirectCount);
         Start(target, true);
         return;
     }
-    if (!contentEncoding.empty() && !responseBody.empty()) Decompress();
+    if (!response_.contentEncoding.empty() && !response_.responseBody.empty()) Decompress();
     LogResult("");
     Release();
     if (listener_) listener_->OnHttpComplete(this);
@@ -700,9 +692,9 @@ void HttpDownloader::Release() {
         Stop();
         return;
     }
-    if (totalTime == -1) UpdateTransferFigures();
-    closed = true;
-    reading = false;
+    if (figures_.totalTime == -1) UpdateTransferFigures();
+    closed_ = true;
+    reading_ = false;
     keepConnection_ = true;
     keptServer_ = connectHost_;
 }
@@ -711,11 +703,14 @@ void HttpDownloader::Release() {
 // at a clean boundary; a chunked one may still have its last line break on
 // the way.
 bool HttpDownloader::MayKeepConnection() const {
-    if (!keepAlive_ || proxyInUse || !succeeded || !bodyComplete || chunked || contentLength < 0) return false;
-    if (responseVersion != "HTTP/1.1" || writing_ || !outgoing_.empty()) return false;
+    if (!keepAlive_ || target_.proxyInUse || !response_.succeeded || !response_.bodyComplete || response_.chunked ||
+        response_.contentLength < 0)
+        return false;
+    if (response_.responseVersion != "HTTP/1.1" || writing_ || !outgoing_.empty()) return false;
     if (!pending_.empty() || receivedCount_ != 0 || !io_->socket.is_open()) return false;
-    const auto connection = responseHeaders.find("connection");
-    return connection == responseHeaders.end() || common::CompareString(connection->second, "close", true) != 0;
+    const auto connection = response_.responseHeaders.find("connection");
+    return connection == response_.responseHeaders.end() ||
+           common::CompareString(connection->second, "close", true) != 0;
 }
 
 bool HttpDownloader::KeptConnectionIdle() const {
@@ -727,10 +722,10 @@ bool HttpDownloader::KeptConnectionIdle() const {
 // The server may close an idle connection just as the next request goes
 // out; that request never reached it and is sent again on a new one.
 bool HttpDownloader::RetryOnFreshConnection() {
-    if (!reusedConnection || totalBytes > 0 || closed) return false;
-    reusedConnection = false;
+    if (!target_.reusedConnection || figures_.totalBytes > 0 || closed_) return false;
+    target_.reusedConnection = false;
     kHttpDownloaderLog(kLogInfo, "[%s]Kept connection to(%s) closed by the server, connect again, channel(%s), url(%s)",
-                       tag_.c_str(), remoteAddress.c_str(), channel_.c_str(), url.c_str());
+                       tag_.c_str(), response_.remoteAddress.c_str(), channel_.c_str(), target_.url.c_str());
     boost::system::error_code ignored;
     io_->socket.close(ignored);
     io_->socket = tcp::socket(io_->context);
@@ -739,62 +734,65 @@ bool HttpDownloader::RetryOnFreshConnection() {
     outgoing_.clear();
     receivedOffset_ = receivedCount_ = 0;
     writing_ = false;
-    reading = false;
-    responseTime = -1;
+    reading_ = false;
+    figures_.responseTime = -1;
     Connect(true);
     return true;
 }
 
 void HttpDownloader::Decompress() {
     std::string inflated;
-    const int result = Compression::GzipDecompress(responseBody.data(), responseBody.size(), inflated,
-                                                   contentEncoding == "gzip", static_cast<size_t>(kMaxBodySize));
+    const int result =
+        Compression::GzipDecompress(response_.responseBody.data(), response_.responseBody.size(), inflated,
+                                    response_.contentEncoding == "gzip", static_cast<size_t>(kMaxBodySize));
     if (result == 0) {
-        responseBody.swap(inflated);
+        response_.responseBody.swap(inflated);
         return;
     }
     kHttpDownloaderLog(kLogError,
                        "[%s]Decompress response data failed, channel(%s), "
                        "result(%d), method(%s), data size(%lu)",
-                       tag_.c_str(), channel_.c_str(), result, contentEncoding.c_str(),
-                       static_cast<unsigned long>(responseBody.size()));
+                       tag_.c_str(), channel_.c_str(), result, response_.contentEncoding.c_str(),
+                       static_cast<unsigned long>(response_.responseBody.size()));
     // A body that does not inflate, or inflates past the limit, is no usable
     // answer: the owner must not take the compressed bytes for the content.
-    succeeded = false;
+    response_.succeeded = false;
 }
 
 void HttpDownloader::UpdateTransferFigures() {
-    transferTime = std::max<int64_t>(0, lastIoTime_ - startTime_);
-    if (transferTime >= 1) speed = totalBytes * 1000000 / transferTime;
+    figures_.transferTime = std::max<int64_t>(0, lastIoTime_ - startTime_);
+    if (figures_.transferTime >= 1) figures_.speed = figures_.totalBytes * 1000000 / figures_.transferTime;
 }
 
 void HttpDownloader::LogResult(const std::string& reason) {
-    if (totalTime == -1) UpdateTransferFigures();
-    const char* verdict = !reason.empty() ? reason.c_str() : succeeded ? "OK" : "FAILED";
+    if (figures_.totalTime == -1) UpdateTransferFigures();
+    const char* verdict = !reason.empty() ? reason.c_str() : response_.succeeded ? "OK" : "FAILED";
     const std::string figures = common::FormatString(
         "server(%s), name(%s), response code(%d), version(%s), details(%s), data(%d/%ld Bytes), "
         "transfer(%s), encoding(%s), resolved time(%ld ms), connected time(%ld ms), responsed "
         "time(%ld ms), total used time(%ld ms), transfered time(%ld ms), speed(%ld Byte/s), "
         "bytes(%ld)",
-        remoteAddress.c_str(), serverName.c_str(), responseCode, responseVersion.c_str(), responseDetails.c_str(),
-        static_cast<int>(responseBody.size()), static_cast<long>(contentLength), chunked ? "chunked" : "normal",
-        contentEncoding.c_str(), Millis(resolveTime), Millis(connectTime), Millis(responseTime), Millis(totalTime),
-        Millis(transferTime), static_cast<long>(speed), static_cast<long>(totalBytes));
-    if (url.size() <= 600) {
+        response_.remoteAddress.c_str(), response_.serverName.c_str(), response_.responseCode,
+        response_.responseVersion.c_str(), response_.responseDetails.c_str(),
+        static_cast<int>(response_.responseBody.size()), static_cast<long>(response_.contentLength),
+        response_.chunked ? "chunked" : "normal", response_.contentEncoding.c_str(), Millis(figures_.resolveTime),
+        Millis(figures_.connectTime), Millis(figures_.responseTime), Millis(figures_.totalTime),
+        Millis(figures_.transferTime), static_cast<long>(figures_.speed), static_cast<long>(figures_.totalBytes));
+    if (target_.url.size() <= 600) {
         kHttpDownloaderLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s), %s", tag_.c_str(), verdict,
-                           channel_.c_str(), url.c_str(), figures.c_str());
+                           channel_.c_str(), target_.url.c_str(), figures.c_str());
         return;
     }
     kHttpDownloaderLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s)", tag_.c_str(), verdict, channel_.c_str(),
-                       url.c_str());
+                       target_.url.c_str());
     kHttpDownloaderLog(kLogInfo, "[%s]Response channel(%s), %s", tag_.c_str(), channel_.c_str(), figures.c_str());
 }
 
 void HttpDownloader::Stop() {
-    if (totalTime == -1) UpdateTransferFigures();
-    closed = true;
+    if (figures_.totalTime == -1) UpdateTransferFigures();
+    closed_ = true;
     keepConnection_ = false;
-    reading = false;
+    reading_ = false;
     io_->resolver.cancel();
     if (io_->socket.is_open()) {
         boost::system::error_code ignored;

@@ -82,56 +82,72 @@ public:
     bool IsVerbose() const { return verbose_; }
     bool KeepsAlive() const { return keepAlive_; }
 
-    std::map<std::string, std::string> requestHeaders;
-    bool autoRedirect = true;
+    // Extra request header lines, in name order; kept across redirects.
+    void SetRequestHeader(const std::string& name, const std::string& value) { requestHeaders_[name] = value; }
+    void ClearRequestHeaders() { requestHeaders_.clear(); }
+    const std::map<std::string, std::string>& RequestHeaders() const { return requestHeaders_; }
+    // Whether a 302 or 303 answer is followed (the default).
+    void SetAutoRedirect(bool follow) { autoRedirect_ = follow; }
 
-    // Request state, written by Start.
-    std::string url;
-    std::string scheme;
-    std::string host;
-    uint16_t port = 0;
-    std::string hostHeader;
-    std::string requestTarget;
-    int32_t redirectCount = 0;
-    bool proxyInUse = false;
-    bool closed = false;
-    bool reading = false;
-    // This exchange went over the connection an earlier one left open.
-    bool reusedConnection = false;
+    // Where the request goes: written by Start, again for each redirect.
+    struct Target {
+        std::string url;
+        std::string scheme;
+        std::string host;
+        uint16_t port = 0;
+        std::string hostHeader;
+        std::string requestTarget;
+        int32_t redirectCount = 0;
+        bool proxyInUse = false;
+        // This exchange went over the connection an earlier one left open.
+        bool reusedConnection = false;
+    };
 
-    // Response, reset by Start.
-    bool succeeded = false;
-    int32_t responseCode = -1;
-    std::string responseVersion;
-    std::string responseDetails;
-    std::string serverName;
-    int64_t contentLength = -1;  // -1 when the response names none
-    bool chunked = false;
-    std::string contentEncoding;                         // "gzip", "deflate" or empty
-    std::map<std::string, std::string> responseHeaders;  // names lower-cased
-    // The body as it arrived, or what is left of it after the owner took
-    // the bytes OnHttpData offered; the size limit bounds what is held.
-    std::string responseBody;
-    int64_t bodyBytes = 0;      // body bytes received, taken ones included
-    std::string remoteAddress;  // "address:port" of the server or proxy
-    std::string localAddress;   // our end of the connection, address only
-    bool headersComplete = false;
-    bool bodyComplete = false;
+    // The answer, reset by Start.
+    struct Response {
+        bool succeeded = false;
+        int32_t responseCode = -1;
+        std::string responseVersion;
+        std::string responseDetails;
+        std::string serverName;
+        int64_t contentLength = -1;  // -1 when the response names none
+        bool chunked = false;
+        std::string contentEncoding;                         // "gzip", "deflate" or empty
+        std::map<std::string, std::string> responseHeaders;  // names lower-cased
+        // The body as it arrived, or what is left of it after the owner took
+        // the bytes OnHttpData offered; the size limit bounds what is held.
+        std::string responseBody;
+        int64_t bodyBytes = 0;      // body bytes received, taken ones included
+        std::string remoteAddress;  // "address:port" of the server or proxy
+        std::string localAddress;   // our end of the connection, address only
+        bool headersComplete = false;
+        bool bodyComplete = false;
+    };
 
-    // Figures in microseconds of the engine clock; -1 when the stage did not
-    // happen.
-    int64_t resolveTime = -1;
-    int64_t connectTime = -1;
-    int64_t responseTime = -1;
-    int64_t totalTime = -1;
-    int64_t transferTime = -1;
-    int64_t speed = -1;      // bytes per second
-    int64_t totalBytes = 0;  // every byte received, headers included
+    // Figures in microseconds of the engine clock, reset by Start; -1 when
+    // the stage did not happen.
+    struct Figures {
+        int64_t resolveTime = -1;
+        int64_t connectTime = -1;
+        int64_t responseTime = -1;
+        int64_t totalTime = -1;
+        int64_t transferTime = -1;
+        int64_t speed = -1;      // bytes per second
+        int64_t totalBytes = 0;  // every byte received, headers included
+    };
+
+    const Target& GetTarget() const { return target_; }
+    const Response& GetResponse() const { return response_; }
+    const Figures& GetFigures() const { return figures_; }
+    // The owner has taken the body bytes held so far: they are let go.
+    void DiscardBody() { response_.responseBody.clear(); }
+    bool IsClosed() const { return closed_; }
 
     // Whether the last exchange left its connection open for the next Start.
     bool HoldsConnection() const { return keepConnection_; }
 
 private:
+    friend struct HttpDownloaderTestAccess;
     class Io;
 
     std::string tag_;
@@ -144,6 +160,14 @@ private:
     bool acceptCompressed_ = true;
     bool useGlobalProxy_ = true;
     bool keepAlive_ = false;
+    std::map<std::string, std::string> requestHeaders_;
+    bool autoRedirect_ = true;
+
+    Target target_;
+    Response response_;
+    Figures figures_;
+    bool closed_ = false;
+    bool reading_ = false;
 
     void ResetResponse();
     // Ends the exchange; keeps the connection when the answer allows it.

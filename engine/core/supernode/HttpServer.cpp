@@ -51,7 +51,7 @@ public:
 HttpServer::HttpServer(const std::string& name, boost::asio::io_context& ioService, HttpConnectionListener* listener)
     : name(name),
       listener(listener),
-      guard(name, AcceptGuard::ShareOfFileLimit(kFileLimitPercent)),
+      guard_(name, AcceptGuard::ShareOfFileLimit(kFileLimitPercent)),
       ioService_(ioService),
       io_(std::make_unique<Io>(ioService, *this)),
       ioPool_(std::make_shared<HttpConnectionIoPool>(ioService)) {}
@@ -69,7 +69,7 @@ bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, 
     options.reuseAddress = reuseAddress;
     options.keepAlive = true;
     options.allowFallback = allowFallback;
-    options.backupPort = backupPort;
+    options.backupPort = settings_.backupPort;
     if (!OpenListenSocket(io_->acceptor, name, text, bindPort, options)) return false;
     // Accepts never wait: an empty queue ends a batch of them.
     boost::system::error_code error;
@@ -80,11 +80,11 @@ bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, 
         io_->acceptor.close(error);
         return false;
     }
-    stopped = false;
-    port = bindPort;
-    address = text;
+    stopped_ = false;
+    port_ = bindPort;
+    address_ = text;
     DoAccept();
-    lastTickTime = common::GetUptimeMicroseconds();
+    lastTickTime_ = common::GetUptimeMicroseconds();
     ArmWatchdog();
     return true;
 }
@@ -99,8 +99,8 @@ void HttpServer::AcceptWaiting(uint64_t generation) {
     for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
         // An answer given in the accepting step may have stopped or
         // restarted the server; a restarted one accepts on its own.
-        if (generation != acceptGeneration_ || stopped || !io_->acceptor.is_open()) return;
-        if (!pendingConnection) pendingConnection = std::make_shared<HttpConnection>(*this, ioService_);
+        if (generation != acceptGeneration_ || stopped_ || !io_->acceptor.is_open()) return;
+        if (!pendingConnection_) pendingConnection_ = std::make_shared<HttpConnection>(*this, ioService_);
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
         const int handle = accept4(io_->acceptor.native_handle(), reinterpret_cast<sockaddr*>(&peer), &length,
@@ -116,9 +116,9 @@ void HttpServer::AcceptWaiting(uint64_t generation) {
             }
             return;
         }
-        const std::shared_ptr<HttpConnection> connection = std::move(pendingConnection);
+        const std::shared_ptr<HttpConnection> connection = std::move(pendingConnection_);
         connection->Io().TakeAccepted(handle, reinterpret_cast<const sockaddr*>(&peer), length);
-        guard.OnAccepted();
+        guard_.OnAccepted();
         // One clock read serves the new connection and the expiry pass.
         const int64_t now = common::GetTickMicroseconds();
         Adopt(connection, now);
@@ -134,7 +134,7 @@ void HttpServer::WaitForClients(uint64_t generation) {
                              [weak = io_->Weak(), generation](const boost::system::error_code& error) {
                                  auto server = weak.lock();
                                  if (!server || error == boost::asio::error::operation_aborted) return;
-                                 if (generation != server->acceptGeneration_ || server->stopped) return;
+                                 if (generation != server->acceptGeneration_ || server->stopped_) return;
                                  if (error) {
                                      server->OnAcceptFailed(error.value(), error.message());
                                  } else {
@@ -145,15 +145,15 @@ void HttpServer::WaitForClients(uint64_t generation) {
 
 void HttpServer::OnAcceptFailed(int errorCode, const std::string& errorText) {
     ENGINE_ASSERT_THREAD();
-    if (!io_->acceptor.is_open() || stopped) return;
-    if (AcceptGuard::IsListenerBroken(errorCode) && (autoActive || errorCode == EBADF)) {
+    if (!io_->acceptor.is_open() || stopped_) return;
+    if (AcceptGuard::IsListenerBroken(errorCode) && (settings_.autoActive || errorCode == EBADF)) {
         kHttpServerLog(kLogError, "[%s]Accepted new connection failed (%d:%s)", name.c_str(), errorCode,
                        errorText.c_str());
         Restart();
-        lastTickTime = common::GetUptimeMicroseconds();
+        lastTickTime_ = common::GetUptimeMicroseconds();
         return;
     }
-    const int wait = guard.OnAcceptFailed(errorCode, errorText);
+    const int wait = guard_.OnAcceptFailed(errorCode, errorText);
     if (AcceptGuard::IsOutOfHandles(errorCode)) {
         // The client stays in the backlog; an idle connection of ours
         // gives its handle to it.
@@ -167,14 +167,14 @@ void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection, int64_
     const tcp::endpoint& peer = connection->Io().peer;
     // The peer's text is made once: the log line, the guard and the
     // connection's own lines all use it.
-    connection->clientAddress = EndpointText(peer);
+    connection->SetClientAddress(EndpointText(peer));
     kHttpServerLog(kLogTrace, "[%s]Accepted new connection(%s), type(%s)", name.c_str(),
-                   connection->clientAddress.c_str(), peer.address().is_v6() ? "ipv6" : "ipv4");
-    if (!MakeRoomForConnection(connection->clientAddress)) {
+                   connection->ClientAddress().c_str(), peer.address().is_v6() ? "ipv6" : "ipv4");
+    if (!MakeRoomForConnection(connection->ClientAddress())) {
         connection->Close();
         return;
     }
-    connections.push_back(connection);
+    connections_.push_back(connection);
     servedSinceTrim_ = true;
     connection->Start(now);
 }
@@ -184,77 +184,77 @@ void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection, int64_
 // active longest ago. False, after the guard refused the client, when every
 // connection is busy.
 bool HttpServer::MakeRoomForConnection(const std::string& peer) {
-    while (connections.size() >= guard.maxConnections && CloseOldestIdleConnection("a new client")) {}
-    return guard.Admit(connections.size(), peer);
+    while (connections_.size() >= guard_.maxConnections && CloseOldestIdleConnection("a new client")) {}
+    return guard_.Admit(connections_.size(), peer);
 }
 
 // One line per eviction only at trace level: a flood of idle clients
 // evicts one another by the hundred.
 bool HttpServer::CloseOldestIdleConnection(const char* reason) {
-    auto oldest = connections.end();
-    for (auto it = connections.begin(); it != connections.end(); ++it) {
-        if ((*it)->IsIdle() && (oldest == connections.end() || (*it)->lastActivity < (*oldest)->lastActivity)) {
+    auto oldest = connections_.end();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        if ((*it)->IsIdle() && (oldest == connections_.end() || (*it)->LastActivity() < (*oldest)->LastActivity())) {
             oldest = it;
         }
     }
-    if (oldest == connections.end()) return false;
+    if (oldest == connections_.end()) return false;
     kHttpServerLog(kLogTrace, "[%s]Close idle connection(%s) for %s, %zu connection(s) at most", name.c_str(),
-                   (*oldest)->clientAddress.c_str(), reason, guard.maxConnections);
+                   (*oldest)->ClientAddress().c_str(), reason, guard_.maxConnections);
     (*oldest)->Close();
-    connections.erase(oldest);
+    connections_.erase(oldest);
     return true;
 }
 
 void HttpServer::RetryAcceptLater(int milliseconds) {
     io_->acceptRetry.ArmFor(io_->Weak(), std::chrono::milliseconds(milliseconds), [](HttpServer& server) {
-        if (!server.stopped) server.DoAccept();
+        if (!server.stopped_) server.DoAccept();
     });
 }
 
 void HttpServer::ExpireConnections() { ExpireConnections(common::GetTickMicroseconds()); }
 
 void HttpServer::ExpireConnections(int64_t now) {
-    for (auto it = connections.begin(); it != connections.end();) {
+    for (auto it = connections_.begin(); it != connections_.end();) {
         HttpConnection& connection = **it;
         const bool open = connection.IsOpen();
-        if (connection.lastActivity + expireTime >= now && open) {
+        if (connection.LastActivity() + settings_.expireTime >= now && open) {
             ++it;
             continue;
         }
         kHttpServerLog(kLogInfo,
                        "[%s]Close expired or inactived connection(%s), "
                        "active(%s), time(%s/%s), %d connections(s) now",
-                       name.c_str(), connection.clientAddress.c_str(), open ? "yes" : "no",
-                       common::FormatPreciseTime(connection.lastActivity, true).c_str(),
-                       common::FormatPreciseTime(now, true).c_str(), static_cast<int>(connections.size() - 1));
+                       name.c_str(), connection.ClientAddress().c_str(), open ? "yes" : "no",
+                       common::FormatPreciseTime(connection.LastActivity(), true).c_str(),
+                       common::FormatPreciseTime(now, true).c_str(), static_cast<int>(connections_.size() - 1));
         connection.Close();
-        it = connections.erase(it);
+        it = connections_.erase(it);
     }
 }
 
 void HttpServer::ArmWatchdog() {
     io_->watchdog.ArmFor(io_->Weak(), std::chrono::microseconds(kWatchdogPeriod), [](HttpServer& server) {
-        if (!server.stopped) server.OnWatchdog();
+        if (!server.stopped_) server.OnWatchdog();
     });
 }
 
 void HttpServer::OnWatchdog() {
     ENGINE_ASSERT_THREAD();
     const int64_t now = common::GetUptimeMicroseconds();
-    if (lastTickTime + kSleepGap < now) {
-        lastSleepTime = now;
-        if (autoActive && !CheckAcceptor()) {
+    if (lastTickTime_ + kSleepGap < now) {
+        lastSleepTime_ = now;
+        if (settings_.autoActive && !CheckAcceptor()) {
             kHttpServerLog(kLogInfo,
                            "[%s]Keep service alive timeout, time diff(%ld us) "
                            "restart service again ...",
-                           name.c_str(), static_cast<long>(now - lastTickTime));
+                           name.c_str(), static_cast<long>(now - lastTickTime_));
             Restart();
         }
     }
-    lastTickTime = now;
+    lastTickTime_ = now;
     CloseSlowConnections();
     GiveBackMemoryWhenIdle();
-    if (!stopped) ArmWatchdog();
+    if (!stopped_) ArmWatchdog();
 }
 
 // Answers free their bodies as they finish, but the allocator keeps freed
@@ -263,14 +263,14 @@ void HttpServer::OnWatchdog() {
 // client is left the free memory goes back to the system. This costs one
 // pass over the heap per busy period, never one per request.
 void HttpServer::GiveBackMemoryWhenIdle() {
-    if (!servedSinceTrim_ || !connections.empty()) return;
+    if (!servedSinceTrim_ || !connections_.empty()) return;
     servedSinceTrim_ = false;
     malloc_trim(0);
 }
 
 void HttpServer::CloseSlowConnections() {
     const int64_t now = common::GetTickMicroseconds();
-    for (auto it = connections.begin(); it != connections.end();) {
+    for (auto it = connections_.begin(); it != connections_.end();) {
         HttpConnection& connection = **it;
         const char* late = connection.Overdue(now);
         if (late == nullptr) {
@@ -280,9 +280,10 @@ void HttpServer::CloseSlowConnections() {
         kHttpServerLog(kLogInfo,
                        "[%s]Close slow connection(%s), %s too slow, %d "
                        "connections(s) now",
-                       name.c_str(), connection.clientAddress.c_str(), late, static_cast<int>(connections.size() - 1));
+                       name.c_str(), connection.ClientAddress().c_str(), late,
+                       static_cast<int>(connections_.size() - 1));
         connection.Close();
-        it = connections.erase(it);
+        it = connections_.erase(it);
     }
 }
 
@@ -301,12 +302,12 @@ void HttpServer::RequestRestart() {
 bool HttpServer::CheckAcceptor() {
     ENGINE_ASSERT_THREAD();
     const int64_t now = common::GetUptimeMicroseconds();
-    if (lastTickTime + kSleepGap < now || now < lastSleepTime + kSleepGap) {
+    if (lastTickTime_ + kSleepGap < now || now < lastSleepTime_ + kSleepGap) {
         kHttpServerLog(kLogInfo,
                        "[%s]Acceptor detect sleep time too long(%ld > 3s or < "
                        "%ld 3s)",
-                       name.c_str(), static_cast<long>((now - lastTickTime) / 1000000),
-                       static_cast<long>((now - lastSleepTime) / 1000000));
+                       name.c_str(), static_cast<long>((now - lastTickTime_) / 1000000),
+                       static_cast<long>((now - lastSleepTime_) / 1000000));
         return false;
     }
     boost::asio::socket_base::receive_buffer_size option;
@@ -333,30 +334,32 @@ bool HttpServer::CheckAcceptor() {
 
 bool HttpServer::Stop() {
     ENGINE_ASSERT_THREAD();
-    stopped = true;
+    stopped_ = true;
     ++acceptGeneration_;
     boost::system::error_code ignored;
     io_->acceptor.close(ignored);
     io_->watchdog.Cancel();
     io_->acceptRetry.Cancel();
-    if (pendingConnection) {
-        pendingConnection->Close();
-        pendingConnection.reset();
+    if (pendingConnection_) {
+        pendingConnection_->Close();
+        pendingConnection_.reset();
     }
-    for (auto& connection : connections) connection->Close();
-    connections.clear();
+    for (auto& connection : connections_) connection->Close();
+    connections_.clear();
     return true;
 }
 
-void HttpServer::RemoveConnection(const std::shared_ptr<HttpConnection>& connection) { connections.remove(connection); }
+void HttpServer::RemoveConnection(const std::shared_ptr<HttpConnection>& connection) {
+    connections_.remove(connection);
+}
 
 bool HttpServer::Restart() {
-    kHttpServerLog(kLogInfo, "[%s]Restarting at address %s:%u ...", name.c_str(), address.c_str(), port);
+    kHttpServerLog(kLogInfo, "[%s]Restarting at address %s:%u ...", name.c_str(), address_.c_str(), port_);
     Stop();
-    uint32_t restartPort = port;
+    uint32_t restartPort = port_;
     // Clients know this port: a restart never moves to another one. While
     // the port cannot be bound yet, it is tried again shortly.
-    if (Start(address, restartPort, false, true)) return true;
+    if (Start(address_, restartPort, false, true)) return true;
     io_->acceptRetry.ArmFor(io_->Weak(), std::chrono::milliseconds(kRestartRetryMilliseconds),
                             [](HttpServer& server) { server.Restart(); });
     return false;

@@ -64,26 +64,30 @@ public:
 
     const std::string name;  // in log lines and the "Server:" header
     HttpConnectionListener* const listener;
-    bool keepAlive = false;                    // default of new connections
-    bool autoActive = true;                    // restart after a sleep or an accept failure
-    int32_t maxRequests = 10;                  // most requests per keep-alive connection
-    uint32_t backupPort = 0;                   // second port tried; 0 = system-chosen
-    int64_t expireTime = 300000000;            // idle connection limit, microseconds
-    int64_t requestTimeout = kRequestTimeout;  // microseconds
-    int64_t writeTimeout = kWriteTimeout;      // microseconds
-    // Back-off after failed accepts and the most connections kept at once
-    // (guard.maxConnections, below the process's file limit); a new client
-    // past it closes the oldest idle one.
-    AcceptGuard guard;
-    bool stopped = false;
-    uint32_t port = 0;          // port actually listened on
-    std::string address;        // address of the last successful Start
-    int64_t lastTickTime = 0;   // uptime microseconds of the last tick
-    int64_t lastSleepTime = 0;  // uptime microseconds of the last gap seen
-    std::list<std::shared_ptr<HttpConnection>> connections;
-    std::shared_ptr<HttpConnection> pendingConnection;
+
+    // How the server runs its connections; given before Start.
+    struct Settings {
+        bool keepAlive = false;                    // default of new connections
+        bool autoActive = true;                    // restart after a sleep or an accept failure
+        int32_t maxRequests = 10;                  // most requests per keep-alive connection
+        uint32_t backupPort = 0;                   // second port tried; 0 = system-chosen
+        int64_t expireTime = 300000000;            // idle connection limit, microseconds
+        int64_t requestTimeout = kRequestTimeout;  // microseconds
+        int64_t writeTimeout = kWriteTimeout;      // microseconds
+    };
+    void UseSettings(const Settings& settings) { settings_ = settings; }
+    const Settings& GetSettings() const { return settings_; }
+
+    bool IsStopped() const { return stopped_; }
+    uint32_t Port() const { return port_; }                  // port actually listened on
+    const std::string& Address() const { return address_; }  // address of the last successful Start
+    // Uptime microseconds of the last gap between watchdog ticks that
+    // counted as a sleep.
+    int64_t LastSleepTime() const { return lastSleepTime_; }
+    const std::list<std::shared_ptr<HttpConnection>>& Connections() const { return connections_; }
 
 private:
+    friend struct HttpServerTestAccess;
     class Io;
 
     void DoAccept();
@@ -102,6 +106,18 @@ private:
     void OnWatchdog();
     void GiveBackMemoryWhenIdle();
 
+    Settings settings_;
+    // Back-off after failed accepts and the most connections kept at once
+    // (guard_.maxConnections, below the process's file limit); a new client
+    // past it closes the oldest idle one.
+    AcceptGuard guard_;
+    bool stopped_ = false;
+    uint32_t port_ = 0;
+    std::string address_;
+    int64_t lastTickTime_ = 0;  // uptime microseconds of the last watchdog tick
+    int64_t lastSleepTime_ = 0;
+    std::list<std::shared_ptr<HttpConnection>> connections_;
+    std::shared_ptr<HttpConnection> pendingConnection_;
     boost::asio::io_context& ioService_;
     std::unique_ptr<Io> io_;
     std::shared_ptr<HttpConnectionIoPool> ioPool_;

@@ -31,7 +31,7 @@ namespace {
 
 constexpr LogScope kChannelOpenSequenceLog{"logic::base::Channel"};
 
-bool Responded(const HttpDownloader& downloader) { return downloader.responseCode > 0; }
+bool Responded(const HttpDownloader& downloader) { return downloader.GetResponse().responseCode > 0; }
 
 // The playlist parser takes any text; only a text that is a playlist at all
 // may be answered to the player as one.
@@ -41,7 +41,8 @@ bool LooksLikeM3u8(const std::string& body) {
 }
 
 bool StatusIn(const HttpDownloader& downloader, int32_t low, int32_t high) {
-    return Responded(downloader) && downloader.responseCode >= low && downloader.responseCode <= high;
+    return Responded(downloader) && downloader.GetResponse().responseCode >= low &&
+           downloader.GetResponse().responseCode <= high;
 }
 
 // The checksum XML sits beside the playlist: same path, ".xml" extension.
@@ -139,10 +140,10 @@ bool Channel::HandleHttpComplete(HttpDownloader* downloader) {
     }
     // Keep the download alive through the handling; it is no longer current.
     std::shared_ptr<HttpDownloader> held = std::move(open_.download);
-    kChannelOpenSequenceLog(kLogInfo,
-                            "[%s]Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
-                            GetKindName(), held->Tag().c_str(), id.c_str(), held->responseCode,
-                            held->responseDetails.c_str(), static_cast<int>(held->responseBody.size()));
+    kChannelOpenSequenceLog(
+        kLogInfo, "[%s]Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)", GetKindName(),
+        held->Tag().c_str(), id.c_str(), held->GetResponse().responseCode, held->GetResponse().responseDetails.c_str(),
+        static_cast<int>(held->GetResponse().responseBody.size()));
     if (held->Tag() == kGslbTag) {
         OnGslbComplete(*held);
     } else if (held->Tag() == kChecksumTag) {
@@ -157,8 +158,8 @@ bool Channel::HandleHttpComplete(HttpDownloader* downloader) {
 
 void Channel::OnGslbComplete(HttpDownloader& downloader) {
     open_.activeTime = GetTickMicroseconds();
-    open_.attempts.gslbServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
-    context_.SetGslbServerIp(downloader.remoteAddress);
+    open_.attempts.gslbServerResponseCode = Responded(downloader) ? downloader.GetResponse().responseCode : -1;
+    context_.SetGslbServerIp(downloader.GetResponse().remoteAddress);
     requestTimer_.Cancel();
     if (!StatusIn(downloader, 200, 299)) {
         OnGslbTimeout(0);
@@ -174,7 +175,7 @@ void Channel::OnGslbComplete(HttpDownloader& downloader) {
         }
         return;
     }
-    SendStageOnce(kStageGslb, downloader.remoteAddress, open_.activeTime - open_.openTime);
+    SendStageOnce(kStageGslb, downloader.GetResponse().remoteAddress, open_.activeTime - open_.openTime);
     if (params_.overloadProtectEnabled && open_.attempts.gslbServerErrorCode == kOverloadErrorCode) {
         ReplyToPlayer(500, core::common::FormatString("overLoad protect %d", kOverloadErrorCode), std::string());
     } else if (params_.redirectMode) {
@@ -190,10 +191,10 @@ void Channel::OnGslbComplete(HttpDownloader& downloader) {
 
 void Channel::OnChecksumComplete(HttpDownloader& downloader) {
     open_.activeTime = GetTickMicroseconds();
-    open_.attempts.checksumServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
+    open_.attempts.checksumServerResponseCode = Responded(downloader) ? downloader.GetResponse().responseCode : -1;
     requestTimer_.Cancel();
     if (StatusIn(downloader, 200, 299)) {
-        open_.checksumText = downloader.responseBody;
+        open_.checksumText = downloader.GetResponse().responseBody;
         core::common::Trim(open_.checksumText);
         RequestMeta();
     } else if (StatusIn(downloader, 400, 499)) {
@@ -205,16 +206,16 @@ void Channel::OnChecksumComplete(HttpDownloader& downloader) {
 
 void Channel::OnMetaComplete(HttpDownloader& downloader) {
     open_.activeTime = GetTickMicroseconds();
-    open_.attempts.metaServerResponseCode = Responded(downloader) ? downloader.responseCode : -1;
-    context_.SetMetaServerIp(downloader.remoteAddress);
+    open_.attempts.metaServerResponseCode = Responded(downloader) ? downloader.GetResponse().responseCode : -1;
+    context_.SetMetaServerIp(downloader.GetResponse().remoteAddress);
     requestTimer_.Cancel();
     if (!StatusIn(downloader, 200, 299)) {
         OnMetaTimeout(0);
         return;
     }
     // Segment addresses resolve against where the playlist really came from.
-    meta_.SetBaseUrl(downloader.url);
-    meta_.SetDownloadSpeed(downloader.speed);
+    meta_.SetBaseUrl(downloader.GetTarget().url);
+    meta_.SetDownloadSpeed(downloader.GetFigures().speed);
     meta_.SetKeepEngineTags(GetEnvironment().GetSettings().showZentoCks);
     if (!OnMetaResponse(&downloader)) {
         const std::string details = meta_.GetHeader().unsupportedForm.empty()
@@ -240,7 +241,7 @@ void Channel::OnMetaParsed(HttpDownloader& downloader) {
         ReplyToPlayer(500, "Internal Protocol Failed", std::string());
         return;
     }
-    SendStageOnce(kStageMeta, downloader.host,
+    SendStageOnce(kStageMeta, downloader.GetTarget().host,
                   open_.activeTime - (open_.gslbLoadTime > 0 ? open_.gslbLoadTime : open_.openTime));
     if (open_.channelOpenedTime == 0) open_.channelOpenedTime = GetTickMicroseconds();
     PreparePlaylistReply();
@@ -254,14 +255,14 @@ void Channel::PreparePlaylistReply() {
 }
 
 bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body) {
-    const std::string& text = body.empty() ? downloader->responseBody : body;
+    const std::string& text = body.empty() ? downloader->GetResponse().responseBody : body;
     json::Value reply;
     json::Reader reader;
     int32_t failure = 0;
     if (!reader.parse(text, reply, false) || reply.type() != json::objectValue) {
         kChannelOpenSequenceLog(kLogError, "[%s]Gslb response failed, details(%s), url(%s), channel(%s), size(%d)",
-                                GetKindName(), reader.getFormatedErrorMessages().c_str(), downloader->url.c_str(),
-                                id.c_str(), static_cast<int>(text.size()));
+                                GetKindName(), reader.getFormatedErrorMessages().c_str(),
+                                downloader->GetTarget().url.c_str(), id.c_str(), static_cast<int>(text.size()));
         failure = kGslbParseFailed;
     } else {
         if (params_.directMetaMode) {
@@ -286,7 +287,7 @@ bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body
         }
         kChannelOpenSequenceLog(kLogInfo, "[%s]Gslb responsed, error code(%d), details(%s), url(%s), channel(%s)",
                                 GetKindName(), open_.attempts.gslbServerErrorCode, open_.gslbServerErrorDetails.c_str(),
-                                downloader->url.c_str(), id.c_str());
+                                downloader->GetTarget().url.c_str(), id.c_str());
         const json::Value& nodes = reply.find("nodelist");
         for (json::Value::UInt i = 0; !params_.directMetaMode && nodes.type() == json::arrayValue && i < nodes.size();
              ++i) {
@@ -294,9 +295,9 @@ bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body
                                     static_cast<int>(i + 1), nodes[i].find("location").asString().c_str(), id.c_str());
         }
         if (!meta_.GetOrigin().metaUrl.empty()) return true;
-        kChannelOpenSequenceLog(kLogError,
-                                "[%s]Gslb response failed, no g3 meta url location, url(%s), channel(%s), size(%d)",
-                                GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(text.size()));
+        kChannelOpenSequenceLog(
+            kLogError, "[%s]Gslb response failed, no g3 meta url location, url(%s), channel(%s), size(%d)",
+            GetKindName(), downloader->GetTarget().url.c_str(), id.c_str(), static_cast<int>(text.size()));
         failure = kGslbNoMetaUrl;
     }
     if (open_.attempts.gslbServerErrorCode < 1) open_.attempts.gslbServerErrorCode = failure;
@@ -308,12 +309,12 @@ void Channel::OnGslbTimeout(int error) {
     std::string server;
     if (open_.download) {
         // A name that resolved but never connected: try the fallback host once.
-        if (kind == kKindVod && open_.download->resolveTime >= 0 && open_.download->connectTime < 0 &&
-            open_.download->ServerAddress().empty()) {
+        if (kind == kKindVod && open_.download->GetFigures().resolveTime >= 0 &&
+            open_.download->GetFigures().connectTime < 0 && open_.download->ServerAddress().empty()) {
             open_.proxyHost = open_.gslbFallbackProxyHost;
             ++open_.proxyTries;
         }
-        server = open_.download->remoteAddress;
+        server = open_.download->GetResponse().remoteAddress;
         if (!server.empty()) context_.SetGslbServerIp(server);
         open_.download->LogResult("timeout");
         open_.download->Stop();
@@ -371,7 +372,7 @@ void Channel::OnChecksumTimeout(int error) {
     if (error != 0 || !peers_.opened) return;
     std::string server;
     if (open_.download) {
-        server = open_.download->remoteAddress;
+        server = open_.download->GetResponse().remoteAddress;
         open_.download->LogResult("timeout");
         open_.download->Stop();
         open_.download.reset();
@@ -392,7 +393,7 @@ void Channel::OnMetaTimeout(int error) {
     if (error != 0 || !peers_.opened) return;
     std::string server;
     if (open_.download) {
-        server = open_.download->remoteAddress;
+        server = open_.download->GetResponse().remoteAddress;
         if (!server.empty()) context_.SetMetaServerIp(server);
         open_.download->LogResult("timeout");
         open_.download->Stop();
@@ -427,22 +428,23 @@ void Channel::SwitchMetaNode() {
 }
 
 bool Channel::OnMetaResponse(HttpDownloader* downloader) {
-    const std::string& body = downloader->responseBody;
+    const std::string& body = downloader->GetResponse().responseBody;
     const bool parsed = params_.hlsMetaForm
-                            ? LooksLikeM3u8(body) && meta_.ParseM3u8(body, downloader->totalTime, true) > 0
-                            : meta_.ParseFileMeta(downloader->url, downloader->responseHeaders, open_.checksumText) > 0;
+                            ? LooksLikeM3u8(body) && meta_.ParseM3u8(body, downloader->GetFigures().totalTime, true) > 0
+                            : meta_.ParseFileMeta(downloader->GetTarget().url,
+                                                  downloader->GetResponse().responseHeaders, open_.checksumText) > 0;
     if (parsed && !meta_.GetHeader().unsupportedForm.empty()) {
         kChannelOpenSequenceLog(
             kLogError, "[%s]Meta response is a playlist the engine cannot play (%s), url(%s), channel(%s)",
-            GetKindName(), meta_.GetHeader().unsupportedForm.c_str(), downloader->url.c_str(), id.c_str());
+            GetKindName(), meta_.GetHeader().unsupportedForm.c_str(), downloader->GetTarget().url.c_str(), id.c_str());
         return false;
     }
     if (!parsed) {
-        kChannelOpenSequenceLog(kLogError,
-                                params_.hlsMetaForm
-                                    ? "[%s]Parse hls meta response failed, url(%s), channel(%s), size(%d)"
-                                    : "[%s]Parse file meta response failed, url(%s), channel(%s), size(%d)",
-                                GetKindName(), downloader->url.c_str(), id.c_str(), static_cast<int>(body.size()));
+        kChannelOpenSequenceLog(
+            kLogError,
+            params_.hlsMetaForm ? "[%s]Parse hls meta response failed, url(%s), channel(%s), size(%d)"
+                                : "[%s]Parse file meta response failed, url(%s), channel(%s), size(%d)",
+            GetKindName(), downloader->GetTarget().url.c_str(), id.c_str(), static_cast<int>(body.size()));
         return false;
     }
     if (kind == kKindLive) {
@@ -461,8 +463,8 @@ bool Channel::OnMetaResponse(HttpDownloader* downloader) {
                             "byte(s), url(%s), channel(%s), size(%d)",
                             GetKindName(), static_cast<int>(meta_.segments.size()),
                             static_cast<long>(meta_.GetHeader().totalDuration),
-                            static_cast<long>(meta_.GetHeader().totalSize), downloader->url.c_str(), id.c_str(),
-                            static_cast<int>(body.size()));
+                            static_cast<long>(meta_.GetHeader().totalSize), downloader->GetTarget().url.c_str(),
+                            id.c_str(), static_cast<int>(body.size()));
     open_.metaLoadTime = open_.metaLastLoadTime = GetTickMicroseconds();
     if (params_.directMetaMode) AppendSlaveNodes();
     if (params_.playerSkipPosition > 0) FindSkipWindow();

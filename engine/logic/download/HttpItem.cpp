@@ -283,7 +283,7 @@ std::string HttpItem::ParsePlayUrl(const std::string& body) const {
 
 void HttpItem::OnMetaReply(HttpDownloader& downloader) {
     timer_->Cancel();
-    const std::string playUrl = ParsePlayUrl(downloader.responseBody);
+    const std::string playUrl = ParsePlayUrl(downloader.GetResponse().responseBody);
     meta_.reset();
     if (playUrl.empty()) {
         Finish(kNoDataUrl, "Get data url failed");
@@ -343,7 +343,7 @@ void HttpItem::StartData() {
         } else {
             transfer_.rangeHeader = core::common::FormatString("bytes=%ld-", static_cast<long>(record_.finishedSize));
         }
-        data_->requestHeaders["Range"] = transfer_.rangeHeader;
+        data_->SetRequestHeader("Range", transfer_.rangeHeader);
     }
     data_->SetVerbose(transfer_.chunkCount == 0);
     data_->SetLogLabels("download::data");
@@ -353,17 +353,17 @@ void HttpItem::StartData() {
 int32_t HttpItem::OnHttpData(HttpDownloader* downloader) {
     if (downloader != data_.get() || record_.state != kStarted) return 0;
     transfer_.lastDataTime = Now();
-    if (!IsSuccess(downloader->responseCode)) return 0;
+    if (!IsSuccess(downloader->GetResponse().responseCode)) return 0;
     // Data flows again: the next stall starts the count afresh.
     transfer_.stalls = 0;
     if (!file_->IsOpen()) {
         kHttpItemLog(kLogInfo, "Data arrived, but writter closed, %d bytes, task(%s)",
-                     static_cast<int>(downloader->responseBody.size()), record_.id.c_str());
+                     static_cast<int>(downloader->GetResponse().responseBody.size()), record_.id.c_str());
         return 0;
     }
     if (!transfer_.firstDataSeen) {
         transfer_.firstDataSeen = true;
-        if (downloader->responseCode == 200 && !transfer_.rangeHeader.empty()) {
+        if (downloader->GetResponse().responseCode == 200 && !transfer_.rangeHeader.empty()) {
             kHttpItemLog(kLogInfo, "Range not supported, reset position, task(%s), url(%s)", record_.id.c_str(),
                          transfer_.dataUrl.c_str());
             transfer_.rangeEnabled = false;
@@ -383,11 +383,11 @@ int32_t HttpItem::OnHttpData(HttpDownloader* downloader) {
 
 void HttpItem::LearnSize(const HttpDownloader& downloader) {
     if (record_.size >= 0) return;
-    if (downloader.responseCode == 200 && downloader.contentLength > 0) {
-        record_.size = downloader.contentLength;
+    if (downloader.GetResponse().responseCode == 200 && downloader.GetResponse().contentLength > 0) {
+        record_.size = downloader.GetResponse().contentLength;
     } else {
-        const auto range = downloader.responseHeaders.find("content-range");
-        if (range == downloader.responseHeaders.end()) return;
+        const auto range = downloader.GetResponse().responseHeaders.find("content-range");
+        if (range == downloader.GetResponse().responseHeaders.end()) return;
         const size_t slash = range->second.find_last_of('/');
         int64_t total = 0;
         if (slash == std::string::npos || !core::common::ParseDecimal64(range->second.substr(slash + 1), total) ||
@@ -402,7 +402,7 @@ void HttpItem::LearnSize(const HttpDownloader& downloader) {
 }
 
 bool HttpItem::WriteBody(HttpDownloader& downloader) {
-    std::string& body = downloader.responseBody;
+    const std::string& body = downloader.GetResponse().responseBody;
     const int64_t buffered = static_cast<int64_t>(body.size());
     const int64_t wanted = record_.size >= 0 && record_.finishedSize < record_.size
                                ? std::min(buffered, record_.size - record_.finishedSize)
@@ -420,10 +420,10 @@ bool HttpItem::WriteBody(HttpDownloader& downloader) {
         Finish(File::Exists(record_.tempPath) ? kWriteFailed : kTempFileLost, "Write data to file failed");
         return false;
     }
-    body.clear();
+    downloader.DiscardBody();
     record_.finishedSize += written;
     transfer_.requestBytes += written;
-    record_.downloadRate = record_.downloadRateLastest = std::max<int64_t>(0, downloader.speed);
+    record_.downloadRate = record_.downloadRateLastest = std::max<int64_t>(0, downloader.GetFigures().speed);
     if (record_.size >= 0 && record_.finishedSize >= record_.size) {
         StopData("");
         Finish(kOk, "OK");
@@ -432,7 +432,7 @@ bool HttpItem::WriteBody(HttpDownloader& downloader) {
     if (record_.size > 0)
         record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
     if (transfer_.rangeEnabled && transfer_.metaMode && transfer_.requestBytes >= kChunkSize) {
-        transfer_.dataUrl = downloader.url;
+        transfer_.dataUrl = downloader.GetTarget().url;
         file_->Close();
         ++transfer_.chunkCount;
         std::shared_ptr<HttpItem> self = shared_from_this();
@@ -452,19 +452,21 @@ void HttpItem::OnHttpComplete(HttpDownloader* downloader) {
 }
 
 void HttpItem::OnDataComplete(HttpDownloader& downloader) {
-    kHttpItemLog(kLogInfo, "Data request complete, response code(%d), size(%ld/%ld), task(%s)", downloader.responseCode,
-                 static_cast<long>(record_.finishedSize), static_cast<long>(record_.size), record_.id.c_str());
+    kHttpItemLog(kLogInfo, "Data request complete, response code(%d), size(%ld/%ld), task(%s)",
+                 downloader.GetResponse().responseCode, static_cast<long>(record_.finishedSize),
+                 static_cast<long>(record_.size), record_.id.c_str());
     const std::shared_ptr<HttpDownloader> finished = std::move(data_);
     if (record_.state != kStarted) return;
-    if (finished->scheme == "https") {
+    if (finished->GetTarget().scheme == "https") {
         Finish(kNotSupported, kSecureNotSupported);
         return;
     }
-    if (!finished->succeeded) return;  // the watchdog restarts the transfer
-    const std::string text = core::common::FormatString("Server response failed(%d: %s)", finished->responseCode,
-                                                        finished->responseDetails.c_str());
+    if (!finished->GetResponse().succeeded) return;  // the watchdog restarts the transfer
+    const std::string text =
+        core::common::FormatString("Server response failed(%d: %s)", finished->GetResponse().responseCode,
+                                   finished->GetResponse().responseDetails.c_str());
     if (file_->IsOpen()) file_->Close();
-    if (!IsSuccess(finished->responseCode)) {
+    if (!IsSuccess(finished->GetResponse().responseCode)) {
         Finish(kServerFailed, text);
     } else if (record_.size < 0 || record_.finishedSize >= record_.size) {
         Finish(kOk, "OK");
@@ -492,7 +494,7 @@ void HttpItem::OnTimer() {
         return;
     }
     if (transfer_.lastDataTime + transfer_.timing.dataTimeout >= Now()) {
-        if (data_) record_.downloadRate = std::max<int64_t>(0, data_->speed);
+        if (data_) record_.downloadRate = std::max<int64_t>(0, data_->GetFigures().speed);
         ArmTimer(transfer_.timing.requestTimeout);
         return;
     }

@@ -230,10 +230,10 @@ bool Channel::HandleHttpComplete(core::supernode::HttpDownloader* downloader) {
     if (!peers_.opened || (open_.download && downloader != open_.download.get())) return false;
     // Keep the download alive through the handling; it is no longer current.
     const std::shared_ptr<core::supernode::HttpDownloader> held = std::move(open_.download);
-    const bool responded = downloader->succeeded;
-    open_.attempts.metaServerResponseCode = responded ? downloader->responseCode : -1;
-    context_.SetMetaServerIp(downloader->remoteAddress);
-    if (!responded || downloader->responseCode < 200 || downloader->responseCode > 299) {
+    const bool responded = downloader->GetResponse().succeeded;
+    open_.attempts.metaServerResponseCode = responded ? downloader->GetResponse().responseCode : -1;
+    context_.SetMetaServerIp(downloader->GetResponse().remoteAddress);
+    if (!responded || downloader->GetResponse().responseCode < 200 || downloader->GetResponse().responseCode > 299) {
         RunSchedule(false);
         SwitchSource();
         return true;
@@ -273,14 +273,15 @@ bool Channel::OnLiveMetaResponse(core::supernode::HttpDownloader& downloader) {
     fresh.SetChannel(meta_.GetOrigin().type, meta_.GetOrigin().channelId, meta_.GetOrigin().channelUrl);
     fresh.FollowReadingRules(meta_);
     fresh.SetMetaUrl(live_.liveMetaUrl);
-    fresh.SetBaseUrl(downloader.url);
+    fresh.SetBaseUrl(downloader.GetTarget().url);
     fresh.SetKeepEngineTags(GetEnvironment().GetSettings().showZentoCks);
     // The parser takes any text; a reply that is no playlist at all (an error
     // page behind a 200) must count as a failed refresh, not as an empty one.
-    if (!IsPlaylist(downloader.responseBody) ||
-        fresh.ParseM3u8(downloader.responseBody, downloader.totalTime, true) <= 0) {
-        kChannelLog(kLogError, "Parse meta response failed, url(%s), channel(%s), size(%d)", downloader.url.c_str(),
-                    id.c_str(), static_cast<int>(downloader.responseBody.size()));
+    if (!IsPlaylist(downloader.GetResponse().responseBody) ||
+        fresh.ParseM3u8(downloader.GetResponse().responseBody, downloader.GetFigures().totalTime, true) <= 0) {
+        kChannelLog(kLogError, "Parse meta response failed, url(%s), channel(%s), size(%d)",
+                    downloader.GetTarget().url.c_str(), id.c_str(),
+                    static_cast<int>(downloader.GetResponse().responseBody.size()));
         open_.attempts.gslbServerResponseCode = 701;
         RunSchedule(false);
         return false;

@@ -27,7 +27,7 @@ void HttpPDOut::Attach(std::function<void()> destroyCallback,
     destroyCallback_ = std::move(destroyCallback);
     connection_ = std::move(connection);
     connection_->SetKeepAlive(false, -1);
-    connection_->endsWithPeer = true;
+    connection_->SetEndsWithPeer();
     started_ = false;
     disconnected_ = false;
     if (sendBuffer_.empty()) sendBuffer_.assign(kDefaultBufferSize, 0);

@@ -36,7 +36,8 @@ const char* YesNo(bool value) { return value ? "yes" : "no"; }
 const char* OnOff(bool value) { return value ? "on" : "off"; }
 
 bool Succeeded2xx(const HttpDownloader& download) {
-    return download.succeeded && download.responseCode >= 200 && download.responseCode <= 299;
+    return download.GetResponse().succeeded && download.GetResponse().responseCode >= 200 &&
+           download.GetResponse().responseCode <= 299;
 }
 
 }  // namespace
@@ -178,7 +179,7 @@ void Pool::OnGslbTimeout(int error) {
     if (error != 0 || !initialized_) return;
     std::string server = context_.GetConnections().gslbServerIp;
     if (download_) {
-        server = download_->remoteAddress;
+        server = download_->GetResponse().remoteAddress;
         DropDownload("timeout");
     }
     gslbTries_ += 1;
@@ -274,11 +275,11 @@ void Pool::OnHttpComplete(HttpDownloader* completed) {
     kPoolLog(kLogInfo,
              "Http complete for tag(%s), channel(%s), response code(%d), "
              "details(%s), size(%d)",
-             reply->Tag().c_str(), reply->Channel().c_str(), reply->responseCode, reply->responseDetails.c_str(),
-             static_cast<int>(reply->responseBody.size()));
+             reply->Tag().c_str(), reply->Channel().c_str(), reply->GetResponse().responseCode,
+             reply->GetResponse().responseDetails.c_str(), static_cast<int>(reply->GetResponse().responseBody.size()));
     if (reply->Tag() == kGslbTag) {
-        context_.SetGslbServerIp(reply->remoteAddress);
-        const bool parsed = Succeeded2xx(*reply) && ParseGslbReply(reply->responseBody);
+        context_.SetGslbServerIp(reply->GetResponse().remoteAddress);
+        const bool parsed = Succeeded2xx(*reply) && ParseGslbReply(reply->GetResponse().responseBody);
         timer_.Cancel();
         if (parsed) {
             QuerySelector();
@@ -324,8 +325,8 @@ void Pool::OnSelectorComplete(const HttpDownloader& reply) {
              tuning.p2pUploadThrottleInit, tuning.p2pUploadThrottleAverage, tuning.p2pUploadMaxReserved,
              YesNo(tuning.p2pForce));
     selectorTime_ = core::common::GetTickMicroseconds();
-    context_.SetSelectorServerHost(reply.remoteAddress);
-    context_.SetConnectedTime(core::supernode::Context::Server::kSelector, reply.totalTime);
+    context_.SetSelectorServerHost(reply.GetResponse().remoteAddress);
+    context_.SetConnectedTime(core::supernode::Context::Server::kSelector, reply.GetFigures().totalTime);
     timer_.Cancel();
     if (listener_) listener_->onProtocolSelectorOpen(0);
     CreateP2pManagers();
@@ -334,7 +335,7 @@ void Pool::OnSelectorComplete(const HttpDownloader& reply) {
 bool Pool::ParseSelectorReply(const HttpDownloader& reply) {
     json::Value root;
     json::Reader reader;
-    if (!reader.parse(reply.responseBody, root)) {
+    if (!reader.parse(reply.GetResponse().responseBody, root)) {
         kPoolLog(kLogError, "Parse selector response data failed:%s, channel(%s)",
                  reader.getFormatedErrorMessages().c_str(), meta_.GetOrigin().channelId.c_str());
         return false;

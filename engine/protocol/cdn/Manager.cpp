@@ -50,9 +50,10 @@ void Manager::OnHttpComplete(core::supernode::HttpDownloader* download) {
     kManagerLog(kLogInfo,
                 "[%s]Expired http complete for tag(%s), url(%s), "
                 "channel(%s), response code(%d), details(%s), size(%d), ignore",
-                core::common::GetChannelTypeName(meta.GetOrigin().type), download->Tag().c_str(), download->url.c_str(),
-                meta.GetOrigin().channelId.c_str(), download->responseCode, download->responseDetails.c_str(),
-                static_cast<int>(download->responseBody.size()));
+                core::common::GetChannelTypeName(meta.GetOrigin().type), download->Tag().c_str(),
+                download->GetTarget().url.c_str(), meta.GetOrigin().channelId.c_str(),
+                download->GetResponse().responseCode, download->GetResponse().responseDetails.c_str(),
+                static_cast<int>(download->GetResponse().responseBody.size()));
 }
 
 std::shared_ptr<base::Session> Manager::CreateSession(const std::string& nodeUrl, int32_t index) {

@@ -30,7 +30,8 @@ namespace {
 constexpr LogScope kSessionLog{"protocol::cdn::Session"};
 
 bool Succeeded2xx(const HttpDownloader& download) {
-    return download.succeeded && download.responseCode >= 200 && download.responseCode <= 299;
+    return download.GetResponse().succeeded && download.GetResponse().responseCode >= 200 &&
+           download.GetResponse().responseCode <= 299;
 }
 
 // 0 and 80 both mean the default HTTP port.
@@ -74,7 +75,7 @@ core::supernode::Context& Session::ChannelContext() const { return manager->pool
 const char* Session::KindName() const { return core::common::GetChannelTypeName(ChannelMeta().GetOrigin().type); }
 
 void Session::TakeRemoteAddress(const HttpDownloader& from) {
-    if (!from.remoteAddress.empty()) addressText = AddressPrefix() + from.remoteAddress;
+    if (!from.GetResponse().remoteAddress.empty()) addressText = AddressPrefix() + from.GetResponse().remoteAddress;
 }
 
 void Session::DropDownload(const char* reason) {
@@ -171,24 +172,24 @@ void Session::OnMetaTimeout() {
 }
 
 void Session::OnMetaComplete(const HttpDownloader& reply) {
-    const bool ok = reply.succeeded && reply.responseCode == 200;
+    const bool ok = reply.GetResponse().succeeded && reply.GetResponse().responseCode == 200;
     kSessionLog(kLogInfo, "[%s]Meta complete %s, url(%s), channel(%s)", KindName(), ok ? "OK" : "FAILED",
-                reply.url.c_str(), ChannelMeta().GetOrigin().channelId.c_str());
-    if (reply.succeeded) TakeRemoteAddress(reply);
+                reply.GetTarget().url.c_str(), ChannelMeta().GetOrigin().channelId.c_str());
+    if (reply.GetResponse().succeeded) TakeRemoteAddress(reply);
     // Any other outcome waits for the armed time-out to ask again.
     if (!Succeeded2xx(reply)) return;
-    receiveSpeed_ = reply.speed;
-    rangeReceivedBytes_ = reply.totalBytes;
+    receiveSpeed_ = reply.GetFigures().speed;
+    rangeReceivedBytes_ = reply.GetFigures().totalBytes;
     timer_.Cancel();
     ownMeta_.SetChannel(ownMeta_.GetOrigin().type, ChannelMeta().GetOrigin().channelId,
                         ownMeta_.GetOrigin().channelUrl);
-    ownMeta_.SetBaseUrl(reply.url);
-    if (ownMeta_.ParseM3u8(reply.responseBody, reply.totalTime, true) <= 0) {
+    ownMeta_.SetBaseUrl(reply.GetTarget().url);
+    if (ownMeta_.ParseM3u8(reply.GetResponse().responseBody, reply.GetFigures().totalTime, true) <= 0) {
         kSessionLog(kLogError,
                     "[%s]Parse meta response failed, url(%s), channel(%s), "
                     "size(%d)",
                     KindName(), ownMeta_.GetOrigin().metaUrl.c_str(), ChannelMeta().GetOrigin().channelId.c_str(),
-                    static_cast<int>(reply.responseBody.size()));
+                    static_cast<int>(reply.GetResponse().responseBody.size()));
         return;
     }
     if (!ownMeta_.segments.empty()) segmentHost_.Parse(ownMeta_.segments.front().url);
@@ -320,7 +321,7 @@ void Session::StartRangeDownload() {
         download_ =
             keptDownload_ ? std::move(keptDownload_) : std::make_shared<HttpDownloader>(manager->ioService, this);
         keptDownload_.reset();
-        download_->requestHeaders.clear();
+        download_->ClearRequestHeaders();
         download_->SetKeepAlive(true);
         currentRange_.active = true;
         currentRange_.receivedSize = 0;
@@ -329,9 +330,10 @@ void Session::StartRangeDownload() {
         currentRange_.rangeStart = -1;
         if (currentRange_.length > 0) {
             currentRange_.rangeStart = std::max<int64_t>(0, currentRange_.fileOffset) + currentRange_.offset;
-            download_->requestHeaders["Range"] =
+            download_->SetRequestHeader(
+                "Range",
                 core::common::FormatString("bytes=%ld-%ld", static_cast<long>(currentRange_.rangeStart),
-                                           static_cast<long>(currentRange_.rangeStart + currentRange_.length - 1));
+                                           static_cast<long>(currentRange_.rangeStart + currentRange_.length - 1)));
         }
         rangeReceivedBytes_ = 0;
         rangeStartTime_ = GetTickMicroseconds();
@@ -357,8 +359,9 @@ void Session::LogExpired(const char* event, const HttpDownloader& stale) const {
     kSessionLog(kLogInfo,
                 "[%s]Expired http %s for tag(%s), url(%s), channel(%s), "
                 "response code(%d), details(%s), size(%d), ignore",
-                KindName(), event, stale.Tag().c_str(), stale.url.c_str(), ChannelMeta().GetOrigin().channelId.c_str(),
-                stale.responseCode, stale.responseDetails.c_str(), static_cast<int>(stale.responseBody.size()));
+                KindName(), event, stale.Tag().c_str(), stale.GetTarget().url.c_str(),
+                ChannelMeta().GetOrigin().channelId.c_str(), stale.GetResponse().responseCode,
+                stale.GetResponse().responseDetails.c_str(), static_cast<int>(stale.GetResponse().responseBody.size()));
 }
 
 int32_t Session::OnHttpData(HttpDownloader* data) {
@@ -370,9 +373,9 @@ int32_t Session::OnHttpData(HttpDownloader* data) {
     const auto keep = download_;
     metaRequestTime_ = 0;
     if (currentRange_.receivedSize <= 0) TakeRemoteAddress(*data);
-    if (data->responseCode < 200 || data->responseCode > 299) return 1;
-    if (data->totalBytes > 2000) receiveSpeed_ = data->speed;
-    rangeReceivedBytes_ = data->totalBytes;
+    if (data->GetResponse().responseCode < 200 || data->GetResponse().responseCode > 299) return 1;
+    if (data->GetFigures().totalBytes > 2000) receiveSpeed_ = data->GetFigures().speed;
+    rangeReceivedBytes_ = data->GetFigures().totalBytes;
     base::Message message;
     if (!CutArrivedPieces(*data, message)) CutArrivingWholeFile(*data, message);
     if (!message.responses.empty()) manager->listener->onProtocolSessionMessage(this, message);
@@ -385,16 +388,17 @@ int32_t Session::OnHttpData(HttpDownloader* data) {
 bool Session::CutArrivingWholeFile(const HttpDownloader& data, base::Message& message) {
     RangeRequest& range = currentRange_;
     if (range.pieces.size() != 1 || range.pieces[0].size >= 1 || range.pieces[0].completedTime >= 1 ||
-        data.responseCode != 200 || range.length > 0 || data.contentLength <= 0) {
+        data.GetResponse().responseCode != 200 || range.length > 0 || data.GetResponse().contentLength <= 0) {
         return false;
     }
-    const int64_t received = std::min<int64_t>(static_cast<int64_t>(data.responseBody.size()), data.contentLength);
+    const int64_t received = std::min<int64_t>(static_cast<int64_t>(data.GetResponse().responseBody.size()),
+                                               data.GetResponse().contentLength);
     if (received <= range.streamedSize) return false;
     base::Message::Response response = MakeResponse(range.pieces[0]);
-    response.data.assign(data.responseBody, static_cast<size_t>(range.streamedSize),
+    response.data.assign(data.GetResponse().responseBody, static_cast<size_t>(range.streamedSize),
                          static_cast<size_t>(received - range.streamedSize));
     response.partialOffset = range.streamedSize;
-    response.partialTotal = data.contentLength;
+    response.partialTotal = data.GetResponse().contentLength;
     range.streamedSize = received;
     message.responses.push_back(std::move(response));
     return true;
@@ -403,8 +407,8 @@ bool Session::CutArrivingWholeFile(const HttpDownloader& data, base::Message& me
 bool Session::CutArrivedPieces(const HttpDownloader& data, base::Message& message) {
     RangeRequest& range = currentRange_;
     // A 200 answer carries the whole file; a 206 body starts at the range.
-    const int64_t base = data.responseCode == 200 ? std::max<int64_t>(0, range.rangeStart) : 0;
-    const int64_t received = static_cast<int64_t>(data.responseBody.size());
+    const int64_t base = data.GetResponse().responseCode == 200 ? std::max<int64_t>(0, range.rangeStart) : 0;
+    const int64_t received = static_cast<int64_t>(data.GetResponse().responseBody.size());
     int64_t pos = range.receivedSize;
     const int64_t now = GetTickMicroseconds();
     while (static_cast<size_t>(range.nextPiece) < range.pieces.size()) {
@@ -414,7 +418,8 @@ bool Session::CutArrivedPieces(const HttpDownloader& data, base::Message& messag
             if (range.length <= 0) pos = piece.offset;
             if (pos + base + piece.size > received) break;
             base::Message::Response response = MakeResponse(piece);
-            response.data.assign(data.responseBody, static_cast<size_t>(pos + base), static_cast<size_t>(piece.size));
+            response.data.assign(data.GetResponse().responseBody, static_cast<size_t>(pos + base),
+                                 static_cast<size_t>(piece.size));
             message.responses.push_back(std::move(response));
             piece.completedTime = now;
         }
@@ -445,14 +450,14 @@ void Session::OnRangeComplete(const HttpDownloader& reply) {
                 "[%s]Segment(%ld) %d range(s) data complete, piece used(%d), "
                 "code(%d), url(%s), channel(%s)",
                 KindName(), static_cast<long>(currentRange_.segmentId), static_cast<int>(currentRange_.pieces.size()),
-                currentRange_.nextPiece, reply.responseCode, reply.url.c_str(),
+                currentRange_.nextPiece, reply.GetResponse().responseCode, reply.GetTarget().url.c_str(),
                 ChannelMeta().GetOrigin().channelId.c_str());
-    if (reply.succeeded) TakeRemoteAddress(reply);
+    if (reply.GetResponse().succeeded) TakeRemoteAddress(reply);
     timer_.Cancel();
     currentRange_.active = false;
     if (Succeeded2xx(reply)) {
-        receiveSpeed_ = reply.speed;
-        rangeReceivedBytes_ = reply.totalBytes;
+        receiveSpeed_ = reply.GetFigures().speed;
+        rangeReceivedBytes_ = reply.GetFigures().totalBytes;
         base::Message message;
         if (currentRange_.nextPiece <= 0) CutWholeBody(reply, message);
         // Pieces a short body did not hold come back as failed, so that the
@@ -467,8 +472,8 @@ void Session::OnRangeComplete(const HttpDownloader& reply) {
 }
 
 void Session::CutWholeBody(const HttpDownloader& reply, base::Message& message) {
-    const int64_t base = reply.responseCode == 200 ? std::max<int64_t>(0, currentRange_.rangeStart) : 0;
-    const int64_t received = static_cast<int64_t>(reply.responseBody.size());
+    const int64_t base = reply.GetResponse().responseCode == 200 ? std::max<int64_t>(0, currentRange_.rangeStart) : 0;
+    const int64_t received = static_cast<int64_t>(reply.GetResponse().responseBody.size());
     const int64_t now = GetTickMicroseconds();
     int64_t pos = 0;
     for (MetaPiece& piece : currentRange_.pieces) {
@@ -476,7 +481,7 @@ void Session::CutWholeBody(const HttpDownloader& reply, base::Message& message) 
         if (currentRange_.length <= 0) pos = piece.offset;
         base::Message::Response response = MakeResponse(piece);
         if (piece.size < 1) {
-            response.data = reply.responseBody;
+            response.data = reply.GetResponse().responseBody;
         } else {
             if (pos + base + piece.size > received) {
                 kSessionLog(kLogInfo,
@@ -486,7 +491,8 @@ void Session::CutWholeBody(const HttpDownloader& reply, base::Message& message) 
                             piece.size, ChannelMeta().GetOrigin().channelId.c_str());
                 break;
             }
-            response.data.assign(reply.responseBody, static_cast<size_t>(pos + base), static_cast<size_t>(piece.size));
+            response.data.assign(reply.GetResponse().responseBody, static_cast<size_t>(pos + base),
+                                 static_cast<size_t>(piece.size));
         }
         if (currentRange_.length >= 1) pos += piece.size;
         piece.completedTime = now;

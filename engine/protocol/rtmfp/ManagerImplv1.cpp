@@ -153,10 +153,11 @@ void ManagerImplv1::OnHttpComplete(HttpDownloader* completed) {
     }
     // The request may be replaced below; this one lives to the end of the call.
     const std::shared_ptr<HttpDownloader> reply = download;
-    if (!reply->succeeded || reply->responseCode != 200) {
+    if (!reply->GetResponse().succeeded || reply->GetResponse().responseCode != 200) {
         handle_result(kFailed);
-        kManagerImplv1Log(kLogError, "Request url \"%s\" fail: %d for %d times, current state %d", reply->url.c_str(),
-                          reply->responseCode, static_cast<int>(fail_count), owner.state);
+        kManagerImplv1Log(kLogError, "Request url \"%s\" fail: %d for %d times, current state %d",
+                          reply->GetTarget().url.c_str(), reply->GetResponse().responseCode,
+                          static_cast<int>(fail_count), owner.state);
         return;
     }
     core::supernode::Context& context = owner.context();
@@ -184,7 +185,7 @@ void ManagerImplv1::OnHttpComplete(HttpDownloader* completed) {
 }
 
 int ManagerImplv1::parse_selector_response(const HttpDownloader& reply) {
-    const std::string& body = reply.responseBody;
+    const std::string& body = reply.GetResponse().responseBody;
     if (body.empty()) {
         kManagerImplv1Log(kLogError, "selector response failed: no content");
         return kFailed;
@@ -239,7 +240,7 @@ int ManagerImplv1::parse_selector_response(const HttpDownloader& reply) {
 }
 
 int ManagerImplv1::parse_gather_response(const HttpDownloader& reply) {
-    const std::string& body = reply.responseBody;
+    const std::string& body = reply.GetResponse().responseBody;
     if (body.empty()) return kDone;
     json::Value root;
     json::Reader reader;

@@ -273,15 +273,18 @@ void Manager::OnHttpComplete(HttpDownloader* download) {
     const std::shared_ptr<HttpDownloader> reply = std::move(trackerRequest_);
     trackerRequest_.reset();
     kManagerLog(kLogInfo, "Http complete for tag(%s), channel(%s), response code(%d), details(%s), size(%d)",
-                reply->Tag().c_str(), reply->Channel().c_str(), reply->responseCode, reply->responseDetails.c_str(),
-                static_cast<int>(reply->responseBody.size()));
+                reply->Tag().c_str(), reply->Channel().c_str(), reply->GetResponse().responseCode,
+                reply->GetResponse().responseDetails.c_str(),
+                static_cast<int>(reply->GetResponse().responseBody.size()));
     if (reply->Tag() != kTrackerTag) return;
-    if (!reply->succeeded || reply->responseCode < 200 || reply->responseCode > 299) return;
+    if (!reply->GetResponse().succeeded || reply->GetResponse().responseCode < 200 ||
+        reply->GetResponse().responseCode > 299)
+        return;
     if (context().GetConnections().trackerServerConnectedTime <= 0) {
         context().SetConnectedTime(core::supernode::Context::Server::kTracker,
                                    GetTickMicroseconds() - trackerRequestStart_);
     }
-    ParseTrackerResponse(reply->responseBody);
+    ParseTrackerResponse(reply->GetResponse().responseBody);
 }
 
 void Manager::ParseTrackerResponse(const std::string& body) {

@@ -199,9 +199,10 @@ void ReportClient::OnHttpComplete(HttpDownloader* downloader) {
     kReportClientLog(kLogInfo,
                      "Report complete for tag(%s), channel(%s), url(%s), response "
                      "code(%d), details(%s), size(%d)",
-                     finished->Tag().c_str(), context_.GetSettings().channelId.c_str(), finished->url.c_str(),
-                     finished->responseCode, finished->responseDetails.c_str(),
-                     static_cast<int>(finished->responseBody.size()));
+                     finished->Tag().c_str(), context_.GetSettings().channelId.c_str(),
+                     finished->GetTarget().url.c_str(), finished->GetResponse().responseCode,
+                     finished->GetResponse().responseDetails.c_str(),
+                     static_cast<int>(finished->GetResponse().responseBody.size()));
     sendNext();
 }
 

@@ -30,7 +30,8 @@ int64_t Known(int64_t figure) { return figure < 0 ? 0 : figure; }
 
 // Whether the server answered the request itself, not with an error page.
 bool Answered(const HttpDownloader& downloader) {
-    return downloader.succeeded && downloader.responseCode >= 200 && downloader.responseCode < 300;
+    return downloader.GetResponse().succeeded && downloader.GetResponse().responseCode >= 200 &&
+           downloader.GetResponse().responseCode < 300;
 }
 
 std::string NodeListHost(const std::string& configured) {
@@ -128,11 +129,11 @@ void SpeedTest::EndList(int32_t listStatus, const char* format, const std::strin
 bool SpeedTest::OnNodeList(HttpDownloader& downloader) {
     CancelTimer();
     if (!Answered(downloader)) {
-        EndList(kListUnreadable, "node list request failed: %s", downloader.responseDetails.c_str());
+        EndList(kListUnreadable, "node list request failed: %s", downloader.GetResponse().responseDetails.c_str());
         return false;
     }
     tinyxml2::XMLDocument document;
-    const std::string& body = downloader.responseBody;
+    const std::string& body = downloader.GetResponse().responseBody;
     if (document.Parse(body.data(), body.size()) != tinyxml2::XML_SUCCESS) {
         EndList(kListUnreadable, "parse xml failed %s", body);
         return false;
@@ -188,10 +189,10 @@ void SpeedTest::startNextTest(int32_t index) {
 }
 
 void SpeedTest::FillFromDownload(TestCase& item, const HttpDownloader& downloader) {
-    item.speed = Known(downloader.speed);
-    item.size = ToInt32(Known(downloader.contentLength));
-    item.utime = ToInt32(Known(downloader.totalTime));
-    item.receivedBytes = downloader.bodyBytes;
+    item.speed = Known(downloader.GetFigures().speed);
+    item.size = ToInt32(Known(downloader.GetResponse().contentLength));
+    item.utime = ToInt32(Known(downloader.GetFigures().totalTime));
+    item.receivedBytes = downloader.GetResponse().bodyBytes;
 }
 
 int32_t SpeedTest::OnHttpData(HttpDownloader* downloader) {
@@ -201,7 +202,7 @@ int32_t SpeedTest::OnHttpData(HttpDownloader* downloader) {
     }
     if (downloader->Tag() != kNodeTag) return 0;
     // Only the amount matters: the test file is not kept.
-    downloader->responseBody.clear();
+    downloader->DiscardBody();
     TestCase* item = CurrentItem();
     if (item == nullptr) return 1;
     item->status = TestCase::kTesting;
@@ -218,8 +219,8 @@ void SpeedTest::OnHttpComplete(HttpDownloader* downloader) {
     }
     const std::shared_ptr<HttpDownloader> finished = std::move(download_);
     kSpeedTestLog(kLogInfo, "Http complete for tag(%s),  response code(%d), details(%s), size(%d)",
-                  finished->Tag().c_str(), finished->responseCode, finished->responseDetails.c_str(),
-                  ToInt32(finished->bodyBytes));
+                  finished->Tag().c_str(), finished->GetResponse().responseCode,
+                  finished->GetResponse().responseDetails.c_str(), ToInt32(finished->GetResponse().bodyBytes));
     if (finished->Tag() == kNodeListTag) {
         OnNodeList(*finished);
     } else if (finished->Tag() == kNodeTag) {
@@ -257,9 +258,9 @@ void SpeedTest::OnNodeTimeout() {
     }
     item->status = TestCase::kTimedOut;
     if (download_) {
-        item->size = ToInt32(Known(download_->contentLength));
-        item->utime = ToInt32(Known(download_->connectTime) + Known(download_->transferTime));
-        item->receivedBytes = download_->bodyBytes;
+        item->size = ToInt32(Known(download_->GetResponse().contentLength));
+        item->utime = ToInt32(Known(download_->GetFigures().connectTime) + Known(download_->GetFigures().transferTime));
+        item->receivedBytes = download_->GetResponse().bodyBytes;
     } else {
         item->size = item->utime = 0;
         item->receivedBytes = 0;

@@ -33,7 +33,7 @@ HttpClient::HttpClient(boost::asio::io_context& ioService, std::weak_ptr<HttpCli
 HttpClient::~HttpClient() { downloader_->Stop(); }
 
 void HttpClient::setRequestHeader(const std::string& name, const std::string& value) {
-    downloader_->requestHeaders[name] = value;
+    downloader_->SetRequestHeader(name, value);
 }
 
 void HttpClient::start(const std::string& url) {
@@ -55,15 +55,15 @@ void HttpClient::close() {
     keepAlive_.reset();
 }
 
-int HttpClient::statusCode() const { return timedOut_ ? -1 : downloader_->responseCode; }
+int HttpClient::statusCode() const { return timedOut_ ? -1 : downloader_->GetResponse().responseCode; }
 
-const std::string& HttpClient::body() const { return downloader_->responseBody; }
+const std::string& HttpClient::body() const { return downloader_->GetResponse().responseBody; }
 
-const std::string& HttpClient::localAddress() const { return downloader_->localAddress; }
+const std::string& HttpClient::localAddress() const { return downloader_->GetResponse().localAddress; }
 
 void HttpClient::onTimeout() {
     kHttpClientLog(kLogInfo, "[%s]No answer within %d ms, url(%s)", taskName_.c_str(), timeoutMs_,
-                   downloader_->url.c_str());
+                   downloader_->GetTarget().url.c_str());
     timedOut_ = true;
     downloader_->LogResult("timeout");
     downloader_->Stop();

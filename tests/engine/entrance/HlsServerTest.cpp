@@ -49,7 +49,7 @@ TEST_F(HlsServerTest, StartPublishesTheBoundPortAndListensOnLoopback) {
     ASSERT_TRUE(server_->StartService("", port, false));
     EXPECT_GT(port, 0u);
     EXPECT_EQ(core::supernode::Enviroment::Instance()->HlsServerPort(), port);
-    EXPECT_EQ(server_->address, "127.0.0.1");
+    EXPECT_EQ(server_->Address(), "127.0.0.1");
     server_->Shutdown();
 }
 
@@ -76,8 +76,8 @@ TEST_F(HlsServerTest, ActivateRestartsAListenerThatStoppedAccepting) {
     server_->Stop();
     EXPECT_EQ(server_->Activate(), 1);
     io_.poll();
-    EXPECT_FALSE(server_->stopped);
-    EXPECT_EQ(server_->port, port);
+    EXPECT_FALSE(server_->IsStopped());
+    EXPECT_EQ(server_->Port(), port);
     std::string output;
     std::thread engine([this] {
         for (int i = 0; i < 200 && !io_.stopped(); ++i) io_.runFor(std::chrono::milliseconds(10));

@@ -37,7 +37,7 @@ TEST_F(MainServiceTest, StartsTheServerAndTheEngineThreadThenExitsCleanly) {
     ASSERT_TRUE(service_->Initialize(kQuiet + "&app_id=4000"));
     EXPECT_TRUE(MainService::SingletonsCreated());
     ASSERT_GT(service_->GetPort(), 0);
-    EXPECT_EQ(service_->GetServer()->address, "127.0.0.1");
+    EXPECT_EQ(service_->GetServer()->Address(), "127.0.0.1");
     EXPECT_NE(Log::Instance(), nullptr);
     EXPECT_NE(core::common::GlobalConfigure::Instance(), nullptr);
     EXPECT_NE(core::storage::Pool::Instance(), nullptr);

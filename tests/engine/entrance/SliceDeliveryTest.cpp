@@ -8,6 +8,7 @@
 #include "engine/entrance/ChannelNotify.h"
 #include "engine/entrance/ChannelSegmentRequest.h"
 #include "engine/entrance/HlsServer.h"
+#include "tests/engine/core/supernode/HttpConnectionTestAccess.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 
 namespace {
@@ -285,7 +286,7 @@ TEST_F(SliceDeliveryTest, IdleOnDemandPlayerStartsFarDownloadThenTimesOut) {
     const auto idleFor = [&](int64_t seconds) {
         OnEngine([&] {
             auto& connection = server().GetWaitingRecords().front()->connection();
-            connection->lastActivity = core::common::GetTickMicroseconds() - seconds * 1000000;
+            Edit(*connection).lastActivity = core::common::GetTickMicroseconds() - seconds * 1000000;
             server().CheckWaitingTimeouts();
             return 0;
         });

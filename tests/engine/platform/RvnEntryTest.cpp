@@ -16,6 +16,7 @@
 #include "engine/entrance/HlsServer.h"
 #include "engine/entrance/MainService.h"
 #include "platform/foundation/Post.h"
+#include "tests/engine/core/supernode/HttpServerTestAccess.h"
 #include "tests/engine/platform/QuietStartup.h"
 #include "tests/support/TestSupport.h"
 
@@ -197,7 +198,7 @@ TEST_F(RvnEntryTest, ActivationsFromManyThreadsKeepOneListenerOnOnePort) {
     auto server = core::entrance::MainService::Instance()->GetServer();
     // A sleep seen by the watchdog: activations now ask for restarts.
     foundation::post(*core::entrance::MainService::Instance()->GetIoService(),
-                     [server] { server->lastSleepTime = core::common::GetUptimeMicroseconds(); });
+                     [server] { Edit(*server).lastSleepTime = core::common::GetUptimeMicroseconds(); });
     std::atomic<bool> stop{false};
     std::vector<std::thread> activators;
     std::atomic<int> restartsAsked{0};

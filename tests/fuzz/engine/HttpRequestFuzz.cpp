@@ -14,6 +14,7 @@
 #include "engine/core/supernode/HttpServer.h"
 #include "engine/entrance/RTSPServerFilter.h"
 #include "platform/foundation/Asio.h"
+#include "tests/engine/core/supernode/HttpServerTestAccess.h"
 #include "tests/fuzz/engine/SocketPairInput.h"
 
 namespace {
@@ -21,11 +22,12 @@ namespace {
 class AnsweringListener : public core::supernode::HttpConnectionListener {
 public:
     bool HandleRequest(core::supernode::HttpConnection* connection) override {
-        if (connection->protocol.rfind("RTSP", 0) == 0) {
-            core::entrance::RTSPServerFilter::ParseControlUrl(connection->path);
+        if (connection->GetRequest().protocol.rfind("RTSP", 0) == 0) {
+            core::entrance::RTSPServerFilter::ParseControlUrl(connection->GetRequest().path);
         }
-        if (connection->path == "/none") return false;
-        connection->SendResponse(200, "OK", "text/plain", connection->method + " " + connection->path);
+        if (connection->GetRequest().path == "/none") return false;
+        connection->SendResponse(200, "OK", "text/plain",
+                                 connection->GetRequest().method + " " + connection->GetRequest().path);
         return true;
     }
 };
@@ -39,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     boost::asio::io_context io;
     AnsweringListener listener;
     core::supernode::HttpServer server("fuzz", io, &listener);
-    server.keepAlive = true;
-    fuzzsupport::SocketPairInput::FeedConnection<core::supernode::HttpConnection>(server, io, data, size);
+    core::supernode::HttpServer::Settings settings;
+    settings.keepAlive = true;
+    server.UseSettings(settings);
+    fuzzsupport::SocketPairInput::FeedConnection<core::supernode::HttpConnection>(
+        server, io, data, size, [&](auto connection) { Edit(server).connections.push_back(connection); });
     return 0;
 }

@@ -63,12 +63,14 @@ public:
 
     // One connection of server fed the input from start to end, then the
     // server stopped: the engine servers' connections share that shape.
-    template <class Connection, class Server>
-    static void FeedConnection(Server& server, boost::asio::io_context& io, const uint8_t* data, size_t size) {
+    // adopt puts the connection in the server's list.
+    template <class Connection, class Server, class Adopt>
+    static void FeedConnection(Server& server, boost::asio::io_context& io, const uint8_t* data, size_t size,
+                               Adopt adopt) {
         auto connection = std::make_shared<Connection>(server, io);
         SocketPairInput input(data, size);
         if (!input.Attach(connection->Io().socket)) return;
-        server.connections.push_back(connection);
+        adopt(connection);
         connection->Start();
         input.Run(io);
         server.Stop();

@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EchoingListener listener;
     core::supernode::WebSocketServer server("fuzz", io, listener);
     server.maxMessageSize = 1 << 20;
-    fuzzsupport::SocketPairInput::FeedConnection<core::supernode::WebSocketConnection>(server, io, data, size);
+    fuzzsupport::SocketPairInput::FeedConnection<core::supernode::WebSocketConnection>(
+        server, io, data, size, [&](auto connection) { server.connections.push_back(connection); });
     return 0;
 }

@@ -46,8 +46,9 @@ TEST(HttpConnectionTest, AnswersCurlWithTheServerHead) {
 }
 
 TEST(HttpConnectionTest, KeepsAliveUpToTheRequestLimitWithPython) {
-    HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->path); });
-    ASSERT_TRUE(harness.Start([](auto& server) { server.keepAlive = true; }));
+    HttpServerTestHarness harness(
+        [](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->GetRequest().path); });
+    ASSERT_TRUE(harness.StartWith([](auto& settings) { settings.keepAlive = true; }));
     const std::string script =
         "import http.client\n"
         "c = http.client.HTTPConnection('127.0.0.1', " +
@@ -76,7 +77,7 @@ TEST(HttpConnectionTest, SendsRangedPieceReplies) {
     for (int i = 0; media.size() < 5000; ++i) media += std::to_string(i) + ",";
     HttpServerTestHarness harness([&](HttpConnection* c) {
         // "bytes=first-last" as curl -r writes it.
-        const std::string range = c->headers["range"];
+        const std::string range = c->Header("range");
         const size_t first = std::stoul(range.substr(6));
         const size_t last = std::stoul(range.substr(range.find('-') + 1));
         const std::string slice = media.substr(first, last - first + 1);
@@ -119,9 +120,9 @@ TEST(HttpConnectionTest, DeflatesLargeBodiesWhenAllowed) {
                           Case{5000, "application/octet-stream", ""}}) {
         const std::string body = "{\"state\":\"" + std::string(c.size - 12, 'x') + "\"}";
         HttpServerTestHarness harness([&](HttpConnection* connection) {
-            connection->compress = true;
+            connection->SetCompress(true);
             connection->SendResponse(200, "OK", c.type, body);
-            connection->compress = false;
+            connection->SetCompress(false);
             return true;
         });
         ASSERT_TRUE(harness.Start());
@@ -139,10 +140,10 @@ TEST(HttpConnectionTest, ParsesTheRequestTarget) {
     std::string url, path, protocol;
     HttpConnection::HeaderMap params;
     HttpServerTestHarness harness([&](HttpConnection* c) {
-        url = c->url;
-        path = c->path;
-        protocol = c->protocol;
-        params = c->params;
+        url = c->GetRequest().url;
+        path = c->GetRequest().path;
+        protocol = c->GetRequest().protocol;
+        params = c->GetRequest().params;
         return c->SendResponse(200, "OK", "", "");
     });
     ASSERT_TRUE(harness.Start());
@@ -156,7 +157,8 @@ TEST(HttpConnectionTest, ParsesTheRequestTarget) {
 }
 
 TEST(HttpConnectionTest, AnswersPipelinedRequestsInOrder) {
-    HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->path); });
+    HttpServerTestHarness harness(
+        [](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->GetRequest().path); });
     ASSERT_TRUE(harness.Start());
     const std::string reply = RawExchange(harness.port(), "GET /first HTTP/1.1\r\n\r\nGET /second HTTP/1.1\r\n\r\n");
     const size_t first = reply.find("\r\n\r\n/first");
@@ -294,7 +296,7 @@ TEST(HttpConnectionTest, ClosesOnARequestLineOfTwoWords) {
 TEST(HttpConnectionTest, RefusesNulBytesInPathOrQuery) {
     std::vector<std::string> handled;
     HttpServerTestHarness harness([&](HttpConnection* c) {
-        handled.push_back(c->params["file"]);
+        handled.push_back(c->Param("file"));
         return c->SendResponse(200, "OK", "", "");
     });
     ASSERT_TRUE(harness.Start());
@@ -319,8 +321,8 @@ TEST(HttpConnectionTest, RefusesNulBytesInPathOrQuery) {
 // whether the handler answers at once, in pieces or in chunks.
 TEST(HttpConnectionTest, HeadAnswersCarryOnlyTheHead) {
     HttpServerTestHarness harness([](HttpConnection* c) {
-        if (c->path == "/whole") return c->SendResponse(200, "OK", "", "hello");
-        if (c->path == "/pieces") {
+        if (c->GetRequest().path == "/whole") return c->SendResponse(200, "OK", "", "hello");
+        if (c->GetRequest().path == "/pieces") {
             c->SendPieceResponse(200, "OK", "video/mp2t", "abc", 10, {});
             c->SendData("defghij");
             return c->SendData("");
@@ -328,7 +330,7 @@ TEST(HttpConnectionTest, HeadAnswersCarryOnlyTheHead) {
         c->SendChunkedResponse(200, "OK", "video/x-flv", "abc", {});
         return c->SendChunk("");
     });
-    ASSERT_TRUE(harness.Start([](auto& server) { server.keepAlive = true; }));
+    ASSERT_TRUE(harness.StartWith([](auto& settings) { settings.keepAlive = true; }));
     const struct {
         const char* path;
         const char* framing;
@@ -398,10 +400,11 @@ struct WholeBody {
     HttpServerTestHarness::Handler Serving(HttpServerTestHarness::Handler others) const {
         return [this, others](HttpConnection* c) {
             const auto type = "application/octet-stream";
-            if (c->path == "/file") {
+            if (c->GetRequest().path == "/file") {
                 return c->SendFileResponse(200, "OK", type, OpenShared(File()), 0, bytes.size(), {});
             }
-            if (c->path == "/shared") return c->SendSharedResponse(200, "OK", type, shared, 0, bytes.size(), {});
+            if (c->GetRequest().path == "/shared")
+                return c->SendSharedResponse(200, "OK", type, shared, 0, bytes.size(), {});
             return others(c);
         };
     }
@@ -429,10 +432,11 @@ TEST(HttpConnectionTest, SharedAndFileBodiesReachManyClientsByteForByte) {
         auto file = OpenShared(dir / "body.ts");
         fileAlive = file;
         const auto type = "application/octet-stream";
-        if (c->path == "/file") return c->SendFileResponse(200, "OK", type, file, 0, kSize, {});
-        if (c->path == "/shared") return c->SendSharedResponse(200, "OK", type, shared, 0, kSize, {});
-        if (c->path == "/file-window") return c->SendFileResponse(206, "Partial Content", type, file, 1000, 5000, {});
-        if (c->path == "/shared-window") {
+        if (c->GetRequest().path == "/file") return c->SendFileResponse(200, "OK", type, file, 0, kSize, {});
+        if (c->GetRequest().path == "/shared") return c->SendSharedResponse(200, "OK", type, shared, 0, kSize, {});
+        if (c->GetRequest().path == "/file-window")
+            return c->SendFileResponse(206, "Partial Content", type, file, 1000, 5000, {});
+        if (c->GetRequest().path == "/shared-window") {
             return c->SendSharedResponse(206, "Partial Content", type, shared, 1000, 5000, {});
         }
         // Streamed: text, a shared run, a file run, text.
@@ -475,7 +479,7 @@ TEST(HttpConnectionTest, SharedAndFileBodiesReachManyClientsByteForByte) {
     }
     bool drained = false;
     for (int i = 0; i < 500 && !drained; ++i) {
-        harness.Run([&] { drained = harness.server.connections.empty(); });
+        harness.Run([&] { drained = harness.server.Connections().empty(); });
         if (!drained) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(drained) << "connections of clients that gave up are gone";
@@ -515,7 +519,7 @@ TEST(HttpConnectionTest, AClientThatEndsItsSideAfterTheRequestGetsTheWholeAnswer
     const WholeBody body(kSize);
     HttpServerTestHarness harness(body.Serving([&](HttpConnection* c) {
         const auto type = "application/octet-stream";
-        if (c->path == "/piece") {
+        if (c->GetRequest().path == "/piece") {
             // Head and body written together.
             c->HoldWrites();
             c->SendPieceResponse(200, "OK", type, "", kSize, {});
@@ -579,9 +583,10 @@ std::string ReadOneAnswer(boost::asio::ip::tcp::socket& socket, boost::asio::str
 TEST(HttpConnectionTest, RequestsThatCameWithTheConnectionAreAnsweredWhateverFollows) {
     const WholeBody body(8 * 1048576 + 5);
     const std::string& bytes = body.bytes;
-    HttpServerTestHarness harness(body.Serving(
-        [](HttpConnection* c) { return c->SendResponse(200, "OK", "text/plain", "answer to " + c->path); }));
-    ASSERT_TRUE(harness.Start([](auto& server) { server.keepAlive = true; }));
+    HttpServerTestHarness harness(body.Serving([](HttpConnection* c) {
+        return c->SendResponse(200, "OK", "text/plain", "answer to " + c->GetRequest().path);
+    }));
+    ASSERT_TRUE(harness.StartWith([](auto& settings) { settings.keepAlive = true; }));
     using boost::asio::ip::tcp;
     boost::asio::io_context context;
     const tcp::endpoint server(boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(harness.port()));

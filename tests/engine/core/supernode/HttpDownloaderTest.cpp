@@ -67,8 +67,8 @@ TEST_F(HttpDownloaderTest, SendsRequestBytesExactly) {
     const std::vector<Case> cases = {
         {"http://" + hostPort + "/a b/c\rd?x=1",
          [](HttpDownloader& d) {
-             d.requestHeaders["Range"] = "bytes=0-9";
-             d.requestHeaders["X-Extra"] = "1";
+             d.SetRequestHeader("Range", "bytes=0-9");
+             d.SetRequestHeader("X-Extra", "1");
          },
          "GET /a%20b/c%13d?x=1 HTTP/1.1\r\nHost: " + hostPort + "\r\n" + agent +
              "Accept-Encoding: gzip,deflate\r\nConnection: close\r\nRange: bytes=0-9\r\n"
@@ -91,10 +91,10 @@ TEST_F(HttpDownloaderTest, SendsRequestBytesExactly) {
     for (size_t i = 0; i < cases.size(); ++i) {
         completions = 0;
         auto downloader = Download(cases[i].url, cases[i].setup);
-        EXPECT_TRUE(downloader->succeeded) << cases[i].url;
+        EXPECT_TRUE(downloader->GetResponse().succeeded) << cases[i].url;
         ASSERT_EQ(i + 1, peer.requests().size());
         EXPECT_EQ(cases[i].expected, peer.requests()[i]);
-        EXPECT_EQ(hostPort, downloader->remoteAddress);
+        EXPECT_EQ(hostPort, downloader->GetResponse().remoteAddress);
     }
 }
 
@@ -110,15 +110,15 @@ TEST_F(HttpDownloaderTest, SendsAbsoluteTargetThroughTheGlobalProxy) {
     auto direct = Download(Local(proxy, "/direct"), [](HttpDownloader& d) { d.SetUseGlobalProxy(false); });
     Enviroment::Destroy();
 
-    EXPECT_TRUE(viaProxy->succeeded);
-    EXPECT_TRUE(viaProxy->proxyInUse);
+    EXPECT_TRUE(viaProxy->GetResponse().succeeded);
+    EXPECT_TRUE(viaProxy->GetTarget().proxyInUse);
     ASSERT_EQ(2u, proxy.requests().size());
     EXPECT_EQ(
         "GET http://media.invalid/seg%201.ts?x=1 HTTP/1.1\r\nHost: media.invalid\r\n"
         "Accept: */*\r\nUser-Agent: SuperNode Downloader/0.9.86\r\n"
         "Accept-Encoding: gzip,deflate\r\nProxy-Connection: close\r\n\r\n",
         proxy.requests()[0]);
-    EXPECT_FALSE(direct->proxyInUse);
+    EXPECT_FALSE(direct->GetTarget().proxyInUse);
     EXPECT_EQ(0u, proxy.requests()[1].rfind("GET /direct HTTP/1.1\r\n", 0));
 }
 
@@ -142,15 +142,15 @@ TEST_F(HttpDownloaderTest, ReadsBodiesFromNginxLikeCurl) {
         auto downloader = Download(nginx.Url(c.path));
         std::string curlBody;
         ASSERT_EQ(0, testsupport::runCommand("curl -s " + c.curlFlags + " " + nginx.Url(c.path), &curlBody));
-        EXPECT_TRUE(downloader->succeeded) << c.path;
-        EXPECT_EQ(200, downloader->responseCode);
-        EXPECT_EQ(c.chunked, downloader->chunked) << c.path;
-        EXPECT_EQ(c.encoding, downloader->contentEncoding) << c.path;
+        EXPECT_TRUE(downloader->GetResponse().succeeded) << c.path;
+        EXPECT_EQ(200, downloader->GetResponse().responseCode);
+        EXPECT_EQ(c.chunked, downloader->GetResponse().chunked) << c.path;
+        EXPECT_EQ(c.encoding, downloader->GetResponse().contentEncoding) << c.path;
         EXPECT_EQ(text, curlBody) << c.path;
-        EXPECT_TRUE(downloader->responseBody == curlBody) << c.path;
+        EXPECT_TRUE(downloader->GetResponse().responseBody == curlBody) << c.path;
         EXPECT_EQ(c.encoding.empty(), dataCalls > 0) << c.path;
-        EXPECT_GT(downloader->totalBytes, 0);
-        EXPECT_GE(downloader->speed, 0);
+        EXPECT_GT(downloader->GetFigures().totalBytes, 0);
+        EXPECT_GE(downloader->GetFigures().speed, 0);
     }
 }
 
@@ -165,8 +165,8 @@ TEST_F(HttpDownloaderTest, ReadsChunkedBodyArrivingOneBytePerWrite) {
         },
         3);
     auto downloader = Download(Local(peer, "/"));
-    EXPECT_TRUE(downloader->succeeded);
-    EXPECT_EQ("hello", downloader->responseBody);
+    EXPECT_TRUE(downloader->GetResponse().succeeded);
+    EXPECT_EQ("hello", downloader->GetResponse().responseBody);
     // One call for the data chunk, one for the closing chunk.
     EXPECT_EQ(2, dataCalls);
 }
@@ -180,8 +180,8 @@ TEST_F(HttpDownloaderTest, OffersEveryBodyByteOfABurstBeforeCompleting) {
     for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
     struct Offers : HttpDownloaderListener {
         int32_t OnHttpData(HttpDownloader* download) override {
-            sizes.push_back(download->responseBody.size());
-            if (stopAt > 0 && download->responseBody.size() >= stopAt) download->Stop();
+            sizes.push_back(download->GetResponse().responseBody.size());
+            if (stopAt > 0 && download->GetResponse().responseBody.size() >= stopAt) download->Stop();
             return 1;
         }
         void OnHttpComplete(HttpDownloader*) override { ++completions; }
@@ -201,8 +201,8 @@ TEST_F(HttpDownloaderTest, OffersEveryBodyByteOfABurstBeforeCompleting) {
         ASSERT_TRUE(runEngineUntil(
             context, [&] { return offers.completions > 0; }, 30))
             << announced;
-        EXPECT_TRUE(downloader->succeeded) << announced;
-        EXPECT_TRUE(downloader->responseBody == body) << announced;
+        EXPECT_TRUE(downloader->GetResponse().succeeded) << announced;
+        EXPECT_TRUE(downloader->GetResponse().responseBody == body) << announced;
         ASSERT_FALSE(offers.sizes.empty()) << announced;
         EXPECT_EQ(body.size(), offers.sizes.back()) << announced;
         EXPECT_TRUE(std::is_sorted(offers.sizes.begin(), offers.sizes.end())) << announced;
@@ -223,7 +223,7 @@ TEST_F(HttpDownloaderTest, OffersEveryBodyByteOfABurstBeforeCompleting) {
     context.run_for(std::chrono::milliseconds(200));
     EXPECT_EQ(1u, stopping.sizes.size());
     EXPECT_EQ(0, stopping.completions);
-    EXPECT_FALSE(stopped->succeeded);
+    EXPECT_FALSE(stopped->GetResponse().succeeded);
 }
 
 TEST_F(HttpDownloaderTest, FollowsRelativeRedirectsUpToTheLimit) {
@@ -240,25 +240,25 @@ TEST_F(HttpDownloaderTest, FollowsRelativeRedirectsUpToTheLimit) {
         return std::vector<std::string>{Reply("HTTP/1.1 302 Found\r\nLocation: /loop", "")};
     });
 
-    auto once = Download(Local(peer, "/dir/once"), [](HttpDownloader& d) { d.requestHeaders["Range"] = "bytes=1-2"; });
-    EXPECT_TRUE(once->succeeded);
-    EXPECT_EQ("done", once->responseBody);
-    EXPECT_EQ(1, once->redirectCount);
-    EXPECT_EQ(Local(peer, "/dir/final"), once->url);
+    auto once = Download(Local(peer, "/dir/once"), [](HttpDownloader& d) { d.SetRequestHeader("Range", "bytes=1-2"); });
+    EXPECT_TRUE(once->GetResponse().succeeded);
+    EXPECT_EQ("done", once->GetResponse().responseBody);
+    EXPECT_EQ(1, once->GetTarget().redirectCount);
+    EXPECT_EQ(Local(peer, "/dir/final"), once->GetTarget().url);
     ASSERT_EQ(2u, peer.requests().size());
     EXPECT_NE(std::string::npos, peer.requests()[1].find("GET /dir/final HTTP/1.1\r\n"));
     EXPECT_NE(std::string::npos, peer.requests()[1].find("Range: bytes=1-2\r\n"));
 
     completions = 0;
     auto loop = Download(Local(peer, "/loop"));
-    EXPECT_EQ(302, loop->responseCode);
-    EXPECT_EQ(HttpDownloader::kMaxRedirects, loop->redirectCount);
+    EXPECT_EQ(302, loop->GetResponse().responseCode);
+    EXPECT_EQ(HttpDownloader::kMaxRedirects, loop->GetTarget().redirectCount);
     EXPECT_EQ(2u + 1 + HttpDownloader::kMaxRedirects, peer.requests().size());
 
     completions = 0;
     auto moved = Download(Local(peer, "/moved"));
-    EXPECT_EQ(301, moved->responseCode);
-    EXPECT_EQ(0, moved->redirectCount);
+    EXPECT_EQ(301, moved->GetResponse().responseCode);
+    EXPECT_EQ(0, moved->GetTarget().redirectCount);
 }
 
 TEST_F(HttpDownloaderTest, RefusesBodiesOverTheLimit) {
@@ -272,8 +272,8 @@ TEST_F(HttpDownloaderTest, RefusesBodiesOverTheLimit) {
             return pieces;
         });
         auto downloader = Download(Local(peer, "/big"));
-        EXPECT_EQ(size == limit, downloader->succeeded) << size;
-        if (size == limit) EXPECT_EQ(static_cast<size_t>(limit), downloader->responseBody.size());
+        EXPECT_EQ(size == limit, downloader->GetResponse().succeeded) << size;
+        if (size == limit) EXPECT_EQ(static_cast<size_t>(limit), downloader->GetResponse().responseBody.size());
     }
     // A chunk announced past the limit fails before its data is awaited.
     completions = 0;
@@ -283,8 +283,8 @@ TEST_F(HttpDownloaderTest, RefusesBodiesOverTheLimit) {
             "4000001\r\nbbbb"};
     });
     auto downloader = Download(Local(peer, "/chunked"));
-    EXPECT_FALSE(downloader->succeeded);
-    EXPECT_TRUE(downloader->responseBody.empty());
+    EXPECT_FALSE(downloader->GetResponse().succeeded);
+    EXPECT_TRUE(downloader->GetResponse().responseBody.empty());
 }
 
 TEST_F(HttpDownloaderTest, InflatesGzipAndFailsOnCorruptCompressedBody) {
@@ -301,8 +301,8 @@ TEST_F(HttpDownloaderTest, InflatesGzipAndFailsOnCorruptCompressedBody) {
                 "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(body.size()), body)};
         });
         auto downloader = Download(Local(peer, "/"));
-        EXPECT_EQ(good, downloader->succeeded);
-        EXPECT_EQ(good ? text : body, downloader->responseBody);
+        EXPECT_EQ(good, downloader->GetResponse().succeeded);
+        EXPECT_EQ(good ? text : body, downloader->GetResponse().responseBody);
         EXPECT_EQ(0, dataCalls);
     }
 }
@@ -333,9 +333,9 @@ TEST_F(HttpDownloaderTest, JudgesStatusLinesAndBodyEnds) {
         HttpTestPeer peer(context, [&](const std::string&) { return std::vector<std::string>{c.reply}; });
         auto downloader = Download(Local(peer, "/"), [&](HttpDownloader& d) { d.SetMethod(c.method); });
         const std::string label = c.reply.substr(0, 40);
-        EXPECT_EQ(c.succeeded, downloader->succeeded) << label;
-        EXPECT_EQ(c.details, downloader->responseDetails) << label;
-        EXPECT_EQ(c.body, downloader->responseBody) << label;
+        EXPECT_EQ(c.succeeded, downloader->GetResponse().succeeded) << label;
+        EXPECT_EQ(c.details, downloader->GetResponse().responseDetails) << label;
+        EXPECT_EQ(c.body, downloader->GetResponse().responseBody) << label;
         EXPECT_EQ(1, completions);
     }
 }
@@ -348,7 +348,7 @@ TEST_F(HttpDownloaderTest, StopDuringResolutionTellsNobody) {
     runEngineUntil(
         context, [] { return false; }, 0.3);
     EXPECT_EQ(0, completions);
-    EXPECT_TRUE(downloader->closed);
+    EXPECT_TRUE(downloader->IsClosed());
 }
 
 }  // namespace
@@ -384,7 +384,7 @@ TEST_F(HttpDownloaderKeepAliveTest, KeepsTheConnectionOnlyAfterAnAnswerOfKnownLe
         completions = 0;
         HttpTestPeer peer(context, [&](const std::string&) { return std::vector<std::string>{Reply(c.head, c.body)}; });
         auto download = Download(Local(peer, "/k"), [](HttpDownloader& d) { d.SetKeepAlive(true); });
-        EXPECT_TRUE(download->succeeded) << c.head;
+        EXPECT_TRUE(download->GetResponse().succeeded) << c.head;
         EXPECT_EQ(c.kept, download->HoldsConnection()) << c.head;
         ASSERT_EQ(1u, peer.requests().size());
         EXPECT_NE(std::string::npos, peer.requests()[0].find("\r\nConnection: keep-alive\r\n"));
@@ -406,9 +406,9 @@ TEST_F(HttpDownloaderKeepAliveTest, ARequestOnAConnectionTheServerClosedIsSentAg
     auto download = Download(Local(peer, "/a"), [](HttpDownloader& d) { d.SetKeepAlive(true); });
     ASSERT_TRUE(download->HoldsConnection());
     Again(download, Local(peer, "/b"));
-    EXPECT_TRUE(download->succeeded);
-    EXPECT_EQ("2", download->responseBody);
-    EXPECT_FALSE(download->reusedConnection) << "answered on the new connection";
+    EXPECT_TRUE(download->GetResponse().succeeded);
+    EXPECT_EQ("2", download->GetResponse().responseBody);
+    EXPECT_FALSE(download->GetTarget().reusedConnection) << "answered on the new connection";
     ASSERT_EQ(2u, peer.requests().size());
     EXPECT_EQ(0u, peer.requests()[1].rfind("GET /b ", 0));
     EXPECT_EQ(2, completions) << "the failed attempt is not reported";

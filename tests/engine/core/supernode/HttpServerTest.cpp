@@ -11,6 +11,7 @@
 #include "engine/core/common/Log.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/HttpServerTestAccess.h"
 #include "tests/engine/core/supernode/HttpServerTestHarness.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/support/FreePort.h"
@@ -74,7 +75,7 @@ TEST(HttpServerTest, ListensOnLoopbackByDefaultAndRefusesBadAddresses) {
     HttpServerTestHarness harness(Hello);
     uint32_t port = 0;
     ASSERT_TRUE(harness.server.Start("", port, false, true));
-    EXPECT_EQ("127.0.0.1", harness.server.address);
+    EXPECT_EQ("127.0.0.1", harness.server.Address());
     EXPECT_NE(0u, port);
     harness.server.Stop();
     for (const char* address : {"not-an-address", "300.1.1.1", "127.0.0.1:80"}) {
@@ -92,16 +93,19 @@ TEST(HttpServerTest, BusyPortFallsBackToTheBackupPort) {
 
     HttpServerTestHarness harness(Hello);
     uint32_t port = busyPort;
-    harness.server.backupPort = backup;
+    HttpServer::Settings settings = harness.server.GetSettings();
+    settings.backupPort = backup;
+    harness.server.UseSettings(settings);
     ASSERT_TRUE(harness.server.Start("127.0.0.1", port, true, true));
     EXPECT_EQ(backup, port);
-    EXPECT_EQ(backup, harness.server.port);
+    EXPECT_EQ(backup, harness.server.Port());
     harness.Start();  // runs the engine thread; the first Start already listens
     EXPECT_NE(std::string::npos, Get(backup).find("\r\n\r\nhello"));
     harness.Run([&] {
         harness.server.Stop();
         // Backup port 0: the second attempt takes any free port.
-        harness.server.backupPort = 0;
+        settings.backupPort = 0;
+        harness.server.UseSettings(settings);
         port = busyPort;
         EXPECT_TRUE(harness.server.Start("127.0.0.1", port, true, true));
         EXPECT_NE(busyPort, port);
@@ -119,13 +123,13 @@ TEST(HttpServerTest, BusyPortFallsBackToTheBackupPort) {
 
 TEST(HttpServerTest, ClosesIdleConnectionsWhenTheNextClientArrives) {
     HttpServerTestHarness harness(Hello);
-    ASSERT_TRUE(harness.Start([](HttpServer& server) { server.expireTime = 100000; }));
+    ASSERT_TRUE(harness.StartWith([](HttpServer::Settings& settings) { settings.expireTime = 100000; }));
     boost::asio::io_context context;
     boost::asio::ip::tcp::socket idle(context);
     idle.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(harness.port())});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     size_t count = 0;
-    harness.Run([&] { count = harness.server.connections.size(); });
+    harness.Run([&] { count = harness.server.Connections().size(); });
     EXPECT_EQ(1u, count);  // nothing expires without a new client
     EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
     std::array<char, 16> buffer;
@@ -138,13 +142,13 @@ TEST(HttpServerTest, WatchdogRestartsAfterASleepGap) {
     for (bool autoActive : {true, false}) {
         LogLines log;
         HttpServerTestHarness harness(Hello);
-        ASSERT_TRUE(harness.Start([&](HttpServer& server) { server.autoActive = autoActive; }));
-        harness.Run([&] { harness.server.lastTickTime -= 4000000; });
+        ASSERT_TRUE(harness.StartWith([&](HttpServer::Settings& settings) { settings.autoActive = autoActive; }));
+        harness.Run([&] { Edit(harness.server).lastTickTime -= 4000000; });
         EXPECT_EQ(autoActive, Eventually([&] { return log.Contains("Keep service alive timeout"); }, 1.5));
         int64_t lastSleep = 0;
-        harness.Run([&] { lastSleep = harness.server.lastSleepTime; });
+        harness.Run([&] { lastSleep = harness.server.LastSleepTime(); });
         EXPECT_NE(0, lastSleep);
-        EXPECT_EQ(harness.port(), harness.server.port);
+        EXPECT_EQ(harness.port(), harness.server.Port());
         EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
     }
 }
@@ -154,10 +158,10 @@ TEST(HttpServerTest, CheckAcceptorWaitsOutASleep) {
     ASSERT_TRUE(harness.Start());
     harness.Run([&] {
         const int64_t now = core::common::GetUptimeMicroseconds();
-        harness.server.lastTickTime = now;
-        harness.server.lastSleepTime = now - 1000000;
+        Edit(harness.server).lastTickTime = now;
+        Edit(harness.server).lastSleepTime = now - 1000000;
         EXPECT_FALSE(harness.server.CheckAcceptor());
-        harness.server.lastSleepTime = now - 4000000;
+        Edit(harness.server).lastSleepTime = now - 4000000;
         EXPECT_TRUE(harness.server.CheckAcceptor());
     });
 }
@@ -187,7 +191,7 @@ TEST(HttpServerTest, RetriesAcceptWhenOutOfFileHandles) {
     boost::asio::write(client, boost::asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")));
     const std::string reply = supernodetest::ReadUntilClosed(client);
     EXPECT_NE(std::string::npos, reply.find("\r\n\r\nhello"));
-    EXPECT_FALSE(harness.server.stopped);
+    EXPECT_FALSE(harness.server.IsStopped());
 }
 
 }  // namespace
@@ -215,7 +219,7 @@ TEST(HttpServerTest, ARestartRacingAnAcceptLeavesAWorkingListener) {
     });
     harness.Run([] {});
     uint32_t port = 0;
-    harness.Run([&] { port = harness.server.port; });
+    harness.Run([&] { port = harness.server.Port(); });
     EXPECT_EQ(harness.port(), port);
     for (int i = 0; i < 3; ++i) EXPECT_NE(std::string::npos, Get(harness.port()).find("hello")) << i;
     // Accepted before the restart, the early client is served; still in the
@@ -235,7 +239,7 @@ TEST(HttpServerTest, RestartRequestsCoalesceAndKeepThePort) {
     });
     harness.Run([] {});
     uint32_t port = 0;
-    harness.Run([&] { port = harness.server.port; });
+    harness.Run([&] { port = harness.server.Port(); });
     EXPECT_EQ(harness.port(), port);
     EXPECT_EQ(1u, CountLines(log, "]Restarting at address"));
     EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
@@ -243,7 +247,7 @@ TEST(HttpServerTest, RestartRequestsCoalesceAndKeepThePort) {
 
 TEST(HttpServerTest, SlowRequestsTimeOutWhileIdleClientsStay) {
     HttpServerTestHarness harness(Hello);
-    ASSERT_TRUE(harness.Start([](HttpServer& server) { server.requestTimeout = 300000; }));
+    ASSERT_TRUE(harness.StartWith([](HttpServer::Settings& settings) { settings.requestTimeout = 300000; }));
     boost::asio::io_context context;
     tcp::socket slow(context);
     tcp::socket idle(context);
@@ -252,7 +256,7 @@ TEST(HttpServerTest, SlowRequestsTimeOutWhileIdleClientsStay) {
     boost::asio::write(slow, boost::asio::buffer(std::string("GET / HTTP/1.1\r\nX-Slow: ")));
     EXPECT_EQ("", supernodetest::ReadUntilClosed(slow));
     size_t count = 0;
-    harness.Run([&] { count = harness.server.connections.size(); });
+    harness.Run([&] { count = harness.server.Connections().size(); });
     EXPECT_EQ(1u, count);
     boost::asio::write(idle, boost::asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")));
     EXPECT_NE(std::string::npos, supernodetest::ReadUntilClosed(idle).find("hello"));
@@ -260,9 +264,10 @@ TEST(HttpServerTest, SlowRequestsTimeOutWhileIdleClientsStay) {
 
 TEST(HttpServerTest, ConnectionCapClosesTheOldestIdleConnectionFirst) {
     // "/hold" is taken and never answered: such a connection is busy.
-    HttpServerTestHarness harness(
-        [](HttpConnection* c) { return c->path == "/hold" ? true : c->SendResponse(200, "OK", "", "hello"); });
-    ASSERT_TRUE(harness.Start([](HttpServer& server) { server.guard.maxConnections = 3; }));
+    HttpServerTestHarness harness([](HttpConnection* c) {
+        return c->GetRequest().path == "/hold" ? true : c->SendResponse(200, "OK", "", "hello");
+    });
+    ASSERT_TRUE(harness.Start([](HttpServer& server) { Edit(server).guard.maxConnections = 3; }));
     boost::asio::io_context context;
     std::vector<std::unique_ptr<tcp::socket>> sockets;
     size_t holds = 0;
@@ -280,7 +285,7 @@ TEST(HttpServerTest, ConnectionCapClosesTheOldestIdleConnectionFirst) {
             size_t count = 0;
             size_t seen = 0;
             harness.Run([&] {
-                count = harness.server.connections.size();
+                count = harness.server.Connections().size();
                 seen = std::count(harness.urls.begin(), harness.urls.end(), "/hold");
             });
             return count == expected && seen == holds;
@@ -305,7 +310,7 @@ TEST(HttpServerTest, ConnectionCapClosesTheOldestIdleConnectionFirst) {
     EXPECT_TRUE(closedByServer(*sockets[2]));
     EXPECT_EQ("", Get(harness.port()));
     size_t count = 0;
-    harness.Run([&] { count = harness.server.connections.size(); });
+    harness.Run([&] { count = harness.server.Connections().size(); });
     EXPECT_EQ(3u, count);
 }
 
@@ -313,7 +318,7 @@ TEST(HttpServerTest, ConnectionCapClosesTheOldestIdleConnectionFirst) {
 // client, in waves larger than the spare sockets kept, is answered on its
 // own connection and named by its own address.
 TEST(HttpServerTest, ReusedSocketsServeAndNameEachNewClient) {
-    HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->clientAddress); });
+    HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->ClientAddress()); });
     ASSERT_TRUE(harness.Start());
     boost::asio::io_context context;
     for (int wave = 0; wave < 2; ++wave) {
@@ -347,7 +352,7 @@ namespace {
 // accepts, are each answered on their own connection and named by their
 // own address.
 TEST(HttpServerTest, ClientsQueuedWhileTheEngineWasBusyAreEachAnswered) {
-    HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->clientAddress); });
+    HttpServerTestHarness harness([](HttpConnection* c) { return c->SendResponse(200, "OK", "", c->ClientAddress()); });
     ASSERT_TRUE(harness.Start());
     boost::asio::io_context context;
     std::vector<std::unique_ptr<tcp::socket>> clients;

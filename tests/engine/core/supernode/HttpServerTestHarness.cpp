@@ -21,8 +21,8 @@ HttpServerTestHarness::~HttpServerTestHarness() {
 }
 
 bool HttpServerTestHarness::HandleRequest(core::supernode::HttpConnection* connection) {
-    clients.push_back(connection->clientAddress);
-    urls.push_back(connection->url);
+    clients.push_back(connection->ClientAddress());
+    urls.push_back(connection->GetRequest().url);
     return handler_(connection);
 }
 
@@ -33,6 +33,13 @@ void HttpServerTestHarness::Run(const std::function<void()>& work) {
         done.set_value();
     });
     done.get_future().wait();
+}
+
+bool HttpServerTestHarness::StartWith(const std::function<void(core::supernode::HttpServer::Settings&)>& tune) {
+    core::supernode::HttpServer::Settings settings = server.GetSettings();
+    tune(settings);
+    server.UseSettings(settings);
+    return Start();
 }
 
 bool HttpServerTestHarness::Start(const std::function<void(core::supernode::HttpServer&)>& setup) {

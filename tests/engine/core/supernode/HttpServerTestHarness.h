@@ -29,6 +29,8 @@ public:
     // Starts the server on 127.0.0.1 and a free port (before the thread runs
     // the handlers); false when it did not listen.
     bool Start(const std::function<void(core::supernode::HttpServer&)>& setup = {});
+    // The same, with the server's settings changed by tune first.
+    bool StartWith(const std::function<void(core::supernode::HttpServer::Settings&)>& tune);
     uint32_t port() const { return port_; }
     std::string Url(const std::string& path) const;
 

@@ -7,6 +7,7 @@
 #include "engine/core/storage/MemoryBucket.h"
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/logic/base/EventListener.h"
+#include "tests/engine/core/supernode/HttpDownloaderTestAccess.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
 
 namespace logic::base::testing {
@@ -49,10 +50,11 @@ public:
     // Completes the current download as if the server had answered.
     bool Answer(int32_t status, const std::string& body) {
         if (!open_.download) return false;
-        open_.download->responseCode = status;
-        open_.download->responseDetails = "test";
-        open_.download->responseBody = body;
-        open_.download->remoteAddress = "127.0.0.1:80";
+        core::supernode::HttpDownloader::Response& response = Edit(*open_.download).response;
+        response.responseCode = status;
+        response.responseDetails = "test";
+        response.responseBody = body;
+        response.remoteAddress = "127.0.0.1:80";
         return HandleHttpComplete(open_.download.get());
     }
 

@@ -4,6 +4,7 @@
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/tools/collector/ReportClient.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/HttpDownloaderTestAccess.h"
 #include "tests/engine/logic/base/ChannelFlowSupport.h"
 
 namespace logic::base::testing {
@@ -49,7 +50,7 @@ TEST_F(OpenSequenceTest, SchedulerAttemptsCycleThroughFixedAddressesAndGiveUpAft
 TEST_F(OpenSequenceTest, OnDemandSchedulerThatNeverConnectsTriesTheFallbackHostOnce) {
     auto channel = OpenChannel();
     channel->RequestGslb();
-    Inside(channel).open.download->resolveTime = 10;  // resolved, never connected
+    Edit(*Inside(channel).open.download).figures.resolveTime = 10;  // resolved, never connected
     channel->OnGslbTimeout(0);
     EXPECT_EQ(Channel::kGslbFallbackProxyHost, Inside(channel).open.download->ServerAddress());
     EXPECT_EQ(1, Inside(channel).open.proxyTries);
@@ -132,7 +133,7 @@ TEST_F(OpenSequenceTest, ChecksumUrlAndItsFallbacks) {
         Inside(channel).meta.SetMetaUrl("http://127.0.0.1:9" + c.metaPath + "?k=v");
         channel->RequestChecksum();
         core::supernode::Url url;
-        url.Parse(Inside(channel).open.download->url);
+        url.Parse(Inside(channel).open.download->GetTarget().url);
         EXPECT_EQ(c.checksumPath, url.path);
         EXPECT_EQ("v", url.query["k"]);
     }

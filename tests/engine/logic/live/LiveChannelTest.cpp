@@ -4,6 +4,7 @@
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/HttpDownloader.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/HttpDownloaderTestAccess.h"
 #include "tests/engine/logic/live/LiveChannelTestAccess.h"
 #include "tests/engine/logic/vod/VodTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -62,8 +63,8 @@ TEST_F(LiveChannelTest, SchedulerReplySetsTheLiveClock) {
         EXPECT_EQ(1000010, channel->GetLive().liveCurrentTime) << c.reply;
         ASSERT_TRUE(Inside(channel).open.download);
         EXPECT_EQ(std::string(live::Channel::kMetaTag), Inside(channel).open.download->Tag());
-        EXPECT_NE(std::string::npos,
-                  Inside(channel).open.download->url.find("abtimeshift=" + std::to_string(1000000 - c.offset)));
+        EXPECT_NE(std::string::npos, Inside(channel).open.download->GetTarget().url.find(
+                                         "abtimeshift=" + std::to_string(1000000 - c.offset)));
     }
 }
 
@@ -77,9 +78,10 @@ TEST_F(LiveChannelTest, FirstPlaylistStartsTheRefreshesAndAnswersThePlayer) {
     channel->RequestMeta();
     auto download = Inside(channel).open.download;
     ASSERT_TRUE(download);
-    download->succeeded = true;
-    download->responseCode = 200;
-    download->responseBody = testsupport::readFile(testsupport::sourceDir() / "testdata/engine/live.m3u8");
+    Edit(*download).response.succeeded = true;
+    Edit(*download).response.responseCode = 200;
+    Edit(*download).response.responseBody =
+        testsupport::readFile(testsupport::sourceDir() / "testdata/engine/live.m3u8");
     channel->HandleHttpComplete(download.get());
     ASSERT_TRUE(Inside(channel).reply.replied);
     EXPECT_EQ(200, Inside(channel).reply.metaResponseCode);

@@ -1,6 +1,7 @@
 #include "engine/core/common/StringFormat.h"
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/logic/live/Channel.h"
+#include "tests/engine/core/supernode/HttpDownloaderTestAccess.h"
 #include "tests/engine/logic/live/LiveChannelTestAccess.h"
 #include "tests/engine/logic/vod/VodTestSupport.h"
 
@@ -36,11 +37,12 @@ protected:
     bool Reply(int32_t code, const std::string& body) {
         auto download = std::make_shared<core::supernode::HttpDownloader>(io, channel.get());
         download->SetLogLabels(live::Channel::kLiveMetaTag);
-        download->url = "http://127.0.0.1:9/live.m3u8";
-        download->succeeded = code > 0;
-        download->responseCode = code;
-        download->responseBody = body;
-        download->remoteAddress = "127.0.0.1:9";
+        auto answer = Edit(*download);
+        answer.target.url = "http://127.0.0.1:9/live.m3u8";
+        answer.response.succeeded = code > 0;
+        answer.response.responseCode = code;
+        answer.response.responseBody = body;
+        answer.response.remoteAddress = "127.0.0.1:9";
         Inside(channel).open.download = download;
         return channel->HandleHttpComplete(download.get());
     }
@@ -100,7 +102,7 @@ TEST_F(LiveRefreshTest, LateRefreshCountsAsTimeoutAndAStaleSchedulerIsAskedAgain
     channel->RefreshMeta();
     ASSERT_TRUE(Inside(channel).open.download);
     EXPECT_EQ(std::string(live::Channel::kLiveMetaTag), Inside(channel).open.download->Tag());
-    EXPECT_EQ(channel->GetLive().liveMetaUrl, Inside(channel).open.download->url);
+    EXPECT_EQ(channel->GetLive().liveMetaUrl, Inside(channel).open.download->GetTarget().url);
     channel->OnTimer(live::Channel::kLiveTimerId, &LiveInside(channel).liveTimer, 0);  // the refresh never came back
     EXPECT_EQ(0, Inside(channel).open.attempts.metaServerResponseCode);
     EXPECT_EQ(1, channel->GetLive().sourceSwitchCount);

@@ -110,11 +110,11 @@ protected:
     bool Serve(core::supernode::HttpConnection* connection) {
         HttpPDOut* out = nullptr;
         logic::base::Media* media = nullptr;
-        if (connection->path == "/stream.flv") {
+        if (connection->GetRequest().path == "/stream.flv") {
             auto* flv = new FLVHttpOut();
             out = flv;
             media = flv;
-        } else if (connection->path == "/stream.ts") {
+        } else if (connection->GetRequest().path == "/stream.ts") {
             auto* ts = new TSHttpOut();
             out = ts;
             media = ts;

@@ -7,6 +7,7 @@
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/protocol/base/Pool.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
+#include "tests/engine/core/supernode/HttpDownloaderTestAccess.h"
 #include "tests/engine/logic/vod/VodTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -100,10 +101,11 @@ TEST_F(VodChannelTest, PlaylistReplyStartsTheCycleAndAnswersThePlayer) {
     ASSERT_TRUE(channel->Open());
     auto download = std::make_shared<core::supernode::HttpDownloader>(io, channel.get());
     download->SetLogLabels(base::Channel::kMetaTag);
-    download->url = "http://localhost:9/vod/a.m3u8";
-    download->succeeded = true;
-    download->responseCode = 200;
-    download->responseBody = testsupport::readFile(testsupport::sourceDir() / "testdata/engine/vod.m3u8");
+    Edit(*download).target.url = "http://localhost:9/vod/a.m3u8";
+    Edit(*download).response.succeeded = true;
+    Edit(*download).response.responseCode = 200;
+    Edit(*download).response.responseBody =
+        testsupport::readFile(testsupport::sourceDir() / "testdata/engine/vod.m3u8");
     Inside(channel).open.download = download;
     channel->HandleHttpComplete(download.get());
     ASSERT_TRUE(Inside(channel).reply.replied);

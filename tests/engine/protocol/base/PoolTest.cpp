@@ -12,6 +12,7 @@
 #include "engine/protocol/cdn/Manager.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/EnviromentTestAccess.h"
+#include "tests/engine/core/supernode/HttpDownloaderTestAccess.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/protocol/ChannelStandIn.h"
 #include "tests/engine/protocol/base/PoolTestAccess.h"
@@ -67,11 +68,12 @@ protected:
         ASSERT_TRUE(Edit(*pool).download) << "no request in flight";
         auto fake = std::make_shared<HttpDownloader>(io, pool.get());
         fake->SetLogLabels(Edit(*pool).download->Tag());
-        fake->url = Edit(*pool).download->url;
-        fake->succeeded = code > 0;
-        fake->responseCode = code;
-        fake->responseBody = body;
-        fake->remoteAddress = "127.0.0.9:80";
+        auto answer = Edit(*fake);
+        answer.target.url = Edit(*pool).download->GetTarget().url;
+        answer.response.succeeded = code > 0;
+        answer.response.responseCode = code;
+        answer.response.responseBody = body;
+        answer.response.remoteAddress = "127.0.0.9:80";
         Edit(*pool).download->Stop();
         Edit(*pool).download = fake;
         pool->OnHttpComplete(fake.get());
@@ -267,14 +269,14 @@ TEST_F(PoolTest, RedirectsAreFollowedThreeTimesInARow) {
         EXPECT_EQ(Edit(*pool).redirectCount, redirect % 4);
         if (redirect < 4) {
             ASSERT_TRUE(Edit(*pool).download);
-            EXPECT_EQ(Edit(*pool).download->url.rfind("http://" + host + "/query?", 0), 0u);
+            EXPECT_EQ(Edit(*pool).download->GetTarget().url.rfind("http://" + host + "/query?", 0), 0u);
         } else {
             EXPECT_FALSE(Edit(*pool).download);  // waits for the time-out
         }
     }
     pool->OnSelectorTimeout(0);
     ASSERT_TRUE(Edit(*pool).download);
-    EXPECT_EQ(Edit(*pool).download->url.rfind(std::string("http://") + Enviroment::kSelectorHost, 0), 0u);
+    EXPECT_EQ(Edit(*pool).download->GetTarget().url.rfind(std::string("http://") + Enviroment::kSelectorHost, 0), 0u);
 }
 
 TEST_F(PoolTest, RefusedAnswersWaitForTheTimeoutAndStaleOnesAreIgnored) {
@@ -294,9 +296,9 @@ TEST_F(PoolTest, RefusedAnswersWaitForTheTimeoutAndStaleOnesAreIgnored) {
 
     auto stale = std::make_shared<HttpDownloader>(io, pool.get());
     stale->SetLogLabels(Pool::kSelectorTag);
-    stale->succeeded = true;
-    stale->responseCode = 200;
-    stale->responseBody = Success();
+    Edit(*stale).response.succeeded = true;
+    Edit(*stale).response.responseCode = 200;
+    Edit(*stale).response.responseBody = Success();
     pool->OnHttpComplete(stale.get());
     EXPECT_TRUE(listener.selectorOpens.empty());
 

@@ -114,7 +114,7 @@ TEST_F(CdnManagerTest, FailedRangeWakesIdleNodeSessions) {
     Finish(*primary, 503);
     ASSERT_TRUE(Edit(*node).download);
     EXPECT_EQ(Edit(*node).download->Tag(), Session::kMetaTag);
-    EXPECT_EQ(Edit(*node).download->url, "http://127.0.0.2:9/a.m3u8");
+    EXPECT_EQ(Edit(*node).download->GetTarget().url, "http://127.0.0.2:9/a.m3u8");
 }
 
 }  // namespace

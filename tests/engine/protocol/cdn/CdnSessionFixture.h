@@ -10,6 +10,7 @@
 #include "engine/protocol/base/Message.h"
 #include "engine/protocol/cdn/Manager.h"
 #include "engine/protocol/cdn/Session.h"
+#include "tests/engine/core/supernode/HttpDownloaderTestAccess.h"
 #include "tests/engine/protocol/ChannelStandIn.h"
 #include "tests/engine/protocol/cdn/SessionTestAccess.h"
 
@@ -53,10 +54,11 @@ protected:
         ASSERT_TRUE(Edit(session).download);
         auto fake = std::make_shared<core::supernode::HttpDownloader>(io, &session);
         fake->SetLogLabels(Edit(session).download->Tag());
-        fake->url = Edit(session).download->url;
-        fake->succeeded = code > 0;
-        fake->responseCode = code;
-        fake->responseBody = body;
+        auto answer = Edit(*fake);
+        answer.target.url = Edit(session).download->GetTarget().url;
+        answer.response.succeeded = code > 0;
+        answer.response.responseCode = code;
+        answer.response.responseBody = body;
         Edit(session).download->Stop();
         Edit(session).download = fake;
         session.OnHttpComplete(fake.get());

@@ -6,6 +6,7 @@
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/core/supernode/ContextTestAccess.h"
 #include "tests/engine/core/supernode/EnviromentTestAccess.h"
+#include "tests/engine/core/supernode/HttpDownloaderTestAccess.h"
 #include "tests/engine/core/supernode/MetaDataTestAccess.h"
 #include "tests/engine/protocol/cdn/CdnSessionFixture.h"
 
@@ -55,7 +56,7 @@ TEST_F(CdnSessionTest, RequestWithoutSegmentIdFindsTheSegmentByPiece) {
     EXPECT_EQ(NotTakenCount(), 0u);
     ASSERT_TRUE(Edit(*session).download);
     EXPECT_EQ(Edit(*session).currentRange.segmentId, 3);
-    EXPECT_EQ(Edit(*session).download->requestHeaders["Range"], "bytes=300-399");
+    EXPECT_EQ(Edit(*session).download->RequestHeaders().at("Range"), "bytes=300-399");
 }
 
 TEST_F(CdnSessionTest, CleanRequestDropsEverythingSilently) {
@@ -158,9 +159,9 @@ TEST_F(CdnSessionTest, StaleCompletionsAreIgnored) {
     ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
     auto stale = std::make_shared<HttpDownloader>(io, session.get());
     stale->SetLogLabels(Session::kRangeTag);
-    stale->succeeded = true;
-    stale->responseCode = 206;
-    stale->responseBody = std::string(100, 'y');
+    Edit(*stale).response.succeeded = true;
+    Edit(*stale).response.responseCode = 206;
+    Edit(*stale).response.responseBody = std::string(100, 'y');
     session->OnHttpData(stale.get());
     session->OnHttpComplete(stale.get());
     EXPECT_TRUE(listener.messages.empty());
@@ -185,7 +186,7 @@ TEST_F(CdnSessionTest, EngineQueryIsAddedOnce) {
         auto session = OpenPrimary();
         ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
         ASSERT_TRUE(Edit(*session).download);
-        EXPECT_EQ(Edit(*session).download->url, c.expected);
+        EXPECT_EQ(Edit(*session).download->GetTarget().url, c.expected);
     }
 }
 
@@ -208,7 +209,9 @@ TEST_F(CdnSessionTest, NodeSessionsChooseBackupPathsOrTheirOwnHost) {
         Edit(*session).segmentHost.Parse("http://127.0.0.4:8080/live/first.ts?path=b&proxy=q");
         ASSERT_TRUE(session->SendMessage(Ask({{1, 10}})));
         ASSERT_TRUE(Edit(*session).download);
-        EXPECT_EQ(Edit(*session).download->url.substr(0, Edit(*session).download->url.find("appid=") - 1), c.expected)
+        EXPECT_EQ(Edit(*session).download->GetTarget().url.substr(
+                      0, Edit(*session).download->GetTarget().url.find("appid=") - 1),
+                  c.expected)
             << c.index;
     }
 }
@@ -225,7 +228,7 @@ TEST_F(CdnSessionTest, AttachedNodeIsReadyAtOnceAndUsesItsPath) {
     ASSERT_EQ(listener.openedSessions.size(), 1u);
     ASSERT_TRUE(session->SendMessage(Ask({{1, 11}})));
     ASSERT_TRUE(Edit(*session).download);
-    EXPECT_EQ(Edit(*session).download->url.rfind("http://127.0.0.3:9/second/s1.ts?", 0), 0u);
+    EXPECT_EQ(Edit(*session).download->GetTarget().url.rfind("http://127.0.0.3:9/second/s1.ts?", 0), 0u);
 }
 
 TEST_F(CdnSessionTest, NodePlaylistIsAskedAtMostThreeTimes) {

@@ -107,7 +107,7 @@ TEST(RTMPSourceNginxTest, RelayedStreamIsServedAsDecodableFlvAndTs) {
     supernodetest::HttpServerTestHarness server([&](core::supernode::HttpConnection* connection) {
         logic::rtlstream::HttpPDOut* out = nullptr;
         logic::base::Media* media = nullptr;
-        if (connection->path == "/stream.flv") {
+        if (connection->GetRequest().path == "/stream.flv") {
             auto* flv = new logic::rtlstream::FLVHttpOut();
             out = flv;
             media = flv;
