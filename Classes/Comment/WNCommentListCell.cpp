@@ -42,12 +42,6 @@ double repliesHeight(const WNCommentModel& model, const std::vector<std::shared_
     return height;
 }
 
-long likeCountOf(const std::string& text) {
-    char* end = nullptr;
-    long value = std::strtol(text.c_str(), &end, 10);
-    return end == text.c_str() ? 0 : value;
-}
-
 }  // namespace
 
 WNCommentListCell::WNCommentListCell(ui::TableViewCellStyle style, double cellWidth, const std::string& reuseIdentifier)
@@ -107,17 +101,17 @@ void WNCommentListCell::buildViews() {
 }
 
 std::vector<std::shared_ptr<WNCommentModel>> WNCommentListCell::repliesToShow(const WNCommentModel& model) {
-    if (model.isMore && !model.isAllShow)
-        return {model.comments.begin(), model.comments.begin() + WNCommentModel::kCollapsedReplies};
-    return model.comments;
+    if (model.isMore() && !model.isAllShow())
+        return {model.replies().begin(), model.replies().begin() + WNCommentModel::kCollapsedReplies};
+    return model.replies();
 }
 
 double WNCommentListCell::refreshSelfHeight(const WNCommentModel& model, double cellWidth) {
     double height = H(18) + commentmeasures::lineHeight(13) + H(12) +
-                    commentContentHeight(model.content, replyWidth(cellWidth)) + H(12) + H(17);
-    if (!model.comments.empty()) {
+                    commentContentHeight(model.comment().content, replyWidth(cellWidth)) + H(12) + H(17);
+    if (!model.replies().empty()) {
         height += repliesHeight(model, repliesToShow(model), cellWidth);
-        if (model.isMore) height += H(kRepliesFooterHeight);
+        if (model.isMore()) height += H(kRepliesFooterHeight);
         height += H(21);
     }
     return height + H(21) + H(0.5);
@@ -127,32 +121,32 @@ double WNCommentListCell::replyCellWidth() const { return replyWidth(cellWidth_)
 
 void WNCommentListCell::refreshSelfContent(const std::shared_ptr<WNCommentModel>& model) {
     commentModel_ = model;
-    WNCommentCellLook::loadAvatar(avatar_, model->avatarImg_url);
+    WNCommentCellLook::loadAvatar(avatar_, model->comment().avatarImg_url);
     avatar_->setFrame({0, H(18), W(44), H(44)});
 
     const ui::Font timeFont = ui::Font::systemFont(12);
-    const ui::Size time = ui::TextMeasurer::measure(model->create_time, timeFont);
-    nickName_->setText(model->nickname);
+    const ui::Size time = ui::TextMeasurer::measure(model->comment().create_time, timeFont);
+    nickName_->setText(model->comment().nickname);
     nickName_->setFrame({W(44) + W(12), W(18), cellWidth_ - time.width - W(24) - avatar_->frame().maxX(),
                          commentmeasures::lineHeight(13)});
-    createTime_->setText(model->create_time);
+    createTime_->setText(model->comment().create_time);
     createTime_->setFrame({cellWidth_ - time.width, nickName_->center().y - time.height / 2, time.width, time.height});
 
     textWidth_ = cellWidth_ - W(44) - W(12);
-    content_->setText(model->content);
+    content_->setText(model->comment().content);
     content_->setFrame(
         {W(56), nickName_->frame().maxY() + H(12), textWidth_, content_->suitSizeWidthWidth(textWidth_).height});
 
     // Room for five digits.
     const ui::Size digits = ui::TextMeasurer::measure("12345", timeFont);
-    replyCount_->setText(std::to_string(model->comments.size()));
+    replyCount_->setText(std::to_string(model->replies().size()));
     replyCount_->setFrame({cellWidth_ - digits.width, 0, digits.width, digits.height});
     const double button = 2 * W(8) + H(17);
     replyBtn_->setFrame({replyCount_->frame().origin.x - button, 0, button, button});
-    likeCountLabel_->setText(model->support_count);
+    likeCountLabel_->setText(model->comment().support_count);
     likeCountLabel_->setFrame(
         {replyBtn_->frame().origin.x - (W(15) - W(8)) - digits.width, 0, digits.width, digits.height});
-    likeBtn_->setSelected(model->isLike);
+    likeBtn_->setSelected(model->isLike());
     likeCountLabel_->setTextColor(ui::Color::hex(likeBtn_->isSelected() ? kLikedColor : kCountColor));
     likeBtn_->setFrame(
         {likeCountLabel_->frame().origin.x - button, content_->frame().maxY() + H(15) - W(8), button, button});
@@ -178,10 +172,10 @@ void WNCommentListCell::placeReplies() {
         return;
     }
     double height = repliesHeight(*commentModel_, showReply_, cellWidth_);
-    if (commentModel_->isMore) {
+    if (commentModel_->isMore()) {
         height += H(kRepliesFooterHeight);
         tableview_->setTableFooterView(footerView());
-        setFooterSelected(commentModel_->isAllShow);
+        setFooterSelected(commentModel_->isAllShow());
     } else {
         tableview_->setTableFooterView(nullptr);
     }
@@ -230,26 +224,24 @@ void WNCommentListCell::setFooterSelected(bool selected) {
 }
 
 void WNCommentListCell::replyBtnTouched() {
-    if (delegate_ && commentModel_) delegate_->replyComment(commentModel_->comment_id, commentModel_);
+    if (delegate_ && commentModel_) delegate_->replyComment(commentModel_->comment().comment_id, commentModel_);
 }
 
 void WNCommentListCell::likeBtnTouched() {
     // One like per comment: a second tap neither counts nor reports again.
-    if (!commentModel_ || commentModel_->isLike) return;
+    if (!commentModel_ || !commentModel_->addLike()) return;
     likeBtn_->setSelected(true);
-    commentModel_->isLike = true;
-    commentModel_->support_count = std::to_string(likeCountOf(commentModel_->support_count) + 1);
-    likeCountLabel_->setText(commentModel_->support_count);
+    likeCountLabel_->setText(commentModel_->comment().support_count);
     likeCountLabel_->setTextColor(ui::Color::hex(kLikedColor));
-    if (delegate_) delegate_->likeComment(commentModel_->comment_id, likeBtn_->isSelected());
+    if (delegate_) delegate_->likeComment(commentModel_->comment().comment_id, likeBtn_->isSelected());
 }
 
 void WNCommentListCell::changeReplyCount() {
     auto button = footerBtn_.lock();
     if (!button || !commentModel_) return;
     setFooterSelected(!button->isSelected());
-    commentModel_->isAllShow = button->isSelected();
-    if (delegate_) delegate_->updateCells(commentModel_->comment_id, button->isSelected());
+    commentModel_->setShowsAll(button->isSelected());
+    if (delegate_) delegate_->updateCells(commentModel_->comment().comment_id, button->isSelected());
 }
 
 int WNCommentListCell::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(showReply_.size()); }
@@ -274,9 +266,9 @@ void WNCommentListCell::didSelectRowAtIndexPath(ui::TableView& tableView, const 
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(showReply_.size()) || !delegate_) return;
     const auto& reply = showReply_[indexPath.row];
     const auto& user = UserManager::sharedInstance().userInfo();
-    if (user && user->userId() && *user->userId() == reply->isv_refer_id) {
+    if (user && user->userId() && *user->userId() == reply->comment().isv_refer_id) {
         delegate_->commentListCellShowTip(kOwnReplyTip);
         return;
     }
-    delegate_->replyComment(reply->comment_id, commentModel_);
+    delegate_->replyComment(reply->comment().comment_id, commentModel_);
 }

@@ -25,33 +25,49 @@ std::string asIs(const json& object, const char* key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// A count as text; anything that does not start with digits counts as 0.
+long countOf(const std::string& text) {
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    return end == text.c_str() ? 0 : value;
+}
+
 }  // namespace
+
+WNCommentModel::WNCommentModel(Comment comment, Replies replies)
+    : comment_(std::move(comment)), replies_(std::move(replies)), isMore_(replies_.size() > kCollapsedReplies) {}
 
 std::shared_ptr<WNCommentModel> WNCommentModel::commentModelWithDictionary(const json& dictionary) {
     static const json kEmpty = json::object();
     const json& object = dictionary.is_object() ? dictionary : kEmpty;
-    auto model = std::make_shared<WNCommentModel>();
-    model->comment_id = asText(object, "comment_id");
-    model->content = asIs(object, "content");
-    model->create_time = commentCreateTime(asText(object, "create_time")).value_or("");
-    model->from = asIs(object, "from");
-    model->ip_location = asIs(object, "ip_location");
+    Comment comment;
+    comment.comment_id = asText(object, "comment_id");
+    comment.content = asIs(object, "content");
+    comment.create_time = commentCreateTime(asText(object, "create_time")).value_or("");
+    comment.from = asIs(object, "from");
+    comment.ip_location = asIs(object, "ip_location");
     auto passport = object.find("passport");
     const json& author = passport != object.end() && passport->is_object() ? *passport : kEmpty;
-    model->nickname = asIs(author, "nickname");
-    model->avatarImg_url = asIs(author, "img_url");
-    model->user_id = asText(author, "user_id");
-    model->isv_refer_id = asText(author, "isv_refer_id");
-    model->reply_count = asText(object, "reply_count");
-    model->reply_id = asText(object, "reply_id");
-    model->support_count = asText(object, "support_count");
-    auto replies = object.find("comments");
-    if (replies != object.end() && replies->is_array()) {
-        for (const auto& reply : *replies) model->comments.push_back(commentModelWithDictionary(reply));
+    comment.nickname = asIs(author, "nickname");
+    comment.avatarImg_url = asIs(author, "img_url");
+    comment.user_id = asText(author, "user_id");
+    comment.isv_refer_id = asText(author, "isv_refer_id");
+    comment.reply_count = asText(object, "reply_count");
+    comment.reply_id = asText(object, "reply_id");
+    comment.support_count = asText(object, "support_count");
+    Replies replies;
+    auto listed = object.find("comments");
+    if (listed != object.end() && listed->is_array()) {
+        for (const auto& reply : *listed) replies.push_back(commentModelWithDictionary(reply));
     }
-    model->isMore = model->comments.size() > kCollapsedReplies;
-    model->isAllShow = false;
-    return model;
+    return std::make_shared<WNCommentModel>(std::move(comment), std::move(replies));
+}
+
+bool WNCommentModel::addLike() {
+    if (isLike_) return false;
+    isLike_ = true;
+    comment_.support_count = std::to_string(countOf(comment_.support_count) + 1);
+    return true;
 }
 
 std::optional<std::string> WNCommentModel::commentCreateTime(const std::string& milliseconds) {

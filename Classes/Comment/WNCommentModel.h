@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -17,6 +18,25 @@ public:
     // More replies than this are shown collapsed.
     static constexpr size_t kCollapsedReplies = 3;
 
+    // The comment as the service sends it, under the service's own keys (the
+    // author's fields come from its "passport"), or as composed here.
+    struct Comment {
+        std::string comment_id;
+        std::string content;
+        std::string create_time;  // the relative time text
+        std::string from;
+        std::string ip_location;
+        std::string nickname;
+        std::string avatarImg_url;
+        std::string user_id;
+        std::string isv_refer_id;  // the author's id in this application
+        std::string reply_count;
+        std::string reply_id;
+        std::string support_count;
+        std::string score;
+    };
+    using Replies = std::vector<std::shared_ptr<WNCommentModel>>;
+
     // Builds the record and, in order, its replies. Anything that is not an
     // object gives an empty record.
     static std::shared_ptr<WNCommentModel> commentModelWithDictionary(const nlohmann::json& dictionary);
@@ -25,23 +45,33 @@ public:
     static std::optional<std::string> commentCreateTime(const std::string& milliseconds);
     static std::optional<std::string> commentCreateTime(const std::string& milliseconds, foundation::Date now);
 
-    std::string comment_id;
-    std::string content;
-    std::string create_time;  // the relative time text
-    std::string from;
-    std::string ip_location;
-    std::string nickname;
-    std::string avatarImg_url;
-    std::string user_id;
-    std::string isv_refer_id;  // the author's id in this application
-    std::string reply_count;
-    std::string reply_id;
-    std::string support_count;
-    std::string score;
-    std::vector<std::shared_ptr<WNCommentModel>> comments;
-    bool isAllShow = false;
-    bool isMore = false;
-    bool isLike = false;
+    // Whether the replies fold is decided here, from the replies loaded with
+    // the comment; one posted later does not fold them.
+    explicit WNCommentModel(Comment comment, Replies replies = {});
+
+    const Comment& comment() const { return comment_; }
+    const Replies& replies() const { return replies_; }
+    // A reply posted from this device, shown under the comment at once.
+    void addReply(std::shared_ptr<WNCommentModel> reply) { replies_.push_back(std::move(reply)); }
+
+    // More replies than are shown collapsed.
+    bool isMore() const { return isMore_; }
+    // Whether the reader unfolded the replies.
+    bool isAllShow() const { return isAllShow_; }
+    void setShowsAll(bool showsAll) { isAllShow_ = showsAll; }
+
+    bool isLike() const { return isLike_; }
+    // A like given earlier: the service's count already holds it.
+    void markLiked() { isLike_ = true; }
+    // The reader's like, counted once; false when the comment is liked already.
+    bool addLike();
+
+private:
+    Comment comment_;
+    Replies replies_;
+    bool isMore_ = false;
+    bool isAllShow_ = false;
+    bool isLike_ = false;
 };
 
 // The service's topic of one subject.

@@ -20,9 +20,9 @@ double replyContentWidth(double cellWidth) { return cellWidth - 3 * W(12) - W(30
 
 // "A回复B" when the reply answers another loaded reply of the thread.
 std::optional<std::string> answeredName(const WNCommentModel& reply, const WNCommentModel& top) {
-    if (reply.reply_id == top.comment_id) return std::nullopt;
-    for (const auto& other : top.comments)
-        if (other->comment_id == reply.reply_id) return other->nickname;
+    if (reply.comment().reply_id == top.comment().comment_id) return std::nullopt;
+    for (const auto& other : top.replies())
+        if (other->comment().comment_id == reply.comment().reply_id) return other->comment().nickname;
     return std::nullopt;
 }
 
@@ -45,7 +45,7 @@ WNCommentReplyCell::WNCommentReplyCell(ui::TableViewCellStyle style, double cell
 }
 
 double WNCommentReplyCell::refreshSelfHeight(const WNCommentModel& reply, const WNCommentModel&, double cellWidth) {
-    const double text = WNPasteLabel::suitSizeWithContent(reply.content, replyContentWidth(cellWidth),
+    const double text = WNPasteLabel::suitSizeWithContent(reply.comment().content, replyContentWidth(cellWidth),
                                                           ui::Font::systemFont(WNCommentCellLook::kContentFontSize))
                             .height;
     return H(12) + commentmeasures::lineHeight(13) + H(12) + text + H(20) + H(0.5);
@@ -54,31 +54,31 @@ double WNCommentReplyCell::refreshSelfHeight(const WNCommentModel& reply, const 
 void WNCommentReplyCell::refreshSelfContent(const std::shared_ptr<WNCommentModel>& reply,
                                             const WNCommentModel& topComment) {
     commentModel_ = reply;
-    WNCommentCellLook::loadAvatar(avatar_, reply->avatarImg_url);
+    WNCommentCellLook::loadAvatar(avatar_, reply->comment().avatarImg_url);
     avatar_->setFrame({W(12), H(12), avatarWidth_, avatarWidth_});
 
     if (auto target = answeredName(*reply, topComment)) {
-        const std::string joined = reply->nickname + "回复" + *target;
+        const std::string joined = reply->comment().nickname + "回复" + *target;
         ui::TextAttributes names, link;
         names.color = ui::Color::hex("#888b95");
         link.color = ui::Color::hex("#333333");
         ui::AttributedString text(joined, names);
-        text.addAttributes(link, ui::utf8::characterCount(reply->nickname), 2);
+        text.addAttributes(link, ui::utf8::characterCount(reply->comment().nickname), 2);
         nickName_->setAttributedText(text);
     } else {
         nickName_->setAttributedText(std::nullopt);
-        nickName_->setText(reply->nickname);
+        nickName_->setText(reply->comment().nickname);
     }
 
-    const ui::Size time = ui::TextMeasurer::measure(reply->create_time, ui::Font::systemFont(12));
+    const ui::Size time = ui::TextMeasurer::measure(reply->comment().create_time, ui::Font::systemFont(12));
     const double avatarRight = avatar_->frame().maxX();
     nickName_->setFrame({avatarRight + W(12), H(12), cellWidth_ - 3 * W(12) - time.width - avatarRight,
                          commentmeasures::lineHeight(13)});
-    createTime_->setText(reply->create_time);
+    createTime_->setText(reply->comment().create_time);
     createTime_->setFrame(
         {cellWidth_ - W(12) - time.width, nickName_->center().y - time.height / 2, time.width, time.height});
 
-    content_->setText(reply->content);
+    content_->setText(reply->comment().content);
     const double width = replyContentWidth(cellWidth_);
     content_->setFrame({nickName_->frame().origin.x, nickName_->frame().maxY() + H(12), width,
                         content_->suitSizeWidthWidth(width).height});

@@ -160,9 +160,9 @@ void WNCommentViewController::acceptFirstPage(const std::string& reply, Model mo
     size_t count = 0;
     auto models = modelsOf(reply, isArray, count, &commentCount_);
     for (auto& item : models) {
-        auto remembered = dataDict_.find(item->comment_id);
-        item->isAllShow = remembered != dataDict_.end() && remembered->second;
-        item->isLike = likes_.count(likeKey(item->comment_id)) != 0;
+        auto remembered = dataDict_.find(item->comment().comment_id);
+        item->setShowsAll(remembered != dataDict_.end() && remembered->second);
+        if (likes_.count(likeKey(item->comment().comment_id)) != 0) item->markLiked();
     }
     shouldLoadMore_ = isArray && count >= kFullPage;
     if (!showHeader_ && refreshType_ == WNRefreshViewTypeBoth) {
@@ -174,7 +174,8 @@ void WNCommentViewController::acceptFirstPage(const std::string& reply, Model mo
     commentList_ = std::move(models);
     if (model) {
         bool listed = false;
-        for (const auto& item : commentList_) listed = listed || item->comment_id == model->comment_id;
+        for (const auto& item : commentList_)
+            listed = listed || item->comment().comment_id == model->comment().comment_id;
         // The service may not list a fresh comment yet: it stays on top, counted.
         if (!listed) {
             commentList_.insert(commentList_.begin(), model);

@@ -162,14 +162,14 @@ void WNCommentViewController::commentListCellShowTip(const std::string& tip) {
 void WNCommentViewController::replySendSuccess(WNReplyViewController&, const std::shared_ptr<WNCommentModel>& model) {
     auto base = showTipView_.lock();
     TipTool::showTipText(kPostedTip, base ? base : std::static_pointer_cast<ui::View>(commentView()));
-    const bool isReply = !model->reply_id.empty();
+    const bool isReply = !model->comment().reply_id.empty();
     if (isReply) ++commentCount_;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     loadTopic(nullptr, false, [weak, this, model, isReply] {
         if (!weak.lock()) return;
         if (isReply) {
             if (replyIndex_ >= 0 && replyIndex_ < static_cast<long>(commentList_.size()))
-                commentList_[replyIndex_]->comments.push_back(model);
+                commentList_[replyIndex_]->addReply(model);
             reloadTable();
             replyIndex_ = 0;
             return;

@@ -244,24 +244,24 @@ void WNReplyViewController::handleAnswer(const std::string& text, int status, co
 }
 
 std::shared_ptr<WNCommentModel> WNReplyViewController::localCopy(const std::string& id, const std::string& text) const {
-    auto model = std::make_shared<WNCommentModel>();
-    model->comment_id = id;
-    model->content = text;
+    WNCommentModel::Comment comment;
+    comment.comment_id = id;
+    comment.content = text;
     char now[32];
     snprintf(now, sizeof now, "%.0f000", foundation::Date::now().secondsSince1970);
-    model->create_time = WNCommentModel::commentCreateTime(now).value_or("");
-    model->from = kLocalFrom;
+    comment.create_time = WNCommentModel::commentCreateTime(now).value_or("");
+    comment.from = kLocalFrom;
     if (const auto& user = UserManager::sharedInstance().userInfo()) {
         std::string nickname = user->text("nickName").value_or("");
         if (NSStringRemoveEmoji::isIncludingEmoji(nickname))
             nickname = NSStringRemoveEmoji::stringByRemovingEmoji(nickname);
-        model->nickname = nickname;
-        model->avatarImg_url = user->text("avatar").value_or("");
-        model->isv_refer_id = user->userId().value_or("");
+        comment.nickname = nickname;
+        comment.avatarImg_url = user->text("avatar").value_or("");
+        comment.isv_refer_id = user->userId().value_or("");
     }
-    model->reply_id = commentId_;
-    model->support_count = "0";
-    return model;
+    comment.reply_id = commentId_;
+    comment.support_count = "0";
+    return std::make_shared<WNCommentModel>(std::move(comment));
 }
 
 bool WNReplyViewController::textViewShouldChangeText(ui::TextView& textView, ui::TextRange range,

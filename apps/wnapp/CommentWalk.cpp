@@ -42,7 +42,8 @@ void CommentWalk::printList(const char* what) const {
     std::string firsts;
     size_t count = 0;
     for (const auto& comment : list->commentList())
-        if (count++ < 3) firsts += (firsts.empty() ? "" : " | ") + comment->nickname + ": " + comment->content;
+        if (count++ < 3)
+            firsts += (firsts.empty() ? "" : " | ") + comment->comment().nickname + ": " + comment->comment().content;
     std::cout << "match page: 评论 " << what << " " << list->commentList().size() << " comments ("
               << pane->titleView()->countLabel()->text() << "): " << firsts << std::endl;
 }
@@ -72,7 +73,7 @@ void CommentWalk::step() {
             }
             break;
         case Stage::WaitForPost:
-            if (list && !list->commentList().empty() && list->commentList()[0]->content == text_ &&
+            if (list && !list->commentList().empty() && list->commentList()[0]->comment().content == text_ &&
                 !list->isRequesting() && !page_->presentedViewController()) {
                 printList("shows the new comment on top:");
                 stage_ = Stage::WaitForTip;

@@ -147,7 +147,7 @@ std::string shownComment(const std::optional<json>& value) {
         std::make_shared<WNCommentListCell>(ui::TableViewCellStyle::Default, 600, WNCommentListCell::kReuseIdentifier);
     cell->refreshSelfContent(model);
     cell->setFrame({0, 0, 600, WNCommentListCell::refreshSelfHeight(*model, 600)});
-    return dumped(*cell) + model->user_id;
+    return dumped(*cell) + model->comment().user_id;
 }
 
 std::string shownCommentTopic(const std::optional<json>& value) {

@@ -82,7 +82,7 @@ TEST_F(CommentCellsTest, FourRepliesShowThreeUntilExpanded) {
     const double collapsed = WNCommentListCell::refreshSelfHeight(*model, 600);
     cell->footerBtn()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     EXPECT_EQ(footerTitle(), "收起");
-    EXPECT_TRUE(model->isAllShow);
+    EXPECT_TRUE(model->isAllShow());
     EXPECT_EQ(delegate.said, std::vector<std::string>{"expand 1"});
     cell->refreshSelfContent(model);
     EXPECT_EQ(cell->showReply().size(), 4u);

@@ -105,14 +105,14 @@ TEST_F(CommentComposerTest, ReturnSendsAndTheLocalCopyCarriesTheUser) {
     EXPECT_FALSE(text().pressReturn()) << "return sends, it types nothing";
     ASSERT_TRUE(livetest::runUntil([&] { return delegate->posted != nullptr; }));
     auto model = delegate->posted;
-    EXPECT_EQ(model->content, "好球");
-    EXPECT_EQ(model->nickname, "球迷");
-    EXPECT_EQ(model->isv_refer_id, "u1");
-    EXPECT_EQ(model->reply_id, "");
-    EXPECT_EQ(model->support_count, "0");
-    EXPECT_EQ(model->from, "澜途体育客户端");
-    EXPECT_EQ(model->create_time, "发表于刚刚");
-    EXPECT_GE(std::stol(model->comment_id), 1);
+    EXPECT_EQ(model->comment().content, "好球");
+    EXPECT_EQ(model->comment().nickname, "球迷");
+    EXPECT_EQ(model->comment().isv_refer_id, "u1");
+    EXPECT_EQ(model->comment().reply_id, "");
+    EXPECT_EQ(model->comment().support_count, "0");
+    EXPECT_EQ(model->comment().from, "澜途体育客户端");
+    EXPECT_EQ(model->comment().create_time, "发表于刚刚");
+    EXPECT_GE(std::stol(model->comment().comment_id), 1);
     ASSERT_TRUE(livetest::runUntil([&] { return !root->presentedViewController(); }));
 }
 

@@ -160,13 +160,13 @@ TEST_F(ScriptedCommentHostTest, APostedCommentTheServiceDoesNotListYetStaysOnTop
     auto list = showList("s1");
     ASSERT_TRUE(list->commentList().empty());
     auto composer = std::make_shared<WNReplyViewController>();
-    auto posted = WNCommentModel::commentModelWithDictionary({{"comment_id", 5555}, {"content", "我的评论"}});
-    posted->reply_id = "";
+    auto posted =
+        WNCommentModel::commentModelWithDictionary({{"comment_id", 5555}, {"content", "我的评论"}, {"reply_id", ""}});
     list->replySendSuccess(*composer, posted);
     ASSERT_TRUE(livetest::runUntil(
         [&] { return server.requests().size() >= 4 && !list->isRequesting() && list->commentCount() == 1; }));
     ASSERT_EQ(list->commentList().size(), 1u);
-    EXPECT_EQ(list->commentList()[0]->comment_id, "5555");
+    EXPECT_EQ(list->commentList()[0]->comment().comment_id, "5555");
     EXPECT_EQ(listDelegate->counts.back(), 1);
     for (const auto& request : server.requests()) EXPECT_EQ(request.target.find("(null)"), std::string::npos);
 }
@@ -222,10 +222,10 @@ TEST_F(CommentListTest, ReplyAndNewCommentFireTheirOwnEvents) {
     root->dismissViewController(false);
     ASSERT_TRUE(livetest::runUntil([&] { return !presented(); }));
 
-    list->replyComment(list->commentList()[1]->comment_id, list->commentList()[1]);
+    list->replyComment(list->commentList()[1]->comment().comment_id, list->commentList()[1]);
     composer = std::dynamic_pointer_cast<WNReplyViewController>(settledPresented());
     ASSERT_TRUE(composer);
-    EXPECT_EQ(composer->commentId(), list->commentList()[1]->comment_id);
+    EXPECT_EQ(composer->commentId(), list->commentList()[1]->comment().comment_id);
     EXPECT_FALSE(composer->reportId().has_value());
     EXPECT_EQ(events->matching("app.prepare_reply_comments").size(), 1u);
 }
@@ -242,24 +242,24 @@ TEST_F(CommentListTest, PostingShowsTheCommentOnTopOnceAndAReplyUnderItsComment)
     ASSERT_TRUE(livetest::runUntil([&] { return list->commentList().size() == 4 && !list->isRequesting(); }));
     livetest::runUntil([] { return false; }, 0.3);
     ASSERT_EQ(list->commentList().size(), 4u) << "listed by the service and kept once";
-    EXPECT_EQ(list->commentList()[0]->content, "第一条评论");
+    EXPECT_EQ(list->commentList()[0]->comment().content, "第一条评论");
     EXPECT_EQ(list->commentCount(), 4);
     EXPECT_EQ(events->matching("app.post_comments"), std::vector<std::string>{"app.post_comments id=p-cmt-5001"});
 
     ASSERT_TRUE(livetest::runUntil([&] { return !presented(); }));
     auto target = list->commentList()[2];
-    list->replyComment(target->comment_id, target);
+    list->replyComment(target->comment().comment_id, target);
     composer = std::dynamic_pointer_cast<WNReplyViewController>(settledPresented());
     ASSERT_TRUE(composer);
     composer->textView()->setText("回复一下");
     composer->sendAction();
-    ASSERT_TRUE(livetest::runUntil([&] { return target->comments.size() == 1; }));
-    EXPECT_EQ(target->comments[0]->content, "回复一下");
-    EXPECT_EQ(target->comments[0]->reply_id, target->comment_id);
+    ASSERT_TRUE(livetest::runUntil([&] { return target->replies().size() == 1; }));
+    EXPECT_EQ(target->replies()[0]->comment().content, "回复一下");
+    EXPECT_EQ(target->replies()[0]->comment().reply_id, target->comment().comment_id);
     EXPECT_EQ(list->commentCount(), 5);
     auto submits = commentRequests("comment/submit");
     ASSERT_EQ(submits.size(), 2u);
-    EXPECT_EQ(submits[1][2]["reply_id"], target->comment_id);
+    EXPECT_EQ(submits[1][2]["reply_id"], target->comment().comment_id);
     EXPECT_EQ(submits[1][2]["app_type"], "40");
     EXPECT_EQ(events->matching("app.post_comments").size(), 1u) << "a reply is no post";
 }
@@ -271,7 +271,7 @@ TEST_F(CommentListTest, ALikeIsSentOncePerCommentAndUser) {
     auto cell = std::dynamic_pointer_cast<WNCommentListCell>(
         list->commentView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
     ASSERT_TRUE(cell);
-    const long before = std::stol(cell->commentModel()->support_count);
+    const long before = std::stol(cell->commentModel()->comment().support_count);
     cell->likeBtnTouched();
     cell->likeBtnTouched();
     EXPECT_EQ(cell->likeCountLabel()->text(), std::to_string(before + 1));
@@ -280,8 +280,8 @@ TEST_F(CommentListTest, ALikeIsSentOncePerCommentAndUser) {
     bool done = false;
     list->startFootRefreshToDoWithBlock([&] { done = true; });
     ASSERT_TRUE(livetest::runUntil([&] { return done; }));
-    EXPECT_TRUE(list->commentList()[0]->isLike);
-    list->likeComment(list->commentList()[0]->comment_id, true);
+    EXPECT_TRUE(list->commentList()[0]->isLike());
+    list->likeComment(list->commentList()[0]->comment().comment_id, true);
     livetest::runUntil([] { return false; }, 0.3);
     auto likes = commentRequests("comment/action");
     ASSERT_EQ(likes.size(), 1u);

@@ -46,19 +46,19 @@ TEST(CommentRecordsTest, CommentsKeepTheServiceValuesAsText) {
                    {"support_count", 3},
                    {"comments", {reply(1), reply(2), reply(3)}}};
     auto model = WNCommentModel::commentModelWithDictionary(object);
-    EXPECT_EQ(model->comment_id, "12345");
-    EXPECT_EQ(model->reply_id, "(null)") << "an absent id is the text (null), not empty";
-    EXPECT_EQ(model->user_id, "77");
-    EXPECT_EQ(model->isv_refer_id, "u1");
-    EXPECT_EQ(model->nickname, "N");
-    EXPECT_EQ(model->support_count, "3");
-    ASSERT_EQ(model->comments.size(), 3u);
-    EXPECT_EQ(model->comments[2]->comment_id, "3");
-    EXPECT_FALSE(model->isMore) << "three replies all show";
+    EXPECT_EQ(model->comment().comment_id, "12345");
+    EXPECT_EQ(model->comment().reply_id, "(null)") << "an absent id is the text (null), not empty";
+    EXPECT_EQ(model->comment().user_id, "77");
+    EXPECT_EQ(model->comment().isv_refer_id, "u1");
+    EXPECT_EQ(model->comment().nickname, "N");
+    EXPECT_EQ(model->comment().support_count, "3");
+    ASSERT_EQ(model->replies().size(), 3u);
+    EXPECT_EQ(model->replies()[2]->comment().comment_id, "3");
+    EXPECT_FALSE(model->isMore()) << "three replies all show";
     object["comments"].push_back(reply(4));
-    EXPECT_TRUE(WNCommentModel::commentModelWithDictionary(object)->isMore);
+    EXPECT_TRUE(WNCommentModel::commentModelWithDictionary(object)->isMore());
     // Anything but an object gives an empty record, never a crash.
-    EXPECT_TRUE(WNCommentModel::commentModelWithDictionary(json::array({1}))->comments.empty());
+    EXPECT_TRUE(WNCommentModel::commentModelWithDictionary(json::array({1}))->replies().empty());
 }
 
 TEST(CommentRecordsTest, ATopicAnswerWithoutTopicIdNamesNoTopic) {

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (reply.is_object() && reply.contains("comments") && reply["comments"].is_array()) {
         for (const auto& item : reply["comments"]) {
             auto model = WNCommentModel::commentModelWithDictionary(item);
-            WNCommentText::utf16Length(model->content);
+            WNCommentText::utf16Length(model->comment().content);
         }
     } else {
         WNCommentModel::commentModelWithDictionary(reply);
