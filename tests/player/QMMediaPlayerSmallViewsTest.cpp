@@ -169,7 +169,7 @@ TEST_F(RingSpinnerTest, StartAndStopAreIdempotentAndHideWhenAsked) {
     spinner->stopAnimating();
     EXPECT_TRUE(spinner->isHidden());
     EXPECT_FALSE(spinner->isAnimating());
-    EXPECT_TRUE(spinner->progressLayer().animations.empty());
+    EXPECT_TRUE(spinner->progressLayer().animationStarts.empty());
 }
 
 TEST(MailPageTest, NeverRotates) {

@@ -36,8 +36,8 @@ double QMMediaIndicatorView::easeInEaseOut(double progress) {
 void QMMediaIndicatorView::startAnimating() {
     if (isAnimating_) return;
     const double now = foundation::Clock::nowSeconds();
-    progressLayer_.animations[kRotationAnimationKey] = now;
-    progressLayer_.animations[kStrokeAnimationKey] = now;
+    progressLayer_.animationStarts[kRotationAnimationKey] = now;
+    progressLayer_.animationStarts[kStrokeAnimationKey] = now;
     isAnimating_ = true;
     if (hidesWhenStopped_) setHidden(false);
     setNeedsDisplay();
@@ -45,8 +45,8 @@ void QMMediaIndicatorView::startAnimating() {
 
 void QMMediaIndicatorView::stopAnimating() {
     if (!isAnimating_) return;
-    progressLayer_.animations.erase(kRotationAnimationKey);
-    progressLayer_.animations.erase(kStrokeAnimationKey);
+    progressLayer_.animationStarts.erase(kRotationAnimationKey);
+    progressLayer_.animationStarts.erase(kStrokeAnimationKey);
     isAnimating_ = false;
     if (hidesWhenStopped_) setHidden(true);
     setNeedsDisplay();
@@ -87,12 +87,12 @@ void QMMediaIndicatorView::updatePath() {
 QMMediaIndicatorView::RingState QMMediaIndicatorView::presentation() const {
     RingState state{0, progressLayer_.strokeStart, progressLayer_.strokeEnd};
     const double now = foundation::Clock::nowSeconds();
-    auto rotation = progressLayer_.animations.find(kRotationAnimationKey);
-    if (rotation != progressLayer_.animations.end()) {
+    auto rotation = progressLayer_.animationStarts.find(kRotationAnimationKey);
+    if (rotation != progressLayer_.animationStarts.end()) {
         state.rotation = kTwoPi * std::fmod(now - rotation->second, kRotationPeriod) / kRotationPeriod;
     }
-    auto stroke = progressLayer_.animations.find(kStrokeAnimationKey);
-    if (stroke != progressLayer_.animations.end()) {
+    auto stroke = progressLayer_.animationStarts.find(kStrokeAnimationKey);
+    if (stroke != progressLayer_.animationStarts.end()) {
         const double phase = std::fmod(now - stroke->second, kStrokePeriod);
         if (phase < 1) {
             const double eased = easeInEaseOut(phase);

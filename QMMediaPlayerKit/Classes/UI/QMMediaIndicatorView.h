@@ -25,7 +25,7 @@ public:
         ui::Point pathCenter;
         double pathRadius = 0;
         // Running animations by key: when each began, in clock seconds.
-        std::map<std::string, double> animations;
+        std::map<std::string, double> animationStarts;
     };
     struct RingState {
         double rotation = 0;
