@@ -206,13 +206,15 @@ TextLayout TextMeasurer::layout(const AttributedString& text, const Font& font, 
 
 Size TextMeasurer::measure(std::string_view text, const Font& font, Size maxSize, int maxLines, double lineSpacing,
                            LineBreakMode mode) {
-    TextLayout l = layout(text, font, maxSize.width, maxLines, mode, lineSpacing);
-    if (std::isfinite(maxSize.height) && l.size.height > maxSize.height && l.lines.size() > 1) {
+    const double maxWidth = maxSize.width > 0 ? maxSize.width : kUnlimited;
+    const double maxHeight = maxSize.height > 0 ? maxSize.height : kUnlimited;
+    TextLayout l = layout(text, font, maxWidth, maxLines, mode, lineSpacing);
+    if (std::isfinite(maxHeight) && l.size.height > maxHeight && l.lines.size() > 1) {
         double height = 0;
         size_t fit = 0;
         for (auto& line : l.lines) {
             double next = height + (fit ? lineSpacing : 0) + line.height;
-            if (next > maxSize.height && fit > 0) break;
+            if (next > maxHeight && fit > 0) break;
             height = next;
             ++fit;
         }

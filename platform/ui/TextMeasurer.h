@@ -48,7 +48,8 @@ public:
     static TextLayout layout(std::string_view text, const Font& font, double maxWidth, int maxLines = 0,
                              LineBreakMode mode = LineBreakMode::WordWrap, double lineSpacing = 0);
     // The bounding size of the text within maxSize.width (height limits the
-    // number of whole lines when finite, the first line always counting).
+    // number of whole lines when finite, the first line always counting). A
+    // width or height of 0 sets no limit, as sizeThatFits reads it.
     static Size measure(std::string_view text, const Font& font, Size maxSize = {kUnlimited, kUnlimited},
                         int maxLines = 0, double lineSpacing = 0, LineBreakMode mode = LineBreakMode::WordWrap);
 };
