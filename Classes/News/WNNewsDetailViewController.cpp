@@ -66,6 +66,9 @@ void WNNewsDetailViewController::initNavigationBar() {
         }
     }
     setFavouriteSelected(collected);
+    // The title names the page it came from ("直播", "新闻"...), shown on the
+    // button that goes back there.
+    if (auto back = backButton.lock()) back->setTitle(title(), ui::ControlState::Normal);
 }
 
 void WNNewsDetailViewController::setFavouriteSelected(bool selected) {

@@ -5,14 +5,9 @@
 
 namespace ui {
 
-namespace {
-
-uint8_t channelByte(double value) { return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); }
-
-}  // namespace
-
 Rgba Rgba::of(const Color& color) {
-    return {channelByte(color.red), channelByte(color.green), channelByte(color.blue), channelByte(color.alpha)};
+    auto byte = [](double channel) { return static_cast<uint8_t>(Color::channelByte(channel)); };
+    return {byte(color.red), byte(color.green), byte(color.blue), byte(color.alpha)};
 }
 
 bool Bitmap::sizeAllowed(int64_t width, int64_t height) {

@@ -47,6 +47,8 @@ void cairo_set_line_join(cairo_t* cr, cairo_line_join_t join) { WN_CAIRO_CALL(ca
 void cairo_translate(cairo_t* cr, double tx, double ty) { WN_CAIRO_CALL(cairo_translate, cr, tx, ty); }
 void cairo_scale(cairo_t* cr, double sx, double sy) { WN_CAIRO_CALL(cairo_scale, cr, sx, sy); }
 void cairo_transform(cairo_t* cr, const cairo_matrix_t* matrix) { WN_CAIRO_CALL(cairo_transform, cr, matrix); }
+void cairo_get_matrix(cairo_t* cr, cairo_matrix_t* matrix) { WN_CAIRO_CALL(cairo_get_matrix, cr, matrix); }
+void cairo_identity_matrix(cairo_t* cr) { WN_CAIRO_CALL(cairo_identity_matrix, cr); }
 void cairo_matrix_init(cairo_matrix_t* matrix, double xx, double yx, double xy, double yy, double x0, double y0) {
     WN_CAIRO_CALL(cairo_matrix_init, matrix, xx, yx, xy, yy, x0, y0);
 }

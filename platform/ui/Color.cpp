@@ -7,11 +7,7 @@
 
 namespace ui {
 
-namespace {
-
-int channelByte(double v) { return static_cast<int>(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 255)); }
-
-}  // namespace
+int Color::channelByte(double v) { return static_cast<int>(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 255)); }
 
 Color Color::rgb(int red, int green, int blue, double alpha) {
     return {red / 255.0, green / 255.0, blue / 255.0, alpha};

@@ -38,6 +38,8 @@ struct Color {
     bool isClear() const { return alpha == 0; }
     // "#rrggbb", or "#rrggbbaa" when not opaque.
     std::string hexString() const;
+    // A channel (clamped to 0...1) in the 0...255 of a byte, rounded.
+    static int channelByte(double channel);
 
     bool operator==(const Color&) const = default;
 };

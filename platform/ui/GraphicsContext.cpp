@@ -291,7 +291,7 @@ void GraphicsContext::drawPlaceholder(const Rect& rect) {
 }
 
 void GraphicsContext::drawTextLine(std::string_view text, const Font& font, const Color& color, const Rect& box,
-                                   TextAlignment alignment) {
+                                   TextAlignment alignment, bool underline) {
     std::string shown = showableText(text);
     if (shown.empty() || color.isClear() || font.pointSize() <= 0) return;
     cairo_t* cr = cairo_->cr;
@@ -313,6 +313,7 @@ void GraphicsContext::drawTextLine(std::string_view text, const Font& font, cons
     else if (alignment == TextAlignment::Right)
         x += box.size.width - drawn;
     double baseline = box.origin.y + (box.size.height - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent;
+    if (underline) fillUnderline(x, baseline, drawn, font, color);
     cairo_save(cr);
     cairo_translate(cr, x, baseline);
     cairo_scale(cr, squeeze, 1);
@@ -335,15 +336,37 @@ void GraphicsContext::drawTextLine(std::string_view text, const Font& font, cons
     cairo_restore(cr);
 }
 
+// About a fifteenth of the size thick and an eighth below the baseline, as
+// text fonts draw it. Where nothing turns the drawing it lies on whole
+// pixels, at least one thick, so it shows sharp rather than as two pale rows.
+void GraphicsContext::fillUnderline(double x, double baseline, double width, const Font& font, const Color& color) {
+    if (width <= 0) return;
+    cairo_t* cr = cairo_->cr;
+    double top = baseline + font.pointSize() / 8, thickness = font.pointSize() / 15;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_save(cr);
+    cairo_new_path(cr);
+    if (matrix.xy == 0 && matrix.yx == 0) {
+        const double left = matrix.xx * x + matrix.x0, right = matrix.xx * (x + width) + matrix.x0;
+        const double y = matrix.yy * top + matrix.y0;
+        const double from = std::round(std::min(left, right)), to = std::round(std::max(left, right));
+        const double pixels = std::max(1.0, std::round(thickness * std::abs(matrix.yy)));
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, from, std::round(y), std::max(1.0, to - from), pixels);
+    } else {
+        cairo_rectangle(cr, x, top, width, thickness);
+    }
+    setColor(color);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 void GraphicsContext::drawText(const TextLayout& layout, const Font& font, const Color& color, const Rect& area,
                                TextAlignment alignment, double lineSpacing) {
     double y = area.origin.y;
     for (const TextLine& line : layout.lines) {
-        double x = area.origin.x;
-        if (alignment == TextAlignment::Center)
-            x += (area.size.width - line.width) / 2;
-        else if (alignment == TextAlignment::Right)
-            x += area.size.width - line.width;
+        const double x = TextMeasurer::lineStart(line, area, alignment);
         drawTextLine(line.text, font, color, {x, y, line.width, line.height}, alignment);
         y += line.height + lineSpacing;
     }

@@ -70,9 +70,10 @@ public:
     static void resetCrossedBoxes();
 
     // One line of text in the box: vertically centred, aligned as asked,
-    // squeezed sideways when the real glyphs are wider than the box.
+    // squeezed sideways when the real glyphs are wider than the box; an
+    // underline runs under the glyphs in their colour.
     void drawTextLine(std::string_view text, const Font& font, const Color& color, const Rect& box,
-                      TextAlignment alignment);
+                      TextAlignment alignment, bool underline = false);
 
     // While a width is set, text is outlined with lines that wide and
     // rounded joins instead of filled; nullopt goes back to filling. Not
@@ -92,6 +93,8 @@ private:
 
     void roundedRectPath(const Rect& rect, double radius, unsigned corners);
     void setColor(const Color& color);
+    // A line of whole device pixels under the baseline, from x over width.
+    void fillUnderline(double x, double baseline, double width, const Font& font, const Color& color);
     void drawStretched(const Image& image, const Bitmap& bitmap, const Rect& rect);
     void paintSurface(_cairo_surface* surface, const Rect& source, const Rect& rect);
 

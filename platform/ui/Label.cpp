@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/ui/AttributedTextPainter.h"
 #include "platform/ui/DumpText.h"
 #include "platform/ui/GraphicsContext.h"
 
@@ -109,41 +110,12 @@ Size Label::intrinsicContentSize() const {
 
 void Label::drawContent(GraphicsContext& context) const {
     Color color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
-    if (drawRunsInTheirColours(context, color)) return;
-    // Attributed text is drawn in the colour of its first run.
-    if (attributedText_ && !text_.empty()) {
-        if (auto runColor = attributedText_->attributesAt(0).color) color = *runColor;
+    if (!attributedText_) {
+        context.drawText(displayedLayout(), displayedFont(), color, textRect(), alignment_);
+        return;
     }
-    context.drawText(displayedLayout(), displayedFont(), color, textRect(), alignment_, content().lineSpacing());
-}
-
-// One line of attributed text with runs of several colours ("3/12" with the
-// page in the accent colour): the line is drawn once for each run, clipped to
-// that run's share of the line. Longer text keeps the first run's colour.
-bool Label::drawRunsInTheirColours(GraphicsContext& context, const Color& textColor) const {
-    if (!attributedText_ || attributedText_->runs().size() < 2 || highlighted_) return false;
-    const TextLayout layout = displayedLayout();
-    if (layout.lines.size() != 1 || layout.truncated) return false;
-    const Font font = displayedFont();
-    const double total = TextMeasurer::width(attributedText_->string(), font);
-    if (total <= 0) return false;
-    const Rect area = textRect();
-    const auto& runs = attributedText_->runs();
-    double start = 0;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const double width = TextMeasurer::width(runs[i].text, font);
-        // The outer runs reach past the line, so no glyph edge is cut off.
-        double left = i == 0 ? area.minX() - area.size.width : area.minX() + area.size.width * start / total;
-        double right = i + 1 == runs.size() ? area.maxX() + area.size.width
-                                            : area.minX() + area.size.width * (start + width) / total;
-        context.save();
-        context.clipToRoundedRect({left, area.minY() - area.size.height, right - left, area.size.height * 3}, 0);
-        context.drawText(layout, font, runs[i].attributes.color.value_or(textColor), area, alignment_,
-                         attributedText_->lineSpacing());
-        context.restore();
-        start += width;
-    }
-    return true;
+    AttributedTextPainter(*attributedText_, {displayedFont(), color})
+        .draw(context, displayedLayout(), textRect(), alignment_, attributedText_->lineSpacing());
 }
 
 void Label::describe(std::vector<std::string>& words) const {

@@ -63,7 +63,6 @@ public:
 
 private:
     AttributedString content() const;
-    bool drawRunsInTheirColours(GraphicsContext& context, const Color& textColor) const;
     TextLayout layoutIn(double width, const Font& font) const;
     void contentChanged();
 

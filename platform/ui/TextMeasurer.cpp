@@ -17,6 +17,12 @@ bool isWide(char32_t c) {
 
 bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
 
+// Characters that take no room get no kern either.
+double advanceWithKern(char32_t c, const Font& font, double kern) {
+    double advance = TextMeasurer::advance(c, font.pointSize());
+    return advance > 0 ? advance + kern : 0;
+}
+
 struct Glyph {
     std::string bytes;
     char32_t character;
@@ -34,9 +40,8 @@ Glyphs shape(const AttributedString& text, const Font& defaultFont) {
         for (size_t pos = 0; pos < run.text.size();) {
             size_t start = pos;
             char32_t c = utf8::next(run.text, pos);
-            double advance = TextMeasurer::advance(c, font.pointSize());
             glyphs.push_back(
-                {run.text.substr(start, pos - start), c, advance > 0 ? advance + kern : 0, font.lineHeight()});
+                {run.text.substr(start, pos - start), c, advanceWithKern(c, font, kern), font.lineHeight()});
         }
     }
     return glyphs;
@@ -61,6 +66,7 @@ TextLine makeLine(const Glyphs& g, Span s, double defaultHeight) {
     line.height = s.begin < s.end ? 0 : defaultHeight;
     for (size_t i = s.begin; i < s.end; ++i) {
         line.text += g[i].bytes;
+        line.sources.push_back(i);
         line.height = std::max(line.height, g[i].lineHeight);
     }
     line.width = spanWidth(g, s);
@@ -115,26 +121,31 @@ TextLine truncateLine(const Glyphs& g, Span s, double maxWidth, LineBreakMode mo
         tail = s.end;
     }
     TextLine line = makeLine(g, s, defaultHeight);
-    std::string text;
+    line.text.clear();
+    line.sources.clear();
     double width = 0;
     auto add = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            text += g[i].bytes;
+            line.text += g[i].bytes;
+            line.sources.push_back(i);
             width += g[i].advance;
         }
     };
+    auto addEllipsis = [&] {
+        line.text += TextMeasurer::kEllipsis;
+        line.sources.push_back(TextLine::kEllipsis);
+    };
     if (mode == LineBreakMode::TruncateHead) {
-        text = TextMeasurer::kEllipsis;
+        addEllipsis();
         add(tail, s.end);
     } else if (mode == LineBreakMode::TruncateMiddle) {
         add(s.begin, head);
-        text += TextMeasurer::kEllipsis;
+        addEllipsis();
         add(tail, s.end);
     } else {
         add(s.begin, head);
-        text += TextMeasurer::kEllipsis;
+        addEllipsis();
     }
-    line.text = text;
     line.width = width + ellipsisWidth(g, s, defaultHeight);
     return line;
 }
@@ -151,9 +162,11 @@ double TextMeasurer::advance(char32_t c, double pointSize) {
     return isWide(c) ? pointSize : pointSize * 0.5;
 }
 
-double TextMeasurer::width(std::string_view text, const Font& font) {
+double TextMeasurer::width(std::string_view text, const Font& font) { return width(text, font, 0); }
+
+double TextMeasurer::width(std::string_view text, const Font& font, double kern) {
     double w = 0;
-    for (size_t pos = 0; pos < text.size();) w += advance(utf8::next(text, pos), font.pointSize());
+    for (size_t pos = 0; pos < text.size();) w += advanceWithKern(utf8::next(text, pos), font, kern);
     return w;
 }
 
@@ -204,15 +217,23 @@ TextLayout TextMeasurer::layout(const AttributedString& text, const Font& font, 
     return result;
 }
 
+double TextMeasurer::lineStart(const TextLine& line, const Rect& area, TextAlignment alignment) {
+    if (alignment == TextAlignment::Center) return area.origin.x + (area.size.width - line.width) / 2;
+    if (alignment == TextAlignment::Right) return area.origin.x + area.size.width - line.width;
+    return area.origin.x;
+}
+
 Size TextMeasurer::measure(std::string_view text, const Font& font, Size maxSize, int maxLines, double lineSpacing,
                            LineBreakMode mode) {
-    TextLayout l = layout(text, font, maxSize.width, maxLines, mode, lineSpacing);
-    if (std::isfinite(maxSize.height) && l.size.height > maxSize.height && l.lines.size() > 1) {
+    const double maxWidth = maxSize.width > 0 ? maxSize.width : kUnlimited;
+    const double maxHeight = maxSize.height > 0 ? maxSize.height : kUnlimited;
+    TextLayout l = layout(text, font, maxWidth, maxLines, mode, lineSpacing);
+    if (std::isfinite(maxHeight) && l.size.height > maxHeight && l.lines.size() > 1) {
         double height = 0;
         size_t fit = 0;
         for (auto& line : l.lines) {
             double next = height + (fit ? lineSpacing : 0) + line.height;
-            if (next > maxSize.height && fit > 0) break;
+            if (next > maxHeight && fit > 0) break;
             height = next;
             ++fit;
         }

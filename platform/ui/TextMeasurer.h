@@ -12,9 +12,15 @@
 namespace ui {
 
 struct TextLine {
+    // Stands in sources for the "…" that replaces what was cut.
+    static constexpr size_t kEllipsis = std::numeric_limits<size_t>::max();
+
     std::string text;  // as shown, "…" included
     double width = 0;
     double height = 0;
+    // For each character shown, its index (in characters) in the text laid
+    // out, so that each can be drawn with its run's attributes.
+    std::vector<size_t> sources;
 };
 
 struct TextLayout {
@@ -42,13 +48,18 @@ public:
     static double advance(char32_t character, double pointSize);
     // One line, no wrapping.
     static double width(std::string_view text, const Font& font);
+    // One line of a run that adds kern after each character it advances by.
+    static double width(std::string_view text, const Font& font, double kern);
     // maxLines 0 means no limit; maxWidth kUnlimited means no wrapping.
     static TextLayout layout(const AttributedString& text, const Font& font, double maxWidth, int maxLines = 0,
                              LineBreakMode mode = LineBreakMode::WordWrap, double lineSpacing = 0);
     static TextLayout layout(std::string_view text, const Font& font, double maxWidth, int maxLines = 0,
                              LineBreakMode mode = LineBreakMode::WordWrap, double lineSpacing = 0);
+    // Where a laid-out line starts across the area, aligned as asked.
+    static double lineStart(const TextLine& line, const Rect& area, TextAlignment alignment);
     // The bounding size of the text within maxSize.width (height limits the
-    // number of whole lines when finite, the first line always counting).
+    // number of whole lines when finite, the first line always counting). A
+    // width or height of 0 sets no limit, as sizeThatFits reads it.
     static Size measure(std::string_view text, const Font& font, Size maxSize = {kUnlimited, kUnlimited},
                         int maxLines = 0, double lineSpacing = 0, LineBreakMode mode = LineBreakMode::WordWrap);
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Image.h"
 #include "tests/support/TestSupport.h"
 
@@ -126,6 +128,30 @@ TEST(ImageNames, EveryDrawnIconDecodes) {
         auto image = ui::Image::named(name);
         ASSERT_TRUE(image->hasFile()) << name;
         EXPECT_TRUE(image->bitmap()) << name;
+    }
+}
+
+// The marker under a selected tab is sized to its picture, so a glyph drawn
+// small inside its box shows as a speck: the ink must take a good part of it.
+TEST(ImageNames, TabMarkersFillTheirPictures) {
+    ui::Image::setResourceDirectory({});
+    ui::Image::clearCache();
+    for (const char* name : {"data_arr_image", "live_image_triangle"}) {
+        auto image = ui::Image::named(name);
+        ASSERT_TRUE(image->hasFile() && image->bitmap()) << name;
+        const ui::Bitmap& pixels = *image->bitmap();
+        int opaque = 0, top = pixels.height(), bottom = -1, left = pixels.width(), right = -1;
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x) {
+                if (pixels.pixelAt(x, y).alpha < 128) continue;
+                ++opaque;
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+        }
+        EXPECT_GT(opaque, pixels.width() * pixels.height() * 2 / 5) << name;
+        EXPECT_GE(right - left + 1, pixels.width() * 9 / 10) << name << ": the ink spans the width";
+        EXPECT_GE(bottom - top + 1, pixels.height() * 9 / 10) << name << ": and the height";
     }
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "Classes/Base/WNNaviButton.h"
 #include "Classes/Helpers/PXMagicView/PXMagicView.h"
 #include "Classes/Helpers/PXMagicView/PXMagicViewController.h"
 #include "Classes/Helpers/Refresh/WNRefreshCollectionView.h"
@@ -218,6 +219,8 @@ TEST_F(WNMatchViewControllerTest, NewsCardOpensItsPageAndComesBackToTheMatch) {
     EXPECT_TRUE(detail().isPushed);
     EXPECT_FALSE(tab->hallController()->canRefresh()) << "the hall keeps its day for the return";
     loop.advance(1.0);
+    ASSERT_TRUE(opened->backButton.lock());
+    EXPECT_EQ(opened->backButton.lock()->titleForState(ui::ControlState::Normal), "直播") << "back to the match";
     EXPECT_FALSE(detail().isAppeared());
     EXPECT_TRUE(detail().isTranslated()) << "covered by the news page, the match page stays translated";
 

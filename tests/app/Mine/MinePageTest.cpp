@@ -119,6 +119,30 @@ TEST_F(MinePageTest, SignInThroughTheSheetAndOutThroughTheAlert) {
     EXPECT_EQ(header().orderButton->orderButton->count(), "( 1 )");
 }
 
+// The name label is as wide as the name, up to the width of the sample
+// "名字超过八个字就...": a short name shows whole, a longer one is cut there.
+TEST_F(MinePageTest, TheNameShowsWholeUpToTheSampleWidth) {
+    const double sample = 8 * 14 + 3 * 7;
+    struct Case {
+        const char* nickname;
+        double width;
+        const char* shown;
+    } cases[] = {
+        {"待绑定", 3 * 14, "待绑定"},
+        {"N", 7, "N"},
+        {"名字超过八个字就会被截断的名字", sample, "名字超过八个字就会…"},
+    };
+    ASSERT_TRUE(UserManager::sharedInstance().updateUserInfo({{"user_id", "u2"}}));
+    UserManager::sharedInstance().userInfo()->setValue("loginState", true);
+    for (const Case& c : cases) {
+        UserManager::sharedInstance().userInfo()->setValue("nickName", std::string(c.nickname));
+        header().refreshViews();
+        EXPECT_DOUBLE_EQ(header().nameLabelWidth, c.width) << c.nickname;
+        EXPECT_DOUBLE_EQ(header().nameLabel->frame().width(), c.width) << c.nickname;
+        EXPECT_EQ(header().nameLabel->displayedText(), c.shown);
+    }
+}
+
 // The menu switches the right pane; a type past the rows means settings.
 TEST_F(MinePageTest, TheMenuSwitchesTheRightPane) {
     auto& pane = *mine->orderController();

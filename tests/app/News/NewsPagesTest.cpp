@@ -29,6 +29,8 @@
 #include "analytics/WNAnalyticsService.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -226,6 +228,26 @@ TEST_F(NewsPagesTest, FontChangeMovesThePlayingInlineVideoIntoTheNewBody) {
         EXPECT_EQ(controller.playback().request->identifier, "20417");
         window->setRootViewController(nullptr);
     }
+}
+
+// The back button names the page it returns to: the News tab's pane pushes
+// a related article with "新闻" (the match page's "直播" is checked with its
+// news tab), and the button shows it beside its arrow.
+TEST_F(NewsPagesTest, PushedPageShowsWhereItCameFromOnItsBackButton) {
+    auto pane = std::make_shared<WNNewsContentController>();
+    auto navigation = std::make_shared<ui::NavigationController>(pane);
+    show(navigation);
+    pane->newsCollectionViewDidSelectedNews(newstest::importNews({{"id", 5002}, {"newsType", 0}}));
+    foundation::RunLoop::main().advance(1.0);
+    window->layoutIfNeeded();
+    auto page = std::dynamic_pointer_cast<WNNewsDetailViewController>(navigation->topViewController());
+    ASSERT_TRUE(page);
+    auto back = page->backButton.lock();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->titleForState(ui::ControlState::Normal), "新闻");
+    EXPECT_EQ(back->titleLabel()->displayedText(), "新闻");
+    EXPECT_GE(back->titleLabel()->frame().minX(), back->imageView()->frame().maxX()) << "beside the arrow";
+    EXPECT_EQ(page->titleLabel.lock()->text(), "") << "not as the bar's title";
 }
 
 TEST_F(NewsPagesTest, ShareTableFollowsTheNewsType) {

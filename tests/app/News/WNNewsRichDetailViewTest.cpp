@@ -10,10 +10,13 @@
 #include "Classes/News/WNRichTextLabel.h"
 #include "NetworkService/Model/News.h"
 #include "NetworkService/Model/NewsRichVideo.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/HtmlTree.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchSimulator.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/app/News/NewsTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -204,6 +207,59 @@ TEST_F(WNNewsRichDetailViewTest, PressedLinkIsShadedUntilTheFingerLifts) {
     finger = touches.touchDown(label->convertPointTo({font * 0.5, secondLine + 2}, nullptr));
     EXPECT_TRUE(label->highlightViews().empty());
     touches.touchUp(finger);
+}
+
+// As drawn: a paragraph of two lines in #54555b whose link runs over the
+// break in RGB 0.093/0.492/1.0, underlined on both lines; nothing black.
+// Each line holds 38 characters: 30 of text and 8 of the link, then the
+// link's other 12 and 10 of text.
+TEST_F(WNNewsRichDetailViewTest, WrappedParagraphAndItsLinkAreDrawnInTheirColours) {
+    auto repeat = [](const char* character, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += character;
+        return text;
+    };
+    auto view = body("<p>" + repeat("文", 30) + "<a href=\"http://127.0.0.1/x\">" + repeat("链", 20) + "</a>" +
+                         repeat("字", 10) + "</p>",
+                     false);
+    auto label = view->label();
+    const double font = view->systemFont().pointSize(), line = view->systemFont().lineHeight();
+    ASSERT_EQ(int(label->frame().width() / font), 38) << "the width the case is made for";
+    const double scale = 2;
+    auto image = ui::ViewRenderer::imageOfView(*label, {.scale = scale});
+    ASSERT_TRUE(image && image->bitmap());
+    const ui::Bitmap& picture = *image->bitmap();
+    auto count = [&](double x, double y, double width, ui::Rgba colour) {
+        int found = 0;
+        for (int row = int(y * scale); row < int((y + line) * scale); ++row) {
+            for (int column = int(x * scale); column < int((x + width) * scale); ++column) {
+                ui::Rgba pixel = picture.pixelAt(column, row);
+                found += std::abs(pixel.red - colour.red) <= 60 && std::abs(pixel.green - colour.green) <= 60 &&
+                         std::abs(pixel.blue - colour.blue) <= 60 && pixel.alpha > 200;
+            }
+        }
+        return found;
+    };
+    const ui::Rgba grey = ui::Rgba::of(ui::Color::hex("#54555b")), blue = ui::Rgba::of(ui::Color{0.093, 0.492, 1.0, 1});
+    const ui::Rgba black{0, 0, 0, 255};
+    // The body opens with the empty line of its paragraph break.
+    const double first = line + ui::hScale(4), second = first + line + ui::hScale(4);
+    EXPECT_GT(count(0, first, 30 * font, grey), 300);
+    EXPECT_GT(count(30 * font, first, 8 * font, blue), 100);
+    EXPECT_GT(count(0, second, 12 * font, blue), 150);
+    EXPECT_GT(count(12 * font, second, 10 * font, grey), 100);
+    EXPECT_EQ(count(0, 0, 38 * font, black) + count(0, first, 38 * font, black) + count(0, second, 38 * font, black),
+              0);
+    // The underline: a row the link's colour fills under all of its 8 characters.
+    bool underlined = false;
+    for (int row = int((first + line / 2) * scale); row < int((first + line) * scale) && !underlined; ++row) {
+        underlined = true;
+        for (int column = int(30 * font * scale) + 2; column < int(38 * font * scale) - 2; ++column) {
+            ui::Rgba pixel = picture.pixelAt(column, row);
+            underlined = underlined && std::abs(pixel.blue - blue.blue) <= 60 && std::abs(pixel.red - blue.red) <= 60;
+        }
+    }
+    EXPECT_TRUE(underlined);
 }
 
 TEST_F(WNNewsRichDetailViewTest, CoverChoiceTakesTheNarrowestSizeWithAnAddress) {

@@ -43,6 +43,27 @@ TEST(TextMeasurer, WrapsAtWordsAndCjkAndHonoursNewlines) {
     EXPECT_DOUBLE_EQ(two.height, 2 * font.lineHeight() + 4);
 }
 
+// A zero in the size sets no limit, as a label's sizeThatFits reads it: the
+// text comes out on its own lines at its own width.
+TEST(TextMeasurer, ZeroInTheSizeIsNoLimit) {
+    Font font = Font::systemFont(10);
+    const double line = font.lineHeight();
+    struct Case {
+        Size limit;
+        Size measured;
+    } cases[] = {
+        {{0, 0}, {55, 2 * line}},
+        {{0, 100}, {55, 2 * line}},
+        {{30, 0}, {30, 4 * line}},
+        {{30, line}, {30, line}},
+    };
+    for (const Case& c : cases) {
+        Size size = TextMeasurer::measure("名字超过\n八个字就...", font, c.limit);
+        EXPECT_DOUBLE_EQ(size.width, c.measured.width) << c.limit.width << " x " << c.limit.height;
+        EXPECT_DOUBLE_EQ(size.height, c.measured.height) << c.limit.width << " x " << c.limit.height;
+    }
+}
+
 TEST(TextMeasurer, MalformedUtf8IsReplacedNotOverread) {
     const std::string bad[] = {"\xE4\xB8", "\xC0\xAF", "\xFF\xFE",
                                "a\x80"

@@ -175,6 +175,85 @@ TEST_F(ViewRendererTest, OneLineRunsAreDrawnInTheirOwnColours) {
     EXPECT_EQ(countColour(picture, rest, rgba("#00cfd1")), 0);
 }
 
+// A paragraph of two lines with a link across the break, as a news body
+// shows it: 8 grey characters and 2 of the link on the first line, 4 of the
+// link and 6 grey ones (on a yellow background) on the second. Each run
+// keeps its colour on both lines; only the link is underlined, on both.
+TEST_F(ViewRendererTest, AttributedTextDrawsEveryRunInItsOwnStyleOnEveryLine) {
+    const double size = 20, scale = 2;
+    const Font font = Font::systemFont(size);
+    auto root = make<View>(Rect{0, 0, 10 * size, 3 * font.lineHeight()});
+    root->setBackgroundColor(Color::whiteColor());
+    TextAttributes paragraph, link, marked;
+    paragraph.color = Color::hex("#54555b");
+    paragraph.lineSpacing = 4;
+    link.color = Color{0.093, 0.492, 1.0, 1.0};
+    link.underline = true;
+    marked = paragraph;
+    marked.backgroundColor = Color::hex("#ffe08a");
+    AttributedString text("这是一段会换行的", paragraph);
+    text.append("蓝色链接文字", link);
+    text.append("后面的正文。", marked);
+    auto label = make<Label>(Rect{0, 0, 10 * size, 2 * font.lineHeight() + 4});
+    label->setFont(font);
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(LineBreakMode::CharWrap);
+    label->setAttributedText(text);
+    root->addSubview(label);
+    ASSERT_EQ(label->displayedLayout().lines.size(), 2u);
+
+    Bitmap picture = render(*root, scale);
+    const Rgba grey = rgba("#54555b"), blue = Rgba::of(link.color.value()), yellow = rgba("#ffe08a");
+    const double line = font.lineHeight(), second = line + 4;
+    // Rectangles in points, counted in pixels.
+    auto count = [&](double x, double y, double width, double height, Rgba colour) {
+        return countColour(picture, {x * scale, y * scale, width * scale, height * scale}, colour);
+    };
+    const struct {
+        double x, y, width;
+        const char* what;
+        Rgba shown, absent;
+    } stretches[] = {
+        {0, 0, 8 * size, "first line's words", grey, blue},
+        {8 * size, 0, 2 * size, "first line's link", blue, grey},
+        {0, second, 4 * size, "second line's link", blue, grey},
+        {4 * size, second, 6 * size, "second line's words", grey, blue},
+    };
+    for (const auto& s : stretches) {
+        EXPECT_GT(count(s.x, s.y, s.width, line, s.shown), 20 * s.width / size) << s.what;
+        EXPECT_EQ(count(s.x, s.y, s.width, line, s.absent), 0) << s.what;
+        EXPECT_EQ(count(s.x, s.y, s.width, line, Rgba{0, 0, 0, 255}), 0) << s.what << " in black";
+    }
+    // Plain yellow: the edges of grey glyphs on white come close to it.
+    auto yellowPixels = [&](double y) {
+        int found = 0;
+        for (int row = int(y * scale); row < int((y + line) * scale); ++row) {
+            for (int column = 0; column < int(10 * size * scale); ++column)
+                found += picture.pixelAt(column, row) == yellow;
+        }
+        return found;
+    };
+    EXPECT_GT(yellowPixels(second), 6 * size * line) << "the marked words' background";
+    EXPECT_EQ(yellowPixels(0), 0) << "no background on the first line";
+
+    // An underline: a pixel row in the line's lower part that the link's
+    // colour fills from one end of its words to the other.
+    auto underlined = [&](double x, double y, double width, Rgba colour) {
+        for (int row = int((y + line / 2) * scale); row < int((y + line) * scale); ++row) {
+            int filled = 0, columns = int(width * scale) - 4;
+            for (int column = int(x * scale) + 2; column < int((x + width) * scale) - 2; ++column)
+                filled += near(picture.pixelAt(column, row), colour, 60);
+            if (filled == columns) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(underlined(8 * size, 0, 2 * size, blue)) << "under the link on the first line";
+    EXPECT_TRUE(underlined(0, second, 4 * size, blue)) << "under the link on the second line";
+    EXPECT_FALSE(underlined(0, 0, 8 * size, grey)) << "no line under the words";
+    EXPECT_FALSE(underlined(4 * size, second, 6 * size, grey)) << "no line under the words";
+    EXPECT_EQ(count(0, 0, 8 * size, line, blue), 0) << "the link's underline stops under its own words";
+}
+
 TEST_F(ViewRendererTest, OutlinedTextCoversMoreThanFilledTextAndFillingComesBack) {
     auto coverage = [](std::optional<double> strokeWidth, bool thenFill) {
         GraphicsContext context({80, 50}, 1, true);
