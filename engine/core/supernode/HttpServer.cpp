@@ -28,6 +28,18 @@ namespace {
 
 constexpr LogScope kHttpServerLog{"core::supernode::HttpServer"};
 
+// How this server's log names a step of opening its listener that failed;
+// null for a backup port that was not 0: the system-chosen port is tried
+// next, and only its failure is worth a line.
+const char* ListenFailureText(const ListenFailure& failure) {
+    switch (failure.step) {
+        case ListenFailure::Step::kBind: return "Bind tcp port";
+        case ListenFailure::Step::kBindBackup: return failure.port == 0 ? "Bind backup tcp random port" : nullptr;
+        case ListenFailure::Step::kBindFinal: return "Bind final tcp random port";
+        default: return "Open tcp port";
+    }
+}
+
 }  // namespace
 
 // The listening socket and the timers, kept out of the header.
@@ -70,16 +82,24 @@ bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, 
     options.keepAlive = true;
     options.allowFallback = allowFallback;
     options.backupPort = settings_.backupPort;
-    if (!OpenListenSocket(io_->acceptor, name, text, bindPort, options)) return false;
+    const auto logFailure = [&](const ListenFailure& failure) {
+        if (failure.step == ListenFailure::Step::kAddress) {
+            kHttpServerLog(kLogError, "[%s]Invalid listen address(%s)", name.c_str(), text.c_str());
+        } else if (const char* step = ListenFailureText(failure)) {
+            kHttpServerLog(kLogError, "[%s]%s at address %s:%u failed (%u:%s)", name.c_str(), step, text.c_str(),
+                           failure.port, static_cast<unsigned>(failure.error.value()), failure.error.message().c_str());
+        }
+    };
+    if (!OpenListenSocket(io_->acceptor, text, bindPort, options, logFailure)) return false;
     // Accepts never wait: an empty queue ends a batch of them.
     boost::system::error_code error;
     io_->acceptor.native_non_blocking(true, error);
     if (error) {
-        kHttpServerLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(),
-                       bindPort, static_cast<unsigned>(error.value()), error.message().c_str());
+        logFailure({ListenFailure::Step::kOpen, bindPort, error});
         io_->acceptor.close(error);
         return false;
     }
+    kHttpServerLog(kLogInfo, "[%s]Listen at address %s:%u successfully", name.c_str(), text.c_str(), bindPort);
     stopped_ = false;
     port_ = bindPort;
     address_ = text;

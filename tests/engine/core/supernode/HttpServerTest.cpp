@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,39 +22,7 @@ using supernodetest::RawExchange;
 
 namespace {
 
-// Collects the engine log's lines for the test's lifetime.
-class LogLines {
-public:
-    LogLines() { core::common::Log::Instance()->SetHook(&LogLines::Collect, this); }
-    ~LogLines() { core::common::Log::Instance()->SetHook(nullptr, nullptr); }
-
-    bool Contains(const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& line : lines_) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-    void ForEach(const std::function<void(const std::string&)>& visit) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& line : lines_) visit(line);
-    }
-
-private:
-    supernodetest::QuietEngineLog log_;  // made before the hook is set, and gone after it is removed
-
-    static void Collect(void* self, uint32_t, const char* format, va_list arguments) {
-        char line[2048];
-        vsnprintf(line, sizeof(line), format, arguments);
-        auto* lines = static_cast<LogLines*>(self);
-        std::lock_guard<std::mutex> lock(lines->mutex_);
-        lines->lines_.push_back(line);
-    }
-
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using LogLines = supernodetest::EngineLogLines;
 
 bool Hello(HttpConnection* c) { return c->SendResponse(200, "OK", "", "hello"); }
 
