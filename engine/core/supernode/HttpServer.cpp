@@ -201,27 +201,65 @@ void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection, int64_
 
 // Keeps the connection count below the guard's limit (so the process never
 // runs out of file handles) by closing the idle connections that were
-// active longest ago. False, after the guard refused the client, when every
-// connection is busy.
+// active longest ago, then the requests being read that began longest ago:
+// a client that sends slowly or never finishes cannot keep a new one (the
+// player) out. False, after the guard refused the client, when every
+// connection is busy with an answer.
 bool HttpServer::MakeRoomForConnection(const std::string& peer) {
-    while (connections_.size() >= guard_.maxConnections && CloseOldestIdleConnection("a new client")) {}
+    while (connections_.size() >= guard_.maxConnections &&
+           (CloseOldestIdleConnection("a new client") || CloseOldestUnfinishedRequest("a new client"))) {}
     return guard_.Admit(connections_.size(), peer);
 }
 
-// One line per eviction only at trace level: a flood of idle clients
-// evicts one another by the hundred.
 bool HttpServer::CloseOldestIdleConnection(const char* reason) {
+    const auto oldest = FindOldest(&HttpConnection::IsIdle, &HttpConnection::LastActivity);
+    if (oldest == connections_.end()) return false;
+    CloseForRoom(oldest, "idle", reason);
+    return true;
+}
+
+bool HttpServer::CloseOldestUnfinishedRequest(const char* reason) {
+    const auto oldest = FindOldest(&HttpConnection::IsReadingRequest, &HttpConnection::RequestStartTime);
+    if (oldest == connections_.end()) return false;
+    CloseForRoom(oldest, "unfinished", reason);
+    return true;
+}
+
+HttpServer::ConnectionList::iterator HttpServer::FindOldest(bool (HttpConnection::*eligible)() const,
+                                                            int64_t (HttpConnection::*since)() const) {
     auto oldest = connections_.end();
     for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-        if ((*it)->IsIdle() && (oldest == connections_.end() || (*it)->LastActivity() < (*oldest)->LastActivity())) {
+        HttpConnection& connection = **it;
+        if ((connection.*eligible)() &&
+            (oldest == connections_.end() || (connection.*since)() < ((**oldest).*since)())) {
             oldest = it;
         }
     }
-    if (oldest == connections_.end()) return false;
-    kHttpServerLog(kLogTrace, "[%s]Close idle connection(%s) for %s, %zu connection(s) at most", name.c_str(),
-                   (*oldest)->ClientAddress().c_str(), reason, guard_.maxConnections);
-    (*oldest)->Close();
-    connections_.erase(oldest);
+    return oldest;
+}
+
+// One line per eviction only at trace level: a flood of clients evicts one
+// another by the hundred.
+void HttpServer::CloseForRoom(ConnectionList::iterator connection, const char* what, const char* reason) {
+    kHttpServerLog(kLogTrace, "[%s]Close %s connection(%s) for %s, %zu connection(s) now", name.c_str(), what,
+                   (*connection)->ClientAddress().c_str(), reason, connections_.size() - 1);
+    const std::shared_ptr<HttpConnection> closing = std::move(*connection);
+    connections_.erase(connection);
+    closing->Close();
+}
+
+bool HttpServer::HoldUnfinished(HttpConnection& connection, int64_t change) {
+    unfinishedBytes_ += change;
+    while (change > 0 && unfinishedBytes_ > settings_.unfinishedBudget) {
+        const auto oldest = FindOldest(&HttpConnection::HoldsUnfinishedBytes, &HttpConnection::RequestStartTime);
+        if (oldest == connections_.end()) return true;
+        if (oldest->get() == &connection) {
+            kHttpServerLog(kLogTrace, "[%s]Close unfinished connection(%s) for %s", name.c_str(),
+                           connection.ClientAddress().c_str(), "the request budget");
+            return false;
+        }
+        CloseForRoom(oldest, "unfinished", "the request budget");
+    }
     return true;
 }
 
