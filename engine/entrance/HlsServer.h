@@ -95,6 +95,12 @@ public:
     // The router: true when a route took the request; false lets the
     // connection answer 404.
     bool HandleRequest(supernode::HttpConnection* connection) override;
+    // No route reads a request body, so none is taken: a request that
+    // announces one is refused before it is read. RTSP requests may carry a
+    // short parameter text (a GET_PARAMETER keep-alive, say) that is read
+    // and left unused: refusing it would end the client's session.
+    static constexpr int64_t kRtspMaxBodySize = 4096;
+    int64_t MaxBodySize(const supernode::HttpConnection& connection) const override;
 
     // One handler per route; each answers through the connection and returns
     // true.

@@ -126,14 +126,17 @@ bool IsLoopbackHost(const std::string& host) {
     return inet_pton(AF_INET, name.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
+bool IsRtspRequest(const HttpConnection& connection) {
+    return connection.GetRequest().protocol.find("RTSP") != std::string::npos;
+}
+
 // Every route only reads its query, so GET and HEAD are all it takes.
 bool IsAllowedMethod(const std::string& method) { return method == "GET" || method == "HEAD"; }
 
 }  // namespace
 
 bool HlsServer::HandleRequest(HttpConnection* connection) {
-    if (connection->GetRequest().protocol.find("RTSP") != std::string::npos)
-        return streamFilter_->HandleRtspRequest(connection);
+    if (IsRtspRequest(*connection)) return streamFilter_->HandleRtspRequest(connection);
     const auto host = connection->GetRequest().headers.find("host");
     if (host == connection->GetRequest().headers.end() || !IsLoopbackHost(host->second)) {
         kHlsServerRoutesLog(kLogError, "Refuse request uri(%s) from(%s) for host(%s)",
@@ -154,6 +157,10 @@ bool HlsServer::HandleRequest(HttpConnection* connection) {
     }
     kHlsServerRoutesLog(kLogInfo, "Request uri(%s) not support now", connection->GetRequest().path.c_str());
     return false;
+}
+
+int64_t HlsServer::MaxBodySize(const HttpConnection& connection) const {
+    return IsRtspRequest(connection) ? kRtspMaxBodySize : 0;
 }
 
 bool HlsServer::ServeStream(HttpConnection* connection) { return streamFilter_->HandleStreamRequest(connection); }

@@ -1,7 +1,6 @@
 #include "engine/core/supernode/HttpConnection.h"
 
 #include "engine/core/supernode/HttpHead.h"
-#include "engine/core/supernode/HttpHeaderBlock.h"
 #include "engine/core/supernode/SocketAddress.h"
 
 #include <netinet/in.h>
@@ -54,6 +53,35 @@ constexpr size_t kHeadFixedSize = 192;
 
 // Most bytes of a refused request read and dropped before closing.
 constexpr size_t kMaxDiscardSize = 16 * 1048576;
+
+// The status line text of each refusal a request head can earn.
+const char* RefusalText(int32_t code) {
+    switch (code) {
+        case 413: return "Payload Too Large";
+        case 501: return "Not Implemented";
+        default: return "Bad Request";
+    }
+}
+
+// The body length a request head declares (RFC 9112 section 6.3), or the
+// status that refuses the head: 400 for a Content-Length that is no plain
+// decimal number, for copies that disagree, and for one beside a
+// Transfer-Encoding (a sign of request smuggling); 501 for a
+// Transfer-Encoding alone, as no body here is read in chunks.
+int32_t ReadBodyLength(const HttpHead& head, int64_t& length) {
+    bool declared = false;
+    bool transferCoded = false;
+    for (const auto& [name, value] : head.fields) {
+        transferCoded = transferCoded || name == "transfer-encoding";
+        if (name != "content-length") continue;
+        int64_t copy = 0;
+        if (!common::ParseDecimal64(value, copy) || (declared && copy != length)) return 400;
+        length = copy;
+        declared = true;
+    }
+    if (transferCoded) return declared ? 400 : 501;
+    return 0;
+}
 
 // Texts written into a response head lose their line breaks, so no handler
 // input can end a header line early or add one. A NUL byte ends the text, as
@@ -204,6 +232,9 @@ void HttpConnection::CloseSocket(bool shutdownFirst) {
     // What was not written is of no use any more; its memory goes back now,
     // not when the last reference to the connection does.
     output_.Clear();
+    input_.clear();
+    request_.body.clear();
+    AccountHeldBytes();
     io_->Close(shutdownFirst);
     if (auto handler = std::move(closeHandler_)) {
         closeHandler_ = nullptr;
@@ -215,6 +246,10 @@ bool HttpConnection::IsOpen() const { return io_->IsOpen(); }
 
 bool HttpConnection::IsIdle() const {
     return pendingRequests_ <= 0 && !writing_ && PendingOutput() == 0 && requestStartTime_ == 0;
+}
+
+bool HttpConnection::IsReadingRequest() const {
+    return requestStartTime_ != 0 && pendingRequests_ <= 0 && !writing_ && PendingOutput() == 0;
 }
 
 const char* HttpConnection::Overdue(int64_t now) const {
@@ -312,9 +347,20 @@ void HttpConnection::Received(size_t bytes) {
     if (ProcessReceived()) DoRead();
 }
 
-// Runs the data steps over what was received; false when the connection
-// must read nothing more.
+// Runs the data steps over what was received and tells the server what is
+// held for the request still unfinished; false when the connection must
+// read nothing more.
 bool HttpConnection::ProcessReceived() {
+    const bool more = RunDataSteps();
+    if (closed_) return false;
+    if (!AccountHeldBytes()) {
+        CloseAndRemove();
+        return false;
+    }
+    return more;
+}
+
+bool HttpConnection::RunDataSteps() {
     while (!closed_ && (io_->count > 0 || !input_.empty())) {
         if (producer_) {
             StashReceived();
@@ -330,6 +376,26 @@ bool HttpConnection::ProcessReceived() {
     }
     if (input_.empty() && !readingBody_) requestStartTime_ = 0;
     return !closed_;
+}
+
+// Only the memory of a request still being read counts: an emptied buffer
+// gives its memory back at once, so a client that once sent a large head
+// or body holds nothing while it waits.
+int64_t HttpConnection::HeldBytes() {
+    if (input_.empty()) std::string().swap(input_);
+    if (request_.body.empty()) std::string().swap(request_.body);
+    const size_t held =
+        (input_.empty() ? 0 : input_.capacity()) + (request_.body.empty() ? 0 : request_.body.capacity());
+    return static_cast<int64_t>(held);
+}
+
+bool HttpConnection::AccountHeldBytes() {
+    const int64_t held = HeldBytes();
+    const int64_t change = held - heldReported_;
+    heldReported_ = held;
+    // A connection that gave back all it held has nothing to tell: its
+    // server may be gone already.
+    return change == 0 || server_.HoldUnfinished(*this, change);
 }
 
 void HttpConnection::StashReceived() {
@@ -383,7 +449,7 @@ int HttpConnection::DataStep() {
         io_->count -= static_cast<size_t>(result);
     }
     if (readingBody_ && refused_ != 0) {
-        RefuseRequest(refused_, refused_ == 413 ? "Payload Too Large" : "Bad Request");
+        RefuseRequest(refused_, RefusalText(refused_));
         return kRefused;
     }
     if (readingBody_ && static_cast<int64_t>(request_.body.size()) >= request_.contentLength) {
@@ -400,29 +466,29 @@ int HttpConnection::DataStep() {
 
 int HttpConnection::HeadStep(const char* data, size_t size) {
     if (size < 4) return 0;
-    const std::string_view view(data, size);
-    if (HeaderBlockTooLong(view, kMaxHeaderSize)) {
-        kHttpConnectionLog(kLogTrace,
-                           "[%s]Read invalid shakehand header length(%d/%d) "
-                           "from(%s)",
-                           server_.name.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize),
-                           clientAddress_.c_str());
-        return kRefused;
-    }
-    const size_t end = view.find("\r\n\r\n");
-    if (end == std::string_view::npos) return 0;
-    if (!ParseHead(view.substr(0, end))) return -1;
-    return static_cast<int>(end + 4);
-}
-
-bool HttpConnection::ParseHead(std::string_view head) {
     // Read into the socket's own head, whose lists keep their memory.
     HttpHead& parsed = io_->head;
-    if (!parsed.Read(head)) {
-        kHttpConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(),
-                           static_cast<int>(head.size()), clientAddress_.c_str());
-        return false;
+    size_t length = 0;
+    switch (parsed.Take(std::string_view(data, size), static_cast<size_t>(kMaxHeaderSize), length)) {
+        case HttpHead::Status::kIncomplete: return 0;
+        case HttpHead::Status::kTooLong:
+            kHttpConnectionLog(kLogTrace,
+                               "[%s]Read invalid shakehand header length(%d/%d) "
+                               "from(%s)",
+                               server_.name.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize),
+                               clientAddress_.c_str());
+            return kRefused;
+        case HttpHead::Status::kNoLine:
+            kHttpConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(), 0,
+                               clientAddress_.c_str());
+            return -1;
+        case HttpHead::Status::kRead: break;
     }
+    if (!ParseHead(parsed)) return -1;
+    return static_cast<int>(length);
+}
+
+bool HttpConnection::ParseHead(HttpHead& parsed) {
     std::vector<std::string>& parts = parsed.start;
     if (parts.size() != 3) {
         kHttpConnectionLog(kLogInfo,
@@ -439,23 +505,18 @@ bool HttpConnection::ParseHead(std::string_view head) {
     const bool cleanTarget = ParseTarget();
 
     request_.contentLength = 0;
-    refused_ = cleanTarget ? 0 : 400;
+    // A length that cannot be trusted is refused rather than collected
+    // forever or read as another length.
+    const int32_t framing = ReadBodyLength(parsed, request_.contentLength);
+    refused_ = cleanTarget ? framing : 400;
     request_.headers.clear();
     for (auto& [name, value] : parsed.fields) {
-        if (name == "content-length") {
-            int64_t length = 0;
-            // Refused rather than collected forever or read as another length.
-            if (!common::ParseDecimal64(value, length)) {
-                refused_ = 400;
-            } else if (length > kMaxBodySize && refused_ == 0) {
-                refused_ = 413;
-            }
-            request_.contentLength = refused_ != 0 ? 0 : length;
-        } else if (name == "connection" && keepAlive_) {
-            keepAlive_ = common::CompareString(value, "keep-alive", true) == 0;
-        }
+        if (name == "connection" && keepAlive_) keepAlive_ = common::CompareString(value, "keep-alive", true) == 0;
         request_.headers.insert_or_assign(std::move(name), std::move(value));
     }
+    // A body larger than its route reads is refused before it is read.
+    if (refused_ == 0 && request_.contentLength > MaxBodySize()) refused_ = 413;
+    if (refused_ != 0) request_.contentLength = 0;
     quiet_ = IsQuietPath(request_.path);
     if (!quiet_) {
         kHttpConnectionLog(kLogInfo,
@@ -466,6 +527,11 @@ bool HttpConnection::ParseHead(std::string_view head) {
                            static_cast<int>(request_.contentLength));
     }
     return true;
+}
+
+int64_t HttpConnection::MaxBodySize() const {
+    const HttpConnectionListener* handler = server_.listener;
+    return handler == nullptr ? kMaxBodySize : std::min(kMaxBodySize, handler->MaxBodySize(*this));
 }
 
 bool HttpConnection::ParseTarget() { return ParseRequestTarget(request_.url, request_.path, request_.params); }
@@ -487,6 +553,8 @@ void HttpConnection::RefuseRequest(int32_t code, const char* details) {
                        request_.headers["content-length"].c_str(), request_.url.c_str());
     refused_ = code;
     readingBody_ = false;
+    // What follows the refused head is never read.
+    input_.clear();
     requestStartTime_ = 0;
     ++pendingRequests_;
     keepAlive_ = false;
@@ -891,20 +959,28 @@ void HttpConnection::FinishConnection() {
 
 void HttpConnection::DiscardInput(size_t discarded) {
     // Bounded in bytes here and in time by the server's request time-out.
-    if (closed_ || discarded > kMaxDiscardSize) {
-        CloseAndRemove();
+    // MSG_TRUNC drops what a TCP socket holds in the kernel, without a copy:
+    // a client that keeps sending costs a call per wake-up, not per buffer.
+    while (!closed_ && discarded <= kMaxDiscardSize) {
+        const ssize_t got = recv(io_->Handle(), nullptr, kMaxDiscardSize, MSG_TRUNC | MSG_DONTWAIT);
+        if (got > 0) {
+            discarded += static_cast<size_t>(got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+        auto self = shared_from_this();
+        io_->Reactor().async_wait(tcp::socket::wait_read, [self, discarded](const boost::system::error_code& error) {
+            if (self->closed_) return;
+            if (error) {
+                self->CloseAndRemove();
+                return;
+            }
+            self->DiscardInput(discarded);
+        });
         return;
     }
-    auto self = shared_from_this();
-    io_->Reactor().async_read_some(boost::asio::buffer(io_->buffer),
-                                   [self, discarded](const boost::system::error_code& error, size_t bytes) {
-                                       if (self->closed_) return;
-                                       if (error) {
-                                           self->CloseAndRemove();
-                                           return;
-                                       }
-                                       self->DiscardInput(discarded + bytes);
-                                   });
+    CloseAndRemove();
 }
 
 }  // namespace core::supernode

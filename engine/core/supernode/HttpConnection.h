@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include "engine/core/supernode/HttpConnectionListener.h"
 #include "engine/core/supernode/HttpOutputQueue.h"
 
 namespace boost::asio {
@@ -20,6 +21,7 @@ namespace core::supernode {
 class HttpServer;
 class HttpConnectionIo;
 class HttpConnectionIoPool;
+struct HttpHead;
 
 // One accepted connection of the local HTTP server: parses requests (request
 // line, headers, Content-Length body), hands each to the server's handler and
@@ -34,10 +36,11 @@ public:
     using Producer = std::function<void(HttpConnection&)>;
 
     static constexpr size_t kReceiveSize = 4096;
-    // Larger request heads are answered 431, larger bodies 413: no route
-    // reads a body, and every byte held here is held per client.
+    // Larger request heads are answered 431, larger bodies 413 (and bodies
+    // larger than the route reads, as the handler says): every byte held
+    // here is held per client.
     static constexpr int64_t kMaxHeaderSize = 32768;
-    static constexpr int64_t kMaxBodySize = 1048576;
+    static constexpr int64_t kMaxBodySize = HttpConnectionListener::kDefaultMaxBodySize;
     static constexpr int64_t kMaxPendingSize = kMaxBodySize + kMaxHeaderSize;
     // Most answer bytes a connection holds before it stops asking its
     // producer and stops reading further requests (the peer reads slowly).
@@ -61,6 +64,14 @@ public:
     bool IsOpen() const;
     // No request in progress or waiting for its answer, nothing to write.
     bool IsIdle() const;
+    // A request is being read (or the rest of a refused one dropped) and
+    // nothing is answered or written: the client, not the engine, is due.
+    bool IsReadingRequest() const;
+    // When the first byte of the request being read arrived (engine
+    // microseconds); 0 when none is.
+    int64_t RequestStartTime() const { return requestStartTime_; }
+    // Memory is held for the request being read (as last told to the server).
+    bool HoldsUnfinishedBytes() const { return heldReported_ > 0; }
     // What is too slow at now (engine microseconds): "request" (head and
     // body not in within the server's request time-out) or "write" (the
     // peer takes nothing); null when nothing is. Idle connections are the
@@ -183,11 +194,17 @@ private:
     void BeginStep(int64_t now);
     void EndStep();
     bool ProcessReceived();
+    bool RunDataSteps();
+    int64_t HeldBytes();
+    // Tells the server how much is held for the unfinished request; false
+    // when this connection has to go to keep the server's budget.
+    bool AccountHeldBytes();
+    int64_t MaxBodySize() const;
     void StashReceived();
     void OfferRoom();
     int DataStep();
     int HeadStep(const char* data, size_t size);
-    bool ParseHead(std::string_view head);
+    bool ParseHead(HttpHead& parsed);
     // False when the path or a decoded query key or value holds a NUL byte.
     bool ParseTarget();
     void Dispatch();
@@ -263,6 +280,8 @@ private:
     std::optional<WriteResult> stepWrite_;
     Producer producer_;
     std::string input_;
+    // input_ and the body's memory, as last told to the server.
+    int64_t heldReported_ = 0;
     // Kept with the socket, so that a new connection finds its memory.
     HttpOutputQueue& output_;
 };

@@ -1,7 +1,6 @@
 #include "engine/core/supernode/HttpDownloader.h"
 
 #include "engine/core/supernode/HttpHead.h"
-#include "engine/core/supernode/HttpHeaderBlock.h"
 #include "engine/core/supernode/SocketAddress.h"
 
 #include <sys/socket.h>
@@ -527,8 +526,10 @@ int HttpDownloader::DataStep() {
 
 int HttpDownloader::HeaderStep(const char* data, size_t size) {
     if (size < 4) return 0;
-    const std::string_view view(data, size);
-    if (HeaderBlockTooLong(view, kMaxHeaderSize)) {
+    HttpHead parsed;
+    size_t end = 0;
+    const HttpHead::Status status = parsed.Take(std::string_view(data, size), static_cast<size_t>(kMaxHeaderSize), end);
+    if (status == HttpHead::Status::kTooLong) {
         kHttpDownloaderLog(kLogError,
                            "[%s]Read invalid shakehand header length(%d/%d) "
                            "from(%s) channel(%s)",
@@ -536,26 +537,24 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
                            response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
-    const size_t end = view.find("\r\n\r\n");
-    if (end == std::string_view::npos) return 0;
+    if (status == HttpHead::Status::kIncomplete) return 0;
     response_.headersComplete = true;
     headerTime_ = common::GetTickMicroseconds();
-    if (!ParseHeaderBlock(std::string(data, end))) return -1;
+    if (status == HttpHead::Status::kNoLine) {
+        kHttpDownloaderLog(kLogInfo, "[%s]Invalid query size(%d) from(%s) channel(%s)", tag_.c_str(), 0,
+                           response_.remoteAddress.c_str(), channel_.c_str());
+        return -1;
+    }
+    if (!ParseHeaderBlock(parsed, std::string_view(data, parsed.linesSize))) return -1;
     if (!response_.chunked && response_.contentLength == 0) response_.bodyComplete = true;
     // One allocation for an announced body instead of repeated growth.
     if (!response_.chunked && response_.contentLength > 0) {
         response_.responseBody.reserve(static_cast<size_t>(std::min<int64_t>(response_.contentLength, kMaxBodySize)));
     }
-    return static_cast<int>(end + 4);
+    return static_cast<int>(end);
 }
 
-bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
-    HttpHead parsed;
-    if (!parsed.Read(block)) {
-        kHttpDownloaderLog(kLogInfo, "[%s]Invalid query size(%d) from(%s) channel(%s)", tag_.c_str(),
-                           static_cast<int>(block.size()), response_.remoteAddress.c_str(), channel_.c_str());
-        return false;
-    }
+bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view block) {
     const std::vector<std::string>& parts = parsed.start;
     if (parts.size() < 2) {
         kHttpDownloaderLog(kLogInfo,
@@ -601,7 +600,7 @@ bool HttpDownloader::ParseHeaderBlock(const std::string& block) {
     }
     if (verbose_) {
         kHttpDownloaderLog(kLogInfo, "[%s]Server(%s) channel(%s) response headers: %s", tag_.c_str(),
-                           response_.remoteAddress.c_str(), channel_.c_str(), block.c_str());
+                           response_.remoteAddress.c_str(), channel_.c_str(), std::string(block).c_str());
     }
     return true;
 }

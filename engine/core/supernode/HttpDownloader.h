@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/supernode/HttpDownloaderListener.h"
 
@@ -11,6 +12,8 @@ class io_context;
 }
 
 namespace core::supernode {
+
+struct HttpHead;
 
 // One HTTP/1.1 request, on a fresh connection closed after the response, or
 // with keepAlive on a connection a previous request of this downloader to
@@ -195,7 +198,7 @@ private:
     int ReceiveNow();
     int DataStep();
     int HeaderStep(const char* data, size_t size);
-    bool ParseHeaderBlock(const std::string& block);
+    bool ParseHeaderBlock(const HttpHead& parsed, std::string_view block);
     int BodyStep(const char* data, size_t size);
     int ChunkStep(const char* data, size_t size);
     void Finish();

@@ -28,6 +28,18 @@ namespace {
 
 constexpr LogScope kHttpServerLog{"core::supernode::HttpServer"};
 
+// How this server's log names a step of opening its listener that failed;
+// null for a backup port that was not 0: the system-chosen port is tried
+// next, and only its failure is worth a line.
+const char* ListenFailureText(const ListenFailure& failure) {
+    switch (failure.step) {
+        case ListenFailure::Step::kBind: return "Bind tcp port";
+        case ListenFailure::Step::kBindBackup: return failure.port == 0 ? "Bind backup tcp random port" : nullptr;
+        case ListenFailure::Step::kBindFinal: return "Bind final tcp random port";
+        default: return "Open tcp port";
+    }
+}
+
 }  // namespace
 
 // The listening socket and the timers, kept out of the header.
@@ -70,16 +82,24 @@ bool HttpServer::Start(const std::string& requestedAddress, uint32_t& bindPort, 
     options.keepAlive = true;
     options.allowFallback = allowFallback;
     options.backupPort = settings_.backupPort;
-    if (!OpenListenSocket(io_->acceptor, name, text, bindPort, options)) return false;
+    const auto logFailure = [&](const ListenFailure& failure) {
+        if (failure.step == ListenFailure::Step::kAddress) {
+            kHttpServerLog(kLogError, "[%s]Invalid listen address(%s)", name.c_str(), text.c_str());
+        } else if (const char* step = ListenFailureText(failure)) {
+            kHttpServerLog(kLogError, "[%s]%s at address %s:%u failed (%u:%s)", name.c_str(), step, text.c_str(),
+                           failure.port, static_cast<unsigned>(failure.error.value()), failure.error.message().c_str());
+        }
+    };
+    if (!OpenListenSocket(io_->acceptor, text, bindPort, options, logFailure)) return false;
     // Accepts never wait: an empty queue ends a batch of them.
     boost::system::error_code error;
     io_->acceptor.native_non_blocking(true, error);
     if (error) {
-        kHttpServerLog(kLogError, "[%s]Open tcp port at address %s:%u failed (%u:%s)", name.c_str(), text.c_str(),
-                       bindPort, static_cast<unsigned>(error.value()), error.message().c_str());
+        logFailure({ListenFailure::Step::kOpen, bindPort, error});
         io_->acceptor.close(error);
         return false;
     }
+    kHttpServerLog(kLogInfo, "[%s]Listen at address %s:%u successfully", name.c_str(), text.c_str(), bindPort);
     stopped_ = false;
     port_ = bindPort;
     address_ = text;
@@ -181,27 +201,65 @@ void HttpServer::Adopt(const std::shared_ptr<HttpConnection>& connection, int64_
 
 // Keeps the connection count below the guard's limit (so the process never
 // runs out of file handles) by closing the idle connections that were
-// active longest ago. False, after the guard refused the client, when every
-// connection is busy.
+// active longest ago, then the requests being read that began longest ago:
+// a client that sends slowly or never finishes cannot keep a new one (the
+// player) out. False, after the guard refused the client, when every
+// connection is busy with an answer.
 bool HttpServer::MakeRoomForConnection(const std::string& peer) {
-    while (connections_.size() >= guard_.maxConnections && CloseOldestIdleConnection("a new client")) {}
+    while (connections_.size() >= guard_.maxConnections &&
+           (CloseOldestIdleConnection("a new client") || CloseOldestUnfinishedRequest("a new client"))) {}
     return guard_.Admit(connections_.size(), peer);
 }
 
-// One line per eviction only at trace level: a flood of idle clients
-// evicts one another by the hundred.
 bool HttpServer::CloseOldestIdleConnection(const char* reason) {
+    const auto oldest = FindOldest(&HttpConnection::IsIdle, &HttpConnection::LastActivity);
+    if (oldest == connections_.end()) return false;
+    CloseForRoom(oldest, "idle", reason);
+    return true;
+}
+
+bool HttpServer::CloseOldestUnfinishedRequest(const char* reason) {
+    const auto oldest = FindOldest(&HttpConnection::IsReadingRequest, &HttpConnection::RequestStartTime);
+    if (oldest == connections_.end()) return false;
+    CloseForRoom(oldest, "unfinished", reason);
+    return true;
+}
+
+HttpServer::ConnectionList::iterator HttpServer::FindOldest(bool (HttpConnection::*eligible)() const,
+                                                            int64_t (HttpConnection::*since)() const) {
     auto oldest = connections_.end();
     for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-        if ((*it)->IsIdle() && (oldest == connections_.end() || (*it)->LastActivity() < (*oldest)->LastActivity())) {
+        HttpConnection& connection = **it;
+        if ((connection.*eligible)() &&
+            (oldest == connections_.end() || (connection.*since)() < ((**oldest).*since)())) {
             oldest = it;
         }
     }
-    if (oldest == connections_.end()) return false;
-    kHttpServerLog(kLogTrace, "[%s]Close idle connection(%s) for %s, %zu connection(s) at most", name.c_str(),
-                   (*oldest)->ClientAddress().c_str(), reason, guard_.maxConnections);
-    (*oldest)->Close();
-    connections_.erase(oldest);
+    return oldest;
+}
+
+// One line per eviction only at trace level: a flood of clients evicts one
+// another by the hundred.
+void HttpServer::CloseForRoom(ConnectionList::iterator connection, const char* what, const char* reason) {
+    kHttpServerLog(kLogTrace, "[%s]Close %s connection(%s) for %s, %zu connection(s) now", name.c_str(), what,
+                   (*connection)->ClientAddress().c_str(), reason, connections_.size() - 1);
+    const std::shared_ptr<HttpConnection> closing = std::move(*connection);
+    connections_.erase(connection);
+    closing->Close();
+}
+
+bool HttpServer::HoldUnfinished(HttpConnection& connection, int64_t change) {
+    unfinishedBytes_ += change;
+    while (change > 0 && unfinishedBytes_ > settings_.unfinishedBudget) {
+        const auto oldest = FindOldest(&HttpConnection::HoldsUnfinishedBytes, &HttpConnection::RequestStartTime);
+        if (oldest == connections_.end()) return true;
+        if (oldest->get() == &connection) {
+            kHttpServerLog(kLogTrace, "[%s]Close unfinished connection(%s) for %s", name.c_str(),
+                           connection.ClientAddress().c_str(), "the request budget");
+            return false;
+        }
+        CloseForRoom(oldest, "unfinished", "the request budget");
+    }
     return true;
 }
 

@@ -40,6 +40,9 @@ public:
     static constexpr int64_t kRequestTimeout = 10000000;
     // A write that makes no progress for this long ends the connection.
     static constexpr int64_t kWriteTimeout = 60000000;
+    // Most bytes all connections together hold for requests they are still
+    // reading (heads and bodies); past it the oldest of them are closed.
+    static constexpr int64_t kUnfinishedBudget = 8 * 1048576;
 
     HttpServer(const std::string& name, boost::asio::io_context& ioService, HttpConnectionListener* listener);
     virtual ~HttpServer();
@@ -67,13 +70,14 @@ public:
 
     // How the server runs its connections; given before Start.
     struct Settings {
-        bool keepAlive = false;                    // default of new connections
-        bool autoActive = true;                    // restart after a sleep or an accept failure
-        int32_t maxRequests = 10;                  // most requests per keep-alive connection
-        uint32_t backupPort = 0;                   // second port tried; 0 = system-chosen
-        int64_t expireTime = 300000000;            // idle connection limit, microseconds
-        int64_t requestTimeout = kRequestTimeout;  // microseconds
-        int64_t writeTimeout = kWriteTimeout;      // microseconds
+        bool keepAlive = false;                        // default of new connections
+        bool autoActive = true;                        // restart after a sleep or an accept failure
+        int32_t maxRequests = 10;                      // most requests per keep-alive connection
+        uint32_t backupPort = 0;                       // second port tried; 0 = system-chosen
+        int64_t expireTime = 300000000;                // idle connection limit, microseconds
+        int64_t requestTimeout = kRequestTimeout;      // microseconds
+        int64_t writeTimeout = kWriteTimeout;          // microseconds
+        int64_t unfinishedBudget = kUnfinishedBudget;  // bytes
     };
     void UseSettings(const Settings& settings) { settings_ = settings; }
     const Settings& GetSettings() const { return settings_; }
@@ -85,6 +89,13 @@ public:
     // counted as a sleep.
     int64_t LastSleepTime() const { return lastSleepTime_; }
     const std::list<std::shared_ptr<HttpConnection>>& Connections() const { return connections_; }
+
+    // Called by a connection whose bytes held for the request it is reading
+    // changed by change. Past the budget the connections that hold such
+    // bytes are closed, the one whose request began first first; false when
+    // that is the caller, which then closes itself.
+    bool HoldUnfinished(HttpConnection& connection, int64_t change);
+    int64_t UnfinishedBytes() const { return unfinishedBytes_; }
 
 private:
     friend struct HttpServerTestAccess;
@@ -98,6 +109,13 @@ private:
     void Adopt(const std::shared_ptr<HttpConnection>& connection, int64_t now);
     bool MakeRoomForConnection(const std::string& peer);
     bool CloseOldestIdleConnection(const char* reason);
+    bool CloseOldestUnfinishedRequest(const char* reason);
+    using ConnectionList = std::list<std::shared_ptr<HttpConnection>>;
+    // The connection that eligible picks whose time by since is earliest;
+    // end() when eligible picks none.
+    ConnectionList::iterator FindOldest(bool (HttpConnection::*eligible)() const,
+                                        int64_t (HttpConnection::*since)() const);
+    void CloseForRoom(ConnectionList::iterator connection, const char* what, const char* reason);
     void RetryAcceptLater(int milliseconds);
     void ExpireConnections();
     void ExpireConnections(int64_t now);
@@ -116,7 +134,9 @@ private:
     std::string address_;
     int64_t lastTickTime_ = 0;  // uptime microseconds of the last watchdog tick
     int64_t lastSleepTime_ = 0;
-    std::list<std::shared_ptr<HttpConnection>> connections_;
+    ConnectionList connections_;
+    // Bytes the connections hold for requests they are still reading.
+    int64_t unfinishedBytes_ = 0;
     std::shared_ptr<HttpConnection> pendingConnection_;
     boost::asio::io_context& ioService_;
     std::unique_ptr<Io> io_;

@@ -1,56 +1,51 @@
 #include "engine/core/supernode/ListenSocket.h"
 
-#include "engine/core/common/LogScope.h"
 #include "engine/core/supernode/SocketAddress.h"
 
 namespace core::supernode {
 
 using boost::asio::ip::tcp;
-using namespace core::common::log_names;
+using Step = ListenFailure::Step;
 
 namespace {
 
-constexpr common::LogScope kListenSocketLog{"core::supernode::ListenSocket"};
+using Failed = std::function<void(const ListenFailure&)>;
 
-void LogFailure(const char* step, const std::string& serverName, const std::string& address, uint32_t port,
-                const boost::system::error_code& error) {
-    kListenSocketLog(kLogError, "[%s]%s tcp port at address %s:%u failed (%u:%s)", serverName.c_str(), step,
-                     address.c_str(), port, static_cast<unsigned>(error.value()), error.message().c_str());
+bool BindTo(tcp::acceptor& acceptor, const boost::asio::ip::address& ip, uint32_t port, Step step,
+            const Failed& failed) {
+    boost::system::error_code error;
+    acceptor.bind(tcp::endpoint(ip, static_cast<uint16_t>(port)), error);
+    if (error) failed({step, port, error});
+    return !error;
 }
 
 // Every attempt uses the same socket: the wanted port, the backup port, then
-// one chosen by the system.
-bool Bind(tcp::acceptor& acceptor, const boost::asio::ip::address& ip, const std::string& serverName,
-          const std::string& address, uint32_t& port, const ListenOptions& options) {
-    boost::system::error_code error;
-    acceptor.bind(tcp::endpoint(ip, static_cast<uint16_t>(port)), error);
-    if (!error) return true;
-    LogFailure("Bind", serverName, address, port, error);
+// (after a backup port that was not 0) one chosen by the system.
+bool Bind(tcp::acceptor& acceptor, const boost::asio::ip::address& ip, uint32_t& port, const ListenOptions& options,
+          const Failed& failed) {
+    if (BindTo(acceptor, ip, port, Step::kBind, failed)) return true;
     if (port == 0 || !options.allowFallback) return false;
-    for (const uint32_t fallback : {options.backupPort, 0u}) {
-        if (fallback == port) continue;
-        port = fallback;
-        acceptor.bind(tcp::endpoint(ip, static_cast<uint16_t>(port)), error);
-        if (!error) return true;
-        LogFailure(fallback == 0 ? "Bind random" : "Bind backup", serverName, address, port, error);
-    }
-    return false;
+    port = options.backupPort;
+    if (BindTo(acceptor, ip, port, Step::kBindBackup, failed)) return true;
+    if (port == 0) return false;
+    port = 0;
+    return BindTo(acceptor, ip, port, Step::kBindFinal, failed);
 }
 
 }  // namespace
 
-bool OpenListenSocket(tcp::acceptor& acceptor, const std::string& serverName, const std::string& address,
-                      uint32_t& port, const ListenOptions& options) {
+bool OpenListenSocket(tcp::acceptor& acceptor, const std::string& address, uint32_t& port, const ListenOptions& options,
+                      const Failed& failed) {
     boost::asio::ip::address ip;
     if (!ParseListenAddress(address, ip)) {
         // Never a silent fall-back to every interface.
-        kListenSocketLog(kLogError, "[%s]Invalid listen address(%s)", serverName.c_str(), address.c_str());
+        failed({Step::kAddress, port, boost::asio::error::invalid_argument});
         return false;
     }
     boost::system::error_code error;
     if (acceptor.is_open()) {
         // A listener that is already open is left as it is.
-        LogFailure("Open", serverName, address, port, boost::asio::error::already_open);
+        failed({Step::kOpen, port, boost::asio::error::already_open});
         return false;
     }
     acceptor.open(ip.is_v6() ? tcp::v6() : tcp::v4(), error);
@@ -58,10 +53,10 @@ bool OpenListenSocket(tcp::acceptor& acceptor, const std::string& serverName, co
     if (!error && options.keepAlive) acceptor.set_option(boost::asio::socket_base::keep_alive(true), error);
     bool bound = false;
     if (error) {
-        LogFailure("Open", serverName, address, port, error);
-    } else if (Bind(acceptor, ip, serverName, address, port, options)) {
+        failed({Step::kOpen, port, error});
+    } else if (Bind(acceptor, ip, port, options, failed)) {
         acceptor.listen(options.backlog, error);
-        if (error) LogFailure("Listen on", serverName, address, port, error);
+        if (error) failed({Step::kListen, port, error});
         bound = !error;
     }
     if (!bound) {
@@ -70,7 +65,6 @@ bool OpenListenSocket(tcp::acceptor& acceptor, const std::string& serverName, co
         return false;
     }
     if (port == 0) port = acceptor.local_endpoint(error).port();
-    kListenSocketLog(kLogInfo, "[%s]Listen at address %s:%u successfully", serverName.c_str(), address.c_str(), port);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/foundation/Asio.h"
@@ -14,18 +15,34 @@ struct ListenOptions {
     // Accepted sockets inherit TCP keep-alive from the listener: one call
     // here instead of one per connection.
     bool keepAlive = false;
-    // A wanted port that cannot be bound gives way to backupPort (when not
-    // 0), then to one the system chooses.
+    // A wanted port that cannot be bound gives way to backupPort; when that
+    // is not 0 and cannot be bound either, to one the system chooses.
     bool allowFallback = false;
     uint32_t backupPort = 0;
 };
 
+// One step of opening a listener that failed. Each server words its own log
+// lines, so the helper only reports what happened.
+struct ListenFailure {
+    enum class Step {
+        kAddress,     // the address text is neither IPv4 nor IPv6
+        kOpen,        // socket, address reuse or keep-alive
+        kBind,        // the wanted port
+        kBindBackup,  // the second attempt, at backupPort (0: system-chosen)
+        kBindFinal,   // the third attempt, system-chosen, after a backup port
+        kListen,
+    };
+    Step step;
+    uint32_t port;  // of the attempt
+    boost::system::error_code error;
+};
+
 // The one way the servers open their listener: opens acceptor for address
 // (checked by ParseListenAddress), binds it to port, then to the fall-backs
-// on the same socket, and listens. port becomes the port bound. Each failure
-// is logged under the server's name; false leaves acceptor closed, or as it
-// was when it came already open.
-bool OpenListenSocket(boost::asio::ip::tcp::acceptor& acceptor, const std::string& serverName,
-                      const std::string& address, uint32_t& port, const ListenOptions& options);
+// on the same socket, and listens. port becomes the port bound. Each failed
+// step goes to failed; false leaves acceptor closed, or as it was when it
+// came already open.
+bool OpenListenSocket(boost::asio::ip::tcp::acceptor& acceptor, const std::string& address, uint32_t& port,
+                      const ListenOptions& options, const std::function<void(const ListenFailure&)>& failed);
 
 }  // namespace core::supernode

@@ -12,7 +12,6 @@
 #include "engine/core/common/UrlParser.h"
 #include "engine/core/supernode/EngineVersion.h"
 #include "engine/core/supernode/HttpHead.h"
-#include "engine/core/supernode/HttpHeaderBlock.h"
 #include "engine/core/supernode/SocketAddress.h"
 #include "platform/foundation/Asio.h"
 #include "platform/foundation/Post.h"
@@ -229,28 +228,28 @@ void WebSocketClient::DeliverMessage(const char* data, size_t size) {
 
 int64_t WebSocketClient::HandshakeStep(const char* data, size_t size) {
     if (size < 4) return 0;
-    const std::string_view view(data, size);
-    if (HeaderBlockTooLong(view, static_cast<int64_t>(WebSocketFrame::kMaxHeaderSize))) {
-        kWebSocketClientLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)", settings_.tag.c_str(),
-                            static_cast<int>(size), static_cast<int>(WebSocketFrame::kMaxHeaderSize),
-                            remoteAddress_.c_str());
-        return -1;
+    HttpHead head;
+    size_t end = 0;
+    switch (head.Take(std::string_view(data, size), WebSocketFrame::kMaxHeaderSize, end)) {
+        case HttpHead::Status::kIncomplete: return 0;
+        case HttpHead::Status::kTooLong:
+            kWebSocketClientLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)",
+                                settings_.tag.c_str(), static_cast<int>(size),
+                                static_cast<int>(WebSocketFrame::kMaxHeaderSize), remoteAddress_.c_str());
+            return -1;
+        case HttpHead::Status::kNoLine:
+            kWebSocketClientLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", settings_.tag.c_str(), 0,
+                                remoteAddress_.c_str());
+            return -1;
+        case HttpHead::Status::kRead: break;
     }
-    const size_t end = view.find("\r\n\r\n");
-    if (end == std::string_view::npos) return 0;
-    if (!ParseReply(std::string(data, end)) || !CheckReply()) return -1;
+    if (!ParseReply(head) || !CheckReply()) return -1;
     handshakeDone = true;
     handshakeTime_ = common::GetTickMicroseconds();
-    return static_cast<int64_t>(end + 4);
+    return static_cast<int64_t>(end);
 }
 
-bool WebSocketClient::ParseReply(const std::string& block) {
-    HttpHead head;
-    if (!head.Read(block)) {
-        kWebSocketClientLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", settings_.tag.c_str(),
-                            static_cast<int>(block.size()), remoteAddress_.c_str());
-        return false;
-    }
+bool WebSocketClient::ParseReply(HttpHead& head) {
     const std::vector<std::string>& parts = head.start;
     if (parts.size() != 3) {
         kWebSocketClientLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", settings_.tag.c_str(),

@@ -14,6 +14,8 @@ class io_context;
 
 namespace core::supernode {
 
+struct HttpHead;
+
 // The engine's websocket client over plain TCP ("wss" only changes the
 // default port). Sends masked, unfragmented text or binary frames; receives
 // text, binary and continuation frames and joins fragmented messages; ends
@@ -85,7 +87,7 @@ private:
     void DeliverMessage(const char* data, size_t size) override;
     const std::string& LogTag() const override { return settings_.tag; }
     const std::string& PeerAddress() const override { return remoteAddress_; }
-    bool ParseReply(const std::string& block);
+    bool ParseReply(HttpHead& head);
     bool CheckReply();
 
     WebSocketClientListener* listener_;

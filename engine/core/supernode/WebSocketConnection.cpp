@@ -14,7 +14,6 @@
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/supernode/EngineVersion.h"
 #include "engine/core/supernode/HttpHead.h"
-#include "engine/core/supernode/HttpHeaderBlock.h"
 #include "engine/core/supernode/HttpRequestTarget.h"
 #include "engine/core/supernode/SocketAddress.h"
 #include "engine/core/supernode/WebSocketConnectionIo.h"
@@ -114,16 +113,22 @@ const std::string& WebSocketConnection::LogTag() const { return server_.name; }
 int64_t WebSocketConnection::HandshakeStep(const char* data, size_t size) {
     if (size < 4) return 0;
     if (std::memcmp(data, "<pol", 4) == 0) return PolicyStep(data, size);
-    const std::string_view view(data, size);
-    if (HeaderBlockTooLong(view, static_cast<int64_t>(WebSocketFrame::kMaxHeaderSize))) {
-        kWebSocketConnectionLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)",
-                                server_.name.c_str(), static_cast<int>(size),
-                                static_cast<int>(WebSocketFrame::kMaxHeaderSize), request_.clientAddress.c_str());
-        return -1;
+    HttpHead parsed;
+    size_t end = 0;
+    switch (parsed.Take(std::string_view(data, size), WebSocketFrame::kMaxHeaderSize, end)) {
+        case HttpHead::Status::kIncomplete: return 0;
+        case HttpHead::Status::kTooLong:
+            kWebSocketConnectionLog(kLogInfo, "[%s]Read invalid shakehand header length(%d/%d) from(%s)",
+                                    server_.name.c_str(), static_cast<int>(size),
+                                    static_cast<int>(WebSocketFrame::kMaxHeaderSize), request_.clientAddress.c_str());
+            return -1;
+        case HttpHead::Status::kNoLine:
+            kWebSocketConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(), 0,
+                                    request_.clientAddress.c_str());
+            return -1;
+        case HttpHead::Status::kRead: break;
     }
-    const size_t end = view.find("\r\n\r\n");
-    if (end == std::string_view::npos) return 0;
-    if (!ParseHead(std::string(data, end))) return -1;
+    if (!ParseHead(parsed)) return -1;
     if (request_.path == "/crossdomain.xml") {
         Write(common::FormatString("HTTP/1.1 200 OK\r\nConnection: close\r\nServer: SuperNode WebSocket "
                                    "Server/%d.%d.%d\r\nContent-Length: %d\r\nContent-Type: text/xml\r\n"
@@ -133,10 +138,10 @@ int64_t WebSocketConnection::HandshakeStep(const char* data, size_t size) {
               std::string(kCrossDomainDocument));
         handshakeDone = closeAfterWrite_ = true;
         handshakeTime_ = common::GetTickMicroseconds();
-        return static_cast<int64_t>(end + 4);
+        return static_cast<int64_t>(end);
     }
     if (!AnswerUpgrade()) return -1;
-    return static_cast<int64_t>(end + 4);
+    return static_cast<int64_t>(end);
 }
 
 // A plug-in's socket-policy request ends with a zero byte; it is answered
@@ -159,13 +164,7 @@ int64_t WebSocketConnection::PolicyStep(const char* data, size_t size) {
     return static_cast<const char*>(zero) - data;
 }
 
-bool WebSocketConnection::ParseHead(const std::string& head) {
-    HttpHead parsed;
-    if (!parsed.Read(head)) {
-        kWebSocketConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(),
-                                static_cast<int>(head.size()), request_.clientAddress.c_str());
-        return false;
-    }
+bool WebSocketConnection::ParseHead(const HttpHead& parsed) {
     const std::vector<std::string>& parts = parsed.start;
     if (parts.size() != 3) {
         kWebSocketConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s), first line error", server_.name.c_str(),

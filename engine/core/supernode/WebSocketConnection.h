@@ -15,6 +15,7 @@ namespace core::supernode {
 
 class WebSocketServer;
 class WebSocketConnectionIo;
+struct HttpHead;
 
 // One accepted websocket connection: the server side of the upgrade
 // handshake, the two cross-domain policy answers of browser plug-ins,
@@ -70,7 +71,7 @@ private:
     const std::string& LogTag() const override;
     const std::string& PeerAddress() const override { return request_.clientAddress; }
     int64_t PolicyStep(const char* data, size_t size);
-    bool ParseHead(const std::string& head);
+    bool ParseHead(const HttpHead& parsed);
     bool AnswerUpgrade();
     void Flush() override;
     void OnWritten(int errorCode, const std::string& errorText, size_t written);

@@ -20,6 +20,16 @@ namespace {
 
 constexpr LogScope kWebSocketServerLog{"core::supernode::WebSocketServer"};
 
+// How this server's log names a step of opening its listener that failed.
+// It has no backup port: the second attempt is a system-chosen port.
+const char* ListenFailureText(ListenFailure::Step step) {
+    switch (step) {
+        case ListenFailure::Step::kBind: return "Bind tcp port";
+        case ListenFailure::Step::kBindBackup: return "Bind tcp random port";
+        default: return "Open tcp port";
+    }
+}
+
 }  // namespace
 
 // The listening socket and its timer, kept out of the header.
@@ -58,7 +68,17 @@ bool WebSocketServer::Start(const std::string& address, uint32_t& port, bool all
     options.backlog = kListenBacklog;
     options.reuseAddress = reuseAddress;
     options.allowFallback = allowFallback;
-    if (!OpenListenSocket(io_->acceptor, name, address, port, options)) return false;
+    const auto logFailure = [&](const ListenFailure& failure) {
+        if (failure.step == ListenFailure::Step::kAddress) {
+            kWebSocketServerLog(kLogError, "[%s]Invalid listen address(%s)", name.c_str(), address.c_str());
+            return;
+        }
+        kWebSocketServerLog(kLogError, "[%s]%s at address %s:%u failed (%u:%s)", name.c_str(),
+                            ListenFailureText(failure.step), address.c_str(), failure.port,
+                            static_cast<unsigned>(failure.error.value()), failure.error.message().c_str());
+    };
+    if (!OpenListenSocket(io_->acceptor, address, port, options, logFailure)) return false;
+    kWebSocketServerLog(kLogInfo, "[%s]Listen at address %s:%u successfully", name.c_str(), address.c_str(), port);
     stopped = false;
     DoAccept();
     return true;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -25,6 +26,7 @@
 #include "tests/engine/entrance/LoopbackEngine.h"
 #include "tests/engine/entrance/RvndProcess.h"
 #include "tests/engine/entrance/ScriptServer.h"
+#include "tests/engine/entrance/UnfinishedBodies.h"
 #include "tests/support/TestSupport.h"
 
 namespace entrancetest {
@@ -231,6 +233,51 @@ TEST(HostilePeersTest, AnRtmpNodeCannotGrowTheEngineMemory) {
         if (std::string(c.mode) == "streams") {
             EXPECT_GE(CountOf(daemon.Output(), "more than a node may open"), 1u);
         }
+    }
+}
+
+// For 20 s a thousand clients at a time each announce a 1 MiB body and
+// leave it one byte short, coming back whenever the engine closes them:
+// with no file limit, and under one of 1024 (where half of it is all the
+// local server may hold). No route reads a body, so the engine's memory
+// stays near where it was, and /state/ok is answered all the while.
+TEST(HostilePeersTest, UnfinishedBodiesNeitherGrowTheEngineNorKeepThePlayerOut) {
+    constexpr int kClients = 1000;
+    for (const int fileLimit : {0, 1024}) {
+        SCOPED_TRACE(fileLimit);
+        testsupport::TempDir dir;
+        const char* sanitizer = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=4").c_str(), 1);
+        const std::string ip = "127.0.0.7";
+        Daemon daemon("port=0&address=" + ip + "&log_type=1&log_level=14", dir / "engine.out", (dir / "none").string(),
+                      fileLimit);
+        const int port = daemon.WaitForPort();
+        ASSERT_GT(port, 0) << daemon.Output();
+        ASSERT_GE(StateOkMilliseconds(ip, port), 0);
+        const int64_t before = MemoryKilobytes(daemon.pid());
+        int64_t slowest = 0;
+        int unanswered = 0;
+        int probes = 0;
+        {
+            UnfinishedBodies flood(ip, port, kClients, 1048576, 20);
+            while (!flood.Finished()) {
+                const int64_t took = StateOkMilliseconds(ip, port);
+                ++probes;
+                unanswered += took < 0;
+                slowest = std::max(slowest, took);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            // Each is refused at once; under the file limit some are closed
+            // to make room before their head is in.
+            EXPECT_GE(flood.Connected(), kClients);
+            EXPECT_GE(flood.Refused(), kClients);
+        }
+        const int64_t peak = MemoryKilobytes(daemon.pid(), "VmHWM");
+        std::cout << "file limit " << fileLimit << ": " << before << " kB before, " << peak << " kB at the peak, "
+                  << probes << " probes of /state/ok, slowest " << slowest << " ms, " << unanswered << " unanswered\n";
+        EXPECT_LT(peak - before, 64 * 1024) << before << " kB before, " << peak << " kB at the peak";
+        EXPECT_EQ(0, unanswered) << probes << " probes";
+        EXPECT_FALSE(daemon.Exited()) << daemon.Output().substr(0, 4000);
     }
 }
 

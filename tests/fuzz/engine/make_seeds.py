@@ -132,6 +132,10 @@ SEEDS = {
                     b"Transport: RTP/AVP;unicast;client_port=5000-5001\r\n\r\n"
                     b"PLAY rtsp://127.0.0.1:6990/stream/ RTSP/1.0\r\nCSeq: 3\r\nSession: 00112233\r\n\r\n"
                     b"TEARDOWN rtsp://127.0.0.1:6990/stream/x_-5 RTSP/1.0\r\nCSeq: 4\r\nSession: 00112233\r\n\r\n",
+        "bare-lf.txt": b"GET /state/ok HTTP/1.1\nHost: x\n\nPOST /x HTTP/1.1\r\nContent-Length: 3\r\n"
+                       b"content-length: 3\n\r\nabc",
+        "transfer-coded.txt": b"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n3\r\nabc"
+                              b"\r\n0\r\n\r\n",
     },
     "websocket_server": {
         "exchange.bin": UPGRADE + frame(2, b"\x00\x01binary") + frame(1, b"echo text") +

@@ -168,37 +168,65 @@ TEST(HttpConnectionTest, AnswersPipelinedRequestsInOrder) {
     EXPECT_LT(first, second);
 }
 
-TEST(HttpConnectionTest, RefusesOversizedHeadsAndBodiesWithTheirStatus) {
-    int handled = 0;
+// Every request head gets an answer: its body read and handled, or a
+// refusal with the status that says why, and the connection then closes.
+// None is left waiting for a body that will not come.
+TEST(HttpConnectionTest, AnswersOrRefusesEveryRequestHead) {
+    std::vector<std::string> handled;
     HttpServerTestHarness harness([&](HttpConnection* c) {
-        ++handled;
-        return c->SendResponse(200, "OK", "", "");
+        handled.push_back(c->GetRequest().body);
+        return c->SendResponse(200, "OK", "", c->GetRequest().body);
     });
     ASSERT_TRUE(harness.Start());
     const std::string bigBody(2 * HttpConnection::kMaxBodySize, 'b');
+    constexpr const char* kOk = "HTTP/1.1 200 OK\r\n";
+    constexpr const char* kBad = "HTTP/1.1 400 Bad Request\r\n";
     const struct {
         std::string request;
         const char* status;
+        const char* body;  // handled with this body; null: refused
     } cases[] = {
-        {"POST /x HTTP/1.1\r\nContent-Length: -5\r\n\r\nabc", "HTTP/1.1 400 Bad Request\r\n"},
+        {"POST /x HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", kOk, "abc"},
+        // RFC 9112 lets a server take a bare LF as a line end.
+        {"POST /x HTTP/1.1\nContent-Length: 3\n\nabc", kOk, "abc"},
+        {"GET /x HTTP/1.1\r\nHost: a\n\r\n", kOk, ""},
+        // Copies of one length are one length; lengths that differ leave
+        // the body's end unknown (RFC 9112 section 6.3).
+        {"POST /x HTTP/1.1\r\nContent-Length: 3\r\ncontent-length: 3\r\n\r\nabc", kOk, "abc"},
+        {"POST /x HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", kBad, nullptr},
+        {"POST /x HTTP/1.1\r\nContent-Length: 3, 3\r\n\r\nabc", kBad, nullptr},
         // Lengths that are not plain decimal numbers are not guessed at.
-        {"POST /x HTTP/1.1\r\nContent-Length: 3abc\r\n\r\nabc", "HTTP/1.1 400 Bad Request\r\n"},
-        {"POST /x HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc", "HTTP/1.1 400 Bad Request\r\n"},
-        {"POST /x HTTP/1.1\r\nContent-Length: 18446744073709551619\r\n\r\nabc", "HTTP/1.1 400 Bad Request\r\n"},
-        {"POST /x HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\nabc", "HTTP/1.1 413 Payload Too Large\r\n"},
+        {"POST /x HTTP/1.1\r\nContent-Length: -5\r\n\r\nabc", kBad, nullptr},
+        {"POST /x HTTP/1.1\r\nContent-Length: 3abc\r\n\r\nabc", kBad, nullptr},
+        {"POST /x HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc", kBad, nullptr},
+        {"POST /x HTTP/1.1\r\nContent-Length: 0x3\r\n\r\nabc", kBad, nullptr},
+        {"POST /x HTTP/1.1\r\nContent-Length: 18446744073709551619\r\n\r\nabc", kBad, nullptr},
+        // A transfer coding beside a length is a smuggling attempt; alone,
+        // it is a way of sending a body this server does not read.
+        {"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\nabc", kBad, nullptr},
+        {"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         "HTTP/1.1 501 Not Implemented\r\n", nullptr},
+        {"POST /x HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\nabc", "HTTP/1.1 413 Payload Too Large\r\n", nullptr},
         // The whole body is sent: the answer must still reach the client.
         {"POST /x HTTP/1.1\r\nContent-Length: " + std::to_string(bigBody.size()) + "\r\n\r\n" + bigBody,
-         "HTTP/1.1 413 Payload Too Large\r\n"},
+         "HTTP/1.1 413 Payload Too Large\r\n", nullptr},
         {"GET /x HTTP/1.1\r\nX-Big: " + std::string(HttpConnection::kMaxHeaderSize, 'h') + "\r\n\r\n",
-         "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+         "HTTP/1.1 431 Request Header Fields Too Large\r\n", nullptr},
+        {"GET /x HTTP/1.1\nX-Big: " + std::string(HttpConnection::kMaxHeaderSize, 'h') + "\n\n",
+         "HTTP/1.1 431 Request Header Fields Too Large\r\n", nullptr},
     };
-    for (const auto& [request, status] : cases) {
-        const std::string reply = RawExchange(harness.port(), request);
-        EXPECT_EQ(0u, reply.rfind(status, 0)) << status << reply.substr(0, 80);
-        EXPECT_NE(std::string::npos, reply.find("Connection: close\r\n")) << status;
+    for (const auto& c : cases) {
+        const std::string shown = std::regex_replace(c.request.substr(0, 90), std::regex("\r"), "\\r");
+        handled.clear();
+        const std::string reply = RawExchange(harness.port(), c.request);
+        EXPECT_EQ(0u, reply.rfind(c.status, 0)) << shown << "\n" << reply.substr(0, 80);
+        EXPECT_NE(std::string::npos, reply.find("Connection: close\r\n")) << shown;
+        harness.Run([] {});
+        EXPECT_EQ(c.body ? std::vector<std::string>{c.body} : std::vector<std::string>{}, handled) << shown;
+        if (c.body) {
+            EXPECT_EQ(std::string("\r\n\r\n") + c.body, reply.substr(reply.find("\r\n\r\n"))) << shown;
+        }
     }
-    harness.Run([] {});
-    EXPECT_EQ(0, handled);
 }
 
 TEST(HttpConnectionTest, StreamsToASlowReaderWithinTheSendWindow) {

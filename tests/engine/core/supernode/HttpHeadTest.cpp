@@ -40,5 +40,41 @@ TEST(HttpHeadTest, KeepsEveryFieldInOrder) {
     EXPECT_EQ(head.fields, expected);
 }
 
+// Where a head ends and whether it fits, for every reader of heads alike: a
+// head of exactly the limit fits whatever follows it, one byte more does
+// not, and without an end it waits only while an end could still fit.
+TEST(HttpHeadTest, TakesAHeadUpToItsEmptyLine) {
+    using Status = HttpHead::Status;
+    const std::string eight = "GET / HT";  // 8 bytes: the limit below
+    const struct {
+        std::string received;
+        Status status;
+        size_t length;  // of a head that was read
+    } cases[] = {
+        {eight + "\r\n\r\nbody", Status::kRead, 12},
+        {eight + "\n\nbody", Status::kRead, 10},
+        {eight + "\r\n\n", Status::kRead, 11},
+        {eight + "\n\r\n", Status::kRead, 11},
+        {eight + "x\r\n\r\n", Status::kTooLong, 0},
+        {eight + "\r\n", Status::kIncomplete, 0},
+        {eight + "\r\n\r", Status::kIncomplete, 0},
+        {eight + "x", Status::kIncomplete, 0},
+        {eight + "xyzw", Status::kTooLong, 0},
+        {"\r\n\r\n", Status::kNoLine, 4},
+        {"\n\n", Status::kNoLine, 2},
+    };
+    for (const auto& c : cases) {
+        HttpHead head;
+        size_t length = 0;
+        EXPECT_EQ(c.status, head.Take(c.received, 8, length)) << c.received;
+        EXPECT_EQ(c.length, length) << c.received;
+    }
+    HttpHead head;
+    size_t length = 0;
+    ASSERT_EQ(Status::kRead, head.Take("GET /a HTTP/1.1\nHost: x\r\n\n", 100, length));
+    const Fields expected = {{"get /a http/1.1", ""}, {"host", "x"}};
+    EXPECT_EQ(expected, head.fields);
+}
+
 }  // namespace
 }  // namespace core::supernode

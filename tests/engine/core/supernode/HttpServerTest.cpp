@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,39 +22,7 @@ using supernodetest::RawExchange;
 
 namespace {
 
-// Collects the engine log's lines for the test's lifetime.
-class LogLines {
-public:
-    LogLines() { core::common::Log::Instance()->SetHook(&LogLines::Collect, this); }
-    ~LogLines() { core::common::Log::Instance()->SetHook(nullptr, nullptr); }
-
-    bool Contains(const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& line : lines_) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-    void ForEach(const std::function<void(const std::string&)>& visit) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& line : lines_) visit(line);
-    }
-
-private:
-    supernodetest::QuietEngineLog log_;  // made before the hook is set, and gone after it is removed
-
-    static void Collect(void* self, uint32_t, const char* format, va_list arguments) {
-        char line[2048];
-        vsnprintf(line, sizeof(line), format, arguments);
-        auto* lines = static_cast<LogLines*>(self);
-        std::lock_guard<std::mutex> lock(lines->mutex_);
-        lines->lines_.push_back(line);
-    }
-
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using LogLines = supernodetest::EngineLogLines;
 
 bool Hello(HttpConnection* c) { return c->SendResponse(200, "OK", "", "hello"); }
 
@@ -370,6 +336,91 @@ TEST(HttpServerTest, ClientsQueuedWhileTheEngineWasBusyAreEachAnswered) {
         EXPECT_EQ(local.address().to_string() + ":" + std::to_string(local.port()),
                   reply.substr(reply.find("\r\n\r\n") + 4));
     }
+}
+
+}  // namespace
+
+namespace {
+
+using boost::asio::ip::tcp;
+
+// True when the server closed the socket; false while it stays open (no
+// bytes come from this server without a request answered).
+bool ClosedByServer(tcp::socket& socket) {
+    socket.non_blocking(true);
+    std::array<char, 16> buffer;
+    boost::system::error_code error;
+    socket.read_some(boost::asio::buffer(buffer), error);
+    socket.non_blocking(false);
+    return error == boost::asio::error::eof || error == boost::asio::error::connection_reset;
+}
+
+std::unique_ptr<tcp::socket> Client(boost::asio::io_context& context, uint32_t port, const std::string& bytes) {
+    auto socket = std::make_unique<tcp::socket>(context);
+    socket->connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(port)});
+    boost::asio::write(*socket, boost::asio::buffer(bytes));
+    return socket;
+}
+
+// Requests being read share one byte budget: a client that takes it up
+// closes the requests that began first, never the one whose bytes came
+// last, and what all hold stays within it.
+TEST(HttpServerTest, UnfinishedRequestsShareOneBudget) {
+    constexpr int64_t kBudget = 1048576;
+    HttpServerTestHarness harness(Hello);
+    ASSERT_TRUE(harness.StartWith([&](HttpServer::Settings& settings) { settings.unfinishedBudget = kBudget; }));
+    boost::asio::io_context context;
+    const std::string request = "POST /x HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n" + std::string(300000, 'b');
+    std::vector<std::unique_ptr<tcp::socket>> clients;
+    int64_t held = 0;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(Client(context, harness.port(), request));
+        // Until the server took in this client's bytes.
+        ASSERT_TRUE(Eventually([&] {
+            bool taken = false;
+            harness.Run([&] {
+                held = harness.server.UnfinishedBytes();
+                for (const auto& connection : harness.server.Connections()) {
+                    const tcp::endpoint local = clients.back()->local_endpoint();
+                    const bool mine =
+                        connection->ClientAddress() == local.address().to_string() + ":" + std::to_string(local.port());
+                    taken = taken || (mine && connection->IsReadingRequest() && connection->HoldsUnfinishedBytes());
+                }
+            });
+            return taken && held >= 300000;
+        }));
+        EXPECT_LE(held, kBudget) << i;
+    }
+    EXPECT_TRUE(Eventually([&] { return ClosedByServer(*clients[0]); }));
+    EXPECT_FALSE(ClosedByServer(*clients[3]));
+    // Whoever left gave back what it held.
+    clients.clear();
+    EXPECT_TRUE(Eventually([&] {
+        harness.Run([&] { held = harness.server.UnfinishedBytes(); });
+        return held == 0;
+    }));
+}
+
+// A listener full of clients that never finish their request still takes
+// a new client: the request that began first makes room.
+TEST(HttpServerTest, AFullListenerClosesTheOldestUnfinishedRequestForANewClient) {
+    HttpServerTestHarness harness(Hello);
+    ASSERT_TRUE(harness.Start([](HttpServer& server) { Edit(server).guard.maxConnections = 3; }));
+    boost::asio::io_context context;
+    std::vector<std::unique_ptr<tcp::socket>> slow;
+    for (int i = 0; i < 3; ++i) {
+        slow.push_back(Client(context, harness.port(), "GET / HTTP/1.1\r\nX-Slow: "));
+        ASSERT_TRUE(Eventually([&] {
+            size_t reading = 0;
+            harness.Run([&] {
+                for (const auto& connection : harness.server.Connections()) reading += connection->IsReadingRequest();
+            });
+            return reading == slow.size();
+        }));
+    }
+    EXPECT_NE(std::string::npos, Get(harness.port()).find("\r\n\r\nhello"));
+    EXPECT_TRUE(ClosedByServer(*slow[0]));
+    EXPECT_FALSE(ClosedByServer(*slow[2]));
 }
 
 }  // namespace
