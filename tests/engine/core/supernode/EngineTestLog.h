@@ -1,4 +1,10 @@
 #pragma once
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "engine/core/common/Log.h"
 
 namespace supernodetest {
@@ -20,6 +26,63 @@ public:
 
 private:
     bool created_;
+};
+
+// Collects the engine log's lines, as the outputs would print them (scope and
+// source line first), for its lifetime; at every level when allLevels.
+class EngineLogLines {
+public:
+    explicit EngineLogLines(bool allLevels = false) {
+        core::common::Log* log = core::common::Log::Instance();
+        oldMask_ = allLevels ? log->SetLevelMask(0xFF) : log->GetLevelMask();
+        log->SetHook(&EngineLogLines::Collect, this);
+    }
+    ~EngineLogLines() {
+        core::common::Log* log = core::common::Log::Instance();
+        log->SetHook(nullptr, nullptr);
+        log->SetLevelMask(oldMask_);
+    }
+    EngineLogLines(const EngineLogLines&) = delete;
+    EngineLogLines& operator=(const EngineLogLines&) = delete;
+
+    std::vector<std::string> Lines() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return lines_;
+    }
+    // The first line that holds text, or empty.
+    std::string Find(const std::string& text) const {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto& line : lines_) {
+            if (line.find(text) != std::string::npos) return line;
+        }
+        return std::string();
+    }
+    bool Contains(const std::string& text) const { return !Find(text).empty(); }
+    // Whether a line was written under scope, from any source line, with a
+    // message that starts with message.
+    bool Logged(const std::string& scope, const std::string& message) const {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto& line : lines_) {
+            if (line.compare(0, scope.size() + 1, scope + "(") != 0) continue;
+            const size_t end = line.find(")::", scope.size());
+            if (end != std::string::npos && line.compare(end + 3, message.size(), message) == 0) return true;
+        }
+        return false;
+    }
+
+private:
+    static void Collect(void* self, uint32_t, const char* format, va_list arguments) {
+        char line[4096];
+        vsnprintf(line, sizeof(line), format, arguments);
+        auto* lines = static_cast<EngineLogLines*>(self);
+        std::lock_guard<std::mutex> guard(lines->lock_);
+        lines->lines_.emplace_back(line);
+    }
+
+    QuietEngineLog quiet_;  // the log exists while lines are collected
+    uint32_t oldMask_ = 0;
+    mutable std::mutex lock_;
+    std::vector<std::string> lines_;
 };
 
 }  // namespace supernodetest
