@@ -106,7 +106,6 @@ core::supernode::MetaData& Manager::meta() const { return pool->GetMeta(); }
 const char* Manager::ChannelId() const { return pool->GetMeta().GetOrigin().channelId.c_str(); }
 
 void Manager::OnTimer(int32_t timerId, base::Timer* timer, int error) {
-    if (error != 0) return;
     if (timerId == kTrackerTimerId && timer == &trackerTimer_) {
         OnTrackerTimer();
     } else if (timerId == kMaintenanceTimerId && timer == &maintenanceTimer_ && opened_) {
