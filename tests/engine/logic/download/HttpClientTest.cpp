@@ -4,8 +4,12 @@
 
 #include <chrono>
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
+#include "engine/core/supernode/HttpDownloader.h"
+#include "engine/core/supernode/HttpDownloaderTexts.h"
 #include "platform/foundation/Asio.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -151,6 +155,57 @@ TEST_F(HttpClientTest, LogsUnderItsOwnNameWithoutAChannel) {
         if (line.find("[download::data]") == std::string::npos) continue;
         EXPECT_EQ(line.find("hannel"), std::string::npos) << line;
         EXPECT_EQ(line.rfind(lead, 0), 0u) << line;
+    }
+}
+
+// The downloader formats the client's texts with its own arguments, which
+// the compiler cannot check against a text chosen at run time: each text
+// must convert what the downloader's text converts, the channel taken by
+// "%.0s" where the downloader's prints it.
+TEST(HttpClientTextsTest, ConvertTheDownloadersArguments) {
+    using Texts = core::supernode::HttpDownloaderTexts;
+    const char* Texts::*const lines[] = {
+        &Texts::start,
+        &Texts::secureNotSupported,
+        &Texts::resolvedButClosed,
+        &Texts::resolveFailed,
+        &Texts::openSocketFailed,
+        &Texts::resolved,
+        &Texts::connectFailed,
+        &Texts::connected,
+        &Texts::sendRequest,
+        &Texts::writeFailed,
+        &Texts::firstBytes,
+        &Texts::readFailed,
+        &Texts::invalidDataLength,
+        &Texts::invalidHeaderLength,
+        &Texts::invalidQuery,
+        &Texts::invalidFirstLine,
+        &Texts::invalidStatusCode,
+        &Texts::invalidContentLength,
+        &Texts::responseHeaders,
+        &Texts::tooLargeEofContent,
+        &Texts::tooLargeContent,
+        &Texts::tooLargeChunkedContent,
+        &Texts::redirect,
+        &Texts::keptConnectionClosed,
+        &Texts::result,
+        &Texts::resultUrl,
+        &Texts::resultFigures,
+    };
+    const std::regex conversion("%[-+ #0]*[0-9]*(\\.[0-9]+|\\.\\*)?(hh|h|ll|l|z|j|t)?[diouxXcspfgeE%]");
+    const auto conversions = [&conversion](const std::string& text) {
+        std::vector<std::string> found;
+        for (std::sregex_iterator it(text.begin(), text.end(), conversion), end; it != end; ++it) {
+            found.push_back(it->str() == "%.0s" ? "%s" : it->str());
+        }
+        return found;
+    };
+    const Texts& own = core::supernode::HttpDownloader::kOwnTexts;
+    const Texts& client = HttpClient::Texts();
+    for (const char* Texts::*line : lines) {
+        EXPECT_EQ(conversions(client.*line), conversions(own.*line)) << client.*line;
+        EXPECT_EQ(std::string(client.*line).find("hannel"), std::string::npos) << client.*line;
     }
 }
 
