@@ -116,6 +116,8 @@ void HttpClient::EmptyBody() {
 
 int64_t HttpClient::Speed() const { return downloader_->GetFigures().speed; }
 
+int64_t HttpClient::ReceivedBodyBytes() const { return downloader_->GetResponse().bodyBytes; }
+
 const std::string& HttpClient::Url() const { return downloader_->GetTarget().url; }
 
 const std::string& HttpClient::Scheme() const { return downloader_->GetTarget().scheme; }

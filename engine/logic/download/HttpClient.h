@@ -69,6 +69,8 @@ public:
     const std::string& Body() const;
     void EmptyBody();
     int64_t Speed() const;  // bytes per second, -1 until measured
+    // Body bytes received so far, compressed ones included.
+    int64_t ReceivedBodyBytes() const;
     // The URL after redirects.
     const std::string& Url() const;
     const std::string& Scheme() const;

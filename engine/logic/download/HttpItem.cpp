@@ -331,6 +331,7 @@ void HttpItem::StartData() {
     ArmTimer(transfer_.timing.requestTimeout);
     transfer_.firstDataSeen = false;
     transfer_.requestBytes = 0;
+    transfer_.bodyBytesSeen = 0;
     transfer_.lastDataTime = Now();
     transfer_.rangeHeader.clear();
     if (transfer_.rangeEnabled && (record_.finishedSize > 0 || transfer_.metaMode)) {
@@ -491,6 +492,12 @@ void HttpItem::OnTimer() {
             RequestPlayUrl();
         }
         return;
+    }
+    // A compressed body reaches the task only once it is whole: its bytes on
+    // the way count as data arriving, or a slow one would never finish.
+    if (data_ && data_->ReceivedBodyBytes() > transfer_.bodyBytesSeen) {
+        transfer_.bodyBytesSeen = data_->ReceivedBodyBytes();
+        transfer_.lastDataTime = Now();
     }
     if (transfer_.lastDataTime + transfer_.timing.dataTimeout >= Now()) {
         if (data_) record_.downloadRate = std::max<int64_t>(0, data_->Speed());

@@ -157,7 +157,8 @@ private:
         int failedChecks = 0;
         int64_t playUrlTime = 0;
         int64_t lastDataTime = 0;
-        int64_t requestBytes = 0;  // bytes written by the current request
+        int64_t requestBytes = 0;   // bytes written by the current request
+        int64_t bodyBytesSeen = 0;  // body bytes of the current request at the last watchdog turn
         bool firstDataSeen = false;
         std::string dataUrl;
         std::string rangeHeader;

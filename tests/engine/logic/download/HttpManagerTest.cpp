@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "engine/core/common/MD5.h"
 #include "engine/core/json/Value.h"
@@ -189,11 +191,84 @@ public:
     }
     ~SilentServer() { ::close(socket_); }
     int port() const { return port_; }
+    int socket() const { return socket_; }
 
 private:
     int socket_ = -1;
     int port_ = 0;
 };
+
+// Answers every request with a gzip body in parts, a pause before each:
+// a slow server whose bytes keep coming.
+class TricklingServer {
+public:
+    TricklingServer(std::string body, int parts, std::chrono::milliseconds pause)
+        : body_(std::move(body)), parts_(parts), pause_(pause) {
+        port_ = listener_.port();
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~TricklingServer() {
+        stopping_ = true;
+        ::shutdown(listener_.socket(), SHUT_RDWR);
+        thread_.join();
+    }
+    int port() const { return port_; }
+    int connections() const { return connections_; }
+
+private:
+    void Serve() {
+        while (!stopping_) {
+            const int connection = ::accept(listener_.socket(), nullptr, nullptr);
+            if (connection < 0) return;
+            ++connections_;
+            std::string head;
+            char byte = 0;
+            while (head.find("\r\n\r\n") == std::string::npos && ::read(connection, &byte, 1) == 1) head += byte;
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(body_.size()) +
+                "\r\n\r\n";
+            bool sent = ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL) > 0;
+            const size_t part = body_.size() / static_cast<size_t>(parts_) + 1;
+            for (size_t at = 0; sent && at < body_.size() && !stopping_; at += part) {
+                std::this_thread::sleep_for(pause_);
+                const size_t size = std::min(part, body_.size() - at);
+                sent = ::send(connection, body_.data() + at, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+            }
+            ::close(connection);
+        }
+    }
+
+    SilentServer listener_;
+    std::string body_;
+    int parts_;
+    std::chrono::milliseconds pause_;
+    int port_ = 0;
+    std::atomic<int> connections_{0};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// A compressed answer reaches the task only when it is whole; while its
+// bytes keep coming the transfer is not taken for stalled.
+TEST_F(HttpManagerTest, ASlowCompressedAnswerIsNotTakenForAStall) {
+    testsupport::TempDir bodies;
+    const auto script = testsupport::sourceDir() / "tests/engine/logic/download/compressed_bodies.py";
+    ASSERT_EQ(testsupport::runCommand("python3 " + script.string() + " " + bodies.path().string()), 0);
+    timing.requestTimeout = 20000;
+    timing.dataTimeout = 1000000;
+    TricklingServer server(testsupport::readFile(bodies / "gzip"), 8, std::chrono::milliseconds(300));
+    auto downloads = NewManager();
+    ASSERT_EQ(Add(*downloads, "t", "t.mp4", nullptr, "http://127.0.0.1:" + std::to_string(server.port()) + "/t.mp4"),
+              1);
+    const std::shared_ptr<HttpItem> item = downloads->Items().front();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (item->GetState() == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
+        io.run_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(item->GetState(), HttpItem::kFinished);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_TRUE(testsupport::readFile(item->GetRecord().filePath) == testsupport::readFile(bodies / "plain"));
+}
 
 // A stalled transfer is restarted after a growing pause and, after the
 // last allowed stall, fails instead of restarting for ever.
