@@ -363,7 +363,7 @@ bool RTSPServerFilter::HandleSetup(HttpConnection* connection, Headers& headers)
     const uint32_t second = common::ToUInt(ports[1], 0);
     // RTCP goes to the port above RTP, so that one must be a port too.
     if (rtpPort == 0 || second <= rtpPort || rtpPort >= 65535) {
-        kRTSPServerFilterLog(kLogError, "Invalid clientport range: %s", clientPort->second.c_str());
+        kRTSPServerFilterLog(kLogError, "Invalid clientport specification: %s", clientPort->second.c_str());
         return false;
     }
 

@@ -10,11 +10,14 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/core/common/TruncateReal.h"
 #include "engine/core/json/DefaultValueAllocator.h"
 #include "platform/foundation/Hex.h"
 
 namespace json {
 namespace {
+
+using core::common::TruncateReal;
 
 ValueAllocator& allocator() { return DefaultValueAllocator::instance(); }
 
@@ -53,15 +56,6 @@ int32_t TextToInt(const char* text) {
 
 double TextToDouble(const char* text) {
     return IsHexText(text) ? static_cast<double>(ReadHex(text)) : strtod(text, nullptr);
-}
-
-// Toward zero, clamped to the target's range; NaN gives 0.
-template <typename T>
-T TruncateReal(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-    if (value >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-    return static_cast<T>(value);
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -31,11 +31,40 @@ namespace core::supernode {
 using boost::asio::ip::tcp;
 using namespace core::common::log_names;
 
-namespace {
-
-constexpr LogScope kHttpDownloaderLog{"core::supernode::HttpDownloader"};
-
-}  // namespace
+const HttpDownloaderTexts HttpDownloader::kOwnTexts = {
+    .scope = "core::supernode::HttpDownloader",
+    .start =
+        "[%s]Start%s download url(%s), range(%s), method(%s), server(%s:%s), channel(%s), proxy(%s), %d addtional "
+        "header(s) ...",
+    .secureNotSupported = "[%s]Secure url not supported, no TLS client, channel(%s), url(%s)",
+    .resolvedButClosed = "[%s]Resolved but task closed, channel(%s), url(%s)",
+    .resolveFailed = "[%s]Resolve domain failed, host(%s), channel(%s), url(%s) (%u:%s)",
+    .openSocketFailed = "[%s]Open socket failed, host(%s), url(%s), channel(%s) (%u:%s)",
+    .resolved = "[%s]Resolved %s to address(%s) %s, url(%s), channel(%s), start connect ...",
+    .connectFailed = "[%s]Connect to server failed, host(%s), url(%s) (%u:%s)",
+    .connected = "[%s]Connected to ip(%s), channel(%s), url(%s)",
+    .sendRequest = "[%s]Channel(%s) send request: %s",
+    .writeFailed = "Write failed to(%s), channel(%s), url(%s) (%u:%s)",
+    .firstBytes = "[%s]Received first bytes response(%d bytes) from server, channel(%s), url(%s)",
+    .readFailed = "[%s]Read failed from(%s), content length(%ld), chunked(%s), channel(%s), url(%s) (%u:%s)",
+    .invalidDataLength = "[%s]Read invalid data length(%d/%d) from(%s) channel(%s)",
+    .invalidHeaderLength = "[%s]Read invalid shakehand header length(%d/%d) from(%s) channel(%s)",
+    .invalidQuery = "[%s]Invalid query size(%d) from(%s) channel(%s)",
+    .invalidFirstLine = "[%s]Invalid query size(%d) from(%s), first line error for channel(%s)",
+    .invalidStatusCode = "[%s]Invalid status code(%s) from(%s) channel(%s)",
+    .invalidContentLength = "[%s]Invalid content length(%s) from(%s) channel(%s)",
+    .responseHeaders = "[%s]Server(%s) channel(%s) response headers: %s",
+    .tooLargeEofContent = "[%s]Too large eof content data length(%d/%d) from(%s) channel(%s)",
+    .tooLargeContent = "[%s]Too large content data length(%ld/%d) from(%s) channel(%s)",
+    .tooLargeChunkedContent = "[%s]Too large chunked content data length(%d/%d) from(%s) channel(%s)",
+    .redirect = "[%s]Download auto redirect, url(%s) to(%s), redirect %d times",
+    .keptConnectionClosed = "[%s]Kept connection to(%s) closed by the server, connect again, channel(%s), url(%s)",
+    .result = "[%s]Download %s, channel(%s), url(%s), %s",
+    .resultUrl = "[%s]Download %s, channel(%s), url(%s)",
+    .resultFigures = "[%s]Response channel(%s), %s",
+    .dumpLevel = kLogInfo,
+    .resultCountsReceived = false,
+};
 
 // The socket side of a download, kept out of the header.
 class HttpDownloader::Io {
@@ -133,23 +162,18 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
 
     auto range = requestHeaders_.find("Range");
     const Enviroment* environment = Enviroment::Instance();
-    kHttpDownloaderLog(kLogInfo,
-                       "[%s]Start%s download url(%s), range(%s), method(%s), "
-                       "server(%s:%s), channel(%s), proxy(%s), %d addtional header(s) ...",
-                       tag_.c_str(), isRedirect ? " redirect" : "", target_.url.c_str(),
-                       range == requestHeaders_.end() ? "" : range->second.c_str(),
-                       method_.empty() ? "GET" : method_.c_str(), connectHost.c_str(),
-                       std::to_string(connectPort).c_str(), channel_.c_str(),
-                       !useGlobalProxy_ ? "disabled"
-                       : environment    ? environment->GlobalProxyUrl().c_str()
-                                        : "",
-                       static_cast<int>(requestHeaders_.size()));
+    Scope()(kLogInfo, texts_->start, tag_.c_str(), isRedirect ? " redirect" : "", target_.url.c_str(),
+            range == requestHeaders_.end() ? "" : range->second.c_str(), method_.empty() ? "GET" : method_.c_str(),
+            connectHost.c_str(), std::to_string(connectPort).c_str(), channel_.c_str(),
+            !useGlobalProxy_ ? "disabled"
+            : environment    ? environment->GlobalProxyUrl().c_str()
+                             : "",
+            static_cast<int>(requestHeaders_.size()));
 
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
     if (target_.scheme == "https") {
-        kHttpDownloaderLog(kLogError, "[%s]Secure url not supported, no TLS client, channel(%s), url(%s)", tag_.c_str(),
-                           channel_.c_str(), target_.url.c_str());
+        Scope()(kLogError, texts_->secureNotSupported, tag_.c_str(), channel_.c_str(), target_.url.c_str());
         response_.responseDetails = "https not supported";
         foundation::post(io_->context, [self, generation] {
             if (self->closed_ || generation != self->io_->generation) return;
@@ -187,10 +211,8 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
         [self, generation](const boost::system::error_code& error, const tcp::resolver::results_type& results) {
             if (self->closed_ || generation != self->io_->generation) {
                 if (self->verbose_) {
-                    kHttpDownloaderLog(kLogInfo,
-                                       "[%s]Resolved but task closed, "
-                                       "channel(%s), url(%s)",
-                                       self->tag_.c_str(), self->channel_.c_str(), self->target_.url.c_str());
+                    self->Scope()(kLogInfo, self->texts_->resolvedButClosed, self->tag_.c_str(), self->channel_.c_str(),
+                                  self->target_.url.c_str());
                 }
                 return;
             }
@@ -255,11 +277,8 @@ void HttpDownloader::EscapeRequestTarget() {
 void HttpDownloader::OnResolved(int errorCode, const std::string& errorText) {
     figures_.resolveTime = common::GetTickMicroseconds() - startTime_;
     if (errorCode != 0) {
-        kHttpDownloaderLog(kLogError,
-                           "[%s]Resolve domain failed, host(%s), channel(%s), "
-                           "url(%s) (%u:%s)",
-                           tag_.c_str(), connectHost_.c_str(), channel_.c_str(), target_.url.c_str(),
-                           static_cast<unsigned>(errorCode), errorText.c_str());
+        Scope()(kLogError, texts_->resolveFailed, tag_.c_str(), connectHost_.c_str(), channel_.c_str(),
+                target_.url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
@@ -272,20 +291,14 @@ void HttpDownloader::Connect(bool direct) {
     boost::system::error_code error;
     io_->socket.open(io_->endpoint.protocol(), error);
     if (error) {
-        kHttpDownloaderLog(kLogError,
-                           "[%s]Open socket failed, host(%s), url(%s), "
-                           "channel(%s) (%u:%s)",
-                           tag_.c_str(), target_.hostHeader.c_str(), target_.url.c_str(), channel_.c_str(),
-                           static_cast<unsigned>(error.value()), error.message().c_str());
+        Scope()(kLogError, texts_->openSocketFailed, tag_.c_str(), target_.hostHeader.c_str(), target_.url.c_str(),
+                channel_.c_str(), static_cast<unsigned>(error.value()), error.message().c_str());
         Finish();
         return;
     }
     if (verbose_) {
-        kHttpDownloaderLog(kLogInfo,
-                           "[%s]Resolved %s to address(%s) %s, url(%s), "
-                           "channel(%s), start connect ...",
-                           tag_.c_str(), target_.hostHeader.c_str(), response_.remoteAddress.c_str(),
-                           direct ? "direct" : "remote", target_.url.c_str(), channel_.c_str());
+        Scope()(kLogInfo, texts_->resolved, tag_.c_str(), target_.hostHeader.c_str(), response_.remoteAddress.c_str(),
+                direct ? "direct" : "remote", target_.url.c_str(), channel_.c_str());
     }
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
@@ -298,11 +311,8 @@ void HttpDownloader::Connect(bool direct) {
 void HttpDownloader::OnConnected(int errorCode, const std::string& errorText) {
     figures_.connectTime = common::GetTickMicroseconds() - resolvedTime_;
     if (errorCode != 0) {
-        kHttpDownloaderLog(kLogError,
-                           "[%s]Connect to server failed, host(%s), url(%s) "
-                           "(%u:%s)",
-                           tag_.c_str(), target_.hostHeader.c_str(), target_.url.c_str(),
-                           static_cast<unsigned>(errorCode), errorText.c_str());
+        Scope()(kLogError, texts_->connectFailed, tag_.c_str(), target_.hostHeader.c_str(), target_.url.c_str(),
+                static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
@@ -312,10 +322,10 @@ void HttpDownloader::OnConnected(int errorCode, const std::string& errorText) {
     if (!localError) response_.localAddress = local.address().to_string();
     outgoing_ = BuildRequest();
     if (verbose_) {
-        kHttpDownloaderLog(kLogInfo, "[%s]Connected to ip(%s), channel(%s), url(%s)", tag_.c_str(),
-                           response_.remoteAddress.c_str(), channel_.c_str(), target_.url.c_str());
-        kHttpDownloaderLog(kLogInfo, "[%s]Channel(%s) send request: %s", tag_.c_str(), channel_.c_str(),
-                           outgoing_.c_str());
+        Scope()(kLogInfo, texts_->connected, tag_.c_str(), response_.remoteAddress.c_str(), channel_.c_str(),
+                target_.url.c_str());
+        Scope()(common::LogSite(texts_->dumpLevel), texts_->sendRequest, tag_.c_str(), channel_.c_str(),
+                outgoing_.c_str());
     }
     DoWrite();
     DoRead();
@@ -356,9 +366,8 @@ void HttpDownloader::OnWritten(int errorCode, const std::string& errorText, size
     lastIoTime_ = common::GetTickMicroseconds();
     if (errorCode != 0 && RetryOnFreshConnection()) return;
     if (errorCode != 0) {
-        kHttpDownloaderLog(kLogError, "Write failed to(%s), channel(%s), url(%s) (%u:%s)",
-                           response_.remoteAddress.c_str(), channel_.c_str(), target_.url.c_str(),
-                           static_cast<unsigned>(errorCode), errorText.c_str());
+        Scope()(kLogError, texts_->writeFailed, response_.remoteAddress.c_str(), channel_.c_str(), target_.url.c_str(),
+                static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
@@ -386,10 +395,8 @@ void HttpDownloader::OnRead(int errorCode, bool endOfStream, const std::string& 
     if (figures_.responseTime == -1) {
         figures_.responseTime = now - connectedTime_;
         if (verbose_) {
-            kHttpDownloaderLog(kLogInfo,
-                               "[%s]Received first bytes response(%d bytes) "
-                               "from server, channel(%s), url(%s)",
-                               tag_.c_str(), static_cast<int>(bytes), channel_.c_str(), target_.url.c_str());
+            Scope()(kLogInfo, texts_->firstBytes, tag_.c_str(), static_cast<int>(bytes), channel_.c_str(),
+                    target_.url.c_str());
         }
     }
     if (errorCode == 0) {
@@ -414,12 +421,9 @@ void HttpDownloader::OnReadFailed(int errorCode, bool endOfStream, const std::st
         response_.bodyComplete = true;
         response_.succeeded = true;
     } else {
-        kHttpDownloaderLog(kLogError,
-                           "[%s]Read failed from(%s), content length(%ld), "
-                           "chunked(%s), channel(%s), url(%s) (%u:%s)",
-                           tag_.c_str(), response_.remoteAddress.c_str(), static_cast<long>(response_.contentLength),
-                           response_.chunked ? "yes" : "no", channel_.c_str(), target_.url.c_str(),
-                           static_cast<unsigned>(errorCode), errorText.c_str());
+        Scope()(kLogError, texts_->readFailed, tag_.c_str(), response_.remoteAddress.c_str(),
+                static_cast<long>(response_.contentLength), response_.chunked ? "yes" : "no", channel_.c_str(),
+                target_.url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
     }
     Finish();
 }
@@ -498,11 +502,8 @@ int HttpDownloader::DataStep() {
     const char* data = usePending ? pending_.data() : received;
     const size_t size = usePending ? pending_.size() : receivedCount_;
     if (static_cast<int64_t>(size) > kMaxPendingSize) {
-        kHttpDownloaderLog(kLogError,
-                           "[%s]Read invalid data length(%d/%d) from(%s) "
-                           "channel(%s)",
-                           tag_.c_str(), static_cast<int>(size), static_cast<int>(kMaxPendingSize),
-                           response_.remoteAddress.c_str(), channel_.c_str());
+        Scope()(kLogError, texts_->invalidDataLength, tag_.c_str(), static_cast<int>(size),
+                static_cast<int>(kMaxPendingSize), response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     int result = 0;
@@ -510,7 +511,7 @@ int HttpDownloader::DataStep() {
         result = size < 2 ? 0 : HeaderStep(data, size);
     } else {
         result = BodyStep(data, size);
-        if (result >= 1 && response_.contentEncoding.empty()) bodyOffered_ = false;
+        if (result >= 1 && (response_.contentEncoding.empty() || ownerDecodes_)) bodyOffered_ = false;
     }
     if (result == 0 && !usePending) {
         pending_.append(received, receivedCount_);
@@ -530,19 +531,15 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
     size_t end = 0;
     const HttpHead::Status status = parsed.Take(std::string_view(data, size), static_cast<size_t>(kMaxHeaderSize), end);
     if (status == HttpHead::Status::kTooLong) {
-        kHttpDownloaderLog(kLogError,
-                           "[%s]Read invalid shakehand header length(%d/%d) "
-                           "from(%s) channel(%s)",
-                           tag_.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize),
-                           response_.remoteAddress.c_str(), channel_.c_str());
+        Scope()(kLogError, texts_->invalidHeaderLength, tag_.c_str(), static_cast<int>(size),
+                static_cast<int>(kMaxHeaderSize), response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     if (status == HttpHead::Status::kIncomplete) return 0;
     response_.headersComplete = true;
     headerTime_ = common::GetTickMicroseconds();
     if (status == HttpHead::Status::kNoLine) {
-        kHttpDownloaderLog(kLogInfo, "[%s]Invalid query size(%d) from(%s) channel(%s)", tag_.c_str(), 0,
-                           response_.remoteAddress.c_str(), channel_.c_str());
+        Scope()(kLogInfo, texts_->invalidQuery, tag_.c_str(), 0, response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     if (!ParseHeaderBlock(parsed, std::string_view(data, parsed.linesSize))) return -1;
@@ -557,18 +554,15 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
 bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view block) {
     const std::vector<std::string>& parts = parsed.start;
     if (parts.size() < 2) {
-        kHttpDownloaderLog(kLogInfo,
-                           "[%s]Invalid query size(%d) from(%s), first line "
-                           "error for channel(%s)",
-                           tag_.c_str(), static_cast<int>(parts.size()), response_.remoteAddress.c_str(),
-                           channel_.c_str());
+        Scope()(kLogInfo, texts_->invalidFirstLine, tag_.c_str(), static_cast<int>(parts.size()),
+                response_.remoteAddress.c_str(), channel_.c_str());
         return false;
     }
     response_.responseVersion = parts[0];
     int64_t code = 0;
     if (!common::ParseDecimal64(parts[1], code) || code > 999) {
-        kHttpDownloaderLog(kLogInfo, "[%s]Invalid status code(%s) from(%s) channel(%s)", tag_.c_str(), parts[1].c_str(),
-                           response_.remoteAddress.c_str(), channel_.c_str());
+        Scope()(kLogInfo, texts_->invalidStatusCode, tag_.c_str(), parts[1].c_str(), response_.remoteAddress.c_str(),
+                channel_.c_str());
         return false;
     }
     response_.responseCode = static_cast<int32_t>(code);
@@ -579,8 +573,8 @@ bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view b
         if (name == "content-length") {
             // A length that is no plain number could cut or stretch the body.
             if (!common::ParseDecimal64(value, response_.contentLength)) {
-                kHttpDownloaderLog(kLogError, "[%s]Invalid content length(%s) from(%s) channel(%s)", tag_.c_str(),
-                                   value.c_str(), response_.remoteAddress.c_str(), channel_.c_str());
+                Scope()(kLogError, texts_->invalidContentLength, tag_.c_str(), value.c_str(),
+                        response_.remoteAddress.c_str(), channel_.c_str());
                 return false;
             }
         } else if (name == "transfer-encoding") {
@@ -599,8 +593,8 @@ bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view b
         response_.chunked = false;
     }
     if (verbose_) {
-        kHttpDownloaderLog(kLogInfo, "[%s]Server(%s) channel(%s) response headers: %s", tag_.c_str(),
-                           response_.remoteAddress.c_str(), channel_.c_str(), std::string(block).c_str());
+        Scope()(common::LogSite(texts_->dumpLevel), texts_->responseHeaders, tag_.c_str(),
+                response_.remoteAddress.c_str(), channel_.c_str(), std::string(block).c_str());
     }
     return true;
 }
@@ -610,11 +604,8 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
     const int64_t bodySize = static_cast<int64_t>(response_.responseBody.size());
     if (response_.contentLength < 0) {
         if (bodySize + static_cast<int64_t>(size) > kMaxBodySize) {
-            kHttpDownloaderLog(kLogError,
-                               "[%s]Too large eof content data length(%d/%d) "
-                               "from(%s) channel(%s)",
-                               tag_.c_str(), static_cast<int>(bodySize + size), static_cast<int>(kMaxBodySize),
-                               response_.remoteAddress.c_str(), channel_.c_str());
+            Scope()(kLogError, texts_->tooLargeEofContent, tag_.c_str(), static_cast<int>(bodySize + size),
+                    static_cast<int>(kMaxBodySize), response_.remoteAddress.c_str(), channel_.c_str());
             return -1;
         }
         response_.responseBody.append(data, size);
@@ -623,11 +614,8 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
     }
     const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), response_.contentLength - response_.bodyBytes);
     if (bodySize + take > kMaxBodySize) {
-        kHttpDownloaderLog(kLogError,
-                           "[%s]Too large content data length(%ld/%d) from(%s) "
-                           "channel(%s)",
-                           tag_.c_str(), static_cast<long>(response_.contentLength), static_cast<int>(kMaxBodySize),
-                           response_.remoteAddress.c_str(), channel_.c_str());
+        Scope()(kLogError, texts_->tooLargeContent, tag_.c_str(), static_cast<long>(response_.contentLength),
+                static_cast<int>(kMaxBodySize), response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     response_.responseBody.append(data, static_cast<size_t>(take));
@@ -651,11 +639,9 @@ int HttpDownloader::ChunkStep(const char* data, size_t size) {
     const int64_t bodySize = static_cast<int64_t>(response_.responseBody.size());
     // Checked before waiting for the data, so an absurd size fails at once.
     if (bodySize + chunkSize > kMaxBodySize) {
-        kHttpDownloaderLog(kLogError,
-                           "[%s]Too large chunked content data length(%d/%d) "
-                           "from(%s) channel(%s)",
-                           tag_.c_str(), static_cast<int>(std::min<int64_t>(bodySize + chunkSize, INT32_MAX)),
-                           static_cast<int>(kMaxBodySize), response_.remoteAddress.c_str(), channel_.c_str());
+        Scope()(kLogError, texts_->tooLargeChunkedContent, tag_.c_str(),
+                static_cast<int>(std::min<int64_t>(bodySize + chunkSize, INT32_MAX)), static_cast<int>(kMaxBodySize),
+                response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     const size_t needed = lineEnd + 2 + static_cast<size_t>(chunkSize) + 2;
@@ -673,15 +659,14 @@ void HttpDownloader::Finish() {
         !location->second.empty()) {
         ++target_.redirectCount;
         const std::string target = common::ResolveUrl(location->second, target_.url);
-        kHttpDownloaderLog(kLogInfo,
-                           "[%s]Download auto redirect, url(%s) to(%s), "
-                           "redirect %d times",
-                           tag_.c_str(), target_.url.c_str(), target.c_str(), target_.redirectCount);
+        Scope()(kLogInfo, texts_->redirect, tag_.c_str(), target_.url.c_str(), target.c_str(), target_.redirectCount);
         Start(target, true);
         return;
     }
-    if (!response_.contentEncoding.empty() && !response_.responseBody.empty()) Decompress();
-    LogResult("");
+    if (!ownerDecodes_) {
+        if (!response_.contentEncoding.empty() && !response_.responseBody.empty()) Decompress();
+        LogResult("");
+    }
     Release();
     if (listener_) listener_->OnHttpComplete(this);
 }
@@ -723,8 +708,8 @@ bool HttpDownloader::KeptConnectionIdle() const {
 bool HttpDownloader::RetryOnFreshConnection() {
     if (!target_.reusedConnection || figures_.totalBytes > 0 || closed_) return false;
     target_.reusedConnection = false;
-    kHttpDownloaderLog(kLogInfo, "[%s]Kept connection to(%s) closed by the server, connect again, channel(%s), url(%s)",
-                       tag_.c_str(), response_.remoteAddress.c_str(), channel_.c_str(), target_.url.c_str());
+    Scope()(kLogInfo, texts_->keptConnectionClosed, tag_.c_str(), response_.remoteAddress.c_str(), channel_.c_str(),
+            target_.url.c_str());
     boost::system::error_code ignored;
     io_->socket.close(ignored);
     io_->socket = tcp::socket(io_->context);
@@ -748,11 +733,11 @@ void HttpDownloader::Decompress() {
         response_.responseBody.swap(inflated);
         return;
     }
-    kHttpDownloaderLog(kLogError,
-                       "[%s]Decompress response data failed, channel(%s), "
-                       "result(%d), method(%s), data size(%lu)",
-                       tag_.c_str(), channel_.c_str(), result, response_.contentEncoding.c_str(),
-                       static_cast<unsigned long>(response_.responseBody.size()));
+    Scope()(kLogError,
+            "[%s]Decompress response data failed, channel(%s), "
+            "result(%d), method(%s), data size(%lu)",
+            tag_.c_str(), channel_.c_str(), result, response_.contentEncoding.c_str(),
+            static_cast<unsigned long>(response_.responseBody.size()));
     // A body that does not inflate, or inflates past the limit, is no usable
     // answer: the owner must not take the compressed bytes for the content.
     response_.succeeded = false;
@@ -763,28 +748,35 @@ void HttpDownloader::UpdateTransferFigures() {
     if (figures_.transferTime >= 1) figures_.speed = figures_.totalBytes * 1000000 / figures_.transferTime;
 }
 
+std::string HttpDownloader::DataCounts() const {
+    const int held = static_cast<int>(response_.responseBody.size());
+    if (texts_->resultCountsReceived) {
+        return common::FormatString("%d/%ld/%ld", held, static_cast<long>(response_.bodyBytes),
+                                    static_cast<long>(response_.contentLength));
+    }
+    return common::FormatString("%d/%ld", held, static_cast<long>(response_.contentLength));
+}
+
 void HttpDownloader::LogResult(const std::string& reason) {
     if (figures_.totalTime == -1) UpdateTransferFigures();
     const char* verdict = !reason.empty() ? reason.c_str() : response_.succeeded ? "OK" : "FAILED";
     const std::string figures = common::FormatString(
-        "server(%s), name(%s), response code(%d), version(%s), details(%s), data(%d/%ld Bytes), "
+        "server(%s), name(%s), response code(%d), version(%s), details(%s), data(%s Bytes), "
         "transfer(%s), encoding(%s), resolved time(%ld ms), connected time(%ld ms), responsed "
         "time(%ld ms), total used time(%ld ms), transfered time(%ld ms), speed(%ld Byte/s), "
         "bytes(%ld)",
         response_.remoteAddress.c_str(), response_.serverName.c_str(), response_.responseCode,
-        response_.responseVersion.c_str(), response_.responseDetails.c_str(),
-        static_cast<int>(response_.responseBody.size()), static_cast<long>(response_.contentLength),
+        response_.responseVersion.c_str(), response_.responseDetails.c_str(), DataCounts().c_str(),
         response_.chunked ? "chunked" : "normal", response_.contentEncoding.c_str(), Millis(figures_.resolveTime),
         Millis(figures_.connectTime), Millis(figures_.responseTime), Millis(figures_.totalTime),
         Millis(figures_.transferTime), static_cast<long>(figures_.speed), static_cast<long>(figures_.totalBytes));
     if (target_.url.size() <= 600) {
-        kHttpDownloaderLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s), %s", tag_.c_str(), verdict,
-                           channel_.c_str(), target_.url.c_str(), figures.c_str());
+        Scope()(kLogInfo, texts_->result, tag_.c_str(), verdict, channel_.c_str(), target_.url.c_str(),
+                figures.c_str());
         return;
     }
-    kHttpDownloaderLog(kLogInfo, "[%s]Download %s, channel(%s), url(%s)", tag_.c_str(), verdict, channel_.c_str(),
-                       target_.url.c_str());
-    kHttpDownloaderLog(kLogInfo, "[%s]Response channel(%s), %s", tag_.c_str(), channel_.c_str(), figures.c_str());
+    Scope()(kLogInfo, texts_->resultUrl, tag_.c_str(), verdict, channel_.c_str(), target_.url.c_str());
+    Scope()(kLogInfo, texts_->resultFigures, tag_.c_str(), channel_.c_str(), figures.c_str());
 }
 
 void HttpDownloader::Stop() {

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/common/LogScope.h"
 #include "engine/core/supernode/HttpDownloaderListener.h"
+#include "engine/core/supernode/HttpDownloaderTexts.h"
 
 namespace boost::asio {
 class io_context;
@@ -26,6 +28,8 @@ struct HttpHead;
 // keep it alive. Engine thread only.
 class HttpDownloader : public std::enable_shared_from_this<HttpDownloader> {
 public:
+    // The engine's download lines: each names the channel.
+    static const HttpDownloaderTexts kOwnTexts;
     // Largest body kept in memory (bytes).
     static constexpr int64_t kMaxBodySize = 67108864;
     // Largest header block (bytes).
@@ -66,6 +70,12 @@ public:
     void SetVerbose(bool verbose) { verbose_ = verbose; }
     void SetAcceptCompressed(bool accept) { acceptCompressed_ = accept; }
     void SetUseGlobalProxy(bool use) { useGlobalProxy_ = use; }
+    // The owner takes a compressed body as it arrives, through OnHttpData
+    // like any other, and decodes it itself; it also writes the result line
+    // (LogResult) when the download ends.
+    void SetOwnerDecodes(bool decodes) { ownerDecodes_ = decodes; }
+    // What the log lines say; the texts live as long as the program.
+    void SetLogTexts(const HttpDownloaderTexts& texts) { texts_ = &texts; }
     // Asks the server to keep the connection for the next Start to the same
     // host and port. Never through a proxy, and only after a complete
     // answer of announced length: anything else closes as without it.
@@ -163,6 +173,8 @@ private:
     bool acceptCompressed_ = true;
     bool useGlobalProxy_ = true;
     bool keepAlive_ = false;
+    bool ownerDecodes_ = false;
+    const HttpDownloaderTexts* texts_ = &kOwnTexts;
     std::map<std::string, std::string> requestHeaders_;
     bool autoRedirect_ = true;
 
@@ -203,6 +215,8 @@ private:
     int ChunkStep(const char* data, size_t size);
     void Finish();
     void Decompress();
+    common::LogScope Scope() const { return common::LogScope(texts_->scope); }
+    std::string DataCounts() const;
     void UpdateTransferFigures();
 
     HttpDownloaderListener* listener_;

@@ -154,15 +154,15 @@ void BlockRequestSchedule::ArmTimer(int64_t now) {
     const int64_t delay = target - now < kPostThreshold ? 0 : target - now;
     timer_->ArmFor(*this, std::chrono::microseconds(delay), [detection](BlockRequestSchedule& self) {
         if (detection) {
-            self.onSpeedDetect(0);
+            self.onSpeedDetect();
         } else {
-            self.onNextSchedule(0);
+            self.onNextSchedule();
         }
     });
 }
 
-bool BlockRequestSchedule::IsWaitOver(int error, bool atTrace) {
-    if (error == 0 && running_) return false;
+bool BlockRequestSchedule::IsWaitOver(bool atTrace) {
+    if (running_) return false;
     if (atTrace) {
         kBlockRequestScheduleLog(kLogTrace, "Exit for closed channel");
     } else {
@@ -202,8 +202,8 @@ void BlockRequestSchedule::SendQueuedTasks(int64_t now) {
     }
 }
 
-void BlockRequestSchedule::onNextSchedule(int error) {
-    if (IsWaitOver(error, false)) return;
+void BlockRequestSchedule::onNextSchedule() {
+    if (IsWaitOver(false)) return;
     const int64_t now = core::common::GetTickMicroseconds();
     armedTarget_ = 0;
     if (inFlight_.empty()) {
@@ -234,8 +234,8 @@ void BlockRequestSchedule::onNextSchedule(int error) {
     ArmTimer(now);
 }
 
-void BlockRequestSchedule::onSpeedDetect(int error) {
-    if (IsWaitOver(error, true)) return;
+void BlockRequestSchedule::onSpeedDetect() {
+    if (IsWaitOver(true)) return;
     const int64_t now = core::common::GetTickMicroseconds();
     armedTarget_ = 0;
     if (now > detectionEndTime_ + kDetectionTolerance || now < detectionEndTime_ - kDetectionTolerance) {

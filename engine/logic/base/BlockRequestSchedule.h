@@ -46,8 +46,8 @@ public:
 
     // Callbacks of the timer; error non-zero stops them as a closed schedule
     // does.
-    void onSpeedDetect(int error);
-    void onNextSchedule(int error);
+    void onSpeedDetect();
+    void onNextSchedule();
 
     // Engine time the armed callback is due, 0 when none is armed.
     int64_t ArmedTarget() const { return armedTarget_; }
@@ -75,7 +75,7 @@ private:
     void SendQueuedTasks(int64_t now);
     bool MaySendMore() const;
     void ArmTimer(int64_t now);
-    bool IsWaitOver(int error, bool atTrace);
+    bool IsWaitOver(bool atTrace);
     static int64_t SlotLength(uint32_t size, uint32_t rate);
 
     Channel& channel_;

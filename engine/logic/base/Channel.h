@@ -118,6 +118,8 @@ public:
     virtual bool BuildDirectNodeList();
     virtual bool OnGslbResponse(core::supernode::HttpDownloader* downloader, const std::string& body);
     virtual bool OnMetaResponse(core::supernode::HttpDownloader* downloader);
+    // Timer handlers; error is 0 on every call, since a cancelled or
+    // re-armed wait makes none.
     virtual void OnGslbTimeout(int error);
     virtual void OnChecksumTimeout(int error);
     virtual void OnMetaTimeout(int error);
@@ -175,6 +177,7 @@ public:
                                     const protocol::base::Message& message);
     virtual bool StartSchedule() = 0;
     virtual void RunSchedule(bool p2pTriggered) = 0;
+    // error is 0 on every call, as for the time-outs above.
     virtual void OnTimer(int32_t argument, protocol::base::Timer* timer, int error);
     virtual void OnChannelError(int32_t code, const std::string& details);
     // Kinds adjust a direct meta before scheduling; nothing in the base.

@@ -305,7 +305,7 @@ bool Channel::OnGslbResponse(HttpDownloader* downloader, const std::string& body
 }
 
 void Channel::OnGslbTimeout(int error) {
-    if (error != 0 || !peers_.opened) return;
+    if (!peers_.opened) return;
     std::string server;
     if (open_.download) {
         // A name that resolved but never connected: try the fallback host once.
@@ -369,7 +369,7 @@ std::string Channel::NextGslbAddress() {
 }
 
 void Channel::OnChecksumTimeout(int error) {
-    if (error != 0 || !peers_.opened) return;
+    if (!peers_.opened) return;
     std::string server;
     if (open_.download) {
         server = open_.download->GetResponse().remoteAddress;
@@ -390,7 +390,7 @@ void Channel::OnChecksumTimeout(int error) {
 }
 
 void Channel::OnMetaTimeout(int error) {
-    if (error != 0 || !peers_.opened) return;
+    if (!peers_.opened) return;
     std::string server;
     if (open_.download) {
         server = open_.download->GetResponse().remoteAddress;

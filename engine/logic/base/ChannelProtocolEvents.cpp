@@ -114,7 +114,7 @@ void Channel::ArmManagerReopen(protocol::base::Manager* manager) {
 }
 
 void Channel::OnScheduleTimeout(int error, protocol::base::Manager* manager) {
-    if (error != 0 || !peers_.opened || manager == nullptr) return;
+    if (!peers_.opened || manager == nullptr) return;
     kChannelProtocolEventsLog(kLogError, "[%s]Protocol(%s) schedule timeout, channel(%s), reopen again ...",
                               GetKindName(), manager->GetProtocolName(), id.c_str());
     manager->Open();

@@ -327,12 +327,11 @@ void HttpItem::StartData() {
     if (record_.size > 0)
         record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
     StopData("cancel");
-    data_ = std::make_shared<HttpDownloader>(manager_.GetIoService(), this);
-    // The file must hold the bytes exactly as served.
-    data_->SetAcceptCompressed(false);
+    data_ = std::make_shared<HttpClient>(manager_.GetIoService(), this);
     ArmTimer(transfer_.timing.requestTimeout);
     transfer_.firstDataSeen = false;
     transfer_.requestBytes = 0;
+    transfer_.bodyBytesSeen = 0;
     transfer_.lastDataTime = Now();
     transfer_.rangeHeader.clear();
     if (transfer_.rangeEnabled && (record_.finishedSize > 0 || transfer_.metaMode)) {
@@ -346,24 +345,24 @@ void HttpItem::StartData() {
         data_->SetRequestHeader("Range", transfer_.rangeHeader);
     }
     data_->SetVerbose(transfer_.chunkCount == 0);
-    data_->SetLogLabels("download::data");
-    data_->Start(transfer_.dataUrl, false);
+    data_->SetName("download::data");
+    data_->Start(transfer_.dataUrl);
 }
 
-int32_t HttpItem::OnHttpData(HttpDownloader* downloader) {
-    if (downloader != data_.get() || record_.state != kStarted) return 0;
+int32_t HttpItem::OnHttpData(HttpClient* client) {
+    if (client != data_.get() || record_.state != kStarted) return 0;
     transfer_.lastDataTime = Now();
-    if (!IsSuccess(downloader->GetResponse().responseCode)) return 0;
+    if (!IsSuccess(client->Status())) return 0;
     // Data flows again: the next stall starts the count afresh.
     transfer_.stalls = 0;
     if (!file_->IsOpen()) {
         kHttpItemLog(kLogInfo, "Data arrived, but writter closed, %d bytes, task(%s)",
-                     static_cast<int>(downloader->GetResponse().responseBody.size()), record_.id.c_str());
+                     static_cast<int>(client->Body().size()), record_.id.c_str());
         return 0;
     }
     if (!transfer_.firstDataSeen) {
         transfer_.firstDataSeen = true;
-        if (downloader->GetResponse().responseCode == 200 && !transfer_.rangeHeader.empty()) {
+        if (client->Status() == 200 && !transfer_.rangeHeader.empty()) {
             kHttpItemLog(kLogInfo, "Range not supported, reset position, task(%s), url(%s)", record_.id.c_str(),
                          transfer_.dataUrl.c_str());
             transfer_.rangeEnabled = false;
@@ -376,18 +375,18 @@ int32_t HttpItem::OnHttpData(HttpDownloader* downloader) {
             }
         }
     }
-    LearnSize(*downloader);
-    WriteBody(*downloader);
+    LearnSize(*client);
+    WriteBody(*client);
     return 0;
 }
 
-void HttpItem::LearnSize(const HttpDownloader& downloader) {
+void HttpItem::LearnSize(const HttpClient& client) {
     if (record_.size >= 0) return;
-    if (downloader.GetResponse().responseCode == 200 && downloader.GetResponse().contentLength > 0) {
-        record_.size = downloader.GetResponse().contentLength;
+    if (client.Status() == 200 && client.ContentLength() > 0) {
+        record_.size = client.ContentLength();
     } else {
-        const auto range = downloader.GetResponse().responseHeaders.find("content-range");
-        if (range == downloader.GetResponse().responseHeaders.end()) return;
+        const auto range = client.Headers().find("content-range");
+        if (range == client.Headers().end()) return;
         const size_t slash = range->second.find_last_of('/');
         int64_t total = 0;
         if (slash == std::string::npos || !core::common::ParseDecimal64(range->second.substr(slash + 1), total) ||
@@ -401,8 +400,8 @@ void HttpItem::LearnSize(const HttpDownloader& downloader) {
     manager_.Save();
 }
 
-bool HttpItem::WriteBody(HttpDownloader& downloader) {
-    const std::string& body = downloader.GetResponse().responseBody;
+bool HttpItem::WriteBody(HttpClient& client) {
+    const std::string& body = client.Body();
     const int64_t buffered = static_cast<int64_t>(body.size());
     const int64_t wanted = record_.size >= 0 && record_.finishedSize < record_.size
                                ? std::min(buffered, record_.size - record_.finishedSize)
@@ -420,10 +419,10 @@ bool HttpItem::WriteBody(HttpDownloader& downloader) {
         Finish(File::Exists(record_.tempPath) ? kWriteFailed : kTempFileLost, "Write data to file failed");
         return false;
     }
-    downloader.DiscardBody();
+    client.EmptyBody();
     record_.finishedSize += written;
     transfer_.requestBytes += written;
-    record_.downloadRate = record_.downloadRateLastest = std::max<int64_t>(0, downloader.GetFigures().speed);
+    record_.downloadRate = record_.downloadRateLastest = std::max<int64_t>(0, client.Speed());
     if (record_.size >= 0 && record_.finishedSize >= record_.size) {
         StopData("");
         Finish(kOk, "OK");
@@ -432,7 +431,7 @@ bool HttpItem::WriteBody(HttpDownloader& downloader) {
     if (record_.size > 0)
         record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
     if (transfer_.rangeEnabled && transfer_.metaMode && transfer_.requestBytes >= kChunkSize) {
-        transfer_.dataUrl = downloader.GetTarget().url;
+        transfer_.dataUrl = client.Url();
         file_->Close();
         ++transfer_.chunkCount;
         std::shared_ptr<HttpItem> self = shared_from_this();
@@ -448,25 +447,26 @@ void HttpItem::OnHttpComplete(HttpDownloader* downloader) {
         if (record_.state == kStarted) OnMetaReply(*downloader);
         return;
     }
-    if (downloader == data_.get() && downloader != nullptr) OnDataComplete(*downloader);
 }
 
-void HttpItem::OnDataComplete(HttpDownloader& downloader) {
-    kHttpItemLog(kLogInfo, "Data request complete, response code(%d), size(%ld/%ld), task(%s)",
-                 downloader.GetResponse().responseCode, static_cast<long>(record_.finishedSize),
-                 static_cast<long>(record_.size), record_.id.c_str());
-    const std::shared_ptr<HttpDownloader> finished = std::move(data_);
+void HttpItem::OnHttpComplete(HttpClient* client) {
+    if (client == data_.get() && client != nullptr) OnDataComplete(*client);
+}
+
+void HttpItem::OnDataComplete(HttpClient& client) {
+    kHttpItemLog(kLogInfo, "Data request complete, response code(%d), size(%ld/%ld), task(%s)", client.Status(),
+                 static_cast<long>(record_.finishedSize), static_cast<long>(record_.size), record_.id.c_str());
+    const std::shared_ptr<HttpClient> finished = std::move(data_);
     if (record_.state != kStarted) return;
-    if (finished->GetTarget().scheme == "https") {
+    if (finished->Scheme() == "https") {
         Finish(kNotSupported, kSecureNotSupported);
         return;
     }
-    if (!finished->GetResponse().succeeded) return;  // the watchdog restarts the transfer
-    const std::string text =
-        core::common::FormatString("Server response failed(%d: %s)", finished->GetResponse().responseCode,
-                                   finished->GetResponse().responseDetails.c_str());
+    if (!finished->Completed()) return;  // the watchdog restarts the transfer
+    const std::string text = core::common::FormatString("Server response failed(%d: %s)", finished->Status(),
+                                                        finished->ReasonPhrase().c_str());
     if (file_->IsOpen()) file_->Close();
-    if (!IsSuccess(finished->GetResponse().responseCode)) {
+    if (!IsSuccess(finished->Status())) {
         Finish(kServerFailed, text);
     } else if (record_.size < 0 || record_.finishedSize >= record_.size) {
         Finish(kOk, "OK");
@@ -493,8 +493,14 @@ void HttpItem::OnTimer() {
         }
         return;
     }
+    // A compressed body reaches the task only once it is whole: its bytes on
+    // the way count as data arriving, or a slow one would never finish.
+    if (data_ && data_->ReceivedBodyBytes() > transfer_.bodyBytesSeen) {
+        transfer_.bodyBytesSeen = data_->ReceivedBodyBytes();
+        transfer_.lastDataTime = Now();
+    }
     if (transfer_.lastDataTime + transfer_.timing.dataTimeout >= Now()) {
-        if (data_) record_.downloadRate = std::max<int64_t>(0, data_->GetFigures().speed);
+        if (data_) record_.downloadRate = std::max<int64_t>(0, data_->Speed());
         ArmTimer(transfer_.timing.requestTimeout);
         return;
     }

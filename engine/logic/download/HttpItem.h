@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/supernode/HttpDownloaderListener.h"
+#include "engine/logic/download/HttpClient.h"
 
 namespace core::common {
 class SteadyTimer;
@@ -31,7 +32,9 @@ class HttpManager;
 // ranges and asks for a new one once it is older than 300 s. A transfer
 // that stalls is restarted after a growing pause and fails after
 // kMaxStalls stalls in a row. Engine thread only; held by a shared pointer.
-class HttpItem : public core::supernode::HttpDownloaderListener, public std::enable_shared_from_this<HttpItem> {
+class HttpItem : public core::supernode::HttpDownloaderListener,
+                 public HttpClientListener,
+                 public std::enable_shared_from_this<HttpItem> {
 public:
     enum State : int32_t {
         kInit = 0,
@@ -108,7 +111,8 @@ public:
     void CheckFailed();
 
     void OnHttpComplete(core::supernode::HttpDownloader* downloader) override;
-    int32_t OnHttpData(core::supernode::HttpDownloader* downloader) override;
+    void OnHttpComplete(HttpClient* client) override;
+    int32_t OnHttpData(HttpClient* client) override;
 
     // The task's record, persisted in the state file; only the item's own
     // calls change it.
@@ -153,7 +157,8 @@ private:
         int failedChecks = 0;
         int64_t playUrlTime = 0;
         int64_t lastDataTime = 0;
-        int64_t requestBytes = 0;  // bytes written by the current request
+        int64_t requestBytes = 0;   // bytes written by the current request
+        int64_t bodyBytesSeen = 0;  // body bytes of the current request at the last watchdog turn
         bool firstDataSeen = false;
         std::string dataUrl;
         std::string rangeHeader;
@@ -165,9 +170,9 @@ private:
     void OnMetaReply(core::supernode::HttpDownloader& downloader);
     std::string ParsePlayUrl(const std::string& body) const;
     void StartData();
-    void OnDataComplete(core::supernode::HttpDownloader& downloader);
-    bool WriteBody(core::supernode::HttpDownloader& downloader);
-    void LearnSize(const core::supernode::HttpDownloader& downloader);
+    void OnDataComplete(HttpClient& client);
+    bool WriteBody(HttpClient& client);
+    void LearnSize(const HttpClient& client);
     void ArmTimer(int64_t micros);
     void OnTimer();
     void OnStall();
@@ -181,7 +186,7 @@ private:
     std::unique_ptr<Timer> timer_;
     std::unique_ptr<core::common::File> file_;
     std::shared_ptr<core::supernode::HttpDownloader> meta_;
-    std::shared_ptr<core::supernode::HttpDownloader> data_;
+    std::shared_ptr<HttpClient> data_;
     bool restartPending_ = false;  // the timer waits to restart a stalled transfer
 };
 

@@ -183,7 +183,7 @@ bool Channel::StartSchedule() {
 }
 
 void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error) {
-    if (!peers_.opened || error != 0) return;
+    if (!peers_.opened) return;
     if (timer == &wakeTimer_ && argument == kWakeTimerId) {
         wakeAt_ = 0;
         RunSchedule(false);

@@ -108,7 +108,7 @@ bool Channel::RequestMeta() {
 }
 
 void Channel::OnMetaTimeout(int error) {
-    if (error != 0 || !peers_.opened || inited_) return;
+    if (!peers_.opened || inited_) return;
     ReplyToPlayer(500, "Meta Request Failed", std::string());
 }
 

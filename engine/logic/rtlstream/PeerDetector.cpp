@@ -25,8 +25,8 @@ bool Channel::PeerDetector::isMultiThreaded() const { return channel_.isMultiThr
 bool Channel::PeerDetector::isPayloadBufAccepted() const { return channel_.isPayloadBufAccepted(); }
 
 bool Channel::PeerDetector::Start(const std::shared_ptr<base::Peer>& peer, uint64_t mark) {
-    kPeerDetectorLog(kLogInfo, "Start detect heading peer %ld for substream %d, mark %d",
-                     static_cast<long>(peer->serialNumber()), peer->stream().subStream, static_cast<int>(mark));
+    kPeerDetectorLog(kLogInfo, "Start detect heading peer %ld for substream, mark %d",
+                     static_cast<long>(peer->serialNumber()), peer->stream().subStream);
     mark_ = mark;
     subStream_ = peer->stream().subStream;
     if (!channel_.SendCommand(*peer, kRequest, static_cast<uint32_t>(mark), peer->stream().subStream, this, true)) {

@@ -118,7 +118,7 @@ bool Channel::StartSchedule() {
 }
 
 void Channel::OnTimer(int32_t argument, protocol::base::Timer* timer, int error) {
-    if (argument != kScheduleTimer || !peers_.opened || error != 0) return;
+    if (argument != kScheduleTimer || !peers_.opened) return;
     RunSchedule(false);
     StartTimer(kScheduleTimer, scheduleTimer_, kScheduleInterval);
 }

@@ -176,7 +176,7 @@ void Pool::RequestGslb() {
 }
 
 void Pool::OnGslbTimeout(int error) {
-    if (error != 0 || !initialized_) return;
+    if (!initialized_) return;
     std::string server = context_.GetConnections().gslbServerIp;
     if (download_) {
         server = download_->GetResponse().remoteAddress;
@@ -255,7 +255,7 @@ void Pool::QuerySelector() {
 }
 
 void Pool::OnSelectorTimeout(int error) {
-    if (error != 0 || !initialized_) return;
+    if (!initialized_) return;
     DropDownload("timeout");
     selectorTries_ += 1;
     kPoolLog(kLogError, "Selector timeout for channel(%s), %d try times...", meta_.GetOrigin().channelId.c_str(),

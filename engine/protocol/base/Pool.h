@@ -63,7 +63,8 @@ public:
     bool RestartCdnManager();
     void OnHttpComplete(core::supernode::HttpDownloader* completed) override;
 
-    // Timer handlers; error is non-zero when the wait was cancelled.
+    // Timer handlers; error is 0 on every call, since a cancelled or
+    // re-armed wait makes none.
     void OnGslbTimeout(int error);
     void OnSelectorTimeout(int error);
 

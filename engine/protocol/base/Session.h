@@ -26,6 +26,8 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // A wait armed with ScheduleTimer ended; error is 0 on every call, since
+    // a cancelled or re-armed wait makes none.
     virtual void OnTimer(int32_t timerId, Timer* timer, int error);
     virtual bool Open();
     virtual bool Close();

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "engine/core/common/LogScope.h"
+#include "engine/core/common/TruncateReal.h"
 #include "engine/core/media/Media.h"
 #include "engine/protocol/cdn/RTMPSource.h"
 #include "engine/protocol/cdn/rtmp/Amf0Marker.h"
@@ -428,7 +429,7 @@ void RTMPSource::OnCommandMessage(const std::vector<uint8_t>& body) {
     // Compared as the number it came as: an id no integer holds (the node's
     // to choose) matches no transaction of ours.
     if (transactionId != static_cast<double>(pendingTransactionId_) || replyHandler_ == nullptr) {
-        kRTMPSourceMessagesLog(kLogError, "Get unready callback: %g", transactionId);
+        kRTMPSourceMessagesLog(kLogError, "Get unready callback: %lld", TruncateReal<long long>(transactionId));
         return;
     }
     replyResult_ = -1;
@@ -464,7 +465,7 @@ int RTMPSource::OnCreateStreamResult(const std::string& name, const uint8_t* pos
         kRTMPSourceMessagesLog(kLogError, "AMF decode failure: %s", reader.Error());
         return -1;
     }
-    streamId_ = static_cast<uint32_t>(streamId);
+    streamId_ = TruncateReal<uint32_t>(streamId);
     kRTMPSourceMessagesLog(kLogInfo, "RTMP create stream: %lld", static_cast<long long>(streamId_));
     return 1;
 }

@@ -99,7 +99,7 @@ bool RtlSession::SendStreamCommand(const base::StreamCommand& command) {
 // A source still resolving its host has no socket yet but has not failed;
 // only a source whose socket is closed after that has ended.
 void RtlSession::OnTimer(int32_t, base::Timer*, int error) {
-    if (error != 0 || !opened) return;
+    if (!opened) return;
     if (!source_ || source_->IsResolving() || source_->IsConnected()) {
         ScheduleTimer(kWatchdogTimerId, watchdog_, watchdogPeriod);
         return;

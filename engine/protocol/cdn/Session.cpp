@@ -132,7 +132,7 @@ bool Session::Close() {
 }
 
 void Session::OnTimer(int32_t timerId, base::Timer* fired, int error) {
-    if (fired != &timer_ || !opened || error != 0) return;
+    if (fired != &timer_ || !opened) return;
     timer_.Cancel();
     if (timerId == kMetaTimerId) {
         OnMetaTimeout();

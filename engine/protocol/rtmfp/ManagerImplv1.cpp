@@ -124,13 +124,11 @@ void ManagerImplv1::dispatch_task() {
 void ManagerImplv1::schedule_task(int64_t delay) {
     scheduled_delay = std::max(delay, kMinDelay);
     timer.ArmFor(owner, scheduled_delay, [](Manager& manager) {
-        if (auto* variant = dynamic_cast<ManagerImplv1*>(manager.impl.get())) variant->on_task_timer(0);
+        if (auto* variant = dynamic_cast<ManagerImplv1*>(manager.impl.get())) variant->on_task_timer();
     });
 }
 
-void ManagerImplv1::on_task_timer(int error) {
-    if (error == 0) dispatch_task();
-}
+void ManagerImplv1::on_task_timer() { dispatch_task(); }
 
 bool ManagerImplv1::handle_result(int code) {
     kManagerImplv1Log(kLogTrace, "resp parsing return %d", code);

@@ -40,8 +40,8 @@ public:
     // The request the manager state calls for.
     void dispatch_task();
     void schedule_task(int64_t delay);
-    // The wait of schedule_task ended; error is non-zero when it was cancelled.
-    void on_task_timer(int error);
+    // The wait of schedule_task ended (a cancelled wait makes no call).
+    void on_task_timer();
     bool handle_result(int code);
     int parse_selector_response(const core::supernode::HttpDownloader& download);
     int parse_gather_response(const core::supernode::HttpDownloader& download);

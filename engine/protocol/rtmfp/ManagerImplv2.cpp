@@ -122,13 +122,11 @@ void ManagerImplv2::tick() {
     }
     scheduled_delay = interval;
     timer.ArmFor(owner, interval, [](Manager& manager) {
-        if (auto* variant = dynamic_cast<ManagerImplv2*>(manager.impl.get())) variant->on_tick_timer(0);
+        if (auto* variant = dynamic_cast<ManagerImplv2*>(manager.impl.get())) variant->on_tick_timer();
     });
 }
 
-void ManagerImplv2::on_tick_timer(int error) {
-    if (error == 0) tick();
-}
+void ManagerImplv2::on_tick_timer() { tick(); }
 
 void ManagerImplv2::set_more_peer_info(amf_object& info) {
     info.set_int("playtype", PlayTypeCode(owner.context().GetSettings().playType));

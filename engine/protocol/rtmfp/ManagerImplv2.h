@@ -32,8 +32,8 @@ public:
     bool init() override;
 
     void tick();
-    // The wait armed by tick ended; error is non-zero when it was cancelled.
-    void on_tick_timer(int error);
+    // The wait armed by tick ended (a cancelled wait makes no call).
+    void on_tick_timer();
     void set_more_peer_info(rtmfplib::amf::amf_object& info);
     void get_peer_list(rtmfplib::amf::amf_object& info, int32_t expected);
 

@@ -169,7 +169,7 @@ void Session::DetachStream() {
 }
 
 void Session::OnTimer(int32_t timerId, base::Timer*, int error) {
-    if (timerId == kTickTimerId && error == 0) on_tick();
+    if (timerId == kTickTimerId) on_tick();
 }
 
 void Session::ArmTick() { ScheduleTimer(kTickTimerId, timer_, kTickInterval); }

@@ -106,7 +106,6 @@ core::supernode::MetaData& Manager::meta() const { return pool->GetMeta(); }
 const char* Manager::ChannelId() const { return pool->GetMeta().GetOrigin().channelId.c_str(); }
 
 void Manager::OnTimer(int32_t timerId, base::Timer* timer, int error) {
-    if (error != 0) return;
     if (timerId == kTrackerTimerId && timer == &trackerTimer_) {
         OnTrackerTimer();
     } else if (timerId == kMaintenanceTimerId && timer == &maintenanceTimer_ && opened_) {
@@ -569,7 +568,7 @@ void Manager::OnMessage(WebSocketConnection* connection, const char* data, size_
     if (!opened_) return;
     const auto peer = FindPeer([connection](const Session& session) { return session.UsesConnection(connection); });
     if (!peer) return;
-    kManagerLog(kLogTrace, "Channel(%s) passive session(%s, %s:%u) message arrive", ChannelId(), peer->peerId().c_str(),
+    kManagerLog(kLogTrace, "Channel(%s) assive session(%s, %s:%u) message arrive", ChannelId(), peer->peerId().c_str(),
                 peer->userIp().c_str(), peer->port());
     DeliverMessage(*peer, data, size);
 }
@@ -580,7 +579,7 @@ void Manager::DeliverMessage(Peer& peer, const char* data, size_t size) {
     const size_t consumed = packet.Decode(reinterpret_cast<const uint8_t*>(data), size);
     if (!packet.IsComplete()) {
         // A packet cut short or overrunning its limits is not trusted in part.
-        kManagerLog(kLogError, "Channel(%s) %s session(%s, %s:%u) message decode not completed, size %d/%d, dropped",
+        kManagerLog(kLogError, "Channel(%s) %s session(%s, %s:%u) message decode not completed, size %d/%d",
                     ChannelId(), peer.session()->passive ? "passive" : "active", peer.peerId().c_str(),
                     peer.userIp().c_str(), peer.port(), static_cast<int>(consumed), static_cast<int>(size));
         return;

@@ -142,7 +142,7 @@ void Audio::beginFrame() {
     if (remaining_ <= 0) {
         // A frame too short to hold any raw data is a damaged header; look
         // for the next sync word instead of appending a negative count.
-        kAudioLog(kLogInfo, "ADTS frame_ length %d leaves no data after its %d-byte header_", frameLength_, headerSize);
+        kAudioLog(kLogInfo, "ADTS frame length %d leaves no data after its %d-byte header", frameLength_, headerSize);
         state_ = 0;
         return;
     }

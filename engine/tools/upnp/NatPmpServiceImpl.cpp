@@ -19,6 +19,13 @@ namespace {
 using namespace core::common::log_names;
 
 constexpr core::common::LogScope kNatPmpServiceImplLog{"tools::upnp::NatPmpServiceImpl"};
+// The lines of the mapping steps carry the step's name.
+constexpr core::common::LogScope kNatPmpOnSearchDeviceTimerLog{"tools::upnp::NatPmpServiceImpl::onSearchDeviceTimer"};
+constexpr core::common::LogScope kNatPmpOnWriteSearchDeviceLog{"tools::upnp::NatPmpServiceImpl::onWriteSearchDevice"};
+constexpr core::common::LogScope kNatPmpOnReadSearchDeviceResponseLog{
+    "tools::upnp::NatPmpServiceImpl::onReadSearchDeviceResponse"};
+constexpr core::common::LogScope kNatPmpOnReadMapLocalPortResponseLog{
+    "tools::upnp::NatPmpServiceImpl::onReadMapLocalPortResponse"};
 
 }  // namespace
 
@@ -96,7 +103,7 @@ void NatPmpServiceImpl::startMap(const MapInfo& request) {
 }
 
 bool NatPmpServiceImpl::onSearchDeviceTimer() {
-    kNatPmpServiceImplLog(kLogTrace, "begin to search device");
+    kNatPmpOnSearchDeviceTimerLog(kLogTrace, "begin to search device");
     gateway_ = settings_.gateway;
     if (gateway_.empty() && !DefaultGateway::Find(gateway_)) {
         kNatPmpServiceImplLog(kLogInfo, "No gateway set and no default gateway found");
@@ -105,7 +112,7 @@ bool NatPmpServiceImpl::onSearchDeviceTimer() {
         notify(MapInfo::kResultSocketError, false);
         return false;
     }
-    kNatPmpServiceImplLog(kLogTrace, "Get gateway IP address %s", gateway_.c_str());
+    kNatPmpOnSearchDeviceTimerLog(kLogTrace, "Get gateway IP address %s", gateway_.c_str());
     channel_->receive([weak = weak_from_this()](int errorCode, const std::string& errorText, std::string_view data,
                                                 const std::string& senderAddress, uint16_t senderPort) {
         if (auto self = weak.lock()) {
@@ -120,7 +127,8 @@ void NatPmpServiceImpl::sendToGateway(std::string datagram) {
     channel_->send(std::move(datagram), gateway_, settings_.natPmpPort,
                    [](int errorCode, const std::string& errorText) {
                        // The retry timer resends; a failed send only leaves a trace.
-                       if (errorCode != 0) kNatPmpServiceImplLog(kLogTrace, "Inner sock error %s", errorText.c_str());
+                       if (errorCode != 0)
+                           kNatPmpOnWriteSearchDeviceLog(kLogTrace, "Inner sock error %s", errorText.c_str());
                    });
 }
 
@@ -152,7 +160,7 @@ void NatPmpServiceImpl::onReadSearchDeviceResponse(int errorCode, const std::str
         retryTimer_->Cancel();
         finished_ = true;
         stage_ = kStageDone;
-        kNatPmpServiceImplLog(kLogTrace, "Inner sock error %s", errorText.c_str());
+        kNatPmpOnReadSearchDeviceResponseLog(kLogTrace, "Inner sock error %s", errorText.c_str());
         if (errorCode == ECANCELED) return;
         notify(errorCode == ECONNREFUSED ? MapInfo::kResultNoGateway : MapInfo::kResultSocketError, false);
         return;
@@ -172,7 +180,7 @@ void NatPmpServiceImpl::onReadSearchDeviceResponse(int errorCode, const std::str
         retryTimer_->Cancel();
         finished_ = true;
         stage_ = kStageDone;
-        kNatPmpServiceImplLog(kLogTrace, "Try NAT-PMP Device,but it may be not,erroCode %d", error);
+        kNatPmpOnReadSearchDeviceResponseLog(kLogTrace, "Try NAT-PMP Device,but it may be not,erroCode %d", error);
         notify(MapInfo::kResultNoGateway, false);
         return;
     }
@@ -197,7 +205,7 @@ void NatPmpServiceImpl::onExternalAddress(const NatPmpMessage& reply) {
     mappingRequest_ = NatPmpMessage::MappingRequest(opcode, request_.internalPort, request_.externalPort,
                                                     static_cast<uint32_t>(lifetime));
     request_.externalAddress = reply.externalAddressText();
-    kNatPmpServiceImplLog(kLogTrace, "Get external ip %s", request_.externalAddress.c_str());
+    kNatPmpOnReadSearchDeviceResponseLog(kLogTrace, "Get external ip %s", request_.externalAddress.c_str());
     stage_ = kStageMapping;
     sendToGateway(mappingRequest_);
 }
@@ -208,9 +216,9 @@ void NatPmpServiceImpl::onReadMapLocalPortResponse(const NatPmpMessage& reply) {
     stage_ = kStageDone;
     if (reply.lifetime == 0) {
         // The gateway confirms a deletion: nothing was asked to be mapped.
-        kNatPmpServiceImplLog(kLogTrace, "Cancel map external port succsess %s %d-->%s:%d lifetime 0",
-                              request_.protocol.c_str(), request_.internalPort, request_.externalAddress.c_str(),
-                              request_.externalPort);
+        kNatPmpOnReadMapLocalPortResponseLog(kLogTrace, "Cancel map external port succsess %s %d-->%s:%d lifetime 0",
+                                             request_.protocol.c_str(), request_.internalPort,
+                                             request_.externalAddress.c_str(), request_.externalPort);
         notify(MapInfo::kResultNoAnswer, false);
         return;
     }
@@ -218,9 +226,9 @@ void NatPmpServiceImpl::onReadMapLocalPortResponse(const NatPmpMessage& reply) {
     request_.externalPort = reply.mappedPort;
     request_.leaseDuration = static_cast<int32_t>(reply.lifetime);
     request_.deviceName = MapInfo::kNatPmpDeviceName;
-    kNatPmpServiceImplLog(kLogTrace, "Map external port succsess %s %d-->%s:%d lifetime %d", request_.protocol.c_str(),
-                          request_.internalPort, request_.externalAddress.c_str(), request_.externalPort,
-                          request_.leaseDuration);
+    kNatPmpOnReadMapLocalPortResponseLog(
+        kLogTrace, "Map external port succsess %s %d-->%s:%d lifetime %d", request_.protocol.c_str(),
+        request_.internalPort, request_.externalAddress.c_str(), request_.externalPort, request_.leaseDuration);
     notify(MapInfo::kResultOk, true);
 }
 

@@ -24,6 +24,17 @@ namespace {
 using namespace core::common::log_names;
 
 constexpr core::common::LogScope kUpnpServiceImplLog{"tools::upnp::UpnpServiceImpl"};
+// The lines of the mapping steps carry the step's name.
+constexpr core::common::LogScope kMapLog{"tools::upnp::UpnpServiceImpl::map"};
+constexpr core::common::LogScope kUpnpOnSearchDeviceTimerLog{"tools::upnp::UpnpServiceImpl::onSearchDeviceTimer"};
+constexpr core::common::LogScope kOnUdpWriteLog{"tools::upnp::UpnpServiceImpl::onUdpWrite"};
+constexpr core::common::LogScope kOnUdpReadLog{"tools::upnp::UpnpServiceImpl::onUdpRead"};
+constexpr core::common::LogScope kProcessIgdResponseLog{"tools::upnp::UpnpServiceImpl::processIgdResponse"};
+constexpr core::common::LogScope kGetExternalIpAddressLog{"tools::upnp::UpnpServiceImpl::getExternalIpAddress"};
+constexpr core::common::LogScope kProcessGetExternalIpAddressLog{
+    "tools::upnp::UpnpServiceImpl::processGetExternalIpAddress"};
+constexpr core::common::LogScope kProcessGetMappedPortLog{"tools::upnp::UpnpServiceImpl::processGetMappedPort"};
+constexpr core::common::LogScope kProcessAddMappedPortLog{"tools::upnp::UpnpServiceImpl::processAddMappedPort"};
 
 bool IsSuccess(const HttpClient& client) {
     return client.statusCode() >= 200 && client.statusCode() <= 300 && !client.body().empty();
@@ -118,8 +129,8 @@ void UpnpServiceImpl::onSearchDeviceTimer() {
         return;
     }
     const std::string datagram = SsdpMessage::SearchRequest(settings_.ssdpAddress, settings_.ssdpPort);
-    kUpnpServiceImplLog(kLogTrace, "Send: \r\n%s\r\n", datagram.c_str());
-    kUpnpServiceImplLog(kLogTrace, "begin to search device");
+    kMapLog(kLogTrace, "Send: \r\n%s\r\n", datagram.c_str());
+    kUpnpOnSearchDeviceTimerLog(kLogTrace, "begin to search device");
     ++searchCount_;
     channel_->send(datagram, settings_.ssdpAddress, settings_.ssdpPort,
                    [weak = weak_from_this()](int errorCode, const std::string& errorText) {
@@ -136,7 +147,7 @@ void UpnpServiceImpl::armSearchTimer() {
 void UpnpServiceImpl::onUdpWrite(int errorCode, const std::string& errorText) {
     if (errorCode == 0 || stopped_) return;
     notifyResult(request_, false, MapInfo::kResultSocketError);
-    kUpnpServiceImplLog(kLogInfo, "search packet send failed %s ", errorText.c_str());
+    kOnUdpWriteLog(kLogInfo, "search packet send failed %s ", errorText.c_str());
 }
 
 void UpnpServiceImpl::onUdpRead(int errorCode, const std::string& errorText, std::string_view data,
@@ -145,7 +156,7 @@ void UpnpServiceImpl::onUdpRead(int errorCode, const std::string& errorText, std
     if (errorCode != 0) {
         if (errorCode == ECANCELED) return;
         notifyResult(request_, false, MapInfo::kResultSocketError);
-        kUpnpServiceImplLog(kLogInfo, "search packet receive failed %s ", errorText.c_str());
+        kOnUdpReadLog(kLogInfo, "search packet receive failed %s ", errorText.c_str());
         return;
     }
     if (senderAddress != gateway_) {
@@ -155,13 +166,13 @@ void UpnpServiceImpl::onUdpRead(int errorCode, const std::string& errorText, std
     }
     replyHeaders_.clear();
     if (!SsdpMessage::ParseReply(data, replyHeaders_)) {
-        kUpnpServiceImplLog(kLogInfo, "processSearchResult failed ");
+        kOnUdpReadLog(kLogInfo, "processSearchResult failed ");
         notifyResult(request_, false, MapInfo::kResultBadReply);
         return;
     }
     const std::string location = replyHeaders_["location"];
     if (location.empty()) {
-        kUpnpServiceImplLog(kLogInfo, "processSearchResult failed no location");
+        kOnUdpReadLog(kLogInfo, "processSearchResult failed no location");
         notifyResult(request_, false, MapInfo::kResultBadReply);
         return;
     }
@@ -236,14 +247,14 @@ void UpnpServiceImpl::onHttpCompleted(HttpClient& client) {
 
 void UpnpServiceImpl::processIgdResponse(const HttpClient& client) {
     if (!IsSuccess(client)) {
-        kUpnpServiceImplLog(kLogInfo, "processIgdResponse failed responseCode %d", client.statusCode());
+        kProcessIgdResponseLog(kLogInfo, "processIgdResponse failed responseCode %d", client.statusCode());
         notifyResult(request_, false, MapInfo::kResultBadReply);
         return;
     }
     localAddress_ = client.localAddress();
     request_.internalClient = localAddress_;
     if (!description_.parse(client.body(), location_)) {
-        kUpnpServiceImplLog(kLogInfo, "parseDeviceDescription failed responseCode %d", client.statusCode());
+        kProcessIgdResponseLog(kLogInfo, "parseDeviceDescription failed responseCode %d", client.statusCode());
         notifyResult(request_, false, MapInfo::kResultBadReply);
         return;
     }
@@ -251,8 +262,9 @@ void UpnpServiceImpl::processIgdResponse(const HttpClient& client) {
 }
 
 void UpnpServiceImpl::getExternalIpAddress() {
-    kUpnpServiceImplLog(kLogTrace, "getExternalIpAddress %s internal %u external %u", request_.protocol.c_str(),
-                        static_cast<unsigned>(request_.internalPort), static_cast<unsigned>(request_.externalPort));
+    kGetExternalIpAddressLog(kLogTrace, "getExternalIpAddress %s internal %u external %u", request_.protocol.c_str(),
+                             static_cast<unsigned>(request_.internalPort),
+                             static_cast<unsigned>(request_.externalPort));
     sendSoapRequest(kTaskGetExternalIp, std::string(), SoapMessage::kGetExternalIpAddress);
 }
 
@@ -261,7 +273,7 @@ void UpnpServiceImpl::processGetExternalIpAddress(const HttpClient& client) {
         SoapMessage::ParseExternalIpAddress(client.body(), externalAddress_);
         request_.externalAddress = externalAddress_;
     } else {
-        kUpnpServiceImplLog(kLogInfo, "Get external ip failed,responseCode %d", client.statusCode());
+        kProcessGetExternalIpAddressLog(kLogInfo, "Get external ip failed,responseCode %d", client.statusCode());
     }
     getGenericPortMappingEntry(0);
 }
@@ -275,13 +287,13 @@ void UpnpServiceImpl::processGetMappedPort(const HttpClient& client) {
     // A gateway answers an index past its last entry with an error: the
     // usual end of the walk.
     if (!IsSuccess(client)) {
-        kUpnpServiceImplLog(kLogInfo, "processGetMappedPort failed,error_code %d", client.statusCode());
+        kProcessGetMappedPortLog(kLogInfo, "parsePortMappingInfo failed,error_code %d", client.statusCode());
         addPortMapping();
         return;
     }
     MapInfo entry;
     if (!SoapMessage::ParsePortMappingInfo(client.body(), entry)) {
-        kUpnpServiceImplLog(kLogInfo, "parsePortMappingInfo failed,error_code %d", client.statusCode());
+        kProcessGetMappedPortLog(kLogInfo, "parsePortMappingInfo failed,error_code %d", client.statusCode());
         notifyResult(request_, false, MapInfo::kResultBadReply);
         return;
     }
@@ -290,7 +302,7 @@ void UpnpServiceImpl::processGetMappedPort(const HttpClient& client) {
                          entry.internalClient == localAddress_ && entry.enabled != 0;
     if (matches) {
         entry.externalAddress = externalAddress_;
-        kUpnpServiceImplLog(kLogInfo, "Map Port already exsists. %s", describeMapping(entry).c_str());
+        kProcessGetMappedPortLog(kLogInfo, "Map Port already exsists. %s", describeMapping(entry).c_str());
         notifyResult(entry, true, MapInfo::kResultOk);
         return;
     }
@@ -298,7 +310,7 @@ void UpnpServiceImpl::processGetMappedPort(const HttpClient& client) {
         getGenericPortMappingEntry(entryIndex_ + 1);
         return;
     }
-    kUpnpServiceImplLog(kLogInfo, "Map Port failed,tryed so many times. %s", describeMapping(request_).c_str());
+    kProcessGetMappedPortLog(kLogInfo, "Map Port failed,tryed so many times. %s", describeMapping(request_).c_str());
     notifyResult(request_, false, MapInfo::kResultTooManyEntries);
 }
 
@@ -308,19 +320,19 @@ void UpnpServiceImpl::addPortMapping() {
 
 void UpnpServiceImpl::processAddMappedPort(const HttpClient& client) {
     if (IsSuccess(client)) {
-        kUpnpServiceImplLog(kLogInfo, "Map Port succuss : %s", describeMapping(request_).c_str());
+        kProcessAddMappedPortLog(kLogInfo, "Map Port succuss : %s", describeMapping(request_).c_str());
         notifyResult(request_, true, MapInfo::kResultOk);
         return;
     }
     const int32_t failures = addRetries_++;
     if (failures >= kMaxAddRetries) {
-        kUpnpServiceImplLog(kLogInfo, "Map Port failed, tryed more then 5 times: %s",
-                            describeMapping(request_).c_str());
+        kProcessAddMappedPortLog(kLogInfo, "Map Port failed, tryed more then 5 times: %s",
+                                 describeMapping(request_).c_str());
         notifyResult(request_, false, MapInfo::kResultAddRefused);
         return;
     }
-    kUpnpServiceImplLog(kLogInfo, "Add port mapping(%d=>%d failed) retry, response %d", request_.internalPort,
-                        request_.externalPort, client.statusCode());
+    kProcessAddMappedPortLog(kLogInfo, "Add port mapping(%d=>%d failed) retry, response %d", request_.internalPort,
+                             request_.externalPort, client.statusCode());
     // Another external port each time: P, P+1, P+3, P+6, P+10, P+15.
     request_.externalPort = static_cast<uint16_t>(request_.externalPort + addRetries_);
     addPortMapping();

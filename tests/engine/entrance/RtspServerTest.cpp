@@ -20,6 +20,7 @@
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/entrance/RTSPServerFilter.h"
 #include "tests/engine/core/common/FixedDeviceProbe.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/core/supernode/EnviromentTestAccess.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -505,6 +506,29 @@ TEST_F(RtspServerTest, DescribeAnswersAtOnceFromAChannelThatRepliedAndRefusesWhe
     EXPECT_EQ(RtspStatusOf(answer), "RTSP/1.0 403 Forbidden") << answer;
     EXPECT_EQ(RtspHeaderOf(answer, "CSeq"), "-");
     EXPECT_NE(answer.find("\r\n\r\n403 - Channels overflow, now "), std::string::npos) << answer;
+}
+
+// A client_port SETUP cannot use is refused with a line that says what was
+// wrong with it.
+TEST_F(RtspServerTest, UnusableClientPortsAreLogged) {
+    RtspConnection connection(port_);
+    Describe(connection);
+    const struct {
+        const char* ports;
+        const char* line;
+    } cases[] = {
+        {"5001-5000", "Invalid clientport specification: 5001-5000"},
+        {"0-1", "Invalid clientport specification: 0-1"},
+        {"5000", "Not supported clientport format: 5000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ports);
+        supernodetest::EngineLogLines log;
+        const std::string answer = connection.Request(
+            "SETUP", Control(0), std::string("CSeq: 9\r\nTransport: RTP/AVP;unicast;client_port=") + c.ports + "\r\n");
+        EXPECT_EQ(RtspStatusOf(answer), "RTSP/1.0 400 Bad Request") << answer;
+        EXPECT_TRUE(log.Logged("core::entrance::RTSPServer", c.line));
+    }
 }
 
 TEST_F(RtspServerTest, RequestDetailsInTheLogLeaveCredentialsOut) {

@@ -115,6 +115,11 @@ def chunked(body, size=500):
     return b"".join(b"%x\r\n" % len(p) + p + b"\r\n" for p in pieces) + b"0\r\n\r\n"
 
 
+def raw_deflated(body):
+    deflater = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return deflater.compress(body) + deflater.flush()
+
+
 def gzipped(body):
     packer = zlib.compressobj(wbits=31)
     return packer.compress(body) + packer.flush()
@@ -150,6 +155,13 @@ SEEDS = {
                             b"\r\n\r\n",
         "natpmp-address.bin": struct.pack(">BBHII", 0, 128, 0, 3600, 0xCB007107),
         "natpmp-mapping.bin": struct.pack(">BBHIHHI", 0, 130, 0, 3600, 1443, 1443, 7200),
+    },
+    # The first byte picks the coding (even: gzip, odd: deflate), the second
+    # the size of the parts the rest is fed in.
+    "body_inflater": {
+        "gzip.bin": b"\x00\x40" + gzipped(DESCRIPTION),
+        "zlib.bin": b"\x01\x07" + zlib.compress(DESCRIPTION),
+        "raw.bin": b"\x01\xff" + raw_deflated(DESCRIPTION),
     },
     "upnp_description": {
         "sized.http": http_answer(DESCRIPTION),

@@ -29,39 +29,65 @@ private:
     bool created_;
 };
 
-// Collects the engine log's lines for the test's lifetime.
+// Collects the engine log's lines, as the outputs would print them (scope and
+// source line first), for its lifetime; at every level when allLevels.
 class EngineLogLines {
 public:
-    EngineLogLines() { core::common::Log::Instance()->SetHook(&EngineLogLines::Collect, this); }
-    ~EngineLogLines() { core::common::Log::Instance()->SetHook(nullptr, nullptr); }
+    explicit EngineLogLines(bool allLevels = false) {
+        core::common::Log* log = core::common::Log::Instance();
+        oldMask_ = allLevels ? log->SetLevelMask(0xFF) : log->GetLevelMask();
+        log->SetHook(&EngineLogLines::Collect, this);
+    }
+    ~EngineLogLines() {
+        core::common::Log* log = core::common::Log::Instance();
+        log->SetHook(nullptr, nullptr);
+        log->SetLevelMask(oldMask_);
+    }
     EngineLogLines(const EngineLogLines&) = delete;
     EngineLogLines& operator=(const EngineLogLines&) = delete;
 
-    bool Contains(const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> Lines() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return lines_;
+    }
+    // The first line that holds text, or empty.
+    std::string Find(const std::string& text) const {
+        std::lock_guard<std::mutex> guard(lock_);
         for (const auto& line : lines_) {
-            if (line.find(text) != std::string::npos) return true;
+            if (line.find(text) != std::string::npos) return line;
+        }
+        return std::string();
+    }
+    bool Contains(const std::string& text) const { return !Find(text).empty(); }
+    // Whether a line was written under scope, from any source line, with a
+    // message that starts with message.
+    bool Logged(const std::string& scope, const std::string& message) const {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto& line : lines_) {
+            if (line.compare(0, scope.size() + 1, scope + "(") != 0) continue;
+            const size_t end = line.find(")::", scope.size());
+            if (end != std::string::npos && line.compare(end + 3, message.size(), message) == 0) return true;
         }
         return false;
     }
 
-    void ForEach(const std::function<void(const std::string&)>& visit) {
-        std::lock_guard<std::mutex> lock(mutex_);
+    void ForEach(const std::function<void(const std::string&)>& visit) const {
+        std::lock_guard<std::mutex> guard(lock_);
         for (const auto& line : lines_) visit(line);
     }
 
 private:
-    QuietEngineLog log_;  // made before the hook is set, and gone after it is removed
-
     static void Collect(void* self, uint32_t, const char* format, va_list arguments) {
-        char line[2048];
+        char line[4096];
         vsnprintf(line, sizeof(line), format, arguments);
         auto* lines = static_cast<EngineLogLines*>(self);
-        std::lock_guard<std::mutex> lock(lines->mutex_);
-        lines->lines_.push_back(line);
+        std::lock_guard<std::mutex> guard(lines->lock_);
+        lines->lines_.emplace_back(line);
     }
 
-    std::mutex mutex_;
+    QuietEngineLog quiet_;  // the log exists while lines are collected
+    uint32_t oldMask_ = 0;
+    mutable std::mutex lock_;
     std::vector<std::string> lines_;
 };
 

@@ -80,14 +80,14 @@ TEST_F(BlockRequestScheduleTest, OneResponseInFlightPerSlot) {
     EXPECT_EQ(28750, Inside(channel).traffic.figures().uploadSizeByWebsocket);
 
     probe->Advance(1000000);
-    schedule.onNextSchedule(0);
+    schedule.onNextSchedule();
     ASSERT_EQ(2u, session->sent.size());
     EXPECT_EQ(1000u, session->sent[1].responses[0].data.size());
     EXPECT_EQ(0u, schedule.QueuedCount());
     EXPECT_EQ(Now() + 1000 * 1000000LL / 28750, schedule.NextScheduleTime());
 
     probe->Advance(100000);
-    schedule.onNextSchedule(0);
+    schedule.onNextSchedule();
     EXPECT_EQ(0, schedule.NextScheduleTime());
     EXPECT_EQ(0, schedule.ArmedTarget());
     EXPECT_EQ(0u, schedule.InFlightBytes());
@@ -108,7 +108,7 @@ TEST_F(BlockRequestScheduleTest, StaleQueuedResponsesAreDropped) {
     ASSERT_TRUE(Submit(schedule, 28750));
     ASSERT_TRUE(Submit(schedule, 500));
     probe->Advance(31000000);  // the slot ended 30 s ago without its callback
-    schedule.onNextSchedule(0);
+    schedule.onNextSchedule();
     EXPECT_EQ(1u, session->sent.size());
     EXPECT_EQ(0u, schedule.QueuedCount());
     EXPECT_EQ(0u, schedule.QueuedBytes());
@@ -130,7 +130,7 @@ TEST_F(BlockRequestScheduleTest, BacklogStartsADetectionBurst) {
     ASSERT_TRUE(Submit(schedule, 1000));
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(Submit(schedule, 50000));  // 250000 queued
     probe->Advance(1000000);
-    schedule.onNextSchedule(0);
+    schedule.onNextSchedule();
     EXPECT_EQ(Now() + BlockRequestSchedule::kDetectionLength, schedule.DetectionEndTime());
     // During the burst up to 4 x 50000 bytes may be in flight.
     EXPECT_EQ(5u, session->sent.size());
@@ -140,7 +140,7 @@ TEST_F(BlockRequestScheduleTest, BacklogStartsADetectionBurst) {
 
     SetSentBytes(240000);  // 240000 bytes in 4 s: 60000 B/s
     probe->Advance(BlockRequestSchedule::kDetectionLength);
-    schedule.onSpeedDetect(0);
+    schedule.onSpeedDetect();
     EXPECT_EQ(55000u, Global().EstimatedUplinkSpeed());
     EXPECT_EQ(0, schedule.DetectionEndTime());
     EXPECT_EQ(Inside(channel).peers.schedule->AllowedRate(), Inside(channel).stats.restrictedSendSpeed);
@@ -154,7 +154,7 @@ TEST_F(BlockRequestScheduleTest, CloseDropsQueuedUploads) {
     channel->Close();
     EXPECT_FALSE(kept->IsRunning());
     probe->Advance(2000000);
-    kept->onNextSchedule(0);  // a late callback finds it closed
+    kept->onNextSchedule();  // a late callback finds it closed
     io.poll();
     EXPECT_EQ(1u, session->sent.size());
     EXPECT_EQ(0u, kept->QueuedCount());
@@ -166,7 +166,7 @@ TEST_F(BlockRequestScheduleTest, QueuedUploadToAClosedSessionStillTakesItsSlot) 
     ASSERT_TRUE(Submit(schedule, 2875));
     session->ready = false;
     probe->Advance(1000000);
-    schedule.onNextSchedule(0);
+    schedule.onNextSchedule();
     EXPECT_EQ(1u, session->sent.size());
     EXPECT_EQ(1u, schedule.InFlightCount());
     EXPECT_EQ(Now() + 100000, schedule.NextScheduleTime());

@@ -43,7 +43,6 @@ TEST_F(OpenSequenceTest, SchedulerAttemptsCycleThroughFixedAddressesAndGiveUpAft
     io.poll();
     ASSERT_EQ(1u, channel->errors.size());
     EXPECT_EQ(500, channel->errors[0].first);
-    channel->OnGslbTimeout(1);  // a cancelled timer does nothing
     EXPECT_EQ(101, Inside(channel).open.attempts.gslbTries);
 }
 

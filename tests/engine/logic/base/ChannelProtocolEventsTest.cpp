@@ -190,7 +190,6 @@ TEST_F(ProtocolEventsTest, GatherAndPortMappingStagesFollowTheSetting) {
 TEST_F(ProtocolEventsTest, FailedManagersAreReopenedLater) {
     channel->OnScheduleTimeout(0, websocket.get());
     EXPECT_EQ(1, websocket->opens);
-    channel->OnScheduleTimeout(1, websocket.get());  // cancelled
     channel->Close();
     channel->OnScheduleTimeout(0, websocket.get());  // closed channel
     EXPECT_EQ(1, websocket->opens);

@@ -5,10 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
-#include <cstdarg>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "engine/core/common/MD5.h"
 #include "engine/core/json/Value.h"
@@ -190,11 +191,84 @@ public:
     }
     ~SilentServer() { ::close(socket_); }
     int port() const { return port_; }
+    int socket() const { return socket_; }
 
 private:
     int socket_ = -1;
     int port_ = 0;
 };
+
+// Answers every request with a gzip body in parts, a pause before each:
+// a slow server whose bytes keep coming.
+class TricklingServer {
+public:
+    TricklingServer(std::string body, int parts, std::chrono::milliseconds pause)
+        : body_(std::move(body)), parts_(parts), pause_(pause) {
+        port_ = listener_.port();
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~TricklingServer() {
+        stopping_ = true;
+        ::shutdown(listener_.socket(), SHUT_RDWR);
+        thread_.join();
+    }
+    int port() const { return port_; }
+    int connections() const { return connections_; }
+
+private:
+    void Serve() {
+        while (!stopping_) {
+            const int connection = ::accept(listener_.socket(), nullptr, nullptr);
+            if (connection < 0) return;
+            ++connections_;
+            std::string head;
+            char byte = 0;
+            while (head.find("\r\n\r\n") == std::string::npos && ::read(connection, &byte, 1) == 1) head += byte;
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(body_.size()) +
+                "\r\n\r\n";
+            bool sent = ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL) > 0;
+            const size_t part = body_.size() / static_cast<size_t>(parts_) + 1;
+            for (size_t at = 0; sent && at < body_.size() && !stopping_; at += part) {
+                std::this_thread::sleep_for(pause_);
+                const size_t size = std::min(part, body_.size() - at);
+                sent = ::send(connection, body_.data() + at, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+            }
+            ::close(connection);
+        }
+    }
+
+    SilentServer listener_;
+    std::string body_;
+    int parts_;
+    std::chrono::milliseconds pause_;
+    int port_ = 0;
+    std::atomic<int> connections_{0};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// A compressed answer reaches the task only when it is whole; while its
+// bytes keep coming the transfer is not taken for stalled.
+TEST_F(HttpManagerTest, ASlowCompressedAnswerIsNotTakenForAStall) {
+    testsupport::TempDir bodies;
+    const auto script = testsupport::sourceDir() / "tests/engine/logic/download/compressed_bodies.py";
+    ASSERT_EQ(testsupport::runCommand("python3 " + script.string() + " " + bodies.path().string()), 0);
+    timing.requestTimeout = 20000;
+    timing.dataTimeout = 1000000;
+    TricklingServer server(testsupport::readFile(bodies / "gzip"), 8, std::chrono::milliseconds(300));
+    auto downloads = NewManager();
+    ASSERT_EQ(Add(*downloads, "t", "t.mp4", nullptr, "http://127.0.0.1:" + std::to_string(server.port()) + "/t.mp4"),
+              1);
+    const std::shared_ptr<HttpItem> item = downloads->Items().front();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (item->GetState() == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
+        io.run_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(item->GetState(), HttpItem::kFinished);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_TRUE(testsupport::readFile(item->GetRecord().filePath) == testsupport::readFile(bodies / "plain"));
+}
 
 // A stalled transfer is restarted after a growing pause and, after the
 // last allowed stall, fails instead of restarting for ever.
@@ -263,24 +337,6 @@ TEST_F(HttpManagerTest, MetaRequestsAreSignedWithTheConfiguredSecret) {
                                                                     "&vrsVideoInfoId=v7" + "a-secret-of-our-own"));
 }
 
-// The engine's log lines while it lives.
-class LogLines {
-public:
-    LogLines() { core::common::Log::Instance()->SetHook(&LogLines::Collect, this); }
-    ~LogLines() { core::common::Log::Instance()->SetHook(nullptr, nullptr); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-
-    std::vector<std::string> lines;
-
-private:
-    static void Collect(void* self, uint32_t, const char* format, va_list arguments) {
-        char text[4096];
-        vsnprintf(text, sizeof(text), format, arguments);
-        static_cast<LogLines*>(self)->lines.emplace_back(text);
-    }
-};
-
 // A task's data requests go through the engine's general downloader and keep
 // the rules of the download client: the request target has its spaces
 // escaped and every other byte as the URL gives it (a line break, which
@@ -293,7 +349,7 @@ TEST_F(HttpManagerTest, DataRequestsEscapeOnlySpacesAndNameNoChannel) {
         reply.body = "0123456789";
         return reply;
     });
-    LogLines log;
+    supernodetest::EngineLogLines log;
     auto downloads = NewManager();
     const std::string target = "/a b/c%41[x]|\"\xC3\xA9\"/v.mp4?q=a b&r=%7C&s=~'";
     ASSERT_EQ(Add(*downloads, "d", "d.mp4", nullptr, "http://127.0.0.1:" + std::to_string(server.port()) + target), 1);
@@ -310,7 +366,7 @@ TEST_F(HttpManagerTest, DataRequestsEscapeOnlySpacesAndNameNoChannel) {
 
     const std::regex channel("channel\\(([^)]*)\\)", std::regex::icase);
     size_t transferLines = 0;
-    for (const std::string& line : log.lines) {
+    for (const std::string& line : log.Lines()) {
         if (line.find("[download::data]") == std::string::npos) continue;
         ++transferLines;
         for (std::sregex_iterator it(line.begin(), line.end(), channel), end; it != end; ++it) {
@@ -318,6 +374,45 @@ TEST_F(HttpManagerTest, DataRequestsEscapeOnlySpacesAndNameNoChannel) {
         }
     }
     EXPECT_GE(transferLines, 2u) << "the start and the result of the transfer";
+}
+
+// A compressed answer lands in the file as its content; one that does not
+// inflate leaves nothing in it.
+TEST_F(HttpManagerTest, CompressedAnswersAreStoredInflatedOrNotAtAll) {
+    testsupport::TempDir bodies;
+    const auto script = testsupport::sourceDir() / "tests/engine/logic/download/compressed_bodies.py";
+    ASSERT_EQ(testsupport::runCommand("python3 " + script.string() + " " + bodies.path().string()), 0);
+    for (const std::string name : {"gzip", "corrupt"}) {
+        SCOPED_TRACE(name);
+        const std::string body = testsupport::readFile(bodies / name);
+        nettest::LoopbackHttpServer server([&body](const nettest::LoopbackHttpServer::Request&) {
+            nettest::LoopbackHttpServer::Reply reply;
+            reply.contentType = "video/mp4";
+            reply.body = body;
+            reply.headers.set("Content-Encoding", "gzip");
+            return reply;
+        });
+        supernodetest::EngineLogLines log;
+        auto downloads = NewManager();
+        ASSERT_EQ(Add(*downloads, name, name + ".mp4", nullptr, server.url("/v.mp4")), 1);
+        const std::shared_ptr<HttpItem> item = downloads->Items().front();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (item->GetState() == HttpItem::kStarted && !log.Contains("Data request complete") &&
+               std::chrono::steady_clock::now() < deadline) {
+            io.run_for(std::chrono::milliseconds(20));
+        }
+        if (name == "gzip") {
+            EXPECT_EQ(item->GetState(), HttpItem::kFinished);
+            EXPECT_TRUE(testsupport::readFile(item->GetRecord().filePath) == testsupport::readFile(bodies / "plain"));
+        } else {
+            EXPECT_TRUE(log.Contains("Data request complete"));
+            EXPECT_EQ(item->GetState(), HttpItem::kStarted);  // the watchdog tries again
+            EXPECT_EQ(item->GetRecord().finishedSize, 0);
+            EXPECT_FALSE(fs::exists(item->GetRecord().filePath));
+            EXPECT_EQ(fs::file_size(item->GetRecord().tempPath), 0u);
+        }
+        downloads->Stop();
+    }
 }
 
 }  // namespace

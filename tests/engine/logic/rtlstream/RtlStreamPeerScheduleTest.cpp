@@ -12,6 +12,7 @@
 #include "engine/protocol/base/StreamDataBatch.h"
 #include "engine/protocol/base/StreamStatusReport.h"
 #include "engine/protocol/cdn/rtmp/Amf0Writer.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/logic/base/LogicTestSupport.h"
 #include "tests/engine/protocol/base/PoolTestAccess.h"
 
@@ -185,9 +186,14 @@ TEST_F(RtlStreamPeerScheduleTest, TrialDecidesWhetherAPeerProvidesItsSubStream) 
             EXPECT_EQ(peer->Take(), std::vector<std::string>{"0/0/" + Sub(channel->UploadSubStream()) + "/0"})
                 << "no slot is free before the upload cache fills";
         }
+        supernodetest::EngineLogLines log;
         Report(*peer, StreamStatusReport::kAvailable, static_cast<uint32_t>(other));
         EXPECT_EQ(channel->DetectorCount(), 1u);
         EXPECT_TRUE(channel->SubStreams()[other].detecting);
+        // The line names the peer's sub-stream where it says mark.
+        EXPECT_TRUE(log.Logged("logic::rtlstream::Channel::PeerFilter",
+                               "Start detect heading peer " + std::to_string(PeerOf(*peer)->serialNumber()) +
+                                   " for substream, mark " + std::to_string(other)));
         logic::base::Media* trialMedia = nullptr;
         if (!c.refuses) {
             ASSERT_EQ(peer->commands.size(), 1u);

@@ -117,7 +117,7 @@ protected:
     // The armed wait runs out now.
     void FireTimer() {
         v1().timer.Cancel();
-        v1().on_task_timer(0);
+        v1().on_task_timer();
     }
     // Opens played stream number i and lets its peer send an accepted hello.
     void AdmitPlayed(size_t i) {
@@ -299,7 +299,7 @@ protected:
     }
     void FireTimer() {
         v2().timer.Cancel();
-        v2().on_tick_timer(0);
+        v2().on_tick_timer();
     }
 
     rtmfptest::RtmfpLogLines log;

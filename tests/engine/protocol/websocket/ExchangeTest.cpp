@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/protocol/websocket/Packet.h"
 #include "engine/protocol/websocket/Peer.h"
 #include "engine/protocol/websocket/Session.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/protocol/websocket/WebsocketFixture.h"
 
 namespace protocoltest {
@@ -141,6 +143,7 @@ TEST_F(WebsocketExchangeTest, ShareServerRefusesKnownLiveIdsAndClientsBeyondTheL
 }
 
 TEST_F(WebsocketExchangeTest, OnlyCompletePacketsWithPiecesReachTheChannel) {
+    supernodetest::EngineLogLines log(true);
     RemotePeer remote;
     auto client = Announce(remote, "peer-1");
     ASSERT_EQ(remote.received.size(), 1u) << "the peer list on announcement";
@@ -168,6 +171,18 @@ TEST_F(WebsocketExchangeTest, OnlyCompletePacketsWithPiecesReachTheChannel) {
     EXPECT_EQ(events.messages[0].message.ranges.at(0).start, 10);
     EXPECT_EQ(events.messages[1].message.ranges.at(0).start, 20);
     EXPECT_EQ(remote.received.size(), 1u) << "no second peer list within 10 s";
+    // A message on a session the peer dialled is logged as it arrives; one
+    // cut short, with what of it decoded.
+    const std::regex arrived(
+        "^protocol::websocket::Manager\\(\\d+\\)::Channel\\([^)]*\\) assive session\\(peer-1, [^)]*\\) "
+        "message arrive$");
+    const std::regex dropped(
+        "^protocol::websocket::Manager\\(\\d+\\)::Channel\\([^)]*\\) passive session\\(peer-1, [^)]*\\) "
+        "message decode not completed, size \\d+/\\d+$");
+    const std::string arrival = log.Find(" message arrive");
+    const std::string decode = log.Find("message decode not completed");
+    EXPECT_TRUE(std::regex_match(arrival, arrived)) << arrival;
+    EXPECT_TRUE(std::regex_match(decode, dropped)) << decode;
 
     probe->Advance(10000000);
     ASSERT_TRUE(client->Send(true, Encode(Ranges(30))));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TsBuilder.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 
 namespace tools::mp4tool {
 namespace {
@@ -118,9 +119,13 @@ TEST_F(FileHandlerTest, AdtsFrameTooShortForItsHeaderIsDropped) {
     TsBuilder ts = tables();
     ts.audio(0, damaged + adtsFrame(raw(30, 'g')));
     ts.video(0, annexB({slice(5, true)}));
+    supernodetest::EngineLogLines lines;
     ASSERT_TRUE(parse(ts.bytes()));
     ASSERT_EQ(handler.audio.track().samples.size(), 1u);
     EXPECT_EQ(handler.audio.track().samples[0].data, raw(30, 'g'));
+    const std::string line = lines.Find("ADTS frame");
+    EXPECT_EQ(line.rfind("tools::mp4tool::Audio(", 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.find(")::") + 3), "ADTS frame length 5 leaves no data after its 7-byte header");
 }
 
 TEST_F(FileHandlerTest, AudioConfigurationFollowsTheFirstHeader) {

@@ -11,6 +11,7 @@
 #include "engine/tools/upnp/MapService.h"
 #include "engine/tools/upnp/NatPmpMessage.h"
 #include "engine/tools/upnp/SoapMessage.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/tools/upnp/FakeGateway.h"
 #include "tests/support/EngineLoop.h"
 
@@ -61,6 +62,7 @@ protected:
 };
 
 TEST_F(MapServiceTest, UpnpAddsTheMappingWithTheGatewaysActions) {
+    supernodetest::EngineLogLines log(true);
     MapInfo request = ShareRequest();
     request.leaseDuration = 43200;
     const Result& result = mapAndWait(gateway.settings(), request);
@@ -85,6 +87,13 @@ TEST_F(MapServiceTest, UpnpAddsTheMappingWithTheGatewaysActions) {
     ASSERT_EQ(gateway.addBodies().size(), 1u);
     EXPECT_EQ(gateway.addBodies().front(), expected);
     EXPECT_TRUE(gateway.natPmpRequests().empty());
+    // Each step's lines carry the step's name; the walk of the gateway's
+    // entries ends on its error answer.
+    const std::string upnp = "tools::upnp::UpnpServiceImpl::";
+    EXPECT_TRUE(log.Logged(upnp + "onSearchDeviceTimer", "begin to search device"));
+    EXPECT_TRUE(log.Logged(upnp + "getExternalIpAddress", "getExternalIpAddress "));
+    EXPECT_TRUE(log.Logged(upnp + "processGetMappedPort", "parsePortMappingInfo failed,error_code 500"));
+    EXPECT_TRUE(log.Logged(upnp + "processAddMappedPort", "Map Port succuss : "));
 }
 
 TEST_F(MapServiceTest, UpnpReportsAnEnabledEntryOfOursWithoutAdding) {
@@ -131,6 +140,7 @@ TEST_F(MapServiceTest, UpnpMovesThroughExternalPortsWhenRefused) {
 }
 
 TEST_F(MapServiceTest, NoUpnpGatewayHandsTheRequestToNatPmp) {
+    supernodetest::EngineLogLines log(true);
     gateway.answerSearch = false;
     gateway.natPmp = [](const std::string& request) -> std::vector<FakeGateway::Datagram> {
         if (request.size() == 16) return {{ExternalAddressReply()}};
@@ -151,6 +161,10 @@ TEST_F(MapServiceTest, NoUpnpGatewayHandsTheRequestToNatPmp) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], NatPmpMessage::ExternalAddressRequest());
     EXPECT_EQ(requests[1], NatPmpMessage::MappingRequest(NatPmpMessage::kTcpOpcode, 1443, 1443, 604800));
+    const std::string natPmp = "tools::upnp::NatPmpServiceImpl::";
+    EXPECT_TRUE(log.Logged(natPmp + "onSearchDeviceTimer", "begin to search device"));
+    EXPECT_TRUE(log.Logged(natPmp + "onReadSearchDeviceResponse", "Get external ip "));
+    EXPECT_TRUE(log.Logged(natPmp + "onReadMapLocalPortResponse", "Map external port succsess TCP 1443-->"));
 }
 
 TEST_F(MapServiceTest, NatPmpTakesOnlyWellFormedRepliesFromTheGateway) {

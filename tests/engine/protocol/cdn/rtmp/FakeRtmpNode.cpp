@@ -23,7 +23,8 @@ std::vector<uint8_t> BigEndian(std::initializer_list<std::pair<uint32_t, int>> f
     return bytes;
 }
 
-FakeRtmpNode::FakeRtmpNode(Script script) : script_(std::move(script)) {
+FakeRtmpNode::FakeRtmpNode(Script script, double createdStreamId)
+    : script_(std::move(script)), createdStreamId_(createdStreamId) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -164,7 +165,7 @@ void FakeRtmpNode::Answer(const Message& message) {
         writer.WriteString("_result");
         writer.WriteNumber(transaction);
         writer.WriteNull();
-        writer.WriteNumber(1);
+        writer.WriteNumber(createdStreamId_);
         Send(3, 20, 0, 0, reply);
     } else if (name == "play") {
         playing_ = true;

@@ -25,7 +25,8 @@ public:
     };
     using Script = std::function<void(FakeRtmpNode&)>;
 
-    explicit FakeRtmpNode(Script script);
+    // createdStreamId: the number the node answers createStream with.
+    explicit FakeRtmpNode(Script script, double createdStreamId = 1);
     ~FakeRtmpNode();
     FakeRtmpNode(const FakeRtmpNode&) = delete;
     FakeRtmpNode& operator=(const FakeRtmpNode&) = delete;
@@ -56,6 +57,7 @@ private:
     bool ReadSome();
 
     Script script_;
+    double createdStreamId_;
     int listener_ = -1;
     int connection_ = -1;
     uint16_t port_ = 0;

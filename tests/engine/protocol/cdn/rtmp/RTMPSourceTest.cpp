@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,8 @@ constexpr uint8_t kAudio = 8;
 class RTMPSourceTest : public ::testing::Test {
 protected:
     // Plays from a node running script; false when play was not reached.
-    bool Play(FakeRtmpNode::Script script) {
-        node = std::make_unique<FakeRtmpNode>(std::move(script));
+    bool Play(FakeRtmpNode::Script script, double createdStreamId = 1) {
+        node = std::make_unique<FakeRtmpNode>(std::move(script), createdStreamId);
         source = std::make_shared<RTMPSource>(loop.context());
         return source->Init(&media, node->Url()) && loop.runUntil([&] { return node->Playing(); });
     }
@@ -106,20 +107,46 @@ TEST_F(RTMPSourceTest, UserControlEventsAreLengthChecked) {
     EXPECT_TRUE(source->IsConnected());
 }
 
-// A reply whose transaction id no integer holds answers nothing: it is
-// dropped and the stream goes on.
-TEST_F(RTMPSourceTest, AReplyWithAnIdBeyondEveryIntegerIsDropped) {
-    ASSERT_TRUE(Play([](FakeRtmpNode& node) {
-        Bytes reply;
-        protocol::cdn::rtmp::Amf0Writer writer(reply);
-        writer.WriteString("_result");
-        writer.WriteNumber(2.56737e151);
-        writer.WriteNull();
-        node.Send(3, 20, 0, 0, reply);
-        node.Send(6, kVideo, 1, 40, {0x17, 0x01});
-    }));
-    ASSERT_TRUE(WaitForFrames(1));
-    EXPECT_TRUE(source->IsConnected());
+// A reply to no pending transaction answers nothing: it is dropped, logged
+// with its id as a whole number (clamped when no integer holds it), and the
+// stream goes on.
+TEST_F(RTMPSourceTest, AReplyToNoPendingTransactionIsLoggedAndDropped) {
+    const struct {
+        double id;
+        const char* logged;
+    } cases[] = {
+        {5, "Get unready callback: 5"},
+        {7.9, "Get unready callback: 7"},
+        {2.56737e151, "Get unready callback: 9223372036854775807"},
+        {-1e300, "Get unready callback: -9223372036854775808"},
+        {std::numeric_limits<double>::quiet_NaN(), "Get unready callback: 0"},
+    };
+    for (const auto& reply : cases) {
+        supernodetest::EngineLogLines lines;
+        ASSERT_TRUE(Play([&reply](FakeRtmpNode& node) {
+            Bytes body;
+            protocol::cdn::rtmp::Amf0Writer writer(body);
+            writer.WriteString("_result");
+            writer.WriteNumber(reply.id);
+            writer.WriteNull();
+            node.Send(3, 20, 0, 0, body);
+            node.Send(6, kVideo, 1, 40, {0x17, 0x01});
+        })) << reply.logged;
+        ASSERT_TRUE(WaitForFrames(1)) << reply.logged;
+        EXPECT_TRUE(source->IsConnected()) << reply.logged;
+        const std::string line = lines.Find("Get unready callback");
+        EXPECT_EQ(line.substr(line.find(")::") + 3), reply.logged) << line;
+        EXPECT_EQ(line.rfind("protocol::cdn::RTMPSource(", 0), 0u) << line;
+        media.frames.clear();
+    }
+}
+
+// The node chooses the stream id; one no 32-bit id holds is clamped, not
+// converted into some other id.
+TEST_F(RTMPSourceTest, AStreamIdBeyondThirtyTwoBitsIsClamped) {
+    supernodetest::EngineLogLines lines;
+    ASSERT_TRUE(Play(nullptr, 1e300));
+    EXPECT_TRUE(lines.Contains("::RTMP create stream: 4294967295")) << lines.Find("RTMP create stream");
 }
 
 TEST_F(RTMPSourceTest, SubStreamRangeSetsTheMaskAndIndexes) {

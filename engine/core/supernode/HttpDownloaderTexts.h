@@ -1,0 +1,48 @@
+#pragma once
+#include "engine/core/common/LogLevel.h"
+
+namespace core::supernode {
+
+// The log lines of a download: the name they are written under and each
+// line's text. Every text takes the arguments of the downloader's own, the
+// channel among them; a text for an owner that names no channel takes that
+// argument with "%.0s", which prints nothing.
+struct HttpDownloaderTexts {
+    const char* scope;
+    const char* start;
+    const char* secureNotSupported;
+    const char* resolvedButClosed;
+    const char* resolveFailed;
+    const char* openSocketFailed;
+    const char* resolved;
+    const char* connectFailed;
+    const char* connected;
+    const char* sendRequest;
+    const char* writeFailed;
+    const char* firstBytes;
+    const char* readFailed;
+    const char* invalidDataLength;
+    const char* invalidHeaderLength;
+    const char* invalidQuery;
+    const char* invalidFirstLine;
+    const char* invalidStatusCode;
+    const char* invalidContentLength;
+    const char* responseHeaders;
+    const char* tooLargeEofContent;
+    const char* tooLargeContent;
+    const char* tooLargeChunkedContent;
+    const char* redirect;
+    const char* keptConnectionClosed;
+    // The result on one line, or on two for a long URL; the figures' text
+    // comes last.
+    const char* result;
+    const char* resultUrl;
+    const char* resultFigures;
+    // The level of the request and header dumps.
+    common::LogLevel dumpLevel;
+    // The result counts the body bytes received besides those held:
+    // "data(held/received/length Bytes)" instead of "data(held/length Bytes)".
+    bool resultCountsReceived;
+};
+
+}  // namespace core::supernode
