@@ -3,8 +3,10 @@
 # import, else Debian's (scripts/deps installs the modules for it). A
 # version manager's python3 earlier on a caller's PATH may lack them, so
 # every test finds the chosen one first on its PATH, through a wrapper in
-# the build folder, whoever runs ctest.
+# the build folder, whoever runs ctest; a test binary run on its own puts
+# the same folder first itself (tests/support/Main.cpp).
 #   KORVANTA_TEST_PYTHON           the interpreter
+#   KORVANTA_TEST_PYTHON_DIR       the folder of its wrapper "python3"
 #   KORVANTA_TEST_PYTHON_PATH      the ENVIRONMENT_MODIFICATION entry that puts it first
 set(KORVANTA_TEST_PYTHON_MODULES PIL numpy lxml google.protobuf websockets cryptography)
 
@@ -32,8 +34,8 @@ if(NOT KORVANTA_TEST_PYTHON)
 endif()
 message(STATUS "Tests run python3: ${KORVANTA_TEST_PYTHON}")
 
-set(test_python_dir ${CMAKE_BINARY_DIR}/test-python)
-file(WRITE ${test_python_dir}/python3 "#!/bin/sh\nexec '${KORVANTA_TEST_PYTHON}' \"$@\"\n")
-file(CHMOD ${test_python_dir}/python3
+set(KORVANTA_TEST_PYTHON_DIR ${CMAKE_BINARY_DIR}/test-python)
+file(WRITE ${KORVANTA_TEST_PYTHON_DIR}/python3 "#!/bin/sh\nexec '${KORVANTA_TEST_PYTHON}' \"$@\"\n")
+file(CHMOD ${KORVANTA_TEST_PYTHON_DIR}/python3
      PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(KORVANTA_TEST_PYTHON_PATH "PATH=path_list_prepend:${test_python_dir}")
+set(KORVANTA_TEST_PYTHON_PATH "PATH=path_list_prepend:${KORVANTA_TEST_PYTHON_DIR}")

@@ -50,19 +50,10 @@ AppDelegate::UserInfo payloadOf(const AppDelegate::UserInfo& userInfo) {
     return payload;
 }
 
-// The integer value of a text, as the system reads it: leading digits after
-// an optional sign, 0 when there are none.
+// The integer a text starts with; 0 when it starts with none or with one
+// past int64.
 long long integerValue(const std::string& text) {
-    size_t at = text.find_first_not_of(" \t");
-    if (at == std::string::npos) return 0;
-    bool negative = text[at] == '-';
-    if (text[at] == '-' || text[at] == '+') ++at;
-    long long value = 0;
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-        if (value > kLastShortMatchId * 1000000) break;
-        value = value * 10 + (text[at] - '0');
-    }
-    return negative ? -value : value;
+    return foundation::leadingIntegerFromText<long long>(text).value_or(0);
 }
 
 void post(const char* name) { foundation::NotificationCenter::defaultCenter().post(name, nullptr); }

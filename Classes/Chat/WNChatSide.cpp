@@ -1,16 +1,15 @@
 #include "Classes/Chat/WNChatSide.h"
 
-#include <cstdlib>
-
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/UserInfo.h"
+#include "platform/foundation/Numbers.h"
 
 namespace WNChatSide {
 
 long long campIdOf(const UserInfo* user) {
     if (!user) return 0;
     auto text = user->text("campId");
-    return text ? std::strtoll(text->c_str(), nullptr, 10) : 0;
+    return text ? foundation::leadingIntegerFromText<long long>(*text).value_or(0) : 0;
 }
 
 bool hasTeams(const Match* match) { return match && !match->teams().empty(); }

@@ -11,8 +11,8 @@ enum Side { None = 0, Left = 1, Right = 2 };
 constexpr const char* kLeftColour = "#5fbefb";
 constexpr const char* kRightColour = "#ffc037";
 
-// The user's campId read as an integer; 0 for none or for text that is no
-// number.
+// The integer the user's campId starts with; 0 for none or for text that
+// starts with no number.
 long long campIdOf(const UserInfo* user);
 bool hasTeams(const Match* match);
 // None also when the match has no teams or the user supports no team of it.

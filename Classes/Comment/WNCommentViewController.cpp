@@ -22,8 +22,8 @@ namespace {
 // header's line.
 double initialListHeight() { return H(130) + H(15) + H(0.5); }
 
-// A count that is no integer a long holds reads 0.
-long countOf(const nlohmann::json& value) { return jsonmodel::integerOf<long>(value).value_or(0); }
+// A count that starts with no integer a long holds reads 0.
+long countOf(const nlohmann::json& value) { return jsonmodel::integerValueOf<long>(value).value_or(0); }
 
 }  // namespace
 

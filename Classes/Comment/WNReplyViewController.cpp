@@ -222,7 +222,7 @@ void WNReplyViewController::handleAnswer(const std::string& text, int status, co
             else if (value->is_string())
                 id = value->get<std::string>();
         }
-        if (foundation::integerFromText<int64_t>(id).value_or(0) < 1) {
+        if (foundation::leadingIntegerFromText<int64_t>(id).value_or(0) < 1) {
             WN_LOG_ERROR_TEXT("评论发送失败 topicId:" + topicId_ + ", comment:" + text + ", replyCommentID:" +
                               commentId_ + ", statusCode:0, responseStr:" + withoutLineFeeds(reply));
             id.clear();

@@ -101,19 +101,20 @@ std::optional<foundation::Date> WNUtitiesMethod::getNotificationMatchDate(const 
 
 namespace {
 
-// Durations a player reports before it knows them (NaN, infinite) or past
-// any real match cannot be whole seconds: they show as unknown.
+// Durations a player reports before it knows them (NaN, infinite), past any
+// real match, or below zero (a clock set wrong at the source) are no time
+// to show: they show as unknown, not as "00:-7".
 constexpr const char* kUnknownDuration = "--:--";
 constexpr double kLongestDuration = 1e12;
 
-bool isShowableDuration(double seconds) { return std::isfinite(seconds) && std::fabs(seconds) < kLongestDuration; }
+bool isShowableDuration(double seconds) { return std::isfinite(seconds) && seconds >= 0 && seconds < kLongestDuration; }
 
 }  // namespace
 
 std::string WNUtitiesMethod::totalTimeText(double seconds) {
     if (!isShowableDuration(seconds)) return kUnknownDuration;
     long s = static_cast<long>(std::floor(seconds));
-    if (s >= 3600 || s <= -3600) return pad2(s / 3600) + ":" + pad2((s % 3600) / 60) + ":" + pad2(s % 60);
+    if (s >= 3600) return pad2(s / 3600) + ":" + pad2((s % 3600) / 60) + ":" + pad2(s % 60);
     return pad2((s % 3600) / 60) + ":" + pad2(s % 60);
 }
 

@@ -54,10 +54,11 @@ public:
     static std::string dateStringDescriptionByTimeOffset(long days);
     // A "yyyyMMddHHmmss" text plus the seconds.
     static std::optional<foundation::Date> getNotificationMatchDate(const std::string& text, double seconds);
-    // "HH:MM:SS" from one hour on, else "MM:SS"; "--:--" when unknown.
+    // "HH:MM:SS" from one hour on, else "MM:SS"; "--:--" when unknown or
+    // below zero.
     static std::string totalTimeText(double seconds);
-    // Minutes'seconds" (minutes unbounded); "--:--" for NaN, infinite or
-    // absurdly long durations.
+    // Minutes'seconds" (minutes unbounded); "--:--" for NaN, infinite,
+    // negative or absurdly long durations.
     static std::string formattermmssDate(double seconds);
     // "<gameSType> <round><matchName>" of a match, a field it lacks left out:
     // the name pictures and share texts give a match.

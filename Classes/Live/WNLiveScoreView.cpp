@@ -1,7 +1,5 @@
 #include "Classes/Live/WNLiveScoreView.h"
 
-#include <cstdlib>
-
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Live/WNLiveShadowLabel.h"
 #include "NetworkService/Model/Match.h"
@@ -28,12 +26,6 @@ std::shared_ptr<ui::Label> makeLabel(double size) {
 
 double lineHeight(double size) { return ui::TextMeasurer::measure("字体", ui::Font::systemFont(size)).height; }
 
-// A matchId that names a match: present and not zero as a number.
-bool namesAMatch(const Match* match) {
-    if (!match || match->isNil("matchId")) return false;
-    return std::strtoll(match->matchId().c_str(), nullptr, 10) != 0;
-}
-
 }  // namespace
 
 WNLiveScoreView::WNLiveScoreView() {
@@ -56,7 +48,7 @@ void WNLiveScoreView::refreshMatch(std::shared_ptr<Match> match) {
     setMatch(std::move(match));
     refreshScore();
     const auto& shown = this->match();
-    if (namesAMatch(previous.get()) && shown && shown->matchId() == previous->matchId()) return;
+    if (previous && previous->namesAMatch() && shown && shown->matchId() == previous->matchId()) return;
     resetMatch();
     if (shown && !shown->cName().empty())
         titleLabel_->setText(shown->cName());

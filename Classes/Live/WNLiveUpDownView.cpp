@@ -1,7 +1,5 @@
 #include "Classes/Live/WNLiveUpDownView.h"
 
-#include <cstdlib>
-
 #include "Classes/Helpers/WNUtitiesMethod.h"
 #include "Classes/Live/WNLiveLikeButton.h"
 #include "Classes/Live/WNLiveShadowLabel.h"
@@ -27,11 +25,6 @@ std::shared_ptr<WNLiveShadowLabel> makeText(double fontSize) {
     label->setTextColor(WNUtitiesMethod::colorWithHexColorString("#f7f7f7"));
     label->setTextAlignment(ui::TextAlignment::Center);
     return label;
-}
-
-// A match id that names a match: present and not zero.
-bool hasRealMatchId(const Match& match) {
-    return !match.isNil("matchId") && std::strtoll(match.matchId().c_str(), nullptr, 10) != 0;
 }
 
 std::string teamIdText(const std::shared_ptr<Team>& team) {
@@ -83,7 +76,7 @@ void WNLiveUpDownView::refreshMatch(std::shared_ptr<Match> newMatch) {
     if (!newMatch) return;
     auto old = match();
     setMatch(newMatch);
-    if (old && hasRealMatchId(*old) && newMatch->matchId() == old->matchId()) return;
+    if (old && old->namesAMatch() && newMatch->matchId() == old->matchId()) return;
     resetMatch();
     if (!newMatch->isNil("isVs")) {
         if (!newMatch->isVs()) {

@@ -1,13 +1,13 @@
 // The pages the match page hosts (chat room, support panel, comments, the
 // tab pages), the news pages its 新闻 tab opens, and the chat room's
 // hand-off: history, opening, closing.
-#include <cstdlib>
 
 #include "Classes/AppState/WNAppState.h"
 #include "Classes/Chat/API/WNChatHistoryRequest.h"
 #include "Classes/Chat/Model/WNChatHistory.h"
 #include "Classes/Chat/Model/WNChatMessage.h"
 #include "Classes/Chat/Model/WNChatRoomInfo.h"
+#include "Classes/Chat/WNChatSide.h"
 #include "Classes/Chat/WNChatViewController.h"
 #include "Classes/Data/WNSquadsFootballViewController.h"
 #include "Classes/Helpers/WNAlertMethod.h"
@@ -202,15 +202,15 @@ std::shared_ptr<WNBubbletModel> WNMatchDetailViewController::bulletWithMessage(c
     bullet->message = message.message;
     bullet->textColor = ui::Color::whiteColor();
     bullet->font = ui::Font::systemFont(kBulletFontSize);
-    bullet->camp = WNBubbletModel::kCampNone;
     const auto& me = UserManager::sharedInstance().userInfo();
     bullet->isMineBullet = me && message.user == me;
+    const int64_t teamId = WNChatSide::campIdOf(message.user.get());
+    // Set once, from a whole string: g++ 12 takes a literal assigned to the
+    // new bullet's empty string for an overlapping copy (GCC bug 105651).
+    bullet->camp = match_ && teamId != 0 ? match_->campWithTeamId(teamId) : std::string(WNBubbletModel::kCampNone);
     if (!message.user) return bullet;
-    bullet->role = message.user->text("role").value_or("");
-    const std::string camp = message.user->text("campId").value_or("");
-    if (camp.empty()) return bullet;
-    const int64_t teamId = std::atoll(camp.c_str());
-    if (match_) bullet->camp = match_->campWithTeamId(teamId);
+    if (auto role = message.user->text("role")) bullet->role = std::move(*role);
+    if (teamId == 0) return bullet;
     if (auto team = Team::findTeamWithTeamId(teamId)) bullet->image = team->teamlogo();
     return bullet;
 }

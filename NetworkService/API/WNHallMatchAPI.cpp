@@ -9,7 +9,7 @@ namespace {
 
 constexpr int64_t kLastFixedEntryId = 3;
 
-int64_t countValue(const nlohmann::json& count) { return jsonmodel::integerOf<int64_t>(count).value_or(0); }
+int64_t countValue(const nlohmann::json& count) { return jsonmodel::integerValueOf<int64_t>(count).value_or(0); }
 
 }  // namespace
 

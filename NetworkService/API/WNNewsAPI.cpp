@@ -32,20 +32,17 @@ const KindInfo& infoOf(unsigned kind) { return kind >= 1 && kind <= 8 ? kKinds[k
 
 coredata::ManagedObjectContext& defaultContext() { return coredata::Stack::shared().defaultContext(); }
 
-// The entries of a page with each numeric id kept only where it first comes.
+// The entries of a page with each id kept only where it first comes, ids
+// compared as the import reads them (7003 and "7003" are one article).
 // Importing a later entry with the same id would write its content over the
 // row the first one made, which keeps the first one's place in the list.
 nlohmann::json firstOfEachId(const nlohmann::json& list) {
     nlohmann::json kept = nlohmann::json::array();
-    std::vector<const nlohmann::json*> ids;
+    std::vector<int64_t> ids;
     for (const auto& entry : list) {
-        const nlohmann::json* id = nullptr;
-        if (entry.is_object()) {
-            auto found = entry.find(News::kIdKey);
-            if (found != entry.end() && found->is_number()) id = &*found;
-        }
-        if (id && std::any_of(ids.begin(), ids.end(), [&](const auto* earlier) { return *earlier == *id; })) continue;
-        if (id) ids.push_back(id);
+        std::optional<int64_t> id = News::importedNewsId(entry);
+        if (id && std::find(ids.begin(), ids.end(), *id) != ids.end()) continue;
+        if (id) ids.push_back(*id);
         kept.push_back(entry);
     }
     return kept;

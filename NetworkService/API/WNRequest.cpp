@@ -147,9 +147,10 @@ std::vector<net::Error>& WNRequest::parseError(const nlohmann::json& answer, con
     if (answer.is_object()) {
         auto msg = answer.find("msg");
         std::string domain = msg != answer.end() && msg->is_string() ? msg->get<std::string>() : "unknown error";
-        // A code that is no integer a long holds (1e300, an object) reads 0.
+        // A code that starts with no integer a long holds (1e300, an object)
+        // reads 0.
         auto value = answer.find("code");
-        long code = value == answer.end() ? 0 : jsonmodel::integerOf<long>(*value).value_or(0);
+        long code = value == answer.end() ? 0 : jsonmodel::integerValueOf<long>(*value).value_or(0);
         errorModel_.push_back(net::Error{domain, code, {}});
         logFailure(sentTask, code, domain);
     }

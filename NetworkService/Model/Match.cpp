@@ -30,17 +30,18 @@ bool isNonEmptyArray(const nlohmann::json& record, const char* key) {
     return it != record.end() && it->is_array() && !it->empty();
 }
 
-// The integer an episode id stands for; 0 for none, 0, or text that is not a number.
+// The integer an episode id stands for, read as its row's key is; 0 for none,
+// 0, or text that starts with no number.
 int64_t episodeId(const nlohmann::json& record) {
     auto it = record.find("id");
-    return it == record.end() ? 0 : jsonmodel::integerOf<int64_t>(*it).value_or(0);
+    return it == record.end() ? 0 : jsonmodel::integerValueOf<int64_t>(*it).value_or(0);
 }
 
 }  // namespace
 
 void Match::describe(coredata::Model& model) {
     auto& entity = model.addEntity(kEntityName);
-    entity.addAttribute("programId", AttributeType::Integer).mappedTo({"id"});
+    entity.addAttribute("programId", AttributeType::Integer).mappedTo({"id"}).readingLeadingInteger();
     for (const char* name : {"liveStatus", "key", "home", "isHighlights", "isRecorded", "type", "deleted", "duration",
                              "position", "total", "liveType", "matchState"})
         entity.addAttribute(name, AttributeType::Integer);
@@ -62,12 +63,17 @@ void Match::describe(coredata::Model& model) {
 
 nlohmann::json Match::score() const { return jsonValue("score"); }
 
+bool Match::namesAMatch() const {
+    return !isNil("matchId") && foundation::leadingIntegerFromText<int64_t>(matchId()).value_or(0) != 0;
+}
+
 int64_t Match::integerScoreOfTeam(int64_t teamId) const {
     nlohmann::json scores = score();
     if (!scores.is_object()) return 0;
     auto found = scores.find(std::to_string(teamId));
     if (found == scores.end()) return 0;
-    return jsonmodel::integerOf<int64_t>(*found).value_or(0);
+    // A score may carry more after its number, as "2(4)" its shoot-out.
+    return jsonmodel::integerValueOf<int64_t>(*found).value_or(0);
 }
 
 nlohmann::json Match::imageUrls() const { return jsonValue("imageUrls"); }

@@ -39,6 +39,9 @@ public:
     int64_t programId() const { return integerValue("programId"); }
     bool hasProgramId() const { return !isNil("programId"); }
     std::string matchId() const { return stringValue("matchId"); }
+    // Whether matchId names a match: present and starting with a non-zero
+    // integer.
+    bool namesAMatch() const;
     int64_t liveStatus() const { return integerValue("liveStatus"); }
     bool hasStarted() const { return liveStatus() != kNotStarted; }
     std::string matchTime() const { return stringValue("matchTime"); }
@@ -57,7 +60,8 @@ public:
     int64_t home() const { return integerValue("home"); }
     // teamId (as decimal text) → that team's score text.
     nlohmann::json score() const;
-    // The team's whole score in the score dictionary; 0 when it has none.
+    // The team's score in the score dictionary as the integer it starts with
+    // ("2(4)" is 2); 0 when it has none.
     int64_t integerScoreOfTeam(int64_t teamId) const;
     nlohmann::json imageUrls() const;
     int64_t isHighlights() const { return integerValue("isHighlights"); }

@@ -6,6 +6,7 @@
 
 #include "NetworkService/Model/AlbumInfo.h"
 #include "NetworkService/Model/WNCollectState.h"
+#include "platform/coredata/Importer.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Model.h"
 #include "platform/coredata/Stack.h"
@@ -18,11 +19,13 @@ namespace {
 
 coredata::ManagedObjectContext& defaultContext() { return coredata::Stack::shared().defaultContext(); }
 
+constexpr AttributeType kNewsIdType = AttributeType::Integer;
+
 }  // namespace
 
 void News::describe(coredata::Model& model) {
     auto& entity = model.addEntity(kEntityName);
-    entity.addAttribute("newsId", AttributeType::Integer).mappedTo({kIdKey});
+    entity.addAttribute("newsId", kNewsIdType).mappedTo({kIdKey});
     for (const char* name : {"newsType", "contentType", "kind", "recommend", "favourite", "imagesCount", "collectType"})
         entity.addAttribute(name, AttributeType::Integer);
     for (const char* name : {"name", "content", "desc", "createTime", "source", "level", "menuId", "vid", "commentId"})
@@ -33,6 +36,16 @@ void News::describe(coredata::Model& model) {
     entity.addToMany("images", AlbumInfo::kEntityName, "newsInfo", /*ordered=*/true);
     entity.setPrimaryAttribute("newsId");
     entity.setClass<News>();
+}
+
+std::optional<int64_t> News::importedNewsId(const nlohmann::json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    auto found = entry.find(kIdKey);
+    if (found == entry.end()) return std::nullopt;
+    auto value = coredata::Importer::toValue(*found, kNewsIdType);
+    const int64_t* id = value ? value->get<int64_t>() : nullptr;
+    if (!id) return std::nullopt;
+    return *id;
 }
 
 nlohmann::json News::imageUrl() const { return jsonValue("imageUrl"); }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     static constexpr unsigned kCollectAlbum = 1;
 
     static void describe(coredata::Model& model);
+    // The newsId that importing a reply's entry gives its row ("7003" and
+    // 7003 give the same); nothing when the entry has none that reads.
+    static std::optional<int64_t> importedNewsId(const nlohmann::json& entry);
 
     // ---- attributes
     int64_t newsId() const { return integerValue("newsId"); }

@@ -21,6 +21,10 @@ struct AttributeDescription {
     std::vector<std::string> mappedKeys;
     // The attribute's name in an older model version, so a migration keeps its values.
     std::string renamedFrom;
+    // An integer attribute that takes a text's leading integer ("12abc" is
+    // 12) where the record's own checks read it so, rather than only a text
+    // that is wholly a number.
+    bool readsLeadingInteger = false;
 
     AttributeDescription& mappedTo(std::vector<std::string> keys) {
         mappedKeys = std::move(keys);
@@ -28,6 +32,10 @@ struct AttributeDescription {
     }
     AttributeDescription& renamed(std::string oldName) {
         renamedFrom = std::move(oldName);
+        return *this;
+    }
+    AttributeDescription& readingLeadingInteger() {
+        readsLeadingInteger = true;
         return *this;
     }
     std::vector<std::string> importKeys() const { return mappedKeys.empty() ? std::vector{name} : mappedKeys; }

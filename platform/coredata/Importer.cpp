@@ -104,6 +104,14 @@ std::optional<Value> Importer::toValue(const json& value, AttributeType type) {
     return std::nullopt;
 }
 
+std::optional<Value> Importer::attributeValue(const json& value, const AttributeDescription& attribute) {
+    if (attribute.readsLeadingInteger && value.is_string()) {
+        if (auto whole = jsonmodel::integerValueOf<int64_t>(value)) return Value(*whole);
+        return std::nullopt;
+    }
+    return toValue(value, attribute.type);
+}
+
 std::optional<Value> Importer::importedValue(const json& record, const AttributeDescription& attribute) {
     bool null = false;
     for (const std::string& key : attribute.importKeys()) {
@@ -114,7 +122,7 @@ std::optional<Value> Importer::importedValue(const json& record, const Attribute
             null = true;
             continue;
         }
-        if (auto value = toValue(*found, attribute.type)) return value;
+        if (auto value = attributeValue(*found, attribute)) return value;
     }
     if (null) return Value();
     return std::nullopt;

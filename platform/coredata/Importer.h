@@ -33,6 +33,8 @@ public:
     // not fit it, so that it counts as absent (an object never becomes text,
     // an id of 1e300 never becomes an integer).
     static std::optional<Value> toValue(const nlohmann::json& json, AttributeType type);
+    // toValue() for the attribute, which may read a text's leading integer.
+    static std::optional<Value> attributeValue(const nlohmann::json& json, const AttributeDescription& attribute);
     // The value of the first of the attribute's import keys whose value
     // converts; nil when the only values given are null; nothing when none
     // converts.

@@ -1,5 +1,6 @@
 #include "platform/foundation/Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string>
@@ -31,6 +32,23 @@ std::optional<int64_t> digitsFromText(std::string_view text) {
     int64_t value = 0;
     auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
     if (error != std::errc() || end != body.data() + body.size() || body.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<int64_t> leadingDigitsFromText(std::string_view text) {
+    size_t at = text.find_first_not_of(" \t\r\n\v\f");
+    if (at == std::string_view::npos) return std::nullopt;
+    // One sign at most; from_chars reads a minus but no plus, so a plus is
+    // stepped over.
+    const bool plus = text[at] == '+';
+    if (plus) ++at;
+    const size_t numberAt = at;
+    if (!plus && text[at] == '-') ++at;
+    const size_t digitsEnd = std::min(text.find_first_not_of("0123456789", at), text.size());
+    if (digitsEnd == at) return std::nullopt;
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data() + numberAt, text.data() + digitsEnd, value);
+    if (error != std::errc()) return std::nullopt;
     return value;
 }
 

@@ -70,4 +70,17 @@ std::optional<T> integerFromText(std::string_view text) {
     return std::nullopt;
 }
 
+// The integer a text starts with, read as the platform's integerValue reads
+// it: blanks, an optional sign, then digits up to the first non-digit, so a
+// score of "2(4)" (with its shoot-out) is 2. Nothing when no digit comes
+// first ("abc", "", "-") or the digits do not fit int64.
+std::optional<int64_t> leadingDigitsFromText(std::string_view text);
+
+// The same, narrowed to T; nothing when it does not fit.
+template <WholeNumber T>
+std::optional<T> leadingIntegerFromText(std::string_view text) {
+    if (auto whole = leadingDigitsFromText(text)) return narrowInteger<T>(*whole);
+    return std::nullopt;
+}
+
 }  // namespace foundation

@@ -42,15 +42,26 @@ const Json* valueAtKeyPath(const Json& object, const std::string& keyPath);
 std::optional<std::string> textOf(const Json& value);
 std::optional<double> realOf(const Json& value);
 std::optional<bool> boolOf(const Json& value);
-template <foundation::WholeNumber T>
-std::optional<T> integerOf(const Json& value) {
+// A number as T, and a text as the given reader reads it.
+template <foundation::WholeNumber T, typename TextReader>
+std::optional<T> integerOf(const Json& value, TextReader readText) {
     switch (value.type()) {
         case Json::value_t::number_integer: return foundation::narrowInteger<T>(value.get<int64_t>());
         case Json::value_t::number_unsigned: return foundation::narrowInteger<T>(value.get<uint64_t>());
         case Json::value_t::number_float: return foundation::integerFromReal<T>(value.get<double>());
-        case Json::value_t::string: return foundation::integerFromText<T>(value.get_ref<const std::string&>());
+        case Json::value_t::string: return readText(value.get_ref<const std::string&>());
         default: return std::nullopt;
     }
+}
+template <foundation::WholeNumber T>
+std::optional<T> integerOf(const Json& value) {
+    return integerOf<T>(value, foundation::integerFromText<T>);
+}
+// The platform's integerValue of a server value: a number as integerOf()
+// reads it, a text by its leading integer ("2(4)" is 2, "abc" none).
+template <foundation::WholeNumber T>
+std::optional<T> integerValueOf(const Json& value) {
+    return integerOf<T>(value, foundation::leadingIntegerFromText<T>);
 }
 // A JSON number held inside T's range (a real cut toward zero, past either
 // end that end), for readers whose field must take a value; nothing for

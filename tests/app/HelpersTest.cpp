@@ -38,8 +38,9 @@ TEST_F(HelpersTest, DurationTexts) {
     EXPECT_EQ(WNUtitiesMethod::totalTimeText(61), "01:01");
     EXPECT_EQ(WNUtitiesMethod::formattermmssDate(62 * 60 + 5), "62'05\"");
     // A player that does not know the duration yet reports NaN or infinity;
-    // casting those to whole seconds is undefined.
-    for (double unknown : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300}) {
+    // casting those to whole seconds is undefined. A time below zero is no
+    // time either: it would read "00:-7".
+    for (double unknown : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, -7.0, -0.5, -3600.0, -3661.0}) {
         EXPECT_EQ(WNUtitiesMethod::totalTimeText(unknown), "--:--") << unknown;
         EXPECT_EQ(WNUtitiesMethod::formattermmssDate(unknown), "--:--") << unknown;
     }

@@ -18,6 +18,16 @@ void removeHome() {
     home = nullptr;
 }
 
+// The tests call "python3" (second readers, stand-in servers) by name. A
+// binary run on its own, outside ctest, would get whatever python3 comes
+// first on the caller's path, which may lack the modules they import: the
+// one the build chose comes first either way.
+void putTestPythonFirst() {
+    std::string path = WN_TEST_PYTHON_DIR;
+    if (const char* inherited = std::getenv("PATH"); inherited && *inherited) path += std::string(":") + inherited;
+    setenv("PATH", path.c_str(), 1);
+}
+
 }  // namespace
 
 // Every test binary keeps its sandbox (WN_HOME) in a fresh temp folder so
@@ -27,5 +37,6 @@ int main(int argc, char** argv) {
     home = new testsupport::TempDir;
     std::atexit(removeHome);
     setenv("WN_HOME", home->path().c_str(), 1);
+    putTestPythonFirst();
     return RUN_ALL_TESTS();
 }

@@ -43,8 +43,9 @@ nlohmann::json WNChatMessageRequest::parseModel(const nlohmann::json& answer) {
     }
     const auto& text = WNChatFields::member(data, "errorMessage");
     std::string domain = text.is_string() ? text.get<std::string>() : std::string();
-    // A code that is no integer a long holds (1e300, an object) reads 0.
-    long number = jsonmodel::integerOf<long>(WNChatFields::member(answer, "code")).value_or(0);
+    // A code that starts with no integer a long holds (1e300, an object)
+    // reads 0.
+    long number = jsonmodel::integerValueOf<long>(WNChatFields::member(answer, "code")).value_or(0);
     error = net::Error{domain.empty() ? kUnknownError : domain, number, {}};
     notifyFailure();
     return answer;

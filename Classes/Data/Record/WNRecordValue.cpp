@@ -1,10 +1,7 @@
 #include "Classes/Data/Record/WNRecordValue.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <limits>
-
 #include "Classes/Helpers/WNUtitiesMethod.h"
+#include "platform/foundation/Numbers.h"
 #include "platform/json/JsonModel.h"
 
 namespace WNRecordValue {
@@ -30,8 +27,7 @@ std::string countTextOr(const nlohmann::json* value, const std::string& fallback
 int64_t integer(const nlohmann::json* value) { return value ? jsonmodel::integerOf<int32_t>(*value).value_or(0) : 0; }
 
 int64_t leadingInteger(const std::string& text) {
-    long long leading = std::strtoll(text.c_str(), nullptr, 10);
-    return std::clamp<long long>(leading, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    return foundation::leadingIntegerFromText<int32_t>(text).value_or(0);
 }
 
 bool isNumberZero(const nlohmann::json* value) { return value && value->is_number() && value->get<double>() == 0; }

@@ -26,7 +26,8 @@ std::string countTextOr(const nlohmann::json* value, const std::string& fallback
 // are 32-bit, so the views can add them up.
 int64_t integer(const nlohmann::json* value);
 // The leading integer of a text, as a statistic's "55%" is 55; 0 when there
-// is none; held inside the 32-bit range.
+// is none or it lies outside the 32-bit range, so the views can compare and
+// add them.
 int64_t leadingInteger(const std::string& text);
 // Whether a value is the number 0 (the mark of the home side); the text "0"
 // is not.

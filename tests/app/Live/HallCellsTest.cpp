@@ -138,6 +138,9 @@ TEST_F(HallCellsTest, VersusCellShowsTeamsScoreAndBadge) {
         EXPECT_EQ(cell.timeLabel()->text(), "19:30");
         EXPECT_EQ(cell.titleLabel()->text(), c.cName);
     }
+    // A score with its shoot-out shows the goals before it.
+    cell.setMatch(livetest::importMatch(versus(id, 2, "英超", "1(5)", "1(4)")));
+    EXPECT_EQ(cell.scoreLable()->text(), "1 - 1");
 }
 
 // A team item shows the team's name in the bottom 20 points over the whole

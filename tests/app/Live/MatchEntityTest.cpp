@@ -54,8 +54,15 @@ TEST_F(MatchEntityTest, OnlyObjectsWithANonZeroIdAreImported) {
         json id;
         bool imported;
     };
-    for (const Case& c :
-         std::vector<Case>{{0, false}, {nullptr, false}, {"0", false}, {"abc", false}, {"123", true}, {124, true}}) {
+    for (const Case& c : std::vector<Case>{{0, false},
+                                           {nullptr, false},
+                                           {"0", false},
+                                           {"abc", false},
+                                           {"0x9", false},
+                                           {"123", true},
+                                           {124, true},
+                                           {" 125", true},
+                                           {"126abc", true}}) {
         json record = {{"cName", "英超"}};
         if (!c.id.is_null()) record["id"] = c.id;
         auto row = importMatch(record);
@@ -63,7 +70,7 @@ TEST_F(MatchEntityTest, OnlyObjectsWithANonZeroIdAreImported) {
         if (row)
             EXPECT_EQ(row->programId(), c.id.is_string() ? std::stoll(c.id.get<std::string>()) : c.id.get<int64_t>());
     }
-    EXPECT_EQ(livetest::sqlite("SELECT programId FROM Match ORDER BY programId"), "123\n124\n");
+    EXPECT_EQ(livetest::sqlite("SELECT programId FROM Match ORDER BY programId"), "123\n124\n125\n126\n");
 }
 
 // The home team and the display order: the home flag of the first team

@@ -40,9 +40,14 @@ TEST_F(WNLiveScoreViewTest, ScoreAndStateByStatus) {
         const char* state;
     };
     const std::vector<Case> cases = {
-        {Match::kLive, "2", "1", "2 - 1", "比赛中"},      {Match::kEnded, "03", "1", "3 - 1", "已结束"},
+        {Match::kLive, "2", "1", "2 - 1", "比赛中"},
+        {Match::kEnded, "03", "1", "3 - 1", "已结束"},
         {Match::kLiveAgain, "0", "4", "0 - 4", "已结束"},  // keeps the text of the match before
-        {Match::kNotStarted, "2", "1", "VS", "未开始"},   {Match::kLive, "", "5", "0 - 5", "比赛中"},
+        {Match::kNotStarted, "2", "1", "VS", "未开始"},
+        {Match::kLive, "", "5", "0 - 5", "比赛中"},
+        // A score with its shoot-out shows the goals before it.
+        {Match::kEnded, "2(4)", " 2(3)", "2 - 2", "已结束"},
+        {Match::kLive, "abc", "1-0", "0 - 1", "比赛中"},
     };
     EXPECT_EQ(view->statusLabel()->text(), "比赛中");
     int64_t id = 600;

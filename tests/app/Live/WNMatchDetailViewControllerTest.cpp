@@ -360,8 +360,9 @@ TEST_F(WNMatchDetailViewControllerTest, RoomLinesFlyInWhiteWithTheSideAndItsLogo
         std::string image;
     };
     int fan = 0;
-    for (const Case& c :
-         {Case{"98111", "1", home->teamlogo()}, Case{"98112", "2", ""}, Case{"7", "0", ""}, Case{"", "0", ""}}) {
+    for (const Case& c : {Case{"98111", "1", home->teamlogo()}, Case{"98112", "2", ""}, Case{"7", "0", ""},
+                          Case{"", "0", ""}, Case{" 98111", "1", home->teamlogo()}, Case{"98112(客)", "2", ""},
+                          Case{"客队", "0", ""}, Case{"99999999999999999999", "0", ""}}) {
         nlohmann::json user{{"user_id", "u-fan-" + std::to_string(++fan)}, {"nickname", "球迷"}};
         nlohmann::json line{{"message", "好球"}, {"user", user}};
         if (*c.campId) line["user"]["campId"] = c.campId;

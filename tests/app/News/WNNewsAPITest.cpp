@@ -71,6 +71,24 @@ TEST_F(WNNewsAPITest, MatchNewsPageDropsTheRepeatAndStoresItsListKey) {
     EXPECT_EQ(stored, "9201\n");
 }
 
+// An id sent as text is the same article as that id sent as a number: its
+// later copy is dropped before the import, so it cannot write its words over
+// the first one's row.
+TEST_F(WNNewsAPITest, AnIdSentAsTextRepeatsThatIdAsANumber) {
+    auto request = api(WNNewsAPI::kMenuNews, "9201");
+    request->parseModel({{"code", 200},
+                         {"data",
+                          {{"entries",
+                            {{{"id", 7003}, {"name", "第3条新闻"}},
+                             {{"id", "7004"}, {"name", "第4条新闻"}},
+                             {{"id", "7003"}, {"name", "第12条新闻"}},
+                             {{"id", " 7004 "}, {"name", "第13条新闻"}},
+                             {{"id", 7004.0}, {"name", "第14条新闻"}}}}}}});
+    ASSERT_EQ(newstest::newsIds(request->news()), (std::vector<int64_t>{7003, 7004}));
+    EXPECT_EQ(request->news()[0]->name(), "第3条新闻");
+    EXPECT_EQ(request->news()[1]->name(), "第4条新闻");
+}
+
 TEST_F(WNNewsAPITest, NextPageAppendsOnlyNewArticlesAndRefreshStartsAnew) {
     auto request = api(WNNewsAPI::kMenuNews, "9201");
     request->start();

@@ -114,6 +114,18 @@ TEST(JsonModel, OneTypedReadingOfServerValues) {
     EXPECT_FALSE(jsonmodel::integerOf<int32_t>(Json(2147483648LL)));
     EXPECT_FALSE(jsonmodel::integerOf<uint16_t>(Json(-1)));
 
+    // The platform's integer value: numbers as above, a text by the integer
+    // it starts with.
+    EXPECT_EQ(jsonmodel::integerValueOf<int64_t>(Json("2(4)")), 2);
+    EXPECT_EQ(jsonmodel::integerValueOf<int64_t>(Json(" 12")), 12);
+    EXPECT_EQ(jsonmodel::integerValueOf<int64_t>(Json(-2.9)), -2);
+    EXPECT_EQ(jsonmodel::integerValueOf<int64_t>(Json(9007199254740993LL)), 9007199254740993LL);
+    for (const Json& wrong : {object, list, Json(true), Json(nullptr), Json("abc"), Json(""), Json(1e300),
+                              Json(std::numeric_limits<uint64_t>::max()), Json("99999999999999999999"),
+                              Json(std::numeric_limits<double>::infinity())})
+        EXPECT_FALSE(jsonmodel::integerValueOf<int64_t>(wrong)) << wrong.dump();
+    EXPECT_FALSE(jsonmodel::integerValueOf<int32_t>(Json("2147483648(1)")));
+
     // Reals: finite numbers and numeric texts.
     EXPECT_EQ(jsonmodel::realOf(Json(" 0.25")), 0.25);
     EXPECT_EQ(jsonmodel::realOf(Json(1e300)), 1e300);
