@@ -19,6 +19,17 @@ elseif(NOT KORVANTA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KORVANTA_SANITIZE must be address, thread or empty")
 endif()
 
+# How many times a plain build's growth a process of this build may grow by,
+# for the tests' memory bounds (tests/support/MemoryBound.h): ThreadSanitizer
+# keeps shadow and meta memory of a few times the size of what a program
+# touches. AddressSanitizer's shadow, an eighth, stays within the bounds'
+# margins once the tests keep its quarantine small.
+if(KORVANTA_SANITIZE STREQUAL "thread")
+  set(KORVANTA_MEMORY_SCALE 4)
+else()
+  set(KORVANTA_MEMORY_SCALE 1)
+endif()
+
 if(KORVANTA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "KORVANTA_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
