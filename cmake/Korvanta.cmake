@@ -38,8 +38,9 @@ function(wn_batch_sources target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   # In a batch every source is an included file, and g++ then warns about
-  # each class with a member of a type from an anonymous namespace.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  # each class with a member of a type from an anonymous namespace (clang
+  # has no such warning, and would warn about the option).
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # Gives each source of <target> the batch (UNITY_GROUP) of its folder.
@@ -108,7 +109,7 @@ function(wn_test name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${KORVANTA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   # In a batch every test file is an included file, and g++ then warns about
   # each test whose fixture lives in an anonymous namespace.
-  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   # Each test is labelled with its binary, so `ctest -L <binary>` (and
   # scripts/sanitize) can run, and build, just one module's tests; each
   # finds the tests' python3 first (cmake/TestPython.cmake).

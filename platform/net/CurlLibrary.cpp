@@ -46,6 +46,15 @@ CURL* curl_easy_init(void) {
     return real();
 }
 
+// libcurl's declarations name an enum as the last argument before the
+// variable ones; clang takes its promotion to int for undefined behaviour in
+// va_start, yet an enum of int is passed as an int, which is all libcurl's
+// own definitions rely on too.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The one argument after the option has the type the option's number range
 // gives it (see CURLOPTTYPE_*), and goes on with that type.
 CURLcode(curl_easy_setopt)(CURL* curl, CURLoption option, ...) {
@@ -88,6 +97,10 @@ CURLcode(curl_easy_getinfo)(CURL* curl, CURLINFO info, ...) {
     va_end(arguments);
     return real(curl, info, where);
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 const char* curl_easy_strerror(CURLcode code) {
     WN_CURL_FUNCTION(curl_easy_strerror);

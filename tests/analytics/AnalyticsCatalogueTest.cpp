@@ -237,8 +237,8 @@ TEST_F(AnalyticsCatalogueTest, MissingValuesBecomeEmptyTextOrTheirDefaults) {
 }
 
 TEST_F(AnalyticsCatalogueTest, MatchEventNewsNeedsBothTextsAndTheSessionIsATimingEvent) {
-    for (auto [id, page] : {std::pair<Value, Value>{"n1", ""}, {"", "p"}, {nullptr, "p"}, {7, "p"}}) {
-        EXPECT_EQ(sent([&] { A::readMatchEventNewsEventWithID(id, page); }), nullptr);
+    for (const auto& idAndPage : {std::pair<Value, Value>{"n1", ""}, {"", "p"}, {nullptr, "p"}, {7, "p"}}) {
+        EXPECT_EQ(sent([&] { A::readMatchEventNewsEventWithID(idAndPage.first, idAndPage.second); }), nullptr);
     }
     auto timing =
         std::dynamic_pointer_cast<KJAnalyticsTimingEvent>(sent([] { A::liveMatchRoomSessionTimeInSeconds(42.5); }));

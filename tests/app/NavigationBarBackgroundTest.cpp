@@ -24,7 +24,7 @@ TEST_F(NavigationBarBackgroundTest, TheRootControllerGivesEveryBarTheDarkChrome)
     root->view();
     auto image = ui::NavigationBar::appearanceBackgroundImage();
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->size(), ui::Size(10, 10));
+    EXPECT_EQ(image->size(), (ui::Size{10, 10}));
     ASSERT_TRUE(image->fillColor());
     EXPECT_EQ(image->fillColor()->hexString(), "#222e36");
 

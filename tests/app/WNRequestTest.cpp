@@ -63,7 +63,9 @@ protected:
     void SetUp() override {
         apptest::resetAppState();
         auto& stack = coredata::Stack::shared();
-        if (!stack.isSetUp()) ASSERT_EQ(stack.setupAutoMigratingStack(WNDataModel::make()), std::nullopt);
+        if (!stack.isSetUp()) {
+            ASSERT_EQ(stack.setupAutoMigratingStack(WNDataModel::make()), std::nullopt);
+        }
         // Users stored by an earlier test of this process are not ours to offer.
         stack.defaultContext().deleteAllMatching(UserInfo::kEntityName, coredata::Predicate::constant(true));
         ASSERT_EQ(stack.defaultContext().saveToPersistentStoreAndWait(), std::nullopt);

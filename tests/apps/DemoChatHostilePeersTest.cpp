@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/apps/DemoServiceProcess.h"
+#include "tests/support/MemoryBound.h"
 #include "tests/support/TestSupport.h"
 
 using appstest::DemoServiceProcess;
@@ -55,16 +56,10 @@ bool stillServes(const DemoServiceProcess& service) {
     return kill(service.pid(), 0) == 0 && history.is_object() && history.value("code", 0) == 200;
 }
 
-// Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB
-// before it is reused, which a service churning through buffers shows as
-// growth; the service started here gets a small one, so its size is its own.
+// A service churning through buffers would show a sanitizer's quarantine
+// of freed memory as growth; the service started here gets a small one.
 struct SmallSanitizerQuarantine {
-    SmallSanitizerQuarantine() {
-        const char* options = getenv("ASAN_OPTIONS");
-        std::string value = options ? options : "";
-        if (value.find("quarantine_size_mb") != std::string::npos) return;
-        setenv("ASAN_OPTIONS", (value.empty() ? value : value + ":").append("quarantine_size_mb=4").c_str(), 1);
-    }
+    SmallSanitizerQuarantine() { testsupport::keepSanitizerQuarantineSmall(); }
 };
 
 class DemoChatHostilePeers : public ::testing::Test {
@@ -139,7 +134,8 @@ TEST_F(DemoChatHostilePeers, SupportSocketDropsAMemberThatTakesNothingForFifteen
 TEST_F(DemoChatHostilePeers, SupportSocketFloodOfMembersThatNeverReadStaysBounded) {
     const Json seen = play("flood", {std::to_string(service_.port()), std::to_string(service_.pid()), "100", "3"});
     ASSERT_TRUE(seen.value("peakKiB", Json()).is_number()) << seen;
-    EXPECT_LT(seen["peakKiB"].get<int64_t>() - seen["beforeKiB"].get<int64_t>(), 64 * 1024) << seen;
+    EXPECT_LT(seen["peakKiB"].get<int64_t>() - seen["beforeKiB"].get<int64_t>(), testsupport::memoryBoundKiB(64 * 1024))
+        << seen;
     EXPECT_LT(seen["slowestHttpSeconds"].get<double>(), 10.0) << seen;
     EXPECT_TRUE(stillServes(service_));
 }

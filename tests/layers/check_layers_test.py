@@ -49,6 +49,9 @@ class CheckLayersTest(unittest.TestCase):
             ("platform/foundation/Date.cpp", '#include "engine/core/common/Log.h"\n', "platform includes"),
             ("analytics/Event.cpp", '#include "engine/core/common/Log.h"\n', "analytics includes"),
             ("engine/core/common/Rtmfp.cpp", '#include "rtmfpstack.h"\n', "engine/core includes source/"),
+            ("engine/core/common/Angle.cpp", "#include <engine/logic/base/Channel.h>\n",
+             "engine/core/common/Angle.cpp:1: engine/core includes engine/logic/base/Channel.h"),
+            ("engine/core/common/AngleRtmfp.cpp", "#include <rtmfpstack.h>\n", "engine/core includes source/"),
             ("tools/Gen.cpp", "int main() {}\n", "tools/: a folder of sources with no place"),
         ]
         for path, text, expected in cases:
@@ -60,6 +63,10 @@ class CheckLayersTest(unittest.TestCase):
     def test_allowed_includes_pass(self):
         cases = [
             ("engine/protocol/rtmfp/Session.cpp", '#include "rtmfpstack.h"\n'),
+            ("engine/protocol/rtmfp/Angle.cpp", "#include <rtmfpstack.h>\n#include <engine/core/common/Log.h>\n"),
+            # The compiler looks for an angle-bracket name only in the include
+            # folders, never beside the including file.
+            ("engine/core/common/Beside.cpp", "#include <../../logic/base/Channel.h>\n"),
             ("Classes/Live/Page.cpp", '#include "NetworkService/API/Request.h"\n'),
             ("tests/engine/core/LogTest.cpp", '#include "engine/entrance/HlsServer.h"\n#include "Classes/Live/Calendar.h"\n'),
             ("apps/wnapp/main.cpp", '#include "Classes/Live/Calendar.h"\n'),

@@ -329,7 +329,9 @@ TEST(BulletItemTest, LaysOutIconAndTextByStyle) {
         item->setAppearenceStyle(c.style);
         item->setModel(model);
         item->layoutIfNeeded();
-        if (!item->iconView()->isHidden()) EXPECT_EQ(item->iconView()->frame(), c.icon);
+        if (!item->iconView()->isHidden()) {
+            EXPECT_EQ(item->iconView()->frame(), c.icon);
+        }
         EXPECT_EQ(item->titleLabel()->frame().minX(), c.textLeft);
         EXPECT_EQ(item->titleLabel()->frame().maxX(), c.textRight);
         EXPECT_EQ(item->titleLabel()->frame().size.height, 22);

@@ -50,7 +50,9 @@ TEST(PlayStatisticsURLTest, QueryFollowsTheApplicationAndTheItem) {
         QMMediaPlayerItem item(c.id, c.type, "mp4_800");
         const auto url = QMMediaPlayer::statisticsURL(c.bundle, c.statisticsType, item, c.uid);
         ASSERT_EQ(url.has_value(), c.query.has_value());
-        if (url) EXPECT_EQ(*url, host + *c.query);
+        if (url) {
+            EXPECT_EQ(*url, host + *c.query);
+        }
     }
 }
 

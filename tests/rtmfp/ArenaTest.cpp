@@ -17,6 +17,7 @@
 #include "simple_sink.h"
 #include "tests/rtmfp/PacketPathRig.h"
 #include "tests/rtmfp/RtmfpTestSupport.h"
+#include "tests/support/MemoryBound.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -87,17 +88,10 @@ std::string hex_text(const bytes& b) {
     return out;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" void __sanitizer_purge_allocator();
-#endif
-
-// Under the address sanitizer freed memory waits in a quarantine that grows
-// with every allocation: it is emptied first, so only what is still held
-// counts.
+// Freed memory a sanitizer keeps in quarantine is given back first, so only
+// what is still held counts.
 long resident_kib() {
-#if defined(__SANITIZE_ADDRESS__)
-    __sanitizer_purge_allocator();
-#endif
+    testsupport::emptySanitizerQuarantine();
     std::ifstream statm("/proc/self/statm");
     long size = 0;
     long resident = 0;
@@ -321,7 +315,7 @@ TEST_F(ArenaSockets, AHostileSenderLeavesTheStackRunningAndItsMemoryFlat) {
     EXPECT_EQ(rig.datagram_in_pool.made(), datagrams_made);
     EXPECT_LE(rig.datagram_in_pool.made(), 4u);
     EXPECT_EQ(rig.workdata_in_pool.made(), rig.workdata_in_pool.free_count());
-    EXPECT_LT(resident_kib() - resident_before, 2048);
+    EXPECT_LT(resident_kib() - resident_before, testsupport::memoryBoundKiB(2048));
 }
 
 }  // namespace

@@ -145,7 +145,9 @@ TEST(PacketProtection, HmacAndSequenceNumbersSealAndOpenAndRefuseTamperingAndRep
         task::datagram_in tampered = pair.seal(body);
         tampered.buffer[tampered.size - 1] ^= 0x01;
         EXPECT_TRUE(pair.open(tampered).empty());
-        if (protection.sequence_numbers) EXPECT_TRUE(pair.open(first).empty()) << "a replay";
+        if (protection.sequence_numbers) {
+            EXPECT_TRUE(pair.open(first).empty()) << "a replay";
+        }
         if (protection.hmac_length != 0) {
             task::datagram_in cut = pair.seal(body);
             cut.size -= 1;

@@ -204,7 +204,9 @@ TEST(StackInterface, CreateFindsTheClosestImplementationAndSaysWhatItUsed) {
         EXPECT_EQ(version, r.want_version);
         EXPECT_EQ(generation, r.want_generation);
         EXPECT_EQ(mode, r.want_mode);
-        if (r.log) EXPECT_EQ(log.containing(r.log).size(), 1u);
+        if (r.log) {
+            EXPECT_EQ(log.containing(r.log).size(), 1u);
+        }
     }
 }
 

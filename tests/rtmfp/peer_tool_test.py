@@ -188,6 +188,11 @@ def user_data(flow, sequence, offset, data, control=0):
     return chunk(0x10, bytes([control << 4]) + vlu(flow) + vlu(sequence) + vlu(offset) + data)
 
 
+# What a plain build's bound becomes for the sanitizer the peer is built
+# with (the build sets it; tests/support/MemoryBound.h says why).
+MEMORY_SCALE = int(os.environ.get("WN_SANITIZER_MEMORY_SCALE", "1"))
+
+
 def rss_kib(pid):
     with open("/proc/%d/status" % pid) as f:
         return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
@@ -362,7 +367,7 @@ class WireTest(PeerRig):
         self.rendezvous.command("ping %d 0102" % sid)
         wait_for(lambda: any(l == "pong %d 0102" % sid for l in self.rendezvous.lines), 30, "the pong")
         self.assertIsNone(listener.process.poll(), "the listener is alive")
-        self.assertLess(rss_kib(listener.process.pid) - before, 64 * 1024)
+        self.assertLess(rss_kib(listener.process.pid) - before, 64 * 1024 * MEMORY_SCALE)
         # The listener prints what its flows delivered on its own time, which
         # a loaded machine can put after the pong.
         def messages_of_opened_flows():

@@ -152,5 +152,7 @@ TEST(Tables, ReservedPropertyNamesCompareByteForByte) {
     for (const auto& c : cases) EXPECT_EQ(tables::isReservedPropName(c.name), c.reserved) << '"' << c.name << '"';
     // Every other code's name is reserved.
     for (int32_t code = 0; code <= 30; ++code)
-        if (code != 2) EXPECT_TRUE(tables::isReservedPropName(tables::PropName(code))) << code;
+        if (code != 2) {
+            EXPECT_TRUE(tables::isReservedPropName(tables::PropName(code))) << code;
+        }
 }

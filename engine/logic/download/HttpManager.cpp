@@ -55,7 +55,6 @@ HttpManager::HttpManager(base::Manager& channelManager, core::supernode::Envirom
                          base::EventListener* listener)
     : channelManager_(channelManager),
       environment_(environment),
-      listener_(listener),
       timer_(std::make_unique<Timer>(channelManager.GetIoService())) {}
 
 HttpManager::~HttpManager() = default;

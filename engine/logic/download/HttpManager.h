@@ -97,7 +97,6 @@ private:
 
     base::Manager& channelManager_;
     core::supernode::Enviroment& environment_;
-    base::EventListener* listener_;  // not used; kept for the tasks' owner
     std::unique_ptr<Timer> timer_;
     std::list<std::shared_ptr<HttpItem>> items_;
     std::vector<std::string> folders_;

@@ -8,9 +8,7 @@ MapService::MapService(boost::asio::io_context& ioService, MapEventListener* lis
     : MapService(ioService, listener, MapSettings::FromConfigure()) {}
 
 MapService::MapService(boost::asio::io_context& ioService, MapEventListener* listener, const MapSettings& settings)
-    : ioService_(ioService),
-      settings_(settings),
-      adapter_(std::make_shared<MapServiceAdpter>(ioService, listener, settings)) {}
+    : settings_(settings), adapter_(std::make_shared<MapServiceAdpter>(ioService, listener, settings)) {}
 
 MapService::~MapService() = default;
 

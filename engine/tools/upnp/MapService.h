@@ -34,7 +34,6 @@ public:
     bool enabled() const { return settings_.enabled; }
 
 private:
-    boost::asio::io_context& ioService_;
     MapSettings settings_;
     std::shared_ptr<MapServiceAdpter> adapter_;
 };

@@ -157,7 +157,9 @@ TEST_F(DetailToolbarTest, FavouriteOutcomesAreReportedOnlyAfterTheSave) {
         EXPECT_FALSE(popover->superview());
         EXPECT_TRUE(analytics->events.empty());
         ASSERT_TRUE(record->pending);
-        if (!c.collected) EXPECT_EQ(record->savedType, c.type);
+        if (!c.collected) {
+            EXPECT_EQ(record->savedType, c.type);
+        }
         std::exchange(record->pending, nullptr)(c.saved);
         EXPECT_EQ(like->isSelected(), c.selectedAfter);
         EXPECT_EQ(analytics->events, *c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{});

@@ -162,7 +162,9 @@ TEST_F(RefreshViewsTest, TheTypeDecidesWhichControlsExist) {
         settle();
         EXPECT_EQ(bool(view->header()), c.header) << c.type;
         EXPECT_EQ(bool(view->footer()), c.footer) << c.type;
-        if (view->footer()) EXPECT_TRUE(view->footer()->isHidden());
+        if (view->footer()) {
+            EXPECT_TRUE(view->footer()->isHidden());
+        }
         // refreshNow begins a refresh only where there is a header.
         EXPECT_EQ(listener.headers, c.header ? 1 : 0) << c.type;
         // Without the controls these change nothing.

@@ -179,7 +179,7 @@ TEST(StringExtensions, DictionaryGetters) {
     EXPECT_EQ(D::getStringValueForKey(values, "n", "d"), "");
     EXPECT_EQ(D::getStringValueForKey(values, "null", "d"), "d");
     EXPECT_EQ(D::getValueForKey(values, "n", PropertyList()), PropertyList(7));
-    EXPECT_EQ(D::getPointForKey(values, "n", "missing", {1, 2}), ui::Point(7, 2));
+    EXPECT_EQ(D::getPointForKey(values, "n", "missing", {1, 2}), (ui::Point{7, 2}));
 
     setenv("TZ", "UTC", 1);
     tzset();

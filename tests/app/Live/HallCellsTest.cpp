@@ -60,7 +60,9 @@ TEST_F(HallCellsTest, MatchButtonReadsTheEpisodeState) {
         button->setMatch(match);
         SCOPED_TRACE(c.title);
         EXPECT_EQ(button->titleForState(Normal), c.title);
-        if (!c.image.empty()) EXPECT_EQ(imageName(*button), c.image);
+        if (!c.image.empty()) {
+            EXPECT_EQ(imageName(*button), c.image);
+        }
         EXPECT_EQ(button->isSelected(), c.selected);
         bool live = c.liveStatus == 1 || c.liveStatus == 3;
         EXPECT_EQ(button->backgroundColor(), WNUtitiesMethod::colorWithHexColorString(live ? "#45a0e5" : "#ffffff"));

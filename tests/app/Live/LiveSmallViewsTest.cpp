@@ -83,7 +83,7 @@ TEST_F(LiveSmallViewsTest, PlayerPlaceholderShowsThePictureWhenItArrives) {
     EXPECT_EQ(view->imageView()->image()->name(), "2048x1536");
     view->setImageWithString(server.url("/picture-960x540.png"));
     EXPECT_EQ(view->imageView()->image()->name(), "2048x1536");
-    ASSERT_TRUE(livetest::runUntil([&] { return view->imageView()->image()->size() == ui::Size(4, 3); }));
+    ASSERT_TRUE(livetest::runUntil([&] { return view->imageView()->image()->size() == (ui::Size{4, 3}); }));
 }
 
 // Marker rows of the event time line: the start marker stacks title, mark

@@ -81,7 +81,9 @@ void LiveStoreTest::SetUp() {
     apptest::resetAppState();
     Clock::useVirtual();
     auto& stack = coredata::Stack::shared();
-    if (!stack.isSetUp()) ASSERT_EQ(stack.setupAutoMigratingStack(WNDataModel::make()), std::nullopt);
+    if (!stack.isSetUp()) {
+        ASSERT_EQ(stack.setupAutoMigratingStack(WNDataModel::make()), std::nullopt);
+    }
     for (const char* entity : {Match::kEntityName, Team::kEntityName, LiveInfo::kEntityName, MenuItem::kEntityName})
         context().deleteAllMatching(entity, coredata::Predicate::constant(true));
     ASSERT_EQ(context().saveToPersistentStoreAndWait(), std::nullopt);

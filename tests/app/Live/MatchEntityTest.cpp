@@ -67,8 +67,9 @@ TEST_F(MatchEntityTest, OnlyObjectsWithANonZeroIdAreImported) {
         if (!c.id.is_null()) record["id"] = c.id;
         auto row = importMatch(record);
         EXPECT_EQ(row != nullptr, c.imported) << c.id.dump();
-        if (row)
+        if (row) {
             EXPECT_EQ(row->programId(), c.id.is_string() ? std::stoll(c.id.get<std::string>()) : c.id.get<int64_t>());
+        }
     }
     EXPECT_EQ(livetest::sqlite("SELECT programId FROM Match ORDER BY programId"), "123\n124\n125\n126\n");
 }

@@ -242,7 +242,9 @@ TEST_F(SupportViewsTest, LikeButtonCentresNumberAndSignBesideTheIcon) {
                 EXPECT_NEAR(icon.origin.x + 40, 200 - wScale(5), 1e-9);
                 EXPECT_NEAR(title.origin.x, icon.origin.x - signEnd, 1e-9);
             }
-            if (previousStart != 0) EXPECT_LT(title.origin.x, previousStart);
+            if (previousStart != 0) {
+                EXPECT_LT(title.origin.x, previousStart);
+            }
             previousStart = title.origin.x;
         }
     }

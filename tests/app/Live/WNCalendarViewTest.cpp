@@ -242,7 +242,9 @@ TEST_F(WNCalendarViewTest, DayCellsByCountAndDay) {
         EXPECT_EQ(cell->countLabel()->textColor(), c.colour);
         EXPECT_EQ(cell->iconView()->image()->name(), c.icon);
         EXPECT_EQ(cell->contentView()->layer().borderWidth(), c.border);
-        if (c.border > 0) EXPECT_EQ(cell->layer().cornerRadius(), 42);
+        if (c.border > 0) {
+            EXPECT_EQ(cell->layer().cornerRadius(), 42);
+        }
         EXPECT_EQ(cell->isUserInteractionEnabled(), c.touchable);
         EXPECT_EQ(cell->countLabel()->text(), c.count);
         EXPECT_EQ(cell->timeLabel()->text(), std::to_string(P::pxc_day(c.day)));

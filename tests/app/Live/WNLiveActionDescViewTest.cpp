@@ -278,7 +278,9 @@ TEST_F(WNLiveActionDescViewTest, BlocksUnderTheButtonsAndTheTotalHeight) {
         EXPECT_NEAR(header->vsView()->frame().origin.y, source, 1e-9);
         EXPECT_NEAR(header->headerView()->frame().origin.y, source + (c.isVs ? vs : 0), 1e-9);
         EXPECT_NEAR(header->headerView()->frame().size.height, c.rowShown ? row : 0, 1e-9);
-        if (c.rowShown) EXPECT_EQ(header->headerView()->titleLabel()->text(), "上半场");
+        if (c.rowShown) {
+            EXPECT_EQ(header->headerView()->titleLabel()->text(), "上半场");
+        }
     }
 
     // The versus block keeps 155 units off each side in full screen.

@@ -109,7 +109,9 @@ TEST_F(WNLiveUpDownViewControllerTest, ViewInFrontAndReadsByMatch) {
             EXPECT_EQ(panel->scoreView()->match(), match);
         else
             EXPECT_EQ(panel->upDownView()->match(), match);
-        if (c.reads) EXPECT_TRUE(titlesBecome("28/72"));
+        if (c.reads) {
+            EXPECT_TRUE(titlesBecome("28/72"));
+        }
         EXPECT_TRUE(supportRequestsBecome(reads));
     }
     // Each appearance reads again, for a coming match with two sides only.

@@ -148,7 +148,9 @@ TEST_F(WNMatchViewControllerTest, CalendarOpensAndHandsThePickedDayToTheHall) {
     tab->calendarPageWillDismiss(*calendar, std::nullopt);
     auto after = tab->hallController()->hallInfo();
     ASSERT_EQ(after.has_value(), before.has_value());
-    if (after) EXPECT_EQ(after->date, before->date);
+    if (after) {
+        EXPECT_EQ(after->date, before->date);
+    }
     HallInfo picked(livetest::localDate(2016, 3, 9), std::vector<int64_t>(31, 0));
     picked.matchItems[8] = 2;
     tab->calendarPageWillDismiss(*calendar, picked);

@@ -106,7 +106,9 @@ TEST_F(WNUpDownAPITest, ValidAnswersGiveAtMostOneUpDown) {
         request->parseModel(answer);
         EXPECT_EQ(recorder->successes, static_cast<int>(i) + 1);
         EXPECT_EQ(request->responseModel().size(), cases[i].model ? 1u : 0u) << i;
-        if (!cases[i].model) EXPECT_EQ(request->upDown(), nullptr);
+        if (!cases[i].model) {
+            EXPECT_EQ(request->upDown(), nullptr);
+        }
         if (i == 0) {
             ASSERT_TRUE(request->upDown());
             EXPECT_EQ(request->upDown()->matchId, "60203");

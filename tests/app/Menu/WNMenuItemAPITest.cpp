@@ -49,7 +49,9 @@ protected:
     void SetUp() override {
         apptest::resetAppState();
         auto& stack = coredata::Stack::shared();
-        if (!stack.isSetUp()) ASSERT_EQ(stack.setupAutoMigratingStack(WNDataModel::make()), std::nullopt);
+        if (!stack.isSetUp()) {
+            ASSERT_EQ(stack.setupAutoMigratingStack(WNDataModel::make()), std::nullopt);
+        }
         context().deleteAllMatching(MenuItem::kEntityName, coredata::Predicate::constant(true));
         ASSERT_EQ(context().saveToPersistentStoreAndWait(), std::nullopt);
     }

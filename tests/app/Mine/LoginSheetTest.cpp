@@ -299,7 +299,9 @@ TEST_F(LoginSheetTest, ThePlatformRowFollowsTheInstalledApps) {
         double mainWidth = fresh->mainView()->bounds().size.width;
         double w = buttons[1]->frame().size.width;
         for (size_t i = 0; i < 3; ++i) EXPECT_EQ(!buttons[i]->isHidden(), c.shown[i]) << i;
-        if (!c.weixin && !c.qq) EXPECT_DOUBLE_EQ(buttons[1]->frame().origin.x, (mainWidth - w) / 2);
+        if (!c.weixin && !c.qq) {
+            EXPECT_DOUBLE_EQ(buttons[1]->frame().origin.x, (mainWidth - w) / 2);
+        }
         if (!c.weixin && c.qq) {
             double margin = ui::Screen::main().bounds().size.width * 55 / 1024;
             double threeGap = std::trunc((mainWidth - 2 * margin - 3 * w) / 2);

@@ -313,7 +313,9 @@ TEST_F(WNNewsRichDetailViewTest, HostileHtmlGivesABodyWithoutCrashOrHang) {
         auto view = body(c.html, false);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 60);
-        if (!c.text.empty()) EXPECT_EQ(bodyText(*view), c.text);
+        if (!c.text.empty()) {
+            EXPECT_EQ(bodyText(*view), c.text);
+        }
         for (const auto& run : view->text()) EXPECT_FALSE(run.tapAction);
     }
 }

@@ -125,7 +125,9 @@ TEST_F(WNRelatedNewsControllerTest, CardsShowADurationBandOnlyForVideoArticles) 
         WNNewsRelatedCell cell;
         cell.setNews(newstest::importNews(article));
         EXPECT_EQ(!cell.durationView()->isHidden(), c.band) << article;
-        if (c.band) EXPECT_EQ(cell.durationTimeLabel()->text(), "01:02:05");
+        if (c.band) {
+            EXPECT_EQ(cell.durationTimeLabel()->text(), "01:02:05");
+        }
     }
 }
 

@@ -27,6 +27,7 @@
 #include "tests/engine/entrance/RvndProcess.h"
 #include "tests/engine/entrance/ScriptServer.h"
 #include "tests/engine/entrance/UnfinishedBodies.h"
+#include "tests/support/MemoryBound.h"
 #include "tests/support/TestSupport.h"
 
 namespace entrancetest {
@@ -206,10 +207,7 @@ TEST(HostilePeersTest, AnRtmpNodeCannotGrowTheEngineMemory) {
                           std::string(c.mode) + " " + std::to_string(c.count) + " " + std::to_string(c.length),
                           dir / "node.out");
         ASSERT_GT(node.port(), 0) << node.Lines();
-        // Under AddressSanitizer freed memory waits in a quarantine that
-        // would count as growth; a small one leaves the table's own.
-        const char* sanitizer = getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=4").c_str(), 1);
+        testsupport::keepSanitizerQuarantineSmall();
         Daemon daemon("port=0&enable_rtl_stream=1&log_type=1&log_level=14", dir / "engine.out",
                       (dir / "none").string());
         const int port = daemon.WaitForPort();
@@ -225,8 +223,10 @@ TEST(HostilePeersTest, AnRtmpNodeCannotGrowTheEngineMemory) {
             << node.Lines() << daemon.Output().substr(0, 4000);
         const int64_t after = MemoryKilobytes(daemon.pid());
         const int64_t peak = MemoryKilobytes(daemon.pid(), "VmHWM");
-        EXPECT_LT(after - before, 64 * 1024) << before << " kB before, " << after << " kB after";
-        EXPECT_LT(peak - before, 96 * 1024) << before << " kB before, " << peak << " kB at the peak";
+        EXPECT_LT(after - before, testsupport::memoryBoundKiB(64 * 1024))
+            << before << " kB before, " << after << " kB after";
+        EXPECT_LT(peak - before, testsupport::memoryBoundKiB(96 * 1024))
+            << before << " kB before, " << peak << " kB at the peak";
         EXPECT_GE(StateOkMilliseconds("127.0.0.1", port), 0);
         daemon.StopWith(SIGTERM);
         player.wait();
@@ -246,8 +246,7 @@ TEST(HostilePeersTest, UnfinishedBodiesNeitherGrowTheEngineNorKeepThePlayerOut) 
     for (const int fileLimit : {0, 1024}) {
         SCOPED_TRACE(fileLimit);
         testsupport::TempDir dir;
-        const char* sanitizer = getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=4").c_str(), 1);
+        testsupport::keepSanitizerQuarantineSmall();
         const std::string ip = "127.0.0.7";
         Daemon daemon("port=0&address=" + ip + "&log_type=1&log_level=14", dir / "engine.out", (dir / "none").string(),
                       fileLimit);
@@ -275,7 +274,7 @@ TEST(HostilePeersTest, UnfinishedBodiesNeitherGrowTheEngineNorKeepThePlayerOut) 
         const int64_t peak = MemoryKilobytes(daemon.pid(), "VmHWM");
         std::cout << "file limit " << fileLimit << ": " << before << " kB before, " << peak << " kB at the peak, "
                   << probes << " probes of /state/ok, slowest " << slowest << " ms, " << unanswered << " unanswered\n";
-        EXPECT_LT(peak - before, 64 * 1024) << before << " kB before, " << peak << " kB at the peak";
+        EXPECT_LT(peak - before, testsupport::memoryBoundKiB(64 * 1024)) << before << " kB before, " << peak << " kB at the peak";
         EXPECT_EQ(0, unanswered) << probes << " probes";
         EXPECT_FALSE(daemon.Exited()) << daemon.Output().substr(0, 4000);
     }

@@ -114,8 +114,12 @@ TEST_F(RealTimeStreamTest, OneRtmpSourceFeedsFlvAndTsClientsThatJoinAtAnyTime) {
     for (const std::string& tag : tags) {
         if (tag == "video 17 00") videoHeader = true;
         if (tag == "audio AF 00") audioHeader = true;
-        if (IsHeaderOf(tag, "video") && tag != "video 17 00") EXPECT_TRUE(videoHeader) << tag;
-        if (IsHeaderOf(tag, "audio") && tag != "audio AF 00") EXPECT_TRUE(audioHeader) << tag;
+        if (IsHeaderOf(tag, "video") && tag != "video 17 00") {
+            EXPECT_TRUE(videoHeader) << tag;
+        }
+        if (IsHeaderOf(tag, "audio") && tag != "audio AF 00") {
+            EXPECT_TRUE(audioHeader) << tag;
+        }
     }
     // A late TS client starts with the tables.
     const auto lateTs = dir / "late.ts";

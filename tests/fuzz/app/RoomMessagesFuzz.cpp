@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto listener = std::make_shared<fuzzsupport::RoomTotals>();
     static auto service = [] {
         auto made = std::make_shared<WNLikeService>();
-        made->delegate = listener;
+        made->setDelegate(listener);
         return made;
     }();
     static net::WebSocket socket("ws://127.0.0.1:9/never-opened");

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Classes/Chat/Core/WNLikeService.h"
 #include "platform/foundation/Beast.h"
@@ -58,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     server.serveOnce([&input](const std::string& requestHead) { return serverBytes(input, requestHead); });
 
     auto service = std::make_shared<WNLikeService>();
-    service->url = "ws://127.0.0.1:" + std::to_string(server.port()) + "/api/chartroom/websocket?session_id=7002";
-    service->delegate = room;
+    WNLikeService::Settings settings;
+    settings.url = "ws://127.0.0.1:" + std::to_string(server.port()) + "/api/chartroom/websocket?session_id=7002";
+    service->setSettings(std::move(settings));
+    service->setDelegate(room);
     service->reconnect();
     // The server is done once the client closed its end; the events of the
     // end are then on the loop.

@@ -25,7 +25,9 @@ protected:
         RunLoop::main().resetForTesting();
     }
     void TearDown() override {
-        if (service) EXPECT_TRUE(service->stopPlay(source));
+        if (service) {
+            EXPECT_TRUE(service->stopPlay(source));
+        }
         service.reset();
         RunLoop::main().resetForTesting();
         foundation::Clock::useReal();

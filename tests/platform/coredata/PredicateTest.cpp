@@ -86,7 +86,7 @@ TEST_F(PredicateTest, OperatorsAgreeBetweenStoreAndMemory) {
         {"name IN %@", {std::vector<std::string>{"premier cup", "热门直播"}}, {1, 3}},
         {"name LIKE 'Premier*'", {}, {2}},
         {"name LIKE[c] %@", {"premier*"}, {2, 3}},
-        {"name LIKE '热门??'", {}, {1}},
+        {"name LIKE '热门?\?'", {}, {1}},                 // escaped, or the two marks and the quote read as a trigraph
         {"name LIKE %@", {"100%_sure"}, {6}},             // % and _ are plain characters
         {"name LIKE '*\\\\*'", {}, {}},                   // an escaped star is a plain star
         {"resourceId == '3'", {}, {3}},                   // text argument read as the attribute's number

@@ -61,6 +61,8 @@ TEST(Hex, ReadsOneByteOrOneDigitAsTheStandardLibraryDoes) {
         const int expected = std::isxdigit(ch) ? static_cast<int>(std::strtol(text, nullptr, 16)) : -1;
         EXPECT_EQ(Hex::digitValue(ch), expected) << ch;
         EXPECT_EQ(Hex::digitValue(ch, true), ch >= 'A' && ch <= 'F' ? -1 : expected) << ch;
-        if (expected >= 0) EXPECT_EQ(Hex::digit(static_cast<unsigned>(expected), std::isupper(ch) != 0), ch);
+        if (expected >= 0) {
+            EXPECT_EQ(Hex::digit(static_cast<unsigned>(expected), std::isupper(ch) != 0), ch);
+        }
     }
 }

@@ -143,7 +143,9 @@ TEST_F(AnimationTest, SpringTimingOvershootsOnlyBelowCriticalDamping) {
             previous = shown;
         }
         EXPECT_EQ(highest > 1.001, c.overshoots);
-        if (!c.overshoots) EXPECT_TRUE(monotonic);
+        if (!c.overshoots) {
+            EXPECT_TRUE(monotonic);
+        }
         EXPECT_NEAR(Animator::springTiming(c.spring, 1.0, 0.99), 1, 0.01) << "settled by the end";
     }
 }

@@ -93,8 +93,13 @@ TEST(Label, SizesToItsTextAndTruncatesInItsBounds) {
     EXPECT_EQ(label->displayedText(), "一二三\n四五六");
     EXPECT_EQ(label->sizeThatFits({42, 0}), (Size{42, 34}));
 
-    AttributedString rich("Big", {.font = Font::boldSystemFont(20)});
-    rich.append("small", {.color = Color::redColor(), .lineSpacing = 3});
+    TextAttributes big;
+    big.font = Font::boldSystemFont(20);
+    AttributedString rich("Big", big);
+    TextAttributes small;
+    small.color = Color::redColor();
+    small.lineSpacing = 3;
+    rich.append("small", small);
     label->setAttributedText(rich);
     EXPECT_EQ(label->text(), "Bigsmall");
     EXPECT_EQ(label->attributedText()->attributesAt(4).color, Color::redColor());
@@ -103,13 +108,17 @@ TEST(Label, SizesToItsTextAndTruncatesInItsBounds) {
 
 TEST(AttributedString, AddsAttributesOverCharacterRanges) {
     AttributedString s("比分 3:1");
-    s.addAttributes({.color = Color::hex("#00cfd1")}, 3, 3);
+    TextAttributes teal;
+    teal.color = Color::hex("#00cfd1");
+    s.addAttributes(teal, 3, 3);
     ASSERT_EQ(s.runs().size(), 2u);
     EXPECT_EQ(s.runs()[0].text, "比分 ");
     EXPECT_EQ(s.runs()[1].text, "3:1");
-    s.addAttributes({.color = Color::hex("#00cfd1")}, 0, 3);
+    s.addAttributes(teal, 0, 3);
     EXPECT_EQ(s.runs().size(), 1u);
-    s.addAttributes({.kern = 1}, 100, 5);  // past the end: nothing
+    TextAttributes kerned;
+    kerned.kern = 1;
+    s.addAttributes(kerned, 100, 5);  // past the end: nothing
     EXPECT_EQ(s.runs().size(), 1u);
 }
 

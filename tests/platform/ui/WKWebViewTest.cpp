@@ -78,7 +78,9 @@ TEST(HtmlDocumentTest, BrokenAndOddInput) {
         auto document = ui::HtmlDocument::parse(c.html, "http://127.0.0.1/", c.charset);
         ASSERT_TRUE(document) << c.html.substr(0, 30);
         EXPECT_EQ(document->title(), c.title) << c.html.substr(0, 30);
-        if (!c.text.empty()) EXPECT_EQ(document->text(), c.text) << c.html.substr(0, 30);
+        if (!c.text.empty()) {
+            EXPECT_EQ(document->text(), c.text) << c.html.substr(0, 30);
+        }
     }
     std::string reason;
     EXPECT_FALSE(ui::HtmlDocument::parse("", "http://127.0.0.1/", "", &reason));

@@ -102,7 +102,7 @@ private:
     void buildInputs();
     void buildThirdLoginRow();
     void observeNotifications();
-    void keyboardWillShow(const foundation::Notification& notification);
+    void keyboardWillShow(const foundation::Notification& notification) override;
     void resignFields();
     void showMessage(const std::string& message);
     void finishLogin();

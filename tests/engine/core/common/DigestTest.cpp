@@ -101,7 +101,9 @@ TEST(DigestTest, PiecewiseUpdatesMatchZlibAndOpenSsl) {
     for (int round = 0; round < 200; ++round) {
         std::string data = RandomBytes(random, random() % 5000);
         uLong zlibCrc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-        if (!data.empty()) EXPECT_EQ(Crc32(data.data(), static_cast<int32_t>(data.size())), zlibCrc);
+        if (!data.empty()) {
+            EXPECT_EQ(Crc32(data.data(), static_cast<int32_t>(data.size())), zlibCrc);
+        }
 
         MD5 md5;
         SHA1 sha1;

@@ -59,7 +59,8 @@ std::vector<Packet> Split(const std::vector<uint8_t>& bytes) {
 }
 
 uint64_t ReadTimestamp(const uint8_t* p) {
-    return (uint64_t{(p[0] >> 1) & 0x07} << 30) | (p[1] << 22) | ((p[2] >> 1) << 15) | (p[3] << 7) | (p[4] >> 1);
+    return (static_cast<uint64_t>((p[0] >> 1) & 0x07) << 30) | (p[1] << 22) | ((p[2] >> 1) << 15) | (p[3] << 7) |
+           (p[4] >> 1);
 }
 
 // The CRC of a whole section, its own CRC included, is 0 for a good one.

@@ -273,7 +273,9 @@ TEST_F(HttpDownloaderTest, RefusesBodiesOverTheLimit) {
         });
         auto downloader = Download(Local(peer, "/big"));
         EXPECT_EQ(size == limit, downloader->GetResponse().succeeded) << size;
-        if (size == limit) EXPECT_EQ(static_cast<size_t>(limit), downloader->GetResponse().responseBody.size());
+        if (size == limit) {
+            EXPECT_EQ(static_cast<size_t>(limit), downloader->GetResponse().responseBody.size());
+        }
     }
     // A chunk announced past the limit fails before its data is awaited.
     completions = 0;

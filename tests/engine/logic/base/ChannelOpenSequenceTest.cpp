@@ -96,8 +96,12 @@ TEST_F(OpenSequenceTest, SchedulerReplyFailures) {
         EXPECT_EQ(1, listener.Replies()) << c.body;
         EXPECT_EQ(c.code, Inside(channel).reply.metaResponseCode) << c.body;
         EXPECT_EQ(c.details, Inside(channel).reply.metaResponseDetails) << c.body;
-        if (c.redirect) EXPECT_EQ(Inside(channel).meta.GetOrigin().metaUrl, Inside(channel).reply.metaResponseBody);
-        if (c.overload) EXPECT_EQ("{\"errCode\":444}", Inside(channel).reply.overloadErrorText);
+        if (c.redirect) {
+            EXPECT_EQ(Inside(channel).meta.GetOrigin().metaUrl, Inside(channel).reply.metaResponseBody);
+        }
+        if (c.overload) {
+            EXPECT_EQ("{\"errCode\":444}", Inside(channel).reply.overloadErrorText);
+        }
     }
 }
 

@@ -495,7 +495,9 @@ TEST_F(PieceFlowTest, ArrivingBytesOfAPieceOfUnknownSizeAreHeldInOrder) {
         EXPECT_EQ(c.held, Segment(2).arrivedSize) << c.offset << " " << c.bytes;
         // The local server hears of new bytes only.
         EXPECT_EQ(heard + (c.held > held ? 1 : 0), arrivals.size()) << c.offset << " " << c.bytes;
-        if (c.held > held) EXPECT_EQ(std::make_pair(direct.id, c.held), arrivals.back());
+        if (c.held > held) {
+            EXPECT_EQ(std::make_pair(direct.id, c.held), arrivals.back());
+        }
         held = c.held;
     }
     EXPECT_EQ(12, Segment(2).size);

@@ -215,7 +215,9 @@ TEST_F(RTPOutTest, UnitsUpToTheLimitGoWholeLargerOnesAsFuAFragmentsAndTheFrameEn
         EXPECT_EQ(packet.sequence(), static_cast<uint16_t>(firstSequence + i));
         EXPECT_EQ(payload.size(), expected[i].payloadSize);
         EXPECT_EQ(payload[0], expected[i].indicator);
-        if (expected[i].fuHeader != 0) EXPECT_EQ(payload[1], expected[i].fuHeader);
+        if (expected[i].fuHeader != 0) {
+            EXPECT_EQ(payload[1], expected[i].fuHeader);
+        }
         EXPECT_EQ(packet.marker(), expected[i].marker);
         // Decode times plus composition, at 90 kHz, from 8192 ms.
         EXPECT_EQ(packet.timestamp(), i < 6 ? (40 + 8192) * 90u : (40 + 80 + 8192) * 90u);

@@ -56,7 +56,9 @@ TEST_F(VodChannelTest, MediaTypeChoosesRedirectMode) {
         if (*c.vtype) Inside(channel).playUrl.query["vtype"] = c.vtype;
         channel->AnalyseMediaType();
         EXPECT_EQ(c.redirect, Inside(channel).params.redirectMode) << c.mediatype << "/" << c.ext << "/" << c.vtype;
-        if (*c.mediatype) EXPECT_EQ("no", Inside(channel).playUrl.query["tss"]);
+        if (*c.mediatype) {
+            EXPECT_EQ("no", Inside(channel).playUrl.query["tss"]);
+        }
     }
 }
 
@@ -297,8 +299,12 @@ TEST_F(VodChannelTest, SegmentThePlayerWaitsForIsNeverLeftWithoutADownload) {
         ASSERT_FALSE(asked.sent.empty());
         bool sawClean = false;
         for (const auto& message : asked.sent) sawClean = sawClean || message.requests.at(0).pieceId == -1;
-        if (holders.count(first->serialNumber())) EXPECT_FALSE(sawClean) << "the download of 101 was cancelled";
-        if (holders.count(second->serialNumber())) EXPECT_EQ(101, asked.sent.front().requests.at(0).segmentId);
+        if (holders.count(first->serialNumber())) {
+            EXPECT_FALSE(sawClean) << "the download of 101 was cancelled";
+        }
+        if (holders.count(second->serialNumber())) {
+            EXPECT_EQ(101, asked.sent.front().requests.at(0).segmentId);
+        }
 
         // Once 101 is complete the wait for it is over.
         for (auto& piece : Inside(channel).meta.segments[1].pieces) piece.completedTime = Now();

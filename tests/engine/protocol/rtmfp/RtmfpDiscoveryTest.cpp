@@ -247,7 +247,9 @@ TEST_F(RtmfpDiscoveryTest, HeartbeatAnswersSetTheNextWait) {
         SCOPED_TRACE(answers[i].reply);
         WaitForRequest(i + 1);
         EXPECT_EQ(WaitForSchedule(), answers[i].wait);
-        if (answers[i].logged) EXPECT_TRUE(log.Contains(answers[i].logged));
+        if (answers[i].logged) {
+            EXPECT_TRUE(log.Contains(answers[i].logged));
+        }
         FireTimer();
     }
 }

@@ -301,8 +301,12 @@ TEST_F(RtmfpSessionTest, StreamCommandsBecomeRtlstreamCallsAndCallsBecomeStatuse
         ASSERT_TRUE(stream->Receive(Session::kStreamCall, rtmfptest::EncodeValues(1, values)));
         ASSERT_FALSE(near.events.statuses.empty());
         EXPECT_EQ(near.events.statuses.back().status, c.status);
-        if (c.status < 2) EXPECT_EQ(near.events.statuses.back().subStream, c.subStream);
-        if (c.status == 2) EXPECT_EQ(near.events.statuses.back().timestamp, c.timestamp);
+        if (c.status < 2) {
+            EXPECT_EQ(near.events.statuses.back().subStream, c.subStream);
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(near.events.statuses.back().timestamp, c.timestamp);
+        }
     }
     amf_value_pool pool;
     amf_object unknown(pool, true);

@@ -105,7 +105,9 @@ TEST_F(WebsocketTrackerTest, QueryFollowsTheSessionCountAndThePortMapping) {
         const std::string pid = query["pid"];
         EXPECT_EQ(pid.substr(pid.size() - std::string(entry.pidEnd).size()), entry.pidEnd) << pid;
         EXPECT_EQ(query.count("outip"), *entry.externalAddress ? 1u : 0u);
-        if (*entry.externalAddress) EXPECT_EQ(query["outip"], entry.externalAddress);
+        if (*entry.externalAddress) {
+            EXPECT_EQ(query["outip"], entry.externalAddress);
+        }
     }
 }
 

@@ -166,7 +166,9 @@ TEST_F(SupportSessionTest, MessagesWithTrailingBytesAreIgnored) {
         json::Value header;
         std::string body;
         EXPECT_EQ(SupportSession::decodeMessage(c.message.data(), c.message.size(), header, body), c.decoded);
-        if (c.decoded) EXPECT_EQ(body, "body");
+        if (c.decoded) {
+            EXPECT_EQ(body, "body");
+        }
     }
 }
 

@@ -66,7 +66,9 @@ TEST(SsdpMessage, ReadsRepliesAndRefusesThoseWithoutStatusLine) {
     for (const Case& c : cases) {
         std::map<std::string, std::string> headers;
         EXPECT_EQ(SsdpMessage::ParseReply(c.reply, headers), c.accepted) << c.reply;
-        if (c.accepted) EXPECT_EQ(headers["location"], c.location) << c.reply;
+        if (c.accepted) {
+            EXPECT_EQ(headers["location"], c.location) << c.reply;
+        }
     }
 }
 
