@@ -10,6 +10,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PlistSerialization.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/net/AnswerLimits.h"
 #include "platform/net/HttpResponseSerializer.h"
 #include "platform/net/HttpSession.h"
 
@@ -70,7 +71,10 @@ CustomURLCache::CustomURLCache(uint64_t memoryCapacity, uint64_t diskCapacity,
             // Completions stay on the transfer thread, off the loading thread.
             session_->setCompletionQueue([](std::function<void()> work) { work(); });
         });
-        session_->dataTask(request, [done](const net::HttpTaskPtr&, const net::HttpResult& result) { done(result); });
+        net::HttpRequest page = request;
+        page.maxBodyBytes = net::AnswerLimits::kPage;
+        session_->dataTask(std::move(page),
+                           [done](const net::HttpTaskPtr&, const net::HttpResult& result) { done(result); });
     };
 }
 

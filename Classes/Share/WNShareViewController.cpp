@@ -17,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/log/Log.h"
+#include "platform/net/AnswerLimits.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResult.h"
 #include "platform/net/HttpSession.h"
@@ -327,7 +328,7 @@ void WNShareViewController::shareAPPClientContent(const std::string&) {
     net::HttpRequest request;
     request.url = sharePic_;
     request.timeoutInterval = kPictureTimeout;
-    request.maxBodyBytes = kPictureMaxBytes;
+    request.maxBodyBytes = net::AnswerLimits::kPicture;
     if (isViewLoaded()) WNViewUtility::wn_showLoading(view());
     auto weakSelf = std::weak_ptr(std::static_pointer_cast<WNShareViewController>(shared_from_this()));
     pictureSession_->dataTask(request, [weakSelf](const net::HttpTaskPtr&, const net::HttpResult& result) {

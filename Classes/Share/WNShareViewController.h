@@ -39,8 +39,7 @@ public:
     static constexpr unsigned kMediaTypeVideo = 6;
     // Pictures above this many bytes are sent redrawn at 100 x 100.
     static constexpr size_t kPictureRedrawBytes = 15000;
-    // The share picture download gives up past these.
-    static constexpr size_t kPictureMaxBytes = 4 * 1024 * 1024;
+    // The share picture download gives up after this many seconds.
     static constexpr double kPictureTimeout = 10.0;
 
     WNShareViewController();

@@ -1,10 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
 
+#include "apps/demo-service/Arrivals.h"
 #include "apps/demo-service/Listener.h"
 
 namespace demo {
@@ -33,11 +32,9 @@ public:
 
 private:
     void accepted(boost::asio::ip::tcp::socket socket, Listener::Slot slot);
-    bool closeOldestNotJoined();
 
     ChatRooms& rooms_;
-    // Connections in the order they came, those yet to join among them.
-    std::deque<std::weak_ptr<ChatTcpSession>> arrivals_;
+    Arrivals arrivals_;
     Listener listener_;
     uint32_t nextSession_ = 1000;
 };

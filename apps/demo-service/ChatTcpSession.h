@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/demo-service/Arrivals.h"
 #include "apps/demo-service/ChatRooms.h"
 #include "apps/demo-service/Listener.h"
 
@@ -16,7 +17,7 @@ namespace demo {
 // One client of the chat TCP server. A client joins as soon as it is
 // connected, so one that has not joined within kJoinDeadline is closed, and
 // until it joins it may be closed to make room for another.
-class ChatTcpSession : public std::enable_shared_from_this<ChatTcpSession>, public ChatMember {
+class ChatTcpSession : public std::enable_shared_from_this<ChatTcpSession>, public ChatMember, public Arrivals::Member {
 public:
     static constexpr std::chrono::seconds kIdleLimit{180};
     static constexpr std::chrono::seconds kJoinDeadline{10};
@@ -26,10 +27,11 @@ public:
     ~ChatTcpSession() override;
     void start();
     void push(const nlohmann::json& message) override;
-    bool waitingToJoin() const { return !joined_ && !closed_; }
+    // Until it has joined.
+    bool mayGiveWay() const override { return !joined_ && !closed_; }
     // Ends the connection at once and gives up its slot; a write in flight
     // keeps its buffer until it completes.
-    void close();
+    void close() override;
 
 private:
     void readHeader();

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/demo-service/Arrivals.h"
 #include "apps/demo-service/HttpConnection.h"
 #include "apps/demo-service/Listener.h"
 #include "apps/demo-service/RequestLog.h"
@@ -15,12 +16,18 @@ using boost::asio::ip::tcp;
 
 struct DemoService::Impl {
     explicit Impl(DemoService& service, const std::string& address, uint16_t port)
-        : listener(io, address, port, kMaxConnections, [&service](tcp::socket socket, Listener::Slot slot) {
-              // The connection holds its slot through its dispatcher.
-              auto dispatch = [&service, slot](const DemoRequest& request) { return service.dispatch(request); };
-              std::make_shared<HttpConnection>(std::move(socket), dispatch, service.upgradeHandler())->start();
-          }) {}
+        : listener(
+              io, address, port, kMaxConnections,
+              [this, &service](tcp::socket socket, Listener::Slot slot) {
+                  auto dispatch = [&service](const DemoRequest& request) { return service.dispatch(request); };
+                  auto connection = std::make_shared<HttpConnection>(std::move(socket), std::move(slot), dispatch,
+                                                                     service.upgradeHandler());
+                  arrivals.add(connection);
+                  connection->start();
+              },
+              [this] { return arrivals.closeOldestWaiting(); }) {}
     boost::asio::io_context io{1};
+    Arrivals arrivals;
     Listener listener;
     boost::asio::signal_set signals{io, SIGINT, SIGTERM};
 };

@@ -21,7 +21,9 @@ class UpgradeHandler;
 // other protocols can share context().
 class DemoService {
 public:
-    // HTTP connections open at a time; more wait to be accepted.
+    // HTTP connections open at a time. While all are, a newcomer takes the
+    // place of the oldest that has yet to send a whole request; more wait
+    // to be accepted when none has.
     static constexpr size_t kMaxConnections = 256;
 
     // Binds at once; port 0 picks a free port. Throws on a bind failure.

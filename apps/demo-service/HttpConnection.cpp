@@ -16,6 +16,7 @@ struct HttpConnection::Impl {
     explicit Impl(boost::asio::ip::tcp::socket socket) : stream(std::move(socket)) {}
     beast::tcp_stream stream;
     beast::flat_buffer buffer;
+    std::optional<http::request_parser<http::string_body>> parser;
     http::request<http::string_body> request;
     http::response<http::string_body> response;
     // A paced reply: its serializer (header only), its body and how much of
@@ -32,31 +33,68 @@ constexpr int kSlicesPerSecond = 20;
 
 }  // namespace
 
-HttpConnection::HttpConnection(boost::asio::ip::tcp::socket socket, Dispatch dispatch, UpgradeHandler* upgrade)
-    : impl_(std::make_unique<Impl>(std::move(socket))), dispatch_(std::move(dispatch)), upgrade_(upgrade) {}
+HttpConnection::HttpConnection(boost::asio::ip::tcp::socket socket, Listener::Slot slot, Dispatch dispatch,
+                               UpgradeHandler* upgrade)
+    : impl_(std::make_unique<Impl>(std::move(socket))),
+      slot_(std::move(slot)),
+      dispatch_(std::move(dispatch)),
+      upgrade_(upgrade) {}
 
 HttpConnection::~HttpConnection() = default;
 
 void HttpConnection::start() { doRead(); }
 
-void HttpConnection::doRead() {
-    impl_->request = {};
-    impl_->stream.expires_after(std::chrono::seconds(30));
-    http::async_read(impl_->stream, impl_->buffer, impl_->request,
-                     [self = shared_from_this()](const beast::error_code& error, size_t) { self->onRead(error); });
+void HttpConnection::close() {
+    if (closed_) return;
+    closed_ = true;
+    reading_ = false;
+    beast::error_code ignored;
+    impl_->stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    impl_->stream.close();
+    slot_.reset();
 }
 
-void HttpConnection::onRead(const boost::system::error_code& error) {
+void HttpConnection::doRead() {
+    reading_ = true;
+    readHead(kHeadDeadline);
+}
+
+void HttpConnection::withhold() { readHead(kWithheldHold); }
+
+void HttpConnection::readHead(std::chrono::seconds deadline) {
+    impl_->parser.emplace();
+    impl_->stream.expires_after(deadline);
+    http::async_read_header(
+        impl_->stream, impl_->buffer, *impl_->parser,
+        [self = shared_from_this()](const beast::error_code& error, size_t) { self->onHead(error); });
+}
+
+void HttpConnection::onHead(const boost::system::error_code& error) {
+    if (endsOn(error)) return;
+    if (impl_->parser->is_done()) return onRead({});
+    impl_->stream.expires_after(kBodyDeadline);
+    http::async_read(impl_->stream, impl_->buffer, *impl_->parser,
+                     [self = shared_from_this()](const beast::error_code& e, size_t) { self->onRead(e); });
+}
+
+bool HttpConnection::endsOn(const boost::system::error_code& error) {
+    if (!error) return false;
+    reading_ = false;
+    if (closed_) return true;
     if (error == http::error::end_of_stream || error == beast::error::timeout ||
         error == boost::asio::error::connection_reset || error == boost::asio::error::operation_aborted) {
         beast::error_code ignored;
         impl_->stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
-        return;
+        return true;
     }
-    if (error) {
-        std::cerr << "demo-service: read failed: " << error.message() << std::endl;
-        return;
-    }
+    std::cerr << "demo-service: read failed: " << error.message() << std::endl;
+    return true;
+}
+
+void HttpConnection::onRead(const boost::system::error_code& error) {
+    if (endsOn(error)) return;
+    reading_ = false;
+    impl_->request = impl_->parser->release();
     DemoRequest request;
     request.method = std::string(impl_->request.method_string());
     request.target = std::string(impl_->request.target());
@@ -66,15 +104,13 @@ void HttpConnection::onRead(const boost::system::error_code& error) {
     request.body = impl_->request.body();
     if (upgrade_ && beast::websocket::is_upgrade(impl_->request) && upgrade_->accepts(request)) {
         impl_->stream.expires_never();
+        slot_.reset();  // the websocket server counts its own
         upgrade_->upgrade(std::move(impl_->stream), std::move(impl_->request), request);
         return;
     }
 
     DemoResponse reply = dispatch_(request);
-    if (reply.withheld) {
-        doRead();  // keeps the connection open with no answer
-        return;
-    }
+    if (reply.withheld) return withhold();
     bool keepAlive = impl_->request.keep_alive();
     auto& response = impl_->response;
     response = {};

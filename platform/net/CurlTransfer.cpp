@@ -71,6 +71,7 @@ long CurlTransfer::urlErrorCode(CURLcode code, long osErrno, bool deviceOffline)
         case CURLE_PARTIAL_FILE: return URLError::NetworkConnectionLost;
         case CURLE_TOO_MANY_REDIRECTS: return URLError::HTTPTooManyRedirects;
         case CURLE_BAD_CONTENT_ENCODING: return URLError::CannotDecodeContentData;
+        case CURLE_FILESIZE_EXCEEDED: return URLError::DataLengthExceedsMaximum;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
@@ -133,6 +134,10 @@ void CurlTransfer::applyRequest(const HttpRequest& request) {
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    // An announced length past the limit ends the transfer before any of
+    // the body is read; a HEAD answer announces a body it never sends.
+    if (request.method != "HEAD")
+        curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes_));
 
     if (request.method == "GET") {
         curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
@@ -163,8 +168,13 @@ void CurlTransfer::applyRequest(const HttpRequest& request) {
 size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* self) {
     auto& transfer = *static_cast<CurlTransfer*>(self);
     auto& body = transfer.response_.body;
-    // Returning short makes libcurl stop the transfer with a write error.
-    if (transfer.maxBodyBytes_ > 0 && body.size() + size * count > transfer.maxBodyBytes_) return 0;
+    if (body.size() + size * count > transfer.maxBodyBytes_) {
+        // What came so far is let go at once, not when the task ends;
+        // returning short makes libcurl stop the transfer with a write error.
+        transfer.passedLimit_ = true;
+        std::string().swap(body);
+        return 0;
+    }
     body.append(data, size * count);
     return size * count;
 }
@@ -200,6 +210,11 @@ HttpResponse CurlTransfer::takeResponse() {
 
 std::optional<Error> CurlTransfer::errorFor(CURLcode code) const {
     if (code == CURLE_OK) return std::nullopt;
+    if (passedLimit_ || code == CURLE_FILESIZE_EXCEEDED) {
+        return Error::make(
+            kURLErrorDomain, URLError::DataLengthExceedsMaximum,
+            "The answer is longer than the " + std::to_string(maxBodyBytes_) + " bytes this request reads.", url_);
+    }
     long osErrno = 0;
     curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
     return urlError(code, osErrno, url_, errorText_);

@@ -47,6 +47,8 @@ private:
     std::string url_;
     std::string requestBody_;
     size_t maxBodyBytes_ = 0;
+    // Set once the body passed maxBodyBytes_ and was dropped.
+    bool passedLimit_ = false;
     HttpResponse response_;
     char errorText_[CURL_ERROR_SIZE] = {};
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "platform/net/AnswerLimits.h"
 #include "platform/net/HttpHeaders.h"
 
 namespace net {
@@ -25,8 +26,9 @@ struct HttpRequest {
     // Off for requests whose body must reach only the host they name: a
     // redirect then comes back as the 3xx answer it is.
     bool followsRedirects = true;
-    // An answer body longer than this fails the request; 0 sets no limit.
-    size_t maxBodyBytes = 0;
+    // An answer body longer than this fails the request (AnswerLimits names
+    // one for each kind of request).
+    size_t maxBodyBytes = AnswerLimits::kData;
 };
 
 }  // namespace net

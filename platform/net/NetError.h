@@ -32,6 +32,7 @@ inline constexpr long NotConnectedToInternet = -1009;
 inline constexpr long BadServerResponse = -1011;
 inline constexpr long ZeroByteResource = -1014;
 inline constexpr long CannotDecodeContentData = -1016;
+inline constexpr long DataLengthExceedsMaximum = -1103;
 inline constexpr long SecureConnectionFailed = -1200;
 }  // namespace URLError
 

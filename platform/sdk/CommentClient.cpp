@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/json/JsonModel.h"
+#include "platform/net/AnswerLimits.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/ServiceHosts.h"
 
@@ -19,9 +20,6 @@ constexpr const char* kActionPath = "/comment/api/comment/action";
 constexpr const char* kSubmitPath = "/comment/api/comment/submit";
 constexpr const char* kUserCommentsPath = "/comment/api/user/comments";
 
-// No reply of the service comes near this; a longer one is refused rather
-// than held in memory.
-constexpr size_t kMaxReplyBytes = 4 * 1024 * 1024;
 constexpr double kTimeoutSeconds = 20;
 
 void addIfGiven(net::HttpParameters& parameters, const char* name, const CommentClient::Text& value) {
@@ -97,7 +95,7 @@ void CommentClient::send(Call call, Completion completion) {
     net::Error error;
     auto request = session_->requestSerializer().request(call.method, url, call.parameters, &error);
     if (!request) return finish(kStatusNoAnswer, "");
-    request->maxBodyBytes = kMaxReplyBytes;
+    request->maxBodyBytes = net::AnswerLimits::kData;
     // Bodies with the application's secret or the user's token go to the
     // named host only.
     request->followsRedirects = false;

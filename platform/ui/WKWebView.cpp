@@ -4,6 +4,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/net/AnswerLimits.h"
 #include "platform/net/HttpResult.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/URLCache.h"
@@ -104,6 +105,7 @@ WKNavigation WKWebView::loadRequest(net::HttpRequest request) {
         failProvisional(
             net::Error::make(net::kURLErrorDomain, net::URLError::Cancelled, "cancelled", loading_->request.url));
     WKNavigation navigation{++lastNavigation_};
+    request.maxBodyBytes = net::AnswerLimits::kPage;
     lastRequest_ = request;
     loading_ = Loading{navigation, std::move(request), nullptr, nullptr};
     notify([navigation](WKNavigationDelegate& delegate, WKWebView& view) {

@@ -5,6 +5,7 @@
 #include "Classes/Helpers/Extensions/Util.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/net/AnswerLimits.h"
 #include "platform/net/HttpSession.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
@@ -51,6 +52,7 @@ void ImageLoader::loadImage(const std::string& url, unsigned options, Completion
 void ImageLoader::download(const std::string& url, Completion completion) {
     net::HttpRequest request;
     request.url = url;
+    request.maxBodyBytes = net::AnswerLimits::kPicture;
     session_->dataTask(request, [this, url, completion](const net::HttpTaskPtr&, const net::HttpResult& result) {
         if (!result.ok()) {
             completion(nullptr, result.error->description(), CacheType::None, url);

@@ -3,13 +3,11 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerLog.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerProbe.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/AnswerLimits.h"
 #include "platform/net/HttpResult.h"
 #include "platform/net/ServiceHosts.h"
 
 namespace {
-
-// A diagnostics answer is one short line; anything longer is not one.
-constexpr size_t kMaximumAnswerBytes = 4096;
 
 using Fact = std::optional<std::string>;
 
@@ -42,7 +40,7 @@ void captureFact(const FactQuery& query, std::function<void(Fact)> done) {
             }
             foundation::RunLoop::main().post([done, fact] { done(fact); });
         },
-        kMaximumAnswerBytes);
+        net::AnswerLimits::kDiagnosticLine);
 }
 
 }  // namespace

@@ -335,3 +335,47 @@ TEST(HttpSession, SynchronousGetReturnsTheAnswerOrTimesOut) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error->code, URLError::CannotConnectToHost);
 }
+
+// An answer longer than its request reads fails with its own error and keeps
+// none of its body; the limit counts the body as it is once inflated, so a
+// small compressed answer cannot grow past it.
+TEST(HttpSession, AnAnswerPastItsRequestsLimitFailsAndKeepsNothing) {
+    // 5000 "0" bytes, gzipped to 41.
+    const std::string gzippedZeros(
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xed\xc1\x31\x01\x00\x00\x00\xc2\xa0\x4a\xeb\x9f\xce\x14\x7e\x40"
+        "\x01\x00\x00\x00\x00\x6f\x03\x04\x3d\xfc\xa8\x88\x13\x00\x00",
+        41);
+    LoopbackHttpServer server([&](const LoopbackHttpServer::Request& request) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "application/octet-stream";
+        if (request.target == "/gzip") {
+            reply.body = gzippedZeros;
+            reply.headers.set("Content-Encoding", "gzip");
+        } else {
+            reply.body = std::string(std::stoul(request.target.substr(1)), 'a');
+        }
+        return reply;
+    });
+    struct Case {
+        const char* path;
+        size_t limit;
+        size_t bodyBytes;  // 0: the request fails
+    };
+    for (const Case& c :
+         {Case{"/1000", 1000, 1000}, Case{"/1001", 1000, 0}, Case{"/gzip", 4999, 0}, Case{"/gzip", 5000, 5000}}) {
+        SCOPED_TRACE(std::string(c.path) + " read up to " + std::to_string(c.limit));
+        HttpRequest request;
+        request.url = server.url(c.path);
+        request.maxBodyBytes = c.limit;
+        HttpResult result = HttpSession::sendSynchronousRequest(request);
+        EXPECT_EQ(result.response.body.size(), c.bodyBytes);
+        if (c.bodyBytes > 0) {
+            EXPECT_TRUE(result.ok());
+            continue;
+        }
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error->code, URLError::DataLengthExceedsMaximum);
+        EXPECT_EQ(result.error->description(),
+                  "The answer is longer than the " + std::to_string(c.limit) + " bytes this request reads.");
+    }
+}
