@@ -137,6 +137,7 @@ int PeerTool::run() {
             .add("window_cuts", log_.window_cuts)
             .add("queue_cuts", log_.queue_cuts)
             .add("resends", log_.resends)
+            .add("socket_drops", udp_socket_drops())
             .add("cpu_s", process_cpu_s())
             .add("idle_s", idle_.spinning_s())
             .print();
@@ -194,6 +195,7 @@ void PeerTool::print_summary(double seconds) {
         .add("window_cuts", log_.window_cuts)
         .add("queue_cuts", log_.queue_cuts)
         .add("resends", log_.resends)
+        .add("socket_drops", udp_socket_drops())
         .add("time_s", seconds)
         .add("cpu_s", process_cpu_s())
         .add("idle_s", idle_.spinning_s())
@@ -219,9 +221,11 @@ void PeerTool::on_connected(std::uint32_t code) {
 void PeerTool::server_open() {
     const std::uint8_t* near = server_->near_id();
     const auto ports = local_udp_ports();
+    const std::uint32_t buffer = options_.default_buffer ? keep_default_receive_buffers() : 0;
     JsonLine("connected")
         .add("peer_id", near ? foundation::Hex::encode(near, 32) : std::string())
         .add("local_port", ports.empty() ? 0u : std::uint32_t{ports.front()})
+        .add("receive_buffer", buffer)
         .print();
     if (options_.command == "listen") {
         if (options_.register_with_server) register_with_server();
@@ -321,7 +325,10 @@ void PeerTool::on_message(std::uint64_t flow_id, Message* message, std::uint32_t
     }
     if (options_.receive != 0) {
         ++received_;
-        message->release();
+        if (options_.digests)
+            digests_.add(flow_id, message);
+        else
+            message->release();
         return;
     }
     if (expected_.empty()) {
