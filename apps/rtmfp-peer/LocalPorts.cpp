@@ -1,6 +1,8 @@
 #include "LocalPorts.h"
 
 #include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -73,8 +75,13 @@ std::uint32_t keep_default_receive_buffers() {
     const auto sockets = own_sockets();
     // The kernel doubles what it is asked for, for its own bookkeeping.
     const int asked = static_cast<int>(bytes / 2);
-    for (const udp_row& row : own_udp_rows())
+    // Nor are runs of datagrams handed over as one buffer, which the queue
+    // would count as one.
+    const int separate = 0;
+    for (const udp_row& row : own_udp_rows()) {
         setsockopt(sockets.at(row.inode), SOL_SOCKET, SO_RCVBUF, &asked, sizeof asked);
+        setsockopt(sockets.at(row.inode), IPPROTO_UDP, UDP_GRO, &separate, sizeof separate);
+    }
     return bytes;
 }
 

@@ -36,6 +36,9 @@ struct PeerOptions {
     // Leave the sockets the system's default receive queue, not the larger
     // one the stack asks for: the far end many deployed peers are.
     bool default_buffer = false;
+    // The listener takes messages without echoing them, and a writer's
+    // message is done once the far end acknowledged it.
+    bool one_way = false;
 };
 
 // Counts the stack's log lines that show retransmission at work.

@@ -11,7 +11,8 @@
 // every message it writes, as the listener does of what it echoes and a
 // receiver of what it receives. --default-buffer: the sockets keep the
 // system's default receive queue; every run reports the datagrams the kernel
-// dropped at them ("socket_drops").
+// dropped at them ("socket_drops"). --one-way (both ends): the listener takes
+// messages without echoing, and a writer is done once all are acknowledged.
 #include <malloc.h>
 
 #include <cstdio>
@@ -35,6 +36,8 @@ bool parse(int argc, char** argv, PeerOptions& o) {
             o.echo = true;
         } else if (flag == "--digests") {
             o.digests = true;
+        } else if (flag == "--one-way") {
+            o.one_way = true;
         } else if (flag == "--default-buffer") {
             o.default_buffer = true;
         } else if (flag == "--register") {
@@ -75,7 +78,7 @@ int main(int argc, char** argv) {
             .add("text",
                  "rtmfp-peer connect|connect-peer|listen --url rtmfp://HOST:PORT/app [--peer-id HEX] "
                  "[--messages N] [--max-size S] [--seed K] [--echo] [--register] [--window W] [--receive N] "
-                 "[--digests] [--default-buffer] [--timeout S]")
+                 "[--digests] [--default-buffer] [--one-way] [--timeout S]")
             .print();
         return 2;
     }

@@ -49,6 +49,11 @@ public:
     static constexpr std::uint32_t initial_threshold = 128;
     // The most packets sent back to back after an idle period.
     static constexpr std::uint32_t idle_burst = 8;
+    // Near the window a loss cut, growth takes this many times as many
+    // round trips: the path has shown it carries no more than about that
+    // window (a far end's full receive queue drops a run of datagrams each
+    // time it is passed).
+    static constexpr std::uint32_t near_loss_slowdown = 8;
 
     v1() { v1::reset(); }
 
@@ -76,6 +81,8 @@ private:
     // Packets acknowledged toward the next step of growth above the
     // threshold.
     std::uint32_t acked_toward_growth_ = 0;
+    // The window the last loss cut; 0 before any.
+    std::uint32_t loss_window_ = 0;
     // Packets sent since the reset, and the count at which the packets in
     // flight at the last cut have all been answered for.
     std::uint64_t sent_ = 0;

@@ -75,6 +75,9 @@ public:
     void exception_close(std::uint16_t code);
     void close(bool abort);
     bool on_timeout();
+    // The probe time-out passed: the newest fragment in flight goes again.
+    // False when nothing is in flight.
+    bool probe_tail();
     bool is_idle() const;
     bool is_exception_closed() const { return exception_closed_; }
 
@@ -130,6 +133,9 @@ private:
     bool probe_pending_ = true;
     std::uint32_t first_chunk_room_ = ~0u;
     std::uint64_t chunks_sent_ = 0;
+    // The count of chunks sent when a probe went; 0 when none is waiting
+    // for its answer.
+    std::uint64_t probe_mark_ = 0;
     std::vector<write_completion> completions_;
 };
 
@@ -138,6 +144,12 @@ private:
 class SendFlows : public impl::flow_set<SendFlow> {
 public:
     static constexpr std::uint32_t longest_rto_ms = 10000;
+    // Added to two round trips before a probe: the round trip is measured
+    // in 4 ms steps, and a far end takes a while to answer.
+    static constexpr std::int64_t probe_margin_ms = 10;
+    // The longest a far end delays the acknowledgement of a lone packet
+    // (RFC 8985's worst-case delayed acknowledgement).
+    static constexpr std::int64_t delayed_ack_allowance_ms = 200;
 
     explicit SendFlows(const impl::clock_source& clock);
 
@@ -151,7 +163,12 @@ public:
     // Gives the congestion control the packets the flows have in flight,
     // after acknowledgements or time-outs changed them.
     void count_in_flight();
-    void arm_timer(std::uint32_t erto_ms);
+    // The retransmission time-out from now, and before it a probe time-out
+    // when a round trip was measured (srtt_ms not below 0).
+    void arm_timer(std::uint32_t erto_ms, std::int32_t srtt_ms = -1);
+    bool probe_armed() const { return probe_armed_; }
+    // The probe went: the timer waits for the rest of the time-out.
+    void probe_sent();
     void back_off();
     std::int32_t remaining_ms() const;
     std::uint32_t take_hosting() { return ticket.take_hosting(); }
@@ -166,6 +183,8 @@ private:
     const std::int64_t rto_base_ns_;
     std::atomic<std::int64_t> rto_timer_ns_{0};
     std::int64_t rto_ns_ = 0;
+    std::int64_t armed_at_ns_ = 0;
+    bool probe_armed_ = false;
     // When a packet last went out or an acknowledgement came.
     std::int64_t last_active_ns_;
     impl::ccc::v1 congestion_;

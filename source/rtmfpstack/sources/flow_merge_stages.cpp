@@ -84,7 +84,7 @@ handled SendFlow_Merge_Handler::send(task::flow_out& t) {
     set.spend(static_cast<std::uint32_t>(before - credit));
     if (set.ticket.hosted()) return handled::finished;
     pending_task<task::delay_hosting> timer(timeout_out);
-    set.arm_timer(s->erto_ms());
+    set.arm_timer(s->erto_ms(), s->srtt_ms());
     timer->remaining_ms = set.remaining_ms();
     timer->hosting_id = set.take_hosting();
     timer->session = t.session;

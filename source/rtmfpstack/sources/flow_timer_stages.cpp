@@ -92,7 +92,19 @@ handled Flows_Timeout_Manage_Handler::acknowledge_late(task::delay_hosting& t, S
 }
 
 handled Flows_Timeout_Manage_Handler::retransmit(task::delay_hosting& t, Session& s, SendFlows& set) {
-    if (set.remaining_ms() <= 0) {
+    if (set.remaining_ms() <= 0 && set.probe_armed()) {
+        bool probing = false;
+        set.visit_from_cursor([&probing](SendFlow& flow) {
+            probing = flow.probe_tail() || probing;
+            return true;
+        });
+        set.probe_sent();
+        if (probing) {
+            pending_task<task::flow_out> out(flow_out);
+            out->session = session_ref(s, t);
+            out.push();
+        }
+    } else if (set.remaining_ms() <= 0) {
         bool outstanding = false;
         set.visit_from_cursor([&outstanding](SendFlow& flow) {
             outstanding = flow.on_timeout() || outstanding;
