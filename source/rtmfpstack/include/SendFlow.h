@@ -105,7 +105,10 @@ private:
     void settle();
     void complete(Message* message, std::uint32_t result);
     void drop_queued(const std::function<bool(const pending_message&)>& which);
-    void mark_received(const chunk::ack& ack, std::int64_t late_allowance_ns, std::uint32_t& count, bool& loss);
+    // loss: a fragment was found lost in a way that tells of congestion;
+    // early_loss: one was found lost at all.
+    void mark_received(const chunk::ack& ack, std::int64_t late_allowance_ns, std::uint32_t& count, bool& loss,
+                       bool& early_loss);
     // Every change of a fragment's state goes here, so what is in flight is
     // counted from the fragments themselves and never drifts.
     void move_to(send_fragment& f, fragment_state state);

@@ -52,6 +52,12 @@ void v1::on_loss() {
     VLOG(1) << "ccc downgrade to " << window_ << "/" << threshold_;
 }
 
+bool v1::on_early_loss() {
+    if (window_ >= threshold_ || window_ <= early_loss_window) return false;
+    on_loss();
+    return true;
+}
+
 void v1::on_timeout() {
     threshold_ = window_ / 2 + 1;
     window_ = 1;

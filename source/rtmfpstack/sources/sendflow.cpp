@@ -202,7 +202,8 @@ bool SendFlow::has_output(bool probe) {
 // A fragment counts as skipped only by an acknowledgement of a fragment sent
 // after it: the acknowledgements already on their way when a fragment was
 // sent again cannot have seen it, and counting them would send it yet again.
-void SendFlow::mark_received(const chunk::ack& ack, std::int64_t late_allowance_ns, std::uint32_t& count, bool& loss) {
+void SendFlow::mark_received(const chunk::ack& ack, std::int64_t late_allowance_ns, std::uint32_t& count, bool& loss,
+                             bool& early_loss) {
     if (ack.received.empty()) return;
     // Fragments sit at their sequence number's distance from the first, so
     // each number received finds its fragment without a walk.
@@ -236,6 +237,7 @@ void SendFlow::mark_received(const chunk::ack& ack, std::int64_t late_allowance_
             scan_from_ = std::min(scan_from_, i);
             f.skips = 0;
             ++count;
+            early_loss = true;
             if (clock_.now_ns() - f.sent_ns >= late_allowance_ns || ++run >= dropped_run) loss = true;
         } else {
             run = 0;
@@ -270,11 +272,12 @@ void SendFlow::on_ack(const chunk::ack& ack, Congestion_Control* congestion, std
     cumulative_ack_ = ack.cumulative_ack;
     if (forward_seq_ < cumulative_ack_) settle();
     bool loss = false;
-    mark_received(ack, std::int64_t{late_allowance_ms} * ns_per_ms, count, loss);
+    bool early_loss = false;
+    mark_received(ack, std::int64_t{late_allowance_ms} * ns_per_ms, count, loss, early_loss);
     if (!congestion) return;
     if (loss)
         congestion->on_loss();
-    else
+    else if (!early_loss || !congestion->on_early_loss())
         congestion->on_ack(count);
 }
 
