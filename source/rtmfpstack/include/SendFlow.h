@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -95,6 +96,9 @@ public:
     // The receive buffer the far end advertised in its latest acknowledgement.
     std::uint64_t window_bytes() const { return window_bytes_; }
     const flow_in_flight& in_flight() const { return in_flight_; }
+    // From the newest fragment the latest acknowledgement covered being
+    // sent to that acknowledgement; below 0 before any.
+    std::int64_t round_trip_ns() const { return round_trip_ns_; }
     const std::vector<send_fragment>& fragments() const { return fragments_; }
 
 private:
@@ -112,6 +116,9 @@ private:
     // Every change of a fragment's state goes here, so what is in flight is
     // counted from the fragments themselves and never drifts.
     void move_to(send_fragment& f, fragment_state state);
+    // Before f turns acked: the newest fragment an acknowledgement covers
+    // gives the round trip.
+    void note_acked(const send_fragment& f);
     // Whether the fragment fits the far end's buffer beside what is already
     // in flight.
     bool window_admits(const send_fragment& f) const;
@@ -139,6 +146,8 @@ private:
     // The count of chunks sent when a probe went; 0 when none is waiting
     // for its answer.
     std::uint64_t probe_mark_ = 0;
+    std::int64_t newest_acked_ns_ = -1;
+    std::int64_t round_trip_ns_ = -1;
     std::vector<write_completion> completions_;
 };
 
@@ -153,6 +162,8 @@ public:
     // The longest a far end delays the acknowledgement of a lone packet
     // (RFC 8985's worst-case delayed acknowledgement).
     static constexpr std::int64_t delayed_ack_allowance_ms = 200;
+    // The longest a probe comes late.
+    static constexpr std::int32_t probe_poll_ms = 25;
 
     explicit SendFlows(const impl::clock_source& clock);
 
@@ -174,6 +185,10 @@ public:
     void probe_sent();
     void back_off();
     std::int32_t remaining_ms() const;
+    // How long the timer's entry waits before it looks again: an
+    // acknowledgement may bring a probe time-out forward of the deadline the
+    // entry was made for, and an entry cannot be moved.
+    std::int32_t wake_in_ms() const { return std::min(remaining_ms(), probe_poll_ms); }
     std::uint32_t take_hosting() { return ticket.take_hosting(); }
     std::int64_t rto_ms() const { return rto_ns_ / 1000000; }
 
@@ -181,6 +196,9 @@ public:
 
 private:
     std::uint32_t packets_in_flight();
+    // The longest round trip the flows measured, whole milliseconds rounded
+    // up; below 0 before any.
+    std::int32_t measured_round_trip_ms();
 
     const impl::clock_source& clock_;
     const std::int64_t rto_base_ns_;

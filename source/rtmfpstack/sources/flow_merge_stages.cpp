@@ -85,7 +85,7 @@ handled SendFlow_Merge_Handler::send(task::flow_out& t) {
     if (set.ticket.hosted()) return handled::finished;
     pending_task<task::delay_hosting> timer(timeout_out);
     set.arm_timer(s->erto_ms(), s->srtt_ms());
-    timer->remaining_ms = set.remaining_ms();
+    timer->remaining_ms = set.wake_in_ms();
     timer->hosting_id = set.take_hosting();
     timer->session = t.session;
     timer.push();

@@ -116,7 +116,7 @@ handled Flows_Timeout_Manage_Handler::retransmit(task::delay_hosting& t, Session
         out->session = session_ref(s, t);
         out.push();
     }
-    t.remaining_ms = set.remaining_ms();
+    t.remaining_ms = set.wake_in_ms();
     t.hosting_id = set.take_hosting();
     again_out.push(&t);
     return handled::handed_on;

@@ -225,6 +225,7 @@ void SendFlow::mark_received(const chunk::ack& ack, std::int64_t late_allowance_
         while (wanted != ack.received.end() && *wanted < f.sequence) ++wanted;
         if (wanted != ack.received.end() && *wanted == f.sequence) {
             if (f.state != fragment_state::acked && f.state != fragment_state::abandoned) {
+                note_acked(f);
                 move_to(f, fragment_state::acked);
                 ++count;
             }
@@ -267,6 +268,7 @@ bool SendFlow::probe_tail() {
 void SendFlow::on_ack(const chunk::ack& ack, Congestion_Control* congestion, std::uint32_t late_allowance_ms) {
     if (ack.cumulative_ack < cumulative_ack_) return;
     VLOG(4) << "ack " << cumulative_ack_ << " in " << (fragments_.empty() ? 0 : fragments_.back().sequence);
+    newest_acked_ns_ = -1;
     window_bytes_ = std::uint64_t{ack.buffer_blocks} * 1024;
     std::uint32_t count = static_cast<std::uint32_t>(ack.cumulative_ack - cumulative_ack_);
     cumulative_ack_ = ack.cumulative_ack;
@@ -274,11 +276,16 @@ void SendFlow::on_ack(const chunk::ack& ack, Congestion_Control* congestion, std
     bool loss = false;
     bool early_loss = false;
     mark_received(ack, std::int64_t{late_allowance_ms} * ns_per_ms, count, loss, early_loss);
+    if (newest_acked_ns_ >= 0) round_trip_ns_ = clock_.now_ns() - newest_acked_ns_;
     if (!congestion) return;
     if (loss)
         congestion->on_loss();
     else if (!early_loss || !congestion->on_early_loss())
         congestion->on_ack(count);
+}
+
+void SendFlow::note_acked(const send_fragment& f) {
+    if (f.state == fragment_state::in_flight) newest_acked_ns_ = std::max(newest_acked_ns_, f.sent_ns);
 }
 
 void SendFlow::move_to(send_fragment& f, fragment_state state) {
@@ -320,6 +327,7 @@ void SendFlow::settle() {
             }
             if (f.state != fragment_state::abandoned) break;
         } else if (f.state != fragment_state::abandoned) {
+            note_acked(f);
             move_to(f, fragment_state::acked);
         }
         forward_seq_ = f.sequence;
@@ -438,6 +446,15 @@ std::uint32_t SendFlows::packets_in_flight() {
     return packets;
 }
 
+std::int32_t SendFlows::measured_round_trip_ms() {
+    std::int64_t longest_ns = -1;
+    visit_from_cursor([&longest_ns](SendFlow& f) {
+        longest_ns = std::max(longest_ns, f.round_trip_ns());
+        return true;
+    });
+    return longest_ns < 0 ? -1 : static_cast<std::int32_t>((longest_ns + ns_per_ms - 1) / ns_per_ms);
+}
+
 void SendFlows::count_in_flight() { congestion_.set_in_flight(packets_in_flight()); }
 
 void SendFlows::restart_if_idle(std::uint32_t erto_ms) {
@@ -462,6 +479,9 @@ void SendFlows::arm_timer(std::uint32_t erto_ms, std::int32_t srtt_ms) {
     // packet may wait for a delayed acknowledgement first.
     std::int64_t probe = rto;
     const std::uint32_t in_flight = packets_in_flight();
+    // Before the timestamps gave a round trip, the flows' own acknowledged
+    // fragments may have.
+    if (srtt_ms < 0) srtt_ms = measured_round_trip_ms();
     if (srtt_ms >= 0 && in_flight != 0)
         probe = std::min<std::int64_t>(
             rto, 2 * std::int64_t{srtt_ms} + probe_margin_ms + (in_flight == 1 ? delayed_ack_allowance_ms : 0));
