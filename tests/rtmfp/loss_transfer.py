@@ -100,3 +100,23 @@ def transfer(peer, loss, messages=300, max_size=30000, seed=1, delay=0.10, dupli
         if relay is not None:
             relay.stop()
         rendezvous.close()
+
+
+def to_default_buffer(peer, messages, max_size, seed):
+    """One way, directly, to a listener whose socket keeps the system's
+    default receive queue; the listener's "socket_drops" are the datagrams
+    the kernel dropped there."""
+    return transfer(peer, 0.0, messages, max_size, seed=seed, direct=True, listener_flags=["--default-buffer"],
+                    one_way=True)
+
+
+def default_buffer_figures(peer, seed=51):
+    """Drops per 10 MB at such a listener (100 messages of up to 200 KB,
+    about 10 MB), and the time and retransmission time-outs of 300 messages
+    of up to 30,000 bytes to it."""
+    bulk = to_default_buffer(peer, 100, 200000, seed)
+    short = to_default_buffer(peer, 300, 30000, seed + 1)
+    if not bulk["ok"] or not short["ok"]:
+        raise AssertionError("a transfer to the default receive queue failed: %s %s" % (bulk, short))
+    return {"drops_per_10_mb": bulk["listener"]["socket_drops"] * 10e6 / bulk["bytes"], "time_s": short["time_s"],
+            "timeouts": short["backoffs"], "drops_300": short["listener"]["socket_drops"]}
