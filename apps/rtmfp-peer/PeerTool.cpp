@@ -64,10 +64,15 @@ void LogCounter::on_log(std::uint32_t level, const char* text, std::int32_t leng
 // flow it came on.
 class PeerTool::EchoSession : public rtmfplib::rtmfpstack_events {
 public:
-    EchoSession(stack_interface_session* session, DigestLog& digests) : session_(session), digests_(digests) {}
+    EchoSession(stack_interface_session* session, DigestLog& digests, bool echo)
+        : session_(session), digests_(digests), echo_(echo) {}
     ~EchoSession() override { session_->release(); }
 
     void on_message(std::uint64_t flow_id, Message* message, std::uint32_t) override {
+        if (!echo_) {
+            digests_.add(flow_id, message);
+            return;
+        }
         message->add_ref();
         digests_.add(flow_id, message);
         const bool first = answered_.insert(flow_id).second;
@@ -81,6 +86,8 @@ public:
 private:
     stack_interface_session* session_;
     DigestLog& digests_;
+    // Otherwise the messages are only taken.
+    bool echo_;
     std::set<std::uint64_t> answered_;
 };
 
@@ -137,6 +144,7 @@ int PeerTool::run() {
             .add("window_cuts", log_.window_cuts)
             .add("queue_cuts", log_.queue_cuts)
             .add("resends", log_.resends)
+            .add("socket_drops", udp_socket_drops())
             .add("cpu_s", process_cpu_s())
             .add("idle_s", idle_.spinning_s())
             .print();
@@ -171,6 +179,7 @@ void PeerTool::poll_for(std::chrono::milliseconds period) {
 bool PeerTool::finished() const {
     if (options_.command == "listen") return false;
     if (options_.receive != 0) return received_ >= options_.receive;
+    if (options_.one_way) return written_total_ >= options_.messages;
     return echoed_ == options_.messages && written_total_ >= options_.messages;
 }
 
@@ -194,6 +203,7 @@ void PeerTool::print_summary(double seconds) {
         .add("window_cuts", log_.window_cuts)
         .add("queue_cuts", log_.queue_cuts)
         .add("resends", log_.resends)
+        .add("socket_drops", udp_socket_drops())
         .add("time_s", seconds)
         .add("cpu_s", process_cpu_s())
         .add("idle_s", idle_.spinning_s())
@@ -219,9 +229,11 @@ void PeerTool::on_connected(std::uint32_t code) {
 void PeerTool::server_open() {
     const std::uint8_t* near = server_->near_id();
     const auto ports = local_udp_ports();
+    const std::uint32_t buffer = options_.default_buffer ? keep_default_receive_buffers() : 0;
     JsonLine("connected")
         .add("peer_id", near ? foundation::Hex::encode(near, 32) : std::string())
         .add("local_port", ports.empty() ? 0u : std::uint32_t{ports.front()})
+        .add("receive_buffer", buffer)
         .print();
     if (options_.command == "listen") {
         if (options_.register_with_server) register_with_server();
@@ -286,7 +298,9 @@ Message* PeerTool::next_message() {
 }
 
 void PeerTool::write_more() {
-    while (writer_ && sent_ < options_.messages && sent_ - echoed_ < options_.window) {
+    // One way, a message is done once the far end acknowledged all of it.
+    const std::uint32_t& done = options_.one_way ? written_total_ : echoed_;
+    while (writer_ && sent_ < options_.messages && sent_ - done < options_.window) {
         Message* m = next_message();
         // The stack does not change what it sends: the message itself is
         // what its echo must equal.
@@ -321,7 +335,10 @@ void PeerTool::on_message(std::uint64_t flow_id, Message* message, std::uint32_t
     }
     if (options_.receive != 0) {
         ++received_;
-        message->release();
+        if (options_.digests)
+            digests_.add(flow_id, message);
+        else
+            message->release();
         return;
     }
     if (expected_.empty()) {
@@ -342,10 +359,16 @@ void PeerTool::on_message(std::uint64_t flow_id, Message* message, std::uint32_t
 
 void PeerTool::on_written(std::uint64_t flow_id, std::uint32_t code) {
     ++written_total_;
+    if (options_.one_way && !expected_.empty()) {
+        // Nothing comes back to compare with.
+        expected_.front()->release();
+        expected_.pop_front();
+    }
     if (code == 0)
         ++written_ok_;
     else
         JsonLine("write_failed").add("flow", flow_id).add("code", code).print();
+    if (options_.one_way) write_more();
 }
 
 void PeerTool::on_flow_closed(std::uint32_t code, std::uint64_t flow_id) {
@@ -360,9 +383,9 @@ void PeerTool::on_closed(std::uint32_t code) {
 
 bool PeerTool::on_incoming(const rtmfplib::stack_if::endpoint_record*, const std::uint8_t* far_id,
                            stack_interface_session* session) {
-    if (!options_.echo) return false;
+    if (!options_.echo && !options_.one_way) return false;
     JsonLine("incoming").add("peer_id", far_id ? foundation::Hex::encode(far_id, 32) : std::string()).print();
-    auto echo = std::make_unique<EchoSession>(session, digests_);
+    auto echo = std::make_unique<EchoSession>(session, digests_, !options_.one_way);
     session->set_event_handler(echo.get());
     echoes_.push_back(std::move(echo));
     return true;

@@ -33,6 +33,12 @@ struct PeerOptions {
     // end on flows it opens.
     std::uint32_t receive = 0;
     double timeout_s = 300;
+    // Leave the sockets the system's default receive queue, not the larger
+    // one the stack asks for: the far end many deployed peers are.
+    bool default_buffer = false;
+    // The listener takes messages without echoing them, and a writer's
+    // message is done once the far end acknowledged it.
+    bool one_way = false;
 };
 
 // Counts the stack's log lines that show retransmission at work.

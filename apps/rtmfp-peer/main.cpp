@@ -8,7 +8,11 @@
 //
 // Options for all: --window W (messages in flight, default 32), --timeout S
 // (seconds, default 300). --digests: a writer prints the size and SHA-256 of
-// every message it writes, as the listener does of what it echoes.
+// every message it writes, as the listener does of what it echoes and a
+// receiver of what it receives. --default-buffer: the sockets keep the
+// system's default receive queue; every run reports the datagrams the kernel
+// dropped at them ("socket_drops"). --one-way (both ends): the listener takes
+// messages without echoing, and a writer is done once all are acknowledged.
 #include <malloc.h>
 
 #include <cstdio>
@@ -32,6 +36,10 @@ bool parse(int argc, char** argv, PeerOptions& o) {
             o.echo = true;
         } else if (flag == "--digests") {
             o.digests = true;
+        } else if (flag == "--one-way") {
+            o.one_way = true;
+        } else if (flag == "--default-buffer") {
+            o.default_buffer = true;
         } else if (flag == "--register") {
             o.register_with_server = true;
         } else if (!(v = value())) {
@@ -70,7 +78,7 @@ int main(int argc, char** argv) {
             .add("text",
                  "rtmfp-peer connect|connect-peer|listen --url rtmfp://HOST:PORT/app [--peer-id HEX] "
                  "[--messages N] [--max-size S] [--seed K] [--echo] [--register] [--window W] [--receive N] "
-                 "[--digests] [--timeout S]")
+                 "[--digests] [--default-buffer] [--one-way] [--timeout S]")
             .print();
         return 2;
     }

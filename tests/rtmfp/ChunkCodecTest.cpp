@@ -48,20 +48,43 @@ TEST(ChunkCodec, AcknowledgementBitmapAndRangesListTheReceivedNumbers) {
     out.flow_id = 5;
     out.cumulative_ack = 10;
     out.received = {12, 13, 14, 20};
-    const bytes written = make_chunk(0x51, [&](byte_writer& w) { generate::put_ack(w, out, false); });
+    const bytes written = make_chunk(0x51, [&](byte_writer& w) { generate::put_ack(w, out); });
     EXPECT_EQ(written, (bytes{0x51, 0x00, 0x07, 0x05, 0x00, 0x0A, 0x00, 0x02, 0x04, 0x00}));
+    byte_reader reader = over(written);
+    std::uint8_t type = 0;
+    chunk::ack back;
+    parser::parse_ack_ranges(parser::next_chunk(reader, type), back, any_sent);
+    EXPECT_EQ(back.received, out.received);
+}
 
-    for (const bool bitmap_form : {true, false}) {
-        const bytes chunk_bytes = make_chunk(0x50, [&](byte_writer& w) { generate::put_ack(w, out, bitmap_form); });
-        byte_reader reader = over(chunk_bytes);
-        std::uint8_t type = 0;
+// An acknowledgement longer than its room keeps the whole runs nearest the
+// cumulative acknowledgement that fit, and never half a pair.
+TEST(ChunkCodec, RangesCutToTheRoomKeepWholeRunsFromTheFront) {
+    chunk::ack out;
+    out.flow_id = 5;
+    out.cumulative_ack = 10;
+    out.received = {12, 13, 14, 20, 300};
+    struct row {
+        std::uint32_t room;
+        std::vector<std::uint64_t> reported;
+    };
+    const row rows[] = {
+        {3, {}},
+        {5, {12, 13, 14}},
+        {6, {12, 13, 14}},
+        {7, {12, 13, 14, 20}},
+        {9, {12, 13, 14, 20}},
+        {10, {12, 13, 14, 20, 300}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.room);
+        bytes buffer(r.room);
+        byte_writer body(buffer.data(), r.room);
+        generate::put_ack(body, out);
         chunk::ack back;
-        const byte_reader body = parser::next_chunk(reader, type);
-        if (bitmap_form)
-            parser::parse_ack_bitmap(body, back, any_sent);
-        else
-            parser::parse_ack_ranges(body, back, any_sent);
-        EXPECT_EQ(back.received, out.received);
+        parser::parse_ack_ranges(byte_reader(buffer.data(), body.written()), back, any_sent);
+        EXPECT_EQ(back.cumulative_ack, 10u);
+        EXPECT_EQ(back.received, r.reported);
     }
 }
 

@@ -207,3 +207,39 @@ TEST(Congestion, TheCreditIsTheWindowLessThePacketsInFlight) {
     c.set_in_flight(0);
     EXPECT_EQ(c.credit(), 20u);
 }
+
+// A far end's full receive queue drops a run each time the window passes
+// what it holds: near the window a loss cut, the window takes eight round
+// trips to grow by one packet, and away from it one, as before.
+TEST(Congestion, NearTheWindowALossCutGrowthTakesEightTimesTheRoundTrips) {
+    v1 c = grown_to(160);
+    c.on_loss();  // the window 160 is cut to 114, threshold 81
+    ASSERT_EQ(c.window(), 114u);
+    std::uint32_t rounds = 0;
+    while (c.window() < 140) {
+        c.on_ack(c.window());
+        ++rounds;
+    }
+    EXPECT_EQ(rounds, 26u) << "one round trip a packet up to seven eighths of 160";
+    for (int i = 0; i < 7; ++i) c.on_ack(c.window());
+    EXPECT_EQ(c.window(), 140u);
+    c.on_ack(c.window());
+    EXPECT_EQ(c.window(), 141u);
+}
+
+// A loss sooner than the path's lateness allows may be a datagram held back;
+// only in slow start past a burst is it taken for one, where the window
+// doubling each round trip would otherwise overrun a far end's queue by a
+// whole round's growth.
+TEST(Congestion, AnEarlyLossEndsSlowStartOnlyPastABurst) {
+    struct row {
+        std::uint32_t window;
+        bool taken;
+    };
+    for (const row r : {row{32, false}, row{64, true}, row{160, false}}) {
+        v1 c = grown_to(r.window);
+        const ccc_state before = state_of(c);
+        EXPECT_EQ(c.on_early_loss(), r.taken) << r.window;
+        EXPECT_EQ(state_of(c) != before, r.taken) << r.window;
+    }
+}

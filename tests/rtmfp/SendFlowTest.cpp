@@ -144,6 +144,47 @@ TEST_F(SendFlowRig, ASkippedFragmentYoungerThanTheLateAllowanceIsSentAgainWithou
     }
 }
 
+// A full queue on the path drops every datagram that reaches it while it is
+// full: a run of four fragments missing together cuts the window however
+// young they are, while up to three may be datagrams held back.
+TEST_F(SendFlowRig, ARunOfFourYoungFragmentsMissingTogetherCutsTheWindow) {
+    for (const std::uint64_t missing : {1, 3, 4, 6}) {
+        SendFlow& f = flow();
+        impl::ccc::v1 congestion;
+        const std::uint64_t total = missing + 3;
+        for (std::uint64_t i = 0; i < total; ++i) f.enqueue(message(10, static_cast<std::uint32_t>(i)));
+        for (std::uint64_t i = 0; i < total; ++i) next(f);
+        std::vector<std::uint64_t> received;
+        for (std::uint64_t s = missing + 1; s <= total; ++s) {
+            received.push_back(s);
+            f.on_ack(ack(0, received), &congestion, 50);
+        }
+        EXPECT_EQ(congestion.threshold() != impl::ccc::v1::initial_threshold, missing >= 4) << missing;
+        EXPECT_EQ(next(f).sequence, 1u) << "sent again either way";
+    }
+}
+
+// A lost tail has no later fragments to show it missing. The probe sends the
+// newest fragment in flight again; once the far end answers it, the older
+// ones still missing go again at once, not after three acknowledgements.
+TEST_F(SendFlowRig, AnAnsweredProbeSendsAgainWhatWentBeforeItAndIsStillMissing) {
+    SendFlow& f = flow();
+    for (int i = 0; i < 5; ++i) f.enqueue(message(10, i));
+    for (int i = 0; i < 5; ++i) next(f);
+    f.on_ack(ack(2), &congestion_);
+    ASSERT_TRUE(f.probe_tail());
+    ASSERT_TRUE(f.has_output(false));
+    EXPECT_EQ(next(f).sequence, 5u) << "the newest fragment in flight";
+    EXPECT_FALSE(f.has_output(false));
+    f.on_ack(ack(2, {5}), &congestion_);
+    ASSERT_TRUE(f.has_output(false));
+    EXPECT_EQ(next(f).sequence, 3u);
+    EXPECT_EQ(next(f).sequence, 4u);
+    f.on_ack(ack(5), &congestion_);
+    EXPECT_TRUE(f.is_idle());
+    EXPECT_FALSE(f.probe_tail()) << "nothing in flight";
+}
+
 TEST_F(SendFlowRig, AWindowOfZeroBlocksDataButNotTheFinalFragment) {
     SendFlow& f = flow();
     f.enqueue(message(10));

@@ -40,11 +40,16 @@ def digests(lines):
     return [(l["size"], l["sha256"]) for l in lines if l["event"] == "message"]
 
 
-def transfer(peer, loss, messages=300, max_size=30000, seed=1, delay=0.10, duplicate=0.01, timeout=300):
+def transfer(peer, loss, messages=300, max_size=30000, seed=1, delay=0.10, duplicate=0.01, timeout=300,
+             direct=False, listener_flags=(), one_way=False):
     """Moves `messages` messages of 1 to `max_size` bytes through a relay that
     drops `loss` of the datagrams each way, holds back `delay` of them 30 to
     100 ms and sends `duplicate` of them twice. Without loss the relay is
-    UdpRelay.holding_back()."""
+    UdpRelay.holding_back(). direct: no relay, the peers reach each other
+    on loopback. listener_flags: more of rtmfp-peer's options for the
+    listener. one_way: the listener takes the messages without echoing
+    them, and the client is done once all are acknowledged."""
+    way = ["--one-way"] if one_way else []
     work = tempfile.mkdtemp(prefix="rtmfp-loss-")
     rendezvous = Rendezvous()
     relay = None
@@ -52,21 +57,25 @@ def transfer(peer, loss, messages=300, max_size=30000, seed=1, delay=0.10, dupli
     try:
         listener_out = os.path.join(work, "listener.out")
         with open(listener_out, "w") as out:
-            listener = subprocess.Popen([peer, "listen", "--url", rendezvous.url, "--echo"], stdout=out,
+            listener = subprocess.Popen([peer, "listen", "--url", rendezvous.url, "--echo"] + way + list(listener_flags),
+                                        stdout=out,
                                         stderr=subprocess.DEVNULL,
                                         env=dict(os.environ, RTMFP_PEER_LOG=os.path.join(work, "listener.log")))
         hello = wait_for_line(listener_out, "connected", 60)
         server = ("127.0.0.1", hello["local_port"])
-        if loss:
+        if direct:
+            pass
+        elif loss:
             relay = UdpRelay(server, drop=loss, delay=delay, duplicate=duplicate, seed=seed, outage_at=None)
         else:
             relay = UdpRelay.holding_back(server, seed=seed, delay=delay, duplicate=duplicate)
-        relay.start()
-        rendezvous.command("relay %s 127.0.0.1:%d 127.0.0.1:%d" % (
-            hello["peer_id"], relay.client_address()[1], relay.server_address()[1]))
+        if relay is not None:
+            relay.start()
+            rendezvous.command("relay %s 127.0.0.1:%d 127.0.0.1:%d" % (
+                hello["peer_id"], relay.client_address()[1], relay.server_address()[1]))
         client = subprocess.run([peer, "connect-peer", "--url", rendezvous.url, "--peer-id", hello["peer_id"],
                                  "--messages", str(messages), "--max-size", str(max_size), "--seed", str(seed),
-                                 "--timeout", str(timeout), "--digests"],
+                                 "--timeout", str(timeout), "--digests"] + way,
                                 capture_output=True, text=True, timeout=timeout + 60,
                                 env=dict(os.environ, RTMFP_PEER_LOG=os.path.join(work, "client.log")))
         lines = [json.loads(l) for l in client.stdout.splitlines() if l.startswith("{")]
@@ -77,7 +86,7 @@ def transfer(peer, loss, messages=300, max_size=30000, seed=1, delay=0.10, dupli
         listener.wait(timeout=15)
         listened = read_lines(listener_out)
         summary["listener"] = next((l for l in listened if l["event"] == "stopped"), {})
-        summary["relay"] = dict(relay.counts)
+        summary["relay"] = dict(relay.counts) if relay is not None else {}
         summary["written"] = digests(lines)
         summary["echoed_digests"] = digests(listened)
         summary["naks"] += summary["listener"].get("naks", 0)
@@ -91,3 +100,23 @@ def transfer(peer, loss, messages=300, max_size=30000, seed=1, delay=0.10, dupli
         if relay is not None:
             relay.stop()
         rendezvous.close()
+
+
+def to_default_buffer(peer, messages, max_size, seed):
+    """One way, directly, to a listener whose socket keeps the system's
+    default receive queue; the listener's "socket_drops" are the datagrams
+    the kernel dropped there."""
+    return transfer(peer, 0.0, messages, max_size, seed=seed, direct=True, listener_flags=["--default-buffer"],
+                    one_way=True)
+
+
+def default_buffer_figures(peer, seed=51):
+    """Drops per 10 MB at such a listener (100 messages of up to 200 KB,
+    about 10 MB), and the time and retransmission time-outs of 300 messages
+    of up to 30,000 bytes to it."""
+    bulk = to_default_buffer(peer, 100, 200000, seed)
+    short = to_default_buffer(peer, 300, 30000, seed + 1)
+    if not bulk["ok"] or not short["ok"]:
+        raise AssertionError("a transfer to the default receive queue failed: %s %s" % (bulk, short))
+    return {"drops_per_10_mb": bulk["listener"]["socket_drops"] * 10e6 / bulk["bytes"], "time_s": short["time_s"],
+            "timeouts": short["backoffs"], "drops_300": short["listener"]["socket_drops"]}

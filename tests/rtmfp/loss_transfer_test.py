@@ -6,6 +6,11 @@ plus two seconds, and at 10 % loss in at most three times, plus two seconds,
 with every message's SHA-256 on the far end equal to the one written, in
 order.
 
+And our sender to one of our stacks whose socket keeps the system's default
+receive queue and reads as fast as it can, as many deployed far ends do:
+the kernel drops few of our datagrams at that socket, and 300 messages go
+without a retransmission time-out.
+
 Usage: loss_transfer_test.py <path of rtmfp-peer> [unittest arguments]
 """
 import os
@@ -13,7 +18,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from loss_transfer import transfer  # noqa: E402
+from loss_transfer import to_default_buffer, transfer  # noqa: E402
 
 PEER = None
 MESSAGES, MAX_SIZE = 300, 30000
@@ -53,6 +58,41 @@ class LossTransferTest(unittest.TestCase):
 
     def test_ten_percent_loss_costs_at_most_three_times_the_clean_time_plus_two_seconds(self):
         self.assert_loss_costs_at_most(0.10, 3, (21, 22, 23, 24))
+
+
+class DefaultBufferTest(unittest.TestCase):
+    # The most datagrams the far end's socket may drop per 10 MB. Nearly all
+    # that are left go when slow start first doubles the window past what
+    # the queue holds, once a session (20 to 40 measured); a window left at
+    # 256 packets lost 470 to 1,700.
+    DROPS_PER_10_MB = 100
+
+    def test_a_far_end_on_the_default_receive_queue_drops_few_of_our_datagrams(self):
+        # About 10 MB: 100 messages of up to 200 KB. A second run may pass
+        # where other work stalled the far end longer than ever.
+        for seed in (41, 42):
+            summary = to_default_buffer(PEER, 100, 200000, seed)
+            self.assertTrue(summary["ok"], summary)
+            drops = summary["listener"]["socket_drops"] * 10e6 / summary["bytes"]
+            print("default receive queue: %.1f drops per 10 MB" % drops, file=sys.stderr)
+            if drops <= self.DROPS_PER_10_MB:
+                break
+        self.assertLessEqual(drops, self.DROPS_PER_10_MB)
+
+    def test_three_hundred_messages_to_it_and_back_need_no_time_out_of_our_sender(self):
+        # Echoed, so the far end's queue also takes our acknowledgements of
+        # the echo, and a tail of our datagrams dropped there can only be
+        # found by a probe or the time-out.
+        for seed in (43, 44):
+            summary = transfer(PEER, 0.0, MESSAGES, MAX_SIZE, seed=seed, direct=True,
+                               listener_flags=["--default-buffer"])
+            self.assertTrue(summary["ok"], summary)
+            self.assertEqual(summary["echoed_digests"], summary["written"])
+            print("default receive queue: 300 messages in %.2f s, %d time-outs, %d drops" % (
+                summary["time_s"], summary["backoffs"], summary["listener"]["socket_drops"]), file=sys.stderr)
+            if summary["backoffs"] == 0:
+                break
+        self.assertEqual(summary["backoffs"], 0, summary)
 
 
 if __name__ == "__main__":

@@ -56,7 +56,11 @@ Takes one command a line on its standard input:
   "send <session id> <messages> <max size> <seed>" sends that many messages
   of random size and content on a new flow with the RFC's loss detection
   (rfc_flows.py), and prints "sent <session id> <seconds> <resends>
-  <time-outs> <sha256 of all messages>" once every fragment is acknowledged;
+  <time-outs> <sha256 of all messages>" once every fragment is acknowledged
+  (the SHA-256 of the messages' SHA-256 digests, in order);
+  "senders deployed" makes the flows that "send" starts from then on read
+  only the cumulative acknowledgement of a Bitmap Acknowledgement, as many
+  deployed senders do;
   "stall <session id>" makes that session ignore and acknowledge no more
   data, and print "resent <session id> <ms>" once a fragment comes again,
   with the time since it first came;
@@ -270,6 +274,7 @@ class Rendezvous:
         # Flows that have a message read from them when their time comes.
         self.reading = {}
         self.senders = {}
+        self.senders_read_bitmaps = True
         # Flows that got data in the packet being read: each is acknowledged
         # once the packet is done.
         self.touched = []
@@ -515,7 +520,8 @@ class Rendezvous:
         messages = [r.randbytes(r.randint(1, max_size)) for _ in range(count)]
         flow = 3000 + len(self.senders)
         digest = hashlib.sha256(b"".join(hashlib.sha256(m).digest() for m in messages)).hexdigest()
-        sender = FlowSender(flow, messages, NETCONNECTION_SIGNATURE, lambda body: self.send_session(s, chunk(0x10, body)))
+        sender = FlowSender(flow, messages, NETCONNECTION_SIGNATURE, lambda body: self.send_session(s, chunk(0x10, body)),
+                            reads_bitmaps=self.senders_read_bitmaps)
         self.senders[flow] = {"sender": sender, "session": s, "digest": digest}
         sender.pump(time.monotonic())
 
@@ -526,7 +532,7 @@ class Rendezvous:
         entry = self.senders.get(flow)
         if entry is None or entry["session"] is not s:
             return
-        entry["sender"].on_ack(buffer_bytes, cumulative, ranges, time.monotonic())
+        entry["sender"].on_ack(buffer_bytes, cumulative, ranges, time.monotonic(), bitmap=kind == 0x50)
 
     def pump_senders(self, now):
         for flow, entry in list(self.senders.items()):
@@ -602,6 +608,9 @@ class Rendezvous:
             return
         if words == ["echo", "resending"]:
             self.echo = self.echo_resending = True
+            return
+        if words == ["senders", "deployed"]:
+            self.senders_read_bitmaps = False
             return
         if words == ["data", "lines", "off"]:
             self.data_lines = False

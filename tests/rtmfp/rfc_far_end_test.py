@@ -15,7 +15,12 @@ quarters of a run on a loaded machine, which is no fault of either end):
   fragments would time the relay, not our sender;
 - a sender that counts a fragment lost only after three acknowledgements of
   later fragments takes at most 1.5 times as long through the holding relay
-  to our receiver, which must acknowledge what comes out of order at once;
+  to our receiver, which must acknowledge what comes out of order at once,
+  and at 10 % loss at most three times its time without loss, plus two
+  seconds, every message received intact and in order. Both hold for a
+  sender that reads the bitmap of a Bitmap Acknowledgement and for one that
+  reads only its cumulative acknowledgement, as many deployed senders do:
+  our receiver acknowledges in the form both read;
 - a receiver that advertises a small buffer and reads slowly never holds
   more than its buffer.
 
@@ -24,6 +29,8 @@ widens with the load (allowed_ratio).
 
 Usage: rfc_far_end_test.py <path of rtmfp-peer> [unittest arguments]
 """
+import functools
+import hashlib
 import json
 import os
 import subprocess
@@ -72,6 +79,12 @@ def allowed_ratio():
 
 
 SEEDS = ((1, 2), (3, 4), (10, 11), (14, 15), (20, 21), (22, 23), (24, 25), (26, 27))
+# The senders on the far end: one that reads the bitmap of a Bitmap
+# Acknowledgement, and one that reads only its cumulative acknowledgement.
+SENDERS = (("reading bitmaps", []), ("deployed", ["senders deployed"]))
+# A relay that drops 10 % of the datagrams each way, besides holding back
+# and duplicating as the holding relay does.
+losing = functools.partial(UdpRelay, drop=0.10, outage_at=None)
 
 
 class FarEnd:
@@ -100,7 +113,9 @@ class FarEnd:
         process.wait(timeout=180)
         with open(os.path.join(self.directory, "peer.out")) as f:
             lines = [json.loads(l) for l in f if l.startswith("{")]
-        return next(l for l in lines if l["event"] == "summary")
+        summary = next(l for l in lines if l["event"] == "summary")
+        summary["digests"] = [l["sha256"] for l in lines if l["event"] == "message"]
+        return summary
 
     def line(self, prefix, timeout=150):
         return wait_for(lambda: next((l for l in self.rendezvous.lines if l.startswith(prefix)), None), timeout,
@@ -124,10 +139,10 @@ class RfcFarEndTest(unittest.TestCase):
         self.assertEqual(summary["mismatches"], 0, summary)
         return summary
 
-    def our_receiver(self, relay, seed):
-        far = FarEnd(relay, seed, [QUEUE, "timestamps on"])
+    def our_receiver(self, relay, seed, sender_commands=()):
+        far = FarEnd(relay, seed, [QUEUE, "timestamps on"] + list(sender_commands))
         try:
-            process = far.peer("--receive", str(MESSAGES))
+            process = far.peer("--receive", str(MESSAGES), "--digests")
             sid = int(far.line("peer ").split()[1])
             far.rendezvous.command("send %d %d %d %d" % (sid, MESSAGES, MAX_SIZE, seed))
             sent = far.line("sent %d " % sid).split()
@@ -136,6 +151,10 @@ class RfcFarEndTest(unittest.TestCase):
             far.close()
         self.assertTrue(summary["ok"], summary)
         self.assertEqual(summary["received"], MESSAGES, summary)
+        # Every message intact and in order: the far end's digest is that of
+        # the messages' digests in the order it sent them.
+        received = hashlib.sha256(b"".join(bytes.fromhex(d) for d in summary["digests"])).hexdigest()
+        self.assertEqual(received, sent[5])
         return {"time_s": float(sent[2]), "resends": int(sent[3]), "timeouts": int(sent[4])}
 
     def assert_late_costs_little(self, run, seeds, what):
@@ -166,10 +185,29 @@ class RfcFarEndTest(unittest.TestCase):
     def test_our_receiver_acknowledges_what_comes_out_of_order_at_once(self):
         # A sender that hears of every gap at once takes a held datagram for
         # lost after three acknowledgements and sends it again: it waits for
-        # its time-out only at the end of the flow.
-        for late in self.assert_late_costs_little(self.our_receiver, tuple((a + 4, b + 4) for a, b in SEEDS),
-                                                  "RFC sender to our receiver"):
-            self.assertLessEqual(late["timeouts"], TAIL_TIMEOUTS, late)
+        # its time-out only at the end of the flow. A sender that learns
+        # nothing of what came beyond a gap waits for every held datagram.
+        for name, commands in SENDERS:
+            with self.subTest(sender=name):
+                run = functools.partial(self.our_receiver, sender_commands=commands)
+                for late in self.assert_late_costs_little(run, tuple((a + 4, b + 4) for a, b in SEEDS),
+                                                          "RFC sender (%s) to our receiver" % name):
+                    self.assertLessEqual(late["timeouts"], TAIL_TIMEOUTS, late)
+
+    def test_our_receiver_at_ten_percent_loss_costs_at_most_three_times_the_clean_time_plus_two_seconds(self):
+        # A second pair of runs may pass where a loaded machine slowed the
+        # first, as in loss_transfer_test.py; a sender that stalls on every
+        # loss fails both.
+        for name, commands in SENDERS:
+            with self.subTest(sender=name):
+                for clean_seed, lossy_seed in ((31, 32), (33, 34)):
+                    clean = self.our_receiver(UdpRelay.holding_back, clean_seed, commands)
+                    lossy = self.our_receiver(losing, lossy_seed, commands)
+                    print("RFC sender (%s) to our receiver: without loss %.2f s, at 10 %% loss %.2f s (%s)" % (
+                        name, clean["time_s"], lossy["time_s"], lossy), file=sys.stderr)
+                    if lossy["time_s"] <= 3 * clean["time_s"] + 2:
+                        break
+                self.assertLessEqual(lossy["time_s"], 3 * clean["time_s"] + 2, (clean, lossy))
 
     def test_a_slow_reader_with_a_small_buffer_never_holds_more_than_it(self):
         blocks = 32

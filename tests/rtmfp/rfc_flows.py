@@ -15,7 +15,10 @@ advertises (section 3.6.2.3) and within a fixed window of packets, and sends
 everything in flight again after a retransmission time-out (at least 250 ms,
 section 3.5.2.2). The fixed window stands in for the congestion control the
 RFC leaves to the implementation: these tests measure how the far end
-acknowledges, not how this sender backs off.
+acknowledges, not how this sender backs off. A sender made with
+reads_bitmaps=False behaves as many deployed senders do: of a Bitmap
+Acknowledgement (0x50) it reads only the cumulative acknowledgement and
+skips the bitmap, so it learns of nothing received beyond a gap.
 """
 import bisect
 import heapq
@@ -197,9 +200,10 @@ class FlowSender:
     WINDOW_PACKETS = 64
     SHORTEST_RTO_S = 0.250
 
-    def __init__(self, flow_id, messages, signature, send, answers=None):
+    def __init__(self, flow_id, messages, signature, send, answers=None, reads_bitmaps=True):
         """answers: the id of the far end's flow this one answers, if any."""
         self.flow_id, self.send = flow_id, send
+        self.reads_bitmaps = reads_bitmaps
         self.first_options = option(0x00, signature)
         if answers is not None:
             self.first_options += option(0x0A, vlu(answers))
@@ -283,9 +287,12 @@ class FlowSender:
         self.leave_flight(e)
         heapq.heappush(self.lost, e.sequence)
 
-    def on_ack(self, buffer_bytes, cumulative, ranges, now):
-        """Takes an acknowledgement. Its cost is what it newly acknowledges
-        plus the fragments it skipped, not the window."""
+    def on_ack(self, buffer_bytes, cumulative, ranges, now, bitmap=False):
+        """Takes an acknowledgement (bitmap: it came as a 0x50 chunk). Its
+        cost is what it newly acknowledges plus the fragments it skipped, not
+        the window."""
+        if bitmap and not self.reads_bitmaps:
+            ranges = []
         self.buffer_bytes = buffer_bytes
         newest_sent = highest = 0
         for n in self.newly_acknowledged(cumulative, ranges):

@@ -21,6 +21,9 @@ public:
     // An acknowledgement of n packets that reported no loss.
     virtual void on_ack(std::uint32_t n) = 0;
     virtual void on_loss() = 0;
+    // A loss reported sooner than the path has been seen to hold datagrams
+    // back: perhaps only late. Returns whether it was taken for a loss.
+    virtual bool on_early_loss() = 0;
     virtual void on_timeout() = 0;
     virtual void on_congestion() = 0;
     // The flows were idle for a retransmission time-out: what they send next
@@ -42,13 +45,24 @@ namespace impl::ccc {
 // was cut belong to the same loss. A queue building on the path counts as one
 // loss, and holds the window from growing until it drains, so a far end that
 // reads slowly is not flooded. A retransmission time-out brings the window
-// back to one packet; after idling it starts again from a burst limit.
+// back to one packet; after idling it starts again from a burst limit. In
+// slow start past a burst, a loss ends it even when it may be a datagram only
+// held back.
 class v1 final : public Congestion_Control {
 public:
     static constexpr std::uint32_t largest_window = 256;
     static constexpr std::uint32_t initial_threshold = 128;
     // The most packets sent back to back after an idle period.
     static constexpr std::uint32_t idle_burst = 8;
+    // In slow start past this window, an early loss ends it: the window
+    // doubles each round trip, and the first datagram a far end's full
+    // queue drops is the only warning before it drops a run.
+    static constexpr std::uint32_t early_loss_window = 32;
+    // Near the window a loss cut, growth takes this many times as many
+    // round trips: the path has shown it carries no more than about that
+    // window (a far end's full receive queue drops a run of datagrams each
+    // time it is passed).
+    static constexpr std::uint32_t near_loss_slowdown = 8;
 
     v1() { v1::reset(); }
 
@@ -60,6 +74,7 @@ public:
     void set_in_flight(std::uint32_t n) override { in_flight_ = n; }
     void on_ack(std::uint32_t n) override;
     void on_loss() override;
+    bool on_early_loss() override;
     void on_timeout() override;
     void on_congestion() override { on_loss(); }
     void on_idle() override;
@@ -76,6 +91,8 @@ private:
     // Packets acknowledged toward the next step of growth above the
     // threshold.
     std::uint32_t acked_toward_growth_ = 0;
+    // The window the last loss cut; 0 before any.
+    std::uint32_t loss_window_ = 0;
     // Packets sent since the reset, and the count at which the packets in
     // flight at the last cut have all been answered for.
     std::uint64_t sent_ = 0;

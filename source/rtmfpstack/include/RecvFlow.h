@@ -32,7 +32,6 @@ struct message_span {
 // The acknowledgement a receive flow prepared, as the packet writer takes it.
 struct prepared_ack {
     chunk::ack body;
-    bool bitmap = false;
     std::uint32_t size = 0;
 };
 
@@ -79,7 +78,6 @@ private:
     void trim_store();
 
     std::vector<std::uint64_t> received_;
-    bool use_bitmap_ = true;
     std::uint32_t ack_size_ = 0;
     std::uint64_t next_seq_ = 0;
     std::uint64_t final_seq_ = invalid_sequence();

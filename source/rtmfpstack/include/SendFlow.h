@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -75,6 +76,9 @@ public:
     void exception_close(std::uint16_t code);
     void close(bool abort);
     bool on_timeout();
+    // The probe time-out passed: the newest fragment in flight goes again.
+    // False when nothing is in flight.
+    bool probe_tail();
     bool is_idle() const;
     bool is_exception_closed() const { return exception_closed_; }
 
@@ -92,6 +96,9 @@ public:
     // The receive buffer the far end advertised in its latest acknowledgement.
     std::uint64_t window_bytes() const { return window_bytes_; }
     const flow_in_flight& in_flight() const { return in_flight_; }
+    // From the newest fragment the latest acknowledgement covered being
+    // sent to that acknowledgement; below 0 before any.
+    std::int64_t round_trip_ns() const { return round_trip_ns_; }
     const std::vector<send_fragment>& fragments() const { return fragments_; }
 
 private:
@@ -102,10 +109,16 @@ private:
     void settle();
     void complete(Message* message, std::uint32_t result);
     void drop_queued(const std::function<bool(const pending_message&)>& which);
-    void mark_received(const chunk::ack& ack, std::int64_t late_allowance_ns, std::uint32_t& count, bool& loss);
+    // loss: a fragment was found lost in a way that tells of congestion;
+    // early_loss: one was found lost at all.
+    void mark_received(const chunk::ack& ack, std::int64_t late_allowance_ns, std::uint32_t& count, bool& loss,
+                       bool& early_loss);
     // Every change of a fragment's state goes here, so what is in flight is
     // counted from the fragments themselves and never drifts.
     void move_to(send_fragment& f, fragment_state state);
+    // Before f turns acked: the newest fragment an acknowledgement covers
+    // gives the round trip.
+    void note_acked(const send_fragment& f);
     // Whether the fragment fits the far end's buffer beside what is already
     // in flight.
     bool window_admits(const send_fragment& f) const;
@@ -130,6 +143,11 @@ private:
     bool probe_pending_ = true;
     std::uint32_t first_chunk_room_ = ~0u;
     std::uint64_t chunks_sent_ = 0;
+    // The count of chunks sent when a probe went; 0 when none is waiting
+    // for its answer.
+    std::uint64_t probe_mark_ = 0;
+    std::int64_t newest_acked_ns_ = -1;
+    std::int64_t round_trip_ns_ = -1;
     std::vector<write_completion> completions_;
 };
 
@@ -138,6 +156,14 @@ private:
 class SendFlows : public impl::flow_set<SendFlow> {
 public:
     static constexpr std::uint32_t longest_rto_ms = 10000;
+    // Added to two round trips before a probe: the round trip is measured
+    // in 4 ms steps, and a far end takes a while to answer.
+    static constexpr std::int64_t probe_margin_ms = 10;
+    // The longest a far end delays the acknowledgement of a lone packet
+    // (RFC 8985's worst-case delayed acknowledgement).
+    static constexpr std::int64_t delayed_ack_allowance_ms = 200;
+    // The longest a probe comes late.
+    static constexpr std::int32_t probe_poll_ms = 25;
 
     explicit SendFlows(const impl::clock_source& clock);
 
@@ -151,9 +177,18 @@ public:
     // Gives the congestion control the packets the flows have in flight,
     // after acknowledgements or time-outs changed them.
     void count_in_flight();
-    void arm_timer(std::uint32_t erto_ms);
+    // The retransmission time-out from now, and before it a probe time-out
+    // when a round trip was measured (srtt_ms not below 0).
+    void arm_timer(std::uint32_t erto_ms, std::int32_t srtt_ms = -1);
+    bool probe_armed() const { return probe_armed_; }
+    // The probe went: the timer waits for the rest of the time-out.
+    void probe_sent();
     void back_off();
     std::int32_t remaining_ms() const;
+    // How long the timer's entry waits before it looks again: an
+    // acknowledgement may bring a probe time-out forward of the deadline the
+    // entry was made for, and an entry cannot be moved.
+    std::int32_t wake_in_ms() const { return std::min(remaining_ms(), probe_poll_ms); }
     std::uint32_t take_hosting() { return ticket.take_hosting(); }
     std::int64_t rto_ms() const { return rto_ns_ / 1000000; }
 
@@ -161,11 +196,16 @@ public:
 
 private:
     std::uint32_t packets_in_flight();
+    // The longest round trip the flows measured, whole milliseconds rounded
+    // up; below 0 before any.
+    std::int32_t measured_round_trip_ms();
 
     const impl::clock_source& clock_;
     const std::int64_t rto_base_ns_;
     std::atomic<std::int64_t> rto_timer_ns_{0};
     std::int64_t rto_ns_ = 0;
+    std::int64_t armed_at_ns_ = 0;
+    bool probe_armed_ = false;
     // When a packet last went out or an acknowledgement came.
     std::int64_t last_active_ns_;
     impl::ccc::v1 congestion_;

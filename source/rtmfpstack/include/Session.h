@@ -112,6 +112,8 @@ public:
     RecvFlows& recv_set();
     // The retransmission estimate its flows go by, in milliseconds.
     std::uint32_t erto_ms() const;
+    // The smoothed round trip in milliseconds; below 0 before one was measured.
+    std::int32_t srtt_ms() const;
 
     // The interface session this one reports to (for a responder, first the
     // server session the peer came through). Filled from a source visitor as

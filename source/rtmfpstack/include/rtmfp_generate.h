@@ -40,8 +40,8 @@ void put_redirect(byte_writer& writer, const chunk::redirect& record);
 void put_iikeying(byte_writer& writer, const chunk::iikeying& record);
 void put_rikeying(byte_writer& writer, const chunk::rikeying& record);
 void put_ping(byte_writer& writer, const chunk::bytes& message);
-// bitmap: the bitmap form (0x50), else ranges (0x51).
-void put_ack(byte_writer& writer, const chunk::ack& record, bool bitmap);
+// The Ranges form (0x51), cut to the writer's room.
+void put_ack(byte_writer& writer, const chunk::ack& record);
 void put_flow_exception(byte_writer& writer, const chunk::flow_exception& record);
 // next: Next User Data, without flow id, sequence number and offset.
 void put_user_data(byte_writer& writer, const chunk::user_data& record, bool next);

@@ -61,6 +61,8 @@ RecvFlows& Session::recv_set() {
 
 std::uint32_t Session::erto_ms() const { return open_ ? open_->erto() : 450; }
 
+std::int32_t Session::srtt_ms() const { return open_ ? open_->srtt() : -1; }
+
 std::int32_t Session::flows_timer_remaining_ms() const { return send_flows_ ? send_flows_->remaining_ms() : 0; }
 
 std::uint64_t Session::highest_sequence_sent(std::uint64_t flow_id) const {

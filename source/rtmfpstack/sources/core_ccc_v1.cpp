@@ -14,6 +14,7 @@ void v1::reset() {
     recovery_ends_ = 0;
     queueing_ = false;
     acked_toward_growth_ = 0;
+    loss_window_ = 0;
 }
 
 std::uint32_t v1::consume(std::uint32_t n) {
@@ -29,9 +30,13 @@ void v1::on_ack(std::uint32_t n) {
         window_ = std::min(window_ + n, largest_window);
         return;
     }
+    // From seven eighths of the window the last loss cut, the path is near
+    // what it has shown it carries.
+    const bool near_loss = window_ >= loss_window_ - loss_window_ / 8 && loss_window_ != 0;
+    const std::uint32_t round = near_loss ? window_ * near_loss_slowdown : window_;
     acked_toward_growth_ += n;
-    if (acked_toward_growth_ < window_) return;
-    acked_toward_growth_ -= window_;
+    if (acked_toward_growth_ < round) return;
+    acked_toward_growth_ -= round;
     window_ = std::min(window_ + 1, largest_window);
 }
 
@@ -39,11 +44,18 @@ void v1::on_loss() {
     // Reports of packets sent before the last cut tell of the same loss.
     if (sent_ < recovery_ends_) return;
     recovery_ends_ = sent_ + in_flight_;
+    loss_window_ = window_;
     threshold_ = window_ / 2 + 1;
     // The factor is the single-precision 1.414, as the window has always
     // been computed with it.
     window_ = static_cast<std::uint32_t>(static_cast<double>(window_) / static_cast<double>(1.414f)) + 1;
     VLOG(1) << "ccc downgrade to " << window_ << "/" << threshold_;
+}
+
+bool v1::on_early_loss() {
+    if (window_ >= threshold_ || window_ <= early_loss_window) return false;
+    on_loss();
+    return true;
 }
 
 void v1::on_timeout() {

@@ -84,8 +84,8 @@ handled SendFlow_Merge_Handler::send(task::flow_out& t) {
     set.spend(static_cast<std::uint32_t>(before - credit));
     if (set.ticket.hosted()) return handled::finished;
     pending_task<task::delay_hosting> timer(timeout_out);
-    set.arm_timer(s->erto_ms());
-    timer->remaining_ms = set.remaining_ms();
+    set.arm_timer(s->erto_ms(), s->srtt_ms());
+    timer->remaining_ms = set.wake_in_ms();
     timer->hosting_id = set.take_hosting();
     timer->session = t.session;
     timer.push();
@@ -178,14 +178,12 @@ std::uint32_t RecvFlow_Merge_Handler::merge_acks(RecvFlows& set, byte_writer& wr
         }
         byte_writer body = generate::chunk_body_writer(writer);
         prepared_ack ack;
-        if (!found->write_ack(body.remaining(), ack)) {
-            // Too long for any packet: sent as a bitmap cut to the room, so
-            // it never holds back the acknowledgements behind it.
-            if (packet_has_chunks || written > 0 || !found->take_ack(ack)) break;
-            ack.bitmap = true;
-        }
-        generate::put_ack(body, ack.body, ack.bitmap);
-        generate::close_chunk(writer, ack.bitmap ? chunk::type_ack_bitmap : chunk::type_ack_ranges, body);
+        // Too long for any packet: sent cut to the room, so it never holds
+        // back the acknowledgements behind it.
+        if (!found->write_ack(body.remaining(), ack) && (packet_has_chunks || written > 0 || !found->take_ack(ack)))
+            break;
+        generate::put_ack(body, ack.body);
+        generate::close_chunk(writer, chunk::type_ack_ranges, body);
         ++written;
     }
     return written;
@@ -222,9 +220,8 @@ handled RecvFlow_Merge_Handler::acknowledge(task::flowctrl_out& t) {
                 generate::close_chunk(writer, chunk::type_flow_exception, body);
                 body = generate::chunk_body_writer(writer);
             }
-            if (t.ack.size > body.remaining()) t.ack.bitmap = true;
-            generate::put_ack(body, t.ack.body, t.ack.bitmap);
-            generate::close_chunk(writer, t.ack.bitmap ? chunk::type_ack_bitmap : chunk::type_ack_ranges, body);
+            generate::put_ack(body, t.ack.body);
+            generate::close_chunk(writer, chunk::type_ack_ranges, body);
             any = true;
         }
         any = merge_acks(set, writer, any) > 0 || any;

@@ -51,7 +51,7 @@ handled Flow_SendHandler::apply(task::flowctrl& t) {
         flow.on_ack(*ack, set.congestion(), late_ms);
     } else
         flow.exception_close(static_cast<std::uint16_t>(std::get<chunk::flow_exception>(t.chunk).exception));
-    set.arm_timer(s->erto_ms());
+    set.arm_timer(s->erto_ms(), s->srtt_ms());
     const counted_ref<Session> session = session_ref(*s, t.owner.counter());
     if (flow.state() == S_FLOW_LINGER) {
         pending_task<task::delay_hosting> linger(linger_out);

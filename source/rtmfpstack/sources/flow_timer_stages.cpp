@@ -92,7 +92,19 @@ handled Flows_Timeout_Manage_Handler::acknowledge_late(task::delay_hosting& t, S
 }
 
 handled Flows_Timeout_Manage_Handler::retransmit(task::delay_hosting& t, Session& s, SendFlows& set) {
-    if (set.remaining_ms() <= 0) {
+    if (set.remaining_ms() <= 0 && set.probe_armed()) {
+        bool probing = false;
+        set.visit_from_cursor([&probing](SendFlow& flow) {
+            probing = flow.probe_tail() || probing;
+            return true;
+        });
+        set.probe_sent();
+        if (probing) {
+            pending_task<task::flow_out> out(flow_out);
+            out->session = session_ref(s, t);
+            out.push();
+        }
+    } else if (set.remaining_ms() <= 0) {
         bool outstanding = false;
         set.visit_from_cursor([&outstanding](SendFlow& flow) {
             outstanding = flow.on_timeout() || outstanding;
@@ -104,7 +116,7 @@ handled Flows_Timeout_Manage_Handler::retransmit(task::delay_hosting& t, Session
         out->session = session_ref(s, t);
         out.push();
     }
-    t.remaining_ms = set.remaining_ms();
+    t.remaining_ms = set.wake_in_ms();
     t.hosting_id = set.take_hosting();
     again_out.push(&t);
     return handled::handed_on;

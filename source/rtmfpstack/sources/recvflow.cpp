@@ -209,7 +209,6 @@ void RecvFlow::complete_in_order() {
 
 void RecvFlow::prepare_ack() {
     received_.clear();
-    use_bitmap_ = false;
     const std::uint64_t cumulative = next_seq_ ? next_seq_ - 1 : 0;
     ack_size_ = vlu_size(flow_id_) + vlu_size(capacity) + vlu_size(cumulative);
     ack_prepared_ = true;
@@ -219,8 +218,9 @@ void RecvFlow::prepare_ack() {
         start_timer(linger_ms);
     }
     if (recv_list_.empty() || recv_list_.back().sequence + 1 == next_seq_) return;
-    const std::uint64_t last = recv_list_.back().sequence;
-    RTMFP_ASSERT(next_seq_ <= last, " acked_seqn_next <= recv_list.back().sequenceId");
+    RTMFP_ASSERT(next_seq_ <= recv_list_.back().sequence, " acked_seqn_next <= recv_list.back().sequenceId");
+    // Always the ranges form: many deployed senders read only the cumulative
+    // part of a bitmap acknowledgement, and would wait out every gap.
     std::uint32_t ranges_size = 0;
     bool in_missing = true;
     std::uint64_t run = 0;
@@ -236,9 +236,7 @@ void RecvFlow::prepare_ack() {
         if (!missing) received_.push_back(e.sequence);
     }
     if (!in_missing) ranges_size += vlu_size(run - 1);
-    const std::uint32_t bitmap_size = static_cast<std::uint32_t>((last - next_seq_ + 1) / 8) + 1;
-    use_bitmap_ = ranges_size >= bitmap_size;
-    ack_size_ += std::min(ranges_size, bitmap_size);
+    ack_size_ += ranges_size;
 }
 
 void RecvFlow::reject(std::uint16_t code) {
@@ -312,7 +310,6 @@ bool RecvFlow::read_message(Message& m) {
 void RecvFlow::fill_ack(prepared_ack& out) {
     ack_prepared_ = false;
     out.size = ack_size_;
-    out.bitmap = use_bitmap_;
     out.body.flow_id = flow_id_;
     out.body.buffer_blocks = capacity - static_cast<std::uint32_t>(std::min<std::size_t>(recv_list_.size(), capacity));
     out.body.cumulative_ack = next_seq_ ? next_seq_ - 1 : 0;

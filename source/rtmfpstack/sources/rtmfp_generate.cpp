@@ -22,40 +22,26 @@ void put_discriminator(byte_writer& writer, std::uint32_t type, const chunk::byt
     put_option(writer, type, value);
 }
 
-void put_bitmap(byte_writer& writer, const chunk::ack& record) {
-    std::uint64_t byte_start = record.cumulative_ack + 2;
-    std::uint8_t bits = 0;
-    bool pending = false;
-    for (const std::uint64_t sequence : record.received) {
-        while (sequence >= byte_start + 8) {
-            if (writer.remaining() == 0) return;
-            writer.write_u8(bits);
-            bits = 0;
-            pending = false;
-            byte_start += 8;
-        }
-        bits |= static_cast<std::uint8_t>(1u << (sequence - byte_start));
-        pending = true;
-    }
-    if (pending && writer.remaining() > 0) writer.write_u8(bits);
-}
-
+// Writes each (holes, run) pair of the Ranges form while it fits: an
+// acknowledgement too long for its packet reports the received runs nearest
+// the cumulative acknowledgement and leaves the rest for a later one.
 void put_ranges(byte_writer& writer, const chunk::ack& record) {
     const auto& received = record.received;
     if (received.empty()) return;
     RTMFP_ASSERT(received[0] > record.cumulative_ack + 1, "");
-    writer.write_vlu64(received[0] - record.cumulative_ack - 2);
-    std::uint32_t run = 0;
-    for (std::size_t i = 1; i < received.size(); ++i) {
-        if (received[i] == received[i - 1] + 1) {
-            ++run;
-            continue;
-        }
-        writer.write_vlu32(run);
-        writer.write_vlu64(received[i] - received[i - 1] - 2);
-        run = 0;
+    std::uint64_t expected = record.cumulative_ack + 1;
+    std::size_t first = 0;
+    while (first < received.size()) {
+        std::size_t last = first;
+        while (last + 1 < received.size() && received[last + 1] == received[last] + 1) ++last;
+        const std::uint64_t holes_less_one = received[first] - expected - 1;
+        const std::uint64_t run_less_one = last - first;
+        if (vlu_size(holes_less_one) + vlu_size(run_less_one) > writer.remaining()) return;
+        writer.write_vlu64(holes_less_one);
+        writer.write_vlu64(run_less_one);
+        expected = received[last] + 1;
+        first = last + 1;
     }
-    writer.write_vlu32(run);
 }
 
 }  // namespace
@@ -136,14 +122,11 @@ void put_rikeying(byte_writer& writer, const chunk::rikeying& record) {
 
 void put_ping(byte_writer& writer, const chunk::bytes& message) { put_raw(writer, message); }
 
-void put_ack(byte_writer& writer, const chunk::ack& record, bool bitmap) {
+void put_ack(byte_writer& writer, const chunk::ack& record) {
     writer.write_vlu64(record.flow_id);
     writer.write_vlu32(record.buffer_blocks);
     writer.write_vlu64(record.cumulative_ack);
-    if (bitmap)
-        put_bitmap(writer, record);
-    else
-        put_ranges(writer, record);
+    put_ranges(writer, record);
 }
 
 void put_flow_exception(byte_writer& writer, const chunk::flow_exception& record) {

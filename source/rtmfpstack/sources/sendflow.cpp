@@ -16,6 +16,11 @@ constexpr std::uint32_t chunk_reserve = 10;
 // down to the room it has left, but never below one block.
 constexpr std::uint32_t buffer_block = 1024;
 constexpr std::int64_t ns_per_ms = 1000000;
+// A full queue on the path drops every datagram that reaches it while it is
+// full, so a run of this many consecutive fragments missing together tells
+// of congestion however late the path has been seen to deliver: a datagram
+// held back comes alone.
+constexpr std::uint32_t dropped_run = 4;
 
 void append_vlu(std::vector<std::uint8_t>& out, std::uint64_t value) {
     std::uint8_t bytes[10];
@@ -197,7 +202,8 @@ bool SendFlow::has_output(bool probe) {
 // A fragment counts as skipped only by an acknowledgement of a fragment sent
 // after it: the acknowledgements already on their way when a fragment was
 // sent again cannot have seen it, and counting them would send it yet again.
-void SendFlow::mark_received(const chunk::ack& ack, std::int64_t late_allowance_ns, std::uint32_t& count, bool& loss) {
+void SendFlow::mark_received(const chunk::ack& ack, std::int64_t late_allowance_ns, std::uint32_t& count, bool& loss,
+                             bool& early_loss) {
     if (ack.received.empty()) return;
     // Fragments sit at their sequence number's distance from the first, so
     // each number received finds its fragment without a walk.
@@ -209,41 +215,77 @@ void SendFlow::mark_received(const chunk::ack& ack, std::int64_t late_allowance_
         if (i >= fragments_.size()) break;
         if (i >= from) latest_seen = std::max(latest_seen, fragments_[i].sent_at);
     }
+    // Once a probe is answered, what went before it and is still missing
+    // was lost: the probe left a probe time-out after it.
+    const bool probe_answered = probe_mark_ != 0 && latest_seen >= probe_mark_;
+    std::uint32_t run = 0;
     auto wanted = ack.received.begin();
     for (std::size_t i = forward_index(); i < fragments_.size() && wanted != ack.received.end(); ++i) {
         send_fragment& f = fragments_[i];
         while (wanted != ack.received.end() && *wanted < f.sequence) ++wanted;
         if (wanted != ack.received.end() && *wanted == f.sequence) {
             if (f.state != fragment_state::acked && f.state != fragment_state::abandoned) {
+                note_acked(f);
                 move_to(f, fragment_state::acked);
                 ++count;
             }
             ++wanted;
-        } else if (f.state == fragment_state::in_flight && f.sent_at < latest_seen && ++f.skips >= 3) {
+            run = 0;
+        } else if (f.state == fragment_state::in_flight && f.sent_at < latest_seen &&
+                   (++f.skips >= 3 || (probe_answered && f.sent_at < probe_mark_))) {
             VLOG(3) << "Nak packet " << f.sequence;
             move_to(f, fragment_state::retransmit);
             scan_from_ = std::min(scan_from_, i);
             f.skips = 0;
             ++count;
-            if (clock_.now_ns() - f.sent_ns >= late_allowance_ns) loss = true;
+            early_loss = true;
+            if (clock_.now_ns() - f.sent_ns >= late_allowance_ns || ++run >= dropped_run) loss = true;
+        } else {
+            run = 0;
         }
     }
+    if (probe_answered) probe_mark_ = 0;
+}
+
+bool SendFlow::probe_tail() {
+    std::size_t newest = fragments_.size();
+    for (std::size_t i = forward_index(); i < fragments_.size(); ++i) {
+        const send_fragment& f = fragments_[i];
+        if (f.state == fragment_state::in_flight &&
+            (newest == fragments_.size() || f.sent_at > fragments_[newest].sent_at))
+            newest = i;
+    }
+    if (newest == fragments_.size()) return false;
+    send_fragment& f = fragments_[newest];
+    VLOG(3) << "Probe packet " << f.sequence;
+    move_to(f, fragment_state::retransmit);
+    f.skips = 0;
+    scan_from_ = std::min(scan_from_, newest);
+    probe_mark_ = chunks_sent_ + 1;
+    return true;
 }
 
 void SendFlow::on_ack(const chunk::ack& ack, Congestion_Control* congestion, std::uint32_t late_allowance_ms) {
     if (ack.cumulative_ack < cumulative_ack_) return;
     VLOG(4) << "ack " << cumulative_ack_ << " in " << (fragments_.empty() ? 0 : fragments_.back().sequence);
+    newest_acked_ns_ = -1;
     window_bytes_ = std::uint64_t{ack.buffer_blocks} * 1024;
     std::uint32_t count = static_cast<std::uint32_t>(ack.cumulative_ack - cumulative_ack_);
     cumulative_ack_ = ack.cumulative_ack;
     if (forward_seq_ < cumulative_ack_) settle();
     bool loss = false;
-    mark_received(ack, std::int64_t{late_allowance_ms} * ns_per_ms, count, loss);
+    bool early_loss = false;
+    mark_received(ack, std::int64_t{late_allowance_ms} * ns_per_ms, count, loss, early_loss);
+    if (newest_acked_ns_ >= 0) round_trip_ns_ = clock_.now_ns() - newest_acked_ns_;
     if (!congestion) return;
     if (loss)
         congestion->on_loss();
-    else
+    else if (!early_loss || !congestion->on_early_loss())
         congestion->on_ack(count);
+}
+
+void SendFlow::note_acked(const send_fragment& f) {
+    if (f.state == fragment_state::in_flight) newest_acked_ns_ = std::max(newest_acked_ns_, f.sent_ns);
 }
 
 void SendFlow::move_to(send_fragment& f, fragment_state state) {
@@ -285,6 +327,7 @@ void SendFlow::settle() {
             }
             if (f.state != fragment_state::abandoned) break;
         } else if (f.state != fragment_state::abandoned) {
+            note_acked(f);
             move_to(f, fragment_state::acked);
         }
         forward_seq_ = f.sequence;
@@ -403,6 +446,15 @@ std::uint32_t SendFlows::packets_in_flight() {
     return packets;
 }
 
+std::int32_t SendFlows::measured_round_trip_ms() {
+    std::int64_t longest_ns = -1;
+    visit_from_cursor([&longest_ns](SendFlow& f) {
+        longest_ns = std::max(longest_ns, f.round_trip_ns());
+        return true;
+    });
+    return longest_ns < 0 ? -1 : static_cast<std::int32_t>((longest_ns + ns_per_ms - 1) / ns_per_ms);
+}
+
 void SendFlows::count_in_flight() { congestion_.set_in_flight(packets_in_flight()); }
 
 void SendFlows::restart_if_idle(std::uint32_t erto_ms) {
@@ -416,11 +468,30 @@ void SendFlows::spend(std::uint32_t packets) {
     last_active_ns_ = clock_.now_ns();
 }
 
-void SendFlows::arm_timer(std::uint32_t erto_ms) {
+void SendFlows::arm_timer(std::uint32_t erto_ms, std::int32_t srtt_ms) {
     last_active_ns_ = clock_.now_ns();
     const std::int64_t rto = std::min<std::int64_t>(std::int64_t{erto_ms} + 150, longest_rto_ms);
-    rto_ns_ = rto * 1000000;
-    rto_timer_ns_.store(clock_.now_ns() - rto_base_ns_ + rto_ns_);
+    rto_ns_ = rto * ns_per_ms;
+    armed_at_ns_ = clock_.now_ns() - rto_base_ns_;
+    // A tail loss probe (RFC 8985, section 7): two round trips without an
+    // acknowledgement while packets are in flight, and the newest of them
+    // goes again; its acknowledgement then shows the far end's gaps. A lone
+    // packet may wait for a delayed acknowledgement first.
+    std::int64_t probe = rto;
+    const std::uint32_t in_flight = packets_in_flight();
+    // Before the timestamps gave a round trip, the flows' own acknowledged
+    // fragments may have.
+    if (srtt_ms < 0) srtt_ms = measured_round_trip_ms();
+    if (srtt_ms >= 0 && in_flight != 0)
+        probe = std::min<std::int64_t>(
+            rto, 2 * std::int64_t{srtt_ms} + probe_margin_ms + (in_flight == 1 ? delayed_ack_allowance_ms : 0));
+    probe_armed_ = probe < rto;
+    rto_timer_ns_.store(armed_at_ns_ + probe * ns_per_ms);
+}
+
+void SendFlows::probe_sent() {
+    probe_armed_ = false;
+    rto_timer_ns_.store(armed_at_ns_ + rto_ns_);
 }
 
 void SendFlows::back_off() {
