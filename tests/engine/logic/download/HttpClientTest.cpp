@@ -103,7 +103,9 @@ TEST_F(HttpClientTest, InflatesWhatServersSend) {
         EXPECT_EQ(owner.completed, 1);
         EXPECT_EQ(owner.received.size(), plain.size());
         EXPECT_TRUE(owner.received == plain);
-        if (answer.parts != 0) EXPECT_EQ(owner.parts, answer.parts);
+        if (answer.parts != 0) {
+            EXPECT_EQ(owner.parts, answer.parts);
+        }
         EXPECT_EQ(contentLength, static_cast<int64_t>(plain.size()));
     }
 }
