@@ -55,6 +55,11 @@ protected:
     std::string engineLog() const {
         return testsupport::readFile(configuration->logMessageFileDirectoryPath + "rvn-service.log");
     }
+    // Waits until the delegate has heard that many errors, and no more.
+    bool reported(size_t errors) const {
+        testsupport::runMainUntil([&] { return delegate->errors().size() >= errors; }, 60);
+        return delegate->errors().size() == errors;
+    }
     bool engineLogged(const std::string& text) const {
         return testsupport::runMainUntil([&] { return engineLog().find(text) != std::string::npos; }, 10);
     }
@@ -67,8 +72,9 @@ protected:
 TEST_F(EnginePlayerTest, RecordedVideoPlaysThroughTheEngineToItsEnd) {
     makePlayer();
     player->prepareToStream(playertest::vodItem(schedulingURL()), 0, "u1");
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return player->currentPlayerItem() != nullptr; }, 60))
+        << "the engine answered with a play URL";
     auto item = player->currentPlayerItem();
-    ASSERT_TRUE(item) << "the engine answered with a play URL";
     EXPECT_EQ(item->url(), QMMediaPlayerInfrastructureContext::cloudService()->currentPlayURL());
     ASSERT_TRUE(testsupport::runMainUntil(
         [&] { return item->status() == av::ItemStatusFailed || item->playbackBufferFull(); }, 90));
@@ -95,7 +101,7 @@ TEST_F(EnginePlayerTest, RecordedVideoPlaysThroughTheEngineToItsEnd) {
 TEST_F(EnginePlayerTest, RefusedStreamIsStoppedAndReportedAndAWarningPlaysOn) {
     makePlayer();
     player->prepareToStream(playertest::vodItem(schedulingURL("?demo_ercode=444")), 0, "u1");
-    ASSERT_EQ(delegate->errors().size(), 1u);
+    ASSERT_TRUE(reported(1));
     EXPECT_EQ(delegate->errors()[0].code, 444);
     EXPECT_EQ(delegate->errors()[0].domain, QMCloudService::kErrorDomain);
     EXPECT_FALSE(player->currentPlayerItem()) << "nothing is played";
@@ -108,7 +114,7 @@ TEST_F(EnginePlayerTest, RefusedStreamIsStoppedAndReportedAndAWarningPlaysOn) {
     player->invalidate();
     makePlayer();
     player->prepareToStream(playertest::vodItem(schedulingURL("?demo_ercode=445")), 0, "u1");
-    ASSERT_EQ(delegate->errors().size(), 2u);
+    ASSERT_TRUE(reported(2));
     EXPECT_EQ(delegate->errors()[1].code, 445);
     ASSERT_TRUE(player->currentPlayerItem()) << "a warning installs the item all the same";
     ASSERT_TRUE(
@@ -120,7 +126,7 @@ TEST_F(EnginePlayerTest, AnEngineThatDoesNotAnswerIsALoadErrorNotAWait) {
     QMMediaPlayerInfrastructureContext::cloudService()->invalidate();
     makePlayer();
     player->prepareToStream(playertest::vodItem(schedulingURL()), 0, "u1");
-    ASSERT_EQ(delegate->errors().size(), 1u);
+    ASSERT_TRUE(reported(1));
     EXPECT_LT(delegate->errors()[0].code, 0);
     EXPECT_FALSE(player->currentPlayerItem());
     EXPECT_EQ(player->currentPlayState(), QMMediaPlayerStateFailed);

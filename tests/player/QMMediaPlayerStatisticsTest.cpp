@@ -134,7 +134,11 @@ TEST_F(PlayStatisticsTest, APlayWithoutAUserSendsNothing) {
     auto player = makePlayer();
     player->prepareToStream(playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 0, "");
     ASSERT_TRUE(testsupport::runMainUntil(
-        [&] { return player->currentPlayerItem()->status() == av::ItemStatusReadyToPlay; }, 30));
+        [&] {
+            auto item = player->currentPlayerItem();
+            return item && item->status() == av::ItemStatusReadyToPlay;
+        },
+        30));
     EXPECT_FALSE(player->hasStatisticHeartbeatTimer());
     player->play();
     player->pause();

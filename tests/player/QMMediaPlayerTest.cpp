@@ -195,6 +195,9 @@ TEST_F(MediaPlayerTest, EngineCodesAndFailedExchangesReachTheDelegate) {
         provider.error = net::Error{"com.korvanta.rvn.error", c.code, {}};
         if (c.failed) provider.file.reset();  // the engine names no usable URL then
         player->prepareToStream(playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 0, "u1");
+        // Every case installs an item or reports an error, once the answer is back on the main loop.
+        ASSERT_TRUE(testsupport::runMainUntil(
+            [&] { return player->currentPlayerItem() || !delegateOf(*player).errors().empty(); }, 10));
         EXPECT_EQ(player->currentPlayerItem() != nullptr, c.installs);
         EXPECT_EQ(provider.cancels, c.cancels);
         const auto errors = delegateOf(*player).errors();

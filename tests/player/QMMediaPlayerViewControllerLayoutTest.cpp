@@ -115,7 +115,8 @@ TEST_F(PlayerPageLayoutTest, DecontrolledPageKeepsItsPanelsAwayFromTapsAndTimer)
 TEST_F(PlayerPageLayoutTest, TapClosesAnOpenPickerAndTogglesOrOnlyCancelsTheBulletInput) {
     auto page = shownPage();
     page->startToPlay(request("v-5", QMMediaStreamTypeVOD));
-    ASSERT_TRUE(testsupport::runMainUntil([&] { return page->mediaStreamSchedulingMetadata() != nullptr; }, 10));
+    // The player's item lays the page out again when it arrives: the picker opens after that.
+    ASSERT_TRUE(waitForItem(*page)) << engineLog();
     page->showQualityPicker();
     settle();
     ASSERT_TRUE(page->qualityPickerView());

@@ -37,9 +37,10 @@ foundation::DispatchQueue& QMMediaPlayerProcessingQueue();
 // to its delegate; it reports every play to the playback tracker and, for a
 // signed-in user, to the play-statistics interface.
 //
-// Operations run on the main loop (the AV player's thread); a load waits for
-// the engine's answer on the calling thread. The state and the flags the
-// processing queue reads are atomics.
+// Operations run on the main loop (the AV player's thread). A load asks its
+// provider on the processing queue and installs the answer on the main loop;
+// a switch and a time shift wait for the provider's answer on the calling
+// thread. The state and the flags the processing queue reads are atomics.
 class QMMediaPlayer : public std::enable_shared_from_this<QMMediaPlayer> {
 public:
     static constexpr const char* kErrorDomain = "com.korvanta.qmmediaplayer.error";
@@ -173,8 +174,13 @@ private:
     void reportError(long code, const std::string& description);
 
     // Loading.
+    using ProviderAnswer =
+        std::function<void(QMMediaPlayer&, const std::optional<net::Error>&, const std::shared_ptr<av::PlayerItem>&)>;
     void askProvider(const std::shared_ptr<QMMediaPlayerItem>& item,
                      const QMMediaStreamProvider::Completion& completion);
+    // The answer comes back on the main loop, and not at all once a newer
+    // ask or invalidate has come.
+    void askProviderOffMainLoop(const std::shared_ptr<QMMediaPlayerItem>& item, ProviderAnswer answer);
     void didLoad(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,
                  double fromDuration);
     void didSwitch(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,
@@ -197,6 +203,8 @@ private:
     std::atomic<bool> canMoveProgress_{false};
     std::atomic<double> timeDifference_{0};
     int32_t currentTimeshiftPosition_ = 0;
+    // Counts the provider asks; main loop only.
+    uint64_t providerAsks_ = 0;
     std::atomic<bool> isReportedBeginToPlay_{false};
     std::optional<uint64_t> timeObserver_;
     std::function<void()> seekWhenReady_;

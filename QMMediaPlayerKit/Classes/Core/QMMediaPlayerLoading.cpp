@@ -11,6 +11,8 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaStreamProvider.h"
 #include "platform/av/Player.h"
 #include "platform/av/PlayerItem.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace {
 
@@ -33,10 +35,9 @@ void QMMediaPlayer::loadStream(const std::shared_ptr<QMMediaPlayerItem>& item, d
     if (reporter().shareAppConfiguration()) reporter().creatVideoPlay();
     isReportedBeginToPlay_ = false;
     currentTimeshiftPosition_ = 0;
-    std::weak_ptr<QMMediaPlayer> weak = weak_from_this();
-    askProvider(item, [weak, fromDuration](const std::optional<net::Error>& error,
-                                           const std::shared_ptr<av::PlayerItem>& playable) {
-        if (auto player = weak.lock()) player->didLoad(error, playable, fromDuration);
+    askProviderOffMainLoop(item, [fromDuration](QMMediaPlayer& player, const std::optional<net::Error>& error,
+                                                const std::shared_ptr<av::PlayerItem>& playable) {
+        player.didLoad(error, playable, fromDuration);
     });
     submitBigdata(Report::Init);
 }
@@ -44,8 +45,31 @@ void QMMediaPlayer::loadStream(const std::shared_ptr<QMMediaPlayerItem>& item, d
 void QMMediaPlayer::askProvider(const std::shared_ptr<QMMediaPlayerItem>& item,
                                 const QMMediaStreamProvider::Completion& completion) {
     if (!mediaStreamProvider_ || !item) return;
+    ++providerAsks_;
     mediaStreamProvider_->loadPlayableItemWithMetadata(item, currentTimeshiftPosition_,
                                                        fetchBasicUrlWithMetadata(*item), completion);
+}
+
+// The engine answers only once its scheduler and the CDN have, which may take
+// many seconds: the main loop must not wait for that. The answer counts only
+// while it is the player's newest ask and the player is still in use.
+void QMMediaPlayer::askProviderOffMainLoop(const std::shared_ptr<QMMediaPlayerItem>& item, ProviderAnswer answer) {
+    if (!mediaStreamProvider_ || !item) return;
+    const uint64_t ask = ++providerAsks_;
+    std::weak_ptr<QMMediaPlayer> weak = weak_from_this();
+    QMMediaPlayerProcessingQueue().async([provider = mediaStreamProvider_, item, timeshift = currentTimeshiftPosition_,
+                                          parameter = fetchBasicUrlWithMetadata(*item), weak, ask,
+                                          answer = std::move(answer)] {
+        provider->loadPlayableItemWithMetadata(
+            item, timeshift, parameter,
+            [weak, ask, answer](const std::optional<net::Error>& error,
+                                const std::shared_ptr<av::PlayerItem>& playable) {
+                foundation::RunLoop::main().post([weak, ask, answer, error, playable] {
+                    auto player = weak.lock();
+                    if (player && player->providerAsks_ == ask) answer(*player, error, playable);
+                });
+            });
+    });
 }
 
 void QMMediaPlayer::didLoad(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,
@@ -203,6 +227,7 @@ void QMMediaPlayer::submitBigdata(Report report) {
 }
 
 void QMMediaPlayer::invalidate() {
+    ++providerAsks_;  // an answer still on its way plays nothing
     if (mediaStreamProvider_) mediaStreamProvider_->cancelTasks();
     if (videoPlayer_ && currentPlayerItem_) {
         QM_LOG_INFO(describe(currentStreamItem_) +
