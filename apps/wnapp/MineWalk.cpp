@@ -21,6 +21,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ProgressHud.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewDump.h"
 #include "platform/ui/Window.h"
@@ -39,6 +40,13 @@ std::shared_ptr<WNLoginViewController> shownSheet(ui::Window& window) {
     for (auto page = window.rootViewController(); page; page = page->presentedViewController())
         if (auto sheet = std::dynamic_pointer_cast<WNLoginViewController>(page)) return sheet;
     return nullptr;
+}
+
+// Whether a passing message ("登录成功") still covers the page.
+bool messageShown(ui::Window& window) {
+    const auto& views = window.subviews();
+    return std::any_of(views.begin(), views.end(),
+                       [](const auto& view) { return std::dynamic_pointer_cast<ui::ProgressHud>(view) != nullptr; });
 }
 
 WNMineViewController* minePage(ui::Window& window) {
@@ -168,9 +176,14 @@ void MineWalk::showHeader() {
               [this](bool blurred) {
                   std::cout << "mine: header " << (blurred ? "blurred from the avatar" : "keeps its picture")
                             << std::endl;
-                  window_->layoutIfNeeded();
-                  dump("Mine tab", "mine.png");
-                  showReservations();
+                  // The picture shows the page as it stays, once the
+                  // sign-in message has gone.
+                  pollUntil([this] { return !messageShown(*window_); },
+                            [this](bool) {
+                                window_->layoutIfNeeded();
+                                dump("Mine tab", "mine.png");
+                                showReservations();
+                            });
               });
 }
 
