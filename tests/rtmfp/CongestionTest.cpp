@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -38,16 +39,18 @@ v1 at_window_100() {
 
 }  // namespace
 
-// Each acknowledgement here covers a whole window: one round trip.
-TEST(Congestion, RoundTripsDoubleTheWindowUpTo128ThenAddOnePacketEachUpTo256) {
+// Each acknowledgement here covers a whole window: one round trip. Doubling
+// on from 64 to 128 sent a round of 64 more than the far end had just taken
+// in, past the 92 datagrams of a system's default socket queue.
+TEST(Congestion, RoundTripsDoubleTheWindowUpTo64ThenAddOnePacketEachUpTo256) {
     v1 c;
     std::vector<std::uint32_t> windows{c.window()};
-    for (int i = 0; i < 140; ++i) {
+    for (int i = 0; i < 210; ++i) {
         c.on_ack(c.window());
         windows.push_back(c.window());
     }
-    std::vector<std::uint32_t> expected{1, 2, 4, 8, 16, 32, 64, 128};
-    for (std::uint32_t w = 129; w <= 256; ++w) expected.push_back(w);
+    std::vector<std::uint32_t> expected{1, 2, 4, 8, 16, 32, 64};
+    for (std::uint32_t w = 65; w <= 256; ++w) expected.push_back(w);
     while (expected.size() < windows.size()) expected.push_back(256);
     EXPECT_EQ(windows, expected);
 }
@@ -73,7 +76,7 @@ TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
         ccc_state after;
     };
     const row rows[] = {
-        {"reset", [] { return v1(); }, [](v1&) {}, {1, 1, 128}},
+        {"reset", [] { return v1(); }, [](v1&) {}, {1, 1, 64}},
         {"loss at 140", [] { return grown_to(140); }, [](v1& c) { c.on_loss(); }, {100, 100, 71}},
         {"loss at 100 with the window in flight",
          at_window_100,
@@ -114,23 +117,23 @@ TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
         {"less than a window acknowledged above the threshold",
          [] { return grown_to(200); },
          [](v1& c) { c.on_ack(5); },
-         {200, 200, 128}},
+         {200, 200, 64}},
         {"a window acknowledged above the threshold",
          [] { return grown_to(200); },
          [](v1& c) {
              c.on_ack(150);
              c.on_ack(50);
          },
-         {201, 201, 128}},
-        {"ack at 256 stays", [] { return grown_to(256); }, [](v1& c) { c.on_ack(5); }, {256, 256, 128}},
+         {201, 201, 64}},
+        {"ack at 256 stays", [] { return grown_to(256); }, [](v1& c) { c.on_ack(5); }, {256, 256, 64}},
         {"slow start grows by the packets acknowledged",
          [] { return grown_to(8); },
          [](v1& c) { c.on_ack(3); },
-         {11, 11, 128}},
+         {11, 11, 64}},
         {"idle at 200 starts again from the burst limit",
          [] { return grown_to(200); },
          [](v1& c) { c.on_idle(); },
-         {v1::idle_burst, v1::idle_burst, 128}},
+         {v1::idle_burst, v1::idle_burst, 64}},
         {"a queue on the path cuts the window and holds it",
          at_window_100,
          [](v1& c) {
@@ -159,23 +162,23 @@ TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
         {"idle below the burst limit keeps the window",
          [] { return grown_to(4); },
          [](v1& c) { c.on_idle(); },
-         {4, 4, 128}},
+         {4, 4, 64}},
         {"loss at 1", [] { return v1(); }, [](v1& c) { c.on_loss(); }, {1, 1, 1}},
-        {"consume more than the credit", [] { return grown_to(8); }, [](v1& c) { c.consume(20); }, {8, 0, 128}},
+        {"consume more than the credit", [] { return grown_to(8); }, [](v1& c) { c.consume(20); }, {8, 0, 64}},
         {"the flows' count replaces what was consumed",
          [] { return grown_to(8); },
          [](v1& c) {
              c.consume(5);
              c.set_in_flight(2);
          },
-         {8, 6, 128}},
+         {8, 6, 64}},
         {"nothing in flight after emptying",
          [] { return grown_to(64); },
          [](v1& c) {
              c.consume(64);
              c.set_in_flight(0);
          },
-         {64, 64, 128}},
+         {64, 64, 64}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -236,8 +239,9 @@ TEST(Congestion, AnEarlyLossEndsSlowStartOnlyPastABurst) {
         std::uint32_t window;
         bool taken;
     };
-    for (const row r : {row{32, false}, row{64, true}, row{160, false}}) {
-        v1 c = grown_to(r.window);
+    for (const row r : {row{32, false}, row{48, true}, row{160, false}}) {
+        v1 c;
+        while (c.window() < r.window) c.on_ack(std::min(c.window(), r.window - c.window()));
         const ccc_state before = state_of(c);
         EXPECT_EQ(c.on_early_loss(), r.taken) << r.window;
         EXPECT_EQ(state_of(c) != before, r.taken) << r.window;

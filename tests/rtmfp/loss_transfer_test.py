@@ -61,11 +61,14 @@ class LossTransferTest(unittest.TestCase):
 
 
 class DefaultBufferTest(unittest.TestCase):
-    # The most datagrams the far end's socket may drop per 10 MB. Nearly all
-    # that are left go when slow start first doubles the window past what
-    # the queue holds, once a session (20 to 40 measured); a window left at
-    # 256 packets lost 470 to 1,700.
-    DROPS_PER_10_MB = 100
+    # The most datagrams the far end's socket may drop per 10 MB. What is
+    # left goes once a session, when the window first grows past what the
+    # queue holds (5 to 26 measured); a window doubling from 64 to 128
+    # there lost 27 to 41, and a window left at 256 packets 470 to 1,700.
+    DROPS_PER_10_MB = 50
+    # A handful: one way, 300 messages end before the window outgrows the
+    # queue (0 measured; 16 to 26 when slow start doubled past it).
+    DROPS_300_MESSAGES = 8
 
     def test_a_far_end_on_the_default_receive_queue_drops_few_of_our_datagrams(self):
         # About 10 MB: 100 messages of up to 200 KB. A second run may pass
@@ -78,6 +81,16 @@ class DefaultBufferTest(unittest.TestCase):
             if drops <= self.DROPS_PER_10_MB:
                 break
         self.assertLessEqual(drops, self.DROPS_PER_10_MB)
+
+    def test_three_hundred_messages_one_way_lose_a_handful_at_its_socket(self):
+        for seed in (45, 46):
+            summary = to_default_buffer(PEER, MESSAGES, MAX_SIZE, seed)
+            self.assertTrue(summary["ok"], summary)
+            drops = summary["listener"]["socket_drops"]
+            print("default receive queue: 300 messages one way, %d drops" % drops, file=sys.stderr)
+            if drops <= self.DROPS_300_MESSAGES:
+                break
+        self.assertLessEqual(drops, self.DROPS_300_MESSAGES)
 
     def test_three_hundred_messages_to_it_and_back_need_no_time_out_of_our_sender(self):
         # Echoed, so the far end's queue also takes our acknowledgements of

@@ -37,10 +37,10 @@ public:
 
 namespace impl::ccc {
 
-// A packet-counting window. Below the threshold it grows by the packets each
-// acknowledgement covers (doubling once per round trip), above it by one
-// packet a round trip (a window of packets acknowledged), as TCP's does, up
-// to 256. A loss divides it by 1.414, once per
+// A packet-counting window. Below the threshold (64 at first) it grows by
+// the packets each acknowledgement covers (doubling once per round trip),
+// above it by one packet a round trip (a window of packets acknowledged), as
+// TCP's does, up to 256. A loss divides it by 1.414, once per
 // round trip: later reports of packets that were already in flight when it
 // was cut belong to the same loss. A queue building on the path counts as one
 // loss, and holds the window from growing until it drains, so a far end that
@@ -51,7 +51,14 @@ namespace impl::ccc {
 class v1 final : public Congestion_Control {
 public:
     static constexpr std::uint32_t largest_window = 256;
-    static constexpr std::uint32_t initial_threshold = 128;
+    // Where slow start ends at first. Each round trip of slow start sends
+    // twice what the far end took in the round before, so its last doubling
+    // can overrun a far end's socket queue by half a window at once: the
+    // default queue of many systems holds about 92 datagrams of 1,300 bytes,
+    // and doubling 64 to 128 dropped 16 to 26 there, once a session. From
+    // 64 the window passes such a queue a packet a round trip, and the first
+    // loss cuts it there.
+    static constexpr std::uint32_t initial_threshold = 64;
     // The most packets sent back to back after an idle period.
     static constexpr std::uint32_t idle_burst = 8;
     // In slow start past this window, an early loss ends it: the window
