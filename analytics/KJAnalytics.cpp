@@ -56,7 +56,8 @@ bool KJAnalytics::registerProvider(std::shared_ptr<KJAnalyticsProvider> provider
     {
         std::lock_guard lock(self.mutex_);
         auto& providers = self.providers_;
-        const std::type_index type = typeid(*provider);
+        const KJAnalyticsProvider& added = *provider;
+        const std::type_index type = typeid(added);
         bool known = std::any_of(providers.begin(), providers.end(),
                                  [&](const auto& existing) { return std::type_index(typeid(*existing)) == type; });
         if (known) {

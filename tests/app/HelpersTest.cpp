@@ -28,8 +28,8 @@ TEST_F(HelpersTest, HexColours) {
         EXPECT_EQ(WNUtitiesMethod::colorWithHexColorString(text), teal) << text;
     for (const char* text : {"#0cf", "#00cfd1f", "", "zz"})
         EXPECT_EQ(WNUtitiesMethod::colorWithHexColorString(text, 0.5), ui::Color::blackColor()) << text;
-    EXPECT_EQ(WNUtitiesMethod::colorWithHexColorString("#222e36", 0.5),
-              ui::Color(34 / 255.0, 46 / 255.0, 54 / 255.0, 0.5));
+    const ui::Color slate{34 / 255.0, 46 / 255.0, 54 / 255.0, 0.5};
+    EXPECT_EQ(WNUtitiesMethod::colorWithHexColorString("#222e36", 0.5), slate);
 }
 
 TEST_F(HelpersTest, DurationTexts) {

@@ -39,7 +39,8 @@ protected:
 // kMaxInflatedSize, the most body the downloader holds at once, and a
 // compressed body that would inflate past that fails. Engine thread only;
 // held by a shared pointer.
-class HttpClient : public std::enable_shared_from_this<HttpClient>, private core::supernode::HttpDownloaderListener {
+class HttpClient final : public std::enable_shared_from_this<HttpClient>,
+                         private core::supernode::HttpDownloaderListener {
 public:
     static constexpr size_t kMaxInflatedSize = 67108864;
 

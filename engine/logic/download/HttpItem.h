@@ -112,6 +112,8 @@ public:
 
     void OnHttpComplete(core::supernode::HttpDownloader* downloader) override;
     void OnHttpComplete(HttpClient* client) override;
+    // The metadata request's body is read whole when it completes.
+    using core::supernode::HttpDownloaderListener::OnHttpData;
     int32_t OnHttpData(HttpClient* client) override;
 
     // The task's record, persisted in the state file; only the item's own

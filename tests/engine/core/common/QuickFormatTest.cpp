@@ -19,6 +19,15 @@ int Quick(char* buffer, size_t size, const char* format, ...) {
     return length;
 }
 
+// The C library's answer, through a va_list as Quick's.
+int Printf(char* buffer, size_t size, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = vsnprintf(buffer, size, format, arguments);
+    va_end(arguments);
+    return length;
+}
+
 // The quick pass must leave exactly what vsnprintf leaves, for every room:
 // none, too little (truncated) and plenty.
 template <typename... Arguments>
@@ -29,7 +38,7 @@ void ExpectAsPrintf(const char* format, Arguments... arguments) {
         memset(ours, 'Z', sizeof(ours));
         memset(theirs, 'Z', sizeof(theirs));
         const int quick = Quick(ours, room, format, arguments...);
-        const int printf = snprintf(theirs, room, format, arguments...);
+        const int printf = Printf(theirs, room, format, arguments...);
         EXPECT_EQ(quick, printf) << '"' << format << "\" in " << room;
         EXPECT_EQ(memcmp(ours, theirs, sizeof(ours)), 0) << '"' << format << "\" in " << room << ": " << ours;
     }
