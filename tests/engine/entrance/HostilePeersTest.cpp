@@ -274,7 +274,8 @@ TEST(HostilePeersTest, UnfinishedBodiesNeitherGrowTheEngineNorKeepThePlayerOut) 
         const int64_t peak = MemoryKilobytes(daemon.pid(), "VmHWM");
         std::cout << "file limit " << fileLimit << ": " << before << " kB before, " << peak << " kB at the peak, "
                   << probes << " probes of /state/ok, slowest " << slowest << " ms, " << unanswered << " unanswered\n";
-        EXPECT_LT(peak - before, testsupport::memoryBoundKiB(64 * 1024)) << before << " kB before, " << peak << " kB at the peak";
+        EXPECT_LT(peak - before, testsupport::memoryBoundKiB(64 * 1024))
+            << before << " kB before, " << peak << " kB at the peak";
         EXPECT_EQ(0, unanswered) << probes << " probes";
         EXPECT_FALSE(daemon.Exited()) << daemon.Output().substr(0, 4000);
     }
