@@ -36,6 +36,9 @@ import time
 
 HEADER = struct.Struct(">HHIIIIHH")
 CONNECTIONS = []
+# Each connection is served by its own thread; print() writes the text and
+# the newline apart, so two events could otherwise share a line.
+SAY_LOCK = threading.Lock()
 
 
 def packet(command, body=b"", session=0, offset12=0):
@@ -43,7 +46,10 @@ def packet(command, body=b"", session=0, offset12=0):
 
 
 def say(event):
-    print(json.dumps(event, ensure_ascii=False), flush=True)
+    line = json.dumps(event, ensure_ascii=False) + "\n"
+    with SAY_LOCK:
+        sys.stdout.write(line)
+        sys.stdout.flush()
 
 
 def message(text):
