@@ -70,7 +70,9 @@ void StubProvider::loadPlayableItemWithMetadata(const std::shared_ptr<QMMediaPla
     timeshifts.push_back(timeshift);
     av::LoadOptions options;
     options.forwardBuffer = 100000;
-    completion(error, file ? av::PlayerItem::playerItemWithURL(*file, options) : nullptr);
+    auto item = file ? av::PlayerItem::playerItemWithURL(*file, options) : nullptr;
+    lastItem = item;
+    completion(error, item);
 }
 
 std::shared_ptr<QMMediaPlayerItem> vodItem(const std::string& schedulingURL, const std::string& id) {

@@ -73,6 +73,7 @@ public:
     int loads = 0;
     int cancels = 0;
     std::vector<int32_t> timeshifts;
+    std::weak_ptr<av::PlayerItem> lastItem;  // the item of the last answer
 };
 
 // An on-demand item with a scheduling URL.

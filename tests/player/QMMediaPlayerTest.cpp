@@ -71,6 +71,21 @@ TEST_F(MediaPlayerTest, LoadReportsReadinessThenHalfSecondTicksAndOneEnd) {
     EXPECT_TRUE(sawChange(*player, QMMediaPlayerStatePlaying, QMMediaPlayerStateFinished));
 }
 
+// At exit the main loop stops with an answer still to take: its item goes
+// with the player (and its media thread is joined), not left in a task that
+// never runs.
+TEST_F(MediaPlayerTest, AnAnswerTheMainLoopNeverTakesGoesWithItsPlayer) {
+    auto player = makePlayer(PlayerClips::shared().shortClip);
+    player->prepareToStream(playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 0, "u1");
+    drainProcessingQueue();
+    const std::weak_ptr<av::PlayerItem> answered = providers.back()->lastItem;
+    ASSERT_FALSE(answered.expired()) << "the provider answered";
+    EXPECT_FALSE(player->currentPlayerItem()) << "the main loop has not turned";
+
+    player.reset();
+    EXPECT_TRUE(answered.expired());
+}
+
 TEST_F(MediaPlayerTest, SeeksStayInsideTheItemAndRefuseNaN) {
     struct Case {
         double target;

@@ -9,6 +9,7 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerLog.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaSessionVolume.h"
+#include "QMMediaPlayerKit/Classes/Core/QMProviderAnswerMailbox.h"
 #include "QMMediaPlayerKit/Classes/Core/QMZentoRVNStreamProviderImplementation.h"
 #include "platform/av/AudioSession.h"
 #include "platform/av/Player.h"
@@ -52,7 +53,9 @@ std::shared_ptr<QMMediaPlayer> QMMediaPlayer::create(std::shared_ptr<QMMediaStre
 }
 
 QMMediaPlayer::QMMediaPlayer(std::shared_ptr<QMMediaStreamProvider> provider)
-    : mediaStreamProvider_(std::move(provider)), observation_(std::make_unique<Observation>()) {}
+    : mediaStreamProvider_(std::move(provider)),
+      answers_(std::make_shared<QMProviderAnswerMailbox>()),
+      observation_(std::make_unique<Observation>()) {}
 
 QMMediaPlayer::~QMMediaPlayer() { invalidate(); }
 

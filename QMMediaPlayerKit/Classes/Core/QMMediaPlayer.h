@@ -24,6 +24,7 @@ struct Notification;
 }  // namespace foundation
 class QMMediaPlayerItem;
 class QMMediaPlayerDisplay;
+class QMProviderAnswerMailbox;
 struct QMMediaPlayerSDKEventDetails;
 
 // The one concurrent queue of every player's ready, error and external
@@ -205,6 +206,8 @@ private:
     int32_t currentTimeshiftPosition_ = 0;
     // Counts the provider asks; main loop only.
     uint64_t providerAsks_ = 0;
+    // The answer made off the main loop, until the main loop takes it.
+    std::shared_ptr<QMProviderAnswerMailbox> answers_;
     std::atomic<bool> isReportedBeginToPlay_{false};
     std::optional<uint64_t> timeObserver_;
     std::function<void()> seekWhenReady_;

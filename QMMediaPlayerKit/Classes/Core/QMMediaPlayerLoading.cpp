@@ -9,6 +9,7 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerSDKEventDetails.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaRecordTimeHelper.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaStreamProvider.h"
+#include "QMMediaPlayerKit/Classes/Core/QMProviderAnswerMailbox.h"
 #include "platform/av/Player.h"
 #include "platform/av/PlayerItem.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -52,21 +53,28 @@ void QMMediaPlayer::askProvider(const std::shared_ptr<QMMediaPlayerItem>& item,
 
 // The engine answers only once its scheduler and the CDN have, which may take
 // many seconds: the main loop must not wait for that. The answer counts only
-// while it is the player's newest ask and the player is still in use.
+// while it is the player's newest ask and the player is still in use. It
+// waits in the player's mailbox, not in the posted task: a task the stopped
+// main loop never runs would otherwise keep its item for good.
 void QMMediaPlayer::askProviderOffMainLoop(const std::shared_ptr<QMMediaPlayerItem>& item, ProviderAnswer answer) {
     if (!mediaStreamProvider_ || !item) return;
     const uint64_t ask = ++providerAsks_;
     std::weak_ptr<QMMediaPlayer> weak = weak_from_this();
+    std::weak_ptr<QMProviderAnswerMailbox> mailbox = answers_;
     QMMediaPlayerProcessingQueue().async([provider = mediaStreamProvider_, item, timeshift = currentTimeshiftPosition_,
-                                          parameter = fetchBasicUrlWithMetadata(*item), weak, ask,
+                                          parameter = fetchBasicUrlWithMetadata(*item), weak, mailbox, ask,
                                           answer = std::move(answer)] {
         provider->loadPlayableItemWithMetadata(
             item, timeshift, parameter,
-            [weak, ask, answer](const std::optional<net::Error>& error,
-                                const std::shared_ptr<av::PlayerItem>& playable) {
-                foundation::RunLoop::main().post([weak, ask, answer, error, playable] {
+            [weak, mailbox, ask, answer](const std::optional<net::Error>& error,
+                                         const std::shared_ptr<av::PlayerItem>& playable) {
+                auto box = mailbox.lock();
+                if (!box) return;  // the player is gone
+                box->put({ask, error, playable});
+                foundation::RunLoop::main().post([weak, ask, answer] {
                     auto player = weak.lock();
-                    if (player && player->providerAsks_ == ask) answer(*player, error, playable);
+                    auto waiting = player ? player->answers_->take(ask) : std::nullopt;
+                    if (waiting && player->providerAsks_ == ask) answer(*player, waiting->error, waiting->playable);
                 });
             });
     });
@@ -228,6 +236,7 @@ void QMMediaPlayer::submitBigdata(Report report) {
 
 void QMMediaPlayer::invalidate() {
     ++providerAsks_;  // an answer still on its way plays nothing
+    answers_->clear();
     if (mediaStreamProvider_) mediaStreamProvider_->cancelTasks();
     if (videoPlayer_ && currentPlayerItem_) {
         QM_LOG_INFO(describe(currentStreamItem_) +

@@ -108,6 +108,8 @@ public:
     static constexpr int64_t kLiveRenewAfter = 61;
     // Seconds the server-time and engine-state requests may take.
     static constexpr double kProbeTimeout = 2;
+    // The stream-scheduling service's path that answers its clock.
+    static constexpr const char* kServerTimePath = "/time";
 
     // Error identifiers of the play road.
     static constexpr long kErrorNoIdentifier = 10;

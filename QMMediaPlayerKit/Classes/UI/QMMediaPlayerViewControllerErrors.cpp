@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr const char* kServerTimePath = "/time";
-
 // The error view's identifier for a failure of the player object, once the
 // network is known to be there; none for the engine's warning, which plays on.
 std::optional<long> errorIdentifierForPlayerCode(long code) {

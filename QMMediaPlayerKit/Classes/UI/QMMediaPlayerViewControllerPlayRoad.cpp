@@ -45,7 +45,6 @@
 namespace {
 
 constexpr const char* kDelayedStart = "delayStartToPlayFromDuration:";
-constexpr const char* kServerTimePath = "/time";
 
 bool isOnMobileNetwork(int status) { return status == static_cast<int>(net::NetworkStatus::ReachableViaWWAN); }
 
