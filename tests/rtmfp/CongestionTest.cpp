@@ -30,6 +30,15 @@ v1 grown_to(std::uint32_t window) {
     return c;
 }
 
+// A window grown on a path that has been watched long enough to have shown
+// whether it holds datagrams back.
+v1 watched_at(std::uint32_t window) {
+    v1 c = grown_to(window);
+    c.consume(v1::watched_packets);
+    c.set_in_flight(0);
+    return c;
+}
+
 // 140 / 1.414 = 99.0: one loss at 140 leaves a window of exactly 100.
 v1 at_window_100() {
     v1 c = grown_to(140);
@@ -242,8 +251,69 @@ TEST(Congestion, AnEarlyLossEndsSlowStartOnlyPastABurst) {
     for (const row r : {row{32, false}, row{48, true}, row{160, false}}) {
         v1 c;
         while (c.window() < r.window) c.on_ack(std::min(c.window(), r.window - c.window()));
+        // Above the threshold only a path seen holding datagrams back lets
+        // the acknowledgement grow the window past an early loss.
+        c.set_path_holds_back(true);
         const ccc_state before = state_of(c);
         EXPECT_EQ(c.on_early_loss(), r.taken) << r.window;
         EXPECT_EQ(state_of(c) != before, r.taken) << r.window;
     }
+}
+
+// A far end's full receive queue drops the tail of the window round after
+// round, while a datagram held back comes alone. On a path watched long
+// enough and not seen holding datagrams back, an early loss above the
+// threshold steps the window back by an eighth and stops growth, and another
+// in a later round cuts it; elsewhere early losses leave the window to grow
+// as before.
+TEST(Congestion, AboveTheThresholdASecondEarlyLossInALaterRoundCutsWhereThePathHoldsNothingBack) {
+    struct row {
+        const char* what;
+        bool holds_back;
+        bool watched;
+        // Packets sent after the first early loss, and whether another
+        // came then.
+        std::uint32_t sent_after;
+        bool second;
+        std::uint32_t window;
+        std::uint32_t window_eight_rounds_later;
+    };
+    const row rows[] = {
+        {"one alone steps back an eighth and stops growth", false, true, 0, false, 140, 140},
+        {"a second from the same round", false, true, 60, true, 140, 140},
+        {"a second from a later round", false, true, 100, true, 100, 108},
+        {"a second after the first was forgotten", false, true, 8 * 160, true, 123, 123},
+        {"forgotten, growth resumes slowly near the first", false, true, 8 * 160, false, 140, 141},
+        {"a path that holds datagrams back", true, true, 100, true, 160, 168},
+        {"a path not watched long enough yet", false, false, 100, true, 160, 168},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        v1 c = r.watched ? watched_at(160) : grown_to(160);
+        c.set_path_holds_back(r.holds_back);
+        c.consume(160);
+        EXPECT_EQ(c.on_early_loss(), r.watched && !r.holds_back);
+        c.set_in_flight(0);
+        c.consume(r.sent_after);
+        if (r.second) c.on_early_loss();
+        EXPECT_EQ(c.window(), r.window);
+        for (int i = 0; i < 8; ++i) c.on_ack(c.window());
+        EXPECT_EQ(c.window(), r.window_eight_rounds_later);
+    }
+}
+
+// Losses of datagrams already in flight at a cut belong to that cut: they
+// neither cut again nor stop the growth that follows it.
+TEST(Congestion, EarlyLossesInFlightAtACutRaiseNoFurtherSuspicion) {
+    v1 c = watched_at(160);
+    c.consume(160);
+    c.on_loss();  // 160 is cut to 114, threshold 81
+    c.set_in_flight(0);
+    c.consume(100);
+    EXPECT_TRUE(c.on_early_loss());
+    c.consume(50);  // still short of the 160 in flight at the cut
+    c.on_early_loss();
+    EXPECT_EQ(c.window(), 114u);
+    c.on_ack(114);
+    EXPECT_EQ(c.window(), 115u);
 }

@@ -196,7 +196,10 @@ TEST_F(PathSamples, RoundTripsThatAllGrowWellPastTheLeastOneMeanAQueue) {
 TEST_F(PathSamples, ALateArrivalRaisesTheLateAllowanceAtOnceAndItShrinksSlowly) {
     for (int i = 0; i < 6; ++i) sample(4);
     EXPECT_LE(session.late_allowance_ms(), 8u) << "the timestamps' own steps";
+    sample(20);
+    EXPECT_FALSE(session.holds_back()) << "a busy machine's jitter";
     sample(104);
+    EXPECT_TRUE(session.holds_back());
     EXPECT_FALSE(session.path_queueing());
     const std::uint32_t raised = session.late_allowance_ms();
     EXPECT_GE(raised, 100u);
@@ -206,6 +209,7 @@ TEST_F(PathSamples, ALateArrivalRaisesTheLateAllowanceAtOnceAndItShrinksSlowly) 
     EXPECT_GT(session.late_allowance_ms(), raised / 2) << "ten samples later it still covers most of it";
     for (int i = 0; i < 1000; ++i) sample(4);
     EXPECT_LE(session.late_allowance_ms(), 8u) << "four seconds later, back to the steps alone";
+    EXPECT_FALSE(session.holds_back());
 }
 
 TEST_F(SessionTiming, EveryAcceptedPacketKeepsTheSessionFromGoingIdle) {

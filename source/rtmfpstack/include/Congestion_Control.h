@@ -22,8 +22,12 @@ public:
     virtual void on_ack(std::uint32_t n) = 0;
     virtual void on_loss() = 0;
     // A loss reported sooner than the path has been seen to hold datagrams
-    // back: perhaps only late. Returns whether it was taken for a loss.
+    // back: perhaps only late. Returns whether the window took it in (cut,
+    // or held from growing); false leaves the acknowledgement to grow it.
     virtual bool on_early_loss() = 0;
+    // Whether the path has lately held datagrams back far longer than its
+    // jitter, so that a loss reported early may be a datagram still coming.
+    virtual void set_path_holds_back(bool holds_back) = 0;
     virtual void on_timeout() = 0;
     virtual void on_congestion() = 0;
     // The flows were idle for a retransmission time-out: what they send next
@@ -47,7 +51,11 @@ namespace impl::ccc {
 // reads slowly is not flooded. A retransmission time-out brings the window
 // back to one packet; after idling it starts again from a burst limit. In
 // slow start past a burst, a loss ends it even when it may be a datagram only
-// held back.
+// held back. Above the threshold, on a path watched for a while and not seen
+// holding datagrams back, an early loss steps the window back by an eighth
+// and stops its growth, and one more in a later round is taken for a loss: a
+// far end's full queue drops the tail of the window round after round, while
+// a datagram that is merely late comes alone.
 class v1 final : public Congestion_Control {
 public:
     static constexpr std::uint32_t largest_window = 256;
@@ -71,6 +79,15 @@ public:
     // time it is passed).
     static constexpr std::uint32_t near_loss_slowdown = 8;
 
+    // A path is first seen holding datagrams back a few hundred packets into
+    // a session, when a held acknowledgement brings an old timestamp back;
+    // before this many packets went, early losses above the threshold are
+    // left to the acknowledgement as on a path that holds them back.
+    static constexpr std::uint64_t watched_packets = 2048;
+    // An early loss that stopped growth is forgotten when no other came
+    // within this many windows of packets.
+    static constexpr std::uint32_t suspicion_rounds = 8;
+
     v1() { v1::reset(); }
 
     int kind() const override { return 0; }
@@ -86,6 +103,7 @@ public:
     void on_congestion() override { on_loss(); }
     void on_idle() override;
     void on_queueing(bool queueing) override;
+    void set_path_holds_back(bool holds_back) override { holds_back_ = holds_back; }
 
     std::uint32_t window() const { return window_; }
     std::uint32_t threshold() const { return threshold_; }
@@ -105,6 +123,16 @@ private:
     std::uint64_t sent_ = 0;
     std::uint64_t recovery_ends_ = 0;
     bool queueing_ = false;
+    bool holds_back_ = false;
+    // After an early loss above the threshold: the count of packets sent at
+    // which its round ends (0 when none stands), and at which it is
+    // forgotten.
+    std::uint64_t suspect_round_ends_ = 0;
+    std::uint64_t suspect_forgotten_ = 0;
+    // An early loss above the threshold, the first for a while.
+    void suspect();
+    // A second early loss in a later round than the one suspected.
+    bool confirms_suspect();
 };
 
 }  // namespace impl::ccc

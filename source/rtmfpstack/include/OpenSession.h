@@ -36,6 +36,10 @@ public:
     // old timestamp came back). A fragment reported missing sooner than this
     // after it went may only be late. Grows at once, shrinks slowly.
     std::uint32_t late_allowance_ms() const { return static_cast<std::uint32_t>(late_allowance_us_ / 1000); }
+    // Packets of this path were lately seen held back far longer than the
+    // jitter of a busy machine: a fragment reported missing early may be one
+    // of them.
+    bool holds_back() const;
 
     // Every accepted packet of the session: keeps it from going idle, takes
     // its timestamp for echoing and a round-trip sample from its echo.

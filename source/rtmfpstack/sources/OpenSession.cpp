@@ -145,6 +145,8 @@ bool OpenSession::path_queueing() const {
     return recent_min_rtt() > min_rtt() + min_rtt() / 2 + allowance;
 }
 
+bool OpenSession::holds_back() const { return late_allowance_ms() > queue_allowance_ms; }
+
 std::uint32_t OpenSession::recent_min_rtt() const {
     const std::size_t n = std::min(recent_taken_, recent_samples);
     if (n == 0) return rtt_;

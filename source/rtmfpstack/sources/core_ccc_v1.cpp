@@ -15,6 +15,9 @@ void v1::reset() {
     queueing_ = false;
     acked_toward_growth_ = 0;
     loss_window_ = 0;
+    holds_back_ = false;
+    suspect_round_ends_ = 0;
+    suspect_forgotten_ = 0;
 }
 
 std::uint32_t v1::consume(std::uint32_t n) {
@@ -24,7 +27,8 @@ std::uint32_t v1::consume(std::uint32_t n) {
 }
 
 void v1::on_ack(std::uint32_t n) {
-    if (queueing_) return;
+    if (suspect_round_ends_ != 0 && sent_ >= suspect_forgotten_) suspect_round_ends_ = 0;
+    if (queueing_ || suspect_round_ends_ != 0) return;
     n = std::max<std::uint32_t>(n, 1);
     if (window_ < threshold_) {
         window_ = std::min(window_ + n, largest_window);
@@ -44,6 +48,7 @@ void v1::on_loss() {
     // Reports of packets sent before the last cut tell of the same loss.
     if (sent_ < recovery_ends_) return;
     recovery_ends_ = sent_ + in_flight_;
+    suspect_round_ends_ = 0;
     loss_window_ = window_;
     threshold_ = window_ / 2 + 1;
     // The factor is the single-precision 1.414, as the window has always
@@ -53,9 +58,40 @@ void v1::on_loss() {
 }
 
 bool v1::on_early_loss() {
-    if (window_ >= threshold_ || window_ <= early_loss_window) return false;
-    on_loss();
+    if (window_ < threshold_) {
+        if (window_ <= early_loss_window) return false;
+        on_loss();
+        return true;
+    }
+    // A path that holds datagrams back reports them missing round after
+    // round; one watched only briefly may not have shown it yet.
+    if (holds_back_ || sent_ < watched_packets) return false;
+    // Datagrams in flight at the last cut were dropped by the same overflow.
+    if (sent_ < recovery_ends_) return true;
+    if (confirms_suspect())
+        on_loss();
+    else if (suspect_round_ends_ == 0)
+        suspect();
     return true;
+}
+
+void v1::suspect() {
+    // A report that comes half a window of packets later is of a datagram
+    // sent after the one suspected: a later round's.
+    suspect_round_ends_ = sent_ + window_ / 2;
+    suspect_forgotten_ = sent_ + std::uint64_t{suspicion_rounds} * window_;
+    // Even a loss that came alone marks about what the path carries, and the
+    // queue that dropped one round's tail is still about as full.
+    loss_window_ = window_;
+    window_ = std::max(threshold_, window_ - window_ / 8);
+    VLOG(1) << "ccc downgrade on an early loss to " << window_ << "/" << threshold_;
+}
+
+bool v1::confirms_suspect() {
+    if (suspect_round_ends_ == 0) return false;
+    if (sent_ < suspect_forgotten_) return sent_ >= suspect_round_ends_;
+    suspect_round_ends_ = 0;
+    return false;
 }
 
 void v1::on_timeout() {
@@ -63,6 +99,7 @@ void v1::on_timeout() {
     window_ = 1;
     in_flight_ = 0;
     recovery_ends_ = sent_;
+    suspect_round_ends_ = 0;
     VLOG(1) << "ccc slow start ";
 }
 
