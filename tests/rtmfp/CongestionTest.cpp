@@ -50,16 +50,19 @@ v1 at_window_100() {
 
 // Each acknowledgement here covers a whole window: one round trip. Doubling
 // on from 64 to 128 sent a round of 64 more than the far end had just taken
-// in, past the 92 datagrams of a system's default socket queue.
-TEST(Congestion, RoundTripsDoubleTheWindowUpTo64ThenAddOnePacketEachUpTo256) {
+// in, past the 92 datagrams of a system's default socket queue; one packet a
+// round trip on past it let a far end that kept up for a while drop 20 to 33
+// at once when it stalled.
+TEST(Congestion, RoundTripsDoubleTheWindowUpTo64ThenAddOnePacketEachTo96ThenEveryFourthUpTo256) {
     v1 c;
     std::vector<std::uint32_t> windows{c.window()};
-    for (int i = 0; i < 210; ++i) {
+    for (int i = 0; i < 720; ++i) {
         c.on_ack(c.window());
         windows.push_back(c.window());
     }
     std::vector<std::uint32_t> expected{1, 2, 4, 8, 16, 32, 64};
-    for (std::uint32_t w = 65; w <= 256; ++w) expected.push_back(w);
+    for (std::uint32_t w = 65; w < 96; ++w) expected.push_back(w);
+    for (std::uint32_t w = 96; w < 256; ++w) expected.insert(expected.end(), 4, w);
     while (expected.size() < windows.size()) expected.push_back(256);
     EXPECT_EQ(windows, expected);
 }
@@ -68,13 +71,13 @@ TEST(Congestion, RoundTripsDoubleTheWindowUpTo64ThenAddOnePacketEachUpTo256) {
 // tripled its window every round trip and flooded a slow reader's queue
 // before the round trip could tell.
 TEST(Congestion, AboveTheThresholdSmallAcknowledgementsAddUpToOnePacketARoundTrip) {
-    v1 c = grown_to(200);
-    for (int i = 0; i < 199; ++i) c.on_ack(1);
-    EXPECT_EQ(c.window(), 200u) << "one packet short of a window";
+    v1 c = grown_to(80);
+    for (int i = 0; i < 79; ++i) c.on_ack(1);
+    EXPECT_EQ(c.window(), 80u) << "one packet short of a window";
     c.on_ack(1);
-    EXPECT_EQ(c.window(), 201u);
-    for (int i = 0; i < 201; ++i) c.on_ack(1);
-    EXPECT_EQ(c.window(), 202u);
+    EXPECT_EQ(c.window(), 81u);
+    for (int i = 0; i < 81; ++i) c.on_ack(1);
+    EXPECT_EQ(c.window(), 82u);
 }
 
 TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
@@ -128,12 +131,20 @@ TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
          [](v1& c) { c.on_ack(5); },
          {200, 200, 64}},
         {"a window acknowledged above the threshold",
+         [] { return grown_to(80); },
+         [](v1& c) {
+             c.on_ack(60);
+             c.on_ack(20);
+         },
+         {81, 81, 64}},
+        {"past 96 before any loss, four windows acknowledged",
          [] { return grown_to(200); },
          [](v1& c) {
-             c.on_ack(150);
-             c.on_ack(50);
+             c.on_ack(599);
+             c.on_ack(200);
          },
-         {201, 201, 64}},
+         {200, 200, 64}},
+        {"past 96 after a loss, one window acknowledged", at_window_100, [](v1& c) { c.on_ack(100); }, {101, 101, 71}},
         {"ack at 256 stays", [] { return grown_to(256); }, [](v1& c) { c.on_ack(5); }, {256, 256, 64}},
         {"slow start grows by the packets acknowledged",
          [] { return grown_to(8); },
@@ -284,8 +295,8 @@ TEST(Congestion, AboveTheThresholdASecondEarlyLossInALaterRoundCutsWhereThePathH
         {"a second from a later round", false, true, 100, true, 100, 108},
         {"a second after the first was forgotten", false, true, 8 * 160, true, 123, 123},
         {"forgotten, growth resumes slowly near the first", false, true, 8 * 160, false, 140, 141},
-        {"a path that holds datagrams back", true, true, 100, true, 160, 168},
-        {"a path not watched long enough yet", false, false, 100, true, 160, 168},
+        {"a path that holds datagrams back", true, true, 100, true, 160, 162},
+        {"a path not watched long enough yet", false, false, 100, true, 160, 162},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -44,7 +44,8 @@ namespace impl::ccc {
 // A packet-counting window. Below the threshold (64 at first) it grows by
 // the packets each acknowledgement covers (doubling once per round trip),
 // above it by one packet a round trip (a window of packets acknowledged), as
-// TCP's does, up to 256. A loss divides it by 1.414, once per
+// TCP's does, up to 256; more slowly past a far end's usual queue until a
+// loss, and near the window a loss cut. A loss divides it by 1.414, once per
 // round trip: later reports of packets that were already in flight when it
 // was cut belong to the same loss. A queue building on the path counts as one
 // loss, and holds the window from growing until it drains, so a far end that
@@ -78,6 +79,14 @@ public:
     // window (a far end's full receive queue drops a run of datagrams each
     // time it is passed).
     static constexpr std::uint32_t near_loss_slowdown = 8;
+    // Past the default queue of many systems, until a loss shows what the
+    // path carries, growth takes this many times as many round trips. A far
+    // end that keeps up for a while lets the window pass its queue without a
+    // drop; when other work then stalls it, its queue drops all the window
+    // holds beyond it at once (20 to 33 datagrams in one session in seven at
+    // a packet a round trip).
+    static constexpr std::uint32_t cautious_window = 96;
+    static constexpr std::uint32_t cautious_slowdown = 4;
 
     // A path is first seen holding datagrams back a few hundred packets into
     // a session, when a held acknowledgement brings an old timestamp back;
@@ -129,6 +138,9 @@ private:
     // forgotten.
     std::uint64_t suspect_round_ends_ = 0;
     std::uint64_t suspect_forgotten_ = 0;
+    // Round trips of acknowledgements per packet of growth above the
+    // threshold.
+    std::uint32_t rounds_per_packet() const;
     // An early loss above the threshold, the first for a while.
     void suspect();
     // A second early loss in a later round than the one suspected.

@@ -34,14 +34,18 @@ void v1::on_ack(std::uint32_t n) {
         window_ = std::min(window_ + n, largest_window);
         return;
     }
-    // From seven eighths of the window the last loss cut, the path is near
-    // what it has shown it carries.
-    const bool near_loss = window_ >= loss_window_ - loss_window_ / 8 && loss_window_ != 0;
-    const std::uint32_t round = near_loss ? window_ * near_loss_slowdown : window_;
     acked_toward_growth_ += n;
+    const std::uint32_t round = window_ * rounds_per_packet();
     if (acked_toward_growth_ < round) return;
     acked_toward_growth_ -= round;
     window_ = std::min(window_ + 1, largest_window);
+}
+
+std::uint32_t v1::rounds_per_packet() const {
+    if (loss_window_ == 0) return window_ >= cautious_window ? cautious_slowdown : 1;
+    // From seven eighths of the window the last loss cut, the path is near
+    // what it has shown it carries.
+    return window_ >= loss_window_ - loss_window_ / 8 ? near_loss_slowdown : 1;
 }
 
 void v1::on_loss() {
