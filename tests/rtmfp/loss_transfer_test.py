@@ -63,14 +63,14 @@ class LossTransferTest(unittest.TestCase):
 class DefaultBufferTest(unittest.TestCase):
     # The most datagrams the far end's socket may drop per 10 MB. What is
     # left goes once a session, when the window first grows past what the
-    # queue holds: a first early loss steps the window back and one in a
-    # later round cuts it (a median of 3 over 32 sessions on a loaded machine,
-    # 9 when only a run of four lost together cut it). A far end stalled by
-    # other work while the window stands well past its queue drops the excess
-    # at once (20 to 33 in about one session in seven). A window doubling
-    # from 64 to 128 there lost 27 to 41, and a window left at 256 packets
-    # 470 to 1,700.
-    DROPS_PER_10_MB = 35
+    # queue holds: past 96 packets it grows a packet every four round trips,
+    # a first early loss steps it back and one in a later round cuts it (a
+    # median of 1 and at most 5 in each of two runs of 32 sessions on a
+    # loaded machine). At a packet a round trip it passed the queue quietly
+    # while the far end kept up, which dropped 20 to 33 at once in one session
+    # in seven when other work stalled it; a window doubling from 64 to 128
+    # there lost 27 to 41, and a window left at 256 packets 470 to 1,700.
+    DROPS_PER_10_MB = 15
     # A handful: one way, 300 messages end before the window outgrows the
     # queue (0 measured; 16 to 26 when slow start doubled past it).
     DROPS_300_MESSAGES = 8
