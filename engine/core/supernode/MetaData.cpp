@@ -734,9 +734,16 @@ void updateFromNewer(MetaSegment& target, const MetaSegment& newer) {
 
 }  // namespace
 
-void MetaData::AppendMergedSegment(const MetaSegment& source, int64_t& maxId, std::string& log, bool lastOfOther) {
+bool MetaData::AppendMergedSegment(const MetaSegment& source, int64_t& maxId, std::string& log, bool lastOfOther) {
+    const bool numbered = origin_.p2pGroupId.empty();
+    if (numbered && source.startTime < 1 && maxId == INT64_MAX) {
+        // A playlist named the largest id there is: no id is left after it.
+        kMetaDataLog(kLogError, "Segment(%s) left out: no segment id after %ld for channel(%s)", source.uri.c_str(),
+                     static_cast<long>(maxId), origin_.channelId.c_str());
+        return false;
+    }
     MetaSegment added = source;
-    if (origin_.p2pGroupId.empty()) {
+    if (numbered) {
         added.id = source.startTime < 1 ? ++maxId : source.startTime / 1000;
         if (source.pieces.size() == 1) added.pieces[0].id = source.id;
         // The player finds segments by the id in their local address.
@@ -751,6 +758,7 @@ void MetaData::AppendMergedSegment(const MetaSegment& source, int64_t& maxId, st
         if (!lastOfOther) log += ",";
     }
     segments.push_back(std::move(added));
+    return true;
 }
 
 int MetaData::CombineWith(const MetaData& other, bool updateExisting, bool copyHeader) {
@@ -773,7 +781,7 @@ int MetaData::CombineWith(const MetaData& other, bool updateExisting, bool copyH
             changed = true;
             continue;
         }
-        AppendMergedSegment(source, maxId, log, i + 1 == other.segments.size());
+        if (!AppendMergedSegment(source, maxId, log, i + 1 == other.segments.size())) continue;
         ++added;
         changed = true;
     }
@@ -798,7 +806,7 @@ int MetaData::CombineSameGroup(const MetaData& other) {
     for (size_t i = 0; i < static_cast<size_t>(lastProgramStart); ++i) {
         const MetaSegment& source = other.segments[i];
         if (findMatchingSegment(segments, source) >= 0) continue;
-        AppendMergedSegment(source, maxId, log, i + 1 == other.segments.size());
+        if (!AppendMergedSegment(source, maxId, log, i + 1 == other.segments.size())) continue;
         ++added;
     }
     kMetaDataLog(kLogInfo,

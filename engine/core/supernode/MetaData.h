@@ -144,7 +144,8 @@ private:
     void CompleteSegment(const std::string& uri, MetaSegment& segment, bool& ordinarySeen);
     MetaSegment NewWorkingSegment(int64_t downloadTime) const;
     void FinishDirectMeta(int64_t maxPieceId);
-    void AppendMergedSegment(const MetaSegment& source, int64_t& maxId, std::string& log, bool lastOfOther);
+    // False when the segment was left out (no id was left for it).
+    bool AppendMergedSegment(const MetaSegment& source, int64_t& maxId, std::string& log, bool lastOfOther);
     const char* TypeName() const;
 
     Origin origin_;

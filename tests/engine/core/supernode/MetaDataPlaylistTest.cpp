@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "engine/core/supernode/MetaData.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/core/supernode/MetaDataTestAccess.h"
@@ -211,6 +213,21 @@ TEST_F(MetaDataPlaylistTest, MergeWithoutGroupRenumbersAndReaddresses) {
     EXPECT_EQ(40, meta.segments[2].pieces[0].id);
     EXPECT_EQ(123, meta.segments[3].id);  // the start second
     EXPECT_EQ(&meta.segments[1], meta.FindSegment(8));
+}
+
+// A playlist that named the largest id there is leaves no id for a segment
+// numbered after it: that one is left out, and one with a start time still
+// comes in under its start second.
+TEST_F(MetaDataPlaylistTest, MergeLeavesOutASegmentNoIdIsLeftFor) {
+    meta.segments = {makeSegment(1, 0, 1000)};
+    meta.segments[0].id = INT64_MAX;
+    MetaData newer;
+    newer.segments = {makeSegment(3, 0, 1000), makeSegment(2, 123456, 1000)};
+    newer.segments[0].uri = "c.ts";
+    EXPECT_EQ(1, meta.CombineWith(newer, false, false));
+    ASSERT_EQ(2u, meta.segments.size());
+    EXPECT_TRUE(meta.FindSegment(123));
+    EXPECT_EQ(INT64_MAX, meta.segments.back().id);
 }
 
 TEST_F(MetaDataPlaylistTest, UpdateTakesPiecesButKeepsAddresses) {
