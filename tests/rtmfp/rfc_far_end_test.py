@@ -46,8 +46,11 @@ from udp_relay import UdpRelay  # noqa: E402
 PEER = None
 MESSAGES, MAX_SIZE = 300, 30000
 # The most window cuts for losses a run through the holding relay may make: a
-# late datagram taken for lost cut the window 256 times in such a run.
-HANDFUL = 5
+# late datagram taken for lost cut the window 256 times in such a run. Before
+# the path has shown how late it holds datagrams (the first few round trips)
+# a held one can still cut it: 0 to 7 cuts measured on a machine loaded by
+# parallel builds, most of them at the start.
+HANDFUL = 8
 # The most time-outs of a sender through the holding relay to our receiver.
 # The last fragments of a flow have none after them to show them missing:
 # held back, and their acknowledgement too, they can only wait for a
