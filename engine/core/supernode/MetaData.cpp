@@ -56,6 +56,9 @@ constexpr size_t kMaxAdMonitorUrls = 10;
 // Live start times are wall-clock seconds since 1970, so the bound must sit
 // well above today's date.
 constexpr double kMaxMediaMs = 1e15;
+// Segment ids past this either way can only come from a broken playlist; the
+// merge and the player's list count on from the ids they are given.
+constexpr int64_t kMaxSegmentId = 1'000'000'000'000'000;
 
 // A playlist's seconds as whole milliseconds: not-a-number and negative
 // values give 0, absurd ones stop at the bound.
@@ -343,7 +346,9 @@ void MetaData::ApplyTag(const std::string& name, const std::string& value, MetaS
     } else if (name == "#EXT-ZENTO-START-TIME") {
         segment.startTime = secondsToMs(std::trunc(common::ToDouble(value)));
     } else if (name == "#EXT-ZENTO-SEGMENT-ID") {
-        segment.id = common::ToInt64(value);
+        // One out of range counts as none given: the segment is numbered by its place.
+        const int64_t id = common::ToInt64(value);
+        segment.id = id >= -kMaxSegmentId && id <= kMaxSegmentId ? id : -1;
     } else if (name == "#EXT-X-DISCONTINUITY") {
         segment.discontinuity = true;
         kMetaDataLog(kLogTrace,

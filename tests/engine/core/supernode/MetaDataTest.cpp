@@ -192,6 +192,19 @@ TEST_F(MetaDataTest, SegmentRules) {
     EXPECT_EQ(-1, meta.FindSegmentIndexByPieceId(MetaPiece::kTypePn, 9));
 }
 
+// Ids at the ends of the 64-bit range would overflow where the merge and
+// the player's list count on from them: they count as none given.
+TEST_F(MetaDataTest, AbsurdSegmentIdsCountAsNoneGiven) {
+    parse(
+        "#EXT-ZENTO-SEGMENT-ID:9223372036854775807\n#EXTINF:1,\na.ts\n"
+        "#EXT-ZENTO-SEGMENT-ID:-99999999999999999999\n#EXTINF:1,\nb.ts\n"
+        "#EXT-ZENTO-SEGMENT-ID:1000000000000000\n#EXTINF:1,\nc.ts\n");
+    ASSERT_EQ(3u, meta.segments.size());
+    EXPECT_EQ(0, meta.segments[0].id);  // numbered by their places
+    EXPECT_EQ(1, meta.segments[1].id);
+    EXPECT_EQ(1000000000000000, meta.segments[2].id);
+}
+
 TEST_F(MetaDataTest, AbsurdTimesAreBoundedOrDropped) {
     parse(
         "#EXTINF:nan,\na.ts\n#EXTINF:-4,\nb.ts\n#EXT-ZENTO-START-TIME:1e300\n#EXTINF:1e300,\nc."
