@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ using Bytes = std::vector<uint8_t>;
 // An RTCP receiver report (no blocks) and a BYE, each 8 bytes.
 const Bytes kReceiverReport = {0x80, 201, 0, 1, 1, 2, 3, 4};
 const Bytes kBye = {0x81, 203, 0, 1, 1, 2, 3, 4};
+
+// Sockets this process holds open.
+int OpenSockets() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind("socket:", 0) == 0) ++count;
+    }
+    return count;
+}
 
 Bytes Join(const Bytes& a, const Bytes& b) {
     Bytes out = a;
@@ -96,15 +108,16 @@ TEST_F(RTPSessionTest, SessionsBindDistinctLoopbackPairsAndGiveThemBackWhenTheyE
             EXPECT_EQ(error, boost::asio::error::address_in_use) << held;
         }
     }
+    const int held = OpenSockets();
     first->Teardown();
     EXPECT_EQ(first->GetServerPort(), 0);
     EXPECT_FALSE(RTPPortResourcePool::Instance()->IsTaken(a));
     second.reset();
     EXPECT_FALSE(RTPPortResourcePool::Instance()->IsTaken(b));
     EXPECT_EQ(RTPPortResourcePool::Instance()->TakenCount(), 0u);
-    // A pair given back can be bound again.
-    udp::socket again(io.context(), udp::v4());
-    again.bind(udp::endpoint(boost::asio::ip::address_v4::loopback(), a));
+    // Both pairs are closed. (Binding a port given back again would race
+    // other programs on the machine for it.)
+    EXPECT_EQ(OpenSockets(), held - 4);
 }
 
 TEST_F(RTPSessionTest, APairWhoseRtcpPortIsBusyIsPassedOverWithFreshSockets) {
