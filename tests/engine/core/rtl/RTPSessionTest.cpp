@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/support/EngineLoop.h"
+#include "tests/support/OpenDescriptors.h"
 
 namespace {
 
@@ -25,17 +25,6 @@ using Bytes = std::vector<uint8_t>;
 // An RTCP receiver report (no blocks) and a BYE, each 8 bytes.
 const Bytes kReceiverReport = {0x80, 201, 0, 1, 1, 2, 3, 4};
 const Bytes kBye = {0x81, 203, 0, 1, 1, 2, 3, 4};
-
-// Sockets this process holds open.
-int OpenSockets() {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (!error && target.rfind("socket:", 0) == 0) ++count;
-    }
-    return count;
-}
 
 Bytes Join(const Bytes& a, const Bytes& b) {
     Bytes out = a;
@@ -108,7 +97,7 @@ TEST_F(RTPSessionTest, SessionsBindDistinctLoopbackPairsAndGiveThemBackWhenTheyE
             EXPECT_EQ(error, boost::asio::error::address_in_use) << held;
         }
     }
-    const int held = OpenSockets();
+    const size_t held = testsupport::openDescriptorsStartingWith("socket:");
     first->Teardown();
     EXPECT_EQ(first->GetServerPort(), 0);
     EXPECT_FALSE(RTPPortResourcePool::Instance()->IsTaken(a));
@@ -117,7 +106,7 @@ TEST_F(RTPSessionTest, SessionsBindDistinctLoopbackPairsAndGiveThemBackWhenTheyE
     EXPECT_EQ(RTPPortResourcePool::Instance()->TakenCount(), 0u);
     // Both pairs are closed. (Binding a port given back again would race
     // other programs on the machine for it.)
-    EXPECT_EQ(OpenSockets(), held - 4);
+    EXPECT_EQ(testsupport::openDescriptorsStartingWith("socket:"), held - 4);
 }
 
 TEST_F(RTPSessionTest, APairWhoseRtcpPortIsBusyIsPassedOverWithFreshSockets) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 
 #include <random>
 #include <string>
@@ -15,6 +14,7 @@
 #include "tests/engine/core/common/FixedDeviceProbe.h"
 #include "tests/engine/core/storage/StorageTestSizes.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/support/OpenDescriptors.h"
 
 namespace core::storage {
 namespace {
@@ -38,15 +38,7 @@ protected:
     }
 
     // The process's open memory-block files.
-    static size_t OpenBlockFiles() {
-        size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-            std::error_code error;
-            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-            if (!error && target.rfind("/memfd:memory-block", 0) == 0) ++count;
-        }
-        return count;
-    }
+    static size_t OpenBlockFiles() { return testsupport::openDescriptorsStartingWith("/memfd:memory-block"); }
 
     common::InstalledProbe probe_;
     MemoryBucket bucket_;
