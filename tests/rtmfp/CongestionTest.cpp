@@ -179,6 +179,22 @@ TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
              c.on_ack(71);
          },
          {72, 72, 51}},
+        {"a queue neither cuts nor holds a window of a few packets",
+         [] { return grown_to(v1::queue_free_window); },
+         [](v1& c) {
+             c.on_queueing(true);
+             c.on_ack(4);
+         },
+         {v1::queue_free_window + 4, v1::queue_free_window + 4, 64}},
+        {"a queue still there when the window grew past a few packets cuts it",
+         [] { return grown_to(v1::queue_free_window); },
+         [](v1& c) {
+             c.on_queueing(true);
+             c.on_ack(8);
+             c.on_queueing(true);
+             c.on_ack(8);
+         },
+         {12, 12, 9}},
         {"idle below the burst limit keeps the window",
          [] { return grown_to(4); },
          [](v1& c) { c.on_idle(); },

@@ -34,8 +34,8 @@ public:
     // must not come as one burst of a window grown long ago.
     virtual void on_idle() = 0;
     // Whether packets queue on the path (the round trip grew well past its
-    // least): the window is cut as for a loss when a queue is first seen,
-    // and then only stops growing until it drains.
+    // least): a window past a few packets is cut as for a loss when a queue
+    // is first seen, and then only stops growing until it drains.
     virtual void on_queueing(bool queueing) = 0;
 };
 
@@ -70,6 +70,13 @@ public:
     static constexpr std::uint32_t initial_threshold = 64;
     // The most packets sent back to back after an idle period.
     static constexpr std::uint32_t idle_burst = 8;
+    // A queue on the path neither cuts nor holds a window of at most this
+    // many packets: so few did not build it (it is other traffic's), and a
+    // cut there ends slow start in its first round trips, where a window of
+    // one packet waits out the far end's delayed acknowledgement each round
+    // trip (a flow starting beside a busy one in the other direction took
+    // seconds to grow from one).
+    static constexpr std::uint32_t queue_free_window = 8;
     // In slow start past this window, an early loss ends it: the window
     // doubles each round trip, and the first datagram a far end's full
     // queue drops is the only warning before it drops a run.
@@ -131,7 +138,9 @@ private:
     // flight at the last cut have all been answered for.
     std::uint64_t sent_ = 0;
     std::uint64_t recovery_ends_ = 0;
-    bool queueing_ = false;
+    // A queue on the path stands, and the window was answered for it: it
+    // does not grow until the queue drained.
+    bool queue_held_ = false;
     bool holds_back_ = false;
     // After an early loss above the threshold: the count of packets sent at
     // which its round ends (0 when none stands), and at which it is

@@ -12,7 +12,7 @@ void v1::reset() {
     threshold_ = initial_threshold;
     sent_ = 0;
     recovery_ends_ = 0;
-    queueing_ = false;
+    queue_held_ = false;
     acked_toward_growth_ = 0;
     loss_window_ = 0;
     holds_back_ = false;
@@ -28,7 +28,7 @@ std::uint32_t v1::consume(std::uint32_t n) {
 
 void v1::on_ack(std::uint32_t n) {
     if (suspect_round_ends_ != 0 && sent_ >= suspect_forgotten_) suspect_round_ends_ = 0;
-    if (queueing_ || suspect_round_ends_ != 0) return;
+    if (queue_held_ || suspect_round_ends_ != 0) return;
     n = std::max<std::uint32_t>(n, 1);
     if (window_ < threshold_) {
         window_ = std::min(window_ + n, largest_window);
@@ -110,9 +110,15 @@ void v1::on_timeout() {
 void v1::on_idle() { window_ = std::min(window_, idle_burst); }
 
 void v1::on_queueing(bool queueing) {
-    const bool began = queueing && !queueing_;
-    queueing_ = queueing;
-    if (!began || sent_ < recovery_ends_) return;
+    if (!queueing) {
+        queue_held_ = false;
+        return;
+    }
+    // A queue is answered once, when first seen at a window that may have
+    // built it.
+    if (queue_held_ || window_ <= queue_free_window) return;
+    queue_held_ = true;
+    if (sent_ < recovery_ends_) return;
     VLOG(1) << "ccc queue seen";
     on_loss();
 }

@@ -50,6 +50,9 @@ handled Flow_SendHandler::apply(task::flowctrl& t) {
         // lateness seen passes such reports over.
         const std::uint32_t late_ms = timing ? timing->late_allowance_ms() + std::max(0, timing->srtt()) / 2 : 0;
         flow.on_ack(*ack, set.congestion(), late_ms);
+        // What the acknowledgement took out of flight frees the window even
+        // where it did not grow it.
+        set.count_in_flight();
     } else
         flow.exception_close(static_cast<std::uint16_t>(std::get<chunk::flow_exception>(t.chunk).exception));
     set.arm_timer(s->erto_ms(), s->srtt_ms());
