@@ -51,7 +51,12 @@ LogCounter::~LogCounter() {
 
 void LogCounter::on_log(std::uint32_t level, const char* text, std::int32_t length) {
     const std::string line(text, static_cast<std::size_t>(length));
-    if (file_) std::fprintf(file_, "%u %s\n", level, line.c_str());
+    if (file_) {
+        // Seconds of the monotonic clock first, so that the two ends' logs
+        // line up.
+        const double at = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        std::fprintf(file_, "%.3f %u %s\n", at, level, line.c_str());
+    }
     if (line.find("Nak packet") != std::string::npos) ++naks;
     if (line.find("ccc slow start") != std::string::npos) ++backoffs;
     if (line.find("ccc downgrade") != std::string::npos) ++window_cuts;
@@ -132,7 +137,9 @@ int PeerTool::run() {
         if (ran == 0) digests_.idle();
         idle_.after_poll(ran);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    const double transfer_seconds = writer_ ? std::chrono::duration<double>(end - writing_since_).count() : 0.0;
     if (finished() && writer_) close_flow();
     // A receiver's last acknowledgement may still wait for its delay.
     if (finished() && options_.receive != 0) poll_for(std::chrono::seconds(1));
@@ -151,7 +158,7 @@ int PeerTool::run() {
         return 0;
     }
     digests_.drain();
-    print_summary(seconds);
+    print_summary(seconds, transfer_seconds);
     return succeeded() ? 0 : 1;
 }
 
@@ -188,7 +195,7 @@ bool PeerTool::succeeded() const {
     return finished() && mismatches_ == 0 && written_ok_ == options_.messages && written_total_ == written_ok_;
 }
 
-void PeerTool::print_summary(double seconds) {
+void PeerTool::print_summary(double seconds, double transfer_seconds) {
     JsonLine("summary")
         .add("ok", succeeded())
         .add("sent", sent_)
@@ -205,6 +212,7 @@ void PeerTool::print_summary(double seconds) {
         .add("resends", log_.resends)
         .add("socket_drops", udp_socket_drops())
         .add("time_s", seconds)
+        .add("transfer_s", transfer_seconds)
         .add("cpu_s", process_cpu_s())
         .add("idle_s", idle_.spinning_s())
         .print();
@@ -267,6 +275,7 @@ void PeerTool::register_with_server() {
 
 void PeerTool::start_writing(stack_interface_session& session) {
     writer_ = &session;
+    writing_since_ = std::chrono::steady_clock::now();
     flow_ = session.new_flow_id();
     write_more();
 }

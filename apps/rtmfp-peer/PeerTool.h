@@ -42,7 +42,8 @@ struct PeerOptions {
 };
 
 // Counts the stack's log lines that show retransmission at work.
-// With RTMFP_PEER_LOG set, every line also goes to that file.
+// With RTMFP_PEER_LOG set, every line also goes to that file, after the
+// time and the level.
 class LogCounter : public rtmfplib::simple_sink {
 public:
     LogCounter();
@@ -94,7 +95,8 @@ private:
     bool finished() const;
     // Whether the run did what it was asked to.
     bool succeeded() const;
-    void print_summary(double seconds);
+    // seconds since the run began, and since the first message was written.
+    void print_summary(double seconds, double transfer_seconds);
     void register_with_server();
     void close_flow();
     // Keeps the stack going for a while, for what it still has to send.
@@ -108,6 +110,8 @@ private:
     // The session messages go out on (the server's or the peer's).
     rtmfplib::stack_interface_session* writer_ = nullptr;
     std::uint64_t flow_ = 0;
+    // When the first message was written: the session's handshake is over.
+    std::chrono::steady_clock::time_point writing_since_{};
     std::mt19937_64 random_;
     static constexpr std::size_t content_pool_bytes = 1 << 20;
     std::vector<std::uint64_t> content_pool_;

@@ -4,7 +4,9 @@ bytes come back intact and in order (with 1 % duplicates and 10 % held back
 30-100 ms) at 7 % loss in at most twice the time they take with no loss,
 plus two seconds, and at 10 % loss in at most three times, plus two seconds,
 with every message's SHA-256 on the far end equal to the one written, in
-order.
+order. The time runs from the first message written: a handshake datagram
+the relay drops costs its resend timer 1.5 s, then twice that, whatever the
+flows do.
 
 And our sender to one of our stacks whose socket keeps the system's default
 receive queue and reads as fast as it can, as many deployed far ends do:
@@ -39,17 +41,17 @@ class LossTransferTest(unittest.TestCase):
         clean = self.run_at(0.0, seeds[0])
         lossy = self.run_at(loss, seeds[1])
         print("clean %.2f s, %d%% loss %.2f s (resends %d, window cuts %d, time-outs %d; relay %s)" % (
-            clean["time_s"], loss * 100, lossy["time_s"], lossy["resends"], lossy["window_cuts"],
+            clean["transfer_s"], loss * 100, lossy["transfer_s"], lossy["resends"], lossy["window_cuts"],
             lossy["backoffs"], lossy["relay"]), file=sys.stderr)
         self.assertGreater(lossy["relay"]["dropped"], 0)
         self.assertGreater(lossy["relay"]["duplicated"], 0)
         # A machine loaded by other work slows a run now and then: a second
         # pair of runs must then pass, so a stack that is really slow at loss
         # still fails.
-        if lossy["time_s"] > factor * clean["time_s"] + 2:
+        if lossy["transfer_s"] > factor * clean["transfer_s"] + 2:
             clean = self.run_at(0.0, seeds[2])
             lossy = self.run_at(loss, seeds[3])
-        self.assertLessEqual(lossy["time_s"], factor * clean["time_s"] + 2, (clean, lossy))
+        self.assertLessEqual(lossy["transfer_s"], factor * clean["transfer_s"] + 2, (clean, lossy))
 
     # A clean run of half a second leaves twice its time little room on a
     # loaded machine; both loss rates get three times it plus two seconds.
