@@ -137,3 +137,17 @@ TEST_F(SendBurstRig, PacketsSentAfterTheWindowEmptiedArmAProbe) {
     ASSERT_GT(one_turn(), 0u);
     EXPECT_TRUE(session_->send_set().probe_armed());
 }
+
+// The resends after a time-out keep the timer the time-out backed off.
+TEST_F(SendBurstRig, TheResendsAfterATimeOutKeepItsBackOff) {
+    SendFlow& f = flow_with_window(4, 16383);
+    ASSERT_GT(one_turn(), 0u);
+    SendFlows& set = session_->send_set();
+    const std::int64_t armed_ms = set.rto_ms();
+    ASSERT_TRUE(f.on_timeout());
+    set.back_off();
+    const std::int64_t backed_off_ms = set.rto_ms();
+    ASSERT_GT(backed_off_ms, armed_ms);
+    ASSERT_GT(one_turn(), 0u);
+    EXPECT_EQ(set.rto_ms(), backed_off_ms);
+}

@@ -181,6 +181,9 @@ public:
     // when a round trip was measured (srtt_ms not below 0).
     void arm_timer(std::uint32_t erto_ms, std::int32_t srtt_ms = -1);
     bool probe_armed() const { return probe_armed_; }
+    // The timer was last armed with nothing in flight, so without a probe:
+    // the packets sent next arm it afresh. A backed-off timer is not.
+    bool armed_for_none() const { return armed_for_none_; }
     // The probe went: the timer waits for the rest of the time-out.
     void probe_sent();
     void back_off();
@@ -206,6 +209,7 @@ private:
     std::int64_t rto_ns_ = 0;
     std::int64_t armed_at_ns_ = 0;
     bool probe_armed_ = false;
+    bool armed_for_none_ = false;
     // When a packet last went out or an acknowledgement came.
     std::int64_t last_active_ns_;
     impl::ccc::v1 congestion_;

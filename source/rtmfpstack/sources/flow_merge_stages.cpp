@@ -78,15 +78,12 @@ handled SendFlow_Merge_Handler::send(task::flow_out& t) {
     SendFlows& set = *s->send_flows();
     set.count_in_flight();
     set.restart_if_idle(s->erto_ms());
-    const bool none_in_flight = set.ccc().in_flight() == 0;
     std::int64_t credit = std::min<std::int64_t>(set.congestion()->credit(), burst_packets);
     const std::int64_t before = credit;
     set.visit_from_cursor([&](SendFlow& flow) { return send_flow(t.session, flow, credit) != 0; });
     set.spend(static_cast<std::uint32_t>(before - credit));
     if (set.ticket.hosted()) {
-        // The timer was armed while nothing was in flight, so without a
-        // probe: the first packets since start it afresh.
-        if (none_in_flight && credit != before) set.arm_timer(s->erto_ms(), s->srtt_ms());
+        if (set.armed_for_none() && credit != before) set.arm_timer(s->erto_ms(), s->srtt_ms());
         return handled::finished;
     }
     pending_task<task::delay_hosting> timer(timeout_out);

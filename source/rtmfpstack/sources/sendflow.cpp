@@ -486,6 +486,7 @@ void SendFlows::arm_timer(std::uint32_t erto_ms, std::int32_t srtt_ms) {
         probe = std::min<std::int64_t>(
             rto, 2 * std::int64_t{srtt_ms} + probe_margin_ms + (in_flight == 1 ? delayed_ack_allowance_ms : 0));
     probe_armed_ = probe < rto;
+    armed_for_none_ = in_flight == 0;
     rto_timer_ns_.store(armed_at_ns_ + probe * ns_per_ms);
 }
 
@@ -499,6 +500,7 @@ void SendFlows::back_off() {
     const std::int64_t rto = grown > longest_rto_ms ? longest_rto_ms : static_cast<std::int64_t>(grown);
     rto_ns_ = rto * 1000000;
     rto_timer_ns_.store(clock_.now_ns() - rto_base_ns_ + rto_ns_);
+    armed_for_none_ = false;
     congestion_.on_timeout();
 }
 
