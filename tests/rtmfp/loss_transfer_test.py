@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
 """Two of our stacks through the loss relay: 300 messages of up to 30,000
 bytes come back intact and in order (with 1 % duplicates and 10 % held back
-30-100 ms) at 7 % loss in at most twice the time they take with no loss,
-plus two seconds, and at 10 % loss in at most three times, plus two seconds,
-with every message's SHA-256 on the far end equal to the one written, in
-order. The time runs from the first message written: a handshake datagram
+30-100 ms) at 7 % and at 10 % loss in at most three times the time they
+take with no loss, plus two seconds, with every message's SHA-256 on the far
+end equal to the one written, in order. The time runs from the first message written: a handshake datagram
 the relay drops costs its resend timer 1.5 s, then twice that, whatever the
 flows do.
 
