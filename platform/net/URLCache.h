@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,8 +21,9 @@ struct CachedURLResponse {
     std::string data;
 };
 
-// The plain answer cache: keeps answers in memory by URL until removed.
-// Safe to use from several threads.
+// The plain answer cache: keeps answers in memory by URL, at most
+// memoryCapacity bytes of bodies and URLs in all; storing past that drops
+// the oldest answers first. Safe to use from several threads.
 class URLCache {
 public:
     URLCache(uint64_t memoryCapacity, uint64_t diskCapacity, std::filesystem::path diskPath = {});
@@ -43,8 +45,17 @@ public:
 private:
     uint64_t memoryCapacity_;
     uint64_t diskCapacity_;
+    struct Entry {
+        CachedURLResponse response;
+        std::list<std::string>::iterator age;
+    };
+    static uint64_t sizeOf(const std::string& url, const CachedURLResponse& response);
+    void eraseLocked(std::map<std::string, Entry>::iterator entry);
+
     std::mutex mutex_;
-    std::map<std::string, CachedURLResponse> responses_;
+    std::map<std::string, Entry> responses_;
+    std::list<std::string> oldestFirst_;
+    uint64_t heldBytes_ = 0;
 };
 
 }  // namespace net
