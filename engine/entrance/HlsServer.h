@@ -95,11 +95,15 @@ public:
     // The router: true when a route took the request; false lets the
     // connection answer 404.
     bool HandleRequest(supernode::HttpConnection* connection) override;
-    // No route reads a request body, so none is taken: a request that
-    // announces one is refused before it is read. RTSP requests may carry a
-    // short parameter text (a GET_PARAMETER keep-alive, say) that is read
-    // and left unused: refusing it would end the client's session.
-    static constexpr int64_t kRtspMaxBodySize = 4096;
+    // Whether a request with this Host header value (empty: none) is
+    // answered.
+    static bool IsAcceptedHost(const std::string& host);
+    // No route reads a request body: routes take their query alone, whatever
+    // the method. A short body (a form a browser posts, an RTSP
+    // GET_PARAMETER keep-alive) is read and left unused, counted in the
+    // server's budget of unfinished requests; a request that announces more
+    // is refused with 413 before any of it is read.
+    static constexpr int64_t kMaxRequestBodySize = 4096;
     int64_t MaxBodySize(const supernode::HttpConnection& connection) const override;
 
     // One handler per route; each answers through the connection and returns
@@ -218,6 +222,7 @@ private:
     void QueueArrivalPass(const std::shared_ptr<ChannelNotify>& record);
     void SendArrivedPieces();
     void TriggerLiveUrgent(logic::base::Channel& channel, int64_t segmentId);
+    void NoteLatestWaiting(const std::shared_ptr<ChannelNotify>& record);
     void CloseWaitingConnections();
     void OnHousekeepingTimer();
 

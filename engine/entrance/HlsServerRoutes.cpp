@@ -101,67 +101,61 @@ bool Matches(const Route& route, std::string_view path) {
     return path.starts_with(route.path);
 }
 
-// ":<port>" after a host name, or nothing.
-bool IsPortSuffix(const std::string& text) {
+// ":<port>" after a host, or nothing.
+bool IsPortSuffix(std::string_view text) {
     int64_t port = 0;
     return text.empty() || (text[0] == ':' && common::ParseDecimal64(text.substr(1), port) && port <= 65535);
 }
 
-// The Host header of a request that a local program made: "localhost", an
-// address of 127.0.0.0/8 or [::1], each with or without a port. A web page
-// that reaches this server through a name of its own (DNS rebinding) sends
-// that name instead.
-bool IsLoopbackHost(const std::string& host) {
-    if (!host.empty() && host[0] == '[') {
-        const size_t close = host.find(']');
-        if (close == std::string::npos || !IsPortSuffix(host.substr(close + 1))) return false;
-        in6_addr address{};
-        return inet_pton(AF_INET6, host.substr(1, close - 1).c_str(), &address) == 1 && IN6_IS_ADDR_LOOPBACK(&address);
-    }
-    const size_t colon = host.find(':');
-    const std::string name = host.substr(0, colon);
-    if (colon != std::string::npos && !IsPortSuffix(host.substr(colon))) return false;
-    if (common::CompareString(name, "localhost", true) == 0) return true;
+bool IsIpv4Address(const std::string& text) {
     in_addr address{};
-    return inet_pton(AF_INET, name.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+    return inet_pton(AF_INET, text.c_str(), &address) == 1;
 }
 
 bool IsRtspRequest(const HttpConnection& connection) {
     return connection.GetRequest().protocol.find("RTSP") != std::string::npos;
 }
 
-// Every route only reads its query, so GET and HEAD are all it takes.
-bool IsAllowedMethod(const std::string& method) { return method == "GET" || method == "HEAD"; }
-
 }  // namespace
+
+// A web page that reaches this server through a name of its own (DNS
+// rebinding) sends that name, so a name other than "localhost" is refused.
+// An IP address is what local programs and the diagnostic clients on the
+// device's network (the server listens on every interface) send, and
+// HTTP/1.0 clients send no Host at all: both are answered.
+bool HlsServer::IsAcceptedHost(const std::string& host) {
+    if (host.empty()) return true;
+    if (host[0] == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string::npos || !IsPortSuffix(std::string_view(host).substr(close + 1))) return false;
+        in6_addr address{};
+        return inet_pton(AF_INET6, host.substr(1, close - 1).c_str(), &address) == 1;
+    }
+    const size_t colon = host.find(':');
+    if (colon != std::string::npos && !IsPortSuffix(std::string_view(host).substr(colon))) return false;
+    const std::string name = host.substr(0, colon);
+    return common::CompareString(name, "localhost", true) == 0 || IsIpv4Address(name);
+}
 
 bool HlsServer::HandleRequest(HttpConnection* connection) {
     if (IsRtspRequest(*connection)) return streamFilter_->HandleRtspRequest(connection);
-    const auto host = connection->GetRequest().headers.find("host");
-    if (host == connection->GetRequest().headers.end() || !IsLoopbackHost(host->second)) {
+    const std::string host = connection->Header("host");
+    if (!IsAcceptedHost(host)) {
         kHlsServerRoutesLog(kLogError, "Refuse request uri(%s) from(%s) for host(%s)",
-                            connection->GetRequest().path.c_str(), connection->ClientAddress().c_str(),
-                            host == connection->GetRequest().headers.end() ? "" : host->second.c_str());
+                            connection->GetRequest().path.c_str(), connection->ClientAddress().c_str(), host.c_str());
         connection->SendResponse(403, "Forbidden", "text/plain", "403 - Forbidden");
         return true;
     }
     if (connection->GetRequest().path.compare(0, 7, "/stream") == 0) return ServeStream(connection);
+    // The method is not looked at: every route reads its query alone.
     for (const Route& route : kRoutes) {
-        if (!Matches(route, connection->GetRequest().path)) continue;
-        if (!IsAllowedMethod(connection->GetRequest().method)) {
-            connection->SendResponseWithHeaders(405, "Method Not Allowed", "text/plain", "405 - Method Not Allowed",
-                                                {{"Allow", "GET, HEAD"}});
-            return true;
-        }
-        return route.serve(*this, connection);
+        if (Matches(route, connection->GetRequest().path)) return route.serve(*this, connection);
     }
     kHlsServerRoutesLog(kLogInfo, "Request uri(%s) not support now", connection->GetRequest().path.c_str());
     return false;
 }
 
-int64_t HlsServer::MaxBodySize(const HttpConnection& connection) const {
-    return IsRtspRequest(connection) ? kRtspMaxBodySize : 0;
-}
+int64_t HlsServer::MaxBodySize(const HttpConnection&) const { return kMaxRequestBodySize; }
 
 bool HlsServer::ServeStream(HttpConnection* connection) { return streamFilter_->HandleStreamRequest(connection); }
 

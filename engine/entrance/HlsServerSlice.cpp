@@ -468,10 +468,7 @@ void HlsServer::CheckWaitingTimeouts() {
         std::shared_ptr<Channel> channel = manager_->FindChannelById(record->channelId());
         if (record->segmentId() >= 0 && channel && channel->kind == Channel::kKindVod &&
             !channel->GetMeta().segments.empty()) {
-            auto& entry = latestWaiting_[record->channelId()];
-            if (!entry || entry->connection()->LastActivity() < record->connection()->LastActivity()) {
-                entry = record;
-            }
+            NoteLatestWaiting(record);
         }
         ++it;
     }
@@ -486,6 +483,25 @@ void HlsServer::CheckWaitingTimeouts() {
                            std::to_string(record->connection()->LastActivity()).c_str());
         channel->StartFarDownload(record->segmentId());
     }
+}
+
+// Keeps, per on-demand channel, the waiting record whose connection was
+// active last: the one a paused player left behind.
+void HlsServer::NoteLatestWaiting(const std::shared_ptr<ChannelNotify>& record) {
+    const std::string activity = std::to_string(record->connection()->LastActivity());
+    const long segment = static_cast<long>(record->segmentId());
+    std::shared_ptr<ChannelNotify>& entry = latestWaiting_[record->channelId()];
+    if (!entry) {
+        kHlsServerSliceLog(kLogTrace, "channel(%s), timestamp(%s), segment(%ld)", record->channelId().c_str(),
+                           activity.c_str(), segment);
+        entry = record;
+        return;
+    }
+    const bool later = entry->connection()->LastActivity() < record->connection()->LastActivity();
+    kHlsServerSliceLog(kLogTrace, "channel(%s), timestamp(%s/%s), segment(%ld), instead(%s)",
+                       record->channelId().c_str(), activity.c_str(),
+                       std::to_string(entry->connection()->LastActivity()).c_str(), segment, later ? "true" : "false");
+    if (later) entry = record;
 }
 
 int64_t HlsServer::GetUrgentSegment(int64_t startId, const std::string& channelId) const {

@@ -378,18 +378,22 @@ bool HttpConnection::RunDataSteps() {
     return !closed_;
 }
 
-// Only the memory of a request still being read counts: an emptied buffer
-// gives its memory back at once, so a client that once sent a large head
-// or body holds nothing while it waits.
-int64_t HttpConnection::HeldBytes() {
+// An emptied buffer gives its memory back at once, so a client that once
+// sent a large head or body holds nothing while it waits.
+void HttpConnection::ReleaseEmptyBuffers() {
     if (input_.empty()) std::string().swap(input_);
     if (request_.body.empty()) std::string().swap(request_.body);
+}
+
+// Only the memory of a request still being read counts.
+int64_t HttpConnection::HeldBytes() const {
     const size_t held =
         (input_.empty() ? 0 : input_.capacity()) + (request_.body.empty() ? 0 : request_.body.capacity());
     return static_cast<int64_t>(held);
 }
 
 bool HttpConnection::AccountHeldBytes() {
+    ReleaseEmptyBuffers();
     const int64_t held = HeldBytes();
     const int64_t change = held - heldReported_;
     heldReported_ = held;

@@ -195,7 +195,9 @@ private:
     void EndStep();
     bool ProcessReceived();
     bool RunDataSteps();
-    int64_t HeldBytes();
+    void ReleaseEmptyBuffers();
+    // Bytes of memory held for the request still being read.
+    int64_t HeldBytes() const;
     // Tells the server how much is held for the unfinished request; false
     // when this connection has to go to keep the server's budget.
     bool AccountHeldBytes();

@@ -46,7 +46,7 @@ const HttpDownloaderTexts HttpDownloader::kOwnTexts = {
     .sendRequest = "[%s]Channel(%s) send request: %s",
     .writeFailed = "Write failed to(%s), channel(%s), url(%s) (%u:%s)",
     .firstBytes = "[%s]Received first bytes response(%d bytes) from server, channel(%s), url(%s)",
-    .readFailed = "[%s]Read failed from(%s), content length(%ld), chunked(%s), channel(%s), url(%s) (%u:%s)",
+    .readFailed = "[%s]Read failed from(%s), content length(%s), chunked(%s), channel(%s), url(%s) (%u:%s)",
     .invalidDataLength = "[%s]Read invalid data length(%d/%d) from(%s) channel(%s)",
     .invalidHeaderLength = "[%s]Read invalid shakehand header length(%d/%d) from(%s) channel(%s)",
     .invalidQuery = "[%s]Invalid query size(%d) from(%s) channel(%s)",
@@ -162,9 +162,10 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
 
     auto range = requestHeaders_.find("Range");
     const Enviroment* environment = Enviroment::Instance();
-    Scope()(kLogInfo, texts_->start, tag_.c_str(), isRedirect ? " redirect" : "", target_.url.c_str(),
-            range == requestHeaders_.end() ? "" : range->second.c_str(), method_.empty() ? "GET" : method_.c_str(),
-            connectHost.c_str(), std::to_string(connectPort).c_str(), channel_.c_str(),
+    Scope()(common::LogSite(texts_->startLevel), texts_->start, tag_.c_str(), isRedirect ? " redirect" : "",
+            target_.url.c_str(), range == requestHeaders_.end() ? "" : range->second.c_str(),
+            method_.empty() ? "GET" : method_.c_str(), connectHost.c_str(), std::to_string(connectPort).c_str(),
+            channel_.c_str(),
             !useGlobalProxy_ ? "disabled"
             : environment    ? environment->GlobalProxyUrl().c_str()
                              : "",
@@ -173,7 +174,8 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     auto self = shared_from_this();
     const uint32_t generation = io_->generation;
     if (target_.scheme == "https") {
-        Scope()(kLogError, texts_->secureNotSupported, tag_.c_str(), channel_.c_str(), target_.url.c_str());
+        Scope()(common::LogSite(texts_->failureLevel), texts_->secureNotSupported, tag_.c_str(), channel_.c_str(),
+                target_.url.c_str());
         response_.responseDetails = "https not supported";
         foundation::post(io_->context, [self, generation] {
             if (self->closed_ || generation != self->io_->generation) return;
@@ -277,8 +279,8 @@ void HttpDownloader::EscapeRequestTarget() {
 void HttpDownloader::OnResolved(int errorCode, const std::string& errorText) {
     figures_.resolveTime = common::GetTickMicroseconds() - startTime_;
     if (errorCode != 0) {
-        Scope()(kLogError, texts_->resolveFailed, tag_.c_str(), connectHost_.c_str(), channel_.c_str(),
-                target_.url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        Scope()(common::LogSite(texts_->failureLevel), texts_->resolveFailed, tag_.c_str(), connectHost_.c_str(),
+                channel_.c_str(), target_.url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
@@ -291,8 +293,9 @@ void HttpDownloader::Connect(bool direct) {
     boost::system::error_code error;
     io_->socket.open(io_->endpoint.protocol(), error);
     if (error) {
-        Scope()(kLogError, texts_->openSocketFailed, tag_.c_str(), target_.hostHeader.c_str(), target_.url.c_str(),
-                channel_.c_str(), static_cast<unsigned>(error.value()), error.message().c_str());
+        Scope()(common::LogSite(texts_->failureLevel), texts_->openSocketFailed, tag_.c_str(),
+                target_.hostHeader.c_str(), target_.url.c_str(), channel_.c_str(), static_cast<unsigned>(error.value()),
+                error.message().c_str());
         Finish();
         return;
     }
@@ -311,8 +314,8 @@ void HttpDownloader::Connect(bool direct) {
 void HttpDownloader::OnConnected(int errorCode, const std::string& errorText) {
     figures_.connectTime = common::GetTickMicroseconds() - resolvedTime_;
     if (errorCode != 0) {
-        Scope()(kLogError, texts_->connectFailed, tag_.c_str(), target_.hostHeader.c_str(), target_.url.c_str(),
-                static_cast<unsigned>(errorCode), errorText.c_str());
+        Scope()(common::LogSite(texts_->failureLevel), texts_->connectFailed, tag_.c_str(), target_.hostHeader.c_str(),
+                target_.url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
@@ -366,8 +369,8 @@ void HttpDownloader::OnWritten(int errorCode, const std::string& errorText, size
     lastIoTime_ = common::GetTickMicroseconds();
     if (errorCode != 0 && RetryOnFreshConnection()) return;
     if (errorCode != 0) {
-        Scope()(kLogError, texts_->writeFailed, response_.remoteAddress.c_str(), channel_.c_str(), target_.url.c_str(),
-                static_cast<unsigned>(errorCode), errorText.c_str());
+        Scope()(common::LogSite(texts_->failureLevel), texts_->writeFailed, response_.remoteAddress.c_str(),
+                channel_.c_str(), target_.url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
         Finish();
         return;
     }
@@ -421,9 +424,10 @@ void HttpDownloader::OnReadFailed(int errorCode, bool endOfStream, const std::st
         response_.bodyComplete = true;
         response_.succeeded = true;
     } else {
-        Scope()(kLogError, texts_->readFailed, tag_.c_str(), response_.remoteAddress.c_str(),
-                static_cast<long>(response_.contentLength), response_.chunked ? "yes" : "no", channel_.c_str(),
-                target_.url.c_str(), static_cast<unsigned>(errorCode), errorText.c_str());
+        Scope()(common::LogSite(texts_->failureLevel), texts_->readFailed, tag_.c_str(),
+                response_.remoteAddress.c_str(), std::to_string(response_.contentLength).c_str(),
+                response_.chunked ? "yes" : "no", channel_.c_str(), target_.url.c_str(),
+                static_cast<unsigned>(errorCode), errorText.c_str());
     }
     Finish();
 }
@@ -502,7 +506,7 @@ int HttpDownloader::DataStep() {
     const char* data = usePending ? pending_.data() : received;
     const size_t size = usePending ? pending_.size() : receivedCount_;
     if (static_cast<int64_t>(size) > kMaxPendingSize) {
-        Scope()(kLogError, texts_->invalidDataLength, tag_.c_str(), static_cast<int>(size),
+        Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidDataLength, tag_.c_str(), static_cast<int>(size),
                 static_cast<int>(kMaxPendingSize), response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
@@ -531,15 +535,17 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
     size_t end = 0;
     const HttpHead::Status status = parsed.Take(std::string_view(data, size), static_cast<size_t>(kMaxHeaderSize), end);
     if (status == HttpHead::Status::kTooLong) {
-        Scope()(kLogError, texts_->invalidHeaderLength, tag_.c_str(), static_cast<int>(size),
-                static_cast<int>(kMaxHeaderSize), response_.remoteAddress.c_str(), channel_.c_str());
+        Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidHeaderLength, tag_.c_str(),
+                static_cast<int>(size), static_cast<int>(kMaxHeaderSize), response_.remoteAddress.c_str(),
+                channel_.c_str());
         return -1;
     }
     if (status == HttpHead::Status::kIncomplete) return 0;
     response_.headersComplete = true;
     headerTime_ = common::GetTickMicroseconds();
     if (status == HttpHead::Status::kNoLine) {
-        Scope()(kLogInfo, texts_->invalidQuery, tag_.c_str(), 0, response_.remoteAddress.c_str(), channel_.c_str());
+        Scope()(common::LogSite(texts_->statusLineLevel), texts_->invalidQuery, tag_.c_str(), 0,
+                response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     if (!ParseHeaderBlock(parsed, std::string_view(data, parsed.linesSize))) return -1;
@@ -554,15 +560,15 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
 bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view block) {
     const std::vector<std::string>& parts = parsed.start;
     if (parts.size() < 2) {
-        Scope()(kLogInfo, texts_->invalidFirstLine, tag_.c_str(), static_cast<int>(parts.size()),
-                response_.remoteAddress.c_str(), channel_.c_str());
+        Scope()(common::LogSite(texts_->statusLineLevel), texts_->invalidFirstLine, tag_.c_str(),
+                static_cast<int>(parts.size()), response_.remoteAddress.c_str(), channel_.c_str());
         return false;
     }
     response_.responseVersion = parts[0];
     int64_t code = 0;
     if (!common::ParseDecimal64(parts[1], code) || code > 999) {
-        Scope()(kLogInfo, texts_->invalidStatusCode, tag_.c_str(), parts[1].c_str(), response_.remoteAddress.c_str(),
-                channel_.c_str());
+        Scope()(common::LogSite(texts_->statusLineLevel), texts_->invalidStatusCode, tag_.c_str(), parts[1].c_str(),
+                response_.remoteAddress.c_str(), channel_.c_str());
         return false;
     }
     response_.responseCode = static_cast<int32_t>(code);
@@ -573,8 +579,8 @@ bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view b
         if (name == "content-length") {
             // A length that is no plain number could cut or stretch the body.
             if (!common::ParseDecimal64(value, response_.contentLength)) {
-                Scope()(kLogError, texts_->invalidContentLength, tag_.c_str(), value.c_str(),
-                        response_.remoteAddress.c_str(), channel_.c_str());
+                Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidContentLength, tag_.c_str(),
+                        value.c_str(), response_.remoteAddress.c_str(), channel_.c_str());
                 return false;
             }
         } else if (name == "transfer-encoding") {
@@ -604,8 +610,9 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
     const int64_t bodySize = static_cast<int64_t>(response_.responseBody.size());
     if (response_.contentLength < 0) {
         if (bodySize + static_cast<int64_t>(size) > kMaxBodySize) {
-            Scope()(kLogError, texts_->tooLargeEofContent, tag_.c_str(), static_cast<int>(bodySize + size),
-                    static_cast<int>(kMaxBodySize), response_.remoteAddress.c_str(), channel_.c_str());
+            Scope()(common::LogSite(texts_->refusedLevel), texts_->tooLargeEofContent, tag_.c_str(),
+                    static_cast<int>(bodySize + size), static_cast<int>(kMaxBodySize), response_.remoteAddress.c_str(),
+                    channel_.c_str());
             return -1;
         }
         response_.responseBody.append(data, size);
@@ -614,8 +621,9 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
     }
     const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), response_.contentLength - response_.bodyBytes);
     if (bodySize + take > kMaxBodySize) {
-        Scope()(kLogError, texts_->tooLargeContent, tag_.c_str(), static_cast<long>(response_.contentLength),
-                static_cast<int>(kMaxBodySize), response_.remoteAddress.c_str(), channel_.c_str());
+        Scope()(common::LogSite(texts_->refusedLevel), texts_->tooLargeContent, tag_.c_str(),
+                static_cast<long>(response_.contentLength), static_cast<int>(kMaxBodySize),
+                response_.remoteAddress.c_str(), channel_.c_str());
         return -1;
     }
     response_.responseBody.append(data, static_cast<size_t>(take));
@@ -639,7 +647,7 @@ int HttpDownloader::ChunkStep(const char* data, size_t size) {
     const int64_t bodySize = static_cast<int64_t>(response_.responseBody.size());
     // Checked before waiting for the data, so an absurd size fails at once.
     if (bodySize + chunkSize > kMaxBodySize) {
-        Scope()(kLogError, texts_->tooLargeChunkedContent, tag_.c_str(),
+        Scope()(common::LogSite(texts_->refusedLevel), texts_->tooLargeChunkedContent, tag_.c_str(),
                 static_cast<int>(std::min<int64_t>(bodySize + chunkSize, INT32_MAX)), static_cast<int>(kMaxBodySize),
                 response_.remoteAddress.c_str(), channel_.c_str());
         return -1;

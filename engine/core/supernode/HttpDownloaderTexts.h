@@ -6,7 +6,8 @@ namespace core::supernode {
 // The log lines of a download: the name they are written under and each
 // line's text. Every text takes the arguments of the downloader's own, the
 // channel among them; a text for an owner that names no channel takes that
-// argument with "%.0s", which prints nothing.
+// argument with "%.0s", which prints nothing (numbers that a text may leave
+// out are passed as text for this).
 struct HttpDownloaderTexts {
     const char* scope;
     const char* start;
@@ -43,6 +44,13 @@ struct HttpDownloaderTexts {
     // The result counts the body bytes received besides those held:
     // "data(held/received/length Bytes)" instead of "data(held/length Bytes)".
     bool resultCountsReceived;
+    // The levels of the start line, of an exchange that failed on the way
+    // (resolve, socket, connect, write, read, an https URL), of an answer
+    // refused for its size or length, and of an unreadable status line.
+    common::LogLevel startLevel = common::kLogInfo;
+    common::LogLevel failureLevel = common::kLogError;
+    common::LogLevel refusedLevel = common::kLogError;
+    common::LogLevel statusLineLevel = common::kLogInfo;
 };
 
 }  // namespace core::supernode

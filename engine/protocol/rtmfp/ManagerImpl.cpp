@@ -8,6 +8,7 @@
 #include "engine/core/supernode/MetaData.h"
 #include "engine/protocol/base/EventListener.h"
 #include "engine/protocol/base/Pool.h"
+#include "engine/protocol/base/Timer.h"
 #include "engine/protocol/rtmfp/Manager.h"
 #include "engine/protocol/rtmfp/RtmfpStackCore.h"
 #include "engine/protocol/rtmfp/Session.h"
@@ -31,6 +32,12 @@ constexpr LogScope kManagerImplLog{"protocol::rtmfp::ManagerImpl"};
 ManagerImpl::ManagerImpl(Manager& owner) : owner(owner) {}
 
 ManagerImpl::~ManagerImpl() { ReleaseAll(); }
+
+void ManagerImpl::ArmDiscoveryWait(base::Timer& timer, int64_t milliseconds, std::function<void(ManagerImpl&)> task) {
+    timer.ArmFor(*wait_token_, milliseconds, [manager = owner.SharedSelf(), task = std::move(task)](WaitToken&) {
+        if (manager->impl) task(*manager->impl);
+    });
+}
 
 void ManagerImpl::ReleaseAll() {
     pending_ids.clear();

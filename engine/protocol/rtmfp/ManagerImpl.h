@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -16,6 +17,10 @@ class peer_listener;
 class peer_stream2;
 class server_connection;
 }  // namespace rtmfplib_client
+
+namespace protocol::base {
+class Timer;
+}
 
 namespace protocol::rtmfp {
 
@@ -80,13 +85,22 @@ public:
 protected:
     void LogOperationFailure(const char* operation, uint32_t line = __builtin_LINE()) const;
     const std::string& GroupId() const;
+    // Arms timer, one of this variant's, for milliseconds. The wait holds
+    // the manager, which lives until the wait has ended; when it ends
+    // uncancelled, task runs on the manager's variant. A wait whose variant
+    // has gone (closed or replaced) makes no call and leaves its timer be.
+    void ArmDiscoveryWait(base::Timer& timer, int64_t milliseconds, std::function<void(ManagerImpl&)> task);
 
 private:
+    struct WaitToken : std::enable_shared_from_this<WaitToken> {};
     bool IsKnown(const PeerId& id) const;
     void AnnounceLocalAddresses();
     // Removes the session's stream from it and gives the stream back.
     static void DetachAndRelease(Session& session);
     void ReleaseAll();
+
+    // Alive as long as this variant: the waits are armed on it.
+    std::shared_ptr<WaitToken> wait_token_ = std::make_shared<WaitToken>();
 };
 
 }  // namespace protocol::rtmfp

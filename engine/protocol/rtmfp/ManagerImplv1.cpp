@@ -123,8 +123,8 @@ void ManagerImplv1::dispatch_task() {
 
 void ManagerImplv1::schedule_task(int64_t delay) {
     scheduled_delay = std::max(delay, kMinDelay);
-    timer.ArmFor(owner, scheduled_delay, [](Manager& manager) {
-        if (auto* variant = dynamic_cast<ManagerImplv1*>(manager.impl.get())) variant->on_task_timer();
+    ArmDiscoveryWait(timer, scheduled_delay, [](ManagerImpl& variant) {
+        if (auto* v1 = dynamic_cast<ManagerImplv1*>(&variant)) v1->on_task_timer();
     });
 }
 

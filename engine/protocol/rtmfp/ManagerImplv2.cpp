@@ -121,8 +121,8 @@ void ManagerImplv2::tick() {
         }
     }
     scheduled_delay = interval;
-    timer.ArmFor(owner, interval, [](Manager& manager) {
-        if (auto* variant = dynamic_cast<ManagerImplv2*>(manager.impl.get())) variant->on_tick_timer();
+    ArmDiscoveryWait(timer, interval, [](ManagerImpl& variant) {
+        if (auto* v2 = dynamic_cast<ManagerImplv2*>(&variant)) v2->on_tick_timer();
     });
 }
 

@@ -78,16 +78,16 @@ void RtmfpStackCore::poll(int index) {
         schedule(kIdleWaitMs[index], index < 4 ? index + 1 : 4);
 }
 
-// A pass holds the core only while it runs: the core ends with its last
-// holder, never inside a pass of the stack it owns.
+// Every pending pass holds the core, so it lives exactly as long as polling
+// goes on: once the last holder has stopped the stack, the next pass sees
+// the stop and schedules none, and the core goes with it (after the pass,
+// never inside a poll of the stack it owns).
 void RtmfpStackCore::schedule(std::int64_t waitMs, int nextIndex) {
     if (waitMs == 0) {
-        foundation::post(ioService_, [weak = weak_from_this(), nextIndex] {
-            if (auto core = weak.lock()) core->poll(nextIndex);
-        });
+        foundation::post(ioService_, [self = shared_from_this(), nextIndex] { self->poll(nextIndex); });
         return;
     }
-    timer_.ArmFor(*this, waitMs, [nextIndex](RtmfpStackCore& core) { core.poll(nextIndex); });
+    timer_.ArmFor(*this, waitMs, [self = shared_from_this(), nextIndex](RtmfpStackCore&) { self->poll(nextIndex); });
 }
 
 void RtmfpStackCore::on_log(std::uint32_t level, const char* text, std::int32_t length) {

@@ -21,8 +21,9 @@ class RtmfpStackHolder;
 // The one RTMFP stack of the process and its owner on the engine thread: it
 // makes the stack, takes the stack's log lines into the engine log, and polls
 // the stack from passes on the engine's I/O service, so every stack event runs
-// on the engine thread. It lives as long as a holder holds it (and a pass
-// that is running); a pending pass does not keep it.
+// on the engine thread. It lives as long as passes keep polling: a holder
+// keeps them going, and the pass after the last holder has stopped the
+// stack is the last.
 class RtmfpStackCore : public rtmfplib::simple_sink, public std::enable_shared_from_this<RtmfpStackCore> {
 public:
     using StackFactory = std::function<rtmfplib::rtmfpstack*()>;
@@ -57,8 +58,8 @@ private:
     base::Timer timer_;
 };
 
-// What the managers hold: letting go of the last one stops the stack and ends
-// the core with it, and with the core the polling.
+// What the managers hold: letting go of the last one stops the stack; the
+// next pass then ends the polling and the core with it.
 class RtmfpStackHolder {
 public:
     explicit RtmfpStackHolder(std::shared_ptr<RtmfpStackCore> core) : core_(std::move(core)) {}

@@ -16,6 +16,8 @@ using namespace core::common::log_names;
 using tinyxml_element::get_text;
 
 constexpr core::common::LogScope kDeviceDescriptionLog{"tools::upnp::UpnpServiceImpl::parseDeviceDescription"};
+// A device without a usable connection service is told under this name.
+constexpr core::common::LogScope kConnectionServiceLog{"tools::upnp::MapServiceImpl::parseDeviceDescription"};
 
 constexpr const char* kDeviceChain[] = {
     "urn:schemas-upnp-org:device:InternetGatewayDevice:1",
@@ -32,8 +34,12 @@ bool StartsWithHttp(const std::string& text) {
 
 bool DeviceDescription::fail(const char* reason) {
     error = reason;
-    kDeviceDescriptionLog(kLogInfo, "%s", reason);
     return false;
+}
+
+bool DeviceDescription::fail(const core::common::LogScope& log, const char* reason) {
+    log(kLogInfo, "%s", reason);
+    return fail(reason);
 }
 
 bool DeviceDescription::parse(const std::string& body, const std::string& location) {
@@ -44,7 +50,8 @@ bool DeviceDescription::parse(const std::string& body, const std::string& locati
     kDeviceDescriptionLog(kLogTrace, "%s", body.c_str());
 
     tinyxml2::XMLDocument document;
-    if (document.Parse(body.data(), body.size()) != tinyxml2::XML_SUCCESS) return fail("parse xml failed");
+    if (document.Parse(body.data(), body.size()) != tinyxml2::XML_SUCCESS)
+        return fail(kDeviceDescriptionLog, "parse xml failed");
     const tinyxml2::XMLElement* root = document.FirstChildElement();
     if (root == nullptr) return fail("parse xml failed no root element");
 
@@ -58,7 +65,7 @@ bool DeviceDescription::parse(const std::string& body, const std::string& locati
     const tinyxml2::XMLElement* connectionDevice = findDevice(root, 0);
     if (connectionDevice == nullptr) return fail("parse xml failed cannot find WANConnectionDevice");
     const tinyxml2::XMLElement* serviceList = connectionDevice->FirstChildElement("serviceList");
-    if (serviceList == nullptr) return fail("parse xml failed cannot find serviceList");
+    if (serviceList == nullptr) return fail(kConnectionServiceLog, "parse xml failed cannot find serviceList");
 
     const tinyxml2::XMLElement* service = serviceList->FirstChildElement("service");
     for (; service != nullptr; service = service->NextSiblingElement()) {
@@ -68,10 +75,10 @@ bool DeviceDescription::parse(const std::string& body, const std::string& locati
             break;
         }
     }
-    if (service == nullptr) return fail("parse xml failed connot find serviceType");
+    if (service == nullptr) return fail(kConnectionServiceLog, "parse xml failed connot find serviceType");
 
     const std::string control = get_text(service, "controlURL", std::string());
-    if (control.empty()) return fail("parse xml failed control_url empty");
+    if (control.empty()) return fail(kConnectionServiceLog, "parse xml failed control_url empty");
     return resolveControlUrl(urlBase, control, location);
 }
 

@@ -6,6 +6,9 @@
 namespace tinyxml2 {
 class XMLElement;
 }
+namespace core::common {
+class LogScope;
+}
 
 namespace tools::upnp {
 
@@ -28,7 +31,9 @@ public:
 
 private:
     const tinyxml2::XMLElement* findDevice(const tinyxml2::XMLElement* element, int level);
+    // Both set error and return false; the first logs nothing.
     bool fail(const char* reason);
+    bool fail(const core::common::LogScope& log, const char* reason);
     bool resolveControlUrl(const std::string& urlBase, const std::string& control, const std::string& location);
 };
 

@@ -53,6 +53,8 @@ public:
 
 private:
     void onTimeout();
+    // The exchange's one-line summary.
+    void logResult() const;
     void complete();
 
     boost::asio::io_context& ioService_;

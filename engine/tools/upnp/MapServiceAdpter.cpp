@@ -14,6 +14,7 @@ namespace {
 using namespace core::common::log_names;
 
 constexpr core::common::LogScope kMapServiceAdpterLog{"tools::upnp::MapServiceAdpter"};
+constexpr core::common::LogScope kMapServiceAdpterDestructorLog{"MapServiceAdpter::~MapServiceAdpter"};
 
 }  // namespace
 
@@ -29,7 +30,7 @@ MapServiceAdpter::~MapServiceAdpter() {
     // The legs outlive us while their handlers are pending and report to a
     // plain pointer: they must not find it again.
     stop();
-    kMapServiceAdpterLog(kLogTrace, "Memory cleaned");
+    kMapServiceAdpterDestructorLog(kLogTrace, "Memory cleaned");
 }
 
 void MapServiceAdpter::map(const MapInfo& request) {

@@ -26,6 +26,7 @@ constexpr core::common::LogScope kNatPmpOnReadSearchDeviceResponseLog{
     "tools::upnp::NatPmpServiceImpl::onReadSearchDeviceResponse"};
 constexpr core::common::LogScope kNatPmpOnReadMapLocalPortResponseLog{
     "tools::upnp::NatPmpServiceImpl::onReadMapLocalPortResponse"};
+constexpr core::common::LogScope kNatPmpDestructorLog{"NatPmpServiceImpl::~NatPmpServiceImpl"};
 
 }  // namespace
 
@@ -41,7 +42,7 @@ NatPmpServiceImpl::NatPmpServiceImpl(boost::asio::io_context& ioService, MapEven
 }
 
 NatPmpServiceImpl::~NatPmpServiceImpl() {
-    kNatPmpServiceImplLog(kLogTrace, "Object destoryed!");
+    kNatPmpDestructorLog(kLogTrace, "Object destoryed!");
     channel_->close();
 }
 

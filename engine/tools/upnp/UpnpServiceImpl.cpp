@@ -35,6 +35,7 @@ constexpr core::common::LogScope kProcessGetExternalIpAddressLog{
     "tools::upnp::UpnpServiceImpl::processGetExternalIpAddress"};
 constexpr core::common::LogScope kProcessGetMappedPortLog{"tools::upnp::UpnpServiceImpl::processGetMappedPort"};
 constexpr core::common::LogScope kProcessAddMappedPortLog{"tools::upnp::UpnpServiceImpl::processAddMappedPort"};
+constexpr core::common::LogScope kUpnpDestructorLog{"UpnpServiceImpl::~UpnpServiceImpl"};
 
 bool IsSuccess(const HttpClient& client) {
     return client.statusCode() >= 200 && client.statusCode() <= 300 && !client.body().empty();
@@ -60,7 +61,7 @@ UpnpServiceImpl::UpnpServiceImpl(boost::asio::io_context& ioService, MapEventLis
 }
 
 UpnpServiceImpl::~UpnpServiceImpl() {
-    kUpnpServiceImplLog(kLogTrace, "Object destoryed!");
+    kUpnpDestructorLog(kLogTrace, "Object destoryed!");
     channel_->close();
 }
 

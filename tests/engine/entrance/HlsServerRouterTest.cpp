@@ -157,42 +157,49 @@ TEST_F(HlsServerRouterTest, NotFoundAnswerCarriesItsStatusTextAndPlainType) {
     EXPECT_NE(head.find("Content-Type: text/plain\r\n"), std::string::npos) << head;
 }
 
-// Every route reads only its query: GET and HEAD reach it, any other method
-// gets 405 with the methods it takes, and HEAD gets no body.
-TEST_F(HlsServerRouterTest, RoutesTakeGetAndHeadOnly) {
+// Every route reads only its query: any method reaches the same handler, a
+// short body is read and left unused, and HEAD gets the head alone.
+TEST_F(HlsServerRouterTest, EveryMethodReachesTheRouteAndShortBodiesAreDropped) {
+    const std::string body4k(HlsServer::kMaxRequestBodySize, 'b');
     const struct {
-        const char* method;
+        const char* name;
+        std::string arguments;
         const char* status;
         const char* body;
     } cases[] = {
-        {"GET", "200 OK", "ServeStateOk"},
-        {"HEAD", "200 OK", ""},
-        {"POST", "405 Method Not Allowed", "405 - Method Not Allowed"},
-        {"OPTIONS", "405 Method Not Allowed", "405 - Method Not Allowed"},
-        {"PUT", "405 Method Not Allowed", "405 - Method Not Allowed"},
-        {"DELETE", "405 Method Not Allowed", "405 - Method Not Allowed"},
-        {"BREW", "405 Method Not Allowed", "405 - Method Not Allowed"},
+        {"GET", "", "200 OK", "ServeStateOk"},
+        {"HEAD", "-I", "200 OK", ""},
+        {"POST form", "-d a=b", "200 OK", "ServeStateOk"},
+        {"POST at the bound", "--data-binary " + body4k, "200 OK", "ServeStateOk"},
+        {"POST past the bound", "--data-binary " + body4k + "b", "413 Payload Too Large", "413 - Payload Too Large"},
+        {"PUT", "-X PUT -d x", "200 OK", "ServeStateOk"},
+        {"OPTIONS", "-X OPTIONS", "200 OK", "ServeStateOk"},
+        {"DELETE", "-X DELETE", "200 OK", "ServeStateOk"},
+        {"BREW", "-X BREW", "200 OK", "ServeStateOk"},
     };
     for (const auto& c : cases) {
         std::string reply;
-        const std::string request = std::string(c.method) == "HEAD" ? "-I" : std::string("-X ") + c.method;
-        testsupport::runCommand("curl -s -i --max-time 5 " + request + " '" + running_.url("/state/ok") + "'", &reply);
-        EXPECT_EQ(0u, reply.rfind("HTTP/1.1 " + std::string(c.status) + "\r\n", 0)) << c.method << reply;
+        testsupport::runCommand(
+            "curl -s -i --max-time 5 -H 'Expect:' " + c.arguments + " '" + running_.url("/state/ok?x=1") + "'", &reply);
+        EXPECT_EQ(0u, reply.rfind("HTTP/1.1 " + std::string(c.status) + "\r\n", 0)) << c.name << reply;
         const size_t blank = reply.find("\r\n\r\n");
-        EXPECT_EQ(c.body, blank == std::string::npos ? reply : reply.substr(blank + 4)) << c.method;
-        const bool refused = std::string(c.status).rfind("405", 0) == 0;
-        EXPECT_EQ(refused, reply.find("Allow: GET, HEAD\r\n") != std::string::npos) << c.method;
+        EXPECT_EQ(c.body, blank == std::string::npos ? reply : reply.substr(blank + 4)) << c.name;
     }
     std::string head;
     testsupport::runCommand("curl -s -I --max-time 5 '" + running_.url("/state/ok") + "'", &head);
     EXPECT_NE(head.find("Content-Length: 12\r\n"), std::string::npos) << head;
+    // A body left unused does not stand in the way of the next request on
+    // the same connection.
+    EXPECT_EQ(CurlStatusAndBody("-d a=b '" + running_.url("/state/ok") + "' '" + running_.url("/play/stop") + "'"),
+              "ServeStateOk 200\nServePlayStop 200\n");
     // A path no route has stays a 404 whatever the method.
     EXPECT_EQ(CurlStatusAndBody("-X POST '" + running_.url("/nothing") + "'"), "404 - Page Not Found 404\n");
 }
 
-// Only local programs may use the API: a web page that reaches it through a
-// name of its own (DNS rebinding) sends that name as its Host and is refused.
-TEST_F(HlsServerRouterTest, AnswersOnlyLoopbackHostNames) {
+// A web page that reaches the API through a name of its own (DNS rebinding)
+// sends that name as its Host and is refused; addresses, "localhost" and
+// HTTP/1.0 requests without a Host are answered.
+TEST_F(HlsServerRouterTest, RefusesHostNamesOtherThanLocalhost) {
     const std::string port = std::to_string(running_.port());
     const struct {
         std::string host;  // empty: no Host header at all
@@ -206,27 +213,31 @@ TEST_F(HlsServerRouterTest, AnswersOnlyLoopbackHostNames) {
         {"[::1]:" + port, true},
         {"[::1]", true},
         {"[0:0:0:0:0:0:0:1]", true},
-        {"", false},
+        {"192.168.1.5:" + port, true},
+        {"10.0.0.7", true},
+        {"0.0.0.0:" + port, true},
+        {"[fe80::1]:" + port, true},
+        {"", true},
         {"attacker.example", false},
         {"attacker.example:" + port, false},
         {"localhost.attacker.example", false},
         {"127.0.0.1.attacker.example", false},
-        {"192.168.1.5:" + port, false},
-        {"128.0.0.1", false},
-        {"0.0.0.0:" + port, false},
-        {"[::2]:" + port, false},
         {"[::1]x", false},
+        {"[::1", false},
         {"127.0.0.1:abc", false},
         {"localhost:99999", false},
         {"127.1", false},
     };
     for (const auto& c : cases) {
         std::string reply;
-        testsupport::runCommand("curl -s -i --max-time 5 -H 'Host:" + (c.host.empty() ? "" : " " + c.host) + "' '" +
-                                    running_.url("/state/ok") + "'",
+        // Without a Host the request goes as HTTP/1.0, where none is due.
+        const std::string version = c.host.empty() ? "--http1.0 " : "";
+        testsupport::runCommand("curl -s -i --max-time 5 " + version + "-H 'Host:" +
+                                    (c.host.empty() ? "" : " " + c.host) + "' '" + running_.url("/state/ok") + "'",
                                 &reply);
         if (c.served) {
             EXPECT_EQ(0u, reply.rfind("HTTP/1.1 200 OK\r\n", 0)) << c.host << reply;
+            EXPECT_NE(std::string::npos, reply.find("ServeStateOk")) << c.host;
         } else {
             EXPECT_EQ(0u, reply.rfind("HTTP/1.1 403 Forbidden\r\n", 0)) << c.host << reply;
             EXPECT_EQ(std::string::npos, reply.find("ServeStateOk")) << c.host;

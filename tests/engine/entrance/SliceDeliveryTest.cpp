@@ -8,6 +8,7 @@
 #include "engine/entrance/ChannelNotify.h"
 #include "engine/entrance/ChannelSegmentRequest.h"
 #include "engine/entrance/HlsServer.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/core/supernode/HttpConnectionTestAccess.h"
 #include "tests/engine/entrance/PlayTestSupport.h"
 
@@ -298,6 +299,62 @@ TEST_F(SliceDeliveryTest, IdleOnDemandPlayerStartsFarDownloadThenTimesOut) {
     idleFor(301);
     EXPECT_TRUE(WaitForWaiting(0));
     EXPECT_EQ(reply.get().find("HTTP/1.1 200"), std::string::npos);
+}
+
+// Each time-out check tells, per waiting player of an on-demand channel,
+// which one it keeps as the channel's last active player.
+TEST_F(SliceDeliveryTest, TimeoutCheckTracesThePlayerKeptPerChannel) {
+    std::shared_ptr<FakeChannel> channel = Open(kVodUrl);
+    OnEngine([&] {
+        channel->AddSegment(2, {100});
+        channel->AddSegment(3, {100});
+        return 0;
+    });
+    auto first = CurlAsync(SliceUrl(*channel, 2));
+    ASSERT_TRUE(WaitForWaiting(1));
+    auto second = CurlAsync(SliceUrl(*channel, 3));
+    ASSERT_TRUE(WaitForWaiting(2));
+    // Idle seconds of the players waiting for segments 2 and 3.
+    const auto check = [&](int64_t idle2, int64_t idle3) {
+        supernodetest::EngineLogLines log(true);
+        OnEngine([&] {
+            const int64_t now = core::common::GetTickMicroseconds();
+            for (const auto& record : server().GetWaitingRecords()) {
+                Edit(*record->connection()).lastActivity = now - (record->segmentId() == 2 ? idle2 : idle3) * 1000000;
+            }
+            server().CheckWaitingTimeouts();
+            return 0;
+        });
+        std::vector<std::string> lines;
+        for (const std::string& line : log.Lines()) {
+            if (line.find("::channel(" + channel->id + "), timestamp(") != std::string::npos) {
+                lines.push_back(line.substr(line.find(")::") + 3));
+            }
+        }
+        return lines;
+    };
+    const auto times = [&](int64_t segment) {
+        return OnEngine([&] {
+            for (const auto& record : server().GetWaitingRecords()) {
+                if (record->segmentId() == segment) return std::to_string(record->connection()->LastActivity());
+            }
+            return std::string();
+        });
+    };
+    const std::string prefix = "channel(" + channel->id + "), timestamp(";
+    for (const bool laterWins : {true, false}) {
+        const std::vector<std::string> lines = laterWins ? check(20, 10) : check(10, 20);
+        const std::string instead = laterWins ? "true" : "false";
+        EXPECT_EQ(lines, (std::vector<std::string>{
+                             prefix + times(2) + "), segment(2)",
+                             prefix + times(3) + "/" + times(2) + "), segment(3), instead(" + instead + ")"}));
+    }
+    OnEngine([&] {
+        for (const auto& record : server().GetWaitingRecords()) record->connection()->Close();
+        return 0;
+    });
+    first.get();
+    second.get();
 }
 
 TEST_F(SliceDeliveryTest, SegmentReadForExportReportsEachOutcome) {

@@ -2,7 +2,8 @@
 // client sent: HTTP and RTSP request heads, bodies and pipelined requests,
 // through the same reading and answering path as a real socket (one end of
 // a socket pair). Every complete request is answered, and an RTSP one also
-// has its control URL read.
+// has its control URL read, and every Host header is judged as the local
+// API judges it.
 #include <signal.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include "engine/core/supernode/HttpConnection.h"
 #include "engine/core/supernode/HttpConnectionIo.h"
 #include "engine/core/supernode/HttpServer.h"
+#include "engine/entrance/HlsServer.h"
 #include "engine/entrance/RTSPServerFilter.h"
 #include "platform/foundation/Asio.h"
 #include "tests/engine/core/supernode/HttpServerTestAccess.h"
@@ -25,6 +27,7 @@ public:
         if (connection->GetRequest().protocol.rfind("RTSP", 0) == 0) {
             core::entrance::RTSPServerFilter::ParseControlUrl(connection->GetRequest().path);
         }
+        core::entrance::HlsServer::IsAcceptedHost(connection->Header("host"));
         if (connection->GetRequest().path == "/none") return false;
         connection->SendResponse(200, "OK", "text/plain",
                                  connection->GetRequest().method + " " + connection->GetRequest().path);

@@ -59,6 +59,14 @@ public:
         return std::string();
     }
     bool Contains(const std::string& text) const { return !Find(text).empty(); }
+    // The level of the first line that holds text, 0 when none does.
+    uint32_t LevelOf(const std::string& text) const {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            if (lines_[i].find(text) != std::string::npos) return levels_[i];
+        }
+        return 0;
+    }
     // Whether a line was written under scope, from any source line, with a
     // message that starts with message.
     bool Logged(const std::string& scope, const std::string& message) const {
@@ -77,18 +85,20 @@ public:
     }
 
 private:
-    static void Collect(void* self, uint32_t, const char* format, va_list arguments) {
+    static void Collect(void* self, uint32_t level, const char* format, va_list arguments) {
         char line[4096];
         vsnprintf(line, sizeof(line), format, arguments);
         auto* lines = static_cast<EngineLogLines*>(self);
         std::lock_guard<std::mutex> guard(lines->lock_);
         lines->lines_.emplace_back(line);
+        lines->levels_.push_back(level);
     }
 
     QuietEngineLog quiet_;  // the log exists while lines are collected
     uint32_t oldMask_ = 0;
     mutable std::mutex lock_;
     std::vector<std::string> lines_;
+    std::vector<uint32_t> levels_;  // of each line
 };
 
 }  // namespace supernodetest

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -350,6 +351,28 @@ TEST_F(RtmfpServerDiscoveryTest, RegistersThenAsksForPeersAndLearnsTheServersLis
         [](rtmfplib::amf::amf_object& list, rtmfplib::amf::amf_value_pool&) { list.set_int("status", 3); }));
     EXPECT_TRUE(log.Contains("Server indicate error : [3]<no detail>"));
     EXPECT_EQ(side.client.PlayedStreams().size(), 2u);
+}
+
+// A pending discovery wait holds its manager: let go of by everyone else,
+// the manager lives on until the wait has ended, and the wait's task runs.
+TEST_F(RtmfpServerDiscoveryTest, APendingWaitHoldsItsManager) {
+    ASSERT_TRUE(side.manager->Open());
+    side.client.connection()->Accept();
+    ASSERT_EQ(v2().scheduled_delay, ManagerImplv2::kRegisterDelay);
+    const auto askedForPeers = [&] {
+        const auto& calls = side.client.connection()->calls;
+        return std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call.name == "getPeerList"; });
+    };
+    EXPECT_EQ(askedForPeers(), 0);
+    std::weak_ptr<Manager> held = side.manager;
+    side.manager.reset();
+    EXPECT_FALSE(held.expired()) << "the wait holds the manager";
+    if (!held.expired()) {
+        EXPECT_TRUE(side.io.runUntil([&] { return askedForPeers() == 1; }, 5.0)) << "the wait's task ran";
+    }
+    // The side closes a manager as it goes.
+    side.manager = held.lock();
+    if (!side.manager) side.manager = std::make_shared<Manager>(side.io.context(), side.pool.get(), &side.events);
 }
 
 TEST_F(RtmfpServerDiscoveryTest, WithoutAServerAddressTheHttpVariantTakesOver) {

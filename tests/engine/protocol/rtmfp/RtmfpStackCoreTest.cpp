@@ -63,7 +63,7 @@ bool RunUntil(boost::asio::io_context& io, const std::function<bool()>& done,
 
 }  // namespace
 
-TEST(RtmfpStackCore, ManagersShareOneStackThatEndsWithTheLastHolderAndALaterOneGetsANewStack) {
+TEST(RtmfpStackCore, ManagersShareOneStackWhosePollingEndsAfterTheLastHolderAndALaterOneGetsANewStack) {
     boost::asio::io_context io;
     StackRecord record;
     auto make = [&] { return new CountingStack(record); };
@@ -79,10 +79,12 @@ TEST(RtmfpStackCore, ManagersShareOneStackThatEndsWithTheLastHolderAndALaterOneG
     EXPECT_FALSE(record.stopped);
     second.reset();
     EXPECT_TRUE(record.stopped);
-    EXPECT_TRUE(core.expired()) << "a pending pass does not keep the core";
+    EXPECT_FALSE(core.expired()) << "the pending pass holds the core";
+    EXPECT_EQ(record.destroyed, 0);
+    const int polls = record.polls;
+    ASSERT_TRUE(RunUntil(io, [&] { return core.expired(); })) << "the next pass sees the stop and ends the polling";
     EXPECT_EQ(record.destroyed, 1);
-    io.restart();
-    io.run_for(std::chrono::milliseconds(30));  // the pending pass finds nothing to poll
+    EXPECT_EQ(record.polls, polls) << "a stopped stack does no work";
 
     auto third = RtmfpStackCore::instance(io, make);
     EXPECT_EQ(record.made, 2);

@@ -167,6 +167,33 @@ TEST_F(MapServiceTest, NoUpnpGatewayHandsTheRequestToNatPmp) {
     EXPECT_TRUE(log.Logged(natPmp + "onReadMapLocalPortResponse", "Map external port succsess TCP 1443-->"));
 }
 
+// The adapter and both legs each leave a trace line as they go, under the
+// name of their destructor.
+TEST_F(MapServiceTest, AdapterAndLegsTraceTheirEnd) {
+    supernodetest::EngineLogLines log(true);
+    gateway.answerSearch = false;
+    const Result& result = mapAndWait(gateway.settings());
+    EXPECT_EQ(result.info.description, MapInfo::kNatPmpTag);
+    service->stop();
+    service.reset();
+    const std::pair<std::string, std::string> ends[] = {
+        {"MapServiceAdpter::~MapServiceAdpter", "Memory cleaned"},
+        {"UpnpServiceImpl::~UpnpServiceImpl", "Object destoryed!"},
+        {"NatPmpServiceImpl::~NatPmpServiceImpl", "Object destoryed!"},
+    };
+    // The legs go once their last handler has run.
+    EXPECT_TRUE(loop.runUntil([&] {
+        for (const auto& [scope, message] : ends) {
+            if (!log.Logged(scope, message)) return false;
+        }
+        return true;
+    }));
+    for (const auto& [scope, message] : ends) {
+        EXPECT_TRUE(log.Logged(scope, message)) << scope;
+        EXPECT_EQ(log.LevelOf(scope + "("), core::common::kLogTrace) << scope;
+    }
+}
+
 TEST_F(MapServiceTest, NatPmpTakesOnlyWellFormedRepliesFromTheGateway) {
     const std::string address = ExternalAddressReply();
     const std::string mapping = MappingReply(2, 1443, 1443, 3600);

@@ -2,11 +2,13 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/tools/upnp/DeviceDescription.h"
 #include "engine/tools/upnp/MapInfo.h"
 #include "engine/tools/upnp/SoapMessage.h"
 #include "engine/tools/upnp/SsdpMessage.h"
+#include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/support/TestSupport.h"
 
 namespace tools::upnp {
@@ -180,24 +182,49 @@ TEST(DeviceDescription, FirstConnectionServiceWinsWhicheverKind) {
     EXPECT_EQ(description.controlUrl, "http://127.0.0.1:1/ppp");
 }
 
+// Each refusal has its reason; the unreadable document and a device without
+// a usable connection service are also told in the log, each under its
+// own name, the others only by the caller's line.
 TEST(DeviceDescription, UnusableDescriptionsFailWithAReason) {
     const std::string location = "http://127.0.0.1:1/d.xml";
-    const std::pair<std::string, std::string> cases[] = {
-        {"not xml <", location},
-        {"<root><device>", location},
-        {"", location},
-        {Description(Service(kIp, "/c"), "", "urn:schemas-upnp-org:device:InternetGatewayDevice:2"), location},
-        {Description(Service("urn:schemas-upnp-org:service:WANIPConnection:2", "/c")), location},
-        {Description(Service(kIp, "")), location},
-        {Description(Service(kIp, "relative")), "/d.xml"},
+    const std::string unreadable = "tools::upnp::UpnpServiceImpl::parseDeviceDescription::parse xml failed";
+    const std::string noService = "tools::upnp::MapServiceImpl::parseDeviceDescription::parse xml failed ";
+    const std::string chainWithoutServices =
+        "<root><device><deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</deviceType><deviceList>"
+        "<device><deviceType>urn:schemas-upnp-org:device:WANDevice:1</deviceType><deviceList>"
+        "<device><deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1</deviceType></device>"
+        "</deviceList></device></deviceList></device></root>";
+    const struct {
+        std::string body;
+        std::string location;
+        std::string told;  // scope "::" message, or empty for none
+    } cases[] = {
+        {"not xml <", location, unreadable},
+        {"<root><device>", location, unreadable},
+        {"", location, unreadable},
+        {Description(Service(kIp, "/c"), "", "urn:schemas-upnp-org:device:InternetGatewayDevice:2"), location, ""},
         {"<root><device><deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</deviceType></device></root>",
-         location},
+         location, ""},
+        {chainWithoutServices, location, noService + "cannot find serviceList"},
+        {Description(Service("urn:schemas-upnp-org:service:WANIPConnection:2", "/c")), location,
+         noService + "connot find serviceType"},
+        {Description(Service(kIp, "")), location, noService + "control_url empty"},
+        {Description(Service(kIp, "relative")), "/d.xml", ""},
     };
-    for (const auto& [body, where] : cases) {
+    for (const auto& c : cases) {
+        supernodetest::EngineLogLines log(true);
         DeviceDescription description;
-        EXPECT_FALSE(description.parse(body, where)) << body;
-        EXPECT_FALSE(description.error.empty()) << body;
-        EXPECT_TRUE(description.controlUrl.empty()) << body;
+        EXPECT_FALSE(description.parse(c.body, c.location)) << c.body;
+        EXPECT_FALSE(description.error.empty()) << c.body;
+        EXPECT_TRUE(description.controlUrl.empty()) << c.body;
+        std::vector<std::string> told;
+        for (const std::string& line : log.Lines()) {
+            const size_t text = line.find(")::") + 3;
+            if (line.compare(text, std::string::npos, c.body) == 0) continue;  // the body, traced
+            told.push_back(line.substr(0, line.find('(')) + "::" + line.substr(text));
+            EXPECT_EQ(log.LevelOf(line), core::common::kLogInfo) << line;
+        }
+        EXPECT_EQ(told, c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.told}) << c.body;
     }
 }
 
