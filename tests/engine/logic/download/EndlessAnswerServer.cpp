@@ -82,19 +82,26 @@ bool EndlessAnswerServer::SendAll(int connection, const std::string& bytes) {
     return true;
 }
 
-std::string EndlessDeflateBlock() {
-    const std::string zeros(1 << 20, '\0');
+namespace {
+
+std::string Deflated(const std::string& text, int windowBits, int flush) {
     z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string block(deflateBound(&z, zeros.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    z.avail_in = static_cast<uInt>(zeros.size());
-    z.next_out = reinterpret_cast<Bytef*>(block.data());
-    z.avail_out = static_cast<uInt>(block.size());
-    deflate(&z, Z_SYNC_FLUSH);
-    block.resize(block.size() - z.avail_out);
+    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flush);
+    out.resize(out.size() - z.avail_out);
     deflateEnd(&z);
-    return block;
+    return out;
 }
+
+}  // namespace
+
+std::string EndlessDeflateBlock() { return Deflated(std::string(1 << 20, '\0'), -MAX_WBITS, Z_SYNC_FLUSH); }
+
+std::string Gzipped(const std::string& text) { return Deflated(text, MAX_WBITS + 16, Z_FINISH); }
 
 }  // namespace downloadtest

@@ -43,5 +43,7 @@ private:
 // ending its stream and referring to no earlier byte: repeated, it is a
 // deflate stream that never ends.
 std::string EndlessDeflateBlock();
+// A gzip member of text, made by zlib.
+std::string Gzipped(const std::string& text);
 
 }  // namespace downloadtest

@@ -423,17 +423,19 @@ TEST_F(HttpManagerTest, CompressedAnswersAreStoredInflatedOrNotAtAll) {
 
 // A compressed answer without end holds no download slot: one that inflates
 // for ever fails at the inflated bound, one whose compressed stream ended
-// is whole there, whatever follows it. Either leaves "started" well within
-// the request time-out, and the task waiting for a slot starts.
+// is whole there, whatever follows it. Either leaves "started" within the
+// request time-out, before the watchdog ever looks, and the task waiting for
+// a slot starts.
 TEST_F(HttpManagerTest, EndlessCompressedAnswersFreeTheirSlots) {
-    testsupport::TempDir bodies;
-    const auto script = testsupport::sourceDir() / "tests/engine/logic/download/compressed_bodies.py";
-    ASSERT_EQ(testsupport::runCommand("python3 " + script.string() + " " + bodies.path().string()), 0);
-    const std::string plain = testsupport::readFile(bodies / "plain");
+    // A loaded machine takes seconds for the bound's 64 MiB; the watchdog
+    // would take longer still to give up on an endless answer.
+    timing.requestTimeout = 30000000;
+    std::string plain;
+    for (int line = 0; line < 20000; ++line) plain += std::to_string(line) + " a line of the media file\n";
     downloadtest::EndlessAnswerServer deflating("HTTP/1.1 200 OK\r\nContent-Encoding: deflate", "",
                                                 downloadtest::EndlessDeflateBlock());
     downloadtest::EndlessAnswerServer trailing("HTTP/1.1 200 OK\r\nContent-Encoding: gzip",
-                                               testsupport::readFile(bodies / "gzip"), std::string(65536, 'j'));
+                                               downloadtest::Gzipped(plain), std::string(65536, 'j'));
     nettest::LoopbackHttpServer small(TenBytes);
     supernodetest::EngineLogLines log;
     auto downloads = NewManager();
@@ -478,6 +480,7 @@ TEST_F(HttpManagerTest, EndlessCompressedAnswersFreeTheirSlots) {
               std::string::npos)
         << line;
     EXPECT_NE(line.find("), limit(inflated 67108864 bytes)"), std::string::npos) << line;
+    EXPECT_FALSE(log.Contains("Data timeout"));
 }
 
 }  // namespace
