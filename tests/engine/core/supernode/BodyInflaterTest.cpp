@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/engine/core/supernode/Deflated.h"
+
 using core::supernode::BodyInflater;
+using supernodetest::Deflated;
 
 namespace {
 
@@ -15,22 +18,6 @@ std::string Plain() {
     std::string text;
     for (int i = 0; text.size() < 200000; ++i) text += std::to_string(i * 7919 % 10007) + " lines of a playlist\n";
     return text;
-}
-
-// Deflates with zlib itself: window bits 31 for gzip, 15 for zlib, -15 for
-// bare deflate; flush Z_SYNC_FLUSH leaves the stream open.
-std::string Deflate(const std::string& plain, int windowBits, int flush = Z_FINISH, int level = 6) {
-    z_stream z{};
-    EXPECT_EQ(Z_OK, deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY));
-    std::string out(deflateBound(&z, plain.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
-    z.avail_in = static_cast<uInt>(plain.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, flush);
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    return out;
 }
 
 // Feeds body in parts of the given size; the inflater's verdict.
@@ -48,7 +35,7 @@ bool FeedInParts(BodyInflater& inflater, const std::string& body, size_t part, s
 TEST(BodyInflaterTest, InflatesEveryFramingInAnyParts) {
     const std::string plain = Plain();
     for (const int windowBits : {31, 15, -15}) {
-        const std::string body = Deflate(plain, windowBits);
+        const std::string body = Deflated(plain, windowBits);
         for (const size_t part : {size_t{1}, size_t{2}, size_t{4093}, body.size()}) {
             SCOPED_TRACE(std::to_string(windowBits) + " in parts of " + std::to_string(part));
             BodyInflater inflater(1 << 20);
@@ -65,7 +52,7 @@ TEST(BodyInflaterTest, EndsWithItsStream) {
     const std::string plain = Plain();
     BodyInflater inflater(1 << 20);
     std::string out;
-    const std::string body = Deflate(plain, 31);
+    const std::string body = Deflated(plain, 31);
     ASSERT_TRUE(inflater.Feed(body.data(), body.size() - 1, out));
     EXPECT_FALSE(inflater.Ended());
     ASSERT_TRUE(inflater.Feed(body.data() + body.size() - 1, 1, out));
@@ -81,7 +68,7 @@ TEST(BodyInflaterTest, EndsWithItsStream) {
 // of zlib's, and a log clause that names it.
 TEST(BodyInflaterTest, AnEndlessStreamHitsABound) {
     constexpr size_t kBound = 100000;
-    const std::string flushedBlock = Deflate(std::string(65536, 'z'), -15, Z_SYNC_FLUSH);
+    const std::string flushedBlock = Deflated(std::string(65536, 'z'), -15, Z_SYNC_FLUSH);
     const std::string emptyBlock("\x00\x00\x00\xFF\xFF", 5);  // a stored block of no bytes, not the last
     const struct {
         const std::string* block;
@@ -117,7 +104,7 @@ TEST(BodyInflaterTest, ABodyOfTheBoundPassesBothBounds) {
     std::string plain(100000, '\0');
     uint32_t state = 12345;
     for (char& ch : plain) ch = static_cast<char>((state = state * 1103515245 + 12345) >> 24);
-    const std::string stored = Deflate(plain, 31, Z_FINISH, 0);
+    const std::string stored = Deflated(plain, 31, Z_FINISH, 0);
     ASSERT_GT(stored.size(), plain.size());
     BodyInflater inflater(plain.size());
     std::string out;

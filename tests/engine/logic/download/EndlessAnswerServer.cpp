@@ -1,11 +1,11 @@
 #include "tests/engine/logic/download/EndlessAnswerServer.h"
 
+#include "tests/engine/core/supernode/Deflated.h"
 #include "tests/support/FreePort.h"
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <stdexcept>
@@ -82,26 +82,10 @@ bool EndlessAnswerServer::SendAll(int connection, const std::string& bytes) {
     return true;
 }
 
-namespace {
-
-std::string Deflated(const std::string& text, int windowBits, int flush) {
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, text.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, flush);
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    return out;
+std::string EndlessDeflateBlock() {
+    return supernodetest::Deflated(std::string(1 << 20, '\0'), -MAX_WBITS, Z_SYNC_FLUSH);
 }
 
-}  // namespace
-
-std::string EndlessDeflateBlock() { return Deflated(std::string(1 << 20, '\0'), -MAX_WBITS, Z_SYNC_FLUSH); }
-
-std::string Gzipped(const std::string& text) { return Deflated(text, MAX_WBITS + 16, Z_FINISH); }
+std::string Gzipped(const std::string& text) { return supernodetest::Deflated(text, MAX_WBITS + 16, Z_FINISH); }
 
 }  // namespace downloadtest
