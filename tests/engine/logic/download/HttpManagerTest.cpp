@@ -427,9 +427,11 @@ TEST_F(HttpManagerTest, CompressedAnswersAreStoredInflatedOrNotAtAll) {
 // request time-out, before the watchdog ever looks, and the task waiting for
 // a slot starts.
 TEST_F(HttpManagerTest, EndlessCompressedAnswersFreeTheirSlots) {
-    // A loaded machine takes seconds for the bound's 64 MiB; the watchdog
-    // would take longer still to give up on an endless answer.
-    timing.requestTimeout = 30000000;
+    // The bound's 64 MiB take a loaded machine (or a sanitizer) seconds, so
+    // the request time-out here is generous; before it, the watchdog never
+    // looks at the transfers.
+    timing.requestTimeout = 60000000;
+    timing.dataTimeout = 60000000;
     std::string plain;
     for (int line = 0; line < 20000; ++line) plain += std::to_string(line) + " a line of the media file\n";
     downloadtest::EndlessAnswerServer deflating("HTTP/1.1 200 OK\r\nContent-Encoding: deflate", "",
@@ -451,7 +453,7 @@ TEST_F(HttpManagerTest, EndlessCompressedAnswersFreeTheirSlots) {
     EXPECT_EQ(items["waiting"]->GetState(), HttpItem::kPending);
 
     std::map<std::string, double> leftStarted;  // seconds after the start
-    const auto deadline = start + std::chrono::seconds(60);
+    const auto deadline = start + std::chrono::seconds(90);
     while (leftStarted.size() < items.size() && std::chrono::steady_clock::now() < deadline) {
         io.run_for(std::chrono::milliseconds(20));
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
