@@ -1,7 +1,7 @@
 #include "tests/support/LongAnswerServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "tests/support/FreePort.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,15 +33,8 @@ bool waitFor(int fd, short events, const std::atomic<bool>& stopping) {
 
 LongAnswerServer::LongAnswerServer(std::string contentType, uint64_t bodyBytes, bool announcesLength)
     : contentType_(std::move(contentType)), bodyBytes_(bodyBytes), announcesLength_(announcesLength) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("LongAnswerServer: no loopback port");
-    port_ = ntohs(address.sin_port);
+    listener_ = testsupport::listenOnLoopback(port_);
+    if (listener_ < 0) throw std::runtime_error("LongAnswerServer: no loopback port");
     thread_ = std::thread([this] { serve(); });
 }
 

@@ -5,13 +5,12 @@
 namespace core::supernode {
 
 // zlib helpers for HTTP bodies: gzip or zlib deflate on the way out, gzip,
-// zlib or raw deflate on the way in. Results are 0 or a zlib error code.
+// zlib or raw deflate on the way in (through BodyInflater). Results are 0 or
+// a zlib error code, or one of BodyInflater's own.
 class Compression {
 public:
-    // Largest body the engine accepts (bytes); inflation stops past it.
+    // Largest body the engine holds (bytes), received or inflated.
     static constexpr std::size_t kMaxBodySize = 67108864;
-    // zlib's Z_MEM_ERROR: returned when inflated output would pass the limit.
-    static constexpr int kOutputLimitExceeded = -4;
 
     // Compresses len bytes into out. With gzip set the output is a gzip
     // member (10-byte header, raw deflate, CRC-32 and length trailer);
@@ -19,12 +18,12 @@ public:
     // empty output, without any header.
     static int GzipCompress(const char* data, std::size_t len, std::string& out, int level, bool gzip);
 
-    // Inflates a gzip or zlib body (autoDetect) or a zlib body; a raw deflate
-    // body is accepted either way. Succeeds only when the compressed stream is
-    // complete: a corrupt body returns Z_DATA_ERROR (-3), a truncated one
-    // Z_BUF_ERROR (-5), output beyond maxOutput bytes kOutputLimitExceeded.
+    // Inflates a whole gzip, zlib or raw deflate body, the framing read from
+    // its first bytes. Succeeds only when the compressed stream is complete:
+    // a corrupt body returns Z_DATA_ERROR (-3), a truncated one Z_BUF_ERROR
+    // (-5), output beyond maxOutput bytes BodyInflater::kOutputLimitExceeded.
     // On failure out holds what was inflated so far (at most maxOutput bytes).
-    static int GzipDecompress(const char* data, std::size_t len, std::string& out, bool autoDetect,
+    static int GzipDecompress(const char* data, std::size_t len, std::string& out,
                               std::size_t maxOutput = kMaxBodySize);
 };
 

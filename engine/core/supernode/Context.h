@@ -75,8 +75,10 @@ public:
     static int GzipCompress(const char* data, size_t len, std::string& out, int level, bool gzip) {
         return Compression::GzipCompress(data, len, out, level, gzip);
     }
-    static int GzipDecompress(const char* data, size_t len, std::string& out, bool autoDetect) {
-        return Compression::GzipDecompress(data, len, out, autoDetect);
+    // Every framing is read from the body's first bytes; autoDetect, which
+    // callers give to name a gzip or zlib body, changes nothing.
+    static int GzipDecompress(const char* data, size_t len, std::string& out, bool /*autoDetect*/) {
+        return Compression::GzipDecompress(data, len, out);
     }
 
     // What the play request, its parameters and the environment say about

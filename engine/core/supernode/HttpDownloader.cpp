@@ -1,5 +1,6 @@
 #include "engine/core/supernode/HttpDownloader.h"
 
+#include "engine/core/supernode/HttpChunkHead.h"
 #include "engine/core/supernode/HttpHead.h"
 #include "engine/core/supernode/SocketAddress.h"
 
@@ -18,12 +19,12 @@
 #include "engine/core/common/StringSplit.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/UrlParser.h"
+#include "engine/core/supernode/BodyInflater.h"
 #include "engine/core/supernode/Compression.h"
 #include "engine/core/supernode/EngineVersion.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/core/supernode/Url.h"
 #include "platform/foundation/Asio.h"
-#include "platform/foundation/Hex.h"
 #include "platform/foundation/Post.h"
 
 namespace core::supernode {
@@ -53,10 +54,13 @@ const HttpDownloaderTexts HttpDownloader::kOwnTexts = {
     .invalidFirstLine = "[%s]Invalid query size(%d) from(%s), first line error for channel(%s)",
     .invalidStatusCode = "[%s]Invalid status code(%s) from(%s) channel(%s)",
     .invalidContentLength = "[%s]Invalid content length(%s) from(%s) channel(%s)",
+    .conflictingContentLength = "[%s]Conflicting content lengths(%ld, %s) from(%s) channel(%s)",
     .responseHeaders = "[%s]Server(%s) channel(%s) response headers: %s",
     .tooLargeEofContent = "[%s]Too large eof content data length(%d/%d) from(%s) channel(%s)",
     .tooLargeContent = "[%s]Too large content data length(%ld/%d) from(%s) channel(%s)",
     .tooLargeChunkedContent = "[%s]Too large chunked content data length(%d/%d) from(%s) channel(%s)",
+    .invalidChunk = "[%s]Invalid chunk(%s) from(%s) channel(%s)",
+    .decompressFailed = "[%s]Decompress response data failed, channel(%s), result(%d), method(%s), data size(%lu)%s",
     .redirect = "[%s]Download auto redirect, url(%s) to(%s), redirect %d times",
     .keptConnectionClosed = "[%s]Kept connection to(%s) closed by the server, connect again, channel(%s), url(%s)",
     .result = "[%s]Download %s, channel(%s), url(%s), %s",
@@ -91,12 +95,6 @@ bool IsDottedIpv4(const std::string& host) {
     auto address = boost::asio::ip::make_address_v4(host, error);
     if (error) return false;
     return !address.is_unspecified() && address != boost::asio::ip::address_v4::broadcast();
-}
-
-// One hexadecimal digit of a chunk-size line; anything else counts as 0.
-int ChunkDigit(char ch) {
-    int value = foundation::Hex::digitValue(static_cast<unsigned char>(ch));
-    return value < 0 ? 0 : value;
 }
 
 }  // namespace
@@ -146,6 +144,7 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     receivedOffset_ = receivedCount_ = 0;
     lastReceiveFull_ = false;
     bodyOffered_ = true;
+    ownerEnd_ = OwnerEnd::kNone;
     writing_ = false;
     ResetResponse();
     if (!isRedirect) target_.redirectCount = 0;
@@ -420,7 +419,9 @@ void HttpDownloader::TakeReceived(size_t bytes) {
 
 void HttpDownloader::OnReadFailed(int errorCode, bool endOfStream, const std::string& errorText) {
     if (RetryOnFreshConnection()) return;
-    if (endOfStream && response_.headersComplete && response_.contentLength < 0 && !response_.chunked) {
+    if (TakeOwnerEnd()) {
+        // The owner had already ended the body with what it got.
+    } else if (endOfStream && response_.headersComplete && response_.contentLength < 0 && !response_.chunked) {
         response_.bodyComplete = true;
         response_.succeeded = true;
     } else {
@@ -445,20 +446,34 @@ bool HttpDownloader::ConsumeReceived() {
         const bool needMore = receivedCount_ == 0 && pending_.empty();
         const int result = needMore ? 0 : DataStep();
         if (result < 0) return !OfferBody();
-        if (result > 0 && response_.bodyComplete) {
-            if (OfferBody()) return false;
-            response_.succeeded = true;
-            return true;
-        }
-        if (result > 0) continue;
-        if (receivesLeft-- > 0) {
+        if (result > 0 && !response_.bodyComplete) continue;
+        if (result == 0 && receivesLeft-- > 0) {
             const int received = ReceiveNow();
             if (received > 0) continue;
             if (received < 0) return false;
         }
-        if (!OfferBody()) DoRead();
-        return false;
+        if (OfferBody()) return false;
+        if (TakeOwnerEnd()) return true;
+        if (!response_.bodyComplete) {
+            DoRead();
+            return false;
+        }
+        response_.succeeded = true;
+        return true;
     }
+}
+
+void HttpDownloader::EndBody(bool complete) {
+    if (closed_ || !response_.headersComplete) return;
+    ownerEnd_ = complete ? OwnerEnd::kComplete : OwnerEnd::kRefused;
+}
+
+// True when the owner ended the body while it heard of it; the exchange
+// then ends as the owner said.
+bool HttpDownloader::TakeOwnerEnd() {
+    if (ownerEnd_ == OwnerEnd::kNone) return false;
+    response_.succeeded = response_.bodyComplete = ownerEnd_ == OwnerEnd::kComplete;
+    return true;
 }
 
 // Tells the owner of body bytes it has not heard of. True when the owner
@@ -577,12 +592,7 @@ bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view b
     for (const auto& [name, value] : parsed.fields) {
         response_.responseHeaders[name] = value;
         if (name == "content-length") {
-            // A length that is no plain number could cut or stretch the body.
-            if (!common::ParseDecimal64(value, response_.contentLength)) {
-                Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidContentLength, tag_.c_str(),
-                        value.c_str(), response_.remoteAddress.c_str(), channel_.c_str());
-                return false;
-            }
+            if (!ReadContentLength(value)) return false;
         } else if (name == "transfer-encoding") {
             response_.chunked = common::CompareString(value, "chunked", true) == 0;
         } else if (name == "content-encoding") {
@@ -602,6 +612,25 @@ bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view b
         Scope()(common::LogSite(texts_->dumpLevel), texts_->responseHeaders, tag_.c_str(),
                 response_.remoteAddress.c_str(), channel_.c_str(), std::string(block).c_str());
     }
+    return true;
+}
+
+// A length that is no plain number, or copies that disagree, could cut or
+// stretch the body: either refuses the answer, as RFC 9112 section 6.3 asks.
+bool HttpDownloader::ReadContentLength(const std::string& value) {
+    int64_t length = 0;
+    if (!common::ParseDecimal64(value, length)) {
+        Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidContentLength, tag_.c_str(), value.c_str(),
+                response_.remoteAddress.c_str(), channel_.c_str());
+        return false;
+    }
+    if (response_.contentLength >= 0 && length != response_.contentLength) {
+        Scope()(common::LogSite(texts_->refusedLevel), texts_->conflictingContentLength, tag_.c_str(),
+                static_cast<long>(response_.contentLength), value.c_str(), response_.remoteAddress.c_str(),
+                channel_.c_str());
+        return false;
+    }
+    response_.contentLength = length;
     return true;
 }
 
@@ -634,29 +663,39 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
 
 int HttpDownloader::ChunkStep(const char* data, size_t size) {
     const std::string_view view(data, size);
-    const size_t lineEnd = view.find('\r');
-    if (lineEnd == std::string_view::npos) return 0;
-    int64_t chunkSize = 0;
-    for (size_t i = 0; i < lineEnd && chunkSize <= kMaxBodySize; ++i) {
-        chunkSize = chunkSize * 16 + ChunkDigit(view[i]);
-    }
-    if (chunkSize == 0) {
-        response_.bodyComplete = true;
-        return static_cast<int>(std::min(lineEnd + 2, size));
-    }
     const int64_t bodySize = static_cast<int64_t>(response_.responseBody.size());
-    // Checked before waiting for the data, so an absurd size fails at once.
-    if (bodySize + chunkSize > kMaxBodySize) {
-        Scope()(common::LogSite(texts_->refusedLevel), texts_->tooLargeChunkedContent, tag_.c_str(),
-                static_cast<int>(std::min<int64_t>(bodySize + chunkSize, INT32_MAX)), static_cast<int>(kMaxBodySize),
-                response_.remoteAddress.c_str(), channel_.c_str());
-        return -1;
+    HttpChunkHead chunk;
+    switch (chunk.Take(view, kMaxBodySize - bodySize)) {
+        case HttpChunkHead::Status::kIncomplete: return 0;
+        case HttpChunkHead::Status::kInvalid: return FailChunk(chunk.line.empty() ? view : chunk.line);
+        case HttpChunkHead::Status::kTooLarge:
+            // Refused before waiting for the data, so an absurd size fails at once.
+            Scope()(common::LogSite(texts_->refusedLevel), texts_->tooLargeChunkedContent, tag_.c_str(),
+                    static_cast<int>(std::min<int64_t>(bodySize + chunk.size, INT32_MAX)),
+                    static_cast<int>(kMaxBodySize), response_.remoteAddress.c_str(), channel_.c_str());
+            return -1;
+        case HttpChunkHead::Status::kRead: break;
     }
-    const size_t needed = lineEnd + 2 + static_cast<size_t>(chunkSize) + 2;
-    if (size < needed) return 0;
-    response_.responseBody.append(data + lineEnd + 2, static_cast<size_t>(chunkSize));
-    response_.bodyBytes += chunkSize;
-    return static_cast<int>(needed);
+    if (chunk.size == 0) {
+        // The trailer section is not read: the connection is not kept after
+        // a chunked answer.
+        response_.bodyComplete = true;
+        return static_cast<int>(chunk.lineLength);
+    }
+    const size_t dataEnd = chunk.lineLength + static_cast<size_t>(chunk.size);
+    if (size <= dataEnd) return 0;
+    const int lineEnd = HttpChunkHead::DataEnd(view.substr(dataEnd));
+    if (lineEnd == 0) return 0;
+    if (lineEnd < 0) return FailChunk(chunk.line);
+    response_.responseBody.append(data + chunk.lineLength, static_cast<size_t>(chunk.size));
+    response_.bodyBytes += chunk.size;
+    return static_cast<int>(dataEnd + static_cast<size_t>(lineEnd));
+}
+
+int HttpDownloader::FailChunk(std::string_view line) {
+    Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidChunk, tag_.c_str(),
+            HttpChunkHead::Shown(line).c_str(), response_.remoteAddress.c_str(), channel_.c_str());
+    return -1;
 }
 
 void HttpDownloader::Finish() {
@@ -696,7 +735,7 @@ void HttpDownloader::Release() {
 // the way.
 bool HttpDownloader::MayKeepConnection() const {
     if (!keepAlive_ || target_.proxyInUse || !response_.succeeded || !response_.bodyComplete || response_.chunked ||
-        response_.contentLength < 0)
+        response_.contentLength < 0 || ownerEnd_ != OwnerEnd::kNone)
         return false;
     if (response_.responseVersion != "HTTP/1.1" || writing_ || !outgoing_.empty()) return false;
     if (!pending_.empty() || receivedCount_ != 0 || !io_->socket.is_open()) return false;
@@ -734,21 +773,22 @@ bool HttpDownloader::RetryOnFreshConnection() {
 
 void HttpDownloader::Decompress() {
     std::string inflated;
-    const int result =
-        Compression::GzipDecompress(response_.responseBody.data(), response_.responseBody.size(), inflated,
-                                    response_.contentEncoding == "gzip", static_cast<size_t>(kMaxBodySize));
+    const int result = Compression::GzipDecompress(response_.responseBody.data(), response_.responseBody.size(),
+                                                   inflated, static_cast<size_t>(kMaxBodySize));
     if (result == 0) {
         response_.responseBody.swap(inflated);
         return;
     }
-    Scope()(kLogError,
-            "[%s]Decompress response data failed, channel(%s), "
-            "result(%d), method(%s), data size(%lu)",
-            tag_.c_str(), channel_.c_str(), result, response_.contentEncoding.c_str(),
-            static_cast<unsigned long>(response_.responseBody.size()));
+    LogInflateFailure(result, static_cast<uint64_t>(response_.responseBody.size()));
     // A body that does not inflate, or inflates past the limit, is no usable
     // answer: the owner must not take the compressed bytes for the content.
     response_.succeeded = false;
+}
+
+void HttpDownloader::LogInflateFailure(int result, uint64_t compressedSize) const {
+    Scope()(kLogError, texts_->decompressFailed, tag_.c_str(), channel_.c_str(), result,
+            response_.contentEncoding.c_str(), static_cast<unsigned long>(compressedSize),
+            BodyInflater::LimitClause(result, static_cast<size_t>(kMaxBodySize)).c_str());
 }
 
 void HttpDownloader::UpdateTransferFigures() {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/common/LogScope.h"
+#include "engine/core/supernode/Compression.h"
 #include "engine/core/supernode/HttpDownloaderListener.h"
 #include "engine/core/supernode/HttpDownloaderTexts.h"
 
@@ -30,8 +31,8 @@ class HttpDownloader : public std::enable_shared_from_this<HttpDownloader> {
 public:
     // The engine's download lines: each names the channel.
     static const HttpDownloaderTexts kOwnTexts;
-    // Largest body kept in memory (bytes).
-    static constexpr int64_t kMaxBodySize = 67108864;
+    // Largest body kept in memory (bytes), received or inflated.
+    static constexpr int64_t kMaxBodySize = Compression::kMaxBodySize;
     // Largest header block (bytes).
     static constexpr int64_t kMaxHeaderSize = 102400;
     // Largest amount of received bytes waiting to be consumed.
@@ -74,6 +75,14 @@ public:
     // like any other, and decodes it itself; it also writes the result line
     // (LogResult) when the download ends.
     void SetOwnerDecodes(bool decodes) { ownerDecodes_ = decodes; }
+    // For an owner that decodes the body, from its OnHttpData: the body ends
+    // here and the rest of the answer is not read. With complete, what came
+    // is the whole body (a compressed stream that has ended); otherwise the
+    // answer is refused and the download fails.
+    void EndBody(bool complete);
+    // Writes the line of a body that did not inflate (result: the inflater's
+    // error), in this download's texts; for an owner that decodes the body.
+    void LogInflateFailure(int result, uint64_t compressedSize) const;
     // What the log lines say; the texts live as long as the program.
     void SetLogTexts(const HttpDownloaderTexts& texts) { texts_ = &texts; }
     // Asks the server to keep the connection for the next Start to the same
@@ -211,8 +220,11 @@ private:
     int DataStep();
     int HeaderStep(const char* data, size_t size);
     bool ParseHeaderBlock(const HttpHead& parsed, std::string_view block);
+    bool ReadContentLength(const std::string& value);
     int BodyStep(const char* data, size_t size);
     int ChunkStep(const char* data, size_t size);
+    int FailChunk(std::string_view line);
+    bool TakeOwnerEnd();
     void Finish();
     void Decompress();
     common::LogScope Scope() const { return common::LogScope(texts_->scope); }
@@ -231,6 +243,8 @@ private:
     bool lastReceiveFull_ = false;
     // The owner has heard of every body byte taken so far.
     bool bodyOffered_ = true;
+    enum class OwnerEnd { kNone, kComplete, kRefused };
+    OwnerEnd ownerEnd_ = OwnerEnd::kNone;  // what the owner said of the body (EndBody)
     // Internal time points, engine microseconds.
     int64_t startTime_ = 0;
     int64_t resolvedTime_ = 0;

@@ -28,10 +28,15 @@ struct HttpDownloaderTexts {
     const char* invalidFirstLine;
     const char* invalidStatusCode;
     const char* invalidContentLength;
+    const char* conflictingContentLength;
     const char* responseHeaders;
     const char* tooLargeEofContent;
     const char* tooLargeContent;
     const char* tooLargeChunkedContent;
+    const char* invalidChunk;
+    // A body that does not inflate; the last argument names the limit it
+    // passed, or is empty.
+    const char* decompressFailed;
     const char* redirect;
     const char* keptConnectionClosed;
     // The result on one line, or on two for a long URL; the figures' text

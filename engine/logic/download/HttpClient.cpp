@@ -1,18 +1,17 @@
 #include "engine/logic/download/HttpClient.h"
 
 #include "engine/core/common/LogScope.h"
+#include "engine/core/supernode/BodyInflater.h"
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/core/supernode/HttpDownloaderTexts.h"
-#include "engine/logic/download/BodyInflater.h"
 
 namespace logic::download {
 
+using core::supernode::BodyInflater;
 using core::supernode::HttpDownloader;
 using namespace core::common::log_names;
 
 namespace {
-
-constexpr LogScope kHttpClientLog{"logic::download::HttpClient"};
 
 // The downloader's lines as a download client writes them: under its own
 // name and without the channel ("%.0s" takes the channel argument and
@@ -39,10 +38,13 @@ const core::supernode::HttpDownloaderTexts kClientTexts = {
     .invalidFirstLine = "[%s]Invalid query size(%d) from(%s), first line error%.0s",
     .invalidStatusCode = "[%s]Invalid status code(%s) from(%s)%.0s",
     .invalidContentLength = "[%s]Invalid content length(%s) from(%s)%.0s",
+    .conflictingContentLength = "[%s]Conflicting content lengths(%ld, %s) from(%s)%.0s",
     .responseHeaders = "[%s]Server(%s)%.0s response headers: %s",
     .tooLargeEofContent = "[%s]Too large eof content data length(%d/%d) from(%s)%.0s",
     .tooLargeContent = "[%s]Too large content data length(%ld/%d) from(%s)%.0s",
     .tooLargeChunkedContent = "[%s]Too large chunked content data length(%d/%d) from(%s)%.0s",
+    .invalidChunk = "[%s]Invalid chunk(%s) from(%s)%.0s",
+    .decompressFailed = "[%s]Decompress response data failed%.0s, result(%d), method(%s), data size(%lu)%s",
     .redirect = "[%s]Download auto redirect, url(%s) to(%s), redirect %d times",
     .keptConnectionClosed = "[%s]Kept connection to(%s) closed by the server, connect again%.0s, url(%s)",
     .result = "[%s]Download %s%.0s, url(%s), %s",
@@ -135,7 +137,9 @@ int32_t HttpClient::OnHttpData(HttpDownloader*) {
 }
 
 // Takes the compressed bytes the downloader holds. The bytes of a redirect
-// answer start a body of their own.
+// answer start a body of their own. The answer ends as soon as its
+// compressed stream does, or fails: bytes after either are never read, so a
+// server that streams for ever cannot hold the request.
 void HttpClient::Inflate() {
     const HttpDownloader::Response& response = downloader_->GetResponse();
     const int32_t redirects = downloader_->GetTarget().redirectCount;
@@ -149,11 +153,15 @@ void HttpClient::Inflate() {
         downloader_->DiscardBody();
         return;
     }
-    if (!inflater_) inflater_ = std::make_unique<BodyInflater>(response.contentEncoding == "gzip", kMaxInflatedSize);
-    if (!inflater_->Feed(response.responseBody.data(), response.responseBody.size(), inflated_)) {
-        FailInflating(inflater_->Error());
-    }
+    if (!inflater_) inflater_ = std::make_unique<BodyInflater>(static_cast<size_t>(HttpDownloader::kMaxBodySize));
+    const bool inflated = inflater_->Feed(response.responseBody.data(), response.responseBody.size(), inflated_);
     downloader_->DiscardBody();
+    if (!inflated) {
+        FailInflating(inflater_->Error());
+        downloader_->EndBody(false);
+    } else if (inflater_->Ended()) {
+        downloader_->EndBody(true);
+    }
 }
 
 bool HttpClient::FinishInflating() {
@@ -168,10 +176,7 @@ bool HttpClient::FinishInflating() {
 // Nothing of a body that does not inflate whole is handed on: the owner
 // must not store part of it, nor the compressed bytes, as the content.
 void HttpClient::FailInflating(int result) {
-    const HttpDownloader::Response& response = downloader_->GetResponse();
-    kHttpClientLog(kLogError, "[%s]Decompress response data failed, result(%d), method(%s), data size(%lu)",
-                   downloader_->Tag().c_str(), result, response.contentEncoding.c_str(),
-                   static_cast<unsigned long>(response.bodyBytes));
+    downloader_->LogInflateFailure(result, static_cast<uint64_t>(downloader_->GetResponse().bodyBytes));
     inflateFailed_ = true;
     inflated_.clear();
     inflated_.shrink_to_fit();

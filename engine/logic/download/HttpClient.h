@@ -11,12 +11,12 @@ class io_context;
 }
 
 namespace core::supernode {
+class BodyInflater;
 struct HttpDownloaderTexts;
-}
+}  // namespace core::supernode
 
 namespace logic::download {
 
-class BodyInflater;
 class HttpClient;
 
 // What a download client tells its owner, on the engine thread.
@@ -35,15 +35,13 @@ protected:
 // One request of an offline download on the engine's downloader: its log
 // lines name no channel, it asks for gzip and deflate and inflates them
 // itself. An inflated body is held whole until it is complete, so a corrupt
-// one is refused before the owner stores any of it; it may grow to
-// kMaxInflatedSize, the most body the downloader holds at once, and a
-// compressed body that would inflate past that fails. Engine thread only;
-// held by a shared pointer.
+// one is refused before the owner stores any of it; it may grow to the
+// downloader's body bound, and a compressed body that would inflate past
+// that, or that does not inflate, ends the request as failed at once.
+// Engine thread only; held by a shared pointer.
 class HttpClient final : public std::enable_shared_from_this<HttpClient>,
                          private core::supernode::HttpDownloaderListener {
 public:
-    static constexpr size_t kMaxInflatedSize = 67108864;
-
     HttpClient(boost::asio::io_context& ioService, HttpClientListener* listener);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -77,6 +75,9 @@ public:
     const std::string& Scheme() const;
     // The whole answer arrived (and inflated, when compressed).
     bool Completed() const { return completed_; }
+    // The answer's compressed body did not inflate: corrupt, cut short or
+    // past a bound.
+    bool InflateFailed() const { return inflateFailed_; }
 
     // The downloader's lines as this client writes them.
     static const core::supernode::HttpDownloaderTexts& Texts();
@@ -91,7 +92,7 @@ private:
 
     HttpClientListener* listener_;
     std::shared_ptr<core::supernode::HttpDownloader> downloader_;
-    std::unique_ptr<BodyInflater> inflater_;
+    std::unique_ptr<core::supernode::BodyInflater> inflater_;
     std::string inflated_;
     int32_t inflatingRedirect_ = 0;  // the redirect whose answer is being inflated
     bool inflateFailed_ = false;

@@ -462,7 +462,12 @@ void HttpItem::OnDataComplete(HttpClient& client) {
         Finish(kNotSupported, kSecureNotSupported);
         return;
     }
-    if (!finished->Completed()) return;  // the watchdog restarts the transfer
+    if (!finished->Completed()) {
+        // A body that does not inflate fails the task: restarting would only
+        // fetch it again. Any other failure is the watchdog's to restart.
+        if (finished->InflateFailed()) Finish(kDataFailed, "Data Download Failed");
+        return;
+    }
     const std::string text = core::common::FormatString("Server response failed(%d: %s)", finished->Status(),
                                                         finished->ReasonPhrase().c_str());
     if (file_->IsOpen()) file_->Close();

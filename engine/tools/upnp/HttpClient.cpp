@@ -41,10 +41,14 @@ const core::supernode::HttpDownloaderTexts kClientTexts = {
     .invalidFirstLine = "[%s]Invalid query size(%d) from(%s), first line error",
     .invalidStatusCode = "[%s]Invalid status code(%s) from(%s)",
     .invalidContentLength = "[%s]Invalid content length(%s) from(%s)",
+    .conflictingContentLength = "[%s]Conflicting content lengths(%ld, %s) from(%s)",
     .responseHeaders = "[%s]Server(%s)%.0s response headers: %s",
     .tooLargeEofContent = "[%s]Too large eof content data length(%d/%d) from(%s)",
     .tooLargeContent = "[%s]Too large content data length(%ld/%d) from(%s)",
     .tooLargeChunkedContent = "[%s]Too large chunked content data length(%d/%d) from(%s)",
+    .invalidChunk = "[%s]Invalid chunk(%s) from(%s)",
+    // Never written: the client asks for no encoding and decodes nothing.
+    .decompressFailed = "[%s]Decompress response data failed%.0s, result(%d), method(%s), data size(%lu)%s",
     .redirect = "[%s]Download auto redirect, url(%s) to(%s), redirect %d times",
     .keptConnectionClosed = "[%s]Kept connection to(%s) closed by the server, connect again%.0s, url(%s)",
     // The client writes its result line itself (logResult).

@@ -156,12 +156,27 @@ SEEDS = {
         "natpmp-address.bin": struct.pack(">BBHII", 0, 128, 0, 3600, 0xCB007107),
         "natpmp-mapping.bin": struct.pack(">BBHIHHI", 0, 130, 0, 3600, 1443, 1443, 7200),
     },
-    # The first byte picks the coding (even: gzip, odd: deflate), the second
-    # the size of the parts the rest is fed in.
+    # The first byte picks the output bound (even: 1 MiB, odd: 4 KiB), the
+    # second the size of the parts the rest is fed in.
     "body_inflater": {
         "gzip.bin": b"\x00\x40" + gzipped(DESCRIPTION),
         "zlib.bin": b"\x01\x07" + zlib.compress(DESCRIPTION),
         "raw.bin": b"\x01\xff" + raw_deflated(DESCRIPTION),
+    },
+    # The first byte picks who reads the body (even: the downloader; odd: an
+    # owner that ends it after as many bytes as the second byte says, as
+    # whole unless bit 1 is set), the rest is the answer.
+    "http_answer": {
+        "sized.bin": b"\x00\x00" + http_answer(DESCRIPTION),
+        "chunked-extensions.bin": b"\x00\x00" + http_answer(
+            b"5;x=1\r\nhello\r\n6 ; name=\"v\"\r\n world\r\n0\r\n\r\n",
+            b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", False),
+        "gzip-until-close.bin": b"\x00\x00" + http_answer(gzipped(DESCRIPTION),
+                                                          b"HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n", False),
+        "owner-ends.bin": b"\x01\x40" + http_answer(DESCRIPTION, b"HTTP/1.0 200 OK\r\n", False),
+        "owner-refuses.bin": b"\x03\x10" + http_answer(chunked(DESCRIPTION),
+                                                        b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", False),
+        "two-lengths.bin": b"\x00\x00" + b"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
     },
     "upnp_description": {
         "sized.http": http_answer(DESCRIPTION),

@@ -3,9 +3,11 @@
 
 #include <random>
 
+#include "engine/core/supernode/BodyInflater.h"
 #include "engine/core/supernode/Compression.h"
 #include "tests/support/TestSupport.h"
 
+using core::supernode::BodyInflater;
 using core::supernode::Compression;
 
 namespace {
@@ -41,9 +43,8 @@ std::string compress(const std::string& body, bool gzip, int level = 6) {
     return out;
 }
 
-int decompress(const std::string& body, std::string& out, bool autoDetect = true,
-               std::size_t limit = Compression::kMaxBodySize) {
-    return Compression::GzipDecompress(body.data(), body.size(), out, autoDetect, limit);
+int decompress(const std::string& body, std::string& out, std::size_t limit = Compression::kMaxBodySize) {
+    return Compression::GzipDecompress(body.data(), body.size(), out, limit);
 }
 
 }  // namespace
@@ -73,31 +74,19 @@ TEST(CompressionTest, ZlibStreamRoundTripsThroughZlib) {
     EXPECT_EQ(body, std::string(reinterpret_cast<char*>(plain.data()), plainSize));
 
     std::string unpacked;
-    EXPECT_EQ(Z_OK, decompress(packed, unpacked, false));
+    EXPECT_EQ(Z_OK, decompress(packed, unpacked));
     EXPECT_EQ(body, unpacked);
 }
 
-TEST(CompressionTest, InflatesEveryFramingWithAndWithoutAutoDetect) {
+// The framing is read from the body itself, so every one a server may send
+// under either name inflates.
+TEST(CompressionTest, InflatesEveryFraming) {
     const std::string body = sampleBody(50000);
-    struct Case {
-        std::string mode;
-        bool autoDetect;
-        bool accepted;
-    };
-    const Case cases[] = {
-        {"gzip", true, true},  {"zlib", true, true}, {"raw", true, true},
-        {"zlib", false, true}, {"raw", false, true}, {"gzip", false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode + (c.autoDetect ? " auto" : " zlib-only"));
+    for (const std::string mode : {"gzip", "zlib", "raw"}) {
+        SCOPED_TRACE(mode);
         std::string out;
-        const int rc = decompress(pythonCompress(body, c.mode), out, c.autoDetect);
-        if (c.accepted) {
-            EXPECT_EQ(Z_OK, rc);
-            EXPECT_EQ(body, out);
-        } else {
-            EXPECT_EQ(Z_DATA_ERROR, rc);
-        }
+        EXPECT_EQ(Z_OK, decompress(pythonCompress(body, mode), out));
+        EXPECT_EQ(body, out);
     }
 }
 
@@ -106,7 +95,7 @@ TEST(CompressionTest, EmptyInputGivesEmptyOutputWithoutHeader) {
     EXPECT_EQ(Z_OK, Compression::GzipCompress("", 0, out, 9, true));
     EXPECT_TRUE(out.empty());
     out = "stale";
-    EXPECT_EQ(Z_OK, Compression::GzipDecompress("", 0, out, true));
+    EXPECT_EQ(Z_OK, Compression::GzipDecompress("", 0, out));
     EXPECT_TRUE(out.empty());
 }
 
@@ -142,9 +131,9 @@ TEST(CompressionTest, OutputLimitStopsInflation) {
     const std::string body(1 << 20, 'a');
     const std::string packed = compress(body, true, 9);
     std::string out;
-    EXPECT_EQ(Compression::kOutputLimitExceeded, decompress(packed, out, true, 100000));
+    EXPECT_EQ(BodyInflater::kOutputLimitExceeded, decompress(packed, out, 100000));
     EXPECT_EQ(100000u, out.size());
-    EXPECT_EQ(Z_OK, decompress(packed, out, true, body.size()));
+    EXPECT_EQ(Z_OK, decompress(packed, out, body.size()));
     EXPECT_EQ(body, out);
 }
 
@@ -153,7 +142,7 @@ TEST(CompressionTest, DefaultLimitRefusesBombPastBodyLimit) {
     const std::string body(Compression::kMaxBodySize + 1024 * 1024, '\0');
     const std::string packed = compress(body, true, 9);
     std::string out;
-    EXPECT_EQ(Compression::kOutputLimitExceeded, decompress(packed, out));
+    EXPECT_EQ(BodyInflater::kOutputLimitExceeded, decompress(packed, out));
     EXPECT_EQ(Compression::kMaxBodySize, out.size());
 }
 

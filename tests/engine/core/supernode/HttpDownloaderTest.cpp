@@ -261,6 +261,49 @@ TEST_F(HttpDownloaderTest, FollowsRelativeRedirectsUpToTheLimit) {
     EXPECT_EQ(0, moved->GetTarget().redirectCount);
 }
 
+// Chunk-size lines as RFC 9112 writes them: extensions after ";" (with
+// blanks before it) are skipped, leading zeros and upper-case digits read,
+// lines may end with a bare LF and the trailer after the last chunk is not
+// waited for. Anything else on a size line, or after a chunk's data, is a
+// framing error that fails the download, never a size guessed at.
+TEST_F(HttpDownloaderTest, ReadsChunkFramingAsTheRfcWritesIt) {
+    const struct {
+        std::string chunks;
+        bool succeeded;
+        std::string body;
+    } cases[] = {
+        {"5;x=1\r\nhello\r\n0\r\n\r\n", true, "hello"},
+        {"5 \r\nhello\r\n0\r\n\r\n", true, "hello"},
+        {"5\t; name=\"a;b\" ;y\r\nhello\r\n6 ;z\r\n world\r\n0;last=1\r\n\r\n", true, "hello world"},
+        {"0005\r\nhello\r\nA\r\n0123456789\r\n0\r\nX-Check: 1\r\n\r\n", true, "hello0123456789"},
+        {"5\nhello\n0\n\n", true, "hello"},
+        {"5x\r\nhello\r\n0\r\n\r\n", false, ""},
+        {"5;x\r\nhello\r\n0x\r\n\r\n", false, "hello"},
+        {" 5\r\nhello\r\n0\r\n\r\n", false, ""},
+        {"\r\nhello\r\n0\r\n\r\n", false, ""},
+        {"-5\r\nhello\r\n0\r\n\r\n", false, ""},
+        {"5\r\nhelloXY0\r\n\r\n", false, ""},
+        {"5\rhello\r\n0\r\n\r\n", false, ""},
+        {"10000000000000005\r\nhello\r\n0\r\n\r\n", false, ""},
+        {"5;" + std::string(5000, 'x') + "\r\nhello\r\n0\r\n\r\n", false, ""},
+    };
+    for (const auto& answer : cases) {
+        SCOPED_TRACE(answer.chunks.substr(0, 40));
+        completions = 0;
+        supernodetest::EngineLogLines log;
+        HttpTestPeer peer(context, [&](const std::string&) {
+            return std::vector<std::string>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + answer.chunks};
+        });
+        auto downloader = Download(Local(peer, "/chunked"));
+        EXPECT_EQ(answer.succeeded, downloader->GetResponse().succeeded);
+        EXPECT_EQ(answer.body, downloader->GetResponse().responseBody);
+        EXPECT_EQ(1, completions);
+        if (!answer.succeeded) {
+            EXPECT_TRUE(log.Contains("Invalid chunk(") || log.Contains("Too large chunked content data length("));
+        }
+    }
+}
+
 TEST_F(HttpDownloaderTest, RefusesBodiesOverTheLimit) {
     const int64_t limit = HttpDownloader::kMaxBodySize;
     for (int64_t size : {limit, limit + 1}) {
@@ -309,6 +352,25 @@ TEST_F(HttpDownloaderTest, InflatesGzipAndFailsOnCorruptCompressedBody) {
     }
 }
 
+// A body that would inflate past the bound fails, and its line says which
+// bound it hit, after the usual fields.
+TEST_F(HttpDownloaderTest, ABodyInflatingPastTheBoundNamesTheBound) {
+    const std::string zeros(static_cast<size_t>(HttpDownloader::kMaxBodySize) + 1, '\0');
+    std::string bomb;
+    ASSERT_EQ(0, Compression::GzipCompress(zeros.data(), zeros.size(), bomb, 9, true));
+    HttpTestPeer peer(context, [&](const std::string&) {
+        return std::vector<std::string>{Reply("HTTP/1.1 200 OK\r\nContent-Encoding: gzip", bomb)};
+    });
+    supernodetest::EngineLogLines log;
+    auto downloader = Download(Local(peer, "/bomb"));
+    EXPECT_FALSE(downloader->GetResponse().succeeded);
+    const std::string line = log.Find("Decompress response data failed");
+    EXPECT_NE(line.find("::[]Decompress response data failed, channel(), result(-100), method(gzip), data size(" +
+                        std::to_string(bomb.size()) + "), limit(inflated 67108864 bytes)"),
+              std::string::npos)
+        << line;
+}
+
 TEST_F(HttpDownloaderTest, JudgesStatusLinesAndBodyEnds) {
     struct Case {
         std::string reply;
@@ -327,6 +389,9 @@ TEST_F(HttpDownloaderTest, JudgesStatusLinesAndBodyEnds) {
         {"HTTP/1.1 200 OK\r\nContent-Length: 4294967299\r\n\r\nabc", "", false, "OK", "abc"},
         {"HTTP/1.1 200 OK\r\nContent-Length: 3abc\r\n\r\nabc", "", false, "OK", ""},
         {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nabc", "", false, "OK", ""},
+        // Copies of the length must agree, or the body's end is anyone's guess.
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", "", false, "OK", ""},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\ncontent-length: 3\r\n\r\nabc", "", true, "OK", "abc"},
         {"HTTP/1.1 2OO OK\r\nContent-Length: 3\r\n\r\nabc", "", false, "", ""},
         {"HTTP/1.1 200 OK\r\nX: " + std::string(102400, 'h') + "\r\n\r\n", "", false, "", ""},
     };

@@ -92,7 +92,14 @@ TEST_F(HttpClientTest, InflatesWhatServersSend) {
         const char* body;
         int parts;  // at most; 0 for "any"
     } cases[] = {
-        {"gzip", "gzip", 1}, {"deflate", "zlib", 1}, {"deflate", "raw", 1}, {"GZIP", "gzip", 1}, {"", "plain", 0},
+        {"gzip", "gzip", 1},
+        {"deflate", "zlib", 1},
+        {"deflate", "raw", 1},
+        {"GZIP", "gzip", 1},
+        {"", "plain", 0},
+        // Servers mix the names up; the framing is read from the body.
+        {"gzip", "zlib", 1},
+        {"deflate", "gzip", 1},
     };
     const std::string plain = Body("plain");
     for (const auto& answer : cases) {
@@ -119,7 +126,7 @@ TEST_F(HttpClientTest, RefusesBodiesThatDoNotInflate) {
     } cases[] = {
         {"corrupt", "::[download::data]Decompress response data failed, result(-3), method(gzip), data size("},
         {"truncated", "::[download::data]Decompress response data failed, result(-5), method(gzip), data size(15036)"},
-        {"bomb", "::[download::data]Decompress response data failed, result(-4), method(gzip), data size("},
+        {"bomb", "::[download::data]Decompress response data failed, result(-100), method(gzip), data size("},
     };
     for (const auto& answer : cases) {
         SCOPED_TRACE(answer.body);
@@ -132,6 +139,7 @@ TEST_F(HttpClientTest, RefusesBodiesThatDoNotInflate) {
         EXPECT_EQ(line.rfind("logic::download::HttpClient(", 0), 0u) << line;
         EXPECT_NE(line.find(answer.line), std::string::npos) << line;
         EXPECT_TRUE(log.Contains("::[download::data]Download FAILED, url(")) << answer.body;
+        EXPECT_EQ(line.find("limit(") != std::string::npos, std::string(answer.body) == "bomb") << line;
     }
 }
 
@@ -185,10 +193,13 @@ TEST(HttpClientTextsTest, ConvertTheDownloadersArguments) {
         &Texts::invalidFirstLine,
         &Texts::invalidStatusCode,
         &Texts::invalidContentLength,
+        &Texts::conflictingContentLength,
         &Texts::responseHeaders,
         &Texts::tooLargeEofContent,
         &Texts::tooLargeContent,
         &Texts::tooLargeChunkedContent,
+        &Texts::invalidChunk,
+        &Texts::decompressFailed,
         &Texts::redirect,
         &Texts::keptConnectionClosed,
         &Texts::result,

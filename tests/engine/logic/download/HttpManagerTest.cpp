@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "platform/foundation/Asio.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/core/supernode/EnviromentTestAccess.h"
+#include "tests/engine/logic/download/EndlessAnswerServer.h"
 #include "tests/engine/tools/collector/CollectorProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -59,6 +61,14 @@ protected:
         const int code = downloads.AddTask(url, Params(taskid, filepath), false, text);
         if (message) *message = text;
         return code;
+    }
+
+    // A small media file: its ten bytes.
+    static nettest::LoopbackHttpServer::Reply TenBytes(const nettest::LoopbackHttpServer::Request&) {
+        nettest::LoopbackHttpServer::Reply reply;
+        reply.contentType = "video/mp4";
+        reply.body = "0123456789";
+        return reply;
     }
 
     static std::vector<std::string> Ids(const HttpManager& downloads) {
@@ -343,12 +353,7 @@ TEST_F(HttpManagerTest, MetaRequestsAreSignedWithTheConfiguredSecret) {
 // would end the request line, is escaped too), and the log lines of the
 // transfer name the task's request, never a channel.
 TEST_F(HttpManagerTest, DataRequestsEscapeOnlySpacesAndNameNoChannel) {
-    nettest::LoopbackHttpServer server([](const nettest::LoopbackHttpServer::Request&) {
-        nettest::LoopbackHttpServer::Reply reply;
-        reply.contentType = "video/mp4";
-        reply.body = "0123456789";
-        return reply;
-    });
+    nettest::LoopbackHttpServer server(TenBytes);
     supernodetest::EngineLogLines log;
     auto downloads = NewManager();
     const std::string target = "/a b/c%41[x]|\"\xC3\xA9\"/v.mp4?q=a b&r=%7C&s=~'";
@@ -405,14 +410,79 @@ TEST_F(HttpManagerTest, CompressedAnswersAreStoredInflatedOrNotAtAll) {
             EXPECT_EQ(item->GetState(), HttpItem::kFinished);
             EXPECT_TRUE(testsupport::readFile(item->GetRecord().filePath) == testsupport::readFile(bodies / "plain"));
         } else {
-            EXPECT_TRUE(log.Contains("Data request complete"));
-            EXPECT_EQ(item->GetState(), HttpItem::kStarted);  // the watchdog tries again
+            // Fetching the same body again would not mend it.
+            EXPECT_EQ(item->GetState(), HttpItem::kFailed);
+            EXPECT_EQ(item->GetRecord().errorCode, HttpItem::kDataFailed);
             EXPECT_EQ(item->GetRecord().finishedSize, 0);
             EXPECT_FALSE(fs::exists(item->GetRecord().filePath));
-            EXPECT_EQ(fs::file_size(item->GetRecord().tempPath), 0u);
+            EXPECT_FALSE(fs::exists(item->GetRecord().tempPath));
         }
         downloads->Stop();
     }
+}
+
+// A compressed answer without end holds no download slot: one that inflates
+// for ever fails at the inflated bound, one whose compressed stream ended
+// is whole there, whatever follows it. Either leaves "started" within the
+// request time-out, before the watchdog ever looks, and the task waiting for
+// a slot starts.
+TEST_F(HttpManagerTest, EndlessCompressedAnswersFreeTheirSlots) {
+    // The bound's 64 MiB take a loaded machine (or a sanitizer) seconds, so
+    // the request time-out here is generous; before it, the watchdog never
+    // looks at the transfers.
+    timing.requestTimeout = 60000000;
+    timing.dataTimeout = 60000000;
+    std::string plain;
+    for (int line = 0; line < 20000; ++line) plain += std::to_string(line) + " a line of the media file\n";
+    downloadtest::EndlessAnswerServer deflating("HTTP/1.1 200 OK\r\nContent-Encoding: deflate", "",
+                                                downloadtest::EndlessDeflateBlock());
+    downloadtest::EndlessAnswerServer trailing("HTTP/1.1 200 OK\r\nContent-Encoding: gzip",
+                                               downloadtest::Gzipped(plain), std::string(65536, 'j'));
+    nettest::LoopbackHttpServer small(TenBytes);
+    supernodetest::EngineLogLines log;
+    auto downloads = NewManager();
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* id : {"endless1", "endless2"}) {
+        ASSERT_EQ(Add(*downloads, id, std::string(id) + ".mp4", nullptr, deflating.url("/e.mp4")), 1);
+    }
+    ASSERT_EQ(Add(*downloads, "trailing", "trailing.mp4", nullptr, trailing.url("/t.mp4")), 1);
+    // The three take every slot: this one waits.
+    ASSERT_EQ(Add(*downloads, "waiting", "waiting.mp4", nullptr, small.url("/w.mp4")), 1);
+    std::map<std::string, std::shared_ptr<HttpItem>> items;
+    for (const auto& item : downloads->Items()) items[item->GetRecord().id] = item;
+    EXPECT_EQ(items["waiting"]->GetState(), HttpItem::kPending);
+
+    std::map<std::string, double> leftStarted;  // seconds after the start
+    const auto deadline = start + std::chrono::seconds(90);
+    while (leftStarted.size() < items.size() && std::chrono::steady_clock::now() < deadline) {
+        io.run_for(std::chrono::milliseconds(20));
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (const auto& [id, item] : items) {
+            const int32_t state = item->GetState();
+            if (state != HttpItem::kStarted && state != HttpItem::kPending) leftStarted.emplace(id, now);
+        }
+    }
+    const double requestTimeout = static_cast<double>(timing.requestTimeout) / 1e6;
+    for (const char* id : {"endless1", "endless2"}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(leftStarted.count(id), 1u);
+        EXPECT_LT(leftStarted[id], requestTimeout);
+        EXPECT_EQ(items[id]->GetState(), HttpItem::kFailed);
+        EXPECT_EQ(items[id]->GetRecord().errorCode, HttpItem::kDataFailed);
+        EXPECT_FALSE(fs::exists(items[id]->GetRecord().tempPath));
+    }
+    ASSERT_EQ(leftStarted.count("trailing"), 1u);
+    EXPECT_LT(leftStarted["trailing"], requestTimeout);
+    EXPECT_EQ(items["trailing"]->GetState(), HttpItem::kFinished);
+    EXPECT_TRUE(testsupport::readFile(items["trailing"]->GetRecord().filePath) == plain);
+    EXPECT_EQ(items["waiting"]->GetState(), HttpItem::kFinished);
+    EXPECT_EQ(testsupport::readFile(items["waiting"]->GetRecord().filePath), "0123456789");
+    const std::string line = log.Find("Decompress response data failed");
+    EXPECT_NE(line.find("[download::data]Decompress response data failed, result(-100), method(deflate), data size("),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("), limit(inflated 67108864 bytes)"), std::string::npos) << line;
+    EXPECT_FALSE(log.Contains("Data timeout"));
 }
 
 }  // namespace

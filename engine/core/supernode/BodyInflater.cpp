@@ -1,10 +1,11 @@
-#include "engine/logic/download/BodyInflater.h"
+#include "engine/core/supernode/BodyInflater.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 
-namespace logic::download {
+namespace core::supernode {
 
 namespace {
 
@@ -12,9 +13,17 @@ constexpr int kGzipWindow = MAX_WBITS + 16;
 constexpr int kRawWindow = -MAX_WBITS;
 // Inflated bytes per inflate call; the output goes straight into the body.
 constexpr size_t kOutputStep = 16384;
+// Compressed bytes per inflate call: what zlib's 32-bit count can hold.
+constexpr size_t kInputStep = size_t{1} << 30;
+// A gzip header may carry a name, a comment and extra fields besides its
+// ten fixed bytes; no server's body needs more room for them than this.
+constexpr size_t kGzipHeaderRoom = 65536;
+
+bool IsGzipMagic(unsigned char first, unsigned char second) { return first == 0x1F && second == 0x8B; }
 
 // A zlib header: method 8 (deflate), a window of at most 32 KiB and a check
-// value that makes the two bytes a multiple of 31.
+// value that makes the two bytes a multiple of 31. A bare deflate stream
+// cannot start this way unless its encoder wrote padding bits of one.
 bool IsZlibHeader(unsigned char first, unsigned char second) {
     return (first & 0x0F) == Z_DEFLATED && (first >> 4) <= 7 && (first * 256 + second) % 31 == 0;
 }
@@ -26,34 +35,56 @@ struct BodyInflater::Stream {
     ~Stream() { inflateEnd(&z); }
 };
 
-BodyInflater::BodyInflater(bool gzip, size_t maxOutput) : gzip_(gzip), maxOutput_(maxOutput) {}
+BodyInflater::BodyInflater(size_t maxOutput) : maxOutput_(maxOutput), maxInput_(MaxInputFor(maxOutput)) {}
 
 BodyInflater::~BodyInflater() = default;
+
+size_t BodyInflater::MaxInputFor(size_t maxOutput) {
+    if (maxOutput > std::numeric_limits<uLong>::max() / 2) return std::numeric_limits<size_t>::max();
+    return static_cast<size_t>(compressBound(static_cast<uLong>(maxOutput))) + kGzipHeaderRoom;
+}
+
+std::string BodyInflater::LimitClause(int error, size_t maxOutput) {
+    if (error == kOutputLimitExceeded) return ", limit(inflated " + std::to_string(maxOutput) + " bytes)";
+    if (error == kInputLimitExceeded) return ", limit(compressed " + std::to_string(MaxInputFor(maxOutput)) + " bytes)";
+    return "";
+}
 
 bool BodyInflater::Feed(const char* data, size_t size, std::string& out) {
     if (error_ != 0) return false;
     if (ended_ || size == 0) return true;
+    const size_t allowed = std::min(size, maxInput_ - taken_);
+    taken_ += allowed;
+    for (size_t at = 0; at < allowed && !ended_; at += kInputStep) {
+        if (!Take(data + at, std::min(kInputStep, allowed - at), out)) return false;
+    }
+    if (ended_ || allowed == size) return true;
+    error_ = kInputLimitExceeded;
+    return false;
+}
+
+bool BodyInflater::Take(const char* data, size_t size, std::string& out) {
+    if (size == 0) return true;
     if (!stream_) {
-        if (!gzip_ && head_.empty() && size == 1) {
+        if (head_.empty() && size == 1) {
             head_.assign(data, 1);
             return true;
         }
-        const std::string first = head_.empty() ? std::string() : head_ + data[0];
-        if (!Begin(first.empty() ? data : first.data(), first.empty() ? size : 2)) return false;
-        if (!first.empty()) {
+        const std::string firstTwo = head_.empty() ? std::string(data, 2) : head_ + data[0];
+        if (!Begin(firstTwo.data())) return false;
+        if (!head_.empty()) {
             head_.clear();
-            if (!Inflate(first.data(), 1, out)) return false;
+            if (!Inflate(firstTwo.data(), 1, out)) return false;
         }
     }
     return Inflate(data, size, out);
 }
 
-bool BodyInflater::Begin(const char* data, size_t size) {
-    int window = kGzipWindow;
-    if (!gzip_) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-        window = size >= 2 && IsZlibHeader(bytes[0], bytes[1]) ? MAX_WBITS : kRawWindow;
-    }
+bool BodyInflater::Begin(const char* firstTwo) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(firstTwo);
+    const int window = IsGzipMagic(bytes[0], bytes[1])    ? kGzipWindow
+                       : IsZlibHeader(bytes[0], bytes[1]) ? MAX_WBITS
+                                                          : kRawWindow;
     stream_ = std::make_unique<Stream>();
     const int result = inflateInit2(&stream_->z, window);
     if (result == Z_OK) return true;
@@ -67,6 +98,8 @@ bool BodyInflater::Inflate(const char* data, size_t size, std::string& out) {
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     z.avail_in = static_cast<uInt>(size);
     while (!ended_ && (z.avail_in > 0 || z.avail_out == 0)) {
+        // One byte past the bound is asked for, so that reaching it is told
+        // apart from passing it.
         const size_t step = std::min(kOutputStep, maxOutput_ - produced_ + 1);
         const size_t start = out.size();
         out.resize(start + step);
@@ -100,4 +133,4 @@ bool BodyInflater::Finish() {
     return error_ == 0;
 }
 
-}  // namespace logic::download
+}  // namespace core::supernode
