@@ -54,9 +54,9 @@ namespace impl::ccc {
 // loss, and holds the window from growing until it drains, so a far end that
 // reads slowly is not flooded. A retransmission time-out brings the window
 // back to one packet; after idling it starts again from a burst limit. While
-// the packets are paced, no window arrives as a burst: slow start goes on
-// until the first loss or queue, and the window grows past a far end's usual
-// queue as fast as below it. In
+// the packets are paced, no window arrives as a burst: slow start goes on to
+// 256, and the window grows past a far end's usual queue as fast as below it.
+// In
 // slow start past a burst, a loss ends it even when it may be a datagram only
 // held back. Above the threshold, on a path watched for a while and not seen
 // holding datagrams back, an early loss steps the window back by an eighth
@@ -78,6 +78,10 @@ public:
     // 64 the window passes such a queue a packet a round trip, and the first
     // loss cuts it there.
     static constexpr std::uint32_t initial_threshold = 64;
+    // Where slow start ends at first, paced: its last doubling, to 512,
+    // would send twice what the path carries, and what a relay or a far end
+    // queues of it comes out as a burst that drops hundreds.
+    static constexpr std::uint32_t paced_threshold = 256;
     // The most packets sent back to back after an idle period.
     static constexpr std::uint32_t idle_burst = 8;
     // A queue on the path neither cuts nor holds a window of at most this

@@ -110,8 +110,8 @@ void v1::on_timeout() {
 
 void v1::set_paced(bool paced) {
     // Only a threshold no loss or time-out has set yet follows the pacing.
-    const std::uint32_t untouched = paced_ ? largest_paced_window : initial_threshold;
-    if (loss_window_ == 0 && threshold_ == untouched) threshold_ = paced ? largest_paced_window : initial_threshold;
+    const std::uint32_t untouched = paced_ ? paced_threshold : initial_threshold;
+    if (loss_window_ == 0 && threshold_ == untouched) threshold_ = paced ? paced_threshold : initial_threshold;
     paced_ = paced;
     window_ = std::min(window_, ceiling());
 }
