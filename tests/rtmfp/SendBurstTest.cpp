@@ -63,9 +63,14 @@ protected:
     // The session measures one round trip of ms (a multiple of 4).
     void measure_round_trip(std::uint32_t ms) {
         session_->set_open_part(std::make_unique<OpenSession>(session_->sid(), true, SessionTimeouts{}, clock_));
-        OpenSession& open = *session_->open_part();
         // An echo of tick 0 would read as the one already taken.
         clock_.advance_ms(1000);
+        take_round_trip(ms);
+        ASSERT_EQ(session_->srtt_ms(), static_cast<std::int32_t>(ms));
+    }
+
+    void take_round_trip(std::uint32_t ms) {
+        OpenSession& open = *session_->open_part();
         packet_header sent;
         open.prepare_header(sent);
         clock_.advance_ms(ms);
@@ -73,7 +78,6 @@ protected:
         echo.has_timestamp_echo = true;
         echo.timestamp_echo = static_cast<std::uint16_t>(open.tick() - ms / 4);
         open.on_packet_header(echo);
-        ASSERT_EQ(session_->srtt_ms(), static_cast<std::int32_t>(ms));
     }
 
     // The keys of the timer entries the turns asked for, taken out.
@@ -203,9 +207,12 @@ TEST_F(SendBurstRig, AWindowIsPacedOverALongRoundTrip) {
     EXPECT_EQ(one_turn(), 16u);
 }
 
-// Loopback measures 0 or 4 ms: there the window leaves as it is let out.
+// Loopback measures 0 or 4 ms: there the window leaves as it is let out,
+// even when datagrams held back on the way raised its smoothed round trip.
 TEST_F(SendBurstRig, AShortRoundTripIsNotPaced) {
     measure_round_trip(4);
+    take_round_trip(100);
+    ASSERT_GT(session_->srtt_ms(), 8);
     flow_with_window(64, 16383);
     EXPECT_EQ(one_turn(), 32u);
     for (std::uint32_t key : timer_keys()) EXPECT_NE(key, SendFlows::pace_key);

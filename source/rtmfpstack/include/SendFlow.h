@@ -174,8 +174,8 @@ public:
 
     Congestion_Control* congestion() { return &congestion_; }
     bool may_send() const { return congestion_.credit() != 0; }
-    // Packets the pacer lets out now, over the session's smoothed round trip.
-    std::uint32_t pace_allowance(std::int32_t srtt_ms);
+    // Packets the pacer lets out now, over the session's least round trip.
+    std::uint32_t pace_allowance(std::uint32_t round_trip_ms);
     // True when the pacer's wake-up entry is to be hosted now (none waits).
     bool take_pace_hosting();
     void pace_due() { pace_hosted_ = false; }

@@ -114,6 +114,8 @@ public:
     std::uint32_t erto_ms() const;
     // The smoothed round trip in milliseconds; below 0 before one was measured.
     std::int32_t srtt_ms() const;
+    // The least round trip measured, in milliseconds; 0 before one was.
+    std::uint32_t least_rtt_ms() const;
 
     // The interface session this one reports to (for a responder, first the
     // server session the peer came through). Filled from a source visitor as

@@ -13,10 +13,12 @@ namespace rtmfplib::impl {
 // out: there is nothing to spread it over, and a wait costs a timer turn.
 class send_pacer {
 public:
-    // The smoothed round trip, in milliseconds, from which packets are
-    // paced. Round trips are measured in 4 ms steps: loopback reads 0 or 4 ms,
-    // and 8 now and then on a busy machine, which smooths to less.
-    static constexpr std::int32_t shortest_paced_round_trip_ms = 8;
+    // The least round trip, in milliseconds, from which packets are paced.
+    // The least and not the smoothed one: datagrams held back on the way, or
+    // a busy machine, raise the smoothed round trip of a path as short as
+    // loopback's (0 or 4 ms, measured in 4 ms steps) far past this, and
+    // pacing such a path over it would only slow it down.
+    static constexpr std::uint32_t shortest_paced_round_trip_ms = 8;
     // The fewest packets that may leave back to back once paced, however
     // small the window: a window of a few packets is no burst.
     static constexpr std::uint32_t smallest_burst = 8;
@@ -26,9 +28,9 @@ public:
     static constexpr std::uint32_t burst_share = 4;
     static constexpr std::uint32_t largest_burst = 64;
 
-    // Packets that may go now, for a window of packets over a smoothed round
-    // trip (below 0 when none was measured); unpaced, as many as asked.
-    std::uint32_t allowance(std::int64_t now_ns, std::uint32_t window, bool slow_start, std::int32_t srtt_ms);
+    // Packets that may go now, for a window of packets over the least round
+    // trip (0 when none was measured); unpaced, as many as asked.
+    std::uint32_t allowance(std::int64_t now_ns, std::uint32_t window, bool slow_start, std::uint32_t round_trip_ms);
     // n packets went out.
     void spend(std::uint32_t n);
     // Milliseconds until the next packet may go, at least 1.

@@ -79,7 +79,7 @@ handled SendFlow_Merge_Handler::send(task::flow_out& t) {
     set.count_in_flight();
     set.restart_if_idle(s->erto_ms());
     const std::int64_t window_credit = std::min<std::int64_t>(set.congestion()->credit(), burst_packets);
-    std::int64_t credit = std::min<std::int64_t>(window_credit, set.pace_allowance(s->srtt_ms()));
+    std::int64_t credit = std::min<std::int64_t>(window_credit, set.pace_allowance(s->least_rtt_ms()));
     const std::int64_t before = credit;
     set.visit_from_cursor([&](SendFlow& flow) { return send_flow(t.session, flow, credit) != 0; });
     set.spend(static_cast<std::uint32_t>(before - credit));

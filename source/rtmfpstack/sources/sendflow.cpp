@@ -462,9 +462,9 @@ void SendFlows::restart_if_idle(std::uint32_t erto_ms) {
         congestion_.on_idle();
 }
 
-std::uint32_t SendFlows::pace_allowance(std::int32_t srtt_ms) {
+std::uint32_t SendFlows::pace_allowance(std::uint32_t round_trip_ms) {
     const std::uint32_t allowed = pacer_.allowance(clock_.now_ns(), congestion_.window(),
-                                                   congestion_.window() < congestion_.threshold(), srtt_ms);
+                                                   congestion_.window() < congestion_.threshold(), round_trip_ms);
     congestion_.set_paced(pacer_.paced());
     return allowed;
 }
