@@ -127,6 +127,40 @@ TEST(ChunkCodec, AcknowledgementsBeyondTheHighestSentNumberAreRefused) {
     EXPECT_EQ(at_bound.received.size(), 90u);
 }
 
+// A peer's acknowledgement with a low cumulative number and a range up to
+// the highest sent, on a flow that has gone far: only what is still in
+// flight gets an entry, not every number the flow ever sent.
+TEST(ChunkCodec, RangesBelowWhatWasAcknowledgedGetNoEntries) {
+    constexpr std::uint64_t highest = 1000000;
+    bytes body(32);
+    byte_writer writer(body.data(), static_cast<std::uint32_t>(body.size()));
+    writer.write_vlu64(5);
+    writer.write_vlu32(0);
+    writer.write_vlu64(0);
+    // One hole (1), then 2 .. highest - 10, six holes, and the last four.
+    writer.write_vlu32(0);
+    writer.write_vlu32(highest - 10 - 2);
+    writer.write_vlu32(5);
+    writer.write_vlu32(3);
+    body.resize(writer.written());
+
+    const struct {
+        std::uint64_t acknowledged;
+        std::vector<std::uint64_t> received;
+    } cases[] = {
+        {highest - 12, {highest - 11, highest - 10, highest - 3, highest - 2, highest - 1, highest}},
+        {highest - 10, {highest - 3, highest - 2, highest - 1, highest}},
+        {highest - 2, {highest - 1, highest}},
+        {highest, {}},
+    };
+    for (const auto& c : cases) {
+        chunk::ack ack;
+        parser::parse_ack_ranges(over(body), ack, highest, c.acknowledged);
+        EXPECT_EQ(ack.cumulative_ack, 0u);
+        EXPECT_EQ(ack.received, c.received) << "acknowledged " << c.acknowledged;
+    }
+}
+
 TEST(ChunkCodec, PaddingShortTailsAndOverlongChunksEndThePacket) {
     const bytes endings[] = {
         {0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}, {0x01, 0x00, 0x09, 0x01},

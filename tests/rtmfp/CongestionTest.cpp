@@ -67,6 +67,34 @@ TEST(Congestion, RoundTripsDoubleTheWindowUpTo64ThenAddOnePacketEachTo96ThenEver
     EXPECT_EQ(windows, expected);
 }
 
+// Paced, no window arrives as a burst: slow start goes on to 256, and the
+// window grows a packet a round trip from there to the paced cap of 512, with
+// no slower growth past a far end's usual queue. A loss cuts as before, and
+// from then on the threshold is the loss's, paced or not; unpaced again, the
+// cap is 256.
+TEST(Congestion, PacedSlowStartGoesOnTo256AndTheWindowTo512) {
+    v1 c;
+    c.set_paced(true);
+    std::vector<std::uint32_t> windows{c.window()};
+    while (windows.size() < 12) {
+        c.on_ack(c.window());
+        windows.push_back(c.window());
+    }
+    EXPECT_EQ(windows, (std::vector<std::uint32_t>{1, 2, 4, 8, 16, 32, 64, 128, 256, 257, 258, 259}));
+    for (int round = 0; round < 300; ++round) c.on_ack(c.window());
+    EXPECT_EQ(c.window(), v1::largest_paced_window);
+    c.on_loss();
+    EXPECT_EQ(state_of(c), (ccc_state{363, 363, 257}));
+    c.set_paced(false);
+    EXPECT_EQ(c.threshold(), 257u);
+    EXPECT_EQ(c.window(), 256u);
+
+    v1 unpaced_again;
+    unpaced_again.set_paced(true);
+    unpaced_again.set_paced(false);
+    EXPECT_EQ(unpaced_again.threshold(), v1::initial_threshold);
+}
+
 // A sender that grew by packets per acknowledgement above the threshold
 // tripled its window every round trip and flooded a slow reader's queue
 // before the round trip could tell.

@@ -44,7 +44,7 @@ public:
     rtmfplib::endpoint far_endpoint() const override { return far; }
     std::uint32_t far_session_id() const override { return far_sid; }
     rtmfplib::counted_ref<rtmfplib::Arena> arena() override { return arena_ref; }
-    std::uint64_t highest_sequence_sent(std::uint64_t) const override { return highest_sent; }
+    rtmfplib::chunk::sent_span sent_sequences(std::uint64_t) const override { return {0, highest_sent}; }
 };
 
 // A stage that takes every task of one kind, lets the test look at it, and

@@ -1,5 +1,7 @@
 #include "tests/rtmfp/RtmfpTestSupport.h"
 
+#include "log_rate.h"
+
 namespace rtmfptest {
 
 rtmfplib::endpoint loopback(std::uint16_t port, std::uint32_t host) {
@@ -9,7 +11,10 @@ rtmfplib::endpoint loopback(std::uint16_t port, std::uint32_t host) {
     return ep;
 }
 
-LogRecorder::LogRecorder() { rtmfplib::set_log_sink(this); }
+LogRecorder::LogRecorder() {
+    rtmfplib::impl::log_rate::restart_all();
+    rtmfplib::set_log_sink(this);
+}
 
 LogRecorder::~LogRecorder() { rtmfplib::remove_log_sink(this); }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "OpenSession.h"
 #include "SendFlow.h"
 #include "Session.h"
 #include "flow_stages.h"
@@ -53,6 +58,36 @@ protected:
         f.on_ack(open, nullptr);
         set.ccc().on_ack(packets - 1);
         return f;
+    }
+
+    // The session measures one round trip of ms (a multiple of 4).
+    void measure_round_trip(std::uint32_t ms) {
+        session_->set_open_part(std::make_unique<OpenSession>(session_->sid(), true, SessionTimeouts{}, clock_));
+        // An echo of tick 0 would read as the one already taken.
+        clock_.advance_ms(1000);
+        take_round_trip(ms);
+        ASSERT_EQ(session_->srtt_ms(), static_cast<std::int32_t>(ms));
+    }
+
+    void take_round_trip(std::uint32_t ms) {
+        OpenSession& open = *session_->open_part();
+        packet_header sent;
+        open.prepare_header(sent);
+        clock_.advance_ms(ms);
+        packet_header echo;
+        echo.has_timestamp_echo = true;
+        echo.timestamp_echo = static_cast<std::uint16_t>(open.tick() - ms / 4);
+        open.on_packet_header(echo);
+    }
+
+    // The keys of the timer entries the turns asked for, taken out.
+    std::vector<std::uint32_t> timer_keys() {
+        std::vector<std::uint32_t> keys;
+        while (auto* t = timers_.pop()) {
+            keys.push_back(t->hosting_id);
+            timers_.allocator().recycle(t);
+        }
+        return keys;
     }
 
     std::size_t one_turn() {
@@ -150,4 +185,35 @@ TEST_F(SendBurstRig, TheResendsAfterATimeOutKeepItsBackOff) {
     ASSERT_GT(backed_off_ms, armed_ms);
     ASSERT_GT(one_turn(), 0u);
     EXPECT_EQ(set.rto_ms(), backed_off_ms);
+}
+
+// On a path with a round trip to spread it over, a window leaves a share at
+// a time, the rest as the round trip goes by, so the far end's queue meets a
+// stream and not the whole window at once.
+TEST_F(SendBurstRig, AWindowIsPacedOverALongRoundTrip) {
+    measure_round_trip(40);
+    flow_with_window(64, 16383);
+    ASSERT_EQ(one_turn(), 16u) << "a quarter of the window at once";
+    const std::vector<std::uint32_t> keys = timer_keys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), SendFlows::pace_key), 1) << "a wake-up, in case no ack comes";
+    EXPECT_EQ(one_turn(), 0u) << "no time passed";
+    EXPECT_TRUE(timer_keys().empty()) << "a wake-up waits already";
+    // In slow start (paced, it goes on past 64), twice a window of 64 over
+    // 40 ms: one packet every 5/16 ms.
+    clock_.advance_ms(2);
+    EXPECT_EQ(one_turn(), 6u);
+    // Time not used for sending earns no more than the burst.
+    clock_.advance_ms(100);
+    EXPECT_EQ(one_turn(), 16u);
+}
+
+// Loopback measures 0 or 4 ms: there the window leaves as it is let out,
+// even when datagrams held back on the way raised its smoothed round trip.
+TEST_F(SendBurstRig, AShortRoundTripIsNotPaced) {
+    measure_round_trip(4);
+    take_round_trip(100);
+    ASSERT_GT(session_->srtt_ms(), 8);
+    flow_with_window(64, 16383);
+    EXPECT_EQ(one_turn(), 32u);
+    for (std::uint32_t key : timer_keys()) EXPECT_NE(key, SendFlows::pace_key);
 }

@@ -41,14 +41,15 @@ def digests(lines):
 
 
 def transfer(peer, loss, messages=300, max_size=30000, seed=1, delay=0.10, duplicate=0.01, timeout=300,
-             direct=False, listener_flags=(), one_way=False):
+             direct=False, listener_flags=(), one_way=False, latency=0.0):
     """Moves `messages` messages of 1 to `max_size` bytes through a relay that
     drops `loss` of the datagrams each way, holds back `delay` of them 30 to
     100 ms and sends `duplicate` of them twice. Without loss the relay is
     UdpRelay.holding_back(). direct: no relay, the peers reach each other
     on loopback. listener_flags: more of rtmfp-peer's options for the
     listener. one_way: the listener takes the messages without echoing
-    them, and the client is done once all are acknowledged."""
+    them, and the client is done once all are acknowledged. latency: a relay
+    that only holds every datagram that many seconds each way."""
     way = ["--one-way"] if one_way else []
     work = tempfile.mkdtemp(prefix="rtmfp-loss-")
     rendezvous = Rendezvous()
@@ -65,6 +66,8 @@ def transfer(peer, loss, messages=300, max_size=30000, seed=1, delay=0.10, dupli
         server = ("127.0.0.1", hello["local_port"])
         if direct:
             pass
+        elif latency:
+            relay = UdpRelay.delaying(server, latency, seed=seed)
         elif loss:
             relay = UdpRelay(server, drop=loss, delay=delay, duplicate=duplicate, seed=seed, outage_at=None)
         else:
@@ -120,3 +123,11 @@ def default_buffer_figures(peer, seed=51):
         raise AssertionError("a transfer to the default receive queue failed: %s %s" % (bulk, short))
     return {"drops_per_10_mb": bulk["listener"]["socket_drops"] * 10e6 / bulk["bytes"], "time_s": short["time_s"],
             "timeouts": short["backoffs"], "drops_300": short["listener"]["socket_drops"]}
+
+
+def over_latency(peer, latency, messages, max_size, seed):
+    """One way through a relay that holds every datagram `latency` seconds
+    each way and loses nothing, to a listener whose socket keeps the system's
+    default receive queue."""
+    return transfer(peer, 0.0, messages, max_size, seed=seed, listener_flags=["--default-buffer"], one_way=True,
+                    latency=latency)

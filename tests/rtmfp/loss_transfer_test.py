@@ -12,6 +12,10 @@ receive queue and reads as fast as it can, as many deployed far ends do:
 the kernel drops few of our datagrams at that socket, and 300 messages go
 without a retransmission time-out.
 
+And our sender through a relay that only adds a fixed latency each way, to
+such a far end: at 20 ms each way a transfer takes at most three times what
+it takes at 2 ms each way through the same relay.
+
 Usage: loss_transfer_test.py <path of rtmfp-peer> [unittest arguments]
 """
 import os
@@ -19,7 +23,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from loss_transfer import to_default_buffer, transfer  # noqa: E402
+from loss_transfer import over_latency, to_default_buffer, transfer  # noqa: E402
 
 PEER = None
 MESSAGES, MAX_SIZE = 300, 30000
@@ -112,6 +116,39 @@ class DefaultBufferTest(unittest.TestCase):
             if summary["backoffs"] == 0:
                 break
         self.assertEqual(summary["backoffs"], 0, summary)
+
+
+class LatencyTest(unittest.TestCase):
+    # About 15 MB, one way: enough for the window to grow well past the far
+    # end's queue at 20 ms each way.
+    MESSAGES, MAX_SIZE = 150, 200000
+    # Sent back to back, each window reached the far end as one burst whose
+    # tail its queue dropped, and the window was cut there round after round:
+    # 5 to 7 times as long. Paced, 1.3 to 2.7 times, measured with load
+    # averages of 18 to 40 on two cores, where the relay (in Python) and the
+    # far end stall now and then.
+    FACTOR = 3
+
+    def run_at(self, latency, seed):
+        summary = over_latency(PEER, latency, self.MESSAGES, self.MAX_SIZE, seed)
+        self.assertTrue(summary["ok"], summary)
+        self.assertEqual(summary["echoed_digests"], summary["written"])
+        return summary
+
+    def test_a_round_trip_of_40_ms_costs_at_most_three_times_one_of_4_ms(self):
+        # A loaded machine slows a run now and then: a second pair of runs
+        # must then pass.
+        for seed in (61, 62):
+            near = self.run_at(0.002, seed)
+            far = self.run_at(0.020, seed)
+            drops = far["listener"]["socket_drops"]
+            print("2 ms each way %.2f s (%d drops), 20 ms each way %.2f s (%d drops, %d window cuts)" % (
+                near["transfer_s"], near["listener"]["socket_drops"], far["transfer_s"], drops,
+                far["window_cuts"]), file=sys.stderr)
+            if far["transfer_s"] <= self.FACTOR * near["transfer_s"]:
+                break
+        figures = [{k: v for k, v in s.items() if k not in ("written", "echoed_digests")} for s in (near, far)]
+        self.assertLessEqual(far["transfer_s"], self.FACTOR * near["transfer_s"], figures)
 
 
 if __name__ == "__main__":

@@ -8,13 +8,17 @@ datagram, in either direction, is dropped with probability `drop`, else held
 back 30 to 100 ms with probability `delay`, and sent twice with probability
 `duplicate`. The random source is seeded, so a run can be repeated. Once
 `outage_at` datagrams have come through, everything is dropped for
-`outage_s` seconds, long enough that the ends must time out.
+`outage_s` seconds, long enough that the ends must time out. With
+`latency` (seconds), every datagram that passes is held that long first, as
+a path with a round trip of twice that would, in the order it came.
 
 UdpRelay.holding_back() makes one that loses nothing: it only holds back 10 %
 of the datagrams 30-100 ms (and sends 1 % twice), so what comes late must
 not be taken for lost. UdpRelay.passing() passes everything at once.
+UdpRelay.delaying() only adds the latency.
 """
 import heapq
+import itertools
 import random
 import select
 import socket
@@ -28,9 +32,12 @@ class UdpRelay:
     BATCH = 64
 
     def __init__(self, server, drop=0.10, delay=0.10, duplicate=0.01, seed=7, host="127.0.0.1",
-                 outage_at=3000, outage_s=1.5):
+                 outage_at=3000, outage_s=1.5, latency=0.0):
         self.server = server
         self.drop, self.delay, self.duplicate = drop, delay, duplicate
+        self.latency = latency
+        # Orders datagrams due at the same moment as they came.
+        self.arrivals = itertools.count()
         self.random = random.Random(seed)
         self.client_side = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.client_side.bind((host, 0))
@@ -50,6 +57,12 @@ class UdpRelay:
     @classmethod
     def holding_back(cls, server, seed=7, delay=0.10, duplicate=0.01):
         return cls(server, drop=0.0, delay=delay, duplicate=duplicate, seed=seed, outage_at=None)
+
+    @classmethod
+    def delaying(cls, server, latency, seed=7):
+        """Loses, holds back and duplicates nothing; every datagram takes
+        `latency` seconds each way."""
+        return cls(server, drop=0.0, delay=0.0, duplicate=0.0, seed=seed, outage_at=None, latency=latency)
 
     @classmethod
     def passing(cls, server, seed=7):
@@ -86,15 +99,17 @@ class UdpRelay:
         copies = 2 if self.random.random() < self.duplicate else 1
         if copies == 2:
             self.counts["duplicated"] += 1
-        if roll < self.drop + self.delay:
-            self.counts["delayed"] += 1
-            due = time.monotonic() + self.random.uniform(0.030, 0.100)
+        held_back = roll < self.drop + self.delay
+        self.counts["delayed" if held_back else "passed"] += 1
+        if not held_back and not self.latency:
             for _ in range(copies):
-                heapq.heappush(self.held, (due, id(datagram) + _, sock, datagram, to))
+                sock.sendto(datagram, to)
             return
-        self.counts["passed"] += 1
+        due = time.monotonic() + self.latency
+        if held_back:
+            due += self.random.uniform(0.030, 0.100)
         for _ in range(copies):
-            sock.sendto(datagram, to)
+            heapq.heappush(self.held, (due, next(self.arrivals), sock, datagram, to))
 
     def release_due(self):
         now = time.monotonic()

@@ -28,6 +28,9 @@ public:
     // Whether the path has lately held datagrams back far longer than its
     // jitter, so that a loss reported early may be a datagram still coming.
     virtual void set_path_holds_back(bool holds_back) = 0;
+    // Whether the packets are paced over the round trip, so that a window
+    // reaches the far end as a stream and not as one burst.
+    virtual void set_paced(bool paced) = 0;
     virtual void on_timeout() = 0;
     virtual void on_congestion() = 0;
     // The flows were idle for a retransmission time-out: what they send next
@@ -44,13 +47,16 @@ namespace impl::ccc {
 // A packet-counting window. Below the threshold (64 at first) it grows by
 // the packets each acknowledgement covers (doubling once per round trip),
 // above it by one packet a round trip (a window of packets acknowledged), as
-// TCP's does, up to 256; more slowly past a far end's usual queue until a
+// TCP's does, up to 256 (512 paced); more slowly past a far end's usual queue until a
 // loss, and near the window a loss cut. A loss divides it by 1.414, once per
 // round trip: later reports of packets that were already in flight when it
 // was cut belong to the same loss. A queue building on the path counts as one
 // loss, and holds the window from growing until it drains, so a far end that
 // reads slowly is not flooded. A retransmission time-out brings the window
-// back to one packet; after idling it starts again from a burst limit. In
+// back to one packet; after idling it starts again from a burst limit. While
+// the packets are paced, no window arrives as a burst: slow start goes on to
+// 256, and the window grows past a far end's usual queue as fast as below it.
+// In
 // slow start past a burst, a loss ends it even when it may be a datagram only
 // held back. Above the threshold, on a path watched for a while and not seen
 // holding datagrams back, an early loss steps the window back by an eighth
@@ -60,7 +66,11 @@ namespace impl::ccc {
 class v1 final : public Congestion_Control {
 public:
     static constexpr std::uint32_t largest_window = 256;
-    // Where slow start ends at first. Each round trip of slow start sends
+    // The largest window while paced: 256 packets a round trip of 40 ms are
+    // 8 MB/s, less than a path with that round trip carries; paced, a window
+    // this large still reaches the far end as a stream.
+    static constexpr std::uint32_t largest_paced_window = 512;
+    // Where slow start ends at first, unpaced. Each round trip of slow start sends
     // twice what the far end took in the round before, so its last doubling
     // can overrun a far end's socket queue by half a window at once: the
     // default queue of many systems holds about 92 datagrams of 1,300 bytes,
@@ -68,6 +78,10 @@ public:
     // 64 the window passes such a queue a packet a round trip, and the first
     // loss cuts it there.
     static constexpr std::uint32_t initial_threshold = 64;
+    // Where slow start ends at first, paced: its last doubling, to 512,
+    // would send twice what the path carries, and what a relay or a far end
+    // queues of it comes out as a burst that drops hundreds.
+    static constexpr std::uint32_t paced_threshold = 256;
     // The most packets sent back to back after an idle period.
     static constexpr std::uint32_t idle_burst = 8;
     // A queue on the path neither cuts nor holds a window of at most this
@@ -120,6 +134,7 @@ public:
     void on_idle() override;
     void on_queueing(bool queueing) override;
     void set_path_holds_back(bool holds_back) override { holds_back_ = holds_back; }
+    void set_paced(bool paced) override;
 
     std::uint32_t window() const { return window_; }
     std::uint32_t threshold() const { return threshold_; }
@@ -142,6 +157,7 @@ private:
     // does not grow until the queue drained.
     bool queue_held_ = false;
     bool holds_back_ = false;
+    bool paced_ = false;
     // After an early loss above the threshold: the count of packets sent at
     // which its round ends (0 when none stands), and at which it is
     // forgotten.
@@ -150,6 +166,7 @@ private:
     // Round trips of acknowledgements per packet of growth above the
     // threshold.
     std::uint32_t rounds_per_packet() const;
+    std::uint32_t ceiling() const { return paced_ ? largest_paced_window : largest_window; }
     // An early loss above the threshold, the first for a while.
     void suspect();
     // A second early loss in a later round than the one suspected.

@@ -7,6 +7,7 @@
 #include "Congestion_Control.h"
 #include "Flow.h"
 #include "chunk_records.h"
+#include "send_pacer.h"
 
 namespace rtmfplib {
 
@@ -167,8 +168,18 @@ public:
 
     explicit SendFlows(const impl::clock_source& clock);
 
+    // The key of the timer entry that wakes the flows when the pacer held
+    // packets back; the flow set's own entries never have this bit.
+    static constexpr std::uint32_t pace_key = 2;
+
     Congestion_Control* congestion() { return &congestion_; }
     bool may_send() const { return congestion_.credit() != 0; }
+    // Packets the pacer lets out now, over the session's least round trip.
+    std::uint32_t pace_allowance(std::uint32_t round_trip_ms);
+    // True when the pacer's wake-up entry is to be hosted now (none waits).
+    bool take_pace_hosting();
+    void pace_due() { pace_hosted_ = false; }
+    std::int32_t pace_wait_ms() const { return pacer_.wait_ms(); }
     // Before sending: after a retransmission time-out without packets in
     // flight or acknowledgements, the window starts again from a burst limit.
     void restart_if_idle(std::uint32_t erto_ms);
@@ -213,6 +224,8 @@ private:
     // When a packet last went out or an acknowledgement came.
     std::int64_t last_active_ns_;
     impl::ccc::v1 congestion_;
+    impl::send_pacer pacer_;
+    bool pace_hosted_ = false;
 };
 
 // The signature bytes a send flow of a kind carries; empty for a kind

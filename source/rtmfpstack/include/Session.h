@@ -97,7 +97,7 @@ public:
     void set_far_endpoint(const endpoint& ep) { far_endpoint_ = ep; }
     std::uint32_t far_session_id() const override { return far_sid_; }
     counted_ref<Arena> arena() override { return arena_ref_; }
-    std::uint64_t highest_sequence_sent(std::uint64_t flow_id) const override;
+    chunk::sent_span sent_sequences(std::uint64_t flow_id) const override;
 
     // What the timer stages read.
     std::int32_t hosting_state() const override { return state(); }
@@ -114,6 +114,8 @@ public:
     std::uint32_t erto_ms() const;
     // The smoothed round trip in milliseconds; below 0 before one was measured.
     std::int32_t srtt_ms() const;
+    // The least round trip measured, in milliseconds; 0 before one was.
+    std::uint32_t least_rtt_ms() const;
 
     // The interface session this one reports to (for a responder, first the
     // server session the peer came through). Filled from a source visitor as

@@ -75,6 +75,14 @@ struct ack {
     std::vector<std::uint64_t> received;
 };
 
+// The sequence numbers of a send flow that an acknowledgement can still tell
+// about: those above `acknowledged` (what the flow has already seen
+// acknowledged) up to `highest` (the highest it has sent).
+struct sent_span {
+    std::uint64_t acknowledged = 0;
+    std::uint64_t highest = 0;
+};
+
 struct flow_exception {
     std::uint64_t flow_id = 0;
     std::uint32_t exception = 0;

@@ -78,6 +78,7 @@ public:
 
 private:
     handler_t::handled send(task::flow_out& t);
+    void wake_when_paced(const counted_ref<Session>& session, SendFlows& set);
     // 0: out of credit, stop the pass.
     int send_flow(const counted_ref<Session>& session, SendFlow& flow, std::int64_t& credit);
     void fill(task::workdata_out& packet, const counted_ref<Session>& session, SendFlow& flow, fill_result& result);

@@ -53,15 +53,16 @@ struct SessMgr_Hosting_Prehandler {
     }
 };
 
-// Retransmission and acknowledgement timers of the flows. The flow set's own
-// timer moves while the task waits, so the remaining delay is read from it;
-// bit 0 of the hosting id marks a task that is not the flow set's timer.
+// Retransmission, acknowledgement and pacing timers of the flows. The flow
+// set's own timer moves while the task waits, so the remaining delay is read
+// from it; bit 0 (acknowledgements) or bit 1 (pacing) of the hosting id marks
+// a task that is not the flow set's timer.
 struct Flows_Timeout_Hosting_Prehandler {
     using item_type = task::delay_hosting;
     static constexpr bool first_in_first_out = false;
     static constexpr std::int32_t rearm_tolerance_ms = 10;
     std::int32_t due_remaining(const task::delay_hosting& item) const {
-        if ((item.hosting_id & 1u) != 0 || !hosting_rules::session_open(item)) return 0;
+        if ((item.hosting_id & 3u) != 0 || !hosting_rules::session_open(item)) return 0;
         return item.session->flows_timer_remaining_ms();
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "chunk_records.h"
 #include "endpoint.h"
 #include "rtmfp_ref.h"
 
@@ -32,9 +33,9 @@ public:
     virtual endpoint far_endpoint() const = 0;
     virtual std::uint32_t far_session_id() const = 0;
     virtual counted_ref<Arena> arena() = 0;
-    // The highest sequence number the send flow has sent; an acknowledgement
-    // beyond it is refused. 0 for a flow that does not exist.
-    virtual std::uint64_t highest_sequence_sent(std::uint64_t flow_id) const = 0;
+    // What of the send flow an acknowledgement may name; one beyond the
+    // highest sent is refused. All 0 for a flow that does not exist.
+    virtual chunk::sent_span sent_sequences(std::uint64_t flow_id) const = 0;
     // The stack's own session behind this one; null for any other kind.
     // Asked for every packet, where a dynamic_cast would compare type names.
     virtual Session* as_session() { return nullptr; }

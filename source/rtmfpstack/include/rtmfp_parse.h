@@ -36,8 +36,11 @@ void parse_ping(byte_reader body, chunk::bytes& out);
 // An acknowledgement may name only sequence numbers up to highest_sent (the
 // highest the flow has sent); anything beyond fails the chunk before it is
 // expanded, so a peer's counts cannot make the list grow without bound.
+// Numbers at or below acknowledged (what the flow has already seen
+// acknowledged) tell nothing new and get no entry, so a range reaching far
+// below what is in flight costs no more than what is in flight.
 void parse_ack_bitmap(byte_reader body, chunk::ack& out, std::uint64_t highest_sent);
-void parse_ack_ranges(byte_reader body, chunk::ack& out, std::uint64_t highest_sent);
+void parse_ack_ranges(byte_reader body, chunk::ack& out, std::uint64_t highest_sent, std::uint64_t acknowledged = 0);
 void parse_flow_exception(byte_reader body, chunk::flow_exception& out);
 void parse_buffer_probe(byte_reader body, chunk::buffer_probe& out);
 void parse_user_data(byte_reader body, chunk::user_data& out);

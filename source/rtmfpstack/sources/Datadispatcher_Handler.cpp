@@ -19,10 +19,10 @@ using handler_t::pending_task;
 std::uint8_t expected_mode(const packet_session& session) { return session.is_initiator() ? 2 : 1; }
 
 // The highest sequence number an acknowledgement in body may name.
-std::uint64_t acknowledgeable(const task::workdata_in& packet, const byte_reader& body) {
-    if (!packet.session) return 0;
+chunk::sent_span acknowledgeable(const task::workdata_in& packet, const byte_reader& body) {
+    if (!packet.session) return {};
     byte_reader peek = body;
-    return packet.session->highest_sequence_sent(peek.read_vlu64());
+    return packet.session->sent_sequences(peek.read_vlu64());
 }
 
 }  // namespace
@@ -153,12 +153,12 @@ void Datadispatcher_Handler::to_flow_control(task::workdata_in& packet, std::uin
     if (type == chunk::type_flow_exception) {
         parser::parse_flow_exception(body, task->chunk.emplace<chunk::flow_exception>());
     } else {
-        const std::uint64_t highest_sent = acknowledgeable(packet, body);
+        const chunk::sent_span sent = acknowledgeable(packet, body);
         auto& ack = task->chunk.emplace<chunk::ack>();
         if (type == chunk::type_ack_bitmap)
-            parser::parse_ack_bitmap(body, ack, highest_sent);
+            parser::parse_ack_bitmap(body, ack, sent.highest);
         else
-            parser::parse_ack_ranges(body, ack, highest_sent);
+            parser::parse_ack_ranges(body, ack, sent.highest, sent.acknowledged);
     }
     task.push();
 }

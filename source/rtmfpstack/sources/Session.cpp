@@ -63,11 +63,14 @@ std::uint32_t Session::erto_ms() const { return open_ ? open_->erto() : 450; }
 
 std::int32_t Session::srtt_ms() const { return open_ ? open_->srtt() : -1; }
 
+std::uint32_t Session::least_rtt_ms() const { return open_ ? open_->min_rtt() : 0; }
+
 std::int32_t Session::flows_timer_remaining_ms() const { return send_flows_ ? send_flows_->remaining_ms() : 0; }
 
-std::uint64_t Session::highest_sequence_sent(std::uint64_t flow_id) const {
+chunk::sent_span Session::sent_sequences(std::uint64_t flow_id) const {
     const SendFlow* flow = send_flows_ ? send_flows_->find(flow_id) : nullptr;
-    return flow ? flow->highest_sequence() : 0;
+    if (!flow) return {};
+    return {flow->cumulative_ack(), flow->highest_sequence()};
 }
 
 void Session::close(std::int32_t reason) {

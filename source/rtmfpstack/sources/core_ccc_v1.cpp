@@ -16,6 +16,7 @@ void v1::reset() {
     acked_toward_growth_ = 0;
     loss_window_ = 0;
     holds_back_ = false;
+    paced_ = false;
     suspect_round_ends_ = 0;
     suspect_forgotten_ = 0;
 }
@@ -31,18 +32,18 @@ void v1::on_ack(std::uint32_t n) {
     if (queue_held_ || suspect_round_ends_ != 0) return;
     n = std::max<std::uint32_t>(n, 1);
     if (window_ < threshold_) {
-        window_ = std::min(window_ + n, largest_window);
+        window_ = std::min(window_ + n, ceiling());
         return;
     }
     acked_toward_growth_ += n;
     const std::uint32_t round = window_ * rounds_per_packet();
     if (acked_toward_growth_ < round) return;
     acked_toward_growth_ -= round;
-    window_ = std::min(window_ + 1, largest_window);
+    window_ = std::min(window_ + 1, ceiling());
 }
 
 std::uint32_t v1::rounds_per_packet() const {
-    if (loss_window_ == 0) return window_ >= cautious_window ? cautious_slowdown : 1;
+    if (loss_window_ == 0) return window_ >= cautious_window && !paced_ ? cautious_slowdown : 1;
     // From seven eighths of the window the last loss cut, the path is near
     // what it has shown it carries.
     return window_ >= loss_window_ - loss_window_ / 8 ? near_loss_slowdown : 1;
@@ -105,6 +106,14 @@ void v1::on_timeout() {
     recovery_ends_ = sent_;
     suspect_round_ends_ = 0;
     VLOG(1) << "ccc slow start ";
+}
+
+void v1::set_paced(bool paced) {
+    // Only a threshold no loss or time-out has set yet follows the pacing.
+    const std::uint32_t untouched = paced_ ? paced_threshold : initial_threshold;
+    if (loss_window_ == 0 && threshold_ == untouched) threshold_ = paced ? paced_threshold : initial_threshold;
+    paced_ = paced;
+    window_ = std::min(window_, ceiling());
 }
 
 void v1::on_idle() { window_ = std::min(window_, idle_burst); }

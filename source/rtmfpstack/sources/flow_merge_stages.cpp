@@ -78,10 +78,12 @@ handled SendFlow_Merge_Handler::send(task::flow_out& t) {
     SendFlows& set = *s->send_flows();
     set.count_in_flight();
     set.restart_if_idle(s->erto_ms());
-    std::int64_t credit = std::min<std::int64_t>(set.congestion()->credit(), burst_packets);
+    const std::int64_t window_credit = std::min<std::int64_t>(set.congestion()->credit(), burst_packets);
+    std::int64_t credit = std::min<std::int64_t>(window_credit, set.pace_allowance(s->least_rtt_ms()));
     const std::int64_t before = credit;
     set.visit_from_cursor([&](SendFlow& flow) { return send_flow(t.session, flow, credit) != 0; });
     set.spend(static_cast<std::uint32_t>(before - credit));
+    if (credit == 0 && before < window_credit) wake_when_paced(t.session, set);
     if (set.ticket.hosted()) {
         if (set.armed_for_none() && credit != before) set.arm_timer(s->erto_ms(), s->srtt_ms());
         return handled::finished;
@@ -93,6 +95,18 @@ handled SendFlow_Merge_Handler::send(task::flow_out& t) {
     timer->session = t.session;
     timer.push();
     return handled::finished;
+}
+
+// The pacer held back packets the window lets out: the acknowledgements
+// coming in start turns as they arrive, and this entry starts one should
+// none come before the pacer lets the next packet go.
+void SendFlow_Merge_Handler::wake_when_paced(const counted_ref<Session>& session, SendFlows& set) {
+    if (!set.take_pace_hosting()) return;
+    pending_task<task::delay_hosting> wake(timeout_out);
+    wake->remaining_ms = set.pace_wait_ms();
+    wake->hosting_id = SendFlows::pace_key;
+    wake->session = session;
+    wake.push();
 }
 
 int SendFlow_Merge_Handler::send_flow(const counted_ref<Session>& session, SendFlow& flow, std::int64_t& credit) {

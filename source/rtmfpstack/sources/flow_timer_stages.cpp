@@ -66,7 +66,15 @@ handled Flows_Timeout_Manage_Handler::expire(task::delay_hosting& t) {
         return acknowledge_late(t, *s, *set);
     }
     SendFlows* set = s->send_flows();
-    if (!set || !set->ticket.current(t.hosting_id)) return handled::finished;
+    if (!set) return handled::finished;
+    if (t.hosting_id == SendFlows::pace_key) {
+        set->pace_due();
+        pending_task<task::flow_out> out(flow_out);
+        out->session = session_ref(*s, t);
+        out.push();
+        return handled::finished;
+    }
+    if (!set->ticket.current(t.hosting_id)) return handled::finished;
     set->ticket.unhost();
     return retransmit(t, *s, *set);
 }

@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
+
 namespace rtmfplib::parser {
 
 namespace {
@@ -173,7 +175,7 @@ void parse_ack_bitmap(byte_reader body, chunk::ack& out, std::uint64_t highest_s
     }
 }
 
-void parse_ack_ranges(byte_reader body, chunk::ack& out, std::uint64_t highest_sent) {
+void parse_ack_ranges(byte_reader body, chunk::ack& out, std::uint64_t highest_sent, std::uint64_t acknowledged) {
     parse_ack_head(body, out);
     if (out.cumulative_ack > highest_sent) throw data_error();
     std::uint64_t n = out.cumulative_ack;
@@ -184,8 +186,10 @@ void parse_ack_ranges(byte_reader body, chunk::ack& out, std::uint64_t highest_s
         if (holes_minus_one + 2 > highest_sent - n) throw data_error();
         n += holes_minus_one + 2;
         if (received_minus_one > highest_sent - n) throw data_error();
-        for (std::uint64_t i = 0; i <= received_minus_one; ++i) out.received.push_back(n + i);
-        n += received_minus_one;
+        const std::uint64_t last = n + received_minus_one;
+        if (last > acknowledged)
+            for (std::uint64_t i = std::max(n, acknowledged + 1); i <= last; ++i) out.received.push_back(i);
+        n = last;
     }
 }
 

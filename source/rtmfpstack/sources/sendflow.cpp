@@ -462,8 +462,22 @@ void SendFlows::restart_if_idle(std::uint32_t erto_ms) {
         congestion_.on_idle();
 }
 
+std::uint32_t SendFlows::pace_allowance(std::uint32_t round_trip_ms) {
+    const std::uint32_t allowed = pacer_.allowance(clock_.now_ns(), congestion_.window(),
+                                                   congestion_.window() < congestion_.threshold(), round_trip_ms);
+    congestion_.set_paced(pacer_.paced());
+    return allowed;
+}
+
+bool SendFlows::take_pace_hosting() {
+    if (pace_hosted_) return false;
+    pace_hosted_ = true;
+    return true;
+}
+
 void SendFlows::spend(std::uint32_t packets) {
     if (packets == 0) return;
+    pacer_.spend(packets);
     congestion_.consume(packets);
     last_active_ns_ = clock_.now_ns();
 }

@@ -86,7 +86,7 @@ void acknowledge_every_way(const std::uint8_t* data, std::uint32_t size) {
             if (type == chunk::type_ack_bitmap)
                 parser::parse_ack_bitmap(body, a, flow.highest_sequence());
             else if (type == chunk::type_ack_ranges)
-                parser::parse_ack_ranges(body, a, flow.highest_sequence());
+                parser::parse_ack_ranges(body, a, flow.highest_sequence(), flow.cumulative_ack());
             else if (type == chunk::type_flow_exception) {
                 chunk::flow_exception e;
                 parser::parse_flow_exception(body, e);

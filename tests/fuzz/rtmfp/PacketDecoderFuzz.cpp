@@ -36,7 +36,11 @@ public:
     endpoint far_endpoint() const override { return {}; }
     std::uint32_t far_session_id() const override { return 3; }
     counted_ref<Arena> arena() override { return {}; }
-    std::uint64_t highest_sequence_sent(std::uint64_t flow_id) const override { return flow_id * 1000; }
+    // Up to a thousand in flight, however far the flow has gone.
+    chunk::sent_span sent_sequences(std::uint64_t flow_id) const override {
+        const std::uint64_t highest = flow_id * 1000;
+        return {highest > 1000 ? highest - 1000 : 0, highest};
+    }
 
 private:
     bool initiator_;
@@ -117,7 +121,7 @@ void parse_every_way(byte_reader body) {
     } catch (const std::exception&) {}
     try {
         chunk::ack r;
-        parser::parse_ack_ranges(body, r, 1u << 20);
+        parser::parse_ack_ranges(body, r, 1u << 20, (1u << 20) - 1000);
     } catch (const std::exception&) {}
     try {
         chunk::flow_exception r;
