@@ -1,17 +1,15 @@
 #include "Classes/Comment/WNCommentModel.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "NetworkService/Helpers/WNShowableNumber.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/json/JsonModel.h"
 
 namespace {
 
 using nlohmann::json;
-
-constexpr double kFarMilliseconds = 1e15;
 
 // The service's value as text: digits for a number, a string as it is, the
 // missing-text marker for an absent key or a value of another type.
@@ -25,11 +23,14 @@ std::string asIs(const json& object, const char* key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// A count as text; anything that does not start with digits counts as 0.
-long countOf(const std::string& text) {
-    char* end = nullptr;
-    long value = std::strtol(text.c_str(), &end, 10);
-    return end == text.c_str() ? 0 : value;
+// A count as text; one that is missing or cannot be a count counts as 0.
+int64_t countOf(const std::string& text) { return showableCountOf(text).value_or(0); }
+
+// The likes in decimal; none ("0") when the service sends no count or one
+// that cannot be a count ("-7", "1e30").
+std::string likesOf(const json& object) {
+    auto it = object.find("support_count");
+    return std::to_string(it == object.end() ? 0 : showableCountOf(*it).value_or(0));
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ std::shared_ptr<WNCommentModel> WNCommentModel::commentModelWithDictionary(const
     comment.isv_refer_id = asText(author, "isv_refer_id");
     comment.reply_count = asText(object, "reply_count");
     comment.reply_id = asText(object, "reply_id");
-    comment.support_count = asText(object, "support_count");
+    comment.support_count = likesOf(object);
     Replies replies;
     auto listed = object.find("comments");
     if (listed != object.end() && listed->is_array()) {
@@ -77,10 +78,9 @@ std::optional<std::string> WNCommentModel::commentCreateTime(const std::string& 
 std::optional<std::string> WNCommentModel::commentCreateTime(const std::string& milliseconds, foundation::Date now) {
     char* end = nullptr;
     double value = std::strtod(milliseconds.c_str(), &end);
-    if (end == milliseconds.c_str() || !std::isfinite(value)) value = 0;
-    // Beyond some thirty thousand years either way no date is meant; the
-    // bound keeps the calendar arithmetic in range.
-    value = std::clamp(value, -kFarMilliseconds, kFarMilliseconds);
+    if (end == milliseconds.c_str()) value = 0;
+    // A time before 1970 or past any date meant is no time to show.
+    if (!isShowableNumber(value / 1000)) return std::nullopt;
     foundation::Date date{value / 1000};
     const double seconds = now.timeIntervalSince(date);
     const double minutes = std::trunc(seconds / 60);

@@ -41,7 +41,8 @@ public:
     // object gives an empty record.
     static std::shared_ptr<WNCommentModel> commentModelWithDictionary(const nlohmann::json& dictionary);
     // "发表于刚刚", "发表于N分钟前", "发表于N小时前" or "发表于yyyy-MM-dd" (device time
-    // zone) for a time in ms since 1970 given as text (not a number: 0).
+    // zone) for a time in ms since 1970 given as text (not a number: 0);
+    // nothing for a time before 1970 or past any date meant.
     static std::optional<std::string> commentCreateTime(const std::string& milliseconds);
     static std::optional<std::string> commentCreateTime(const std::string& milliseconds, foundation::Date now);
 

@@ -9,6 +9,7 @@
 #include "Classes/Helpers/Refresh/WNRefreshScrollView.h"
 #include "Classes/Helpers/Refresh/WNRefreshTableView.h"
 #include "NetworkService/API/WNCommentAPI.h"
+#include "NetworkService/Helpers/WNShowableNumber.h"
 #include "analytics/WNAnalyticsService.h"
 #include "platform/json/JsonModel.h"
 #include "platform/ui/Color.h"
@@ -22,8 +23,8 @@ namespace {
 // header's line.
 double initialListHeight() { return H(130) + H(15) + H(0.5); }
 
-// A count that starts with no integer a long holds reads 0.
-long countOf(const nlohmann::json& value) { return jsonmodel::integerValueOf<long>(value).value_or(0); }
+// A count that is missing or cannot be one ("-7") reads 0.
+long countOf(const nlohmann::json& value) { return static_cast<long>(showableCountOf(value).value_or(0)); }
 
 }  // namespace
 

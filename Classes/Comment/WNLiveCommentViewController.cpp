@@ -75,6 +75,10 @@ void WNLiveCommentViewController::setMatch(std::shared_ptr<Match> match) {
     commentsViewCtrl_->didMoveToParentViewController(this);
     view()->setNeedsLayout();
     view()->layoutIfNeeded();
+    // The new list counts from nothing until its topic answers: a match
+    // without a comment subject never loads one, and must not keep the
+    // count of the match before.
+    titleView()->setCommentCount(0);
 }
 
 void WNLiveCommentViewController::viewDidLayoutSubviews() {

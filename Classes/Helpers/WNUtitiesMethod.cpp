@@ -10,6 +10,7 @@
 
 #include "NetworkService/Helpers/WNDeviceId.h"
 #include "NetworkService/Helpers/WNImagePath.h"
+#include "NetworkService/Helpers/WNShowableNumber.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/Menu.h"
 #include "platform/foundation/Bundle.h"
@@ -105,21 +106,18 @@ namespace {
 // real match, or below zero (a clock set wrong at the source) are no time
 // to show: they show as unknown, not as "00:-7".
 constexpr const char* kUnknownDuration = "--:--";
-constexpr double kLongestDuration = 1e12;
-
-bool isShowableDuration(double seconds) { return std::isfinite(seconds) && seconds >= 0 && seconds < kLongestDuration; }
 
 }  // namespace
 
 std::string WNUtitiesMethod::totalTimeText(double seconds) {
-    if (!isShowableDuration(seconds)) return kUnknownDuration;
+    if (!isShowableNumber(seconds)) return kUnknownDuration;
     long s = static_cast<long>(std::floor(seconds));
     if (s >= 3600) return pad2(s / 3600) + ":" + pad2((s % 3600) / 60) + ":" + pad2(s % 60);
     return pad2((s % 3600) / 60) + ":" + pad2(s % 60);
 }
 
 std::string WNUtitiesMethod::formattermmssDate(double seconds) {
-    if (!isShowableDuration(seconds)) return kUnknownDuration;
+    if (!isShowableNumber(seconds)) return kUnknownDuration;
     long s = static_cast<long>(std::floor(seconds));
     return pad2(s / 60) + "'" + pad2(s % 60) + "\"";
 }

@@ -48,7 +48,10 @@ void WNLiveLikeButton::initPercentLabel() {
 
 void WNLiveLikeButton::layoutSubviews() {
     ui::Button::layoutSubviews();
-    ui::Size pad = padSize_;
+    // The pad picture is drawn over the whole button, so that is the pad the
+    // number must sit in; the picture's own size serves only before the
+    // button has one.
+    ui::Size pad = bounds().size.width > 0 && bounds().size.height > 0 ? bounds().size : padSize_;
     ui::Size icon = ui::Image::named("live_btn_support_right_press")->size();
     ui::Size title = ui::TextMeasurer::measure(currentTitle(), numberFont());
     ui::Size sign = ui::TextMeasurer::measure(kPercentSign, signFont());

@@ -26,7 +26,7 @@ private:
     void initPercentLabel();
 
     bool isLeft_;
-    // The pad's size: that of its background picture.
+    // The size of the pad picture, laid out against until the button is sized.
     ui::Size padSize_;
     std::shared_ptr<ui::Label> percentLabel_;
 };

@@ -6,6 +6,7 @@
 #include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
 #include "Classes/Helpers/WNNotificationNames.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
+#include "Classes/Mine/Collection/WNOrderCollectionViewController.h"
 #include "Classes/Mine/Controller/Login/WNLoginViewController.h"
 #include "Classes/Mine/WNMineOrderButtonView.h"
 #include "NetworkService/Model/Match.h"
@@ -152,7 +153,7 @@ void WNMineInfoViewController::refreshOrderCount() {
     // Everything My favourites lists: news, albums and topics.
     auto favourites =
         News::subscribedNews().size() + News::subscribedAlbums().size() + TopicDetail::subscribedTopics().size();
-    orderButton->buttonTittleChangeWithOrder(static_cast<int64_t>(Match::subscribedMatch().size()),
+    orderButton->buttonTittleChangeWithOrder(static_cast<int64_t>(WNOrderCollectionViewController::reservationCount()),
                                              static_cast<int64_t>(favourites));
 }
 

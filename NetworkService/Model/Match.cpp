@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "NetworkService/Helpers/NSDatePXCalendar.h"
+#include "NetworkService/Helpers/WNShowableNumber.h"
 #include "NetworkService/Helpers/WNText.h"
 #include "NetworkService/Model/LiveInfo.h"
 #include "NetworkService/Model/MenuItem.h"
@@ -72,8 +73,9 @@ int64_t Match::integerScoreOfTeam(int64_t teamId) const {
     if (!scores.is_object()) return 0;
     auto found = scores.find(std::to_string(teamId));
     if (found == scores.end()) return 0;
-    // A score may carry more after its number, as "2(4)" its shoot-out.
-    return jsonmodel::integerValueOf<int64_t>(*found).value_or(0);
+    // A score may carry more after its number, as "2(4)" its shoot-out; one
+    // that cannot be a count is missing, as an absent one is.
+    return showableCountOf(*found).value_or(0);
 }
 
 nlohmann::json Match::imageUrls() const { return jsonValue("imageUrls"); }

@@ -61,7 +61,7 @@ public:
     // teamId (as decimal text) → that team's score text.
     nlohmann::json score() const;
     // The team's score in the score dictionary as the integer it starts with
-    // ("2(4)" is 2); 0 when it has none.
+    // ("2(4)" is 2); 0 when it has none or one that cannot be a count ("-7").
     int64_t integerScoreOfTeam(int64_t teamId) const;
     nlohmann::json imageUrls() const;
     int64_t isHighlights() const { return integerValue("isHighlights"); }

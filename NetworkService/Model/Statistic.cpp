@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "NetworkService/Helpers/WNShowableNumber.h"
 #include "platform/json/JsonModel.h"
 
 namespace {
@@ -31,6 +32,10 @@ Statistic Statistic::statisticWithEntry(const nlohmann::json& entry) {
     if (id != entry.end()) model.teamId = jsonmodel::integerOf<int64_t>(*id);
     auto stats = entry.find("stats");
     if (stats == entry.end() || !stats->is_object()) return model;
-    for (const auto& [key, counter] : kCounters) model.*counter = jsonmodel::textAt(*stats, key);
+    for (const auto& [key, counter] : kCounters) {
+        // A counter that cannot be a count ("-7", 2^64) is missing, as an absent one is.
+        auto value = stats->find(key);
+        if (value != stats->end() && showableCountOf(*value)) model.*counter = jsonmodel::textAt(*stats, key);
+    }
     return model;
 }

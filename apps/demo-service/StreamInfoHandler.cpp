@@ -4,6 +4,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/TimeZone.h"
+
 namespace demo {
 
 namespace {
@@ -18,6 +22,23 @@ std::string readFixture(const std::filesystem::path& file) {
 
 DemoResponse json(int status, std::string body) {
     return DemoResponse{status, "application/json; charset=utf-8", std::move(body)};
+}
+
+// The service's today as "yyyy-MM-dd" in the zone the scheduler's times are
+// meant in, so a broadcast that began at a time of today began hours ago,
+// whatever day the demo runs.
+std::string todayInBroadcastZone() {
+    auto zone =
+        foundation::TimeZone::named("Asia/Shanghai").value_or(foundation::TimeZone::forSecondsFromGMT(8 * 3600));
+    return foundation::DateFormatter("yyyy-MM-dd", zone).string(foundation::Date::now());
+}
+
+std::string withToday(std::string text) {
+    static const std::string kToday = "{today}";
+    const std::string today = todayInBroadcastZone();
+    for (auto at = text.find(kToday); at != std::string::npos; at = text.find(kToday, at + today.size()))
+        text.replace(at, kToday.size(), today);
+    return text;
 }
 
 }  // namespace
@@ -43,7 +64,7 @@ std::optional<DemoResponse> StreamInfoHandler::handle(const DemoRequest& request
         return reply;
     }
     // "{host}" in the fixture becomes the request's Host as the reply goes out.
-    return json(200, route->second.second);
+    return json(200, withToday(route->second.second));
 }
 
 }  // namespace demo

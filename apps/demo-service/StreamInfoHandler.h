@@ -11,7 +11,10 @@ namespace demo {
 // (/sms/app/v1/play2/vod?vid=), a live broadcast (/play2/live?liveid=) or a
 // station (/carousels/stream?channelId=) has, from the fixtures in
 // <data>/stream/{vod,live,station}.json. "{host}" in a fixture becomes the
-// request's Host, so the scheduling URLs lead back to this service's CDN.
+// request's Host, so the scheduling URLs lead back to this service's CDN;
+// "{today}" becomes the service's today ("yyyy-MM-dd" in Asia/Shanghai, the
+// zone the live start time is meant in), so a live broadcast follows the
+// demo's days as its schedule does.
 // Some identifiers ask for a failed answer instead:
 //   missing     404
 //   empty-data  {"data": {}}

@@ -21,7 +21,10 @@
 #include "Classes/Live/WNHallMatchCell.h"
 #include "Classes/Live/WNLiveActionViewController.h"
 #include "Classes/Live/WNLiveHallController.h"
+#include "Classes/Live/WNLiveLikeButton.h"
 #include "Classes/Live/WNLiveTextViewController.h"
+#include "Classes/Live/WNLiveUpDownView.h"
+#include "Classes/Live/WNLiveUpDownViewController.h"
 #include "Classes/Live/WNLiveViewController.h"
 #include "Classes/Live/WNMatchDetailLayout.h"
 #include "Classes/Live/WNMatchDetailViewController.h"
@@ -233,6 +236,21 @@ bool MatchWalk::pageShowsMatch() const {
     return page && page->match() && page->match()->programId() == programId_ && page->request();
 }
 
+bool MatchWalk::pageShowsComingMatch() const {
+    auto page = matchPage();
+    return page && page->match() && page->match()->programId() == programId_ && !page->match()->hasStarted();
+}
+
+bool MatchWalk::printSupportPads() const {
+    auto page = matchPage();
+    auto pads = page ? page->upDownViewController()->upDownView() : nullptr;
+    if (!pads || pads->leftLikeBtn()->isHidden() || pads->rightLikeBtn()->isHidden()) return false;
+    const std::string left = pads->leftLikeBtn()->currentTitle(), right = pads->rightLikeBtn()->currentTitle();
+    if (left.empty() || right.empty()) return false;
+    std::cout << "match page: before kick-off; the support pads read " << left << "% | " << right << "%" << std::endl;
+    return true;
+}
+
 bool MatchWalk::reachAllMatchesPage() {
     auto* live = findController<WNLiveViewController>(window_->rootViewController().get());
     if (!live) return false;
@@ -262,7 +280,7 @@ void MatchWalk::printStateChange() {
 }
 
 void MatchWalk::step() {
-    if (stage_ == Stage::WaitForTraffic) return;
+    if (stage_ == Stage::WaitForTraffic || stage_ == Stage::Settling) return;
     printStateChange();
     if (auto page = matchPage()) chatReport_.print(*page->chatViewController());
     if (stage_ == Stage::Watch) {
@@ -271,8 +289,9 @@ void MatchWalk::step() {
     }
     if (foundation::Clock::wallSeconds() - startedAt_ > timeout_) {
         const char* where[] = {
-            "finding the match's row", "waiting for the match page",        "waiting for the player",
-            "waiting for the picture", "waiting for the calendar's counts", "waiting for the calendar to close"};
+            "finding the match's row",     "waiting for the match page",        "waiting for the player",
+            "waiting for the picture",     "waiting for the calendar's counts", "waiting for the calendar to close",
+            "waiting for the support pads"};
         finish(false, where[static_cast<int>(stage_)]);
         return;
     }
@@ -284,6 +303,11 @@ void MatchWalk::step() {
             if (page && page->match() && tapRow()) stage_ = Stage::WaitForPage;
             return;
         case Stage::WaitForPage:
+            if (pageShowsComingMatch()) {
+                std::cout << "match page: the match has not begun" << std::endl;
+                stage_ = Stage::WaitForSupport;
+                return;
+            }
             if (!pageShowsMatch()) return;
             if (auto cover = page->displayButton()) {
                 tapCentre(*window_, cover->playButton());
@@ -317,6 +341,12 @@ void MatchWalk::step() {
                 stage_ = Stage::WaitForClose;
             return;
         }
+        case Stage::WaitForSupport:
+            if (!printSupportPads()) return;
+            // Ends once the logos and the background have come in.
+            stage_ = Stage::Settling;
+            walk::whenQuiet(kQuietSeconds, timeout_, [this](bool) { finish(true, ""); });
+            return;
         case Stage::WaitForClose: {
             auto tab = matchTab();
             if (!tab || tab->presentedViewController()) return;
@@ -328,7 +358,8 @@ void MatchWalk::step() {
             return;
         }
         case Stage::Watch:
-        case Stage::WaitForTraffic: return;  // both are taken before the time-out check
+        case Stage::WaitForTraffic:
+        case Stage::Settling: return;  // all are taken before the time-out check
     }
 }
 

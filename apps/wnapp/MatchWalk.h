@@ -20,7 +20,9 @@ class Window;
 // match page shows one, waits until the player plays with a picture on
 // screen, then opens the hall's month calendar, reads today's count and
 // picks today; then it watches for watchSeconds more and asks the media
-// engine for the stream's traffic. Each step it takes and each state the
+// engine for the stream's traffic. A match that has not begun has no video:
+// the walk then waits for the support pads over its header to show both
+// sides' shares, and ends there. Each step it takes and each state the
 // player enters are printed; done hears whether the walk got there.
 class MatchWalk {
 public:
@@ -46,8 +48,11 @@ private:
         WaitForPicture,
         WaitForCounts,
         WaitForClose,
+        WaitForSupport,
         Watch,
-        WaitForTraffic
+        WaitForTraffic,
+        // The walk is over; it ends once the screen has settled.
+        Settling
     };
     void step();
     // Closes the panel and moves to the all-matches page; true once there.
@@ -58,6 +63,10 @@ private:
     void reportTraffic();
     bool tapRow();
     bool pageShowsMatch() const;
+    // Whether the page shows the match before its kick-off.
+    bool pageShowsComingMatch() const;
+    // Prints the support pads once both show their shares; true then.
+    bool printSupportPads() const;
     std::shared_ptr<WNMatchViewController> matchTab() const;
     void openCalendar();
     bool pickToday();

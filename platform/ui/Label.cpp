@@ -89,9 +89,11 @@ Rect Label::textRect() const {
     return {x, y, l.size.width, l.size.height};
 }
 
-// Sizes come out in whole points, rounded up, as the platform does.
+// Sizes come out in whole points, rounded up, as the platform does. A
+// one-line label takes its text's whole width whatever width it is offered:
+// refitting it to a longer text ("共9条" to "共12条") must let it grow.
 Size Label::sizeThatFits(Size size) const {
-    double width = size.width > 0 ? size.width : TextMeasurer::kUnlimited;
+    double width = size.width > 0 && numberOfLines_ != 1 ? size.width : TextMeasurer::kUnlimited;
     Size s = layoutIn(width, font_).size;
     return {std::ceil(s.width), std::ceil(s.height)};
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -10,6 +9,7 @@
 
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Image.h"
+#include "tests/app/PictureInk.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -131,27 +131,22 @@ TEST(ImageNames, EveryDrawnIconDecodes) {
     }
 }
 
-// The marker under a selected tab is sized to its picture, so a glyph drawn
-// small inside its box shows as a speck: the ink must take a good part of it.
-TEST(ImageNames, TabMarkersFillTheirPictures) {
+// Markers are drawn at the size of their pictures (the tab markers, Mine's
+// menu pointer) or squeezed into small places (the match page's pointer to
+// its right pane), so a glyph drawn small inside its box shows as a speck:
+// the ink must take a good part of it.
+TEST(ImageNames, MarkersFillTheirPictures) {
     ui::Image::setResourceDirectory({});
     ui::Image::clearCache();
-    for (const char* name : {"data_arr_image", "live_image_triangle"}) {
+    for (const char* name : {"data_arr_image", "live_image_triangle", "mine_image_triangle", "live_chat_bg_arr",
+                             "live_chat_unlo_bg_arr"}) {
         auto image = ui::Image::named(name);
         ASSERT_TRUE(image->hasFile() && image->bitmap()) << name;
         const ui::Bitmap& pixels = *image->bitmap();
-        int opaque = 0, top = pixels.height(), bottom = -1, left = pixels.width(), right = -1;
-        for (int y = 0; y < pixels.height(); ++y) {
-            for (int x = 0; x < pixels.width(); ++x) {
-                if (pixels.pixelAt(x, y).alpha < 128) continue;
-                ++opaque;
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                left = std::min(left, x), right = std::max(right, x);
-            }
-        }
-        EXPECT_GT(opaque, pixels.width() * pixels.height() * 2 / 5) << name;
-        EXPECT_GE(right - left + 1, pixels.width() * 9 / 10) << name << ": the ink spans the width";
-        EXPECT_GE(bottom - top + 1, pixels.height() * 9 / 10) << name << ": and the height";
+        auto ink = apptest::inkIn(pixels, [](ui::Rgba pixel) { return pixel.alpha >= 128; });
+        EXPECT_GT(ink.count, pixels.width() * pixels.height() * 2 / 5) << name;
+        EXPECT_GE(ink.width(), pixels.width() * 9 / 10) << name << ": the ink spans the width";
+        EXPECT_GE(ink.height(), pixels.height() * 9 / 10) << name << ": and the height";
     }
 }
 

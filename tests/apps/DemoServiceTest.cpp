@@ -222,6 +222,24 @@ TEST(DemoService, NewsFromMatchSaysWhenItsVideoDoesNotPlayAndStillGoesBack) {
     EXPECT_GT(std::filesystem::file_size(picture), 0u);
 }
 
+// The live broadcast began at midnight of the service's today in the zone
+// its start is meant in, as date(1) tells it, whatever day the demo runs.
+TEST(DemoService, LiveBroadcastStartsOnTheDemosToday) {
+    DemoServiceProcess service;
+    ASSERT_TRUE(service.started());
+    auto today = [] {
+        std::string day;
+        testsupport::runCommand("TZ=Asia/Shanghai date +%F", &day);
+        return day.substr(0, day.find('\n'));
+    };
+    const std::string before = today();
+    Json reply = askJson(service, "/sms/app/v1/play2/live?liveid=demo-live");
+    const std::string after = today();
+    ASSERT_TRUE(reply.is_object() && reply["data"].is_object());
+    const Json& start = reply["data"]["liveStartTime"];
+    EXPECT_TRUE(start == before + " 00:00:00" || start == after + " 00:00:00") << start;
+}
+
 TEST(DemoService, DeviceInfoEndpointAcceptsOnlyADeviceInfoMessage) {
     DemoServiceProcess service;
     ASSERT_TRUE(service.started());

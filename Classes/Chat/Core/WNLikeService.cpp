@@ -1,7 +1,6 @@
 #include "Classes/Chat/Core/WNLikeService.h"
 
 #include <charconv>
-#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +8,7 @@
 #include "Classes/Chat/Model/WNChatUsers.h"
 #include "Classes/Helpers/WNAlertMethod.h"
 #include "Classes/Helpers/WNGlobleVariate.h"
+#include "NetworkService/Helpers/WNShowableNumber.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/UrlCoding.h"
 #include "platform/net/WebSocket.h"
@@ -33,8 +33,7 @@ std::optional<int64_t> roomCount(const nlohmann::json& value) {
     } else {
         return std::nullopt;
     }
-    if (!std::isfinite(number) || number < 0 || number > static_cast<double>(WNLikeService::kMaxCount))
-        return std::nullopt;
+    if (!isShowableNumber(number) || number > static_cast<double>(WNLikeService::kMaxCount)) return std::nullopt;
     return static_cast<int64_t>(number);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Classes/Helpers/Views/UIImageViewWNWebCache.h"
 #include "Classes/Helpers/WNUtitiesMethod.h"
+#include "NetworkService/Helpers/WNShowableNumber.h"
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/Team.h"
 #include "platform/json/JsonModel.h"
@@ -17,12 +18,13 @@ namespace {
 constexpr const char* kNoTeamName = "对阵比赛名";
 constexpr const char* kTeamLogoImage = "team-logo";
 
-// A team's score text in the match's score dictionary; "0" when missing or empty.
+// A team's score text in the match's score dictionary; "0" when missing,
+// empty or no count ("-7").
 std::string sideScoreText(const Match& match, int64_t teamId) {
     nlohmann::json scores = match.score();
     if (!scores.is_object()) return "0";
     auto found = scores.find(std::to_string(teamId));
-    if (found == scores.end()) return "0";
+    if (found == scores.end() || !showableCountOf(*found)) return "0";
     std::string text = jsonmodel::textOf(*found).value_or("");
     return text.empty() ? "0" : text;
 }

@@ -74,20 +74,33 @@ void WNOrderCollectionViewController::loadSubscribeMatch() {
     refreshData();
 }
 
+std::vector<std::vector<std::shared_ptr<Match>>> WNOrderCollectionViewController::reservationSections() {
+    auto reserved = Match::subscribedMatch();
+    // By start time; equal start times by matchId as text.
+    std::sort(reserved.begin(), reserved.end(), [](const auto& a, const auto& b) {
+        return std::make_tuple(a->matchTime(), a->matchId()) < std::make_tuple(b->matchTime(), b->matchId());
+    });
+    auto unEnded = reservedWithStatus(reserved, Match::kLive);
+    auto coming = reservedWithStatus(reserved, Match::kNotStarted);
+    unEnded.insert(unEnded.end(), coming.begin(), coming.end());
+    auto ended = reservedWithStatus(reserved, Match::kEnded);
+    std::stable_sort(ended.begin(), ended.end(),
+                     [](const auto& a, const auto& b) { return a->matchTime() > b->matchTime(); });
+    return {unEnded, ended};
+}
+
+size_t WNOrderCollectionViewController::reservationCount() {
+    size_t count = 0;
+    for (const auto& section : reservationSections()) count += section.size();
+    return count;
+}
+
 void WNOrderCollectionViewController::nowMatchData() {
     initBaseData();
     matchArray = Match::subscribedMatch();
-    // By start time; equal start times by matchId as text.
-    std::sort(matchArray.begin(), matchArray.end(), [](const auto& a, const auto& b) {
-        return std::make_tuple(a->matchTime(), a->matchId()) < std::make_tuple(b->matchTime(), b->matchId());
-    });
-    unEndedArray = reservedWithStatus(matchArray, Match::kLive);
-    auto coming = reservedWithStatus(matchArray, Match::kNotStarted);
-    unEndedArray.insert(unEndedArray.end(), coming.begin(), coming.end());
-    endedArray = reservedWithStatus(matchArray, Match::kEnded);
-    std::stable_sort(endedArray.begin(), endedArray.end(),
-                     [](const auto& a, const auto& b) { return a->matchTime() > b->matchTime(); });
-    listArray = {unEndedArray, endedArray};
+    listArray = reservationSections();
+    unEndedArray = listArray[0];
+    endedArray = listArray[1];
     reloadData();
 }
 

@@ -20,6 +20,12 @@ public:
 
     ~WNOrderCollectionViewController() override;
 
+    // The store's reserved matches as the page lists them: [未结束, 已结束].
+    // A match of any other state is listed nowhere, and so counted nowhere.
+    static std::vector<std::vector<std::shared_ptr<Match>>> reservationSections();
+    // How many reserved matches the page lists.
+    static size_t reservationCount();
+
     std::vector<std::shared_ptr<Match>> unEndedArray;
     std::vector<std::shared_ptr<Match>> endedArray;
     std::vector<std::shared_ptr<Match>> matchArray;

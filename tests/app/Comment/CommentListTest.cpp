@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +21,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextMeasurer.h"
 #include "tests/app/Comment/CommentTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -111,6 +114,20 @@ TEST_F(CommentListTest, TheContentHeightSumsTheRowsAndTheHeader) {
     EXPECT_EQ(list->commentView()->numberOfRowsInSection(0), 3);
 }
 
+// Counts of two and three digits show whole in the header: the label is
+// refitted to each count it is given, not left at the width of "共0条".
+TEST_F(CommentListTest, TheHeaderShowsCountsOfSeveralDigitsWhole) {
+    for (auto [subject, text] : {std::pair{"c7001", "共10条"}, {"topic-2101", "共128条"}}) {
+        SCOPED_TRACE(subject);
+        auto list = showList(subject);
+        auto label = list->headerView()->commentCountLabel();
+        EXPECT_EQ(label->text(), text);
+        EXPECT_EQ(label->displayedText(), text);
+        EXPECT_EQ(label->frame().size.width, std::ceil(ui::TextMeasurer::width(text, label->font())));
+        EXPECT_LE(label->frame().maxX(), list->headerView()->bounds().width());
+    }
+}
+
 // A scripted comment host: the tests decide what each interface answers.
 class ScriptedCommentHostTest : public CommentServiceTest {
 protected:
@@ -169,6 +186,27 @@ TEST_F(ScriptedCommentHostTest, APostedCommentTheServiceDoesNotListYetStaysOnTop
     EXPECT_EQ(list->commentList()[0]->comment().comment_id, "5555");
     EXPECT_EQ(listDelegate->counts.back(), 1);
     for (const auto& request : server.requests()) EXPECT_EQ(request.target.find("(null)"), std::string::npos);
+}
+
+// Numbers that cannot be counts or times are missing ones: no "共-7条", no
+// negative likes and no "发表于1969-12-31".
+TEST_F(ScriptedCommentHostTest, NumbersThatCannotBeCountsShowAsMissing) {
+    topicAnswer = {{"topic_id", 9}, {"cmt_sum", -7}};
+    for (json odd : {json(-7), json("-7"), json(18446744073709551616.0)}) {
+        SCOPED_TRACE(odd.dump());
+        pageAnswer = {
+            {"cmt_sum", odd},
+            {"comments", {{{"comment_id", 1}, {"content", "好球"}, {"create_time", "-7000"}, {"support_count", odd}}}}};
+        auto list = showList("s1");
+        ASSERT_EQ(list->commentList().size(), 1u);
+        EXPECT_EQ(list->commentCount(), 0);
+        EXPECT_EQ(list->headerView()->commentCountLabel()->displayedText(), "共0条");
+        auto cell = std::dynamic_pointer_cast<WNCommentListCell>(
+            list->commentView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->likeCountLabel()->text(), "0");
+        EXPECT_EQ(list->commentList()[0]->comment().create_time, "");
+    }
 }
 
 TEST_F(CommentListTest, StartingACommentAsksForLoginThenForABoundPhone) {

@@ -72,6 +72,10 @@ TEST_F(CommentPaneTest, AMatchShowsItsCommentsUnderTheCountedTitle) {
     pane->commentReplyView()->labelTouchUpInside();
     EXPECT_TRUE(std::dynamic_pointer_cast<ui::AlertController>(settledPresented())) << "nobody signed in";
     EXPECT_EQ(events->matching("app.comment.enter").size(), 1u);
+
+    // A match without a comment subject counts none, not the last match's.
+    pane->setMatch(match(""));
+    EXPECT_EQ(pane->titleView()->countLabel()->text(), "共0条");
 }
 
 // The "评论成功" tip stands in the middle of the pane, not of the page that

@@ -31,10 +31,11 @@ TEST(CommentRecordsTest, RelativeTimesFollowTheElapsedMinutes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(WNCommentModel::commentCreateTime(ms(now.secondsSince1970 - c.ago), now), c.text) << c.ago;
-    // Not a number counts as 1970; no number stays in range either way.
+    // Not a number counts as 1970; a time before it, or past any date
+    // meant, is no time at all (never "发表于1969-12-31").
     EXPECT_EQ(WNCommentModel::commentCreateTime("soon", now), "发表于1970-01-01");
-    for (const char* odd : {"nan", "inf", "-1e308", "1e308"})
-        EXPECT_TRUE(WNCommentModel::commentCreateTime(odd, now).has_value()) << odd;
+    for (const char* odd : {"-7", "-1", "nan", "inf", "-1e308", "1e308", "1e15"})
+        EXPECT_EQ(WNCommentModel::commentCreateTime(odd, now), std::nullopt) << odd;
 }
 
 TEST(CommentRecordsTest, CommentsKeepTheServiceValuesAsText) {

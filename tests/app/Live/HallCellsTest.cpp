@@ -141,8 +141,11 @@ TEST_F(HallCellsTest, VersusCellShowsTeamsScoreAndBadge) {
         EXPECT_EQ(cell.titleLabel()->text(), c.cName);
     }
     // A score with its shoot-out shows the goals before it.
-    cell.setMatch(livetest::importMatch(versus(id, 2, "英超", "1(5)", "1(4)")));
+    cell.setMatch(livetest::importMatch(versus(id++, 2, "英超", "1(5)", "1(4)")));
     EXPECT_EQ(cell.scoreLable()->text(), "1 - 1");
+    // A score that cannot be a count is a missing one.
+    cell.setMatch(livetest::importMatch(versus(id, 2, "英超", "-7", "1e30")));
+    EXPECT_EQ(cell.scoreLable()->text(), "0 - 0");
 }
 
 // A team item shows the team's name in the bottom 20 points over the whole

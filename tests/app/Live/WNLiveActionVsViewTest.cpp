@@ -129,6 +129,12 @@ TEST_F(WNLiveActionVsViewTest, TeamsScoresAndSidesOfAMatch) {
     EXPECT_EQ(view->leftTeam(), sides);
     EXPECT_EQ(view->scoreLabel()->text(), "5 - 1");
     EXPECT_EQ(view->tipLabel()->text(), "已结束");
+
+    // A score that cannot be a count is a missing one.
+    later["competitors"][0]["score"] = -7;
+    later["competitors"][1]["score"] = 18446744073709551616.0;
+    view->refreshView(importMatch(later));
+    EXPECT_EQ(view->scoreLabel()->text(), "0 - 0");
 }
 
 // The block keeps room for the support section while it is hidden, and the

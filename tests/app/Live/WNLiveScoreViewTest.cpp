@@ -48,6 +48,9 @@ TEST_F(WNLiveScoreViewTest, ScoreAndStateByStatus) {
         // A score with its shoot-out shows the goals before it.
         {Match::kEnded, "2(4)", " 2(3)", "2 - 2", "已结束"},
         {Match::kLive, "abc", "1-0", "0 - 1", "比赛中"},
+        // Scores that cannot be counts are missing ones.
+        {Match::kLive, "-7", "-7(2)", "0 - 0", "比赛中"},
+        {Match::kEnded, "18446744073709551616", "3", "0 - 3", "已结束"},
     };
     EXPECT_EQ(view->statusLabel()->text(), "比赛中");
     int64_t id = 600;

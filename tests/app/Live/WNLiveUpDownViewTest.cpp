@@ -14,12 +14,16 @@
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/UpDown.h"
 #include "analytics/KJAnalytics.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/TouchSimulator.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/SupportTestSupport.h"
+#include "tests/app/PictureInk.h"
 
 namespace {
 
@@ -251,6 +255,40 @@ TEST_F(WNLiveUpDownViewTest, LayoutOfTheHeader) {
     leftName = view->leftTeamName()->frame();
     leftLogo = view->leftLogo()->frame();
     EXPECT_NEAR((leftLogo.origin.y + leftName.origin.y + leftName.size.height) / 2, height / 2, 1e-9);
+}
+
+// Drawn before kick-off over the sport's picture: each pad shows its number
+// and "%" light on a dark pad, in the middle of its height and of the room
+// beside its icon, wholly inside the pad.
+TEST_F(WNLiveUpDownViewTest, PadsShowTheirSharesReadablyInTheirMiddle) {
+    json episode = supportEpisode(7, Match::kNotStarted);
+    episode["gameFName"] = "足球";
+    show(episode);
+    view->setUpDown(answerOf("7", {{71, 1}, {72, 2}}));
+    view->layoutIfNeeded();
+    ASSERT_EQ(titles(*view), "33/67");
+    auto picture = ui::ViewRenderer::imageOfView(*view, {.opaque = true});
+    ASSERT_TRUE(picture && picture->bitmap());
+    const ui::Bitmap& pixels = *picture->bitmap();
+    auto light = [](ui::Rgba p) { return p.red > 225 && p.green > 225 && p.blue > 225; };
+    const double icon = ui::Image::named("live_btn_support_right_press")->size().width;
+    for (const auto& button : {view->leftLikeBtn(), view->rightLikeBtn()}) {
+        SCOPED_TRACE(button->isLeft() ? "left" : "right");
+        ui::Rect pad = button->frame();
+        auto text = apptest::inkIn(pixels, pad, light);
+        ASSERT_GT(text.count, 20) << "the number shows";
+        EXPECT_LT(text.width(), pad.width() / 2) << "only the number and its sign are light";
+        EXPECT_NEAR(text.centreY(), pad.midY(), 5);
+        double roomLeft = button->isLeft() ? pad.minX() + ui::wScale(5) + icon : pad.minX();
+        double roomRight = button->isLeft() ? pad.maxX() : pad.maxX() - ui::wScale(5) - icon;
+        EXPECT_NEAR(text.centreX(), (roomLeft + roomRight) / 2, 5);
+        EXPECT_GE(text.left, roomLeft);
+        EXPECT_LE(text.right, roomRight);
+        // The pad beside the sign is dark enough for light text.
+        ui::Rgba beside = pixels.pixelAt(static_cast<int>(button->isLeft() ? pad.maxX() - 4 : pad.minX() + 4),
+                                         static_cast<int>(pad.midY()));
+        EXPECT_LT(beside.red + beside.green + beside.blue, 3 * 150);
+    }
 }
 
 }  // namespace

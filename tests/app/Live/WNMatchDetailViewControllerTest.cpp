@@ -29,12 +29,16 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpTask.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/MatchPageTestSupport.h"
 #include "tests/app/Live/SupportTestSupport.h"
+#include "tests/app/PictureInk.h"
 #include "tests/app/TestAppState.h"
 
 namespace {
@@ -127,6 +131,13 @@ TEST_F(WNMatchDetailViewControllerTest, TranslationUncoversTheRightPane) {
     EXPECT_TRUE(page->translationButton()->isSelected());
     EXPECT_NEAR(frameOf(page->playerBackground()).maxX(), page->view()->bounds().width() - pane, 0.01);
     EXPECT_NEAR(frameOf(page->commentViewController()->view()).width(), pane, 0.01);
+    // The pointer to the pane is a triangle filling its small place, not a speck.
+    auto arrow = ui::ViewRenderer::imageOfView(*page->arrowImageView(), {.scale = 2});
+    ASSERT_TRUE(arrow && arrow->bitmap());
+    const ui::Bitmap& pixels = *arrow->bitmap();
+    auto ink = apptest::inkIn(pixels, [](ui::Rgba pixel) { return pixel.alpha >= 128; });
+    EXPECT_GT(ink.count, pixels.width() * pixels.height() / 3);
+    EXPECT_GE(ink.height(), pixels.height() * 4 / 5);
     page->restoreButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     window->layoutIfNeeded();
     EXPECT_FALSE(page->isTranslated());

@@ -27,14 +27,21 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/app/Live/SupportTestSupport.h"
+#include "tests/app/PictureInk.h"
 
 namespace {
+
+using nlohmann::json;
 
 // The Mine tab against the demo service's user host, with one reserved
 // match and one collected article in the store.
@@ -169,6 +176,34 @@ TEST_F(MinePageTest, TheMenuSwitchesTheRightPane) {
     header().orderButton->buttonClickWithType(7);
     EXPECT_TRUE(header().orderButton->settingButton->isSelected());
     EXPECT_FALSE(header().orderButton->orderButton->isSelected());
+}
+
+// "我的预约" counts what its list shows: a reserved match whose state cannot
+// be read (none, or one of no known kind) is listed nowhere, so not counted.
+TEST_F(MinePageTest, ReservationsCountWhatTheirListShows) {
+    for (json state : {json(7), json(-1)}) {
+        auto episode = livetest::episode(8, "20261216", "2100", Match::kNotStarted);
+        episode["liveStatus"] = state;
+        auto odd = livetest::importMatch(episode);
+        odd->setIsSubscribe(true);
+        WNNotificationSubscriber::wn_postCollectEditNotification();
+        EXPECT_EQ(header().orderButton->orderButton->count(), "( 1 )") << state.dump();
+        auto sections = WNOrderCollectionViewController::reservationSections();
+        EXPECT_EQ(sections[0].size() + sections[1].size(), 1u) << state.dump();
+    }
+}
+
+// The pointer at the chosen menu row is a triangle filling its picture.
+TEST_F(MinePageTest, TheMenuPointerIsATriangleNotASpeck) {
+    auto& arrow = *header().orderButton->arrowImage;
+    auto picture = ui::ViewRenderer::imageOfView(arrow, {.scale = 2});
+    ASSERT_TRUE(picture && picture->bitmap());
+    const ui::Bitmap& pixels = *picture->bitmap();
+    auto ink = apptest::inkIn(pixels, [](ui::Rgba pixel) { return pixel.alpha >= 128; });
+    EXPECT_GT(ink.count, pixels.width() * pixels.height() / 3);
+    EXPECT_GE(ink.height(), pixels.height() * 4 / 5);
+    EXPECT_GE(ink.width(), pixels.width() * 4 / 5);
+    EXPECT_GE(arrow.frame().size.width, 8);
 }
 
 }  // namespace

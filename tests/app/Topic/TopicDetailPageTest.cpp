@@ -338,8 +338,8 @@ TEST_F(TopicDetailPageTest, ShareNamesTheTopicOrTheVideo) {
 TEST_F(TopicDetailPageTest, CommentButtonAndTextSizeRelayTheColumn) {
     WNReplyDataManager::soravinStart();
     auto page = openLoaded("2101");
-    // Two comments, the third a reply nested under its first.
-    ASSERT_TRUE(runUntil([&] { return page->commentVC()->commentList().size() == 2; }, 20));
+    // The first page of the topic's comments: twenty of them.
+    ASSERT_TRUE(runUntil([&] { return page->commentVC()->commentList().size() == 20; }, 20));
     page->commentBtnClick(*page->commentBtn.lock());
     window->layoutIfNeeded();
     auto bar = page->replyView();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/ui/Label.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Utf8.h"
@@ -104,6 +106,28 @@ TEST(Label, SizesToItsTextAndTruncatesInItsBounds) {
     EXPECT_EQ(label->text(), "Bigsmall");
     EXPECT_EQ(label->attributedText()->attributesAt(4).color, Color::redColor());
     EXPECT_EQ(label->sizeThatFits({1000, 0}), (Size{65, 24}));  // 30 + 35 wide, one 20-pt line
+}
+
+// A one-line label refitted to a longer text grows to it; one that wraps
+// keeps the width it was given and grows in lines instead.
+TEST(Label, RefitsToALongerText) {
+    auto label = make<Label>();
+    label->setFont(Font::systemFont(10));  // Latin 5 pt, CJK 10 pt
+    label->setText("共9条");
+    label->sizeToFit();
+    EXPECT_EQ(label->frame().size.width, 25);
+    for (auto [text, width] : {std::pair{"共12条", 30.0}, {"共128条", 35.0}}) {
+        label->setText(text);
+        label->sizeToFit();
+        EXPECT_EQ(label->frame().size.width, width) << text;
+        EXPECT_EQ(label->displayedText(), text);
+    }
+    label->setNumberOfLines(0);
+    label->setFrame({0, 0, 30, 12});
+    label->setText("一二三四五六");
+    label->sizeToFit();
+    EXPECT_EQ(label->frame().size.width, 30);
+    EXPECT_EQ(label->displayedText(), "一二三\n四五六");
 }
 
 TEST(AttributedString, AddsAttributesOverCharacterRanges) {
