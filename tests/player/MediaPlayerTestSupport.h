@@ -70,8 +70,8 @@ public:
 
     std::optional<std::string> file;  // no item without one
     std::optional<net::Error> error;
-    int loads = 0;
-    int cancels = 0;
+    std::atomic<int> loads{0};
+    std::atomic<int> cancels{0};
     std::vector<int32_t> timeshifts;
     std::weak_ptr<av::PlayerItem> lastItem;  // the item of the last answer
 };
