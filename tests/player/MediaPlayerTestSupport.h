@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -84,8 +85,13 @@ class PlayerObjectTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Loads through the provider and waits until the item is ready and fully read.
-    bool loadAndWait(QMMediaPlayer& player, const std::shared_ptr<QMMediaPlayerItem>& item, double from = 0);
+    // Loads through the provider and waits until the item is ready and has
+    // read what the test plays: the seconds past the start it names, or the
+    // whole clip. Reading a long clip whole, when the test plays a few
+    // seconds of it, is a wait for nothing the test checks, and on a loaded
+    // machine it outlasts the wait.
+    bool loadAndWait(QMMediaPlayer& player, const std::shared_ptr<QMMediaPlayerItem>& item, double from = 0,
+                     double plays = std::numeric_limits<double>::infinity());
     // Waits until every task queued on the processing queue has run.
     static void drainProcessingQueue();
 };

@@ -77,11 +77,14 @@ protected:
     RecordingDelegate& delegateOf(const QMMediaPlayer& player) {
         return static_cast<RecordingDelegate&>(*player.delegate());
     }
+    // A change that comes with a new item waits for the item to open.
     bool sawChange(const QMMediaPlayer& player, QMMediaPlayerState from, QMMediaPlayerState to) {
-        return testsupport::runMainUntil([&] {
-            auto changes = delegateOf(player).changes();
-            return std::find(changes.begin(), changes.end(), std::pair(from, to)) != changes.end();
-        });
+        return testsupport::runMainUntil(
+            [&] {
+                auto changes = delegateOf(player).changes();
+                return std::find(changes.begin(), changes.end(), std::pair(from, to)) != changes.end();
+            },
+            30);
     }
 
     std::vector<std::shared_ptr<StubProvider>> providers;
@@ -160,7 +163,7 @@ TEST_F(MediaPlayerTest, SeeksStayInsideTheItemAndRefuseNaN) {
 TEST_F(MediaPlayerTest, AnotherPlayersEndLeavesThisOnePlaying) {
     auto first = makePlayer(PlayerClips::shared().longClip);
     auto second = makePlayer(PlayerClips::shared().shortClip);
-    ASSERT_TRUE(loadAndWait(*first, playertest::vodItem("http://127.0.0.1:1/gslb?a=1", "long")));
+    ASSERT_TRUE(loadAndWait(*first, playertest::vodItem("http://127.0.0.1:1/gslb?a=1", "long"), 0, 6));
     ASSERT_TRUE(loadAndWait(*second, playertest::vodItem("http://127.0.0.1:1/gslb?a=2", "short")));
     first->play();
     second->play();
@@ -219,7 +222,7 @@ TEST_F(MediaPlayerTest, AudioRouteAndVolumeReachTheDelegate) {
     QMMediaSessionVolume::sharedVolume();
     auto player = makePlayer(PlayerClips::shared().longClip);
     RecordingDelegate& delegate = delegateOf(*player);
-    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1")));
+    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 0, 0));
     player->play();
     auto& session = av::AudioSession::sharedInstance();
 
@@ -272,7 +275,7 @@ TEST_F(MediaPlayerTest, EngineCodesAndFailedExchangesReachTheDelegate) {
 TEST_F(MediaPlayerTest, SwitchKeepsTheOnDemandPositionAndARefusedSwitchKeepsTheOldQuality) {
     auto player = makePlayer(PlayerClips::shared().longClip);
     StubProvider& provider = *providers.back();
-    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1")));
+    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 0, 3));
     player->play();
     for (int step = 0; step < 6; ++step) RunLoop::main().advance(0.5);
     auto first = player->currentPlayerItem();
@@ -301,7 +304,7 @@ TEST_F(MediaPlayerTest, ALiveStreamShiftsThroughTheProviderAndAQualitySwitchKeep
     StubProvider& provider = *providers.back();
     auto live = playertest::vodItem("http://127.0.0.1:1/gslb?live=1", "l1");
     Edit(*live).resource.type = QMMediaStreamTypeLive;
-    ASSERT_TRUE(loadAndWait(*player, live));
+    ASSERT_TRUE(loadAndWait(*player, live, 0, 0));
     const auto first = player->currentPlayerItem();
     player->timeshiftPlayer(120);
     player->switchToStream(live);
@@ -357,7 +360,7 @@ TEST_F(MediaPlayerTest, SwitchAndTimeShiftLeaveTheMainLoopTurningWhileTheProvide
 TEST_F(MediaPlayerTest, RestartInstallsTheUrlAndPlaysOnlyWhereItShould) {
     const std::string clip = PlayerClips::shared().longClip.string();
     auto player = makePlayer(clip);
-    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1")));
+    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 0, 0));
     player->restartToPlayVideoUrl(clip, 0, std::nullopt);
     EXPECT_EQ(player->currentPlayerItem()->url(), clip);
     EXPECT_EQ(player->videoPlayer()->rate(), 0) << "at position 0 nothing more happens";
@@ -373,7 +376,7 @@ TEST_F(MediaPlayerTest, RestartInstallsTheUrlAndPlaysOnlyWhereItShould) {
 
 TEST_F(MediaPlayerTest, ALoadFromAPositionStartsThere) {
     auto player = makePlayer(PlayerClips::shared().longClip);
-    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 95));
+    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 95, 0));
     EXPECT_TRUE(testsupport::runMainUntil([&] { return player->currentPlaybackTime() == 95; }));
 }
 
