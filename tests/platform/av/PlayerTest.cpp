@@ -318,7 +318,9 @@ TEST_F(PlayerTest, OpeningNeverHoldsUpTheMainLoop) {
     EXPECT_TRUE(fired);
     EXPECT_EQ(item->status(), av::ItemStatusUnknown);
     item.reset();
-    EXPECT_LT(elapsedSince(started), 2.0);
+    // Far under the open time-out it must not wait for, with room for a
+    // loaded machine.
+    EXPECT_LT(elapsedSince(started), options.openTimeout / 6);
 }
 
 // Callers make items on their own threads while the main loop turns: what
