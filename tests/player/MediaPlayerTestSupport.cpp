@@ -67,11 +67,14 @@ std::vector<net::Error> RecordingDelegate::errors() const {
 void StubProvider::loadPlayableItemWithMetadata(const std::shared_ptr<QMMediaPlayerItem>&, int32_t timeshift,
                                                 const std::optional<std::string>&, const Completion& completion) {
     ++loads;
-    timeshifts.push_back(timeshift);
     av::LoadOptions options;
     options.forwardBuffer = 100000;
     auto item = file ? av::PlayerItem::playerItemWithURL(*file, options) : nullptr;
-    lastItem = item;
+    {
+        std::lock_guard lock(mutex_);
+        timeshifts.push_back(timeshift);
+        lastItem = item;
+    }
     completion(error, item);
 }
 
@@ -108,7 +111,7 @@ bool PlayerObjectTest::loadAndWait(QMMediaPlayer& player, const std::shared_ptr<
             const auto& ranges = current->loadedTimeRanges();
             return current->playbackBufferFull() || (!ranges.empty() && ranges.front().end() >= needed);
         },
-        30);
+        kPatience);
 }
 
 void PlayerObjectTest::drainProcessingQueue() { foundation::DispatchQueue::drainForTesting(); }

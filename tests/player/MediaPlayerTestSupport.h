@@ -73,8 +73,13 @@ public:
     std::optional<net::Error> error;
     std::atomic<int> loads{0};
     std::atomic<int> cancels{0};
+    // Written by asks that may run side by side; read them once the
+    // processing queue is drained.
     std::vector<int32_t> timeshifts;
     std::weak_ptr<av::PlayerItem> lastItem;  // the item of the last answer
+
+private:
+    std::mutex mutex_;
 };
 
 // An on-demand item with a scheduling URL.
@@ -82,6 +87,11 @@ std::shared_ptr<QMMediaPlayerItem> vodItem(const std::string& schedulingURL, con
 
 // The virtual clock and a clean main loop for each test.
 class PlayerObjectTest : public testing::Test {
+public:
+    // Seconds a test waits for a clip to be read as far as it plays: a
+    // loaded machine under the thread sanitizer reads the long clip slowly.
+    static constexpr double kPatience = 120;
+
 protected:
     void SetUp() override;
     void TearDown() override;
