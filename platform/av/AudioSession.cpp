@@ -92,9 +92,6 @@ void AudioSession::resetForTesting() {
     initializations_ = 0;
     volume_ = 0.5f;
     route_ = kRouteSpeaker;
-    interruptionListeners_.clear();
-    volumeListeners_.clear();
-    routeListeners_.clear();
 }
 
 }  // namespace av

@@ -54,6 +54,9 @@ public:
     void raiseInterruption(Interruption interruption);
     void raiseRouteChange(const std::string& route);
 
+    // Back to the device's first state. The listeners stay: each belongs to
+    // whoever added it (the kit's volume object adds its own once per
+    // process), and only its owner takes it back.
     void resetForTesting();
 
 private:

@@ -8,8 +8,10 @@
 namespace av {
 
 MediaSource::MediaSource(std::string url, LoadOptions options, Callbacks callbacks)
-    : url_(std::move(url)), options_(options), callbacks_(std::move(callbacks)), reader_(std::make_shared<Reader>()) {
-    thread_ = std::thread([this] { run(); });
+    : url_(std::move(url)), options_(options), callbacks_(std::move(callbacks)), reader_(std::make_shared<Reader>()) {}
+
+void MediaSource::start() {
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
 }
 
 MediaSource::~MediaSource() { stop(); }

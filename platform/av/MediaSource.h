@@ -51,6 +51,10 @@ public:
     MediaSource(const MediaSource&) = delete;
     MediaSource& operator=(const MediaSource&) = delete;
 
+    // Starts the reader; the callbacks run from then on, so the owner calls
+    // it once whatever they reach is in place.
+    void start();
+
     // The play position, so the reader knows how far ahead to work.
     void setPlayhead(double seconds);
     // Moves reading to exactly this position; Progress::seekDone becomes id

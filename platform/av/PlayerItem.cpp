@@ -47,7 +47,10 @@ void PlayerItem::start() {
             item.update();
         });
     };
+    // The reader's first report may run on the main loop before this
+    // returns, and it reads source_.
     source_ = std::make_unique<MediaSource>(url_, options_, std::move(callbacks));
+    source_->start();
 }
 
 // Runs on the reader thread; the item may be gone by the time work runs.

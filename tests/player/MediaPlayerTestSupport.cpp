@@ -67,11 +67,14 @@ std::vector<net::Error> RecordingDelegate::errors() const {
 void StubProvider::loadPlayableItemWithMetadata(const std::shared_ptr<QMMediaPlayerItem>&, int32_t timeshift,
                                                 const std::optional<std::string>&, const Completion& completion) {
     ++loads;
-    timeshifts.push_back(timeshift);
     av::LoadOptions options;
     options.forwardBuffer = 100000;
     auto item = file ? av::PlayerItem::playerItemWithURL(*file, options) : nullptr;
-    lastItem = item;
+    {
+        std::lock_guard lock(mutex_);
+        timeshifts.push_back(timeshift);
+        lastItem = item;
+    }
     completion(error, item);
 }
 
@@ -95,15 +98,20 @@ void PlayerObjectTest::TearDown() {
     foundation::Clock::useReal();
 }
 
-bool PlayerObjectTest::loadAndWait(QMMediaPlayer& player, const std::shared_ptr<QMMediaPlayerItem>& item, double from) {
+bool PlayerObjectTest::loadAndWait(QMMediaPlayer& player, const std::shared_ptr<QMMediaPlayerItem>& item, double from,
+                                   double plays) {
     player.prepareToStream(item, from, "u1");
+    // A second past what the test plays, so the clock stops short of the reader.
+    const double needed = from + plays + 1;
     return testsupport::runMainUntil(
         [&] {
             auto current = player.currentPlayerItem();
-            return current && (current->status() == av::ItemStatusFailed ||
-                               (current->status() == av::ItemStatusReadyToPlay && current->playbackBufferFull()));
+            if (!current || current->status() == av::ItemStatusFailed) return current != nullptr;
+            if (current->status() != av::ItemStatusReadyToPlay) return false;
+            const auto& ranges = current->loadedTimeRanges();
+            return current->playbackBufferFull() || (!ranges.empty() && ranges.front().end() >= needed);
         },
-        30);
+        kPatience);
 }
 
 void PlayerObjectTest::drainProcessingQueue() { foundation::DispatchQueue::drainForTesting(); }

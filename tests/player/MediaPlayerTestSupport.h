@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,10 +71,15 @@ public:
 
     std::optional<std::string> file;  // no item without one
     std::optional<net::Error> error;
-    int loads = 0;
-    int cancels = 0;
+    std::atomic<int> loads{0};
+    std::atomic<int> cancels{0};
+    // Written by asks that may run side by side; read them once the
+    // processing queue is drained.
     std::vector<int32_t> timeshifts;
     std::weak_ptr<av::PlayerItem> lastItem;  // the item of the last answer
+
+private:
+    std::mutex mutex_;
 };
 
 // An on-demand item with a scheduling URL.
@@ -81,11 +87,21 @@ std::shared_ptr<QMMediaPlayerItem> vodItem(const std::string& schedulingURL, con
 
 // The virtual clock and a clean main loop for each test.
 class PlayerObjectTest : public testing::Test {
+public:
+    // Seconds a test waits for a clip to be read as far as it plays: a
+    // loaded machine under the thread sanitizer reads the long clip slowly.
+    static constexpr double kPatience = 120;
+
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Loads through the provider and waits until the item is ready and fully read.
-    bool loadAndWait(QMMediaPlayer& player, const std::shared_ptr<QMMediaPlayerItem>& item, double from = 0);
+    // Loads through the provider and waits until the item is ready and has
+    // read what the test plays: the seconds past the start it names, or the
+    // whole clip. Reading a long clip whole, when the test plays a few
+    // seconds of it, is a wait for nothing the test checks, and on a loaded
+    // machine it outlasts the wait.
+    bool loadAndWait(QMMediaPlayer& player, const std::shared_ptr<QMMediaPlayerItem>& item, double from = 0,
+                     double plays = std::numeric_limits<double>::infinity());
     // Waits until every task queued on the processing queue has run.
     static void drainProcessingQueue();
 };

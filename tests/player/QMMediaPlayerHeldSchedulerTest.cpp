@@ -197,8 +197,8 @@ TEST_F(HeldSchedulerTest, AQualitySwitchedWhileTheLoadWaitsKeepsItsStream) {
     const auto asked = loadThroughTheHeldScheduler(*player);
     ASSERT_TRUE(asked);
     player->switchToStream(playertest::vodItem(demo.baseUrl() + "/cdn/gslb/vod/demo?quality=1300"));
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return player->currentPlayerItem() != nullptr; }, 60)) << engineLog();
     const auto switched = player->currentPlayerItem();
-    ASSERT_TRUE(switched) << engineLog();
 
     outwaitTheHold(*asked);
     EXPECT_EQ(player->currentPlayerItem(), switched);

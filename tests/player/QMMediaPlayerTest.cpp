@@ -1,7 +1,10 @@
 // The player object over real clips on the virtual clock: its states, the
 // delegate's callbacks, seeking, stream changes and the engine's codes.
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaSessionVolume.h"
@@ -20,10 +23,49 @@ using playertest::RecordingDelegate;
 using playertest::StubProvider;
 using Changes = std::vector<std::pair<QMMediaPlayerState, QMMediaPlayerState>>;
 
+// A provider held like the engine while the CDN's scheduler keeps it
+// waiting: each answer waits until the test lets it go, or kLongest seconds.
+class HeldProvider : public StubProvider {
+public:
+    static constexpr double kLongest = 3;  // seconds
+
+    void loadPlayableItemWithMetadata(const std::shared_ptr<QMMediaPlayerItem>& item, int32_t timeshift,
+                                      const std::optional<std::string>& parameter,
+                                      const Completion& completion) override {
+        {
+            std::unique_lock lock(mutex_);
+            ++arrived_;
+            let_.wait_for(lock, std::chrono::duration<double>(kLongest), [&] { return !holding_; });
+        }
+        StubProvider::loadPlayableItemWithMetadata(item, timeshift, parameter, completion);
+    }
+    void hold() { setHolding(true); }
+    void letGo() { setHolding(false); }
+    // Asks that have reached the provider, held or not.
+    int arrived() const {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
+
+private:
+    void setHolding(bool holding) {
+        {
+            std::lock_guard lock(mutex_);
+            holding_ = holding;
+        }
+        let_.notify_all();
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable let_;
+    bool holding_ = false;
+    int arrived_ = 0;
+};
+
 class MediaPlayerTest : public playertest::PlayerObjectTest {
 protected:
-    std::shared_ptr<QMMediaPlayer> makePlayer(const std::filesystem::path& clip) {
-        auto provider = std::make_shared<StubProvider>();
+    std::shared_ptr<QMMediaPlayer> makePlayer(
+        const std::filesystem::path& clip, std::shared_ptr<StubProvider> provider = std::make_shared<StubProvider>()) {
         provider->file = clip.string();
         providers.push_back(provider);
         auto player = QMMediaPlayer::create(provider);
@@ -35,11 +77,14 @@ protected:
     RecordingDelegate& delegateOf(const QMMediaPlayer& player) {
         return static_cast<RecordingDelegate&>(*player.delegate());
     }
+    // A change that comes with a new item waits for the item to open.
     bool sawChange(const QMMediaPlayer& player, QMMediaPlayerState from, QMMediaPlayerState to) {
-        return testsupport::runMainUntil([&] {
-            auto changes = delegateOf(player).changes();
-            return std::find(changes.begin(), changes.end(), std::pair(from, to)) != changes.end();
-        });
+        return testsupport::runMainUntil(
+            [&] {
+                auto changes = delegateOf(player).changes();
+                return std::find(changes.begin(), changes.end(), std::pair(from, to)) != changes.end();
+            },
+            30);
     }
 
     std::vector<std::shared_ptr<StubProvider>> providers;
@@ -118,7 +163,7 @@ TEST_F(MediaPlayerTest, SeeksStayInsideTheItemAndRefuseNaN) {
 TEST_F(MediaPlayerTest, AnotherPlayersEndLeavesThisOnePlaying) {
     auto first = makePlayer(PlayerClips::shared().longClip);
     auto second = makePlayer(PlayerClips::shared().shortClip);
-    ASSERT_TRUE(loadAndWait(*first, playertest::vodItem("http://127.0.0.1:1/gslb?a=1", "long")));
+    ASSERT_TRUE(loadAndWait(*first, playertest::vodItem("http://127.0.0.1:1/gslb?a=1", "long"), 0, 6));
     ASSERT_TRUE(loadAndWait(*second, playertest::vodItem("http://127.0.0.1:1/gslb?a=2", "short")));
     first->play();
     second->play();
@@ -177,7 +222,7 @@ TEST_F(MediaPlayerTest, AudioRouteAndVolumeReachTheDelegate) {
     QMMediaSessionVolume::sharedVolume();
     auto player = makePlayer(PlayerClips::shared().longClip);
     RecordingDelegate& delegate = delegateOf(*player);
-    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1")));
+    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 0, 0));
     player->play();
     auto& session = av::AudioSession::sharedInstance();
 
@@ -230,19 +275,20 @@ TEST_F(MediaPlayerTest, EngineCodesAndFailedExchangesReachTheDelegate) {
 TEST_F(MediaPlayerTest, SwitchKeepsTheOnDemandPositionAndARefusedSwitchKeepsTheOldQuality) {
     auto player = makePlayer(PlayerClips::shared().longClip);
     StubProvider& provider = *providers.back();
-    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1")));
+    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 0, 3));
     player->play();
     for (int step = 0; step < 6; ++step) RunLoop::main().advance(0.5);
     auto first = player->currentPlayerItem();
 
     provider.error = net::Error{"com.korvanta.rvn.error", 444, {}};
     player->switchToStream(playertest::vodItem("http://127.0.0.1:1/gslb?q=2"));
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return !delegateOf(*player).errors().empty(); }, 30));
     EXPECT_EQ(player->currentPlayerItem(), first);
     EXPECT_EQ(delegateOf(*player).errors().size(), 1u);
 
     provider.error.reset();
     player->switchToStream(playertest::vodItem("http://127.0.0.1:1/gslb?q=3"));
-    ASSERT_NE(player->currentPlayerItem(), first);
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return player->currentPlayerItem() != first; }, 30));
     EXPECT_TRUE(sawChange(*player, QMMediaPlayerStateSeeking, QMMediaPlayerStatePlaying));
     EXPECT_NEAR(player->currentPlaybackTime(), 3, 1e-6);
 
@@ -258,9 +304,12 @@ TEST_F(MediaPlayerTest, ALiveStreamShiftsThroughTheProviderAndAQualitySwitchKeep
     StubProvider& provider = *providers.back();
     auto live = playertest::vodItem("http://127.0.0.1:1/gslb?live=1", "l1");
     Edit(*live).resource.type = QMMediaStreamTypeLive;
-    ASSERT_TRUE(loadAndWait(*player, live));
+    ASSERT_TRUE(loadAndWait(*player, live, 0, 0));
+    const auto first = player->currentPlayerItem();
     player->timeshiftPlayer(120);
     player->switchToStream(live);
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return player->currentPlayerItem() != first; }, 30));
+    drainProcessingQueue();
     EXPECT_EQ(provider.timeshifts, (std::vector<int32_t>{0, 120, 120}));
     ASSERT_TRUE(testsupport::runMainUntil(
         [&] { return player->currentPlayerItem()->status() == av::ItemStatusReadyToPlay; }, 30));
@@ -269,10 +318,49 @@ TEST_F(MediaPlayerTest, ALiveStreamShiftsThroughTheProviderAndAQualitySwitchKeep
         << "a live switch does not seek";
 }
 
+// A quality switch and a time shift leave the caller at once while the
+// provider waits, the main loop turns meanwhile, and the new item comes with
+// the answer.
+TEST_F(MediaPlayerTest, SwitchAndTimeShiftLeaveTheMainLoopTurningWhileTheProviderWaits) {
+    auto live = playertest::vodItem("http://127.0.0.1:1/gslb?live=1", "l1");
+    Edit(*live).resource.type = QMMediaStreamTypeLive;
+    struct Case {
+        const char* change;
+        std::shared_ptr<QMMediaPlayerItem> item;
+        std::function<void(QMMediaPlayer&)> make;
+    };
+    const Case cases[] = {
+        {"quality switch", playertest::vodItem("http://127.0.0.1:1/gslb?q=1"),
+         [](QMMediaPlayer& player) { player.switchToStream(playertest::vodItem("http://127.0.0.1:1/gslb?q=2")); }},
+        {"time shift", live, [](QMMediaPlayer& player) { player.timeshiftPlayer(120); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        auto provider = std::make_shared<HeldProvider>();
+        auto player = makePlayer(PlayerClips::shared().shortClip, provider);
+        ASSERT_TRUE(loadAndWait(*player, c.item));
+        const auto first = player->currentPlayerItem();
+
+        provider->hold();
+        const auto called = std::chrono::steady_clock::now();
+        c.make(*player);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - called;
+        EXPECT_LT(took.count(), HeldProvider::kLongest / 2) << "the caller waited for the provider";
+        bool turned = false;
+        RunLoop::main().post([&turned] { turned = true; });
+        EXPECT_TRUE(testsupport::runMainUntil([&] { return turned && provider->arrived() == 2; }, 10));
+        EXPECT_TRUE(player->currentPlayerItem() == first) << "a new item before the provider answered";
+
+        provider->letGo();
+        EXPECT_TRUE(testsupport::runMainUntil([&] { return player->currentPlayerItem() != first; }, 30));
+        player->invalidate();
+    }
+}
+
 TEST_F(MediaPlayerTest, RestartInstallsTheUrlAndPlaysOnlyWhereItShould) {
     const std::string clip = PlayerClips::shared().longClip.string();
     auto player = makePlayer(clip);
-    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1")));
+    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 0, 0));
     player->restartToPlayVideoUrl(clip, 0, std::nullopt);
     EXPECT_EQ(player->currentPlayerItem()->url(), clip);
     EXPECT_EQ(player->videoPlayer()->rate(), 0) << "at position 0 nothing more happens";
@@ -288,7 +376,7 @@ TEST_F(MediaPlayerTest, RestartInstallsTheUrlAndPlaysOnlyWhereItShould) {
 
 TEST_F(MediaPlayerTest, ALoadFromAPositionStartsThere) {
     auto player = makePlayer(PlayerClips::shared().longClip);
-    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 95));
+    ASSERT_TRUE(loadAndWait(*player, playertest::vodItem("http://127.0.0.1:1/gslb?a=1"), 95, 0));
     EXPECT_TRUE(testsupport::runMainUntil([&] { return player->currentPlaybackTime() == 95; }));
 }
 

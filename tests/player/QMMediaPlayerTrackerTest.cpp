@@ -61,8 +61,11 @@ protected:
         player = QMMediaPlayer::create(provider);
         player->setDelegate(delegate);
         player->prepareToStream(playertest::vodItem("http://127.0.0.1:1/gslb?a=1", "v42"), 0, "u1");
-        ASSERT_TRUE(testsupport::runMainUntil([&] { return player->isReportedBeginToPlay(); }, 30));
-        ASSERT_TRUE(testsupport::runMainUntil([&] { return player->currentPlayerItem()->playbackBufferFull(); }, 30));
+        const double patience = playertest::PlayerObjectTest::kPatience;
+        ASSERT_TRUE(testsupport::runMainUntil([&] { return player->isReportedBeginToPlay(); }, patience));
+        // The heartbeats play minutes of the clip on the clock: all of it is read first.
+        ASSERT_TRUE(
+            testsupport::runMainUntil([&] { return player->currentPlayerItem()->playbackBufferFull(); }, patience));
         player->play();
     }
     // The decoded play reports that reached the collector, waiting for count of them.

@@ -49,8 +49,11 @@ TEST(MediaSessionVolumeTest, RouteChangesStartTheSessionOverAndSayWhetherTheSpea
     EXPECT_EQ(changes, (std::vector<Change>{{true, "Headphone", before + 1}, {false, "Speaker", before + 2}}));
 }
 
-TEST(MediaSessionVolumeTest, VolumeChangesCarryTheVolumeAsTheirObject) {
+// The volume object is made once per process; a reset of the session (as
+// tests make between them) leaves its listeners in place.
+TEST(MediaSessionVolumeTest, VolumeChangesCarryTheVolumeAsTheirObjectAfterASessionReset) {
     QMMediaSessionVolume::sharedVolume();
+    av::AudioSession::sharedInstance().resetForTesting();
     auto& center = foundation::NotificationCenter::defaultCenter();
     std::vector<std::pair<float, float>> volumes;
     auto token = center.addObserver(QMMediaSessionVolume::kVolumeDidChangeNotification, nullptr,

@@ -38,10 +38,10 @@ foundation::DispatchQueue& QMMediaPlayerProcessingQueue();
 // to its delegate; it reports every play to the playback tracker and, for a
 // signed-in user, to the play-statistics interface.
 //
-// Operations run on the main loop (the AV player's thread). A load asks its
-// provider on the processing queue and installs the answer on the main loop;
-// a switch and a time shift wait for the provider's answer on the calling
-// thread. The state and the flags the processing queue reads are atomics.
+// Operations run on the main loop (the AV player's thread). A load, a
+// quality switch and a time shift ask their provider on the processing queue
+// and install the answer on the main loop; only the newest ask's answer
+// counts. The state and the flags the processing queue reads are atomics.
 class QMMediaPlayer : public std::enable_shared_from_this<QMMediaPlayer> {
 public:
     static constexpr const char* kErrorDomain = "com.korvanta.qmmediaplayer.error";
@@ -177,8 +177,6 @@ private:
     // Loading.
     using ProviderAnswer =
         std::function<void(QMMediaPlayer&, const std::optional<net::Error>&, const std::shared_ptr<av::PlayerItem>&)>;
-    void askProvider(const std::shared_ptr<QMMediaPlayerItem>& item,
-                     const QMMediaStreamProvider::Completion& completion);
     // The answer comes back on the main loop, and not at all once a newer
     // ask or invalidate has come.
     void askProviderOffMainLoop(const std::shared_ptr<QMMediaPlayerItem>& item, ProviderAnswer answer);

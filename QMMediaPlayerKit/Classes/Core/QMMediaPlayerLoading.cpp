@@ -43,16 +43,9 @@ void QMMediaPlayer::loadStream(const std::shared_ptr<QMMediaPlayerItem>& item, d
     submitBigdata(Report::Init);
 }
 
-void QMMediaPlayer::askProvider(const std::shared_ptr<QMMediaPlayerItem>& item,
-                                const QMMediaStreamProvider::Completion& completion) {
-    if (!mediaStreamProvider_ || !item) return;
-    ++providerAsks_;
-    mediaStreamProvider_->loadPlayableItemWithMetadata(item, currentTimeshiftPosition_,
-                                                       fetchBasicUrlWithMetadata(*item), completion);
-}
-
-// The engine answers only once its scheduler and the CDN have, which may take
-// many seconds: the main loop must not wait for that. The answer counts only
+// The engine answers a load, a quality switch and a time shift alike only
+// once its scheduler and the CDN have, which may take many seconds: the main
+// loop must not wait for that. The answer counts only
 // while it is the player's newest ask and the player is still in use. It
 // waits in the player's mailbox, not in the posted task: a task the stopped
 // main loop never runs would otherwise keep its item for good.
@@ -110,14 +103,11 @@ void QMMediaPlayer::installItem(const std::shared_ptr<av::PlayerItem>& item) {
 void QMMediaPlayer::switchToStream(const std::shared_ptr<QMMediaPlayerItem>& item) {
     const double position = currentPlaybackTime();
     currentStreamItem_ = item;
-    std::weak_ptr<QMMediaPlayer> weak = weak_from_this();
-    askProvider(item, [weak, position](const std::optional<net::Error>& error,
-                                       const std::shared_ptr<av::PlayerItem>& playable) {
-        auto player = weak.lock();
-        if (!player) return;
-        const auto& current = player->currentStreamItem_;
+    askProviderOffMainLoop(item, [position](QMMediaPlayer& player, const std::optional<net::Error>& error,
+                                            const std::shared_ptr<av::PlayerItem>& playable) {
+        const auto& current = player.currentStreamItem_;
         const bool keepsPosition = current && current->type() == QMMediaStreamTypeVOD && position > 0;
-        player->didSwitch(error, playable, keepsPosition ? std::optional<double>(position) : std::nullopt);
+        player.didSwitch(error, playable, keepsPosition ? std::optional<double>(position) : std::nullopt);
     });
     submitBigdata(Report::SwitchStream);
 }
@@ -126,11 +116,10 @@ void QMMediaPlayer::timeshiftPlayer(int32_t seconds) {
     QM_LOG_INFO(describe(currentStreamItem_) + " seek timeshift to position " + std::to_string(seconds));
     currentTimeshiftPosition_ = seconds;
     if (!currentStreamItem_ || currentStreamItem_->type() != QMMediaStreamTypeLive) return;
-    std::weak_ptr<QMMediaPlayer> weak = weak_from_this();
-    askProvider(currentStreamItem_,
-                [weak](const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& playable) {
-                    if (auto player = weak.lock()) player->didSwitch(error, playable, std::nullopt);
-                });
+    askProviderOffMainLoop(currentStreamItem_, [](QMMediaPlayer& player, const std::optional<net::Error>& error,
+                                                  const std::shared_ptr<av::PlayerItem>& playable) {
+        player.didSwitch(error, playable, std::nullopt);
+    });
 }
 
 void QMMediaPlayer::didSwitch(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,

@@ -74,8 +74,8 @@ TEST_F(TopicPlayTest, PushedPagePlaysItsVideosOneAfterTheOther) {
     auto& player = *page->mediaViewController();
     ASSERT_TRUE(runUntil([&] { return playing(player); }, 120)) << "state " << player.currentMediaPlayerState();
     EXPECT_EQ(player.playRequest()->identifier, "30410");
-    ASSERT_TRUE(runUntil([&] { return apptest::decodedVideoFrames(player) > 0; }, 120));
-    EXPECT_GT(apptest::litShare(player), 0.2) << "the picture is not black";
+    // A frame is counted as decoded a moment before the layer can show it.
+    EXPECT_TRUE(runUntil([&] { return apptest::litShare(player) > 0.2; }, 120)) << "the picture stays black";
     EXPECT_EQ(apptest::itemUrl(player).rfind("http://127.0.0.1:", 0), 0u) << "the engine's local server";
     EXPECT_EQ(player.view()->superview(), page->playerBackgroundView().get());
 

@@ -25,8 +25,8 @@ TEST_F(AudioSessionTest, DeviceEventsReachListenersOnTheMainLoop) {
     std::vector<std::string> routes;
     std::vector<float> volumes;
     std::vector<AudioSession::Interruption> interruptions;
-    session.addRouteChangeListener([&](const std::string& route) { routes.push_back(route); });
-    session.addVolumeListener([&](float volume) { volumes.push_back(volume); });
+    const auto routeToken = session.addRouteChangeListener([&](const std::string& route) { routes.push_back(route); });
+    const auto volumeToken = session.addVolumeListener([&](float volume) { volumes.push_back(volume); });
     const auto token = session.addInterruptionListener(
         [&](AudioSession::Interruption interruption) { interruptions.push_back(interruption); });
 
@@ -49,6 +49,22 @@ TEST_F(AudioSessionTest, DeviceEventsReachListenersOnTheMainLoop) {
     foundation::RunLoop::main().poll();
     EXPECT_EQ(interruptions.size(), 1u);
     EXPECT_TRUE(session.outputs().empty());
+    session.removeListener(routeToken);
+    session.removeListener(volumeToken);
+}
+
+// A reset between tests brings the device back, not the listeners' owners:
+// a listener added once for the process still hears what comes after.
+TEST_F(AudioSessionTest, AResetKeepsTheListeners) {
+    std::vector<float> volumes;
+    const auto token = session.addVolumeListener([&](float volume) { volumes.push_back(volume); });
+    session.setOutputVolume(0.75f);
+    session.resetForTesting();
+    EXPECT_EQ(session.outputVolume(), 0.5f);
+    session.setOutputVolume(0.25f);
+    foundation::RunLoop::main().poll();
+    session.removeListener(token);
+    EXPECT_EQ(volumes, (std::vector<float>{0.75f, 0.25f}));
 }
 
 TEST_F(AudioSessionTest, StartsSoloAmbientOnTheSpeaker) {

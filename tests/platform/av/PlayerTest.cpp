@@ -2,10 +2,12 @@
 // files, with time driven by the virtual clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "platform/av/Player.h"
 #include "platform/av/PlayerItem.h"
@@ -316,7 +318,26 @@ TEST_F(PlayerTest, OpeningNeverHoldsUpTheMainLoop) {
     EXPECT_TRUE(fired);
     EXPECT_EQ(item->status(), av::ItemStatusUnknown);
     item.reset();
-    EXPECT_LT(elapsedSince(started), 2.0);
+    // Far under the open time-out it must not wait for, with room for a
+    // loaded machine.
+    EXPECT_LT(elapsedSince(started), options.openTimeout / 6);
+}
+
+// Callers make items on their own threads while the main loop turns: what
+// the reader posts from the start finds the item whole (the thread
+// sanitizer reads this one).
+TEST_F(PlayerTest, AnItemMadeOffTheMainLoopReportsThere) {
+    std::atomic<bool> made = false;
+    std::thread maker([&] {
+        item = PlayerItem::playerItemWithURL((media.dir / "clip.ts").string());
+        made = true;
+    });
+    const bool returned = testsupport::runMainUntil([&] { return made.load(); }, 30);
+    maker.join();
+    ASSERT_TRUE(returned);
+    ASSERT_TRUE(waitForStatus());
+    ASSERT_EQ(item->status(), av::ItemStatusReadyToPlay) << item->error()->description;
+    EXPECT_TRUE(waitUntilFullyRead());
 }
 
 }  // namespace
