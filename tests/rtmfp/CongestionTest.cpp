@@ -67,12 +67,12 @@ TEST(Congestion, RoundTripsDoubleTheWindowUpTo64ThenAddOnePacketEachTo96ThenEver
     EXPECT_EQ(windows, expected);
 }
 
-// Paced, no window arrives as a burst: slow start goes on to 256, and the
-// window grows a packet a round trip from there to the paced cap of 512, with
+// Paced, no window arrives as a burst: slow start goes on to 512, and the
+// window grows a packet a round trip from there to the paced cap of 1024, with
 // no slower growth past a far end's usual queue. A loss cuts as before, and
 // from then on the threshold is the loss's, paced or not; unpaced again, the
 // cap is 256.
-TEST(Congestion, PacedSlowStartGoesOnTo256AndTheWindowTo512) {
+TEST(Congestion, PacedSlowStartGoesOnTo512AndTheWindowTo1024) {
     v1 c;
     c.set_paced(true);
     std::vector<std::uint32_t> windows{c.window()};
@@ -80,13 +80,13 @@ TEST(Congestion, PacedSlowStartGoesOnTo256AndTheWindowTo512) {
         c.on_ack(c.window());
         windows.push_back(c.window());
     }
-    EXPECT_EQ(windows, (std::vector<std::uint32_t>{1, 2, 4, 8, 16, 32, 64, 128, 256, 257, 258, 259}));
-    for (int round = 0; round < 300; ++round) c.on_ack(c.window());
+    EXPECT_EQ(windows, (std::vector<std::uint32_t>{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 513, 514}));
+    for (int round = 0; round < 600; ++round) c.on_ack(c.window());
     EXPECT_EQ(c.window(), v1::largest_paced_window);
     c.on_loss();
-    EXPECT_EQ(state_of(c), (ccc_state{363, 363, 257}));
+    EXPECT_EQ(state_of(c), (ccc_state{725, 725, 513}));
     c.set_paced(false);
-    EXPECT_EQ(c.threshold(), 257u);
+    EXPECT_EQ(c.threshold(), 513u);
     EXPECT_EQ(c.window(), 256u);
 
     v1 unpaced_again;

@@ -124,9 +124,9 @@ class LatencyTest(unittest.TestCase):
     MESSAGES, MAX_SIZE = 150, 200000
     # Sent back to back, each window reached the far end as one burst whose
     # tail its queue dropped, and the window was cut there round after round:
-    # 5 to 7 times as long. Paced, 1.3 to 2.7 times, measured with load
-    # averages of 18 to 40 on two cores, where the relay (in Python) and the
-    # far end stall now and then.
+    # 5 to 7 times as long. Paced, 2.0 to 2.6 times on a quiet machine and
+    # 1.9 to 2.3 times beside a parallel build on two cores, where the relay
+    # (in Python) and the far end stall now and then.
     FACTOR = 3
 
     def run_at(self, latency, seed):

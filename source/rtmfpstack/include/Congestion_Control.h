@@ -47,7 +47,7 @@ namespace impl::ccc {
 // A packet-counting window. Below the threshold (64 at first) it grows by
 // the packets each acknowledgement covers (doubling once per round trip),
 // above it by one packet a round trip (a window of packets acknowledged), as
-// TCP's does, up to 256 (512 paced); more slowly past a far end's usual queue until a
+// TCP's does, up to 256 (1024 paced); more slowly past a far end's usual queue until a
 // loss, and near the window a loss cut. A loss divides it by 1.414, once per
 // round trip: later reports of packets that were already in flight when it
 // was cut belong to the same loss. A queue building on the path counts as one
@@ -55,7 +55,7 @@ namespace impl::ccc {
 // reads slowly is not flooded. A retransmission time-out brings the window
 // back to one packet; after idling it starts again from a burst limit. While
 // the packets are paced, no window arrives as a burst: slow start goes on to
-// 256, and the window grows past a far end's usual queue as fast as below it.
+// 512, and the window grows past a far end's usual queue as fast as below it.
 // In
 // slow start past a burst, a loss ends it even when it may be a datagram only
 // held back. Above the threshold, on a path watched for a while and not seen
@@ -66,10 +66,10 @@ namespace impl::ccc {
 class v1 final : public Congestion_Control {
 public:
     static constexpr std::uint32_t largest_window = 256;
-    // The largest window while paced: 256 packets a round trip of 40 ms are
-    // 8 MB/s, less than a path with that round trip carries; paced, a window
-    // this large still reaches the far end as a stream.
-    static constexpr std::uint32_t largest_paced_window = 512;
+    // The largest window while paced: 512 packets a round trip of 40 ms are
+    // 16 MB/s, less than a path with that round trip may carry; paced, a
+    // window this large still reaches the far end as a stream.
+    static constexpr std::uint32_t largest_paced_window = 1024;
     // Where slow start ends at first, unpaced. Each round trip of slow start sends
     // twice what the far end took in the round before, so its last doubling
     // can overrun a far end's socket queue by half a window at once: the
@@ -78,10 +78,12 @@ public:
     // 64 the window passes such a queue a packet a round trip, and the first
     // loss cuts it there.
     static constexpr std::uint32_t initial_threshold = 64;
-    // Where slow start ends at first, paced: its last doubling, to 512,
-    // would send twice what the path carries, and what a relay or a far end
-    // queues of it comes out as a burst that drops hundreds.
-    static constexpr std::uint32_t paced_threshold = 256;
+    // Where slow start ends at first, paced. From 256 a packet a round trip
+    // left a transfer over a 40 ms round trip at 8 to 12 MB/s where the path
+    // carried 30, three times as long as over 4 ms; a last doubling to 1024
+    // would send twice what such a path carries, and what a relay or a far
+    // end queues of it comes out as a burst that drops hundreds.
+    static constexpr std::uint32_t paced_threshold = 512;
     // The most packets sent back to back after an idle period.
     static constexpr std::uint32_t idle_burst = 8;
     // A queue on the path neither cuts nor holds a window of at most this
