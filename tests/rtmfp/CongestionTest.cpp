@@ -67,26 +67,36 @@ TEST(Congestion, RoundTripsDoubleTheWindowUpTo64ThenAddOnePacketEachTo96ThenEver
     EXPECT_EQ(windows, expected);
 }
 
-// Paced, no window arrives as a burst: slow start goes on to 512, and the
-// window grows a packet a round trip from there to the paced cap of 1024, with
-// no slower growth past a far end's usual queue. A loss cuts as before, and
-// from then on the threshold is the loss's, paced or not; unpaced again, the
-// cap is 256.
-TEST(Congestion, PacedSlowStartGoesOnTo512AndTheWindowTo1024) {
-    v1 c;
-    c.set_paced(true);
-    std::vector<std::uint32_t> windows{c.window()};
-    while (windows.size() < 12) {
+// Windows after each of `rounds` acknowledgements of a whole window: one a
+// round trip.
+std::vector<std::uint32_t> windows_over(v1& c, int rounds) {
+    std::vector<std::uint32_t> windows;
+    for (int round = 0; round < rounds; ++round) {
         c.on_ack(c.window());
         windows.push_back(c.window());
     }
-    EXPECT_EQ(windows, (std::vector<std::uint32_t>{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 513, 514}));
-    for (int round = 0; round < 600; ++round) c.on_ack(c.window());
-    EXPECT_EQ(c.window(), v1::largest_paced_window);
+    return windows;
+}
+
+// Paced, no window arrives as a burst: slow start goes on to 512, and the
+// window grows by an eighth a round trip from there to the paced cap of 1024,
+// with no slower growth past a far end's usual queue. A packet a round trip
+// left a path with a round trip of 40 ms at half what it carried. A loss cuts
+// as before; from seven eighths of the window it cut up to that window the
+// window grows eight times as slowly, and from there an eighth again. From
+// then on the threshold is the loss's, paced or not; unpaced again, the cap
+// is 256.
+TEST(Congestion, PacedTheWindowGrowsByAnEighthARoundTripPastSlowStartTo1024) {
+    v1 c;
+    c.set_paced(true);
+    EXPECT_EQ(windows_over(c, 12),
+              (std::vector<std::uint32_t>{2, 4, 8, 16, 32, 64, 128, 256, 512, 576, 648, 729}));
     c.on_loss();
-    EXPECT_EQ(state_of(c), (ccc_state{725, 725, 513}));
+    EXPECT_EQ(state_of(c), (ccc_state{516, 516, 365}));
+    EXPECT_EQ(windows_over(c, 14), (std::vector<std::uint32_t>{580, 653, 663, 673, 684, 694, 705, 716, 727, 739,
+                                                                832, 936, 1024, 1024}));
     c.set_paced(false);
-    EXPECT_EQ(c.threshold(), 513u);
+    EXPECT_EQ(c.threshold(), 365u);
     EXPECT_EQ(c.window(), 256u);
 
     v1 unpaced_again;

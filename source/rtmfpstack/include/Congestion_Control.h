@@ -47,42 +47,44 @@ namespace impl::ccc {
 // A packet-counting window. Below the threshold (64 at first) it grows by
 // the packets each acknowledgement covers (doubling once per round trip),
 // above it by one packet a round trip (a window of packets acknowledged), as
-// TCP's does, up to 256 (1024 paced); more slowly past a far end's usual queue until a
+// TCP's does, up to 256; more slowly past a far end's usual queue until a
 // loss, and near the window a loss cut. A loss divides it by 1.414, once per
 // round trip: later reports of packets that were already in flight when it
 // was cut belong to the same loss. A queue building on the path counts as one
 // loss, and holds the window from growing until it drains, so a far end that
 // reads slowly is not flooded. A retransmission time-out brings the window
-// back to one packet; after idling it starts again from a burst limit. While
-// the packets are paced, no window arrives as a burst: slow start goes on to
-// 512, and the window grows past a far end's usual queue as fast as below it.
-// In
-// slow start past a burst, a loss ends it even when it may be a datagram only
-// held back. Above the threshold, on a path watched for a while and not seen
-// holding datagrams back, an early loss steps the window back by an eighth
-// and stops its growth, and one more in a later round is taken for a loss: a
-// far end's full queue drops the tail of the window round after round, while
-// a datagram that is merely late comes alone.
+// back to one packet; after idling it starts again from a burst limit.
+//
+// While the packets are paced, no window arrives as a burst: slow start goes
+// on to 512, and above the threshold the window grows by an eighth a round
+// trip up to 1024, more slowly only from near the window a loss cut up to
+// that window.
+//
+// In slow start past a burst, a loss ends it even when it may be a datagram
+// only held back. Above the threshold, on a path watched for a while and not
+// seen holding datagrams back, an early loss steps the window back by an
+// eighth and stops its growth, and one more in a later round is taken for a
+// loss: a far end's full queue drops the tail of the window round after
+// round, while a datagram that is merely late comes alone.
 class v1 final : public Congestion_Control {
 public:
     static constexpr std::uint32_t largest_window = 256;
-    // The largest window while paced: 512 packets a round trip of 40 ms are
-    // 16 MB/s, less than a path with that round trip may carry; paced, a
+    // The largest window while paced: 1024 packets a round trip of 40 ms are
+    // 33 MB/s, about what a path with that round trip may carry; paced, a
     // window this large still reaches the far end as a stream.
     static constexpr std::uint32_t largest_paced_window = 1024;
-    // Where slow start ends at first, unpaced. Each round trip of slow start sends
-    // twice what the far end took in the round before, so its last doubling
-    // can overrun a far end's socket queue by half a window at once: the
-    // default queue of many systems holds about 92 datagrams of 1,300 bytes,
-    // and doubling 64 to 128 dropped 16 to 26 there, once a session. From
-    // 64 the window passes such a queue a packet a round trip, and the first
-    // loss cuts it there.
+    // Where slow start ends at first, unpaced. Each round trip of slow start
+    // sends twice what the far end took in the round before, so its last
+    // doubling can overrun a far end's socket queue by half a window at once:
+    // the default queue of many systems holds about 92 datagrams of 1,300
+    // bytes, and doubling 64 to 128 dropped 16 to 26 there, once a session.
+    // From 64 the window passes such a queue a packet a round trip, and the
+    // first loss cuts it there.
     static constexpr std::uint32_t initial_threshold = 64;
-    // Where slow start ends at first, paced. From 256 a packet a round trip
-    // left a transfer over a 40 ms round trip at 8 to 12 MB/s where the path
-    // carried 30, three times as long as over 4 ms; a last doubling to 1024
-    // would send twice what such a path carries, and what a relay or a far
-    // end queues of it comes out as a burst that drops hundreds.
+    // Where slow start ends at first, paced: a last doubling to 1024 would
+    // send twice what a path with a round trip of 40 ms carries, and what a
+    // relay or a far end queues of it comes out as a burst that drops
+    // hundreds.
     static constexpr std::uint32_t paced_threshold = 512;
     // The most packets sent back to back after an idle period.
     static constexpr std::uint32_t idle_burst = 8;
@@ -110,6 +112,16 @@ public:
     // a packet a round trip).
     static constexpr std::uint32_t cautious_window = 96;
     static constexpr std::uint32_t cautious_slowdown = 4;
+    // Paced, above the threshold, the window grows by a packet for this many
+    // acknowledged: an eighth a round trip. A packet a round trip took 350
+    // round trips from 512 to what a path with a round trip of 40 ms carried,
+    // and after a loss in slow start stayed near its window for the rest of
+    // a 45 MB transfer; an eighth takes five. A paced window that passes what
+    // the path carries builds a queue the round trip shows, not a burst a far
+    // end drops. From seven eighths of the window a loss cut up to that
+    // window it grows eight times as slowly: such a loss more often tells of
+    // a far end that stalled for a moment than of what the path carries.
+    static constexpr std::uint32_t paced_growth_acks = 8;
 
     // A path is first seen holding datagrams back a few hundred packets into
     // a session, when a held acknowledgement brings an old timestamp back;
@@ -165,9 +177,9 @@ private:
     // forgotten.
     std::uint64_t suspect_round_ends_ = 0;
     std::uint64_t suspect_forgotten_ = 0;
-    // Round trips of acknowledgements per packet of growth above the
-    // threshold.
-    std::uint32_t rounds_per_packet() const;
+    // Packets acknowledged per packet of growth above the threshold.
+    std::uint32_t acks_per_packet() const;
+    bool near_last_loss() const;
     std::uint32_t ceiling() const { return paced_ ? largest_paced_window : largest_window; }
     // An early loss above the threshold, the first for a while.
     void suspect();

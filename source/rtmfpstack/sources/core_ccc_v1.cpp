@@ -36,17 +36,23 @@ void v1::on_ack(std::uint32_t n) {
         return;
     }
     acked_toward_growth_ += n;
-    const std::uint32_t round = window_ * rounds_per_packet();
-    if (acked_toward_growth_ < round) return;
-    acked_toward_growth_ -= round;
-    window_ = std::min(window_ + 1, ceiling());
+    const std::uint32_t step = acks_per_packet();
+    const std::uint32_t packets = acked_toward_growth_ / step;
+    acked_toward_growth_ %= step;
+    window_ = std::min(window_ + packets, ceiling());
 }
 
-std::uint32_t v1::rounds_per_packet() const {
-    if (loss_window_ == 0) return window_ >= cautious_window && !paced_ ? cautious_slowdown : 1;
+bool v1::near_last_loss() const {
     // From seven eighths of the window the last loss cut, the path is near
     // what it has shown it carries.
-    return window_ >= loss_window_ - loss_window_ / 8 ? near_loss_slowdown : 1;
+    return loss_window_ != 0 && window_ >= loss_window_ - loss_window_ / 8;
+}
+
+std::uint32_t v1::acks_per_packet() const {
+    if (paced_) return near_last_loss() && window_ <= loss_window_ ? paced_growth_acks * near_loss_slowdown
+                                                                  : paced_growth_acks;
+    if (near_last_loss()) return window_ * near_loss_slowdown;
+    return loss_window_ == 0 && window_ >= cautious_window ? window_ * cautious_slowdown : window_;
 }
 
 void v1::on_loss() {
