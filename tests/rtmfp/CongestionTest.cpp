@@ -46,6 +46,17 @@ v1 at_window_100() {
     return c;
 }
 
+// Windows after each of `rounds` acknowledgements of a whole window: one a
+// round trip.
+std::vector<std::uint32_t> windows_over(v1& c, int rounds) {
+    std::vector<std::uint32_t> windows;
+    for (int round = 0; round < rounds; ++round) {
+        c.on_ack(c.window());
+        windows.push_back(c.window());
+    }
+    return windows;
+}
+
 }  // namespace
 
 // Each acknowledgement here covers a whole window: one round trip. Doubling
@@ -67,17 +78,6 @@ TEST(Congestion, RoundTripsDoubleTheWindowUpTo64ThenAddOnePacketEachTo96ThenEver
     EXPECT_EQ(windows, expected);
 }
 
-// Windows after each of `rounds` acknowledgements of a whole window: one a
-// round trip.
-std::vector<std::uint32_t> windows_over(v1& c, int rounds) {
-    std::vector<std::uint32_t> windows;
-    for (int round = 0; round < rounds; ++round) {
-        c.on_ack(c.window());
-        windows.push_back(c.window());
-    }
-    return windows;
-}
-
 // Paced, no window arrives as a burst: slow start goes on to 512, and the
 // window grows by an eighth a round trip from there to the paced cap of 1024,
 // with no slower growth past a far end's usual queue. A packet a round trip
@@ -89,12 +89,11 @@ std::vector<std::uint32_t> windows_over(v1& c, int rounds) {
 TEST(Congestion, PacedTheWindowGrowsByAnEighthARoundTripPastSlowStartTo1024) {
     v1 c;
     c.set_paced(true);
-    EXPECT_EQ(windows_over(c, 12),
-              (std::vector<std::uint32_t>{2, 4, 8, 16, 32, 64, 128, 256, 512, 576, 648, 729}));
+    EXPECT_EQ(windows_over(c, 12), (std::vector<std::uint32_t>{2, 4, 8, 16, 32, 64, 128, 256, 512, 576, 648, 729}));
     c.on_loss();
     EXPECT_EQ(state_of(c), (ccc_state{516, 516, 365}));
-    EXPECT_EQ(windows_over(c, 14), (std::vector<std::uint32_t>{580, 653, 663, 673, 684, 694, 705, 716, 727, 739,
-                                                                832, 936, 1024, 1024}));
+    EXPECT_EQ(windows_over(c, 14),
+              (std::vector<std::uint32_t>{580, 653, 663, 673, 684, 694, 705, 716, 727, 739, 832, 936, 1024, 1024}));
     c.set_paced(false);
     EXPECT_EQ(c.threshold(), 365u);
     EXPECT_EQ(c.window(), 256u);

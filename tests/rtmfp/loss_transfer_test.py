@@ -3,9 +3,9 @@
 bytes come back intact and in order (with 1 % duplicates and 10 % held back
 30-100 ms) at 7 % and at 10 % loss in at most three times the time they
 take with no loss, plus two seconds, with every message's SHA-256 on the far
-end equal to the one written, in order. The time runs from the first message written: a handshake datagram
-the relay drops costs its resend timer 1.5 s, then twice that, whatever the
-flows do.
+end equal to the one written, in order. The time runs from the first message
+written: a handshake datagram the relay drops costs its resend timer 1.5 s,
+then twice that, whatever the flows do.
 
 And our sender to one of our stacks whose socket keeps the system's default
 receive queue and reads as fast as it can, as many deployed far ends do:
@@ -13,8 +13,9 @@ the kernel drops few of our datagrams at that socket, and 300 messages go
 without a retransmission time-out.
 
 And our sender through a relay that only adds a fixed latency each way, to
-such a far end: at 20 ms each way a transfer takes at most three times what
-it takes at 2 ms each way through the same relay.
+such a far end: at 20 ms each way about 45 MB take at most 1.6 times what
+they take at 2 ms each way through the same relay, and the far end's socket
+drops fewer than its queue holds.
 
 Usage: loss_transfer_test.py <path of rtmfp-peer> [unittest arguments]
 """
@@ -119,15 +120,21 @@ class DefaultBufferTest(unittest.TestCase):
 
 
 class LatencyTest(unittest.TestCase):
-    # About 15 MB, one way: enough for the window to grow well past the far
-    # end's queue at 20 ms each way.
-    MESSAGES, MAX_SIZE = 150, 200000
+    # About 45 MB, one way: the window grows past the far end's queue and on
+    # to what the relay carries at 20 ms each way, and the time of slow start
+    # is a small part of the whole.
+    MESSAGES, MAX_SIZE = 450, 200000
     # Sent back to back, each window reached the far end as one burst whose
     # tail its queue dropped, and the window was cut there round after round:
-    # 5 to 7 times as long. Paced, 2.0 to 2.6 times on a quiet machine and
-    # 1.9 to 2.3 times beside a parallel build on two cores, where the relay
-    # (in Python) and the far end stall now and then.
-    FACTOR = 3
+    # 6 to 12 times as long. Paced, and growing past slow start by a packet a
+    # round trip, twice as long. Now 1.3 to 1.5 times on a quiet machine.
+    FACTOR = 1.6
+    # Fewer than the far end's queue holds: 0 to 8 on a quiet machine. A
+    # window sent as one burst loses all of it past the queue, hundreds a
+    # round trip. Beside a parallel test run, a far end that stalls for a few
+    # milliseconds now and then drops 50 to 200 of a stream at this rate, and
+    # a later pair must then pass.
+    HANDFUL = 64
 
     def run_at(self, latency, seed):
         summary = over_latency(PEER, latency, self.MESSAGES, self.MAX_SIZE, seed)
@@ -135,20 +142,21 @@ class LatencyTest(unittest.TestCase):
         self.assertEqual(summary["echoed_digests"], summary["written"])
         return summary
 
-    def test_a_round_trip_of_40_ms_costs_at_most_three_times_one_of_4_ms(self):
-        # A loaded machine slows a run now and then: a second pair of runs
-        # must then pass.
-        for seed in (61, 62):
+    def test_a_round_trip_of_40_ms_costs_at_most_1_6_times_one_of_4_ms(self):
+        # A loaded machine stalls the relay (in Python) or the far end now and
+        # then: a later pair of runs must then pass.
+        for seed in (71, 72, 73):
             near = self.run_at(0.002, seed)
             far = self.run_at(0.020, seed)
             drops = far["listener"]["socket_drops"]
             print("2 ms each way %.2f s (%d drops), 20 ms each way %.2f s (%d drops, %d window cuts)" % (
                 near["transfer_s"], near["listener"]["socket_drops"], far["transfer_s"], drops,
                 far["window_cuts"]), file=sys.stderr)
-            if far["transfer_s"] <= self.FACTOR * near["transfer_s"]:
+            if far["transfer_s"] <= self.FACTOR * near["transfer_s"] and drops <= self.HANDFUL:
                 break
         figures = [{k: v for k, v in s.items() if k not in ("written", "echoed_digests")} for s in (near, far)]
         self.assertLessEqual(far["transfer_s"], self.FACTOR * near["transfer_s"], figures)
+        self.assertLessEqual(drops, self.HANDFUL, figures)
 
 
 if __name__ == "__main__":

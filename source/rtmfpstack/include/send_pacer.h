@@ -24,9 +24,12 @@ public:
     static constexpr std::uint32_t smallest_burst = 8;
     // Of a larger window, the share that may leave back to back, up to the
     // most: enough to cover a late timer turn without losing the rate, well
-    // short of a far end's socket queue.
+    // short of a far end's socket queue. Acknowledgements come in clumps, and
+    // two bursts of 64 a few milliseconds apart overran a far end's default
+    // queue at the end of slow start in most transfers; 48 seldom does, and
+    // 40 lost a twentieth of the rate.
     static constexpr std::uint32_t burst_share = 4;
-    static constexpr std::uint32_t largest_burst = 64;
+    static constexpr std::uint32_t largest_burst = 48;
 
     // Packets that may go now, for a window of packets over the least round
     // trip (0 when none was measured); unpaced, as many as asked.
