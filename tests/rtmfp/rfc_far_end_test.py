@@ -71,14 +71,20 @@ QUEUE = "rcvbuf 4194304"
 # Python relay and far end, which costs most when they wait for a processor:
 # at a load average of 18-22 on eight processors the quickest runs took
 # 1.2-1.9 times, with both ends' counts (resends, window cuts, time-outs)
-# those of an unloaded run.
+# those of an unloaded run. A machine may report more processors than it
+# runs at once (a virtual machine given a share of its host): with one
+# fuzzer busy, a load average of 2 on "eight" processors that ran like two,
+# the quickest runs took 1.5-1.8 times. So only a load under one is quiet.
+QUIET_RATIO = 1.5
 # (most load per processor, ratio)
-RATIOS = ((1.0, 1.5), (4.0, 2.0), (float("inf"), 2.5))
+RATIOS = ((4.0, 2.0), (float("inf"), 2.5))
 
 
 def allowed_ratio():
-    load = os.getloadavg()[0] / os.cpu_count()
-    return next(ratio for most, ratio in RATIOS if load <= most)
+    load = os.getloadavg()[0]
+    if load < 1.0:
+        return QUIET_RATIO
+    return next(ratio for most, ratio in RATIOS if load / os.cpu_count() <= most)
 
 
 SEEDS = ((1, 2), (3, 4), (10, 11), (14, 15), (20, 21), (22, 23), (24, 25), (26, 27))
