@@ -141,8 +141,10 @@ int PeerTool::run() {
     const double seconds = std::chrono::duration<double>(end - start).count();
     const double transfer_seconds = writer_ ? std::chrono::duration<double>(end - writing_since_).count() : 0.0;
     if (finished() && writer_) close_flow();
-    // A receiver's last acknowledgement may still wait for its delay.
-    if (finished() && options_.receive != 0) poll_for(std::chrono::seconds(1));
+    // A receiver's last acknowledgement may still wait for its delay, or be
+    // lost: the sender then sends its last fragments again after its
+    // time-out, and a receiver gone by then leaves it waiting for ever.
+    if (finished() && options_.receive != 0) poll_until_quiet(std::chrono::seconds(1), std::chrono::seconds(15));
     if (options_.command == "listen") {
         digests_.drain();
         JsonLine("stopped")
@@ -180,6 +182,18 @@ void PeerTool::poll_for(std::chrono::milliseconds period) {
     while (std::chrono::steady_clock::now() < settle) {
         std::uint32_t error = 0;
         if (stack_->poll(&error) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void PeerTool::poll_until_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds longest) {
+    const auto give_up = std::chrono::steady_clock::now() + longest;
+    auto quiet_since = std::chrono::steady_clock::now();
+    for (auto now = quiet_since; now - quiet_since < quiet && now < give_up; now = std::chrono::steady_clock::now()) {
+        std::uint32_t error = 0;
+        if (stack_->poll(&error) != 0)
+            quiet_since = std::chrono::steady_clock::now();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

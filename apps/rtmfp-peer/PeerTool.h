@@ -101,6 +101,9 @@ private:
     void close_flow();
     // Keeps the stack going for a while, for what it still has to send.
     void poll_for(std::chrono::milliseconds period);
+    // Keeps the stack going until nothing came or went for `quiet`, for at
+    // most `longest`.
+    void poll_until_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds longest);
 
     PeerOptions options_;
     LogCounter log_;
