@@ -78,30 +78,93 @@ TEST(Congestion, RoundTripsDoubleTheWindowUpTo64ThenAddOnePacketEachTo96ThenEver
     EXPECT_EQ(windows, expected);
 }
 
-// Paced, no window arrives as a burst: slow start goes on to 512, and the
-// window grows by an eighth a round trip from there to the paced cap of 1024,
-// with no slower growth past a far end's usual queue. A packet a round trip
-// left a path with a round trip of 40 ms at half what it carried. A loss cuts
-// as before; from seven eighths of the window it cut up to that window the
-// window grows eight times as slowly, and from there an eighth again. From
-// then on the threshold is the loss's, paced or not; unpaced again, the cap
-// is 256.
-TEST(Congestion, PacedTheWindowGrowsByAnEighthARoundTripPastSlowStartTo1024) {
+// A paced window just above a threshold a time-out left near `window`: no
+// loss has marked what the path carries.
+v1 paced_above_threshold(std::uint32_t window) {
     v1 c;
     c.set_paced(true);
-    EXPECT_EQ(windows_over(c, 12), (std::vector<std::uint32_t>{2, 4, 8, 16, 32, 64, 128, 256, 512, 576, 648, 729}));
-    c.on_loss();
-    EXPECT_EQ(state_of(c), (ccc_state{516, 516, 365}));
-    EXPECT_EQ(windows_over(c, 14),
-              (std::vector<std::uint32_t>{580, 653, 663, 673, 684, 694, 705, 716, 727, 739, 832, 936, 1024, 1024}));
-    c.set_paced(false);
-    EXPECT_EQ(c.threshold(), 365u);
-    EXPECT_EQ(c.window(), 256u);
+    while (c.window() < 2 * window) c.on_ack(std::min(c.window(), 2 * window - c.window()));
+    c.on_timeout();
+    while (c.window() < c.threshold()) c.on_ack(std::min(c.window(), c.threshold() - c.window()));
+    return c;
+}
 
-    v1 unpaced_again;
-    unpaced_again.set_paced(true);
+// Paced, no window arrives as a burst. Slow start doubles the window to 128
+// and from there grows it by at most 64 a round trip, so that its last round
+// sends no more than that past what the path carries; it goes on to the
+// paced cap of 1024 unless a loss, a queue or a rising round trip ends it.
+// Past it the window grows by a packet or a hundredth of itself a round
+// trip, whichever is more, and never by more: an eighth a round trip took
+// the link from a TCP sender beside it and outran the path. A loss cuts as
+// before. From then on the threshold is the loss's, paced or not; unpaced
+// again, the cap is 256.
+TEST(Congestion, PacedPastSlowStartTheWindowGrowsAPacketOrAHundredthARoundTrip) {
+    v1 c;
+    c.set_paced(true);
+    EXPECT_EQ(windows_over(c, 10), (std::vector<std::uint32_t>{2, 4, 8, 16, 32, 64, 128, 192, 256, 320}));
+    c.on_round_trip_rising();
+    EXPECT_EQ(c.threshold(), 320u) << "a rising round trip ends slow start";
+    int rounds = 0;
+    while (c.window() < v1::largest_paced_window) {
+        const std::uint32_t before = c.window();
+        c.on_ack(c.window());
+        ASSERT_LE(c.window() - before, before / 100 + 1) << "round " << rounds;
+        ++rounds;
+    }
+    EXPECT_GE(rounds, 117) << "growing from 320 to 1024 by a hundredth a round trip takes 117";
+    EXPECT_LE(rounds, 125);
+
+    struct row {
+        std::uint32_t window;
+        std::uint32_t after_one_round;
+    };
+    for (const row r : {row{64, 66}, row{200, 203}, row{500, 506}}) {
+        v1 above = paced_above_threshold(r.window);
+        ASSERT_EQ(above.window(), r.window + 1);
+        above.on_ack(above.window());
+        EXPECT_EQ(above.window(), r.after_one_round) << r.window;
+    }
+
+    v1 cut = paced_above_threshold(200);
+    windows_over(cut, 20);
+    ASSERT_EQ(cut.window(), 245u);
+    cut.on_loss();
+    EXPECT_EQ(state_of(cut), (ccc_state{174, 174, 123}));
+    rounds = 0;
+    for (; cut.window() < 245; ++rounds) cut.on_ack(cut.window());
+    EXPECT_LE(rounds, 40) << "back to the window cut at a hundredth a round trip";
+    cut.set_paced(false);
+    EXPECT_EQ(cut.threshold(), 123u);
+
+    v1 unpaced_again = paced_above_threshold(500);
     unpaced_again.set_paced(false);
-    EXPECT_EQ(unpaced_again.threshold(), v1::initial_threshold);
+    EXPECT_EQ(unpaced_again.window(), v1::largest_window);
+    v1 untouched;
+    untouched.set_paced(true);
+    untouched.set_paced(false);
+    EXPECT_EQ(untouched.threshold(), v1::initial_threshold);
+}
+
+// A rising round trip ends slow start where it is, without a cut; past slow
+// start, or at a window of a few packets (a queue other traffic built), it
+// changes nothing.
+TEST(Congestion, ARisingRoundTripEndsSlowStartWithoutACut) {
+    struct row {
+        const char* what;
+        std::function<v1()> start;
+        ccc_state after;
+    };
+    const row rows[] = {
+        {"in slow start", [] { return grown_to(32); }, {32, 32, 32}},
+        {"at a few packets", [] { return grown_to(v1::queue_free_window); }, {8, 8, 64}},
+        {"past slow start", [] { return grown_to(80); }, {80, 80, 64}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        v1 c = r.start();
+        c.on_round_trip_rising();
+        EXPECT_EQ(state_of(c), r.after);
+    }
 }
 
 // A sender that grew by packets per acknowledgement above the threshold
@@ -187,10 +250,10 @@ TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
          [] { return grown_to(8); },
          [](v1& c) { c.on_ack(3); },
          {11, 11, 64}},
-        {"idle at 200 starts again from the burst limit",
+        {"idle at 200 starts again from the restart window",
          [] { return grown_to(200); },
          [](v1& c) { c.on_idle(); },
-         {v1::idle_burst, v1::idle_burst, 64}},
+         {v1::restart_window, v1::restart_window, 64}},
         {"a queue on the path cuts the window and holds it",
          at_window_100,
          [](v1& c) {
@@ -232,7 +295,7 @@ TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
              c.on_ack(8);
          },
          {12, 12, 9}},
-        {"idle below the burst limit keeps the window",
+        {"idle below the restart window keeps the window",
          [] { return grown_to(4); },
          [](v1& c) { c.on_idle(); },
          {4, 4, 64}},

@@ -10,6 +10,7 @@
 #include "flow_stages.h"
 #include "rtmfp_collection.h"
 #include "rtmfp_message.h"
+#include "send_pacer.h"
 #include "session_state.h"
 #include "tests/rtmfp/RtmfpTestSupport.h"
 
@@ -134,9 +135,33 @@ protected:
 // the far end's socket queue.
 TEST_F(SendBurstRig, OneTurnSendsAtMostABurstWhateverTheWindowLetsOut) {
     SendFlow& f = flow_with_window(256, 16383);
-    EXPECT_EQ(one_turn(), 32u);
-    EXPECT_EQ(f.in_flight().packets, 32u);
-    EXPECT_EQ(one_turn(), 32u) << "the next turn sends the next burst";
+    EXPECT_EQ(one_turn(), impl::send_pacer::largest_burst);
+    EXPECT_EQ(f.in_flight().packets, impl::send_pacer::largest_burst);
+    EXPECT_EQ(one_turn(), impl::send_pacer::largest_burst) << "the next turn sends the next burst";
+}
+
+// The round trip measured between two turns starts pacing: the turns that
+// follow with no time between them count the unpaced burst just sent, and
+// the three send no more than one burst back to back.
+TEST_F(SendBurstRig, TurnsBackToBackAsPacingStartsSendAtMostOneBurst) {
+    session_->set_open_part(std::make_unique<OpenSession>(session_->sid(), true, SessionTimeouts{}, clock_));
+    clock_.advance_ms(1000);
+    flow_with_window(256, 16383);
+    OpenSession& open = *session_->open_part();
+    packet_header sent;
+    open.prepare_header(sent);
+    std::size_t back_to_back = one_turn();
+    ASSERT_EQ(session_->least_rtt_ms(), 0u) << "not paced yet";
+    // The echo of a timestamp sent 40 ms ago: a round trip of 40 ms measured
+    // now, with no time passing.
+    packet_header echo;
+    echo.has_timestamp_echo = true;
+    echo.timestamp_echo = static_cast<std::uint16_t>(open.tick() - 10);
+    open.on_packet_header(echo);
+    ASSERT_EQ(session_->least_rtt_ms(), 40u);
+    back_to_back += one_turn();
+    back_to_back += one_turn();
+    EXPECT_EQ(back_to_back, impl::send_pacer::largest_burst);
 }
 
 TEST_F(SendBurstRig, TheFarEndsBufferStopsATurnBeforeTheBurstDoes) {
@@ -195,7 +220,7 @@ TEST_F(SendBurstRig, AWindowIsPacedOverALongRoundTrip) {
     flow_with_window(64, 16383);
     ASSERT_EQ(one_turn(), 16u) << "a quarter of the window at once";
     const std::vector<std::uint32_t> keys = timer_keys();
-    EXPECT_EQ(std::count(keys.begin(), keys.end(), SendFlows::pace_key), 1) << "a wake-up, in case no ack comes";
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), impl::timer_key::pace), 1) << "a wake-up, in case no ack comes";
     EXPECT_EQ(one_turn(), 0u) << "no time passed";
     EXPECT_TRUE(timer_keys().empty()) << "a wake-up waits already";
     // In slow start (paced, it goes on past 64), twice a window of 64 over
@@ -214,6 +239,6 @@ TEST_F(SendBurstRig, AShortRoundTripIsNotPaced) {
     take_round_trip(100);
     ASSERT_GT(session_->srtt_ms(), 8);
     flow_with_window(64, 16383);
-    EXPECT_EQ(one_turn(), 32u);
-    for (std::uint32_t key : timer_keys()) EXPECT_NE(key, SendFlows::pace_key);
+    EXPECT_EQ(one_turn(), impl::send_pacer::largest_burst);
+    for (std::uint32_t key : timer_keys()) EXPECT_NE(key, impl::timer_key::pace);
 }

@@ -179,7 +179,7 @@ TEST_F(PathSamples, RoundTripsThatAllGrowWellPastTheLeastOneMeanAQueue) {
     EXPECT_FALSE(session.path_queueing()) << "no sample yet";
     for (const std::uint32_t rtt_ms : {40u, 40u, 48u, 40u, 44u, 40u}) sample(rtt_ms);
     EXPECT_FALSE(session.path_queueing());
-    EXPECT_EQ(session.min_rtt(), 40u);
+    EXPECT_EQ(session.least_rtt(), 40u);
     // A queue builds up from sample to sample, then stays.
     for (const std::uint32_t rtt_ms : {60u, 80u, 100u, 120u, 120u}) {
         sample(rtt_ms);
@@ -191,6 +191,19 @@ TEST_F(PathSamples, RoundTripsThatAllGrowWellPastTheLeastOneMeanAQueue) {
         ++samples;
     }
     EXPECT_TRUE(session.path_queueing()) << samples;
+}
+
+// A queue starting to build shows as the latest round trips all a little
+// above the least, two timestamp steps at least: one step is jitter.
+TEST_F(PathSamples, TheLatestRoundTripsAllTwoStepsAboveTheLeastMeanItIsRising) {
+    for (int i = 0; i < 6; ++i) sample(40);
+    for (const std::uint32_t rtt_ms : {44u, 44u, 44u, 44u, 44u, 44u}) sample(rtt_ms);
+    EXPECT_FALSE(session.round_trip_rising()) << "one step";
+    for (const std::uint32_t rtt_ms : {48u, 52u, 48u, 48u, 56u}) sample(rtt_ms);
+    EXPECT_FALSE(session.round_trip_rising()) << "one of the latest six is still one step up";
+    sample(48);
+    EXPECT_TRUE(session.round_trip_rising());
+    EXPECT_FALSE(session.path_queueing()) << "long before a queue counts as a loss";
 }
 
 TEST_F(PathSamples, ALateArrivalRaisesTheLateAllowanceAtOnceAndItShrinksSlowly) {

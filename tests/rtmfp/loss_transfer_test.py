@@ -14,8 +14,9 @@ without a retransmission time-out.
 
 And our sender through a relay that only adds a fixed latency each way, to
 such a far end: at 20 ms each way about 45 MB take at most 1.6 times what
-they take at 2 ms each way through the same relay, and each loss costs fewer
-datagrams at the far end's socket than its queue holds.
+they take at 2 ms each way through the same relay, and at 5, 10, 20 and
+40 ms each way the far end's socket drops at most 50 of our datagrams a
+run.
 
 Usage: loss_transfer_test.py <path of rtmfp-peer> [unittest arguments]
 """
@@ -121,27 +122,32 @@ class DefaultBufferTest(unittest.TestCase):
 
 class LatencyTest(unittest.TestCase):
     # About 45 MB, one way: the window grows past the far end's queue and on
-    # to what the relay carries at 20 ms each way, and the time of slow start
-    # is a small part of the whole.
+    # to what the relay carries, and the time of slow start is a small part
+    # of the whole.
     MESSAGES, MAX_SIZE = 450, 200000
     # Sent back to back, each window reached the far end as one burst whose
     # tail its queue dropped, and the window was cut there round after round:
-    # 6 to 12 times as long. Paced, and growing past slow start by a packet a
-    # round trip, twice as long. Now 1.3 to 1.5 times on a quiet machine.
+    # 6 to 12 times as long. Paced over the smoothed round trip, and growing
+    # past slow start by a packet or a hundredth a round trip, 1.2 to 1.4
+    # times on a quiet machine.
     FACTOR = 1.6
-    # Each loss costs fewer datagrams than the far end's queue holds: 0 to 8
-    # in all on a quiet machine. A window sent as one burst loses all of it
-    # past the queue, hundreds a round trip. Beside a parallel test run a far
-    # end stalls now and then, and what reaches it during the stall and the
-    # round trip before the sender hears of it is lost: 30 to 50 a window
-    # cut, and up to 200 for one long stall, when a later pair must pass.
-    HANDFUL = 64
+    # The most datagrams the far end's socket may drop in one run, however
+    # often the window is cut: a window paced over the smoothed round trip
+    # slows with the queue it builds before the queue overflows, and a cut
+    # costs at most the tail of one round (0 to 12 in all on a quiet
+    # machine). A far end stalled by a parallel build loses what reaches it
+    # meanwhile, when a later run must pass.
+    DROPS_PER_RUN = 50
 
     def run_at(self, latency, seed):
         summary = over_latency(PEER, latency, self.MESSAGES, self.MAX_SIZE, seed)
         self.assertTrue(summary["ok"], summary)
         self.assertEqual(summary["echoed_digests"], summary["written"])
         return summary
+
+    @staticmethod
+    def figures(*summaries):
+        return [{k: v for k, v in s.items() if k not in ("written", "echoed_digests")} for s in summaries]
 
     def test_a_round_trip_of_40_ms_costs_at_most_1_6_times_one_of_4_ms(self):
         # A loaded machine stalls the relay (in Python) or the far end now and
@@ -153,12 +159,21 @@ class LatencyTest(unittest.TestCase):
             print("2 ms each way %.2f s (%d drops), 20 ms each way %.2f s (%d drops, %d window cuts)" % (
                 near["transfer_s"], near["listener"]["socket_drops"], far["transfer_s"], drops,
                 far["window_cuts"]), file=sys.stderr)
-            allowed_drops = self.HANDFUL * max(1, far["window_cuts"])
-            if far["transfer_s"] <= self.FACTOR * near["transfer_s"] and drops <= allowed_drops:
+            if far["transfer_s"] <= self.FACTOR * near["transfer_s"] and drops <= self.DROPS_PER_RUN:
                 break
-        figures = [{k: v for k, v in s.items() if k not in ("written", "echoed_digests")} for s in (near, far)]
-        self.assertLessEqual(far["transfer_s"], self.FACTOR * near["transfer_s"], figures)
-        self.assertLessEqual(drops, allowed_drops, figures)
+        self.assertLessEqual(far["transfer_s"], self.FACTOR * near["transfer_s"], self.figures(near, far))
+        self.assertLessEqual(drops, self.DROPS_PER_RUN, self.figures(near, far))
+
+    def test_the_far_ends_queue_drops_few_at_5_10_and_40_ms_each_way(self):
+        for latency, seeds in ((0.005, (81, 82)), (0.010, (83, 84)), (0.040, (85, 86))):
+            for seed in seeds:
+                run = self.run_at(latency, seed)
+                drops = run["listener"]["socket_drops"]
+                print("%d ms each way %.2f s, %d drops, %d window cuts" % (
+                    latency * 1000, run["transfer_s"], drops, run["window_cuts"]), file=sys.stderr)
+                if drops <= self.DROPS_PER_RUN:
+                    break
+            self.assertLessEqual(drops, self.DROPS_PER_RUN, (latency, self.figures(run)))
 
 
 if __name__ == "__main__":

@@ -40,6 +40,9 @@ public:
     // least): a window past a few packets is cut as for a loss when a queue
     // is first seen, and then only stops growing until it drains.
     virtual void on_queueing(bool queueing) = 0;
+    // The round trip rose a little past its least: a queue starts to build,
+    // and slow start, which would double it within a round trip, ends.
+    virtual void on_round_trip_rising() = 0;
 };
 
 namespace impl::ccc {
@@ -53,12 +56,14 @@ namespace impl::ccc {
 // was cut belong to the same loss. A queue building on the path counts as one
 // loss, and holds the window from growing until it drains, so a far end that
 // reads slowly is not flooded. A retransmission time-out brings the window
-// back to one packet; after idling it starts again from a burst limit.
+// back to one packet; after idling it starts again from a restart window.
 //
-// While the packets are paced, no window arrives as a burst: slow start goes
-// on to 512, and above the threshold the window grows by an eighth a round
-// trip up to 1024, more slowly only from near the window a loss cut up to
-// that window.
+// While the packets are paced, no window arrives as a burst: slow start
+// doubles the window to 128 and then grows it by at most 64 a round trip, on
+// to 1024 unless a loss, a queue or a rising round trip ends it; above the
+// threshold the window grows by a packet or a hundredth of itself a round
+// trip, whichever is more, up to 1024: about as fast as a TCP sender beside
+// it, and never faster than RFC 7016's example congestion control.
 //
 // In slow start past a burst, a loss ends it even when it may be a datagram
 // only held back. Above the threshold, on a path watched for a while and not
@@ -68,6 +73,11 @@ namespace impl::ccc {
 // round, while a datagram that is merely late comes alone.
 class v1 final : public Congestion_Control {
 public:
+    // The largest window while not paced, that is on a path with a least
+    // round trip under a few milliseconds (loopback, a local network): 256
+    // packets of 1280 bytes a millisecond are 330 MB/s, more than such a
+    // path carries, and a far end's socket queue enlarged as ours are (4 MB)
+    // takes the whole window at once.
     static constexpr std::uint32_t largest_window = 256;
     // The largest window while paced: 1024 packets a round trip of 40 ms are
     // 33 MB/s, about what a path with that round trip may carry; paced, a
@@ -81,13 +91,22 @@ public:
     // From 64 the window passes such a queue a packet a round trip, and the
     // first loss cuts it there.
     static constexpr std::uint32_t initial_threshold = 64;
-    // Where slow start ends at first, paced: a last doubling to 1024 would
-    // send twice what a path with a round trip of 40 ms carries, and what a
-    // relay or a far end queues of it comes out as a burst that drops
-    // hundreds.
-    static constexpr std::uint32_t paced_threshold = 512;
-    // The most packets sent back to back after an idle period.
-    static constexpr std::uint32_t idle_burst = 8;
+    // Where slow start ends at first, paced: only the largest paced window.
+    // Paced, a doubling that passes what the path carries builds a queue
+    // the round trip shows within the round, and slow start ends there
+    // (on_round_trip_rising) before the queue overflows.
+    static constexpr std::uint32_t paced_threshold = largest_paced_window;
+    // Paced, slow start past this window grows by at most half of it a round
+    // trip, as TCP's limited slow start does: its last round then sends at
+    // most that many packets more than the path carries, which a far end's
+    // default socket queue (about 90 datagrams) takes, where a doubling
+    // from a few hundred dropped a hundred and more there.
+    static constexpr std::uint32_t limited_slow_start_window = 128;
+    // The window after the flows idled for a retransmission time-out: what
+    // the path carried long ago tells nothing of now, and TCP restarts there
+    // from its initial window (ten segments at most); eight packets leave
+    // even unpaced as no burst a far end's queue drops.
+    static constexpr std::uint32_t restart_window = 8;
     // A queue on the path neither cuts nor holds a window of at most this
     // many packets: so few did not build it (it is other traffic's), and a
     // cut there ends slow start in its first round trips, where a window of
@@ -99,11 +118,15 @@ public:
     // doubles each round trip, and the first datagram a far end's full
     // queue drops is the only warning before it drops a run.
     static constexpr std::uint32_t early_loss_window = 32;
-    // Near the window a loss cut, growth takes this many times as many
-    // round trips: the path has shown it carries no more than about that
+    // Unpaced, near the window a loss cut, growth takes this many times as
+    // many round trips: the path has shown it carries no more than about that
     // window (a far end's full receive queue drops a run of datagrams each
     // time it is passed).
     static constexpr std::uint32_t near_loss_slowdown = 8;
+    // Near means within this share of the window the loss cut (an eighth):
+    // the cut takes the window to seven tenths of it, and the way back to
+    // seven eighths goes at the full pace.
+    static constexpr std::uint32_t near_loss_share = 8;
     // Past the default queue of many systems, until a loss shows what the
     // path carries, growth takes this many times as many round trips. A far
     // end that keeps up for a while lets the window pass its queue without a
@@ -112,16 +135,19 @@ public:
     // a packet a round trip).
     static constexpr std::uint32_t cautious_window = 96;
     static constexpr std::uint32_t cautious_slowdown = 4;
-    // Paced, above the threshold, the window grows by a packet for this many
-    // acknowledged: an eighth a round trip. A packet a round trip took 350
-    // round trips from 512 to what a path with a round trip of 40 ms carried,
-    // and after a loss in slow start stayed near its window for the rest of
-    // a 45 MB transfer; an eighth takes five. A paced window that passes what
-    // the path carries builds a queue the round trip shows, not a burst a far
-    // end drops. From seven eighths of the window a loss cut up to that
-    // window it grows eight times as slowly: such a loss more often tells of
-    // a far end that stalled for a moment than of what the path carries.
-    static constexpr std::uint32_t paced_growth_acks = 8;
+    // Paced, above the threshold, the window grows by a packet for every
+    // window of packets acknowledged, or for every this many when the window
+    // is larger: a packet or a hundredth of the window a round trip,
+    // whichever is more, as RFC 7016's example congestion control grows.
+    // Faster took the link from the flows beside it and ran ahead of what
+    // the path carried, which it learned only from drops. Growing more
+    // slowly still near the window a loss cut, as the unpaced window does,
+    // made 45 MB at 10 ms each way take half as long again.
+    static constexpr std::uint32_t paced_growth_acks = 100;
+    // A loss sets the threshold to this share of the window (half, as TCP
+    // does), so that slow start after a time-out stops where the path
+    // carried about half of what overflowed it.
+    static constexpr std::uint32_t loss_threshold_share = 2;
 
     // A path is first seen holding datagrams back a few hundred packets into
     // a session, when a held acknowledgement brings an old timestamp back;
@@ -131,6 +157,13 @@ public:
     // An early loss that stopped growth is forgotten when no other came
     // within this many windows of packets.
     static constexpr std::uint32_t suspicion_rounds = 8;
+    // An early loss steps the window back by this share of itself (an
+    // eighth): about what a far end's full queue dropped of one round's
+    // tail, far less than a loss's cut when the datagram was only late.
+    static constexpr std::uint32_t early_loss_step = 8;
+    // A report that comes this share of a window of packets after the one
+    // suspected (half) is of a datagram sent after it: a later round's.
+    static constexpr std::uint32_t later_round_share = 2;
 
     v1() { v1::reset(); }
 
@@ -147,6 +180,7 @@ public:
     void on_congestion() override { on_loss(); }
     void on_idle() override;
     void on_queueing(bool queueing) override;
+    void on_round_trip_rising() override;
     void set_path_holds_back(bool holds_back) override { holds_back_ = holds_back; }
     void set_paced(bool paced) override;
 
@@ -177,6 +211,8 @@ private:
     // forgotten.
     std::uint64_t suspect_round_ends_ = 0;
     std::uint64_t suspect_forgotten_ = 0;
+    // Packets slow start grows the window by for `acked` acknowledged.
+    std::uint32_t slow_start_growth(std::uint32_t acked);
     // Packets acknowledged per packet of growth above the threshold.
     std::uint32_t acks_per_packet() const;
     bool near_last_loss() const;

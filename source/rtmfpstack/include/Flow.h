@@ -9,6 +9,7 @@
 #include "flow_signature.h"
 #include "handler_failure.h"
 #include "rtmfp_timer.h"
+#include "timer_keys.h"
 
 // What send and receive flows share: their numbers, their state, their own
 // timer, and the set of one direction that a session keeps them in.
@@ -27,8 +28,7 @@ struct flow_params {
     std::uint32_t stream_index = 0;
 };
 
-// The key under which a flow waits in the linger stage: bit 0 is 0 for a
-// send flow and 1 for a receive flow, the bits above are its slot.
+// The key under which a flow waits in the linger stage (timer_keys.h).
 using hosting_key = std::uint32_t;
 
 class Flow {
@@ -46,7 +46,7 @@ public:
     std::uint32_t stream_index() const { return stream_index_; }
     std::uint16_t exception_code() const { return exception_code_; }
     std::int32_t state() const { return state_.load(); }
-    hosting_key key() const { return static_cast<hosting_key>((direction_ ^ 1) | (slot_ << 1)); }
+    hosting_key key() const { return impl::timer_key::for_flow(direction_, slot_); }
 
     // Milliseconds until the flow's own timer runs out (negative after).
     std::int64_t timer_remaining_ms() const;
@@ -74,7 +74,7 @@ private:
 namespace impl {
 
 // A flow set's one timer entry in the timer stage. Each new entry steps the
-// generation (upper 16 bits), which makes every older entry stale.
+// generation, which makes every older entry stale (timer_keys.h).
 class hosting_ticket {
 public:
     explicit hosting_ticket(std::uint8_t direction) : direction_(direction) {}
@@ -83,7 +83,7 @@ public:
     void unhost() { hosted_ = false; }
     // Marks the set hosted and returns the key of its new entry.
     std::uint32_t take_hosting();
-    bool current(std::uint32_t key) const { return (key >> 16) == (generation_.load() >> 16); }
+    bool current(std::uint32_t key) const { return timer_key::same_generation(key, generation_.load()); }
 
 private:
     std::uint8_t direction_;

@@ -24,13 +24,17 @@ public:
     std::uint32_t rttvar() const { return rttvar_; }
     std::uint32_t rtt() const { return rtt_; }
     // The least round trip measured, in ms; 0 before the first sample.
-    std::uint32_t min_rtt() const { return min_rtt_ == no_sample ? 0 : min_rtt_; }
+    std::uint32_t least_rtt() const { return least_rtt_ == no_sample ? 0 : least_rtt_; }
     // Even the least of the latest round trips has grown well past the least
     // one ever: packets queue somewhere on the path, most likely before a
     // slow reader, and the sender should slow down before that queue
     // overflows. A packet held back now and then raises single samples, not
     // all of them.
     bool path_queueing() const;
+    // The latest round trips have all risen past the least by more than the
+    // timestamps' steps: a queue starts to build on the path, long before it
+    // is one path_queueing() tells of.
+    bool round_trip_rising() const;
     // How late, in ms, packets of this path were seen to arrive: a round trip
     // longer than the latest ones tells of a packet held back on the way (its
     // old timestamp came back). A fragment reported missing sooner than this
@@ -78,7 +82,7 @@ private:
     void remember_rtt(std::uint32_t rtt_ms);
     void update_late_allowance(std::uint32_t rtt_ms);
     // The least of the latest samples; rtt_ when there is none.
-    std::uint32_t recent_min_rtt() const;
+    std::uint32_t recent_least_rtt() const;
 
     const impl::clock_source& clock_;
     std::uint32_t sid_;
@@ -99,7 +103,7 @@ private:
     std::uint16_t last_echo_recv_ = 0;
     static constexpr std::uint32_t no_sample = ~0u;
     std::uint32_t rtt_ = 0;
-    std::uint32_t min_rtt_ = no_sample;
+    std::uint32_t least_rtt_ = no_sample;
     std::int32_t srtt_ = -1;
     std::uint32_t rttvar_ = 0;
     // The latest samples but those that came late, oldest overwritten first.

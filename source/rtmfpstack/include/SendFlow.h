@@ -168,20 +168,23 @@ public:
 
     explicit SendFlows(const impl::clock_source& clock);
 
-    // The key of the timer entry that wakes the flows when the pacer held
-    // packets back; the flow set's own entries never have this bit.
-    static constexpr std::uint32_t pace_key = 2;
-
     Congestion_Control* congestion() { return &congestion_; }
     bool may_send() const { return congestion_.credit() != 0; }
-    // Packets the pacer lets out now, over the session's least round trip.
-    std::uint32_t pace_allowance(std::uint32_t round_trip_ms);
+    // Moves the pacer on to now for the window over the smoothed round trip,
+    // and tells the window whether it is paced (from a least round trip of a
+    // few milliseconds).
+    void pace(std::uint32_t least_rtt_ms, std::int32_t srtt_ms);
+    // Packets that may go now: at most a burst, and paced, what the pacer
+    // earned.
+    std::uint32_t pace_allowance() const { return pacer_.allowance(); }
+    bool paced() const { return pacer_.paced(); }
     // True when the pacer's wake-up entry is to be hosted now (none waits).
     bool take_pace_hosting();
     void pace_due() { pace_hosted_ = false; }
     std::int32_t pace_wait_ms() const { return pacer_.wait_ms(); }
     // Before sending: after a retransmission time-out without packets in
-    // flight or acknowledgements, the window starts again from a burst limit.
+    // flight or acknowledgements, the window starts again from a restart
+    // window.
     void restart_if_idle(std::uint32_t erto_ms);
     // packets went out.
     void spend(std::uint32_t packets);

@@ -131,8 +131,10 @@ void OpenSession::prepare_header(packet_header& header) {
 
 namespace {
 
-// Half the least round trip again, and 25 ms: more than the timestamps' 4 ms
-// steps and the jitter of the path.
+// A queue is seen once the round trip grew by this share of the least one
+// (a half) and 25 ms more: more than the timestamps' 4 ms steps and the
+// jitter of the path.
+constexpr std::uint32_t queue_share = 2;
 constexpr std::uint32_t queue_allowance_ms = 25;
 
 }  // namespace
@@ -142,12 +144,23 @@ bool OpenSession::path_queueing() const {
     // A path whose round trips vary widely (a busy far end) is given room for
     // that variation as well.
     const std::uint32_t allowance = std::max(queue_allowance_ms, 2 * rttvar_);
-    return recent_min_rtt() > min_rtt() + min_rtt() / 2 + allowance;
+    return recent_least_rtt() > least_rtt() + least_rtt() / queue_share + allowance;
+}
+
+bool OpenSession::round_trip_rising() const {
+    if (recent_taken_ < recent_samples) return false;
+    // An eighth of the least round trip, as TCP's hybrid slow start takes,
+    // but at least two timestamp steps, so that one step of jitter is none.
+    constexpr std::uint32_t least_rise_ms = 8;
+    constexpr std::uint32_t most_rise_ms = 16;
+    constexpr std::uint32_t rise_share = 8;
+    const std::uint32_t rise = std::clamp(least_rtt() / rise_share, least_rise_ms, most_rise_ms);
+    return recent_least_rtt() >= least_rtt() + rise;
 }
 
 bool OpenSession::holds_back() const { return late_allowance_ms() > queue_allowance_ms; }
 
-std::uint32_t OpenSession::recent_min_rtt() const {
+std::uint32_t OpenSession::recent_least_rtt() const {
     const std::size_t n = std::min(recent_taken_, recent_samples);
     if (n == 0) return rtt_;
     return *std::min_element(recent_rtt_.begin(), recent_rtt_.begin() + static_cast<std::ptrdiff_t>(n));
@@ -158,7 +171,7 @@ void OpenSession::update_late_allowance(std::uint32_t rtt_ms) {
     // jitter is covered; never more than the longest time-out.
     constexpr std::uint32_t step_ms = 4;
     constexpr std::int64_t us_per_s = 1000000;
-    const std::uint32_t late = rtt_ms > recent_min_rtt() ? rtt_ms - recent_min_rtt() : 0;
+    const std::uint32_t late = rtt_ms > recent_least_rtt() ? rtt_ms - recent_least_rtt() : 0;
     const std::uint64_t wanted_us = std::uint64_t{std::min(late + step_ms, longest_erto_ms)} * 1000;
     // Shrinks by its whole size a second, so a path that stopped holding
     // packets back gets its quick loss reports back within seconds.
@@ -206,7 +219,7 @@ void OpenSession::take_rtt_sample(std::uint16_t echo) {
         return;
     }
     rtt_ = std::uint32_t{delta} * 4;
-    min_rtt_ = std::min(min_rtt_, rtt_);
+    least_rtt_ = std::min(least_rtt_, rtt_);
     remember_rtt(rtt_);
     if (srtt_ == -1) {
         srtt_ = static_cast<std::int32_t>(rtt_);

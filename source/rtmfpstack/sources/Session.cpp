@@ -63,7 +63,7 @@ std::uint32_t Session::erto_ms() const { return open_ ? open_->erto() : 450; }
 
 std::int32_t Session::srtt_ms() const { return open_ ? open_->srtt() : -1; }
 
-std::uint32_t Session::least_rtt_ms() const { return open_ ? open_->min_rtt() : 0; }
+std::uint32_t Session::least_rtt_ms() const { return open_ ? open_->least_rtt() : 0; }
 
 std::int32_t Session::flows_timer_remaining_ms() const { return send_flows_ ? send_flows_->remaining_ms() : 0; }
 

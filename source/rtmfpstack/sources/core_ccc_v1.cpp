@@ -32,7 +32,7 @@ void v1::on_ack(std::uint32_t n) {
     if (queue_held_ || suspect_round_ends_ != 0) return;
     n = std::max<std::uint32_t>(n, 1);
     if (window_ < threshold_) {
-        window_ = std::min(window_ + n, ceiling());
+        window_ = std::min(window_ + slow_start_growth(n), ceiling());
         return;
     }
     acked_toward_growth_ += n;
@@ -42,15 +42,20 @@ void v1::on_ack(std::uint32_t n) {
     window_ = std::min(window_ + packets, ceiling());
 }
 
+std::uint32_t v1::slow_start_growth(std::uint32_t acked) {
+    if (!paced_ || window_ < limited_slow_start_window) return acked;
+    acked_toward_growth_ += acked * (limited_slow_start_window / 2);
+    const std::uint32_t packets = acked_toward_growth_ / window_;
+    acked_toward_growth_ %= window_;
+    return packets;
+}
+
 bool v1::near_last_loss() const {
-    // From seven eighths of the window the last loss cut, the path is near
-    // what it has shown it carries.
-    return loss_window_ != 0 && window_ >= loss_window_ - loss_window_ / 8;
+    return loss_window_ != 0 && window_ >= loss_window_ - loss_window_ / near_loss_share;
 }
 
 std::uint32_t v1::acks_per_packet() const {
-    if (paced_)
-        return near_last_loss() && window_ <= loss_window_ ? paced_growth_acks * near_loss_slowdown : paced_growth_acks;
+    if (paced_) return std::min(window_, paced_growth_acks);
     if (near_last_loss()) return window_ * near_loss_slowdown;
     return loss_window_ == 0 && window_ >= cautious_window ? window_ * cautious_slowdown : window_;
 }
@@ -61,7 +66,7 @@ void v1::on_loss() {
     recovery_ends_ = sent_ + in_flight_;
     suspect_round_ends_ = 0;
     loss_window_ = window_;
-    threshold_ = window_ / 2 + 1;
+    threshold_ = window_ / loss_threshold_share + 1;
     // The factor is the single-precision 1.414, as the window has always
     // been computed with it.
     window_ = static_cast<std::uint32_t>(static_cast<double>(window_) / static_cast<double>(1.414f)) + 1;
@@ -87,14 +92,12 @@ bool v1::on_early_loss() {
 }
 
 void v1::suspect() {
-    // A report that comes half a window of packets later is of a datagram
-    // sent after the one suspected: a later round's.
-    suspect_round_ends_ = sent_ + window_ / 2;
+    suspect_round_ends_ = sent_ + window_ / later_round_share;
     suspect_forgotten_ = sent_ + std::uint64_t{suspicion_rounds} * window_;
     // Even a loss that came alone marks about what the path carries, and the
     // queue that dropped one round's tail is still about as full.
     loss_window_ = window_;
-    window_ = std::max(threshold_, window_ - window_ / 8);
+    window_ = std::max(threshold_, window_ - window_ / early_loss_step);
     VLOG(1) << "ccc downgrade on an early loss to " << window_ << "/" << threshold_;
 }
 
@@ -106,7 +109,7 @@ bool v1::confirms_suspect() {
 }
 
 void v1::on_timeout() {
-    threshold_ = window_ / 2 + 1;
+    threshold_ = window_ / loss_threshold_share + 1;
     window_ = 1;
     in_flight_ = 0;
     recovery_ends_ = sent_;
@@ -122,7 +125,14 @@ void v1::set_paced(bool paced) {
     window_ = std::min(window_, ceiling());
 }
 
-void v1::on_idle() { window_ = std::min(window_, idle_burst); }
+void v1::on_round_trip_rising() {
+    if (window_ < threshold_ && window_ > queue_free_window) {
+        threshold_ = window_;
+        VLOG(1) << "ccc slow start ends at " << window_;
+    }
+}
+
+void v1::on_idle() { window_ = std::min(window_, restart_window); }
 
 void v1::on_queueing(bool queueing) {
     if (!queueing) {

@@ -22,10 +22,10 @@ void Flow::start_timer(std::int64_t ms) { timer_ns_.store(clock_.now_ns() - crea
 namespace impl {
 
 std::uint32_t hosting_ticket::take_hosting() {
-    const std::uint32_t kind = direction_ ^ 1u;
+    const std::uint32_t kind = timer_key::side_bit(direction_);
     if (hosted_) LOG(ERROR) << "Flows (" << kind << ") duplicate hosting ";
     hosted_ = true;
-    const std::uint32_t generation = generation_.fetch_add(0x10000) + 0x10000;
+    const std::uint32_t generation = generation_.fetch_add(timer_key::generation_step) + timer_key::generation_step;
     return kind | generation;
 }
 

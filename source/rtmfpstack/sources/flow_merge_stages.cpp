@@ -25,13 +25,6 @@ constexpr std::uint32_t datagram_overhead = 20;
 // Below this much room a packet goes straight to encryption, without
 // acknowledgements riding on it.
 constexpr std::uint32_t ack_ride_room = 50;
-// The most packets one turn sends for a session, whatever the window lets
-// out: the rest follows the acknowledgements of these, so a window opened
-// wide at once (a late fragment filling a long gap) does not arrive at the
-// far end's socket as one burst. 32 packets of 1280 bytes are 40 KB, a
-// fifth of a socket's default receive queue.
-constexpr std::int64_t burst_packets = 32;
-
 void address_packet(task::workdata_out& packet, Session& s, const counted_ref<Session>& session) {
     packet.session = session;
     packet.peer = s.far_endpoint();
@@ -78,12 +71,15 @@ handled SendFlow_Merge_Handler::send(task::flow_out& t) {
     SendFlows& set = *s->send_flows();
     set.count_in_flight();
     set.restart_if_idle(s->erto_ms());
-    const std::int64_t window_credit = std::min<std::int64_t>(set.congestion()->credit(), burst_packets);
-    std::int64_t credit = std::min<std::int64_t>(window_credit, set.pace_allowance(s->least_rtt_ms()));
+    set.pace(s->least_rtt_ms(), s->srtt_ms());
+    // At most a burst a turn: the rest follows the acknowledgements of these,
+    // or paced, the time the pacer lets pass.
+    const std::int64_t window_credit = set.congestion()->credit();
+    std::int64_t credit = std::min<std::int64_t>(window_credit, set.pace_allowance());
     const std::int64_t before = credit;
     set.visit_from_cursor([&](SendFlow& flow) { return send_flow(t.session, flow, credit) != 0; });
     set.spend(static_cast<std::uint32_t>(before - credit));
-    if (credit == 0 && before < window_credit) wake_when_paced(t.session, set);
+    if (credit == 0 && before < window_credit && set.paced()) wake_when_paced(t.session, set);
     if (set.ticket.hosted()) {
         if (set.armed_for_none() && credit != before) set.arm_timer(s->erto_ms(), s->srtt_ms());
         return handled::finished;
@@ -104,7 +100,7 @@ void SendFlow_Merge_Handler::wake_when_paced(const counted_ref<Session>& session
     if (!set.take_pace_hosting()) return;
     pending_task<task::delay_hosting> wake(timeout_out);
     wake->remaining_ms = set.pace_wait_ms();
-    wake->hosting_id = SendFlows::pace_key;
+    wake->hosting_id = timer_key::pace;
     wake->session = session;
     wake.push();
 }

@@ -44,6 +44,7 @@ handled Flow_SendHandler::apply(task::flowctrl& t) {
         set.count_in_flight();
         const OpenSession* timing = s->open_part();
         set.congestion()->on_queueing(timing && timing->path_queueing());
+        if (timing && timing->round_trip_rising()) set.congestion()->on_round_trip_rising();
         set.congestion()->set_path_holds_back(timing && timing->holds_back());
         // A fragment held back is reported missing about a round trip after
         // it went, however late it comes: half a round trip more than the

@@ -13,8 +13,6 @@ namespace {
 using handler_t::handled;
 using handler_t::pending_task;
 
-bool is_receive_key(std::uint32_t key) { return (key & 1u) != 0; }
-
 counted_ref<Session> session_ref(Session& s, const task::delay_hosting& t) {
     return counted_ref<Session>(&s, t.session.counter());
 }
@@ -29,9 +27,9 @@ Flow_Linger_Manage_Handler::Flow_Linger_Manage_Handler()
 handled Flow_Linger_Manage_Handler::expire(task::delay_hosting& t) {
     Session* s = session_of(t.session.get());
     if (!s || !s->is_open()) return handled::finished;
-    const std::uint32_t slot = t.hosting_id >> 1;
+    const std::uint32_t slot = timer_key::slot_of(t.hosting_id);
     Flow* flow = nullptr;
-    if (is_receive_key(t.hosting_id)) {
+    if (timer_key::is_receive(t.hosting_id)) {
         if (RecvFlows* set = s->recv_flows(); set && slot < set->slot_count()) flow = set->at_slot(slot);
     } else if (SendFlows* set = s->send_flows(); set && slot < set->slot_count()) {
         flow = set->at_slot(slot);
@@ -43,7 +41,7 @@ handled Flow_Linger_Manage_Handler::expire(task::delay_hosting& t) {
         again_out.push(&t);
         return handled::handed_on;
     }
-    if (is_receive_key(t.hosting_id))
+    if (timer_key::is_receive(t.hosting_id))
         s->recv_flows()->free(slot);
     else
         s->send_flows()->free(slot);
@@ -60,14 +58,14 @@ Flows_Timeout_Manage_Handler::Flows_Timeout_Manage_Handler()
 handled Flows_Timeout_Manage_Handler::expire(task::delay_hosting& t) {
     Session* s = session_of(t.session.get());
     if (!s || !s->is_open()) return handled::finished;
-    if (is_receive_key(t.hosting_id)) {
+    if (timer_key::is_receive(t.hosting_id)) {
         RecvFlows* set = s->recv_flows();
         if (!set || !set->ticket.current(t.hosting_id)) return handled::finished;
         return acknowledge_late(t, *s, *set);
     }
     SendFlows* set = s->send_flows();
     if (!set) return handled::finished;
-    if (t.hosting_id == SendFlows::pace_key) {
+    if (t.hosting_id == timer_key::pace) {
         set->pace_due();
         pending_task<task::flow_out> out(flow_out);
         out->session = session_ref(*s, t);

@@ -462,11 +462,10 @@ void SendFlows::restart_if_idle(std::uint32_t erto_ms) {
         congestion_.on_idle();
 }
 
-std::uint32_t SendFlows::pace_allowance(std::uint32_t round_trip_ms) {
-    const std::uint32_t allowed = pacer_.allowance(clock_.now_ns(), congestion_.window(),
-                                                   congestion_.window() < congestion_.threshold(), round_trip_ms);
+void SendFlows::pace(std::uint32_t least_rtt_ms, std::int32_t srtt_ms) {
+    pacer_.advance(clock_.now_ns(), congestion_.window(), congestion_.window() < congestion_.threshold(), least_rtt_ms,
+                   srtt_ms);
     congestion_.set_paced(pacer_.paced());
-    return allowed;
 }
 
 bool SendFlows::take_pace_hosting() {
@@ -476,8 +475,8 @@ bool SendFlows::take_pace_hosting() {
 }
 
 void SendFlows::spend(std::uint32_t packets) {
-    if (packets == 0) return;
     pacer_.spend(packets);
+    if (packets == 0) return;
     congestion_.consume(packets);
     last_active_ns_ = clock_.now_ns();
 }
