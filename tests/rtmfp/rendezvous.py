@@ -60,7 +60,9 @@ Takes one command a line on its standard input:
   (the SHA-256 of the messages' SHA-256 digests, in order);
   "senders deployed" makes the flows that "send" starts from then on read
   only the cumulative acknowledgement of a Bitmap Acknowledgement, as many
-  deployed senders do;
+  deployed senders do; "senders rfc5681" gives them RFC 5681's congestion
+  window in place of a fixed one (rfc_flows.py), and their "sent" lines
+  end with the window's cuts;
   "stall <session id>" makes that session ignore and acknowledge no more
   data, and print "resent <session id> <ms>" once a fragment comes again,
   with the time since it first came;
@@ -92,7 +94,7 @@ from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from netconnection import SIGNATURE as NETCONNECTION_SIGNATURE, NetConnectionServer  # noqa: E402
-from rfc_flows import FlowReceiver, FlowSender, parse_ack  # noqa: E402
+from rfc_flows import FlowReceiver, FlowSender, Rfc5681Window, parse_ack  # noqa: E402
 from wire_reader import Reader, vlu  # noqa: E402
 
 DEFAULT_KEY = b"Adobe Systems 02"
@@ -275,6 +277,7 @@ class Rendezvous:
         self.reading = {}
         self.senders = {}
         self.senders_read_bitmaps = True
+        self.senders_back_off = False
         # Flows that got data in the packet being read: each is acknowledged
         # once the packet is done.
         self.touched = []
@@ -521,7 +524,8 @@ class Rendezvous:
         flow = 3000 + len(self.senders)
         digest = hashlib.sha256(b"".join(hashlib.sha256(m).digest() for m in messages)).hexdigest()
         sender = FlowSender(flow, messages, NETCONNECTION_SIGNATURE, lambda body: self.send_session(s, chunk(0x10, body)),
-                            reads_bitmaps=self.senders_read_bitmaps)
+                            reads_bitmaps=self.senders_read_bitmaps,
+                            window=Rfc5681Window() if self.senders_back_off else None)
         self.senders[flow] = {"sender": sender, "session": s, "digest": digest}
         sender.pump(time.monotonic())
 
@@ -540,8 +544,11 @@ class Rendezvous:
             # A flow that answers the peer's stays open for more.
             if sender.done() and entry["digest"] is not None:
                 del self.senders[flow]
-                self.say("sent %d %.3f %d %d %s" % (entry["session"].sid, sender.finished - sender.started,
-                                                     sender.resends, sender.timeouts, entry["digest"]))
+                line = "sent %d %.3f %d %d %s" % (entry["session"].sid, sender.finished - sender.started,
+                                                   sender.resends, sender.timeouts, entry["digest"])
+                if self.senders_back_off:
+                    line += " %d" % sender.window.cuts
+                self.say(line)
             else:
                 sender.pump(now)
 
@@ -611,6 +618,9 @@ class Rendezvous:
             return
         if words == ["senders", "deployed"]:
             self.senders_read_bitmaps = False
+            return
+        if words == ["senders", "rfc5681"]:
+            self.senders_back_off = True
             return
         if words == ["data", "lines", "off"]:
             self.data_lines = False
