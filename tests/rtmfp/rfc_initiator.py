@@ -13,6 +13,9 @@ from rendezvous import DEFAULT_KEY, PRIME, Reader, chunk, hmac256, open_datagram
 
 
 class Initiator:
+    HANDSHAKE_TRIES = 5
+    HANDSHAKE_WAIT_S = 2.0
+
     def __init__(self, server_port, host="127.0.0.1"):
         self.server = ("127.0.0.1", server_port)
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -41,18 +44,30 @@ class Initiator:
         epd = option(*epd_option)
         self.sock.sendto(seal(DEFAULT_KEY, 0, 0x03, chunk(0x30, vlu(len(epd)) + epd + tag)), self.server)
 
+    def exchange(self, send, wanted):
+        """send() until a chunk of kind wanted comes: a path that loses
+        datagrams may lose a handshake's."""
+        for _ in range(self.HANDSHAKE_TRIES - 1):
+            send()
+            try:
+                return self.receive(DEFAULT_KEY, [wanted], self.HANDSHAKE_WAIT_S)[1]
+            except AssertionError:
+                continue
+        send()
+        return self.receive(DEFAULT_KEY, [wanted], self.HANDSHAKE_WAIT_S)[1]
+
     def open_session(self):
         tag = os.urandom(16)
-        self.hello((0x0A, b"rtmfp://127.0.0.1:%d/app" % self.server[1]), tag)
-        r = Reader(self.receive(DEFAULT_KEY, [0x70])[1])
+        url = b"rtmfp://127.0.0.1:%d/app" % self.server[1]
+        r = Reader(self.exchange(lambda: self.hello((0x0A, url), tag), 0x70))
         assert r.take(r.vlu()) == tag
         cookie = r.take(r.vlu())
         far_public = next(v[1:] for k, v in options(r.rest()) if k == 0x1D)
         skic = option(0x0A, os.urandom(32))
         keying = (struct.pack(">I", self.sid) + vlu(len(cookie)) + cookie + vlu(len(self.certificate))
                   + self.certificate + vlu(len(skic)) + skic + b"X")
-        self.sock.sendto(seal(DEFAULT_KEY, 0, 0x03, chunk(0x38, keying)), self.server)
-        r = Reader(self.receive(DEFAULT_KEY, [0x78])[1])
+        r = Reader(self.exchange(lambda: self.sock.sendto(seal(DEFAULT_KEY, 0, 0x03, chunk(0x38, keying)), self.server),
+                                 0x78))
         self.far_sid = r.u32()
         skrc = r.take(r.vlu())
         shared = pow(int.from_bytes(far_public, "big"), self.private, PRIME)
