@@ -38,7 +38,8 @@ Takes one command a line on its standard input:
   "capture <path>" writes each datagram a session receives to that file,
   one JSON line each: {"sid", "size", "chunks": [[type, body hex], ...],
   "ts", "echo" (null when left out), "echo_age" (ticks of 4 ms from the
-  echoed time to now), "sent_ts" (whether a timestamp had gone out)};
+  echoed time to now), "sent_ts" (whether a timestamp had gone out),
+  "at" (seconds since the rendezvous started)};
   "timestamps on [<ms>]" puts a timestamp (RFC 7016, 4 ms ticks) on every
   session packet from then on, and the echo of the peer's latest timestamp,
   moved back by <ms> so the peer measures that much more round trip;
@@ -326,7 +327,8 @@ class Rendezvous:
             session.ts_rx, session.ts_rx_time = header["ts"], time.monotonic()
         if session is not None and self.capture is not None:
             line = {"sid": session.sid, "size": len(datagram), "chunks": [[k, b.hex()] for k, b in chunks],
-                    "ts": header["ts"], "echo": header["echo"], "sent_ts": self.sent_timestamp}
+                    "ts": header["ts"], "echo": header["echo"], "sent_ts": self.sent_timestamp,
+                    "at": round(time.monotonic() - self.started, 6)}
             if header["echo"] is not None:
                 line["echo_age"] = (self.tick() - header["echo"]) & 0xFFFF
             self.capture.write(json.dumps(line) + "\n")
