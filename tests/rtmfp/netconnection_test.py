@@ -3,9 +3,7 @@
 RTMFP sessions with it over loopback, connect, announce addresses and ask
 for the other members of their group; the command handling alone is also
 fed what a careless or hostile client could send."""
-import hashlib
 import os
-import select
 import socket
 import struct
 import sys
@@ -16,9 +14,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from amf import COMMAND_AMF0, COMMAND_AMF3, Message, decode_message, encode_message  # noqa: E402
 from netconnection import SIGNATURE, SUCCESS, NetConnectionServer  # noqa: E402
-from rendezvous import (DEFAULT_KEY, PRIME, Reader, chunk, hmac256, open_datagram, option, options,  # noqa: E402
-                        seal, vlu)
+from rendezvous import DEFAULT_KEY, Reader, chunk, option, vlu  # noqa: E402
 from rendezvous_process import Rendezvous  # noqa: E402
+from rfc_initiator import Initiator  # noqa: E402
 
 ONE = struct.pack(">d", 1.0)
 
@@ -39,57 +37,14 @@ def read_address(r):
     return "%s:%d" % (host, r.u16())
 
 
-class FlashClient:
-    """An RTMFP initiator written from RFC 7016 with just what these tests
-    need: the handshake, one NetConnection flow out, and the messages that
-    come back on flows that answer it (one fragment a packet, in order)."""
+class FlashClient(Initiator):
+    """An RTMFP initiator with one NetConnection flow out, and the messages
+    that come back on flows that answer it (one fragment a packet, in
+    order)."""
 
     def __init__(self, server_port, host="127.0.0.1"):
-        self.server = ("127.0.0.1", server_port)
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind((host, 0))
-        self.address = "%s:%d" % self.sock.getsockname()
-        self.private = int.from_bytes(os.urandom(128), "big") % (PRIME - 2) + 1
-        self.certificate = option(0x1D, b"\x02" + pow(2, self.private, PRIME).to_bytes(128, "big"))
-        self.peer_id = hashlib.sha256(self.certificate).digest()
-        self.sid, self.sequence, self.partial = 77, 0, b""
-
-    def close(self):
-        self.sock.close()
-
-    def receive(self, key, wanted, timeout=10.0):
-        """The first chunk of a kind in wanted, from datagrams under key."""
-        give_up = time.monotonic() + timeout
-        while time.monotonic() < give_up:
-            if not select.select([self.sock], [], [], max(0.0, give_up - time.monotonic()))[0]:
-                break
-            for kind, body in open_datagram(key, self.sock.recv(2048)) or []:
-                if kind in wanted:
-                    return kind, body
-        raise AssertionError("no chunk of kinds %s came" % wanted)
-
-    def hello(self, epd_option, tag):
-        epd = option(*epd_option)
-        self.sock.sendto(seal(DEFAULT_KEY, 0, 0x03, chunk(0x30, vlu(len(epd)) + epd + tag)), self.server)
-
-    def open_session(self):
-        tag = os.urandom(16)
-        self.hello((0x0A, b"rtmfp://127.0.0.1:%d/app" % self.server[1]), tag)
-        r = Reader(self.receive(DEFAULT_KEY, [0x70])[1])
-        assert r.take(r.vlu()) == tag
-        cookie = r.take(r.vlu())
-        far_public = next(v[1:] for k, v in options(r.rest()) if k == 0x1D)
-        skic = option(0x0A, os.urandom(32))
-        keying = (struct.pack(">I", self.sid) + vlu(len(cookie)) + cookie + vlu(len(self.certificate))
-                  + self.certificate + vlu(len(skic)) + skic + b"X")
-        self.sock.sendto(seal(DEFAULT_KEY, 0, 0x03, chunk(0x38, keying)), self.server)
-        r = Reader(self.receive(DEFAULT_KEY, [0x78])[1])
-        self.far_sid = r.u32()
-        skrc = r.take(r.vlu())
-        shared = pow(int.from_bytes(far_public, "big"), self.private, PRIME)
-        secret = shared.to_bytes((shared.bit_length() + 7) // 8, "big")
-        self.encrypt = hmac256(secret, hmac256(skrc, skic))[:16]
-        self.decrypt = hmac256(secret, hmac256(skic, skrc))[:16]
+        super().__init__(server_port, host)
+        self.sequence, self.partial = 0, b""
 
     def send(self, message):
         """One whole message on the NetConnection flow (flow 1)."""
@@ -100,7 +55,7 @@ class FlashClient:
             flags |= 0x80
             options = option(0x00, SIGNATURE) + b"\x00"
         head = bytes([flags]) + vlu(1) + vlu(self.sequence) + vlu(self.sequence)
-        self.sock.sendto(seal(self.encrypt, self.far_sid, 0x01, chunk(0x10, head + options + message)), self.server)
+        self.send_chunks(chunk(0x10, head + options + message))
 
     def next_message(self, timeout=10.0):
         """The next whole message on a flow that answers flow 1."""

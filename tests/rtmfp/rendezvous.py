@@ -38,7 +38,8 @@ Takes one command a line on its standard input:
   "capture <path>" writes each datagram a session receives to that file,
   one JSON line each: {"sid", "size", "chunks": [[type, body hex], ...],
   "ts", "echo" (null when left out), "echo_age" (ticks of 4 ms from the
-  echoed time to now), "sent_ts" (whether a timestamp had gone out)};
+  echoed time to now), "sent_ts" (whether a timestamp had gone out),
+  "at" (seconds since the rendezvous started)};
   "timestamps on [<ms>]" puts a timestamp (RFC 7016, 4 ms ticks) on every
   session packet from then on, and the echo of the peer's latest timestamp,
   moved back by <ms> so the peer measures that much more round trip;
@@ -60,7 +61,9 @@ Takes one command a line on its standard input:
   (the SHA-256 of the messages' SHA-256 digests, in order);
   "senders deployed" makes the flows that "send" starts from then on read
   only the cumulative acknowledgement of a Bitmap Acknowledgement, as many
-  deployed senders do;
+  deployed senders do; "senders rfc5681" gives them RFC 5681's congestion
+  window in place of a fixed one (rfc_flows.py), and their "sent" lines
+  end with the window's cuts;
   "stall <session id>" makes that session ignore and acknowledge no more
   data, and print "resent <session id> <ms>" once a fragment comes again,
   with the time since it first came;
@@ -92,7 +95,7 @@ from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from netconnection import SIGNATURE as NETCONNECTION_SIGNATURE, NetConnectionServer  # noqa: E402
-from rfc_flows import FlowReceiver, FlowSender, parse_ack  # noqa: E402
+from rfc_flows import FlowReceiver, FlowSender, Rfc5681Window, parse_ack  # noqa: E402
 from wire_reader import Reader, vlu  # noqa: E402
 
 DEFAULT_KEY = b"Adobe Systems 02"
@@ -275,6 +278,7 @@ class Rendezvous:
         self.reading = {}
         self.senders = {}
         self.senders_read_bitmaps = True
+        self.senders_back_off = False
         # Flows that got data in the packet being read: each is acknowledged
         # once the packet is done.
         self.touched = []
@@ -323,7 +327,8 @@ class Rendezvous:
             session.ts_rx, session.ts_rx_time = header["ts"], time.monotonic()
         if session is not None and self.capture is not None:
             line = {"sid": session.sid, "size": len(datagram), "chunks": [[k, b.hex()] for k, b in chunks],
-                    "ts": header["ts"], "echo": header["echo"], "sent_ts": self.sent_timestamp}
+                    "ts": header["ts"], "echo": header["echo"], "sent_ts": self.sent_timestamp,
+                    "at": round(time.monotonic() - self.started, 6)}
             if header["echo"] is not None:
                 line["echo_age"] = (self.tick() - header["echo"]) & 0xFFFF
             self.capture.write(json.dumps(line) + "\n")
@@ -521,7 +526,8 @@ class Rendezvous:
         flow = 3000 + len(self.senders)
         digest = hashlib.sha256(b"".join(hashlib.sha256(m).digest() for m in messages)).hexdigest()
         sender = FlowSender(flow, messages, NETCONNECTION_SIGNATURE, lambda body: self.send_session(s, chunk(0x10, body)),
-                            reads_bitmaps=self.senders_read_bitmaps)
+                            reads_bitmaps=self.senders_read_bitmaps,
+                            window=Rfc5681Window() if self.senders_back_off else None)
         self.senders[flow] = {"sender": sender, "session": s, "digest": digest}
         sender.pump(time.monotonic())
 
@@ -540,8 +546,11 @@ class Rendezvous:
             # A flow that answers the peer's stays open for more.
             if sender.done() and entry["digest"] is not None:
                 del self.senders[flow]
-                self.say("sent %d %.3f %d %d %s" % (entry["session"].sid, sender.finished - sender.started,
-                                                     sender.resends, sender.timeouts, entry["digest"]))
+                line = "sent %d %.3f %d %d %s" % (entry["session"].sid, sender.finished - sender.started,
+                                                   sender.resends, sender.timeouts, entry["digest"])
+                if self.senders_back_off:
+                    line += " %d" % sender.window.cuts
+                self.say(line)
             else:
                 sender.pump(now)
 
@@ -611,6 +620,9 @@ class Rendezvous:
             return
         if words == ["senders", "deployed"]:
             self.senders_read_bitmaps = False
+            return
+        if words == ["senders", "rfc5681"]:
+            self.senders_back_off = True
             return
         if words == ["data", "lines", "off"]:
             self.data_lines = False

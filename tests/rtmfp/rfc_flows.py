@@ -16,6 +16,8 @@ everything in flight again after a retransmission time-out (at least 250 ms,
 section 3.5.2.2). The fixed window stands in for the congestion control the
 RFC leaves to the implementation: these tests measure how the far end
 acknowledges, not how this sender backs off. A sender made with
+window=Rfc5681Window() backs off as TCP does (RFC 5681), the flow that a
+sender sharing a link with it must not outrun. A sender made with
 reads_bitmaps=False behaves as many deployed senders do: of a Bitmap
 Acknowledgement (0x50) it reads only the cumulative acknowledgement and
 skips the bitmap, so it learns of nothing received beyond a gap.
@@ -183,6 +185,73 @@ def fragments_of(message):
     return [(FIRST, pieces[0])] + [(MIDDLE, p) for p in pieces[1:-1]] + [(LAST, pieces[-1])]
 
 
+class FixedWindow:
+    """A window that never changes: the most fragments in flight."""
+
+    def __init__(self, packets=64):
+        self.packets = packets
+        self.cuts = 0
+
+    def on_ack(self, newly_acknowledged):
+        pass
+
+    def on_loss(self, sent_order, flight, sent_count):
+        pass
+
+    def on_timeout(self, flight, sent_count):
+        pass
+
+
+class Rfc5681Window:
+    """RFC 5681's congestion window, counted in fragments (each about a
+    sender's maximum segment): slow start from the initial window, then
+    congestion avoidance, one fragment more a round trip; a loss halves the
+    flight, once for all losses among what was in flight when the first was
+    found; a time-out leaves one fragment. Slow start grows by what an
+    acknowledgement newly covers, at most two fragments (RFC 3465's limit),
+    so a receiver that acknowledges every second packet slows it no more
+    than one that acknowledges each."""
+
+    INITIAL = 3
+    SLOW_START_STEP = 2
+
+    def __init__(self):
+        self.packets = self.INITIAL
+        self.threshold = float("inf")
+        # Fragments acknowledged since the window last grew in avoidance.
+        self.acknowledged = 0
+        # Losses among the fragments sent up to this one cut only once.
+        self.recover = 0
+        self.cuts = 0
+
+    def on_ack(self, newly_acknowledged):
+        if not newly_acknowledged:
+            return
+        if self.packets < self.threshold:
+            self.packets += min(newly_acknowledged, self.SLOW_START_STEP)
+            return
+        self.acknowledged += newly_acknowledged
+        if self.acknowledged >= self.packets:
+            self.acknowledged -= self.packets
+            self.packets += 1
+
+    def on_loss(self, sent_order, flight, sent_count):
+        if sent_order <= self.recover:
+            return
+        self.recover = sent_count
+        self.threshold = max(flight // 2, 2)
+        self.packets = self.threshold
+        self.acknowledged = 0
+        self.cuts += 1
+
+    def on_timeout(self, flight, sent_count):
+        self.recover = sent_count
+        self.threshold = max(flight // 2, 2)
+        self.packets = 1
+        self.acknowledged = 0
+        self.cuts += 1
+
+
 class Entry:
     def __init__(self, sequence, control, data):
         self.sequence, self.control, self.data = sequence, control, data
@@ -197,13 +266,15 @@ class FlowSender:
     """Sends messages on one flow; send(chunk body) puts one User Data chunk
     on the wire. done() once every fragment is acknowledged."""
 
-    WINDOW_PACKETS = 64
     SHORTEST_RTO_S = 0.250
 
-    def __init__(self, flow_id, messages, signature, send, answers=None, reads_bitmaps=True):
-        """answers: the id of the far end's flow this one answers, if any."""
+    def __init__(self, flow_id, messages, signature, send, answers=None, reads_bitmaps=True, window=None):
+        """answers: the id of the far end's flow this one answers, if any;
+        window: how many fragments may be in flight (FixedWindow() when
+        left out)."""
         self.flow_id, self.send = flow_id, send
         self.reads_bitmaps = reads_bitmaps
+        self.window = window or FixedWindow()
         self.first_options = option(0x00, signature)
         if answers is not None:
             self.first_options += option(0x0A, vlu(answers))
@@ -259,7 +330,7 @@ class FlowSender:
     def pump(self, now):
         if self.started is None:
             self.started = now
-        while len(self.flight) < self.WINDOW_PACKETS:
+        while len(self.flight) < self.window.packets:
             e = self.next_to_send()
             if e is None:
                 return
@@ -294,10 +365,11 @@ class FlowSender:
         if bitmap and not self.reads_bitmaps:
             ranges = []
         self.buffer_bytes = buffer_bytes
-        newest_sent = highest = 0
+        newest_sent = highest = count = 0
         for n in self.newly_acknowledged(cumulative, ranges):
             e = self.entries[n - 1]
             e.acked = True
+            count += 1
             highest = max(highest, n)
             if e.sequence in self.flight:
                 self.leave_flight(e)
@@ -307,6 +379,7 @@ class FlowSender:
         self.cumulative = max(self.cumulative, cumulative)
         while self.first_unacked < self.next_new and self.entries[self.first_unacked].acked:
             self.first_unacked += 1
+        self.window.on_ack(count)
         if newest_sent:
             self.count_skipped(newest_sent, highest)
             self.deadline = now + self.rto if self.flight else None
@@ -338,6 +411,7 @@ class FlowSender:
                 if e.nak_count >= 3:
                     missed.append(e)
         for e in missed:
+            self.window.on_loss(e.sent_order, len(self.flight), self.sent_count)
             self.take_for_lost(e)
 
     def sample(self, rtt):
@@ -352,6 +426,7 @@ class FlowSender:
         if self.deadline is None or now < self.deadline:
             return
         self.timeouts += 1
+        self.window.on_timeout(len(self.flight), self.sent_count)
         for e in list(self.flight.values()):
             self.take_for_lost(e)
         self.rto = min(self.rto * 1.5, 10.0)
