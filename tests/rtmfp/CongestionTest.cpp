@@ -93,12 +93,13 @@ v1 paced_above_threshold(std::uint32_t window) {
 // and from there grows it by at most 64 a round trip, so that its last round
 // sends no more than that past what the path carries; it goes on to the
 // paced cap of 1024 unless a loss, a queue or a rising round trip ends it.
-// Past it the window grows by a packet or a hundredth of itself a round
-// trip, whichever is more, and never by more: an eighth a round trip took
-// the link from a TCP sender beside it and outran the path. A loss cuts as
-// before. From then on the threshold is the loss's, paced or not; unpaced
-// again, the cap is 256.
-TEST(Congestion, PacedPastSlowStartTheWindowGrowsAPacketOrAHundredthARoundTrip) {
+// Past it the window grows by half a packet or half a hundredth of itself a
+// round trip, whichever is more, and never by more: an eighth a round trip
+// took the link from a TCP sender beside it and outran the path, and a
+// packet a round trip with a cut to seven tenths still took more than half.
+// A loss cuts as before. From then on the threshold is the loss's, paced or
+// not; unpaced again, the cap is 256.
+TEST(Congestion, PacedPastSlowStartTheWindowGrowsHalfAPacketOrHalfAHundredthARoundTrip) {
     v1 c;
     c.set_paced(true);
     EXPECT_EQ(windows_over(c, 10), (std::vector<std::uint32_t>{2, 4, 8, 16, 32, 64, 128, 192, 256, 320}));
@@ -108,33 +109,32 @@ TEST(Congestion, PacedPastSlowStartTheWindowGrowsAPacketOrAHundredthARoundTrip) 
     while (c.window() < v1::largest_paced_window) {
         const std::uint32_t before = c.window();
         c.on_ack(c.window());
-        ASSERT_LE(c.window() - before, before / 100 + 1) << "round " << rounds;
+        ASSERT_LE(c.window() - before, before / 200 + 1) << "round " << rounds;
         ++rounds;
     }
-    EXPECT_GE(rounds, 117) << "growing from 320 to 1024 by a hundredth a round trip takes 117";
-    EXPECT_LE(rounds, 125);
+    EXPECT_GE(rounds, 233) << "growing from 320 to 1024 by half a hundredth a round trip takes 233";
+    EXPECT_LE(rounds, 245);
 
     struct row {
         std::uint32_t window;
-        std::uint32_t after_one_round;
+        std::uint32_t after_two_rounds;
     };
     for (const row r : {row{64, 66}, row{200, 203}, row{500, 506}}) {
         v1 above = paced_above_threshold(r.window);
         ASSERT_EQ(above.window(), r.window + 1);
-        above.on_ack(above.window());
-        EXPECT_EQ(above.window(), r.after_one_round) << r.window;
+        windows_over(above, 2);
+        EXPECT_EQ(above.window(), r.after_two_rounds) << r.window;
     }
 
-    v1 cut = paced_above_threshold(200);
-    windows_over(cut, 20);
-    ASSERT_EQ(cut.window(), 245u);
+    v1 cut = paced_above_threshold(245);
     cut.on_loss();
-    EXPECT_EQ(state_of(cut), (ccc_state{174, 174, 123}));
+    EXPECT_EQ(state_of(cut), (ccc_state{174, 174, 124}));
     rounds = 0;
-    for (; cut.window() < 245; ++rounds) cut.on_ack(cut.window());
-    EXPECT_LE(rounds, 40) << "back to the window cut at a hundredth a round trip";
+    for (; cut.window() < 246; ++rounds) cut.on_ack(cut.window());
+    EXPECT_GE(rounds, 69) << "back to the window cut at half a hundredth a round trip";
+    EXPECT_LE(rounds, 75);
     cut.set_paced(false);
-    EXPECT_EQ(cut.threshold(), 123u);
+    EXPECT_EQ(cut.threshold(), 124u);
 
     v1 unpaced_again = paced_above_threshold(500);
     unpaced_again.set_paced(false);

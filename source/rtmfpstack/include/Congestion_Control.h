@@ -61,9 +61,10 @@ namespace impl::ccc {
 // While the packets are paced, no window arrives as a burst: slow start
 // doubles the window to 128 and then grows it by at most 64 a round trip, on
 // to 1024 unless a loss, a queue or a rising round trip ends it; above the
-// threshold the window grows by a packet or a hundredth of itself a round
-// trip, whichever is more, up to 1024: about as fast as a TCP sender beside
-// it, and never faster than RFC 7016's example congestion control.
+// threshold the window grows by half a packet or half a hundredth of itself
+// a round trip, whichever is more, up to 1024: as a TCP sender beside it
+// would with its own cut, and never faster than RFC 7016's example
+// congestion control.
 //
 // In slow start past a burst, a loss ends it even when it may be a datagram
 // only held back. Above the threshold, on a path watched for a while and not
@@ -138,12 +139,19 @@ public:
     // Paced, above the threshold, the window grows by a packet for every
     // window of packets acknowledged, or for every this many when the window
     // is larger: a packet or a hundredth of the window a round trip,
-    // whichever is more, as RFC 7016's example congestion control grows.
-    // Faster took the link from the flows beside it and ran ahead of what
-    // the path carried, which it learned only from drops. Growing more
-    // slowly still near the window a loss cut, as the unpaced window does,
-    // made 45 MB at 10 ms each way take half as long again.
+    // whichever is more, as RFC 7016's example congestion control grows,
+    // and then half as fast (cut_slowdown). An eighth a round trip took the
+    // link from the flows beside it and ran ahead of what the path carried,
+    // which it learned only from drops. Growing more slowly still near the
+    // window a loss cut, as the unpaced window does, made 45 MB at 10 ms
+    // each way take half as long again.
     static constexpr std::uint32_t paced_growth_acks = 100;
+    // A loss cuts the window to seven tenths where TCP halves it; growing
+    // half as fast as TCP makes up for it (a sender that cuts by a factor b
+    // matches TCP's share when it grows 3b / (2 - b) packets a round trip,
+    // 0.52 for b = 0.29). At a packet a round trip our sender took 0.54 to
+    // 0.62 of a link beside an RFC 5681 sender.
+    static constexpr std::uint32_t cut_slowdown = 2;
     // A loss sets the threshold to this share of the window (half, as TCP
     // does), so that slow start after a time-out stops where the path
     // carried about half of what overflowed it.
