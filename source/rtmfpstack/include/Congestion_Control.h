@@ -93,15 +93,15 @@ public:
     // first loss cuts it there.
     static constexpr std::uint32_t initial_threshold = 64;
     // Where slow start ends at first, paced: only the largest paced window.
-    // Paced, a doubling that passes what the path carries builds a queue
-    // the round trip shows within the round, and slow start ends there
-    // (on_round_trip_rising) before the queue overflows.
+    // Paced, a round that passes what the path carries builds a queue the
+    // round trip shows, and slow start ends there (on_round_trip_rising) or
+    // at the first loss.
     static constexpr std::uint32_t paced_threshold = largest_paced_window;
     // Paced, slow start past this window grows by at most half of it a round
     // trip, as TCP's limited slow start does: its last round then sends at
-    // most that many packets more than the path carries, which a far end's
-    // default socket queue (about 90 datagrams) takes, where a doubling
-    // from a few hundred dropped a hundred and more there.
+    // most 64 packets, spread over the round, more than the path carries,
+    // where a doubling from a few hundred sent hundreds more and a far end
+    // on its default socket queue dropped a hundred and more of them.
     static constexpr std::uint32_t limited_slow_start_window = 128;
     // The window after the flows idled for a retransmission time-out: what
     // the path carried long ago tells nothing of now, and TCP restarts there
@@ -166,8 +166,8 @@ public:
     // within this many windows of packets.
     static constexpr std::uint32_t suspicion_rounds = 8;
     // An early loss steps the window back by this share of itself (an
-    // eighth): about what a far end's full queue dropped of one round's
-    // tail, far less than a loss's cut when the datagram was only late.
+    // eighth): a small step, as the datagram may only be late, and far less
+    // than a loss's cut.
     static constexpr std::uint32_t early_loss_step = 8;
     // A report that comes this share of a window of packets after the one
     // suspected (half) is of a datagram sent after it: a later round's.
