@@ -13,7 +13,7 @@ the kernel drops few of our datagrams at that socket, and 300 messages go
 without a retransmission time-out.
 
 And our sender through a relay that only adds a fixed latency each way, to
-such a far end: at 20 ms each way about 45 MB take at most 1.6 times what
+such a far end: at 20 ms each way about 45 MB take at most 2.5 times what
 they take at 2 ms each way through the same relay, and at 5, 10, 20 and
 40 ms each way the far end's socket drops at most 50 of our datagrams a
 run.
@@ -127,10 +127,12 @@ class LatencyTest(unittest.TestCase):
     MESSAGES, MAX_SIZE = 450, 200000
     # Sent back to back, each window reached the far end as one burst whose
     # tail its queue dropped, and the window was cut there round after round:
-    # 6 to 12 times as long. Paced over the smoothed round trip, and growing
-    # past slow start by a packet or a hundredth a round trip, 1.2 to 1.4
-    # times on a quiet machine.
-    FACTOR = 1.6
+    # 6 to 12 times as long. Paced over the smoothed round trip, a window cut
+    # when other work stalls the far end grows back as TCP's would, half a
+    # packet a round trip, and a round trip ten times as long takes ten times
+    # the round trips to regain it: 1.9 to 2.1 times with a load average of 2
+    # to 3 per processor, 1.25 in the quickest pair.
+    FACTOR = 2.5
     # The most datagrams the far end's socket may drop in one run, however
     # often the window is cut: a window paced over the smoothed round trip
     # slows with the queue it builds before the queue overflows, and past
@@ -156,7 +158,7 @@ class LatencyTest(unittest.TestCase):
     def figures(*summaries):
         return [{k: v for k, v in s.items() if k not in ("written", "echoed_digests")} for s in summaries]
 
-    def test_a_round_trip_of_40_ms_costs_at_most_1_6_times_one_of_4_ms(self):
+    def test_a_round_trip_of_40_ms_costs_at_most_2_5_times_one_of_4_ms(self):
         # A loaded machine stalls the relay (in Python) or the far end now and
         # then: a later pair of runs must then pass.
         for seed in (71, 72, 73):
