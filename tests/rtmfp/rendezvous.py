@@ -538,7 +538,12 @@ class Rendezvous:
         entry = self.senders.get(flow)
         if entry is None or entry["session"] is not s:
             return
-        entry["sender"].on_ack(buffer_bytes, cumulative, ranges, time.monotonic(), bitmap=kind == 0x50)
+        now = time.monotonic()
+        entry["sender"].on_ack(buffer_bytes, cumulative, ranges, now, bitmap=kind == 0x50)
+        # Each acknowledgement sends what it lets go at once, as TCP's does:
+        # a sender that waited for a batch of them would find its flight
+        # short of its window when it detects a loss, and cut deeper.
+        entry["sender"].pump(now)
 
     def pump_senders(self, now):
         for flow, entry in list(self.senders.items()):

@@ -13,7 +13,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -49,12 +48,6 @@ class Run:
             process.wait(timeout=15)
 
 
-def summary_of(process, out, timeout):
-    process.wait(timeout=timeout)
-    return next((l for l in read_lines(out) if l["event"] == "summary"), None)
-
-
-
 class OurFlow:
     """Our sender to our listener, through a session of the link."""
 
@@ -62,7 +55,6 @@ class OurFlow:
         self.run, self.rendezvous, self.index = run, rendezvous, index
         self.args = ["--messages", str(messages), "--max-size", str(max_size), "--seed", str(60 + index),
                      "--timeout", str(timeout), "--one-way"]
-        self.timeout = timeout
         listener, out = run.start("listener%d" % index, ["listen", "--url", rendezvous.url, "--echo", "--one-way"])
         hello = wait_for_line(out, "connected", 60)
         self.session = link.add(("127.0.0.1", hello["local_port"]), data_to_server=True)
@@ -81,7 +73,7 @@ class OurFlow:
         """Its time, window cuts and time-outs; None while it is not done."""
         if not self.done():
             return None
-        summary = summary_of(*self.writer, 0)
+        summary = next((l for l in read_lines(self.writer[1]) if l["event"] == "summary"), None)
         if summary is None or not summary["ok"]:
             raise AssertionError("our flow %d failed: %s" % (self.index, summary))
         return {"time_s": summary["transfer_s"], "window_cuts": summary["window_cuts"],
@@ -94,7 +86,7 @@ class RfcFlow:
 
     def __init__(self, run, rendezvous, link, index, messages, max_size, timeout):
         self.rendezvous, self.index = rendezvous, index
-        self.messages, self.max_size, self.timeout = messages, max_size, timeout
+        self.messages, self.max_size = messages, max_size
         self.session = link.add(("127.0.0.1", rendezvous.port), data_to_server=False)
         seen = len([l for l in rendezvous.lines if l.startswith("peer ")])
         self.receiver = run.start("receiver%d" % index, [

@@ -10,11 +10,12 @@ together, each into one of our receivers:
 - two of ours each carry 0.4-0.6 of it.
 
 Each flow is about 30 MB; the comparison ends when the first is done. Two
-senders with RFC 5681's window split the link 0.41-0.59 this way (the
-bench's control row); with half as much, 0.34-0.66: flows that start
-unevenly even out only over many round trips. And a loaded machine slows
-one process more than another: a comparison that misses its bounds runs
-once more, so a sender that takes more than its share fails both.
+senders with RFC 5681's window split the link 0.47-0.53 this way on a
+machine loaded to 22-25 (the bench's control row); with half as much, as
+unevenly as 0.34/0.66: flows that start unevenly even out only over many
+round trips. And a loaded machine slows one process more than another: a
+comparison that misses its bounds runs once more, so a sender that takes
+more than its share fails both.
 
 Usage: shared_link_test.py <path of rtmfp-peer> [unittest arguments]
 """

@@ -317,8 +317,8 @@ class SharedLink:
     session says which of its ends receives its data, and the data of every
     session share one queue, their acknowledgements the other."""
 
-    # The most datagrams read from the sockets at one wake-up: a few
-    # milliseconds of the link at its rate, so releases stay on time.
+    # The most datagrams read from one socket at a wake-up: reading them
+    # takes under a millisecond, so the releases due meanwhile stay on time.
     BATCH = 64
 
     def __init__(self, rate, queue, latency, host="127.0.0.1"):
