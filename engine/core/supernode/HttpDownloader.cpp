@@ -559,6 +559,7 @@ int HttpDownloader::DataStep() {
 // least as many as the unread ones: a body of many small chunks then moves
 // each byte once at most, instead of the whole unread rest after each chunk.
 void HttpDownloader::AppendPending(const char* data, size_t size) {
+    if (size == 0) return;
     if (pendingOffset_ > 0 && pendingOffset_ >= PendingSize()) {
         pending_.erase(0, pendingOffset_);
         pendingOffset_ = 0;

@@ -310,28 +310,36 @@ TEST_F(HttpDownloaderTest, ReadsChunkFramingAsTheRfcWritesIt) {
     }
 }
 
-// A chunked body of many chunks, each arriving cut at any receive, and
-// chunks both smaller and larger than a receive: every byte in its place.
+// A chunked body of chunks from one byte to more than a receive, written
+// in pieces cut now and then inside a size line or the line end after a
+// chunk's data, so that many chunks wait behind a cut line: every byte in
+// its place.
 TEST_F(HttpDownloaderTest, ReadsManyChunksCutAnywhere) {
     std::mt19937 random(11);
     std::string body;
     std::string chunks;
+    std::vector<size_t> cuts;  // where a piece ends
     while (body.size() < 3000000) {
-        const size_t size = random() % 5 == 0 ? 200000 + random() % 100000 : 1 + random() % 20000;
+        const size_t size = random() % 5 == 0   ? 200000 + random() % 100000
+                            : random() % 2 == 0 ? 1 + random() % 100
+                                                : 1 + random() % 20000;
         std::string chunk(size, '\0');
         for (char& ch : chunk) ch = static_cast<char>(random());
         char line[32];
         std::snprintf(line, sizeof(line), "%zx\r\n", size);
+        if (random() % 4 == 0) cuts.push_back(chunks.size() + 1);
         chunks += line + chunk + "\r\n";
+        if (random() % 4 == 0) cuts.push_back(chunks.size() - 1);
         body += chunk;
     }
     chunks += "0\r\n\r\n";
+    cuts.push_back(chunks.size());
     HttpTestPeer peer(context, [&](const std::string&) {
         std::vector<std::string> pieces{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"};
-        for (size_t at = 0; at < chunks.size();) {
-            const size_t size = std::min<size_t>(chunks.size() - at, 1 + random() % 300000);
-            pieces.push_back(chunks.substr(at, size));
-            at += size;
+        size_t at = 0;
+        for (const size_t cut : cuts) {
+            pieces.push_back(chunks.substr(at, cut - at));
+            at = cut;
         }
         return pieces;
     });
