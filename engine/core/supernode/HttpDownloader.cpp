@@ -618,13 +618,19 @@ bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view b
     response_.responseCode = static_cast<int32_t>(code);
     response_.responseDetails = parts.size() > 2 ? parts[2] : std::string();
     response_.contentLength = -1;
-    std::string transferCodings;  // the lists of every Transfer-Encoding field, joined
+    std::string transferCodings;  // the codings every Transfer-Encoding field lists, joined
     for (const auto& [name, value] : parsed.fields) {
         response_.responseHeaders[name] = value;
         if (name == "content-length") {
             if (!ReadContentLength(value)) return false;
         } else if (name == "transfer-encoding") {
-            transferCodings += (transferCodings.empty() ? "" : ", ") + value;
+            // Empty elements of the list are no codings (RFC 9110 section 5.6.1).
+            common::ForEachSplit(value, ",", [&transferCodings](std::string_view coding) {
+                coding = common::TrimmedView(coding);
+                if (coding.empty()) return;
+                if (!transferCodings.empty()) transferCodings += ", ";
+                transferCodings.append(coding);
+            });
         } else if (name == "content-encoding") {
             response_.contentEncoding = common::ToLower(value);
             if (response_.contentEncoding != "gzip" && response_.contentEncoding != "deflate")

@@ -80,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Chunked framing overrides any length the answer names.
     if (response.chunked && response.contentLength >= 0) std::abort();
     // A transfer coding other than chunked refuses the answer (a GET's).
-    if (response.succeeded && response.responseHeaders.count("transfer-encoding") != 0 && !response.chunked)
+    const auto coding = response.responseHeaders.find("transfer-encoding");
+    if (response.succeeded && !response.chunked && coding != response.responseHeaders.end() &&
+        coding->second.find_first_not_of(" \t,") != std::string::npos)
         std::abort();
     downloader.reset();
     server.endRound();

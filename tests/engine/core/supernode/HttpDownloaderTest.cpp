@@ -360,7 +360,7 @@ TEST_F(HttpDownloaderTest, ChunkedFramingOverridesALengthAndOtherCodingsAreRefus
         std::string body;
     } cases[] = {
         {"Transfer-Encoding: chunked\r\nContent-Length: 3", "", true, "hello"},
-        {"Content-Length: 3\r\nTransfer-Encoding: Chunked", "", true, "hello"},
+        {"Content-Length: 3\r\nTransfer-Encoding: , Chunked ,", "", true, "hello"},
         {"Transfer-Encoding: gzip, chunked", "", false, ""},
         {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked", "", false, ""},
         {"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked", "", false, ""},
